@@ -33,7 +33,8 @@ namespace kits
         // the temporary. Answers the cause of a failure, empty on success.
         std::string CopyReplacing(const std::string& from, const std::filesystem::path& to)
         {
-            UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+            // Without blocking: a FIFO picked as the file waits for no writer.
+            UniqueFd in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
             struct stat st;
             if (in.fd < 0 || ::fstat(in.fd, &st) != 0)
                 return std::strerror(errno);
@@ -42,8 +43,7 @@ namespace kits
             const std::filesystem::path folder = to.has_parent_path() ? to.parent_path() : ".";
             if (std::optional<VolumeSpace> space = QueryVolumeSpace(folder.string());
                 space && uint64_t(st.st_size) > space->freeBytes)
-                return Cause(ENOSPC) + " (" + std::to_string(ToMegabytes(uint64_t(st.st_size))) + " MB needed, " +
-                       std::to_string(ToMegabytes(space->freeBytes)) + " MB free)";
+                return Cause(ENOSPC) + " (" + DescribeShortfall(uint64_t(st.st_size), space->freeBytes) + ")";
             const std::string tmp = (folder / ("." + to.filename().string() + ".tmp")).string();
             UniqueFd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
             if (out.fd < 0)

@@ -2,6 +2,9 @@
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace kits
 {
     std::optional<VolumeSpace> QueryVolumeSpace(const std::string& folder)
@@ -15,5 +18,27 @@ namespace kits
         if (s.freeBytes > s.totalBytes)
             s.freeBytes = s.totalBytes;
         return s;
+    }
+
+    std::string DescribeShortfall(uint64_t neededBytes, uint64_t freeBytes)
+    {
+        static const char* const kUnits[] = {"bytes", "KB", "MB", "GB"};
+        const uint64_t larger = std::max(neededBytes, freeBytes);
+        size_t unit = 0;
+        uint64_t scale = 1;
+        while (unit + 1 < std::size(kUnits) && larger / scale >= 1024)
+        {
+            scale *= 1024;
+            ++unit;
+        }
+        auto show = [&](uint64_t bytes, bool up)
+        {
+            if (unit == 0)
+                return std::to_string(bytes) + " " + kUnits[unit];
+            const uint64_t part = (bytes % scale) * 10;
+            const uint64_t tenths = bytes / scale * 10 + (up ? (part + scale - 1) / scale : part / scale);
+            return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " " + kUnits[unit];
+        };
+        return show(neededBytes, true) + " needed, " + show(freeBytes, false) + " free";
     }
 } // namespace kits

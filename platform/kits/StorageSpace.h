@@ -22,4 +22,9 @@ namespace kits
     {
         return bytes >> 20;
     }
+
+    // "15.0 KB needed, 2.5 KB free": a shortfall's two sizes in the one unit (bytes, or KB, MB
+    // or GB of 1,024) that the larger of them shows, with a decimal beyond bytes; what is
+    // needed rounds up and what is free rounds down, so a shortfall never reads as none.
+    std::string DescribeShortfall(uint64_t neededBytes, uint64_t freeBytes);
 } // namespace kits

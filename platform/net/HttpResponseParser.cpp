@@ -22,6 +22,25 @@ namespace net
             return true;
         }
 
+        // Whether the first bytes of a head can still begin a status line ("HTTP/1.x SP"):
+        // bytes that cannot are no response, whatever follows them, and waiting for the end
+        // of the head or of the connection would only report that as something else.
+        bool MayBeginStatusLine(std::string_view head)
+        {
+            constexpr std::string_view kStart = "HTTP/1.";
+            const size_t seen = std::min(head.size(), kStart.size() + 2);
+            for (size_t i = 0; i < seen; ++i)
+            {
+                const char c = head[i];
+                const bool fits = i < kStart.size()    ? c == kStart[i]
+                                  : i == kStart.size() ? c >= '0' && c <= '9'
+                                                       : c == ' ';
+                if (!fits)
+                    return false;
+            }
+            return true;
+        }
+
         bool IsTokenChar(char c)
         {
             if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
@@ -264,6 +283,8 @@ namespace net
                 size_t room = kMaxHeadBytes - m_Line.size();
                 size_t take = std::min(room, size - consumed);
                 m_Line.append(reinterpret_cast<const char*>(data + consumed), take);
+                if (!MayBeginStatusLine(m_Line))
+                    return Fail("malformed status line");
                 size_t from = start >= 3 ? start - 3 : 0;
                 size_t end = std::string::npos;
                 for (size_t i = from; i < m_Line.size(); ++i)

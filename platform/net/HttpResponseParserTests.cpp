@@ -155,6 +155,59 @@ TEST(HttpResponseParser, CasesGiveTheSameOutcomeWholeAndByteByByte)
     }
 }
 
+// Bytes that cannot begin a status line are refused as one: a response of garbage used to
+// read as a connection closed inside the response (or, past 64 KiB, as a head too large).
+TEST(HttpResponseParser, ErrorsNameWhatIsWrong)
+{
+    struct ErrorCase
+    {
+        std::string text;
+        bool eof;
+        const char* error;
+    } const cases[] = {
+        {"\x8f\x02\xff garbage bytes", true, "malformed status line"},
+        {"garbage", true, "malformed status line"},
+        {"garbage", false, "malformed status line"},
+        {"garbage\r\n\r\n", false, "malformed status line"},
+        {"HTTP/1.x 200 OK\r\n\r\n", false, "malformed status line"},
+        {"HTTP/1.1200 OK\r\n\r\n", false, "malformed status line"},
+        {std::string(70000, 'g'), false, "malformed status line"},
+        {"HTTP/1.1 2OO OK\r\n\r\n", false, "malformed status code"},
+        {"HTTP/1.", true, "connection closed inside the response"},
+        {"HTTP/1.1 200 OK\r\nA: b", true, "connection closed inside the response"},
+        {"HTTP/1.1 200 OK\r\nA: " + std::string(70000, 'x'), false, "response head too large"},
+        {"", true, "connection closed before a response"},
+    };
+    for (const ErrorCase& c : cases)
+    {
+        for (size_t step : {size_t(0), size_t(1), size_t(7)})
+        {
+            SCOPED_TRACE(c.text.substr(0, 24) + " step " + std::to_string(step));
+            net::HttpResponseParser parser;
+            parser.Reset(false);
+            Collect sink;
+            size_t at = 0;
+            net::ParseState state = net::ParseState::NeedMore;
+            while (at < c.text.size() && state == net::ParseState::NeedMore)
+            {
+                const size_t n = step == 0 ? c.text.size() - at : std::min(step, c.text.size() - at);
+                size_t used = 0;
+                state = parser.Feed(reinterpret_cast<const uint8_t*>(c.text.data()) + at, n, used, sink);
+                at += used;
+                if (state == net::ParseState::NeedMore)
+                {
+                    ASSERT_EQ(used, n);
+                }
+            }
+            if (state == net::ParseState::NeedMore && c.eof)
+                state = parser.FinishAtEof(sink);
+            ASSERT_EQ(state, net::ParseState::Error);
+            ASSERT_NE(parser.ErrorText(), nullptr);
+            EXPECT_STREQ(parser.ErrorText(), c.error);
+        }
+    }
+}
+
 TEST(HttpResponseParser, HeadRequestEndsAtTheHeadWhateverTheLength)
 {
     Outcome o = Parse("HTTP/1.1 200 OK\r\nContent-Length: 4294967296\r\n\r\n", 0, false, true);
