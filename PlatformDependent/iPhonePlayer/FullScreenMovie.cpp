@@ -5,6 +5,7 @@
 #include "Modules/Video/Public/Base/VideoPlaybackMgr.h"
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
+#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlatformQueries.h"
 #include "PlatformDependent/iPhonePlayer/VideoPlayer.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Misc/ApplicationPlatform.h"
+#include "Runtime/Serialize/StreamPath.h"
 
 #include <algorithm>
 #include <memory>
@@ -127,8 +129,22 @@ namespace
         // A second movie ends the one that shows (the engine resumes, then pauses again).
         EndShowing();
         std::string full = path;
-        if (full[0] != '/' && !Video::IsURL(full))
-            full = std::string(GetStreamingAssetsPath().c_str()) + "/" + full;
+        if (!Video::IsURL(full))
+        {
+            // A file of the bundle: a path that begins with "/" is below the bundle's folder,
+            // any other is one of its streaming assets (Data/Raw). The path comes from a
+            // script or a stored string, so it never leads out of the bundle's folder.
+            const size_t start = full.find_first_not_of('/');
+            const std::string below = full[0] == '/' ? full.substr(start == std::string::npos ? full.size() : start)
+                                                     : "Data/Raw/" + full;
+            core::string resolved;
+            if (const char* problem = ResolvePathBelowFolder(below.c_str(), core::string(KolviDataBundleDir()), resolved))
+            {
+                ErrorString(("Full-screen movie: cannot play " + full + ": " + problem).c_str());
+                return;
+            }
+            full = resolved.c_str();
+        }
         auto showing = std::make_unique<Showing>();
         showing->player.setDelegate(showing.get());
         // The showing ends before it began (the player said why): the engine goes on.

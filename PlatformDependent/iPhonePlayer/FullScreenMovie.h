@@ -1,8 +1,9 @@
 #pragma once
 // The full-screen movie (Handheld.PlayFullScreenMovie): a movie over the whole screen while
 // the engine is paused. A path with "://" plays from that URL (http and https through the web
-// client); an absolute path is that file; any other names a file of the streaming assets
-// (Data/Raw). The movie plays through the shell's VideoPlayer, its sound
+// client); a path that begins with "/" names a file below the bundle's folder; any other names
+// a file of the streaming assets (Data/Raw). A path that leads out of the bundle's folder (a
+// ".." segment, a link that ends outside) is refused with the stream-path rule's reason. The movie plays through the shell's VideoPlayer, its sound
 // with it (while the engine is paused the shell mixes the engine's sound output itself); each
 // display-link frame while it shows, the shell draws its picture over the background colour,
 // fitted by the scaling mode (0 and 2 fill the screen, 1 fits inside it, 3 stretches; any

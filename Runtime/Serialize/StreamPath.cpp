@@ -32,27 +32,50 @@ namespace
         std::filesystem::path canonical = std::filesystem::canonical(std::filesystem::path(path.c_str()), error);
         return error ? std::filesystem::path() : canonical;
     }
+
+    // What the stored text says that leads out of any folder, before a file is looked at.
+    const char* RefusedStreamPathText(const char* stored)
+    {
+        if (stored[0] == '\0')
+            return "no file name";
+        if (stored[0] == '/' || stored[0] == '~')
+            return "a path outside the data folder (an absolute path)";
+        if (HasParentSegment(stored))
+            return "a path outside the data folder (a \"..\" segment)";
+        return nullptr;
+    }
+
+    // Why `path`, its links followed, does not lie below `folder`; null when it does.
+    const char* StreamPathLeadsOut(const core::string& path, const core::string& folder)
+    {
+        const std::filesystem::path canonicalFolder = Canonical(folder);
+        const std::filesystem::path file = Canonical(path);
+        if (canonicalFolder.empty() || file.empty())
+            return nullptr;
+        const std::string inside = canonicalFolder.string() + "/";
+        if (file.string().compare(0, inside.size(), inside) != 0)
+            return "a path outside the data folder (a link that leads out of it)";
+        return nullptr;
+    }
 } // namespace
 
 const char* ResolveStreamPath(const char* stored, core::string& outPath)
 {
     outPath = stored;
-    if (stored[0] == '\0')
-        return "no file name";
-    if (stored[0] == '/' || stored[0] == '~')
-        return "a path outside the data folder (an absolute path)";
-    if (HasParentSegment(stored))
-        return "a path outside the data folder (a \"..\" segment)";
+    if (const char* refused = RefusedStreamPathText(stored))
+        return refused;
     VirtualFileSystem* fs = GetFileSystem();
     if (fs != nullptr && fs->IsAbsolutePath(stored))
         return nullptr;
     outPath = PathToAbsolutePath(stored);
-    const std::filesystem::path folder = Canonical(PathToAbsolutePath("."));
-    const std::filesystem::path file = Canonical(outPath);
-    if (folder.empty() || file.empty())
-        return nullptr;
-    const std::string inside = folder.string() + "/";
-    if (file.string().compare(0, inside.size(), inside) != 0)
-        return "a path outside the data folder (a link that leads out of it)";
-    return nullptr;
+    return StreamPathLeadsOut(outPath, PathToAbsolutePath("."));
+}
+
+const char* ResolvePathBelowFolder(const char* stored, const core::string& folder, core::string& outPath)
+{
+    outPath = stored;
+    if (const char* refused = RefusedStreamPathText(stored))
+        return refused;
+    outPath = folder + "/" + stored;
+    return StreamPathLeadsOut(outPath, folder);
 }

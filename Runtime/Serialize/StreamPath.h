@@ -10,3 +10,9 @@
 // segment and a link that ends outside are refused. Returns what is wrong with the path
 // (for the stream's error), or null with outPath set to the file to open.
 const char* ResolveStreamPath(const char* stored, core::string& outPath);
+
+// The same rule for a path below another folder (an application folder's own files named by
+// a script or a stored string): `stored` is taken relative to `folder`, and an absolute or
+// home path, a ".." segment and a link that ends outside `folder` are refused with the same
+// reasons. Returns the reason, or null with outPath set to the file to open.
+const char* ResolvePathBelowFolder(const char* stored, const core::string& folder, core::string& outPath);

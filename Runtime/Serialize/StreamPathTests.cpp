@@ -81,3 +81,44 @@ TEST_F(ResolveStreamPathTest, PathsStayInsideTheDataFolder)
         }
     }
 }
+
+// The same rule below a folder of the caller's choosing (the application's folder, for the
+// full-screen movie's paths): a path is taken relative to it and never leads out of it.
+TEST(ResolvePathBelowFolder, PathsStayBelowTheFolder)
+{
+    namespace fs = std::filesystem;
+    testsupport::TemporaryFolder root("path-below");
+    const std::string app = root.PathOf("Movie.app");
+    fs::create_directories(app + "/Data/Raw");
+    std::ofstream(app + "/Data/Raw/colours.mp4") << "movie";
+    std::ofstream(root.PathOf("outside.mp4")) << "movie";
+    fs::create_symlink(root.PathOf("outside.mp4"), app + "/Data/Raw/out.mp4");
+    struct Case
+    {
+        const char* stored;
+        const char* refusal; // a part of the reason, or null when the path resolves below the folder
+    } const cases[] = {
+        {"Data/Raw/colours.mp4", nullptr},
+        {"Data/Raw/missing.mp4", nullptr},
+        {"../outside.mp4", "a path outside the data folder (a \"..\" segment)"},
+        {"Data/Raw/../../../outside.mp4", "a path outside the data folder (a \"..\" segment)"},
+        {"Data/Raw/out.mp4", "a path outside the data folder (a link that leads out of it)"},
+        {"/etc/passwd", "a path outside the data folder (an absolute path)"},
+        {"", "no file name"},
+    };
+    for (const Case& c : cases)
+    {
+        core::string path;
+        const char* refusal = ResolvePathBelowFolder(c.stored, core::string(app.c_str()), path);
+        if (c.refusal == nullptr)
+        {
+            EXPECT_EQ(refusal, nullptr) << c.stored << ": " << refusal;
+            EXPECT_EQ(std::string(path.c_str()), app + "/" + c.stored);
+        }
+        else
+        {
+            ASSERT_NE(refusal, nullptr) << c.stored;
+            EXPECT_STREQ(refusal, c.refusal) << c.stored;
+        }
+    }
+}
