@@ -5,12 +5,19 @@
 # it either runs its frames or exits 1 with one "kolvi-player:" line naming the failure.
 # No case may end by a signal or hang (each runs under a timeout). Bad script files and
 # options exit with their one-line error before anything starts.
-# usage: run_damage_tests.sh PLAYER DAMAGE_FILE BUNDLES_DIR WORKDIR
+# Native plug-in libraries cut to half (what an interrupted download leaves) or replaced by a
+# FIFO, and a FIFO in an XR manifest's place: the player starts without them and runs its
+# frames. Full-screen movie paths stay below the bundle's folder: MovieBundle re-baked (with
+# BAKE, CONTENT_DIR and MEDIA_DIR) to name a movie outside it does not play that movie.
+# usage: run_damage_tests.sh PLAYER DAMAGE_FILE BUNDLES_DIR WORKDIR [BAKE CONTENT_DIR MEDIA_DIR]
 set -u
 PLAYER=$1
 DAMAGE=$2
 BUNDLES=$3
 WORK=$4
+BAKE=${5:-}
+CONTENT=${6:-}
+MEDIA=${7:-}
 SOURCE=$BUNDLES/TestBundle.app
 source "$(dirname "$0")/player_test_lib.sh"
 
@@ -30,15 +37,17 @@ fi
 as_reader=()
 
 # damage FILE FORM: FORM is a damage_file mode ("truncate N", "zero", "random SEED",
-# "flip SEED") or missing, unreadable, folder, device.
+# "flip SEED") or half (the first half kept), missing, unreadable, folder, device, fifo.
 damage() {
     local file=$1
     shift
     case "$1" in
+    half) "$DAMAGE" "$file" truncate $(($(stat -c %s "$file") / 2)) >/dev/null ;;
     missing) rm -f "$file" ;;
     unreadable) chmod 000 "$file" ;;
     folder) rm -f "$file" && mkdir "$file" ;;
     device) rm -f "$file" && ln -s /dev/zero "$file" ;;
+    fifo) rm -f "$file" && mkfifo "$file" ;;
     *) "$DAMAGE" "$file" "$@" >/dev/null ;;
     esac
 }
@@ -243,6 +252,80 @@ stream-texture-offset|StreamBundle|Data/sharedassets0.assets|-|Texture2D|m_Strea
 stream-mesh-size|StreamBundle|Data/sharedassets0.assets|-|Mesh|m_StreamData.size=47|with a size that is not what its layout needs for its vertex count
 skinned-vertices-without-positions|SkinnedBundle|Data/sharedassets0.assets|-|Mesh|m_VertexData.m_VertexCount=1073741824;m_VertexData.m_Channels[0].stream=0;m_VertexData.m_Channels[0].offset=0;m_VertexData.m_Channels[0].format=0;m_VertexData.m_Channels[0].dimension=0;m_VertexData.m_Channels[12].stream=0;m_VertexData.m_Channels[12].offset=0;m_VertexData.m_Channels[12].format=0;m_VertexData.m_Channels[12].dimension=0;m_VertexData.m_Channels[13].stream=0;m_VertexData.m_Channels[13].offset=0;m_VertexData.m_Channels[13].format=0;m_VertexData.m_Channels[13].dimension=0|Skinned mesh 'Arm' claims 1073741824 vertices but stores no positions for them: it is not skinned.
 CASES
+
+# Damaged native plug-ins and plug-in manifests of the XR and mixer bundles: the loader maps
+# a library's segments from its file, and a cut one killed the player by SIGBUS at start; a
+# FIFO in a library's or a manifest's place blocked the start for ever. Each is refused (a
+# library with its reason, @APP@ standing for the damaged copy) and the player runs its frames.
+n=0
+while IFS='|' read -r bundle file form text; do
+    [ -n "$bundle" ] || continue
+    n=$((n + 1))
+    copy="$WORK/plugin$n.app"
+    cp -r "$BUNDLES/$bundle.app" "$copy"
+    # shellcheck disable=SC2086
+    damage "$copy/$file" $form
+    home="$WORK/plugin-home$n"
+    mkdir -p "$home"
+    as_reader=()
+    check "plugin-$bundle-${file##*/}-${form// /-}" 0 "${text//@APP@/$copy}" -- --bundle "$copy" --home "$home" --frames 3
+    rm -rf "$copy" "$home"
+done <<CASES
+XRBundle|Data/KolviSubsystems/TestXR/libTestXR.so|half|Plugins: Couldn't open @APP@/Data/KolviSubsystems/TestXR/libTestXR.so, error: the library is damaged (its segment
+XRBundle|Data/KolviSubsystems/TestXR/libTestXR.so|fifo|Plugins: Couldn't open @APP@/Data/KolviSubsystems/TestXR/libTestXR.so, error: the library is not a regular file
+XRBundle|Data/KolviSubsystems/TestXR/KolviSubsystemsManifest.json|fifo|[XR] Discovering subsystems at path @APP@/Data/KolviSubsystems
+MixerBundle|Data/Plugins/KolviTestAudioEffect.so|half|Plugins: Couldn't open @APP@/Data/Plugins/KolviTestAudioEffect.so, error: the library is damaged (its segment
+MixerBundle|Data/Plugins/KolviTestAudioEffect.so|fifo|Plugins: Couldn't open @APP@/Data/Plugins/KolviTestAudioEffect.so, error: the library is not a regular file
+CASES
+
+# The full-screen movie's path, from a re-baked MovieBundle: a path that begins with "/" names
+# a file below the bundle's folder (and plays it); one that names a movie outside the bundle
+# (an absolute path of the machine, a ".." segment, a link in the streaming assets that leads
+# out) no longer plays that movie: the player says why (an absolute path is looked for below
+# the bundle's folder, @APP@ in the table) and runs on.
+if [ -n "$BAKE" ]; then
+    mkdir -p "$WORK/outside"
+    cp "$MEDIA/colours.mp4" "$WORK/outside/colours.mp4"
+    n=0
+    while IFS='|' read -r name movie text; do
+        [ -n "$name" ] || continue
+        n=$((n + 1))
+        case=movie-$name
+        rm -rf "$WORK/Movie$n" "$WORK/Movie$n.app"
+        cp -r "$CONTENT/MovieBundle" "$WORK/Movie$n"
+        if [ "$name" = link-out ]; then
+            movie=colours.mp4
+        fi
+        sed -i "s|\"movie\": \"colours.mp4\"|\"movie\": \"$movie\"|" "$WORK/Movie$n/Movie.scene.json"
+        if ! "$BAKE" "$WORK/Movie$n" "$WORK/Movie$n.app" --media "$MEDIA" --shaders "$CONTENT"/shaders/* \
+            >"$WORK/bake-movie$n.log" 2>&1; then
+            out="$WORK/bake-movie$n.log"
+            fail "re-baking MovieBundle failed"
+            continue
+        fi
+        cp "$BUNDLES/MovieBundle.app/Data/kolvi default resources" "$WORK/Movie$n.app/Data/"
+        if [ "$name" = link-out ]; then
+            rm "$WORK/Movie$n.app/Data/Raw/colours.mp4"
+            ln -s "$WORK/outside/colours.mp4" "$WORK/Movie$n.app/Data/Raw/colours.mp4"
+        fi
+        if run "$case" 0 --bundle "$WORK/Movie$n.app" --home "$WORK/movie-home$n" --frames 5; then
+            expect_line "${text//@APP@/$WORK/Movie$n.app}"
+            if [ "$name" = below-the-bundle ]; then
+                expect_line "errors=0"
+            else
+                expect_no_line "[Movie] full-screen movie playing"
+                expect_line "[Movie] asked playing=True at=1"
+                expect_line "[Movie] engine resumed at="
+            fi
+        fi
+        rm -rf "$WORK/Movie$n" "$WORK/Movie$n.app" "$WORK/movie-home$n"
+    done <<CASES
+below-the-bundle|/Data/Raw/colours.mp4|[Movie] full-screen movie playing /Data/Raw/colours.mp4
+absolute-outside|$WORK/outside/colours.mp4|Full-screen movie: Cannot read movie @APP@$WORK/outside/colours.mp4
+parent-segment|../../../outside/colours.mp4|Full-screen movie: cannot play ../../../outside/colours.mp4: a path outside the data folder (a ".." segment)
+link-out||Full-screen movie: cannot play colours.mp4: a path outside the data folder (a link that leads out of it)
+CASES
+fi
 
 # Damaged preferences in the home folder: the player starts with empty preferences.
 n=0
