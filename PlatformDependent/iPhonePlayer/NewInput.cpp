@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace iphone
 {
@@ -94,6 +95,29 @@ namespace iphone
                 DeviceMotion,
             };
             explicit MotionSensorDevice(Source source) : m_Source(source) {}
+            // The input system calls a device's handler for as long as the device is registered:
+            // the handler takes its devices away with it and stops its updates.
+            ~MotionSensorDevice() override
+            {
+                if (InputSystemState* input = GetInputSystemState())
+                {
+                    const double now = InputSystemGetCurrentTime();
+                    for (int32_t deviceId : m_DeviceIds)
+                        input->RemoveDevice(deviceId, now);
+                }
+                Start(false);
+            }
+            MotionSensorDevice(const MotionSensorDevice&) = delete;
+            MotionSensorDevice& operator=(const MotionSensorDevice&) = delete;
+
+            // Registers a device this handler answers for; 0 when the input system refused it.
+            int32_t Register(const char* type)
+            {
+                const int32_t deviceId = int32_t(RegisterBackendDevice(type, "", this));
+                if (deviceId != 0)
+                    m_DeviceIds.push_back(deviceId);
+                return deviceId;
+            }
 
             int64_t IOCTL(uint32_t code, void* buffer, int32_t size) override
             {
@@ -157,6 +181,7 @@ namespace iphone
                     on ? motion.startDeviceMotionUpdates() : motion.stopDeviceMotionUpdates();
             }
             Source m_Source;
+            std::vector<int32_t> m_DeviceIds;
         };
     } // namespace
 
@@ -255,20 +280,23 @@ namespace iphone
         using Source = MotionSensorDevice::Source;
         if (motion.accelerometerAvailable())
         {
-            m_Sensors[0] = std::make_unique<MotionSensorDevice>(Source::Accelerometer);
-            m_AccelerometerDeviceId = int32_t(RegisterBackendDevice("Accelerometer", "", m_Sensors[0].get()));
+            auto sensor = std::make_unique<MotionSensorDevice>(Source::Accelerometer);
+            m_AccelerometerDeviceId = sensor->Register("Accelerometer");
+            m_Sensors[0] = std::move(sensor);
         }
         if (motion.gyroAvailable())
         {
-            m_Sensors[1] = std::make_unique<MotionSensorDevice>(Source::Gyroscope);
-            m_GyroscopeDeviceId = int32_t(RegisterBackendDevice("Gyroscope", "", m_Sensors[1].get()));
+            auto sensor = std::make_unique<MotionSensorDevice>(Source::Gyroscope);
+            m_GyroscopeDeviceId = sensor->Register("Gyroscope");
+            m_Sensors[1] = std::move(sensor);
         }
         if (motion.deviceMotionAvailable())
         {
-            m_Sensors[2] = std::make_unique<MotionSensorDevice>(Source::DeviceMotion);
-            m_GravityDeviceId = int32_t(RegisterBackendDevice("Gravity", "", m_Sensors[2].get()));
-            m_AttitudeDeviceId = int32_t(RegisterBackendDevice("Attitude", "", m_Sensors[2].get()));
-            m_LinearAccelerationDeviceId = int32_t(RegisterBackendDevice("LinearAcceleration", "", m_Sensors[2].get()));
+            auto sensor = std::make_unique<MotionSensorDevice>(Source::DeviceMotion);
+            m_GravityDeviceId = sensor->Register("Gravity");
+            m_AttitudeDeviceId = sensor->Register("Attitude");
+            m_LinearAccelerationDeviceId = sensor->Register("LinearAcceleration");
+            m_Sensors[2] = std::move(sensor);
         }
         return true;
     }
@@ -346,6 +374,10 @@ namespace iphone
 
     void NewInputBackend::Shutdown()
     {
+        // A sensor command that comes after this (a script enabling one during teardown) finds no
+        // device rather than a freed handler.
+        for (std::unique_ptr<InputDeviceCallbacks>& sensor : m_Sensors)
+            sensor.reset();
         m_TouchIds.clear();
     }
 

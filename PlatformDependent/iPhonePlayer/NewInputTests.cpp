@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/input.h>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -227,6 +229,57 @@ namespace
         }
         hk::MotionManager::Shared().reset();
         SetInputSystemState(nullptr);
+    }
+
+    // A script may send a sensor command after the back end has stopped (while the player tears
+    // down): the sensors' devices leave with their handlers, and the command finds no device.
+    TEST(NewInputBackend, SensorDevicesLeaveWithTheBackEndAndTheirCommandsThenFail)
+    {
+        enum class Ending
+        {
+            Shutdown,  // the shell's input shutdown, then the back end freed
+            Destroyed, // the back end freed without a shutdown
+        };
+        for (const Ending ending : {Ending::Shutdown, Ending::Destroyed})
+        {
+            SCOPED_TRACE(ending == Ending::Shutdown ? "shut down" : "destroyed");
+            KeepingManagedSide managed;
+            InputSystemState state;
+            state.SetManagedSide(&managed);
+            SetInputSystemState(&state);
+            hk::MotionManager::Shared().reset();
+            const uint32_t enable = MakeFourCC('E', 'N', 'B', 'L');
+            // Keyboard, touch screen, on-screen keyboard and mouse come first, then the sensors.
+            const int32_t accelerometer = 5, gyroscope = 6, linearAcceleration = 9;
+            const std::vector<int32_t> sensors = {accelerometer, gyroscope, 7, 8, linearAcceleration};
+            {
+                auto backend = std::make_unique<iphone::NewInputBackend>();
+                ASSERT_TRUE(backend->Initialize());
+                for (const int32_t sensor : sensors)
+                    EXPECT_EQ(state.DeviceIOCTL(sensor, enable, nullptr, 0), 1) << sensor;
+                EXPECT_TRUE(hk::MotionManager::Shared().isAccelerometerActive());
+                if (ending == Ending::Shutdown)
+                    backend->Shutdown();
+                backend.reset();
+            }
+            for (const int32_t sensor : sensors)
+                EXPECT_EQ(state.DeviceIOCTL(sensor, enable, nullptr, 0), -1) << sensor;
+            const hk::MotionManager& motion = hk::MotionManager::Shared();
+            EXPECT_FALSE(motion.isAccelerometerActive() || motion.isGyroActive() || motion.isDeviceMotionActive())
+                << "the sensors' updates stop with them";
+
+            state.Update(NativeInputUpdateType::kDynamic);
+            std::vector<int32_t> removed;
+            for (const std::vector<uint8_t>& event : managed.events)
+            {
+                if (InputEventRecord::Type(event.data()) == uint32_t(InputEventType::kDeviceRemoved))
+                    removed.push_back(InputEventRecord::DeviceId(event.data()));
+            }
+            std::sort(removed.begin(), removed.end());
+            EXPECT_EQ(removed, sensors) << "each sensor's device is removed, the others stay";
+            hk::MotionManager::Shared().reset();
+            SetInputSystemState(nullptr);
+        }
     }
 
     TEST(NewInputBackend, TheOnScreenKeyboardComposesWhileEditingAndTypesItsTextWhenDone)
