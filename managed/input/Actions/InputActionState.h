@@ -352,7 +352,9 @@ namespace KolviEngine::InputSystem
 
         std::vector<InputActionMap*> maps;
         std::vector<InputControl*> controls;
-        std::vector<std::unique_ptr<IInputInteraction>> interactions;
+        // Shared: a trace's recorded events keep the interactions they resolved to after the
+        // state lets go of them (its bindings change, or the state goes).
+        std::vector<std::shared_ptr<IInputInteraction>> interactions;
         std::vector<std::unique_ptr<InputProcessor>> processors;
         std::vector<std::unique_ptr<InputBindingComposite>> composites;
         std::vector<ActionMapIndices> mapIndices;

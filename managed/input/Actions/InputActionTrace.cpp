@@ -43,7 +43,8 @@ namespace KolviEngine::InputSystem
 
     InputAction* InputActionTrace::ActionEventPtr::action() const
     {
-        return m_Trace->m_Resolved[m_Index].action;
+        const std::shared_ptr<InputAction* const> action = m_Trace->m_Resolved[m_Index].action.lock();
+        return action != nullptr ? *action : nullptr;
     }
 
     InputActionPhase InputActionTrace::ActionEventPtr::phase() const
@@ -58,8 +59,9 @@ namespace KolviEngine::InputSystem
 
     IInputInteraction* InputActionTrace::ActionEventPtr::interaction() const
     {
-        return ReadAt<uint16_t>(m_Ptr, kInteractionIndexOffset) == 0xFFFF ? nullptr
-                                                                          : m_Trace->m_Resolved[m_Index].interaction;
+        return ReadAt<uint16_t>(m_Ptr, kInteractionIndexOffset) == 0xFFFF
+                   ? nullptr
+                   : m_Trace->m_Resolved[m_Index].interaction.get();
     }
 
     double InputActionTrace::ActionEventPtr::time() const
@@ -83,14 +85,12 @@ namespace KolviEngine::InputSystem
 
     std::string InputActionTrace::ActionEventPtr::ToString() const
     {
-        InputAction* a = action();
-        std::string name = a == nullptr ? "<null>" : a->name();
-        if (a != nullptr && a->actionMap() != nullptr)
-            name = a->actionMap()->name() + "/" + name;
+        // From what was recorded: the action may be gone by now.
+        const Resolved& resolved = m_Trace->m_Resolved[m_Index];
         char times[96];
         std::snprintf(times, sizeof(times), " time=%.3f duration=%.3f", time(), duration());
-        return "{ action=" + name + " phase=" + InputSystem::ToString(phase()) + times +
-               " control=" + (control() != nullptr ? control()->path() : std::string("<null>")) + " }";
+        return "{ action=" + resolved.actionName + " phase=" + InputSystem::ToString(phase()) + times +
+               " control=" + resolved.controlPath + " }";
     }
 
     // ---- The trace ----
@@ -125,30 +125,29 @@ namespace KolviEngine::InputSystem
         if (action == nullptr)
             throw ArgumentNullException("action");
         auto record = [this](const CallbackContext& context) { RecordAction(context); };
-        m_SubscribedActions.push_back(
-            {action, action->AddStarted(record), action->AddPerformed(record), action->AddCanceled(record)});
+        m_SubscribedActions.push_back({action, action->weakReference(), action->AddStarted(record),
+                                       action->AddPerformed(record), action->AddCanceled(record)});
     }
 
     void InputActionTrace::SubscribeTo(InputActionMap* map)
     {
         if (map == nullptr)
             throw ArgumentNullException("actionMap");
-        m_SubscribedActionMaps.emplace_back(
-            map, map->AddActionTriggered([this](const CallbackContext& context) { RecordAction(context); }));
+        m_SubscribedActionMaps.push_back(
+            {map, map->weakReference(),
+             map->AddActionTriggered([this](const CallbackContext& context) { RecordAction(context); })});
     }
 
     void InputActionTrace::UnsubscribeFrom(InputAction* action)
     {
         if (action == nullptr)
             throw ArgumentNullException("action");
-        const auto found = std::find_if(m_SubscribedActions.begin(), m_SubscribedActions.end(),
-                                        [action](const ActionSubscription& s) { return s.action == action; });
-        if (found == m_SubscribedActions.end())
-            return;
-        action->RemoveStarted(found->started);
-        action->RemovePerformed(found->performed);
-        action->RemoveCanceled(found->canceled);
-        m_SubscribedActions.erase(found);
+        // Another action may live where a gone one did: only a live subscription is its own.
+        const auto found =
+            std::find_if(m_SubscribedActions.begin(), m_SubscribedActions.end(),
+                         [action](const ActionSubscription& s) { return s.action == action && !s.alive.expired(); });
+        if (found != m_SubscribedActions.end())
+            Unsubscribe(found);
     }
 
     void InputActionTrace::UnsubscribeFrom(InputActionMap* map)
@@ -156,11 +155,28 @@ namespace KolviEngine::InputSystem
         if (map == nullptr)
             throw ArgumentNullException("actionMap");
         const auto found = std::find_if(m_SubscribedActionMaps.begin(), m_SubscribedActionMaps.end(),
-                                        [map](const auto& s) { return s.first == map; });
-        if (found == m_SubscribedActionMaps.end())
-            return;
-        map->RemoveActionTriggered(found->second);
-        m_SubscribedActionMaps.erase(found);
+                                        [map](const MapSubscription& s) { return s.map == map && !s.alive.expired(); });
+        if (found != m_SubscribedActionMaps.end())
+            Unsubscribe(found);
+    }
+
+    void InputActionTrace::Unsubscribe(std::vector<ActionSubscription>::iterator subscription)
+    {
+        if (const std::shared_ptr<InputAction* const> alive = subscription->alive.lock())
+        {
+            InputAction* action = *alive;
+            action->RemoveStarted(subscription->started);
+            action->RemovePerformed(subscription->performed);
+            action->RemoveCanceled(subscription->canceled);
+        }
+        m_SubscribedActions.erase(subscription);
+    }
+
+    void InputActionTrace::Unsubscribe(std::vector<MapSubscription>::iterator subscription)
+    {
+        if (const std::shared_ptr<InputActionMap* const> alive = subscription->alive.lock())
+            (*alive)->RemoveActionTriggered(subscription->triggered);
+        m_SubscribedActionMaps.erase(subscription);
     }
 
     void InputActionTrace::SubscribeToAll()
@@ -170,9 +186,9 @@ namespace KolviEngine::InputSystem
         HookOnActionChange();
         m_SubscribedToAll = true;
         while (!m_SubscribedActions.empty())
-            UnsubscribeFrom(m_SubscribedActions.back().action);
+            Unsubscribe(m_SubscribedActions.end() - 1);
         while (!m_SubscribedActionMaps.empty())
-            UnsubscribeFrom(m_SubscribedActionMaps.back().first);
+            Unsubscribe(m_SubscribedActionMaps.end() - 1);
     }
 
     void InputActionTrace::UnsubscribeFromAll()
@@ -181,9 +197,9 @@ namespace KolviEngine::InputSystem
             UnhookOnActionChange();
         m_SubscribedToAll = false;
         while (!m_SubscribedActions.empty())
-            UnsubscribeFrom(m_SubscribedActions.back().action);
+            Unsubscribe(m_SubscribedActions.end() - 1);
         while (!m_SubscribedActionMaps.empty())
-            UnsubscribeFrom(m_SubscribedActionMaps.back().first);
+            Unsubscribe(m_SubscribedActionMaps.end() - 1);
     }
 
     void InputActionTrace::HookOnActionChange()
@@ -240,8 +256,20 @@ namespace KolviEngine::InputSystem
         WriteAt(event, kStartTimeOffset, context.startTime());
         if (valueSize > 0)
             context.ReadValue(reinterpret_cast<uint8_t*>(event) + kHeaderSize, valueSize);
-        m_Resolved.push_back(
-            {context.action(), context.control(), interactionIndex < 0 ? nullptr : context.interaction()});
+        Resolved resolved;
+        if (InputAction* action = context.action())
+        {
+            resolved.action = action->weakReference();
+            resolved.actionName =
+                action->actionMap() != nullptr ? action->actionMap()->name() + "/" + action->name() : action->name();
+        }
+        else
+            resolved.actionName = "<null>";
+        resolved.control = context.control();
+        resolved.controlPath = resolved.control != nullptr ? resolved.control->path() : std::string("<null>");
+        if (interactionIndex >= 0 && size_t(interactionIndex) < state->interactions.size())
+            resolved.interaction = state->interactions[size_t(interactionIndex)];
+        m_Resolved.push_back(std::move(resolved));
     }
 
     void InputActionTrace::Clear()

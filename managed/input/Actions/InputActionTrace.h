@@ -8,13 +8,16 @@
 // each, 0xFFFF for no interaction), the action-state index and the phase (8 bits each), the start
 // time (double) and the value bytes from offset 36. Each event also keeps the action, control
 // and interaction it resolved to when recorded, so events stay readable after the bindings
-// change. NotSupportedException for an index past its field; ArgumentException for a value
-// buffer too small. Thread of the input updates.
+// change, and after the action itself is gone: the event then reads no action, keeps the
+// interaction alive and its text names what was recorded. Controls live as long as their
+// manager (it keeps removed devices). NotSupportedException for an index past its field;
+// ArgumentException for a value buffer too small. Thread of the input updates.
 
 #include "input/Actions/InputActions.h"
 #include "input/Events/InputEventBuffer.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,7 @@ namespace KolviEngine::InputSystem
                 : m_Trace(trace), m_Ptr(event), m_Index(index)
             {
             }
+            // Null once the action is gone.
             InputAction* action() const;
             InputActionPhase phase() const;
             InputControl* control() const;
@@ -86,22 +90,36 @@ namespace KolviEngine::InputSystem
       private:
         struct Resolved
         {
-            InputAction* action = nullptr;
+            std::weak_ptr<InputAction* const> action;
             InputControl* control = nullptr;
-            IInputInteraction* interaction = nullptr;
+            std::shared_ptr<IInputInteraction> interaction;
+            // The event's text: the action's name (after its map's) and the control's path.
+            std::string actionName;
+            std::string controlPath;
         };
+        // A subscription may outlive what it subscribes to: one whose action or map is gone has
+        // nothing left to remove.
         struct ActionSubscription
         {
             InputAction* action;
+            std::weak_ptr<InputAction* const> alive;
             int32_t started, performed, canceled;
         };
+        struct MapSubscription
+        {
+            InputActionMap* map;
+            std::weak_ptr<InputActionMap* const> alive;
+            int32_t triggered;
+        };
+        void Unsubscribe(std::vector<ActionSubscription>::iterator subscription);
+        void Unsubscribe(std::vector<MapSubscription>::iterator subscription);
         void HookOnActionChange();
         void UnhookOnActionChange();
 
         bool m_SubscribedToAll = false;
         int32_t m_ActionChangeListener = 0;
         std::vector<ActionSubscription> m_SubscribedActions;
-        std::vector<std::pair<InputActionMap*, int32_t>> m_SubscribedActionMaps;
+        std::vector<MapSubscription> m_SubscribedActionMaps;
         LowLevel::InputEventBuffer m_EventBuffer;
         std::vector<InputActionState*> m_ActionMapStates;
         std::vector<Resolved> m_Resolved;

@@ -65,8 +65,17 @@ namespace KolviEngine::InputSystem
 
     InputAction::~InputAction()
     {
+        // What outlives the action reads it as gone from here on.
+        m_Self.reset();
         // The hidden map's state reads this action as it goes.
         m_HiddenMap.reset();
+    }
+
+    std::weak_ptr<InputAction* const> InputAction::weakReference()
+    {
+        if (m_Self == nullptr)
+            m_Self = std::make_shared<InputAction* const>(this);
+        return m_Self;
     }
 
     const std::string& InputAction::id()
@@ -221,12 +230,21 @@ namespace KolviEngine::InputSystem
 
     InputActionMap::~InputActionMap()
     {
+        // What outlives the map reads it as gone from here on.
+        m_Self.reset();
         // The state first: it reads the maps and actions as it lets go of its monitors. An
         // asset's shared state is gone before its maps (the asset drops it first).
         m_OwnedState.reset();
         for (InputAction* action : m_Actions)
             if (action->m_ActionMap == this && action->m_HiddenMap.get() != this)
                 action->m_ActionMap = nullptr;
+    }
+
+    std::weak_ptr<InputActionMap* const> InputActionMap::weakReference()
+    {
+        if (m_Self == nullptr)
+            m_Self = std::make_shared<InputActionMap* const>(this);
+        return m_Self;
     }
 
     const std::string& InputActionMap::id()

@@ -225,6 +225,10 @@ namespace KolviEngine::InputSystem
         void Disable();
         std::string ToString();
 
+        // For what may outlive the action (a trace's recorded events): reads null once the
+        // action is gone.
+        std::weak_ptr<InputAction* const> weakReference();
+
       private:
         friend class InputActionMap;
         friend class InputActionState;
@@ -251,6 +255,8 @@ namespace KolviEngine::InputSystem
         CallbackList<const CallbackContext&> m_OnStarted;
         CallbackList<const CallbackContext&> m_OnCanceled;
         CallbackList<const CallbackContext&> m_OnPerformed;
+        // Made on the first weakReference(); dies with the action.
+        std::shared_ptr<InputAction* const> m_Self;
     };
 
     class InputActionMap
@@ -298,6 +304,8 @@ namespace KolviEngine::InputSystem
 
         int32_t AddActionTriggered(Callback callback) { return m_ActionTriggeredCallbacks.Add(std::move(callback)); }
         void RemoveActionTriggered(int32_t id) { m_ActionTriggeredCallbacks.Remove(id); }
+        // For what may outlive the map (a trace subscribed to it): reads null once the map is gone.
+        std::weak_ptr<InputActionMap* const> weakReference();
 
         void Enable();
         void Disable();
@@ -354,6 +362,8 @@ namespace KolviEngine::InputSystem
         std::optional<InputBinding> m_BindingMask;
         std::optional<std::vector<InputDevice*>> m_Devices;
         CallbackList<const CallbackContext&> m_ActionTriggeredCallbacks;
+        // Made on the first weakReference(); dies with the map.
+        std::shared_ptr<InputActionMap* const> m_Self;
         static int32_t s_DeferralDepth;
     };
 

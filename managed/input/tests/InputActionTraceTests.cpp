@@ -1,5 +1,7 @@
 // Action traces over a manager with a gamepad whose south button is pressed and released by
 // state events: what each trigger records and how subscriptions pick the actions.
+#include "input/Actions/InputActionSetup.h"
+#include "input/Actions/InputActionState.h"
 #include "input/Actions/InputActionTrace.h"
 #include "input/Controls/InputControlTypes.h"
 #include "input/Devices/InputManager.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,5 +100,82 @@ namespace input_action_trace_tests
         South(false);
         EXPECT_EQ(Phases(trace).size(), phases.size()) << "nothing after unsubscribing";
         EXPECT_THROW(trace.SubscribeTo(static_cast<InputAction*>(nullptr)), ArgumentNullException);
+    }
+    // Events outlive what they recorded: the action reads as gone, the interaction stays, and the
+    // text still names what was recorded.
+    TEST_F(ActionTraceTest, EventsStayReadableAfterTheirActionIsGone)
+    {
+        enum class Gone
+        {
+            StandaloneActionFreed,
+            ActionRemovedFromItsMapAndFreed,
+            MapFreed,
+        };
+        struct Case
+        {
+            Gone gone;
+            const char* name;
+            const char* text; // the recorded action in the events' text
+        };
+        const Case cases[] = {
+            {Gone::StandaloneActionFreed, "stand-alone action freed", "fire"},
+            {Gone::ActionRemovedFromItsMapAndFreed, "action removed from its map, then freed", "player/fire"},
+            {Gone::MapFreed, "map freed", "player/fire"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            std::unique_ptr<InputAction> standalone;
+            std::unique_ptr<InputActionMap> map;
+            InputAction* fire = nullptr;
+            if (c.gone == Gone::StandaloneActionFreed)
+            {
+                standalone =
+                    std::make_unique<InputAction>("fire", InputActionType::Button, "<Gamepad>/buttonSouth", "press");
+                fire = standalone.get();
+            }
+            else
+            {
+                map = std::make_unique<InputActionMap>("player");
+                fire = &map->AddAction("fire", InputActionType::Button, "<Gamepad>/buttonSouth", "press");
+            }
+            auto trace = c.gone == Gone::MapFreed ? std::make_unique<InputActionTrace>(map.get())
+                                                  : std::make_unique<InputActionTrace>(fire);
+            fire->Enable();
+            South(true);
+            South(false);
+            ASSERT_GT(trace->count(), 0);
+            ASSERT_EQ(trace->events()[0].action(), fire);
+            ASSERT_NE(trace->events()[0].interaction(), nullptr) << "the press interaction drives the action";
+            const std::string text = trace->ToString();
+            const std::string path = pad->buttonSouth->path();
+            EXPECT_NE(text.find(std::string("action=") + c.text + " "), std::string::npos) << text;
+
+            switch (c.gone)
+            {
+            case Gone::StandaloneActionFreed:
+                standalone.reset();
+                break;
+            case Gone::ActionRemovedFromItsMapAndFreed:
+                fire->Disable();
+                InputActionSetup::RemoveAction(*fire).reset();
+                break;
+            case Gone::MapFreed:
+                map.reset();
+                break;
+            }
+            for (const InputActionTrace::ActionEventPtr& event : trace->events())
+            {
+                EXPECT_EQ(event.action(), nullptr);
+                EXPECT_EQ(event.control(), pad->buttonSouth) << "controls live as long as their manager";
+                if (IInputInteraction* interaction = event.interaction())
+                    interaction->Reset();
+                EXPECT_GE(event.ReadValue<float>(), 0.0f);
+            }
+            EXPECT_EQ(trace->ToString(), text) << "the text names what was recorded";
+            EXPECT_NE(text.find("control=" + path), std::string::npos) << text;
+            trace.reset();
+            map.reset();
+        }
     }
 } // namespace input_action_trace_tests
