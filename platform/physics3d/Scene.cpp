@@ -435,10 +435,13 @@ namespace p3
         {
             SceneBackend& b = *m_Scene.m_Backend;
             {
+                // Notified under the lock: once the flag is seen, fetchResults may return and the
+                // scene destroy the condition variable, which a broadcast after the unlock would
+                // still be using.
                 std::lock_guard<std::mutex> lock(b.stepMutex);
                 b.stepFinished = true;
+                b.stepDone.notify_all();
             }
-            b.stepDone.notify_all();
             delete this;
         }
 
