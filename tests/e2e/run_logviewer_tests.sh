@@ -9,12 +9,15 @@
 # rows are 48 high from y 96, the stack panel is y 960-1232.
 # The home's preferences hide the toolbar's eight optional buttons, as the information page
 # would, so the filter groups with their counts fit across the screen.
-# usage: run_logviewer_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
+# A copy of the bundle whose viewer stores a memory cap of 0 MB, which cannot hold one entry:
+# the viewer refuses it with one warning and keeps its own cap of 20 MB.
+# usage: run_logviewer_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE DAMAGE_FILE
 set -u
 PLAYER=$1
 APP=$2/LogViewerBundle.app
 WORK=$3
 PNG_PROBE=$4
+DAMAGE=$5
 source "$(dirname "$0")/player_test_lib.sh"
 [ -f "$APP/Data/level0" ] || { echo "no baked LogViewer bundle at $APP"; exit 1; }
 
@@ -74,5 +77,27 @@ if run viewer 0 --bundle "$APP" --home "$WORK/home" --screen 1024x1280@1 --scrip
         fail "no screenshot of the selected row"
     fi
 fi
+
+# Under the cap of 0 every record cleared the store and logged that it did, and that notice,
+# stored in turn, cleared it again: hundreds of times a frame, and the counts never arrived.
+capped="$WORK/capped.app"
+cp -r "$APP" "$capped"
+if "$DAMAGE" "$capped/Data/level0" field "Log Viewer" MonoBehaviour memoryCapMB 0 >"$WORK/capped.damage" 2>&1; then
+    cat >"$WORK/capped.ks" <<SCRIPT
+wait log "[LogViewer] arrived" max 900
+quit
+SCRIPT
+    if run capped 0 --bundle "$capped" --home "$WORK/capped-home" --screen 1024x1280@1 --script "$WORK/capped.ks"; then
+        grep -qE '^\[LogViewer\] arrived messages=2[0-9][0-9] warnings=220 errors=220' "$out" ||
+            fail "the viewer's counts on arrival are not 220 warnings and 220 errors"
+        expect_count "Log viewer: a memory cap of 0 MB cannot hold one entry; the cap stays at 20.0 MB." 1
+        expect_no_line "passed its memory cap"
+    fi
+else
+    case=capped
+    out="$WORK/capped.damage"
+    fail "cannot store a memory cap of 0 in the bundle's viewer"
+fi
+rm -rf "$capped"
 
 finish_cases "all log viewer cases passed"

@@ -14,6 +14,16 @@ namespace auxiliary
         // The store whose per-record notification this thread is sending: the engine reports a
         // missing receiver synchronously on the sending thread.
         thread_local const LogEntryStore* tlNotifyingStore = nullptr;
+        // The store whose notice of clearing this thread is logging: the engine reports the line
+        // back synchronously on the logging thread.
+        thread_local const LogEntryStore* tlClearingStore = nullptr;
+        struct ClearingNotice
+        {
+            explicit ClearingNotice(const LogEntryStore* store) { tlClearingStore = store; }
+            ~ClearingNotice() { tlClearingStore = nullptr; }
+            ClearingNotice(const ClearingNotice&) = delete;
+            ClearingNotice& operator=(const ClearingNotice&) = delete;
+        };
 
         constexpr const char kMissingReceiverPrefix[] = "SendMessage: object ";
         constexpr const char kMissingReceiverMiddle[] = " does not have receiver for function ";
@@ -93,7 +103,7 @@ namespace auxiliary
 
     void LogEntryStore::CaptureQueued(const std::string& message, const std::string& stackTrace, LogType type)
     {
-        if (tlNotifyingStore == this && IsMissingReceiverReport(message))
+        if ((tlNotifyingStore == this && IsMissingReceiverReport(message)) || tlClearingStore == this)
             return;
         std::lock_guard<std::mutex> hold(pendingLock);
         pendingEntries.push_back(PendingLog{message, stackTrace, type});
@@ -108,6 +118,20 @@ namespace auxiliary
     {
         std::lock_guard<std::mutex> hold(pendingLock);
         return pendingEntries.size();
+    }
+
+    bool LogEntryStore::SetMemoryCap(float megabytes)
+    {
+        // Written so that a value that is not a number is refused too.
+        if (!(megabytes >= kSmallestEntryMB))
+        {
+            host.LogWarning("Log viewer: a memory cap of " + FormatFloat("%g", megabytes) +
+                            " MB cannot hold one entry; the cap stays at " +
+                            FormatFloat(kShortNumberFormat, memoryCapMB) + " MB.");
+            return false;
+        }
+        memoryCapMB = megabytes;
+        return true;
     }
 
     const std::string* LogEntryStore::Intern(const std::string& text, float& cost)
@@ -161,6 +185,7 @@ namespace auxiliary
         if (entriesMemoryMB + snapshotsMemoryMB > memoryCapMB)
         {
             ClearAll();
+            const ClearingNotice notice(this);
             host.LogPlain("Log viewer: the log passed its memory cap of " +
                           FormatFloat(kShortNumberFormat, memoryCapMB) + " MB and was cleared.");
             return;

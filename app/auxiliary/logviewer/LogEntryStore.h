@@ -12,7 +12,12 @@
 //   after releasing it: a message logged while storing (the cap notice, a receiver's log line)
 //   queues for the next drain; it neither re-enters a held lock nor grows the list being walked.
 // - The engine's report of a missing receiver for the store's own per-record notification is
-//   not captured again, so a viewer without receivers does not feed itself forever.
+//   not captured again, so a viewer without receivers does not feed itself forever; nor is the
+//   store's own notice that it passed its memory cap and was cleared (stored, it would start
+//   the next store afresh, and under a cap it passes by itself clear it again, frame after
+//   frame).
+// - A memory cap that cannot hold one entry (0 or less, not a number) is refused with one
+//   warning; the cap stays as it was.
 // - Failure: a save that cannot be written is logged as an error and answered false; the store
 //   is unchanged.
 // - Ownership: records live as long as the store or until ClearAll; the pointers in
@@ -120,6 +125,7 @@ namespace auxiliary
         virtual std::string PersistentDataPath() = 0;
         // Writing to the engine log; the log reports the message back through CaptureQueued.
         virtual void LogPlain(const std::string& text) = 0;
+        virtual void LogWarning(const std::string& text) = 0;
         virtual void LogError(const std::string& text) = 0;
         virtual void LogException(const std::string& what) = 0;
         // The per-record notification to the viewer's object, receiver required. A receiver's
@@ -162,6 +168,8 @@ namespace auxiliary
         const std::vector<StatsSnapshot>& Snapshots() const { return snapshots; }
         size_t PendingCount();
         float TotalMemoryMB() const { return entriesMemoryMB + snapshotsMemoryMB; }
+        // False (and one warning) for a cap that cannot hold one entry: memoryCapMB is kept.
+        bool SetMemoryCap(float megabytes);
 
         int32_t messageCount = 0, warningCount = 0, errorCount = 0;
         int32_t uniqueMessageCount = 0, uniqueWarningCount = 0, uniqueErrorCount = 0;
@@ -187,6 +195,9 @@ namespace auxiliary
         static const char* const kSeparator;
         static const char* const kOutsideScenePlaceholder;
         static const char* const kNothingSelected;
+        // The smallest entry's charge: empty texts interned, the record and its snapshot.
+        static constexpr float kSmallestEntryMB =
+            (8.0f + 8.0f + 12.0f + StatsSnapshot::kMemorySize) / 1024.0f / 1024.0f;
 
         // The scene-name table, shared by every store of the run.
         static std::vector<std::string>& SceneNames();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,7 @@ namespace log_entry_store_tests
         int32_t sceneIndex = 0;
         std::string dataPath = "/tmp";
         int32_t collections = 0;
+        std::vector<std::string> warnings;
         std::vector<std::string> errors;
         std::vector<std::string> exceptions;
         std::function<void(const CapturedLog&)> onNotify;
@@ -41,6 +43,11 @@ namespace log_entry_store_tests
         float ScreenHeight() override { return 640.0f; }
         std::string PersistentDataPath() override { return dataPath; }
         void LogPlain(const std::string& text) override { store->CaptureQueued(text, "", LogType::Log); }
+        void LogWarning(const std::string& text) override
+        {
+            warnings.push_back(text);
+            store->CaptureQueued(text, "", LogType::Warning);
+        }
         void LogError(const std::string& text) override
         {
             errors.push_back(text);
@@ -221,7 +228,7 @@ namespace log_entry_store_tests
         EXPECT_EQ(store.PendingCount(), 0u);
     }
 
-    TEST_F(LogStoreTest, TheRecordThatPassesTheCapIsDroppedAndTheNoticeArrivesNext)
+    TEST_F(LogStoreTest, TheRecordThatPassesTheCapIsDroppedAndTheNoticeIsNotStored)
     {
         // Each record of a 1,000-character message and empty stack costs (1000+8)+(0+8) interned
         // bytes the first time, 2,012 for itself and 13 for its snapshot.
@@ -239,13 +246,68 @@ namespace log_entry_store_tests
         EXPECT_TRUE(store.AllEntries().empty());
         EXPECT_EQ(store.TotalMemoryMB(), 0.0f);
         EXPECT_EQ(host.collections, 1);
-        EXPECT_EQ(store.PendingCount(), 1u);
+        EXPECT_EQ(store.PendingCount(), 0u) << "the notice goes to the engine's log, not into the store";
 
         store.CaptureQueued("after", "", LogType::Log);
         store.FrameUpdate();
-        ASSERT_EQ(store.AllEntries().size(), 2u);
-        EXPECT_NE(store.AllEntries()[0]->message->find("memory cap"), std::string::npos);
-        EXPECT_EQ(*store.AllEntries()[1]->message, "after");
+        ASSERT_EQ(store.AllEntries().size(), 1u);
+        EXPECT_EQ(*store.AllEntries()[0]->message, "after");
+    }
+
+    // Under a cap that every record passes, each record clears the store; a stored notice of
+    // clearing would clear it again next frame, and so on for ever.
+    TEST_F(LogStoreTest, AStoreUnderACapEveryRecordPassesDoesNotFeedOnItsOwnNotices)
+    {
+        store.memoryCapMB = LogEntryStore::kSmallestEntryMB / 2;
+        store.CaptureQueued("one", "", LogType::Log);
+        store.CaptureQueued("two", "", LogType::Log);
+        for (int frame = 0; frame < 5; ++frame)
+            store.FrameUpdate();
+        EXPECT_EQ(host.collections, 2) << "one clearing a record, and nothing after";
+        EXPECT_EQ(store.PendingCount(), 0u);
+        EXPECT_TRUE(store.AllEntries().empty());
+    }
+
+    TEST_F(LogStoreTest, ACapThatCannotHoldOneEntryIsRefusedWithOneWarning)
+    {
+        struct Case
+        {
+            float cap;
+            bool taken;
+        };
+        const Case cases[] = {
+            {0.0f, false},
+            {-5.0f, false},
+            {std::numeric_limits<float>::quiet_NaN(), false},
+            {-std::numeric_limits<float>::infinity(), false},
+            {LogEntryStore::kSmallestEntryMB / 2, false},
+            {LogEntryStore::kSmallestEntryMB, true},
+            {0.5f, true},
+            {std::numeric_limits<float>::infinity(), true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.cap);
+            RecordingHost caseHost;
+            LogEntryStore caseStore{caseHost};
+            caseHost.store = &caseStore;
+            EXPECT_EQ(caseStore.SetMemoryCap(c.cap), c.taken);
+            if (c.taken)
+            {
+                EXPECT_EQ(caseStore.memoryCapMB, c.cap);
+                EXPECT_TRUE(caseHost.warnings.empty());
+                continue;
+            }
+            EXPECT_EQ(caseStore.memoryCapMB, 20.0f) << "the cap stays as it was";
+            ASSERT_EQ(caseHost.warnings.size(), 1u);
+            EXPECT_NE(caseHost.warnings[0].find("cannot hold one entry; the cap stays at 20.0 MB"), std::string::npos)
+                << caseHost.warnings[0];
+            // The store works under the kept cap: the warning and a record are stored.
+            caseStore.CaptureQueued("after", "", LogType::Log);
+            caseStore.FrameUpdate();
+            EXPECT_EQ(caseStore.AllEntries().size(), 2u);
+            EXPECT_EQ(caseHost.collections, 0);
+        }
     }
 
     TEST_F(LogStoreTest, AMessageLoggedWhileStoringQueuesForTheNextDrain)

@@ -193,6 +193,7 @@ namespace Auxiliary
         float ScreenHeight() override { return float(Screen::get_height()); }
         std::string PersistentDataPath() override { return ViewerUtf8(Application::get_persistentDataPath()); }
         void LogPlain(const std::string& text) override { Debug::Log(ViewerText(text)); }
+        void LogWarning(const std::string& text) override { Debug::LogWarning(ViewerText(text)); }
         void LogError(const std::string& text) override { Debug::LogError(ViewerText(text)); }
         void LogException(const std::string& what) override
         {
@@ -336,7 +337,7 @@ namespace Auxiliary
         {
             auto session = std::make_unique<ViewerSession>();
             session->host.viewer = this;
-            session->store.memoryCapMB = memoryCapMB;
+            session->store.SetMemoryCap(memoryCapMB);
             session->gesture.circlesToOpen = circlesToOpen;
             std::lock_guard<std::mutex> hold(g_SessionLock);
             g_Session = std::move(session);
