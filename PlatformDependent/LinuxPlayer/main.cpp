@@ -40,6 +40,7 @@
 #include "platform/metal/CommandBuffer.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -70,7 +71,8 @@ namespace
     };
 
     HostProcessClock s_ProcessClock;
-    int s_Errors = 0;
+    // Counted by every thread that logs an error.
+    std::atomic<int> s_Errors{0};
     // Frames presented; read at exit, when the controller is gone.
     uint64_t s_Frames = 0;
     // Of those, the frames drawn while the script waited for a log line (-1: no script).
@@ -143,7 +145,7 @@ namespace
     void CountErrors(const LogEntry& entry, LogType type, bool)
     {
         if (type == kLogTypeError || type == kLogTypeAssert || type == kLogTypeException)
-            ++s_Errors;
+            s_Errors.fetch_add(1, std::memory_order_relaxed);
         if (s_Script != nullptr)
             s_Script->noteLogLine(entry.message);
     }
@@ -155,7 +157,7 @@ namespace
         if (s_LogWaitFrames >= 0)
             printf("host: script waited %lld of %llu frames for log lines\n", (long long)s_LogWaitFrames,
                    (unsigned long long)s_Frames);
-        printf("host: frames=%llu errors=%d exit=%d\n", (unsigned long long)s_Frames, s_Errors, status);
+        printf("host: frames=%llu errors=%d exit=%d\n", (unsigned long long)s_Frames, s_Errors.load(), status);
         fflush(stdout);
     }
 
