@@ -433,6 +433,13 @@ bool HostScript::parse(const std::string& text, std::string& error)
             c.path = w[1];
             m_Commands.push_back(c);
         }
+        else if (op == "rss")
+        {
+            if (w.size() != 1)
+                return fail("expected 'rss'");
+            c.op = Op::ResidentMemory;
+            m_Commands.push_back(c);
+        }
         else if (w.size() == 1 && (op == "resign" || op == "activate" || op == "background" || op == "foreground" ||
                                    op == "memory-warning" || op == "close" || op == "quit"))
         {
@@ -713,6 +720,14 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
             error = "line " + std::to_string(c.line) + ": " + reason;
             return false;
         }
+        case Op::ResidentMemory:
+            if (!m_MemorySink)
+            {
+                error = "line " + std::to_string(c.line) + ": this build reports no memory";
+                return false;
+            }
+            m_MemorySink(frame);
+            break;
         case Op::Pasteboard:
             hk::SystemServices::Current().setPasteboardString(c.path);
             break;

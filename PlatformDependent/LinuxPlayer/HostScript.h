@@ -58,6 +58,9 @@
 //   close                       the user closes the application: the engine's quit request,
 //                               which the application may refuse (what it logs in answer
 //                               counts for the next `wait log`, as after an input)
+//   rss                         the resident memory now and the most it has been, after this
+//                               frame (as --rss-at prints them): for a figure taken once
+//                               what it measures has logged its end, at whatever frame
 //   resign | activate | background | foreground | memory-warning | quit
 //
 // Commands of a line take effect before the next frame is drawn. The run ends after
@@ -122,6 +125,7 @@ class HostScript
         TraceStart,
         TraceStop,
         TracePlay,
+        ResidentMemory,
     };
     // What a `pad` line does to the test game controller: evdev key and axis codes
     // (linux/input.h) with their values, stick positions scaled to the controller's range.
@@ -183,6 +187,9 @@ class HostScript
     // path, empty for a stop); false with a one-line reason.
     using TraceSink = std::function<bool(Op op, const std::string& path, std::string& error)>;
     void setTraceSink(TraceSink sink) { m_TraceSink = std::move(sink); }
+    // Where an `rss` line reports the memory after a frame.
+    using MemorySink = std::function<void(uint64_t frame)>;
+    void setMemorySink(MemorySink sink) { m_MemorySink = std::move(sink); }
 
     bool parse(const std::string& text, std::string& error);
     // What a `wait log ... max Ns` limit is multiplied by (above 0; 1 unless set).
@@ -223,6 +230,7 @@ class HostScript
     ControlsProbe m_ControlsProbe;
     PadSink m_PadSink;
     TraceSink m_TraceSink;
+    MemorySink m_MemorySink;
     bool m_Loaded = false;
     size_t m_Next = 0;
     std::pair<double, double> m_MoveStart{0, 0};

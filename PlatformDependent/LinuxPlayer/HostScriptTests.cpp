@@ -101,6 +101,7 @@ namespace hostscripttests
             {"tap-object \"\"\n", "expected 'tap-object PATH'"},
             {"tap-object Home New\n", "expected 'tap-object PATH'"},
             {"quit now\n", "unsupported command 'quit'"},
+            {"rss now\n", "line 1: expected 'rss'"},
             {"close now\n", "unsupported command 'close'"},
             {"wait log\n", "expected 'wait log TEXT [max N|max Ns]'"},
             {"wait log \"\"\n", "expected 'wait log TEXT"},
@@ -729,6 +730,42 @@ namespace hostscripttests
                                                   "1 " + op(HostScript::Op::TracePlay) + " /tmp/a.ievt",
                                                   "2 " + op(HostScript::Op::TracePlay) + " /tmp/missing.ievt"}));
         hk::Screen::RemoveAll();
+    }
+
+    // A figure taken once what it measures logged its end: after the frame the line runs in.
+    TEST(HostScript, AnRssLineReportsTheMemoryAfterItsFrameAndFailsWithoutASink)
+    {
+        struct Case
+        {
+            const char* name;
+            bool sink;
+            std::vector<uint64_t> reported;
+            const char* error; // empty: the script runs through
+        };
+        const Case cases[] = {
+            {"reported after its frame", true, {1, 3}, ""},
+            {"no sink fails the line", false, {}, "line 2: this build reports no memory"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            HostScript script;
+            std::string error;
+            ASSERT_TRUE(script.parse("wait 1\nrss\nwait 2\nrss\nquit\n", error)) << error;
+            hk::ApplicationConfig config;
+            hk::Application app(config, nullptr);
+            std::vector<uint64_t> reported;
+            if (c.sink)
+                script.setMemorySink([&](uint64_t frame) { reported.push_back(frame); });
+            bool ok = true;
+            script.attach(app);
+            for (uint64_t frame = 1; frame <= 4 && ok; ++frame)
+                ok = script.step(app, frame, error);
+            EXPECT_EQ(ok, *c.error == 0);
+            EXPECT_EQ(error, c.error);
+            EXPECT_EQ(reported, c.reported);
+            hk::Screen::RemoveAll();
+        }
     }
 
     TEST(HostScript, TypeAndKeysEditTheFirstResponder)

@@ -227,6 +227,14 @@ namespace
         return peak;
     }
 
+    // After a frame: `--rss-at` and a script's `rss`.
+    void PrintResidentMemory(uint64_t frame)
+    {
+        printf("host: rss at frame %llu: %llu KiB\n", static_cast<unsigned long long>(frame), ResidentKiB());
+        printf("host: peak rss at frame %llu: %llu KiB\n", static_cast<unsigned long long>(frame), PeakResidentKiB());
+        fflush(stdout);
+    }
+
     // The shell whose display-link frames pace an output without a device: a frame's sound is
     // mixed up to the link's target time, the end of that frame.
     const KolviAppController* s_PacingController = nullptr;
@@ -640,6 +648,7 @@ int main(int argc, char** argv)
             script.setPadSink([](const HostScript::PadInput& pad, std::string& why)
                               { return DriveTestController(pad, why); });
             // Traces record and replay what the input package's manager processes.
+            script.setMemorySink(PrintResidentMemory);
             script.setTraceSink(
                 [](HostScript::Op op, const std::string& path, std::string& why)
                 {
@@ -748,13 +757,7 @@ int main(int argc, char** argv)
                     PrintRenderFrameTimes(frame);
                 for (uint64_t rssFrame : options.rssFrames)
                     if (rssFrame == frame)
-                    {
-                        printf("host: rss at frame %llu: %llu KiB\n", static_cast<unsigned long long>(frame),
-                               ResidentKiB());
-                        printf("host: peak rss at frame %llu: %llu KiB\n", static_cast<unsigned long long>(frame),
-                               PeakResidentKiB());
-                        fflush(stdout);
-                    }
+                        PrintResidentMemory(frame);
                 if (!identityLogged && controller.engineReady())
                 {
                     // Who the application is and how it was installed, once the player

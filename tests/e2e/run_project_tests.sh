@@ -721,13 +721,15 @@ tap-object PickProjectFile
 wait log "[Project] open progress"
 screenshot $WORK/long-opening.png
 wait log "[Project] opened $LONG/p1000.kolvi frames=1000"
+rss
 screenshot $WORK/long-open.png
 wait 120
 quit
 SCRIPT
-if run long-open 0 --bundle "$APP" --home "$WORK/long-home" --screen 960x540@1 --script "$WORK/long-open.ks" \
-    --rss-at 300; then
-    expect_order "[Project] opened $LONG/p1000.kolvi frames=1000" "host: peak rss at frame 300"
+# The memory is read once the open has logged its end, at whatever frame that is (under the
+# thread sanitizer past frame 300, where a fixed frame read it before the end).
+if run long-open 0 --bundle "$APP" --home "$WORK/long-home" --screen 960x540@1 --script "$WORK/long-open.ks"; then
+    expect_order "[Project] opened $LONG/p1000.kolvi frames=1000" "host: peak rss at frame"
     expect_no_line "[Project] notice:"
     # The file is read while the screen draws: its progress in tenths of its 1,000 frames, on
     # the loading overlay's panel as "Opening frame N of 1000" (the screenshot taken at the
@@ -743,7 +745,7 @@ if run long-open 0 --bundle "$APP" --home "$WORK/long-home" --screen 960x540@1 -
     expect_line "errors=0"
     # Frame 1's band crosses x = 200 of the picture at rows 310..315; its onion skin is frame 2's.
     [ -s "$WORK/long-open.png" ] && probe long-open "$WORK/long-open.png" "360 402=0 0 0" "360 250=$WHITE"
-    peak=$(sed -n 's/^host: peak rss at frame 300: \([0-9]*\) KiB$/\1/p' "$out")
+    peak=$(sed -n 's/^host: peak rss at frame [0-9]*: \([0-9]*\) KiB$/\1/p' "$out")
     if [ -z "$peak" ]; then
         fail "no peak resident memory reported"
     elif [ -n "${E2E_SANITIZER:-}" ]; then
