@@ -7,6 +7,13 @@ namespace studio
         return float(index + 1) / -7.0f + 1.0f;
     }
 
+    bool CursorIsDarkOn(float r, float g, float b)
+    {
+        // Relative luminance of the colour's channels as stored (no gamma step: the cut only
+        // has to part light colours from dark ones).
+        return 0.2126f * r + 0.7152f * g + 0.0722f * b > 0.5f;
+    }
+
     BrushSizes::BrushSizes(const std::array<float, kBrushSizeCount>& widths, int32_t index) : m_Widths(widths)
     {
         if (!Select(index))

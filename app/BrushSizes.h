@@ -17,6 +17,10 @@ namespace studio
     // 1 - (index + 1) / 7 in single precision: 6/7 for index 0 down to 0 for index 6.
     float RelativeBrushSize(int32_t index);
 
+    // The brush cursor sits on the colour well, which shows the current colour: it is drawn
+    // black over a light colour and white over a dark one, so it shows at every colour.
+    bool CursorIsDarkOn(float r, float g, float b);
+
     class BrushSizes
     {
       public:

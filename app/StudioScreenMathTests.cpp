@@ -14,6 +14,23 @@ TEST(BrushSizesTest, RelativeSizesRunFromSixSeventhsToZero)
         EXPECT_NEAR(RelativeBrushSize(i), expected[i], 1e-6f) << i;
 }
 
+TEST(BrushSizesTest, CursorContrastsWithTheColourWell)
+{
+    struct Case
+    {
+        const char* name;
+        float r, g, b;
+        bool dark;
+    };
+    const Case cases[] = {
+        {"white", 1, 1, 1, true},       {"black", 0, 0, 0, false},        {"yellow", 1, 0.85f, 0, true},
+        {"pure blue", 0, 0, 1, false},  {"pure red", 1, 0, 0, false},     {"pure green", 0, 1, 0, true},
+        {"mid grey", 0.5f, 0.5f, 0.5f, false}, {"light grey", 0.75f, 0.75f, 0.75f, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CursorIsDarkOn(c.r, c.g, c.b), c.dark) << c.name;
+}
+
 TEST(BrushSizesTest, KeysStepAndClampAtTheEnds)
 {
     const std::array<float, kBrushSizeCount> widths = {0.7f, 0.6f, 0.5f, 0.4f, 0.3f, 0.2f, 0.1f};

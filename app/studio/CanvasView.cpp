@@ -717,5 +717,7 @@ namespace Studio
             return;
         if (Ref<KolviEngine::Material> material = renderer->get_sharedMaterial())
             material->set_mainTexture(texture);
+        if (view.raw() == m_Screen->frameView.raw() && m_Screen->frameStrokes)
+            ShowTexture(m_Screen->frameStrokes, texture);
     }
 } // namespace Studio

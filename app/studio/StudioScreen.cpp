@@ -64,6 +64,7 @@ XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
     XK_FIELD(frameView, xk::FA_Public)
     XK_FIELD(previousOnion, xk::FA_Public)
     XK_FIELD(nextOnion, xk::FA_Public)
+    XK_FIELD(frameStrokes, xk::FA_Public)
     XK_FIELD(strokeContainer, xk::FA_Public)
     XK_FIELD(strokeMaterial, xk::FA_Public)
     XK_FIELD(eyedropperPanel, xk::FA_Public)
@@ -315,6 +316,7 @@ namespace Studio
     void StudioScreen::Start()
     {
         s_Session->canvas.BuildQuad(frameView, 1.0f, 255);
+        s_Session->canvas.BuildQuad(frameStrokes, 0.25f, 255);
         s_Session->canvas.BuildQuad(previousOnion, 0.5f, 80);
         s_Session->canvas.BuildQuad(nextOnion, 0.5f, 80);
         s_Session->canvas.BuildQuad(backgroundView, 0.75f, 255);
@@ -334,6 +336,8 @@ namespace Studio
         s_Session->editor.NewProject();
         SetUpTools();
         MarkStartingSwatch();
+        // The tool panel's colour well shows the starting colour before any is picked.
+        SetColour(currentColour);
         if (kits::lines::RegisterEndCap(kEndCapStyle, kits::lines::EndCapKind::Both,
                                         capTextureFirst ? capTextureFirst->GetInstanceID() : 0,
                                         capTextureSecond ? capTextureSecond->GetInstanceID() : 0))
@@ -777,6 +781,12 @@ namespace Studio
         if (colourPicker)
             colourPicker->set_color(currentColour);
         SyncSwatches();
+        // A picked colour is for drawing with: the eraser gives way to the brush.
+        if (ToolSelector::instance && currentTool && NameHas(currentTool->get_gameObject(), kSecondToolName))
+        {
+            ToolSelector::instance->SelectTool(ToolSelector::instance->primaryTool);
+            ToolSelector::instance->ApplySize(ToolSelector::instance->primarySize);
+        }
         if (screenshotImage)
             screenshotImage->set_texture(nullptr);
         if (screenshot)

@@ -73,6 +73,9 @@ namespace Studio
         // ---- scene settings
         Ref<KolviEngine::Camera> drawingCamera;
         Ref<KolviEngine::GameObject> frameView, previousOnion, nextOnion;
+        // The frame view's strokes again, paper left out, over the onion skins and the
+        // background layer: those lie beside the frame's own strokes, never over them.
+        Ref<KolviEngine::GameObject> frameStrokes;
         Ref<KolviEngine::Transform> strokeContainer;
         Ref<KolviEngine::Material> strokeMaterial;
         Ref<KolviEngine::GameObject> eyedropperPanel;
@@ -199,6 +202,8 @@ namespace Studio
         // The jump panel's entry: `text` as a frame number, clamped to the frames.
         void JumpTo(const std::string& text);
         void StartEyedropper();
+        // The sampled colour becomes the current one; with the eraser chosen, the brush is
+        // chosen again to draw with it.
         void EyedropperPicked();
         // The swatch's colour goes to the picker and becomes the current colour; the eyedropper's
         // pick does the same through the row (an equal swatch is selected, else the row takes the

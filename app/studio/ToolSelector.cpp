@@ -11,6 +11,7 @@
 #include "StudioScreen.h"
 #include "ToolButton.h"
 #include "UIManager.h"
+#include "app/BrushSizes.h"
 #include "ui/Graphic.h"
 #include "ui/Image.h"
 #include "ui/Selectable.h"
@@ -24,6 +25,7 @@ XK_BEGIN_CLASS(Studio::ToolSelector, "Assembly-CSharp.dll", "", "ToolSelector", 
     XK_FIELD(primarySize, xk::FA_Public)
     XK_FIELD(secondarySize, xk::FA_Public)
     XK_FIELD(brushPreview, xk::FA_Public)
+    XK_FIELD(colourWell, xk::FA_Public)
     XK_FIELD(previewBaseScale, xk::FA_Private)
     XK_FIELD(toggleGroup, xk::FA_Public)
     XK_FIELD(groupHidden, xk::FA_Private)
@@ -127,6 +129,14 @@ namespace Studio
 
     void ToolSelector::SetColour(float r, float g, float b, float a)
     {
+        if (colourWell)
+            colourWell->set_color(KolviEngine::Color(r, g, b, a));
+        if (brushPreview)
+            if (Ref<KolviEngine::UI::Graphic> cursor = brushPreview->GetComponent<KolviEngine::UI::Graphic>())
+            {
+                const float mark = studio::CursorIsDarkOn(r, g, b) ? 0.0f : 1.0f;
+                cursor->set_color(KolviEngine::Color(mark, mark, mark, 1));
+            }
         if (!primaryTool)
             return;
         if (Ref<BrushSizePreview> preview = primaryTool->GetComponent<BrushSizePreview>())

@@ -40,6 +40,8 @@ namespace Studio
         Ref<ToolButton> primaryTool, secondaryTool;
         Ref<BrushWidth> primarySize, secondarySize;
         Ref<KolviEngine::GameObject> brushPreview;
+        // Shows the current colour behind the brush cursor (which is drawn to stand out on it).
+        Ref<KolviEngine::UI::Graphic> colourWell;
         KolviEngine::Vector3 previewBaseScale;
         Ref<xk::List<Ref<KolviEngine::GameObject>>> toggleGroup;
         bool groupHidden = false;

@@ -19,8 +19,8 @@ RED="255 0 0"
 BLUE="0 0 255"
 RED_ONION="255 175 175"
 BLUE_ONION="175 175 255"
-# The selected swatch under its marker (white at 0.35): the starting red swatch.
-MARKED_RED="255 89 89"
+# The selected swatch, the starting red one, shows its own colour: its mark is a ring around it.
+MARKED_RED=$RED
 
 # Stroke 1 (red, the starting colour) runs along y 200..225 through (400, 212); stroke 2
 # (blue, swatch 1) along y = 350; stroke 3 (the colour the eyedropper sampled from stroke 2)
@@ -325,15 +325,15 @@ check_keys-after-tap() {
 }
 
 # The tool panel: a chosen option is highlighted (its ring white, the default one's cleared);
-# a size button glides the indicator under it (1.5 units a frame) and scales the brush cursor,
-# the smallest size to nothing; the eraser draws white at its slider's width (the slider's
+# a size button glides the indicator under it (1.5 units of its track a frame, 30 points) and
+# scales the brush cursor (white over the red of the colour well), the smallest size to nothing; the eraser draws white at its slider's width (the slider's
 # middle: 0.5 + 0.03 units, 26 pixels) through a stroke; the dripping brush drips at most every
 # 0.25 s; a hidden size row takes no taps until it is shown again. Top bar at y = 70: the
-# options at x 396, 435 and 473 (rings at y 48), the size indicator at y 47 (x 515 under the
-# largest size, 605 under the scene's size 3), the brush cursor at (40, 50).
+# options at x 396, 435 and 473 (rings at y 48), the size indicator at y 47 (x 695 under the
+# largest size, at the right end, 605 under the scene's size 3), the brush cursor at (40, 50).
 BACKGROUND="89 89 97"
 INDICATOR="51 51 51"
-CURSOR="25 25 25"
+CURSOR="255 255 255"
 cat >"$WORK/tools.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
@@ -390,8 +390,8 @@ check_tools() {
     probe tools-start "$WORK/tools-start.png" "396 48=255 255 255" "435 48=127 127 127" "605 47=$INDICATOR" \
         "515 47=$BACKGROUND"
     probe tools-option "$WORK/tools-option.png" "435 48=255 255 255" "396 48=153 153 153"
-    probe tools-size0 "$WORK/tools-size0.png" "515 47=$INDICATOR" "605 47=$BACKGROUND" "40 50=$CURSOR"
-    probe tools-size6 "$WORK/tools-size6.png" "40 50=$BACKGROUND"
+    probe tools-size0 "$WORK/tools-size0.png" "695 47=$INDICATOR" "605 47=$BACKGROUND" "40 50=$CURSOR"
+    probe tools-size6 "$WORK/tools-size6.png" "40 50=$RED"
     probe tools-erased "$WORK/tools-erased.png" "370 200=$RED" "400 200=$WHITE" "412 200=$WHITE" "430 200=$RED"
     expect_order "[Studio] tool SelectToolBrush" "[Studio] stroke 1 began colour=255 0 0 width=0.12 tool=SelectToolBrush" \
         "[Studio] stroke 2 began colour=255 255 255 width=0.53 tool=SelectToolEraser" \
@@ -669,8 +669,7 @@ tap 301 345
 wait 1
 tap-object ApplyPickerColour
 wait log "[Studio] colour 0 102 102"
-tap-object HideClosablePanel
-wait 1
+wait log "[Studio] colour picker closed"
 down 1 350 200
 move 1 450 200 over 10
 up 1
