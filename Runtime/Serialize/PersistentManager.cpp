@@ -151,6 +151,15 @@ PersistentManager::PersistentManager(MemLabelId label) : m_FileSlots(label), m_L
 
 PersistentManager::~PersistentManager()
 {
+    // What a loading thread read and the main thread never took in (the process ends mid-load,
+    // as a player does that quits after its script failed) is registered nowhere else: it
+    // goes with the manager instead of staying allocated until the process ends.
+    {
+        LockScope lock(m_IntegrationMutex, kNoLocks, kIntegrationLock);
+        for (auto& pair : m_IntegrationQueue)
+            Object::DestroyAndFree(pair.second.object);
+        m_IntegrationQueue.clear();
+    }
     m_LoadingMutex.Lock();
     for (FileSlot& slot : m_FileSlots)
         CloseSlot(slot, true);

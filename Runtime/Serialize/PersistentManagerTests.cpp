@@ -35,7 +35,9 @@ namespace
         DECLARE_OBJECT_CLASS(PMTestNode, NamedObject)
         DECLARE_OBJECT_SERIALIZE()
       public:
-        PMTestNode(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+        PMTestNode(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) { ++s_Live; }
+        ~PMTestNode() override { --s_Live; }
+        static inline int s_Live = 0;
         void AwakeFromLoad(AwakeFromLoadMode mode) override
         {
             Super::AwakeFromLoad(mode);
@@ -633,6 +635,26 @@ TEST_F(PersistentManagerTest, ReadingAQueuedObjectTakesItAndWakesItAlone)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->awakeCount, 1);
     EXPECT_EQ(manager->FindInIntegrationQueue(ids[1]), nullptr);
+}
+
+// The process may end while objects a loading thread read still wait for the main thread
+// (a player that quits mid-load, or after its script failed): nothing but the manager refers
+// to them, and it frees them as it goes.
+TEST_F(PersistentManagerTest, ObjectsNeverIntegratedAreFreedWithTheManager)
+{
+    int32_t ids[3];
+    for (int64_t local = 1; local <= 3; ++local)
+        ids[local - 1] = manager->PathAndLocalIDToInstanceID(path.c_str(), local);
+    const int before = PMTestNode::s_Live;
+    manager->LoadObjectsInBackground(ids, 3, nullptr, true);
+    ASSERT_NE(manager->GetIntegratedObject(ids[0]), nullptr);
+    ASSERT_EQ(PMTestNode::s_Live, before + 3);
+
+    DestroyPersistentManager();
+    manager = nullptr;
+    EXPECT_EQ(PMTestNode::s_Live, before);
+    for (int32_t id : ids)
+        EXPECT_EQ(FindObjectByInstanceID(id), nullptr);
 }
 
 TEST_F(PersistentManagerTest, RereadRestoresTheStoredStateAndRefusesObjectsNotOnDisk)
