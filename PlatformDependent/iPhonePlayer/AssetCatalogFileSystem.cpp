@@ -6,9 +6,10 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 
+#include "platform/hostkit/RegularFile.h"
+
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <limits>
 
 namespace
 {
@@ -42,11 +43,13 @@ bool KolviLoadDataAsset(const char* name, std::vector<uint8_t>& outData)
     if (n.empty() || n.find("..") != std::string::npos)
         return false;
     std::string path = std::string(KolviBundleDir()) + "/AssetCatalog/" + n;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Only a regular file, opened without blocking: a FIFO in an asset's place waits for no
+    // writer, a folder reads as nothing.
+    std::string bytes;
+    if (hk::ReadRegularFile(path, std::numeric_limits<size_t>::max(), bytes) != hk::FileReadResult::Read)
         return false;
-    outData.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    outData.assign(bytes.begin(), bytes.end());
+    return true;
 }
 
 AssetCatalogFileSystemHandler::AssetCatalogFileSystemHandler(const char* prefix) : m_Prefix(prefix) {}

@@ -100,7 +100,13 @@ namespace assetcatalogtests
 
     TEST_F(AssetCatalogTest, MissingAssetsAndEscapingNamesAreNotFound)
     {
-        for (const char* path : {"res:/missing", "res:/../AssetCatalog/ten", "res:"})
+        // A FIFO or a folder in an asset's place is no asset (the FIFO's open used to wait
+        // for a writer for ever).
+        const std::string catalog = std::string(KolviBundleDir()) + "/AssetCatalog/";
+        unlink((catalog + "fifo").c_str());
+        ASSERT_EQ(mkfifo((catalog + "fifo").c_str(), 0600), 0);
+        mkdir((catalog + "folder").c_str(), 0755);
+        for (const char* path : {"res:/missing", "res:/../AssetCatalog/ten", "res:", "res:/fifo", "res:/folder"})
         {
             FileSystemEntry entry;
             strcpy(entry.path, path);
