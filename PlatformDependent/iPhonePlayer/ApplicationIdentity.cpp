@@ -3,9 +3,9 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "platform/hostkit/Bundle.h"
 #include "platform/hostkit/PropertyList.h"
+#include "platform/hostkit/RegularFile.h"
 #include "platform/hostkit/Value.h"
 
-#include <fstream>
 #include <mutex>
 
 namespace
@@ -52,17 +52,10 @@ namespace
         const std::string path = hk::Bundle::Main().pathForResource("embedded", "mobileprovision");
         if (path.empty())
             return std::string();
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            return std::string();
+        // Only a regular file, opened without blocking: a FIFO in the profile's place waits
+        // for no writer (the start read it for ever).
         std::string bytes;
-        char chunk[8192];
-        while (in && bytes.size() <= kMaxProvisioningProfileBytes)
-        {
-            in.read(chunk, sizeof chunk);
-            bytes.append(chunk, size_t(in.gcount()));
-        }
-        if (bytes.size() > kMaxProvisioningProfileBytes)
+        if (hk::ReadRegularFile(path, kMaxProvisioningProfileBytes, bytes) != hk::FileReadResult::Read)
             return std::string();
         return bytes;
     }

@@ -255,8 +255,10 @@ CASES
 
 # Damaged native plug-ins and plug-in manifests of the XR and mixer bundles: the loader maps
 # a library's segments from its file, and a cut one killed the player by SIGBUS at start; a
-# FIFO in a library's or a manifest's place blocked the start for ever. Each is refused (a
-# library with its reason, @APP@ standing for the damaged copy) and the player runs its frames.
+# FIFO in a library's, a manifest's or the provisioning profile's place blocked the start for
+# ever. Each is refused (a library with its reason, @APP@ standing for the damaged copy; a
+# profile that is no file is none, the install mode of a store build) and the player runs its
+# frames.
 n=0
 while IFS='|' read -r bundle file form text; do
     [ -n "$bundle" ] || continue
@@ -276,6 +278,7 @@ XRBundle|Data/KolviSubsystems/TestXR/libTestXR.so|fifo|Plugins: Couldn't open @A
 XRBundle|Data/KolviSubsystems/TestXR/KolviSubsystemsManifest.json|fifo|[XR] Discovering subsystems at path @APP@/Data/KolviSubsystems
 MixerBundle|Data/Plugins/KolviTestAudioEffect.so|half|Plugins: Couldn't open @APP@/Data/Plugins/KolviTestAudioEffect.so, error: the library is damaged (its segment
 MixerBundle|Data/Plugins/KolviTestAudioEffect.so|fifo|Plugins: Couldn't open @APP@/Data/Plugins/KolviTestAudioEffect.so, error: the library is not a regular file
+TestBundle|embedded.mobileprovision|fifo|install mode 1 (store)
 CASES
 
 # The full-screen movie's path, from a re-baked MovieBundle: a path that begins with "/" names
