@@ -10,6 +10,10 @@
 
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -1162,7 +1166,18 @@ namespace studio
                                         const ParallelFor& parallel, const ReadProgress& progress)
     {
         out = ProjectRecord{};
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+        // Only a regular file, opened without blocking: a FIFO in the file's place waits for no
+        // writer, a folder reads as nothing.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat info;
+        if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)))
+        {
+            ::close(fd);
+            return Fail(ProjectError::NotABlock, "the file '" + path + "' cannot be read (it is not a regular file)");
+        }
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(fd >= 0 ? ::fdopen(fd, "rb") : nullptr, &std::fclose);
+        if (fd >= 0 && !f)
+            ::close(fd);
         if (!f)
             return Fail(ProjectError::NotABlock, "the file '" + path + "' cannot be read");
         bool failed = false;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <thread>
 
@@ -555,4 +557,10 @@ TEST(ProjectFile, AFileStreamsFromItsPathInBatchesWithItsProgress)
     const ProjectReadResult missing = ReadProjectFileAt(path, out);
     EXPECT_EQ(missing.error, ProjectError::NotABlock);
     EXPECT_NE(missing.detail.find("cannot be read"), std::string::npos) << missing.detail;
+    // A FIFO in the file's place is refused at once (its open used to wait for a writer).
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const ProjectReadResult fifo = ReadProjectFileAt(path, out);
+    EXPECT_EQ(fifo.error, ProjectError::NotABlock);
+    EXPECT_NE(fifo.detail.find("is not a regular file"), std::string::npos) << fifo.detail;
+    std::remove(path.c_str());
 }
