@@ -26,6 +26,7 @@
 #include <iterator>
 #include <thread>
 #include <time.h>
+#include <utility>
 
 using namespace xk::literals;
 
@@ -368,7 +369,7 @@ namespace Studio
         return FromPixels(picture);
     }
 
-    Ref<Texture2D>& CanvasView::FreeSlot(const PngBytes& png)
+    Ref<Texture2D>& CanvasView::FreeSlot(const PngBytes& png, Ref<Texture2D>* spare)
     {
         // Never a texture on screen (the frame view's, the canvas's, the onions').
         auto shown = [&](size_t i)
@@ -381,10 +382,13 @@ namespace Studio
         for (size_t i = 0; i < m_Slots.size(); ++i)
             if (!shown(i) && (victim == m_Slots.size() || m_Slots[i].used < m_Slots[victim].used))
                 victim = i;
-        if (victim == m_Slots.size())
+        const bool onScreen = victim == m_Slots.size();
+        if (onScreen)
             victim = 0;
         Ref<Texture2D>& slot = m_Screen->decoded->at_unchecked(int32_t(victim));
-        if (slot)
+        if (slot && spare && !onScreen)
+            *spare = slot;
+        else if (slot)
             KolviEngine::Object::Destroy(slot);
         slot = nullptr;
         m_Slots[victim] = Slot{png, ++m_Clock};
@@ -493,15 +497,19 @@ namespace Studio
                 m_Slots[i].used = m_Clock;
                 return m_Screen->decoded->at_unchecked(int32_t(i));
             }
-        Ref<Texture2D>& slot = FreeSlot(png);
-        slot = FromEncoding(png);
+        // The texture the slot let go takes the new picture's pixels where it can.
+        Ref<Texture2D> spare;
+        Ref<Texture2D>& slot = FreeSlot(png, &spare);
+        slot = FromEncoding(png, &spare);
         // Playback asked for this picture's pixels ahead of time: only the upload is left.
         if (!slot)
             if (std::shared_ptr<const studio::DecodedPicture> ready = m_Ahead.Take(png); ready && ready->ok)
             {
-                slot = FromPixels(*ready);
+                slot = FromPixels(*ready, &spare);
                 ++decodedAhead;
             }
+        if (spare)
+            KolviEngine::Object::Destroy(spare);
         if (!slot)
             slot = Decode(ToManaged(png), &png);
         // A picture of another canvas size (a project from another screen) is scaled to
@@ -520,14 +528,14 @@ namespace Studio
         return slot;
     }
 
-    Ref<Texture2D> CanvasView::FromEncoding(const PngBytes& png)
+    Ref<Texture2D> CanvasView::FromEncoding(const PngBytes& png, Ref<Texture2D>* spare)
     {
         uint32_t w = 0, h = 0;
         const std::vector<uint8_t>* pixels = m_Encodes.PixelsOf(png, w, h);
         if (!pixels)
             return nullptr;
         studio::DecodedPicture picture{true, w, h, *pixels};
-        return FromPixels(picture);
+        return FromPixels(picture, spare);
     }
 
     Ref<Texture2D> CanvasView::TextureOf(const PngBytes& png)
@@ -684,8 +692,18 @@ namespace Studio
         return canvas;
     }
 
-    Ref<Texture2D> CanvasView::FromPixels(const studio::DecodedPicture& picture)
+    Ref<Texture2D> CanvasView::FromPixels(const studio::DecodedPicture& picture, Ref<Texture2D>* spare)
     {
+        if (spare && *spare && (*spare)->get_width() == int32_t(picture.width) &&
+            (*spare)->get_height() == int32_t(picture.height) &&
+            (*spare)->get_format() == int32_t(KolviEngine::TextureFormat::RGBA32) && (*spare)->get_mipmapCount() == 1 &&
+            (*spare)->get_isReadable())
+        {
+            Ref<Texture2D> t = std::exchange(*spare, nullptr);
+            t->LoadRawTextureData(const_cast<uint8_t*>(picture.rgba.data()), int32_t(picture.rgba.size()));
+            t->Apply();
+            return t;
+        }
         Ref<Texture2D> t = xk::New<Texture2D>(int32_t(picture.width), int32_t(picture.height),
                                               KolviEngine::TextureFormat::RGBA32, false);
         t->set_filterMode(0);

@@ -47,8 +47,13 @@ namespace Studio
         // of it.
         xk::Ref<KolviEngine::Texture2D> Decode(xk::Ref<xk::Array<uint8_t>> png,
                                                const studio::PngBytes* stored = nullptr);
-        // A texture of pixels decoded off the main thread.
-        xk::Ref<KolviEngine::Texture2D> FromPixels(const studio::DecodedPicture& picture);
+        // A texture of pixels decoded off the main thread. A `spare` texture of the picture's
+        // size and format is filled with them and handed back (the spare then null) instead
+        // of a new one: showing a picture makes no texture storage, in the driver or here,
+        // while looping playback cycles the slots (a new 1280 x 720 texture for each drawing
+        // shown left the allocator's heap growing by about one picture, never reused).
+        xk::Ref<KolviEngine::Texture2D> FromPixels(const studio::DecodedPicture& picture,
+                                                   xk::Ref<KolviEngine::Texture2D>* spare = nullptr);
         // A texture of its own for a picture, which the caller destroys: a picture whose PNG
         // is still being encoded has no bytes yet, so it is made from the pixels the capture
         // read back; any other is decoded.
@@ -114,8 +119,11 @@ namespace Studio
         xk::Ref<KolviEngine::Texture2D> ScaledToCanvas(const xk::Ref<KolviEngine::Texture2D>& source, int32_t width,
                                                        int32_t height);
 
-        // The least recently used slot, its old texture destroyed.
-        xk::Ref<KolviEngine::Texture2D>& FreeSlot(const studio::PngBytes& png);
+        // The least recently used slot, emptied: its old texture destroyed, or, when `spare` is
+        // given and that texture is on no screen, moved there for the caller to fill again (or
+        // destroy).
+        xk::Ref<KolviEngine::Texture2D>& FreeSlot(const studio::PngBytes& png,
+                                                  xk::Ref<KolviEngine::Texture2D>* spare = nullptr);
 
         // A capture's texture becomes the picture's.
         void Adopt(const studio::PngBytes& png, const xk::Ref<KolviEngine::Texture2D>& texture)
@@ -148,7 +156,8 @@ namespace Studio
         xk::Ref<KolviEngine::Texture2D> Cached(const studio::PngBytes& png);
         // The texture of a picture still being encoded, from the capture's pixels; null when
         // it is not being encoded.
-        xk::Ref<KolviEngine::Texture2D> FromEncoding(const studio::PngBytes& png);
+        xk::Ref<KolviEngine::Texture2D> FromEncoding(const studio::PngBytes& png,
+                                                     xk::Ref<KolviEngine::Texture2D>* spare = nullptr);
 
         void ApplyOnions();
 

@@ -25,6 +25,7 @@
 #include "app/StudioEditor.h"
 #include "app/home/HomeNames.h"
 #include "app/project/JobsParallel.h"
+#include "app/project/ProgressPacer.h"
 #include "app/project/ProjectSession.h"
 #include "app/project/SwipeGate.h"
 #include "platform/kits/FilePicker.h"
@@ -246,7 +247,9 @@ namespace Studio
         std::function<void(Background&)> finish;
         std::unique_ptr<Guard> guard;
         std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now(), end;
-        int64_t loggedTenth = 0, shownDone = -1;
+        // The log's progress lines, paced by wall time.
+        studio::ProgressPacer pacer;
+        int64_t shownDone = -1;
         int32_t framesFinished = 0;
         std::atomic<int64_t> done{0}, total{0};
         std::atomic<bool> finished{false};
@@ -947,11 +950,8 @@ namespace Studio
             if (progressText)
                 progressText->set_text(Managed(b.caption(done, total)));
         }
-        if (const int64_t tenth = total > 0 ? done * 10 / total : 0; tenth > b.loggedTenth)
-        {
-            b.loggedTenth = tenth;
+        if (b.pacer.Due(std::chrono::steady_clock::now(), done, total))
             Log("[Project] " + b.logged + " progress " + std::to_string(done) + "/" + std::to_string(total));
-        }
         // The panel shows the finished figures in two frames before it goes: a long open or save
         // is seen to end.
         if (!finished || b.framesFinished++ < 2)

@@ -15,10 +15,11 @@
 //
 // An open reads the file on a thread of its own while the screen keeps drawing: the loading
 // overlay's progress panel says "Opening frame N of M" (and the log "[Project] open progress
-// N/M" in tenths); the project is shown on the main thread once the read has ended. Every save
-// (the normal and quick saves, the share save, the authoring sample) encodes on that thread the
-// same way, "Saving frame N of M" and "[Project] save progress N/M", and writes on the main
-// thread once encoded. A quit asked for during a save waits for it, and a studio that ends
+// N/M" at its start, every half second of wall time and at its end, whatever the load); the
+// project is shown on the main thread once the read has ended. Every save (the normal and
+// quick saves, the share save, the authoring sample) encodes on that thread the same way,
+// "Saving frame N of M" and "[Project] save progress N/M", and writes on the main thread once
+// encoded. A quit asked for during a save waits for it, and a studio that ends
 // during one still writes it.
 //
 // Log lines ("[Project] ...") mark what a test waits for. Main thread only.
