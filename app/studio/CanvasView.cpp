@@ -201,9 +201,7 @@ namespace Studio
         // The textures stay: they show the same pixels under the bytes' key.
         for (const studio::EncodedPicture& e : done)
         {
-            for (Slot& slot : m_Slots)
-                if (slot.key == e.standIn)
-                    slot.key = e.bytes;
+            m_Slots.Replace(e.standIn, e.bytes);
             if (m_Previous == e.standIn)
                 m_Previous = e.bytes;
             if (m_Next == e.standIn)
@@ -333,7 +331,7 @@ namespace Studio
     {
         DropCanvas();
         SetBase(nullptr, false);
-        std::fill(m_Slots.begin(), m_Slots.end(), Slot{});
+        m_Slots.Clear();
         m_Ahead.Clear();
     }
 
@@ -341,10 +339,8 @@ namespace Studio
     {
         if (!png)
             return;
-        for (const Slot& slot : m_Slots)
-            if (slot.key == png)
-                return;
-        m_Ahead.Request(png);
+        if (!m_Slots.Holds(png))
+            m_Ahead.Request(png);
     }
 
     Ref<Texture2D> CanvasView::ScaledToCanvas(const Ref<Texture2D>& source, int32_t width, int32_t height)
@@ -371,27 +367,21 @@ namespace Studio
 
     Ref<Texture2D>& CanvasView::FreeSlot(const PngBytes& png, Ref<Texture2D>* spare)
     {
-        // Never a texture on screen (the frame view's, the canvas's, the onions').
-        auto shown = [&](size_t i)
+        // On screen: the frame view's texture, the canvas's, the onions'.
+        auto onScreen = [&](size_t i)
         {
+            const PngBytes& key = m_Slots.key(i);
             const Ref<Texture2D>& t = m_Screen->decoded->at_unchecked(int32_t(i));
-            return (m_Slots[i].key && (m_Slots[i].key == m_Previous || m_Slots[i].key == m_Next)) ||
+            return (key && (key == m_Previous || key == m_Next)) ||
                    (t && (t.raw() == m_Base.raw() || t.raw() == m_CanvasTexture.raw()));
         };
-        size_t victim = m_Slots.size();
-        for (size_t i = 0; i < m_Slots.size(); ++i)
-            if (!shown(i) && (victim == m_Slots.size() || m_Slots[i].used < m_Slots[victim].used))
-                victim = i;
-        const bool onScreen = victim == m_Slots.size();
-        if (onScreen)
-            victim = 0;
-        Ref<Texture2D>& slot = m_Screen->decoded->at_unchecked(int32_t(victim));
-        if (slot && spare && !onScreen)
+        const studio::SlotTaken taken = m_Slots.Take(png, onScreen);
+        Ref<Texture2D>& slot = m_Screen->decoded->at_unchecked(int32_t(taken.slot));
+        if (slot && spare && taken.refill)
             *spare = slot;
         else if (slot)
             KolviEngine::Object::Destroy(slot);
         slot = nullptr;
-        m_Slots[victim] = Slot{png, ++m_Clock};
         return slot;
     }
 
@@ -400,7 +390,7 @@ namespace Studio
         for (size_t i = 0; i < m_Slots.size(); ++i)
             if (m_Screen->decoded->at_unchecked(int32_t(i)).raw() == texture.raw())
             {
-                m_Slots[i] = Slot{png, ++m_Clock};
+                m_Slots.Rekey(i, png);
                 return;
             }
     }
@@ -490,13 +480,8 @@ namespace Studio
 
     Ref<Texture2D> CanvasView::Cached(const PngBytes& png)
     {
-        ++m_Clock;
-        for (size_t i = 0; i < m_Slots.size(); ++i)
-            if (m_Slots[i].key == png)
-            {
-                m_Slots[i].used = m_Clock;
-                return m_Screen->decoded->at_unchecked(int32_t(i));
-            }
+        if (const std::optional<size_t> held = m_Slots.Use(png))
+            return m_Screen->decoded->at_unchecked(int32_t(*held));
         // The texture the slot let go takes the new picture's pixels where it can.
         Ref<Texture2D> spare;
         Ref<Texture2D>& slot = FreeSlot(png, &spare);

@@ -13,6 +13,7 @@
 #include "KolviEngine/Texture.h"
 #include "app/CanvasEncodes.h"
 #include "app/DecodeAhead.h"
+#include "app/PictureSlots.h"
 #include "app/StudioEditor.h"
 #include "xk/array.h"
 
@@ -108,12 +109,6 @@ namespace Studio
         int32_t decodedAhead = 0;
 
       private:
-        struct Slot
-        {
-            studio::PngBytes key;
-            uint64_t used = 0;
-        };
-
         // A readable texture's pixels scaled (bilinear, on the texture scaler's threads) into a
         // new texture of the size.
         xk::Ref<KolviEngine::Texture2D> ScaledToCanvas(const xk::Ref<KolviEngine::Texture2D>& source, int32_t width,
@@ -163,8 +158,7 @@ namespace Studio
 
         StudioScreen* m_Screen;
         StrokeInput& m_Strokes;
-        std::vector<Slot> m_Slots;
-        uint64_t m_Clock = 0;
+        studio::PictureSlots m_Slots;
         studio::PngBytes m_Blank, m_Previous, m_Next;
         studio::DecodeAhead m_Ahead{3};
         studio::CanvasEncodes m_Encodes;
