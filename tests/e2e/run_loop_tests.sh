@@ -59,6 +59,7 @@ wait $loop_frames
 pointer 0 0
 wait log "[Studio] playing frame 3 at"
 screenshot $WORK/loop$drawings-late.png
+wait 1
 quit
 SCRIPT
     run "loop$drawings" 0 --bundle "$APP" --home "$WORK/home-$drawings" --screen 480x270@1 \
