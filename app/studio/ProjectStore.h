@@ -197,8 +197,8 @@ namespace Studio
             SampleJson,
         };
         // Gathers the project and encodes it on the store's thread while the screen shows
-        // "Saving frame N of M" (the log "[Project] save progress N/M" in tenths); once encoded,
-        // `write` writes it and `finish` follows on screen (see Background).
+        // "Saving frame N of M" (the log "[Project] save progress N/M" paced as an open's);
+        // once encoded, `write` writes it and `finish` follows on screen (see Background).
         void StartEncode(SaveEncoding encoding, std::function<studio::SessionSave(Background&)> write,
                          std::function<void(Background&)> finish);
         // The project's own file from what `b` encoded, logged as saved with its `frames`.
