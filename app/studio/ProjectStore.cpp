@@ -427,6 +427,10 @@ namespace Studio
         std::vector<const void*>& reported = s_State->undecodable;
         if (std::find(reported.begin(), reported.end(), png.get()) != reported.end())
             return;
+        // A picture that did not read at the open was named by the open's notice already.
+        for (const StoreState::StoredPicture& kept : s_State->damaged)
+            if (kept.image == png)
+                return;
         const studio::StudioDocument& doc = editor->document();
         std::string sentence;
         for (int32_t n = 1; n <= doc.frameCount() && sentence.empty(); ++n)
@@ -832,16 +836,18 @@ namespace Studio
         // The old frames and thumbnails go; the strip shows the stored thumbnails. The frame
         // shown first may decode during the load: its failure names this project.
         std::string shownBefore = std::move(s_State->shownWhat);
+        std::vector<StoreState::StoredPicture> damagedBefore = std::move(s_State->damaged);
         s_State->shownWhat = what;
+        s_State->damaged = std::move(damaged);
         s_State->undecodable.clear();
         const studio::EditStatus status = editor->LoadFrames(std::move(frames), std::move(thumbnails));
         if (status != studio::EditStatus::Done)
         {
             s_State->shownWhat = std::move(shownBefore);
+            s_State->damaged = std::move(damagedBefore);
             ShowError(what + " does not open: " + studio::EditStatusText(status));
             return false;
         }
-        s_State->damaged = std::move(damaged);
         doc.SetBackgroundImage(project.background.empty() ? nullptr : studio::MakePng(std::move(project.background)));
         for (const std::string& warning : read.warnings)
             KolviEngine::Debug::LogWarning(Managed("[Project] " + warning));

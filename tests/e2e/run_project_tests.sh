@@ -892,22 +892,28 @@ fi
 # the open's checks (the open inflates no picture's pixels: the shown frame's are decoded when
 # it shows). The canvas's decode names it once, in the notice a frame that does not read at
 # the open gets, instead of showing the unreadable-texture mark without a word; the frame
-# keeps its stored bytes.
-"$PROJECT_PROBE" --make 3 640x360 "$LONG/p3-uninflating.kolvi" 3 0 1 || fail "the tests' writer made no project file"
-cat >"$WORK/uninflating.ks" <<SCRIPT
+# keeps its stored bytes. A frame the open named already (a picture that is no PNG) is not
+# named again when it shows. Frame 1 is the one shown after the open.
+while read -r name damaged uninflating; do
+    file="$LONG/p3-$name.kolvi"
+    "$PROJECT_PROBE" --make 3 640x360 "$file" 3 "$damaged" "$uninflating" || fail "the tests' writer made no $file"
+    cat >"$WORK/$name.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
-answer $LONG/p3-uninflating.kolvi
+answer $file
 tap-object PickProjectFile
-wait log "[Project] notice: '$LONG/p3-uninflating.kolvi' opened: frame 1 does not open; it is kept as stored." max 60s
-wait log "[Project] opened $LONG/p3-uninflating.kolvi frames=3"
+wait log "[Project] notice: '$file' opened: frame 1 does not open; it is kept as stored." max 60s
+wait log "[Project] opened $file frames=3"
 wait 1
 quit
 SCRIPT
-if run uninflating 0 --bundle "$APP" --home "$WORK/uninflating-home" --screen 960x540@1 \
-    --script "$WORK/uninflating.ks"; then
-    expect_count "[Project] frame 1 does not open; it is kept as stored" 1
-    expect_count "[Project] notice: " 1
-fi
+    if run "$name" 0 --bundle "$APP" --home "$WORK/$name-home" --screen 960x540@1 --script "$WORK/$name.ks"; then
+        expect_count "[Project] frame 1 does not open; it is kept as stored" 1
+        expect_count "[Project] notice: " 1
+    fi
+done <<'CASES'
+uninflating 0 1
+no-png 1 0
+CASES
 
 finish_cases "all project cases passed"
