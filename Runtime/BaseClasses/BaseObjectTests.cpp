@@ -365,6 +365,50 @@ TEST_F(ObjectModel, TypedManagerLookUpFollowsTheSlotsContents)
     Object::DestroyAndFree(audio);
 }
 
+// Typed look-ups run on loading threads too: the first look-up after the slot changed
+// records the manager's class while others read the record (the thread sanitizer saw a
+// loading thread's record race the main thread's look-up). Each round changes the slot
+// before its threads start, and their first look-ups meet.
+TEST_F(ObjectModel, FirstTypedManagerLookUpsOnSeveralThreadsAgree)
+{
+    constexpr int kSlot = kVFXManager;
+    constexpr int kThreads = 3;
+    Object* const saved = GetManagerFromContext(kSlot);
+    Object* texture = Object::Produce<TestTexture>();
+    Object* audio = Object::Produce<TestAudio>();
+    ASSERT_TRUE(texture != nullptr && audio != nullptr);
+    int wrong = 0;
+    for (int round = 0; round < 200; ++round)
+    {
+        Object* held = round % 2 == 0 ? texture : audio;
+        SetManagerInContext(kSlot, held);
+        std::atomic<int> arrived{0};
+        std::atomic<int> misses{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back(
+                [&]
+                {
+                    arrived.fetch_add(1);
+                    while (arrived.load() < kThreads)
+                    {
+                    }
+                    for (int n = 0; n < 20; ++n)
+                        if (GetManagerFromContextOfType(kSlot, TypeOf<TestTexture>()) !=
+                            (held == texture ? held : nullptr))
+                            misses.fetch_add(1);
+                });
+        for (std::thread& thread : threads)
+            thread.join();
+        wrong += misses.load();
+    }
+    EXPECT_EQ(wrong, 0);
+
+    SetManagerInContext(kSlot, saved);
+    Object::DestroyAndFree(texture);
+    Object::DestroyAndFree(audio);
+}
+
 // The numbering is depth first with siblings in name order, whatever order the classes
 // register in: classes registered out of order (a base, then children whose names land
 // last, first and in between, then a grandchild) leave every class numbered as a fresh

@@ -3,6 +3,9 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Logging/LogAssert.h"
 
+#include <atomic>
+#include <mutex>
+
 namespace
 {
     const char* const kManagerClassNames[kManagerCount] = {
@@ -35,12 +38,43 @@ namespace
     // The class of each slot's manager, recorded at its first typed look-up once the object
     // is numbered. Not when it is put in: a manager may put itself in from a base class's
     // constructor, when its class is not yet its own.
+    // Look-ups run on any thread (a loading thread asks for the quality settings) and the
+    // first of them records: the pair is read as one under a sequence count (odd while a
+    // record is written, written by one thread at a time), so that no reader takes one
+    // manager's object with another's class.
     struct CheckedManager
     {
-        const Object* object = nullptr;
-        const Kolvi::Type* type = nullptr;
+        std::atomic<uint32_t> sequence{0};
+        std::atomic<const Object*> object{nullptr};
+        std::atomic<const Kolvi::Type*> type{nullptr};
     };
     CheckedManager g_CheckedManagers[kManagerCount];
+    std::mutex g_CheckedManagersWrite;
+
+    void RecordCheckedManager(int slot, const Object* object, const Kolvi::Type* type)
+    {
+        std::lock_guard<std::mutex> hold(g_CheckedManagersWrite);
+        CheckedManager& checked = g_CheckedManagers[slot];
+        const uint32_t sequence = checked.sequence.load(std::memory_order_relaxed);
+        checked.sequence.store(sequence + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        checked.object.store(object, std::memory_order_relaxed);
+        checked.type.store(type, std::memory_order_relaxed);
+        checked.sequence.store(sequence + 2, std::memory_order_release);
+    }
+
+    // False while the slot's record is being written or when it changed during the read.
+    bool ReadCheckedManager(int slot, const Object*& object, const Kolvi::Type*& type)
+    {
+        const CheckedManager& checked = g_CheckedManagers[slot];
+        const uint32_t sequence = checked.sequence.load(std::memory_order_acquire);
+        if ((sequence & 1) != 0)
+            return false;
+        object = checked.object.load(std::memory_order_relaxed);
+        type = checked.type.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return checked.sequence.load(std::memory_order_relaxed) == sequence;
+    }
 } // namespace
 
 ManagerContext& GetManagerContext()
@@ -95,7 +129,7 @@ void SetManagerInContext(int slot, Object* manager)
         return;
     }
     GetManagerContext().m_Managers[slot] = manager;
-    g_CheckedManagers[slot] = CheckedManager();
+    RecordCheckedManager(slot, nullptr, nullptr);
 }
 
 namespace
@@ -110,7 +144,7 @@ namespace
         // Not numbered yet (still being made, or its class is not registered): asked each time.
         if (held == nullptr)
             return manager->IsDerivedFrom(type) ? manager : nullptr;
-        g_CheckedManagers[slot] = CheckedManager{manager, held};
+        RecordCheckedManager(slot, manager, held);
         return held->IsDerivedFrom(type) ? manager : nullptr;
     }
 } // namespace
@@ -122,10 +156,11 @@ Object* GetManagerFromContextOfType(int slot, const Kolvi::Type* type)
     Object* manager = GetManagerContext().m_Managers[slot];
     if (manager == nullptr)
         return nullptr;
-    const CheckedManager& checked = g_CheckedManagers[slot];
-    if (checked.object != manager)
+    const Object* checkedObject = nullptr;
+    const Kolvi::Type* checkedType = nullptr;
+    if (!ReadCheckedManager(slot, checkedObject, checkedType) || checkedObject != manager || checkedType == nullptr)
         return CheckManagerClass(slot, manager, type);
-    return checked.type->IsDerivedFrom(type) ? manager : nullptr;
+    return checkedType->IsDerivedFrom(type) ? manager : nullptr;
 }
 
 bool RegisterManagerInContext(Object* manager)
@@ -147,7 +182,7 @@ void RemoveManagerFromContext(const Object* manager)
         if (context.m_Managers[i] == manager)
         {
             context.m_Managers[i] = nullptr;
-            g_CheckedManagers[i] = CheckedManager();
+            RecordCheckedManager(i, nullptr, nullptr);
         }
     }
 }
