@@ -30,6 +30,7 @@
 #include "bench/support/BenchOnce.h"
 #include "bench/support/ChildProcess.h"
 #include "bench/support/RawQuadScene.h"
+#include "bench/support/ScratchFolder.h"
 #include "bench/support/SideBySide.h"
 
 #include <benchmark/benchmark.h>
@@ -154,7 +155,9 @@ namespace
     // packed beside it; empty when baking fails.
     std::string MakeBundle(const std::string& name, const std::string& bundleJson, const std::string& sceneJson)
     {
-        const fs::path root = fs::temp_directory_path() / ("kolvi-" + name + "-bench");
+        // In this process's own folder: two runs at once baked over and removed each other's
+        // bundles when the folders had fixed names.
+        const fs::path root = fs::path(benchsupport::ScratchFolder("kolvi-sprite-bench")) / name;
         fs::remove_all(root);
         fs::create_directories(root / "content");
         std::ofstream(root / "content" / "bundle.json") << bundleJson;
@@ -569,8 +572,8 @@ namespace
         // third. Its runs are ten times longer, so each side's figure is a steady state.
         const int frames = int(count == 0 ? kolvi::bench::Size(1210, 20) : kolvi::bench::Size(130, 20));
         const auto reference = [&] { return scene.CpuMsPerFrame(frames - 10); };
-        // Smoke's home is a folder of its own beside the bench's temporary files.
-        const std::string home = (fs::temp_directory_path() / "kolvi-main-thread-bench.home").string();
+        // Smoke's home is a folder of its own beside the bench's bundles.
+        const std::string home = benchsupport::ScratchFolder("kolvi-sprite-bench") + "/main-thread.home";
         benchsupport::LoadWindow load;
         benchsupport::SideBySide cpu("main_cpu_ms");
         bool playerFirst = true;

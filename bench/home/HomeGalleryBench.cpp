@@ -12,6 +12,7 @@
 #include "app/home/GalleryPreview.h"
 #include "app/project/ProjectFile.h"
 #include "bench/support/LineArt.h"
+#include "bench/support/ScratchFolder.h"
 #include "tests/support/PngEncode.h"
 
 #include <benchmark/benchmark.h>
@@ -34,7 +35,12 @@ extern char** environ;
 namespace
 {
     constexpr int kProjects = 100, kFrames = 6;
-    const std::string kWork = "home_gallery_bench-work";
+    // The homes, script and log of the runs, in this process's own folder: two runs at once
+    // shared a fixed one and rewrote each other's homes.
+    const std::string& Work()
+    {
+        return benchsupport::ScratchFolder("kolvi-home-gallery-bench");
+    }
 
     bool DecodePng(const std::vector<uint8_t>& png, std::vector<uint8_t>& rgba)
     {
@@ -126,10 +132,10 @@ namespace
     // got its previews; negative when the run failed.
     double HomeOpenMs(int projects)
     {
-        const std::string home = kWork + "/home" + std::to_string(projects);
+        const std::string home = Work() + "/home" + std::to_string(projects);
         if (!MakeHome(home, projects))
             return -1;
-        const std::string scriptPath = kWork + "/run.ks", log = kWork + "/run.log";
+        const std::string scriptPath = Work() + "/run.ks", log = Work() + "/run.log";
         std::ofstream(scriptPath) << "wait log \"[Home] ready\" max 600\nwait log \"[Home] sample StudioSampleNum_1 "
                                      "previews\" max 600\nwait 30\nquit\n";
         std::vector<std::string> args = {KOLVI_BENCH_PLAYER, "--bundle",    KOLVI_BENCH_STUDIO, "--home",   home,
@@ -166,7 +172,6 @@ namespace
     void BM_HomeOpen(benchmark::State& state)
     {
         const int projects = int(state.range(0));
-        std::filesystem::create_directories(kWork);
         if (!Projects().ok)
         {
             state.SkipWithError("the projects were not made");

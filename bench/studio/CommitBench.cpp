@@ -6,10 +6,20 @@
 // beside libpng writing the same 1280x720 pictures (read back from the saved project) at the
 // same settings (8-bit RGBA, zlib level 1, the Sub filter on every row) on one thread, in that
 // thread's processor time as the commit's side is; medians, with the ratio. The aim: at most
-// 0.5x (the encode runs on the job system). The frames a stroke ends in (its one read-back into
-// the canvas texture) are reported beside.
+// 0.5x (the encode runs on the job system).
+// A user feels the longest frame, not the median one: the longest add's whole frame
+// (commit_frame_max_cpu_ms, against libpng encoding that frame's picture: commit_max_x) and the
+// frames a stroke ends in (its bake into the canvas texture), each against libpng encoding the
+// picture of the frame the stroke was drawn on: the median and the longest frame
+// (stroke_end_frame_cpu_ms, stroke_end_frame_max_cpu_ms) and the longest one's ratio
+// (stroke_end_max_x; aim at most 0.3x), with its wall time against the median plain frame's
+// (stroke_end_max_wall_ms, plain_frame_wall_ms, stroke_end_wall_x; aim at most 1.2x). The third
+// stroke's picture is the saved one; the first two lack the later strokes' lines, which a
+// reference encode of the saved picture can only make dearer by a little.
 #include "app/project/ProjectFile.h"
 #include "bench/support/BenchOnce.h"
+#include "bench/support/ScratchFolder.h"
+#include "bench/support/SideBySide.h"
 #include "bench/support/StudioRun.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +33,7 @@ namespace
 {
     using benchsupport::StudioLog;
     const int kCommits = int(kolvi::bench::Size(10, 2));
+    const int kEncodes = int(kolvi::bench::Size(3, 1));
 
     double Median(std::vector<double> v)
     {
@@ -93,8 +104,20 @@ namespace
                       "\"\nwait log \"[Studio] strip settled\"\n";
         }
         script += "key ctrl+s\nwait log \"[Project] saved\"\nquit\n";
-        const std::string work = "studio_commit_bench-work";
-        std::vector<double> commits, ends, idle, reference, captures;
+        // In this process's own folder: two runs at once shared a fixed one beside the program.
+        const std::string work = benchsupport::ScratchFolder("kolvi-commit-bench") + "/run";
+        // A frame of the main thread: its processor and wall time, and the project frame whose
+        // picture it worked on (the strokes' frame, or the frame the add committed).
+        struct Timed
+        {
+            double cpuMs = 0, wallMs = 0;
+            size_t picture = 0;
+        };
+        std::vector<Timed> commits, ends;
+        std::vector<double> idle, idleWall, captures;
+        // libpng's processor time for each saved picture, the median of a few encodes.
+        std::vector<double> reference;
+        const benchsupport::LoadWindow load;
         for (auto _ : state)
         {
             StudioLog log;
@@ -104,9 +127,10 @@ namespace
                 state.SkipWithError("kolvi-player failed");
                 return;
             }
-            // Which frames carried a commit or a stroke's end; the rest after the studio is up
-            // (past its first frames) are the baseline.
-            std::vector<size_t> commitFrames, endFrames;
+            // Which frames carried a commit or a stroke's end, and on which picture; the rest
+            // after the studio is up (past its first frames) are the baseline.
+            std::vector<std::pair<size_t, size_t>> commitFrames, endFrames; // (log line, picture)
+            size_t picture = 0;
             for (size_t i = log.Find("[Studio] ready"); i < log.lines.size(); ++i)
             {
                 size_t at = 0;
@@ -114,7 +138,10 @@ namespace
                 const bool commit = log.lines[i].find("[Studio] frame added") != std::string::npos;
                 const bool end = log.lines[i].find(" ended points=") != std::string::npos;
                 if ((commit || end) && log.FrameAfter(i, cpu, wall, &at))
-                    (commit ? commitFrames : endFrames).push_back(at);
+                    (commit ? commitFrames : endFrames).emplace_back(at, picture);
+                // The strokes after an add go on the frame it made.
+                if (commit)
+                    ++picture;
                 // The commit's own share: the capture's read of the canvas and the hand-over to
                 // the encode job.
                 double ms = 0;
@@ -123,6 +150,13 @@ namespace
                     std::sscanf(log.lines[i].c_str() + p, "[Studio] capture %lf ms", &ms) == 1)
                     captures.push_back(ms);
             }
+            const auto pictureOf = [](const std::vector<std::pair<size_t, size_t>>& frames, size_t line)
+            {
+                for (const auto& [at, picture] : frames)
+                    if (at == line)
+                        return int(picture);
+                return -1;
+            };
             int counted = 0;
             for (size_t i = log.Find("[Studio] ready"); i < log.lines.size(); ++i)
             {
@@ -130,12 +164,15 @@ namespace
                 size_t at = 0;
                 if (!log.FrameAfter(i, cpu, wall, &at) || at != i)
                     continue;
-                if (std::find(commitFrames.begin(), commitFrames.end(), i) != commitFrames.end())
-                    commits.push_back(cpu);
-                else if (std::find(endFrames.begin(), endFrames.end(), i) != endFrames.end())
-                    ends.push_back(cpu);
+                if (const int p = pictureOf(commitFrames, i); p >= 0)
+                    commits.push_back({cpu, wall, size_t(p)});
+                else if (const int e = pictureOf(endFrames, i); e >= 0)
+                    ends.push_back({cpu, wall, size_t(e)});
                 else if (++counted > 10)
+                {
                     idle.push_back(cpu);
+                    idleWall.push_back(wall);
+                }
             }
             // The same pictures, encoded by libpng on this thread.
             std::ifstream in(work + "/home/Documents/Project0.kolvi", std::ios::binary);
@@ -146,6 +183,7 @@ namespace
                 state.SkipWithError("the saved project does not read");
                 return;
             }
+            reference.clear();
             for (int f = 0; f < kCommits; ++f)
             {
                 std::vector<uint8_t> rgba, png;
@@ -156,24 +194,65 @@ namespace
                     return;
                 }
                 // The thread's processor time, as the commit's side is the main thread's: on a busy
-                // machine wall time counts the waits for a processor too.
-                const double t0 = ThreadCpuMs();
-                EncodeReference(rgba, w, h, png);
-                reference.push_back(ThreadCpuMs() - t0);
-                benchmark::DoNotOptimize(png.data());
+                // machine wall time counts the waits for a processor too. A few encodes of each
+                // picture, so that the one a longest frame is set against is not an outlier.
+                std::vector<double> encodes;
+                for (int r = 0; r < kEncodes; ++r)
+                {
+                    const double t0 = ThreadCpuMs();
+                    EncodeReference(rgba, w, h, png);
+                    encodes.push_back(ThreadCpuMs() - t0);
+                    benchmark::DoNotOptimize(png.data());
+                }
+                reference.push_back(Median(encodes));
             }
-            state.SetIterationTime(Median(commits) / 1000.0);
+            std::vector<double> commitCpu;
+            for (const Timed& t : commits)
+                commitCpu.push_back(t.cpuMs);
+            state.SetIterationTime(Median(commitCpu) / 1000.0);
         }
-        const double commit = Median(commits) - Median(idle), libpng = Median(reference);
+        // The longest of `frames` (by processor time); `encode` gets libpng's time for its picture.
+        const auto longest = [&reference](const std::vector<Timed>& frames, double& encode)
+        {
+            Timed worst;
+            encode = 0;
+            for (const Timed& t : frames)
+                if (t.cpuMs > worst.cpuMs && t.picture < reference.size())
+                {
+                    worst = t;
+                    encode = reference[t.picture];
+                }
+            return worst;
+        };
+        const auto cpuOf = [](const std::vector<Timed>& frames)
+        {
+            std::vector<double> cpu;
+            for (const Timed& t : frames)
+                cpu.push_back(t.cpuMs);
+            return cpu;
+        };
+        const double commitMedian = Median(cpuOf(commits)), plain = Median(idle), plainWall = Median(idleWall);
+        const double commit = commitMedian - plain, libpng = Median(reference);
+        double commitEncode = 0, endEncode = 0;
+        const Timed commitMax = longest(commits, commitEncode), endMax = longest(ends, endEncode);
         state.counters["capture_cpu_ms"] = Median(captures);
         state.counters["capture_ratio"] = libpng > 0 ? Median(captures) / libpng : 0;
         state.counters["commits"] = double(commits.size());
-        state.counters["commit_frame_cpu_ms"] = Median(commits);
-        state.counters["plain_frame_cpu_ms"] = Median(idle);
-        state.counters["stroke_end_frame_cpu_ms"] = Median(ends);
+        state.counters["commit_frame_cpu_ms"] = commitMedian;
+        state.counters["commit_frame_max_cpu_ms"] = commitMax.cpuMs;
+        state.counters["commit_max_x"] = commitEncode > 0 ? commitMax.cpuMs / commitEncode : 0;
+        state.counters["plain_frame_cpu_ms"] = plain;
+        state.counters["plain_frame_wall_ms"] = plainWall;
+        state.counters["stroke_ends"] = double(ends.size());
+        state.counters["stroke_end_frame_cpu_ms"] = Median(cpuOf(ends));
+        state.counters["stroke_end_frame_max_cpu_ms"] = endMax.cpuMs;
+        state.counters["stroke_end_max_x"] = endEncode > 0 ? endMax.cpuMs / endEncode : 0;
+        state.counters["stroke_end_max_wall_ms"] = endMax.wallMs;
+        state.counters["stroke_end_wall_x"] = plainWall > 0 ? endMax.wallMs / plainWall : 0;
         state.counters["commit_cpu_ms"] = commit;
         state.counters["libpng_ms"] = libpng;
         state.counters["ratio"] = libpng > 0 ? commit / libpng : 0;
+        load.Report(state);
     }
     BENCHMARK(BM_Commit)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -6,6 +6,7 @@
 // side, with the ratio 500 : 5. The aim: at most 1.3x (finished strokes are drawn into the
 // canvas texture and stop rendering as lines).
 #include "bench/support/BenchOnce.h"
+#include "bench/support/ScratchFolder.h"
 #include "bench/support/StudioRun.h"
 
 #include <benchmark/benchmark.h>
@@ -32,8 +33,8 @@ namespace
         script += benchsupport::StrokeScript(strokes + 1, 360, 1560, 540, int(kolvi::bench::Size(200, 20)));
         script += "quit\n";
         StudioLog log;
-        if (!benchsupport::RunStudio("studio_stroke_bench-work", script, KOLVI_BENCH_PLAYER, KOLVI_BENCH_STUDIO,
-                                     KOLVI_BENCH_BOOT_SCENE, log))
+        if (!benchsupport::RunStudio(benchsupport::ScratchFolder("kolvi-stroke-bench") + "/run", script,
+                                     KOLVI_BENCH_PLAYER, KOLVI_BENCH_STUDIO, KOLVI_BENCH_BOOT_SCENE, log))
             return false;
         const std::string number = std::to_string(strokes + 1);
         const size_t began = log.Find("[Studio] stroke " + number + " began");

@@ -22,6 +22,7 @@
 #include "app/StudioEditor.h"
 #include "bench/support/LineArt.h"
 #include "bench/support/RawQuadScene.h"
+#include "bench/support/ScratchFolder.h"
 #include "bench/support/SideBySide.h"
 #include "bench/support/StudioRun.h"
 #include "tests/support/PngEncode.h"
@@ -179,10 +180,11 @@ namespace
     // reported no frames or did not log `mustLog`.
     bool StudioFrameFigures(const std::string& script, const std::string& mustLog, FrameFigures& out)
     {
-        // Beside the benchmark program, whose own name this folder must not take.
+        // In this process's own folder: a fixed name beside the program was shared by two runs
+        // at once, each removing the other's home as it started.
         benchsupport::StudioLog log;
-        if (!benchsupport::RunStudio("studio_screen_bench-work", script, KOLVI_BENCH_PLAYER, KOLVI_BENCH_STUDIO,
-                                     KOLVI_BENCH_BOOT_SCENE, log))
+        if (!benchsupport::RunStudio(benchsupport::ScratchFolder("kolvi-screen-bench") + "/run", script,
+                                     KOLVI_BENCH_PLAYER, KOLVI_BENCH_STUDIO, KOLVI_BENCH_BOOT_SCENE, log))
             return false;
         if (!mustLog.empty() && log.Find(mustLog) == log.lines.size())
             return false;

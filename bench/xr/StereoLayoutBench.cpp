@@ -27,6 +27,7 @@
 //     two of them (LP_NUM_THREADS).
 #include "bench/support/BenchOnce.h"
 #include "bench/support/ChildProcess.h"
+#include "bench/support/ScratchFolder.h"
 #include "bench/support/SideBySide.h"
 
 #include <benchmark/benchmark.h>
@@ -64,7 +65,9 @@ namespace
     LayoutRun RunLayout(const std::string& layout, const std::string& bundle, const std::string& layoutName,
                         const std::string& mode, int frames, int skip)
     {
-        const std::string work = std::filesystem::temp_directory_path().string() + "/kolvi-xr-stereo-bench-" + layout;
+        // Under this process's own folder, so that two runs at once never share or remove each
+        // other's homes and logs.
+        const std::string work = benchsupport::ScratchFolder("kolvi-xr-stereo-bench") + "/" + layout;
         std::filesystem::remove_all(work);
         std::filesystem::create_directories(work);
         setenv("TESTXR_EYE_LAYOUT", layout.c_str(), 1);
