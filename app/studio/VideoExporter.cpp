@@ -7,7 +7,6 @@
 #include "StudioLog.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/PlayerPrefs.h"
-#include "KolviEngine/RenderTexture.h"
 #include "KolviEngine/Time.h"
 #include "KolviEngine/YieldInstruction.h"
 #include "KolviEngine/Texture.h"
@@ -19,6 +18,7 @@
 #include "ToolSelector.h"
 #include "Tweening.h"
 #include "UIManager.h"
+#include "app/ExportPictures.h"
 #include "app/StudioEditor.h"
 #include "app/sound/PlaybackClock.h"
 #include "app/sound/SoundMath.h"
@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -93,12 +94,17 @@ XK_END_CLASS()
 
 namespace Studio
 {
-    using KolviEngine::Color32;
-    using KolviEngine::Texture2D;
-
     namespace
     {
         constexpr int kExportSampleRate = 48000;
+        // How long an engine frame goes on committing drawings whose pictures are ready.
+        constexpr std::chrono::milliseconds kExportFrameBudget{50};
+
+        // A colour channel as the target's 8 bits hold it.
+        uint8_t ColourByte(float v)
+        {
+            return uint8_t(std::lrint(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+        }
 
         // The finish of the recording, told from the recorder's thread.
         struct Finish
@@ -463,10 +469,22 @@ namespace Studio
         savedOrthoSize = savedSize;
         const float aspect = float(w) / float(h);
         camera->set_orthographicSize(std::max(0.5f * screen->canvasHeight, 0.5f * screen->canvasWidth / aspect));
-        Ref<KolviEngine::RenderTexture> target = xk::New<KolviEngine::RenderTexture>(w, h, 24);
-        target->set_name(u"Studio Export Target"_s);
-        Ref<Texture2D> readback = xk::New<Texture2D>(w, h);
-        std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+        // The pictures are made from the drawings on the job system, a few ahead of the
+        // recorder; the camera's framing above is what the screen shows meanwhile.
+        std::vector<studio::PngBytes> drawings;
+        drawings.reserve(size_t(std::max(frames, 0)));
+        for (int32_t f = 1; f <= frames; ++f)
+        {
+            const studio::FrameEntry* entry = editor->document().GetFrame(f);
+            drawings.push_back(entry ? entry->image : nullptr);
+        }
+        studio::ExportPictures::Settings fit;
+        fit.width = w;
+        fit.height = h;
+        fit.placement = studio::PlaceCanvas(screen->canvasWidth, screen->canvasHeight, w, h);
+        const KolviEngine::Color background = camera->get_backgroundColor();
+        fit.background = {ColourByte(background.r), ColourByte(background.g), ColourByte(background.b), 255};
+        auto pictures = std::make_unique<studio::ExportPictures>(std::move(drawings), fit);
         bool ok = true;
         // A line at every tenth of the way and whenever a second passed without one: a slow
         // machine still says it is alive, a fast one does not flood the log.
@@ -487,40 +505,35 @@ namespace Studio
         };
         ShowPanel(progressPanel, true);
         progress(0, false);
+        Clock::time_point frameStart = Clock::now();
         for (int32_t f = 1; f <= frames && ok && !finishRequested && !cancelRequested; ++f)
         {
-            const studio::FrameEntry* entry = editor->document().GetFrame(f);
-            Ref<xk::Array<uint8_t>> png = xk::Array<uint8_t>::New(int32_t(entry->image->size()));
-            std::memcpy(&png->at_unchecked(0), entry->image->data(), entry->image->size());
-            Ref<Texture2D> picture = screen->Decode(png);
-            screen->ShowTexture(screen->frameView, picture);
-            camera->set_targetTexture(target);
-            camera->Render();
-            camera->set_targetTexture(nullptr);
-            Ref<KolviEngine::RenderTexture> previous = KolviEngine::RenderTexture::get_active();
-            KolviEngine::RenderTexture::set_active(target);
-            readback->ReadPixels(KolviEngine::Rect(0, 0, float(w), float(h)), 0, 0);
-            KolviEngine::RenderTexture::set_active(previous);
-            Ref<xk::Array<Color32>> pixels = readback->GetPixels32();
-            std::memcpy(rgba.data(), &pixels->at_unchecked(0), rgba.size());
-            KolviEngine::Object::Destroy(picture);
+            const std::shared_ptr<const studio::ExportPictures::Picture> picture = pictures->Take(size_t(f - 1));
+            if (!picture->decoded)
+                Warn("[Export] frame " + std::to_string(f) + " did not decode: the video shows blank paper there");
             const int64_t first = studio::ExportFirstVideoFrame(f);
             const int64_t repeat =
                 std::min(studio::ExportFirstVideoFrame(f + 1), studio::ExportVideoFrames(frames)) - first;
-            ok = s_Export.recorder->CommitFrame(rgba.data(), size_t(w) * 4, media::RowOrder::BottomFirst,
+            ok = s_Export.recorder->CommitFrame(picture->rgba.data(), size_t(w) * 4, media::RowOrder::BottomFirst,
                                                 first * 1000000 / studio::kExportFrameRate, int(repeat));
             if (ok)
             {
                 recorded = f;
                 progress(f, f == frames);
             }
+            // The next drawing goes in this frame too while its picture is made already and
+            // the frame is young: the screen is drawn once for a few drawings, not for each,
+            // and still answers a cancel several times a second.
+            if (f < frames && pictures->Ready(size_t(f)) && Clock::now() - frameStart < kExportFrameBudget)
+                continue;
             co_yield nullptr;
+            frameStart = Clock::now();
         }
+        // Pictures made ahead for drawings not recorded (a cancel, an early finish) are dropped.
+        pictures.reset();
         const bool cancelled = cancelRequested;
         if (cancelled)
             s_Export.recorder->Cancel();
-        KolviEngine::Object::Destroy(target);
-        KolviEngine::Object::Destroy(readback);
 
         auto finish = std::make_shared<Finish>();
         s_Export.finish = finish;

@@ -1,10 +1,12 @@
 #pragma once
 // VideoExporter: the studio's MP4 export at 1920 x 1080, 900 x 600 or 480 x 270. Offline:
-// each frame of the animation is drawn once by `recordCamera` into a target of the preset
-// size (the canvas fitted in), read back and converted once, and encoded for every video
+// each frame of the animation is made once into a picture of the preset size (the canvas
+// fitted in on `recordCamera`'s background, studio::ExportPictures: decoded and fitted on the
+// job system, never through the graphics device), converted once, and encoded for every video
 // frame it lasts at 30 frames per second (studio::ExportVideoFrames); the project's sound,
 // cut to the animation's length and resampled to 48 kHz per channel, goes in with it. No
-// wall-clock waits: one frame is drawn per engine frame, however slow the machine. The
+// wall-clock waits: each engine frame records one frame of the animation, however slow the
+// machine, and more while their pictures are ready and the frame is under 50 ms old. The
 // finished file (in the temporary cache folder) goes to the file picker's export.
 //
 // A recording that fails to start or finish restores the studio (flags, overlays, onion

@@ -212,7 +212,7 @@ namespace
         r.video->bit_rate = 5909760;
         r.video->gop_size = 3;
         r.video->max_b_frames = 0;
-        r.video->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 10u));
+        r.video->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 6u));
         r.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_opt_set(r.video->priv_data, "preset", "veryfast", 0);
         av_opt_set(r.video->priv_data, "x264-params", "scenecut=0", 0);

@@ -82,6 +82,65 @@ if run export 0 --bundle "$APP" --home "$HOME_DIR" --screen 960x540@1 --script "
         "350 300=255 255 255"
 fi
 
+# The same project exported at 1920 x 1080 by the screen's export button: every drawing is in
+# its place in the video, the right way up (the bar of drawing k lies 1.5 times as far down as
+# on the 1280 x 720 canvas), and the export holds a few pictures and the encoder's frames, no
+# more: the resident memory sampled every 10 frames while it records stays within 320 MB of what
+# it was before (it went 230 -> 640 MB on this machine's 15 cores before the export made its
+# pictures off the graphics device and the encoder kept fewer threads' frames; 230 -> 500 MB
+# now). The memory bound holds for the plain build only: a sanitizer keeps freed blocks.
+case=export-large
+cat >"$WORK/large.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+answer $PROJECT
+tap-object PickProjectFile
+wait log "[Project] opened $PROJECT frames=100"
+answer Export
+tap-object AskBeforeExport
+wait log "[Picker] exported"
+quit
+SCRIPT
+rss_args=()
+for frame in $(seq 10 10 20000); do
+    rss_args+=(--rss-at "$frame")
+done
+LARGE="$WORK/large-home/Documents/Exports/Export-1920x1080.mp4"
+if run export-large 0 --bundle "$APP" --home "$WORK/large-home" --screen 960x540@1 "${rss_args[@]}" \
+    --script "$WORK/large.ks"; then
+    expect_line "errors=0"
+    expect_order "[Export] started 1920x1080 frames=100" "[Export] progress 100/100" "[Export] finished"
+    if got=$("$MP4_PROBE" "$LARGE" 2>&1); then
+        grep -qE "^video=h264 1920x1080 frames=252 " <<<"$got" || fail "large export: $got"
+    else
+        fail "large export: $got"
+    fi
+    # Drawing k (from 1) is the video from frame ceil(63 (k - 1) / 25); its bar starts at canvas
+    # row 90 + (540 (k - 1) / 99) mod 540 and is 8 rows high.
+    for k in 1 25 75 100; do
+        frame=$(((63 * (k - 1) + 24) / 25 + 1))
+        top=$((90 + (540 * (k - 1) / 99) % 540))
+        want="$((top * 3 / 2))-$(((top + 8) * 3 / 2 - 1))"
+        got=$("$MP4_PROBE" "$LARGE" "dark:$frame:960" 2>&1)
+        verdict=$(awk -v want="$want" -v got="$got" 'BEGIN {
+            split(want, w, "-"); n = split(substr(got, index(got, "rows=") + 5), runs, ",")
+            split(runs[1], r, "-")
+            if (n != 1 || r[1] < w[1] - 1 || r[1] > w[1] + 1 || r[2] < w[2] - 1 || r[2] > w[2] + 1)
+                print "dark rows " runs[1] " (" n " runs), expected " want }')
+        [ -z "$verdict" ] || fail "drawing $k in video frame $frame: $verdict ($got)"
+    done
+    if [ -z "${E2E_SANITIZER:-}" ]; then
+        verdict=$(awk '/\[Export\] started/ { on = 1 } /\[Export\] finished/ { on = 0 }
+            match($0, /host: rss at frame [0-9]+: [0-9]+ KiB/) {
+                s = substr($0, RSTART, RLENGTH); sub(/.*: /, "", s); kib = s + 0
+                if (!on && !seen) before = kib
+                if (on) { seen = 1; if (kib > most) most = kib } }
+            END { if (!seen) print "no memory samples while it recorded"
+                  else if (most - before > 320 * 1024) print "resident " int(before / 1024) " MiB before, " int(most / 1024) " MiB while recording" }' "$out")
+        [ -z "$verdict" ] || fail "memory: $verdict"
+    fi
+fi
+
 # The sound and the first frame start on the same tick. The picture a frame chooses is seen
 # when that frame is presented, once the mixer has mixed the frame's sound: "[Studio] playing
 # frame 1 ... dsp D" says the DSP clock D as the frame began, so the frame is seen at D plus

@@ -1,0 +1,186 @@
+#include "app/ExportPictures.h"
+
+#include "Modules/ImageConversion/ImageDecoder.h"
+#include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Jobs/JobSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace studio
+{
+    ExportPlacement PlaceCanvas(float canvasWidth, float canvasHeight, int32_t width, int32_t height)
+    {
+        ExportPlacement p;
+        if (canvasWidth <= 0 || canvasHeight <= 0 || width <= 0 || height <= 0)
+            return p;
+        const double scale = std::min(double(width) / canvasWidth, double(height) / canvasHeight);
+        // A side the canvas fills is the picture's side exactly: the float sizes' rounding
+        // (12.8 x 7.2 is not 16:9 in floats) would move every third row of a 1.5 times
+        // enlargement to its neighbour.
+        auto side = [](double fitted, int32_t whole) { return fitted > whole - 0.01 ? double(whole) : fitted; };
+        p.width = side(canvasWidth * scale, width);
+        p.height = side(canvasHeight * scale, height);
+        p.left = 0.5 * (width - p.width);
+        p.bottom = 0.5 * (height - p.height);
+        return p;
+    }
+
+    namespace
+    {
+        // For each of `count` destination pixels, the source pixel whose area holds its centre;
+        // -1 outside the placement.
+        std::vector<int32_t> NearestIndices(int32_t count, double start, double extent, uint32_t source)
+        {
+            std::vector<int32_t> out(size_t(std::max(count, 0)), -1);
+            if (extent <= 0 || source == 0)
+                return out;
+            for (int32_t i = 0; i < count; ++i)
+            {
+                const double offset = i + 0.5 - start;
+                if (offset < 0 || offset >= extent)
+                    continue;
+                out[size_t(i)] = std::min(int32_t(source) - 1, int32_t(std::floor(offset * source / extent)));
+            }
+            return out;
+        }
+    } // namespace
+
+    void FitPicture(const DecodedPicture& picture, const ExportPlacement& placement, ExportColour background, int32_t width,
+                    int32_t height, std::vector<uint8_t>& out)
+    {
+        out.resize(size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * 4);
+        if (out.empty())
+            return;
+        static const uint8_t kPaper[4] = {255, 255, 255, 255};
+        const bool decoded = picture.ok && picture.width > 0 && picture.height > 0 &&
+                             picture.rgba.size() >= size_t(picture.width) * picture.height * 4;
+        const uint32_t sw = decoded ? picture.width : 1, sh = decoded ? picture.height : 1;
+        const uint8_t* source = decoded ? picture.rgba.data() : kPaper;
+        const std::vector<int32_t> columns = NearestIndices(width, placement.left, placement.width, sw);
+        const std::vector<int32_t> rows = NearestIndices(height, placement.bottom, placement.height, sh);
+        const uint8_t fill[4] = {background.r, background.g, background.b, background.a};
+        for (int32_t y = 0; y < height; ++y)
+        {
+            uint8_t* row = out.data() + size_t(y) * size_t(width) * 4;
+            const int32_t sy = rows[size_t(y)];
+            if (sy < 0)
+            {
+                for (int32_t x = 0; x < width; ++x)
+                    std::memcpy(row + size_t(x) * 4, fill, 4);
+                continue;
+            }
+            const uint8_t* from = source + size_t(sy) * sw * 4;
+            for (int32_t x = 0; x < width; ++x)
+            {
+                const int32_t sx = columns[size_t(x)];
+                std::memcpy(row + size_t(x) * 4, sx < 0 ? fill : from + size_t(sx) * 4, 4);
+            }
+        }
+    }
+
+    struct ExportPictures::Job
+    {
+        size_t index = 0;
+        PngBytes png;
+        const Settings* settings = nullptr;
+        std::shared_ptr<Picture> out;
+        JobFence fence;
+
+        static void Run(void* data)
+        {
+            Job& job = *static_cast<Job*>(data);
+            DecodedPicture& drawing = job.out->drawing;
+            DecodeInto(job.png, drawing);
+            job.out->decoded = drawing.ok;
+            const Settings& s = *job.settings;
+            FitPicture(drawing, s.placement, s.background, s.width, s.height, job.out->rgba);
+        }
+
+        // As DecodePicture, into storage kept from an earlier drawing.
+        static void DecodeInto(const PngBytes& png, DecodedPicture& picture)
+        {
+            picture.ok = false;
+            picture.width = picture.height = 0;
+            if (!png || png->empty())
+                return;
+            MemoryReadStream stream{png->data(), png->size()};
+            PngDecoder decoder;
+            decoder.Open(&stream, &ReadFromMemoryStream);
+            if (decoder.IsFailed() || decoder.GetWidth() == 0 || decoder.GetHeight() == 0)
+                return;
+            const size_t rowBytes = size_t(decoder.GetWidth()) * 4;
+            picture.rgba.resize(rowBytes * decoder.GetHeight());
+            decoder.Decode(picture.rgba.data(), rowBytes, true, kImageDecodeRGBA32);
+            if (decoder.IsFailed())
+                return;
+            picture.ok = true;
+            picture.width = decoder.GetWidth();
+            picture.height = decoder.GetHeight();
+        }
+    };
+
+    ExportPictures::ExportPictures(std::vector<PngBytes> drawings, const Settings& settings)
+        : m_Drawings(std::move(drawings)), m_Settings(settings)
+    {
+        m_Settings.ahead = std::max<size_t>(m_Settings.ahead, 1);
+    }
+
+    ExportPictures::~ExportPictures()
+    {
+        for (auto& job : m_Jobs)
+            job->fence.Complete();
+    }
+
+    void ExportPictures::Start(size_t i)
+    {
+        auto job = std::make_unique<Job>();
+        job->index = i;
+        job->png = m_Drawings[i];
+        job->settings = &m_Settings;
+        for (const std::shared_ptr<Picture>& picture : m_Pictures)
+            if (picture.use_count() == 1)
+            {
+                job->out = picture;
+                break;
+            }
+        if (!job->out)
+            job->out = m_Pictures.emplace_back(std::make_shared<Picture>());
+        ScheduleJob(job->fence, &Job::Run, job.get());
+        m_Jobs.push_back(std::move(job));
+    }
+
+    bool ExportPictures::Ready(size_t i) const
+    {
+        for (const auto& job : m_Jobs)
+            if (job->index == i)
+                return job->fence.IsDone();
+        return false;
+    }
+
+    std::shared_ptr<const ExportPictures::Picture> ExportPictures::Take(size_t i)
+    {
+        if (i >= m_Drawings.size())
+            return nullptr;
+        // Jobs for drawings before this one are not wanted any more; one out of order starts
+        // the row anew from it.
+        while (!m_Jobs.empty() && m_Jobs.front()->index != i)
+        {
+            m_Jobs.front()->fence.Complete();
+            m_Jobs.pop_front();
+        }
+        if (m_Jobs.empty())
+        {
+            m_Next = i;
+            Start(m_Next++);
+        }
+        std::unique_ptr<Job> job = std::move(m_Jobs.front());
+        m_Jobs.pop_front();
+        // The next drawings start while this one is handed over.
+        while (m_Jobs.size() < m_Settings.ahead && m_Next < m_Drawings.size())
+            Start(m_Next++);
+        job->fence.Complete();
+        return job->out;
+    }
+} // namespace studio

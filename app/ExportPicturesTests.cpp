@@ -1,0 +1,241 @@
+#include "app/ExportPictures.h"
+
+#include "Modules/ImageConversion/ImageEncoder.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "app/StudioTestPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace studio;
+using studio::test::Pixels;
+
+namespace
+{
+    void AppendPngBytes(void* user, const void* bytes, size_t count)
+    {
+        auto& v = *static_cast<std::vector<uint8_t>*>(user);
+        const uint8_t* b = static_cast<const uint8_t*>(bytes);
+        v.insert(v.end(), b, b + count);
+    }
+
+    PngBytes Png(const std::vector<uint8_t>& pixels, uint32_t w, uint32_t h)
+    {
+        std::vector<uint8_t> png;
+        EXPECT_TRUE(WritePngToCallback(pixels.data(), w, h, size_t(w) * 4, 4, &png, &AppendPngBytes));
+        return MakePng(std::move(png));
+    }
+
+    // A picture of one-letter pixels: each letter its own grey, '.' the background.
+    DecodedPicture Letters(const std::vector<std::string>& rows)
+    {
+        DecodedPicture p{true, uint32_t(rows.empty() ? 0 : rows[0].size()), uint32_t(rows.size()), {}};
+        for (const std::string& row : rows)
+            for (char c : row)
+                for (int k = 0; k < 4; ++k)
+                    p.rgba.push_back(k == 3 ? 255 : uint8_t(c));
+        return p;
+    }
+
+    // A fitted picture back as letters ('.' where the background is, '#' for white paper).
+    std::vector<std::string> AsLetters(const std::vector<uint8_t>& rgba, int32_t w, int32_t h)
+    {
+        std::vector<std::string> rows;
+        for (int32_t y = 0; y < h; ++y)
+        {
+            std::string row;
+            for (int32_t x = 0; x < w; ++x)
+            {
+                const uint8_t v = rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+                row += v == 1 ? '.' : v == 255 ? '#' : char(v);
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    constexpr ExportColour kBackground{1, 1, 1, 255};
+} // namespace
+
+class ExportPicturesTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ShutdownJobSystem();
+        CreateJobSystem(3);
+    }
+    void TearDown() override { ShutdownJobSystem(); }
+};
+
+TEST(ExportPlacementTest, TheCanvasFillsOneSideAndIsCentredOnTheOther)
+{
+    struct Case
+    {
+        float cw, ch;
+        int32_t w, h;
+        double left, bottom, width, height;
+    } cases[] = {
+        {12.8f, 7.2f, 1920, 1080, 0, 0, 1920, 1080},        // the studio's canvas, 16:9
+        {12.8f, 7.2f, 480, 270, 0, 0, 480, 270},            // smaller, same shape
+        {12.8f, 7.2f, 900, 600, 0, 46.875, 900, 506.25},    // the share export: bars above and below
+        {4.0f, 3.0f, 1920, 1080, 240, 0, 1440, 1080},       // a 4:3 canvas: bars left and right
+        {0.0f, 7.2f, 1920, 1080, 0, 0, 0, 0},               // no canvas: nothing of it shows
+        {12.8f, 7.2f, 0, 1080, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const ExportPlacement p = PlaceCanvas(c.cw, c.ch, c.w, c.h);
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        EXPECT_NEAR(p.left, c.left, 1e-3);
+        EXPECT_NEAR(p.bottom, c.bottom, 1e-3);
+        EXPECT_NEAR(p.width, c.width, 1e-3);
+        EXPECT_NEAR(p.height, c.height, 1e-3);
+    }
+    // A side the canvas fills is filled exactly, though 12.8 x 7.2 is not 16:9 in floats: else
+    // the rows on the enlargement's ties would show their neighbours.
+    const ExportPlacement full = PlaceCanvas(12.8f, 7.2f, 1920, 1080);
+    EXPECT_EQ(full.bottom, 0.0);
+    EXPECT_EQ(full.height, 1080.0);
+    EXPECT_EQ(full.width, 1920.0);
+    std::vector<uint8_t> out;
+    DecodedPicture rows{true, 1, 720, {}};
+    for (int y = 0; y < 720; ++y)
+        rows.rgba.insert(rows.rgba.end(), {uint8_t(y % 251), 0, 0, 255});
+    FitPicture(rows, full, kBackground, 1, 1080, out);
+    for (int y = 0; y < 1080; ++y)
+        ASSERT_EQ(out[size_t(y) * 4], uint8_t((y * 2 + 1) / 3 % 251)) << "row " << y;
+}
+
+TEST(ExportFitTest, EachPixelShowsTheCanvasPixelUnderItsCentre)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> picture; // bottom row first
+        ExportPlacement placement;
+        int32_t w, h;
+        std::vector<std::string> expected; // bottom row first
+    } cases[] = {
+        {"same size", {"ab", "cd"}, {0, 0, 2, 2}, 2, 2, {"ab", "cd"}},
+        {"twice as large", {"ab", "cd"}, {0, 0, 4, 4}, 4, 4, {"aabb", "aabb", "ccdd", "ccdd"}},
+        // 1.5 times, as 1280 wide shows at 1920: every other canvas pixel twice.
+        {"one and a half", {"abcd"}, {0, 0, 6, 1}, 6, 1, {"abbcdd"}},
+        // Half: the pixel under each centre, no blending (the canvas is drawn unfiltered).
+        {"half", {"abcd", "efgh"}, {0, 0, 2, 1}, 2, 1, {"fh"}},
+        // Bars where the placement leaves room; a row whose centre is outside is a bar's.
+        {"bars above and below", {"ab", "cd"}, {0, 0.75, 2, 2.5}, 2, 4, {"..", "ab", "cd", ".."}},
+        {"bars left and right", {"ab"}, {1, 0, 2, 1}, 4, 1, {".ab."}},
+        {"nothing placed", {"ab"}, {0, 0, 0, 0}, 2, 1, {".."}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> out;
+        FitPicture(Letters(c.picture), c.placement, kBackground, c.w, c.h, out);
+        ASSERT_EQ(out.size(), size_t(c.w) * size_t(c.h) * 4);
+        EXPECT_EQ(AsLetters(out, c.w, c.h), c.expected);
+    }
+}
+
+TEST(ExportFitTest, APictureThatDidNotDecodeShowsBlankPaperInItsPlace)
+{
+    struct Case
+    {
+        const char* name;
+        DecodedPicture picture;
+    } cases[] = {
+        {"failed decode", DecodedPicture{}},
+        {"too few bytes", DecodedPicture{true, 4, 4, std::vector<uint8_t>(12, 7)}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> out;
+        FitPicture(c.picture, {1, 0, 2, 1}, kBackground, 4, 1, out);
+        EXPECT_EQ(AsLetters(out, 4, 1), std::vector<std::string>{".##."});
+    }
+}
+
+TEST_F(ExportPicturesTest, DrawingsComeBackFittedInOrderWithFewHeldAhead)
+{
+    constexpr uint32_t kW = 6, kH = 4;
+    std::vector<PngBytes> drawings;
+    std::vector<std::vector<uint8_t>> expected;
+    for (uint8_t i = 0; i < 10; ++i)
+    {
+        const std::vector<uint8_t> pixels = Pixels(kW, kH, uint8_t(10 + i));
+        drawings.push_back(Png(pixels, kW, kH));
+        DecodedPicture decoded{true, kW, kH, pixels};
+        expected.emplace_back();
+        FitPicture(decoded, {0, 1, 9, 6}, kBackground, 9, 8, expected.back());
+    }
+    drawings[4] = MakePng({1, 2, 3}); // a damaged drawing
+    ExportPictures::Settings settings;
+    settings.width = 9;
+    settings.height = 8;
+    settings.placement = {0, 1, 9, 6};
+    settings.background = kBackground;
+    settings.ahead = 3;
+    ExportPictures pictures(drawings, settings);
+    // Nothing is made before the first drawing is asked for; then the next ones are, and
+    // only those.
+    EXPECT_FALSE(pictures.Ready(0));
+    {
+        const std::shared_ptr<const ExportPictures::Picture> first = pictures.Take(0);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->rgba, expected[0]);
+    }
+    EXPECT_FALSE(pictures.Ready(0));
+    EXPECT_FALSE(pictures.Ready(5));
+    while (!pictures.Ready(1))
+        std::this_thread::yield();
+    for (size_t i = 1; i < drawings.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const std::shared_ptr<const ExportPictures::Picture> got = pictures.Take(i);
+        ASSERT_TRUE(got);
+        // However many drawings the export has, only a few pictures wait.
+        EXPECT_LE(pictures.held(), 3u);
+        if (i == 4)
+        {
+            EXPECT_FALSE(got->decoded);
+            continue;
+        }
+        EXPECT_TRUE(got->decoded);
+        EXPECT_EQ(got->rgba, expected[i]);
+    }
+    EXPECT_EQ(pictures.held(), 0u);
+    // Pictures let go of lend their storage to later drawings: those waiting and the one in
+    // hand were all the export allocated.
+    EXPECT_EQ(pictures.allocated(), 4u);
+    EXPECT_FALSE(pictures.Take(drawings.size()));
+}
+
+TEST_F(ExportPicturesTest, ADrawingTakenOutOfOrderIsMadeAnew)
+{
+    std::vector<PngBytes> drawings;
+    std::vector<std::vector<uint8_t>> pixels;
+    for (uint8_t i = 0; i < 6; ++i)
+    {
+        pixels.push_back(Pixels(2, 2, uint8_t(40 + i)));
+        drawings.push_back(Png(pixels.back(), 2, 2));
+    }
+    ExportPictures::Settings settings;
+    settings.width = 2;
+    settings.height = 2;
+    settings.placement = {0, 0, 2, 2};
+    settings.ahead = 2;
+    ExportPictures pictures(drawings, settings);
+    for (size_t i : {0u, 1u, 4u, 2u, 2u, 5u})
+    {
+        SCOPED_TRACE(i);
+        const std::shared_ptr<const ExportPictures::Picture> got = pictures.Take(i);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->rgba, pixels[i]);
+        EXPECT_LE(pictures.held(), 2u);
+    }
+}
