@@ -68,9 +68,11 @@ namespace benchsupport
     }
 
     // A fresh home under `work`, seeded past the demonstration; the run's log in `out`. False
-    // when the player failed.
+    // when the player failed. `extra` options go after the usual ones; `usage`, when given,
+    // receives the player's processor times and peak resident size.
     inline bool RunStudio(const std::string& work, const std::string& script, const char* player, const char* bundle,
-                          const char* bootScene, StudioLog& out)
+                          const char* bootScene, StudioLog& out, const std::vector<std::string>& extra = {},
+                          struct rusage* usage = nullptr)
     {
         std::filesystem::remove_all(work);
         std::filesystem::create_directories(work + "/home/Library/Preferences");
@@ -81,7 +83,8 @@ namespace benchsupport
         std::ofstream(scriptPath) << script;
         std::vector<std::string> args = {player,     "--bundle",    bundle,          "--home",   work + "/home",
                                          "--screen", "1920x1080@1", "--frame-stats", "--script", scriptPath};
-        const int status = RunChild(args, log.c_str(), "/dev/null");
+        args.insert(args.end(), extra.begin(), extra.end());
+        const int status = RunChild(args, log.c_str(), "/dev/null", usage);
         std::ifstream in(log);
         out.lines.clear();
         for (std::string line; std::getline(in, line);)

@@ -1,0 +1,411 @@
+// The studio's own video export, end to end: kolvi-player headless at 1920x1080 opens a project
+// of N drawn 1280x720 frames (ten different drawings in turn) and exports it at 1920x1080 by the
+// screen's export button (the question answered "Export"), beside the recorder alone in the
+// same run, in this process: the same ten drawings decoded once beforehand, fitted into
+// 1920x1080 the way the export shows the canvas (each pixel the canvas pixel under its centre),
+// committed with the same times and repeats (ceil(63 n / 25) video frames) to an
+// media::Mp4Recorder of the same settings, the file finished.
+//
+// The export's wall time is the sum of the player's frame times (--frame-stats) from the frame
+// that logged "[Export] started" to the one that logged "[Export] finished"; the reference's is
+// its own clock around the recording. Printed: both, their ratio (the aim: at most 1.3), the
+// export's speed against real time (n x 0.084 s of video; the aim: at least 3 on a quiet
+// machine), the main thread's median processor time per engine frame while it exported, and the
+// player's memory: resident before the export, the most sampled while it ran (--rss-at every 10
+// frames) and the most of the whole run (the aim for 1,000 drawings: under 600 MB). That the
+// two did the same work is checked, not assumed: both files hold the same number of video
+// frames, and their first, middle and last pictures decode to the same picture. The two
+// encodes are not bit for bit the same (here some 70% of the luma samples are equal, the rest
+// mostly within 16 levels, a few far apart at sharp edges: the encoder's choices part somewhere
+// and follow each other's rate control from there), so the check is that at most 0.1% of the
+// samples are 128 or more levels apart (a drawing misplaced, flipped or another puts black on
+// white over some 9% of the picture) and the mean difference stays under 4 levels; both
+// figures are printed.
+#include "app/project/ProjectFile.h"
+#include "bench/support/BenchOnce.h"
+#include "bench/support/LineArt.h"
+#include "bench/support/StudioRun.h"
+#include "platform/media/Mp4Recorder.h"
+
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace
+{
+    using benchsupport::StudioLog;
+    constexpr int kCanvasWidth = 1280, kCanvasHeight = 720, kWidth = 1920, kHeight = 1080, kDistinct = 10;
+
+    // The video frame after the last one that shows drawing i (1-based).
+    int64_t EndOfFrame(int i)
+    {
+        return (int64_t(i) * 63 + 24) / 25;
+    }
+
+    std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& bottomFirst, int w, int h)
+    {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = uint32_t(w);
+        image.height = uint32_t(h);
+        image.format = PNG_FORMAT_RGBA;
+        // A negative row stride writes the bottom-first rows top first, as a PNG holds them.
+        const png_int_32 stride = -png_int_32(w * 4);
+        png_alloc_size_t size = 0;
+        std::vector<uint8_t> out;
+        if (!png_image_write_to_memory(&image, nullptr, &size, 0, bottomFirst.data(), stride, nullptr))
+            return out;
+        out.resize(size);
+        if (!png_image_write_to_memory(&image, out.data(), &size, 0, bottomFirst.data(), stride, nullptr))
+            out.clear();
+        out.resize(size);
+        return out;
+    }
+
+    bool DecodePng(const std::vector<uint8_t>& png, std::vector<uint8_t>& bottomFirst, int& w, int& h)
+    {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
+            return false;
+        image.format = PNG_FORMAT_RGBA;
+        w = int(image.width);
+        h = int(image.height);
+        bottomFirst.resize(PNG_IMAGE_SIZE(image));
+        return png_image_finish_read(&image, nullptr, bottomFirst.data(), -png_int_32(w * 4), nullptr) != 0;
+    }
+
+    // The canvas over the whole export picture (both 16:9), nearest pixel: written here from
+    // the rule, not taken from the studio's code.
+    std::vector<uint8_t> Fit(const std::vector<uint8_t>& source, int sw, int sh)
+    {
+        std::vector<uint8_t> out(size_t(kWidth) * kHeight * 4);
+        for (int y = 0; y < kHeight; ++y)
+        {
+            const int sy = std::min(sh - 1, int(std::floor((y + 0.5) * sh / kHeight)));
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const int sx = std::min(sw - 1, int(std::floor((x + 0.5) * sw / kWidth)));
+                std::copy_n(&source[(size_t(sy) * size_t(sw) + size_t(sx)) * 4], 4,
+                            &out[(size_t(y) * kWidth + size_t(x)) * 4]);
+            }
+        }
+        return out;
+    }
+
+    // The luma planes of the video frames `wanted` and the number of frames decoded.
+    int64_t DecodeLuma(const std::string& path, const std::vector<int64_t>& wanted,
+                       std::vector<std::vector<uint8_t>>& luma)
+    {
+        luma.assign(wanted.size(), {});
+        AVFormatContext* in = nullptr;
+        if (avformat_open_input(&in, path.c_str(), nullptr, nullptr) < 0)
+            return -1;
+        int64_t frames = 0;
+        AVCodecContext* decoder = nullptr;
+        AVPacket* packet = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        const int video = avformat_find_stream_info(in, nullptr) >= 0
+                              ? av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+                              : -1;
+        if (video >= 0)
+        {
+            const AVCodecParameters* parameters = in->streams[video]->codecpar;
+            const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+            decoder = codec ? avcodec_alloc_context3(codec) : nullptr;
+            if (decoder && (avcodec_parameters_to_context(decoder, parameters) < 0 ||
+                            avcodec_open2(decoder, codec, nullptr) < 0))
+                avcodec_free_context(&decoder);
+        }
+        auto receive = [&]
+        {
+            while (avcodec_receive_frame(decoder, frame) == 0)
+            {
+                for (size_t k = 0; k < wanted.size(); ++k)
+                    if (wanted[k] == frames)
+                    {
+                        luma[k].resize(size_t(frame->width) * size_t(frame->height));
+                        for (int y = 0; y < frame->height; ++y)
+                            std::copy_n(frame->data[0] + size_t(y) * size_t(frame->linesize[0]), frame->width,
+                                        &luma[k][size_t(y) * size_t(frame->width)]);
+                    }
+                ++frames;
+                av_frame_unref(frame);
+            }
+        };
+        while (decoder && av_read_frame(in, packet) >= 0)
+        {
+            if (packet->stream_index == video && avcodec_send_packet(decoder, packet) >= 0)
+                receive();
+            av_packet_unref(packet);
+        }
+        if (decoder && avcodec_send_packet(decoder, nullptr) >= 0)
+            receive();
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&decoder);
+        avformat_close_input(&in);
+        return frames;
+    }
+
+    // The mean absolute difference of two luma planes and the share of their samples 128 or
+    // more levels apart (255 and 1 for planes that cannot be compared).
+    void Difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, double& mean, double& apart)
+    {
+        mean = 255;
+        apart = 1;
+        if (a.empty() || a.size() != b.size())
+            return;
+        double sum = 0;
+        size_t far = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            const int d = std::abs(int(a[i]) - int(b[i]));
+            sum += d;
+            far += d >= 128;
+        }
+        mean = sum / double(a.size());
+        apart = double(far) / double(a.size());
+    }
+
+    struct Project
+    {
+        std::vector<std::vector<uint8_t>> pngs; // the ten drawings
+        std::string path;
+    };
+
+    bool WriteProject(const std::string& folder, int drawings, Project& out)
+    {
+        const std::vector<uint8_t> thumbnail = EncodePng(benchsupport::MakeLineArt(0, 400, 225), 400, 225);
+        for (uint32_t i = 0; i < kDistinct; ++i)
+            out.pngs.push_back(EncodePng(benchsupport::MakeLineArt(i, kCanvasWidth, kCanvasHeight), kCanvasWidth,
+                                         kCanvasHeight));
+        studio::ProjectRecord project;
+        for (int f = 0; f < drawings; ++f)
+            project.frames.push_back({out.pngs[size_t(f % kDistinct)], thumbnail});
+        std::vector<uint8_t> file;
+        if (!studio::WriteProjectFile(project, file, 1))
+            return false;
+        std::filesystem::create_directories(folder);
+        out.path = std::filesystem::absolute(folder + "/Export.kolvi").string();
+        std::ofstream stream(out.path, std::ios::binary);
+        stream.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        return stream.good();
+    }
+
+    // The recorder alone on the project's drawings: seconds, or a negative number on failure.
+    double RecorderAlone(const Project& project, int drawings, const std::string& path)
+    {
+        std::vector<std::vector<uint8_t>> pictures;
+        for (const std::vector<uint8_t>& png : project.pngs)
+        {
+            std::vector<uint8_t> rgba;
+            int w = 0, h = 0;
+            if (!DecodePng(png, rgba, w, h))
+                return -1;
+            pictures.push_back(Fit(rgba, w, h));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        media::RecorderSettings settings;
+        settings.width = kWidth;
+        settings.height = kHeight;
+        std::string error;
+        auto recorder = media::Mp4Recorder::Create(path, settings, error);
+        if (!recorder)
+            return -1;
+        int64_t k = 0;
+        for (int i = 1; i <= drawings; ++i)
+        {
+            if (!recorder->CommitFrame(pictures[size_t(i - 1) % kDistinct].data(), size_t(kWidth) * 4,
+                                       media::RowOrder::BottomFirst, k * 1000000 / 30, int(EndOfFrame(i) - k)))
+                return -1;
+            k = EndOfFrame(i);
+        }
+        if (recorder->WaitFinished(&error).empty())
+            return -1;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    double Median(std::vector<double> v)
+    {
+        if (v.empty())
+            return 0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+
+    struct ExportRun
+    {
+        double seconds = 0, frameCpuMs = 0, rssBeforeMB = 0, rssDuringMB = 0, peakMB = 0;
+        std::string file;
+    };
+
+    bool RssLine(const std::string& line, double& mb)
+    {
+        unsigned long long frame = 0, kib = 0;
+        if (std::sscanf(line.c_str(), "host: rss at frame %llu: %llu KiB", &frame, &kib) != 2)
+            return false;
+        mb = double(kib) * 1024 / 1e6;
+        return true;
+    }
+
+    // The studio's export in kolvi-player; false with `why` when it did not finish.
+    bool StudioExport(const std::string& work, const Project& project, int drawings, ExportRun& out,
+                      std::string& why)
+    {
+        const std::string script = std::string(benchsupport::kOpenStudio) + "answer " + project.path +
+                                   "\ntap-object PickProjectFile\nwait log \"[Project] opened " + project.path +
+                                   " frames=" + std::to_string(drawings) +
+                                   "\"\nanswer Export\ntap-object AskBeforeExport\nwait log \"[Picker] exported\"\n"
+                                   "quit\n";
+        std::vector<std::string> extra;
+        for (int f = 10; f <= 3 * drawings + 3000; f += 10)
+        {
+            extra.push_back("--rss-at");
+            extra.push_back(std::to_string(f));
+        }
+        StudioLog log;
+        struct rusage usage = {};
+        if (!benchsupport::RunStudio(work, script, KOLVI_BENCH_PLAYER, KOLVI_BENCH_STUDIO, KOLVI_BENCH_BOOT_SCENE, log,
+                                     extra, &usage))
+        {
+            why = "kolvi-player failed";
+            return false;
+        }
+        const size_t started = log.Find("[Export] started"), finished = log.Find("[Export] finished", started);
+        size_t first = 0, last = 0;
+        double cpu = 0, wall = 0, mb = 0;
+        if (finished >= log.lines.size() || !log.FrameAfter(started, cpu, wall, &first) ||
+            !log.FrameAfter(finished, cpu, wall, &last))
+        {
+            why = "the export did not finish";
+            return false;
+        }
+        std::vector<double> cpus;
+        for (size_t i = first; i <= last; ++i)
+        {
+            unsigned long long frame = 0;
+            if (std::sscanf(log.lines[i].c_str(), "host: frame %llu main thread cpu %lf ms, wall %lf ms", &frame, &cpu,
+                            &wall) == 3)
+            {
+                out.seconds += wall / 1000.0;
+                cpus.push_back(cpu);
+            }
+            if (RssLine(log.lines[i], mb))
+                out.rssDuringMB = std::max(out.rssDuringMB, mb);
+        }
+        for (size_t i = 0; i < started; ++i)
+            if (RssLine(log.lines[i], mb))
+                out.rssBeforeMB = mb;
+        out.frameCpuMs = Median(cpus);
+        out.peakMB = double(usage.ru_maxrss) * 1024 / 1e6;
+        out.file = work + "/home/Documents/Exports/Export-1920x1080.mp4";
+        return true;
+    }
+
+    void BM_StudioExportPath(benchmark::State& state)
+    {
+        const int drawings = int(state.range(0));
+        const std::string work = "studio_export_path_bench-work";
+        Project project;
+        if (!WriteProject(work + "-project", drawings, project))
+        {
+            state.SkipWithError("the project was not written");
+            return;
+        }
+        const std::string referencePath = std::filesystem::absolute(work + "-project/reference.mp4").string();
+        ExportRun run;
+        double reference = 0;
+        for (auto _ : state)
+        {
+            std::string why;
+            // Side by side, so that the machine's load meets both.
+            if (!StudioExport(work, project, drawings, run, why))
+            {
+                state.SkipWithError(why.c_str());
+                return;
+            }
+            reference = RecorderAlone(project, drawings, referencePath);
+            if (reference <= 0)
+            {
+                state.SkipWithError("the reference failed");
+                return;
+            }
+            state.SetIterationTime(run.seconds);
+        }
+        const int64_t videoFrames = EndOfFrame(drawings);
+        const std::vector<int64_t> wanted = {0, videoFrames / 2, videoFrames - 1};
+        std::vector<std::vector<uint8_t>> studioLuma, referenceLuma;
+        const int64_t studioFrames = DecodeLuma(run.file, wanted, studioLuma);
+        const int64_t referenceFrames = DecodeLuma(referencePath, wanted, referenceLuma);
+        double difference = 0, apart = 0;
+        for (size_t k = 0; k < wanted.size(); ++k)
+        {
+            double mean = 0, share = 0;
+            Difference(studioLuma[k], referenceLuma[k], mean, share);
+            difference = std::max(difference, mean);
+            apart = std::max(apart, share);
+        }
+        state.counters["export_s"] = run.seconds;
+        state.counters["recorder_s"] = reference;
+        state.counters["ratio"] = run.seconds / reference;
+        state.counters["realtime_x"] = run.seconds > 0 ? drawings * 0.084 / run.seconds : 0;
+        state.counters["recorder_realtime_x"] = drawings * 0.084 / reference;
+        state.counters["frame_cpu_ms"] = run.frameCpuMs;
+        state.counters["rss_before_MB"] = run.rssBeforeMB;
+        state.counters["rss_during_MB"] = run.rssDuringMB;
+        state.counters["peak_rss_MB"] = run.peakMB;
+        state.counters["video_frames"] = double(studioFrames);
+        state.counters["recorder_video_frames"] = double(referenceFrames);
+        state.counters["luma_difference"] = difference;
+        state.counters["luma_far_apart_share"] = apart;
+        char why[160] = "";
+        if (studioFrames != videoFrames || referenceFrames != videoFrames)
+            std::snprintf(why, sizeof why, "video frames: the export's %lld, the recorder's %lld, %lld expected",
+                          static_cast<long long>(studioFrames), static_cast<long long>(referenceFrames),
+                          static_cast<long long>(videoFrames));
+        else if (difference > 4.0 || apart > 0.001)
+            std::snprintf(why, sizeof why,
+                          "the export's pictures differ from the recorder's by %.2f levels, %.3f%% of them by 128 or "
+                          "more",
+                          difference, 100 * apart);
+        if (why[0] != 0)
+        {
+            // The files stay for a look.
+            state.SkipWithError(why);
+            return;
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(work, ec);
+        std::filesystem::remove_all(work + "-project", ec);
+    }
+    BENCHMARK(BM_StudioExportPath)
+        // Under a single-run pass 12 drawings: every path, two key-frame groups.
+        ->Apply(
+            [](benchmark::internal::Benchmark* b)
+            {
+                if (kolvi::bench::RunOnce())
+                    b->Arg(12);
+                else
+                    b->Arg(200)->Arg(1000);
+            })
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+} // namespace
