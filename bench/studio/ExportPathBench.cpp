@@ -12,7 +12,9 @@
 // export's speed against real time (n x 0.084 s of video; the aim: at least 3 on a quiet
 // machine), the main thread's median processor time per engine frame while it exported, and the
 // player's memory: resident before the export, the most sampled while it ran (--rss-at every 10
-// frames) and the most of the whole run (the aim for 1,000 drawings: under 600 MB). That the
+// frames) and the most of the whole run (the aim for 1,000 drawings: under 600 MB), with the
+// machine's load average at the start and the end. The player's home, the project and both
+// videos live in the bench's temporary folder, removed when it ends. That the
 // two did the same work is checked, not assumed: both files hold the same number of video
 // frames, and their first, middle and last pictures decode to the same picture. The two
 // encodes are not bit for bit the same (here some 70% of the luma samples are equal, the rest
@@ -24,6 +26,8 @@
 #include "app/project/ProjectFile.h"
 #include "bench/support/BenchOnce.h"
 #include "bench/support/LineArt.h"
+#include "bench/support/ScratchFolder.h"
+#include "bench/support/SideBySide.h"
 #include "bench/support/StudioRun.h"
 #include "platform/media/Mp4Recorder.h"
 
@@ -322,14 +326,18 @@ namespace
     void BM_StudioExportPath(benchmark::State& state)
     {
         const int drawings = int(state.range(0));
-        const std::string work = "studio_export_path_bench-work";
+        const benchsupport::LoadWindow load;
+        // The bench's own temporary folder: the player's home and the project, removed when the
+        // bench ends.
+        const std::string scratch = benchsupport::ScratchFolder("kolvi-export-path-bench");
+        const std::string work = scratch + "/run-" + std::to_string(drawings);
         Project project;
-        if (!WriteProject(work + "-project", drawings, project))
+        if (!WriteProject(scratch + "/project-" + std::to_string(drawings), drawings, project))
         {
             state.SkipWithError("the project was not written");
             return;
         }
-        const std::string referencePath = std::filesystem::absolute(work + "-project/reference.mp4").string();
+        const std::string referencePath = scratch + "/project-" + std::to_string(drawings) + "/reference.mp4";
         ExportRun run;
         double reference = 0;
         for (auto _ : state)
@@ -375,6 +383,7 @@ namespace
         state.counters["recorder_video_frames"] = double(referenceFrames);
         state.counters["luma_difference"] = difference;
         state.counters["luma_far_apart_share"] = apart;
+        load.Report(state);
         char why[160] = "";
         if (studioFrames != videoFrames || referenceFrames != videoFrames)
             std::snprintf(why, sizeof why, "video frames: the export's %lld, the recorder's %lld, %lld expected",
@@ -386,14 +395,10 @@ namespace
                           "more",
                           difference, 100 * apart);
         if (why[0] != 0)
-        {
-            // The files stay for a look.
             state.SkipWithError(why);
-            return;
-        }
         std::error_code ec;
         std::filesystem::remove_all(work, ec);
-        std::filesystem::remove_all(work + "-project", ec);
+        std::filesystem::remove_all(scratch + "/project-" + std::to_string(drawings), ec);
     }
     BENCHMARK(BM_StudioExportPath)
         // Under a single-run pass 12 drawings: every path, two key-frame groups.
