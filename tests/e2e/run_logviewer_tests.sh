@@ -84,7 +84,7 @@ capped="$WORK/capped.app"
 cp -r "$APP" "$capped"
 if "$DAMAGE" "$capped/Data/level0" field "Log Viewer" MonoBehaviour memoryCapMB 0 >"$WORK/capped.damage" 2>&1; then
     cat >"$WORK/capped.ks" <<SCRIPT
-wait log "[LogViewer] arrived" max 900
+wait log "[LogViewer] arrived" max 60s
 quit
 SCRIPT
     if run capped 0 --bundle "$capped" --home "$WORK/capped-home" --screen 1024x1280@1 --script "$WORK/capped.ks"; then
