@@ -23,6 +23,7 @@ namespace home
             if (!read)
             {
                 out.error = read.detail;
+                out.message = std::string(studio::ReadFailureMeaning(read.error)) + ": " + read.detail;
                 return out;
             }
             out.frameCount = pictures.frameCount;
@@ -90,6 +91,7 @@ namespace home
         PreviewImages out;
         out.frameCount = pictures.frameCount;
         out.error = std::move(pictures.error);
+        out.message = std::move(pictures.message);
         for (std::vector<uint8_t>& png : pictures.pngs)
             if (!png.empty())
                 DecodeOnePreview(png, width, height, out.images);

@@ -4,7 +4,8 @@
 // n / 2 - 1 from 4 frames up, else 1 (10 frames: 0, 4, 8). Records are read by the project
 // file's preview reader, which counts as the full reader does (n = min(frameCount, frames
 // listed, the frame limit)) but parses and decodes only the previewed frames; a record that
-// does not read, or has no frame, previews nothing (the tile keeps its placeholder).
+// does not read, or has no frame, previews nothing (the tile keeps its placeholder and says
+// why: `message`).
 //
 // Thread: any (the caller of `parallel` waits for its tasks); decoding keeps no state.
 
@@ -23,6 +24,9 @@ namespace home
         std::vector<std::vector<uint8_t>> pngs; // thumbnail, else the frame's image
         int32_t frameCount = 0;
         std::string error; // why nothing previews
+        // What the tile tells the person when nothing previews: what it means for them, then the
+        // cause ("The project file is damaged and cannot be opened: ..."); empty otherwise.
+        std::string message;
     };
     // A project file (one compressed block, pictures in blocks); its pictures decode as tasks
     // of `parallel` (the gallery's tiles pass the job system's).
@@ -45,7 +49,7 @@ namespace home
     {
         std::vector<PreviewImage> images; // in the pictures' order; undecodable ones dropped
         int32_t frameCount = 0;
-        std::string error;
+        std::string error, message;
     };
     PreviewImages DecodePreviewImages(PreviewPictures pictures, int32_t width, int32_t height);
 } // namespace home

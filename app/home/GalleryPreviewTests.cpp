@@ -98,6 +98,24 @@ namespace gallery_preview_tests
         }
     }
 
+    // A tile whose project does not read says what that means for the person, then why.
+    TEST(GalleryPreview, AProjectThatDoesNotReadSaysWhatItMeans)
+    {
+        studio::ProjectRecord project;
+        project.frames.push_back({RowMarkedPng(5, 3), RowMarkedPng(5, 3)});
+        std::vector<uint8_t> file;
+        ASSERT_TRUE(studio::WriteProjectFile(project, file, 1));
+        const home::PreviewPictures whole = home::PreviewOfProjectFile(file);
+        EXPECT_EQ(whole.pngs.size(), 1u);
+        EXPECT_EQ(whole.message, "");
+        file.resize(file.size() / 2);
+        const home::PreviewPictures cut = home::PreviewOfProjectFile(file);
+        EXPECT_TRUE(cut.pngs.empty());
+        EXPECT_EQ(cut.message.rfind("The project file is damaged and cannot be opened: ", 0), 0u) << cut.message;
+        EXPECT_NE(cut.message.find(cut.error), std::string::npos) << cut.message;
+        EXPECT_EQ(home::DecodePreviewImages(cut, 5, 3).message, cut.message);
+    }
+
     TEST(GalleryPreview, PicturesKeepTheirOrderAndTheErrorPassesOn)
     {
         home::PreviewPictures pictures;

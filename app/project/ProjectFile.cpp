@@ -204,6 +204,27 @@ namespace studio
         return 4 * uint64_t(std::max<uint32_t>(canvasWidth, 1920)) * std::max<uint32_t>(canvasHeight, 1080);
     }
 
+    const char* ReadFailureMeaning(ProjectError error)
+    {
+        switch (error)
+        {
+        case ProjectError::None:
+            return "";
+        case ProjectError::NotABlock:
+        case ProjectError::NotJson:
+        case ProjectError::BadField:
+        case ProjectError::NoFrames:
+        case ProjectError::BadFrame:
+        case ProjectError::BadPicture:
+            return "The project file is damaged and cannot be opened";
+        case ProjectError::TooLarge:
+            return "The project is larger than the studio can open";
+        case ProjectError::Unreadable:
+            return "The project file cannot be read";
+        }
+        return "The project cannot be opened";
+    }
+
     const char* PngCheckText(PngCheck check)
     {
         switch (check)
@@ -1111,6 +1132,23 @@ namespace studio
         return r;
     }
 
+    namespace
+    {
+        // A block whose length prefix is beyond the limit is a project too large only when its
+        // gzip stream could inflate that far: deflate gives at most about 1032 to 1, so a prefix
+        // beyond that of the file's size (a text file's first four letters) is damage.
+        ProjectReadResult DamageNotSize(ProjectReadResult r, const uint8_t* head, size_t headSize, uint64_t fileSize)
+        {
+            if (r.error != ProjectError::TooLarge || headSize < 4)
+                return r;
+            const uint32_t claimed =
+                uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
+            if (uint64_t(claimed) > fileSize * 1032 + 1024)
+                r.error = ProjectError::NotABlock;
+            return r;
+        }
+    } // namespace
+
     ProjectReadResult ReadProjectPreviewFile(const void* file, size_t size, const PreviewPick& pick,
                                              ProjectPreviewPictures& out, const ReadLimits& limits,
                                              const ParallelFor& parallel)
@@ -1119,8 +1157,9 @@ namespace studio
         std::vector<uint8_t> json;
         const BlockError e = DecompressBlock(file, size, json, kProjectTextLimit);
         if (e != BlockError::None)
-            return Fail(e == BlockError::TooLarge ? ProjectError::TooLarge : ProjectError::NotABlock,
-                        std::string("the file is no project file: ") + BlockErrorText(e));
+            return DamageNotSize(Fail(e == BlockError::TooLarge ? ProjectError::TooLarge : ProjectError::NotABlock,
+                                      std::string("the file is no project file: ") + BlockErrorText(e)),
+                                 static_cast<const uint8_t*>(file), size, size);
         const size_t length = json.size();
         json.push_back(0);
         ProjectReadResult r = ReadPreviewInPlace(reinterpret_cast<char*>(json.data()), length, PictureCoding::Block,
@@ -1152,14 +1191,16 @@ namespace studio
     ProjectReadResult ReadProjectFile(const void* file, size_t size, ProjectRecord& out, const ReadLimits& limits,
                                       const ParallelFor& parallel, const ReadProgress& progress)
     {
-        return ReadBlock(MemorySource(file, size), out, limits, parallel, progress);
+        return DamageNotSize(ReadBlock(MemorySource(file, size), out, limits, parallel, progress),
+                             static_cast<const uint8_t*>(file), size, size);
     }
 
     ProjectReadResult ReadProjectFile(std::vector<uint8_t>&& file, ProjectRecord& out, const ReadLimits& limits,
                                       const ParallelFor& parallel, const ReadProgress& progress)
     {
         const std::vector<uint8_t> bytes = std::move(file);
-        return ReadBlock(MemorySource(bytes.data(), bytes.size()), out, limits, parallel, progress);
+        return DamageNotSize(ReadBlock(MemorySource(bytes.data(), bytes.size()), out, limits, parallel, progress),
+                             bytes.data(), bytes.size(), bytes.size());
     }
 
     ProjectReadResult ReadProjectFileAt(const std::string& path, ProjectRecord& out, const ReadLimits& limits,
@@ -1179,20 +1220,35 @@ namespace studio
         if (fd >= 0 && !f)
             ::close(fd);
         if (!f)
-            return Fail(ProjectError::NotABlock, "the file '" + path + "' cannot be read");
+            return Fail(ProjectError::Unreadable, "the file '" + path + "' cannot be read");
         bool failed = false;
+        uint8_t head[4];
+        size_t headSize = 0;
+        uint64_t fileSize = 0;
         ProjectReadResult r = ReadBlock(
-            [&f, &failed](uint8_t* into, size_t capacity)
+            [&](uint8_t* into, size_t capacity)
             {
                 const size_t n = std::fread(into, 1, capacity, f.get());
                 failed = failed || std::ferror(f.get()) != 0;
+                for (size_t i = 0; i < n && headSize < sizeof head; ++i)
+                    head[headSize++] = into[i];
+                fileSize += n;
                 return n;
             },
             out, limits, parallel, progress);
+        if (r.error == ProjectError::TooLarge)
+        {
+            // What the prefix claims is set against the whole file.
+            uint8_t rest[4096];
+            size_t n;
+            while (!failed && (n = std::fread(rest, 1, sizeof rest, f.get())) > 0)
+                fileSize += n;
+            r = DamageNotSize(std::move(r), head, headSize, fileSize);
+        }
         if (failed)
         {
             out = ProjectRecord{};
-            return Fail(ProjectError::NotABlock, "the file '" + path + "' cannot be read");
+            return Fail(ProjectError::Unreadable, "the file '" + path + "' cannot be read");
         }
         return r;
     }

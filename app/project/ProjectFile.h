@@ -62,7 +62,13 @@ namespace studio
         BadFrame,   // a frame record that is no JSON object of the right fields
         BadPicture, // a picture that does not decode to a PNG
         TooLarge,   // a length beyond the bounds
+        Unreadable, // the file cannot be read at all (missing, not allowed, a read error)
     };
+
+    // What a read that failed means for the person who asked for it, the sentence its message
+    // leads with before the cause ("The project file is damaged and cannot be opened"); empty
+    // for None.
+    const char* ReadFailureMeaning(ProjectError error);
 
     struct ProjectReadResult
     {
@@ -150,7 +156,7 @@ namespace studio
     ProjectReadResult ReadProjectFile(std::vector<uint8_t>&& file, ProjectRecord& out, const ReadLimits& limits = {},
                                       const ParallelFor& parallel = nullptr, const ReadProgress& progress = nullptr);
     // The same over the file at `path`, read piece by piece as it inflates: a long project's open
-    // holds its pictures and little more. A file that cannot be read is NotABlock.
+    // holds its pictures and little more. A file that cannot be read is Unreadable.
     ProjectReadResult ReadProjectFileAt(const std::string& path, ProjectRecord& out, const ReadLimits& limits = {},
                                         const ParallelFor& parallel = nullptr, const ReadProgress& progress = nullptr);
 

@@ -400,9 +400,10 @@ TEST(ProjectFile, AFileThatIsNoBlockFails)
 {
     const std::string json = Record("1", {Frame(Picture(FakePng("x")))});
     ProjectRecord out;
-    // Plain JSON read as a block: its first four characters make a prefix beyond the bound.
+    // Plain JSON read as a block: its first four characters make a prefix beyond the bound, one
+    // no stream of its size inflates to: no project file (it was taken for a project too large).
     ProjectReadResult plain = ReadProjectFile(json.data(), json.size(), out);
-    EXPECT_EQ(plain.error, ProjectError::TooLarge);
+    EXPECT_EQ(plain.error, ProjectError::NotABlock);
     EXPECT_NE(plain.detail.find("no project file"), std::string::npos) << plain.detail;
     const uint8_t gif[] = {4, 0, 0, 0, 'G', 'I', 'F', '8'};
     EXPECT_EQ(ReadProjectFile(gif, sizeof(gif), out).error, ProjectError::NotABlock);
@@ -555,7 +556,7 @@ TEST(ProjectFile, AFileStreamsFromItsPathInBatchesWithItsProgress)
     std::remove(path.c_str());
     ProjectRecord out;
     const ProjectReadResult missing = ReadProjectFileAt(path, out);
-    EXPECT_EQ(missing.error, ProjectError::NotABlock);
+    EXPECT_EQ(missing.error, ProjectError::Unreadable);
     EXPECT_NE(missing.detail.find("cannot be read"), std::string::npos) << missing.detail;
     // A FIFO in the file's place is refused at once (its open used to wait for a writer).
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
@@ -563,4 +564,59 @@ TEST(ProjectFile, AFileStreamsFromItsPathInBatchesWithItsProgress)
     EXPECT_EQ(fifo.error, ProjectError::NotABlock);
     EXPECT_NE(fifo.detail.find("is not a regular file"), std::string::npos) << fifo.detail;
     std::remove(path.c_str());
+}
+
+// What a failed read tells the person first: a cut or garbled file is damaged, a missing one is
+// not (it cannot be read), an oversized one is too large; the cause follows in the message.
+TEST(ProjectFileTest, AFailedReadLeadsWithWhatItMeans)
+{
+    const std::string path = ::testing::TempDir() + "/meaning.kolvi";
+    auto write = [&](const std::string& bytes)
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    ProjectRecord p;
+    p.frames.push_back({FakePng("frame"), FakePng("thumb")});
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(WriteProjectFile(p, file, 1));
+    const std::string damaged = "The project file is damaged and cannot be opened";
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool exists;
+        const char* meaning;
+    };
+    const Case cases[] = {
+        {"cut short", std::string(file.begin(), file.begin() + std::ptrdiff_t(file.size() / 2)), true, damaged.c_str()},
+        {"text, not a project", "not a project\n", true, damaged.c_str()},
+        {"empty", "", true, damaged.c_str()},
+        {"missing", "", false, "The project file cannot be read"},
+    };
+    for (const Case& c : cases)
+    {
+        std::remove(path.c_str());
+        if (c.exists)
+            write(c.bytes);
+        ProjectRecord out;
+        const ProjectReadResult r = ReadProjectFileAt(path, out);
+        ASSERT_FALSE(r) << c.name;
+        EXPECT_EQ(std::string(ReadFailureMeaning(r.error)), c.meaning) << c.name << ": " << r.detail;
+    }
+    // A prefix beyond the bound that the file could inflate to is a project too large.
+    std::string big(size_t(600) << 10, 'x');
+    const uint32_t claim = uint32_t(600) << 20;
+    for (int i = 0; i < 4; ++i)
+        big[size_t(i)] = char(uint8_t(claim >> (8 * i)));
+    write(big);
+    ProjectRecord out;
+    const ProjectReadResult large = ReadProjectFileAt(path, out);
+    EXPECT_EQ(large.error, ProjectError::TooLarge) << large.detail;
+    EXPECT_EQ(ReadProjectFile(big.data(), big.size(), out).error, ProjectError::TooLarge);
+    EXPECT_EQ(std::string(ReadFailureMeaning(large.error)), "The project is larger than the studio can open");
+    std::remove(path.c_str());
+    EXPECT_EQ(std::string(ReadFailureMeaning(ProjectError::None)), "");
 }

@@ -73,6 +73,21 @@ namespace studio
         return out;
     }
 
+    std::string SavedWords(const SessionSave& saved)
+    {
+        return saved.newNumber ? "Saved as Project " + std::to_string(saved.number) : std::string("Saved");
+    }
+
+    bool ProjectSession::NothingToSave(const ContentMark& now, const void* blank, bool liveStrokes) const
+    {
+        if (m_HasProjectNumber || liveStrokes || now.background != nullptr || !now.soundFile.empty())
+            return false;
+        for (const void* image : now.images)
+            if (image != blank)
+                return false;
+        return true;
+    }
+
     ProjectReadResult ProjectSession::Read(const std::string& path, const ReadLimits& limits, ProjectRecord& out,
                                            const ParallelFor& parallel, const ReadProgress& progress) const
     {
@@ -267,7 +282,7 @@ namespace studio
             if (!ReadWholeFile(plan.path, file))
             {
                 ProjectReadResult r;
-                r.error = ProjectError::NotJson;
+                r.error = ProjectError::Unreadable;
                 r.detail = "the file '" + plan.path + "' cannot be read";
                 return r;
             }

@@ -143,6 +143,10 @@ namespace studio
         bool newNumber = false; // the save gave the project its number
         explicit operator bool() const { return bool(result); }
     };
+    // What the screen says once a save of the project's file succeeded: "Saved", or "Saved as
+    // Project N" when the save made it a new project (a first save, also of a project opened
+    // from the gallery, which stays as it was). Letters, digits and spaces only (a toast's).
+    std::string SavedWords(const SessionSave& saved);
 
     class ProjectSession
     {
@@ -219,6 +223,10 @@ namespace studio
         // A quit would lose something: the content differs from the last save or open, or
         // strokes are drawn that no frame holds yet.
         bool Unsaved(const ContentMark& now, bool liveStrokes) const { return liveStrokes || !(now == m_Saved); }
+        // A project nobody drew in, never saved: every frame the one blank picture (`blank`), no
+        // background, no sound, no strokes. It is nothing to lose and nothing to save: a save of
+        // it would only add an empty project to the gallery (a failed open leaves one on screen).
+        bool NothingToSave(const ContentMark& now, const void* blank, bool liveStrokes) const;
 
         // The thumbnail file of the thumbnail counter (its own counter, never the project
         // numbers); the counter moves on only when the file was written.

@@ -413,6 +413,53 @@ TEST(ProjectSession, ALoadedProjectSavesUnderANewNumber)
     EXPECT_EQ(session.OwnFilePath(), tmp.Path() + "/Project" + std::to_string(own) + ".kolvi");
 }
 
+// A save says what it made of the project: a project opened from the gallery is saved as a new
+// one, and the screen names it; a later save of the same file is only "Saved".
+TEST(ProjectSession, ASaveSaysWhichProjectItMade)
+{
+    TemporaryFolder tmp("session");
+    MapPreferences prefs;
+    prefs.ints[prefs::kNextProjectNumber] = 2;
+    prefs.ints[prefs::kProjectCount] = 2;
+    prefs.strings[prefs::kOpenMode] = openmode::kOpenProject;
+    prefs.strings[prefs::kProjectToOpen] = "Project1";
+    ProjectSession session(tmp.Path(), prefs);
+    session.Loaded(session.PlanOpen(), {});
+    const SessionSave first = session.Save(Frames(1, "a"), {}, kNoon);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(SavedWords(first), "Saved as Project 2");
+    const SessionSave again = session.Save(Frames(1, "b"), {}, kNoon + 60);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(SavedWords(again), "Saved");
+}
+
+// Nothing to save: a project of blank frames only, no background, no sound and no strokes, never
+// saved. Once it has a number, every save writes its file.
+TEST(ProjectSession, AProjectNobodyDrewInIsNothingToSave)
+{
+    TemporaryFolder tmp("session");
+    MapPreferences prefs;
+    ProjectSession session(tmp.Path(), prefs);
+    int blank = 0, drawn = 0;
+    struct Case
+    {
+        const char* name;
+        ContentMark now;
+        bool strokes, nothing;
+    } cases[] = {
+        {"one blank frame", {{&blank}, nullptr, ""}, false, true},
+        {"three blank frames", {{&blank, &blank, &blank}, nullptr, ""}, false, true},
+        {"a stroke not committed yet", {{&blank}, nullptr, ""}, true, false},
+        {"a drawn frame", {{&blank, &drawn}, nullptr, ""}, false, false},
+        {"a background", {{&blank}, &drawn, ""}, false, false},
+        {"a sound", {{&blank}, nullptr, "beep.wav"}, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(session.NothingToSave(c.now, &blank, c.strokes), c.nothing) << c.name;
+    ASSERT_TRUE(session.Save(Frames(1), cases[3].now, kNoon));
+    EXPECT_FALSE(session.NothingToSave(cases[0].now, &blank, false)) << "a saved project erased to blank";
+}
+
 // The share save: a project with a number and a share or export asked for writes a copy into
 // the cache folder and leaves the project file, the preferences and the saved state alone;
 // without a number it is a first save into the projects folder.
