@@ -1,6 +1,8 @@
 #include "app/MessageText.h"
 
+#include <algorithm>
 #include <cctype>
+#include <utility>
 #include <cstdint>
 
 namespace studio
@@ -160,5 +162,52 @@ namespace studio
             i = end;
         }
         return out;
+    }
+
+    const MessageQueue::Shown& MessageQueue::PostError(const std::string& text)
+    {
+        if (m_Shown.place == Place::Panel)
+        {
+            if (m_Shown.text != text && std::find(m_Errors.begin(), m_Errors.end(), text) == m_Errors.end())
+                m_Errors.push_back(text);
+            return m_Shown;
+        }
+        if (m_Shown.place == Place::Line)
+            m_Line = m_Shown.text;
+        m_Shown = {Place::Panel, text};
+        return m_Shown;
+    }
+
+    const MessageQueue::Shown& MessageQueue::PostLine(const std::string& text)
+    {
+        if (m_Shown.place == Place::Panel)
+            m_Line = text;
+        else
+            m_Shown = {Place::Line, text};
+        return m_Shown;
+    }
+
+    const MessageQueue::Shown& MessageQueue::ClosePanel()
+    {
+        if (m_Shown.place != Place::Panel)
+            return m_Shown;
+        if (!m_Errors.empty())
+        {
+            m_Shown = {Place::Panel, std::move(m_Errors.front())};
+            m_Errors.pop_front();
+        }
+        else if (!m_Line.empty())
+            m_Shown = {Place::Line, std::exchange(m_Line, std::string())};
+        else
+            m_Shown = {};
+        return m_Shown;
+    }
+
+    const MessageQueue::Shown& MessageQueue::LineHidden()
+    {
+        m_Line.clear();
+        if (m_Shown.place == Place::Line)
+            m_Shown = {};
+        return m_Shown;
     }
 } // namespace studio

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using studio::FilesByName;
 using studio::UnescapeMessage;
 
@@ -61,4 +63,84 @@ TEST(MessageTextTest, PathsAreShownByTheirFilesNames)
     };
     for (const Case& c : cases)
         EXPECT_EQ(FilesByName(c.text), c.shown) << c.text;
+}
+
+// Messages never lie over one another: two failures in a row are both read, one after the other,
+// and a line that an error came over shows again once the error is closed.
+TEST(MessageQueueTest, OneMessageShowsAtATimeInTheOrderTheyCame)
+{
+    using Place = studio::MessageQueue::Place;
+    enum class Step
+    {
+        Error,
+        Line,
+        Close,
+        HideLine,
+    };
+    struct Action
+    {
+        Step step;
+        const char* text;
+        Place place; // what shows afterwards
+        const char* shown;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Action> actions;
+    };
+    const Case cases[] = {
+        {"an error after the video line",
+         {{Step::Line, "The video was not saved: disk full", Place::Line, "The video was not saved: disk full"},
+          {Step::Error, "Save failed: disk full", Place::Panel, "Save failed: disk full"},
+          {Step::Close, "", Place::Line, "The video was not saved: disk full"},
+          {Step::HideLine, "", Place::None, ""}}},
+        {"the video line while the error shows",
+         {{Step::Error, "Save failed: disk full", Place::Panel, "Save failed: disk full"},
+          {Step::Line, "The video was not saved: disk full", Place::Panel, "Save failed: disk full"},
+          {Step::Close, "", Place::Line, "The video was not saved: disk full"}}},
+        {"two errors in a row",
+         {{Step::Error, "first", Place::Panel, "first"},
+          {Step::Error, "second", Place::Panel, "first"},
+          {Step::Error, "first", Place::Panel, "first"},
+          {Step::Close, "", Place::Panel, "second"},
+          {Step::Close, "", Place::None, ""},
+          {Step::Close, "", Place::None, ""}}},
+        {"a newer line takes the line's place",
+         {{Step::Line, "old", Place::Line, "old"},
+          {Step::Line, "new", Place::Line, "new"},
+          {Step::Error, "e", Place::Panel, "e"},
+          {Step::Line, "newest", Place::Panel, "e"},
+          {Step::Close, "", Place::Line, "newest"}}},
+        {"a line hidden while it waits does not come back",
+         {{Step::Line, "line", Place::Line, "line"},
+          {Step::Error, "e", Place::Panel, "e"},
+          {Step::HideLine, "", Place::Panel, "e"},
+          {Step::Close, "", Place::None, ""}}},
+    };
+    for (const Case& c : cases)
+    {
+        studio::MessageQueue queue;
+        for (size_t i = 0; i < c.actions.size(); ++i)
+        {
+            const Action& a = c.actions[i];
+            switch (a.step)
+            {
+            case Step::Error:
+                queue.PostError(a.text);
+                break;
+            case Step::Line:
+                queue.PostLine(a.text);
+                break;
+            case Step::Close:
+                queue.ClosePanel();
+                break;
+            case Step::HideLine:
+                queue.LineHidden();
+                break;
+            }
+            EXPECT_EQ(queue.shown().place, a.place) << c.name << " step " << i;
+            EXPECT_EQ(queue.shown().text, a.shown) << c.name << " step " << i;
+        }
+    }
 }
