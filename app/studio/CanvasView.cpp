@@ -225,9 +225,15 @@ namespace Studio
 
     void CanvasView::ShowPicture(const PngBytes& picture)
     {
-        showsWorkingTexture = !picture || (m_Blank && *picture == *m_Blank);
         DropCanvas();
-        SetBase(picture ? Cached(picture) : m_Screen->workingTexture, false);
+        Ref<Texture2D> base = picture ? Cached(picture) : m_Screen->workingTexture;
+        // A picture that does not decode shows as an empty frame, marked.
+        const bool damaged = Undecodable(picture);
+        if (damaged)
+            base = m_Screen->workingTexture;
+        showsWorkingTexture = !picture || damaged || (m_Blank && *picture == *m_Blank);
+        m_Screen->MarkDamagedFrame(damaged);
+        SetBase(base, false);
         ShowTexture(m_Screen->frameView, m_Base);
         // Strokes kept over a new picture (a save keeps them) are drawn over it anew.
         if (HasFinishedLines())
@@ -325,6 +331,10 @@ namespace Studio
         feedbackUntil = KolviEngine::Time::get_time() + kFeedbackSeconds;
         if (FrameStrip* strip = FrameStrip::instance.get())
             strip->ShowFeedback(frame, f == studio::ItemFeedback::Copied ? "Copied" : "Pasted", kFeedbackSeconds);
+        // The strip's word sits on one small item, often out of sight: the toast says it too.
+        if (Player::instance)
+            Player::instance->Toast(std::string(f == studio::ItemFeedback::Copied ? "Frame copied " : "Frame pasted ") +
+                                    std::to_string(frame));
     }
 
     void CanvasView::ForgetTextures()
@@ -332,6 +342,7 @@ namespace Studio
         DropCanvas();
         SetBase(nullptr, false);
         m_Slots.Clear();
+        m_Undecodable.clear();
         m_Ahead.Clear();
     }
 
@@ -496,7 +507,12 @@ namespace Studio
         if (spare)
             KolviEngine::Object::Destroy(spare);
         if (!slot)
-            slot = Decode(ToManaged(png), &png);
+        {
+            bool decoded = true;
+            slot = Decode(ToManaged(png), &png, &decoded);
+            if (!decoded && !Undecodable(png))
+                m_Undecodable.push_back(png);
+        }
         // A picture of another canvas size (a project from another screen) is scaled to
         // this canvas once, when it is first shown; the slot keeps the scaled texture.
         if (Ref<Texture2D> blank = m_Screen->workingTexture;
@@ -558,10 +574,12 @@ namespace Studio
         {
             if (!view)
                 return;
-            const bool show = m_OnionsVisible && picture != nullptr;
+            bool show = m_OnionsVisible && picture != nullptr;
+            Ref<Texture2D> texture = show ? Cached(picture) : nullptr;
+            show = show && !Undecodable(picture);
             view->SetActive(show);
             if (show)
-                ShowTexture(view, Cached(picture));
+                ShowTexture(view, texture);
         };
         apply(m_Screen->previousOnion, m_Previous);
         apply(m_Screen->nextOnion, m_Next);
@@ -697,17 +715,20 @@ namespace Studio
         return t;
     }
 
-    Ref<Texture2D> CanvasView::Decode(Ref<xk::Array<uint8_t>> png, const PngBytes* stored)
+    Ref<Texture2D> CanvasView::Decode(Ref<xk::Array<uint8_t>> png, const PngBytes* stored, bool* decoded)
     {
         // No mips: the canvas shows pictures at their own size.
         Ref<Texture2D> t = xk::New<Texture2D>(2, 2, KolviEngine::TextureFormat::RGBA32, false);
         t->set_filterMode(0);
-        if (!KolviEngine::ImageConversion::LoadImage(t, png))
+        const bool ok = KolviEngine::ImageConversion::LoadImage(t, png);
+        if (!ok)
         {
             Log("[Studio] a picture did not decode");
             if (Ref<ProjectStore> store = ProjectStore::instance; store && stored)
                 store->PictureDidNotDecode(*stored);
         }
+        if (decoded)
+            *decoded = ok;
         return t;
     }
 

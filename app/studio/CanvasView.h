@@ -43,11 +43,11 @@ namespace Studio
         void ShowTexture(xk::Ref<KolviEngine::GameObject> view, xk::Ref<KolviEngine::Texture2D> texture);
         // The canvas with its strokes at the stored resolution, as PNG bytes (null on failure).
         xk::Ref<xk::Array<uint8_t>> BlankPng();
-        // A picture's texture (no mips); a picture that does not decode logs and shows 2 x 2,
-        // and when it is `stored`, a picture the frames model holds, the project store hears
-        // of it.
+        // A picture's texture (no mips); a picture that does not decode logs and shows 2 x 2
+        // (`decoded` false), and when it is `stored`, a picture the frames model holds, the
+        // project store hears of it.
         xk::Ref<KolviEngine::Texture2D> Decode(xk::Ref<xk::Array<uint8_t>> png,
-                                               const studio::PngBytes* stored = nullptr);
+                                               const studio::PngBytes* stored = nullptr, bool* decoded = nullptr);
         // A texture of pixels decoded off the main thread. A `spare` texture of the picture's
         // size and format is filled with them and handed back (the spare then null) instead
         // of a new one: showing a picture makes no texture storage, in the driver or here,
@@ -155,6 +155,13 @@ namespace Studio
                                                      xk::Ref<KolviEngine::Texture2D>* spare = nullptr);
 
         void ApplyOnions();
+        // The picture did not decode when it was cached: the frame view shows such a frame empty
+        // under the screen's mark, and no onion skin shows it (its stand-in texture would spread
+        // over the neighbours' skins).
+        bool Undecodable(const studio::PngBytes& png) const
+        {
+            return png && std::find(m_Undecodable.begin(), m_Undecodable.end(), png) != m_Undecodable.end();
+        }
 
         StudioScreen* m_Screen;
         StrokeInput& m_Strokes;
@@ -168,6 +175,8 @@ namespace Studio
         bool m_BaseOwned = false, m_CanvasOwned = false;
         // The strokes undone (their lines stay, for redo).
         std::vector<int32_t> m_Hidden;
+        // The pictures that did not decode (held, so that they stay the pictures they were).
+        std::vector<studio::PngBytes> m_Undecodable;
         bool m_OnionsVisible = true;
         bool m_OnionPrimed = false, m_OnionPriming = false;
     };

@@ -74,6 +74,8 @@ namespace Studio
                                      const std::string cause = kits::LastExportCause();
                                      if (cause != "cancelled")
                                          UIManager::SayVideoNotSaved(cause);
+                                     else
+                                         UIManager::Say("Export cancelled");
                                  }
                              });
         Log(std::string("[Picker] export ") + PermissionText(permission));

@@ -285,6 +285,7 @@ namespace Studio
     void ProjectStore::Awake()
     {
         instance = this;
+        UIManager::ResetMessages();
         RegisterQuitHandler();
     }
 
@@ -295,8 +296,6 @@ namespace Studio
         s_State->session = std::make_unique<studio::ProjectSession>(s_State->folder, s_State->prefs);
         reloadPending = 0;
         kits::SetExportFolder(s_State->folder + "/Exports");
-        if (!s_State->session->folder().Exists())
-            ShowError("the projects folder '" + s_State->folder + "' cannot be made");
         if (quitPanel)
             quitPanel->SetActive(false);
         if (loadingOverlay)
@@ -309,6 +308,9 @@ namespace Studio
             lowStoragePanel->SetActive(false);
         if (gatePanel)
             gatePanel->SetActive(false);
+        // Said once the panels start hidden.
+        if (!s_State->session->folder().Exists())
+            ShowError("the projects folder '" + s_State->folder + "' cannot be made");
         // The tweening kit needs no settings: it never recycles a tween and leaves logging to
         // its callers. The store's panels fit the safe area once, inactive ones included.
         if (panelRoot)
@@ -371,29 +373,40 @@ namespace Studio
             s_State->marked = true;
         }
         const bool strokes = StudioScreen::instance && StudioScreen::instance->LiveStrokeCount() > 0;
-        studio::ContentMark now = MarkOf(*editor);
-        const studio::StudioDocument& doc = editor->document();
+        const studio::ContentMark now = MarkOf(*editor);
         // A project of blank frames only, never saved, is nothing to lose either.
-        bool blank = !strokes && now.background == nullptr && now.soundFile.empty();
-        for (const void* image : now.images)
-            blank = blank && image == doc.blankImage().get();
-        if (blank && !s_State->session->hasProjectNumber())
+        if (s_State->session->NothingToSave(now, editor->document().blankImage().get(), strokes))
             return false;
         return s_State->session->Unsaved(now, strokes);
     }
 
     void ProjectStore::ShowError(const std::string& what)
     {
-        if (errorPanel)
-            errorPanel->SetActive(true);
-        if (errorText)
+        ShowErrorText(studio::FilesByName(what), what);
+    }
+
+    void ProjectStore::ShowErrorText(const std::string& words, const std::string& logged)
+    {
+        std::string shown = words;
+        if (!shown.empty() && shown[0] >= 'a' && shown[0] <= 'z')
+            shown[0] = char(shown[0] - 'a' + 'A');
+        KolviEngine::Debug::LogWarning(Managed("[Project] error: " + logged));
+        // Shown now, or once the errors before it are closed (never over another message).
+        UIManager::PostError(shown);
+        if (shown != logged)
         {
-            std::string shown = studio::FilesByName(what);
-            if (!shown.empty() && shown[0] >= 'a' && shown[0] <= 'z')
-                shown[0] = char(shown[0] - 'a' + 'A');
-            errorText->set_text(Managed(shown));
+            std::string line = shown;
+            std::replace(line.begin(), line.end(), '\n', ' ');
+            Log("[Project] error panel: " + line);
         }
-        KolviEngine::Debug::LogWarning(Managed("[Project] error: " + what));
+    }
+
+    void ProjectStore::ShowOpenFailure(const std::string& what, const studio::ProjectReadResult& read)
+    {
+        // What it means for the person first, then which file and why.
+        ShowErrorText(std::string(studio::ReadFailureMeaning(read.error)) + ".\n" + studio::FilesByName(what) + ": " +
+                          read.detail,
+                      what + " does not open: " + read.detail);
     }
 
     std::string ProjectStore::LastNotice()
@@ -448,8 +461,7 @@ namespace Studio
 
     void ProjectStore::HideErrorPanel()
     {
-        if (errorPanel)
-            errorPanel->SetActive(false);
+        UIManager::ErrorPanelClosed();
     }
 
     namespace
@@ -538,6 +550,11 @@ namespace Studio
                    " frames=" + std::to_string(frames) + (result.newNumber ? " new" : "");
         }
 
+        void Say(const std::string& words)
+        {
+            UIManager::Say(words);
+        }
+
         // The home screen animates towards the new gallery item and starts at its first page.
         void ProjectBecameNew()
         {
@@ -571,6 +588,21 @@ namespace Studio
         {
             ShowError("the studio is busy");
             return false;
+        }
+        if (NothingToSave())
+        {
+            // Nothing is lost by leaving without a file.
+            if (goHome)
+            {
+                Log("[Project] going home without a save");
+                if (ui)
+                    ui->TransitionToScene(xk::NewStringUtf8(home::kHomeScene));
+                else if (homeButton)
+                    homeButton->SendMessage(xk::NewStringUtf8("GoHome"));
+            }
+            if (then)
+                then(true);
+            return true;
         }
         StartSave(
             [this, editor, goHome, then = std::move(then)](const studio::SessionSave* result)
@@ -668,6 +700,8 @@ namespace Studio
             {
                 if (!b.saved)
                     ShowError("save failed: " + b.saved.result.error);
+                else
+                    Say(studio::SavedWords(b.saved));
                 // The busy flags and overlays are back before what follows a save.
                 b.guard.reset();
                 if (written)
@@ -686,6 +720,8 @@ namespace Studio
             ShowError("the studio is busy");
             return;
         }
+        if (NothingToSave())
+            return;
         // The studio stays where it is (no frame refresh, no way home).
         StartSave(nullptr);
     }
@@ -703,6 +739,15 @@ namespace Studio
         {
             ShowError("the studio is busy");
             return false;
+        }
+        // A share, an export or the reloader's reload asked for is written whatever the project
+        // holds.
+        const bool reloading = StudioReloader::instance && StudioReloader::instance->reloadInProgress;
+        if (!exportVideo && !share && !reloading && NothingToSave())
+        {
+            if (ui && ui->loadingOverlay)
+                ui->loadingOverlay->SetActive(false);
+            return true;
         }
         const bool hadNumber = s_State->session->hasProjectNumber();
         // With a number, a share or a video export writes a copy and leaves the project as it was.
@@ -735,8 +780,7 @@ namespace Studio
                 StartCoroutine(xk::NewStringUtf8("HideSharePanelAfterWait"));
                 if (!skipFrameRefresh)
                     editor->GoTo(editor->currentFrame());
-                if (Player::instance)
-                    Player::instance->Toast("Saved");
+                Say(studio::SavedWords(b.saved));
                 // A first save during the reloader's reload keeps the busy overlay up for it.
                 if (!hadNumber && StudioReloader::instance && StudioReloader::instance->reloadInProgress)
                 {
@@ -759,6 +803,20 @@ namespace Studio
             if (ui->loadingOverlay)
                 ui->loadingOverlay->SetActive(false);
         }
+    }
+
+    bool ProjectStore::NothingToSave()
+    {
+        studio::StudioEditor* editor = StudioScreen::Editor();
+        if (!editor || !s_State)
+            return false;
+        const bool strokes = StudioScreen::instance && StudioScreen::instance->LiveStrokeCount() > 0;
+        if (!s_State->session->NothingToSave(MarkOf(*editor), editor->document().blankImage().get(), strokes))
+            return false;
+        // Said, so that the save the person asked for is not silent.
+        Log("[Project] nothing to save: nothing is drawn");
+        Say("Nothing drawn to save");
+        return true;
     }
 
     bool ProjectStore::IsUnsavedFreshSample()
@@ -914,7 +972,7 @@ namespace Studio
             const OpenClock clock(b.start);
             if (!b.result)
             {
-                ShowError(b.what + " does not open: " + b.result.detail);
+                ShowOpenFailure(b.what, b.result);
                 return;
             }
             clock.Read(b.end);

@@ -158,6 +158,9 @@ namespace Studio
         // kept as stored"), where it would otherwise show as the unreadable-texture mark
         // without a word. `png` is the picture the frames model holds.
         void PictureDidNotDecode(const std::shared_ptr<const std::vector<uint8_t>>& png);
+        // A project nobody drew in, never saved (see studio::ProjectSession::NothingToSave): a
+        // save of it writes nothing and says so.
+        bool NothingToSave();
 
         // The project has changes a quit would lose.
         bool HasUnsavedChanges();
@@ -168,6 +171,14 @@ namespace Studio
         static std::string ProjectFolderPath();
 
       private:
+        // The error panel shows `words` (its first letter capitalised); the log has `logged`
+        // ("[Project] error: <logged>") and, when they differ, the words ("[Project] error
+        // panel: <words>").
+        void ShowErrorText(const std::string& words, const std::string& logged);
+        // An open of `what` (the project as the messages name it) that failed: what it means for
+        // the person first ("The project file is damaged and cannot be opened."), then the file
+        // and the cause.
+        void ShowOpenFailure(const std::string& what, const studio::ProjectReadResult& read);
         // Restores the flags and overlays on every exit of a save or open and shows the error
         // panel when the step failed.
         class Guard;

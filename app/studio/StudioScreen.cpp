@@ -48,6 +48,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <deque>
 #include <functional>
 #include <iterator>
@@ -80,6 +81,8 @@ XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
     XK_FIELD(colourMarker, xk::FA_Public)
     XK_FIELD(frameLabel, xk::FA_Public)
     XK_FIELD(eyedropperHint, xk::FA_Public)
+    XK_FIELD(damagedFrameMark, xk::FA_Public)
+    XK_FIELD(damagedFrameText, xk::FA_Public)
     XK_FIELD(backgroundView, xk::FA_Public)
     XK_FIELD(capTextureFirst, xk::FA_Public)
     XK_FIELD(capTextureSecond, xk::FA_Public)
@@ -489,6 +492,9 @@ namespace Studio
     {
         Log(std::string("[Studio] ") + what + ": " + studio::EditStatusText(studio::EditStatus(status)) + " frame=" +
             std::to_string(s_Session->editor.currentFrame()) + "/" + std::to_string(s_Session->doc.frameCount()));
+        // A paste with nothing copied does nothing: it says why.
+        if (studio::EditStatus(status) == studio::EditStatus::NothingToDo && std::string_view(what) == "paste frame")
+            UIManager::Say("Nothing copied to paste");
         const bool playing = s_Session->editor.isPlaying();
         if (playing != wasPlaying && UIManager::instance && UIManager::instance->playbackPanel)
             UIManager::instance->playbackPanel->SetActive(playing);
@@ -603,8 +609,8 @@ namespace Studio
         {
             if (Player::instance && Player::instance->toastLabel)
                 Player::instance->toastLabel->get_gameObject()->SetActive(false);
-            if (UIManager::instance && UIManager::instance->messageLabel)
-                UIManager::instance->messageLabel->get_gameObject()->SetActive(false);
+            if (UIManager::instance)
+                UIManager::instance->HideMessage();
         }
         const int32_t count = panels ? panels->get_Length() : 0;
         int32_t shown = 0;
@@ -1128,6 +1134,19 @@ namespace Studio
         suspended = on;
         if (s_Session)
             s_Session->editor.SetSuspended(on);
+    }
+
+    void StudioScreen::MarkDamagedFrame(bool on)
+    {
+        if (!damagedFrameMark || damagedFrameMark->get_activeSelf() == on)
+            return;
+        if (on && damagedFrameText)
+            damagedFrameText->set_text(xk::NewStringUtf8("This frame's picture is damaged and cannot be shown.\n"
+                                                         "What you draw here takes its place."));
+        damagedFrameMark->SetActive(on);
+        const int32_t frame = s_Session ? s_Session->editor.currentFrame() : 0;
+        Log(on ? "[Studio] frame " + std::to_string(frame) + " shown empty: its picture does not decode"
+               : std::string("[Studio] damaged frame mark hidden"));
     }
 
     void StudioScreen::CopyCurrent()

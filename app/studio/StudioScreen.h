@@ -43,6 +43,7 @@ namespace KolviEngine::UI
     class Image;
     class RawImage;
     class Selectable;
+    class Text;
 } // namespace KolviEngine::UI
 namespace studio
 {
@@ -97,6 +98,10 @@ namespace Studio
         Ref<KolviEngine::GameObject> frameLabel;
         // Shown with the eyedropper's panel: what to do with it.
         Ref<KolviEngine::GameObject> eyedropperHint;
+        // Over the canvas while the frame shown holds a picture that does not decode (the frame
+        // shows empty under it), with its words.
+        Ref<KolviEngine::GameObject> damagedFrameMark;
+        Ref<KolviEngine::UI::Text> damagedFrameText;
         // The background picture over the frame (white in it transparent) outside background
         // mode; captures leave it out, so frames never bake it in.
         Ref<KolviEngine::GameObject> backgroundView;
@@ -251,6 +256,9 @@ namespace Studio
         void CaptureCurrent();
         // The frame view shows the blank working texture (nothing stored in the frame).
         bool ShowsWorkingTexture();
+        // The frame shown holds a picture that does not decode: the mark over the canvas says so
+        // (logged "[Studio] frame N shown empty: its picture does not decode"); off hides it.
+        void MarkDamagedFrame(bool on);
         // The picker's panel covers the canvas: drawing and the strip's commands are suspended
         // until HideColourPicker.
         void ShowColourPicker();

@@ -23,10 +23,12 @@
 #include "app/MessageText.h"
 #include "app/home/HomeNames.h"
 #include "app/home/screens/AppState.h"
+#include "app/home/screens/Player.h"
 #include "platform/kits/Tween.h"
 #include "textmesh/GLR_Text.h"
 #include "textmesh/GLR_TextInfo.h"
 #include "ui/Graphic.h"
+#include "ui/Text.h"
 #include "ui/Selectable.h"
 #include "xk/register.h"
 #include "xk/string.h"
@@ -182,6 +184,48 @@ XK_END_CLASS()
         };
         std::unique_ptr<Leaving> s_Leaving;
 
+        studio::MessageQueue s_Messages;
+        // The line's text as it was last shown, so that it is laid out and logged once a showing.
+        std::string s_LineOnScreen;
+
+        // The error panel and the message line as the queue has them.
+        void ApplyMessages()
+        {
+            const studio::MessageQueue::Shown& shown = s_Messages.shown();
+            Ref<ProjectStore> store = ProjectStore::instance;
+            Ref<UIManager> ui = UIManager::instance;
+            const bool panel = shown.place == studio::MessageQueue::Place::Panel;
+            const bool line = shown.place == studio::MessageQueue::Place::Line;
+            if (store && store->errorPanel)
+            {
+                if (panel && store->errorText)
+                    store->errorText->set_text(xk::NewStringUtf8(shown.text.c_str(), shown.text.size()));
+                store->errorPanel->SetActive(panel);
+            }
+            if (!ui || !ui->messageLabel)
+                return;
+            Ref<KolviEngine::GameObject> label = ui->messageLabel->get_gameObject();
+            if (!line)
+            {
+                if (label->get_activeSelf() && s_Messages.lineWaiting())
+                    Log("[Studio] message waits: " + s_LineOnScreen);
+                label->SetActive(false);
+                s_LineOnScreen.clear();
+                return;
+            }
+            if (label->get_activeSelf() && s_LineOnScreen == shown.text)
+                return;
+            s_LineOnScreen = shown.text;
+            ui->messageLabel->set_text(xk::NewStringUtf8(shown.text.c_str(), shown.text.size()));
+            label->SetActive(true);
+            // The line count the text package laid out.
+            ui->messageLabel->ForceMeshUpdate();
+            Ref<Zavazozizu::GLR_TextInfo> info = ui->messageLabel->get_textInfo();
+            std::string logged = shown.text;
+            std::replace(logged.begin(), logged.end(), '\n', ' ');
+            Log("[Studio] message shown lines=" + std::to_string(info ? info->lineCount : 0) + ": " + logged);
+        }
+
         constexpr float kLeaveSeconds = 0.5f;
         constexpr float kLeaveScale = 3.0f;
     } // namespace
@@ -197,6 +241,7 @@ XK_END_CLASS()
     void UIManager::Awake()
     {
         instance = this;
+        ResetMessages();
         if (!themeRoot)
             return;
         Ref<KolviEngine::Transform> root = themeRoot->get_transform();
@@ -531,14 +576,47 @@ XK_END_CLASS()
         if (!messageLabel)
             xk::ThrowNullReference();
         const std::string shown = studio::UnescapeMessage(Utf8(text));
-        messageLabel->set_text(xk::NewStringUtf8(shown.c_str(), shown.size()));
-        messageLabel->get_gameObject()->SetActive(true);
-        // The line count the text package laid out.
-        messageLabel->ForceMeshUpdate();
-        Ref<Zavazozizu::GLR_TextInfo> info = messageLabel->get_textInfo();
-        std::string logged = shown;
-        std::replace(logged.begin(), logged.end(), '\n', ' ');
-        Log("[Studio] message shown lines=" + std::to_string(info ? info->lineCount : 0) + ": " + logged);
+        // The same text shown again is laid out and logged again.
+        if (s_Messages.shown().place == studio::MessageQueue::Place::Line)
+            s_LineOnScreen.clear();
+        if (s_Messages.PostLine(shown).place != studio::MessageQueue::Place::Line)
+        {
+            std::string logged = shown;
+            std::replace(logged.begin(), logged.end(), '\n', ' ');
+            Log("[Studio] message waits: " + logged);
+        }
+        ApplyMessages();
+    }
+
+    void UIManager::PostError(const std::string& words)
+    {
+        const size_t waitingBefore = s_Messages.errorsWaiting();
+        s_Messages.PostError(words);
+        if (s_Messages.errorsWaiting() > waitingBefore)
+        {
+            std::string logged = words;
+            std::replace(logged.begin(), logged.end(), '\n', ' ');
+            Log("[Studio] message waits: " + logged);
+        }
+        ApplyMessages();
+    }
+
+    void UIManager::ErrorPanelClosed()
+    {
+        s_Messages.ClosePanel();
+        ApplyMessages();
+        if (s_Messages.shown().place == studio::MessageQueue::Place::Panel)
+        {
+            std::string logged = s_Messages.shown().text;
+            std::replace(logged.begin(), logged.end(), '\n', ' ');
+            Log("[Studio] error panel shows the next: " + logged);
+        }
+    }
+
+    void UIManager::ResetMessages()
+    {
+        s_Messages = studio::MessageQueue();
+        s_LineOnScreen.clear();
     }
 
     void UIManager::SayVideoNotSaved(const std::string& cause)
@@ -548,8 +626,18 @@ XK_END_CLASS()
                 xk::NewStringUtf8(("The video was not saved: " + studio::FilesByName(cause)).c_str()));
     }
 
+    void UIManager::Say(const std::string& words)
+    {
+        if (Player::instance)
+            Player::instance->Toast(words);
+        else
+            Log("[Studio] no toast line for: " + words);
+    }
+
     void UIManager::HideMessage()
     {
+        s_Messages.LineHidden();
+        s_LineOnScreen.clear();
         if (messageLabel)
             messageLabel->get_gameObject()->SetActive(false);
     }

@@ -124,6 +124,18 @@ namespace Studio
         void ShowMessageText(Ref<System::String> text);
         // "The video was not saved: CAUSE" on the message label, when the drawing screen is up.
         static void SayVideoNotSaved(const std::string& cause);
+        // A short word over the canvas for an action that shows nothing else ("Saved", "Export
+        // cancelled"): the toast line, letters, digits and spaces.
+        static void Say(const std::string& words);
+        // The project store's error panel and the message line take turns (studio::MessageQueue):
+        // an error shows now or once the errors before it are closed, and the line gives way to
+        // errors and shows again after them. A message that waits is logged ("[Studio] message
+        // waits: ..."), and logged again as shown once it shows.
+        static void PostError(const std::string& words);
+        static void ErrorPanelClosed();
+        // A new studio starts with nothing shown or waiting.
+        static void ResetMessages();
+        // Hides the message line (and forgets a line waiting behind an error).
         void HideMessage();
         void SetAuxPanelActive(bool active);
         void HideClosablePanel();

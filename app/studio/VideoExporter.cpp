@@ -203,6 +203,7 @@ namespace Studio
         {
             ShowPanel(exportOverlay, false);
             Log("[Export] question cancelled");
+            UIManager::Say("Export cancelled");
             return;
         }
         KolviEngine::PlayerPrefs::SetString(xk::NewStringUtf8(kExportAnswerKey), answer);
@@ -382,8 +383,7 @@ namespace Studio
         HideResolutionPanel();
         if (Ref<UIManager> ui = UIManager::instance)
         {
-            if (ui->messageLabel)
-                ui->messageLabel->get_gameObject()->SetActive(false);
+            ui->HideMessage();
             // No interface event reaches the screen while it records.
             if (ui->inputBehaviour)
                 ui->inputBehaviour->set_enabled(false);
@@ -573,6 +573,7 @@ namespace Studio
         if (cancelled)
         {
             Log("[Export] cancelled after " + std::to_string(encoded) + " video frames; no video written");
+            UIManager::Say("Export cancelled");
             co_return;
         }
         if (finish->path.empty())

@@ -103,6 +103,8 @@ if run draw 0 --bundle "$APP" --home "$HOME_DIR" --screen 960x540@1 --script "$W
     expect_order "[Project] saved Project0.kolvi frames=3 new" "[Project] quit refused: unsaved changes" \
         "[Project] saved Project0.kolvi frames=3" "[Project] quitting"
     expect_count "[Project] saved Project0.kolvi" 2
+    # The first save made the project: the toast names it.
+    expect_order "[Project] saved Project0.kolvi frames=3 new" "[Studio] toast: Saved as Project 0"
     expect_line "host: the application refused to quit"
     expect_line "[Project] ready folder=$HOME_DIR/Documents"
     expect_line "errors=0"
@@ -544,31 +546,185 @@ if run encode-quit 0 --bundle "$APP" --home "$ENCODE_HOME" --screen 960x540@1 --
     fi
 fi
 
-# A project that does not open: a cut project file opened from the gallery leaves the blank
-# animation and says on the error panel which file and why.
+# How many sampled points (every 4th pixel each way) of the rectangle differ from the colour in
+# red, green or blue (alpha ignored: the home screen's pictures carry its canvas's alpha).
+not_colour() {
+    local image=$1 x0=$2 y0=$3 x1=$4 y1=$5 colour=$6 points=() x y
+    for ((y = y0; y <= y1; y += 4)); do
+        for ((x = x0; x <= x1; x += 4)); do
+            points+=("$x" "$y")
+        done
+    done
+    "$PNG_PROBE" "$image" "${points[@]}" | awk -F'[= ]' -v want="$colour" \
+        '/=/ { if ($2 " " $3 " " $4 != want) n++ } END { print n + 0 }'
+}
+# How many sampled points of the rectangle are reddish (red over green by more than 60): the
+# stand-in picture of a frame that does not decode, white with red, spread pink over the canvas.
+reddish() {
+    local image=$1 x0=$2 y0=$3 x1=$4 y1=$5 points=() x y
+    for ((y = y0; y <= y1; y += 4)); do
+        for ((x = x0; x <= x1; x += 4)); do
+            points+=("$x" "$y")
+        done
+    done
+    "$PNG_PROBE" "$image" "${points[@]}" | awk -F'[= ]' '/=/ { if ($2 - $3 > 60) n++ } END { print n + 0 }'
+}
+
+# A project that does not open. Its gallery tile says "Cannot open" over its placeholder, and a
+# tap says why instead of opening the studio on it. Opened in the studio through the picker, the
+# error panel leads with what that means for the person, then the file and the cause. A second
+# failure while the panel is up waits for its close and is read next, never drawn over it. The
+# blank project the failed opens leave on screen is nothing to save: ctrl+s says so and writes no
+# new gallery item.
 DAMAGED_HOME="$WORK/home-damaged"
+TILE_PLACEHOLDER="202 207 215"
 mkdir -p "$DAMAGED_HOME/Documents"
 head -c 200 "$PROJECT" >"$DAMAGED_HOME/Documents/Project0.kolvi"
+printf 'not a project\n' >"$WORK/not-a-project.kolvi"
 cat >"$WORK/damaged.ks" <<SCRIPT
 wait log "[Home] ready" max 60s
+wait logged "[Home] project Project0 shows: Cannot open"
+wait 2
+screenshot $WORK/09-damaged-tile.png
+wait 1
 tap-object "Home Canvas/Gallery/Project0"
-wait log "[Project] error: $DAMAGED_HOME/Documents/Project0.kolvi does not open: "
+wait log "[Home] project Project0 cannot open: "
+wait 2
+screenshot $WORK/09-damaged-tile-tapped.png
+wait 1
+tap-object "Home Canvas/Gallery/NewProject"
+wait log "[Studio] ready"
+answer $DAMAGED_HOME/Documents/Project0.kolvi
+tap-object PickProjectFile
+wait log "[Project] error: '$DAMAGED_HOME/Documents/Project0.kolvi' does not open: "
+answer $WORK/not-a-project.kolvi
+tap-object PickProjectFile
+wait log "[Studio] message waits: "
 wait 3
 screenshot $WORK/09-failed-open.png
+wait 1
+tap-object HideErrorPanel
+wait log "[Studio] error panel shows the next: "
+wait 3
+screenshot $WORK/09-second-failure.png
 wait 1
 tap-object HideErrorPanel
 wait 3
 screenshot $WORK/09-error-hidden.png
 wait 1
+key ctrl+s
+wait log "[Project] nothing to save"
+wait 1
+screenshot $WORK/09-nothing-to-save.png
+wait 1
 quit
 SCRIPT
 if run damaged 0 --bundle "$APP" --home "$DAMAGED_HOME" --screen 960x540@1 --script "$WORK/damaged.ks"; then
-    expect_line "[Project] error: $DAMAGED_HOME/Documents/Project0.kolvi does not open: the file is no project file"
+    # The tile: its word, then, tapped, why (and no studio opened for it).
+    expect_line "[Home] project Project0 cannot open: The project file is damaged and cannot be opened: the file is no project file: gzip stream cut short"
+    expect_no_line "[Home] open project Project0"
+    [ "$(not_colour "$WORK/09-damaged-tile.png" 400 185 560 215 "$TILE_PLACEHOLDER")" -ge 10 ] ||
+        fail "no word on the damaged tile"
+    [ "$(not_colour "$WORK/09-damaged-tile-tapped.png" 390 155 570 245 "$TILE_PLACEHOLDER")" -ge \
+        "$(($(not_colour "$WORK/09-damaged-tile.png" 390 155 570 245 "$TILE_PLACEHOLDER") * 3))" ] ||
+        fail "the tapped tile does not say why it cannot open"
+    # The panel: what it means first, then the file by its name and the cause.
+    expect_line "[Project] error: '$DAMAGED_HOME/Documents/Project0.kolvi' does not open: the file is no project file: gzip stream cut short"
+    expect_line "[Project] error panel: The project file is damaged and cannot be opened. 'Project0.kolvi': the file is no project file: gzip stream cut short"
+    # A text file is damage too, not a project too large (its first letters read as a length).
+    expect_line "[Project] error panel: The project file is damaged and cannot be opened. 'not-a-project.kolvi': the file is no project file: length beyond the limit"
+    expect_order "[Project] error panel: The project file is damaged and cannot be opened. 'Project0.kolvi'" \
+        "[Studio] message waits: The project file is damaged and cannot be opened. 'not-a-project.kolvi'" \
+        "[Studio] error panel shows the next: The project file is damaged and cannot be opened. 'not-a-project.kolvi'"
     expect_no_line "[Project] opened"
-    # The panel's words (white on orange) across its left part; the panel goes on OK.
+    # The panel's words (white on orange) across its left part; the second failure's words stand
+    # where the first's stood; then the panel goes on its close.
     probe failed-open "$WORK/09-failed-open.png" "235 30=$ERROR_PANEL" "400 350=$WHITE"
     [ "$(ink "$WORK/09-failed-open.png" 240 30 660 90 "$ERROR_PANEL")" -ge 40 ] || fail "no words on the error panel"
+    [ "$(ink "$WORK/09-second-failure.png" 240 30 660 90 "$ERROR_PANEL")" -ge 40 ] ||
+        fail "no words on the second failure's panel"
+    [ "$(differing "$WORK/09-failed-open.png" "$WORK/09-second-failure.png" 240 30 660 90)" -ge 10 ] ||
+        fail "the second failure shows the first's words"
     [ "$(ink "$WORK/09-error-hidden.png" 240 30 660 90 "$ERROR_PANEL")" -ge 1000 ] || fail "the error panel stayed"
+    # Nothing drawn: no save, no new gallery item, and the screen says so.
+    expect_line "[Studio] toast: Nothing drawn to save"
+    expect_no_line "[Project] saved"
+    [ "$(find "$DAMAGED_HOME/Documents" -name 'Project*.kolvi' | wc -l)" -eq 1 ] ||
+        fail "the blank project became a project: $(ls "$DAMAGED_HOME/Documents")"
+    [ "$(ink "$WORK/09-nothing-to-save.png" 380 100 580 120 "$WHITE")" -ge 20 ] || fail "no words say nothing was saved"
+fi
+
+# What a save, a copy, a paste and a cancelled export say on screen. A project opened from the
+# gallery is saved as a new project, and the toast names it ("Saved as Project 1"); the next
+# save of it says "Saved". A project whose third frame's picture does not decode shows that frame
+# empty under a mark with its words, and no onion skin of its neighbours shows the frame's
+# stand-in picture.
+SAVED_HOME="$WORK/home-saved"
+mkdir -p "$SAVED_HOME/Documents"
+cp "$PROJECT" "$SAVED_HOME/Documents/Project0.kolvi"
+"$PROJECT_PROBE" --make 5 640x360 "$WORK/damaged-frame.kolvi" 5 3 >/dev/null || fail "the tests' writer made no project"
+cat >"$WORK/saved-as.ks" <<SCRIPT
+wait log "[Home] ready" max 60s
+wait logged "[Home] project Project0 previews"
+tap-object "Home Canvas/Gallery/Project0"
+wait log "[Studio] ready"
+down 1 350 300
+move 1 450 300 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+key ctrl+s
+wait log "[Studio] toast: Saved as Project 1"
+wait 2
+screenshot $WORK/10-saved-as.png
+wait 1
+wait log "[Studio] toast hidden"
+key ctrl+c
+wait log "[Studio] toast: Frame copied 1"
+key right
+wait log "[Studio] next frame: done"
+key ctrl+v
+wait log "[Studio] toast: Frame pasted 2"
+answer
+tap-object AskBeforeExport
+wait log "[Studio] toast: Export cancelled"
+key ctrl+s
+wait log "[Studio] toast: Saved"
+answer $WORK/damaged-frame.kolvi
+tap-object PickProjectFile
+wait log "[Project] opened $WORK/damaged-frame.kolvi frames=5"
+key right
+wait log "[Studio] next frame: done frame=2/5"
+wait 2
+screenshot $WORK/11-before-damaged.png
+wait 1
+key right
+wait log "[Studio] frame 3 shown empty: its picture does not decode"
+wait 2
+screenshot $WORK/11-damaged-frame.png
+wait 1
+key right
+wait log "[Studio] damaged frame mark hidden"
+wait 2
+screenshot $WORK/11-after-damaged.png
+wait 1
+quit
+SCRIPT
+if run saved-as 0 --bundle "$APP" --home "$SAVED_HOME" --screen 960x540@1 --script "$WORK/saved-as.ks"; then
+    expect_order "[Project] opened $SAVED_HOME/Documents/Project0.kolvi frames=3 number=0" \
+        "[Project] saved Project1.kolvi frames=3 new" "[Studio] toast: Saved as Project 1" \
+        "[Studio] toast: Frame copied 1" "[Studio] toast: Frame pasted 2" "[Export] question cancelled" \
+        "[Studio] toast: Export cancelled" "[Project] saved Project1.kolvi frames=3" "[Studio] toast: Saved"
+    # The opened project's own file is left as it was.
+    cmp -s "$PROJECT" "$SAVED_HOME/Documents/Project0.kolvi" || fail "the opened project's file changed"
+    [ "$(ink "$WORK/10-saved-as.png" 400 100 560 120 "$WHITE")" -ge 20 ] || fail "no words say where it was saved"
+    # The damaged frame: empty under its mark (dark red with white words near the canvas's foot);
+    # its neighbours' onion skins show nothing of it.
+    [ "$(reddish "$WORK/11-before-damaged.png" 160 90 799 449)" -eq 0 ] ||
+        fail "frame 2's onion skins show the damaged frame's stand-in"
+    [ "$(reddish "$WORK/11-after-damaged.png" 160 90 799 449)" -eq 0 ] ||
+        fail "frame 4's onion skins show the damaged frame's stand-in"
+    [ "$(reddish "$WORK/11-damaged-frame.png" 160 90 799 360)" -eq 0 ] || fail "the damaged frame shows its stand-in"
+    [ "$(reddish "$WORK/11-damaged-frame.png" 300 380 660 430)" -ge 200 ] || fail "no mark on the damaged frame"
 fi
 
 # A full disk and a nearly full one: Documents on a small volume of its own (a tmpfs in a

@@ -59,6 +59,8 @@ XK_BEGIN_CLASS(Studio::ProjectTile, "Assembly-CSharp.dll", "", "ProjectTile", xk
     XK_FIELD(secondButton, xk::FA_Public)
     XK_FIELD(newTileBadge, xk::FA_Public)
     XK_FIELD(loadingIndicator, xk::FA_Public)
+    XK_FIELD(statusLabel, xk::FA_Public)
+    XK_FIELD(openFailure, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(hasProject, xk::FA_Public)
     XK_FIELD(isNewTile, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(wobbling, xk::FA_Private | xk::FA_NotSerialized)
@@ -92,6 +94,8 @@ namespace Studio
     namespace
     {
         constexpr int32_t kPreviewWidth = 400, kPreviewHeight = 225;
+        // The word on a tile whose project does not read.
+        constexpr const char* kCannotOpen = "Cannot open";
 
         // The tiles' picture loads in flight, by ticket. The task writes only into its own
         // entry's result; dropping an entry waits for its task.
@@ -213,7 +217,7 @@ namespace Studio
         pictureLoad = ticket;
     }
 
-    bool TilePreview::TakeLoadedPictures(int32_t& frameCount, std::string& error)
+    bool TilePreview::TakeLoadedPictures(int32_t& frameCount, std::string& error, std::string* message)
     {
         if (pictureLoad == 0)
             return false;
@@ -231,6 +235,8 @@ namespace Studio
         SetPictures(load->result.images);
         frameCount = load->result.frameCount;
         error = std::move(load->result.error);
+        if (message)
+            *message = std::move(load->result.message);
         return true;
     }
 
@@ -430,17 +436,31 @@ namespace Studio
     void ProjectTile::ShowLoadedPictures()
     {
         int32_t frameCount = 0;
-        std::string error;
-        if (!TakeLoadedPictures(frameCount, error))
+        std::string error, message;
+        if (!TakeLoadedPictures(frameCount, error, &message))
             return;
         const std::string name = TileName(this);
         if (!error.empty())
             HomeError("[Home] project " + name + " has no preview: " + error);
+        // A project that does not read says so on its tile; one that reads again (a refresh)
+        // opens as any other.
+        openFailure = message.empty() ? nullptr : Str(message);
+        SetStatus(message.empty() ? "" : kCannotOpen);
+        if (!message.empty())
+            HomeLog("[Home] project " + name + " shows: " + kCannotOpen);
         if (previewImage)
             previewImage->set_color(Color(1, 1, 1, 1));
         HomeLog("[Home] project " + name + " previews " + std::to_string(previewFrames->get_Count()) + " of " +
                 std::to_string(frameCount));
         StartPreview();
+    }
+
+    void ProjectTile::SetStatus(const std::string& words)
+    {
+        if (!statusLabel)
+            return;
+        statusLabel->set_text(Str(words));
+        statusLabel->get_gameObject()->SetActive(!words.empty());
     }
 
     void ProjectTile::ReloadProject()
@@ -517,6 +537,16 @@ namespace Studio
         {
             state->newItemTarget = true;
             state->targetPosition = get_transform()->get_position();
+        }
+        // A project that does not read is not opened (the studio would show the same failure
+        // over a blank project): the tile says why, and a second tap goes back to its word.
+        if (hasProject && openFailure)
+        {
+            const bool showing = statusLabel && Utf8(statusLabel->get_text()) != kCannotOpen;
+            SetStatus(showing ? kCannotOpen : Utf8(openFailure));
+            HomeLog("[Home] project " + name +
+                    (showing ? " shows: " + std::string(kCannotOpen) : " cannot open: " + Utf8(openFailure)));
+            return;
         }
         // Only a tile without a project starts a new one.
         if (hasProject)

@@ -5,7 +5,9 @@
 //     (an editable sample shows the user's saved copy once one exists);
 //   - ProjectTile: one of the user's projects, "Project<N>" with its file "Project<N>.kolvi" in
 //     the persistent data folder; a tile whose file is missing or empty leaves the gallery. It
-//     wobbles while a delete is pending.
+//     wobbles while a delete is pending. A tile whose project does not read says "Cannot open"
+//     on its placeholder, and a tap shows why instead of opening the studio on a project that
+//     would fail.
 // Opening a tile records what the studio opens (open mode, project to open) and hands over to
 // the gallery transitions.
 //
@@ -21,6 +23,7 @@
 #include "KolviEngine/Texture.h"
 #include "KolviEngine/Vector3.h"
 #include "ui/Button.h"
+#include "ui/Text.h"
 #include "ui/Graphic.h"
 #include "ui/RawImage.h"
 #include "xk/collections.h"
@@ -58,7 +61,7 @@ namespace Studio
         // When the load has run: its pictures become the tile's (SetPictures), the frame
         // count and error are handed out, and true is returned. False while it runs or
         // without one.
-        bool TakeLoadedPictures(int32_t& frameCount, std::string& error);
+        bool TakeLoadedPictures(int32_t& frameCount, std::string& error, std::string* message = nullptr);
         void DropPictureLoad();
         void ShowPlaceholder();
         void StartPreview();
@@ -97,6 +100,10 @@ namespace Studio
         Ref<KolviEngine::UI::Button> secondButton;
         Ref<KolviEngine::UI::Graphic> newTileBadge;
         Ref<KolviEngine::GameObject> loadingIndicator;
+        // Over the placeholder of a tile whose project does not read.
+        Ref<KolviEngine::UI::Text> statusLabel;
+        // Why its project does not read, as the tile shows it on tap; null while it reads.
+        Ref<System::String> openFailure;
         bool hasProject = true;
         bool isNewTile = false;
         bool wobbling = false;
@@ -130,5 +137,7 @@ namespace Studio
         std::string ProjectPath();
         void RemoveFromGallery();
         void ShowLoadedPictures();
+        // The status label shows `words` (hidden when empty).
+        void SetStatus(const std::string& words);
     };
 } // namespace Studio
