@@ -60,6 +60,8 @@ if run export 0 --bundle "$APP" --home "$HOME_DIR" --screen 960x540@1 --script "
         "[Export] started 480x270" "[Export] cancelling" "[Export] cancelled"
     expect_count "[Picker] exported" 1
     expect_count "[Export] finished" 1
+    # Each cancel is said on screen, not only in the log.
+    expect_count "[Studio] toast: Export cancelled" 2
     # The whole export's lines: from 0 to 100 in steps of at most a tenth, never back.
     verdict=$(awk '/\[Export\] started/ { run++ } run == 2 && match($0, /\[Export\] progress [0-9]+\/100/) {
             s = substr($0, RSTART, RLENGTH); sub(/.*progress /, "", s); split(s, n, "/"); d = n[1] + 0
@@ -197,7 +199,8 @@ fi
 # Without the video libraries (a stub folder first on the loader's path holds files of their
 # names that do not load): a bundle without video runs as before, since nothing opens them
 # at start, and the studio's export fails at its start with one message naming the missing
-# library, leaving no MP4 behind.
+# library, leaving no MP4 behind. A project that then fails to open is said on the error panel,
+# which the message line gives way to and comes back after: neither is drawn over the other.
 case=no-libraries
 STUB="$WORK/no-video-libraries"
 mkdir -p "$STUB"
@@ -222,8 +225,20 @@ wait log "[Studio] message shown"
 wait 2
 screenshot $WORK/no-libraries-message.png
 wait 1
+answer $WORK/not-a-project.kolvi
+tap-object PickProjectFile
+wait log "[Studio] message waits: The video was not saved: "
+wait 2
+screenshot $WORK/no-libraries-then-error.png
+wait 1
+tap-object HideErrorPanel
+wait log "[Studio] message shown"
+wait 2
+screenshot $WORK/no-libraries-message-again.png
+wait 1
 quit
 SCRIPT
+printf 'not a project\n' >"$WORK/not-a-project.kolvi"
 if LD_LIBRARY_PATH="$STUB" run no-libraries-export 0 --bundle "$APP" --home "$WORK/no-libraries-home" \
     --screen 960x540@1 --script "$WORK/no-libraries.ks"; then
     expect_count "[Export] error" 1
@@ -231,6 +246,13 @@ if LD_LIBRARY_PATH="$STUB" run no-libraries-export 0 --bundle "$APP" --home "$WO
     expect_no_line "[Export] started"
     # The user is told on screen, not only in the log.
     expect_line "message shown lines=1: The video was not saved: the video libraries could not be loaded: 'libavutil.so."
+    # The error panel takes the screen, the line waits and shows again once the panel is closed.
+    expect_order "[Studio] message shown lines=1: The video was not saved" \
+        "[Project] error: '$WORK/not-a-project.kolvi' does not open" \
+        "[Studio] message waits: The video was not saved" "[Studio] message shown lines=1: The video was not saved"
+    [ "$(ink "$WORK/no-libraries-then-error.png" 240 30 660 90 "204 76 0")" -ge 40 ] || fail "no words on the error panel"
+    [ "$(differing "$WORK/no-libraries-message.png" "$WORK/no-libraries-message-again.png" 200 55 460 90)" -eq 0 ] ||
+        fail "the message line did not come back as it was"
     leftovers=$(find "$WORK/no-libraries-home" -name '*.mp4' | wc -l)
     [ "$leftovers" -eq 0 ] || fail "$leftovers MP4 files left by the failed export"
 fi

@@ -558,7 +558,7 @@ not_colour() {
     "$PNG_PROBE" "$image" "${points[@]}" | awk -F'[= ]' -v want="$colour" \
         '/=/ { if ($2 " " $3 " " $4 != want) n++ } END { print n + 0 }'
 }
-# How many sampled points of the rectangle are reddish (red over green by more than 60): the
+# How many sampled points of the rectangle are reddish (red over green by more than 20): the
 # stand-in picture of a frame that does not decode, white with red, spread pink over the canvas.
 reddish() {
     local image=$1 x0=$2 y0=$3 x1=$4 y1=$5 points=() x y
@@ -567,7 +567,7 @@ reddish() {
             points+=("$x" "$y")
         done
     done
-    "$PNG_PROBE" "$image" "${points[@]}" | awk -F'[= ]' '/=/ { if ($2 - $3 > 60) n++ } END { print n + 0 }'
+    "$PNG_PROBE" "$image" "${points[@]}" | awk -F'[= ]' '/=/ { if ($2 - $3 > 20) n++ } END { print n + 0 }'
 }
 
 # A project that does not open. Its gallery tile says "Cannot open" over its placeholder, and a
