@@ -654,11 +654,11 @@ if run damaged 0 --bundle "$APP" --home "$DAMAGED_HOME" --screen 960x540@1 --scr
     [ "$(ink "$WORK/09-nothing-to-save.png" 380 100 580 120 "$WHITE")" -ge 20 ] || fail "no words say nothing was saved"
 fi
 
-# What a save, a copy, a paste and a cancelled export say on screen. A project opened from the
-# gallery is saved as a new project, and the toast names it ("Saved as Project 1"); the next
-# save of it says "Saved". A project whose third frame's picture does not decode shows that frame
-# empty under a mark with its words, and no onion skin of its neighbours shows the frame's
-# stand-in picture.
+# What a save, a copy, a paste (also with nothing copied) and a cancelled export say on screen.
+# A project opened from the gallery is saved as a new project, and the toast names it ("Saved as
+# Project 1"); the next save of it says "Saved". A project whose third frame's picture does not
+# decode shows that frame empty under a mark with its words, and no onion skin of its neighbours
+# shows the frame's stand-in picture.
 SAVED_HOME="$WORK/home-saved"
 mkdir -p "$SAVED_HOME/Documents"
 cp "$PROJECT" "$SAVED_HOME/Documents/Project0.kolvi"
@@ -678,6 +678,8 @@ wait 2
 screenshot $WORK/10-saved-as.png
 wait 1
 wait log "[Studio] toast hidden"
+key ctrl+v
+wait log "[Studio] toast: Nothing copied to paste"
 key ctrl+c
 wait log "[Studio] toast: Frame copied 1"
 key right
@@ -712,7 +714,7 @@ SCRIPT
 if run saved-as 0 --bundle "$APP" --home "$SAVED_HOME" --screen 960x540@1 --script "$WORK/saved-as.ks"; then
     expect_order "[Project] opened $SAVED_HOME/Documents/Project0.kolvi frames=3 number=0" \
         "[Project] saved Project1.kolvi frames=3 new" "[Studio] toast: Saved as Project 1" \
-        "[Studio] toast: Frame copied 1" "[Studio] toast: Frame pasted 2" "[Export] question cancelled" \
+        "[Studio] toast: Nothing copied to paste" "[Studio] toast: Frame copied 1" "[Studio] toast: Frame pasted 2" "[Export] question cancelled" \
         "[Studio] toast: Export cancelled" "[Project] saved Project1.kolvi frames=3" "[Studio] toast: Saved"
     # The opened project's own file is left as it was.
     cmp -s "$PROJECT" "$SAVED_HOME/Documents/Project0.kolvi" || fail "the opened project's file changed"
