@@ -22,6 +22,7 @@ namespace
     const size_t kMaxScriptBytes = 1 << 20;
     const uint64_t kMaxFrames = 10000000;
     const uint64_t kMaxWaitSeconds = 100000;
+    const uint64_t kPacedFramesPerSecond = 60;
 
     double MonotonicSeconds()
     {
@@ -547,7 +548,10 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
             ++m_LogWaitFrames;
             if (m_LogDeadlineTime != 0)
             {
-                if (Now() < m_LogDeadlineTime)
+                // Never before the frames its seconds hold at the display's 60 Hz either: a
+                // player given a tenth of a core draws a frame a second, and what it waits for
+                // may need frames as well as the other thread's work.
+                if (Now() < m_LogDeadlineTime || frame < m_LogDeadline)
                     return true;
                 error = "line " + std::to_string(m_LogCommand->line) + ": no log line holding '" + m_LogText +
                         "' within " + std::to_string(m_LogCommand->seconds) + " s";
@@ -557,7 +561,7 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
                     scaled << " (times the run's time scale " << m_TimeScale << ")";
                     error += scaled.str();
                 }
-                error += " of wall time, " + std::to_string(m_LogWaitFrames - m_LogWaitStart) + " frames";
+                error += " of wall time and " + std::to_string(m_LogWaitFrames - m_LogWaitStart) + " frames";
                 return false;
             }
             if (m_LogDeadline == 0 || frame < m_LogDeadline)
@@ -624,7 +628,7 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
             m_Collecting = false;
             m_LogWaiting = true;
             m_LogSeen = false;
-            m_LogDeadline = c.frames > 0 ? frame + c.frames : 0;
+            m_LogDeadline = c.frames > 0 ? frame + c.frames : c.seconds > 0 ? frame + c.seconds * kPacedFramesPerSecond : 0;
             m_LogDeadlineTime = c.seconds > 0 ? Now() + double(c.seconds) * m_TimeScale : 0;
             m_LogCommand = &c;
             m_LogWaitStart = m_LogWaitFrames;

@@ -14,7 +14,8 @@
 //                               time whatever the frames do, and headless frames run
 //                               unpaced, as fast as the main thread goes: its waits are
 //                               bounded in seconds, which the run's time scale multiplies
-//                               (KOLVI_SCRIPT_TIME_SCALE, for a slow sanitizer build)
+//                               (KOLVI_SCRIPT_TIME_SCALE, for a slow sanitizer build); such a
+//                               wait also runs at least the frames its seconds hold at 60 Hz
 //   wait logged TEXT [max N|max Ns]
 //                               as wait log, but any line logged since the last wait log
 //                               ended counts, whatever input went in since (an answer that

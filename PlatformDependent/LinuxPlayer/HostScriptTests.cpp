@@ -298,7 +298,8 @@ namespace hostscripttests
     }
     // A limit in seconds is wall time, however many frames run meanwhile (headless frames
     // run unpaced while another thread does the work waited for), stretched by the run's
-    // time scale; a limit in frames is frames, however long they take.
+    // time scale, and never fewer frames than it holds at 60 Hz; a limit in frames is
+    // frames, however long they take.
     TEST(HostScript, AWaitLogBoundedInSecondsCountsWallTimeNotFrames)
     {
         struct Case
@@ -318,6 +319,10 @@ namespace hostscripttests
             {"stretched by the scale", "max 60s", 2, 0.01, 11000, 11000, ""},
             {"beyond the stretched limit", "max 60s", 2, 0.01, 13000, 0, "(times the run's time scale 2)"},
             {"frames stay frames", "max 20000", 2, 0.0001, 30000, 0, "within 20000 frames"},
+            // A frame every half second: 60 s pass at frame 120, but the wait runs the 3,600
+            // frames a paced minute holds.
+            {"slow frames run their paced count", "max 60s", 1, 0.5, 3000, 3000, ""},
+            {"slow frames beyond it", "max 60s", 1, 0.5, 3700, 0, "within 60 s of wall time and 3600 frames"},
         };
         for (const Case& c : cases)
         {
