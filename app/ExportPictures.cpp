@@ -47,8 +47,8 @@ namespace studio
         }
     } // namespace
 
-    void FitPicture(const DecodedPicture& picture, const ExportPlacement& placement, ExportColour background, int32_t width,
-                    int32_t height, std::vector<uint8_t>& out)
+    void FitPicture(const DecodedPicture& picture, const ExportPlacement& placement, ExportColour background,
+                    int32_t width, int32_t height, std::vector<uint8_t>& out)
     {
         out.resize(size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * 4);
         if (out.empty())

@@ -43,8 +43,8 @@ namespace studio
     // `picture` stretched over the placement of a `width` x `height` picture, nearest pixel,
     // `background` elsewhere, into `out` (resized to width x height x 4). A picture that did
     // not decode shows blank paper (white).
-    void FitPicture(const DecodedPicture& picture, const ExportPlacement& placement, ExportColour background, int32_t width,
-                    int32_t height, std::vector<uint8_t>& out);
+    void FitPicture(const DecodedPicture& picture, const ExportPlacement& placement, ExportColour background,
+                    int32_t width, int32_t height, std::vector<uint8_t>& out);
 
     class ExportPictures
     {

@@ -79,11 +79,11 @@ TEST(ExportPlacementTest, TheCanvasFillsOneSideAndIsCentredOnTheOther)
         int32_t w, h;
         double left, bottom, width, height;
     } cases[] = {
-        {12.8f, 7.2f, 1920, 1080, 0, 0, 1920, 1080},        // the studio's canvas, 16:9
-        {12.8f, 7.2f, 480, 270, 0, 0, 480, 270},            // smaller, same shape
-        {12.8f, 7.2f, 900, 600, 0, 46.875, 900, 506.25},    // the share export: bars above and below
-        {4.0f, 3.0f, 1920, 1080, 240, 0, 1440, 1080},       // a 4:3 canvas: bars left and right
-        {0.0f, 7.2f, 1920, 1080, 0, 0, 0, 0},               // no canvas: nothing of it shows
+        {12.8f, 7.2f, 1920, 1080, 0, 0, 1920, 1080},     // the studio's canvas, 16:9
+        {12.8f, 7.2f, 480, 270, 0, 0, 480, 270},         // smaller, same shape
+        {12.8f, 7.2f, 900, 600, 0, 46.875, 900, 506.25}, // the share export: bars above and below
+        {4.0f, 3.0f, 1920, 1080, 240, 0, 1440, 1080},    // a 4:3 canvas: bars left and right
+        {0.0f, 7.2f, 1920, 1080, 0, 0, 0, 0},            // no canvas: nothing of it shows
         {12.8f, 7.2f, 0, 1080, 0, 0, 0, 0},
     };
     for (const Case& c : cases)

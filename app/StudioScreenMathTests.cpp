@@ -23,9 +23,14 @@ TEST(BrushSizesTest, CursorContrastsWithTheColourWell)
         bool dark;
     };
     const Case cases[] = {
-        {"white", 1, 1, 1, true},       {"black", 0, 0, 0, false},        {"yellow", 1, 0.85f, 0, true},
-        {"pure blue", 0, 0, 1, false},  {"pure red", 1, 0, 0, false},     {"pure green", 0, 1, 0, true},
-        {"mid grey", 0.5f, 0.5f, 0.5f, false}, {"light grey", 0.75f, 0.75f, 0.75f, true},
+        {"white", 1, 1, 1, true},
+        {"black", 0, 0, 0, false},
+        {"yellow", 1, 0.85f, 0, true},
+        {"pure blue", 0, 0, 1, false},
+        {"pure red", 1, 0, 0, false},
+        {"pure green", 0, 1, 0, true},
+        {"mid grey", 0.5f, 0.5f, 0.5f, false},
+        {"light grey", 0.75f, 0.75f, 0.75f, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CursorIsDarkOn(c.r, c.g, c.b), c.dark) << c.name;

@@ -414,8 +414,8 @@ namespace
 
     // A curve's two stored scalars repaired as any stored float; the curve rebuilds its
     // optimized form from the new values.
-    void RepairCurveScalars(const Object& owner, const char* scalarName, const char* minScalarName,
-                            MinMaxCurve& curve, float replacement)
+    void RepairCurveScalars(const Object& owner, const char* scalarName, const char* minScalarName, MinMaxCurve& curve,
+                            float replacement)
     {
         float scalar = curve.GetScalar(), minScalar = curve.GetMinScalar();
         if (StoredValues::RepairNonFinite(owner, {StoredValues::Field(scalarName, scalar, replacement),
@@ -439,13 +439,16 @@ void ParticleSystem::CheckConsistency()
     // Values no step can use (the reading clamps pass a NaN through) made every particle
     // vanish without a word: they take the defaults, each with one warning.
     ParticleModuleSet& m = *m_Modules;
-    StoredValues::RepairNonFinite(*this, {StoredValues::Field("simulationSpeed", ro.simulationSpeed, 1.0f),
-                                          StoredValues::Field("NoiseModule.frequency", m.noise.frequency, 0.5f),
-                                          StoredValues::Field("TrailModule.ratio", m.trail.ratio, 1.0f),
-                                          StoredValues::Field("CollisionModule.radiusScale", m.collision.radiusScale, 1.0f)});
+    StoredValues::RepairNonFinite(*this,
+                                  {StoredValues::Field("simulationSpeed", ro.simulationSpeed, 1.0f),
+                                   StoredValues::Field("NoiseModule.frequency", m.noise.frequency, 0.5f),
+                                   StoredValues::Field("TrailModule.ratio", m.trail.ratio, 1.0f),
+                                   StoredValues::Field("CollisionModule.radiusScale", m.collision.radiusScale, 1.0f)});
     RepairCurveScalars(*this, "NoiseModule.strength.scalar", "NoiseModule.strength.minScalar", m.noise.strength, 1.0f);
-    RepairCurveScalars(*this, "NoiseModule.strengthY.scalar", "NoiseModule.strengthY.minScalar", m.noise.strengthY, 1.0f);
-    RepairCurveScalars(*this, "NoiseModule.strengthZ.scalar", "NoiseModule.strengthZ.minScalar", m.noise.strengthZ, 1.0f);
+    RepairCurveScalars(*this, "NoiseModule.strengthY.scalar", "NoiseModule.strengthY.minScalar", m.noise.strengthY,
+                       1.0f);
+    RepairCurveScalars(*this, "NoiseModule.strengthZ.scalar", "NoiseModule.strengthZ.minScalar", m.noise.strengthZ,
+                       1.0f);
     RepairCurveScalars(*this, "EmissionModule.rateOverTime.scalar", "EmissionModule.rateOverTime.minScalar",
                        m.emission.GetData().rateOverTime, 10.0f);
     int32_t& maxParticles = m.initial.maxNumParticles;

@@ -628,7 +628,9 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
             m_Collecting = false;
             m_LogWaiting = true;
             m_LogSeen = false;
-            m_LogDeadline = c.frames > 0 ? frame + c.frames : c.seconds > 0 ? frame + c.seconds * kPacedFramesPerSecond : 0;
+            m_LogDeadline = c.frames > 0    ? frame + c.frames
+                            : c.seconds > 0 ? frame + c.seconds * kPacedFramesPerSecond
+                                            : 0;
             m_LogDeadlineTime = c.seconds > 0 ? Now() + double(c.seconds) * m_TimeScale : 0;
             m_LogCommand = &c;
             m_LogWaitStart = m_LogWaitFrames;

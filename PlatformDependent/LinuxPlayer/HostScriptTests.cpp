@@ -329,7 +329,8 @@ namespace hostscripttests
             SCOPED_TRACE(c.name);
             HostScript script;
             std::string error;
-            ASSERT_TRUE(script.parse(std::string("wait 1\nwait log \"[Web] finished 10\" ") + c.limit + "\nquit\n", error))
+            ASSERT_TRUE(
+                script.parse(std::string("wait 1\nwait log \"[Web] finished 10\" ") + c.limit + "\nquit\n", error))
                 << error;
             double now = 100;
             script.setClock([&] { return now; });

@@ -135,10 +135,11 @@ namespace
             // any other is one of its streaming assets (Data/Raw). The path comes from a
             // script or a stored string, so it never leads out of the bundle's folder.
             const size_t start = full.find_first_not_of('/');
-            const std::string below = full[0] == '/' ? full.substr(start == std::string::npos ? full.size() : start)
-                                                     : "Data/Raw/" + full;
+            const std::string below =
+                full[0] == '/' ? full.substr(start == std::string::npos ? full.size() : start) : "Data/Raw/" + full;
             core::string resolved;
-            if (const char* problem = ResolvePathBelowFolder(below.c_str(), core::string(KolviDataBundleDir()), resolved))
+            if (const char* problem =
+                    ResolvePathBelowFolder(below.c_str(), core::string(KolviDataBundleDir()), resolved))
             {
                 ErrorString(("Full-screen movie: cannot play " + full + ": " + problem).c_str());
                 return;

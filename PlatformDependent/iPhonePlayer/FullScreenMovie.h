@@ -3,15 +3,14 @@
 // the engine is paused. A path with "://" plays from that URL (http and https through the web
 // client); a path that begins with "/" names a file below the bundle's folder; any other names
 // a file of the streaming assets (Data/Raw). A path that leads out of the bundle's folder (a
-// ".." segment, a link that ends outside) is refused with the stream-path rule's reason. The movie plays through the shell's VideoPlayer, its sound
-// with it (while the engine is paused the shell mixes the engine's sound output itself); each
-// display-link frame while it shows, the shell draws its picture over the background colour,
-// fitted by the scaling mode (0 and 2 fill the screen, 1 fits inside it, 3 stretches; any
-// other value is 0), instead of running an engine frame. In mode 1 a movie of the screen's
-// own aspect fills the screen (the player's aspect check). When the movie ends or fails, or a
-// touch cancels it (control mode 2), the showing ends and the engine resumes. A movie that
-// cannot be made logs an error and leaves the engine running. Logs "[Movie] full-screen movie
-// playing PATH" and "[Movie] full-screen movie ended".
+// ".." segment, a link that ends outside) is refused with the stream-path rule's reason. The movie plays through the
+// shell's VideoPlayer, its sound with it (while the engine is paused the shell mixes the engine's sound output itself);
+// each display-link frame while it shows, the shell draws its picture over the background colour, fitted by the scaling
+// mode (0 and 2 fill the screen, 1 fits inside it, 3 stretches; any other value is 0), instead of running an engine
+// frame. In mode 1 a movie of the screen's own aspect fills the screen (the player's aspect check). When the movie ends
+// or fails, or a touch cancels it (control mode 2), the showing ends and the engine resumes. A movie that cannot be
+// made logs an error and leaves the engine running. Logs "[Movie] full-screen movie playing PATH" and "[Movie]
+// full-screen movie ended".
 //
 // Control modes 0 and 1 show the playback controls: a bar along the bottom of the screen with
 // a play/pause button at its left, the elapsed part of the movie in its middle and a done

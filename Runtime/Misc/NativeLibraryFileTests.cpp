@@ -33,8 +33,8 @@ namespace
     {
         bool wide = true;
         bool big = false;
-        uint8_t elfClass = 0; // 0: as `wide` says
-        uint16_t entrySize = 0; // 0: the class's own size
+        uint8_t elfClass = 0;     // 0: as `wide` says
+        uint16_t entrySize = 0;   // 0: the class's own size
         uint64_t tableOffset = 0; // 0: right after the header
         std::vector<ElfSegment> segments;
         size_t fileSize = 4096;
@@ -155,7 +155,9 @@ TEST(NativeLibraryFile, RefusesHeadersAndSegmentsPastTheEndOfTheFile)
         // Entries that map nothing from the file may name anything.
         {"an unused entry", {.segments = {{kElfNull, 9999, 9999}}}, Damage::kNone, 0},
         {"a segment of memory only", {.segments = {{kElfLoad, 9999, 0}}}, Damage::kNone, 0},
-        {"table past the end", {.tableOffset = 4090, .segments = sound, .fileSize = 4100}, Damage::kHeaderTableOutside,
+        {"table past the end",
+         {.tableOffset = 4090, .segments = sound, .fileSize = 4100},
+         Damage::kHeaderTableOutside,
          0},
         {"entries shorter than one", {.entrySize = 16, .segments = sound}, Damage::kBadHeaderTable, 0},
         {"header cut", {.segments = sound, .fileSize = 40}, Damage::kHeaderCut, 0},
@@ -182,7 +184,10 @@ TEST(NativeLibraryFile, RefusesHeadersAndSegmentsPastTheEndOfTheFile)
     EXPECT_EQ(NativeLibraryFile::CheckBytes(bytes.data(), bytes.size()).damage, Damage::kHeaderTableOutside);
 
     // Files that are no ELF file are the loader's to refuse.
-    for (const std::string& text : {std::string(), std::string("\x7f" "EL"), std::string("#!/bin/sh\necho\n")})
+    for (const std::string& text : {std::string(),
+                                    std::string("\x7f"
+                                                "EL"),
+                                    std::string("#!/bin/sh\necho\n")})
         EXPECT_EQ(NativeLibraryFile::CheckBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size()).damage,
                   Damage::kNone)
             << text;
@@ -194,8 +199,8 @@ TEST(NativeLibraryFile, DescribesEachDamageAsTheLibraryBeingDamaged)
     EXPECT_EQ(NativeLibraryFile::Describe({Damage::kNotRegular}), "the library is not a regular file");
     EXPECT_EQ(NativeLibraryFile::Describe({Damage::kSegmentOutside, 3}),
               "the library is damaged (its segment 3 ends past the end of the file)");
-    for (Damage damage : {Damage::kHeaderCut, Damage::kUnknownLayout, Damage::kBadHeaderTable,
-                          Damage::kHeaderTableOutside})
+    for (Damage damage :
+         {Damage::kHeaderCut, Damage::kUnknownLayout, Damage::kBadHeaderTable, Damage::kHeaderTableOutside})
         EXPECT_EQ(NativeLibraryFile::Describe({damage}).rfind("the library is damaged (", 0), 0u) << int(damage);
 }
 
@@ -252,11 +257,12 @@ TEST(NativeLibraryFile, ADamagedLibraryIsRefusedBeforeTheLoaderMapsIt)
     ASSERT_EQ(LoggedErrors().size(), 4u);
     for (int i : {0, 2})
     {
-        EXPECT_EQ(LoggedErrors()[i].rfind("Plugins: Couldn't open " + half + ", error: the library is damaged (its segment ",
-                                          0),
+        EXPECT_EQ(LoggedErrors()[i].rfind(
+                      "Plugins: Couldn't open " + half + ", error: the library is damaged (its segment ", 0),
                   0u)
             << LoggedErrors()[i];
-        EXPECT_EQ(LoggedErrors()[i + 1], "Plugins: Couldn't open " + fifo + ", error: the library is not a regular file");
+        EXPECT_EQ(LoggedErrors()[i + 1],
+                  "Plugins: Couldn't open " + fifo + ", error: the library is not a regular file");
     }
 
     const std::string whole = folder.PathOf("libwhole.so");

@@ -33,11 +33,16 @@ TEST(ProgressPacer, TellsTheFirstFigureThenEachIntervalAndTheEndOnce)
     const Case cases[] = {
         {"nothing before the total is known", {{0, 0, 0, false}, {900, 0, 0, false}, {1000, 0, 10, true}}},
         {"the first figure at once, then one per interval",
-         {{0, 1, 10, true}, {100, 2, 10, false}, {499, 3, 10, false}, {500, 3, 10, true}, {700, 4, 10, false},
+         {{0, 1, 10, true},
+          {100, 2, 10, false},
+          {499, 3, 10, false},
+          {500, 3, 10, true},
+          {700, 4, 10, false},
           {1000, 5, 10, true}}},
         {"a figure that has not moved is told again",
          {{0, 4, 10, true}, {500, 4, 10, true}, {800, 4, 10, false}, {1000, 4, 10, true}}},
-        {"the end at once and once", {{0, 1, 10, true}, {10, 10, 10, true}, {600, 10, 10, false}, {2000, 10, 10, false}}},
+        {"the end at once and once",
+         {{0, 1, 10, true}, {10, 10, 10, true}, {600, 10, 10, false}, {2000, 10, 10, false}}},
         {"a count past its total is the end", {{0, 11, 10, true}, {800, 11, 10, false}}},
     };
     for (const Case& c : cases)

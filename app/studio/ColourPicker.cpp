@@ -78,8 +78,7 @@ namespace Studio
             hueTexture->set_wrapMode(1); // clamp: the ends keep their own hue
             hueTexture->SetPixels32(texels);
             hueTexture->Apply();
-            hueTrack->set_sprite(KolviEngine::Sprite::Create(hueTexture,
-                                                             KolviEngine::Rect(0, 0, float(kHueTexels), 1),
+            hueTrack->set_sprite(KolviEngine::Sprite::Create(hueTexture, KolviEngine::Rect(0, 0, float(kHueTexels), 1),
                                                              KolviEngine::Vector2(0.5f, 0.5f), 100.0f));
             // The track's own tint would dim the hues.
             hueTrack->set_color(KolviEngine::Color(1, 1, 1, 1));

@@ -133,8 +133,8 @@ namespace
             const AVCodecParameters* parameters = in->streams[video]->codecpar;
             const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
             decoder = codec ? avcodec_alloc_context3(codec) : nullptr;
-            if (decoder && (avcodec_parameters_to_context(decoder, parameters) < 0 ||
-                            avcodec_open2(decoder, codec, nullptr) < 0))
+            if (decoder &&
+                (avcodec_parameters_to_context(decoder, parameters) < 0 || avcodec_open2(decoder, codec, nullptr) < 0))
                 avcodec_free_context(&decoder);
         }
         auto receive = [&]
@@ -198,8 +198,8 @@ namespace
     {
         const std::vector<uint8_t> thumbnail = EncodePng(benchsupport::MakeLineArt(0, 400, 225), 400, 225);
         for (uint32_t i = 0; i < kDistinct; ++i)
-            out.pngs.push_back(EncodePng(benchsupport::MakeLineArt(i, kCanvasWidth, kCanvasHeight), kCanvasWidth,
-                                         kCanvasHeight));
+            out.pngs.push_back(
+                EncodePng(benchsupport::MakeLineArt(i, kCanvasWidth, kCanvasHeight), kCanvasWidth, kCanvasHeight));
         studio::ProjectRecord project;
         for (int f = 0; f < drawings; ++f)
             project.frames.push_back({out.pngs[size_t(f % kDistinct)], thumbnail});
@@ -270,8 +270,7 @@ namespace
     }
 
     // The studio's export in kolvi-player; false with `why` when it did not finish.
-    bool StudioExport(const std::string& work, const Project& project, int drawings, ExportRun& out,
-                      std::string& why)
+    bool StudioExport(const std::string& work, const Project& project, int drawings, ExportRun& out, std::string& why)
     {
         const std::string script = std::string(benchsupport::kOpenStudio) + "answer " + project.path +
                                    "\ntap-object PickProjectFile\nwait log \"[Project] opened " + project.path +

@@ -104,15 +104,14 @@ namespace p3
             const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
                                  e1[0] * e2[1] - e1[1] * e2[0]};
             const double cross2 = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
-            const double edges2 = (e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]) *
-                                  (e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2]);
+            const double edges2 =
+                (e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]) * (e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2]);
             return cross2 > 1e-12 * edges2 && cross2 > 0;
         }
 
         // Bullet finds no contact with a mesh of no area at all: bodies pass through it as if
         // there were no collider, so such a mesh is refused with its reason instead.
-        bool CheckSomeArea(const std::vector<Vec3>& vertices, const std::vector<uint32_t>& indices,
-                           std::string& error)
+        bool CheckSomeArea(const std::vector<Vec3>& vertices, const std::vector<uint32_t>& indices, std::string& error)
         {
             for (size_t i = 0; i + 2 < indices.size(); i += 3)
                 if (HasArea(vertices[indices[i]], vertices[indices[i + 1]], vertices[indices[i + 2]]))

@@ -162,13 +162,15 @@ namespace physics3d_tests
             Body cubes[3];
             for (int i = 0; i < 3; ++i)
             {
-                cubes[i] = MakeBody(scene, ActorKind::Dynamic, Geometry::Box({0.5f, 0.5f, 0.5f}), At(0, 0.5f + 1.05f * i, 0));
+                cubes[i] =
+                    MakeBody(scene, ActorKind::Dynamic, Geometry::Box({0.5f, 0.5f, 0.5f}), At(0, 0.5f + 1.05f * i, 0));
                 cubes[i].actor->setSolverIterationCounts(6, 1);
                 ASSERT_TRUE(cubes[i].actor->setMassAndUpdateInertia(mass, nullptr));
             }
             Step(scene, 150);
             for (int i = 0; i < 3; ++i)
-                EXPECT_NEAR(cubes[i].actor->getGlobalPose().p.y, 0.5f + i, 0.02f) << "cube " << i << " of mass " << mass;
+                EXPECT_NEAR(cubes[i].actor->getGlobalPose().p.y, 0.5f + i, 0.02f)
+                    << "cube " << i << " of mass " << mass;
         }
     }
 
@@ -244,7 +246,10 @@ namespace physics3d_tests
             {"a corner named twice", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 1, 2, 2, 0}, false},
             {"one point", {{5, 5, 5}, {5, 5, 5}, {5, 5, 5}}, {0, 1, 2}, false},
             {"a line almost", {{0, 0, 0}, {1000, 0, 0}, {2000, 1e-5f, 0}}, {0, 1, 2}, false},
-            {"one good triangle among degenerate ones", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {2, 0, 0}}, {0, 1, 3, 0, 2, 1}, true},
+            {"one good triangle among degenerate ones",
+             {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {2, 0, 0}},
+             {0, 1, 3, 0, 2, 1},
+             true},
             {"a small triangle", {{0, 0, 0}, {1e-3f, 0, 0}, {0, 0, 1e-3f}}, {0, 1, 2}, true},
         };
         for (const Case& c : cases)

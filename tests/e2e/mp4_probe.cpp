@@ -22,8 +22,9 @@ namespace
         AVCodecContext* decoder = nullptr;
         AVPacket* packet = av_packet_alloc();
         AVFrame* frame = av_frame_alloc();
-        const int video =
-            avformat_find_stream_info(in, nullptr) >= 0 ? av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0) : -1;
+        const int video = avformat_find_stream_info(in, nullptr) >= 0
+                              ? av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+                              : -1;
         if (video >= 0)
         {
             const AVCodec* codec = avcodec_find_decoder(in->streams[video]->codecpar->codec_id);
@@ -43,7 +44,8 @@ namespace
                     int start = -1;
                     for (int y = 0; y <= frame->height; ++y)
                     {
-                        const bool dark = y < frame->height && frame->data[0][size_t(y) * size_t(frame->linesize[0]) + size_t(x)] < 128;
+                        const bool dark = y < frame->height &&
+                                          frame->data[0][size_t(y) * size_t(frame->linesize[0]) + size_t(x)] < 128;
                         if (dark && start < 0)
                             start = y;
                         if (!dark && start >= 0)
