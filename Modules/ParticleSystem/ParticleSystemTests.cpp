@@ -31,6 +31,7 @@
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightingClasses.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/JobGroup.h"
 #include "Runtime/Jobs/JobSystem.h"
