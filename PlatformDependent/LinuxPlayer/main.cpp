@@ -48,6 +48,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/input.h>
+#include <optional>
 #include <pthread.h>
 #include <string>
 #include <sys/stat.h>
@@ -464,75 +465,408 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    // Reads the host's own options (and leaves the engine's in `engineArgs`). Answers the exit
+    // code when the run ends here (--help, bad options, no bundle), nothing when it goes on.
+    std::optional<int> ReadOptions(int argc, char** argv, HostOptions& options, std::vector<std::string>& engineArgs)
+    {
+        std::string error;
+        if (!ParseHostOptions(argc, argv, options, engineArgs, error))
+            return Fail(3, error + " (" + HostOptionsUsage() + ")");
+        if (options.help)
+        {
+            printf("%s\n", HostOptionsUsage());
+            return 0;
+        }
+        if (options.bundle.empty())
+            return Fail(3, std::string("no bundle given (") + HostOptionsUsage() + ")");
+        return std::nullopt;
+    }
+
+    // The device the run plays (--device, --screen) and where its sound goes (--audio).
+    // Answers 0, or the exit code after reporting the failure.
+    int ChooseDeviceAndSound(const HostOptions& options, hk::ApplicationConfig& config)
+    {
+        std::string error;
+        if (!options.device.empty())
+        {
+            const hk::DeviceProfile* profile = hk::FindDeviceProfile(options.device);
+            if (profile == nullptr)
+                return Fail(3, "unknown device '" + options.device + "' (known: " + hk::DeviceProfileNames() + ")");
+            config.device = *profile;
+        }
+        if (!options.screen.empty())
+        {
+            hk::ScreenShape shape = hk::ScreenShape::Portrait;
+            if (!hk::ApplyScreenSpec(options.screen, config.device, &error, &shape))
+                return Fail(3, "bad --screen '" + options.screen + "': " + error);
+            config.windowShape = shape;
+        }
+
+        // Sound goes to ALSA when a person may be listening (a window, real time), else it is
+        // mixed without a device, paced by the frame clock.
+        ak::HostOutput audio;
+        const std::string audioChoice = !options.audio.empty()               ? options.audio
+                                        : options.window || options.realtime ? "alsa"
+                                                                             : "null";
+        if (!ak::ParseHostOutput(audioChoice, audio, error))
+            return Fail(3, "bad --audio: " + error);
+        ak::SetHostOutput(audio);
+        ak::SetPacingClock(&AudioPacingSeconds);
+        return 0;
+    }
+
+    // The host services the engine reads (folders, clock), the display a headless run draws
+    // on, and how the shell clocks, feeds and bounds the run.
+    void PrepareHost(const HostOptions& options, hk::ApplicationConfig& config)
+    {
+        HostFoldersService::Set(&s_SandboxFolders);
+        SetProcessClock(&s_ProcessClock);
+
+        if (!options.window)
+        {
+            // Rasterisation in software on every machine, with no shader cache written to $HOME.
+            setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+            setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+            eagl::UseSurfacelessDisplay();
+        }
+
+        config.clock = options.window || options.realtime ? hk::ClockMode::Real : hk::ClockMode::Virtual;
+        config.keyboard = options.keyCommands ? hk::KeyboardDelivery::KeyCommands : hk::KeyboardDelivery::Presses;
+        config.maxFrames = options.frames;
+        config.window = options.window;
+        config.windowTitle = "kolvi-player";
+    }
+
+    void AddEngineArguments(const HostOptions& options, std::vector<std::string>& engineArgs)
+    {
+        // The host's runs are automated runs (a virtual clock or scripted input, screenshots):
+        // the graphics device runs behind the unthreaded client unless told otherwise
+        // (-force-gfx-mt, -force-gfx-direct).
+        engineArgs.push_back("-automated");
+        // Engine parts that would drop work to keep real time (video decoding) wait for it
+        // instead when the frames come from the virtual clock: such a run is a capture.
+        if (!options.window && !options.realtime)
+            engineArgs.push_back("-virtual-clock");
+    }
+
+    // Connects the shell's application to the host once it exists: quitting, links, dialogs,
+    // keys, text, the pointer, and the script's pads, memory lines and input traces.
+    void ConnectApplication(KolviAppController& controller, hk::Application& app, const HostOptions& options,
+                            HostScript& script, const std::string& home)
+    {
+        controller.quitHandler = [&app] { app.requestExit(0); };
+        // Links open into files of the sandbox home: a mailto becomes a mail in the outbox,
+        // an https address a line of the link log; no desktop handler is launched.
+        kits::ConfigureOutbox(home + "/Outbox", home + "/Outbox/opened-links.log");
+        app.setOpenURLHandler(
+            [](const std::string& url)
+            {
+                const kits::UrlResult r = kits::OpenUrl(url);
+                static const char* const outcomes[] = {"mailed", "logged", "refused"};
+                printf("host: open url %s: %s %s\n", url.c_str(), outcomes[int(r.outcome)], r.detail.c_str());
+                fflush(stdout);
+                return r.outcome != kits::UrlOutcome::Refused;
+            });
+        s_PacingController = &controller;
+        // In a window, a dialog that no script answered asks the person in a dialog
+        // window of the host's own; headless, nobody is asked.
+        if (options.window)
+            kits::SetDialogAsker([&app, home](const kits::DialogQuestion& q)
+                                 { return AskInDialogWindow(q, home, app.x11Host() ? app.x11Host()->window() : 0); });
+        // Keys of the window and of the script reach the legacy input and the GUI's event
+        // queue between frames.
+        app.setKeySink([](int32_t code, bool down) { iphone::HandleHardwareKey(code, down); });
+        app.setScrollSink([](float dx, float dy) { iphone::HandleScrollWheel(dx, dy); });
+        // Typed text and the pointer without a press reach the input package's keyboard
+        // and mouse (when its platform back end is on).
+        app.setTextSink([](const std::string& utf8) { iphone::HandleTypedText(utf8); });
+        app.setPointerSink([](float x, float y) { iphone::HandlePointer(x, y); });
+        script.setPadSink([](const HostScript::PadInput& pad, std::string& why)
+                          { return DriveTestController(pad, why); });
+        // Traces record and replay what the input package's manager processes.
+        script.setMemorySink(PrintResidentMemory);
+        script.setTraceSink(
+            [](HostScript::Op op, const std::string& path, std::string& why)
+            {
+                namespace package = KolviEngine::InputSystem::InputPackage;
+                if (op == HostScript::Op::TraceStart)
+                    return package::StartTrace(path, why);
+                if (op == HostScript::Op::TraceStop)
+                    return package::StopTrace(why);
+                return package::PlayTrace(
+                    path,
+                    [path](int32_t events)
+                    {
+                        const std::string line =
+                            "input: trace " + path + " played (" + std::to_string(events) + " events)";
+                        LogString(line.c_str());
+                    },
+                    why);
+            });
+        // Closing the window or a script's `close` is the engine's quit request: a
+        // behaviour may refuse it (the studio's quit guard, with unsaved changes).
+        app.setCloseHandler(
+            [&app]
+            {
+                if (ManagedApplicationWantsToQuit())
+                    app.requestTerminate(0);
+                else
+                    printf("host: the application refused to quit\n");
+            });
+        script.attach(app);
+    }
+
+    // What the host does around each of the engine's frames: the screenshots (from the GL
+    // layer or the Metal one), the --frame-stats and --render-times figures, --rss-at, the
+    // lines printed once the engine is ready, and the script's step. Lives as long as the
+    // engine runs; status() is the run's script failure (2), or 0.
+    class HostFrames
+    {
+      public:
+        HostFrames(const HostOptions& options, HostScript& script)
+            : m_Options(options), m_Script(script), m_HostThread(pthread_self())
+        {
+        }
+
+        // Decided as each frame starts; the present (on the render thread when one owns
+        // the device) takes only what it is handed, and a captured frame is presented
+        // before its tick ends.
+        void attach(KolviAppController& controller, hk::Application& app)
+        {
+            controller.wantsCapture = [this](uint64_t frame) { return wantsCapture(frame); };
+            controller.beforePresent = [this, &controller](uint64_t frame, bool want)
+            { beforePresent(controller, frame, want); };
+            controller.afterPresent = [this, &controller](uint64_t frame, bool want)
+            { afterPresent(controller, frame, want); };
+            controller.afterTick = [this, &controller, &app](uint64_t frame) { afterTick(controller, app, frame); };
+        }
+
+        int status() const { return m_Status; }
+
+      private:
+        std::vector<std::string> screenshotPaths(uint64_t frame) const
+        {
+            std::vector<std::string> paths = m_Script.screenshotPaths(frame);
+            for (auto& shot : m_Options.screenshots)
+                if (shot.first == frame)
+                    paths.push_back(shot.second);
+            return paths;
+        }
+
+        bool wantsCapture(uint64_t frame) const
+        {
+            bool want = m_Script.wantsScreenshot(frame);
+            for (auto& shot : m_Options.screenshots)
+                want = want || shot.first == frame;
+            return want;
+        }
+
+        void writeScreenshots(uint64_t frame, const eagl::Image& image)
+        {
+            for (const std::string& path : screenshotPaths(frame))
+            {
+                std::string err;
+                if (!WritePngRGBA(path, image.width, image.height, image.rgba, err))
+                {
+                    fprintf(stderr, "kolvi-player: screenshot: %s\n", err.c_str());
+                    m_Status = 2;
+                }
+                else
+                {
+                    // Where the picture went (and when: whoever waits for it may read it now).
+                    printf("host: frame %llu screenshot written to %s\n", static_cast<unsigned long long>(frame),
+                           path.c_str());
+                    fflush(stdout);
+                }
+            }
+        }
+
+        void takeMetalCapture(uint64_t frame)
+        {
+            qc::MetalLayer* layer = KolviMainDisplayMetalLayer();
+            if (m_MetalCaptureFrame != frame || layer == nullptr)
+                return;
+            m_MetalCaptureFrame = 0;
+            mtl::WaitGpuIdle();
+            eagl::Image image;
+            std::vector<uint8_t> pixels;
+            uint64_t width = 0, height = 0;
+            if (layer->presentCount() == m_MetalPresentsBefore || !layer->copyPresentedImage(pixels, width, height) ||
+                !MetalImageToRGBA(*layer, pixels))
+            {
+                fprintf(stderr, "kolvi-player: screenshot: frame %llu presented no image\n",
+                        static_cast<unsigned long long>(frame));
+                m_Status = 2;
+                return;
+            }
+            image.width = int(width);
+            image.height = int(height);
+            image.rgba = std::move(pixels);
+            writeScreenshots(frame, image);
+        }
+
+        void beforePresent(KolviAppController& controller, uint64_t frame, bool want)
+        {
+            if (m_Options.frameStats)
+            {
+                // The frame's counters, before the device starts the next frame. On the main
+                // thread they are printed after the frame's processor time is read, so that
+                // the figure leaves out the host's own printing.
+                const DeviceFrameStats::Counters& c = GetRealGfxDevice().GetFrameStats().counters;
+                if (pthread_equal(pthread_self(), m_HostThread))
+                {
+                    if (m_PendingCountersFrame != 0)
+                        PrintFrameCounters(m_PendingCountersFrame, m_PendingCounters);
+                    m_PendingCounters = c;
+                    m_PendingCountersFrame = frame;
+                }
+                else
+                    PrintFrameCounters(frame, c);
+            }
+            hk::View* view = controller.kolviView();
+            if (want && view != nullptr && view->glLayer() != nullptr)
+                view->glLayer()->requestCapture();
+            // On Metal the drawable reaches the layer only when the frame's
+            // command buffer completes, after the frame's end.
+            if (want && KolviMainDisplayMetalLayer() != nullptr)
+            {
+                m_MetalCaptureFrame = frame;
+                m_MetalPresentsBefore = KolviMainDisplayMetalLayer()->presentCount();
+            }
+        }
+
+        void afterPresent(KolviAppController& controller, uint64_t frame, bool want)
+        {
+            if (!want)
+                return;
+            hk::View* view = controller.kolviView();
+            eagl::Image image;
+            if (view != nullptr && view->glLayer() != nullptr && view->glLayer()->takeCapture(image))
+                writeScreenshots(frame, image);
+        }
+
+        // --frame-stats and --render-times after a tick.
+        void printFrameFigures(uint64_t frame)
+        {
+            if (m_Options.frameStats)
+            {
+                LogTextureStreaming(frame);
+                // The main thread's own processor time for the frame beside the wall time
+                // (the render thread's work is not in the first). The frame's processor
+                // time runs from the end of the last frame's figures to here, so that the
+                // host's printing of them is not in it.
+                const double cpu = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
+                const double wall = ClockSeconds(CLOCK_MONOTONIC);
+                if (m_PendingCountersFrame != 0)
+                {
+                    PrintFrameCounters(m_PendingCountersFrame, m_PendingCounters);
+                    m_PendingCountersFrame = 0;
+                }
+                if (m_CpuClock != 0.0)
+                    printf("host: frame %llu main thread cpu %.3f ms, wall %.3f ms\n",
+                           static_cast<unsigned long long>(frame), (cpu - m_CpuClock) * 1000.0,
+                           (wall - m_WallClock) * 1000.0);
+                m_WallClock = wall;
+                if (m_Options.renderTimes)
+                    PrintRenderFrameTimes(frame);
+                m_CpuClock = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
+            }
+            else if (m_Options.renderTimes)
+                PrintRenderFrameTimes(frame);
+        }
+
+        // The lines printed once, when the engine is ready.
+        void printOnceReady(const KolviAppController& controller)
+        {
+            if (!controller.engineReady())
+                return;
+            if (!m_IdentityLogged)
+            {
+                // Who the application is and how it was installed, once the player
+                // settings (the version's last fallback) are loaded.
+                m_IdentityLogged = true;
+                const InstallMode mode = KolviGetInstallMode();
+                printf("host: application %s version %s install mode %d (%s) installer \"%s\"\n",
+                       KolviApplicationIdentifier(), KolviGetApplicationVersion().c_str(), int(mode),
+                       InstallModeName(mode), KolviGetInstallerName().c_str());
+            }
+            if (m_Options.listUnwired && !m_UnwiredListed)
+            {
+                m_UnwiredListed = true;
+                PrintUnwired();
+            }
+        }
+
+        void afterTick(KolviAppController& controller, hk::Application& app, uint64_t frame)
+        {
+            takeMetalCapture(frame);
+            s_Frames = frame;
+            printFrameFigures(frame);
+            for (uint64_t rssFrame : m_Options.rssFrames)
+                if (rssFrame == frame)
+                    PrintResidentMemory(frame);
+            printOnceReady(controller);
+            // The answers of the kits' dialogs reach their callers between frames.
+            kits::RunPendingCallbacks();
+            std::string error;
+            if (!m_Script.step(app, frame, error))
+            {
+                fprintf(stderr, "kolvi-player: script: %s\n", error.c_str());
+                m_Status = 2;
+                app.requestTerminate(2);
+            }
+            // Without a script nothing waits for a log line: no lock, no note.
+            if (m_Script.loaded())
+            {
+                s_LogWaitFrames = int64_t(m_Script.logWaitFrames());
+                if (const std::string note = m_Script.stillWaitingNote(); !note.empty())
+                    fprintf(stderr, "kolvi-player: script: %s\n", note.c_str());
+            }
+        }
+
+        const HostOptions& m_Options;
+        HostScript& m_Script;
+        int m_Status = 0;
+        // The main thread's processor time and the wall time at the end of the last frame's
+        // figures (0: no frame yet).
+        double m_CpuClock = 0.0;
+        double m_WallClock = 0.0;
+        // The device's counters of a frame presented on this thread, printed with its other figures.
+        const pthread_t m_HostThread;
+        DeviceFrameStats::Counters m_PendingCounters;
+        uint64_t m_PendingCountersFrame = 0;
+        bool m_UnwiredListed = false;
+        bool m_IdentityLogged = false;
+        uint64_t m_MetalCaptureFrame = 0;
+        uint64_t m_MetalPresentsBefore = 0;
+    };
+} // namespace
+
 int main(int argc, char** argv)
 {
     HostOptions options;
     std::vector<std::string> engineArgs;
-    std::string error;
-    if (!ParseHostOptions(argc, argv, options, engineArgs, error))
-        return Fail(3, error + " (" + HostOptionsUsage() + ")");
-    if (options.help)
-    {
-        printf("%s\n", HostOptionsUsage());
-        return 0;
-    }
-    if (options.bundle.empty())
-        return Fail(3, std::string("no bundle given (") + HostOptionsUsage() + ")");
+    if (const std::optional<int> exit = ReadOptions(argc, argv, options, engineArgs))
+        return *exit;
     SetRenderFrameTimesEnabled(options.renderTimes);
 
     hk::ApplicationConfig config;
-    if (!options.device.empty())
-    {
-        const hk::DeviceProfile* profile = hk::FindDeviceProfile(options.device);
-        if (profile == nullptr)
-            return Fail(3, "unknown device '" + options.device + "' (known: " + hk::DeviceProfileNames() + ")");
-        config.device = *profile;
-    }
-    if (!options.screen.empty())
-    {
-        hk::ScreenShape shape = hk::ScreenShape::Portrait;
-        if (!hk::ApplyScreenSpec(options.screen, config.device, &error, &shape))
-            return Fail(3, "bad --screen '" + options.screen + "': " + error);
-        config.windowShape = shape;
-    }
-
-    // Sound goes to ALSA when a person may be listening (a window, real time), else it is
-    // mixed without a device, paced by the frame clock.
-    ak::HostOutput audio;
-    const std::string audioChoice = !options.audio.empty()               ? options.audio
-                                    : options.window || options.realtime ? "alsa"
-                                                                         : "null";
-    if (!ak::ParseHostOutput(audioChoice, audio, error))
-        return Fail(3, "bad --audio: " + error);
-    ak::SetHostOutput(audio);
-    ak::SetPacingClock(&AudioPacingSeconds);
+    if (const int failed = ChooseDeviceAndSound(options, config); failed != 0)
+        return failed;
 
     HostScript script;
     if (const int failed = ReadHostScript(options, script); failed != 0)
         return failed;
+    std::string error;
     if (!CheckScreenshotFrames(options, script.loaded() ? script.endFrame() : std::nullopt, error))
         return Fail(3, error);
 
     std::string home;
     if (const int failed = OpenBundleAndHome(options, home); failed != 0)
         return failed;
-
-    HostFoldersService::Set(&s_SandboxFolders);
-    SetProcessClock(&s_ProcessClock);
-
-    if (!options.window)
-    {
-        // Rasterisation in software on every machine, with no shader cache written to $HOME.
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-        eagl::UseSurfacelessDisplay();
-    }
-
-    config.clock = options.window || options.realtime ? hk::ClockMode::Real : hk::ClockMode::Virtual;
-    config.keyboard = options.keyCommands ? hk::KeyboardDelivery::KeyCommands : hk::KeyboardDelivery::Presses;
-    config.maxFrames = options.frames;
-    config.window = options.window;
-    config.windowTitle = "kolvi-player";
+    PrepareHost(options, config);
 
     if (script.loaded())
         s_Script = &script;
@@ -540,261 +874,24 @@ int main(int argc, char** argv)
     GlobalCallbacks::Get().splashStateChanged.Register(&LogSplashState);
     on_exit(&PrintHostSummary, nullptr);
 
-    // The host's runs are automated runs (a virtual clock or scripted input, screenshots):
-    // the graphics device runs behind the unthreaded client unless told otherwise
-    // (-force-gfx-mt, -force-gfx-direct).
-    engineArgs.push_back("-automated");
-    // Engine parts that would drop work to keep real time (video decoding) wait for it
-    // instead when the frames come from the virtual clock: such a run is a capture.
-    if (!options.window && !options.realtime)
-        engineArgs.push_back("-virtual-clock");
+    AddEngineArguments(options, engineArgs);
     std::vector<char*> args;
     for (std::string& a : engineArgs)
         args.push_back(a.data());
     args.push_back(nullptr);
 
-    int scriptStatus = 0;
-    double frameClocks[2] = {0.0, 0.0};
-    // The device's counters of a frame presented on this thread, printed with its other figures.
-    const pthread_t hostThread = pthread_self();
-    DeviceFrameStats::Counters pendingCounters;
-    uint64_t pendingCountersFrame = 0;
-    bool unwiredListed = false;
-    bool identityLogged = false;
-    uint64_t metalCaptureFrame = 0;
-    uint64_t metalPresentsBefore = 0;
-    auto screenshotPaths = [&](uint64_t frame)
-    {
-        std::vector<std::string> paths = script.screenshotPaths(frame);
-        for (auto& shot : options.screenshots)
-            if (shot.first == frame)
-                paths.push_back(shot.second);
-        return paths;
-    };
-    auto writeScreenshots = [&](uint64_t frame, const eagl::Image& image)
-    {
-        for (const std::string& path : screenshotPaths(frame))
-        {
-            std::string err;
-            if (!WritePngRGBA(path, image.width, image.height, image.rgba, err))
-            {
-                fprintf(stderr, "kolvi-player: screenshot: %s\n", err.c_str());
-                scriptStatus = 2;
-            }
-            else
-            {
-                // Where the picture went (and when: whoever waits for it may read it now).
-                printf("host: frame %llu screenshot written to %s\n", static_cast<unsigned long long>(frame),
-                       path.c_str());
-                fflush(stdout);
-            }
-        }
-    };
-    auto takeMetalCapture = [&](uint64_t frame)
-    {
-        qc::MetalLayer* layer = KolviMainDisplayMetalLayer();
-        if (metalCaptureFrame != frame || layer == nullptr)
-            return;
-        metalCaptureFrame = 0;
-        mtl::WaitGpuIdle();
-        eagl::Image image;
-        std::vector<uint8_t> pixels;
-        uint64_t width = 0, height = 0;
-        if (layer->presentCount() == metalPresentsBefore || !layer->copyPresentedImage(pixels, width, height) ||
-            !MetalImageToRGBA(*layer, pixels))
-        {
-            fprintf(stderr, "kolvi-player: screenshot: frame %llu presented no image\n",
-                    static_cast<unsigned long long>(frame));
-            scriptStatus = 2;
-            return;
-        }
-        image.width = int(width);
-        image.height = int(height);
-        image.rgba = std::move(pixels);
-        writeScreenshots(frame, image);
-    };
-    int code = KolviMain(
-        int(engineArgs.size()), args.data(), config,
-        [&](KolviAppController& controller, hk::Application& app)
-        {
-            controller.quitHandler = [&app] { app.requestExit(0); };
-            // Links open into files of the sandbox home: a mailto becomes a mail in the outbox,
-            // an https address a line of the link log; no desktop handler is launched.
-            kits::ConfigureOutbox(home + "/Outbox", home + "/Outbox/opened-links.log");
-            app.setOpenURLHandler(
-                [](const std::string& url)
-                {
-                    const kits::UrlResult r = kits::OpenUrl(url);
-                    static const char* const outcomes[] = {"mailed", "logged", "refused"};
-                    printf("host: open url %s: %s %s\n", url.c_str(), outcomes[int(r.outcome)], r.detail.c_str());
-                    fflush(stdout);
-                    return r.outcome != kits::UrlOutcome::Refused;
-                });
-            s_PacingController = &controller;
-            // In a window, a dialog that no script answered asks the person in a dialog
-            // window of the host's own; headless, nobody is asked.
-            if (options.window)
-                kits::SetDialogAsker(
-                    [&app, home](const kits::DialogQuestion& q)
-                    { return AskInDialogWindow(q, home, app.x11Host() ? app.x11Host()->window() : 0); });
-            // Keys of the window and of the script reach the legacy input and the GUI's event
-            // queue between frames.
-            app.setKeySink([](int32_t code, bool down) { iphone::HandleHardwareKey(code, down); });
-            app.setScrollSink([](float dx, float dy) { iphone::HandleScrollWheel(dx, dy); });
-            // Typed text and the pointer without a press reach the input package's keyboard
-            // and mouse (when its platform back end is on).
-            app.setTextSink([](const std::string& utf8) { iphone::HandleTypedText(utf8); });
-            app.setPointerSink([](float x, float y) { iphone::HandlePointer(x, y); });
-            script.setPadSink([](const HostScript::PadInput& pad, std::string& why)
-                              { return DriveTestController(pad, why); });
-            // Traces record and replay what the input package's manager processes.
-            script.setMemorySink(PrintResidentMemory);
-            script.setTraceSink(
-                [](HostScript::Op op, const std::string& path, std::string& why)
-                {
-                    namespace package = KolviEngine::InputSystem::InputPackage;
-                    if (op == HostScript::Op::TraceStart)
-                        return package::StartTrace(path, why);
-                    if (op == HostScript::Op::TraceStop)
-                        return package::StopTrace(why);
-                    return package::PlayTrace(
-                        path,
-                        [path](int32_t events)
-                        {
-                            const std::string line =
-                                "input: trace " + path + " played (" + std::to_string(events) + " events)";
-                            LogString(line.c_str());
-                        },
-                        why);
-                });
-            // Closing the window or a script's `close` is the engine's quit request: a
-            // behaviour may refuse it (the studio's quit guard, with unsaved changes).
-            app.setCloseHandler(
-                [&app]
-                {
-                    if (ManagedApplicationWantsToQuit())
-                        app.requestTerminate(0);
-                    else
-                        printf("host: the application refused to quit\n");
-                });
-            script.attach(app);
-            // Decided as each frame starts; the present (on the render thread when one owns
-            // the device) takes only what it is handed, and a captured frame is presented
-            // before its tick ends.
-            controller.wantsCapture = [&](uint64_t frame)
-            {
-                bool want = script.wantsScreenshot(frame);
-                for (auto& shot : options.screenshots)
-                    want = want || shot.first == frame;
-                return want;
-            };
-            controller.beforePresent = [&](uint64_t frame, bool want)
-            {
-                if (options.frameStats)
-                {
-                    // The frame's counters, before the device starts the next frame. On the main
-                    // thread they are printed after the frame's processor time is read, so that
-                    // the figure leaves out the host's own printing.
-                    const DeviceFrameStats::Counters& c = GetRealGfxDevice().GetFrameStats().counters;
-                    if (pthread_equal(pthread_self(), hostThread))
-                    {
-                        if (pendingCountersFrame != 0)
-                            PrintFrameCounters(pendingCountersFrame, pendingCounters);
-                        pendingCounters = c;
-                        pendingCountersFrame = frame;
-                    }
-                    else
-                        PrintFrameCounters(frame, c);
-                }
-                hk::View* view = controller.kolviView();
-                if (want && view != nullptr && view->glLayer() != nullptr)
-                    view->glLayer()->requestCapture();
-                // On Metal the drawable reaches the layer only when the frame's
-                // command buffer completes, after the frame's end.
-                if (want && KolviMainDisplayMetalLayer() != nullptr)
-                {
-                    metalCaptureFrame = frame;
-                    metalPresentsBefore = KolviMainDisplayMetalLayer()->presentCount();
-                }
-            };
-            controller.afterPresent = [&](uint64_t frame, bool want)
-            {
-                if (!want)
-                    return;
-                hk::View* view = controller.kolviView();
-                eagl::Image image;
-                if (view != nullptr && view->glLayer() != nullptr && view->glLayer()->takeCapture(image))
-                    writeScreenshots(frame, image);
-            };
-            controller.afterTick = [&](uint64_t frame)
-            {
-                takeMetalCapture(frame);
-                s_Frames = frame;
-                if (options.frameStats)
-                {
-                    LogTextureStreaming(frame);
-                    // The main thread's own processor time for the frame beside the wall time
-                    // (the render thread's work is not in the first). The frame's processor
-                    // time runs from the end of the last frame's figures to here, so that the
-                    // host's printing of them is not in it.
-                    const double cpu = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
-                    const double wall = ClockSeconds(CLOCK_MONOTONIC);
-                    if (pendingCountersFrame != 0)
-                    {
-                        PrintFrameCounters(pendingCountersFrame, pendingCounters);
-                        pendingCountersFrame = 0;
-                    }
-                    if (frameClocks[0] != 0.0)
-                        printf("host: frame %llu main thread cpu %.3f ms, wall %.3f ms\n",
-                               static_cast<unsigned long long>(frame), (cpu - frameClocks[0]) * 1000.0,
-                               (wall - frameClocks[1]) * 1000.0);
-                    frameClocks[1] = wall;
-                    if (options.renderTimes)
-                        PrintRenderFrameTimes(frame);
-                    frameClocks[0] = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
-                }
-                else if (options.renderTimes)
-                    PrintRenderFrameTimes(frame);
-                for (uint64_t rssFrame : options.rssFrames)
-                    if (rssFrame == frame)
-                        PrintResidentMemory(frame);
-                if (!identityLogged && controller.engineReady())
-                {
-                    // Who the application is and how it was installed, once the player
-                    // settings (the version's last fallback) are loaded.
-                    identityLogged = true;
-                    const InstallMode mode = KolviGetInstallMode();
-                    printf("host: application %s version %s install mode %d (%s) installer \"%s\"\n",
-                           KolviApplicationIdentifier(), KolviGetApplicationVersion().c_str(), int(mode),
-                           InstallModeName(mode), KolviGetInstallerName().c_str());
-                }
-                if (options.listUnwired && !unwiredListed && controller.engineReady())
-                {
-                    unwiredListed = true;
-                    PrintUnwired();
-                }
-                // The answers of the kits' dialogs reach their callers between frames.
-                kits::RunPendingCallbacks();
-                if (!script.step(app, frame, error))
-                {
-                    fprintf(stderr, "kolvi-player: script: %s\n", error.c_str());
-                    scriptStatus = 2;
-                    app.requestTerminate(2);
-                }
-                // Without a script nothing waits for a log line: no lock, no note.
-                if (script.loaded())
-                {
-                    s_LogWaitFrames = int64_t(script.logWaitFrames());
-                    if (const std::string note = script.stillWaitingNote(); !note.empty())
-                        fprintf(stderr, "kolvi-player: script: %s\n", note.c_str());
-                }
-            };
-        });
+    HostFrames frames(options, script);
+    int code = KolviMain(int(engineArgs.size()), args.data(), config,
+                         [&](KolviAppController& controller, hk::Application& app)
+                         {
+                             ConnectApplication(controller, app, options, script, home);
+                             frames.attach(controller, app);
+                         });
     s_PacingController = nullptr;
     if (const char* failure = iphone::StartupFailure(); failure != nullptr)
         Fail(1, std::string("start-up failed: ") + failure);
-    if (code == 0 && scriptStatus != 0)
-        code = scriptStatus;
+    if (code == 0 && frames.status() != 0)
+        code = frames.status();
     s_Script = nullptr;
     return code;
 }
