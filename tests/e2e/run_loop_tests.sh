@@ -7,10 +7,11 @@
 # of what it was then (a texture made for each drawing shown grew it by about a picture each
 # time, without end). A drawing shown in a late pass, in a texture the cache filled again, is
 # the picture it was in the first pass. Every step waits for the studio's own line or the
-# frame counter. Under a sanitizer (E2E_SHORT_SOAKS) each loops 3,000 frames, still past the
-# first passes, and the bound is not checked: the sanitizer's shadow memory and freed-block
-# quarantine count as resident. (At 160 x 90 a picture is small enough for the allocator to
-# reuse what the textures made for each drawing left, and the fault did not show.)
+# frame counter; the two projects play side by side, in a player each. Under a sanitizer
+# (E2E_SHORT_SOAKS) each loops 3,000 frames, still past the first passes, and the bound is not
+# checked: the sanitizer's shadow memory and freed-block quarantine count as resident. (At
+# 160 x 90 a picture is small enough for the allocator to reuse what the textures made for
+# each drawing left, and the fault did not show.)
 # usage: run_loop_tests.sh PLAYER BUNDLES_DIR WORKDIR PROJECT_PROBE PNG_COMPARE
 set -u
 PLAYER=$1
@@ -31,6 +32,13 @@ for ((f = 100; f <= loop_frames + 2000; f += 100)); do
     rss_args+=(--rss-at "$f")
 done
 
+# The two projects' runs are the longest player runs of the suite (about 100 s of a core each
+# in the plain build, nearly all of it the rasteriser drawing 20,000 frames): they run side by
+# side, each in a player of its own, and each may take twice a single run's limit before it
+# counts as hung (on a busy machine one got a fifth of a core).
+E2E_RUN_SECONDS=$((E2E_RUN_SECONDS * 2))
+ready=()
+declare -A pids
 for drawings in 25 200; do
     case=make-$drawings
     out="$WORK/make-$drawings.log"
@@ -62,8 +70,34 @@ screenshot $WORK/loop$drawings-late.png
 wait 1
 quit
 SCRIPT
-    run "loop$drawings" 0 --bundle "$APP" --home "$WORK/home-$drawings" --screen 480x270@1 \
-        --script "$WORK/loop$drawings.ks" "${rss_args[@]}" || continue
+    ready+=("$drawings")
+done
+
+# Each run in a subshell of its own: its failure lines and its cost line come back in files
+# (the cost counts the subshell's own children, so the CPU seconds are its player's).
+for drawings in "${ready[@]}"; do
+    (
+        children_cpu() { awk -v tick="$CLOCK_TICKS" '{ sub(/^.*\) /, ""); printf "%.2f", ($14 + $15) / tick }' "/proc/$BASHPID/stat"; }
+        run "loop$drawings" 0 --bundle "$APP" --home "$WORK/home-$drawings" --screen 480x270@1 \
+            --script "$WORK/loop$drawings.ks" "${rss_args[@]}"
+        status=$?
+        printf '%s\n' "${run_costs[-1]}" >"$WORK/loop$drawings.cost"
+        exit $status
+    ) >"$WORK/loop$drawings.run" 2>&1 &
+    pids[$drawings]=$!
+done
+
+for drawings in "${ready[@]}"; do
+    case=loop$drawings
+    out="$WORK/loop$drawings.log"
+    wait "${pids[$drawings]}"
+    ran=$?
+    cat "$WORK/loop$drawings.run"
+    [ -s "$WORK/loop$drawings.cost" ] && run_costs+=("$(cat "$WORK/loop$drawings.cost")")
+    if [ "$ran" -ne 0 ]; then
+        failures=$((failures + 1))
+        continue
+    fi
     expect_line "errors=0"
     # Passes start at "[Studio] playing frame 1 at F"; the first ends where the second starts.
     starts=$(grep -oE '\[Studio\] playing frame 1 at [0-9]+' "$out" | awk '{print $NF}')
