@@ -2,7 +2,7 @@
 // behaviour's entry point and stepped 300 frames of 1/30 s by the engine's player loop, against
 // a plain loop that sets the same 1,000 positions from the same curve every frame through the
 // same managed transforms, inside the same frames. Both end at the same positions.
-#include "HashtableTween.h"
+#include "tween/HashtableTween.h"
 #include "bench/support/BenchOnce.h"
 
 #include "KolviEngine/GameObject.h"

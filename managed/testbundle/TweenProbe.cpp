@@ -1,6 +1,6 @@
 #include "TweenProbe.h"
 
-#include "HashtableTween.h"
+#include "tween/HashtableTween.h"
 #include "KolviEngine/AudioClip.h"
 #include "KolviEngine/AudioSource.h"
 #include "KolviEngine/Renderer.h"
