@@ -802,31 +802,13 @@ namespace KolviEngine::InputSystem
 
     // The records of the motion sensors: one value each, which their layouts are derived from.
 #pragma pack(push, 4)
-    struct AccelerometerState
-    {
-        static constexpr Utilities::FourCC kFormat{'A', 'C', 'C', 'L'};
-        Vector3 acceleration;
+#define KOLVI_MOTION_SENSOR(Name, State, f0, f1, f2, f3, Value, control, layoutName, processors, controlName)          \
+    struct State                                                                                                       \
+    {                                                                                                                  \
+        static constexpr Utilities::FourCC kFormat{f0, f1, f2, f3};                                                    \
+        Value control;                                                                                                 \
     };
-    struct GyroscopeState
-    {
-        static constexpr Utilities::FourCC kFormat{'G', 'Y', 'R', 'O'};
-        Vector3 angularVelocity;
-    };
-    struct GravityState
-    {
-        static constexpr Utilities::FourCC kFormat{'G', 'R', 'V', ' '};
-        Vector3 gravity;
-    };
-    struct AttitudeState
-    {
-        static constexpr Utilities::FourCC kFormat{'A', 'T', 'T', 'D'};
-        Quaternion attitude;
-    };
-    struct LinearAccelerationState
-    {
-        static constexpr Utilities::FourCC kFormat{'L', 'A', 'A', 'C'};
-        Vector3 acceleration;
-    };
+#include "input/Devices/Sensors.inc"
 #pragma pack(pop)
     static_assert(sizeof(AccelerometerState) == 12 && sizeof(AttitudeState) == 16, "the sensor records' sizes");
 
@@ -848,55 +830,24 @@ namespace KolviEngine::InputSystem
         static inline TSelf* s_Current = nullptr;
     };
 
-    class Accelerometer final : public SensorOf<Vector3Control, Accelerometer>
-    {
-      public:
-        static constexpr Utilities::FourCC kFormat = AccelerometerState::kFormat;
-        Vector3Control* acceleration = nullptr;
-
-      protected:
-        void FinishSetup() override { acceleration = FindValue("acceleration"); }
+    // The sensors of Sensors.inc: the motion sensors keep their record's format, the environment
+    // sensors, laid out from the start of their state, a format of their own.
+#define KOLVI_SENSOR_CLASS(Name, Value, control, format)                                                               \
+    class Name final : public SensorOf<Value##Control, Name>                                                           \
+    {                                                                                                                  \
+      public:                                                                                                          \
+        static constexpr Utilities::FourCC kFormat = format;                                                           \
+        Value##Control* control = nullptr;                                                                             \
+                                                                                                                       \
+      protected:                                                                                                       \
+        void FinishSetup() override { control = FindValue(#control); }                                                 \
     };
-
-    class Gyroscope final : public SensorOf<Vector3Control, Gyroscope>
-    {
-      public:
-        static constexpr Utilities::FourCC kFormat = GyroscopeState::kFormat;
-        Vector3Control* angularVelocity = nullptr;
-
-      protected:
-        void FinishSetup() override { angularVelocity = FindValue("angularVelocity"); }
-    };
-
-    class GravitySensor final : public SensorOf<Vector3Control, GravitySensor>
-    {
-      public:
-        static constexpr Utilities::FourCC kFormat = GravityState::kFormat;
-        Vector3Control* gravity = nullptr;
-
-      protected:
-        void FinishSetup() override { gravity = FindValue("gravity"); }
-    };
-
-    class AttitudeSensor final : public SensorOf<QuaternionControl, AttitudeSensor>
-    {
-      public:
-        static constexpr Utilities::FourCC kFormat = AttitudeState::kFormat;
-        QuaternionControl* attitude = nullptr;
-
-      protected:
-        void FinishSetup() override { attitude = FindValue("attitude"); }
-    };
-
-    class LinearAccelerationSensor final : public SensorOf<Vector3Control, LinearAccelerationSensor>
-    {
-      public:
-        static constexpr Utilities::FourCC kFormat = LinearAccelerationState::kFormat;
-        Vector3Control* acceleration = nullptr;
-
-      protected:
-        void FinishSetup() override { acceleration = FindValue("acceleration"); }
-    };
+#define KOLVI_MOTION_SENSOR(Name, State, f0, f1, f2, f3, Value, control, layoutName, processors, controlName)          \
+    KOLVI_SENSOR_CLASS(Name, Value, control, State::kFormat)
+#define KOLVI_ENVIRONMENT_SENSOR(Name, f0, f1, f2, f3, Value, valueClass, control, layoutName, controlName)            \
+    KOLVI_SENSOR_CLASS(Name, Value, control, (Utilities::FourCC{f0, f1, f2, f3}))
+#include "input/Devices/Sensors.inc"
+#undef KOLVI_SENSOR_CLASS
 
     // The generic device for sticks that are not gamepads ("JOY ", 12 bytes): the trigger is bit 4
     // of the buttons, the stick two floats after them. Generated layouts may add a twist and a hat.
@@ -932,70 +883,5 @@ namespace KolviEngine::InputSystem
       private:
         static Joystick* s_Current;
         static std::vector<Joystick*> s_All;
-    };
-
-    // The environment sensors: one noisy value each, laid out from the start of their state.
-    class MagneticFieldSensor final : public SensorOf<Vector3Control, MagneticFieldSensor>
-    {
-      public:
-        static constexpr Utilities::FourCC kFormat{'M', 'A', 'G', 'N'};
-        Vector3Control* magneticField = nullptr;
-
-      protected:
-        void FinishSetup() override { magneticField = FindValue("magneticField"); }
-    };
-    class LightSensor final : public SensorOf<AxisControl, LightSensor>
-    {
-      public:
-        static constexpr Utilities::FourCC kFormat{'L', 'G', 'H', 'T'};
-        AxisControl* lightLevel = nullptr;
-
-      protected:
-        void FinishSetup() override { lightLevel = FindValue("lightLevel"); }
-    };
-    class PressureSensor final : public SensorOf<AxisControl, PressureSensor>
-    {
-      public:
-        static constexpr Utilities::FourCC kFormat{'P', 'R', 'E', 'S'};
-        AxisControl* atmosphericPressure = nullptr;
-
-      protected:
-        void FinishSetup() override { atmosphericPressure = FindValue("atmosphericPressure"); }
-    };
-    class ProximitySensor final : public SensorOf<AxisControl, ProximitySensor>
-    {
-      public:
-        static constexpr Utilities::FourCC kFormat{'P', 'R', 'O', 'X'};
-        AxisControl* distance = nullptr;
-
-      protected:
-        void FinishSetup() override { distance = FindValue("distance"); }
-    };
-    class HumiditySensor final : public SensorOf<AxisControl, HumiditySensor>
-    {
-      public:
-        static constexpr Utilities::FourCC kFormat{'H', 'U', 'M', 'D'};
-        AxisControl* relativeHumidity = nullptr;
-
-      protected:
-        void FinishSetup() override { relativeHumidity = FindValue("relativeHumidity"); }
-    };
-    class AmbientTemperatureSensor final : public SensorOf<AxisControl, AmbientTemperatureSensor>
-    {
-      public:
-        static constexpr Utilities::FourCC kFormat{'T', 'E', 'M', 'P'};
-        AxisControl* ambientTemperature = nullptr;
-
-      protected:
-        void FinishSetup() override { ambientTemperature = FindValue("ambientTemperature"); }
-    };
-    class StepCounter final : public SensorOf<IntegerControl, StepCounter>
-    {
-      public:
-        static constexpr Utilities::FourCC kFormat{'S', 'T', 'E', 'P'};
-        IntegerControl* stepCounter = nullptr;
-
-      protected:
-        void FinishSetup() override { stepCounter = FindValue("stepCounter"); }
     };
 } // namespace KolviEngine::InputSystem

@@ -579,37 +579,14 @@ namespace KolviEngine::InputSystem
         void RegisterSensorLayouts(Layouts::InputControlLayoutCollection& layouts)
         {
             layouts.RegisterLayout(SensorType());
-            layouts.RegisterLayout(SensorType<AccelerometerState, Accelerometer>(
-                {"AccelerometerState", "Accelerometer", "", "acceleration", "Vector3", PrimitiveType::Vector3,
-                 "CompensateDirection", "Acceleration"}));
-            layouts.RegisterLayout(SensorType<GyroscopeState, Gyroscope>(
-                {"GyroscopeState", "Gyroscope", "", "angularVelocity", "Vector3", PrimitiveType::Vector3,
-                 "CompensateDirection", "Angular Velocity"}));
-            layouts.RegisterLayout(SensorType<GravityState, GravitySensor>(
-                {"GravityState", "GravitySensor", "Gravity", "gravity", "Vector3", PrimitiveType::Vector3,
-                 "CompensateDirection", "Gravity"}));
-            layouts.RegisterLayout(SensorType<AttitudeState, AttitudeSensor>(
-                {"AttitudeState", "AttitudeSensor", "Attitude", "attitude", "Quaternion", PrimitiveType::Quaternion,
-                 "CompensateRotation", "Attitude"}));
-            layouts.RegisterLayout(SensorType<LinearAccelerationState, LinearAccelerationSensor>(
-                {"LinearAccelerationState", "LinearAccelerationSensor", "Linear Acceleration", "acceleration",
-                 "Vector3", PrimitiveType::Vector3, "CompensateDirection", "Acceleration"}));
+#define KOLVI_MOTION_SENSOR(Name, State, f0, f1, f2, f3, Value, control, layoutName, processors, controlName)          \
+    layouts.RegisterLayout(SensorType<State, Name>(                                                                    \
+        {#State, #Name, layoutName, #control, #Value, PrimitiveType::Value, processors, controlName}));
+#include "input/Devices/Sensors.inc"
             const ControlClasses& classes = ControlClasses::Get();
-            layouts.RegisterLayout(EnvironmentSensorType<MagneticFieldSensor>(
-                "MagneticFieldSensor", "Magnetic Field", "magneticField", classes.vector3, "Magnetic Field"));
-            layouts.RegisterLayout(
-                EnvironmentSensorType<LightSensor>("LightSensor", "Light", "lightLevel", classes.axis, "Light Level"));
-            layouts.RegisterLayout(EnvironmentSensorType<PressureSensor>(
-                "PressureSensor", "Pressure", "atmosphericPressure", classes.axis, "Atmospheric Pressure"));
-            layouts.RegisterLayout(EnvironmentSensorType<ProximitySensor>("ProximitySensor", "Proximity", "distance",
-                                                                          classes.axis, "Distance"));
-            layouts.RegisterLayout(EnvironmentSensorType<HumiditySensor>(
-                "HumiditySensor", "Humidity", "relativeHumidity", classes.axis, "Relative Humidity"));
-            layouts.RegisterLayout(EnvironmentSensorType<AmbientTemperatureSensor>(
-                "AmbientTemperatureSensor", "Ambient Temperature", "ambientTemperature", classes.axis,
-                "Ambient Temperature"));
-            layouts.RegisterLayout(EnvironmentSensorType<StepCounter>("StepCounter", "Step Counter", "stepCounter",
-                                                                      classes.integer, "Step Counter"));
+#define KOLVI_ENVIRONMENT_SENSOR(Name, f0, f1, f2, f3, Value, valueClass, control, layoutName, controlName)            \
+    layouts.RegisterLayout(EnvironmentSensorType<Name>(#Name, layoutName, #control, classes.valueClass, controlName));
+#include "input/Devices/Sensors.inc"
         }
 
         const char* const kKeyDisplayNames[Keyboard::kKeyCount] = {"Space",
@@ -1054,18 +1031,11 @@ namespace KolviEngine::InputSystem
                            InputControlClasses::Register("Touchscreen", &Make<Touchscreen>);
                            InputControlClasses::Register("Joystick", &Make<Joystick>);
                            InputControlClasses::Register("Sensor", &Make<Sensor>);
-                           InputControlClasses::Register("Accelerometer", &Make<Accelerometer>);
-                           InputControlClasses::Register("Gyroscope", &Make<Gyroscope>);
-                           InputControlClasses::Register("GravitySensor", &Make<GravitySensor>);
-                           InputControlClasses::Register("AttitudeSensor", &Make<AttitudeSensor>);
-                           InputControlClasses::Register("LinearAccelerationSensor", &Make<LinearAccelerationSensor>);
-                           InputControlClasses::Register("MagneticFieldSensor", &Make<MagneticFieldSensor>);
-                           InputControlClasses::Register("LightSensor", &Make<LightSensor>);
-                           InputControlClasses::Register("PressureSensor", &Make<PressureSensor>);
-                           InputControlClasses::Register("ProximitySensor", &Make<ProximitySensor>);
-                           InputControlClasses::Register("HumiditySensor", &Make<HumiditySensor>);
-                           InputControlClasses::Register("AmbientTemperatureSensor", &Make<AmbientTemperatureSensor>);
-                           InputControlClasses::Register("StepCounter", &Make<StepCounter>);
+#define KOLVI_MOTION_SENSOR(Name, State, f0, f1, f2, f3, Value, control, layoutName, processors, controlName)          \
+    InputControlClasses::Register(#Name, &Make<Name>);
+#define KOLVI_ENVIRONMENT_SENSOR(Name, f0, f1, f2, f3, Value, valueClass, control, layoutName, controlName)            \
+    InputControlClasses::Register(#Name, &Make<Name>);
+#include "input/Devices/Sensors.inc"
                        });
     }
 
