@@ -8,7 +8,7 @@
 // Threading: main thread.
 
 #include "Modules/Animation/ManagedFieldPath.h"
-#include "Runtime/Director/Core/AnimatedPropertyEvaluator.h"
+#include "Runtime/Director/Core/Playable.h"
 #include "Runtime/Math/AnimationCurve.h"
 
 #include <memory>

@@ -1,5 +1,4 @@
 #include "Runtime/Director/Core/Playable.h"
-#include "Runtime/Director/Core/AnimatedPropertyEvaluator.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/Behaviour.h"

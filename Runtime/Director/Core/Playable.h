@@ -22,11 +22,22 @@
 #include <cfloat>
 #include <cstdint>
 
-class IAnimatedPropertyEvaluator;
 class Object;
 class PlayableGraph;
 class PlayableOutput;
 struct DirectorConnections;
+
+// What a playable holds to animate its script object's fields from a clip's float curves
+// without the animation stream: made by the animation module (its implementation is
+// Modules/Animation/AnimatedPropertyEvaluator.h), owned and deleted by the playable, evaluated
+// by it (its time, as a float) before its script's frame callback. Main thread.
+class IAnimatedPropertyEvaluator
+{
+  public:
+    virtual ~IAnimatedPropertyEvaluator() = default;
+    // Writes every curve's value at `time` into the object's fields; nothing for null.
+    virtual void Evaluate(ScriptingObjectPtr object, float time) = 0;
+};
 
 enum PlayableWrapMode : int32_t
 {
