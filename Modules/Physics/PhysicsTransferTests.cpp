@@ -1,0 +1,258 @@
+// The stored forms of the settings and the components: every field in its place, older
+// versions and former names loaded as they meant, and out-of-range values checked.
+
+#include "Modules/Physics/PhysicsModuleTestFixture.h"
+#include "Runtime/SceneManager/KolviScene.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace physics_module_tests
+{
+    // Each older version stored some settings under other names or meanings, or not at all.
+    TEST_F(PhysicsModuleTest, StoredSettingsOfOlderVersionsLoadAsTheyMeantThem)
+    {
+        struct Case
+        {
+            const char* what;
+            StoredSettings stored;
+            float maxAngularSpeed = 50.0f;
+            int contactsGeneration = 1;
+            bool autoSync = false;
+            bool queriesHitTriggers = true;
+        } const cases[] = {
+            {"13 without the angular speed", {13, {}, {}, {}}},
+            {"13 with it", {13, {{"m_DefaultMaxAngularSpeed", 30.0f}}, {}, {}}, 30.0f},
+            {"10 without it", {10, {}, {}, {}}, 7.0f},
+            {"10 with it", {10, {{"m_DefaultMaxAngularSpeed", 30.0f}}, {}, {}}, 7.0f},
+            {"12 misspelt", {12, {{"m_DefaultMaxAngluarSpeed", 30.0f}}, {}, {}}, 30.0f},
+            {"11 spelt right", {11, {{"m_DefaultMaxAngularSpeed", 30.0f}}, {}, {}}},
+            {"13 legacy contacts", {13, {}, {{"m_ContactsGeneration", 0}}, {}}, 50.0f, 0},
+            {"3 with manifolds", {3, {}, {}, {{"m_EnablePCM", true}}}, 7.0f, 1, true},
+            {"3 without", {3, {}, {}, {{"m_EnablePCM", false}}}, 7.0f, 0, true},
+            {"3 silent", {3, {}, {}, {}}, 7.0f, 0, true},
+            {"7 without the auto sync", {7, {}, {}, {}}, 7.0f, 1, true},
+            {"7 with it off", {7, {}, {}, {{"m_AutoSyncTransforms", false}}}, 7.0f, 1, false},
+            {"1 triggers off", {1, {}, {}, {{"m_RaycastsHitTriggers", false}}}, 7.0f, 1, true, false},
+            {"2 old triggers name", {2, {}, {}, {{"m_RaycastsHitTriggers", false}}}, 7.0f, 1, true, true},
+            {"13 triggers off", {13, {}, {}, {{"m_QueriesHitTriggers", false}}}, 50.0f, 1, false, false},
+        };
+        for (const Case& c : cases)
+        {
+            PhysicsManager* loaded = LoadSettings(c.stored);
+            EXPECT_EQ(c.maxAngularSpeed, loaded->GetDefaultMaxAngularSpeed()) << c.what;
+            EXPECT_EQ(c.contactsGeneration, loaded->GetContactsGeneration()) << c.what;
+            EXPECT_EQ(c.autoSync, loaded->GetAutoSyncTransforms()) << c.what;
+            EXPECT_EQ(c.queriesHitTriggers, loaded->GetQueriesHitTriggers()) << c.what;
+            Object::DestroyAndFree(loaded);
+        }
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
+    // Fields stored under their former names fill the current ones; counts are kept within
+    // 1..255, and a contact offset of 0 is refused with its error.
+    TEST_F(PhysicsModuleTest, StoredSettingsUnderFormerNamesAndOutOfRangeLoadChecked)
+    {
+        PhysicsManager* renamed = LoadSettings({13,
+                                                {{"m_BounceTreshold", 5.0f}},
+                                                {{"m_SolverIterationCount", 12}, {"m_SolverVelocityIterationCount", 4}},
+                                                {}});
+        EXPECT_EQ(5.0f, renamed->GetBounceThreshold());
+        EXPECT_EQ(12, renamed->GetDefaultSolverIterations());
+        EXPECT_EQ(4, renamed->GetDefaultSolverVelocityIterations());
+        Object::DestroyAndFree(renamed);
+        PhysicsManager* later = LoadSettings({13, {}, {{"m_SolverVelocityIterations", 3}}, {}});
+        EXPECT_EQ(3, later->GetDefaultSolverVelocityIterations());
+        Object::DestroyAndFree(later);
+        PhysicsManager* clamped =
+            LoadSettings({13, {}, {{"m_DefaultSolverIterations", 0}, {"m_DefaultSolverVelocityIterations", 1000}}, {}});
+        EXPECT_EQ(1, clamped->GetDefaultSolverIterations());
+        EXPECT_EQ(255, clamped->GetDefaultSolverVelocityIterations());
+        Object::DestroyAndFree(clamped);
+        EXPECT_TRUE(LoggedErrors().empty());
+        PhysicsManager* offset = LoadSettings({13, {{"m_DefaultContactOffset", 0.0f}}, {}, {}});
+        EXPECT_EQ(0.01f, offset->GetDefaultContactOffset());
+        ASSERT_EQ(1u, LoggedErrors().size());
+        EXPECT_NE(std::string::npos, LoggedErrors()[0].find("The default contact offset must be greater than zero"));
+        Object::DestroyAndFree(offset);
+    }
+
+    // The last fields of an object's stored form, as "name:type", in order.
+    std::vector<std::string> StoredFields(Object& object, size_t last)
+    {
+        TypeTree tree;
+        TypeTreeBuilder builder(tree, 0);
+        builder.BeginTransfer("Base", object.GetType()->GetName(), nullptr, kNoTransferFlags);
+        object.VirtualRedirectTransfer(builder);
+        builder.EndTransfer();
+        std::vector<std::string> fields;
+        const TypeTreeIterator root = tree.Root();
+        for (TypeTreeIterator it = root.Children(); !it.IsNull(); it = it.Next())
+            fields.push_back(std::string(it.Name()) + ":" + it.Type());
+        if (fields.size() > last)
+            fields.erase(fields.begin(), fields.end() - std::ptrdiff_t(last));
+        return fields;
+    }
+
+    size_t PlainStoredSize(Object& object)
+    {
+        std::vector<uint8_t> bytes;
+        MemoryCacheWriter sink(bytes);
+        BinaryStreamWrite writer;
+        writer.Init(0).InitWrite(sink);
+        object.VirtualRedirectTransfer(writer);
+        writer.GetCachedWriter().CompleteWriting();
+        return bytes.size();
+    }
+
+    // Each component and the settings store every field, in order and under the names and
+    // types stored data has: the material references the program never resolves keep their
+    // place, so the fields after them are where other writers of these forms put them.
+    TEST_F(PhysicsModuleTest, StoredFormsKeepEveryFieldInItsPlace)
+    {
+        RegisterMeshClass();
+        const std::vector<std::string> collider = {"m_Material:PPtr<PhysicMaterial>", "m_IsTrigger:bool",
+                                                   "m_Enabled:bool"};
+        const auto with = [](std::vector<std::string> a, std::initializer_list<const char*> b)
+        {
+            a.insert(a.end(), b.begin(), b.end());
+            return a;
+        };
+        struct Case
+        {
+            const Kolvi::Type* type;
+            std::vector<std::string> fields;
+        } const cases[] = {
+            {TypeOf<BoxCollider>(), with(collider, {"m_Size:Vector3f", "m_Center:Vector3f"})},
+            {TypeOf<MeshCollider>(), with(collider, {"m_Convex:bool", "m_CookingOptions:int", "m_Mesh:PPtr<Mesh>"})},
+            {TypeOf<Rigidbody>(),
+             {"m_Mass:float", "m_Drag:float", "m_AngularDrag:float", "m_UseGravity:bool", "m_IsKinematic:bool",
+              "m_Interpolate:UInt8", "m_Constraints:int", "m_CollisionDetection:int"}},
+            {TypeOf<PhysicsManager>(),
+             {"m_Gravity:Vector3f",
+              "m_DefaultMaterial:PPtr<PhysicMaterial>",
+              "m_BounceThreshold:float",
+              "m_SleepThreshold:float",
+              "m_DefaultContactOffset:float",
+              "m_DefaultSolverIterations:int",
+              "m_DefaultSolverVelocityIterations:int",
+              "m_QueriesHitBackfaces:bool",
+              "m_QueriesHitTriggers:bool",
+              "m_EnableAdaptiveForce:bool",
+              "m_ClothInterCollisionDistance:float",
+              "m_ClothInterCollisionStiffness:float",
+              "m_ContactsGeneration:int",
+              "m_LayerCollisionMatrix:vector",
+              "m_AutoSimulation:bool",
+              "m_AutoSyncTransforms:bool",
+              "m_ReuseCollisionCallbacks:bool",
+              "m_ClothInterCollisionSettingsToggle:bool",
+              "m_ClothGravity:Vector3f",
+              "m_ContactPairsMode:int",
+              "m_BroadphaseType:int",
+              "m_WorldBounds:AABB",
+              "m_WorldSubdivisions:int",
+              "m_FrictionType:int",
+              "m_EnableEnhancedDeterminism:bool",
+              "m_EnableUnifiedHeightmaps:bool",
+              "m_DefaultMaxAngularSpeed:float"}},
+        };
+        for (const Case& c : cases)
+        {
+            Object* object = Object::Produce(c.type);
+            object->Reset();
+            EXPECT_EQ(c.fields, StoredFields(*object, c.fields.size())) << c.type->GetName();
+            Object::DestroyAndFree(object);
+        }
+        // The settings' plain form: 12 + 12 + 5 x 4 + 3 bools to 48, 3 x 4, the 32 words with
+        // their count, 4 bools, 12 + 2 x 4 + the box's 24 + 2 x 4, 2 bools to 252, 4.
+        EXPECT_EQ(256u, PlainStoredSize(*manager));
+        EXPECT_EQ(0, manager->GetDefaultMaterial());
+        Transform* plain = Box("Plain", Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+        EXPECT_EQ(0, PhysicsModule::GetColliderMaterial(*plain->GetGameObject().QueryComponent<BoxCollider>()));
+    }
+
+    // Older component data: a first-version body froze its whole rotation unless it said not
+    // to; a first-version box stored half sizes.
+    struct StoredComponent
+    {
+        int version;
+        std::vector<std::pair<const char*, bool>> bools;
+        std::vector<std::pair<const char*, int>> ints;
+        std::vector<std::pair<const char*, Vector3f>> vectors;
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(version);
+            for (auto& [name, value] : bools)
+                transfer.Transfer(value, name);
+            for (auto& [name, value] : ints)
+                transfer.Transfer(value, name);
+            for (auto& [name, value] : vectors)
+            {
+                MathTransfer::Vector3 proxy{value};
+                transfer.Transfer(proxy, name);
+            }
+        }
+    };
+
+    struct StoredBody : StoredComponent
+    {
+        static const char* GetTypeString() { return "Rigidbody"; }
+    };
+
+    struct StoredBox : StoredComponent
+    {
+        static const char* GetTypeString() { return "BoxCollider"; }
+    };
+
+    TEST_F(PhysicsModuleTest, OlderComponentDataLoadsAsItMeant)
+    {
+        struct BodyCase
+        {
+            StoredBody stored;
+            int32_t constraints;
+        } const bodies[] = {
+            {{{1, {{"m_FreezeRotation", true}}, {}, {}}}, Rigidbody::kFreezeRotation},
+            {{{1, {{"m_FreezeRotation", false}}, {}, {}}}, 0},
+            {{{1, {}, {}, {}}}, Rigidbody::kFreezeRotation},
+            {{{2, {}, {{"m_Constraints", 6}}, {}}}, 6},
+            {{{2, {{"m_FreezeRotation", true}}, {}, {}}}, 0},
+        };
+        for (const BodyCase& c : bodies)
+        {
+            Rigidbody* body = Object::Produce<Rigidbody>();
+            body->Reset();
+            StoredBody stored = c.stored;
+            ReadThroughTypeTree(stored, "Rigidbody",
+                                [&](SafeBinaryRead& reader) { body->VirtualRedirectTransfer(reader); });
+            EXPECT_EQ(c.constraints, body->GetConstraints()) << c.stored.version << " " << c.stored.bools.size();
+            Object::DestroyAndFree(body);
+        }
+        struct BoxCase
+        {
+            StoredBox stored;
+            Vector3f size;
+        } const boxes[] = {
+            {{{1, {}, {}, {{"m_Extents", Vector3f(0.5f, 1, 2)}}}}, Vector3f(1, 2, 4)},
+            {{{1, {}, {}, {}}}, Vector3f(1, 1, 1)},
+            {{{2, {}, {}, {{"m_Size", Vector3f(3, 2, 1)}}}}, Vector3f(3, 2, 1)},
+            {{{2, {}, {}, {{"m_Extents", Vector3f(3, 2, 1)}}}}, Vector3f(1, 1, 1)},
+        };
+        for (const BoxCase& c : boxes)
+        {
+            BoxCollider* box = Object::Produce<BoxCollider>();
+            box->Reset();
+            StoredBox stored = c.stored;
+            ReadThroughTypeTree(stored, "BoxCollider",
+                                [&](SafeBinaryRead& reader) { box->VirtualRedirectTransfer(reader); });
+            EXPECT_EQ(c.size, box->GetSize()) << c.stored.version;
+            Object::DestroyAndFree(box);
+        }
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+} // namespace physics_module_tests
