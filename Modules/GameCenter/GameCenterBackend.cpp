@@ -2,6 +2,8 @@
 
 #include "Modules/ImageConversion/ImageEncoder.h"
 
+#include "platform/hostkit/RegularFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -11,6 +13,7 @@
 #include <deque>
 #include <dirent.h>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -417,11 +420,13 @@ namespace gamecenter
                             return done(std::nullopt);
                         if (!SameGame(game, CurrentVersion(game.name, game.deviceName)))
                             return done(std::nullopt);
-                        std::ifstream in(PathOf(game.name, game.deviceName), std::ios::binary);
-                        if (!in)
+                        // Only a regular file, opened without blocking: a FIFO in the game's place
+                        // waits for no writer (the service's thread waited for ever).
+                        std::string bytes;
+                        if (hk::ReadRegularFile(PathOf(game.name, game.deviceName), std::numeric_limits<size_t>::max(),
+                                                bytes) != hk::FileReadResult::Read)
                             return done(std::nullopt);
-                        done(
-                            std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+                        done(std::vector<uint8_t>(bytes.begin(), bytes.end()));
                     });
             }
             void DeleteGame(std::string name, std::function<void(bool)> done) override

@@ -193,20 +193,33 @@ TEST_F(GameCenterFake, SavedGameNamesStayInsideTheSandboxAndStaleRecordsLoadNoth
         ASSERT_TRUE(PumpUntil([&] { return done; }));
         EXPECT_FALSE(saved) << name;
     }
-    bool done = false;
-    std::optional<std::vector<uint8_t>> bytes = std::vector<uint8_t>{9};
-    b.LoadGame({"Kolvi Test Device", "never-saved", 0},
-               [&](std::optional<std::vector<uint8_t>> d)
-               {
-                   gamecenter::QueueCallback(
-                       [&, d]
-                       {
-                           bytes = d;
-                           done = true;
-                       });
-               });
-    ASSERT_TRUE(PumpUntil([&] { return done; }));
-    EXPECT_FALSE(bytes.has_value());
+    // A record of a game never saved, or of a FIFO or a folder in a game's place, loads nothing
+    // (the FIFO's open used to hold the service's thread for ever).
+    ASSERT_EQ(mkfifo((m_Folder + "/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((m_Folder + "/folder").c_str(), 0700), 0);
+    for (const char* name : {"never-saved", "fifo", "folder"})
+    {
+        struct stat st
+        {
+        };
+        const double when = stat((m_Folder + "/" + name).c_str(), &st) == 0
+                                ? double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) * 1e-9
+                                : 0.0;
+        bool done = false;
+        std::optional<std::vector<uint8_t>> bytes = std::vector<uint8_t>{9};
+        b.LoadGame({"Kolvi Test Device", name, when},
+                   [&](std::optional<std::vector<uint8_t>> d)
+                   {
+                       gamecenter::QueueCallback(
+                           [&, d]
+                           {
+                               bytes = d;
+                               done = true;
+                           });
+                   });
+        ASSERT_TRUE(PumpUntil([&] { return done; })) << name;
+        EXPECT_FALSE(bytes.has_value()) << name;
+    }
 }
 
 TEST_F(GameCenterFake, RequestsBeforeSignInFail)

@@ -3,7 +3,10 @@
 #include "platform/audiokit/AudioKit.h"
 #include "platform/audiokit/KitState.h"
 
+#include "tests/support/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -957,6 +960,101 @@ namespace
         info.cbSize = 100;
         EXPECT_EQ(system->createSound(reinterpret_cast<const char*>(module.data()), kModeOpenMemory, &info, &sound),
                   kErrInvalidParam);
+    }
+
+    // A sound named by its path, without the host's file callbacks: only a regular file opens
+    // (a FIFO in its place used to wait for a writer for ever).
+    TEST_F(AudioKit, SoundsNamedByPathOpenOnlyRegularFiles)
+    {
+        Start();
+        testsupport::TemporaryFolder dir("audiokit-paths");
+        const std::string wav = dir.PathOf("ramp.wav"), fifo = dir.PathOf("fifo.wav");
+        {
+            const std::vector<uint8_t> bytes =
+                MakeFile(Ramp(100, 1, 0.01f), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+            FILE* f = std::fopen(wav.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+            std::fclose(f);
+        }
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const struct
+        {
+            std::string path;
+            Result result;
+        } cases[] = {
+            {wav, kOK},
+            {dir.PathOf("missing.wav"), kErrFileNotFound},
+            {fifo, kErrFileBad},
+            {dir.Path(), kErrFileBad},
+        };
+        for (const auto& c : cases)
+            for (const Mode mode : {kModeCreateSample, kModeCreateStream})
+            {
+                SCOPED_TRACE(c.path + (mode == kModeCreateStream ? " streamed" : " as a sample"));
+                Sound* sound = nullptr;
+                EXPECT_EQ(system->createSound(c.path.c_str(), mode, nullptr, &sound), c.result);
+                EXPECT_EQ(sound != nullptr, c.result == kOK);
+                if (sound != nullptr)
+                    sound->release();
+            }
+    }
+
+    // The substitute microphone's file is read only when it is a regular file holding a sound
+    // (a FIFO named as the file used to wait for a writer for ever).
+    TEST(AudioKitMicrophoneFile, OnlyARegularSoundFileIsTheMicrophonesInput)
+    {
+        testsupport::TemporaryFolder dir("audiokit-microphone");
+        const std::string wav = dir.PathOf("ramp.wav"), fifo = dir.PathOf("fifo.wav"), text = dir.PathOf("text.wav");
+        {
+            const std::vector<uint8_t> bytes =
+                MakeFile(Ramp(100, 2, 0.01f), 2, 22050, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+            FILE* f = std::fopen(wav.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+            std::fclose(f);
+            f = std::fopen(text.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fputs("no sound at all", f);
+            std::fclose(f);
+        }
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const struct
+        {
+            std::string path;
+            const char* why; // null: read
+        } cases[] = {
+            {wav, nullptr},
+            {fifo, "it is not a regular file"},
+            {dir.Path(), "it is not a regular file"},
+            {dir.PathOf("missing.wav"), "it cannot be read (No such file or directory)"},
+            {text, ""},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.path);
+            std::vector<float> samples{1.0f};
+            int rate = -1;
+            std::string why;
+            const bool read = ReadMicrophoneFile(c.path.c_str(), samples, rate, why);
+            EXPECT_EQ(read, c.why == nullptr) << why;
+            if (c.why == nullptr)
+            {
+                EXPECT_EQ(samples.size(), 100u);
+                EXPECT_EQ(rate, 22050);
+                continue;
+            }
+            EXPECT_TRUE(samples.empty());
+            EXPECT_EQ(rate, 0);
+            if (c.why[0] != '\0')
+            {
+                EXPECT_EQ(why, c.why);
+            }
+            else
+            {
+                EXPECT_FALSE(why.empty());
+            }
+        }
     }
 
     TEST_F(AudioKit, BanksHoldSubSoundsAndABankMismatchIsAFormatError)

@@ -1,6 +1,7 @@
 #include "platform/audiokit/Decoder.h"
 
 #include "platform/audiokit/SoundFileLibrary.h"
+#include "platform/hostkit/RegularFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -77,15 +78,18 @@ namespace ak
                 }
                 else
                 {
-                    m_Stdio = std::fopen(path, "rb");
-                    if (m_Stdio == nullptr)
+                    // Only a regular file: a FIFO in a sound's place is a bad file at once,
+                    // where its open waited for a writer.
+                    kits::UniqueFd fd(-1);
+                    const hk::FileReadResult opened = hk::OpenRegularFile(path, fd, &fileSize);
+                    if (opened == hk::FileReadResult::CannotOpen)
                         return kErrFileNotFound;
-                    if (std::fseek(m_Stdio, 0, SEEK_END) != 0)
+                    if (opened != hk::FileReadResult::Read)
                         return kErrFileBad;
-                    const long end = std::ftell(m_Stdio);
-                    if (end < 0)
+                    m_Stdio = fdopen(fd.fd, "rb");
+                    if (m_Stdio == nullptr)
                         return kErrFileBad;
-                    fileSize = uint64_t(end);
+                    fd.Release();
                 }
                 if (offset > fileSize)
                     return kErrFileBad;

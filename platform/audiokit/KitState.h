@@ -565,6 +565,10 @@ namespace ak
     SystemState* StateOf(System* system);
     // Writes what every recording's input gave since the last call (System::update).
     void AdvanceRecordings(SystemState& self);
+    // The substitute microphone's file (KOLVI_MICROPHONE_FILE): its first channel, a minute
+    // at most, at its own rate; false, with the reason, for a file that is missing, no
+    // regular file, no sound or empty.
+    bool ReadMicrophoneFile(const char* path, std::vector<float>& samples, int& rate, std::string& why);
     // Creation of sounds (Sound.cpp), called with the system's lock held: a new sound, built
     // now, or (kModeNonBlocking) queued for the stream thread.
     Result CreateSoundState(SystemState& system, const char* nameOrData, Mode mode, const CreateSoundExInfo* info,

@@ -7,6 +7,7 @@
 #include "platform/audiokit/KitState.h"
 #include "platform/audiokit/SoundFileLibrary.h"
 #include "platform/audiokit/System.h"
+#include "platform/hostkit/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,34 +55,11 @@ namespace ak
             const char* path = std::getenv("KOLVI_MICROPHONE_FILE");
             if (path == nullptr || path[0] == '\0')
                 return input;
-            std::string missing;
-            if (!LoadSoundFileLibrary(missing))
-            {
+            std::string why;
+            if (!ReadMicrophoneFile(path, input.samples, input.rate, why))
                 KitLog(LogLevel::Warning,
                        "The microphone file %s could not be read (%s): the microphone plays its tone", path,
-                       missing.c_str());
-                return input;
-            }
-            SF_INFO info;
-            std::memset(&info, 0, sizeof(info));
-            SNDFILE* file = SoundFile().sf_open(path, SFM_READ, &info);
-            if (file == nullptr)
-            {
-                KitLog(LogLevel::Warning, "The microphone file %s could not be read: the microphone plays its tone",
-                       path);
-                return input;
-            }
-            // A minute of sound at most: the input loops anyway.
-            const sf_count_t frames = std::min<sf_count_t>(info.frames, sf_count_t(info.samplerate) * 60);
-            if (info.channels > 0 && info.samplerate > 0 && frames > 0)
-            {
-                std::vector<float> interleaved(size_t(frames) * size_t(info.channels));
-                const sf_count_t read = SoundFile().sf_readf_float(file, interleaved.data(), frames);
-                for (sf_count_t f = 0; f < read; ++f)
-                    input.samples.push_back(interleaved[size_t(f) * size_t(info.channels)]);
-                input.rate = info.samplerate;
-            }
-            SoundFile().sf_close(file);
+                       why.c_str());
             return input;
         }
 
@@ -124,6 +102,50 @@ namespace ak
             }
         }
     } // namespace
+
+    bool ReadMicrophoneFile(const char* path, std::vector<float>& samples, int& rate, std::string& why)
+    {
+        samples.clear();
+        rate = 0;
+        if (!LoadSoundFileLibrary(why))
+            return false;
+        // Only a regular file, opened without blocking: a FIFO named as the file waits for no
+        // writer (the first recording waited for ever).
+        kits::UniqueFd fd(-1);
+        std::string reason;
+        if (const hk::FileReadResult opened = hk::OpenRegularFile(path, fd, nullptr, &reason);
+            opened != hk::FileReadResult::Read)
+        {
+            why = "it " + hk::DescribeFileReadResult(opened, reason);
+            return false;
+        }
+        SF_INFO info;
+        std::memset(&info, 0, sizeof(info));
+        // The library closes the descriptor with the file.
+        SNDFILE* file = SoundFile().sf_open_fd(fd.Release(), SFM_READ, &info, SF_TRUE);
+        if (file == nullptr)
+        {
+            why = SoundFile().sf_strerror(nullptr);
+            return false;
+        }
+        // A minute of sound at most: the input loops anyway.
+        const sf_count_t frames = std::min<sf_count_t>(info.frames, sf_count_t(info.samplerate) * 60);
+        if (info.channels > 0 && info.samplerate > 0 && frames > 0)
+        {
+            std::vector<float> interleaved(size_t(frames) * size_t(info.channels));
+            const sf_count_t read = SoundFile().sf_readf_float(file, interleaved.data(), frames);
+            for (sf_count_t f = 0; f < read; ++f)
+                samples.push_back(interleaved[size_t(f) * size_t(info.channels)]);
+            rate = info.samplerate;
+        }
+        SoundFile().sf_close(file);
+        if (samples.empty())
+        {
+            why = "it holds no samples";
+            return false;
+        }
+        return true;
+    }
 
     void AdvanceRecordings(SystemState& self)
     {

@@ -1,11 +1,13 @@
 #include "platform/kits/AudioImport.h"
 
 #include "platform/audiokit/SoundFileLibrary.h"
+#include "platform/hostkit/RegularFile.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace kits
 {
@@ -20,14 +22,12 @@ namespace kits
         // file or a header this does not find. The library reads samples of a size that is no
         // whole number of bytes as the next larger size, so 7-bit samples come out as 8-bit
         // noise; the chunks are walked only within the first bytes of the file.
-        unsigned WavBitsPerSample(const std::string& path)
+        unsigned WavBitsPerSample(int fd)
         {
-            FILE* f = std::fopen(path.c_str(), "rb");
-            if (f == nullptr)
-                return 0;
             uint8_t head[4096];
-            const size_t n = std::fread(head, 1, sizeof head, f);
-            std::fclose(f);
+            // Read in place: the sound library reads the same descriptor from its start after.
+            const ssize_t got = ::pread(fd, head, sizeof head, 0);
+            const size_t n = got > 0 ? size_t(got) : 0;
             if (n < 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
                 return 0;
             for (size_t at = 12; at + 8 <= n;)
@@ -49,8 +49,17 @@ namespace kits
         std::string missing;
         if (!ak::LoadSoundFileLibrary(missing))
             return error = "cannot read the sound " + path + ": " + missing, false;
+        // Only a regular file, opened without blocking: a FIFO picked as the sound waits for no
+        // writer (the import waited for ever).
+        UniqueFd fd(-1);
+        std::string why;
+        if (const hk::FileReadResult opened = hk::OpenRegularFile(path, fd, nullptr, &why);
+            opened != hk::FileReadResult::Read)
+            return error = "cannot read the sound " + path + ": it " + hk::DescribeFileReadResult(opened, why), false;
+        const unsigned bits = WavBitsPerSample(fd.fd);
         SF_INFO info{};
-        SNDFILE* file = ak::SoundFile().sf_open(path.c_str(), SFM_READ, &info);
+        // The library closes the descriptor with the file, or at once when it refuses it.
+        SNDFILE* file = ak::SoundFile().sf_open_fd(fd.Release(), SFM_READ, &info, SF_TRUE);
         if (file == nullptr)
         {
             error = "cannot read the sound " + path + ": " + ak::SoundFile().sf_strerror(nullptr);
@@ -69,7 +78,7 @@ namespace kits
             return error = "the sound's rate of " + std::to_string(info.samplerate) + " Hz is above " +
                            std::to_string(kMaxImportRate) + " Hz",
                    false;
-        if (const unsigned bits = WavBitsPerSample(path); bits != 0 && bits % 8 != 0)
+        if (bits != 0 && bits % 8 != 0)
             return error = "the sound's samples are " + std::to_string(bits) + " bits (8, 16, 24 or 32 are read)",
                    false;
         if (info.frames < 0 || double(info.frames) / info.samplerate > maxSeconds)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <fstream>
@@ -87,6 +88,9 @@ TEST(AudioImport, DecodesOnAWorkerOrFailsWithTheReason)
     WriteFloatWav(tmp.PathOf("nan.wav"), {0.5f, std::nanf(""), 0.25f});
     WriteFloatWav(tmp.PathOf("infinite.wav"), {0.5f, -INFINITY});
     WriteFloatWav(tmp.PathOf("float.wav"), {0.5f, -1.0f, 0.25f});
+    // A FIFO picked as the sound is refused at once (its open used to wait for a writer).
+    ASSERT_EQ(mkfifo(tmp.PathOf("fifo.wav").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(tmp.PathOf("folder.wav").c_str(), 0700), 0);
     struct Case
     {
         const char* file;
@@ -102,6 +106,8 @@ TEST(AudioImport, DecodesOnAWorkerOrFailsWithTheReason)
         {"long.wav", false, 0, 0, 0, "longer than 10 minutes"},
         {"text.wav", false, 0, 0, 0, "cannot read"},
         {"missing.wav", false, 0, 0, 0, "cannot read"},
+        {"fifo.wav", false, 0, 0, 0, "fifo.wav: it is not a regular file"},
+        {"folder.wav", false, 0, 0, 0, "folder.wav: it is not a regular file"},
         {"fast.wav", false, 0, 0, 0, "rate of 768000 Hz is above 192000 Hz"},
         {"seven-bits.wav", false, 0, 0, 0, "samples are 7 bits"},
         {"eight-bits.wav", true, 1, 8000, 100, ""},

@@ -1,10 +1,13 @@
 #include "platform/kits/MailComposer.h"
 
+#include "platform/hostkit/RegularFile.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,19 +122,16 @@ namespace kits
             return buf;
         }
 
-        bool ReadFile(const std::string& path, std::vector<uint8_t>& out)
+        // Only a regular file, opened without blocking: a FIFO attached waits for no writer.
+        // Empty on success, else why the file cannot be attached.
+        std::string ReadFile(const std::string& path, std::vector<uint8_t>& out)
         {
-            FILE* f = std::fopen(path.c_str(), "rb");
-            if (f == nullptr)
-                return false;
-            out.clear();
-            uint8_t buf[65536];
-            size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-                out.insert(out.end(), buf, buf + n);
-            const bool ok = std::ferror(f) == 0;
-            std::fclose(f);
-            return ok;
+            std::string bytes, why;
+            const hk::FileReadResult read = hk::ReadRegularFile(path, std::numeric_limits<size_t>::max(), bytes, &why);
+            if (read != hk::FileReadResult::Read)
+                return "it " + hk::DescribeFileReadResult(read, why);
+            out.assign(bytes.begin(), bytes.end());
+            return std::string();
         }
 
         bool MakeFolder(const std::string& folder)
@@ -261,9 +261,9 @@ namespace kits
         {
             MailAttachmentData a;
             a.fileName = BaseName(path);
-            if (!ReadFile(path, a.bytes))
+            if (const std::string why = ReadFile(path, a.bytes); !why.empty())
             {
-                result.error = "cannot read the attachment " + path;
+                result.error = "cannot read the attachment " + path + ": " + why;
                 return result;
             }
             attachments.push_back(std::move(a));

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mail_composer_tests
@@ -102,13 +103,29 @@ namespace mail_composer_tests
 
     TEST_F(MailComposerTest, AMailWithAMissingAttachmentIsNotWritten)
     {
-        kits::MailMessage mail;
-        mail.to = {"support@kolvi.example"};
-        mail.attachments = {(m_Home / "gone.mp4").string()};
-        const kits::MailResult r = kits::ComposeMail(mail);
-        EXPECT_FALSE(r);
-        EXPECT_NE(r.error.find("gone.mp4"), std::string::npos);
-        EXPECT_FALSE(fs::exists(m_Home / "Outbox") && !fs::is_empty(m_Home / "Outbox"));
+        // A FIFO attached is refused at once (its open used to wait for a writer for ever); a
+        // folder is no attachment either.
+        ASSERT_EQ(mkfifo((m_Home / "fifo.mp4").c_str(), 0600), 0);
+        fs::create_directory(m_Home / "folder.mp4");
+        const struct
+        {
+            const char* name;
+            const char* error;
+        } cases[] = {
+            {"gone.mp4", "gone.mp4: it cannot be read (No such file or directory)"},
+            {"fifo.mp4", "fifo.mp4: it is not a regular file"},
+            {"folder.mp4", "folder.mp4: it is not a regular file"},
+        };
+        for (const auto& c : cases)
+        {
+            kits::MailMessage mail;
+            mail.to = {"support@kolvi.example"};
+            mail.attachments = {(m_Home / c.name).string()};
+            const kits::MailResult r = kits::ComposeMail(mail);
+            EXPECT_FALSE(r) << c.name;
+            EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+            EXPECT_FALSE(fs::exists(m_Home / "Outbox") && !fs::is_empty(m_Home / "Outbox")) << c.name;
+        }
     }
 
     TEST_F(MailComposerTest, MailtoLinksAreDecodedAsTheirStandardSays)

@@ -122,11 +122,17 @@ namespace media
                 return nullptr;
             const size_t dot = path.rfind('.');
             const bool webm = dot != std::string::npos && strcasecmp(path.c_str() + dot, ".webm") == 0;
+            std::unique_ptr<ByteSource> bytes = OpenFileRange(path, 0, 0, &error);
+            if (bytes == nullptr)
+            {
+                error = path + ": " + error;
+                return nullptr;
+            }
             std::unique_ptr<MovieSource> movie;
             if (webm)
-                movie = OpenWebmMovie(OpenFileRange(path, 0, 0), error);
+                movie = OpenWebmMovie(std::move(bytes), error);
             else
-                movie = MovieReader::Open(OpenFileRange(path, 0, 0), error);
+                movie = MovieReader::Open(std::move(bytes), error);
             if (movie == nullptr)
             {
                 error = path + ": " + error;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <vector>
 
@@ -80,12 +82,17 @@ TEST(CameraDevices, FileCamerasPlayTheirMoviesAgainAndAgain)
         }
         ASSERT_FALSE(recorder->WaitFinished(&error).empty()) << error;
     }
-    setenv("KOLVI_CAMERA_FILES", ("/no/such/file.mp4:" + path).c_str(), 1);
+    // A FIFO named as a camera's movie is refused at once (its open used to wait for a writer).
+    const std::string fifo = tmp.PathOf("fifo.mp4");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    setenv("KOLVI_CAMERA_FILES", ("/no/such/file.mp4:" + fifo + ":" + path).c_str(), 1);
     const std::vector<CameraDeviceInfo> devices = ListCameraDevices();
-    ASSERT_EQ(devices.size(), 3u);
-    EXPECT_EQ(devices[2].name, "green-then-blue.mp4");
+    ASSERT_EQ(devices.size(), 4u);
+    EXPECT_EQ(devices[3].name, "green-then-blue.mp4");
     std::string error;
     EXPECT_FALSE(OpenCamera("file.mp4", 0, 0, 0, error)) << "a missing movie";
+    EXPECT_FALSE(OpenCamera("fifo.mp4", 0, 0, 0, error)) << "a FIFO";
+    EXPECT_NE(error.find("fifo.mp4: the file is not a regular file"), std::string::npos) << error;
     auto camera = OpenCamera("green-then-blue.mp4", 0, 0, 0, error);
     unsetenv("KOLVI_CAMERA_FILES");
     ASSERT_TRUE(camera) << error;

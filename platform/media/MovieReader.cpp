@@ -2,6 +2,8 @@
 
 #include "platform/media/AvLibraries.h"
 
+#include "platform/hostkit/RegularFile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -65,23 +67,33 @@ namespace media
         constexpr int kIoBufferSize = 32768;
     } // namespace
 
-    std::unique_ptr<ByteSource> OpenFileRange(const std::string& path, uint64_t offset, uint64_t size)
+    std::unique_ptr<ByteSource> OpenFileRange(const std::string& path, uint64_t offset, uint64_t size, std::string* why)
     {
-        FILE* f = fopen(path.c_str(), "rb");
+        kits::UniqueFd fd(-1);
+        uint64_t end = 0;
+        std::string reason;
+        if (const hk::FileReadResult opened = hk::OpenRegularFile(path, fd, &end, &reason);
+            opened != hk::FileReadResult::Read)
+        {
+            if (why)
+                *why = "the file " + hk::DescribeFileReadResult(opened, reason);
+            return nullptr;
+        }
+        if (offset > end || (size != 0 && size > end - offset))
+        {
+            if (why)
+                *why = "the range lies outside the file";
+            return nullptr;
+        }
+        FILE* f = fdopen(fd.fd, "rb");
         if (f == nullptr)
-            return nullptr;
-        if (fseeko(f, 0, SEEK_END) != 0)
         {
-            fclose(f);
+            if (why)
+                *why = "the file cannot be read";
             return nullptr;
         }
-        const off_t end = ftello(f);
-        if (end < 0 || offset > uint64_t(end) || (size != 0 && size > uint64_t(end) - offset))
-        {
-            fclose(f);
-            return nullptr;
-        }
-        return std::make_unique<FileRange>(f, offset, size != 0 ? size : uint64_t(end) - offset);
+        fd.Release();
+        return std::make_unique<FileRange>(f, offset, size != 0 ? size : end - offset);
     }
 
     std::unique_ptr<ByteSource> MemoryBytes(std::vector<uint8_t> bytes)

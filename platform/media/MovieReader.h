@@ -26,9 +26,11 @@ namespace media
         virtual int64_t ReadAt(int64_t offset, void* out, int64_t count) = 0;
     };
 
-    // `size` bytes of the file from `offset` (0: to the end). Null when it cannot be opened
-    // or the range lies outside the file.
-    std::unique_ptr<ByteSource> OpenFileRange(const std::string& path, uint64_t offset, uint64_t size);
+    // `size` bytes of the file from `offset` (0: to the end). Null, with the reason in `why`
+    // (if given), when it is no regular file (a FIFO is refused without waiting for a
+    // writer), cannot be opened, or the range lies outside the file.
+    std::unique_ptr<ByteSource> OpenFileRange(const std::string& path, uint64_t offset, uint64_t size,
+                                              std::string* why = nullptr);
     std::unique_ptr<ByteSource> MemoryBytes(std::vector<uint8_t> bytes);
 
     struct AudioTrackInfo

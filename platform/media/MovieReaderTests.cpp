@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -176,4 +178,10 @@ TEST(MovieReader, RefusesBytesThatAreNoMovieAndRangesOutsideTheFile)
     EXPECT_FALSE(OpenFileRange(path, 2, 9));
     EXPECT_FALSE(OpenFileRange(path, 11, 0));
     EXPECT_FALSE(OpenFileRange(tmp.PathOf("missing.mp4"), 0, 0));
+    // A FIFO is no file to read a range of (its open used to wait for a writer).
+    const std::string fifo = tmp.PathOf("fifo.mp4");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string why;
+    EXPECT_FALSE(OpenFileRange(fifo, 0, 0, &why));
+    EXPECT_EQ(why, "the file is not a regular file");
 }

@@ -5,6 +5,8 @@
 #include "input/Processors/InputProcessors.h"
 #include "input/Utilities/InputErrors.h"
 
+#include "platform/hostkit/RegularFile.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -521,19 +523,22 @@ namespace KolviEngine::InputSystem::LowLevel
     {
         if (path.empty())
             throw ArgumentNullException("filePath");
-        std::ifstream file(path, std::ios::binary);
-        if (!file)
-            throw InputOutputError("could not open the input trace " + path);
-        // No more than the largest trace a file may hold, with room for its device section.
+        // No more than the largest trace a file may hold, with room for its device section; only
+        // a regular file, opened without blocking (a FIFO in its place waits for no writer).
         constexpr size_t kMostBytes = size_t(kMaxFileEventBytes) * 2 + 16 * 1024 * 1024;
-        std::vector<uint8_t> bytes;
-        char chunk[64 * 1024];
-        while (file.read(chunk, sizeof(chunk)) || file.gcount() > 0)
+        std::string bytes;
+        switch (hk::ReadRegularFile(path, kMostBytes, bytes))
         {
-            bytes.insert(bytes.end(), chunk, chunk + file.gcount());
-            if (bytes.size() > kMostBytes)
-                throw InputOutputError("the input trace " + path + " is larger than a trace can be");
+        case hk::FileReadResult::Read:
+            break;
+        case hk::FileReadResult::NotRegular:
+            throw InputOutputError("the input trace " + path + " is not a regular file");
+        case hk::FileReadResult::TooLarge:
+            throw InputOutputError("the input trace " + path + " is larger than a trace can be");
+        case hk::FileReadResult::CannotOpen:
+        case hk::FileReadResult::ReadFailed:
+            throw InputOutputError("could not open the input trace " + path);
         }
-        ReadFrom(bytes.data(), bytes.size());
+        ReadFrom(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
 } // namespace KolviEngine::InputSystem::LowLevel

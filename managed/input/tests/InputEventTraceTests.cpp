@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -138,7 +140,33 @@ TEST(InputEventTraceTest, LoadFromReadsAFileIntoANewTrace)
     EXPECT_EQ(InputEventTrace::FrameBeginEvent::Type, first->type);
     EXPECT_EQ(InputEvent::kBaseEventSize, first->sizeInBytes);
     std::remove(path.c_str());
-    EXPECT_THROW(InputEventTrace::LoadFrom(path), InputOutputError);
+    // A missing file, a folder or a FIFO is refused at once (the FIFO's open used to wait for
+    // a writer for ever).
+    const std::string fifo = ::testing::TempDir() + "load-from-fifo.ievt";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct
+    {
+        std::string path;
+        const char* error;
+    } refused[] = {
+        {path, "could not open the input trace"},
+        {::testing::TempDir(), "is not a regular file"},
+        {fifo, "is not a regular file"},
+    };
+    for (const auto& c : refused)
+    {
+        try
+        {
+            InputEventTrace::LoadFrom(c.path);
+            ADD_FAILURE() << c.path << " was read";
+        }
+        catch (const InputOutputError& e)
+        {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
+    std::remove(fifo.c_str());
 }
 
 TEST(InputEventTraceTest, AFileThatLiesIsRefusedAndTheTraceKeepsWhatItHad)
