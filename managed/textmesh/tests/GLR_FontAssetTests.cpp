@@ -1,0 +1,221 @@
+// Font assets over the engine's font engine and a dynamic asset of the installed DejaVu Sans:
+// the dynamic atlas, the missing-glyph character, fallback cycles, stored tables with repeats,
+// and the material records and registry the assets draw with.
+
+#include "textmesh/tests/TextMeshTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_MODULE_H
+
+namespace textmesh_tests
+{
+    TEST_F(TextMeshTest, AFreshDynamicAssetAddsGlyphsAtFirstLayoutAndLaterCharactersAtRunTime)
+    {
+        Ref<GLR_CanvasText> t = MakeText("Hello");
+        // The component's special characters (underscore, ellipsis) are already there.
+        const int32_t glyphs = m_Asset->m_GlyphTable->get_Count();
+        const int32_t rects = m_Asset->m_UsedGlyphRects->get_Count();
+        Layout(t, "Hello");
+        EXPECT_EQ(t->get_textInfo()->characterCount, 5);
+        // H, e, l, o: one glyph for the two l's.
+        EXPECT_EQ(m_Asset->m_GlyphTable->get_Count(), glyphs + 4);
+        EXPECT_EQ(m_Asset->m_UsedGlyphRects->get_Count(), rects + 4);
+        Ref<KolviEngine::Texture2D> atlas = m_Asset->get_atlasTexture();
+        ASSERT_TRUE(atlas);
+        EXPECT_EQ(atlas->get_width(), 1024);
+        std::vector<uint8_t> before;
+        {
+            Ref<xk::Array<uint8_t>> texels = atlas->GetRawTextureData();
+            before.assign(texels->data(), texels->data() + texels->get_Length());
+        }
+        t->set_text(u"Hello\u0416"_s);
+        Layout(t, "Zhe");
+        EXPECT_EQ(m_Asset->m_GlyphTable->get_Count(), glyphs + 5);
+        EXPECT_EQ(m_Asset->m_UsedGlyphRects->get_Count(), rects + 5);
+        Ref<GLR_Character> zhe;
+        ASSERT_TRUE(m_Asset->m_CharacterLookupDictionary->TryGetValue(0x416, zhe));
+        const KolviEngine::TextCore::GlyphRect r = zhe->get_glyph()->get_glyphRect();
+        Ref<xk::Array<uint8_t>> after = atlas->GetRawTextureData();
+        int32_t changed = 0;
+        for (int32_t y = r.get_y(); y < r.get_y() + r.get_height(); ++y)
+            for (int32_t x = r.get_x(); x < r.get_x() + r.get_width(); ++x)
+                changed += (*after)[y * 1024 + x] != before[size_t(y * 1024 + x)] ? 1 : 0;
+        EXPECT_GT(changed, r.get_width() * r.get_height() / 4);
+
+        // Its field lies on the same side of the outline as FreeType's own distance render
+        // (with the asset's padding as spread: 128 on the outline, inside above) wherever
+        // FreeType puts a texel 1.5 texels or more from the outline.
+        const int32_t pad = m_Asset->m_AtlasPadding;
+        FT_Library library;
+        FT_Face face;
+        ASSERT_EQ(0, FT_Init_FreeType(&library));
+        ASSERT_EQ(0, FT_New_Face(library, m_Installed.RegularPath().c_str(), 0, &face));
+        FT_Int spread = pad;
+        ASSERT_EQ(0, FT_Property_Set(library, "sdf", "spread", &spread));
+        FT_Set_Pixel_Sizes(face, 0, FT_UInt(m_Asset->m_FaceInfo.pointSize));
+        const FT_UInt index = FT_Get_Char_Index(face, 0x416);
+        ASSERT_EQ(0, FT_Load_Glyph(face, index, FT_LOAD_RENDER));
+        const int32_t coverageLeft = face->glyph->bitmap_left, coverageTop = face->glyph->bitmap_top;
+        ASSERT_EQ(int32_t(face->glyph->bitmap.width), r.get_width());
+        ASSERT_EQ(int32_t(face->glyph->bitmap.rows), r.get_height());
+        ASSERT_EQ(0, FT_Load_Glyph(face, index, FT_LOAD_DEFAULT));
+        ASSERT_EQ(0, FT_Render_Glyph(face->glyph, FT_RENDER_MODE_SDF));
+        const FT_Bitmap& b = face->glyph->bitmap;
+        const int32_t dx = face->glyph->bitmap_left - coverageLeft, dy = coverageTop - face->glyph->bitmap_top;
+        int32_t compared = 0, inside = 0, mismatches = 0;
+        for (int32_t row = 0; row < int32_t(b.rows); ++row)
+            for (int32_t col = 0; col < int32_t(b.width); ++col)
+            {
+                // Row i, column j of the glyph's raster (negative in the padding).
+                const int32_t i = row + dy, j = col + dx;
+                if (i < -pad || j < -pad || i >= r.get_height() + pad || j >= r.get_width() + pad)
+                    continue;
+                const float reference = (float(b.buffer[row * b.pitch + col]) - 128.f) * float(pad) / 128.f;
+                if (std::fabs(reference) < 1.5f)
+                    continue;
+                const uint8_t ours = (*after)[(r.get_y() + r.get_height() - 1 - i) * 1024 + r.get_x() + j];
+                ++compared;
+                inside += reference > 0 ? 1 : 0;
+                mismatches += (reference > 0) != (ours > 127) ? 1 : 0;
+            }
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+        EXPECT_GT(compared, r.get_width() * r.get_height());
+        EXPECT_GT(inside, 100);
+        EXPECT_EQ(mismatches, 0);
+    }
+
+    TEST_F(TextMeshTest, ACodePointNoFontHasDrawsAsTheMissingGlyphCharacter)
+    {
+        Ref<GLR_CanvasText> t = MakeText("a\xEE\x80\x80"
+                                         "b");
+        Layout(t, "private use");
+        ASSERT_EQ(t->get_textInfo()->characterCount, 3);
+        EXPECT_EQ((*t->get_textInfo()->characterInfo)[1].character, u'\u25A1');
+        EXPECT_TRUE((*t->get_textInfo()->characterInfo)[1].isVisible);
+    }
+
+    TEST_F(TextMeshTest, FallbackCyclesEndInEverySearch)
+    {
+        Ref<GLR_FontAsset> other = MakeAsset("Other SDF");
+        m_Asset->m_FallbackFontAssetTable = xk::New<xk::List<Ref<GLR_FontAsset>>>();
+        m_Asset->m_FallbackFontAssetTable->Add(other);
+        other->m_FallbackFontAssetTable = xk::New<xk::List<Ref<GLR_FontAsset>>>();
+        other->m_FallbackFontAssetTable->Add(m_Asset);
+        bool alternative = true;
+        Ref<GLR_FontAsset> from;
+        EXPECT_FALSE(
+            GLR_FontAssetUtilities::GetCharacterFromFontAsset(0xE000, m_Asset, true, 0, 400, alternative, from).raw());
+        EXPECT_FALSE(m_Asset->HasCharacter(char16_t(0xE000), true));
+        EXPECT_TRUE(m_Asset->HasCharacter(u'A', true));
+        // A bold request for an asset without weight variants searches the asset itself.
+        Ref<GLR_Character> a =
+            GLR_FontAssetUtilities::GetCharacterFromFontAsset('A', m_Asset, true, 1, 700, alternative, from);
+        EXPECT_TRUE(a.raw());
+        EXPECT_FALSE(alternative);
+        EXPECT_EQ(from.raw(), m_Asset.raw());
+    }
+
+    TEST_F(TextMeshTest, StoredTablesWithRepeatsKeepTheFirstEntryAndWarnOnce)
+    {
+        using KolviEngine::TextCore::Glyph;
+        using KolviEngine::TextCore::GlyphMetrics;
+        using KolviEngine::TextCore::GlyphRect;
+        Ref<Glyph> first = xk::New<Glyph>(7u, GlyphMetrics(1, 1, 0, 0, 5), GlyphRect(0, 0, 4, 4), 1.0f, 0);
+        Ref<Glyph> second = xk::New<Glyph>(7u, GlyphMetrics(2, 2, 0, 0, 9), GlyphRect(8, 0, 4, 4), 1.0f, 0);
+        m_Asset->m_GlyphTable->Add(first);
+        m_Asset->m_GlyphTable->Add(second);
+        m_Asset->m_CharacterTable->Add(xk::New<GLR_Character>(65u, 7u));
+        GLR_GlyphAdjustmentRecord a{7, {0, 0, -1, 0}}, b{7, {0, 0, -2, 0}}, c{7, {0, 0, -3, 0}};
+        auto records = m_Asset->m_FontFeatureTable->m_GlyphPairAdjustmentRecords;
+        records->Add(xk::New<GLR_GlyphPairAdjustmentRecord>(a, b));
+        records->Add(xk::New<GLR_GlyphPairAdjustmentRecord>(a, c));
+        Run([&] { m_Asset->ReadFontAssetDefinition(); });
+        Ref<Glyph> kept;
+        ASSERT_TRUE(m_Asset->m_GlyphLookupDictionary->TryGetValue(7, kept));
+        EXPECT_EQ(kept.raw(), first.raw());
+        EXPECT_EQ(m_Asset->m_GlyphIndexList->get_Count(), 1);
+        Ref<GLR_GlyphPairAdjustmentRecord> pair = m_Asset->FindPairAdjustment(7, 7);
+        ASSERT_TRUE(pair.raw());
+        EXPECT_EQ(pair->m_SecondAdjustmentRecord.m_GlyphValueRecord.m_XAdvance, -2);
+        EXPECT_EQ(LogsContaining("repeats glyph indices or pair adjustments").size(), 1u);
+        // The character map is rebuilt whole: A is there, with the first glyph.
+        Ref<GLR_Character> ch;
+        ASSERT_TRUE(m_Asset->m_CharacterLookupDictionary->TryGetValue(65, ch));
+        EXPECT_EQ(ch->get_glyph().raw(), first.raw());
+    }
+
+    TEST_F(TextMeshTest, EachMaterialGetsOneRecordAndSpritesDrawWithTheFirstFont)
+    {
+        Ref<Material> a = xk::New<Material>(KolviEngine::UI::Graphic::get_defaultGraphicMaterial());
+        Ref<Material> b = xk::New<Material>(KolviEngine::UI::Graphic::get_defaultGraphicMaterial());
+        Ref<GLR_FontAsset> font = KolviEngine::ScriptableObject::CreateInstance<GLR_FontAsset>();
+        font->material = a;
+        MaterialReference::Table table = xk::Array<MaterialReference>::New(1);
+        MaterialReference::Lookup lookup = xk::New<xk::Dictionary<int32_t, int32_t>>();
+        // The table is empty before the first record: no font asset is found in it.
+        EXPECT_FALSE(MaterialReference::Contains(table, font));
+        struct Step
+        {
+            Ref<Material> material;
+            bool sprite;
+            int32_t index;
+            int32_t count;
+            bool isDefault;
+        } const steps[] = {
+            {a, false, 0, 1, true},  // the font's own material
+            {a, false, 0, 1, true},  // again: the same record
+            {b, false, 1, 2, false}, // another material of the font (the table grows)
+            {b, true, 1, 2, false},  // known as a font material: the record stays
+            {xk::New<Material>(a), true, 2, 3, true},
+        };
+        for (const Step& s : steps)
+        {
+            const int32_t index =
+                s.sprite ? MaterialReference::AddMaterialReference(s.material, Ref<GLR_SpriteAsset>(), table, lookup)
+                         : MaterialReference::AddMaterialReference(s.material, font, table, lookup);
+            EXPECT_EQ(index, s.index);
+            EXPECT_EQ(lookup->get_Count(), s.count);
+            EXPECT_EQ((*table)[index].index, index);
+            EXPECT_EQ((*table)[index].isDefaultMaterial, s.isDefault);
+            // A sprite's record draws with the font of record 0.
+            EXPECT_EQ((*table)[index].fontAsset.raw(), font.raw());
+        }
+        EXPECT_TRUE(MaterialReference::Contains(table, font));
+        EXPECT_FALSE(
+            MaterialReference::Contains(table, KolviEngine::ScriptableObject::CreateInstance<GLR_FontAsset>()));
+    }
+
+    TEST_F(TextMeshTest, TheRegistryKeepsTheFirstEntryOfAHash)
+    {
+        Ref<Material> first = xk::New<Material>(KolviEngine::UI::Graphic::get_defaultGraphicMaterial());
+        Ref<Material> second = xk::New<Material>(first);
+        // The registry lives for the process and only grows: every run registers new names.
+        static int run = 0;
+        const std::string suffix = std::to_string(++run);
+        const int32_t hash = TextMeshUtilities::ValueHash(("registry test material " + suffix).c_str());
+        Ref<Material> found = first;
+        EXPECT_FALSE(MaterialReferenceManager::TryGetMaterial(hash, found));
+        EXPECT_FALSE(found.raw());
+        MaterialReferenceManager::AddFontMaterial(hash, first);
+        MaterialReferenceManager::AddFontMaterial(hash, second);
+        ASSERT_TRUE(MaterialReferenceManager::TryGetMaterial(hash, found));
+        EXPECT_EQ(found.raw(), first.raw());
+        // A sprite asset registered without a hash of its own takes the one it is registered under.
+        Ref<GLR_SpriteAsset> sprites = KolviEngine::ScriptableObject::CreateInstance<GLR_SpriteAsset>();
+        sprites->material = second;
+        const int32_t spriteHash = TextMeshUtilities::ValueHash(("registry test sprites " + suffix).c_str());
+        MaterialReferenceManager::AddSpriteAsset(spriteHash, sprites);
+        EXPECT_EQ(sprites->hashCode, spriteHash);
+        EXPECT_TRUE(MaterialReferenceManager::Contains(sprites));
+        ASSERT_TRUE(MaterialReferenceManager::TryGetMaterial(spriteHash, found));
+        EXPECT_EQ(found.raw(), second.raw());
+    }
+} // namespace textmesh_tests

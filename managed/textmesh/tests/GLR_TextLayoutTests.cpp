@@ -1,0 +1,511 @@
+// Laying the text out in its rectangle: wrapping, overflow modes, horizontal and vertical
+// alignment, justification, kerning, pages, linked overflow, right-to-left runs, word records,
+// and glyphs hidden by the visibility limits.
+
+#include "textmesh/tests/TextMeshTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace textmesh_tests
+{
+    TEST_F(TextMeshTest, WrappingBreaksAtWordsInsideLongWordsAndBetweenIdeographs)
+    {
+        struct Case
+        {
+            const char* text;
+            bool wrap;
+            float width;
+            int32_t lines;
+        };
+        const std::vector<Case> cases = {
+            {"one two three four five six seven", true, 200, 2},
+            {"one two three four five six seven", false, 200, 1},
+            {"one\ntwo\nthree", false, 200, 3},
+            {"Supercalifragilisticexpialidocious", true, 100, 4},
+            {"\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97", true,
+             50, 4},
+            {"", true, 200, 0},
+        };
+        for (const Case& c : cases)
+        {
+            Ref<GLR_CanvasText> t = MakeText(c.text, c.width, 500);
+            t->set_wordWrapping(c.wrap);
+            Layout(t, c.text);
+            GLR_TextInfo& info = *t->get_textInfo().get();
+            EXPECT_EQ(info.lineCount, c.lines) << c.text;
+            for (int32_t l = 0; c.wrap && l < info.lineCount; ++l)
+                EXPECT_LE((*info.lineInfo)[l].length, c.width + 0.01f) << c.text << " line " << l;
+        }
+        // Words stay whole: every line after the first starts a word.
+        Ref<GLR_CanvasText> t = MakeText("one two three four five six seven", 120, 500);
+        t->set_wordWrapping(true);
+        Layout(t, "words");
+        GLR_TextInfo& info = *t->get_textInfo().get();
+        for (int32_t l = 1; l < info.lineCount; ++l)
+        {
+            const int32_t first = (*info.lineInfo)[l].firstCharacterIndex;
+            EXPECT_EQ((*info.characterInfo)[first - 1].character, u' ') << "line " << l;
+        }
+    }
+
+    TEST_F(TextMeshTest, OverflowModesTreatTextTallerThanTheRectangle)
+    {
+        struct Case
+        {
+            TextOverflowModes mode;
+            bool overflowing;
+            int32_t maxLines;
+            char16_t last;
+        };
+        const std::vector<Case> cases = {
+            {TextOverflowModes::Overflow, true, 99, u's'},     {TextOverflowModes::Masking, true, 99, u's'},
+            {TextOverflowModes::ScrollRect, true, 99, u's'},   {TextOverflowModes::Truncate, true, 2, 0},
+            {TextOverflowModes::Ellipsis, true, 2, u'\u2026'},
+        };
+        for (const Case& c : cases)
+        {
+            Ref<GLR_CanvasText> t = MakeText("one\ntwo\nthree\nfour\nfives", 200, 55);
+            t->set_overflowMode(c.mode);
+            Layout(t, "mode " + std::to_string(int(c.mode)));
+            GLR_TextInfo& info = *t->get_textInfo().get();
+            EXPECT_EQ(t->get_hasOverflow(), c.overflowing) << int(c.mode);
+            EXPECT_LE(info.lineCount, c.maxLines) << int(c.mode);
+            if (c.last != 0 && info.characterCount > 0)
+                EXPECT_EQ((*info.characterInfo)[info.characterCount - 1].character, c.last) << int(c.mode);
+        }
+    }
+
+    TEST_F(TextMeshTest, AlignmentPlacesLinesAndJustifySpreadsAllButTheLast)
+    {
+        struct Case
+        {
+            TextAlignmentOptions alignment;
+            // Where the first line's first and last visible characters sit in the 300-unit box.
+            float leftEdge, rightEdge; // negative: not checked
+        };
+        const std::vector<Case> cases = {
+            {TextAlignmentOptions::TopLeft, -150, -1},
+            {TextAlignmentOptions::TopRight, -1, 150},
+            {TextAlignmentOptions::TopJustified, -150, 150},
+        };
+        for (const Case& c : cases)
+        {
+            Ref<GLR_CanvasText> t = MakeText("aaa bbb ccc ddd eee fff ggg hhh iii jjj", 300, 200);
+            t->set_wordWrapping(true);
+            t->set_alignment(c.alignment);
+            Layout(t, "alignment " + std::to_string(int(c.alignment)));
+            GLR_TextInfo& info = *t->get_textInfo().get();
+            ASSERT_GE(info.lineCount, 2);
+            const GLR_LineInfo& line = (*info.lineInfo)[0];
+            const GLR_CharacterInfo& first = (*info.characterInfo)[line.firstVisibleCharacterIndex];
+            const GLR_CharacterInfo& last = (*info.characterInfo)[line.lastVisibleCharacterIndex];
+            if (c.leftEdge != -1)
+                EXPECT_NEAR(first.bottomLeft.x, c.leftEdge, 3) << int(c.alignment);
+            if (c.rightEdge != -1)
+                EXPECT_NEAR(last.topRight.x, c.rightEdge, 3) << int(c.alignment);
+        }
+        // Centre: the line's midpoint at the box's centre; the last justified line stays left.
+        Ref<GLR_CanvasText> t = MakeText("centred", 300, 200);
+        t->set_alignment(TextAlignmentOptions::Center);
+        Layout(t, "centre");
+        GLR_TextInfo& info = *t->get_textInfo().get();
+        const float left = (*info.characterInfo)[0].origin;
+        const float right = left + (*info.lineInfo)[0].length;
+        EXPECT_NEAR((left + right) / 2, 0, 2);
+    }
+
+    TEST_F(TextMeshTest, KerningMovesPairsTheFontAdjusts)
+    {
+        Ref<GLR_CanvasText> plain = MakeText("AVAVAV", 2000, 200);
+        plain->set_kerning(false);
+        Layout(plain, "plain");
+        Ref<GLR_CanvasText> kerned = MakeText("AVAVAV", 2000, 200);
+        kerned->set_kerning(true);
+        m_Asset->UpdateGlyphAdjustmentRecords();
+        Layout(kerned, "kerned");
+        const float plainEnd = (*plain->get_textInfo()->characterInfo)[5].xAdvance;
+        const float kernedEnd = (*kerned->get_textInfo()->characterInfo)[5].xAdvance;
+        EXPECT_LT(kernedEnd, plainEnd - 1);
+    }
+
+    TEST_F(TextMeshTest, PageModeSplitsTheLinesIntoPagesAndShowsOne)
+    {
+        Ref<GLR_CanvasText> t = MakeText("one\ntwo\nthree\nfour\nfives", 200, 55);
+        t->set_overflowMode(TextOverflowModes::Page);
+        float firstTop = 0;
+        struct Case
+        {
+            int32_t page;
+            const char16_t* shown; // the first characters of the visible lines
+        };
+        for (const Case c : {Case{1, u"ot"}, Case{2, u"tf"}, Case{3, u"f"}, Case{9, u"f"}, Case{0, u"ot"}})
+        {
+            t->set_displayedPage(c.page);
+            Layout(t, "page " + std::to_string(c.page));
+            GLR_TextInfo& info = *t->get_textInfo().get();
+            ASSERT_EQ(info.pageCount, 3) << c.page;
+            EXPECT_TRUE(t->get_hasOverflow());
+            std::u16string shown;
+            float top = 0;
+            for (int32_t l = 0; l < info.lineCount; ++l)
+            {
+                const GLR_LineInfo& line = (*info.lineInfo)[l];
+                const GLR_CharacterInfo& first = (*info.characterInfo)[line.firstCharacterIndex];
+                if (first.isVisible)
+                {
+                    if (shown.empty())
+                        top = first.baseLine;
+                    shown.push_back(first.character);
+                }
+            }
+            EXPECT_EQ(shown, std::u16string(c.shown)) << c.page;
+            // Every page's first baseline sits where the first page's does.
+            if (c.page == 1)
+                firstTop = top;
+            EXPECT_NEAR(top, firstTop, 1.0f) << c.page;
+            // The page records hold their characters.
+            EXPECT_EQ((*info.pageInfo)[0].firstCharacterIndex, 0);
+            EXPECT_EQ((*info.pageInfo)[2].lastCharacterIndex, info.characterCount - 1);
+            EXPECT_EQ((*info.characterInfo)[info.characterCount - 1].pageNumber, 2);
+        }
+        // A page tag starts a page; outside page mode it does nothing.
+        t->set_text(Str("ab<page>cd"));
+        t->set_displayedPage(2);
+        Layout(t, "page tag");
+        EXPECT_EQ(t->get_textInfo()->pageCount, 2);
+        EXPECT_FALSE((*t->get_textInfo()->characterInfo)[0].isVisible);
+        EXPECT_TRUE((*t->get_textInfo()->characterInfo)[2].isVisible);
+        EXPECT_FALSE(t->get_hasOverflow());
+        t->set_overflowMode(TextOverflowModes::Overflow);
+        Layout(t, "page tag, overflow mode");
+        EXPECT_EQ(t->get_textInfo()->pageCount, 1);
+        EXPECT_EQ(t->get_textInfo()->lineCount, 1);
+    }
+
+    TEST_F(TextMeshTest, LinkedOverflowHandsTheRestToTheLinkedComponent)
+    {
+        Ref<GLR_CanvasText> a = MakeText("one\ntwo\nthree\nfour", 200, 55);
+        Ref<GLR_CanvasText> b = MakeText("", 200, 55);
+        Ref<GLR_CanvasText> c = MakeText("", 200, 55);
+        a->set_overflowMode(TextOverflowModes::Linked);
+        a->set_overflowTarget(b);
+        EXPECT_TRUE(b->get_isOverflowTarget());
+        Layout(a, "linked");
+        auto visible = [](Ref<GLR_CanvasText> t)
+        {
+            std::u16string shown;
+            GLR_TextInfo& info = *t->get_textInfo().get();
+            for (int32_t k = 0; k < info.characterCount; ++k)
+                if ((*info.characterInfo)[k].isVisible)
+                    shown.push_back((*info.characterInfo)[k].character);
+            return shown;
+        };
+        EXPECT_EQ(visible(a), u"onetwo");
+        EXPECT_EQ(CheckTextInfo(*b->get_textInfo().get()), "");
+        EXPECT_EQ(visible(b), u"threefour");
+        EXPECT_EQ(b->get_textInfo()->lineCount, 2);
+        // Everything fits: the linked component shows nothing.
+        a->set_text(Str("one"));
+        Layout(a, "fits");
+        EXPECT_EQ(visible(b), u"");
+        // A chain back to its start is refused; a new target releases the old one.
+        b->set_overflowMode(TextOverflowModes::Linked);
+        b->set_overflowTarget(c);
+        c->set_overflowTarget(a);
+        EXPECT_FALSE(c->get_overflowTarget().raw());
+        EXPECT_EQ(LogsContaining("cannot take the overflow of its own chain").size(), 1u);
+        a->set_overflowTarget(c);
+        EXPECT_FALSE(b->get_isOverflowTarget());
+        EXPECT_EQ(b->get_overflowMode(), TextOverflowModes::Overflow);
+        EXPECT_FALSE(b->get_overflowTarget().raw());
+        EXPECT_EQ(b->get_firstShownCharacter(), 0);
+        EXPECT_TRUE(c->get_isOverflowTarget());
+    }
+
+    TEST_F(TextMeshTest, RightToLeftTextRunsFromTheRightEndOfItsLine)
+    {
+        Ref<GLR_CanvasText> ltr = MakeText("abc d", 300);
+        Ref<GLR_CanvasText> rtl = MakeText("abc d", 300);
+        Run([&] { rtl->set_rightToLeft(true); });
+        Layout(ltr, "left to right");
+        Layout(rtl, "right to left");
+        const GLR_TextInfo& a = *ltr->get_textInfo().get();
+        const GLR_TextInfo& b = *rtl->get_textInfo().get();
+        ASSERT_EQ(a.characterCount, 5);
+        ASSERT_EQ(b.characterCount, 5);
+        // Each character's pen cell is mirrored within the line: the first ends where the last
+        // ended, and the characters run leftwards.
+        const GLR_CharacterInfo& a0 = (*a.characterInfo)[0];
+        const GLR_CharacterInfo& a4 = (*a.characterInfo)[4];
+        const GLR_CharacterInfo& b0 = (*b.characterInfo)[0];
+        const GLR_CharacterInfo& b4 = (*b.characterInfo)[4];
+        EXPECT_NEAR(b0.xAdvance, a4.xAdvance, 1e-3f);
+        EXPECT_NEAR(b4.origin, a0.origin, 1e-3f);
+        for (int32_t i = 1; i < 5; ++i)
+            EXPECT_LT((*b.characterInfo)[i].origin, (*b.characterInfo)[i - 1].origin) << i;
+        // Glyph widths are the same as left to right.
+        EXPECT_NEAR(b0.topRight.x - b0.topLeft.x, a0.topRight.x - a0.topLeft.x, 1e-4f);
+    }
+
+    // The vertical anchors: the first baseline sits where each alignment puts it in the
+    // rectangle (margins top 4, bottom 2).
+    TEST_F(TextMeshTest, EachVerticalAlignmentAnchorsTheFirstBaselineWhereItSays)
+    {
+        Ref<GLR_CanvasText> t = MakeText("Hxg", 300, 100);
+        t->set_margin(KolviEngine::Vector4(0, 4, 0, 2));
+        Layout(t, "top");
+        const KolviEngine::Rect rect = t->get_rectTransform()->get_rect();
+        const float centre = (rect.get_yMin() + rect.get_yMax()) / 2;
+        const FaceInfo& face = m_Asset->m_FaceInfo;
+        struct Case
+        {
+            TextAlignmentOptions alignment;
+            std::function<float(const GLR_TextInfo&, float baseline)> expected;
+        } const cases[] = {
+            {TextAlignmentOptions::TopLeft, [&](const GLR_TextInfo& i, float)
+             { return rect.get_yMax() - 4 - ((*i.lineInfo)[0].ascender - (*i.lineInfo)[0].baseline); }},
+            {TextAlignmentOptions::BottomLeft, [&](const GLR_TextInfo& i, float)
+             { return rect.get_yMin() + 2 - ((*i.lineInfo)[0].descender - (*i.lineInfo)[0].baseline); }},
+            {TextAlignmentOptions::Baseline, [&](const GLR_TextInfo&, float) { return centre; }},
+            {TextAlignmentOptions::Midline,
+             [&](const GLR_TextInfo& i, float baseline)
+             {
+                 // The glyph quads' box, relative to the baseline.
+                 float lo = 1e9f, hi = -1e9f;
+                 for (int32_t c = 0; c < i.characterCount; ++c)
+                 {
+                     lo = std::min(lo, (*i.characterInfo)[c].bottomLeft.y - baseline);
+                     hi = std::max(hi, (*i.characterInfo)[c].topRight.y - baseline);
+                 }
+                 return centre - (4 + hi + lo - 2) / 2;
+             }},
+            {TextAlignmentOptions::Capline, [&](const GLR_TextInfo& i, float)
+             { return centre - (face.capLine * (*i.characterInfo)[0].scale - 4 - 2) / 2; }},
+        };
+        std::vector<float> baselines;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(int(c.alignment));
+            t->set_alignment(c.alignment);
+            Layout(t, "aligned");
+            const GLR_TextInfo& info = *t->get_textInfo().get();
+            const float baseline = (*info.characterInfo)[0].baseLine;
+            EXPECT_NEAR(baseline, c.expected(info, baseline), 0.01f);
+            baselines.push_back(baseline);
+        }
+        // Baseline, midline and capline are three different places, none of them the middle's.
+        t->set_alignment(TextAlignmentOptions::Left);
+        Layout(t, "middle");
+        const float middle = (*t->get_textInfo()->characterInfo)[0].baseLine;
+        for (size_t k = 2; k < baselines.size(); ++k)
+            EXPECT_GT(std::fabs(baselines[k] - middle), 0.5f) << k;
+        EXPECT_GT(std::fabs(baselines[2] - baselines[3]), 0.5f);
+        EXPECT_GT(std::fabs(baselines[3] - baselines[4]), 0.5f);
+    }
+
+    // A glyph hidden by a visibility limit keeps its place in the mesh as a collapsed quad.
+    TEST_F(TextMeshTest, GlyphsHiddenByTheLimitsKeepCollapsedQuadsAndTheirVertexIndices)
+    {
+        struct Case
+        {
+            const char* text;
+            std::function<void(Ref<GLR_CanvasText>)> limit;
+            std::vector<int32_t> hidden; // characters the limit hides
+        } const cases[] = {
+            {"abcd", [](Ref<GLR_CanvasText> t) { t->set_visibleCharacterLimit(2); }, {2, 3}},
+            {"ab\ncd", [](Ref<GLR_CanvasText> t) { t->set_visibleLineLimit(1); }, {3, 4}},
+            {"ab cd", [](Ref<GLR_CanvasText> t) { t->set_visibleWordLimit(1); }, {3, 4}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.text);
+            Ref<GLR_CanvasText> t = MakeText(c.text, 400, 200);
+            Layout(t, "all shown");
+            std::vector<int32_t> indices;
+            for (int32_t k = 0; k < t->get_textInfo()->characterCount; ++k)
+                indices.push_back((*t->get_textInfo()->characterInfo)[k].vertexIndex);
+            const int32_t vertices = (*t->get_textInfo()->meshInfo)[0].vertexCount;
+            c.limit(t);
+            Layout(t, "limited");
+            const GLR_TextInfo& info = *t->get_textInfo().get();
+            const GLR_MeshInfo& mesh = (*info.meshInfo)[0];
+            EXPECT_EQ(mesh.vertexCount, vertices);
+            for (int32_t k = 0; k < info.characterCount; ++k)
+                EXPECT_EQ((*info.characterInfo)[k].vertexIndex, indices[size_t(k)]) << k;
+            for (int32_t k : c.hidden)
+            {
+                const GLR_CharacterInfo& ci = (*info.characterInfo)[k];
+                EXPECT_FALSE(ci.isVisible) << k;
+                EXPECT_GT(ci.vertexIndex, 0) << k;
+                for (int32_t v = 0; v < 4; ++v)
+                    EXPECT_EQ(mesh.vertices->get_Item(ci.vertexIndex + v), Vector3(0, 0, 0)) << k;
+            }
+        }
+    }
+
+    // Words follow their rules: letters, digits and hyphens make them, an apostrophe between
+    // two letters keeps one going, a line break does not end one; a text that opens with
+    // white space starts with an empty word, and a text without words answers one empty word.
+    TEST_F(TextMeshTest, WordRecordsFollowTheirRules)
+    {
+        using Words = std::vector<std::pair<int32_t, int32_t>>;
+        struct Case
+        {
+            const char* text;
+            Words words;
+        } const cases[] = {
+            {"Hello world", {{0, 4}, {6, 10}}},
+            {"don't stop", {{0, 4}, {6, 9}}},
+            {"well-known", {{0, 9}}},
+            {" lead", {{0, -1}, {1, 4}}},
+            {"(x)", {{1, 1}}},
+            {"a\nb", {{0, 0}, {2, 2}}},
+            {"it's'", {{0, 3}}},
+            {"!!!", {{0, -1}}},
+        };
+        Ref<GLR_CanvasText> t = MakeText("", 400, 200);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.text);
+            t->set_text(Str(c.text));
+            Layout(t, c.text);
+            const GLR_TextInfo& info = *t->get_textInfo().get();
+            Words got;
+            for (int32_t w = 0; w < info.wordCount; ++w)
+            {
+                const GLR_WordInfo& word = (*info.wordInfo)[w];
+                got.emplace_back(word.firstCharacterIndex, word.lastCharacterIndex);
+                EXPECT_EQ(word.characterCount, word.lastCharacterIndex - word.firstCharacterIndex + 1);
+            }
+            EXPECT_EQ(got, c.words);
+        }
+        // The lines count their words.
+        t->set_text(Str("one two\nthree"));
+        Layout(t, "lines");
+        EXPECT_EQ((*t->get_textInfo()->lineInfo)[0].wordCount, 2);
+        EXPECT_EQ((*t->get_textInfo()->lineInfo)[1].wordCount, 1);
+    }
+
+    // Bottom and middle alignment hold the lowest descender of the lines closed until one
+    // reaches a visibility limit (the line at the limit included), so a reveal does not move
+    // the text; without keepVisibleDescender every line counts.
+    TEST_F(TextMeshTest, KeepVisibleDescenderHoldsTheBottomAndMiddleAnchorsAtTheLimit)
+    {
+        struct Case
+        {
+            const char* name;
+            TextAlignmentOptions alignment;
+            bool keep;
+            int32_t characterLimit, lineLimit;
+            int32_t anchoredLine; // the line whose descender the anchor takes
+        } const cases[] = {
+            {"bottom, line limit", TextAlignmentOptions::BottomLeft, true, 99999, 1, 1},
+            {"bottom, line limit, not kept", TextAlignmentOptions::BottomLeft, false, 99999, 1, 3},
+            {"bottom, character limit in line 1", TextAlignmentOptions::BottomLeft, true, 4, 99999, 1},
+            {"bottom, character limit, not kept", TextAlignmentOptions::BottomLeft, false, 4, 99999, 3},
+            {"bottom, no limit", TextAlignmentOptions::BottomLeft, true, 99999, 99999, 3},
+            {"middle, line limit", TextAlignmentOptions::Left, true, 99999, 1, 1},
+            {"middle, line limit, not kept", TextAlignmentOptions::Left, false, 99999, 1, 3},
+        };
+        Ref<GLR_CanvasText> t = MakeText("ab\ncd\nef\ngh", 300, 400);
+        const KolviEngine::Rect rect = t->get_rectTransform()->get_rect();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            t->set_alignment(c.alignment);
+            t->set_keepVisibleDescender(c.keep);
+            t->set_visibleCharacterLimit(c.characterLimit);
+            t->set_visibleLineLimit(c.lineLimit);
+            Layout(t, c.name);
+            const GLR_TextInfo& info = *t->get_textInfo().get();
+            ASSERT_EQ(info.lineCount, 4);
+            const float descender = (*info.lineInfo)[c.anchoredLine].descender;
+            if (c.alignment == TextAlignmentOptions::BottomLeft)
+                EXPECT_NEAR(descender, rect.get_yMin(), 0.01f);
+            else
+                EXPECT_NEAR(((*info.lineInfo)[0].ascender + descender) / 2, (rect.get_yMin() + rect.get_yMax()) / 2,
+                            0.01f);
+        }
+    }
+
+    // A justified line may run up to 5 % over its width without wrapping; spreading it then
+    // compresses it into the width, even when it is the last line. Other alignments wrap.
+    TEST_F(TextMeshTest, AJustifiedLineSlightlyTooWideIsCompressedIntoItsWidth)
+    {
+        const char* text = "aaa bbb ccc ddd";
+        Ref<GLR_CanvasText> natural = MakeText(text, 2000, 200);
+        Layout(natural, "natural");
+        const float length = (*natural->get_textInfo()->lineInfo)[0].length;
+        const float width = length / 1.03f;
+        struct Case
+        {
+            TextAlignmentOptions alignment;
+            int32_t lines;
+        } const cases[] = {{TextAlignmentOptions::TopJustified, 1}, {TextAlignmentOptions::TopLeft, 2}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(int(c.alignment));
+            Ref<GLR_CanvasText> t = MakeText(text, width, 200);
+            t->set_wordWrapping(true);
+            t->set_alignment(c.alignment);
+            Layout(t, "fit");
+            const GLR_TextInfo& info = *t->get_textInfo().get();
+            ASSERT_EQ(info.lineCount, c.lines);
+            if (c.lines == 1)
+            {
+                const GLR_LineInfo& line = (*info.lineInfo)[0];
+                EXPECT_NEAR((*info.characterInfo)[line.firstVisibleCharacterIndex].origin, -width / 2, 0.5f);
+                EXPECT_NEAR((*info.characterInfo)[line.lastVisibleCharacterIndex].topRight.x, width / 2, 0.5f);
+            }
+        }
+    }
+
+    // Spreading a justified line moves each record after the first by its own share of the gap:
+    // a space by the space share, any other record by the letter share.
+    TEST_F(TextMeshTest, JustificationMovesEachRecordByTheShareOfItsKind)
+    {
+        const char* text = "aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt";
+        // The unspread positions, relative to the first record.
+        Ref<GLR_CanvasText> left = MakeText(text, 2000, 200);
+        Layout(left, "left");
+        const GLR_TextInfo& natural = *left->get_textInfo().get();
+        // Records 2 (the first space) and 1 (the letter before it).
+        ASSERT_EQ((*natural.characterInfo)[2].character, u' ');
+        struct Case
+        {
+            float share;
+            bool letterMoves, spaceMoves; // relative to the record before
+        } const cases[] = {{0, false, true}, {1, true, false}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.share);
+            Ref<GLR_CanvasText> t = MakeText(text, 300, 200);
+            t->set_wordWrapping(true);
+            t->set_alignment(TextAlignmentOptions::TopJustified);
+            t->set_letterJustifyShare(c.share);
+            Layout(t, "justified");
+            const GLR_TextInfo& info = *t->get_textInfo().get();
+            ASSERT_GE(info.lineCount, 2);
+            const GLR_LineInfo& line = (*info.lineInfo)[0];
+            auto shift = [&](int32_t i)
+            {
+                return (*info.characterInfo)[i].origin - (*info.characterInfo)[0].origin -
+                       ((*natural.characterInfo)[i].origin - (*natural.characterInfo)[0].origin);
+            };
+            EXPECT_NEAR(shift(0), 0, 1e-3f);
+            // (A line that runs over is compressed: the moves are then to the left.)
+            EXPECT_EQ(std::fabs(shift(1) - shift(0)) > 0.01f, c.letterMoves);
+            EXPECT_EQ(std::fabs(shift(2) - shift(1)) > 0.01f, c.spaceMoves);
+            // The last visible record meets the right edge either way.
+            EXPECT_NEAR((*info.characterInfo)[line.lastVisibleCharacterIndex].topRight.x, 150, 0.5f);
+        }
+    }
+} // namespace textmesh_tests

@@ -1,0 +1,571 @@
+// From input to parsed text: input conversion, markup tags and their units, font, material,
+// gradient and link tags, named styles and their sheets, direct assignments, formatted numbers,
+// the character helpers and the processing stacks.
+
+#include "textmesh/tests/TextMeshTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace textmesh_tests
+{
+    TEST_F(TextMeshTest, InputConversionDecodesEscapesSurrogatesAndLineBreaks)
+    {
+        struct Case
+        {
+            const char16_t* text;
+            TextInputSources source;
+            std::vector<int32_t> codes;
+            std::vector<int32_t> lengths;
+        };
+        const std::vector<Case> cases = {
+            {u"a\\nb", TextInputSources::Text, {'a', 10, 'b'}, {1, 1, 1}},
+            {u"a\\nb", TextInputSources::String, {'a', '\\', 'n', 'b'}, {1, 1, 1, 1}},
+            {u"\\u0041", TextInputSources::Text, {'A'}, {6}},
+            {u"\\U0001F600", TextInputSources::Text, {0x1F600}, {10}},
+            {u"\\uZZZZ", TextInputSources::Text, {0xFFFF}, {6}},
+            {u"\\\\n", TextInputSources::Text, {'\\', 'n'}, {1, 1}},
+            {u"x\U0001F600y", TextInputSources::String, {'x', 0x1F600, 'y'}, {1, 2, 1}},
+            {u"a<br>b", TextInputSources::String, {'a', 10, 'b'}, {1, 1, 1}},
+            {u"a<BR>b", TextInputSources::String, {'a', 10, 'b'}, {1, 1, 1}},
+            {u"\xD800", TextInputSources::String, {0xD800}, {1}},
+        };
+        Ref<GLR_CanvasText> t = MakeText("");
+        for (const Case& c : cases)
+        {
+            t->m_text = xk::NewString(c.text, int32_t(std::char_traits<char16_t>::length(c.text)));
+            t->m_inputSource = c.source;
+            t->ConvertInput();
+            std::vector<int32_t> codes, lengths;
+            for (int32_t i = 0; (*t->m_internalCharacters)[i].unicode != 0; ++i)
+            {
+                codes.push_back((*t->m_internalCharacters)[i].unicode);
+                lengths.push_back((*t->m_internalCharacters)[i].length);
+            }
+            EXPECT_EQ(codes, c.codes) << xk::test::Utf8(t->m_text.raw());
+            EXPECT_EQ(lengths, c.lengths) << xk::test::Utf8(t->m_text.raw());
+        }
+    }
+
+    TEST_F(TextMeshTest, MarkupTagsNestAndTakeTheirUnits)
+    {
+        struct Case
+        {
+            const char* text;
+            // The shown characters, and what the character at `probe` carries.
+            const char* shown;
+            int32_t probe;
+            int32_t style;
+            float pointSize;
+            uint32_t color; // 0xRRGGBBAA
+        };
+        const std::vector<Case> cases = {
+            {"<b>x</b>y", "xy", 0, 1, 36, 0xFFFFFFFF},
+            {"<b><b>x</b>y</b>z", "xyz", 1, 1, 36, 0xFFFFFFFF},
+            {"<B>x</B>", "x", 0, 1, 36, 0xFFFFFFFF},
+            {"<Color=red>x", "<Color=red>x", 11, 0, 36, 0xFFFFFFFF},
+            {"<size=+10>x", "x", 0, 0, 46, 0xFFFFFFFF},
+            {"<size=-10>x", "x", 0, 0, 26, 0xFFFFFFFF},
+            {"<size=50%>x", "x", 0, 0, 18, 0xFFFFFFFF},
+            {"<size=2em>x", "x", 0, 0, 72, 0xFFFFFFFF},
+            {"<size=\"50%\">x", "x", 0, 0, 50, 0xFFFFFFFF},
+            {"<size=20>a</size>b", "ab", 1, 0, 36, 0xFFFFFFFF},
+            {"<#F00>x", "x", 0, 0, 36, 0xFF0000FF},
+            {"<color=#FF0000>x", "x", 0, 0, 36, 0xFF0000FF},
+            {"<#F008>x", "x", 0, 0, 36, 0xFF000088},
+            {"<color=#FF000>x", "<color=#FF000>x", 0, 0, 36, 0xFFFFFFFF},
+            {"<color=\"red\">x", "x", 0, 0, 36, 0xFF0000FF},
+            {"<color=red><color=blue>a</color>b", "ab", 1, 0, 36, 0xFF0000FF},
+            {"<alpha=#80>x", "x", 0, 0, 36, 0xFFFFFF80},
+            {"<noparse><b></noparse>x", "<b>x", 1, 0, 36, 0xFFFFFFFF},
+            {"</noparse>x", "x", 0, 0, 36, 0xFFFFFFFF},
+            {"<i>x</i>", "x", 0, 2, 36, 0xFFFFFFFF},
+            {"<u>x</u><s>y</s>", "xy", 1, 64, 36, 0xFFFFFFFF},
+            {"<uppercase>ab</uppercase>", "AB", 0, 16, 36, 0xFFFFFFFF},
+            {"<line-height=0>x", "<line-height=0>x", 0, 0, 36, 0xFFFFFFFF},
+            {"<unknown>x", "<unknown>x", 0, 0, 36, 0xFFFFFFFF},
+            {"<b", "<b", 0, 0, 36, 0xFFFFFFFF},
+            // A tag needing more attribute slots than the parser keeps shows as text.
+            {"<u a=1 b=2 c=3 d=4 e=5 f=6 g=7 h=8>x", "<u a=1 b=2 c=3 d=4 e=5 f=6 g=7 h=8>x", 0, 0, 36, 0xFFFFFFFF},
+            {"<u a=1 b=2 c=3 d=4 e=5 f=6>x", "x", 0, 4, 36, 0xFFFFFFFF},
+            // A value list longer than the parser's places shows as text.
+            {"<mark=#FFFF0080 padding=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17>x",
+             "<mark=#FFFF0080 padding=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17>x", 0, 512, 36, 0xFFFFFFFF},
+            {"<mark=#FFFF0080 padding=1,2,3,4>x", "x", 0, 512, 36, 0xFFFFFFFF},
+        };
+        for (const Case& c : cases)
+        {
+            Ref<GLR_CanvasText> t = MakeText(c.text, 2000, 500);
+            t->set_fontSize(36);
+            Layout(t, c.text);
+            EXPECT_EQ(xk::test::Utf8(t->GetParsedText().raw()), c.shown) << c.text;
+            GLR_TextInfo& info = *t->get_textInfo().get();
+            if (c.probe >= info.characterCount)
+            {
+                ADD_FAILURE() << c.text << ": no character " << c.probe;
+                continue;
+            }
+            const GLR_CharacterInfo& ci = (*info.characterInfo)[c.probe];
+            EXPECT_EQ(ci.style & c.style, c.style) << c.text;
+            EXPECT_FLOAT_EQ(ci.pointSize, c.pointSize) << c.text;
+            const uint32_t rgba =
+                uint32_t(ci.color.r) << 24 | uint32_t(ci.color.g) << 16 | uint32_t(ci.color.b) << 8 | ci.color.a;
+            EXPECT_EQ(rgba, c.color) << c.text;
+        }
+    }
+
+    TEST_F(TextMeshTest, ColorGradientConstructorsMakeFourCornerGradients)
+    {
+        using KolviEngine::Color;
+        auto equal = [](Color x, Color y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; };
+        Ref<GLR_ColorGradient> white = xk::New<GLR_ColorGradient>();
+        Ref<GLR_ColorGradient> red = xk::New<GLR_ColorGradient>(Color(1, 0, 0, 1));
+        const Color c[4] = {Color(1, 0, 0, 1), Color(0, 1, 0, 1), Color(0, 0, 1, 1), Color(0, 0, 0, 0.5f)};
+        Ref<GLR_ColorGradient> four = xk::New<GLR_ColorGradient>(c[0], c[1], c[2], c[3]);
+        for (Ref<GLR_ColorGradient> g : {white, red, four})
+            EXPECT_EQ(g->colorMode, ColorMode::FourCornersGradient);
+        for (Color corner : {white->topLeft, white->topRight, white->bottomLeft, white->bottomRight})
+            EXPECT_TRUE(equal(corner, Color(1, 1, 1, 1)));
+        EXPECT_TRUE(equal(red->bottomRight, c[0]));
+        EXPECT_TRUE(equal(four->topLeft, c[0]));
+        EXPECT_TRUE(equal(four->topRight, c[1]));
+        EXPECT_TRUE(equal(four->bottomLeft, c[2]));
+        EXPECT_TRUE(equal(four->bottomRight, c[3]));
+    }
+
+    TEST_F(TextMeshTest, FontMaterialAndGradientTagsDrawThroughSubMeshes)
+    {
+        using KolviEngine::Color;
+        // The registry outlives the test: each run names its assets anew.
+        static int run = 0;
+        const std::string n = std::to_string(++run);
+        auto named = [&](std::string text)
+        {
+            for (const char* name : {"Tagged Font SDF", "Tagged Tint", "Tagged Blue"})
+                for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1))
+                    text.insert(at + strlen(name), n);
+            return text;
+        };
+        Ref<GLR_FontAsset> other = MakeAsset(named("Tagged Font SDF").c_str());
+        Ref<Material> base = KolviEngine::UI::Graphic::get_defaultGraphicMaterial();
+        if (!m_Asset->material)
+            m_Asset->material = xk::New<Material>(base);
+        other->material = xk::New<Material>(base);
+        Ref<Material> tinted = xk::New<Material>(base);
+        Run([&] { other->ReadFontAssetDefinition(); });
+        MaterialReferenceManager::AddFontAsset(other);
+        MaterialReferenceManager::AddFontMaterial(TextMeshUtilities::ValueHash(named("Tagged Tint").c_str()), tinted);
+        Ref<GLR_ColorGradient> blue = xk::New<GLR_ColorGradient>(Color(0, 0, 1, 1), Color(0, 0, 1, 1),
+                                                                 Color(0, 0, 0.5f, 1), Color(0, 0, 0.5f, 1));
+        MaterialReferenceManager::AddColorGradientPreset(TextMeshUtilities::ValueHash(named("Tagged Blue").c_str()),
+                                                         blue);
+        struct Case
+        {
+            const char* text;
+            const char* shown;
+            // Per laid-out character, the material record it draws with.
+            std::vector<int32_t> materials;
+            std::vector<Ref<Material>> drawn; // the materials of records 1 and up
+        } const cases[] = {
+            {"a<font=\"Tagged Font SDF\">b</font>c", "abc", {0, 1, 0}, {other->material}},
+            {"<font=\"Tagged Font SDF\" material=\"Tagged Tint\">b</font>c", "bc", {1, 0}, {tinted}},
+            {"<material=\"Tagged Tint\">a</material>b", "ab", {1, 0}, {tinted}},
+            {"<font=\"Tagged Font SDF\">a<font=default>b</font>c", "abc", {1, 0, 1}, {other->material}},
+            {"<font=\"No Such Font\">a", "<font=\"No Such Font\">a", std::vector<int32_t>(22, 0), {}},
+            {"<font=\"Tagged Font SDF\" size=3>a",
+             "<font=\"Tagged Font SDF\" size=3>a",
+             std::vector<int32_t>(32, 0),
+             {}},
+            {"plain", "plain", {0, 0, 0, 0, 0}, {}},
+        };
+        Ref<GLR_CanvasText> t = MakeText("", 2000, 100);
+        // A fade in progress on the component's renderer: its sub-meshes take the same colour.
+        const Color faded(1, 1, 1, 0.25f);
+        t->get_canvasRenderer()->SetColor(faded);
+        Ref<GLR_CanvasSubMesh> firstSub;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.text);
+            const std::string text = named(c.text), shown = named(c.shown);
+            t->set_text(Str(text.c_str()));
+            Layout(t, c.text);
+            GLR_TextInfo& info = *t->get_textInfo().get();
+            EXPECT_EQ(xk::test::Utf8(t->GetParsedText().raw()), shown);
+            // The shown-as-text cases grow with the run's suffix.
+            const int32_t extra = int32_t(shown.size() - strlen(c.shown));
+            ASSERT_EQ(info.characterCount, int32_t(c.materials.size()) + extra);
+            for (int32_t i = 0; i < info.characterCount; ++i)
+                EXPECT_EQ((*info.characterInfo)[i].materialReferenceIndex,
+                          size_t(i) < c.materials.size() ? c.materials[size_t(i)] : 0)
+                    << i;
+            ASSERT_EQ(info.materialCount, int32_t(c.drawn.size()) + 1);
+            if (!firstSub)
+                firstSub = (*t->m_subTextObjects)[1];
+            for (int32_t m = 1; m < info.materialCount; ++m)
+            {
+                Ref<GLR_CanvasSubMesh> sub = (*t->m_subTextObjects)[m];
+                ASSERT_TRUE(sub);
+                EXPECT_EQ(sub->get_transform()->get_parent().raw(), t->get_transform().raw());
+                // Its rectangle stretches over the owner's, with the owner's pivot.
+                Ref<KolviEngine::RectTransform> rect = xk::As<KolviEngine::RectTransform>(sub->get_transform());
+                ASSERT_TRUE(rect);
+                EXPECT_EQ(rect->get_anchorMin(), KolviEngine::Vector2(0, 0));
+                EXPECT_EQ(rect->get_anchorMax(), KolviEngine::Vector2(1, 1));
+                EXPECT_EQ(rect->get_sizeDelta(), KolviEngine::Vector2(0, 0));
+                EXPECT_EQ(rect->get_pivot(), t->get_rectTransform()->get_pivot());
+                EXPECT_EQ(sub->m_sharedMaterial.raw(), c.drawn[size_t(m - 1)].raw());
+                EXPECT_EQ(sub->get_mesh()->get_vertexCount(), (*info.meshInfo)[m].vertexCount);
+                EXPECT_GT((*info.meshInfo)[m].vertexCount, 0);
+                EXPECT_EQ(sub->get_canvasRenderer()->GetColor(), faded);
+            }
+            // The canvas hands the distance-field shader its extra texture coordinate, normals
+            // and tangents.
+            EXPECT_EQ(int32_t(t->get_canvas()->get_additionalShaderChannels()) & 25, 25);
+        }
+        // The sub-mesh made for the first case is the one every later case reused.
+        EXPECT_EQ((*t->m_subTextObjects)[1].raw(), firstSub.raw());
+        EXPECT_FALSE((*t->m_subTextObjects)[2]);
+
+        // A gradient multiplies each corner's colour by the preset's corner.
+        t->set_color(Color(1, 1, 1, 1));
+        t->set_text(Str(named("<gradient=\"Tagged Blue\">a</gradient>b").c_str()));
+        Layout(t, "gradient");
+        const GLR_MeshInfo& mesh = (*t->get_textInfo()->meshInfo)[0];
+        ASSERT_EQ(mesh.colors32->get_Count(), 8);
+        const uint8_t expected[8] = {127, 255, 255, 127, 255, 255, 255, 255};
+        for (int32_t v = 0; v < 8; ++v)
+        {
+            const Color32 got = mesh.colors32->get_Item(v);
+            EXPECT_EQ(got.b, expected[v]) << v;
+            EXPECT_EQ(got.r, v < 4 ? 0 : 255) << v;
+        }
+    }
+
+    TEST_F(TextMeshTest, CharacterHelpersHashTintAndReadHexDigits)
+    {
+        struct HexCase
+        {
+            char16_t c;
+            int32_t value;
+        } const digits[] = {{u'0', 0},  {u'9', 9},  {u'A', 10}, {u'f', 15},
+                            {u'G', 15}, {u'g', 15}, {u':', 15}, {u' ', 15}};
+        for (const HexCase& h : digits)
+            EXPECT_EQ(GLR_HitTests::HexDigit(h.c), h.value) << char(h.c);
+        EXPECT_EQ(GLR_HitTests::HexStringValue(u"FF"_s), 255);
+        EXPECT_EQ(GLR_HitTests::HexStringValue(u"1a0"_s), 416);
+        EXPECT_EQ(GLR_HitTests::NameHash(u""_s), 0);
+        EXPECT_EQ(GLR_HitTests::NameHashLowercase(u""_s), 5381);
+        EXPECT_EQ(GLR_HitTests::NameHashLowercase(u"Ab"_s), GLR_HitTests::NameHashLowercase(u"aB"_s));
+        using GLR_Extensions::MultiplyColor32;
+        const Color32 white(255, 255, 255, 255), black(0, 0, 0, 255), c(200, 100, 50, 128);
+        EXPECT_TRUE(GLR_Extensions::SameColor32(MultiplyColor32(white, black), black));
+        const Color32 m = MultiplyColor32(white, c);
+        EXPECT_TRUE(m.r <= c.r && m.g <= c.g && m.b <= c.b && m.a <= c.a);
+        const Color32 half = MultiplyColor32(c, Color32(128, 128, 128, 128));
+        EXPECT_TRUE(GLR_Extensions::SameColor32(half, Color32(100, 50, 25, 64)));
+        EXPECT_TRUE(
+            GLR_Extensions::SameColor32(GLR_Extensions::TintColor32ByFactor(c, 4), Color32(255, 255, 200, 255)));
+        auto codes = xk::Array<int32_t>::New(3);
+        (*codes)[0] = 'a';
+        (*codes)[1] = 0x10062;
+        (*codes)[2] = 'c';
+        EXPECT_EQ(xk::test::Utf8(GLR_Extensions::CodesToString(codes).raw()), "abc");
+        EXPECT_EQ(xk::test::Utf8(GLR_Extensions::CodesToString(codes, 1, 9).raw()), "bc");
+        EXPECT_EQ(xk::test::Utf8(GLR_Extensions::CodesToString(codes, 4, 1).raw()), "");
+    }
+
+    TEST_F(TextMeshTest, ProcessingStacksNestOverTheirBaseAndGrowWhenPushed)
+    {
+        GLR_TextProcessingStack<int32_t> markup(xk::Array<int32_t>::New(3));
+        markup.SetDefault(1);
+        markup.Add(2);
+        markup.Add(3);
+        markup.Add(4); // beyond the array: dropped
+        EXPECT_EQ(markup.CurrentItem(), 3);
+        EXPECT_EQ(markup.PreviousItem(), 2);
+        EXPECT_EQ(markup.Remove(), 2);
+        EXPECT_EQ(markup.Remove(), 1);
+        EXPECT_EQ(markup.Remove(), 1);
+        EXPECT_EQ(markup.m_Index, 1);
+
+        GLR_TextProcessingStack<float> growing(0);
+        growing.m_DefaultItem = -1;
+        EXPECT_EQ(growing.Pop(), 0.0f);
+        EXPECT_EQ(growing.Peek(), -1.0f);
+        const int32_t capacities[] = {4, 4, 4, 4, 8};
+        for (int32_t i = 0; i < 5; ++i)
+        {
+            growing.Push(float(i));
+            EXPECT_EQ(growing.m_Capacity, capacities[i]) << i;
+        }
+        EXPECT_EQ(growing.Peek(), 4.0f);
+        EXPECT_EQ(growing.Pop(), 4.0f);
+        // A popped slot holds the default item again.
+        EXPECT_EQ((*growing.m_ItemStack)[4], -1.0f);
+
+        // Built without an array or on an empty one, a stack still has item 0.
+        for (Ref<xk::Array<int32_t>> items : {Ref<xk::Array<int32_t>>(), xk::Array<int32_t>::New(0)})
+        {
+            GLR_TextProcessingStack<int32_t> empty(items);
+            EXPECT_EQ(empty.CurrentItem(), 0);
+            EXPECT_EQ(empty.Remove(), 0);
+            empty.SetDefault(7);
+            EXPECT_EQ(empty.CurrentItem(), 7);
+        }
+
+        GLR_FontStyleStack styles;
+        EXPECT_EQ(styles.Remove(1), 0);
+        EXPECT_EQ(styles.Add(1), 1);
+        EXPECT_EQ(styles.Add(1), 2);
+        EXPECT_EQ(styles.Remove(1), 1);
+        EXPECT_EQ(styles.Add(8), 0); // lower case has no counter
+        styles.Clear();
+        EXPECT_EQ(styles.Remove(1), 0);
+    }
+
+    // The codes of the parsed buffer up to its final 0, as UTF-16 (codes above U+FFFF as
+    // their low 16 bits: the cases below use none).
+    std::u16string ParsedCodes(Ref<GLR_Text> t)
+    {
+        std::u16string codes;
+        for (int32_t i = 0; i < t->m_internalCharacters->get_Length() && (*t->m_internalCharacters)[i].unicode != 0;
+             ++i)
+            codes.push_back(char16_t((*t->m_internalCharacters)[i].unicode));
+        return codes;
+    }
+
+    Ref<System::String> Str16(const std::u16string& text)
+    {
+        return xk::NewString(text.data(), int32_t(text.size()));
+    }
+
+    Ref<GLR_Style> MakeStyle(const char* name, const char* opening, const char* closing)
+    {
+        Ref<GLR_Style> style = xk::New<GLR_Style>();
+        style->m_Name = Str(name);
+        style->m_OpeningDefinition = Str(opening);
+        style->m_ClosingDefinition = Str(closing);
+        return style;
+    }
+
+    // Installs a shared style sheet for one test and forgets it afterwards.
+    struct StyleSheetScope
+    {
+        explicit StyleSheetScope(std::initializer_list<Ref<GLR_Style>> styles)
+        {
+            sheet = KolviEngine::ScriptableObject::CreateInstance<GLR_StyleSheet>();
+            for (Ref<GLR_Style> style : styles)
+                sheet->m_StyleList->Add(style);
+            GLR_StyleSheet::s_Instance = sheet;
+            GLR_StyleSheet::LoadStyleDictionary();
+        }
+        ~StyleSheetScope() { GLR_StyleSheet::s_Instance = nullptr; }
+        Ref<GLR_StyleSheet> sheet;
+    };
+
+    TEST_F(TextMeshTest, NamedStylesExpandIntoTheirMarkup)
+    {
+        StyleSheetScope styles({MakeStyle("Title", "<b><i>", "</i></b>"), MakeStyle("Title", "<u>", "</u>"),
+                                MakeStyle("Outer", "[<style=Title>", "</style>]"), MakeStyle("Break", "x<br>y", ""),
+                                MakeStyle("Loop", "<style=Loop>L", "</style>"), MakeStyle("Empty", "", "")});
+        struct Case
+        {
+            const char* text;
+            bool richText;
+            const char16_t* codes;
+        };
+        const Case cases[] = {
+            {"a<style=Title>b</style>c", true, u"a<b><i>b</i></b>c"},
+            {"<STYLE=\"Title\">b</STYLE>", true, u"<b><i>b</i></b>"},
+            // The first of two styles with one name is the one found; a closing tag closes
+            // the innermost open style.
+            {"<style=Outer>b</style>", true, u"[<b><i>b</i></b>"},
+            {"<style=Outer>b</style></style>", true, u"[<b><i>b</i></b>]"},
+            {"<style=Break>", true, u"x\ny"},
+            {"<style=Empty>b</style>", true, u"b"},
+            // An unknown style stays text; a closing tag is consumed whatever it closes.
+            {"<style=Nope>b</style>", true, u"<style=Nope>b"},
+            {"<style=Title", true, u"<style=Title"},
+            {"a</style>b", true, u"ab"},
+            // Without rich text a string's tags are text.
+            {"<style=Title>b<br>", false, u"<style=Title>b<br>"},
+        };
+        Ref<GLR_CanvasText> t = MakeText("");
+        for (const Case& c : cases)
+        {
+            t->set_richText(c.richText);
+            t->set_text(Str(c.text));
+            Run([&] { t->ConvertInput(); });
+            EXPECT_EQ(ParsedCodes(t), std::u16string(c.codes)) << c.text;
+        }
+        // A style that names itself expands only as deep as the style stack, then is text.
+        t->set_richText(true);
+        t->set_text(Str("<style=Loop>z"));
+        Run([&] { t->ConvertInput(); });
+        const std::u16string looped = ParsedCodes(t);
+        EXPECT_EQ(looped, std::u16string(u"<style=Loop>") + std::u16string(16, u'L') + u"z");
+        // The expanded markup is laid out as markup.
+        t->set_text(Str("<style=Title>Bold</style>"));
+        Layout(t, "styled");
+        EXPECT_EQ(t->get_textInfo()->characterCount, 4);
+        EXPECT_TRUE(((*t->get_textInfo()->characterInfo)[0].style & 1) != 0);
+        EXPECT_TRUE(((*t->get_textInfo()->characterInfo)[0].style & 2) != 0);
+    }
+
+    TEST_F(TextMeshTest, StyleSheetLookupsFollowTheirRebuilds)
+    {
+        Ref<GLR_Style> abc = MakeStyle("abc", "<b>", "</b>");
+        StyleSheetScope styles({abc});
+        EXPECT_EQ(GLR_StyleSheet::GetStyle(108832).raw(), abc.raw());
+        EXPECT_EQ(abc->m_HashCode, 108832);
+        ASSERT_EQ(abc->m_OpeningTagArray->get_Length(), 3);
+        EXPECT_EQ((*abc->m_OpeningTagArray)[1], int32_t(u'b'));
+        // A new name keeps the old hash until the lookup is rebuilt.
+        abc->set_name(Str("abd"));
+        EXPECT_EQ(abc->m_HashCode, 108832);
+        EXPECT_EQ(GLR_StyleSheet::GetStyle(108832).raw(), abc.raw());
+        GLR_StyleSheet::LoadStyleDictionary();
+        EXPECT_EQ(GLR_StyleSheet::GetStyle(108832).raw(), nullptr);
+        const int32_t abd = TextMeshUtilities::GetSimpleHashCode(Str("abd"));
+        EXPECT_EQ(GLR_StyleSheet::GetStyle(abd).raw(), abc.raw());
+        // Moving an absent key changes nothing; a present one moves.
+        styles.sheet->UpdateStyleDictionaryKey(108832, 5);
+        EXPECT_EQ(GLR_StyleSheet::GetStyle(5).raw(), nullptr);
+        styles.sheet->UpdateStyleDictionaryKey(abd, 5);
+        EXPECT_EQ(GLR_StyleSheet::GetStyle(5).raw(), abc.raw());
+        EXPECT_EQ(GLR_StyleSheet::GetStyle(abd).raw(), nullptr);
+    }
+
+    TEST_F(TextMeshTest, DirectAssignmentsConvertAtOnce)
+    {
+        Ref<GLR_CanvasText> t = MakeText("");
+        t->set_richText(false);
+        auto chars = [](const std::u16string& text)
+        {
+            Ref<xk::Array<char16_t>> a = xk::Array<char16_t>::New(int32_t(text.size()));
+            for (size_t i = 0; i < text.size(); ++i)
+                (*a)[int32_t(i)] = text[i];
+            return a;
+        };
+        struct Case
+        {
+            const char* what;
+            std::function<void()> assign;
+            std::u16string codes;
+        };
+        const std::vector<Case> cases = {
+            // A string takes no escapes, and its tags only with rich text.
+            {"string", [&] { t->AssignText(Str("a\\nb<br>")); }, u"a\\nb<br>"},
+            // Arrays take the three control escapes and every tag, and join no surrogates.
+            {"chars", [&] { t->AssignChars(chars(u"a\\tb<br>\\u0041\xD83D\xDE00")); }, u"a\tb\n\\u0041\xD83D\xDE00"},
+            {"chars range", [&] { t->AssignChars(chars(u"xyz\\n"), 1, 3); }, u"yz\\"},
+            {"code points",
+             [&]
+             {
+                 Ref<xk::Array<int32_t>> codes = xk::Array<int32_t>::New(4);
+                 (*codes)[0] = 'q', (*codes)[1] = '\\', (*codes)[2] = 'n', (*codes)[3] = 0x1003C;
+                 t->AssignCodePoints(codes, 0, 10);
+             },
+             std::u16string(u"q\n") + char16_t(0x003C)},
+            // A builder decodes all six escapes while escapes are parsed.
+            {"builder",
+             [&]
+             {
+                 t->set_parseEscapes(true);
+                 t->AssignBuilder(xk::New<System::Text::StringBuilder>(Str("\\u0041\\n<BR>\\\\t")));
+             },
+             u"A\n\n\\t"},
+            {"builder, escapes off",
+             [&]
+             {
+                 t->set_parseEscapes(false);
+                 t->AssignBuilder(xk::New<System::Text::StringBuilder>(Str("\\u0041")));
+             },
+             u"\\u0041"},
+            {"empty range", [&] { t->AssignChars(chars(u"abc"), 3, 0); }, u""},
+        };
+        for (const Case& c : cases)
+        {
+            Run(c.assign);
+            EXPECT_EQ(ParsedCodes(t), c.codes) << c.what;
+            // The text is untouched and a rebuild keeps the assigned content.
+            EXPECT_EQ(xk::test::Utf8(t->get_text().raw()), "") << c.what;
+            Layout(t, c.what);
+            EXPECT_EQ(ParsedCodes(t), c.codes) << c.what;
+        }
+        EXPECT_THROW(t->AssignChars(chars(u"abc"), 2, 2), xk::Thrown<System::ArgumentOutOfRangeException>);
+        EXPECT_EQ(ParsedCodes(t), u"");
+    }
+
+    TEST_F(TextMeshTest, FormattedNumbersPrintIntoTheStagingBuffer)
+    {
+        struct Case
+        {
+            const char* format;
+            float a, b, c;
+            const char16_t* text;
+        };
+        const Case cases[] = {
+            {"{0:2} and {1}", 3.14159f, 2, 255, u"3.14 and 2.00"},
+            {"{0}", -12.5f, 255, 255, u"-13"},
+            {"{0:1}", 0.04f, 255, 255, u"0.0"},
+            {"{0:1}", 0.05f, 255, 255, u"0.1"},
+            {"[{2:0}]", 1, 2, 255, u"[255]"},
+            {"{1}", 0, 1234567, 0, u"1234567"},
+            {"x{9}y", 1, 2, 3, u"xy"},
+            {"", 1, 2, 3, u""},
+        };
+        Ref<GLR_CanvasText> t = MakeText("");
+        for (const Case& c : cases)
+        {
+            Run([&] { t->AssignFormatted(Str(c.format), c.a, c.b, c.c); });
+            EXPECT_EQ(t->m_inputSource, TextInputSources::SetText) << c.format;
+            // The staging buffer is read again at every rebuild.
+            Layout(t, c.format);
+            EXPECT_EQ(ParsedCodes(t), std::u16string(c.text)) << c.format;
+        }
+        // Named styles and line breaks expand in the staging buffer.
+        Run([&] { t->AssignFormatted(Str("{0}<br>m"), 7); });
+        Layout(t, "break");
+        EXPECT_EQ(ParsedCodes(t), u"7\nm");
+        // A format that cannot print leaves the content as it was.
+        for (const char* bad : {"{0", "{0:", "{0:/}", ""})
+        {
+            std::string format = *bad ? bad : std::string(300, 'w');
+            EXPECT_ANY_THROW(t->AssignFormatted(Str(format.c_str()), 1)) << format;
+            Layout(t, format);
+            EXPECT_EQ(ParsedCodes(t), u"7\nm") << format;
+        }
+    }
+
+    TEST_F(TextMeshTest, LinkTagsRecordTheirIdentifierAndText)
+    {
+        Ref<GLR_CanvasText> t = MakeText("go <link=\"home\">to the start</link> or <link=next>on</link>", 400);
+        Layout(t, "links");
+        const GLR_TextInfo& info = *t->get_textInfo().get();
+        ASSERT_EQ(info.linkCount, 2);
+        GLR_LinkInfo first = (*info.linkInfo)[0];
+        GLR_LinkInfo second = (*info.linkInfo)[1];
+        EXPECT_EQ(Utf8(first.GetLinkId()), "home");
+        EXPECT_EQ(Utf8(first.GetLinkText()), "to the start");
+        EXPECT_EQ(first.textFirstCharacterIndex, 3);
+        EXPECT_EQ(Utf8(second.GetLinkId()), "next");
+        EXPECT_EQ(Utf8(second.GetLinkText()), "on");
+        // Laid out again (a measure first), the records are made afresh, not added to.
+        Run([&] { t->PreferredValues(); });
+        Layout(t, "links again");
+        EXPECT_EQ(t->get_textInfo()->linkCount, 2);
+        // An action logs its first and last characters; the tags show as nothing.
+        t->set_text(Str("a<action=jump>bc</action>d"));
+        Layout(t, "action");
+        EXPECT_EQ(t->get_textInfo()->characterCount, 4);
+        EXPECT_EQ(LogsContaining("First character index: 1").size(), 1u);
+        EXPECT_EQ(LogsContaining("Last character index: 2").size(), 1u);
+    }
+} // namespace textmesh_tests
