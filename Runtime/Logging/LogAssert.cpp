@@ -219,12 +219,21 @@ void PostFormattedLogEntry(const char* file, int line, int mode, int instanceID,
 
 void LogStringOnce(const char* message, int mode, int instanceID, const char* file, int line)
 {
+    // The triples seen are bounded: their messages name objects and their instance IDs are
+    // each object's own, so a program that keeps making objects that warn once (textures
+    // loaded again and again) grew the set for ever. Past the bound the set starts again: a
+    // message then shows once more after thousands of others, never without end.
+    constexpr size_t kMostRemembered = 4096;
     static std::mutex s_Mutex;
     static std::set<std::tuple<std::string, int, int>> s_Seen;
     {
         std::lock_guard<std::mutex> lock(s_Mutex);
-        if (!s_Seen.emplace(message ? message : "", mode, instanceID).second)
+        std::tuple<std::string, int, int> key(message ? message : "", mode, instanceID);
+        if (s_Seen.count(key) != 0)
             return;
+        if (s_Seen.size() >= kMostRemembered)
+            s_Seen.clear();
+        s_Seen.insert(std::move(key));
     }
     DebugStringToFile(message, file, line, mode, instanceID);
 }

@@ -108,6 +108,25 @@ TEST_F(LogFixture, LogStringOnceDeduplicatesTheTriple)
     EXPECT_EQ(g_Seen.size(), 3u);
 }
 
+// Each object's once-messages are its own (its instance ID): a program that kept making objects
+// that warn once grew the seen set for ever. It is bounded: after ten thousand others the first
+// triple shows again, while a triple seen just before stays quiet.
+TEST_F(LogFixture, LogStringOnceForgetsOnlyAfterThousandsOfOthers)
+{
+    static int s_Run = 0;
+    const std::string message = "bounded-once-" + std::to_string(s_Run++);
+    UnregisterLogCallback(Capture);
+    SetConsoleLogHook([](int, const char*, va_list) { return 0; });
+    LogStringOnce(message.c_str(), 0x200, 1);
+    for (int id = 2; id <= 10000; ++id)
+        LogStringOnce(message.c_str(), 0x200, id);
+    RegisterLogCallback(Capture);
+    LogStringOnce(message.c_str(), 0x200, 10000);
+    EXPECT_TRUE(g_Seen.empty()) << "a triple seen just before showed again";
+    LogStringOnce(message.c_str(), 0x200, 1);
+    EXPECT_EQ(g_Seen.size(), 1u) << "the first of ten thousand triples is remembered for ever";
+}
+
 TEST_F(LogFixture, FormattedEntriesLongerThanTheStackBuffer)
 {
     std::string longText(3000, 'x');

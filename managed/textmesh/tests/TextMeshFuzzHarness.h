@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the libFuzzer targets of fuzz/textmesh and the test that replays their seeds:
 // the engine, the managed runtime, the widget library and the text package brought up once
-// outside a player (a recording device, an overlay canvas, a dynamic font asset over the
+// outside a player (the null device, an overlay canvas, a dynamic font asset over the
 // installed DejaVu Sans), then
 // - LayOut: fuzzed text under fuzzed settings laid out by a canvas label (input conversion
 //   from the text, a character array, a string builder or a format, with named styles that
@@ -25,7 +25,7 @@
 #include "Modules/UI/CanvasManager.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -162,7 +162,10 @@ namespace TextMeshFuzz
             widget_tests::RegisterWidgetInternalCalls();
             TextCore::RegisterFontEngineInternalCalls();
             SetGfxThreadingMode(kGfxThreadingModeDirectDevice);
-            GfxDeviceRecorder* device = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
+            // The null device: nothing here reads a record of the operations, and a recording
+            // device kept every operation's line across every input (a fuzz run reached its
+            // memory limit on them).
+            GfxDeviceNull* device = KOLVI_NEW(GfxDeviceNull, kMemGfxDevice)(kMemGfxDevice);
             SetGfxDevice(device);
             SetRealGfxDevice(device);
             InitializeFastPropertyNames();
