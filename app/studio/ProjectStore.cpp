@@ -573,7 +573,9 @@ namespace Studio
             ProjectBecameNew();
         struct stat st;
         // One unit with the free space: whole megabytes, bytes >> 20.
-        projectFileSizeMB = ::stat(path.c_str(), &st) == 0 ? int32_t(kits::ToMegabytes(uint64_t(st.st_size))) : -1;
+        const bool known = ::stat(path.c_str(), &st) == 0;
+        projectFileBytes = known ? uint64_t(st.st_size) : 0;
+        projectFileSizeMB = known ? int32_t(kits::ToMegabytes(projectFileBytes)) : -1;
         KolviEngine::PlayerPrefs::Save();
     }
 
@@ -613,7 +615,8 @@ namespace Studio
                 {
                     // Home only while the saved file fits the free space (unknown space skips the
                     // check).
-                    const int32_t freeMB = DiskSpace::FreeSpaceMB();
+                    const std::optional<kits::VolumeSpace> space = kits::QueryVolumeSpace(ProjectFolderPath());
+                    const int64_t freeMB = space ? int64_t(kits::ToMegabytes(space->freeBytes)) : -1;
                     if (freeMB < 0 || projectFileSizeMB < freeMB)
                     {
                         KolviEngine::PlayerPrefs::SetInt(Managed(studio::prefs::kLastProjectNumber), result->number);
@@ -628,8 +631,10 @@ namespace Studio
                     {
                         if (lowStoragePanel)
                             lowStoragePanel->SetActive(true);
-                        Log("[Project] low storage: the project takes " + std::to_string(projectFileSizeMB) +
-                            " MB of " + std::to_string(freeMB) + " MB free");
+                        // In the unit that shows both: a small project on a nearly full volume
+                        // read "takes 0 MB of 0 MB free".
+                        const auto [taken, free] = kits::DescribeSizes(projectFileBytes, space->freeBytes);
+                        Log("[Project] low storage: the project takes " + taken + ", and only " + free + " is free");
                         Log("[Project] low storage panel: " + PanelWords(lowStoragePanel));
                     }
                 }

@@ -20,10 +20,10 @@ namespace kits
         return s;
     }
 
-    std::string DescribeShortfall(uint64_t neededBytes, uint64_t freeBytes)
+    std::pair<std::string, std::string> DescribeSizes(uint64_t roundedUpBytes, uint64_t roundedDownBytes)
     {
         static const char* const kUnits[] = {"bytes", "KB", "MB", "GB"};
-        const uint64_t larger = std::max(neededBytes, freeBytes);
+        const uint64_t larger = std::max(roundedUpBytes, roundedDownBytes);
         size_t unit = 0;
         uint64_t scale = 1;
         while (unit + 1 < std::size(kUnits) && larger / scale >= 1024)
@@ -39,6 +39,12 @@ namespace kits
             const uint64_t tenths = bytes / scale * 10 + (up ? (part + scale - 1) / scale : part / scale);
             return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " " + kUnits[unit];
         };
-        return show(neededBytes, true) + " needed, " + show(freeBytes, false) + " free";
+        return {show(roundedUpBytes, true), show(roundedDownBytes, false)};
+    }
+
+    std::string DescribeShortfall(uint64_t neededBytes, uint64_t freeBytes)
+    {
+        const auto [needed, free] = DescribeSizes(neededBytes, freeBytes);
+        return needed + " needed, " + free + " free";
     }
 } // namespace kits

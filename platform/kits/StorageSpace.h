@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace kits
 {
@@ -23,8 +24,13 @@ namespace kits
         return bytes >> 20;
     }
 
-    // "15.0 KB needed, 2.5 KB free": a shortfall's two sizes in the one unit (bytes, or KB, MB
-    // or GB of 1,024) that the larger of them shows, with a decimal beyond bytes; what is
-    // needed rounds up and what is free rounds down, so a shortfall never reads as none.
+    // Two sizes in the one unit (bytes, or KB, MB or GB of 1,024) that the larger of them
+    // shows, with a decimal beyond bytes ("15.0 KB", "2.5 KB"): the first rounds up and the
+    // second down, so what is needed or taken never reads as less than it is, nor what is free
+    // as more.
+    std::pair<std::string, std::string> DescribeSizes(uint64_t roundedUpBytes, uint64_t roundedDownBytes);
+
+    // "15.0 KB needed, 2.5 KB free": a shortfall's two sizes (DescribeSizes), so a shortfall
+    // never reads as none.
     std::string DescribeShortfall(uint64_t neededBytes, uint64_t freeBytes);
 } // namespace kits

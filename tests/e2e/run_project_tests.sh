@@ -800,8 +800,12 @@ SCRIPT
                     fail "no words on the error panel"
                 ;;
             low)
-                expect_order "[Project] saved Project0.kolvi frames=1 new" "[Project] low storage: the project takes 0 MB of 0 MB free" \
+                expect_order "[Project] saved Project0.kolvi frames=1 new" "[Project] low storage: the project takes " \
                     "[Project] low storage panel: Your project is saved, but the device is almost out of storage space. Free some space, then go home again."
+                # Both sizes in the unit that shows them: a project of a few kilobytes on a
+                # volume of half a megabyte read "takes 0 MB of 0 MB free".
+                grep -qE '\[Project\] low storage: the project takes [0-9]+\.[0-9] KB, and only [1-9][0-9]*\.[0-9] KB is free' "$out" ||
+                    fail "the low-storage line does not give both sizes in KB: $(grep -F '[Project] low storage: the project' "$out")"
                 expect_no_line "[Project] going home"
                 [ "$(ink "$WORK/11-low-storage.png" 350 210 610 280 "$LOW_STORAGE_PANEL")" -ge 40 ] ||
                     fail "no words on the low-storage panel"
