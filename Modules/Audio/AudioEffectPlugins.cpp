@@ -3,7 +3,7 @@
 #include "Modules/Audio/AudioManager.h"
 
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/PlayerStartup.h"
+#include "Runtime/Misc/ApplicationPlatform.h"
 #include "Runtime/Misc/Plugins.h"
 
 #include "platform/audiokit/DSP.h"

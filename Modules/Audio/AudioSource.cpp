@@ -13,7 +13,7 @@
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Graphics/LineParametersTransfer.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/PlayerFrameServices.h"
+#include "Runtime/PlayerLoop/PlayerFrameServices.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/Transform.h"

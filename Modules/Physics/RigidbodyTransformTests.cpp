@@ -4,7 +4,7 @@
 
 #include "Modules/Physics/PhysicsModuleTestFixture.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
-#include "Runtime/Misc/PlayerFrameServices.h"
+#include "Runtime/PlayerLoop/PlayerFrameServices.h"
 
 #include <gtest/gtest.h>
 

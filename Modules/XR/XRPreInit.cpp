@@ -4,7 +4,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BootConfigData.h"
-#include "Runtime/Misc/PlayerStartup.h"
+#include "Runtime/Misc/ApplicationPlatform.h"
 #include "Runtime/Misc/Plugins.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "Modules/JSONSerialize/Public/JSONRead.h"
 
-#include "Runtime/Misc/PlayerStartup.h"
+#include "Runtime/Misc/ApplicationPlatform.h"
 
 #include <algorithm>
 #include <cerrno>

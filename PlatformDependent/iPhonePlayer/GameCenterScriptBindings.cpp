@@ -7,7 +7,7 @@
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Misc/PlayerFrameServices.h"
+#include "Runtime/PlayerLoop/PlayerFrameServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/Scripting/ModuleMethodInvocation.h"
 #include "Runtime/Scripting/Scripting.h"

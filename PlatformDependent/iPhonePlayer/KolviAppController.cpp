@@ -28,8 +28,8 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 
-#include "Runtime/Misc/PlayerFrameServices.h"
-#include "Runtime/Misc/PlayerStartup.h"
+#include "Runtime/PlayerLoop/PlayerFrameServices.h"
+#include "Runtime/Player/PlayerStartup.h"
 
 #include "platform/eagl/Context.h"
 #include "platform/eagl/Layer.h"

@@ -14,7 +14,7 @@
 #include "Runtime/GI/AlbedoRenderer.h"
 #include "Runtime/GI/GILightFalloff.h"
 #include "Runtime/GI/GILights.h"
-#include "Runtime/GI/IEnlighten.h"
+#include "Runtime/Core/Modules/IEnlighten.h"
 #include "Runtime/GI/RadiosityDataStore.h"
 #include "Runtime/Utilities/Hash128.h"
 

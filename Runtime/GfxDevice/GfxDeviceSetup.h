@@ -9,7 +9,7 @@
 // the null device (renderer 4), which always exists.
 //
 // The engine's graphics start-up around it (boot options, player loop, screen, plug-ins,
-// settings) is above the device, in Runtime/Misc/GfxDeviceStartup.h.
+// settings) is above the device, in Runtime/Player/GfxDeviceStartup.h.
 //
 // Threading: everything here runs on the main thread during graphics start-up and
 // shutdown; OnFrameSyncPoint on the main thread every frame.

@@ -10,7 +10,8 @@
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/GfxDeviceSettings.h"
-#include "Runtime/Misc/GfxDeviceStartup.h"
+#include "Runtime/Player/GfxDeviceStartup.h"
+#include "Runtime/PlayerLoop/PlayerFrameServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
 

@@ -13,7 +13,7 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Sprite.h"
-#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/Core/Callbacks/PlayerLoopSteps.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/Shaders/Shader.h"
 

@@ -1,7 +1,8 @@
 #include "Runtime/Misc/ApplicationPlatform.h"
 
 #include "Runtime/Core/Services/ShellServices.h"
-#include "Runtime/Misc/PlayerStartup.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include <cerrno>
@@ -9,6 +10,8 @@
 
 namespace
 {
+    core::string* s_DataFolder = nullptr;
+
     bool IsFolder(const core::string& path)
     {
         struct stat st;
@@ -31,6 +34,26 @@ namespace
         return IsFolder(path) ? path : core::string();
     }
 } // namespace
+
+core::string GetDataFolderPath()
+{
+    if (s_DataFolder == nullptr)
+    {
+        VirtualFileSystem* fs = GetFileSystem();
+        core::string app = fs != nullptr ? fs->GetApplicationPath() : core::string();
+        s_DataFolder = KOLVI_NEW(core::string, kMemUtility)(AppendPathName(app.c_str(), "Data"));
+    }
+    return *s_DataFolder;
+}
+
+void ReleaseDataFolderPath()
+{
+    if (s_DataFolder != nullptr)
+    {
+        KOLVI_DELETE(s_DataFolder, kMemUtility);
+        s_DataFolder = nullptr;
+    }
+}
 
 core::string GetApplicationDataPath()
 {

@@ -12,6 +12,10 @@
 
 #include <cstdint>
 
+// The application folder joined with "Data" (a copy), found on the first call and kept
+// until ReleaseDataFolderPath (the runtime's stop).
+core::string GetDataFolderPath();
+void ReleaseDataFolderPath();
 // The application's content folder joined with "Data".
 core::string GetApplicationDataPath();
 // The data path joined with "Raw".

@@ -3,7 +3,7 @@
 #include "Runtime/Core/Modules/ModuleRegistry.h"
 #include "Runtime/Mono/ManagedApplicationEvents.h"
 #include "Runtime/Misc/BuildSettings.h"
-#include "Runtime/Misc/PlayerFrameServices.h"
+#include "Runtime/PlayerLoop/PlayerFrameServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 
 namespace

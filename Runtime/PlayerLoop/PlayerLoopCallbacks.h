@@ -1,12 +1,11 @@
 #pragma once
-// The native player loop: 110 named steps in seven phases, one function cell per
-// step, and the services through which optional modules take part in the frame
-// without the core depending on them.
+// The native player loop: it runs the cells of the steps (Runtime/Core/Callbacks/
+// PlayerLoopSteps.h), fills those of the engine's own steps, and holds the services
+// through which optional modules take part in the frame without the core depending on
+// them.
 //
-// Steps are named "Phase/Step" (for example "Update/ScriptRunBehaviourUpdate") and
-// kept in the default order. A pass (PlayerLoop::RunPass) captures the playing
-// flag, then runs the phases in order, each step's cell in order; an empty cell
-// does nothing. The FixedUpdate phase repeats while the time manager reports
+// A pass (PlayerLoop::RunPass) captures the playing flag, then runs the phases in order,
+// each step's cell in order. The FixedUpdate phase repeats while the time manager reports
 // another fixed step due (TimeManagerFixedStepDue; never without a time manager).
 //
 // RegisterStepCallbacks fills the cells of the engine's own steps, which call the
@@ -19,21 +18,8 @@
 //
 // Thread safety: main thread only.
 
+#include "Runtime/Core/Callbacks/PlayerLoopSteps.h"
 #include "Runtime/Core/Services/Service.h"
-
-enum PlayerLoopPhase : int
-{
-    kPlayerLoopInitialization = 0,
-    kPlayerLoopEarlyUpdate,
-    kPlayerLoopFixedUpdate,
-    kPlayerLoopPreUpdate,
-    kPlayerLoopUpdate,
-    kPlayerLoopPreLateUpdate,
-    kPlayerLoopPostLateUpdate,
-    kPlayerLoopPhaseCount
-};
-
-typedef void (*PlayerLoopStepFunction)();
 
 // The UI canvas module's part of the frame (the canvas manager installs it when it is
 // made; the null one does nothing).
@@ -101,25 +87,6 @@ void InvokeCanvasEmitHooks(int argument);
 
 namespace PlayerLoop
 {
-    enum
-    {
-        kStepCount = 110
-    };
-
-    int GetStepCount();
-    // "Phase/Step"; null out of range.
-    const char* GetStepName(int index);
-    PlayerLoopPhase GetStepPhase(int index);
-    const char* GetPhaseName(PlayerLoopPhase phase);
-    // Index of the first step of that name, -1 when none. Steps that occur in two
-    // phases are told apart by their phase prefix ("Update/ScriptRunDelayedDynamicFrameRate").
-    int FindStep(const char* name);
-
-    PlayerLoopStepFunction GetStepFunction(int index);
-    void SetStepFunction(int index, PlayerLoopStepFunction function);
-    // False (with an error) when no step has that name.
-    bool SetStepFunction(const char* name, PlayerLoopStepFunction function);
-
     void RegisterStepCallbacks();
     void ClearStepCallbacks();
 

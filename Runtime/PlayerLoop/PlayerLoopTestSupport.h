@@ -10,7 +10,7 @@
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/CommandLine.h"
-#include "Runtime/Misc/PlayerFrameServices.h"
+#include "Runtime/PlayerLoop/PlayerFrameServices.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Core/Services/GameControllersService.h"
 #include "Runtime/Core/Services/InputPackageService.h"

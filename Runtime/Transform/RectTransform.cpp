@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/StoredValueRepair.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/Core/Callbacks/PlayerLoopSteps.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
-#include "Runtime/GI/IEnlighten.h"
+#include "Runtime/Core/Modules/IEnlighten.h"
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"

@@ -2,7 +2,7 @@
 
 #include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/Core/Callbacks/PlayerLoopSteps.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"

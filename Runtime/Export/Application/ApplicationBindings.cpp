@@ -11,7 +11,7 @@
 #include "Runtime/Misc/ApplicationPlatform.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/EngineVersion.h"
-#include "Runtime/Misc/PlayerFrameServices.h"
+#include "Runtime/PlayerLoop/PlayerFrameServices.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"

@@ -32,11 +32,6 @@ GfxDevice* InitializeGfxDevice(int renderingAPI, const GfxDeviceOptions& options
 // "wait-for-present", compared ignoring ASCII case).
 void InitFrameSyncPoint(GfxDevice& device);
 
-// Makes a display the device's rendering target: the screen manager prepares it and its
-// display viewport becomes the device's (the whole back buffer while there is no screen
-// size).
-void SetDisplayTarget(GfxDevice& device, int displayIndex);
-
 // The graphics-side initialisation of the engine once a device exists: the built-in
 // resources are named (their objects load on first use). The graphics settings and the
 // shaders finish on afterEngineGraphicsInitialized, once the managers' assets they refer

@@ -1,4 +1,4 @@
-#include "Runtime/Misc/PlayerStartup.h"
+#include "Runtime/Player/PlayerStartup.h"
 
 #include "KolviEngine/Application.h"
 #include "xk/register.h"
@@ -17,7 +17,7 @@
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/PlayerFrameServices.h"
+#include "Runtime/PlayerLoop/PlayerFrameServices.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Misc/GfxDeviceStartup.h"
+#include "Runtime/Player/GfxDeviceStartup.h"
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Services/ShellServices.h"
@@ -7,15 +7,13 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/RenderSurface.h"
-#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
-#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/Core/Callbacks/PlayerLoopSteps.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
 #include "Runtime/Threads/Thread.h"
 
@@ -118,30 +116,6 @@ void InitFrameSyncPoint(GfxDevice& device)
             if (strcasecmp(value, entry.name) == 0)
                 point = entry.point;
     device.SetFrameSyncPoint(point);
-}
-
-void SetDisplayTarget(GfxDevice& device, int displayIndex)
-{
-    device.SetRenderingDisplay(displayIndex);
-    ScreenManager* screen = GetScreenManagerPtr();
-    if (screen != nullptr)
-    {
-        screen->PrepareDisplay(displayIndex);
-        const RectInt viewport = screen->GetDisplayViewport(displayIndex);
-        if (viewport.width > 0 && viewport.height > 0)
-        {
-            device.SetBackBufferSize(viewport.width, viewport.height);
-            device.SetViewport(viewport);
-            return;
-        }
-    }
-    // No screen size yet: the back buffer's.
-    const RenderSurfaceHandle color = device.GetBackBufferColorSurface();
-    if (color.IsValid() && color.object->width > 0 && color.object->height > 0)
-    {
-        device.SetBackBufferSize(color.object->width, color.object->height);
-        device.SetViewport(RectInt(0, 0, color.object->width, color.object->height));
-    }
 }
 
 bool InitializeEngineGraphics()

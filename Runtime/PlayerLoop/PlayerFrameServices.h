@@ -20,6 +20,8 @@
 
 #include <cstdint>
 
+class GfxDevice;
+
 enum PlayerPauseState : int
 {
     kPlayerRunning = 0,
@@ -61,6 +63,11 @@ void CapturePlayingThisFrame();
 // With the device in an invalid state it cannot leave, logs "Skipped rendering
 // frame because GfxDevice is in invalid state (device lost)" and does nothing else.
 void PlayerRenderFrame(bool present);
+// Makes a display the device's rendering target: the screen manager prepares it and its
+// display viewport becomes the device's (the whole back buffer while there is no screen
+// size).
+void SetDisplayTarget(GfxDevice& device, int displayIndex);
+
 // Presents unless the VR device presented the frame itself; clears
 // frame-rendered-not-presented.
 void PlayerPresentFrame();

@@ -60,6 +60,3 @@ core::string LoadGlobalManagers(const char* managersFile);
 core::string LoadGlobalManagerAssets(const char* managersFile, const char* assetsFile, uint32_t slotMask);
 
 void RegisterBuiltinResourceFileRemaps(const core::string& applicationFolder);
-
-// The application folder joined with "Data" (a copy).
-core::string GetDataFolderPath();

@@ -1,4 +1,4 @@
-#include "Runtime/Misc/PlayerStartup.h"
+#include "Runtime/Player/PlayerStartup.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -27,7 +27,7 @@
 #include "Runtime/Misc/PostLevelLoadHousekeeping.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Misc/GfxDeviceStartup.h"
+#include "Runtime/Player/GfxDeviceStartup.h"
 #include "Runtime/GfxDevice/RenderTextureFormatMapping.h"
 #include "Runtime/Graphics/EngineSplashScreen.h"
 #include "Runtime/Graphics/Renderer.h"
@@ -37,12 +37,13 @@
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/ApplicationPlatform.h"
 #include "Runtime/Misc/AssetBundleManager.h"
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/PlayerFrameServices.h"
+#include "Runtime/PlayerLoop/PlayerFrameServices.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
@@ -89,7 +90,6 @@ namespace
     bool s_EngineInitialized = false;
     bool s_NativeDebuggerAsked = false;
     bool s_ManagedDebuggerAsked = false;
-    core::string* s_DataFolder = nullptr;
 
     // Slots "globalgamemanagers" must hold, in load order.
     const int kRequiredManagerSlots[] = {kPlayerSettings,   kInputManager,    kBuildSettings,
@@ -243,11 +243,7 @@ void StopEngineRuntime()
     RunRuntimeCleanups();
     DestroyFileSystem();
     PlayerLoop::ClearStepCallbacks();
-    if (s_DataFolder != nullptr)
-    {
-        KOLVI_DELETE(s_DataFolder, kMemUtility);
-        s_DataFolder = nullptr;
-    }
+    ReleaseDataFolderPath();
 }
 
 void RegisterPlayerDataClasses()
@@ -339,17 +335,6 @@ void RegisterBuiltinResourceFileRemaps(const core::string& applicationFolder)
         if (c >= 'A' && c <= 'Z')
             c = char(c - 'A' + 'a');
     pm.SetPathRemap(lower.c_str(), extra.c_str());
-}
-
-core::string GetDataFolderPath()
-{
-    if (s_DataFolder == nullptr)
-    {
-        VirtualFileSystem* fs = GetFileSystem();
-        core::string app = fs != nullptr ? fs->GetApplicationPath() : core::string();
-        s_DataFolder = KOLVI_NEW(core::string, kMemUtility)(AppendPathName(app.c_str(), "Data"));
-    }
-    return *s_DataFolder;
 }
 
 bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& applicationFolder)

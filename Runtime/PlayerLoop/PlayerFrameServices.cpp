@@ -1,4 +1,4 @@
-#include "Runtime/Misc/PlayerFrameServices.h"
+#include "Runtime/PlayerLoop/PlayerFrameServices.h"
 
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -12,7 +12,7 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Misc/GfxDeviceStartup.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Graphics/RenderTargetServices.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputModule.h"
@@ -145,6 +145,30 @@ bool IsPlayingThisFrame()
 void CapturePlayingThisFrame()
 {
     g_PlayingThisFrame = IsPlaying();
+}
+
+void SetDisplayTarget(GfxDevice& device, int displayIndex)
+{
+    device.SetRenderingDisplay(displayIndex);
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen != nullptr)
+    {
+        screen->PrepareDisplay(displayIndex);
+        const RectInt viewport = screen->GetDisplayViewport(displayIndex);
+        if (viewport.width > 0 && viewport.height > 0)
+        {
+            device.SetBackBufferSize(viewport.width, viewport.height);
+            device.SetViewport(viewport);
+            return;
+        }
+    }
+    // No screen size yet: the back buffer's.
+    const RenderSurfaceHandle color = device.GetBackBufferColorSurface();
+    if (color.IsValid() && color.object->width > 0 && color.object->height > 0)
+    {
+        device.SetBackBufferSize(color.object->width, color.object->height);
+        device.SetViewport(RectInt(0, 0, color.object->width, color.object->height));
+    }
 }
 
 void PlayerRenderFrame(bool present)
