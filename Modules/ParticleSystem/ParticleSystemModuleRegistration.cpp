@@ -7,27 +7,14 @@
 #include "Modules/ParticleSystem/ParticleSystemForceField.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
-#include "Modules/ParticleSystem/Public/IParticleSystem.h"
 #include "Modules/ParticleSystem/WindZone.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Services/ParticlesService.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 
 namespace
 {
-    class ParticlesModule final : public IParticleSystem
-    {
-      public:
-        void SyncAllJobs() override
-        {
-            if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
-                for (ParticleSystem* system : manager->GetActive())
-                    system->SyncJobs();
-        }
-    };
-
     // What the engine asks of particles: the renderers take their systems' bounds before
     // culling; after a level load every system takes one update so that the loaded
     // systems start at once.
@@ -42,7 +29,6 @@ namespace
         }
     };
 
-    ParticlesModule g_Module;
     ParticlesServiceImpl g_Service;
     bool g_Registered = false;
     bool g_Initialized = false;
@@ -89,7 +75,6 @@ namespace ParticleSystemModuleRegistration
             return;
         g_Initialized = true;
         CreateParticleSystemManager();
-        SetIParticleSystem(&g_Module);
         for (const auto& step : kSteps)
             PlayerLoop::SetStepFunction(step.name, step.function);
         ParticlesService::Set(&g_Service);
@@ -114,7 +99,6 @@ namespace ParticleSystemModuleRegistration
             if (PlayerLoop::GetStepFunction(index) == step.function)
                 PlayerLoop::SetStepFunction(index, nullptr);
         }
-        SetIParticleSystem(nullptr);
         DestroyParticleSystemManager();
     }
 } // namespace ParticleSystemModuleRegistration

@@ -3,8 +3,6 @@
 // awake and the transform interests of a playing system, and the module's start and stop.
 
 #include "Modules/ParticleSystem/ParticleSystemTestFixture.h"
-#include "Modules/ParticleSystem/Public/IParticleSystem.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Services/ParticlesService.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
@@ -476,7 +474,7 @@ namespace particle_system_tests
 
     // The module's start publishes the interface, fills both frame steps and installs the
     // production service; its stop puts everything back.
-    TEST_F(ParticleSystemFixture, TheModulesStartInstallsItsStepsInterfaceAndService)
+    TEST_F(ParticleSystemFixture, TheModulesStartInstallsItsStepsAndService)
     {
         DestroyParticleSystemManager();
         const int begin = PlayerLoop::FindStep("PreLateUpdate/ParticleSystemBeginUpdateAll");
@@ -484,13 +482,11 @@ namespace particle_system_tests
         ASSERT_GE(begin, 0);
         ASSERT_GE(end, 0);
         ParticleSystemModuleRegistration::Initialize();
-        EXPECT_NE(nullptr, GetIParticleSystem());
         EXPECT_NE(nullptr, GetParticleSystemManagerPtr());
         EXPECT_EQ(&ParticleSystem::BeginUpdateAll, PlayerLoop::GetStepFunction(begin));
         EXPECT_EQ(&ParticleSystem::EndUpdateAll, PlayerLoop::GetStepFunction(end));
         EXPECT_FALSE(ParticlesService::IsNull());
         ParticleSystemModuleRegistration::Cleanup();
-        EXPECT_EQ(nullptr, GetIParticleSystem());
         EXPECT_EQ(nullptr, GetParticleSystemManagerPtr());
         EXPECT_EQ(nullptr, PlayerLoop::GetStepFunction(begin));
         EXPECT_TRUE(ParticlesService::IsNull());

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -225,7 +226,7 @@ namespace ScreenCapture
         const RectInt rect =
             RoundRectToRectInt(Rectf(0.0f, 0.0f, float(screen->GetWidth()), float(screen->GetHeight())));
         // A VR device that renders eyes hands its own picture of them, in the stereo mode.
-        if (IVRDevice* device = GetIVRDevice(); device != nullptr && device->SupportsScreenCapture())
+        if (IVRDevice* device = XRService::Get().Device(); device != nullptr && device->SupportsScreenCapture())
             if (device->BeginScreenCapture(rect.width, rect.height, stereoMode))
                 if (Image* image = device->FinishScreenCapture())
                     return image;

@@ -12,6 +12,7 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Modules/IAudio.h"
+#include "Modules/XR/RegisteredVRDevice.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/GfxDevice/Formats/Image.h"
@@ -1453,7 +1454,7 @@ namespace
     VRMirrorSource EngineEyes()
     {
         VRMirrorSource eyes;
-        IVRDevice* device = GetIVRDevice();
+        IVRDevice* device = GetRegisteredVRDevice();
         if (device == nullptr)
             return eyes;
         eyes.left = device->GetEyeTexture(0);
@@ -1472,7 +1473,7 @@ namespace
     Rectf EyeSourceRect(int eye, int layout)
     {
         Rectf rect(0, 0, 1, 1);
-        if (IVRDevice* device = GetIVRDevice(); device != nullptr && device->GetEyeViewportRect(eye, rect))
+        if (IVRDevice* device = GetRegisteredVRDevice(); device != nullptr && device->GetEyeViewportRect(eye, rect))
             return rect;
         if (layout == kVREyeLayoutDoubleWide)
             return Rectf(eye == 0 ? 0.0f : 0.5f, 0.0f, 0.5f, 1.0f);

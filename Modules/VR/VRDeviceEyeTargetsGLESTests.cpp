@@ -8,7 +8,7 @@
 #include "Modules/VR/VRModule.h"
 #include "Modules/XR/VRDeviceShim.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Modules/XR/RegisteredVRDevice.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -48,8 +48,8 @@ namespace
             m_SavedBuildSettings = GetBuildSettingsOrNull();
             m_SavedEnabled = GetBuildSettings().enabledVRDevices;
             GetBuildSettings().enabledVRDevices = {"EyeTargets"};
-            m_PreviousDevice = GetIVRDevice();
-            SetIVRDevice(nullptr);
+            m_PreviousDevice = GetRegisteredVRDevice();
+            SetRegisteredVRDevice(nullptr);
             m_PreviousQuality = GetManagerFromContext(kQualitySettings);
             m_Quality = Object::Produce<QualitySettings>();
             m_Quality->Reset();
@@ -76,7 +76,7 @@ namespace
             if (m_OwnsModule)
                 VRModule::Cleanup();
             VRModule::ClearRegisteredDevices();
-            SetIVRDevice(m_PreviousDevice);
+            SetRegisteredVRDevice(m_PreviousDevice);
             SetManagerInContext(kQualitySettings, m_PreviousQuality);
             if (m_Quality != nullptr)
                 Object::DestroyAndFree(m_Quality);
@@ -139,15 +139,15 @@ TEST_F(VRDeviceEyeTargetsGLESTest, AStacksOwnTargetsBecomeTheFramesEyesOnlyWhenT
     EXPECT_EQ(green, Centre(right));
 
     // Through the interface a stack calls: each eye its own target.
-    GetIVRDevice()->CopyCameraTargetsToEyeTextures(red, blue, true);
+    GetRegisteredVRDevice()->CopyCameraTargetsToEyeTextures(red, blue, true);
     EXPECT_EQ(glestest::RGBA(255, 0, 0, 255), Centre(left));
     EXPECT_EQ(glestest::RGBA(0, 0, 255, 255), Centre(right));
 
     // One target serves both eyes; none changes nothing.
-    GetIVRDevice()->CopyCameraTargetsToEyeTextures(blue, nullptr, true);
+    GetRegisteredVRDevice()->CopyCameraTargetsToEyeTextures(blue, nullptr, true);
     EXPECT_EQ(glestest::RGBA(0, 0, 255, 255), Centre(left));
     EXPECT_EQ(glestest::RGBA(0, 0, 255, 255), Centre(right));
-    GetIVRDevice()->CopyCameraTargetsToEyeTextures(nullptr, nullptr, true);
+    GetRegisteredVRDevice()->CopyCameraTargetsToEyeTextures(nullptr, nullptr, true);
     EXPECT_EQ(glestest::RGBA(0, 0, 255, 255), Centre(left));
     RenderTexture::SetActive(nullptr);
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());

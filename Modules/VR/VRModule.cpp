@@ -11,7 +11,7 @@
 #include "Modules/XR/XRSubsystem.h"
 #include "Modules/XR/XRSubsystemManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Modules/XR/RegisteredVRDevice.h"
 #include "Runtime/Core/Services/XRService.h"
 #include "Modules/XR/XRModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -119,7 +119,7 @@ namespace
     // The eyes where the display rendered its last frame (its node poses, through the shim).
     void XRDisplayUpdateTrackingNodes(void* nodes, int count)
     {
-        IVRDevice* display = GetIVRDevice();
+        IVRDevice* display = GetRegisteredVRDevice();
         if (display == nullptr)
             return;
         auto* records = static_cast<TrackedNodeState*>(nodes);
@@ -225,7 +225,7 @@ namespace
         void PostPresent() override { XREngineCallbacks::Get().OnPostPresent(); }
         bool AllowPauseChange(int currentState, int newState) override
         {
-            IVRDevice* device = GetIVRDevice();
+            IVRDevice* device = GetRegisteredVRDevice();
             return device == nullptr || device->AllowPauseStateChange(currentState, newState) != 0;
         }
         void PauseChanged(bool paused) override
@@ -241,34 +241,35 @@ namespace
         // A device that shows a start-up splash loads the first scene behind it.
         bool StartsFirstScene() override
         {
-            IVRDevice* device = GetIVRDevice();
+            IVRDevice* device = GetRegisteredVRDevice();
             if (device == nullptr || !device->ShouldShowSplashScreen())
                 return false;
             device->CreateSplashScreen();
             return true;
         }
-        bool DevicePresent() override { return GetIVRDevice() != nullptr; }
+        bool DevicePresent() override { return GetRegisteredVRDevice() != nullptr; }
         bool DisplayShowing() override
         {
-            IVRDevice* device = GetIVRDevice();
+            IVRDevice* device = GetRegisteredVRDevice();
             return device != nullptr && device->GetActive();
         }
         float RefreshRate() override
         {
-            IVRDevice* device = GetIVRDevice();
+            IVRDevice* device = GetRegisteredVRDevice();
             return device != nullptr ? device->GetRefreshRate() : 0.0f;
         }
         bool ActiveForRendering() override
         {
-            IVRDevice* device = GetIVRDevice();
+            IVRDevice* device = GetRegisteredVRDevice();
             return device != nullptr && device->GetActive();
         }
         RenderSurfaceBase* GetStereoTarget(int eye) override
         {
-            IVRDevice* device = GetIVRDevice();
+            IVRDevice* device = GetRegisteredVRDevice();
             RenderTexture* texture = device != nullptr ? device->GetEyeTexture(eye) : nullptr;
             return texture != nullptr ? texture->GetColorSurface().object : nullptr;
         }
+        IVRDevice* Device() override { return GetRegisteredVRDevice(); }
     };
     VRModuleService g_VRModuleService;
 
@@ -451,7 +452,7 @@ void VRModule::LoadFirstDevice(const std::vector<core::string>& names, bool init
         // The cardboard back end shows its own splash.
         if (definition->Initialize == &VRDaydreamInitialize)
             device->SetSplashFactory(&MakeCardboardSplashScreen);
-        SetIVRDevice(device.get());
+        SetRegisteredVRDevice(device.get());
         if (!initialise)
         {
             kept = device.release();
@@ -465,7 +466,7 @@ void VRModule::LoadFirstDevice(const std::vector<core::string>& names, bool init
             break;
         }
         device->Shutdown();
-        SetIVRDevice(nullptr);
+        SetRegisteredVRDevice(nullptr);
     }
     if (kept != nullptr)
     {
@@ -484,7 +485,8 @@ void VRModule::LoadFirstDevice(const std::vector<core::string>& names, bool init
         {
             // A device that knows no refresh rate (0) leaves the frame rate alone: a target
             // of 0 would be a rate nobody asked for.
-            const int32_t rate = int32_t(GetIVRDevice() != nullptr ? GetIVRDevice()->GetRefreshRate() : 0.0f);
+            const int32_t rate =
+                int32_t(GetRegisteredVRDevice() != nullptr ? GetRegisteredVRDevice()->GetRefreshRate() : 0.0f);
             if (rate > 0)
             {
                 m_SavedTargetFrameRate = float(GetTargetFrameRate());
@@ -509,7 +511,7 @@ void VRModule::UnloadDevice()
     saved.renderScale = device->GetRenderScale();
     saved.renderViewportScale = device->GetRenderViewportScale();
     device->Shutdown();
-    SetIVRDevice(nullptr);
+    SetRegisteredVRDevice(nullptr);
     // Only a rate the loading replaced is put back: a device that was only created never
     // replaced it, and putting back a rate nobody saved would set it to 0.
     if (m_HasSavedTargetFrameRate)
@@ -578,7 +580,7 @@ void VRModule::FrameUpdate()
             if (device->GetActive())
                 m_EnableRequested = false;
         }
-    IVRDevice* current = GetIVRDevice();
+    IVRDevice* current = GetRegisteredVRDevice();
     if (current == nullptr)
         return;
     current->UpdateSplashScreen();

@@ -3,6 +3,7 @@
 #include "Modules/VR/VRSplashScreen.h"
 
 #include "Modules/XR/VRDeviceShim.h"
+#include "Modules/XR/XRModule.h"
 #include "Modules/XR/XRSubsystemManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -12,7 +13,9 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Modules/IAudio.h"
+#include "Modules/XR/RegisteredVRDevice.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -123,8 +126,8 @@ namespace
             m_BuildSettings = &GetBuildSettings();
             m_SavedEnabled = m_BuildSettings->enabledVRDevices;
             m_SavedFrameRate = GetTargetFrameRate();
-            m_PreviousDevice = GetIVRDevice();
-            SetIVRDevice(nullptr);
+            m_PreviousDevice = GetRegisteredVRDevice();
+            SetRegisteredVRDevice(nullptr);
             g_VRBackEnd = VRBackEndLog();
             VRLogged().clear();
             VRModule::ClearRegisteredDevices();
@@ -139,7 +142,7 @@ namespace
             if (m_OwnsModule)
                 VRModule::Cleanup();
             VRModule::ClearRegisteredDevices();
-            SetIVRDevice(m_PreviousDevice);
+            SetRegisteredVRDevice(m_PreviousDevice);
             SetTargetFrameRate(m_SavedFrameRate);
             m_BuildSettings->enabledVRDevices = m_SavedEnabled;
             SetManagerInContext(kBuildSettings, m_SavedBuildSettings);
@@ -270,7 +273,7 @@ TEST_F(VRModuleFixture, LoadingStopsAtNoneOrAtTheFirstDeviceThatInitialises)
 
     // "None" first: no device, even with a later registered one.
     Module().LoadFirstDevice({"None", "Fake"}, true);
-    EXPECT_EQ(nullptr, GetIVRDevice());
+    EXPECT_EQ(nullptr, GetRegisteredVRDevice());
     EXPECT_EQ("None", std::string(Module().GetLoadedDeviceName().c_str()));
     EXPECT_EQ((std::vector<std::string>{"shutdown", "init", "shutdown"}), g_VRBackEnd.calls);
 
@@ -283,6 +286,26 @@ TEST_F(VRModuleFixture, LoadingStopsAtNoneOrAtTheFirstDeviceThatInitialises)
     Module().EnsureDevice();
     EXPECT_TRUE(Module().IsDeviceInitialised());
     EXPECT_EQ("init", g_VRBackEnd.calls.back());
+}
+
+// Cameras, render loops, analytics and screen capture see the loaded device only through the
+// XR service: the VR module's, and the XR module's that it puts back when it stops.
+TEST_F(VRModuleFixture, TheEngineReachesTheLoadedDeviceThroughTheXRService)
+{
+    Enable({"Fake"});
+    VRModule::RegisterDevice(FakeVRDevice("Fake"));
+    EXPECT_EQ(nullptr, XRService::Get().Device());
+    EXPECT_FALSE(XRService::Get().DevicePresent());
+
+    Module().LoadFirstDevice({"Fake"}, true);
+    ASSERT_NE(nullptr, Loaded());
+    EXPECT_EQ(GetRegisteredVRDevice(), XRService::Get().Device());
+    EXPECT_TRUE(XRService::Get().DevicePresent());
+    EXPECT_EQ(GetRegisteredVRDevice(), XRModule::GetService().Device());
+
+    Module().UnloadDevice();
+    EXPECT_EQ(nullptr, XRService::Get().Device());
+    EXPECT_EQ(nullptr, XRModule::GetService().Device());
 }
 
 TEST_F(VRModuleFixture, RenderScalesAreKeptAcrossAnUnloadAndReload)

@@ -1,6 +1,6 @@
 #include "Modules/XR/VRDeviceShim.h"
 
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Modules/XR/RegisteredVRDevice.h"
 
 #include <algorithm>
 
@@ -74,8 +74,8 @@ IVRDeviceShim::IVRDeviceShim() = default;
 IVRDeviceShim::~IVRDeviceShim()
 {
     // Shutdown: the engine's slot is left as it stands unless it still names our shim.
-    if (m_Shim != nullptr && GetIVRDevice() == m_Shim.get())
-        SetIVRDevice(nullptr);
+    if (m_Shim != nullptr && GetRegisteredVRDevice() == m_Shim.get())
+        SetRegisteredVRDevice(nullptr);
     g_WrappedDevice = nullptr;
 }
 
@@ -86,13 +86,13 @@ void IVRDeviceShim::Activate()
     m_ActiveTable = std::make_unique<VRDeviceShimCallback[]>(kVRDeviceOperationCount);
     std::copy_n(m_DefaultTable.get(), kVRDeviceOperationCount, m_ActiveTable.get());
     m_Shim = std::make_unique<VRDeviceShim>(m_ActiveTable.get());
-    g_WrappedDevice = GetIVRDevice();
-    SetIVRDevice(m_Shim.get());
+    g_WrappedDevice = GetRegisteredVRDevice();
+    SetRegisteredVRDevice(m_Shim.get());
 }
 
 void IVRDeviceShim::Deactivate()
 {
-    SetIVRDevice(g_WrappedDevice);
+    SetRegisteredVRDevice(g_WrappedDevice);
     g_WrappedDevice = nullptr;
     m_Shim.reset();
     m_ActiveTable.reset();
@@ -126,7 +126,7 @@ IVRDevice* IVRDeviceShim::GetWrappedDevice() const
 
 IVRDevice* GetUnshimmedVRDevice()
 {
-    IVRDevice* registered = GetIVRDevice();
+    IVRDevice* registered = GetRegisteredVRDevice();
     if (registered != nullptr && g_Shim != nullptr && g_Shim->IsShimActive())
         return g_WrappedDevice;
     return registered;

@@ -1,6 +1,6 @@
 #include "Modules/XR/VRDeviceShim.h"
 
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Modules/XR/RegisteredVRDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -35,13 +35,13 @@ namespace
         IVRDevice* previous = nullptr;
         void SetUp() override
         {
-            previous = GetIVRDevice();
-            SetIVRDevice(nullptr);
+            previous = GetRegisteredVRDevice();
+            SetRegisteredVRDevice(nullptr);
         }
         void TearDown() override
         {
             IVRDeviceShim::Destroy();
-            SetIVRDevice(previous);
+            SetRegisteredVRDevice(previous);
         }
     };
 } // namespace
@@ -49,13 +49,13 @@ namespace
 TEST_F(ShimFixture, OverridesAnswerAndTheRestForwardToTheWrappedDevice)
 {
     BackEndDevice backEnd;
-    SetIVRDevice(&backEnd);
+    SetRegisteredVRDevice(&backEnd);
     int width = 512;
     IVRDeviceShim& shim = IVRDeviceShim::Get();
     shim.SetCallback(VRDeviceOperation::GetEyeTextureWidth,
                      VRDeviceShimEntry<VRDeviceOperation::GetEyeTextureWidth>(&ShimEyeWidth, &width));
     ASSERT_TRUE(shim.IsShimActive());
-    IVRDevice* device = GetIVRDevice();
+    IVRDevice* device = GetRegisteredVRDevice();
     ASSERT_NE(&backEnd, device);
     EXPECT_EQ(&backEnd, shim.GetWrappedDevice());
     EXPECT_EQ(&backEnd, GetUnshimmedVRDevice());
@@ -66,7 +66,7 @@ TEST_F(ShimFixture, OverridesAnswerAndTheRestForwardToTheWrappedDevice)
     EXPECT_EQ(1.0f, device->GetEyeViewMatrix(nullptr, 1).Get(0, 3));
     shim.ResetCallback(VRDeviceOperation::GetEyeTextureWidth);
     EXPECT_FALSE(shim.IsShimActive());
-    EXPECT_EQ(&backEnd, GetIVRDevice());
+    EXPECT_EQ(&backEnd, GetRegisteredVRDevice());
 }
 
 TEST_F(ShimFixture, WithoutAWrappedDeviceTheFallbacksAnswer)
@@ -74,7 +74,7 @@ TEST_F(ShimFixture, WithoutAWrappedDeviceTheFallbacksAnswer)
     IVRDeviceShim& shim = IVRDeviceShim::Get();
     shim.SetCallback(VRDeviceOperation::GetActive,
                      VRDeviceShimEntry<VRDeviceOperation::GetActive>(&ShimActive, nullptr));
-    const IVRDevice* device = GetIVRDevice();
+    const IVRDevice* device = GetRegisteredVRDevice();
     ASSERT_NE(nullptr, device);
     EXPECT_EQ(nullptr, GetUnshimmedVRDevice());
     Camera* none = nullptr;
@@ -119,5 +119,5 @@ TEST_F(ShimFixture, TheShimStaysUntilEveryEntryIsItsDefaultAgain)
     EXPECT_TRUE(shim.IsShimActive());
     shim.ResetCallback(VRDeviceOperation::GetActive);
     EXPECT_FALSE(shim.IsShimActive());
-    EXPECT_EQ(nullptr, GetIVRDevice());
+    EXPECT_EQ(nullptr, GetRegisteredVRDevice());
 }

@@ -1,5 +1,6 @@
 #include "Modules/XR/XRModule.h"
 
+#include "Modules/XR/RegisteredVRDevice.h"
 #include "Modules/XR/Subsystems/Input/XRInputTracking.h"
 #include "Modules/XR/Stats/XRStats.h"
 #include "Modules/XR/Subsystems/Session/XRSessionSubsystem.h"
@@ -30,14 +31,16 @@ namespace
         XREngineCallbacks::Destroy();
     }
 
-    // The engine's frame points reach the XR layer's lists; what a VR device answers stays
-    // "no device" until a display subsystem provides one.
+    // The engine's frame points reach the XR layer's lists, and the engine's VR device
+    // questions the device registered (a display's shim); the device's frame decisions stay
+    // "no device" until the VR module, which loads devices, installs its own service.
     class XRModuleService final : public NullXRService
     {
       public:
         void FrameStarted() override { XREngineCallbacks::Get().OnFrameStarted(); }
         void FrameComplete() override { XREngineCallbacks::Get().OnFrameComplete(); }
         void PostPresent() override { XREngineCallbacks::Get().OnPostPresent(); }
+        IVRDevice* Device() override { return GetRegisteredVRDevice(); }
     };
     XRModuleService g_XRModuleService;
     // The managed mirrors are rebuilt from scratch: instances made for the old domain go.

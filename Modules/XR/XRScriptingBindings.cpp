@@ -4,7 +4,7 @@
 #include "Modules/XR/XRScriptingClasses.h"
 #include "Modules/XR/XRSubsystemManager.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Modules/XR/RegisteredVRDevice.h"
 #include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -166,19 +166,19 @@ namespace
         if (object == nullptr || !object->IsDerivedFrom<Camera>())
             Scripting::RaiseArgumentNullException("camera");
         // Without a device nothing tracks the camera by itself, so there is nothing to switch.
-        if (IVRDevice* device = GetIVRDevice())
+        if (IVRDevice* device = GetRegisteredVRDevice())
             device->DisableAutoXRCameraTracking(static_cast<Camera*>(object), disabled != 0);
     }
 
     // Without a VR device nothing is mirrored, and there is nothing to set.
     int32_t XRSettings_get_mirrorViewMode()
     {
-        const IVRDevice* device = GetIVRDevice();
+        const IVRDevice* device = GetRegisteredVRDevice();
         return device != nullptr ? device->GetMirrorViewMode() : kVRMirrorViewNone;
     }
     void XRSettings_set_mirrorViewMode(int32_t mode)
     {
-        if (IVRDevice* device = GetIVRDevice())
+        if (IVRDevice* device = GetRegisteredVRDevice())
             device->SetMirrorViewMode(mode);
     }
 

@@ -2,7 +2,7 @@
 // script names, and does nothing without a device.
 #include "Modules/XR/XRScriptingBindings.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Modules/XR/RegisteredVRDevice.h"
 #include "Runtime/Shaders/ShadersModule.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/VRDeviceInterface.h"
@@ -45,11 +45,11 @@ namespace xr_scripting_bindings_tests
             Scripting::AddInternalCallObserver(&ObserveCall);
             RegisterXRScriptingBindings();
             Scripting::ClearInternalCallObservers();
-            m_Previous = GetIVRDevice();
+            m_Previous = GetRegisteredVRDevice();
         }
         void TearDown() override
         {
-            SetIVRDevice(m_Previous);
+            SetRegisteredVRDevice(m_Previous);
             ScriptingTest::TearDown();
         }
         IVRDevice* m_Previous = nullptr;
@@ -66,11 +66,11 @@ namespace xr_scripting_bindings_tests
         ScriptingObjectPtr wrapper = Scripting::GetManagedWrapperForObject(camera);
         ASSERT_NE(wrapper, nullptr);
 
-        SetIVRDevice(nullptr);
+        SetRegisteredVRDevice(nullptr);
         g_Switch(wrapper, 1); // nothing to switch, and no fault
 
         SwitchRecorder device;
-        SetIVRDevice(&device);
+        SetRegisteredVRDevice(&device);
         g_Switch(wrapper, 1);
         g_Switch(wrapper, 0);
         const std::vector<std::pair<Camera*, bool>> expected = {{camera, true}, {camera, false}};

@@ -3,7 +3,7 @@
 #include "Modules/XR/XRDisplayPluginInterface.h"
 #include "Modules/XR/XRSensingPluginInterface.h"
 #include "Modules/XR/XRSubsystemManager.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Modules/XR/RegisteredVRDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/VRDeviceInterface.h"
 
@@ -503,7 +503,7 @@ TEST_F(XRManagerTest, WhileTheRegistryHoldsADisplayItAnswersVRDeviceInitializati
               (std::vector<std::string>{
                   "Use SubsystemManager to load XR devices.",
                   "XRSettings.enabled is deprecated: Use XRDisplaySubsystem.Start() and XRDisplaySubsystem.Stop()."}));
-    EXPECT_EQ(GetIVRDevice(), nullptr);
+    EXPECT_EQ(GetRegisteredVRDevice(), nullptr);
 
     // Every display leaves with the registry, the managed providers' too: no hook is left
     // pointing at a freed descriptor.
@@ -525,18 +525,18 @@ TEST_F(XRManagerTest, ADisplayPluginGetsTheDevicesHandleOrItsOverride)
     } device;
     int native = 0, replaced = 0;
     device.handle = &native;
-    IVRDevice* previous = GetIVRDevice();
+    IVRDevice* previous = GetRegisteredVRDevice();
     void* out = &replaced;
-    SetIVRDevice(nullptr);
+    SetRegisteredVRDevice(nullptr);
     EXPECT_EQ(table->GetDeviceNativeHandle(nullptr, &out), 1);
-    SetIVRDevice(&device);
+    SetRegisteredVRDevice(&device);
     EXPECT_EQ(table->GetDeviceNativeHandle(nullptr, nullptr), 2);
     EXPECT_EQ(table->GetDeviceNativeHandle(nullptr, &out), 0);
     EXPECT_EQ(out, &native);
     device.override = &replaced;
     EXPECT_EQ(table->GetDeviceNativeHandle(nullptr, &out), 0);
     EXPECT_EQ(out, &replaced);
-    SetIVRDevice(previous);
+    SetRegisteredVRDevice(previous);
 }
 
 TEST_F(XRManagerTest, RegisterLifecycleProviderChecks)

@@ -36,7 +36,7 @@
 #include "Runtime/RenderLoop/Batching/InstancingBatcher.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/EngineVersion.h"
@@ -224,7 +224,7 @@ namespace iphone
     {
         SendDisplayListToScripts();
         // A VR device shows its own splash in the headset, behind which it loads the scene.
-        if (!SplashSequenceEnabled() || GetIVRDevice() != nullptr)
+        if (!SplashSequenceEnabled() || XRService::Get().Device() != nullptr)
         {
             PlayerStartFirstScene(false);
             s_FirstScene.MarkLoaded();

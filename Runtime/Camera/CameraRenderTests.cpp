@@ -5,7 +5,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Services/XRServiceTestSupport.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -1071,8 +1072,7 @@ namespace
             SetRealGfxDevice(&m_Recorder);
             RenderTextureMap::Initialize();
             RenderBufferManager::Initialize();
-            m_PreviousVR = GetIVRDevice();
-            SetIVRDevice(&m_VR);
+            m_XR.emplace(&m_VR);
             GetRenderManager().RemoveCamera(m_Camera);
             m_Stereo = MakeCamera("Stereo", 0);
         }
@@ -1080,7 +1080,7 @@ namespace
         {
             for (RenderTexture* texture : m_Eyes)
                 Object::DestroyAndFree(texture);
-            SetIVRDevice(m_PreviousVR);
+            m_XR.reset();
             RenderBufferManager::Cleanup();
             RenderTextureMap::Cleanup();
             SetRealGfxDevice(m_PreviousReal);
@@ -1110,7 +1110,7 @@ namespace
         Camera* m_Stereo = nullptr;
         std::vector<RenderTexture*> m_Eyes;
         GfxDevice* m_PreviousReal = nullptr;
-        IVRDevice* m_PreviousVR = nullptr;
+        std::optional<ScopedXRDevice> m_XR;
     };
 } // namespace
 

@@ -3,7 +3,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -30,7 +30,7 @@ namespace
 
     RenderTexture* EyeTextureOfDevice(int eye)
     {
-        const IVRDevice* device = GetIVRDevice();
+        const IVRDevice* device = XRService::Get().Device();
         return device != nullptr ? device->GetEyeTexture(eye) : nullptr;
     }
 
@@ -107,7 +107,7 @@ CameraStackTargetInfo CameraStackTargetInfo::FromCamera(Camera& camera)
     info.depthBuffer = camera.GetTargetDepthBuffer();
     info.stereo = camera.GetStereoEnabled();
     if (info.stereo)
-        if (const IVRDevice* device = GetIVRDevice())
+        if (const IVRDevice* device = XRService::Get().Device())
             info.singlePassStereoMode = device->GetStereoRenderingPath(&camera);
     return info;
 }
@@ -404,7 +404,7 @@ RenderTexture* CameraStackRenderingState::GetEyeIntermediateTarget()
 {
     if (!m_EyeIntermediate.IsAllocated())
     {
-        IVRDevice* device = GetIVRDevice();
+        IVRDevice* device = XRService::Get().Device();
         if (device == nullptr)
             return nullptr;
         // The device's eye texture decides size, slices and dimension; the stack's cameras
@@ -435,7 +435,7 @@ void CameraStackRenderingState::EndStack()
 {
     if (!IsStereoTarget())
         return;
-    IVRDevice* device = GetIVRDevice();
+    IVRDevice* device = XRService::Get().Device();
     if (device == nullptr)
         return;
     if (m_EyeIntermediate.IsAllocated() && !m_EyeIntermediate.IsEmpty())

@@ -13,7 +13,7 @@
 #include "Runtime/Camera/PersistentShadowMaps.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/ShadowMapJob.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -34,7 +34,7 @@ bool Camera::GetStereoEnabled() const
     // A camera with a target texture of its own, or one that renders for no eye, stays mono.
     if (m_TargetEye == 0 || GetTargetTexture() != nullptr)
         return false;
-    const IVRDevice* device = GetIVRDevice();
+    const IVRDevice* device = XRService::Get().Device();
     return device != nullptr && device->GetActive() && device->RendersToEyeTextures();
 }
 

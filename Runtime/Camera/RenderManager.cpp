@@ -1,6 +1,6 @@
 #include "Runtime/Camera/RenderManager.h"
 
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/Camera/CameraObjectLookup.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
@@ -251,7 +251,7 @@ void RenderManager::RenderList(const std::list<int32_t>& list, bool onScreen, in
             if (onScreen && camera->GetStereoEnabled())
             {
                 camera->UpdateVelocity();
-                Camera::RenderStereoEyes(camera, *GetIVRDevice());
+                Camera::RenderStereoEyes(camera, *XRService::Get().Device());
                 stereoRendered = true;
                 continue;
             }
@@ -279,7 +279,7 @@ void RenderManager::RenderList(const std::list<int32_t>& list, bool onScreen, in
     }
     // The eyes drawn, the device shows them on the screen too (its mirror view).
     if (stereoRendered)
-        if (IVRDevice* device = GetIVRDevice())
+        if (IVRDevice* device = XRService::Get().Device())
             device->MirrorToGameView(device->GetMirrorMode());
     // Realtime reflection probes update once per frame, after the off-screen cameras and so
     // before every camera that draws to the screen; still inside the loop, so camera changes

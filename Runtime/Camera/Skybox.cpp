@@ -2,7 +2,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilters.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/Light.h"
@@ -315,7 +315,7 @@ bool SkyboxIsMono(const Camera& camera)
 {
     if (!camera.IsRenderingStereoEyes())
         return false;
-    const IVRDevice* device = GetIVRDevice();
+    const IVRDevice* device = XRService::Get().Device();
     return device != nullptr && !device->GetStereoSkybox();
 }
 

@@ -5,7 +5,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Services/XRServiceTestSupport.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/Lighting/Light.h"
@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace
 {
@@ -318,8 +319,7 @@ namespace
             m_Settings->Reset();
             m_Settings->m_SkyboxMaterial = NewMaterial(RepeatedPassShader(1, "Always"));
             SetManagerInContext(kRenderSettings, m_Settings);
-            m_PreviousVR = GetIVRDevice();
-            SetIVRDevice(&m_VR);
+            m_XR.emplace(&m_VR);
             m_Camera->SetClearFlags(1);
             m_Camera->SetFar(40.0f);
             m_Camera->SetNear(0.5f);
@@ -327,7 +327,7 @@ namespace
         }
         void TearDown() override
         {
-            SetIVRDevice(m_PreviousVR);
+            m_XR.reset();
             SetManagerInContext(kRenderSettings, m_PreviousSettings);
             Object::DestroyAndFree(m_Settings);
             for (RenderTexture* texture : m_Textures)
@@ -353,7 +353,7 @@ namespace
         SkyMatricesDevice m_Matrices;
         SkyTestVRDevice m_VR;
         GfxDevice* m_PreviousReal = nullptr;
-        IVRDevice* m_PreviousVR = nullptr;
+        std::optional<ScopedXRDevice> m_XR;
         Object* m_PreviousSettings = nullptr;
         RenderSettings* m_Settings = nullptr;
         GraphicsCaps m_SavedCaps;
@@ -398,7 +398,7 @@ TEST_F(StereoSkyboxTest, AMonoSkyIsACubeInsideTheFarPlaneThroughTheEyesOwnFrustu
         m_VR.stereoSky = c.stereoSky;
         m_Matrices.skyDraws.clear();
         const Matrix4x4f cameraView = m_Camera->GetWorldToCameraMatrix();
-        SetIVRDevice(c.device ? &m_VR : nullptr);
+        m_XR->Set(c.device ? &m_VR : nullptr);
         if (c.eyes)
             Camera::RenderStereoEyes(m_Camera, m_VR);
         else
@@ -408,7 +408,7 @@ TEST_F(StereoSkyboxTest, AMonoSkyIsACubeInsideTheFarPlaneThroughTheEyesOwnFrustu
             Camera::Render(m_Camera, cullResults, GetDefaultPassContext(), nullptr, Camera::kRenderFlagSetRenderTarget,
                            &Camera::DefaultPerformRenderFunction());
         }
-        SetIVRDevice(&m_VR);
+        m_XR->Set(&m_VR);
         ASSERT_EQ(c.draws, m_Matrices.skyDraws.size());
         const bool mono = c.eyes && !c.stereoSky;
         for (size_t i = 0; i < c.draws; ++i)

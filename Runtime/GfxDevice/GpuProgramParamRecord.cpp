@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/ScopedTempAllocation.h"
 
+#include "Runtime/Core/Services/ShaderServices.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamsNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Threads/Mutex.h"

@@ -237,23 +237,8 @@ class NullShaderPropertyLookup : public ShaderPropertyLookup
     bool FindBuffer(const ShaderPropertySheet&, int, uint32_t&, int&) const override { return false; }
 };
 
-// Property names to IDs for names that are not built in. The shaders module installs its
-// property names; the null implementation hands out IDs from 0 from a process-wide table.
-class ShaderPropertyNameService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(ShaderPropertyNameService)
-    virtual ~ShaderPropertyNameService() = default;
-    virtual int ResolveName(const char* name) = 0;
-};
-
-class NullShaderPropertyNameService : public ShaderPropertyNameService
-{
-  public:
-    int ResolveName(const char* name) override;
-};
-
-// Built-in names first, then the installed name service.
+// Built-in names first, then the installed name service (ShaderPropertyNameService,
+// Runtime/Core/Services/ShaderServices.h).
 int ResolveShaderPropertyName(const char* name);
 
 // The optional patch bookkeeping of a display-list recording client: where the prepared

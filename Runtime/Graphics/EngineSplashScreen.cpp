@@ -5,7 +5,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
@@ -455,7 +455,7 @@ namespace
 
     bool VRDeviceShowsOwnSplash()
     {
-        const IVRDevice* vr = GetIVRDevice();
+        const IVRDevice* vr = XRService::Get().Device();
         return vr != nullptr && vr->GetShowsOwnSplashScreen();
     }
 

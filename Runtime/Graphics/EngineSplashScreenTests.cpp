@@ -2,7 +2,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Services/XRServiceTestSupport.h"
 #include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
@@ -63,18 +63,17 @@ namespace
     struct OwnSplashDevice : IVRDevice
     {
         OwnSplashDevice()
-            : previousSettings(GetManagerFromContext(kPlayerSettings)), previousDevice(GetIVRDevice()),
-              settings(Object::Produce<PlayerSettings>())
+            : previousSettings(GetManagerFromContext(kPlayerSettings)), settings(Object::Produce<PlayerSettings>())
         {
             settings->m_ShowKolviSplashScreen = true;
             SetManagerInContext(kPlayerSettings, settings);
-            SetIVRDevice(this);
+            device.Set(this);
             ResetSplashScreen();
         }
         ~OwnSplashDevice() override
         {
             ResetSplashScreen();
-            SetIVRDevice(previousDevice);
+            device.Set(nullptr);
             SetManagerInContext(kPlayerSettings, previousSettings);
             Object::DestroyAndFree(settings);
         }
@@ -85,8 +84,8 @@ namespace
 
         bool showsSplash = true;
         Object* previousSettings;
-        IVRDevice* previousDevice;
         PlayerSettings* settings;
+        ScopedXRDevice device;
     };
 } // namespace
 

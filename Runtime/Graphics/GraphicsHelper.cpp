@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/GraphicsHelper.h"
 
+#include "Runtime/Core/Services/ShaderServices.h"
 #include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"

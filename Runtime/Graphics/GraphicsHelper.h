@@ -4,36 +4,17 @@
 //
 // Clear uses the device's clear when that is exact (the viewport covers the target, or
 // the device's clear honours the scissor) and otherwise draws a quad with the built-in
-// clear shader, whose passes the shader subsystem applies through ClearShaderService.
+// clear shader, whose passes the shader subsystem applies through ClearShaderService
+// (Runtime/Core/Services/ShaderServices.h).
 //
 // Threading: the thread that records rendering, with that thread's device.
 
-#include "Runtime/Core/Services/Service.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Math/Color.h"
 
 #include <cstdint>
 
 class GfxDevice;
-
-// Installed by the shader subsystem at start-up; the null one means no shaders at all
-// (the clear quad is then not drawn).
-class ClearShaderService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(ClearShaderService)
-    virtual ~ClearShaderService() = default;
-    // Applies pass `pass` (0..7, one per combination of the clear flags) of the built-in
-    // clear shader with the shader's own properties and returns the vertex channels the
-    // pass needs; -1 when there is no clear shader or it does not have exactly 8 passes.
-    virtual int32_t ApplyClearPass(int pass) = 0;
-};
-
-class NullClearShaderService : public ClearShaderService
-{
-  public:
-    int32_t ApplyClearPass(int) override { return -1; }
-};
 
 namespace GraphicsHelper
 {

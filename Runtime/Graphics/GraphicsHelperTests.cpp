@@ -1,3 +1,4 @@
+#include "Runtime/Core/Services/ShaderServices.h"
 #include "Runtime/Graphics/GPUFence.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Core/Services/ScopedService.h"

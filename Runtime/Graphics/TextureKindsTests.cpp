@@ -1,3 +1,4 @@
+#include "Runtime/Core/Services/ShaderServices.h"
 #include "Runtime/Graphics/CubemapArrayTexture.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/GeneratedTextures.h"

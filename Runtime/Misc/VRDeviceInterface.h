@@ -1,10 +1,11 @@
 #pragma once
-// IVRDevice: the VR device interface as the engine reaches it (GetIVRDevice,
-// ModuleInterfaces.h). Cameras, render loops, analytics and the player's pause logic talk
-// to a head-mounted display only through it. A back end registers one with SetIVRDevice; an
-// XR display subsystem takes part of it over through the device shim (Modules/XR), which
-// registers itself in its place. Without either, GetIVRDevice answers null and every caller
-// takes its non-VR path.
+// IVRDevice: the VR device interface as the engine reaches it, through the XR service
+// (XRService::Device, Runtime/Core/Services/XRService.h). Cameras, render loops, analytics
+// and screen capture talk to a head-mounted display only through it. A back end registers
+// one with the XR layer (SetRegisteredVRDevice, Modules/XR/RegisteredVRDevice.h); an XR
+// display subsystem takes part of it over through the device shim (Modules/XR), which
+// registers itself in its place. Without either, the service answers no device and every
+// caller takes its non-VR path.
 //
 // Every operation is a row of KOLVI_VR_DEVICE_OPERATIONS, in the interface's slot order; the
 // interface's declarations, the shim's operation indices, its table-calling operations and
@@ -178,8 +179,8 @@ class IVRDevice
 
 // Loading VR devices by name, listing the devices the build can load and switching VR on and
 // off, where an XR display answers that in place of the VR module: its descriptor is the
-// process-wide VRDeviceInitialization (ModuleInterfaces.h) from the registry's acceptance of
-// it to its removal; null otherwise.
+// XR layer's VRDeviceInitialization (Modules/XR/RegisteredVRDevice.h) from the registry's
+// acceptance of it to its removal; null otherwise.
 class IVRDeviceInitialization
 {
   public:

@@ -1,5 +1,6 @@
 #include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
 
+#include "Runtime/Core/Services/ShaderServices.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
 #include "Runtime/PluginInterface/ProfilerCallbacksRegistry.h"
 #include "Runtime/PluginInterface/ShaderCompilerExtPluginConfigure.h"

@@ -1,5 +1,7 @@
 #include "Runtime/PluginInterface/ShaderCompilerExtPluginConfigure.h"
 
+#include "Runtime/Core/Services/ShaderServices.h"
+
 #include <vector>
 
 namespace

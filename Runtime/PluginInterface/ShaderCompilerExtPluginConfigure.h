@@ -4,8 +4,6 @@
 // The shader code asks ExtensionHandlesShaderStage / ExtensionHandlesProgramType /
 // UsesReservedKeyword. Written at start-up (plug-in load), read afterwards; no lock.
 
-#include "Runtime/Core/Services/Service.h"
-
 #include <cstdint>
 
 inline constexpr int kShaderReservedKeywordWords = 5; // 320 keyword bits
@@ -41,23 +39,6 @@ class KolviShaderCompilerExtPluginConfigure : public IKolviShaderCompilerExtPlug
     uint64_t m_ReservedKeywords[kShaderReservedKeywordWords] = {};
     uint32_t m_ProgramTypeMask = 0;
     uint32_t m_ShaderTypeMask = 0;
-};
-
-// The global keyword index of a name (-1 when it has none). The shaders module, which owns
-// the global keyword map, installs it; the null implementation knows no keyword, so none
-// can be reserved.
-class ShaderGlobalKeywordService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(ShaderGlobalKeywordService)
-    virtual ~ShaderGlobalKeywordService() = default;
-    virtual int GlobalKeywordIndex(const char* keyword) = 0;
-};
-
-class NullShaderGlobalKeywordService : public ShaderGlobalKeywordService
-{
-  public:
-    int GlobalKeywordIndex(const char*) override { return -1; }
 };
 
 void AddShaderCompilerExtensionRecord(const ShaderCompilerExtensionRecord& record);

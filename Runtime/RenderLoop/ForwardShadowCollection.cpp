@@ -13,7 +13,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/PersistentShadowMaps.h"
 #include "Runtime/Camera/ShadowMapJob.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -379,7 +379,7 @@ RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shad
             // The eye drew where the device put it (its half unless the device says otherwise).
             Rectf eyeRect(0.5f * float(eye), 0.0f, 0.5f, 1.0f);
             Rectf given;
-            const IVRDevice* vr = GetIVRDevice();
+            const IVRDevice* vr = XRService::Get().Device();
             if (vr != nullptr && vr->GetEyeViewportRect(eye, given) && given.width > 0 && given.height > 0)
                 eyeRect = given;
             const float w = float(desc.width), h = float(desc.height);

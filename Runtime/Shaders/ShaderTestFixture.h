@@ -3,6 +3,7 @@
 // engine start-up starts them (they stay for the process, as they do in the engine), the
 // device layer's property-sheet view installed for the test and the previous one given
 // back afterwards, and a capture of the log.
+#include "Runtime/Core/Services/ShaderServices.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPropertyLookup.h"

@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Core/Services/ShaderServices.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/PluginInterface/ShaderCompilerExtPluginConfigure.h"

@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/ShadersModule.h"
 
+#include "Runtime/Core/Services/ShaderServices.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 

@@ -1,6 +1,6 @@
 #include "Modules/KolviAnalytics/CoreStats/DeviceInfoEvent.h"
 
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -261,7 +261,7 @@ namespace KolviEngine::Analytics
 
         IVRDevice* ActiveVRDevice()
         {
-            IVRDevice* device = GetIVRDevice();
+            IVRDevice* device = XRService::Get().Device();
             return device != nullptr && device->GetActive() ? device : nullptr;
         }
 
@@ -432,7 +432,7 @@ namespace KolviEngine::Analytics
             userDeviceIpd = active->GetUserDeviceIPD();
             stereoRenderingMode = active->GetStereoRenderingMode();
         }
-        IVRDevice* device = GetIVRDevice();
+        IVRDevice* device = XRService::Get().Device();
         if (device == nullptr)
             return;
         auto point = [](const Vector3f& v) { return Point{v.x, v.y, v.z}; };

@@ -1,5 +1,5 @@
 #include "Modules/KolviAnalytics/CoreStats/DeviceInfoEvent.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Services/XRServiceTestSupport.h"
 #include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Core/Services/ShellServices.h"
@@ -287,19 +287,12 @@ namespace KolviEngine::Analytics
             }
         };
 
-        // The process's VR device for one test.
-        struct ScopedVRDeviceForSources
-        {
-            IVRDevice* previous = GetIVRDevice();
-            explicit ScopedVRDeviceForSources(IVRDevice* device) { SetIVRDevice(device); }
-            ~ScopedVRDeviceForSources() { SetIVRDevice(previous); }
-        };
     } // namespace
 
     TEST(AnalyticsXRDeviceInfoEvent, TheVRDevicesAnswersFillTheXRSources)
     {
         ReportingVRDevice device;
-        ScopedVRDeviceForSources scoped(&device);
+        ScopedXRDevice scoped(&device);
         {
             XRDeviceInfoEvent e;
             EXPECT_EQ("headset", e.xrDeviceName);
@@ -333,7 +326,7 @@ namespace KolviEngine::Analytics
 
     TEST(AnalyticsXRDeviceInfoEvent, WithoutAVRDeviceEverySourceIsNeutral)
     {
-        ScopedVRDeviceForSources scoped(nullptr);
+        ScopedXRDevice scoped(nullptr);
         XRDeviceInfoEvent e;
         EXPECT_EQ("", e.xrDeviceName);
         EXPECT_FLOAT_EQ(-1.0f, e.aspectRatio);

@@ -10,23 +10,11 @@
 
 class IAnimation;
 class IAudio;
-class IAudioExtension;
 class IEnlighten;
-class IIMGUI;
-class IParticleSystem;
-class IPhysics;
-class IPhysics2D;
-class IRaycast;
 class ITextRendering;
-class IVRDevice;
-class IVRDeviceInitialization;
-class IVideo;
 class IWind;
-class IAnalytics;
 class ICaptureScreenshot;
-class IXRPreInit;
 class ISceneCullingExtension;
-class ICullingResultsExtension;
 
 #define KOLVI_MODULE_INTERFACE_SLOT(Type, Name)                                                                        \
     Type* Get##Name();                                                                                                 \
@@ -35,32 +23,14 @@ class ICullingResultsExtension;
 KOLVI_MODULE_INTERFACE_SLOT(IAnimation, IAnimation)
 KOLVI_MODULE_INTERFACE_SLOT(IAudio, IAudio)
 KOLVI_MODULE_INTERFACE_SLOT(IEnlighten, IEnlighten)
-KOLVI_MODULE_INTERFACE_SLOT(IIMGUI, IIMGUI)
-KOLVI_MODULE_INTERFACE_SLOT(IParticleSystem, IParticleSystem)
-KOLVI_MODULE_INTERFACE_SLOT(IPhysics, IPhysics)
-KOLVI_MODULE_INTERFACE_SLOT(IPhysics2D, IPhysics2D)
-KOLVI_MODULE_INTERFACE_SLOT(IRaycast, IRaycast)
 KOLVI_MODULE_INTERFACE_SLOT(ITextRendering, ITextRendering)
-KOLVI_MODULE_INTERFACE_SLOT(IVRDevice, IVRDevice)
-KOLVI_MODULE_INTERFACE_SLOT(IVRDeviceInitialization, VRDeviceInitialization)
-KOLVI_MODULE_INTERFACE_SLOT(IVideo, IVideo)
 KOLVI_MODULE_INTERFACE_SLOT(IWind, IWind)
-KOLVI_MODULE_INTERFACE_SLOT(IAnalytics, AnalyticsInterface)
 KOLVI_MODULE_INTERFACE_SLOT(ICaptureScreenshot, CaptureScreenshotImplementation)
-KOLVI_MODULE_INTERFACE_SLOT(IXRPreInit, XRPreInitInterface)
 
 #undef KOLVI_MODULE_INTERFACE_SLOT
 
-// Interfaces no module of this system publishes: always null.
-inline IAudioExtension* GetIAudioExtension()
-{
-    return nullptr;
-}
+// An interface no module of this system publishes: always null.
 inline ISceneCullingExtension* GetISceneCullingExtension()
-{
-    return nullptr;
-}
-inline ICullingResultsExtension* GetICullingResultsExtension()
 {
     return nullptr;
 }

@@ -45,13 +45,13 @@ TEST(ModuleRegistry, RecordsModulesAndRunsTheirHooks)
 
 TEST(ModuleInterfaces, NullUntilAModuleRegisters)
 {
-    EXPECT_EQ(GetIPhysics(), nullptr);
-    EXPECT_EQ(GetIAudioExtension(), nullptr);
+    EXPECT_EQ(GetIWind(), nullptr);
+    EXPECT_EQ(GetISceneCullingExtension(), nullptr);
     int fake = 0;
-    SetIPhysics(reinterpret_cast<IPhysics*>(&fake));
-    EXPECT_EQ(GetIPhysics(), reinterpret_cast<IPhysics*>(&fake));
-    SetIPhysics(nullptr);
-    EXPECT_EQ(GetIPhysics(), nullptr);
+    SetIWind(reinterpret_cast<IWind*>(&fake));
+    EXPECT_EQ(GetIWind(), reinterpret_cast<IWind*>(&fake));
+    SetIWind(nullptr);
+    EXPECT_EQ(GetIWind(), nullptr);
 }
 
 namespace

@@ -1,11 +1,15 @@
 #pragma once
-// What the engine asks of an XR device. The null implementation is a player with no device
+// The engine's one way into XR: the player loop's frame points, the pause and present
+// decisions, and the VR device that cameras, render loops, analytics and screen capture
+// talk to (Runtime/Misc/VRDeviceInterface.h). The XR module installs it when it starts, the
+// VR module its own in its place. The null implementation is a player with no device
 // loaded: it allows every pause change, presents nothing itself, starts no scene and has
-// no stereo targets. Main thread (the render thread for ActiveForRendering and
-// GetStereoTarget, which the device answers without locks).
+// no device nor stereo targets. Main thread (the render thread for ActiveForRendering,
+// GetStereoTarget and Device, which the device answers without locks).
 
 #include "Runtime/Core/Services/Service.h"
 
+class IVRDevice;
 class RenderSurfaceBase;
 
 class XRService
@@ -36,6 +40,9 @@ class XRService
     virtual bool ActiveForRendering() = 0;
     // The eye's render target; null when the device gives none.
     virtual RenderSurfaceBase* GetStereoTarget(int eye) = 0;
+    // The VR device the XR layer registered (the display's shim where a display took
+    // operations over); null while none is: callers then take their non-VR path.
+    virtual IVRDevice* Device() = 0;
 };
 
 // The answers without the subsystem; tests derive from it to record the calls they check.
@@ -54,4 +61,5 @@ class NullXRService : public XRService
     float RefreshRate() override { return 0.0f; }
     bool ActiveForRendering() override { return false; }
     RenderSurfaceBase* GetStereoTarget(int) override { return nullptr; }
+    IVRDevice* Device() override { return nullptr; }
 };

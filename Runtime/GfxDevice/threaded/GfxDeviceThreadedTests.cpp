@@ -1,3 +1,4 @@
+#include "Runtime/Core/Services/ShaderServices.h"
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/GfxDevice/GfxAsyncReadbackData.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"

@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/ShaderImpl/ShaderPropertyLookup.h"
 
+#include "Runtime/Core/Services/ShaderServices.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamsNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

@@ -5,7 +5,7 @@
 // scope that other tests' sources also use.
 #include "KolviEngine/Camera.h"
 #include "KolviEngine/GameObject.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Services/XRServiceTestSupport.h"
 #include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -51,14 +52,14 @@ namespace tracked_pose_camera_tests
                 return true;
             }();
             (void)s_Recording;
-            m_Previous = GetIVRDevice();
+            m_XR.emplace();
         }
         void TearDown() override
         {
-            SetIVRDevice(m_Previous);
+            m_XR.reset();
             WidgetTest::TearDown();
         }
-        IVRDevice* m_Previous = nullptr;
+        std::optional<ScopedXRDevice> m_XR;
     };
 
     TEST_F(TrackedPoseDriverCameraTest, AStereoCameraStopsTrackingByItselfWhileTheDriverLives)
@@ -75,7 +76,7 @@ namespace tracked_pose_camera_tests
         {
             SCOPED_TRACE(row.name);
             g_Switches.clear();
-            SetIVRDevice(row.stereo ? &headset : m_Previous);
+            m_XR->Set(row.stereo ? &headset : nullptr);
             Ref<KolviEngine::GameObject> object = MakePlain("Headset");
             object->SetActive(false);
             void* camera = nullptr;

@@ -8,7 +8,7 @@
 #include "Modules/XR/XRScriptingClasses.h"
 #include "Modules/XR/XRSubsystemManager.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Modules/XR/RegisteredVRDevice.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -193,7 +193,7 @@ namespace
     {
         if (outHandle == nullptr)
             return 2;
-        IVRDevice* device = GetIVRDevice();
+        IVRDevice* device = GetRegisteredVRDevice();
         if (device == nullptr)
             return 1;
         void* handle = device->GetNativeHandleOverride();

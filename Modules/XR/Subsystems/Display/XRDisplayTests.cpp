@@ -1,7 +1,7 @@
 #include "Modules/XR/Subsystems/Display/XRDisplaySubsystem.h"
 #include "Modules/XR/XREngineCallbacks.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Modules/XR/RegisteredVRDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -416,7 +416,7 @@ namespace
 
 TEST_F(XRDisplayTest, WhileInitialisedTheDisplayAnswersTheEnginesVRDevice)
 {
-    IVRDevice* device = GetIVRDevice();
+    IVRDevice* device = GetRegisteredVRDevice();
     ASSERT_NE(nullptr, device);
     EXPECT_TRUE(device->IsDisplaySubsystem());
     EXPECT_FALSE(device->GetActive());
@@ -463,7 +463,7 @@ TEST_F(XRDisplayTest, WhileInitialisedTheDisplayAnswersTheEnginesVRDevice)
     EXPECT_FALSE(device->IsRenderingEye());
 
     display->Shutdown();
-    EXPECT_EQ(nullptr, GetIVRDevice());
+    EXPECT_EQ(nullptr, GetRegisteredVRDevice());
 }
 
 namespace

@@ -10,7 +10,7 @@
 #include "Modules/XR/VRDeviceShim.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilters.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Modules/XR/RegisteredVRDevice.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -424,7 +424,7 @@ namespace XRDisplayAsVRDevice
     // which puts its eyes (these, through the shim) side by side.
     void MirrorToGameView(void* userData, int mode)
     {
-        const IVRDevice* engineDevice = GetIVRDevice();
+        const IVRDevice* engineDevice = GetRegisteredVRDevice();
         const int viewMode = engineDevice != nullptr ? engineDevice->GetMirrorViewMode() : kVRMirrorViewLeftEye;
         if (viewMode == kVRMirrorViewSideBySide || viewMode == kVRMirrorViewSideBySideFullEyes)
             if (IVRDevice* wrapped = IVRDeviceShim::Get().GetWrappedDevice())
