@@ -19,7 +19,7 @@
 #include "Runtime/Input/TimeManagerTestSupport.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Services/ScopedService.h"
-#include "Runtime/PreloadManager/SceneLoadHooks.h"
+#include "Runtime/Core/Services/ScriptingServices.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/SceneManager/KolviScene.h"

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GeometryJobs.h"
 
+#include "Runtime/Core/Services/ShaderServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/JobSystem.h"

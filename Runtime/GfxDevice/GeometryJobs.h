@@ -19,7 +19,6 @@
 // the other opened. Job functions run on workers and touch only their job data and the
 // write pointers. A slot is finished once even when two threads wait on it.
 
-#include "Runtime/Core/Services/Service.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Jobs/JobTypes.h"
 
@@ -145,21 +144,3 @@ namespace GeometryJobTable
     void Cleanup();
 
 } // namespace GeometryJobTable
-
-// The upload of a compute-buffer job's block into its buffer; the compute-buffer owner
-// (shaders) installs it. The null implementation drops the block. Called on the thread
-// that completes the job.
-class ComputeBufferUploadService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(ComputeBufferUploadService)
-    virtual ~ComputeBufferUploadService() = default;
-    virtual void SetData(ComputeBuffer* buffer, GfxDevice& device, const void* data, uint32_t size,
-                         uint32_t offset) = 0;
-};
-
-class NullComputeBufferUploadService : public ComputeBufferUploadService
-{
-  public:
-    void SetData(ComputeBuffer*, GfxDevice&, const void*, uint32_t, uint32_t) override {}
-};

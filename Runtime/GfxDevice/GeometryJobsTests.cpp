@@ -1,3 +1,4 @@
+#include "Runtime/Core/Services/ShaderServices.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"

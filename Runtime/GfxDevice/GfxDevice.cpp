@@ -1,4 +1,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
+
+#include "Runtime/Core/Services/GraphicsServices.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDrawBuffersBatch.h"
 

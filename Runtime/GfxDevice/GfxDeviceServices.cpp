@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 
+#include "Runtime/Core/Services/GraphicsServices.h"
+
 KOLVI_SERVICE(DynamicGeometryService, NullDynamicGeometryService, Subsystem::kMeshes)
 KOLVI_SERVICE(ImmediateModeService, NullImmediateModeService, Subsystem::kGraphicsDevice)
 KOLVI_SERVICE(CommandBufferPluginService, NullCommandBufferPluginService, Subsystem::kCommandBuffers)

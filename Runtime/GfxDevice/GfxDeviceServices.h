@@ -1,9 +1,10 @@
 #pragma once
 // What the graphics device asks of the subsystems built above it: the meshes' per-frame
-// dynamic geometry buffer, the immediate-mode object, the command buffers' hand-over to
-// native plug-ins, the shaders' capability set-up and global textures, the render
-// targets' and textures' part of the device's start, reset and shutdown, and the plug-ins'
-// extension queries.
+// dynamic geometry buffer, the immediate-mode object, the shaders' capability set-up and
+// global textures, the render targets' part of the device's start, reset and shutdown, the
+// plug-ins' extension queries and the quality level's vertical sync. The command buffers'
+// hand-over and the textures' reload, which the graphics area provides, are with its other
+// small services (Runtime/Core/Services/GraphicsServices.h).
 //
 // Each is a service (Runtime/Core/Services/Service.h): the subsystem that owns the work
 // installs its implementation when it registers, and the null implementation, in place
@@ -81,16 +82,6 @@ class ImmediateModeService
     virtual void End(void* immediate, GfxDevice& device) = 0;
 };
 
-// The command buffers' hand-over of a buffer the device executes to the native plug-ins.
-class CommandBufferPluginService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(CommandBufferPluginService)
-    virtual ~CommandBufferPluginService() = default;
-
-    virtual void ExecuteCommandBuffer(void* commandBuffer) = 0;
-};
-
 // The shaders' part of the device: the capability set-up's final step once the device
 // exists (the engine-wide graphicsCapsInitialized callbacks are raised right after it), and
 // the global property sheet that takes the framebuffer-fetch inputs of render passes.
@@ -121,16 +112,6 @@ class RenderTargetsService
     virtual void ReloadRenderTextures() = 0;
     // Retires the GPU fences the device reports passed.
     virtual void UpdateGpuFences(GfxDevice& device) = 0;
-};
-
-// The textures' upload again after a lost context (ReloadGfxResources).
-class TextureReloadService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(TextureReloadService)
-    virtual ~TextureReloadService() = default;
-
-    virtual void ReloadTextures() = 0;
 };
 
 // The active quality level's vertical sync count, which the device's frame timing records.
@@ -185,12 +166,6 @@ class NullImmediateModeService : public ImmediateModeService
     void End(void*, GfxDevice&) override {}
 };
 
-class NullCommandBufferPluginService : public CommandBufferPluginService
-{
-  public:
-    void ExecuteCommandBuffer(void*) override {}
-};
-
 class NullDeviceShadersService : public DeviceShadersService
 {
   public:
@@ -206,12 +181,6 @@ class NullRenderTargetsService : public RenderTargetsService
     void AfterDeviceDestroyed() override {}
     void ReloadRenderTextures() override {}
     void UpdateGpuFences(GfxDevice&) override {}
-};
-
-class NullTextureReloadService : public TextureReloadService
-{
-  public:
-    void ReloadTextures() override {}
 };
 
 class NullPluginExtensionService : public PluginExtensionService

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
+#include "Runtime/Core/Services/GraphicsServices.h"
 #include "Runtime/GfxDevice/GfxDeviceBackEnds.h"
 
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/CustomRenderTextureManager.h"
 
+#include "Runtime/Core/Services/GraphicsServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"

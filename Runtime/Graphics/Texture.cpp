@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Texture.h"
 
+#include "Runtime/Core/Services/GraphicsServices.h"
 #include "Runtime/VirtualFileSystem/FileUtilities.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

@@ -16,7 +16,6 @@
 // Threading: main thread only; nothing is locked.
 
 #include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/Core/Services/Service.h"
 #include "Runtime/Utilities/ProcessClock.h"
 
 #include <cstdint>
@@ -150,19 +149,3 @@ void SetTargetFrameRate(int32_t framesPerSecond);
 
 // Registers the class (idempotent).
 void RegisterClass_TimeManager();
-
-// The collector's share of a frame's idle time. The scripting runtime installs its
-// incremental collector when it starts; the null implementation collects nothing.
-class IdleCollectService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(IdleCollectService)
-    virtual ~IdleCollectService() = default;
-    virtual void CollectFor(uint64_t nanoseconds) = 0;
-};
-
-class NullIdleCollectService : public IdleCollectService
-{
-  public:
-    void CollectFor(uint64_t) override {}
-};

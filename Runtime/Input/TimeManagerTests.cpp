@@ -1,6 +1,7 @@
 #include "Runtime/Input/TimeManager.h"
 
 #include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Services/ScriptingServices.h"
 #include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"

@@ -1,7 +1,8 @@
 #pragma once
 // Services through which the frame-level player services, the native player-loop steps,
-// the quit and the scene loader reach audio, the splash screen, texture streaming and
-// custom render textures. XR and game controllers are services too (Runtime/Core/Services).
+// the quit and the scene loader reach audio and the splash screen. Texture streaming and
+// custom render textures are with the graphics area's other small services, XR and game
+// controllers services of their own (Runtime/Core/Services).
 //
 // Each owning subsystem installs its implementation at its start-up (and puts the null one
 // back at shutdown). The null implementations answer as a player without that subsystem:
@@ -47,34 +48,4 @@ class NullSplashScreenService : public SplashScreenService
   public:
     bool IsShowing() override { return false; }
     void Draw() override {}
-};
-
-// The custom render textures' update of the frame.
-class CustomRenderTextureService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(CustomRenderTextureService)
-    virtual ~CustomRenderTextureService() = default;
-    virtual void UpdateCustomRenderTextures() = 0;
-};
-
-class NullCustomRenderTextureService : public CustomRenderTextureService
-{
-  public:
-    void UpdateCustomRenderTextures() override {}
-};
-
-// The texture streaming manager's update of the frame.
-class TextureStreamingService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(TextureStreamingService)
-    virtual ~TextureStreamingService() = default;
-    virtual void UpdateTextureStreaming() = 0;
-};
-
-class NullTextureStreamingService : public TextureStreamingService
-{
-  public:
-    void UpdateTextureStreaming() override {}
 };

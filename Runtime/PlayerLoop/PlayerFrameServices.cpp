@@ -1,5 +1,6 @@
 #include "Runtime/PlayerLoop/PlayerFrameServices.h"
 
+#include "Runtime/Core/Services/GraphicsServices.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/CameraModule.h"

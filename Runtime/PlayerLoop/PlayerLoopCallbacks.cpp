@@ -3,6 +3,7 @@
 #include "Runtime/2D/Sorting/SortingGroupManager.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/CameraModule.h"
+#include "Runtime/Core/Services/GraphicsServices.h"
 #include "Runtime/Mono/ManagedApplicationEvents.h"
 #include "Runtime/Core/Services/InputPackageService.h"
 #include "Runtime/Core/Services/ParticlesService.h"

@@ -5,6 +5,7 @@
 // capture of logged errors.
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Core/Services/GraphicsServices.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"

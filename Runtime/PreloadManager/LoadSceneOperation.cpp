@@ -9,6 +9,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Services/GameControllersService.h"
 #include "Runtime/Core/Services/PhysicsService.h"
+#include "Runtime/Core/Services/ScriptingServices.h"
 #include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/GameCode/UnloadObjects.h"
 #include "Runtime/Input/TimeManager.h"

@@ -1,3 +1,4 @@
+#include "Runtime/Core/Services/ScriptingServices.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 

@@ -1,5 +1,7 @@
 #include "Runtime/PreloadManager/SceneLoadHooks.h"
 
+#include "Runtime/Core/Services/ScriptingServices.h"
+
 KOLVI_SERVICE(RealtimeGISceneLoadService, NullRealtimeGISceneLoadService, Subsystem::kRealtimeGI)
 KOLVI_SERVICE(SceneLoadHousekeepingService, NullSceneLoadHousekeepingService, Subsystem::kObjectModel)
 KOLVI_SERVICE(AfterFirstSceneLoadService, NullAfterFirstSceneLoadService, Subsystem::kManagedEngineApi)

@@ -58,17 +58,3 @@ class NullSceneLoadHousekeepingService : public SceneLoadHousekeepingService
   public:
     void AfterLevelLoad() override {}
 };
-
-class AfterFirstSceneLoadService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(AfterFirstSceneLoadService)
-    virtual ~AfterFirstSceneLoadService() = default;
-    virtual void RunAfterSceneLoadInitializeMethods() = 0;
-};
-
-class NullAfterFirstSceneLoadService : public AfterFirstSceneLoadService
-{
-  public:
-    void RunAfterSceneLoadInitializeMethods() override {}
-};

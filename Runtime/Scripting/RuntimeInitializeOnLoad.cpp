@@ -1,8 +1,8 @@
 #include "Runtime/Scripting/RuntimeInitializeOnLoad.h"
 
+#include "Runtime/Core/Services/ScriptingServices.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/PreloadManager/SceneLoadHooks.h"
 #include "Runtime/Scripting/AttributeIterator.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"

@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/ComputeBuffer.h"
 
+#include "Runtime/Core/Services/ShaderServices.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

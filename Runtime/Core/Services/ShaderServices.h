@@ -1,11 +1,15 @@
 #pragma once
-// The small services the shader subsystem provides (Runtime/Shaders/ShadersModule.cpp installs
-// them at start-up): the built-in clear shader's passes, the global keyword indices and the
-// property names that are not built in. Each null implementation is a player without shaders.
+// The small services the shader area provides (Runtime/Shaders installs them at start-up):
+// the built-in clear shader's passes, the global keyword indices, the property names that
+// are not built in, and the compute buffers' upload of a finished job's block. Each null
+// implementation is a player without shaders.
 
 #include "Runtime/Core/Services/Service.h"
 
 #include <cstdint>
+
+class ComputeBuffer;
+class GfxDevice;
 
 // The clear by drawing (Runtime/Graphics/GraphicsHelper.h); the null one means no shaders at
 // all (the clear quad is then not drawn).
@@ -60,4 +64,22 @@ class NullShaderPropertyNameService : public ShaderPropertyNameService
 {
   public:
     int ResolveName(const char* name) override;
+};
+
+// The upload of a compute-buffer job's block into its buffer; the compute-buffer owner
+// (shaders) installs it. The null implementation drops the block. Called on the thread
+// that completes the job.
+class ComputeBufferUploadService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(ComputeBufferUploadService)
+    virtual ~ComputeBufferUploadService() = default;
+    virtual void SetData(ComputeBuffer* buffer, GfxDevice& device, const void* data, uint32_t size,
+                         uint32_t offset) = 0;
+};
+
+class NullComputeBufferUploadService : public ComputeBufferUploadService
+{
+  public:
+    void SetData(ComputeBuffer*, GfxDevice&, const void*, uint32_t, uint32_t) override {}
 };

@@ -2,6 +2,7 @@
 // Keeps the device's services (GfxDeviceServices.h) as they are when the scope starts and
 // puts them back when it ends, whatever a test installed in between.
 
+#include "Runtime/Core/Services/GraphicsServices.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/PluginInterface/PluginInterface.h"

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 
+#include "Runtime/Core/Services/GraphicsServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
