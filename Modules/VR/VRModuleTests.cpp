@@ -288,25 +288,28 @@ TEST_F(VRModuleFixture, LoadingStopsAtNoneOrAtTheFirstDeviceThatInitialises)
     EXPECT_EQ("init", g_VRBackEnd.calls.back());
 }
 
-// Cameras, render loops, analytics and screen capture see the loaded device only through the
-// XR service: the VR module's, and the XR module's that it puts back when it stops.
-TEST_F(VRModuleFixture, TheEngineReachesTheLoadedDeviceThroughTheXRService)
+namespace
 {
-    Enable({"Fake"});
-    VRModule::RegisterDevice(FakeVRDevice("Fake"));
-    EXPECT_EQ(nullptr, XRService::Get().Device());
-    EXPECT_FALSE(XRService::Get().DevicePresent());
+    // Cameras, render loops, analytics and screen capture see the loaded device only through
+    // the XR service: the VR module's, and the XR module's that it puts back when it stops.
+    TEST_F(VRModuleFixture, TheEngineReachesTheLoadedDeviceThroughTheXRService)
+    {
+        Enable({"Fake"});
+        VRModule::RegisterDevice(FakeVRDevice("Fake"));
+        EXPECT_EQ(nullptr, XRService::Get().Device());
+        EXPECT_FALSE(XRService::Get().DevicePresent());
 
-    Module().LoadFirstDevice({"Fake"}, true);
-    ASSERT_NE(nullptr, Loaded());
-    EXPECT_EQ(GetRegisteredVRDevice(), XRService::Get().Device());
-    EXPECT_TRUE(XRService::Get().DevicePresent());
-    EXPECT_EQ(GetRegisteredVRDevice(), XRModule::GetService().Device());
+        Module().LoadFirstDevice({"Fake"}, true);
+        ASSERT_NE(nullptr, Loaded());
+        EXPECT_EQ(GetRegisteredVRDevice(), XRService::Get().Device());
+        EXPECT_TRUE(XRService::Get().DevicePresent());
+        EXPECT_EQ(GetRegisteredVRDevice(), XRModule::GetService().Device());
 
-    Module().UnloadDevice();
-    EXPECT_EQ(nullptr, XRService::Get().Device());
-    EXPECT_EQ(nullptr, XRModule::GetService().Device());
-}
+        Module().UnloadDevice();
+        EXPECT_EQ(nullptr, XRService::Get().Device());
+        EXPECT_EQ(nullptr, XRModule::GetService().Device());
+    }
+} // namespace
 
 TEST_F(VRModuleFixture, RenderScalesAreKeptAcrossAnUnloadAndReload)
 {
