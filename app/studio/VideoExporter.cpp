@@ -1,6 +1,8 @@
 #include "VideoExporter.h"
 
 #include "KolviEngine/Application.h"
+#include "KolviEngine/Canvas.h"
+#include "KolviEngine/Renderer.h"
 #include "KolviEngine/AudioClip.h"
 #include "KolviEngine/Color.h"
 #include "KolviEngine/Debug.h"
@@ -25,6 +27,7 @@
 #include "platform/kits/NativeFileDialogs.h"
 #include "platform/kits/Tween.h"
 #include "textmesh/GLR_Text.h"
+#include "ui/Graphic.h"
 #include "platform/media/Mp4Recorder.h"
 #include "xk/array.h"
 #include "xk/register.h"
@@ -97,8 +100,9 @@ namespace Studio
     namespace
     {
         constexpr int kExportSampleRate = 48000;
-        // How long an engine frame goes on committing drawings whose pictures are ready.
-        constexpr std::chrono::milliseconds kExportFrameBudget{50};
+        // How long an engine frame goes on committing drawings: the screen is drawn a few
+        // times a second while the export runs, and answers a cancel as often.
+        constexpr std::chrono::milliseconds kExportFrameBudget{250};
 
         // A colour channel as the target's 8 bits hold it.
         uint8_t ColourByte(float v)
@@ -114,10 +118,102 @@ namespace Studio
             std::string path, error;
         };
 
+        // What the screen draws behind the export's panel, put away while the export runs: the
+        // panel stands for the studio meanwhile, and every pixel drawn behind it is processor
+        // time the encoder shares (the software rasteriser drew a 1080p studio in some 80 ms of
+        // processor time a frame, as much as the encoder took for a drawing). The shade's colour
+        // goes into the camera's clear colour, so the screen keeps its look without a blend
+        // over every pixel; the notices the export shows stay up.
+        class BehindTheExport
+        {
+          public:
+            void Hide(StudioScreen& screen, VideoExporter& exporter, const Ref<KolviEngine::Camera>& camera)
+            {
+                Show();
+                for (const Ref<KolviEngine::GameObject>& view :
+                     {screen.frameView, screen.backgroundView, screen.frameStrokes})
+                    if (view)
+                        if (Ref<KolviEngine::Renderer> renderer = view->GetComponent<KolviEngine::Renderer>())
+                            if (renderer->get_enabled())
+                            {
+                                renderer->set_enabled(false);
+                                m_Renderers.push_back(renderer);
+                            }
+                if (Ref<KolviEngine::Canvas> canvas = screen.toolsCanvas)
+                    if (canvas->get_enabled())
+                    {
+                        canvas->set_enabled(false);
+                        m_Canvas = canvas;
+                    }
+                const Ref<KolviEngine::GameObject> overlay = exporter.exportOverlay;
+                if (!overlay)
+                    return;
+                // The overlay's siblings drawn before it lay under its shade.
+                const Ref<KolviEngine::Transform> parent = overlay->get_transform()->get_parent();
+                for (int32_t i = 0, n = parent ? parent->get_childCount() : 0; i < n; ++i)
+                {
+                    const Ref<KolviEngine::GameObject> sibling = parent->GetChild(i)->get_gameObject();
+                    if (sibling.raw() == overlay.raw())
+                        break;
+                    const bool kept = sibling.raw() == exporter.notice.raw() ||
+                                      sibling.raw() == exporter.delayedPanel.raw() ||
+                                      sibling.raw() == exporter.smallExportNotice.raw();
+                    if (!kept && sibling->get_activeSelf())
+                    {
+                        sibling->SetActive(false);
+                        m_Siblings.push_back(sibling);
+                    }
+                }
+                Ref<KolviEngine::UI::Graphic> shade = overlay->GetComponent<KolviEngine::UI::Graphic>();
+                if (camera && shade && shade->get_enabled())
+                {
+                    const KolviEngine::Color clear = camera->get_backgroundColor(), tint = shade->get_color();
+                    const float a = std::clamp(tint.a, 0.0f, 1.0f);
+                    auto mix = [a](float under, float over) { return under * (1 - a) + over * a; };
+                    camera->set_backgroundColor(
+                        KolviEngine::Color(mix(clear.r, tint.r), mix(clear.g, tint.g), mix(clear.b, tint.b), clear.a));
+                    shade->set_enabled(false);
+                    m_Camera = camera;
+                    m_Clear = clear;
+                    m_Shade = shade;
+                }
+            }
+            // Everything as it was; idempotent.
+            void Show()
+            {
+                for (const Ref<KolviEngine::Renderer>& renderer : m_Renderers)
+                    if (renderer)
+                        renderer->set_enabled(true);
+                for (const Ref<KolviEngine::GameObject>& sibling : m_Siblings)
+                    if (sibling)
+                        sibling->SetActive(true);
+                if (m_Canvas)
+                    m_Canvas->set_enabled(true);
+                if (m_Shade)
+                    m_Shade->set_enabled(true);
+                if (m_Camera)
+                    m_Camera->set_backgroundColor(m_Clear);
+                m_Renderers.clear();
+                m_Siblings.clear();
+                m_Canvas = nullptr;
+                m_Shade = nullptr;
+                m_Camera = nullptr;
+            }
+
+          private:
+            std::vector<Ref<KolviEngine::Renderer>> m_Renderers;
+            std::vector<Ref<KolviEngine::GameObject>> m_Siblings;
+            Ref<KolviEngine::Canvas> m_Canvas;
+            Ref<KolviEngine::UI::Graphic> m_Shade;
+            Ref<KolviEngine::Camera> m_Camera;
+            KolviEngine::Color m_Clear;
+        };
+
         struct ExportState
         {
             std::unique_ptr<media::Mp4Recorder> recorder;
             std::shared_ptr<Finish> finish;
+            BehindTheExport behind;
         };
         ExportState s_Export;
 
@@ -253,6 +349,7 @@ namespace Studio
 
     void VideoExporter::RestoreAfterRecording()
     {
+        s_Export.behind.Show();
         isRecording = false;
         finishRequested = false;
         cancelRequested = false;
@@ -504,6 +601,7 @@ namespace Studio
             Log("[Export] progress " + std::to_string(done) + "/" + std::to_string(frames));
         };
         ShowPanel(progressPanel, true);
+        s_Export.behind.Hide(*screen, *this, camera);
         progress(0, false);
         Clock::time_point frameStart = Clock::now();
         for (int32_t f = 1; f <= frames && ok && !finishRequested && !cancelRequested; ++f)
@@ -524,7 +622,7 @@ namespace Studio
             // The next drawing goes in this frame too while its picture is made already and
             // the frame is young: the screen is drawn once for a few drawings, not for each,
             // and still answers a cancel several times a second.
-            if (f < frames && pictures->Ready(size_t(f)) && Clock::now() - frameStart < kExportFrameBudget)
+            if (f < frames && Clock::now() - frameStart < kExportFrameBudget)
                 continue;
             co_yield nullptr;
             frameStart = Clock::now();

@@ -4,15 +4,20 @@
 // same run, in this process: the same ten drawings decoded once beforehand, fitted into
 // 1920x1080 the way the export shows the canvas (each pixel the canvas pixel under its centre),
 // committed with the same times and repeats (ceil(63 n / 25) video frames) to an
-// media::Mp4Recorder of the same settings, the file finished.
+// media::Mp4Recorder of the same settings (the size, 30 frames a second, the default bit rate and
+// key frames, no sound, as the project has none), the file finished. Three pairs, the one that
+// goes first changing every pair, so that neither always meets the other's warm caches or the
+// machine's load alone.
 //
 // The export's wall time is the sum of the player's frame times (--frame-stats) from the frame
 // that logged "[Export] started" to the one that logged "[Export] finished"; the reference's is
-// its own clock around the recording. Printed: both, their ratio (the aim: at most 1.3), the
-// export's speed against real time (n x 0.084 s of video; the aim: at least 3 on a quiet
-// machine), the main thread's median processor time per engine frame while it exported, and the
-// player's memory: resident before the export, the most sampled while it ran (--rss-at every 10
-// frames) and the most of the whole run (the aim for 1,000 drawings: under 600 MB), with the
+// its own clock around the recording. Printed: the medians of both (export_s, export_s_ref), the
+// median of the pairs' ratios (export_s_x; the aim: at most 1.3), the export's speed against real
+// time (n x 0.084 s of video; the aim: at least 3 on a quiet machine), the main thread's median
+// processor time per engine frame while it exported, and memory: the player's resident size
+// before the export, the most sampled while it ran (--rss-at every 10 frames) and the most of the
+// whole run (the aim for 1,000 drawings: under 600 MB), and how far each side's resident size rose
+// over its own start (rss_growth_MB for the export, rss_growth_MB_ref for the recorder), with the
 // machine's load average at the start and the end. The player's home, the project and both
 // videos live in the bench's temporary folder, removed when it ends. That the
 // two did the same work is checked, not assumed: both files hold the same number of video
@@ -45,6 +50,7 @@ extern "C"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -213,8 +219,20 @@ namespace
         return stream.good();
     }
 
+    // A figure of this process's /proc status ("VmRSS", "VmHWM") in MB; 0 when unread.
+    double StatusMB(const char* key)
+    {
+        std::ifstream in("/proc/self/status");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(key, 0) == 0 && line.size() > std::strlen(key) && line[std::strlen(key)] == ':')
+                return std::strtod(line.c_str() + std::strlen(key) + 1, nullptr) * 1024 / 1e6;
+        return 0;
+    }
+
     // The recorder alone on the project's drawings: seconds, or a negative number on failure.
-    double RecorderAlone(const Project& project, int drawings, const std::string& path)
+    // `growthMB`: how far this process's resident memory rose above its size before the
+    // recording (its peak reset first), the figure beside the export's.
+    double RecorderAlone(const Project& project, int drawings, const std::string& path, double& growthMB)
     {
         std::vector<std::vector<uint8_t>> pictures;
         for (const std::vector<uint8_t>& png : project.pngs)
@@ -225,6 +243,9 @@ namespace
                 return -1;
             pictures.push_back(Fit(rgba, w, h));
         }
+        // Writing 5 resets the peak resident size to the present one.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const double before = StatusMB("VmRSS");
         const auto start = std::chrono::steady_clock::now();
         media::RecorderSettings settings;
         settings.width = kWidth;
@@ -243,7 +264,10 @@ namespace
         }
         if (recorder->WaitFinished(&error).empty())
             return -1;
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        recorder.reset();
+        growthMB = StatusMB("VmHWM") - before;
+        return seconds;
     }
 
     double Median(std::vector<double> v)
@@ -338,23 +362,40 @@ namespace
         }
         const std::string referencePath = scratch + "/project-" + std::to_string(drawings) + "/reference.mp4";
         ExportRun run;
-        double reference = 0;
+        benchsupport::SideBySide wall("export_s"), growth("rss_growth_MB");
+        std::vector<double> cpus;
+        double peakMB = 0, duringMB = 0, beforeMB = 0;
+        int64_t iteration = 0;
         for (auto _ : state)
         {
+            // Side by side, so that the machine's load meets both, and first in turn, so that
+            // neither finds the other's warm caches every time.
+            const bool studioFirst = iteration++ % 2 == 0;
+            double reference = 0, referenceGrowth = 0;
+            if (!studioFirst && (reference = RecorderAlone(project, drawings, referencePath, referenceGrowth)) <= 0)
+            {
+                state.SkipWithError("the reference failed");
+                return;
+            }
             std::string why;
-            // Side by side, so that the machine's load meets both.
+            run = ExportRun{};
             if (!StudioExport(work, project, drawings, run, why))
             {
                 state.SkipWithError(why.c_str());
                 return;
             }
-            reference = RecorderAlone(project, drawings, referencePath);
-            if (reference <= 0)
+            if (studioFirst && (reference = RecorderAlone(project, drawings, referencePath, referenceGrowth)) <= 0)
             {
                 state.SkipWithError("the reference failed");
                 return;
             }
             state.SetIterationTime(run.seconds);
+            wall.Add(run.seconds, reference);
+            growth.Add(run.rssDuringMB - run.rssBeforeMB, referenceGrowth);
+            cpus.push_back(run.frameCpuMs);
+            peakMB = std::max(peakMB, run.peakMB);
+            duringMB = std::max(duringMB, run.rssDuringMB);
+            beforeMB = std::max(beforeMB, run.rssBeforeMB);
         }
         const int64_t videoFrames = EndOfFrame(drawings);
         const std::vector<int64_t> wanted = {0, videoFrames / 2, videoFrames - 1};
@@ -369,15 +410,15 @@ namespace
             difference = std::max(difference, mean);
             apart = std::max(apart, share);
         }
-        state.counters["export_s"] = run.seconds;
-        state.counters["recorder_s"] = reference;
-        state.counters["ratio"] = run.seconds / reference;
-        state.counters["realtime_x"] = run.seconds > 0 ? drawings * 0.084 / run.seconds : 0;
-        state.counters["recorder_realtime_x"] = drawings * 0.084 / reference;
-        state.counters["frame_cpu_ms"] = run.frameCpuMs;
-        state.counters["rss_before_MB"] = run.rssBeforeMB;
-        state.counters["rss_during_MB"] = run.rssDuringMB;
-        state.counters["peak_rss_MB"] = run.peakMB;
+        wall.Report(state);
+        growth.Report(state);
+        const double exportSeconds = state.counters["export_s"], recorderSeconds = state.counters["export_s_ref"];
+        state.counters["realtime_x"] = exportSeconds > 0 ? drawings * 0.084 / exportSeconds : 0;
+        state.counters["recorder_realtime_x"] = recorderSeconds > 0 ? drawings * 0.084 / recorderSeconds : 0;
+        state.counters["frame_cpu_ms"] = benchsupport::Median(cpus);
+        state.counters["rss_before_MB"] = beforeMB;
+        state.counters["rss_during_MB"] = duringMB;
+        state.counters["peak_rss_MB"] = peakMB;
         state.counters["video_frames"] = double(studioFrames);
         state.counters["recorder_video_frames"] = double(referenceFrames);
         state.counters["luma_difference"] = difference;
@@ -404,12 +445,13 @@ namespace
         ->Apply(
             [](benchmark::internal::Benchmark* b)
             {
+                // Three pairs: the median ratio stands even when another process's burst falls
+                // on one of them.
                 if (kolvi::bench::RunOnce())
-                    b->Arg(12);
+                    b->Arg(12)->Iterations(1);
                 else
-                    b->Arg(200)->Arg(1000);
+                    b->Arg(200)->Arg(1000)->Iterations(3);
             })
         ->UseManualTime()
-        ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
 } // namespace

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end tests of the studio's video export on a 100-frame project that the tests write
 # (kolvi_make_project), at 480 x 270 on a 960 x 540 screen: the export panel shows which
-# frame it records of how many, the log says "[Export] progress N/M" along the way, and the
-# panel's cancel ends an export without a video: no MP4 is left under the export's name, and
-# an earlier export of that name stays as it was. In playback, a click at the start of the
+# frame it records of how many over the shade alone (the studio behind it is not drawn while
+# it records), the log says "[Export] progress N/M" along the way, and the panel's cancel ends
+# an export without a video: no MP4 is left under the export's name, and an earlier export of
+# that name stays as it was. In playback, a click at the start of the
 # project's sound is heard when the first frame is seen, pass after pass (--audio wav:). Every
 # step waits for the program's own line. Without the video libraries a bundle without video
 # still runs and the export fails with one message.
@@ -79,6 +80,13 @@ if run export 0 --bundle "$APP" --home "$HOME_DIR" --screen 960x540@1 --script "
     leftovers=$(find "$HOME_DIR" -name '*.mp4' ! -path "$EXPORT" | wc -l)
     [ "$leftovers" -eq 0 ] || fail "$leftovers MP4 files left besides the export"
     [ -s "$WORK/01-progress.png" ] || fail "no screenshot of the progress"
+    # While it records only the panel is drawn (with the small export's notice and the
+    # demonstration's button): the studio behind it is not, the shade's colour stands for it.
+    for region in "0 0 280 538" "680 150 958 538" "300 360 660 538"; do
+        # shellcheck disable=SC2086
+        n=$(ink "$WORK/01-progress.png" $region "62 62 68")
+        [ "$n" -eq 0 ] || fail "$n points of the studio drawn behind the export's panel in $region"
+    done
     # After the cancel the studio is back: the panel and the dimming are gone from the canvas.
     [ -s "$WORK/02-cancelled.png" ] && probe cancelled "$WORK/02-cancelled.png" "480 280=255 255 255" \
         "350 300=255 255 255"
