@@ -2,13 +2,17 @@
 // objects, targets followed through hierarchy edits, rebinding after a source subtree, a clip or a
 // domain reload changes, published bindings, material values, and constant curves cut or kept.
 
+#include "Modules/Animation/AnimatorBindings.h"
 #include "Modules/Animation/AnimatorTestFixture.h"
 #include "Modules/Animation/Bindings/CameraAnimationBinding.h"
 #include "Modules/Animation/Bindings/LightAnimationBinding.h"
+#include "Modules/Animation/Bindings/MonoBehaviourAnimationBinding.h"
 #include "Modules/Animation/Bindings/RectTransformAnimationBinding.h"
 #include "Modules/Animation/Bindings/RendererAnimationBindings.h"
 #include "Modules/Animation/Director/AnimationClipPlayable.h"
+#include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShadersModule.h"

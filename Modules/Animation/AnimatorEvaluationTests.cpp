@@ -5,6 +5,7 @@
 
 #include "Modules/Animation/AnimatorTestFixture.h"
 #include "Modules/Animation/Director/AnimationClipPlayable.h"
+#include "Modules/Animation/Director/AnimationLayerMixerPlayable.h"
 
 #include <gtest/gtest.h>
 

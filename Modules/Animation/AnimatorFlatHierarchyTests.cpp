@@ -1,8 +1,11 @@
 // An animator over a hierarchy stripped of its transforms: curves bind through the skeleton, the
 // exposed transforms and skin matrices follow its pose, and nothing binds without an avatar.
 
+#include "Modules/Animation/AnimatorBindings.h"
 #include "Modules/Animation/AnimatorTestFixture.h"
 #include "Modules/Animation/AvatarTestSupport.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 
 #include <gtest/gtest.h>
 

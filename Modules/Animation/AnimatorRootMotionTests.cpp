@@ -1,8 +1,10 @@
 // Root motion: the clip's move in the object's own frame, the root's scale left to its curves, and
 // a generic avatar's root-motion bone and its chain.
 
+#include "Modules/Animation/AnimatorBindings.h"
 #include "Modules/Animation/AnimatorTestFixture.h"
 #include "Modules/Animation/AvatarTestSupport.h"
+#include "Modules/Animation/ravelon/AvatarSteps.h"
 
 #include <gtest/gtest.h>
 

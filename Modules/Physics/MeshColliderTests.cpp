@@ -2,12 +2,15 @@
 // meshes without primitives, mirrors and shears baked in, back faces, the mesh filter's mesh,
 // concave colliders on bodies, the mesh's changes and deletion, and the geometry reports.
 
+#include "Modules/Physics/MeshCollider.h"
 #include "Modules/Physics/MeshCooking.h"
 #include "Modules/Physics/PhysicsModuleTestFixture.h"
 #include "Modules/Physics/PhysicsQuery.h"
 #include "Modules/Physics/WindManager.h"
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "platform/physics3d/Actor.h"
 
 #include <gtest/gtest.h>

@@ -3,27 +3,16 @@
 // fixture with a physics manager of the test's own, boxes and bodies made in one call, and
 // the fixed step stepped by hand; settings stored as an older version stored them.
 
-#include "Modules/Animation/Animator.h"
 #include "Modules/Physics/BoxCollider.h"
-#include "Modules/Physics/MeshCollider.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsModule.h"
 #include "Modules/Physics/PhysicsTestWarnings.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/StripGeometryTestFixture.h"
-#include "Runtime/Input/TimeManager.h"
-#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
-#include "Runtime/Serialize/MathTransferProxies.h"
-#include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,10 @@
 
 #include "Modules/Physics/PhysicsModuleTestFixture.h"
 #include "Modules/Physics/PhysicsQuery.h"
-#include "Runtime/Math/Intersection.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Input/CameraRaycast.h"
+#include "Runtime/Math/Intersection.h"
 #include "Runtime/SceneManager/KolviScene.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // particle emitter, the settings' gravity, particles' world collision, wind on boxes and trees,
 // and the components' shapes and states.
 
+#include "Modules/Physics/MeshCollider.h"
 #include "Modules/Physics/PhysicsModuleTestFixture.h"
 #include "Modules/Physics/PhysicsQuery.h"
 #include "Modules/Physics/WindManager.h"

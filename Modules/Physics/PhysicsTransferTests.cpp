@@ -1,7 +1,9 @@
 // The stored forms of the settings and the components: every field in its place, older
 // versions and former names loaded as they meant, and out-of-range values checked.
 
+#include "Modules/Physics/MeshCollider.h"
 #include "Modules/Physics/PhysicsModuleTestFixture.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/SceneManager/KolviScene.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,13 @@
 // bodies the physics moves, the sync of scripts' transform writes with the body, root motion,
 // and animated kinematic bodies.
 
+#include "Modules/Animation/Animator.h"
 #include "Modules/Physics/PhysicsModuleTestFixture.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/PlayerLoop/PlayerFrameServices.h"
+#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 
 #include <gtest/gtest.h>
 

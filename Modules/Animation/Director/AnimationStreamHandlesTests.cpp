@@ -2,9 +2,8 @@
 // the avatar a handle gives an animator without one, foreign and unresolvable handles, the
 // evaluation constant they resolve against, and a destroyed object's references.
 
-#include "Modules/Animation/Director/AnimationStreamHandles.h"
-
 #include "Modules/Animation/AnimatorTestFixture.h"
+#include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <gtest/gtest.h>

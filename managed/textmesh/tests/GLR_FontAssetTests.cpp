@@ -2,6 +2,7 @@
 // the dynamic atlas, the missing-glyph character, fallback cycles, stored tables with repeats,
 // and the material records and registry the assets draw with.
 
+#include "textmesh/TextMeshUtilities.h"
 #include "textmesh/tests/TextMeshTestFixture.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,16 @@
 // that does not fit, a scriptable pipeline's rebuilds, held transforms, the material's look and
 // instances, and what each property write records.
 
+#include "KolviEngine/Rendering/RenderPipeline.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "textmesh/GLR_EventHub.h"
+#include "textmesh/GLR_Settings.h"
+#include "textmesh/GLR_TextContainer.h"
+#include "textmesh/GLR_UpdateManager.h"
+#include "textmesh/ShaderUtilities.h"
 #include "textmesh/tests/TextMeshTestFixture.h"
+#include "xk/test/collect.h"
 
 #include <gtest/gtest.h>
 

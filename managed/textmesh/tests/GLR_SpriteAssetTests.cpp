@@ -1,6 +1,8 @@
 // Sprite assets: lookups and searches through their tables, old assets upgraded, sprite tags
 // drawn through the sheet's own material, and animated sprites.
 
+#include "textmesh/GLR_SpriteAnimator.h"
+#include "textmesh/TextMeshUtilities.h"
 #include "textmesh/tests/TextMeshTestFixture.h"
 
 #include <gtest/gtest.h>

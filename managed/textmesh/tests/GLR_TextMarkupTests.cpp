@@ -2,7 +2,11 @@
 // gradient and link tags, named styles and their sheets, direct assignments, formatted numbers,
 // the character helpers and the processing stacks.
 
+#include "textmesh/GLR_EventHub.h"
+#include "textmesh/GLR_TextProcessingStack.h"
+#include "textmesh/TextMeshUtilities.h"
 #include "textmesh/tests/TextMeshTestFixture.h"
+#include "xk/test/collect.h"
 
 #include <gtest/gtest.h>
 

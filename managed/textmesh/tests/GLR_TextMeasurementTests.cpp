@@ -2,6 +2,7 @@
 // operations and text bounds, and measurements that leave the laid-out text alone.
 
 #include "textmesh/tests/TextMeshTestFixture.h"
+#include "xk/test/collect.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,21 @@
 // registry, tweens, setters, pools and notifications, small records and helpers, the default
 // controls' factory, the mask stencil id and the settings.
 
+#include "textmesh/GLR_Collections.h"
+#include "textmesh/GLR_DefaultControls.h"
+#include "textmesh/GLR_Dropdown.h"
+#include "textmesh/GLR_MaterialManager.h"
+#include "textmesh/GLR_Settings.h"
+#include "textmesh/GLR_SmallHelpers.h"
+#include "textmesh/GLR_Tweens.h"
+#include "textmesh/GLR_UpdateManager.h"
+#include "textmesh/ShaderUtilities.h"
 #include "textmesh/tests/TextMeshTestFixture.h"
+#include "ui/Image.h"
+#include "ui/LayoutElement.h"
+#include "ui/Mask.h"
+#include "ui/RectMask2D.h"
+#include "xk/test/collect.h"
 
 #include <gtest/gtest.h>
 

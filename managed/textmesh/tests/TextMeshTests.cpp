@@ -2,7 +2,10 @@
 // vertex gradients, second UVs, quad order, hit tests, layout-only passes, per-frame refreshes
 // and the text-changed event. Every layout is held to one checker of its text info.
 
+#include "textmesh/GLR_EventHub.h"
+#include "textmesh/GLR_TextHitTests.h"
 #include "textmesh/tests/TextMeshTestFixture.h"
+#include "xk/test/collect.h"
 
 #include <gtest/gtest.h>
 
