@@ -1,6 +1,6 @@
 #include "app/project/ProjectFolder.h"
 
-#include "platform/kits/UniqueFd.h"
+#include "platform/hostkit/UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -165,7 +165,7 @@ namespace studio
     {
         out.clear();
         // Without blocking: a FIFO in the file's place waits for no writer (fstat refuses it).
-        kits::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        hk::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
         struct stat st;
         if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > limit)
             return false;

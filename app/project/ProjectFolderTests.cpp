@@ -1,7 +1,7 @@
 #include "app/project/ProjectFolder.h"
 
 #include "app/project/ProjectFile.h"
-#include "platform/kits/StorageSpace.h"
+#include "platform/hostkit/StorageSpace.h"
 #include "tests/support/SoakLength.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -84,7 +84,7 @@ TEST(ProjectFolder, ASaveLargerThanTheFreeSpaceIsRefusedBeforeWriting)
     TemporaryFolder tmp("projects");
     ProjectFolder folder(tmp.Path());
     ASSERT_TRUE(folder.Save("Project2.kolvi", "old", 3));
-    std::optional<kits::VolumeSpace> space = kits::QueryVolumeSpace(folder.Path());
+    std::optional<hk::VolumeSpace> space = hk::QueryVolumeSpace(folder.Path());
     ASSERT_TRUE(space.has_value());
     // The bytes are never read: the check comes first. More than the whole volume holds, so
     // space that other work frees meanwhile cannot let the save through.
@@ -95,7 +95,7 @@ TEST(ProjectFolder, ASaveLargerThanTheFreeSpaceIsRefusedBeforeWriting)
     EXPECT_EQ(Slurp(folder.ProjectPath(2)), "old");
     EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"Project2.kolvi"});
     // An unknown free space is no answer of 0: the query fails, the check is skipped.
-    EXPECT_FALSE(kits::QueryVolumeSpace(tmp.PathOf("missing/folder")).has_value());
+    EXPECT_FALSE(hk::QueryVolumeSpace(tmp.PathOf("missing/folder")).has_value());
 }
 
 TEST(ProjectFolder, OpeningRemovesStaleTemporariesAndListingsNeverShowThem)

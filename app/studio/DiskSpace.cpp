@@ -4,7 +4,7 @@
 #include "KolviEngine/Debug.h"
 #include "ProjectStore.h"
 #include "app/project/ProjectFolder.h"
-#include "platform/kits/StorageSpace.h"
+#include "platform/hostkit/StorageSpace.h"
 #include "textmesh/GLR_Text.h"
 #include "xk/exception.h"
 #include "xk/serialization.h"
@@ -59,15 +59,15 @@ namespace Studio
         {
             if (!known)
                 return -1;
-            const uint64_t mb = kits::ToMegabytes(bytes);
+            const uint64_t mb = hk::ToMegabytes(bytes);
             if (mb > uint64_t(INT32_MAX))
                 xk::ThrowOverflow();
             return int32_t(mb);
         }
 
-        std::optional<kits::VolumeSpace> Space()
+        std::optional<hk::VolumeSpace> Space()
         {
-            return kits::QueryVolumeSpace(ProjectStore::ProjectFolderPath());
+            return hk::QueryVolumeSpace(ProjectStore::ProjectFolderPath());
         }
 
         // Makes `folder` and its parents; raises the class library's I/O error when it cannot.

@@ -29,7 +29,7 @@
 #include "app/project/ProjectSession.h"
 #include "app/project/SwipeGate.h"
 #include "platform/kits/FilePicker.h"
-#include "platform/kits/StorageSpace.h"
+#include "platform/hostkit/StorageSpace.h"
 #include "ui/Text.h"
 #include "StudioLog.h"
 #include "Runtime/Threads/Thread.h"
@@ -575,7 +575,7 @@ namespace Studio
         // One unit with the free space: whole megabytes, bytes >> 20.
         const bool known = ::stat(path.c_str(), &st) == 0;
         projectFileBytes = known ? uint64_t(st.st_size) : 0;
-        projectFileSizeMB = known ? int32_t(kits::ToMegabytes(projectFileBytes)) : -1;
+        projectFileSizeMB = known ? int32_t(hk::ToMegabytes(projectFileBytes)) : -1;
         KolviEngine::PlayerPrefs::Save();
     }
 
@@ -615,8 +615,8 @@ namespace Studio
                 {
                     // Home only while the saved file fits the free space (unknown space skips the
                     // check).
-                    const std::optional<kits::VolumeSpace> space = kits::QueryVolumeSpace(ProjectFolderPath());
-                    const int64_t freeMB = space ? int64_t(kits::ToMegabytes(space->freeBytes)) : -1;
+                    const std::optional<hk::VolumeSpace> space = hk::QueryVolumeSpace(ProjectFolderPath());
+                    const int64_t freeMB = space ? int64_t(hk::ToMegabytes(space->freeBytes)) : -1;
                     if (freeMB < 0 || projectFileSizeMB < freeMB)
                     {
                         KolviEngine::PlayerPrefs::SetInt(Managed(studio::prefs::kLastProjectNumber), result->number);
@@ -633,7 +633,7 @@ namespace Studio
                             lowStoragePanel->SetActive(true);
                         // In the unit that shows both: a small project on a nearly full volume
                         // read "takes 0 MB of 0 MB free".
-                        const auto [taken, free] = kits::DescribeSizes(projectFileBytes, space->freeBytes);
+                        const auto [taken, free] = hk::DescribeSizes(projectFileBytes, space->freeBytes);
                         Log("[Project] low storage: the project takes " + taken + ", and only " + free + " is free");
                         Log("[Project] low storage panel: " + PanelWords(lowStoragePanel));
                     }

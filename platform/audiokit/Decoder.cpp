@@ -80,7 +80,7 @@ namespace ak
                 {
                     // Only a regular file: a FIFO in a sound's place is a bad file at once,
                     // where its open waited for a writer.
-                    kits::UniqueFd fd(-1);
+                    hk::UniqueFd fd(-1);
                     const hk::FileReadResult opened = hk::OpenRegularFile(path, fd, &fileSize);
                     if (opened == hk::FileReadResult::CannotOpen)
                         return kErrFileNotFound;

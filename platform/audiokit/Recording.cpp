@@ -111,7 +111,7 @@ namespace ak
             return false;
         // Only a regular file, opened without blocking: a FIFO named as the file waits for no
         // writer (the first recording waited for ever).
-        kits::UniqueFd fd(-1);
+        hk::UniqueFd fd(-1);
         std::string reason;
         if (const hk::FileReadResult opened = hk::OpenRegularFile(path, fd, nullptr, &reason);
             opened != hk::FileReadResult::Read)

@@ -1,7 +1,7 @@
 #include "platform/hostkit/AtomicFile.h"
 #include "platform/hostkit/Log.h"
-#include "platform/kits/StorageSpace.h"
-#include "platform/kits/UniqueFd.h"
+#include "platform/hostkit/StorageSpace.h"
+#include "platform/hostkit/UniqueFd.h"
 
 #include <algorithm>
 #include <atomic>
@@ -153,7 +153,7 @@ namespace hk
         AtomicWriteResult result;
         const std::string folder = ParentOf(path);
         if (options.checkSpace)
-            if (std::optional<kits::VolumeSpace> space = kits::QueryVolumeSpace(folder);
+            if (std::optional<hk::VolumeSpace> space = hk::QueryVolumeSpace(folder);
                 space && uint64_t(size) >= space->freeBytes)
             {
                 result.noSpace = true;
@@ -168,7 +168,7 @@ namespace hk
         // without a name until they are complete: a writer killed while writing leaves
         // nothing behind.
         bool named = true;
-        kits::UniqueFd fd(-1);
+        hk::UniqueFd fd(-1);
         if (ownTemporary)
         {
             fd.fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
@@ -232,7 +232,7 @@ namespace hk
             return fail("cannot replace", path);
         Step(AtomicWriteStep::Renamed);
         // The rename is durable once the folder's entry is.
-        kits::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        hk::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (dir.fd < 0 || ::fsync(dir.fd) != 0)
         {
             result.error = ErrnoText("cannot flush the folder of", path, errno);

@@ -6,7 +6,7 @@
 // Header-only: the audio, media and kits layers, which the host kit itself links, open
 // their outside files through it too.
 // Thread: any.
-#include "platform/kits/UniqueFd.h"
+#include "platform/hostkit/UniqueFd.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -33,12 +33,12 @@ namespace hk
     // writer; the descriptor it answers blocks again, for callers that stream from it (a
     // regular file's reads never wait anyway). `why` (if given) receives a short reason for
     // CannotOpen and ReadFailed.
-    inline FileReadResult OpenRegularFile(const std::string& path, kits::UniqueFd& out, uint64_t* size = nullptr,
+    inline FileReadResult OpenRegularFile(const std::string& path, hk::UniqueFd& out, uint64_t* size = nullptr,
                                           std::string* why = nullptr)
     {
         if (out.fd >= 0)
             ::close(out.Release());
-        kits::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        hk::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
         if (fd.fd < 0)
         {
             if (why)
@@ -75,7 +75,7 @@ namespace hk
                                           std::string* why = nullptr)
     {
         out.clear();
-        kits::UniqueFd fd(-1);
+        hk::UniqueFd fd(-1);
         uint64_t size = 0;
         FileReadResult result = OpenRegularFile(path, fd, &size, why);
         if (result == FileReadResult::Read && size > maxBytes)

@@ -51,7 +51,7 @@ namespace kits
             return error = "cannot read the sound " + path + ": " + missing, false;
         // Only a regular file, opened without blocking: a FIFO picked as the sound waits for no
         // writer (the import waited for ever).
-        UniqueFd fd(-1);
+        hk::UniqueFd fd(-1);
         std::string why;
         if (const hk::FileReadResult opened = hk::OpenRegularFile(path, fd, nullptr, &why);
             opened != hk::FileReadResult::Read)

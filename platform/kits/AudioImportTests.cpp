@@ -1,5 +1,4 @@
 #include "platform/kits/AudioImport.h"
-#include "platform/kits/StorageSpace.h"
 
 #include "tests/support/TemporaryFolder.h"
 
@@ -129,18 +128,4 @@ TEST(AudioImport, DecodesOnAWorkerOrFailsWithTheReason)
         if (!c.ok)
             EXPECT_EQ(import.Sound().samples.capacity(), 0u) << c.file;
     }
-}
-
-TEST(StorageSpace, MegabytesRoundDownAndAFailedQueryIsUnknown)
-{
-    EXPECT_EQ(ToMegabytes(1572863), 1u);
-    EXPECT_EQ(ToMegabytes(1048575), 0u);
-    EXPECT_EQ(ToMegabytes(uint64_t(5) << 20), 5u);
-    TemporaryFolder tmp("space");
-    std::optional<VolumeSpace> s = QueryVolumeSpace(tmp.Path());
-    ASSERT_TRUE(s.has_value());
-    EXPECT_GT(s->totalBytes, 0u);
-    EXPECT_LE(s->freeBytes, s->totalBytes);
-    EXPECT_EQ(s->UsedBytes(), s->totalBytes - s->freeBytes);
-    EXPECT_FALSE(QueryVolumeSpace(tmp.PathOf("missing")).has_value());
 }

@@ -1,8 +1,8 @@
 #include "platform/kits/FilePicker.h"
 
 #include "platform/kits/DialogAnswers.h"
-#include "platform/kits/StorageSpace.h"
-#include "platform/kits/UniqueFd.h"
+#include "platform/hostkit/StorageSpace.h"
+#include "platform/hostkit/UniqueFd.h"
 
 #include <algorithm>
 #include <cctype>
@@ -34,18 +34,18 @@ namespace kits
         std::string CopyReplacing(const std::string& from, const std::filesystem::path& to)
         {
             // Without blocking: a FIFO picked as the file waits for no writer.
-            UniqueFd in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+            hk::UniqueFd in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
             struct stat st;
             if (in.fd < 0 || ::fstat(in.fd, &st) != 0)
                 return std::strerror(errno);
             if (!S_ISREG(st.st_mode))
                 return "not a file";
             const std::filesystem::path folder = to.has_parent_path() ? to.parent_path() : ".";
-            if (std::optional<VolumeSpace> space = QueryVolumeSpace(folder.string());
+            if (std::optional<hk::VolumeSpace> space = hk::QueryVolumeSpace(folder.string());
                 space && uint64_t(st.st_size) > space->freeBytes)
-                return Cause(ENOSPC) + " (" + DescribeShortfall(uint64_t(st.st_size), space->freeBytes) + ")";
+                return Cause(ENOSPC) + " (" + hk::DescribeShortfall(uint64_t(st.st_size), space->freeBytes) + ")";
             const std::string tmp = (folder / ("." + to.filename().string() + ".tmp")).string();
-            UniqueFd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+            hk::UniqueFd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
             if (out.fd < 0)
                 return std::strerror(errno);
             auto fail = [&](int err)
@@ -78,7 +78,7 @@ namespace kits
             if (::rename(tmp.c_str(), to.c_str()) != 0)
                 return fail(errno);
             // The rename lasts once the folder's entry does.
-            UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            hk::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (dir.fd >= 0)
                 ::fsync(dir.fd);
             return {};

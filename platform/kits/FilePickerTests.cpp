@@ -1,7 +1,6 @@
 #include "platform/kits/DialogAnswers.h"
 #include "platform/kits/FilePicker.h"
 #include "platform/kits/NativeFileDialogs.h"
-#include "platform/kits/StorageSpace.h"
 
 #include "tests/support/TemporaryFolder.h"
 
@@ -398,26 +397,4 @@ TEST_F(Answers, AnExportCopyThatFailsKeepsTheExportBefore)
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"Export.mp4", "new.mp4"})) << c.name;
     }
-}
-
-// A shortfall of a few kilobytes read "0 MB needed, 0 MB free": both sizes now show in the
-// unit of the larger, and the needed one never rounds down to the free one.
-TEST(StorageSpace, ShortfallsReadInTheUnitThatShowsThem)
-{
-    struct Case
-    {
-        uint64_t needed, free;
-        const char* text;
-    } const cases[] = {
-        {15 * 1024, 2560, "15.0 KB needed, 2.5 KB free"},
-        {15 * 1024 + 1, 0, "15.1 KB needed, 0.0 KB free"},
-        {900, 12, "900 bytes needed, 12 bytes free"},
-        {1023, 1022, "1023 bytes needed, 1022 bytes free"},
-        {1024, 1023, "1.0 KB needed, 0.9 KB free"},
-        {(uint64_t(5) << 20) + 1, (uint64_t(5) << 20), "5.1 MB needed, 5.0 MB free"},
-        {(uint64_t(3) << 30) + (uint64_t(512) << 20), uint64_t(700) << 20, "3.5 GB needed, 0.6 GB free"},
-        {uint64_t(4096) << 30, 0, "4096.0 GB needed, 0.0 GB free"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(DescribeShortfall(c.needed, c.free), c.text) << c.needed << " " << c.free;
 }

@@ -69,7 +69,7 @@ namespace media
 
     std::unique_ptr<ByteSource> OpenFileRange(const std::string& path, uint64_t offset, uint64_t size, std::string* why)
     {
-        kits::UniqueFd fd(-1);
+        hk::UniqueFd fd(-1);
         uint64_t end = 0;
         std::string reason;
         if (const hk::FileReadResult opened = hk::OpenRegularFile(path, fd, &end, &reason);

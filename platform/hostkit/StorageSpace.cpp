@@ -1,11 +1,11 @@
-#include "platform/kits/StorageSpace.h"
+#include "platform/hostkit/StorageSpace.h"
 
 #include <sys/statvfs.h>
 
 #include <algorithm>
 #include <iterator>
 
-namespace kits
+namespace hk
 {
     std::optional<VolumeSpace> QueryVolumeSpace(const std::string& folder)
     {
@@ -47,4 +47,4 @@ namespace kits
         const auto [needed, free] = DescribeSizes(neededBytes, freeBytes);
         return needed + " needed, " + free + " free";
     }
-} // namespace kits
+} // namespace hk

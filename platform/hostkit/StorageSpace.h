@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-namespace kits
+namespace hk
 {
     struct VolumeSpace
     {
@@ -33,4 +33,4 @@ namespace kits
     // "15.0 KB needed, 2.5 KB free": a shortfall's two sizes (DescribeSizes), so a shortfall
     // never reads as none.
     std::string DescribeShortfall(uint64_t neededBytes, uint64_t freeBytes);
-} // namespace kits
+} // namespace hk

@@ -4,7 +4,7 @@
 // error). Not copyable. Thread: the owner's.
 #include <unistd.h>
 
-namespace kits
+namespace hk
 {
     struct UniqueFd
     {
@@ -26,4 +26,4 @@ namespace kits
         }
         bool Close() { return ::close(Release()) == 0; }
     };
-} // namespace kits
+} // namespace hk
