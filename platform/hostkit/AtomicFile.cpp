@@ -11,12 +11,14 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace hk
 {
@@ -147,14 +149,21 @@ namespace hk
         g_StepHook.store(hook);
     }
 
-    AtomicWriteResult ReplaceFileAtomically(const std::string& path, const void* bytes, size_t size,
-                                            const AtomicWriteOptions& options)
+    namespace
+    {
+        // The temporary's bytes: false on a failure, with errno set and `what` and `which`
+        // naming the step that failed ("cannot write" and the temporary by default).
+        using WriteBody = std::function<bool(int fd, const char*& what, std::string& which)>;
+    } // namespace
+
+    // The steps of a replacement around the writing of its bytes.
+    static AtomicWriteResult Replace(const std::string& path, uint64_t size, const WriteBody& writeBody,
+                                     const AtomicWriteOptions& options)
     {
         AtomicWriteResult result;
         const std::string folder = ParentOf(path);
         if (options.checkSpace)
-            if (std::optional<hk::VolumeSpace> space = hk::QueryVolumeSpace(folder);
-                space && uint64_t(size) >= space->freeBytes)
+            if (std::optional<hk::VolumeSpace> space = hk::QueryVolumeSpace(folder); space && size >= space->freeBytes)
             {
                 result.noSpace = true;
                 result.error = "not enough free space for " + path + " (" + std::to_string(size) + " bytes, " +
@@ -180,7 +189,8 @@ namespace hk
             fd.fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd.fd < 0)
         {
-            result.error = ErrnoText("cannot create", tmp, errno);
+            result.errorNumber = errno;
+            result.error = ErrnoText("cannot create", tmp, result.errorNumber);
             return result;
         }
         Step(AtomicWriteStep::TemporaryOpened);
@@ -192,23 +202,13 @@ namespace hk
             if (named)
                 ::unlink(tmp.c_str());
             result.error = ErrnoText(what, which, err);
+            result.errorNumber = err;
             return result;
         };
-        const char* p = static_cast<const char*>(bytes);
-        size_t left = size;
-        while (left > 0)
-        {
-            const ssize_t n = ::write(fd.fd, p, std::min(left, kAtomicWriteChunk));
-            if (n < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-                return fail("cannot write", tmp);
-            }
-            p += n;
-            left -= size_t(n);
-            Step(AtomicWriteStep::ChunkWritten);
-        }
+        const char* what = "cannot write";
+        std::string which = tmp;
+        if (!writeBody(fd.fd, what, which))
+            return fail(what, which);
         if (::fsync(fd.fd) != 0)
             return fail("cannot flush", tmp);
         Step(AtomicWriteStep::Flushed);
@@ -230,17 +230,71 @@ namespace hk
             return result;
         if (::rename(tmp.c_str(), path.c_str()) != 0)
             return fail("cannot replace", path);
+        result.replaced = true;
         Step(AtomicWriteStep::Renamed);
         // The rename is durable once the folder's entry is.
         hk::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (dir.fd < 0 || ::fsync(dir.fd) != 0)
         {
-            result.error = ErrnoText("cannot flush the folder of", path, errno);
+            result.errorNumber = errno;
+            result.error = ErrnoText("cannot flush the folder of", path, result.errorNumber);
             return result;
         }
         Step(AtomicWriteStep::FolderFlushed);
         result.ok = true;
         return result;
+    }
+
+    AtomicWriteResult ReplaceFileAtomically(const std::string& path, const void* bytes, size_t size,
+                                            const AtomicWriteOptions& options)
+    {
+        const auto writeBody = [bytes, size](int fd, const char*&, std::string&)
+        {
+            const char* p = static_cast<const char*>(bytes);
+            size_t left = size;
+            while (left > 0)
+            {
+                const ssize_t n = ::write(fd, p, std::min(left, kAtomicWriteChunk));
+                if (n < 0)
+                {
+                    if (errno == EINTR)
+                        continue;
+                    return false;
+                }
+                p += n;
+                left -= size_t(n);
+                Step(AtomicWriteStep::ChunkWritten);
+            }
+            return true;
+        };
+        return Replace(path, size, writeBody, options);
+    }
+
+    AtomicWriteResult ReplaceFileFromDescriptor(const std::string& path, int source, const std::string& sourceName,
+                                                uint64_t size, const AtomicWriteOptions& options)
+    {
+        const auto writeBody = [source, &sourceName](int fd, const char*& what, std::string& which)
+        {
+            std::vector<char> chunk(kAtomicWriteChunk);
+            for (;;)
+            {
+                const ssize_t n = ::read(source, chunk.data(), chunk.size());
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                {
+                    what = "cannot read";
+                    which = sourceName;
+                    return false;
+                }
+                if (n == 0)
+                    return true;
+                if (!WriteAll(fd, chunk.data(), size_t(n)))
+                    return false;
+                Step(AtomicWriteStep::ChunkWritten);
+            }
+        };
+        return Replace(path, size, writeBody, options);
     }
 
     bool WriteFileAtomically(const std::string& path, const void* bytes, size_t size, AtomicWriteStop stop)

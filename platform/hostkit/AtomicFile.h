@@ -7,6 +7,7 @@
 // other (the last rename wins). A caller that names its own temporary (one writer of the
 // path at a time) gets the same steps through that file instead.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,8 +54,10 @@ namespace hk
     struct AtomicWriteResult
     {
         bool ok = false;
-        bool noSpace = false; // refused before writing: the bytes do not fit the free space
-        std::string error;    // what failed ("cannot write <temporary>: <reason>"), not logged
+        bool noSpace = false;  // refused before writing: the bytes do not fit the free space
+        bool replaced = false; // the new file is in place (also when only the folder's flush failed)
+        int errorNumber = 0;   // the errno of what failed; 0 for a refusal for space
+        std::string error;     // what failed ("cannot write <temporary>: <reason>"), not logged
         explicit operator bool() const { return ok; }
     };
 
@@ -63,6 +66,13 @@ namespace hk
     // the folder after the rename is reported although the new file is in place.
     AtomicWriteResult ReplaceFileAtomically(const std::string& path, const void* bytes, size_t size,
                                             const AtomicWriteOptions& options);
+
+    // As ReplaceFileAtomically, with the bytes read from `source` (an open descriptor, from where
+    // it stands to its end) instead of memory, for copies too large to hold: `size` is what the
+    // free-space check counts. A failed read ("cannot read <sourceName>: <reason>") leaves the
+    // old file as a failed write does.
+    AtomicWriteResult ReplaceFileFromDescriptor(const std::string& path, int source, const std::string& sourceName,
+                                                uint64_t size, const AtomicWriteOptions& options);
 
     // False (and a log line) on any failure; the old file is then left as it was.
     bool WriteFileAtomically(const std::string& path, const void* bytes, size_t size,

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace hk
@@ -30,6 +33,13 @@ namespace hk
                 names.push_back(e.path().filename().string());
             std::sort(names.begin(), names.end());
             return names;
+        }
+
+        int s_ChunksWritten = 0;
+        void CountChunk(AtomicWriteStep step)
+        {
+            if (step == AtomicWriteStep::ChunkWritten)
+                ++s_ChunksWritten;
         }
 
         int s_SetLogLines = 0;
@@ -103,5 +113,51 @@ namespace hk
         EXPECT_EQ(2, s_SetLogLines);
         // The failed files' temporaries are gone too.
         EXPECT_EQ((std::vector<std::string>{"blocked", "first", "last"}), FolderEntriesOfSet(m_Dir.Path()));
+    }
+
+    // A copy too large to hold goes through the same steps, a chunk at a time; a source that
+    // cannot be read, or a target folder that is missing, leaves the old file and no temporary.
+    TEST_F(AtomicFileSetTest, ACopyFromADescriptorReplacesTheFileChunkByChunkOrLeavesItAsItWas)
+    {
+        const std::string big(3 * kAtomicWriteChunk + 5, 'x');
+        const std::string source = m_Dir.Path() + "/source", target = m_Dir.Path() + "/target";
+        {
+            std::ofstream(source, std::ios::binary) << big;
+        }
+        struct Case
+        {
+            const char* name;
+            std::string from; // opened for reading
+            std::string to;
+            bool ok;
+            int errorNumber;
+            const char* error; // the start of the failure's text
+            int chunks;
+        } const cases[] = {
+            {"a file", source, target, true, 0, "", 4},
+            {"a folder as the source", m_Dir.Path(), target, false, EISDIR, "cannot read ", 0},
+            {"a missing folder", source, m_Dir.Path() + "/missing/target", false, ENOENT, "cannot create ", 0},
+        };
+        for (const Case& c : cases)
+        {
+            {
+                std::ofstream(target, std::ios::binary) << "old";
+            }
+            const int fd = ::open(c.from.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0) << c.name;
+            s_ChunksWritten = 0;
+            SetAtomicWriteHookForTesting(&CountChunk);
+            const AtomicWriteResult result =
+                ReplaceFileFromDescriptor(c.to, fd, c.from, big.size(), AtomicWriteOptions());
+            SetAtomicWriteHookForTesting(nullptr);
+            ::close(fd);
+            EXPECT_EQ(result.ok, c.ok) << c.name << ": " << result.error;
+            EXPECT_EQ(result.replaced, c.ok) << c.name;
+            EXPECT_EQ(result.errorNumber, c.errorNumber) << c.name;
+            EXPECT_EQ(result.error.rfind(c.error, 0), 0u) << c.name << ": " << result.error;
+            EXPECT_EQ(s_ChunksWritten, c.chunks) << c.name;
+            EXPECT_EQ(ReadWholeFileOfSet(target), c.ok ? big : "old") << c.name;
+            EXPECT_EQ((std::vector<std::string>{"source", "target"}), FolderEntriesOfSet(m_Dir.Path())) << c.name;
+        }
     }
 } // namespace hk

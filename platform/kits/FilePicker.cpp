@@ -1,6 +1,7 @@
 #include "platform/kits/FilePicker.h"
 
 #include "platform/kits/DialogAnswers.h"
+#include "platform/hostkit/AtomicFile.h"
 #include "platform/hostkit/StorageSpace.h"
 #include "platform/hostkit/UniqueFd.h"
 
@@ -28,9 +29,9 @@ namespace kits
             return err == ENOSPC || err == EDQUOT ? "not enough free space" : std::strerror(err);
         }
 
-        // `from` copied over `to` so that `to` is either its old self or the whole copy: the
-        // bytes go to a temporary beside it, flushed, then renamed over it; a failure removes
-        // the temporary. Answers the cause of a failure, empty on success.
+        // `from` copied over `to` so that `to` is either its old self or the whole copy, as the
+        // host replaces its own files (AtomicFile.h). Answers the cause of a failure, empty on
+        // success; a copy in place whose folder did not flush counts as done, as the file is there.
         std::string CopyReplacing(const std::string& from, const std::filesystem::path& to)
         {
             // Without blocking: a FIFO picked as the file waits for no writer.
@@ -44,43 +45,10 @@ namespace kits
             if (std::optional<hk::VolumeSpace> space = hk::QueryVolumeSpace(folder.string());
                 space && uint64_t(st.st_size) > space->freeBytes)
                 return Cause(ENOSPC) + " (" + hk::DescribeShortfall(uint64_t(st.st_size), space->freeBytes) + ")";
-            const std::string tmp = (folder / ("." + to.filename().string() + ".tmp")).string();
-            hk::UniqueFd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
-            if (out.fd < 0)
-                return std::strerror(errno);
-            auto fail = [&](int err)
-            {
-                ::unlink(tmp.c_str());
-                return Cause(err);
-            };
-            char buffer[1 << 16];
-            for (;;)
-            {
-                const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n < 0)
-                    return fail(errno);
-                if (n == 0)
-                    break;
-                for (ssize_t done = 0; done < n;)
-                {
-                    const ssize_t w = ::write(out.fd, buffer + done, size_t(n - done));
-                    if (w < 0 && errno == EINTR)
-                        continue;
-                    if (w < 0)
-                        return fail(errno);
-                    done += w;
-                }
-            }
-            if (::fsync(out.fd) != 0 || !out.Close())
-                return fail(errno);
-            if (::rename(tmp.c_str(), to.c_str()) != 0)
-                return fail(errno);
-            // The rename lasts once the folder's entry does.
-            hk::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (dir.fd >= 0)
-                ::fsync(dir.fd);
+            const hk::AtomicWriteResult copied =
+                hk::ReplaceFileFromDescriptor(to.string(), in.fd, from, uint64_t(st.st_size), hk::AtomicWriteOptions());
+            if (!copied.ok && !copied.replaced)
+                return Cause(copied.errorNumber);
             return {};
         }
 

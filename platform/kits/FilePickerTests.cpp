@@ -1,6 +1,7 @@
 #include "platform/kits/DialogAnswers.h"
 #include "platform/kits/FilePicker.h"
 #include "platform/kits/NativeFileDialogs.h"
+#include "platform/hostkit/AtomicFile.h"
 
 #include "tests/support/TemporaryFolder.h"
 
@@ -15,7 +16,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace kits;
 using testsupport::TemporaryFolder;
@@ -45,6 +48,14 @@ namespace
     {
         std::ifstream in(path);
         return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // The chunk of a copy at which the forked exporter kills itself.
+    int g_KillAtChunk = 0;
+    void KillAtChunk(hk::AtomicWriteStep step)
+    {
+        if (step == hk::AtomicWriteStep::ChunkWritten && --g_KillAtChunk == 0)
+            ::kill(::getpid(), SIGKILL);
     }
 } // namespace
 
@@ -209,6 +220,37 @@ TEST_F(Answers, ExportsCopyToTheAnswerOrIntoTheExportFolder)
     EXPECT_EQ(Read(tmp.PathOf("Documents/Exports/clip.mp4")), "video");
     EXPECT_EQ(Read(tmp.PathOf("chosen.mp4")), "video");
     EXPECT_NE(LastPickerError().find("x.mp4"), std::string::npos);
+}
+
+// An export killed at any chunk of its copy leaves the file it would replace as it was and
+// nothing beside it: the copy has no name until it is whole.
+TEST_F(Answers, AnExportKilledWhileItCopiesLeavesTheOldFileAndNothingElse)
+{
+    TemporaryFolder tmp("killed");
+    Write(tmp.PathOf("clip.mp4"), std::string(3 * hk::kAtomicWriteChunk, 'v'));
+    ASSERT_TRUE(std::filesystem::create_directories(tmp.PathOf("Exports")));
+    Write(tmp.PathOf("Exports/clip.mp4"), "old");
+    SetExportFolder(tmp.PathOf("Exports"));
+    for (int chunk = 1; chunk <= 3; ++chunk)
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            g_KillAtChunk = chunk;
+            hk::SetAtomicWriteHookForTesting(&KillAtChunk);
+            ExportFile(tmp.PathOf("clip.mp4"), nullptr);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "chunk " << chunk;
+        EXPECT_TRUE(Read(tmp.PathOf("Exports/clip.mp4")) == "old") << "chunk " << chunk;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(tmp.PathOf("Exports")))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"clip.mp4"}) << "chunk " << chunk;
+    }
 }
 
 TEST_F(Answers, DialogFacadeFormsAndTheirFilterLists)
