@@ -40,6 +40,12 @@ namespace
         return GetJobQueue().GetCurrentWorkerIndex();
     }
 
+} // namespace
+
+// The pipeline below is a friend of ParticleSystem and so has external linkage; the chunk it
+// holds must have it too.
+namespace ParticleUpdate
+{
     // The updates of systems without sub-emitters, kicked together as one job group of a slot
     // per system. The systems a worker updated last frame queue in a group that worker claims
     // first (their particles are still in its caches: a system updated on another thread than
@@ -56,6 +62,11 @@ namespace
         unsigned count = 0;
         UpdateChunk* next = nullptr;
     };
+} // namespace ParticleUpdate
+
+namespace
+{
+    using ParticleUpdate::UpdateChunk;
 
     // Chunks whose group finished, for the next ones: a frame makes some dozens, and the
     // heap's lock taken for each by the main thread and the workers that free them held up

@@ -462,27 +462,27 @@ namespace
         b2TOIInput input;
         float alpha0;
     };
-} // namespace
 
-// The search for the earliest impact among the continuous contacts with jobs computing the
-// times of impact. The sweeps are brought forward on this thread first, in array order, each
-// contact taking a copy of its two sweeps as they stand at its turn, as the serial search does
-// them: so no job writes a sweep that another job reads, and the results do not depend on how
-// the contacts are split.
-struct b2FindMinimumContactTask : b2RangedTask
-{
-    b2PendingImpact* pending = nullptr;
-
-    static void Range(void* context, int32_t begin, int32_t end)
+    // The search for the earliest impact among the continuous contacts with jobs computing the
+    // times of impact. The sweeps are brought forward on this thread first, in array order, each
+    // contact taking a copy of its two sweeps as they stand at its turn, as the serial search does
+    // them: so no job writes a sweep that another job reads, and the results do not depend on how
+    // the contacts are split.
+    struct b2FindMinimumContactTask : b2RangedTask
     {
-        b2FindMinimumContactTask& task = *static_cast<b2FindMinimumContactTask*>(context);
-        for (int32_t i = begin; i < end; ++i)
+        b2PendingImpact* pending = nullptr;
+
+        static void Range(void* context, int32_t begin, int32_t end)
         {
-            b2PendingImpact& p = task.pending[i];
-            b2World::ContactTimeOfImpact(p.contact, p.input, p.alpha0);
+            b2FindMinimumContactTask& task = *static_cast<b2FindMinimumContactTask*>(context);
+            for (int32_t i = begin; i < end; ++i)
+            {
+                b2PendingImpact& p = task.pending[i];
+                b2World::ContactTimeOfImpact(p.contact, p.input, p.alpha0);
+            }
         }
-    }
-};
+    };
+} // namespace
 
 void b2World::FindMinimumContactJobs(b2Contact*& minContact, float& minAlpha)
 {

@@ -7,6 +7,18 @@
 #include <mutex>
 #include <vector>
 
+namespace LinearAllocatorDetail
+{
+    struct Block
+    {
+        unsigned char* memory = nullptr;
+        size_t used = 0;
+        size_t live = 0;
+        uint32_t oldestFrame = 0; // frame of the first allocation since the block was last empty
+        uint32_t reportedAge = 0;
+    };
+} // namespace LinearAllocatorDetail
+
 namespace
 {
     constexpr uint32_t kHeaderMagic = 0x544A4C41u; // "TJLA"
@@ -21,14 +33,7 @@ namespace
     };
     static_assert(sizeof(AllocationHeader) == 16, "header keeps 16-byte alignment");
 
-    struct Block
-    {
-        unsigned char* memory = nullptr;
-        size_t used = 0;
-        size_t live = 0;
-        uint32_t oldestFrame = 0; // frame of the first allocation since the block was last empty
-        uint32_t reportedAge = 0;
-    };
+    using LinearAllocatorDetail::Block;
 
     AllocationHeader* HeaderOf(const void* ptr)
     {

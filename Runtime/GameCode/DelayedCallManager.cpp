@@ -10,9 +10,8 @@
 
 IMPLEMENT_REGISTER_CLASS(DelayedCallManager, "DelayedCallManager", -1)
 
-namespace
+namespace DelayedCallDetail
 {
-
     struct QueuedDelayedCall
     {
         DelayedCallback callback;
@@ -24,6 +23,12 @@ namespace
         int32_t queuedFrame;
         uint32_t queuedInPass;
     };
+} // namespace DelayedCallDetail
+
+namespace
+{
+
+    using DelayedCallDetail::QueuedDelayedCall;
 
     bool DelayedCallUserDataMatches(DelayedCallMatch match, void* queued, void* given)
     {

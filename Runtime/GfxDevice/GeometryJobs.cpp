@@ -10,6 +10,20 @@
 
 #include <atomic>
 
+namespace GeometryJobDetail
+{
+    struct GeometryJobSlot
+    {
+        int32_t kind;
+        JobFence fence;
+        bool pending;
+        void* firstTarget;  // vertex buffer, or the compute buffer
+        void* secondTarget; // index buffer, or the temporary block
+        uint32_t firstSize;
+        uint32_t secondSize;
+    };
+} // namespace GeometryJobDetail
+
 namespace
 {
     const uint32_t kGeometryJobSlotGrowth = 128;
@@ -21,16 +35,7 @@ namespace
         kSlotComputeBuffer = 1,
     };
 
-    struct GeometryJobSlot
-    {
-        int32_t kind;
-        JobFence fence;
-        bool pending;
-        void* firstTarget;  // vertex buffer, or the compute buffer
-        void* secondTarget; // index buffer, or the temporary block
-        uint32_t firstSize;
-        uint32_t secondSize;
-    };
+    using GeometryJobDetail::GeometryJobSlot;
 
     // What every device shares: the frame's fence numbers and the compute-buffer upload.
     struct GeometryJobFrameState

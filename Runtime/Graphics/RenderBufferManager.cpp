@@ -17,17 +17,15 @@
 #include <list>
 #include <unordered_map>
 
-namespace
+namespace RenderBufferDetail
 {
-    RenderBufferManager* s_RenderBufferManager = nullptr;
-
     const uint32_t kPoolHashSeed = 0x8F37154B;
-    const uint32_t kTempTextureHideFlags = 0x7D;
 
     struct DescHash
     {
         size_t operator()(const RenderTextureDesc& desc) const { return XXH32(&desc, sizeof(desc), kPoolHashSeed); }
     };
+
     struct DescEqual
     {
         bool operator()(const RenderTextureDesc& a, const RenderTextureDesc& b) const
@@ -42,10 +40,12 @@ namespace
         uint32_t usageFlags;
         uint32_t stride;
     };
+
     struct BufferKeyHash
     {
         size_t operator()(const BufferKey& key) const { return XXH32(&key, sizeof(key), kPoolHashSeed); }
     };
+
     struct BufferKeyEqual
     {
         bool operator()(const BufferKey& a, const BufferKey& b) const
@@ -53,6 +53,20 @@ namespace
             return a.size == b.size && a.usageFlags == b.usageFlags && a.stride == b.stride;
         }
     };
+} // namespace RenderBufferDetail
+
+namespace
+{
+    RenderBufferManager* s_RenderBufferManager = nullptr;
+
+    const uint32_t kTempTextureHideFlags = 0x7D;
+
+    using RenderBufferDetail::DescEqual;
+    using RenderBufferDetail::DescHash;
+
+    using RenderBufferDetail::BufferKey;
+    using RenderBufferDetail::BufferKeyEqual;
+    using RenderBufferDetail::BufferKeyHash;
 
     bool IsPowerOfTwoSide(int v)
     {

@@ -1692,8 +1692,8 @@ XK_END_CLASS()
     {
         while (m_IsDragging && m_DragOutsideViewport && m_TextViewport)
         {
-            auto viewport = [this] { return m_TextViewport; };
-            if (!Editor::DragOutsideStep(*this, eventData, viewport, m_DragWait))
+            if (!Editor::DragOutsideStep(
+                    *this, eventData, [this] { return m_TextViewport; }, m_DragWait))
                 break;
             co_yield m_DragWait;
         }

@@ -1263,8 +1263,9 @@ XK_END_CLASS()
     {
         while (m_UpdateDrag && m_DragPositionOutOfBounds)
         {
-            auto textRect = [this] { return m_TextComponent->get_rectTransform(); };
-            if (!Editor::DragOutsideStep(*this, eventData, textRect, m_WaitForSecondsRealtime))
+            if (!Editor::DragOutsideStep(
+                    *this, eventData, [this] { return m_TextComponent->get_rectTransform(); },
+                    m_WaitForSecondsRealtime))
                 break;
             co_yield m_WaitForSecondsRealtime;
         }

@@ -46,15 +46,16 @@ namespace net
             return c >= 300 && c <= 308 && c != 304 && c != 306 && head.Find("Location") != nullptr;
         }
 
-        struct IdleConnection
-        {
-            std::unique_ptr<Connection> connection;
-            std::chrono::steady_clock::time_point since;
-        };
-
         constexpr auto kIdleKeep = std::chrono::seconds(30);
         std::atomic<uint64_t> g_DefaultIdleSeconds{Session::kDefaultIdleSeconds};
     } // namespace
+
+    // A pooled connection is held by the session's state, which other files see.
+    struct IdleConnection
+    {
+        std::unique_ptr<Connection> connection;
+        std::chrono::steady_clock::time_point since;
+    };
 
     void Session::SetDefaultIdleSeconds(uint64_t seconds)
     {

@@ -29,21 +29,8 @@
 #include <mutex>
 #include <thread>
 
-namespace
+namespace DaydreamDetail
 {
-    constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
-    constexpr uint32_t kHashSeed = 0x8F37154B;
-    constexpr int64_t kInputPredictionNs = 50000000;
-    constexpr int64_t kFramePredictionNs = 33000000;
-    constexpr int32_t kMultiviewFeature = 1;
-    constexpr int32_t kNoDepthStencil = 255;
-    constexpr uint32_t kXRDisplayKind = 2;
-
-    template <typename Fn> Fn* Entry(const GoogleVRTable& table, GoogleVREntry entry)
-    {
-        return reinterpret_cast<Fn*>(table.entries[size_t(entry) / sizeof(void*)]);
-    }
-
     // The parameters the render thread reads, copied whole from the main thread's.
     struct GoogleVRFrameParameters
     {
@@ -59,6 +46,24 @@ namespace
         bool resume = false;
         bool xrDisplayActive = false;
     };
+} // namespace DaydreamDetail
+
+namespace
+{
+    constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+    constexpr uint32_t kHashSeed = 0x8F37154B;
+    constexpr int64_t kInputPredictionNs = 50000000;
+    constexpr int64_t kFramePredictionNs = 33000000;
+    constexpr int32_t kMultiviewFeature = 1;
+    constexpr int32_t kNoDepthStencil = 255;
+    constexpr uint32_t kXRDisplayKind = 2;
+
+    template <typename Fn> Fn* Entry(const GoogleVRTable& table, GoogleVREntry entry)
+    {
+        return reinterpret_cast<Fn*>(table.entries[size_t(entry) / sizeof(void*)]);
+    }
+
+    using DaydreamDetail::GoogleVRFrameParameters;
     std::mutex g_ParametersLock;
     GoogleVRFrameParameters g_SharedParameters;
 

@@ -50,6 +50,23 @@
 
 #include <cstring>
 
+namespace CommandBufferExecuteDetail
+{
+    // What step 1 saves and step 5 restores.
+    struct SavedDeviceState
+    {
+        float depthBias = 0, slopeDepthBias = 0;
+        bool scissorEnabled = false;
+        RectInt scissor;
+        Matrix4x4f view, world, projection;
+        int colorCount = 0;
+        RenderSurfaceHandle colors[8];
+        RenderSurfaceHandle depth;
+        RenderTexture* colorTextures[8] = {};
+        int cubeFace = -1;
+    };
+} // namespace CommandBufferExecuteDetail
+
 namespace
 {
 
@@ -86,19 +103,7 @@ namespace
         size_t m_At = 0;
     };
 
-    // What step 1 saves and step 5 restores.
-    struct SavedDeviceState
-    {
-        float depthBias = 0, slopeDepthBias = 0;
-        bool scissorEnabled = false;
-        RectInt scissor;
-        Matrix4x4f view, world, projection;
-        int colorCount = 0;
-        RenderSurfaceHandle colors[8];
-        RenderSurfaceHandle depth;
-        RenderTexture* colorTextures[8] = {};
-        int cubeFace = -1;
-    };
+    using CommandBufferExecuteDetail::SavedDeviceState;
 
     void RecomputeCameraValues(GfxDevice& device, ShaderPassContext& context)
     {

@@ -10,6 +10,53 @@
 #include <cstring>
 #include <vector>
 
+namespace MeshTransferDetail
+{
+    struct StoredVector2
+    {
+        Vector2f v;
+        static const char* GetTypeString() { return "Vector2f"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(v.x, "x");
+            transfer.Transfer(v.y, "y");
+        }
+    };
+
+    struct StoredVector3Value
+    {
+        Vector3f v;
+        static const char* GetTypeString() { return "Vector3f"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(v.x, "x");
+            transfer.Transfer(v.y, "y");
+            transfer.Transfer(v.z, "z");
+        }
+    };
+
+    struct StoredVector4
+    {
+        Vector4f v;
+        static const char* GetTypeString() { return "Vector4f"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(v.x, "x");
+            transfer.Transfer(v.y, "y");
+            transfer.Transfer(v.z, "z");
+            transfer.Transfer(v.w, "w");
+        }
+    };
+
+    // Red, green, blue and alpha bytes in this order.
+    struct StoredColorRGBA
+    {
+        uint32_t rgba = 0;
+        static const char* GetTypeString() { return "ColorRGBA"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.Transfer(rgba, "rgba"); }
+    };
+} // namespace MeshTransferDetail
+
 namespace
 {
     constexpr TransferMetaFlags kVector3MetaFlag = TransferMetaFlags(kTransferUsingFlowMappingStyle);
@@ -104,49 +151,13 @@ namespace
         }
     };
 
-    struct StoredVector2
-    {
-        Vector2f v;
-        static const char* GetTypeString() { return "Vector2f"; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(v.x, "x");
-            transfer.Transfer(v.y, "y");
-        }
-    };
+    using MeshTransferDetail::StoredVector2;
 
-    struct StoredVector3Value
-    {
-        Vector3f v;
-        static const char* GetTypeString() { return "Vector3f"; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(v.x, "x");
-            transfer.Transfer(v.y, "y");
-            transfer.Transfer(v.z, "z");
-        }
-    };
+    using MeshTransferDetail::StoredVector3Value;
 
-    struct StoredVector4
-    {
-        Vector4f v;
-        static const char* GetTypeString() { return "Vector4f"; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(v.x, "x");
-            transfer.Transfer(v.y, "y");
-            transfer.Transfer(v.z, "z");
-            transfer.Transfer(v.w, "w");
-        }
-    };
+    using MeshTransferDetail::StoredVector4;
 
-    // Red, green, blue and alpha bytes in this order.
-    struct StoredColorRGBA
-    {
-        uint32_t rgba = 0;
-        static const char* GetTypeString() { return "ColorRGBA"; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.Transfer(rgba, "rgba"); }
-    };
+    using MeshTransferDetail::StoredColorRGBA;
 
     struct StoredBlendShapeVertex
     {
