@@ -745,7 +745,9 @@ TEST(StudioEditorTest, AStrokesThumbnailStaysOnItsFrame)
         ASSERT_EQ(DrawStroke(editor, canvas), kDone);
         ASSERT_EQ(editor.RefreshCurrentThumbnail(), kDone);
         if (c.addAfter)
+        {
             ASSERT_EQ(editor.AddFrame(), kDone);
+        }
         while (!canvas.encoding.empty())
         {
             canvas.finishing = 1;
@@ -897,9 +899,13 @@ TEST(StudioEditorTest, ButtonsAndKeysWalkOneHistory)
             EXPECT_EQ(editor.redoInteractable(), c.redo);
             // A greyed button's key does nothing.
             if (!c.undo)
+            {
                 EXPECT_EQ(editor.Run(StudioCommand::UndoSnapshot), kNone);
+            }
             if (!c.redo)
+            {
                 EXPECT_EQ(editor.Run(StudioCommand::RedoSnapshot), kNone);
+            }
         }
 }
 

@@ -137,7 +137,9 @@ TEST(SafeAreaTest, CameraSizeFollowsTheUiScale)
         float size = -1;
         EXPECT_EQ(CameraSizeForUiScale(5.4f, c.screenHeight, 1080, c.uiScale, size), c.ok);
         if (c.ok)
+        {
             EXPECT_NEAR(size, c.size, 1e-4f);
+        }
     }
 }
 

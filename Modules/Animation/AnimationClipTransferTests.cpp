@@ -215,7 +215,9 @@ namespace animation_clip_transfer_tests
                           0u)
                     << errors[0];
                 if (c.reason != nullptr)
+                {
                     EXPECT_NE(errors[0].find(c.reason), std::string::npos) << errors[0];
+                }
                 EXPECT_NE(errors[0].find("it is loaded without curves."), std::string::npos);
             }
         }

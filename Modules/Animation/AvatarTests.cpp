@@ -203,7 +203,9 @@ namespace avatar_human_tests
         f.Retarget(pose);
         for (int32_t bone = 1; bone < human::kBodyBoneCount; ++bone)
             if (h.m_HumanBoneIndex[bone] != -1)
+            {
                 EXPECT_LT(f.TurnOf(bone, rest), 2e-2f) << human::HumanBoneName(bone);
+            }
         // An identity root puts the centre of mass on the skeleton's root...
         const float3 c = human::HumanCenterOfMass(h, *f.global);
         EXPECT_NEAR(c.x, 0.0f, 1e-5f);
@@ -242,8 +244,10 @@ namespace avatar_human_tests
             EXPECT_NEAR(f.TurnOf(c.bone, *f.zero), c.degrees, 0.05f) << human::HumanMuscleName(c.muscle);
             for (int32_t other = 1; other < human::kBodyBoneCount; ++other)
                 if (other != c.bone && f.built.Human().m_HumanBoneIndex[other] != -1)
+                {
                     EXPECT_LT(f.TurnOf(other, *f.zero), 1e-2f)
                         << human::HumanMuscleName(c.muscle) << " moved " << human::HumanBoneName(other);
+                }
         }
     }
 

@@ -161,7 +161,9 @@ TEST(CompressedAnimationCurve, FuzzSeeds)
             writer.GetCachedWriter().CompleteWriting();
         }
         if (write)
+        {
             ASSERT_TRUE(FuzzCorpusFiles::WriteFile(root + "/" + name, bytes.data(), bytes.size())) << name;
+        }
         MemoryCacheReader source(bytes);
         BinaryStreamRead reader;
         reader.Init(0).InitRead(source, 0, bytes.size());

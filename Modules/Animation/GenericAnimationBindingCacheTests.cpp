@@ -152,7 +152,9 @@ namespace animation_binding_cache_tests
             EXPECT_EQ(type != nullptr, c.bound) << c.attribute;
             EXPECT_EQ(bound.targetType, c.kind) << c.attribute;
             if (c.bound)
+            {
                 EXPECT_EQ(bound.targetObject, group) << c.attribute;
+            }
         }
 
         GenericBinding alpha;

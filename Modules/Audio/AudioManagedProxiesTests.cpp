@@ -44,7 +44,9 @@ namespace audio_managed_proxies_tests
                 ScriptingClassPtr klass = LookupScriptingClass("KolviEngine.AudioModule.dll", p.ns, p.name);
                 EXPECT_EQ(proxy->klass, klass) << p.name;
                 if (klass != nullptr)
+                {
                     EXPECT_NE(proxy->array.Resolve(), nullptr) << p.name;
+                }
             }
         };
         expectFilled();

@@ -274,9 +274,13 @@ namespace audio_module_tests
                         EXPECT_FLOAT_EQ(out[i * size_t(channels) + size_t(c)], float(r.sourceFrames[i]) / 100.0f + c)
                             << "frame " << i;
                 if (r.frames == 100)
+                {
                     EXPECT_FLOAT_EQ(out[size_t(99 * channels)], 0.99f);
+                }
                 if (!r.ok)
+                {
                     EXPECT_EQ(out[0], -7.0f) << "nothing copied";
+                }
                 EXPECT_EQ(out[size_t(r.frames) * size_t(channels)], -7.0f) << "nothing past the frames asked for";
             }
             AudioTest::LogCapture log;
@@ -469,7 +473,9 @@ namespace audio_module_tests
             Vector3f velocity;
             ASSERT_EQ(c.ownVelocity, AudioSource::RigidbodyVelocity(c.object->GetGameObject(), velocity));
             if (c.ownVelocity)
+            {
                 EXPECT_EQ(Vector3f(3.0f, 0.0f, -1.0f), velocity);
+            }
         }
     }
 

@@ -975,7 +975,9 @@ namespace dsp_graph_tests
             EXPECT_EQ(hooks.DisposeRetiredJobs(), 1);
             EXPECT_EQ(log.Count("leaked output job allocations"), c.warnings);
             if (c.text != nullptr)
+            {
                 EXPECT_EQ(log.Count(c.text), 1);
+            }
         }
     }
 

@@ -35,6 +35,8 @@ TEST(ImageFuzzCorpus, SeedsDecode)
     // Bytes that are no image load as the error image.
     const uint8_t gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0};
     if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
+    {
         ASSERT_TRUE(FuzzCorpusFiles::WriteFile(root + "/TextureLoad/gif", gif, sizeof(gif)));
+    }
     EXPECT_TRUE(ImageFuzz::LoadIntoTexture(gif, sizeof(gif)));
 }

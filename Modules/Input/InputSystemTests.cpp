@@ -177,7 +177,9 @@ TEST_F(InputSystemTest, RecordSizesOutsideTheLimitsAreRefusedWithoutTouchingTheR
         const std::vector<uint8_t> before = event;
         EXPECT_EQ(state.QueueEvent(event.data()), c.accepted);
         if (!c.accepted)
+        {
             EXPECT_EQ(event, before);
+        }
     }
     Deliver();
     EXPECT_EQ(managed.events.size(), 2u);

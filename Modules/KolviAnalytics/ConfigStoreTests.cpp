@@ -90,9 +90,11 @@ namespace KolviEngine::Analytics
             r.store->OnConfigText(text, false, true, 0);
             EXPECT_TRUE(r.store->Values().empty()) << text;
             if (text[0] != '\0')
+            {
                 EXPECT_EQ(r.Take(),
                           (std::vector<std::string>{"connect absent -1", "prefs absent -1", "updated changed 0"}))
                     << text;
+            }
         }
     }
 

@@ -160,12 +160,16 @@ TEST(EmissionModuleTest, StoredFormRoundTripsAndKeepsAtMostEightBursts)
         EXPECT_EQ(ReadParticleValue(plain, storedBytes), storedBytes.size());
         EXPECT_EQ(plain.GetData().m_BurstCount, c.expectedCount);
         if (c.stored >= 8)
+        {
             EXPECT_EQ(plain.GetData().m_Bursts[7].countCurve.GetScalar(), 8.0f);
+        }
         EmissionModule checked;
         ReadParticleValueChecked(stored, checked);
         EXPECT_EQ(checked.GetData().m_BurstCount, c.expectedCount);
         if (c.stored >= 8)
+        {
             EXPECT_EQ(checked.GetData().m_Bursts[7].countCurve.GetScalar(), 8.0f);
+        }
     }
 }
 
@@ -286,7 +290,9 @@ TEST(EmissionModuleTest, OlderStoredRatesAndBurstsUpgrade)
         EXPECT_EQ(c.burst1Mode, data.m_Bursts[1].countCurve.GetMode());
         EXPECT_EQ(c.burst1Max, data.m_Bursts[1].countCurve.GetScalar());
         if (c.burst1Mode == MinMaxCurveMode::TwoConstants)
+        {
             EXPECT_EQ(c.burst1Min, data.m_Bursts[1].countCurve.GetMinScalar());
+        }
         EXPECT_EQ(2.0f, data.m_Bursts[1].time);
         // A negative time starts the cycle.
         EXPECT_EQ(0.0f, data.m_Bursts[3].time);

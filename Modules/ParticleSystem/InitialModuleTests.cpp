@@ -295,7 +295,9 @@ TEST(InitialModuleTest, ProceduralRecordsKeepTheGroupsWithLifeLeftAtTheirAges)
             EXPECT_NEAR(std::max(c.lived[k] / L, 0.0f) * 100.0f, particles.agePercent[i], 1e-3f);
             EXPECT_FLOAT_EQ(1.0f / L, particles.invStartLifetime[i]);
             if (k < 4)
+            {
                 EXPECT_EQ(seeds[k], particles.randomSeed[i]);
+            }
             EXPECT_EQ(Vector3f(1, 2, 3),
                       Vector3f(particles.positionX[i], particles.positionY[i], particles.positionZ[i]));
             EXPECT_EQ(Vector3f(0, 0, 1),
@@ -441,10 +443,14 @@ TEST(InitialModuleTest, NewParticlesTakeTheirStartValuesInTheirDrawOrder)
             EXPECT_FLOAT_EQ(e.invStartLifetime, particles.invStartLifetime[i]);
             EXPECT_EQ(e.size.x, particles.startSizeX[i]);
             if (particles.uses3DSize)
+            {
                 EXPECT_EQ(e.size, Vector3f(particles.startSizeX[i], particles.startSizeY[i], particles.startSizeZ[i]));
+            }
             EXPECT_FLOAT_EQ(e.rotation.z, particles.rotationZ[i]);
             if (particles.uses3DRotation)
+            {
                 EXPECT_EQ(e.rotation, Vector3f(particles.rotationX[i], particles.rotationY[i], particles.rotationZ[i]));
+            }
             EXPECT_EQ(e.color, particles.color[i]);
         }
     }

@@ -235,7 +235,9 @@ namespace particle_lights_tests
                 EXPECT_EQ(record.lights.lights[k].position, Vector3f(float(k), 0, -10));
             }
             if (c.shown > 0)
+            {
                 EXPECT_EQ(module.GetActiveLights()[0]->GetRefCount(), 2);
+            }
         }
         // A record off the camera's view is examined, counted and not shown.
         module.maxLights = 20;

@@ -104,7 +104,9 @@ namespace
                 EXPECT_NEAR(out[k], curve.EvaluateCurves(t[k], u), 1e-4f) << c.name << " general t=" << t[k];
             }
             if (c.mode == MinMaxCurveMode::Curve || c.mode == MinMaxCurveMode::TwoCurves)
+            {
                 EXPECT_TRUE(curve.IsOptimized()) << c.name;
+            }
         }
     }
 

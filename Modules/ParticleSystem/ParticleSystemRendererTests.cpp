@@ -1096,7 +1096,9 @@ namespace particle_renderer_tests
             EXPECT_EQ(renderThread, cpuFence != 0);
             EXPECT_EQ(renderThread ? 0u : 1u, manager.GetQueuedGeometryJobCount());
             if (!renderThread)
+            {
                 EXPECT_TRUE(GeometryJobTable::IsPending(table, fence));
+            }
 
             switch (c.sync)
             {

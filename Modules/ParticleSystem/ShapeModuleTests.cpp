@@ -414,14 +414,18 @@ namespace shape_module_tests
                 {
                     // Neither the direction nor the offset gives an axis.
                     if (c.expect == Expect::AcrossOffset)
+                    {
                         ASSERT_EQ(axis, Vector3f(0.0f, 1.0f, 0.0f)) << "particle " << i;
+                    }
                     continue;
                 }
                 ++offsetChecked;
                 ASSERT_NEAR(Dot(axis, across), 0.0f, 1e-4f) << "particle " << i;
             }
             if (c.expect == Expect::AcrossDirection || c.expect == Expect::AcrossOffset)
+            {
                 EXPECT_GT(offsetChecked, n / 2);
+            }
         }
     }
 

@@ -46,9 +46,11 @@ namespace memory_stream_tests
             }
             // Growth keeps what was written before it.
             if (!expected.empty())
+            {
                 EXPECT_EQ(std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetWrittenLength()),
                           expected)
                     << c.what;
+            }
         }
     }
 
@@ -123,7 +125,9 @@ namespace memory_stream_tests
             auto back = p3::ReadCookedMesh(in, error);
             EXPECT_EQ(back != nullptr, c.read) << c.what << ": " << error;
             if (back)
+            {
                 EXPECT_EQ(back->indices(), mesh->indices());
+            }
         }
         // The kit's makers take only their own kind.
         MemoryStream asHull(good.data(), uint32_t(good.size()), kMemPhysics);

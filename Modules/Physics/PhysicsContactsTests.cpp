@@ -666,7 +666,9 @@ namespace physics_contacts_tests
             if (e == "Cube.Kill")
                 afterKill = true;
             else if (afterKill)
+            {
                 EXPECT_EQ(e.find("Cube"), std::string::npos) << TestScriptEventsJoined();
+            }
         }
         TestScriptEvents().clear();
         Step(2);

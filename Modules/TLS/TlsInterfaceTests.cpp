@@ -497,7 +497,9 @@ TEST_F(TlsPair, DrawsFromTheGeneratorReportAFailedSeedingAndRetryIt)
             {
                 EXPECT_EQ(untouched, bytes.size());
                 if (c.source != nullptr)
+                {
                     EXPECT_GT(g_EntropyCalls, callsBefore) << "an unseeded draw seeds again";
+                }
             }
             callsBefore = g_EntropyCalls;
         }

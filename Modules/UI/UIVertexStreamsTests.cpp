@@ -107,7 +107,9 @@ namespace
             EXPECT_EQ(CreateUIVertexStream(view, c.indices.data(), c.indices.size(), out.data(), error), c.accepted);
             EXPECT_NE(error.find(c.message), std::string::npos) << error;
             if (!c.accepted)
+            {
                 EXPECT_EQ(out[0].position, Vector3f(0, 0, 0)) << "a refused call writes nothing";
+            }
         }
     }
 } // namespace

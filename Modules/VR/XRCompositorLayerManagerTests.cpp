@@ -208,7 +208,9 @@ TEST_F(XRCompositorLayerTest, RefusedAndClampedRegistrations)
         EXPECT_EQ(manager.RegisterLayers(c.list.data(), int(c.list.size()), c.count, context), c.expected);
         EXPECT_EQ(manager.GetRegisteredLayerCount(), c.registered);
         if (c.message != nullptr)
+        {
             EXPECT_EQ(LayerLogCount(c.message), 1);
+        }
     }
     // Nothing registered: nothing submitted.
     manager.Submit(context);

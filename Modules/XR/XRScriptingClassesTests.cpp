@@ -104,8 +104,10 @@ TEST(XRScriptingClassesTest, EveryClassEntryHasItsProxy)
     for (size_t i = 0; i < tableCount; ++i)
         if (entries[i].kind == ScriptingClassTableEntry::kClassLogged ||
             entries[i].kind == ScriptingClassTableEntry::kClassQuiet)
+        {
             EXPECT_EQ(proxied.count(std::string(entries[i].ns) + "." + entries[i].className), 1u)
                 << entries[i].className;
+        }
     for (const char* registry : {"Internal_SubsystemDescriptors", "Internal_SubsystemInstances", "SubsystemManager"})
         EXPECT_EQ(proxied.count(std::string("KolviEngine.") + registry), 1u) << registry;
     ASSERT_NE(nullptr, Scripting::FindXRManagedProxy("::Scripting::KolviEngine::IntegratedSubsystem_1Proxy"));

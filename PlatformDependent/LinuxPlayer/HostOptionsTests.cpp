@@ -121,7 +121,9 @@ namespace hostoptionstests
             SCOPED_TRACE(o.screenshots.back().first);
             EXPECT_EQ(CheckScreenshotFrames(o, c.scriptEnd, error), c.ok) << error;
             if (!c.ok)
+            {
                 EXPECT_NE(error.find("never reaches"), std::string::npos) << error;
+            }
         }
     }
 } // namespace hostoptionstests

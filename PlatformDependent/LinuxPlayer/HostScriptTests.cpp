@@ -596,7 +596,9 @@ namespace hostscripttests
             script.attach(app);
             EXPECT_EQ(script.step(app, 1, error), c.ok) << c.text << error;
             if (!c.ok)
+            {
                 EXPECT_NE(error.find("leave nothing"), std::string::npos) << error;
+            }
             EXPECT_EQ(content.safeAreaInsets(), c.insets) << c.text;
         }
         content.removeFromSuperview();

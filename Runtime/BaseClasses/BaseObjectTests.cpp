@@ -297,7 +297,9 @@ TEST_F(ObjectModel, LateRegistrationRenumbersLiveObjects)
     ASSERT_TRUE(RegisterObjectType(desc));
 
     if (fresh)
+    {
         EXPECT_EQ(texture->GetRuntimeTypeIndex(), before + 1);
+    }
     EXPECT_EQ(texture->GetType(), TypeOf<TestTexture2D>());
     EXPECT_TRUE(texture->IsDerivedFrom<TestTexture>());
     EXPECT_FALSE(texture->IsDerivedFrom(&s_LateType));
@@ -355,7 +357,9 @@ TEST_F(ObjectModel, TypedManagerLookUpFollowsTheSlotsContents)
     desc.persistentTypeID = 91040;
     desc.isAbstract = true;
     if (!s_LateType.IsRegistered())
+    {
         ASSERT_TRUE(RegisterObjectType(desc));
+    }
     EXPECT_EQ(GetManagerFromContextOfType(kSlot, TypeOf<TestTexture>()), texture2D) << "after renumbering";
     EXPECT_EQ(GetManagerFromContextOfType(kSlot, TypeOf<TestAudio>()), nullptr) << "after renumbering";
 

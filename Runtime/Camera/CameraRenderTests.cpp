@@ -1019,7 +1019,9 @@ TEST_F(CameraRenderTest, DepthTexturesAndTheirEventsFollowTheModeAndThePath)
             std::find(c.events.begin(), c.events.end(), "AfterDepthNormalsTexture") != c.events.end();
         EXPECT_EQ(madeDepth, depth != nullptr);
         if (depth != nullptr)
+        {
             EXPECT_STREQ("Camera DepthTexture", depth->GetName());
+        }
         EXPECT_EQ(madeNormals, depthNormals != nullptr);
     }
 

@@ -374,7 +374,9 @@ TEST(RenderNodeFillTest, CustomPropertiesTakeTheSingleOrTheArrayForm)
         for (size_t i = 0; i < c.sheets.size(); ++i)
             EXPECT_EQ(node.GetCustomProperties(int(i)), c.sheets[i]);
         if (!c.array && c.sheets.size() == 1 && c.sheets[0] != nullptr)
+        {
             EXPECT_EQ(node.customPropertiesWord, uint32_t(a->GetValueHash()) & ~1u);
+        }
         node.materials = nullptr;
         ReleaseRenderNodeReferences(node);
         EXPECT_EQ(a->GetRefCount(), 1);
@@ -464,7 +466,9 @@ TEST(RenderNodeQueueCleanupTest, AClearRunsEveryTakenSlotOnceAndFreesIt)
             EXPECT_EQ(1, runs[i]) << c.what << ", slot " << i << " after a second clear";
         for (const Slot& slot : c.slots)
             if (slot.index >= 0)
+            {
                 EXPECT_TRUE(queue.SetCleanup(slot.type, slot.index, &CountCleanup, &runs[0])) << c.what << ": freed";
+            }
         queue.Clear(false);
     }
 }

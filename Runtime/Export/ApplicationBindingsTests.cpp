@@ -182,7 +182,9 @@ namespace application_bindings_tests
             Outcome outcome = Call("Input", c.method, [](ScriptingArguments& a) { a.AddInt(s_Argument); });
             EXPECT_EQ(outcome.thrown, c.thrown) << c.method << " " << c.argument;
             if (outcome.thrown.empty())
+            {
                 EXPECT_EQ(Value<bool>(outcome), c.result) << c.method << " " << c.argument;
+            }
         }
         float position[3];
         m_Input->SetMousePosition(12.5f, 7.0f);

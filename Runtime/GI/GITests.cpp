@@ -331,7 +331,9 @@ TEST(GIDataFiles, MaterialBlocksMustAgreeWithTheSystem)
         {
             EXPECT_EQ(data->materialCount, c.materials) << c.name;
             if (c.materials == 2)
+            {
                 EXPECT_EQ(data->Keys()[1].bytes[0], 2);
+            }
         }
         Enlighten::ReleaseClusterAlbedoWorkspaceMaterialData(data);
     }

@@ -37,9 +37,13 @@ TEST(BuiltinParamNameRegistry, LookupsArraysAndAliases)
         EXPECT_EQ(found, c.index >= 0) << c.name;
         EXPECT_EQ(index, c.index >= 0 ? c.index : -7) << c.name;
         if (c.arraySize != 0 && c.find == &BuiltinParamNameRegistry::FindVector)
+        {
             EXPECT_EQ(BuiltinParamNameRegistry::GetVectorArraySize(index), c.arraySize) << c.name;
+        }
         if (c.arraySize != 0 && c.find == &BuiltinParamNameRegistry::FindMatrix)
+        {
             EXPECT_EQ(BuiltinParamNameRegistry::GetMatrixArraySize(index), c.arraySize) << c.name;
+        }
     }
 }
 

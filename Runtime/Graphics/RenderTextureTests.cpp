@@ -90,7 +90,9 @@ TEST_F(RenderTextureTest, ValidationRefusesOrShrinksDescriptions)
         EXPECT_EQ(desc.width, c.width);
         EXPECT_EQ(desc.height, c.height);
         if (c.message != nullptr)
+        {
             EXPECT_EQ(log.Count(c.message), 1);
+        }
     }
 }
 

@@ -88,7 +88,9 @@ TEST_F(RendererTest, SortingKeysOrderByLayerThenOrder)
         const uint32_t key = renderer->GetRendererData().sortingKey;
         EXPECT_EQ(key & 0xFFFFu, uint32_t(uint16_t(ascending[i].order + 0x8000)));
         if (i > 0)
+        {
             EXPECT_GT(key, previous);
+        }
         previous = key;
     }
     renderer->SetSortingLayerID(0);
@@ -249,7 +251,9 @@ TEST_F(RendererTest, TheStoredFormPacksTheByteSettingsIntoTheFlags)
         EXPECT_STREQ(it.Name(), expected[i].name);
         EXPECT_STREQ(it.Type(), expected[i].type);
         if (expected[i].size >= 0)
+        {
             EXPECT_EQ(it.GetNode().m_ByteSize, expected[i].size);
+        }
         EXPECT_EQ(it.GetNode().m_MetaFlag, expected[i].metaFlags);
     }
     EXPECT_EQ(i, sizeof(expected) / sizeof(expected[0]));

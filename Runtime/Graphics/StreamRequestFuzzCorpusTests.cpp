@@ -30,7 +30,9 @@ TEST(StreamRequestFuzzCorpus, SeedsRunAsTheirNamesSay)
     for (const auto& [name, bytes] : StreamRequestFuzz::Seeds())
     {
         if (write)
+        {
             ASSERT_TRUE(FuzzCorpusFiles::WriteFile(root + "/" + name, bytes.data(), bytes.size())) << name;
+        }
         s_StreamRequestErrors = 0;
         StreamRequestFuzz::Run(bytes.data(), bytes.size());
         EXPECT_EQ(s_StreamRequestErrors, name == "past-the-end" ? 1 : 0) << name;

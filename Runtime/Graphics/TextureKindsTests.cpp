@@ -279,7 +279,9 @@ TEST_F(TextureKindsTest, AttenuationLookupTakesTheDevicesFormatOrFallsBackToAlph
         EXPECT_NEAR(middle, value(512), 1.0f / 255.0f);
         EXPECT_EQ(0.0f, value(1023));
         if (c.made == kFormatRGBA16_SFloat)
+        {
             EXPECT_NEAR(middle, attenuation->GetPixel(0, 512, 0).a, 1.0f / 255.0f);
+        }
         EXPECT_EQ(c.warned ? 1 : 0, log.Count("is not supported as attenuation texture, falling back to Alpha8"));
         CleanupGeneratedTextures();
     }

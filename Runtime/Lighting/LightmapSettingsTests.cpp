@@ -372,9 +372,13 @@ TEST(ApplyLightmaps, KeywordsAndTexturesByIndexTable)
         EXPECT_EQ(builtins.GetTexParam(BuiltinShaderTexParam(12)).textureID.m_ID, c.lightmap) << label;
         EXPECT_EQ(builtins.GetTexParam(BuiltinShaderTexParam(15)).textureID.m_ID, c.dynamicLightmap) << label;
         if (c.lightmapOn)
+        {
             EXPECT_EQ(builtins.GetTexParam(BuiltinShaderTexParam(13)).textureID.m_ID, 42) << label;
+        }
         if (c.dynamicOn)
+        {
             EXPECT_EQ(builtins.GetTexParam(BuiltinShaderTexParam(16)).textureID.m_ID, 52) << label;
+        }
     }
     // Keywords only: textures untouched; a non-directional frame clears DIRLIGHTMAP_COMBINED.
     frame->m_LightmapsMode = kNonDirectionalLightmapsMode;

@@ -280,7 +280,9 @@ TEST_F(ReflectionProbeTest, RefreshRequestsQueueTheirOperationsByTimeSlicing)
             EXPECT_EQ(c.queued.size() - update, manager.GetQueuedOperations().size());
         }
         if (c.queued.empty())
+        {
             EXPECT_FALSE(manager.Update());
+        }
         EXPECT_TRUE(manager.GetImmediateOperations().empty());
         EXPECT_FALSE(probe->refreshPending);
         probe->SetEnabled(false);

@@ -284,7 +284,9 @@ TEST_F(BehaviourHooksTest, BehaviourDisabledByItsAwakeNeverJoinsRenderingOrAudio
     EXPECT_TRUE(g_Filters.empty());
     auto* filter = static_cast<FakeFilter*>(behaviour->GetAudioCustomFilterDSP());
     if (filter != nullptr)
+    {
         EXPECT_TRUE(filter->bypass);
+    }
 }
 
 TEST_F(BehaviourHooksTest, AnimatingEnabledUsesTheThreshold)

@@ -228,7 +228,9 @@ TEST_F(ScriptingTest, ScriptRecord_KindOfEachClass)
         record->Retain();
         EXPECT_EQ(record->GetScriptKind(), c.kind) << (c.className ? c.className : "(null)");
         if (c.kind < 0)
+        {
             EXPECT_EQ(record->GetMethodCount(), 0);
+        }
         record->Release();
     }
 }

@@ -283,7 +283,9 @@ TEST_F(ComputeShaderTest, ValuesAndDispatch)
         EXPECT_EQ(Logged("DispatchComputeProgram"), g.dispatched) << g.x;
         EXPECT_TRUE(Logged("UpdateComputeConstantBuffers")) << g.x;
         if (g.message != nullptr)
+        {
             EXPECT_EQ(m_Log.Count(g.message), 1) << g.x;
+        }
     }
     EXPECT_EQ(shader->GetDirtyMask(), 0u);
     // The same bytes again leave the buffer clean; a change marks it.

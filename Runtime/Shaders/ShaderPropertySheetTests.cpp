@@ -210,7 +210,9 @@ TEST_F(ShaderPropertySheetTest, ConstantBufferChecksCapabilities)
         sheet.SetConstantBuffer(N("_CB"), 9, c.offset, 256);
         EXPECT_EQ(c.message == nullptr, sheet.HasProperty(N("_CB")));
         if (c.message != nullptr)
+        {
             EXPECT_EQ(1u, log.Count(c.message));
+        }
     }
     GetGraphicsCaps() = saved;
 }

@@ -522,6 +522,8 @@ TEST_F(ShaderBuildTest, RenderQueueNames)
         int value = 0;
         EXPECT_EQ(c.ok, ParseRenderQueue(c.text, value)) << c.text;
         if (c.ok)
+        {
             EXPECT_EQ(c.value, value) << c.text;
+        }
     }
 }

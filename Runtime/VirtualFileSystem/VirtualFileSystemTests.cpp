@@ -158,7 +158,9 @@ TEST_F(VfsTest, LocalPathQueries)
     GetFileSystem()->SetCurrentDirectory(previous.c_str());
     const char* home = getenv("HOME");
     if (home && home[0])
+    {
         EXPECT_EQ(std::string(local.ToAbsolutePath("~/x").c_str()), std::string(home) + "/x");
+    }
 }
 
 TEST_F(VfsTest, LocalEnumerateFlagsAndDelete)

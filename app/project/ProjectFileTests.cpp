@@ -325,7 +325,9 @@ TEST(ProjectFile, DamagedPicturesAreNamedAndKeptAsStored)
         const ProjectReadResult r2 = Read(again, reread);
         ASSERT_TRUE(r2) << c.name;
         if (!c.image.empty())
+        {
             EXPECT_EQ(reread.frames[1].storedImage, c.image) << c.name;
+        }
         EXPECT_EQ(r2.damagedFrames, r.damagedFrames) << c.name;
     }
     // Several damaged frames are named together; a damaged thumbnail alone is dropped (the

@@ -476,7 +476,9 @@ namespace
             ASSERT_EQ(isConnection ? other->disconnectFrom(unit) : c.release(c.handle), kOK) << c.what;
             EXPECT_EQ(c.call(c.handle), kErrInvalidHandle) << c.what;
             if (!isConnection)
+            {
                 EXPECT_EQ(c.release(c.handle), kErrInvalidHandle) << c.what << " released twice";
+            }
         }
         void *p1 = nullptr, *p2 = nullptr;
         unsigned l1 = 0, l2 = 0;

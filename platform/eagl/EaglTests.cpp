@@ -353,7 +353,9 @@ namespace eagl
             EXPECT_EQ(GetGLProcAddress("glLabelObjectEXT"), nullptr);
         // Never advertised by this driver: must not come back as a stub.
         if (!CurrentContextHasExtension("GL_APPLE_framebuffer_multisample"))
+        {
             EXPECT_EQ(GetGLProcAddress("glResolveMultisampleFramebufferAPPLE"), nullptr);
+        }
         EXPECT_FALSE(CurrentContextHasExtension("GL_EXT_debug"));
     }
 
@@ -377,10 +379,14 @@ namespace eagl
                 // A name cut short or run on is another token.
                 const std::string shorter = name.substr(0, name.size() - 1);
                 if (listed.count(shorter) == 0)
+                {
                     EXPECT_FALSE(CurrentContextHasExtension(shorter.c_str())) << shorter;
+                }
                 const std::string tail = name.substr(1);
                 if (listed.count(tail) == 0)
+                {
                     EXPECT_FALSE(CurrentContextHasExtension(tail.c_str())) << tail;
+                }
                 EXPECT_FALSE(CurrentContextHasExtension((name + "x").c_str())) << name << "x";
             }
             EXPECT_FALSE(CurrentContextHasExtension(""));

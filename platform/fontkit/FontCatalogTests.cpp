@@ -108,8 +108,10 @@ TEST(FontCatalog, FallbackFamiliesAreSortedOnceEachWithDejaVuSansAmongThem)
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end())) << "a family twice";
         if (c.catalog == &dejaVu)
+        {
             for (const std::string& family : families)
                 EXPECT_EQ(0u, family.rfind("DejaVu", 0)) << family << " is not one of the folder's";
+        }
     }
     EXPECT_EQ(std::vector<std::string>{"DejaVu Sans"}, nothing.FallbackFamilies("en"));
 }

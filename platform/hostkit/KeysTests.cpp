@@ -30,11 +30,17 @@ TEST(KeysTest, EveryRowOfTheKeyTableIsReachable)
     {
         SCOPED_TRACE(row.name);
         if (std::string(row.name) != "alias")
+        {
             EXPECT_TRUE(codes.insert(row.code).second) << "code given twice";
+        }
         if (row.script != nullptr)
+        {
             EXPECT_EQ(hk::KeyCodeFromName(row.script), row.code);
+        }
         if (row.keysym != 0)
+        {
             EXPECT_EQ(hk::KeyCodeFromKeysym(row.keysym), row.code);
+        }
     }
 }
 

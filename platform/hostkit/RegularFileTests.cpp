@@ -45,7 +45,9 @@ namespace hk
             EXPECT_EQ(ReadRegularFile(c.path, c.limit, out, &why), c.result);
             EXPECT_EQ(out, c.text);
             if (c.result == FileReadResult::CannotOpen)
+            {
                 EXPECT_FALSE(why.empty());
+            }
         }
     }
 } // namespace hk

@@ -126,6 +126,8 @@ TEST(AudioImport, DecodesOnAWorkerOrFailsWithTheReason)
         EXPECT_EQ(import.Sound().samples.size(), size_t(c.frames * c.channels)) << c.file;
         // Refused before decoding: nothing was allocated for the samples.
         if (!c.ok)
+        {
             EXPECT_EQ(import.Sound().samples.capacity(), 0u) << c.file;
+        }
     }
 }

@@ -55,7 +55,9 @@ namespace line_points_tests
             EXPECT_EQ(points.has_value(), c.accepted) << c.size;
             EXPECT_EQ(error.empty(), c.accepted) << c.size << ": " << error;
             if (points)
+            {
                 EXPECT_EQ(points->size(), c.points) << c.size;
+            }
         }
     }
 

@@ -266,7 +266,9 @@ TEST(WebmReader, SplitsVorbisHeadersOnlyWhenTheirSizesFit)
         std::vector<uint8_t> headers[3];
         EXPECT_EQ(SplitVorbisHeaders(block, headers), c.ok) << c.name;
         if (c.ok)
+        {
             for (int i = 0; i < 3; ++i)
                 EXPECT_EQ(headers[i].size(), c.sizes[i]) << c.name << " header " << i;
+        }
     }
 }

@@ -86,7 +86,9 @@ TEST(ContentDecoder, StopsBeforeTheDecodedLimit)
         EXPECT_EQ(d.TooLarge(), !c.whole) << c.limit;
         EXPECT_LE(out.size(), c.limit) << c.limit;
         if (c.whole)
+        {
             EXPECT_EQ(out, plain);
+        }
     }
 }
 

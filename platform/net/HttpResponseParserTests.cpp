@@ -147,10 +147,14 @@ TEST(HttpResponseParser, CasesGiveTheSameOutcomeWholeAndByteByByte)
             Outcome o = Parse(c.text, step, c.eof);
             EXPECT_EQ(o.state, c.state);
             if (c.state != Error || c.status != 0)
+            {
                 EXPECT_EQ(o.status, c.status);
+            }
             EXPECT_EQ(o.body, c.body);
             if (c.state == Done)
+            {
                 EXPECT_EQ(o.rest, c.rest);
+            }
         }
     }
 }

@@ -405,7 +405,9 @@ namespace physics3d_tests
             const Quat q = cube.actor->getGlobalPose().q;
             const float turned = std::fabs(c.expected) * kDt;
             if (turned < 0.25f * 3.14159265f)
+            {
                 EXPECT_NEAR(turned, 2.0f * std::acos(std::min(1.0f, std::fabs(q.w))), 2e-3f) << "limit " << c.limit;
+            }
         }
     }
 
@@ -428,7 +430,9 @@ namespace physics3d_tests
             Body cube = MakeBody(scene, ActorKind::Dynamic, Geometry::Box({0.5f, 0.5f, 0.5f}), At(0, 2, 0));
             cube.actor->setGravityEnabled(false);
             if (c.threshold >= 0)
+            {
                 ASSERT_TRUE(cube.actor->setSleepThreshold(c.threshold));
+            }
             EXPECT_FALSE(cube.actor->setSleepThreshold(-1.0f));
             EXPECT_FALSE(cube.actor->setSleepThreshold(std::numeric_limits<float>::quiet_NaN()));
             // A second shape rebuilds the kit's body.
@@ -438,7 +442,9 @@ namespace physics3d_tests
             Step(scene, 150);
             EXPECT_EQ(c.asleep, cube.actor->isSleeping()) << c.name;
             if (!c.asleep)
+            {
                 EXPECT_NEAR(0.3f, cube.actor->getLinearVelocity().x, 1e-3f) << c.name;
+            }
             cube.actor->detachShape(*extra);
         }
     }
@@ -669,8 +675,10 @@ namespace physics3d_tests
                 Step(scene, 2);
                 ASSERT_EQ(c.touch, !recorder.lines.empty());
                 if (c.touch)
+                {
                     EXPECT_EQ(later && c.second == ActorKind::Dynamic ? "persists a-b" : "found a-b",
                               recorder.lines.front());
+                }
             }
         }
     }

@@ -225,7 +225,9 @@ namespace animator_controller_playable_tests
         for (size_t k = 0; k < std::size(frames); ++k)
         {
             if (k == 3)
+            {
                 EXPECT_EQ(playable->SetTrigger(Hash("Show")), kParameterOK);
+            }
             const float3 p = Frame(0.1f);
             EXPECT_NEAR(p.x, frames[k].x, 1e-4f) << "frame " << k + 1;
             EXPECT_NEAR(p.y, frames[k].y, 1e-4f) << "frame " << k + 1;

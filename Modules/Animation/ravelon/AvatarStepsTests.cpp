@@ -374,7 +374,9 @@ namespace avatar_steps_tests
                 EXPECT_NEAR(poses.avatarPose->m_X[a].t.y, restY + lift, 1e-5f);
                 for (uint32_t i = 1; i < poses.local->m_Count; ++i)
                     if (int32_t(i) != hips && toAvatar[i] > 0)
+                    {
                         EXPECT_EQ(poses.avatarPose->m_X[toAvatar[i]].t.y, poses.local->m_X[i].t.y) << i;
+                    }
             }
     }
 } // namespace avatar_steps_tests

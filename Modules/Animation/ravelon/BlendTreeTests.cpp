@@ -202,7 +202,9 @@ namespace blend_tree_tests
                 }
                 EXPECT_NEAR(sum, 1.0f, 1e-5f) << type;
                 if (type == kBlendFreeformCartesian2D)
+                {
                     EXPECT_NEAR(w[k], 1.0f, 1e-5f) << "on child " << k;
+                }
             }
         }
     }

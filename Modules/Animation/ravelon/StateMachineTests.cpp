@@ -580,7 +580,9 @@ namespace state_machine_tests
                 EXPECT_EQ(layer.output.m_NextMessages, kStateEnterMessages);
             }
             if (c.state == 4242)
+            {
                 EXPECT_TRUE(layer.memory->m_StateRequestPending) << "a request for no state stays pending";
+            }
         }
     }
 

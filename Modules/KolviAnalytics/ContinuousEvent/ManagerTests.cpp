@@ -344,7 +344,9 @@ namespace KolviEngine::Analytics::ContinuousEvent
             ASSERT_TRUE(std::regex_match(text, m, shape)) << text;
             const size_t histogram = text.find("\"histogram\":{\"1\":");
             if (histogram != std::string::npos)
+            {
                 EXPECT_LE(text.substr(histogram + 17, 1), m[1].str()) << text;
+            }
         }
     }
 } // namespace KolviEngine::Analytics::ContinuousEvent

@@ -352,7 +352,9 @@ TEST_F(WebRequestLoopback, CodedBodiesInflateUpToTheRequestsLimit)
         SCOPED_TRACE(std::to_string(c.zeros) + " bytes, limit " + std::to_string(c.limit));
         Fetch f(Url("/gzipzeros/" + std::to_string(c.zeros)));
         if (c.limit != defaultLimit)
+        {
             EXPECT_EQ(f.request->SetMaxDecodedBytes(c.limit), KolviWebRequestError::Ok);
+        }
         ASSERT_TRUE(f.Run());
         if (c.arrives)
         {

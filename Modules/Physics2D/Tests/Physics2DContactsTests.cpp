@@ -191,7 +191,9 @@ namespace physics2d_contacts_tests
         EXPECT_EQ(2u, Names("OnCollisionExit2D").size());
         for (const Delivered& d : DeliveredMessages())
             if (d.message == "OnCollisionExit2D")
+            {
                 EXPECT_EQ(0, d.points) << "an exit holds no contacts";
+            }
         EXPECT_EQ(0u, PhysicsManager2D::GetDefaultPhysicsScene()->GetContacts().GetRecordCount());
     }
 
@@ -232,7 +234,9 @@ namespace physics2d_contacts_tests
         ASSERT_EQ(2u, Names("OnCollisionEnter2D").size());
         for (const Delivered& d : DeliveredMessages())
             if (d.message == "OnCollisionEnter2D")
+            {
                 EXPECT_EQ(64, d.points);
+            }
     }
 
     // The first receiver's handler destroys its own game object on the enter: the other side

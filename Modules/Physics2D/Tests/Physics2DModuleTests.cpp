@@ -215,7 +215,9 @@ namespace physics2d_module_tests
             LoggedErrors().clear();
             EXPECT_EQ(c.ran, PhysicsManager2D::Simulate(handle, c.step)) << c.step;
             if (!c.ran)
+            {
                 EXPECT_EQ(before, box->GetPosition().y) << c.step;
+            }
         }
         EXPECT_LT(box->GetPosition().y, 3.0f);
         EXPECT_TRUE(PhysicsManager2D::Simulate(999, kDt)) << "an unknown handle steps nothing";

@@ -219,7 +219,9 @@ TEST_F(SpriteAtlasTest, LookupsMatchTheWholeKey)
     {
         EXPECT_EQ(c.atlas->CanBindTo(c.sprite), c.found);
         if (c.sprite != nullptr)
+        {
             EXPECT_EQ(c.atlas->GetRenderData(*c.sprite) != nullptr, c.found);
+        }
     }
 }
 

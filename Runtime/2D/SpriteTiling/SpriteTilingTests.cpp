@@ -82,7 +82,9 @@ class SpriteTilingTest : public TextureTest
         std::memcpy(out.indices.data(), target->indexBuffer.data(), out.indices.size() * 2);
         EXPECT_EQ(target->subMeshes.size(), 1u);
         if (!target->subMeshes.empty())
+        {
             EXPECT_EQ(target->subMeshes[0].indexCount, out.indices.size());
+        }
         target->Release();
         return out;
     }

@@ -227,7 +227,9 @@ TEST(CallbackArrayStorage, EntriesRegisteredBeforeOrDuringAPassKeepTheirOrderAcr
             for (int i = 1; i < count; i += 2)
                 EXPECT_TRUE(array.Unregister(Record, &g_Tags[i]));
             if (duringInvoke)
+            {
                 EXPECT_TRUE(array.Unregister(RecordAndRegisterTheRest, &g_Tags[0]));
+            }
             for (int i = 1; i < count; i += 2)
                 EXPECT_TRUE(array.Register(Record, &g_Tags[i]));
             g_Order.clear();

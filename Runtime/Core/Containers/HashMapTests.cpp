@@ -47,7 +47,9 @@ TEST(HashMap, MatchesReferenceMapUnderRandomOperations)
             auto ref = reference.find(key);
             ASSERT_EQ(it == map.end(), ref == reference.end()) << key;
             if (ref != reference.end())
+            {
                 EXPECT_EQ(it->second, ref->second);
+            }
             break;
         }
         }

@@ -413,7 +413,9 @@ namespace director_tests
             EXPECT_EQ(g_MainPrepares.load(), 4);
             // On jobs the waiting thread may run any share of the runs itself.
             if (!everyRow)
+            {
                 EXPECT_EQ(g_OtherThreadPrepares.load(), 0);
+            }
         }
         director->SetJobUse(DirectorManager::JobUse::kLargeRows);
         if (ownJobs)

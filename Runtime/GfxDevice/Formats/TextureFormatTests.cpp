@@ -179,8 +179,10 @@ TEST(TextureFormat, CompressedBlockCopyStaysInsideBothBuffers)
         for (size_t i = c.destinationSize; i < destination.size(); ++i)
             ASSERT_EQ(destination[i], kGuard) << "byte " << i;
         if (!c.copied)
+        {
             for (uint64_t i = 0; i < c.destinationSize; ++i)
                 ASSERT_EQ(destination[i], kGuard) << "byte " << i;
+        }
     }
 }
 

@@ -845,8 +845,10 @@ namespace
                 ASSERT_TRUE(draw.pipeline);
             }
             if (c.passes.size() == 2)
+            {
                 EXPECT_NE(encoder->draws()[1].pipeline.get(), encoder->draws()[0].pipeline.get())
                     << "the overlay blends additively: a pipeline of its own";
+            }
             // The compute pass ran the kernel over the patches first.
             mtl::ComputeCommandEncoder* compute = device->GetContext().computeEncoder.get();
             ASSERT_NE(compute, nullptr);
@@ -1089,7 +1091,9 @@ namespace
             GfxComputeProgram* program = device->CreateComputeProgram(blob.data(), blob.size(), "CS");
             EXPECT_EQ(program != nullptr, c.made) << c.name;
             if (c.print != nullptr)
+            {
                 EXPECT_EQ(log.CountPrints(c.print), 1) << c.name;
+            }
             device->DestroyComputeProgram(program);
             EXPECT_EQ(program, nullptr) << c.name;
         }

@@ -185,8 +185,10 @@ TEST_F(GLESComputeTest, UniformSizesAreCheckedAgainstTheParameterShape)
         float result[8] = {};
         m_Device->GetComputeBufferData(out, result, sizeof(result), 0);
         if (c.set)
+        {
             for (int i = 0; i < 8; ++i)
                 EXPECT_EQ(float(c.bytes + i), result[i]) << c.bytes << " element " << i;
+        }
     }
 }
 

@@ -1298,7 +1298,9 @@ TEST_F(GfxThreadedClientTest, DynamicChunksCrossTheStreamWithTheCountsWritten)
                 ++draws;
                 EXPECT_NE(c.draw, nullptr) << c.name << ": " << line;
                 if (c.draw != nullptr)
+                {
                     EXPECT_NE(line.find(c.draw), std::string::npos) << c.name << ": " << line;
+                }
             }
         }
         EXPECT_EQ(writes, c.writes) << c.name;

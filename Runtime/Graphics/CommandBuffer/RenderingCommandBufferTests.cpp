@@ -186,7 +186,9 @@ TEST_F(CommandBufferTest, RecordsAreLaidOutAsTheExecutorReadsThem)
         EXPECT_EQ(ReadInt(stream, 8), c.type) << c.name;
         // The executor's table reads the same size (variable records: their count decides).
         if (GetRenderCommandPayloadSize(c.type) >= 0)
+        {
             EXPECT_EQ(size_t(GetRenderCommandPayloadSize(c.type)), c.payload) << c.name;
+        }
     }
 
     // An 8-aligned payload after a type word at a multiple of 8 has 4 bytes of padding; the
@@ -431,11 +433,13 @@ TEST_F(CommandBufferTest, ReplayRestoresTheDeviceStateUnlessAskedNotTo)
             EXPECT_EQ(m_PassContext.executingCommandBuffer, noRestore) << name;
             m_PassContext.executingCommandBuffer = false;
             if (unknownInTheMiddle)
+            {
                 EXPECT_EQ(
                     m_Log.Count("Unknown RenderingCommandBuffer command: 77 (previous command: EnableScissor) in " +
                                 bufferName),
                     1)
                     << name;
+            }
         }
     }
 }
@@ -845,7 +849,9 @@ TEST_F(CommandBufferTest, IndirectRecordsTakeTheirArgumentsBufferWhenTheyRun)
             m_Device.ClearLog();
             Run(*buffer, kCommandBufferExecuteNoRestore);
             if (c.operation != nullptr)
+            {
                 EXPECT_TRUE(AnyOperationStartsWith(c.operation)) << c.name;
+            }
             EXPECT_FALSE(c.operation == nullptr && AnyOperationStartsWith("DrawNullGeometryIndirect")) << c.name;
             EXPECT_FALSE(c.operation == nullptr && AnyOperationStartsWith("DrawBuffersIndirect")) << c.name;
             if (c.message != nullptr)

@@ -349,8 +349,12 @@ TEST_F(SpriteRendererTest, TheStoredFormRoundTripsAndAMissingFieldKeepsItsValue)
         EXPECT_TRUE(c.kept(*copy));
         EXPECT_EQ(copy->GetSpriteID(), sprite->GetInstanceID());
         if (std::string(c.missing) != "m_Size")
+        {
             EXPECT_EQ(copy->GetSize(), Vector2f(3, 2));
+        }
         if (std::string(c.missing) != "m_Color")
+        {
             EXPECT_EQ(copy->GetColor(), ColorRGBAf(0.25f, 0.5f, 0.75f, 1));
+        }
     }
 }

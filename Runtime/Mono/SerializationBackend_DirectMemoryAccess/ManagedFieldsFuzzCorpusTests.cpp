@@ -14,8 +14,10 @@ TEST_F(FieldTransferTest, FuzzSeedsReadAndAreWrittenWhenAsked)
     const auto seeds = ManagedFieldsFuzz::Seeds();
     ASSERT_FALSE(seeds.empty());
     if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
+    {
         for (const auto& [name, bytes] : seeds)
             ASSERT_TRUE(FuzzCorpusFiles::WriteFile(folder + "/seed-" + name, bytes.data(), bytes.size()));
+    }
     for (const auto& [name, bytes] : seeds)
         ManagedFieldsFuzz::ReadManagedFields(bytes.data(), bytes.size());
     EXPECT_GE(FuzzCorpusFiles::ListFiles(folder).size(), seeds.size()) << folder;

@@ -100,11 +100,15 @@ TEST_F(DecompressorFixture, FactoryByType)
         IDecompressor* d = CreateDecompressor(c.type, kMemFile);
         EXPECT_EQ(d != nullptr, c.made) << c.type;
         if (d)
+        {
             EXPECT_EQ(d->GetCompressionType(), c.reported) << c.type;
+        }
         EXPECT_EQ(!g_Errors.empty(), c.logs) << c.type;
         if (c.logs)
+        {
             EXPECT_EQ(g_Errors[0],
                       "Decompressing this format (" + std::to_string(c.type) + ") is not supported on this platform.");
+        }
         DestroyDecompressor(d, kMemFile);
     }
 }
@@ -236,7 +240,9 @@ TEST_F(DecompressorFixture, LzmaStreamStopsOnTruncatedInputWithoutSpinning)
     size_t src = packed.size() / 2, dst = out.size();
     bool ok = d->DecompressStream(state, packed.data(), &src, out.data(), &dst, true);
     if (ok)
+    {
         EXPECT_LT(dst, input.size());
+    }
     d->ReleaseState(state);
     DestroyDecompressor(d, kMemFile);
 }

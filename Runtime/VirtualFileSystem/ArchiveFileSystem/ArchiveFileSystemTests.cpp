@@ -39,7 +39,9 @@ namespace
             std::vector<uint8_t> bytes(fs.Size(entry));
             uint64_t got = 0;
             if (!bytes.empty())
+            {
                 EXPECT_TRUE(fs.Read(entry, bytes.size(), bytes.data(), &got));
+            }
             EXPECT_EQ(got, bytes.size());
             EXPECT_TRUE(fs.Close(entry));
             return bytes;

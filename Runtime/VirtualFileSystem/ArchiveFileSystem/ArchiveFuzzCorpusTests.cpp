@@ -64,8 +64,10 @@ TEST(ArchiveFuzzCorpus, SeedsOpenAndTheCorpusReplays)
     const std::string root = FuzzCorpusFiles::CorpusFolder(__FILE__, "archive") + "/ArchiveReader";
     const auto seeds = Seeds();
     if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
+    {
         for (const auto& seed : seeds)
             ASSERT_TRUE(WriteWholeFile(root + "/" + seed.first, seed.second)) << seed.first;
+    }
     for (const auto& seed : seeds)
         EXPECT_EQ(ArchiveFuzz::ReadArchive(seed.second.data(), seed.second.size()), 0) << seed.first;
 

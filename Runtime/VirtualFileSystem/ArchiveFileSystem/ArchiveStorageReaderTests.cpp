@@ -409,14 +409,18 @@ TEST_F(ArchiveStorageReaderTest, LyingBlockTablesFailReadsWithoutReadingOutside)
             std::vector<uint8_t> got = ReadRange(*reader, 0, size, &ok);
             EXPECT_EQ(ok, c.readOk) << c.name;
             if (ok && size == 20000)
+            {
                 EXPECT_EQ(got.size(), c.bytesRead) << c.name;
+            }
         }
         EXPECT_EQ(capture.Errors().size(), c.errors * 2) << c.name;
         // A failed fill leaves nothing cached; the next block still reads.
         if (!c.laterBlocksMove)
+        {
             EXPECT_EQ(ReadRange(*reader, 49152, 100),
                       std::vector<uint8_t>(first.begin() + 49152, first.begin() + 49252))
                 << c.name;
+        }
         reader->Release();
     }
     // Corrupt compressed bytes fail the read.
@@ -519,7 +523,9 @@ TEST_F(ArchiveStorageReaderTest, BlockLookupAndReadsAtTheEdges)
         uint32_t index = 77;
         EXPECT_EQ(reader->FindBlockIndex(l.first, index), l.second >= 0) << l.first;
         if (l.second >= 0)
+        {
             EXPECT_EQ(index, uint32_t(l.second)) << l.first;
+        }
     }
     bool ok = true;
     ReadRange(*reader, 3500, 1, &ok);

@@ -444,7 +444,9 @@ namespace TextCoreModuleTest
             }
             EXPECT_EQ(nullptr, (*glyphs)[c.produced]);
             if (previous && previous->get_Length() == glyphs->get_Length())
+            {
                 EXPECT_EQ(previous.get(), glyphs.get()) << "the same buffer while it is long enough";
+            }
             previous = glyphs;
         }
     }

@@ -243,10 +243,14 @@ namespace tracked_raycaster_tests
                     asked2D = -1;
                     EXPECT_EQ(Cast(ahead), c.names) << c.blocker3D << " " << c.fraction;
                     if (c.check3D)
+                    {
                         EXPECT_EQ(askedMask, 0x30);
+                    }
                     // The 2-D query runs to where the 3-D one left the ray.
                     if (c.check2D)
+                    {
                         EXPECT_EQ(asked2D, c.check3D ? c.blocker3D : 1000.0f);
+                    }
                 }
             });
     }

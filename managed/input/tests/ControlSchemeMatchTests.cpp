@@ -211,7 +211,9 @@ namespace input_scheme_match_tests
             const InputControlScheme* found = row.find(keyboard);
             EXPECT_EQ(found != nullptr ? found->name : std::string("none"), row.best);
             if (found != nullptr)
+            {
                 EXPECT_TRUE(found == &schemes[1]) << "the scheme found is the collection's own";
+            }
         }
         EXPECT_EQ(InputControlScheme::FindSchemeForDevices(schemeless, schemeView), nullptr) << "no devices";
         EXPECT_EQ(InputControlScheme::FindSchemeForDevice(*pad, schemes), nullptr) << "one pad serves neither";

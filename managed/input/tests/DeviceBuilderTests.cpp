@@ -385,7 +385,9 @@ namespace input_builder_tests
             size_t index = 0;
             EXPECT_EQ(MatchPathComponent(text, path, index, PathComponentType::Name), expected);
             if (!expected)
+            {
                 EXPECT_EQ(index, 0u) << "a failed match leaves the index";
+            }
         }
         size_t index = 1;
         EXPECT_TRUE(MatchPathComponent("Submit", "{submit}/x", index, PathComponentType::Usage));

@@ -135,7 +135,9 @@ namespace enhanced_touch_tests
             ASSERT_EQ(Touch::fingers().size(), size_t(Touchscreen::kMaxTouches));
             EXPECT_EQ(Touch::fingers()[0]->lastTouch().valid(), row.kept);
             if (row.kept)
+            {
                 EXPECT_EQ(Touch::fingers()[0], before);
+            }
             EXPECT_EQ(Touch::activeTouches().size(), row.kept ? size_t(1) : size_t(0));
 
             // Ends the touch for the next row.

@@ -94,7 +94,9 @@ namespace input_json_parser_tests
             EXPECT_EQ(value.type, c.type);
             if (c.number >= 0 &&
                 (c.type == JsonValueType::Real || c.type == JsonValueType::Integer || c.type == JsonValueType::Bool))
+            {
                 EXPECT_DOUBLE_EQ(value.ToDouble(), c.number);
+            }
         }
     }
 

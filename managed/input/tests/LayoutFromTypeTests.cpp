@@ -435,7 +435,9 @@ namespace input_layout_from_type_tests
             std::shared_ptr<InputControlLayout> layout = layouts.TryLoadLayout(name);
             ASSERT_NE(layout, nullptr);
             if (row.format != FourCC())
+            {
                 EXPECT_EQ(layout->stateFormat, row.format);
+            }
             EXPECT_EQ((layout->flags & InputControlLayout::kIsGenericDeviceType) != 0, row.generic);
             const ControlItem& item = (*layout)[row.control];
             EXPECT_EQ(item.offset, row.offset);

@@ -107,7 +107,9 @@ TEST_F(XRVendorLayoutsTest, EveryClassBuildsWithItsControlsResolved)
         const auto layout = manager.layouts().FindOrLoadLayout(Utilities::InternedString(row.layout));
         ASSERT_NE(layout, nullptr) << row.layout;
         if (row.displayName != nullptr)
+        {
             EXPECT_EQ(layout->displayName(), row.displayName) << row.layout;
+        }
         const bool hands = layout->commonUsages.size() == 2 && layout->commonUsages[0].ToString() == "LeftHand" &&
                            layout->commonUsages[1].ToString() == "RightHand";
         EXPECT_EQ(hands, row.hands) << row.layout;

@@ -316,7 +316,9 @@ namespace xk_collection_tests
             for (int32_t i = 0; i < total; ++i)
             {
                 if (i == capacity)
+                {
                     EXPECT_EQ(arrays(), made) << "the table grew before it held its capacity";
+                }
                 for (const Ref<Hashtable>& t : {sized, plain})
                     t->Add(NewStringUtf8(("k" + std::to_string(i)).c_str()), BoxArgument(i));
             }

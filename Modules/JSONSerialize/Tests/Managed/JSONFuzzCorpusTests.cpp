@@ -13,8 +13,10 @@ TEST_F(ManagedJSONTest, FuzzSeedsReadAndAreWrittenWhenAsked)
     const std::string folder = FuzzCorpusFiles::CorpusFolder(__FILE__, "json") + "/ManagedRecord";
     const auto seeds = JSONManagedHarness::Seeds();
     if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
+    {
         for (const auto& seed : seeds)
             ASSERT_TRUE(FuzzCorpusFiles::WriteFile(folder + "/" + seed.first, seed.second.data(), seed.second.size()));
+    }
     SetLogConsoleOutputEnabled(false);
     for (const auto& seed : seeds)
         JSONManagedHarness::ReadRecords(reinterpret_cast<const uint8_t*>(seed.second.data()), seed.second.size());

@@ -16,7 +16,9 @@ namespace
     {
         std::string bytes(size_t(std::max<int64_t>(0, source.Size())), '\0');
         if (!bytes.empty())
+        {
             EXPECT_EQ(source.ReadAt(0, bytes.data(), int64_t(bytes.size())), int64_t(bytes.size()));
+        }
         return bytes;
     }
 
@@ -56,7 +58,9 @@ TEST(VideoDataWebProvider, FetchesHttpUrlsThroughTheWebClient)
             const std::string body = ReadAll(*source);
             EXPECT_EQ(body.substr(0, c.body.size()), c.body) << c.path;
             if (c.body.rfind("GET ", 0) != 0)
+            {
                 EXPECT_EQ(body.size(), c.body.size()) << c.path;
+            }
         }
         else
         {

@@ -49,7 +49,9 @@ TEST(XRMeshAllocatorTest, OneBlockHoldsTheRequestedAttributesInOrder)
         EXPECT_EQ(d->colors, nullptr);
         EXPECT_EQ(d->indices != nullptr, c.indices) << c.format;
         if (c.indices)
+        {
             EXPECT_EQ(OffsetFrom(d->positions, d->indices), 128);
+        }
         EXPECT_EQ(d->extraParameter, 77);
         EXPECT_EQ(allocator.GetActualAttributes(), uint32_t(kMeshVertexAttributeNormals | kMeshVertexAttributeUVs));
         EXPECT_TRUE(allocator.IsEngineOwned());
