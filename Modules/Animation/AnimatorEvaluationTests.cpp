@@ -416,7 +416,9 @@ namespace animator_tests
                 before = steady[k].steadyFrames;
                 // A frame that ends in a transition started it or ran it: the whole update.
                 if (steady[k].inTransition)
+                {
                     EXPECT_FALSE(took) << "frame " << k;
+                }
                 left = left || !took;
                 back = back || (took && left);
                 all = all && took;
@@ -986,7 +988,9 @@ namespace animator_tests
                 EXPECT_GE(held + 3, quiet);
             }
             if (c.controller != controller && c.controller->GetAnimationClips().front() == marked->GetInstanceID())
+            {
                 EXPECT_GT(events, 0u);
+            }
         }
         AnimatorControllerPlayable::SetDeferInputs(true);
     }

@@ -187,7 +187,9 @@ namespace animator_tests
             EXPECT_NEAR(p.y, c.hand.y, 1e-4f);
             EXPECT_NEAR(p.z, c.hand.z, 1e-4f);
             if (!c.hierarchy)
+            {
                 EXPECT_LT(DegreesBetween(hand->GetLocalRotation(), quarter), 0.1f);
+            }
             EXPECT_EQ(stray->GetLocalPosition(), Vector3f(7, 7, 7));
             EXPECT_EQ(leg->GetLocalPosition(), c.hierarchy ? Vector3f(0, 0, 0) : Vector3f(0, -1, 0));
             if (!c.hierarchy)

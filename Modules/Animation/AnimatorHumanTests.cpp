@@ -508,9 +508,13 @@ namespace animator_tests
         for (size_t k = 0; k < std::size(stretches); ++k)
         {
             if (k == 3)
+            {
                 ASSERT_EQ(animator->SetTrigger(Hash("Show")), kParameterOK);
+            }
             if (k == 5)
+            {
                 ASSERT_EQ(animator->SetTrigger(Hash("Hide")), kParameterOK);
+            }
             Frame(0.1f);
             EXPECT_NEAR(DegreesBetween(Bone("ElbowL")->GetLocalRotation(), straight), 80.0f * stretches[k], 0.05f)
                 << "frame " << k + 1;
@@ -618,7 +622,9 @@ namespace animator_tests
                 if (b->nodeTransforms[i] == Bone("Pelvis"))
                     EXPECT_EQ(b->pose->m_X[i].t.y, 1.0f);
                 else if (b->nodeTransforms[i] == nullptr)
+                {
                     EXPECT_EQ(b->pose->m_X[i].t.y, 0.0f);
+                }
             animation::DestroyAvatarBindings(b, heap);
         }
         Destroy(tail);

@@ -51,7 +51,9 @@ namespace animator_tests
             for (size_t k = 0; k < std::size(frames); ++k)
             {
                 if (k == 4)
+                {
                     EXPECT_EQ(animator->SetTrigger(Hash("Show")), kParameterOK);
+                }
                 Frame(0.1f);
                 const Vector3f p = panel->GetLocalPosition();
                 EXPECT_NEAR(p.x, frames[k].x, 1e-4f) << "frame " << k + 1;
@@ -135,7 +137,9 @@ namespace animator_tests
         for (int k = 0; k < kFrames; ++k)
         {
             if (k == 20)
+            {
                 EXPECT_EQ(animator->SetTrigger(Hash("Show")), kParameterOK);
+            }
             Frame(dt);
             recorded.push_back(panel->GetLocalPosition());
         }
@@ -366,9 +370,13 @@ namespace animator_tests
         for (size_t k = 0; k < std::size(frames); ++k)
         {
             if (k == 3)
+            {
                 ASSERT_EQ(animator->SetTrigger(Hash("Show")), kParameterOK);
+            }
             if (k == 5)
+            {
                 ASSERT_EQ(animator->SetTrigger(Hash("Hide")), kParameterOK);
+            }
             Frame(0.1f);
             EXPECT_NEAR(panel->GetLocalPosition().x, frames[k].x, 1e-4f) << "frame " << k + 1;
             EXPECT_NEAR(panel->GetLocalPosition().y, frames[k].y, 1e-4f) << "frame " << k + 1;

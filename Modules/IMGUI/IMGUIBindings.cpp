@@ -63,41 +63,6 @@ namespace
         return GetGUIStateForDisplay(d);
     }
 
-    ScriptingStringPtr NewString(const std::u16string& text)
-    {
-        std::string utf8;
-        for (size_t i = 0; i < text.size(); ++i)
-        {
-            uint32_t c = text[i];
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-            {
-                c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(text[i + 1]) - 0xDC00);
-                ++i;
-            }
-            if (c < 0x80)
-                utf8 += char(c);
-            else if (c < 0x800)
-            {
-                utf8 += char(0xC0 | (c >> 6));
-                utf8 += char(0x80 | (c & 0x3F));
-            }
-            else if (c < 0x10000)
-            {
-                utf8 += char(0xE0 | (c >> 12));
-                utf8 += char(0x80 | ((c >> 6) & 0x3F));
-                utf8 += char(0x80 | (c & 0x3F));
-            }
-            else
-            {
-                utf8 += char(0xF0 | (c >> 18));
-                utf8 += char(0x80 | ((c >> 12) & 0x3F));
-                utf8 += char(0x80 | ((c >> 6) & 0x3F));
-                utf8 += char(0x80 | (c & 0x3F));
-            }
-        }
-        return ScriptingStringNewLength(utf8.data(), utf8.size());
-    }
-
     std::u16string ToUtf16(ScriptingStringPtr string)
     {
         const core::string utf8 = ScriptingStringToCoreString(string);

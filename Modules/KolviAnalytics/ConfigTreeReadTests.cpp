@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <cmath>
 
 namespace KolviEngine::Analytics
@@ -112,7 +115,7 @@ namespace KolviEngine::Analytics
         EXPECT_EQ(ReadInto("5", Vector3f(1, 2, 3)), Vector3f(1, 2, 3));
 
         Matrix4x4f m;
-        std::memset(&m, 0, sizeof(m));
+        std::fill(std::begin(m.m_Data), std::end(m.m_Data), 0.0f);
         m = ReadInto(R"({"e01":2})", m);
         EXPECT_EQ(m.m_Data[4], 2.0f);
 

@@ -358,9 +358,13 @@ namespace particle_system_tests
             if (c.size3D && system->GetModules().initial.size3D)
                 EXPECT_EQ(3.0f, p.startSizeZ[0]) << c.name << ": the start size of each axis";
             else if (c.size3D)
+            {
                 EXPECT_EQ(p.startSizeX[0], p.startSizeZ[0]) << c.name << ": one start size on all axes";
+            }
             if (c.rotation3D && system->GetModules().initial.rotation3D)
+            {
                 EXPECT_EQ(0.5f, p.rotationX[0]) << c.name;
+            }
 
             c.set(system->GetModules(), false);
             Frame();

@@ -36,7 +36,9 @@ namespace particle_system_tests
             ParticleSystemRenderer* renderer = gameObject.QueryComponent<ParticleSystemRenderer>();
             ASSERT_NE(renderer, nullptr);
             if (hadRenderer)
+            {
                 EXPECT_EQ(before, renderer);
+            }
             EXPECT_TRUE(TransformTest::LoggedErrors().empty());
             GameObjectUtility::DestroyObjectHighLevel(&gameObject);
         }

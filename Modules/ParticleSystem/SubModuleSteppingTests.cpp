@@ -164,7 +164,8 @@ namespace particle_system_tests
             const size_t before = target.GetParticleCount();
             const size_t subBefore = sub != nullptr ? sub->GetParticleCount() : 0;
             target.GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(2, 0, 0));
-            target.Simulate(1.0f, kParticleSimulateFixedTimeStep | (c.restart ? kParticleSimulateRestart : 0));
+            target.Simulate(1.0f,
+                            kParticleSimulateFixedTimeStep | (c.restart ? uint32_t(kParticleSimulateRestart) : 0u));
 
             const double expected = (c.keepsParticles ? double(before) : 0.0) + (c.emits ? 10.0 : 0.0) +
                                     (c.emits && c.travels ? 20.0 : 0.0);
@@ -173,11 +174,15 @@ namespace particle_system_tests
             EXPECT_FALSE(state.needsRestart);
             EXPECT_EQ(-1, target.GetActiveIndex());
             if (c.before != Before::Inactive)
+            {
                 EXPECT_EQ(ParticleSystemPlayState::Paused, state.playState);
+            }
             EXPECT_EQ(!c.emits, state.emissionStopped);
             // The parent's particles fed the sub-emitter along the second.
             if (c.target == Target::Parent)
+            {
                 EXPECT_GT(sub->GetParticleCount(), subBefore);
+            }
             EXPECT_TRUE(TransformTest::LoggedErrors().empty());
             if (sub != nullptr)
                 GameObjectUtility::DestroyObjectHighLevel(sub->GetGameObjectPtr());
@@ -686,7 +691,9 @@ namespace particle_system_tests
                 const std::vector<SharedLightData*>& lights = sub->GetModules().lights.GetActiveLights();
                 EXPECT_EQ(1u, lights.size());
                 if (!lights.empty())
+                {
                     EXPECT_NEAR(0.04f, lights[0]->m_LightToWorld.GetPosition().z, 1e-4f);
+                }
                 break;
             }
             case Piece::ShapeSweep:
@@ -946,7 +953,9 @@ namespace particle_system_tests
             const ParticleSystemParticles& p = shared->GetParticles();
             EXPECT_EQ(1u, p.array_size());
             if (p.array_size() == 1)
+            {
                 EXPECT_NEAR(-1.0f, p.velocityZ[0], 1e-3f) << "turned back by the shared system's wall";
+            }
             EXPECT_TRUE(TransformTest::LoggedErrors().empty());
         }
     }

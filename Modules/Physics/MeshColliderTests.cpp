@@ -143,9 +143,13 @@ namespace physics_module_tests
             EXPECT_EQ(c.triangle, data.HasTriangleMesh());
             EXPECT_EQ(0, cooking.cooks);
             if (c.convex && data.HasConvexMesh())
+            {
                 EXPECT_EQ(p3::MeshKind::ConvexHull, data.GetConvexMesh(*mesh)->kind());
+            }
             if (c.triangle && data.HasTriangleMesh())
+            {
                 EXPECT_EQ(p3::MeshKind::Triangles, data.GetTriangleMesh(*mesh)->kind());
+            }
             LoggedErrors().clear();
             Object::DestroyAndFree(mesh);
         }

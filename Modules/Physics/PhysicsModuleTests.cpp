@@ -413,7 +413,9 @@ namespace physics_module_tests
             EXPECT_EQ(c.gravity, PhysicsManager::GetPhysicsScene(handle)->GetKitScene().gravity().y) << c.name;
             Step(10);
             if (c.body)
+            {
                 EXPECT_LT(t->GetPosition().y, 5.0f) << c.name;
+            }
             GameObjectUtility::DestroyObjectHighLevel(&t->GetGameObject());
             GlobalCallbacks::Get().afterUnloadScenesAndUnusedObjects.Invoke();
             EXPECT_FALSE(made()) << c.name << ": emptied and unloaded";

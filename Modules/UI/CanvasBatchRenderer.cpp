@@ -22,6 +22,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -85,9 +86,7 @@ namespace UI
                     profile.emplace(*eachSubBatch);
                 if (draws[i].sheet != nullptr)
                     device.SetShaderPropertiesCopied(*draws[i].sheet);
-                DrawBuffersRange range;
-                static_assert(sizeof(range) == sizeof(UIDrawRange), "draw ranges share one layout");
-                std::memcpy(&range, &draws[i].range, sizeof(range));
+                DrawBuffersRange range = std::bit_cast<DrawBuffersRange>(draws[i].range);
                 range.instanceCount = 1;
                 device.DrawBuffers(buffers.indexBuffer, 2, &buffers.vertexBuffer, &stride, 1, &range, 1, declaration);
             }

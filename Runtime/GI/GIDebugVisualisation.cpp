@@ -86,7 +86,10 @@ GIDebugDecode GetGIDebugDecode(GITextureType type, const Vector4f& defaultDecode
 {
     const Vector4f plain(-1, 1, 0, 0);
     const float toLinear = gammaColorSpace ? 1.0f : 0.0f;
-    switch (type)
+    // Stored types include this slot, which the enumeration leaves unnamed; it decodes as the
+    // baked types do.
+    constexpr int32_t kUnnamedBakedSlot = 8;
+    switch (int32_t(type))
     {
     case kGITextureBaked:
         return {defaultDecode, 0.0f, 1.0f};
@@ -95,7 +98,7 @@ GIDebugDecode GetGIDebugDecode(GITextureType type, const Vector4f& defaultDecode
     case kGITextureEmissive:
         return {plain, toLinear, 0.0f};
     case kGITextureBakedDirectional:
-    case GITextureType(8):
+    case kUnnamedBakedSlot:
     case kGITextureBakedAlbedo:
     case kGITextureBakedEmissive:
     case kGITextureBakedCharting:

@@ -113,8 +113,8 @@ namespace
         Texture2D* texture = Object::Produce<Texture2D>();
         texture->SetHideFlags(kHiddenFilled);
         texture->SetName(name);
-        if (!texture->InitTextureFromGraphicsFormat(width, height, format, mips ? kTextureCreationMipChain : 0, 1,
-                                                    mips ? -1 : 1))
+        if (!texture->InitTextureFromGraphicsFormat(
+                width, height, format, mips ? kTextureCreationMipChain : kTextureCreationNone, 1, mips ? -1 : 1))
         {
             Object::DestroyAndFree(texture);
             return nullptr;

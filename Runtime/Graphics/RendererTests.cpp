@@ -40,7 +40,7 @@ TEST_F(RendererTest, ANewRendererHasTheStoredDefaults)
     EXPECT_EQ(data.lightmapSTDynamic.w, 0.0f);
     EXPECT_EQ(data.renderingLayerMask, 1u);
     EXPECT_EQ(data.rendererPriority, 0);
-    EXPECT_EQ(data.flags, kDefaultRendererFlags | kRendererUnknown);
+    EXPECT_EQ(data.flags, kDefaultRendererFlags | uint32_t(kRendererUnknown));
     EXPECT_TRUE(renderer->GetEnabled());
     EXPECT_TRUE(renderer->IsInScene());
 }

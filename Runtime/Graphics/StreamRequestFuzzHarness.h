@@ -79,7 +79,7 @@ namespace StreamRequestFuzz
         const int width = 1 + ((data[4] | data[5] << 8) & 255);
         const int height = cube ? width : 1 + ((data[6] | data[7] << 8) & 255);
         Texture2D* texture = cube ? static_cast<Texture2D*>(Object::Produce<Cubemap>()) : Object::Produce<Texture2D>();
-        const uint32_t flags = data[2] != 1 ? kTextureCreationMipChain : 0;
+        const uint32_t flags = data[2] != 1 ? kTextureCreationMipChain : kTextureCreationNone;
         const int mipCount = data[2] <= 1 ? -1 : int(data[2]);
         const bool made = cube
                               ? static_cast<Cubemap*>(texture)->InitTextureFromGraphicsFormat(

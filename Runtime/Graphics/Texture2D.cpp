@@ -371,7 +371,8 @@ bool Texture2D::Resize(int width, int height, TextureFormat format, bool mipChai
         ErrorStringObject("Can't resize to a compressed texture format", GetInstanceID());
         return false;
     }
-    return InitTexture(width, height, format, mipChain ? kTextureCreationMipChain : 0, 1, -1, 0, kTexDim2D);
+    return InitTexture(width, height, format, mipChain ? kTextureCreationMipChain : kTextureCreationNone, 1, -1, 0,
+                       kTexDim2D);
 }
 
 bool Texture2D::LoadRawTextureData(const uint8_t* bytes, size_t length)

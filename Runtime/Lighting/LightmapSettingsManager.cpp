@@ -29,8 +29,8 @@ namespace
         KolviScene* scene = scenes != nullptr ? scenes->GetSceneByHandle(sceneHandle) : nullptr;
         if (scene == nullptr)
             return nullptr;
-        Object* object =
-            FindObjectByInstanceID(scene->GetLevelManagerID(kLightmapSettings - KolviScene::kFirstLevelManagerSlot));
+        Object* object = FindObjectByInstanceID(
+            scene->GetLevelManagerID(int32_t(kLightmapSettings) - int32_t(KolviScene::kFirstLevelManagerSlot)));
         return dynamic_kolvi_object_cast<LightmapSettings>(object);
     }
 

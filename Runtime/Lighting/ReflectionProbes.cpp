@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace
 {
@@ -533,7 +534,8 @@ void ReflectionProbes::SetDefaultReflection(int32_t textureInstanceID, float int
 void ReflectionProbes::BuildDefaultSamples()
 {
     const float infinity = std::numeric_limits<float>::infinity();
-    std::memset(&m_Defaults, 0, sizeof(m_Defaults));
+    static_assert(std::is_trivially_copyable_v<ReflectionProbeSamples>, "the samples are plain bytes");
+    std::memset(static_cast<void*>(&m_Defaults), 0, sizeof(m_Defaults));
     PPtr<Texture> reference(m_DefaultReflection);
     const Texture* texture = m_DefaultReflection != 0 ? static_cast<const Texture*>(reference) : nullptr;
     float decode[4];

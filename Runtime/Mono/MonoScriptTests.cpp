@@ -402,7 +402,6 @@ TEST_F(MonoScriptFileTest, BehaviourReadFromAFileBindsItsScriptAndReceivesItsMes
     std::vector<Object*> objects = {go, script};
     for (int i = 0; i < go->GetComponentCount(); ++i)
         objects.push_back(go->GetComponentPtrAtIndex(i));
-    const int64_t behaviourLocalID = int64_t(objects.size());
     WriteFile(objects);
     GameObjectUtility::DestroyObjectHighLevel(go);
     Object::DestroyAndFree(script);

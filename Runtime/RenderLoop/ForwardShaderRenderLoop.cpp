@@ -43,6 +43,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -227,7 +228,8 @@ namespace
     ReflectionProbeSamples MakeNoProbeSamples()
     {
         ReflectionProbeSamples samples;
-        std::memset(&samples, 0, sizeof(samples));
+        static_assert(std::is_trivially_copyable_v<ReflectionProbeSamples>, "the samples are plain bytes");
+        std::memset(static_cast<void*>(&samples), 0, sizeof(samples));
         const float infinity = std::numeric_limits<float>::infinity();
         for (ReflectionProbeSample& sample : samples.samples)
         {

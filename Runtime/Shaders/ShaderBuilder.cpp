@@ -404,14 +404,16 @@ ShaderImpl* BuildShaderImpl(SerializedShader* parsed, std::vector<int32_t>& depe
         {
         case kSerializedPropColor:
             impl->defaultProperties->SetVector(
-                name, value, ((p.flags & 0x10) == 0 || (p.flags & 0x20) != 0) ? kShaderPropFlagGamma : 0);
+                name, value, ((p.flags & 0x10) == 0 || (p.flags & 0x20) != 0) ? uint32_t(kShaderPropFlagGamma) : 0u);
             break;
         case kSerializedPropVector:
-            impl->defaultProperties->SetVector(name, value, (p.flags & 0x20) != 0 ? kShaderPropFlagGamma : 0);
+            impl->defaultProperties->SetVector(name, value,
+                                               (p.flags & 0x20) != 0 ? uint32_t(kShaderPropFlagGamma) : 0u);
             break;
         case kSerializedPropFloat:
         case kSerializedPropRange:
-            impl->defaultProperties->SetFloat(name, p.defValue[0], (p.flags & 0x20) != 0 ? kShaderPropFlagGamma : 0);
+            impl->defaultProperties->SetFloat(name, p.defValue[0],
+                                              (p.flags & 0x20) != 0 ? uint32_t(kShaderPropFlagGamma) : 0u);
             break;
         case kSerializedPropTexture:
             impl->defaultProperties->AddTextureProperty(TexturePropertyNames(name), p.defTexture.texDim,

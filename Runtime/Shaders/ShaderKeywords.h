@@ -82,7 +82,7 @@ class ShaderKeywordMap
 {
   public:
     ShaderKeywordMap(int start, int capacity);
-    ~ShaderKeywordMap();
+    virtual ~ShaderKeywordMap();
     ShaderKeywordMap(const ShaderKeywordMap&) = delete;
     ShaderKeywordMap& operator=(const ShaderKeywordMap&) = delete;
 

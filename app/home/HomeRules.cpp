@@ -193,7 +193,7 @@ namespace home
             return std::string();
         static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-        char text[40];
+        char text[64]; // room for every field at its widest
         std::snprintf(text, sizeof text, "%d %s %04d %02d:%02d", t.day, kMonths[t.month - 1], t.year, t.hour, t.minute);
         return text;
     }

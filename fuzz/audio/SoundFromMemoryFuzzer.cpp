@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             volatile uint8_t sink = 0;
             for (unsigned i = 0; i < l1; i += 97)
-                sink ^= static_cast<uint8_t*>(p1)[i];
+                sink = uint8_t(sink ^ static_cast<uint8_t*>(p1)[i]);
             playable->unlock(p1, p2, l1, l2);
         }
     }

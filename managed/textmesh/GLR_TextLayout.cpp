@@ -424,7 +424,7 @@ namespace Zavazozizu
             return Vector2(0, 0);
         }
 
-        const bool unlimitedWidth = width <= 0 || !buildMesh && width <= 0;
+        const bool unlimitedWidth = width <= 0 || (!buildMesh && width <= 0);
         const float W = unlimitedWidth ? std::numeric_limits<float>::infinity() : width + 0.0001f;
         const float H = height <= 0 ? std::numeric_limits<float>::infinity() : height + 0.0001f;
         const FaceInfo& face = m_fontAsset->m_FaceInfo;

@@ -124,7 +124,8 @@ namespace qc
             {
                 mtl::Ref<mtl::TextureDescriptor> d =
                     mtl::TextureDescriptor::texture2DDescriptorWithPixelFormat(m_Format, m_Width, m_Height, false);
-                d->usage = mtl::TextureUsageRenderTarget | (m_FramebufferOnly ? 0 : mtl::TextureUsageShaderRead);
+                d->usage = mtl::TextureUsageRenderTarget |
+                           (m_FramebufferOnly ? mtl::TextureUsageUnknown : mtl::TextureUsageShaderRead);
                 texture = m_Device->newTextureWithDescriptor(*d);
                 if (!texture)
                     return nullptr;

@@ -222,11 +222,11 @@ namespace
                     CheckKeys(p, ppath, {"name", "type", "default"});
                     const std::string name = String(p, "name", ppath);
                     const std::string type = String(p, "type", ppath);
-                    const uint32_t kind = type == "float"     ? kFloatType
-                                          : type == "int"     ? kInt32Type
-                                          : type == "bool"    ? kBoolType
-                                          : type == "trigger" ? kTriggerType
-                                                              : 0;
+                    const uint32_t kind = type == "float"     ? uint32_t(kFloatType)
+                                          : type == "int"     ? uint32_t(kInt32Type)
+                                          : type == "bool"    ? uint32_t(kBoolType)
+                                          : type == "trigger" ? uint32_t(kTriggerType)
+                                                              : 0u;
                     if (kind == 0)
                         Fail(JsonPathMember(ppath, "type"), "expected \"float\", \"int\", \"bool\" or \"trigger\"");
                     const uint32_t id = Name(name);

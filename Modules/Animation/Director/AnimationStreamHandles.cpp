@@ -127,7 +127,7 @@ void AnimationStreamHandles::ResolveHandle(StreamHandle& handle, const AnimatorE
     if (handle.IsTransform())
     {
         const int32_t kind = int32_t(handle.binding.attribute);
-        if (kind < kBindTransformPosition || kind > kBindTransformEuler)
+        if (kind < int32_t(kBindTransformPosition) || kind > int32_t(kBindTransformEuler))
         {
             WarnStreamHandle("Could not resolve '%s' for property %s", handle.path, handle.propertyName);
             return;

@@ -19,6 +19,7 @@
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/Shaders/Material.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -40,11 +41,10 @@ namespace TextRenderingPrivate
             static bool MightContainPPtr() { return false; }
             template <class TransferFunction> void Transfer(TransferFunction& transfer)
             {
-                uint32_t rgba = 0;
-                std::memcpy(&rgba, &c, sizeof rgba);
+                uint32_t rgba = std::bit_cast<uint32_t>(c);
                 transfer.Transfer(rgba, "rgba");
                 if (transfer.IsReading())
-                    std::memcpy(&c, &rgba, sizeof rgba);
+                    c = std::bit_cast<ColorRGBA32>(rgba);
             }
         };
 

@@ -43,12 +43,6 @@ namespace
         p.adaptiveTilingThreshold = 0.5f;
         return p;
     }
-
-    bool OnSquare(const Vector2f& p, float half)
-    {
-        const bool inside = std::fabs(p.x) <= half + 1e-5f && std::fabs(p.y) <= half + 1e-5f;
-        return inside && (std::fabs(std::fabs(p.x) - half) <= 1e-5f || std::fabs(std::fabs(p.y) - half) <= 1e-5f);
-    }
 } // namespace
 
 TEST(TilingShapeGenerator, SlicedAtItsOwnSizeKeepsEveryPointWithTheGridCrossings)

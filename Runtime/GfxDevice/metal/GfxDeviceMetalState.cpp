@@ -133,7 +133,7 @@ mtl::DepthStencilState* CreateMetalDepthStencilState(const GfxDeviceMetalBase::D
         d->backFaceStencil = face(stencil->stencilFuncBack, stencil->stencilPassOpBack, stencil->stencilFailOpBack,
                                   stencil->stencilZFailOpBack);
     const GfxDepthState* depth = key.depth != nullptr ? &key.depth->sourceState : nullptr;
-    d->depthCompareFunction = DepthCompareOf(depth != nullptr ? depth->depthFunc : kFuncAlways);
+    d->depthCompareFunction = DepthCompareOf(depth != nullptr ? depth->depthFunc : uint8_t(kFuncAlways));
     d->depthWriteEnabled = depth != nullptr && depth->depthWrite != 0 && key.hasDepth != 0;
     d->label = "DepthState";
     mtl::Device* device = GetMetalDevice();

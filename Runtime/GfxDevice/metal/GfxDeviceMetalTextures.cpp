@@ -26,16 +26,6 @@
 
 namespace
 {
-    mtl::Texture* RecordTexture(TextureID texture, bool preferResolved)
-    {
-        TextureMetal* record = TexturesMetal::GetRecord(texture);
-        if (record == nullptr)
-            return nullptr;
-        if (preferResolved && record->resolvedTexture)
-            return record->resolvedTexture.get();
-        return record->texture.get();
-    }
-
     bool IsSubRegion(const mtl::Texture* t, uint32_t x, uint32_t y, uint32_t mip, uint32_t width, uint32_t height)
     {
         return x > 0 || y > 0 || (t->width() >> mip) > width || (t->height() >> mip) > height;

@@ -410,7 +410,7 @@ TEST_F(ApiGLESNoExtensionsTest, NoExtensionIsReadNorAnsweredWithTheOption)
     const char* listed = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, 0));
     EXPECT_FALSE(m_Api->QueryExtension(listed));
     EXPECT_FALSE(KolviGLESHasExtension(listed));
-    for (int e = 0; e < kGLExtensionCount; ++e)
+    for (int e = 0; e < int(kGLExtensionCount); ++e)
         EXPECT_FALSE(HasExtension(GLExtension(e))) << GetGLExtensionName(GLExtension(e));
 }
 

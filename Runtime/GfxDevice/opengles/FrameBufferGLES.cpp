@@ -13,6 +13,7 @@
 #include <iterator>
 #include <cstring>
 #include <tuple>
+#include <type_traits>
 
 namespace
 {
@@ -152,8 +153,12 @@ FrameBufferGLES::FrameBufferGLES(ContextStateGLES& owner, ApiGLES& api, FrameBuf
     : m_Owner(owner), m_Api(api), m_Client(client), m_DefaultColor(new RenderSurfaceGLES()),
       m_DefaultDepth(new RenderSurfaceGLES())
 {
-    std::memset(static_cast<RenderSurfaceBase*>(m_DefaultColor.get()), 0, sizeof(RenderSurfaceBase));
-    std::memset(static_cast<RenderSurfaceBase*>(m_DefaultDepth.get()), 0, sizeof(RenderSurfaceBase));
+    // The engine's part of a surface starts as all zero bytes, as the device's records expect.
+    static_assert(std::is_trivially_copyable_v<RenderSurfaceBase>, "a surface's engine part is plain bytes");
+    std::memset(static_cast<void*>(static_cast<RenderSurfaceBase*>(m_DefaultColor.get())), 0,
+                sizeof(RenderSurfaceBase));
+    std::memset(static_cast<void*>(static_cast<RenderSurfaceBase*>(m_DefaultDepth.get())), 0,
+                sizeof(RenderSurfaceBase));
     for (RenderSurfaceGLES* s : {m_DefaultColor.get(), m_DefaultDepth.get()})
     {
         s->refCount = nullptr;
@@ -1018,7 +1023,7 @@ namespace
     RenderSurfaceGLES TextureTargetRecordGLES(TextureID textureID, const TextureGLES& texture)
     {
         RenderSurfaceGLES target;
-        std::memset(static_cast<RenderSurfaceBase*>(&target), 0, sizeof(RenderSurfaceBase));
+        std::memset(static_cast<void*>(static_cast<RenderSurfaceBase*>(&target)), 0, sizeof(RenderSurfaceBase));
         target.textureID = textureID;
         target.width = uint16_t(texture.width);
         target.height = uint16_t(texture.height);

@@ -363,7 +363,7 @@ void GfxDeviceGLES::ClearBuffersGLES(bool color, bool depth, bool stencil, const
         if (m_State.currentDepth == nullptr || m_State.currentDepth->sourceState.depthWrite != 1)
         {
             GfxDepthState write;
-            write.depthFunc = m_State.currentDepth ? m_State.currentDepth->sourceState.depthFunc : kFuncLEqual;
+            write.depthFunc = m_State.currentDepth ? m_State.currentDepth->sourceState.depthFunc : uint8_t(kFuncLEqual);
             write.depthWrite = 1;
             m_State.ApplyDepthState(m_State.FindOrCreateDepth(write));
         }
@@ -387,8 +387,8 @@ void GfxDeviceGLES::ClearBuffersGLES(bool color, bool depth, bool stencil, const
 
 void GfxDeviceGLES::SettleSurface(RenderSurfaceBase* surface)
 {
-    if (surface == nullptr || (surface->flags & (kSurfaceCreateMipmap | kSurfaceFlagAutoMips)) !=
-                                  (kSurfaceCreateMipmap | kSurfaceFlagAutoMips))
+    if (surface == nullptr || (surface->flags & (uint32_t(kSurfaceCreateMipmap) | kSurfaceFlagAutoMips)) !=
+                                  (uint32_t(kSurfaceCreateMipmap) | kSurfaceFlagAutoMips))
         return;
     if (std::find(m_PendingMipSurfaces.begin(), m_PendingMipSurfaces.end(), surface) == m_PendingMipSurfaces.end())
         m_PendingMipSurfaces.push_back(surface);

@@ -385,7 +385,8 @@ namespace gfxstream
     template <const GfxArgLayout& Layout, class Params, class... A, size_t... I>
     void WriteArgs(ThreadedStreamBuffer& stream, std::index_sequence<I...>, const A&... args)
     {
-        uint64_t counts[sizeof...(A) + 1] = {AsCount(args)...};
+        // An operation without arguments writes none and never reads the counts.
+        [[maybe_unused]] uint64_t counts[sizeof...(A) + 1] = {AsCount(args)...};
         (WriteArg<Layout.args[I], std::tuple_element_t<I, Params>>(stream, args, counts), ...);
     }
 

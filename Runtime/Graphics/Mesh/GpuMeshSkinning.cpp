@@ -221,15 +221,13 @@ namespace
         {
             const float* at = skinned.data() + size_t(v) * kGpuSkinVertexFloats;
             if (out.positions != nullptr)
-                std::memcpy(&out.positions[v], at, 12);
+                out.positions[v] = Vector3f(at[0], at[1], at[2]);
             if ((channels & kGpuSkinningNormals) != 0)
-                std::memcpy(&out.normals[v], at + 3, 12);
+                out.normals[v] = Vector3f(at[3], at[4], at[5]);
             if ((channels & kGpuSkinningTangents) != 0)
             {
                 // The kernels keep the tangent's w.
-                const float w = in.tangents[v].w;
-                std::memcpy(&out.tangents[v], at + 6, 12);
-                out.tangents[v].w = w;
+                out.tangents[v] = Vector4f(at[6], at[7], at[8], in.tangents[v].w);
             }
         }
         return true;

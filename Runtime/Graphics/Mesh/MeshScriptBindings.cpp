@@ -77,7 +77,7 @@ namespace
             mesh.SetSubMeshCount(1, true);
             subMesh = 0;
         }
-        uint32_t flags = kSetIndicesDirtyCollision | (calculateBounds != 0 ? 0 : kSetIndicesKeepBounds);
+        uint32_t flags = kSetIndicesDirtyCollision | (calculateBounds != 0 ? 0u : uint32_t(kSetIndicesKeepBounds));
         const void* data = indices != nullptr ? ScriptingArrayElementPtr(indices, 0, 4) : nullptr;
         mesh.SetIndices(data, uint32_t(count), uint32_t(subMesh), topology, flags, uint32_t(baseVertex));
     }

@@ -174,11 +174,12 @@ TEST_F(ScriptableCullingFixture, StrayingProjectionCullsWithTheOneItsSettingsGiv
 TEST_F(ScriptableCullingFixture, CameraThatCannotRenderFillsNothing)
 {
     m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 0, 1));
+    // The check is on raw bytes: a fill pattern shows any byte the call wrote.
     ScriptableCullingParameters p;
-    std::memset(&p, 0x5A, sizeof(p));
+    std::memset(static_cast<void*>(&p), 0x5A, sizeof(p));
     EXPECT_FALSE(FillScriptableCullingParameters(*m_Camera, false, p));
     ScriptableCullingParameters untouched;
-    std::memset(&untouched, 0x5A, sizeof(untouched));
+    std::memset(static_cast<void*>(&untouched), 0x5A, sizeof(untouched));
     EXPECT_EQ(0, std::memcmp(&p, &untouched, sizeof(p)));
 }
 

@@ -119,7 +119,7 @@ namespace
 uint32_t GetDynamicBatchJobIndexBudget(uint32_t workerCount)
 {
     const uint32_t budget = kDynamicBatchMaxIndices / std::max<uint32_t>(workerCount, 1);
-    return budget <= kDynamicBatchMinJobIndices ? kDynamicBatchMinJobIndices : budget;
+    return std::max<uint32_t>(budget, kDynamicBatchMinJobIndices);
 }
 
 uint32_t GetDynamicBatchItemIndexCount(int topology, uint32_t indexCount, bool passHasVertices)

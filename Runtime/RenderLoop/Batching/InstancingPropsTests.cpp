@@ -66,7 +66,7 @@ TEST_F(InstancedPropertyTest, MembersBecomeSortedEntriesWithTheirBuiltinRows)
     };
     const Case cases[] = {
         {"boolean", kShaderParamBool, 1, 1, 0, 200, false, 0, 0, 0},
-        {"half vector", kShaderParamHalf, 1, 3, 0, 208, true, kInstancedHalf | kInstancedVector, 3, 6},
+        {"half vector", kShaderParamHalf, 1, 3, 0, 208, true, uint8_t(kInstancedHalf) | kInstancedVector, 3, 6},
         {"float3x4", kShaderParamFloat, 3, 4, 0, 224, true, kInstancedMatrix, 12, 48},
         {"unsigned scalar", kShaderParamUInt, 1, 1, 0, 280, true, kInstancedInt, 1, 4},
         {"same offset as the matrix", kShaderParamFloat, 1, 4, 0, 0, false, 0, 0, 0},

@@ -130,7 +130,8 @@ namespace SerializeFuzz
         MemoryCacheReader source(rest);
         FuzzAsset* object = Object::Produce<FuzzAsset>();
         SafeBinaryRead reader;
-        reader.Init(tree.Root(), 0, rest.size(), swap ? kSwapEndianess : 0).InitRead(source, 0, rest.size());
+        reader.Init(tree.Root(), 0, rest.size(), swap ? kSwapEndianess : kNoTransferInstructionFlags)
+            .InitRead(source, 0, rest.size());
         reader.BeginTransfer(CommonString(Base), "FuzzAsset", nullptr, true);
         object->VirtualRedirectTransfer(reader);
         reader.EndTransfer();

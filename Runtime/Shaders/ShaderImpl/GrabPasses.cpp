@@ -213,7 +213,7 @@ namespace GrabPasses
         record->rect = ClipGrabRect(RoundRectToRectInt(camera.GetRenderRectangle()), texture->GetDataWidth(),
                                     texture->GetDataHeight());
         texture->SetAsTextureProperty(nameId, record->sheet);
-        record->flags = (isDefaultName ? kGrabDefaultName : 0) | (reused ? kGrabDone : 0);
+        record->flags = (isDefaultName ? uint32_t(kGrabDefaultName) : 0u) | (reused ? uint32_t(kGrabDone) : 0u);
         GrabPassSetAccess::Textures(grabSet)[nameId] = record;
         GetDefaultPassContext().properties.CopyTextureFrom(TexturePropertyNames(FastPropertyName::FromIndex(nameId)),
                                                            record->sheet);

@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <type_traits>
 
 // clang-format off
 XK_BEGIN_CLASS(Studio::TilePreview, "Assembly-CSharp.dll", "", "TilePreview", xk::TA_Public)
@@ -137,9 +138,12 @@ namespace Studio
             if (w == kPreviewWidth && h == kPreviewHeight)
                 return source;
             Ref<xk::Array<Color>> pixels = source->GetPixels();
+            static_assert(sizeof(studio::ScaleColor) == sizeof(Color) &&
+                              std::is_trivially_copyable_v<studio::ScaleColor>,
+                          "the scaler's colour is the texture's, byte for byte");
             std::vector<studio::ScaleColor> from(size_t(pixels->get_Length()));
             if (!from.empty())
-                std::memcpy(from.data(), &pixels->at_unchecked(0), from.size() * sizeof(Color));
+                std::memcpy(static_cast<void*>(from.data()), &pixels->at_unchecked(0), from.size() * sizeof(Color));
             std::vector<studio::ScaleColor> to;
             const int32_t processors = int32_t(std::max(1u, std::thread::hardware_concurrency()));
             KolviEngine::Object::Destroy(source);
@@ -147,7 +151,7 @@ namespace Studio
                                      processors))
                 return nullptr;
             Ref<xk::Array<Color>> out = xk::Array<Color>::New(int32_t(to.size()));
-            std::memcpy(&out->at_unchecked(0), to.data(), to.size() * sizeof(Color));
+            std::memcpy(static_cast<void*>(&out->at_unchecked(0)), to.data(), to.size() * sizeof(Color));
             Ref<Texture2D> scaled =
                 xk::New<Texture2D>(kPreviewWidth, kPreviewHeight, KolviEngine::TextureFormat::ARGB32, false, true);
             scaled->SetPixels(out);

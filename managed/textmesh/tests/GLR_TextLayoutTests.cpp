@@ -79,7 +79,9 @@ namespace textmesh_tests
             EXPECT_EQ(t->get_hasOverflow(), c.overflowing) << int(c.mode);
             EXPECT_LE(info.lineCount, c.maxLines) << int(c.mode);
             if (c.last != 0 && info.characterCount > 0)
+            {
                 EXPECT_EQ((*info.characterInfo)[info.characterCount - 1].character, c.last) << int(c.mode);
+            }
         }
     }
 
@@ -108,9 +110,13 @@ namespace textmesh_tests
             const GLR_CharacterInfo& first = (*info.characterInfo)[line.firstVisibleCharacterIndex];
             const GLR_CharacterInfo& last = (*info.characterInfo)[line.lastVisibleCharacterIndex];
             if (c.leftEdge != -1)
+            {
                 EXPECT_NEAR(first.bottomLeft.x, c.leftEdge, 3) << int(c.alignment);
+            }
             if (c.rightEdge != -1)
+            {
                 EXPECT_NEAR(last.topRight.x, c.rightEdge, 3) << int(c.alignment);
+            }
         }
         // Centre: the line's midpoint at the box's centre; the last justified line stays left.
         Ref<GLR_CanvasText> t = MakeText("centred", 300, 200);

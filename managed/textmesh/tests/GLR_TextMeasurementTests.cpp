@@ -39,11 +39,17 @@ namespace textmesh_tests
             EXPECT_LE(size, 40) << c.text;
             EXPECT_FLOAT_EQ(std::round(size * 20) / 20, size) << c.text;
             if (c.atMax)
+            {
                 EXPECT_EQ(size, 40) << c.text;
+            }
             if (c.atMin)
+            {
                 EXPECT_EQ(size, 10) << c.text;
+            }
             if (!c.atMin)
+            {
                 EXPECT_FALSE(t->get_hasOverflow()) << c.text;
+            }
             if (!c.atMax && !c.atMin)
             {
                 // A size 0.1 larger overflows.

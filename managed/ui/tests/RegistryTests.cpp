@@ -165,7 +165,8 @@ namespace registry_tests
         using Pool = ObjectPool<xk::List<int32_t>>;
         Ref<Pool> pool = xk::New<Pool>(nullptr, nullptr);
         Ref<xk::List<int32_t>> a = pool->Get();
-        Ref<xk::List<int32_t>> b = pool->Get();
+        // Held so that the second list stays out of the pool while it is counted.
+        [[maybe_unused]] Ref<xk::List<int32_t>> b = pool->Get();
         EXPECT_EQ(pool->get_countAll(), 2);
         EXPECT_EQ(pool->get_countActive(), 2);
         pool->Release(a);

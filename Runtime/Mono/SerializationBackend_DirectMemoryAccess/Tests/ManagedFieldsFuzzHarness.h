@@ -77,7 +77,8 @@ namespace ManagedFieldsFuzz
         std::vector<uint8_t> rest(cursor, end);
         MemoryCacheReader source(rest);
         SafeBinaryRead reader;
-        reader.Init(tree.Root(), 0, rest.size(), swap ? kSwapEndianess : 0).InitRead(source, 0, rest.size());
+        reader.Init(tree.Root(), 0, rest.size(), swap ? kSwapEndianess : kNoTransferInstructionFlags)
+            .InitRead(source, 0, rest.size());
         reader.BeginTransfer("Base", "MonoBehaviour", nullptr, true);
         TransferManagedFields(reader, object, ScriptingObjectGetClass(object), nullptr);
         reader.EndTransfer();

@@ -110,7 +110,7 @@ namespace KolviEngine::SocialPlatforms
         std::time_t seconds = std::time_t(UnixSecondsOf(date));
         std::tm parts{};
         gmtime_r(&seconds, &parts);
-        char text[32];
+        char text[80]; // room for every field at its widest
         std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", parts.tm_year + 1900, parts.tm_mon + 1,
                       parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
         return SocialString(text);
