@@ -574,9 +574,7 @@ namespace Studio
             ProjectBecameNew();
         struct stat st;
         // One unit with the free space: whole megabytes, bytes >> 20.
-        const bool known = ::stat(path.c_str(), &st) == 0;
-        projectFileBytes = known ? uint64_t(st.st_size) : 0;
-        projectFileSizeMB = known ? int32_t(hk::ToMegabytes(projectFileBytes)) : -1;
+        projectFileSizeMB = ::stat(path.c_str(), &st) == 0 ? int32_t(hk::ToMegabytes(uint64_t(st.st_size))) : -1;
         KolviEngine::PlayerPrefs::Save();
     }
 
@@ -633,8 +631,11 @@ namespace Studio
                         if (lowStoragePanel)
                             lowStoragePanel->SetActive(true);
                         // In the unit that shows both: a small project on a nearly full volume
-                        // read "takes 0 MB of 0 MB free".
-                        const auto [taken, free] = hk::DescribeSizes(projectFileBytes, space->freeBytes);
+                        // read "takes 0 MB of 0 MB free". (The size in bytes is read again here:
+                        // the store's fields are its managed class's, whole megabytes only.)
+                        struct stat st;
+                        const uint64_t takes = ::stat(result->path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+                        const auto [taken, free] = hk::DescribeSizes(takes, space->freeBytes);
                         Log("[Project] low storage: the project takes " + taken + ", and only " + free + " is free");
                         Log("[Project] low storage panel: " + PanelWords(lowStoragePanel));
                     }

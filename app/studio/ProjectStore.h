@@ -89,8 +89,6 @@ namespace Studio
         int32_t reloadPending = 0;
         // The saved file's size in whole megabytes (bytes >> 20); -1 before a save.
         int32_t projectFileSizeMB = -1;
-        // The same size in bytes, for the words of the low-storage line.
-        uint64_t projectFileBytes = 0;
 
         void Awake();
         void Start();
