@@ -74,10 +74,12 @@ SCRIPT
 done
 
 # Each run in a subshell of its own: its failure lines and its cost line come back in files
-# (the cost counts the subshell's own children, so the CPU seconds are its player's).
+# (the cost counts the subshell's own children, so the CPU seconds are its player's; the
+# subshell's process is named before the cost is read in a command substitution of its own).
 for drawings in "${ready[@]}"; do
     (
-        children_cpu() { awk -v tick="$CLOCK_TICKS" '{ sub(/^.*\) /, ""); printf "%.2f", ($14 + $15) / tick }' "/proc/$BASHPID/stat"; }
+        subshell=$BASHPID
+        children_cpu() { awk -v tick="$CLOCK_TICKS" '{ sub(/^.*\) /, ""); printf "%.2f", ($14 + $15) / tick }' "/proc/$subshell/stat"; }
         run "loop$drawings" 0 --bundle "$APP" --home "$WORK/home-$drawings" --screen 480x270@1 \
             --script "$WORK/loop$drawings.ks" "${rss_args[@]}"
         status=$?
