@@ -64,7 +64,6 @@ XK_BEGIN_CLASS(Studio::ProjectStore, "Assembly-CSharp.dll", "", "ProjectStore", 
     XK_FIELD(quitAfterWork, xk::FA_Private)
     XK_FIELD(reloadPending, xk::FA_Private)
     XK_FIELD(projectFileSizeMB, xk::FA_Private)
-    XK_FIELD(projectFileBytes, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(Start, xk::MA_Private)
