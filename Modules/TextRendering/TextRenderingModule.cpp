@@ -3,55 +3,13 @@
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/TextMesh.h"
 #include "Modules/TextRendering/TextMeshGenerator.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 
 namespace
 {
-    class TextRenderingInterface final : public ITextRendering
-    {
-      public:
-        TextMeshGenerator* GetTextMeshGenerator(std::u16string_view text, TextRendering::Font& font, int32_t anchor,
-                                                int32_t alignment, bool richText, bool pixelCorrect, ColorRGBA32 color,
-                                                int32_t fontSize, int32_t fontStyle, int32_t keepAliveFrames,
-                                                float wrapWidth, float tabSize, float lineSpacing,
-                                                float pixelScale) override
-        {
-            return TextMeshGenerator::Get(text, font.GetImpl(), anchor, alignment, richText, pixelCorrect, color,
-                                          fontSize, fontStyle, keepAliveFrames, wrapWidth, tabSize, lineSpacing,
-                                          pixelScale);
-        }
-        Vector2f GetCursorPosition(const TextMeshGenerator& generator, const Rectf& rect, int32_t index) override
-        {
-            return generator.GetCursorPosition(rect, index);
-        }
-        int32_t GetCursorIndex(const TextMeshGenerator& generator, const Rectf& rect, const Vector2f& point) override
-        {
-            return generator.GetCursorIndex(rect, point);
-        }
-        void ClearTextMeshGenerators() override { TextMeshGenerator::DeleteAll(); }
-        int32_t GetCharacterIndexAtWidth(TextRendering::Font& font, std::u16string_view text, int32_t size,
-                                         int32_t style, float width) override
-        {
-            FontImpl* impl = font.GetImpl();
-            if (impl == nullptr)
-                return -1;
-            return impl->CharacterIndexAtWidth(text.data(), int32_t(std::min<size_t>(text.size(), INT32_MAX)), size,
-                                               uint32_t(style), width);
-        }
-        core::string GetPlainText(const TextMeshGenerator& generator, int32_t a, int32_t b) override
-        {
-            return generator.GetPlainText(a, b);
-        }
-        std::vector<Rectf> GetLinkRects(const TextMeshGenerator& generator, const Rectf& rect) override
-        {
-            return generator.GetLinkRects(rect);
-        }
-    };
-
-    TextRenderingInterface* s_Interface = nullptr;
+    bool s_Initialized = false;
 
     void DeleteTextMeshGenerators()
     {
@@ -82,10 +40,9 @@ namespace TextRenderingModule
 
     void Initialize()
     {
-        if (s_Interface != nullptr)
+        if (s_Initialized)
             return;
-        s_Interface = KOLVI_NEW(TextRenderingInterface, kMemFont)();
-        SetITextRendering(s_Interface);
+        s_Initialized = true;
         CachedTextDataService::Set(&s_UnusedTextMeshes);
         CallbackArray& sceneLoaded = GlobalCallbacks::Get().didLoadScene;
         if (!sceneLoaded.IsRegistered(&DeleteTextMeshGenerators))
@@ -97,14 +54,12 @@ namespace TextRenderingModule
 
     void Cleanup()
     {
-        if (s_Interface == nullptr)
+        if (!s_Initialized)
             return;
+        s_Initialized = false;
         GfxDeviceCallbacks& device = GetGfxDeviceCallbacks();
         device.texturesReloaded.Unregister(&TextRendering::Font::RebuildAllFontTextures);
         device.beforeDeviceDestroyed.Unregister(&DeleteTextMeshGenerators);
-        KOLVI_DELETE(s_Interface, kMemFont);
-        s_Interface = nullptr;
-        SetITextRendering(nullptr);
         TextMeshGenerator::DeleteAll();
     }
 } // namespace TextRenderingModule

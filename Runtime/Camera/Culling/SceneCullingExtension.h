@@ -1,7 +1,7 @@
 #pragma once
 // The optional occlusion-culling extension of scene culling. No module of this system
-// publishes one (GetISceneCullingExtension is always null, so scene culling never marks an
-// output as using it); the culling kernels reach it only through this interface.
+// publishes one, so scene culling never marks an output as using it; the culling kernels
+// reach one only through this interface.
 //
 // Threading: called from culling jobs; an implementation must be safe to call from several
 // workers at once for one visibility handle.

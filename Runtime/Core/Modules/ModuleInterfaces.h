@@ -11,10 +11,8 @@
 class IAnimation;
 class IAudio;
 class IEnlighten;
-class ITextRendering;
 class IWind;
 class ICaptureScreenshot;
-class ISceneCullingExtension;
 
 #define KOLVI_MODULE_INTERFACE_SLOT(Type, Name)                                                                        \
     Type* Get##Name();                                                                                                 \
@@ -23,14 +21,7 @@ class ISceneCullingExtension;
 KOLVI_MODULE_INTERFACE_SLOT(IAnimation, IAnimation)
 KOLVI_MODULE_INTERFACE_SLOT(IAudio, IAudio)
 KOLVI_MODULE_INTERFACE_SLOT(IEnlighten, IEnlighten)
-KOLVI_MODULE_INTERFACE_SLOT(ITextRendering, ITextRendering)
 KOLVI_MODULE_INTERFACE_SLOT(IWind, IWind)
 KOLVI_MODULE_INTERFACE_SLOT(ICaptureScreenshot, CaptureScreenshotImplementation)
 
 #undef KOLVI_MODULE_INTERFACE_SLOT
-
-// An interface no module of this system publishes: always null.
-inline ISceneCullingExtension* GetISceneCullingExtension()
-{
-    return nullptr;
-}

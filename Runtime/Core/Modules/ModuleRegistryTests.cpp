@@ -46,7 +46,6 @@ TEST(ModuleRegistry, RecordsModulesAndRunsTheirHooks)
 TEST(ModuleInterfaces, NullUntilAModuleRegisters)
 {
     EXPECT_EQ(GetIWind(), nullptr);
-    EXPECT_EQ(GetISceneCullingExtension(), nullptr);
     int fake = 0;
     SetIWind(reinterpret_cast<IWind*>(&fake));
     EXPECT_EQ(GetIWind(), reinterpret_cast<IWind*>(&fake));
