@@ -55,193 +55,190 @@ namespace
         }
         std::string m_Folder;
     };
-} // namespace
 
-TEST(GameCenterAbsent, SignInIsNotSupportedAndRequestsAnswerEmpty)
-{
-    gamecenter::SetBackend(nullptr);
-    gamecenter::GameCenterBackend& b = gamecenter::Backend();
-    EXPECT_FALSE(b.IsSupported());
-    EXPECT_FALSE(b.IsAuthenticated());
-    std::vector<gamecenter::SignInStep> steps;
-    b.Authenticate([&](gamecenter::SignInStep step) { steps.push_back(step); });
-    ASSERT_EQ(steps.size(), 1u);
-    EXPECT_FALSE(steps[0].showsSignInView);
-    EXPECT_FALSE(steps[0].authenticated);
-    EXPECT_EQ(steps[0].error, "GameCenter is not supported");
-    EXPECT_FALSE(b.HasServiceScreens());
-    bool saved = true;
-    b.SaveGame("slot", {1, 2}, [&](std::optional<gamecenter::SavedGameRecord> r) { saved = r.has_value(); });
-    EXPECT_FALSE(saved);
-}
-
-TEST(GameCenterQueue, OneCompletionPerFlushOldestFirstAndReentrant)
-{
-    gamecenter::DropQueued();
-    std::vector<int> order;
-    for (int i = 0; i < 10; ++i)
-        gamecenter::QueueCallback(
-            [&order, i]
-            {
-                order.push_back(i);
-                // A completion that queues another: it waits for a later flush.
-                if (i == 0)
-                    gamecenter::QueueCallback([&order] { order.push_back(100); });
-            });
-    EXPECT_TRUE(gamecenter::FlushOne());
-    EXPECT_EQ(order, std::vector<int>({0}));
-    while (gamecenter::FlushOne())
+    TEST(GameCenterAbsent, SignInIsNotSupportedAndRequestsAnswerEmpty)
     {
+        gamecenter::SetBackend(nullptr);
+        gamecenter::GameCenterBackend& b = gamecenter::Backend();
+        EXPECT_FALSE(b.IsSupported());
+        EXPECT_FALSE(b.IsAuthenticated());
+        std::vector<gamecenter::SignInStep> steps;
+        b.Authenticate([&](gamecenter::SignInStep step) { steps.push_back(step); });
+        ASSERT_EQ(steps.size(), 1u);
+        EXPECT_FALSE(steps[0].showsSignInView);
+        EXPECT_FALSE(steps[0].authenticated);
+        EXPECT_EQ(steps[0].error, "GameCenter is not supported");
+        EXPECT_FALSE(b.HasServiceScreens());
+        bool saved = true;
+        b.SaveGame("slot", {1, 2}, [&](std::optional<gamecenter::SavedGameRecord> r) { saved = r.has_value(); });
+        EXPECT_FALSE(saved);
     }
-    EXPECT_EQ(order, std::vector<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 100}));
-    EXPECT_FALSE(gamecenter::FlushOne());
-}
 
-TEST_F(GameCenterFake, SignInScoreAndSavedGameRoundTripOnTheMainThread)
-{
-    const std::thread::id mainThread = std::this_thread::get_id();
-    gamecenter::GameCenterBackend& b = gamecenter::Backend();
-    ASSERT_TRUE(b.IsSupported());
-
-    auto queued = [](Delivery& d, auto then)
+    TEST(GameCenterQueue, OneCompletionPerFlushOldestFirstAndReentrant)
     {
-        return [&d, then](auto... results)
-        {
-            d.completedOn = std::this_thread::get_id();
+        gamecenter::DropQueued();
+        std::vector<int> order;
+        for (int i = 0; i < 10; ++i)
             gamecenter::QueueCallback(
-                [&d, then, results...]
+                [&order, i]
                 {
-                    d.ranOn = std::this_thread::get_id();
-                    then(results...);
-                    d.ran = true;
+                    order.push_back(i);
+                    // A completion that queues another: it waits for a later flush.
+                    if (i == 0)
+                        gamecenter::QueueCallback([&order] { order.push_back(100); });
                 });
-        };
-    };
-
-    // The first sign-in shows the service's sign-in view, then answers without it; a later
-    // one answers at once.
-    Delivery signIn;
-    std::vector<gamecenter::SignInStep> steps;
-    b.Authenticate(queued(signIn, [&](gamecenter::SignInStep step) { steps.push_back(step); }));
-    ASSERT_TRUE(PumpUntil([&] { return steps.size() == 2; }));
-    EXPECT_TRUE(steps[0].showsSignInView);
-    EXPECT_FALSE(steps[0].authenticated);
-    EXPECT_FALSE(steps[1].showsSignInView);
-    EXPECT_TRUE(steps[1].authenticated);
-    EXPECT_EQ(signIn.ranOn, mainThread);
-    EXPECT_NE(signIn.completedOn, mainThread);
-    EXPECT_EQ(b.LocalPlayer().alias, "Kolvi Tester");
-    steps.clear();
-    b.Authenticate([&](gamecenter::SignInStep step)
-                   { gamecenter::QueueCallback([&, step] { steps.push_back(step); }); });
-    ASSERT_TRUE(PumpUntil([&] { return steps.size() == 1; }));
-    EXPECT_FALSE(steps[0].showsSignInView);
-    EXPECT_TRUE(steps[0].authenticated);
-
-    Delivery report, load;
-    bool reported = false;
-    std::vector<gamecenter::ScoreRecord> scores;
-    b.ReportScore(1234, "board.main", queued(report, [&](bool ok) { reported = ok; }));
-    b.ReportScore(99, "board.main", [](bool) {});
-    b.LoadScores("board.main", queued(load, [&](std::vector<gamecenter::ScoreRecord> s) { scores = s; }));
-    ASSERT_TRUE(PumpUntil([&] { return report.ran && load.ran; }));
-    EXPECT_TRUE(reported);
-    ASSERT_EQ(scores.size(), 2u);
-    EXPECT_EQ(scores[0].value, 1234);
-    EXPECT_EQ(scores[0].rank, 1);
-    EXPECT_EQ(load.ranOn, mainThread);
-
-    Delivery save, fetch, read;
-    std::optional<gamecenter::SavedGameRecord> savedGame;
-    std::optional<std::vector<gamecenter::SavedGameRecord>> games;
-    std::optional<std::vector<uint8_t>> bytes;
-    b.SaveGame("slot one", {1, 2, 3, 250},
-               queued(save, [&](std::optional<gamecenter::SavedGameRecord> r) { savedGame = r; }));
-    ASSERT_TRUE(PumpUntil([&] { return save.ran; }));
-    ASSERT_TRUE(savedGame.has_value());
-    EXPECT_EQ(savedGame->name, "slot one");
-    b.FetchSavedGames(queued(fetch, [&](std::optional<std::vector<gamecenter::SavedGameRecord>> g) { games = g; }));
-    b.LoadGame(*savedGame, queued(read, [&](std::optional<std::vector<uint8_t>> d) { bytes = d; }));
-    ASSERT_TRUE(PumpUntil([&] { return fetch.ran && read.ran; }));
-    ASSERT_TRUE(games.has_value());
-    ASSERT_EQ(games->size(), 1u);
-    ASSERT_TRUE(bytes.has_value());
-    EXPECT_EQ(*bytes, std::vector<uint8_t>({1, 2, 3, 250}));
-    EXPECT_EQ(read.ranOn, mainThread);
-}
-
-TEST_F(GameCenterFake, SavedGameNamesStayInsideTheSandboxAndStaleRecordsLoadNothing)
-{
-    gamecenter::GameCenterBackend& b = gamecenter::Backend();
-    bool ready = false;
-    b.Authenticate([&](gamecenter::SignInStep step)
-                   { gamecenter::QueueCallback([&, step] { ready = ready || step.authenticated; }); });
-    ASSERT_TRUE(PumpUntil([&] { return ready; }));
-    for (const char* name : {"../escape", "a/b", "", ".hidden"})
-    {
-        bool done = false, saved = true;
-        b.SaveGame(name, {1},
-                   [&](std::optional<gamecenter::SavedGameRecord> r)
-                   {
-                       gamecenter::QueueCallback(
-                           [&, ok = r.has_value()]
-                           {
-                               saved = ok;
-                               done = true;
-                           });
-                   });
-        ASSERT_TRUE(PumpUntil([&] { return done; }));
-        EXPECT_FALSE(saved) << name;
-    }
-    // A record of a game never saved, or of a FIFO or a folder in a game's place, loads nothing
-    // (the FIFO's open used to hold the service's thread for ever).
-    ASSERT_EQ(mkfifo((m_Folder + "/fifo").c_str(), 0600), 0);
-    ASSERT_EQ(mkdir((m_Folder + "/folder").c_str(), 0700), 0);
-    for (const char* name : {"never-saved", "fifo", "folder"})
-    {
-        struct stat st
+        EXPECT_TRUE(gamecenter::FlushOne());
+        EXPECT_EQ(order, std::vector<int>({0}));
+        while (gamecenter::FlushOne())
         {
-        };
-        const double when = stat((m_Folder + "/" + name).c_str(), &st) == 0
-                                ? double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) * 1e-9
-                                : 0.0;
-        bool done = false;
-        std::optional<std::vector<uint8_t>> bytes = std::vector<uint8_t>{9};
-        b.LoadGame({"Kolvi Test Device", name, when},
-                   [&](std::optional<std::vector<uint8_t>> d)
-                   {
-                       gamecenter::QueueCallback(
-                           [&, d]
-                           {
-                               bytes = d;
-                               done = true;
-                           });
-                   });
-        ASSERT_TRUE(PumpUntil([&] { return done; })) << name;
-        EXPECT_FALSE(bytes.has_value()) << name;
+        }
+        EXPECT_EQ(order, std::vector<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 100}));
+        EXPECT_FALSE(gamecenter::FlushOne());
     }
-}
 
-TEST_F(GameCenterFake, RequestsBeforeSignInFail)
-{
-    gamecenter::GameCenterBackend& b = gamecenter::Backend();
-    bool done = false, ok = true;
-    b.ReportScore(5, "board",
-                  [&](bool r)
-                  {
-                      gamecenter::QueueCallback(
-                          [&, r]
-                          {
-                              ok = r;
-                              done = true;
-                          });
-                  });
-    ASSERT_TRUE(PumpUntil([&] { return done; }));
-    EXPECT_FALSE(ok);
-}
+    TEST_F(GameCenterFake, SignInScoreAndSavedGameRoundTripOnTheMainThread)
+    {
+        const std::thread::id mainThread = std::this_thread::get_id();
+        gamecenter::GameCenterBackend& b = gamecenter::Backend();
+        ASSERT_TRUE(b.IsSupported());
 
-namespace
-{
+        auto queued = [](Delivery& d, auto then)
+        {
+            return [&d, then](auto... results)
+            {
+                d.completedOn = std::this_thread::get_id();
+                gamecenter::QueueCallback(
+                    [&d, then, results...]
+                    {
+                        d.ranOn = std::this_thread::get_id();
+                        then(results...);
+                        d.ran = true;
+                    });
+            };
+        };
+
+        // The first sign-in shows the service's sign-in view, then answers without it; a later
+        // one answers at once.
+        Delivery signIn;
+        std::vector<gamecenter::SignInStep> steps;
+        b.Authenticate(queued(signIn, [&](gamecenter::SignInStep step) { steps.push_back(step); }));
+        ASSERT_TRUE(PumpUntil([&] { return steps.size() == 2; }));
+        EXPECT_TRUE(steps[0].showsSignInView);
+        EXPECT_FALSE(steps[0].authenticated);
+        EXPECT_FALSE(steps[1].showsSignInView);
+        EXPECT_TRUE(steps[1].authenticated);
+        EXPECT_EQ(signIn.ranOn, mainThread);
+        EXPECT_NE(signIn.completedOn, mainThread);
+        EXPECT_EQ(b.LocalPlayer().alias, "Kolvi Tester");
+        steps.clear();
+        b.Authenticate([&](gamecenter::SignInStep step)
+                       { gamecenter::QueueCallback([&, step] { steps.push_back(step); }); });
+        ASSERT_TRUE(PumpUntil([&] { return steps.size() == 1; }));
+        EXPECT_FALSE(steps[0].showsSignInView);
+        EXPECT_TRUE(steps[0].authenticated);
+
+        Delivery report, load;
+        bool reported = false;
+        std::vector<gamecenter::ScoreRecord> scores;
+        b.ReportScore(1234, "board.main", queued(report, [&](bool ok) { reported = ok; }));
+        b.ReportScore(99, "board.main", [](bool) {});
+        b.LoadScores("board.main", queued(load, [&](std::vector<gamecenter::ScoreRecord> s) { scores = s; }));
+        ASSERT_TRUE(PumpUntil([&] { return report.ran && load.ran; }));
+        EXPECT_TRUE(reported);
+        ASSERT_EQ(scores.size(), 2u);
+        EXPECT_EQ(scores[0].value, 1234);
+        EXPECT_EQ(scores[0].rank, 1);
+        EXPECT_EQ(load.ranOn, mainThread);
+
+        Delivery save, fetch, read;
+        std::optional<gamecenter::SavedGameRecord> savedGame;
+        std::optional<std::vector<gamecenter::SavedGameRecord>> games;
+        std::optional<std::vector<uint8_t>> bytes;
+        b.SaveGame("slot one", {1, 2, 3, 250},
+                   queued(save, [&](std::optional<gamecenter::SavedGameRecord> r) { savedGame = r; }));
+        ASSERT_TRUE(PumpUntil([&] { return save.ran; }));
+        ASSERT_TRUE(savedGame.has_value());
+        EXPECT_EQ(savedGame->name, "slot one");
+        b.FetchSavedGames(queued(fetch, [&](std::optional<std::vector<gamecenter::SavedGameRecord>> g) { games = g; }));
+        b.LoadGame(*savedGame, queued(read, [&](std::optional<std::vector<uint8_t>> d) { bytes = d; }));
+        ASSERT_TRUE(PumpUntil([&] { return fetch.ran && read.ran; }));
+        ASSERT_TRUE(games.has_value());
+        ASSERT_EQ(games->size(), 1u);
+        ASSERT_TRUE(bytes.has_value());
+        EXPECT_EQ(*bytes, std::vector<uint8_t>({1, 2, 3, 250}));
+        EXPECT_EQ(read.ranOn, mainThread);
+    }
+
+    TEST_F(GameCenterFake, SavedGameNamesStayInsideTheSandboxAndStaleRecordsLoadNothing)
+    {
+        gamecenter::GameCenterBackend& b = gamecenter::Backend();
+        bool ready = false;
+        b.Authenticate([&](gamecenter::SignInStep step)
+                       { gamecenter::QueueCallback([&, step] { ready = ready || step.authenticated; }); });
+        ASSERT_TRUE(PumpUntil([&] { return ready; }));
+        for (const char* name : {"../escape", "a/b", "", ".hidden"})
+        {
+            bool done = false, saved = true;
+            b.SaveGame(name, {1},
+                       [&](std::optional<gamecenter::SavedGameRecord> r)
+                       {
+                           gamecenter::QueueCallback(
+                               [&, ok = r.has_value()]
+                               {
+                                   saved = ok;
+                                   done = true;
+                               });
+                       });
+            ASSERT_TRUE(PumpUntil([&] { return done; }));
+            EXPECT_FALSE(saved) << name;
+        }
+        // A record of a game never saved, or of a FIFO or a folder in a game's place, loads nothing
+        // (the FIFO's open used to hold the service's thread for ever).
+        ASSERT_EQ(mkfifo((m_Folder + "/fifo").c_str(), 0600), 0);
+        ASSERT_EQ(mkdir((m_Folder + "/folder").c_str(), 0700), 0);
+        for (const char* name : {"never-saved", "fifo", "folder"})
+        {
+            struct stat st
+            {
+            };
+            const double when = stat((m_Folder + "/" + name).c_str(), &st) == 0
+                                    ? double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) * 1e-9
+                                    : 0.0;
+            bool done = false;
+            std::optional<std::vector<uint8_t>> bytes = std::vector<uint8_t>{9};
+            b.LoadGame({"Kolvi Test Device", name, when},
+                       [&](std::optional<std::vector<uint8_t>> d)
+                       {
+                           gamecenter::QueueCallback(
+                               [&, d]
+                               {
+                                   bytes = d;
+                                   done = true;
+                               });
+                       });
+            ASSERT_TRUE(PumpUntil([&] { return done; })) << name;
+            EXPECT_FALSE(bytes.has_value()) << name;
+        }
+    }
+
+    TEST_F(GameCenterFake, RequestsBeforeSignInFail)
+    {
+        gamecenter::GameCenterBackend& b = gamecenter::Backend();
+        bool done = false, ok = true;
+        b.ReportScore(5, "board",
+                      [&](bool r)
+                      {
+                          gamecenter::QueueCallback(
+                              [&, r]
+                              {
+                                  ok = r;
+                                  done = true;
+                              });
+                      });
+        ASSERT_TRUE(PumpUntil([&] { return done; }));
+        EXPECT_FALSE(ok);
+    }
+
     // Runs a request whose completion takes one value and waits for it on this thread.
     template <class T, class Request> T AwaitFake(Request request)
     {
@@ -275,57 +272,54 @@ namespace
         static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
         return bytes.size() > 8 && std::equal(signature, signature + 8, bytes.begin());
     }
-} // namespace
 
-TEST_F(GameCenterFake, PhotosAndAchievementImagesArriveOrFailWithoutAPicture)
-{
-    struct
+    TEST_F(GameCenterFake, PhotosAndAchievementImagesArriveOrFailWithoutAPicture)
     {
-        bool photo;
-        const char* id;
-        bool failed;
-        int32_t size;
-    } cases[] = {
-        {true, "G:1000", false, 48}, {true, "G:1001", false, 32},         {true, "G:1002", true, 0},
-        {true, "G:9999", true, 0},   {false, "first.drawing", false, 24}, {false, "first.export", true, 0},
-    };
-    gamecenter::GameCenterBackend& b = gamecenter::Backend();
-    for (const auto& c : cases)
-    {
-        gamecenter::ServiceImage image = AwaitFake<gamecenter::ServiceImage>(
-            [&](auto done)
-            {
-                if (c.photo)
-                    b.LoadPhoto(c.id, done);
-                else
-                    b.LoadAchievementImage(c.id, done);
-            });
-        EXPECT_EQ(image.failed, c.failed) << c.id;
-        EXPECT_EQ(image.width, c.size) << c.id;
-        EXPECT_EQ(image.height, c.size) << c.id;
-        EXPECT_EQ(IsPng(image.png), !c.failed) << c.id;
-    }
-}
-
-TEST_F(GameCenterFake, ServiceScreensCloseOnTheServiceThread)
-{
-    gamecenter::GameCenterBackend& b = gamecenter::Backend();
-    ASSERT_TRUE(b.HasServiceScreens());
-    const std::thread::id mainThread = std::this_thread::get_id();
-    std::thread::id closedOn;
-    bool closed = false;
-    b.WatchServiceScreen(
-        [&]
+        struct
         {
-            closedOn = std::this_thread::get_id();
-            gamecenter::QueueCallback([&] { closed = true; });
-        });
-    ASSERT_TRUE(PumpUntil([&] { return closed; }));
-    EXPECT_NE(closedOn, mainThread);
-}
+            bool photo;
+            const char* id;
+            bool failed;
+            int32_t size;
+        } cases[] = {
+            {true, "G:1000", false, 48}, {true, "G:1001", false, 32},         {true, "G:1002", true, 0},
+            {true, "G:9999", true, 0},   {false, "first.drawing", false, 24}, {false, "first.export", true, 0},
+        };
+        gamecenter::GameCenterBackend& b = gamecenter::Backend();
+        for (const auto& c : cases)
+        {
+            gamecenter::ServiceImage image = AwaitFake<gamecenter::ServiceImage>(
+                [&](auto done)
+                {
+                    if (c.photo)
+                        b.LoadPhoto(c.id, done);
+                    else
+                        b.LoadAchievementImage(c.id, done);
+                });
+            EXPECT_EQ(image.failed, c.failed) << c.id;
+            EXPECT_EQ(image.width, c.size) << c.id;
+            EXPECT_EQ(image.height, c.size) << c.id;
+            EXPECT_EQ(IsPng(image.png), !c.failed) << c.id;
+        }
+    }
 
-namespace
-{
+    TEST_F(GameCenterFake, ServiceScreensCloseOnTheServiceThread)
+    {
+        gamecenter::GameCenterBackend& b = gamecenter::Backend();
+        ASSERT_TRUE(b.HasServiceScreens());
+        const std::thread::id mainThread = std::this_thread::get_id();
+        std::thread::id closedOn;
+        bool closed = false;
+        b.WatchServiceScreen(
+            [&]
+            {
+                closedOn = std::this_thread::get_id();
+                gamecenter::QueueCallback([&] { closed = true; });
+            });
+        ASSERT_TRUE(PumpUntil([&] { return closed; }));
+        EXPECT_NE(closedOn, mainThread);
+    }
+
     // What the saved-games plug-in's callbacks received (plain function pointers).
     struct PluginSeen
     {
@@ -367,41 +361,42 @@ namespace
         std::ifstream in(path, std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+
+    TEST_F(GameCenterFake, AnotherDevicesVersionConflictsAndResolvingKeepsOneVersion)
+    {
+        SignInFake();
+        g_PluginSeen = PluginSeen();
+        const std::string other = m_Folder + "/other-device";
+        mkdir(other.c_str(), 0755);
+        std::ofstream(other + "/slot", std::ios::binary) << "old";
+        RegisterSavedGameListener(&PluginConflicts, &PluginModified);
+
+        const uint8_t mine[] = {1, 2, 3};
+        SaveGameData(mine, 3, "slot", &PluginSaved);
+        ASSERT_TRUE(PumpUntil([] { return g_PluginSeen.saved && g_PluginSeen.conflicts.size() == 2; }));
+        EXPECT_EQ(g_PluginSeen.modified, std::vector<std::string>({"slot"}));
+        EXPECT_EQ(g_PluginSeen.conflicts[0].deviceName, "Kolvi Test Device");
+        EXPECT_EQ(g_PluginSeen.conflicts[1].deviceName, "Kolvi Other Device");
+
+        // A record that matches no known version adds nothing: the service resolves an empty list,
+        // answers true, and both versions stay.
+        SavedGameData stale{"Kolvi Other Device", "slot", 12.0};
+        const uint8_t ignored[] = {0};
+        ResolveConflictingSavedGames(&stale, 1, ignored, 1, &PluginResult);
+        ASSERT_TRUE(PumpUntil([] { return g_PluginSeen.results == 1; }));
+        EXPECT_TRUE(g_PluginSeen.lastResult);
+        EXPECT_TRUE(FileExists(other + "/slot"));
+
+        std::vector<SavedGameData> both;
+        for (const gamecenter::SavedGameRecord& r : g_PluginSeen.conflicts)
+            both.push_back({r.deviceName.c_str(), r.name.c_str(), r.modificationDate});
+        const uint8_t resolved[] = {10, 11, 12, 13};
+        ResolveConflictingSavedGames(both.data(), int32_t(both.size()), resolved, 4, &PluginResult);
+        ASSERT_TRUE(PumpUntil([] { return g_PluginSeen.results == 2; }));
+        EXPECT_TRUE(g_PluginSeen.lastResult);
+        EXPECT_FALSE(FileExists(other + "/slot"));
+        EXPECT_EQ(FileBytes(m_Folder + "/slot"), std::vector<uint8_t>({10, 11, 12, 13}));
+        RegisterSavedGameListener(nullptr, nullptr);
+    }
+
 } // namespace
-
-TEST_F(GameCenterFake, AnotherDevicesVersionConflictsAndResolvingKeepsOneVersion)
-{
-    SignInFake();
-    g_PluginSeen = PluginSeen();
-    const std::string other = m_Folder + "/other-device";
-    mkdir(other.c_str(), 0755);
-    std::ofstream(other + "/slot", std::ios::binary) << "old";
-    RegisterSavedGameListener(&PluginConflicts, &PluginModified);
-
-    const uint8_t mine[] = {1, 2, 3};
-    SaveGameData(mine, 3, "slot", &PluginSaved);
-    ASSERT_TRUE(PumpUntil([] { return g_PluginSeen.saved && g_PluginSeen.conflicts.size() == 2; }));
-    EXPECT_EQ(g_PluginSeen.modified, std::vector<std::string>({"slot"}));
-    EXPECT_EQ(g_PluginSeen.conflicts[0].deviceName, "Kolvi Test Device");
-    EXPECT_EQ(g_PluginSeen.conflicts[1].deviceName, "Kolvi Other Device");
-
-    // A record that matches no known version adds nothing: the service resolves an empty list,
-    // answers true, and both versions stay.
-    SavedGameData stale{"Kolvi Other Device", "slot", 12.0};
-    const uint8_t ignored[] = {0};
-    ResolveConflictingSavedGames(&stale, 1, ignored, 1, &PluginResult);
-    ASSERT_TRUE(PumpUntil([] { return g_PluginSeen.results == 1; }));
-    EXPECT_TRUE(g_PluginSeen.lastResult);
-    EXPECT_TRUE(FileExists(other + "/slot"));
-
-    std::vector<SavedGameData> both;
-    for (const gamecenter::SavedGameRecord& r : g_PluginSeen.conflicts)
-        both.push_back({r.deviceName.c_str(), r.name.c_str(), r.modificationDate});
-    const uint8_t resolved[] = {10, 11, 12, 13};
-    ResolveConflictingSavedGames(both.data(), int32_t(both.size()), resolved, 4, &PluginResult);
-    ASSERT_TRUE(PumpUntil([] { return g_PluginSeen.results == 2; }));
-    EXPECT_TRUE(g_PluginSeen.lastResult);
-    EXPECT_FALSE(FileExists(other + "/slot"));
-    EXPECT_EQ(FileBytes(m_Folder + "/slot"), std::vector<uint8_t>({10, 11, 12, 13}));
-    RegisterSavedGameListener(nullptr, nullptr);
-}

@@ -177,208 +177,209 @@ namespace
     {
         return mode != kGfxThreadingModeDirectDevice;
     }
-} // namespace
 
-// The pool's life over a few frames: nothing before its buffers are mapped, one buffer a
-// pass until a second is wanted, growth by 1.5 for a request too big, and the bytes written
-// through a pooled mapping reach the real device's buffer.
-TEST_P(ParticleBufferPoolTest, ServesMappedBuffersFromTheFrameAfterTheyAreWanted)
-{
-    // Before the first frame end: created, not mapped yet.
-    EXPECT_EQ(Vertices(1000).buffer, nullptr);
-    ParticleBufferPoolStats stats = GetParticleBufferPoolStats();
-    if (!PoolServed(GetParam()))
+    // The pool's life over a few frames: nothing before its buffers are mapped, one buffer a
+    // pass until a second is wanted, growth by 1.5 for a request too big, and the bytes written
+    // through a pooled mapping reach the real device's buffer.
+    TEST_P(ParticleBufferPoolTest, ServesMappedBuffersFromTheFrameAfterTheyAreWanted)
     {
-        // Only a device client is served: nothing is made.
-        EXPECT_EQ(stats.vertexBuffers, 0u);
-        EXPECT_EQ(Count("CreateBuffer"), 0);
-        return;
-    }
-    EXPECT_EQ(stats.vertexBuffers, 1u);
-    EXPECT_EQ(stats.indexBuffers, 1u);
-    EXPECT_EQ(stats.vertexBytes, ParticleBufferPoolStats::kInitialVertexBytes);
-    EXPECT_EQ(stats.indexBytes, ParticleBufferPoolStats::kInitialIndexBytes);
-    EndFrame();
-
-    // Frame 1: the one vertex buffer goes to the first pass; the second pass (trails) finds
-    // it taken and asks for a second buffer.
-    GeometryBufferRef quads = Vertices(1000);
-    ASSERT_NE(quads.buffer, nullptr);
-    ASSERT_NE(quads.mapped, nullptr);
-    EXPECT_EQ(quads.offset, 0u);
-    EXPECT_EQ(quads.kind, uint32_t(ParticleBufferKind::Vertex));
-    EXPECT_EQ(Vertices(1000).buffer, nullptr);
-    EXPECT_EQ(GetParticleBufferPoolStats().wantedVertexBuffers, 2u);
-    GeometryBufferRef indices = AcquirePooledBuffer(*m_Device, ParticleBufferKind::Index, 600);
-    ASSERT_NE(indices.buffer, nullptr);
-    WriteAndDraw(quads, 0x5A, 1000);
-    WriteAndDraw(indices, 0x11, 600);
-    if (m_Client != nullptr)
-        m_Client->FlushRendering();
-    EXPECT_EQ(static_cast<const uint8_t*>(m_Real->BeginBufferWrite(quads.buffer, 0, 0))[999], 0x5A);
-    m_Real->EndBufferWrite(quads.buffer, 0);
-    EndFrame();
-
-    // Frame 2: both vertex buffers are served, the first mapped again.
-    GeometryBufferRef first = Vertices(1000);
-    GeometryBufferRef second = Vertices(1000);
-    EXPECT_NE(first.buffer, nullptr);
-    EXPECT_NE(second.buffer, nullptr);
-    EXPECT_NE(first.buffer, second.buffer);
-    // 40,000 bytes do not fit 32,768: nothing now, and the buffers grow to 1.5^27.
-    EXPECT_EQ(AcquirePooledBuffer(*m_Device, ParticleBufferKind::Index, 40000).buffer, nullptr);
-    EXPECT_EQ(GetParticleBufferPoolStats().wantedIndexBytes, 56815u);
-    WriteAndDraw(first, 1, 1000);
-    WriteAndDraw(second, 2, 1000);
-    EndFrame();
-
-    stats = GetParticleBufferPoolStats();
-    EXPECT_EQ(stats.vertexBuffers, 2u);
-    EXPECT_EQ(stats.indexBytes, 56815u);
-    EXPECT_EQ(stats.vertexBytes, ParticleBufferPoolStats::kInitialVertexBytes);
-    EXPECT_NE(AcquirePooledBuffer(*m_Device, ParticleBufferKind::Index, 40000).buffer, nullptr);
-    EXPECT_EQ(stats.handedOut, 4u);
-}
-
-// A buffer handed out is not handed out again, nor mapped again, until the frame that used
-// it has ended on the render side: the jobs of the next pass never write into bytes a draw
-// still has to read.
-TEST_P(ParticleBufferPoolTest, AHandedOutBufferWaitsForTheEndOfItsFrame)
-{
-    if (!PoolServed(GetParam()))
-        return;
-    Vertices(100);
-    EndFrame();
-    GeometryBufferRef taken = Vertices(100);
-    ASSERT_NE(taken.buffer, nullptr);
-    const int mapsBefore = Count("BeginBufferWrite");
-    // A second camera of the same frame, and the same pass again before the frame ends.
-    EXPECT_EQ(Vertices(100).buffer, nullptr);
-    WriteAndDraw(taken, 7, 100);
-    EXPECT_EQ(Vertices(100).buffer, nullptr);
-    EXPECT_EQ(Count("BeginBufferWrite"), mapsBefore);
-    // Each request that found every buffer busy wants one more.
-    EXPECT_EQ(GetParticleBufferPoolStats().wantedVertexBuffers, 3u);
-    EndFrame();
-    // The frame's end maps the used buffer again and the two new ones.
-    EXPECT_EQ(GetParticleBufferPoolStats().vertexBuffers, 3u);
-    EXPECT_EQ(Count("BeginBufferWrite"), mapsBefore + 3);
-    GeometryBufferRef again = Vertices(100);
-    EXPECT_NE(again.buffer, nullptr);
-    EXPECT_NE(again.mapped, nullptr);
-}
-
-// The main thread may run frames ahead of the render thread. A buffer handed out two frames
-// after the one the render side is ending (the frames between drew no particles) is still
-// being written: that frame's end neither maps it again nor counts it free, and each use's
-// bytes are what the render side finds when the use's write ends. Then, with the render
-// thread running free, every frame's writes reach it intact.
-TEST_P(ParticleBufferPoolTest, FramesAheadOfTheRenderSideNeverShareAMapping)
-{
-    if (GetParam() != kGfxThreadingModeThreadedClient)
-        return;
-    ShutdownParticleBufferPool();
-    DestroyGfxDevice();
-    CheckingRecorder* checking = KOLVI_NEW(CheckingRecorder, kMemGfxDevice)();
-    Start(kGfxRendererNull, checking);
-    uint32_t stamp = 0;
-    const auto frame = [&](int passes)
-    {
-        for (int pass = 0; pass < passes; ++pass)
+        // Before the first frame end: created, not mapped yet.
+        EXPECT_EQ(Vertices(1000).buffer, nullptr);
+        ParticleBufferPoolStats stats = GetParticleBufferPoolStats();
+        if (!PoolServed(GetParam()))
         {
-            GeometryBufferRef ref = Vertices(64);
-            if (ref.buffer == nullptr)
-                continue;
-            ++stamp;
-            for (uint32_t i = 0; i < 16; ++i)
-                std::memcpy(static_cast<uint8_t*>(ref.mapped) + 4 * i, &stamp, 4);
-            checking->Expect(ref.buffer, stamp);
-            m_Device->EndBufferWrite(ref.buffer, 64);
+            // Only a device client is served: nothing is made.
+            EXPECT_EQ(stats.vertexBuffers, 0u);
+            EXPECT_EQ(Count("CreateBuffer"), 0);
+            return;
         }
-        m_Device->ProcessEndOfFrameTasks();
-    };
-    frame(1); // makes the pool
-    m_Client->FlushRendering();
-    frame(0);
-    m_Client->FlushRendering(); // its buffer is mapped and free
+        EXPECT_EQ(stats.vertexBuffers, 1u);
+        EXPECT_EQ(stats.indexBuffers, 1u);
+        EXPECT_EQ(stats.vertexBytes, ParticleBufferPoolStats::kInitialVertexBytes);
+        EXPECT_EQ(stats.indexBytes, ParticleBufferPoolStats::kInitialIndexBytes);
+        EndFrame();
 
-    m_Device->InvokeWithDevice(&RenderThreadGate::Hold);
-    frame(0);
-    frame(0);
-    frame(1); // two frames ahead of the held render side
-    const uint32_t heldStamp = stamp;
-    RenderThreadGate::Release().Signal();
-    m_Client->FlushRendering();
-    EXPECT_EQ(heldStamp, 1u);
-    EXPECT_EQ(checking->checked, 1);
-    EXPECT_EQ(checking->faults, 0);
+        // Frame 1: the one vertex buffer goes to the first pass; the second pass (trails) finds
+        // it taken and asks for a second buffer.
+        GeometryBufferRef quads = Vertices(1000);
+        ASSERT_NE(quads.buffer, nullptr);
+        ASSERT_NE(quads.mapped, nullptr);
+        EXPECT_EQ(quads.offset, 0u);
+        EXPECT_EQ(quads.kind, uint32_t(ParticleBufferKind::Vertex));
+        EXPECT_EQ(Vertices(1000).buffer, nullptr);
+        EXPECT_EQ(GetParticleBufferPoolStats().wantedVertexBuffers, 2u);
+        GeometryBufferRef indices = AcquirePooledBuffer(*m_Device, ParticleBufferKind::Index, 600);
+        ASSERT_NE(indices.buffer, nullptr);
+        WriteAndDraw(quads, 0x5A, 1000);
+        WriteAndDraw(indices, 0x11, 600);
+        if (m_Client != nullptr)
+            m_Client->FlushRendering();
+        EXPECT_EQ(static_cast<const uint8_t*>(m_Real->BeginBufferWrite(quads.buffer, 0, 0))[999], 0x5A);
+        m_Real->EndBufferWrite(quads.buffer, 0);
+        EndFrame();
 
-    // Paced as the player is: a frame's geometry waits for the previous frame's CPU fence,
-    // so every buffer of the frame before is free again and each pass is served.
-    uint64_t previous = 0;
-    for (int i = 0; i < 200; ++i)
-    {
-        if (previous != 0)
-            m_Device->WaitOnCPUFence(previous);
-        frame(1 + i % 3);
-        previous = m_Device->InsertCPUFence();
+        // Frame 2: both vertex buffers are served, the first mapped again.
+        GeometryBufferRef first = Vertices(1000);
+        GeometryBufferRef second = Vertices(1000);
+        EXPECT_NE(first.buffer, nullptr);
+        EXPECT_NE(second.buffer, nullptr);
+        EXPECT_NE(first.buffer, second.buffer);
+        // 40,000 bytes do not fit 32,768: nothing now, and the buffers grow to 1.5^27.
+        EXPECT_EQ(AcquirePooledBuffer(*m_Device, ParticleBufferKind::Index, 40000).buffer, nullptr);
+        EXPECT_EQ(GetParticleBufferPoolStats().wantedIndexBytes, 56815u);
+        WriteAndDraw(first, 1, 1000);
+        WriteAndDraw(second, 2, 1000);
+        EndFrame();
+
+        stats = GetParticleBufferPoolStats();
+        EXPECT_EQ(stats.vertexBuffers, 2u);
+        EXPECT_EQ(stats.indexBytes, 56815u);
+        EXPECT_EQ(stats.vertexBytes, ParticleBufferPoolStats::kInitialVertexBytes);
+        EXPECT_NE(AcquirePooledBuffer(*m_Device, ParticleBufferKind::Index, 40000).buffer, nullptr);
+        EXPECT_EQ(stats.handedOut, 4u);
     }
-    m_Client->FlushRendering();
-    EXPECT_GE(checking->checked, 390);
-    EXPECT_EQ(checking->faults, 0);
-}
 
-// On the renderers that do not keep buffers mapped across frames the pool is never made.
-TEST_P(ParticleBufferPoolTest, IsNeverMadeForTheListedRenderers)
-{
-    for (GfxDeviceRenderer renderer : {kGfxRendererPS4, kGfxRendererMetal, kGfxRendererD3D12, kGfxRendererVulkan,
-                                       kGfxRendererSwitch, kGfxRendererXboxOneD3D12})
+    // A buffer handed out is not handed out again, nor mapped again, until the frame that used
+    // it has ended on the render side: the jobs of the next pass never write into bytes a draw
+    // still has to read.
+    TEST_P(ParticleBufferPoolTest, AHandedOutBufferWaitsForTheEndOfItsFrame)
     {
+        if (!PoolServed(GetParam()))
+            return;
+        Vertices(100);
+        EndFrame();
+        GeometryBufferRef taken = Vertices(100);
+        ASSERT_NE(taken.buffer, nullptr);
+        const int mapsBefore = Count("BeginBufferWrite");
+        // A second camera of the same frame, and the same pass again before the frame ends.
+        EXPECT_EQ(Vertices(100).buffer, nullptr);
+        WriteAndDraw(taken, 7, 100);
+        EXPECT_EQ(Vertices(100).buffer, nullptr);
+        EXPECT_EQ(Count("BeginBufferWrite"), mapsBefore);
+        // Each request that found every buffer busy wants one more.
+        EXPECT_EQ(GetParticleBufferPoolStats().wantedVertexBuffers, 3u);
+        EndFrame();
+        // The frame's end maps the used buffer again and the two new ones.
+        EXPECT_EQ(GetParticleBufferPoolStats().vertexBuffers, 3u);
+        EXPECT_EQ(Count("BeginBufferWrite"), mapsBefore + 3);
+        GeometryBufferRef again = Vertices(100);
+        EXPECT_NE(again.buffer, nullptr);
+        EXPECT_NE(again.mapped, nullptr);
+    }
+
+    // The main thread may run frames ahead of the render thread. A buffer handed out two frames
+    // after the one the render side is ending (the frames between drew no particles) is still
+    // being written: that frame's end neither maps it again nor counts it free, and each use's
+    // bytes are what the render side finds when the use's write ends. Then, with the render
+    // thread running free, every frame's writes reach it intact.
+    TEST_P(ParticleBufferPoolTest, FramesAheadOfTheRenderSideNeverShareAMapping)
+    {
+        if (GetParam() != kGfxThreadingModeThreadedClient)
+            return;
         ShutdownParticleBufferPool();
         DestroyGfxDevice();
-        Start(renderer);
-        EXPECT_TRUE(IsRendererKindWithoutBufferPool(*m_Device)) << renderer;
-        EXPECT_EQ(Vertices(100).buffer, nullptr) << renderer;
-        EXPECT_EQ(GetParticleBufferPoolStats().vertexBuffers, 0u) << renderer;
+        CheckingRecorder* checking = KOLVI_NEW(CheckingRecorder, kMemGfxDevice)();
+        Start(kGfxRendererNull, checking);
+        uint32_t stamp = 0;
+        const auto frame = [&](int passes)
+        {
+            for (int pass = 0; pass < passes; ++pass)
+            {
+                GeometryBufferRef ref = Vertices(64);
+                if (ref.buffer == nullptr)
+                    continue;
+                ++stamp;
+                for (uint32_t i = 0; i < 16; ++i)
+                    std::memcpy(static_cast<uint8_t*>(ref.mapped) + 4 * i, &stamp, 4);
+                checking->Expect(ref.buffer, stamp);
+                m_Device->EndBufferWrite(ref.buffer, 64);
+            }
+            m_Device->ProcessEndOfFrameTasks();
+        };
+        frame(1); // makes the pool
+        m_Client->FlushRendering();
+        frame(0);
+        m_Client->FlushRendering(); // its buffer is mapped and free
+
+        m_Device->InvokeWithDevice(&RenderThreadGate::Hold);
+        frame(0);
+        frame(0);
+        frame(1); // two frames ahead of the held render side
+        const uint32_t heldStamp = stamp;
+        RenderThreadGate::Release().Signal();
+        m_Client->FlushRendering();
+        EXPECT_EQ(heldStamp, 1u);
+        EXPECT_EQ(checking->checked, 1);
+        EXPECT_EQ(checking->faults, 0);
+
+        // Paced as the player is: a frame's geometry waits for the previous frame's CPU fence,
+        // so every buffer of the frame before is free again and each pass is served.
+        uint64_t previous = 0;
+        for (int i = 0; i < 200; ++i)
+        {
+            if (previous != 0)
+                m_Device->WaitOnCPUFence(previous);
+            frame(1 + i % 3);
+            previous = m_Device->InsertCPUFence();
+        }
+        m_Client->FlushRendering();
+        EXPECT_GE(checking->checked, 390);
+        EXPECT_EQ(checking->faults, 0);
     }
-    EXPECT_EQ(Count("CreateBuffer"), 0);
-}
 
-// Shutdown ends the writes still open on the render side before it deletes every buffer,
-// the retired ones included; a second shutdown does nothing, and the next acquire starts a
-// new pool.
-TEST_P(ParticleBufferPoolTest, ShutdownEndsOpenWritesAndDeletesEveryBuffer)
-{
-    if (!PoolServed(GetParam()))
-        return;
-    Vertices(100);
-    EndFrame();
-    EXPECT_EQ(Vertices(40000).buffer, nullptr); // the vertex buffer is re-made at the next end
-    EndFrame();
-    const int created = Count("CreateBuffer");
-    EXPECT_EQ(created, 3);
-    ShutdownParticleBufferPool();
-    EXPECT_EQ(Count("DeleteBuffer"), created);
-    EXPECT_EQ(Count("EndBufferWrite"), Count("BeginBufferWrite"));
-    ShutdownParticleBufferPool();
-    EXPECT_EQ(Count("DeleteBuffer"), created);
-    EXPECT_EQ(GetParticleBufferPoolStats().vertexBuffers, 0u);
-    EXPECT_EQ(Vertices(100).buffer, nullptr);
-    EXPECT_EQ(GetParticleBufferPoolStats().vertexBuffers, 1u);
-}
+    // On the renderers that do not keep buffers mapped across frames the pool is never made.
+    TEST_P(ParticleBufferPoolTest, IsNeverMadeForTheListedRenderers)
+    {
+        for (GfxDeviceRenderer renderer : {kGfxRendererPS4, kGfxRendererMetal, kGfxRendererD3D12, kGfxRendererVulkan,
+                                           kGfxRendererSwitch, kGfxRendererXboxOneD3D12})
+        {
+            ShutdownParticleBufferPool();
+            DestroyGfxDevice();
+            Start(renderer);
+            EXPECT_TRUE(IsRendererKindWithoutBufferPool(*m_Device)) << renderer;
+            EXPECT_EQ(Vertices(100).buffer, nullptr) << renderer;
+            EXPECT_EQ(GetParticleBufferPoolStats().vertexBuffers, 0u) << renderer;
+        }
+        EXPECT_EQ(Count("CreateBuffer"), 0);
+    }
 
-INSTANTIATE_TEST_SUITE_P(Devices, ParticleBufferPoolTest,
-                         ::testing::Values(kGfxThreadingModeDirectDevice, kGfxThreadingModeUnthreadedClient,
-                                           kGfxThreadingModeThreadedClient),
-                         [](const ::testing::TestParamInfo<GfxThreadingMode>& info)
-                         {
-                             switch (info.param)
+    // Shutdown ends the writes still open on the render side before it deletes every buffer,
+    // the retired ones included; a second shutdown does nothing, and the next acquire starts a
+    // new pool.
+    TEST_P(ParticleBufferPoolTest, ShutdownEndsOpenWritesAndDeletesEveryBuffer)
+    {
+        if (!PoolServed(GetParam()))
+            return;
+        Vertices(100);
+        EndFrame();
+        EXPECT_EQ(Vertices(40000).buffer, nullptr); // the vertex buffer is re-made at the next end
+        EndFrame();
+        const int created = Count("CreateBuffer");
+        EXPECT_EQ(created, 3);
+        ShutdownParticleBufferPool();
+        EXPECT_EQ(Count("DeleteBuffer"), created);
+        EXPECT_EQ(Count("EndBufferWrite"), Count("BeginBufferWrite"));
+        ShutdownParticleBufferPool();
+        EXPECT_EQ(Count("DeleteBuffer"), created);
+        EXPECT_EQ(GetParticleBufferPoolStats().vertexBuffers, 0u);
+        EXPECT_EQ(Vertices(100).buffer, nullptr);
+        EXPECT_EQ(GetParticleBufferPoolStats().vertexBuffers, 1u);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Devices, ParticleBufferPoolTest,
+                             ::testing::Values(kGfxThreadingModeDirectDevice, kGfxThreadingModeUnthreadedClient,
+                                               kGfxThreadingModeThreadedClient),
+                             [](const ::testing::TestParamInfo<GfxThreadingMode>& info)
                              {
-                             case kGfxThreadingModeDirectDevice:
-                                 return std::string("Direct");
-                             case kGfxThreadingModeUnthreadedClient:
-                                 return std::string("Client");
-                             default:
-                                 return std::string("ThreadedClient");
-                             }
-                         });
+                                 switch (info.param)
+                                 {
+                                 case kGfxThreadingModeDirectDevice:
+                                     return std::string("Direct");
+                                 case kGfxThreadingModeUnthreadedClient:
+                                     return std::string("Client");
+                                 default:
+                                     return std::string("ThreadedClient");
+                                 }
+                             });
+
+} // namespace

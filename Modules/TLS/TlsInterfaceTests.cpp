@@ -164,272 +164,270 @@ namespace
         std::string m_CaPath, m_Old;
         bool m_HadOld = false;
     };
-} // namespace
 
-TEST(TlsInterface, MapVerifyFlagsTable)
-{
-    struct
+    TEST(TlsInterface, MapVerifyFlagsTable)
     {
-        uint32_t in, out;
-    } cases[] = {{0, 0},
-                 {0x01, 0x01},
-                 {0x0C, 0x0C},
-                 {0x24, 0x08000004},
-                 {0x40, 0x80000000},
-                 {0x80, 0x80000000},
-                 {0x800, 0x08000000},
-                 {0x80000, 0x08000000},
-                 {0x100000, 0x08000000},
-                 {0x10, 0x08000000},
-                 {0x48, 0x80000008}};
-    for (const auto& c : cases)
-        EXPECT_EQ(static_cast<uint32_t>(MapVerifyFlags(c.in)), c.out) << std::hex << c.in;
-}
-
-TEST(TlsInterface, FirstRaisedErrorSticksAndMissingStatesDoNothing)
-{
-    TlsErrorState s = T().CreateErrorState();
-    EXPECT_EQ(s.magic, kTlsErrorStateMagic);
-    T().RaiseError(&s, TlsErrorCode::InvalidFormat);
-    s.detail = 42;
-    T().RaiseError(&s, TlsErrorCode::InternalError);
-    EXPECT_EQ(s.code, TlsErrorCode::InvalidFormat);
-    EXPECT_EQ(s.detail, 42u);
-    EXPECT_EQ(T().CreateChain(nullptr), nullptr);
-    uint8_t buffer[16] = {};
-    T().GenerateRandomBytes(buffer, sizeof buffer, nullptr);
-    for (uint8_t b : buffer)
-        EXPECT_EQ(b, 0);
-    TlsErrorState r = T().CreateErrorState();
-    std::vector<uint8_t> random(2500, 0);
-    T().GenerateRandomBytes(random.data(), random.size(), &r);
-    EXPECT_EQ(r.code, TlsErrorCode::Success);
-    size_t zeros = 0;
-    for (uint8_t b : random)
-        zeros += b == 0;
-    EXPECT_LT(zeros, 50u);
-}
-
-TEST(TlsInterface, PemAndChainCases)
-{
-    std::string ca = loopback::Server::CaPem();
-    std::string leaf = loopback::Server::ServerCertPem(loopback::CertKind::Valid);
-    struct
-    {
-        const char* name;
-        std::string text;
-        size_t count;
-        TlsErrorCode code;
-    } cases[] = {
-        {"two blocks", leaf + ca, 2, TlsErrorCode::Success},
-        {"only blanks", " \r\n\t ", 0, TlsErrorCode::Success},
-        {"no block", "hello", 0, TlsErrorCode::InvalidFormat},
-        {"good and bad", leaf + "-----BEGIN CERTIFICATE-----\n!!!!\n-----END CERTIFICATE-----\n", 1,
-         TlsErrorCode::InvalidFormat},
-        {"not a certificate", "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n", 0,
-         TlsErrorCode::InvalidFormat},
-        {"no end", "-----BEGIN CERTIFICATE-----\nAAAA\n", 0, TlsErrorCode::InvalidFormat},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        TlsErrorState s = T().CreateErrorState();
-        ChainPtr chain(T().CreateChain(&s));
-        EXPECT_EQ(T().AppendChainPem(chain.get(), c.text.c_str(), c.text.size(), &s), c.count);
-        EXPECT_EQ(s.code, c.code);
-    }
-
-    ChainPtr chain = ChainOf(leaf + ca);
-    TlsErrorState s = T().CreateErrorState();
-    TlsHandle first = T().GetChainCertificate(Ref(chain), 0, &s);
-    EXPECT_NE(T().GetChainCertificate(Ref(chain), 1, &s), kTlsInvalidHandle);
-    EXPECT_EQ(T().GetChainCertificate(Ref(chain), 2, &s), kTlsInvalidHandle);
-    EXPECT_EQ(s.code, TlsErrorCode::Success);
-    size_t size = T().ExportCertificateDer(first, nullptr, 0, &s);
-    ASSERT_GT(size, 100u);
-    std::vector<uint8_t> der(size);
-    EXPECT_EQ(T().ExportCertificateDer(first, der.data(), size, &s), size);
-    EXPECT_EQ(T().ExportCertificateDer(first, der.data(), size - 1, &s), 0u);
-    EXPECT_EQ(s.code, TlsErrorCode::BufferOverflow);
-
-    // DER round trip through the transport's entry points, and a copy by handle.
-    TlsErrorState t = T().CreateErrorState();
-    ChainPtr parsed(TlsParseChainDer(der.data(), der.size(), &t));
-    ASSERT_NE(parsed, nullptr);
-    ChainPtr copy(T().CreateChain(&t));
-    T().AppendCertificate(copy.get(), TlsGetChainRef(parsed.get(), &t), &t);
-    EXPECT_EQ(T().ExportCertificateDer(T().GetChainCertificate(Ref(copy), 0, &t), nullptr, 0, &t), size);
-    EXPECT_EQ(t.code, TlsErrorCode::Success);
-    TlsErrorState bad = T().CreateErrorState();
-    EXPECT_EQ(TlsParseChainDer(der.data(), der.size() / 2, &bad), nullptr);
-    EXPECT_EQ(bad.code, TlsErrorCode::InvalidFormat);
-
-    // A key is read from the first block only; junk is a format error.
-    std::string keyAndCert = loopback::Server::ServerKeyPem(loopback::CertKind::Valid) + leaf;
-    TlsErrorState k = T().CreateErrorState();
-    TlsKey* key = T().ParseKeyPem(keyAndCert.c_str(), keyAndCert.size(), nullptr, 0, &k);
-    EXPECT_NE(key, nullptr);
-    T().FreeKey(key);
-    EXPECT_EQ(T().ParseKeyPem(leaf.c_str(), leaf.size(), nullptr, 0, &k), nullptr);
-    EXPECT_EQ(k.code, TlsErrorCode::InvalidFormat);
-    TlsErrorState z = T().CreateErrorState();
-    EXPECT_EQ(T().ParseKeyDer(nullptr, 0, nullptr, 0, &z), nullptr);
-    EXPECT_EQ(z.code, TlsErrorCode::InvalidArgument);
-}
-
-TEST(TlsInterface, ExplicitCaVerificationJudgesExpiryNameAndTrust)
-{
-    ChainPtr ca = ChainOf(loopback::Server::CaPem());
-    struct
-    {
-        loopback::CertKind kind;
-        const char* name;
-        uint32_t result;
-    } cases[] = {
-        {loopback::CertKind::Valid, "localhost", kTlsVerifySuccess},
-        {loopback::CertKind::Valid, "other.invalid", kTlsVerifyFlagCnMismatch},
-        {loopback::CertKind::Valid, "", kTlsVerifyFlagCnMismatch},
-        {loopback::CertKind::WrongHost, "localhost", kTlsVerifyFlagCnMismatch},
-        {loopback::CertKind::Expired, "localhost", kTlsVerifyFlagExpired},
-        {loopback::CertKind::SelfSigned, "localhost", kTlsVerifyFlagNotTrusted},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(std::to_string(static_cast<int>(c.kind)) + " " + c.name);
-        ChainPtr chain = ChainOf(loopback::Server::ServerCertPem(c.kind));
-        TlsErrorState s = T().CreateErrorState();
-        EXPECT_EQ(static_cast<uint32_t>(
-                      T().VerifyWithExplicitCa(Ref(chain), Ref(ca), c.name, std::strlen(c.name), nullptr, nullptr, &s)),
-                  c.result);
-        EXPECT_EQ(s.code, TlsErrorCode::Success);
-    }
-
-    // The callback sees every certificate of the path, the peer's last, and its answer wins.
-    struct Seen
-    {
-        std::vector<uint32_t> results;
-    } seen;
-    auto callback = [](void* user, TlsHandle, TlsVerifyResult result, TlsErrorState*) -> TlsVerifyResult
-    {
-        static_cast<Seen*>(user)->results.push_back(result);
-        return kTlsVerifySuccess;
-    };
-    ChainPtr expired = ChainOf(loopback::Server::ServerCertPem(loopback::CertKind::Expired));
-    TlsErrorState s = T().CreateErrorState();
-    EXPECT_EQ(T().VerifyWithExplicitCa(Ref(expired), Ref(ca), "localhost", 9, callback, &seen, &s), kTlsVerifySuccess);
-    ASSERT_EQ(seen.results.size(), 2u);
-    EXPECT_EQ(seen.results.back(), kTlsVerifyFlagExpired);
-
-    TlsErrorState invalid = T().CreateErrorState();
-    EXPECT_EQ(T().VerifyWithExplicitCa(kTlsInvalidHandle, Ref(ca), "x", 1, nullptr, nullptr, &invalid),
-              kTlsVerifyFatalError);
-    EXPECT_EQ(invalid.code, TlsErrorCode::InvalidArgument);
-}
-
-TEST_F(TlsPair, HandshakeOverInMemoryStreamsThenDataAndTheCloseAlert)
-{
-    Create(loopback::CertKind::Valid, "localhost");
-    TlsErrorState early = T().CreateErrorState();
-    uint8_t buffer[64];
-    EXPECT_EQ(T().Read(client, buffer, sizeof buffer, &early), 0u);
-    EXPECT_EQ(early.code, TlsErrorCode::InvalidState);
-
-    TlsErrorState cs, ss;
-    // With nothing from the server yet, the client's first step would block.
-    cs = T().CreateErrorState();
-    EXPECT_EQ(T().ProcessHandshake(client, &cs), kTlsVerifyNotDone);
-    EXPECT_EQ(cs.code, TlsErrorCode::UserWouldBlock);
-    EXPECT_EQ(Handshake(cs, ss), kTlsVerifySuccess);
-    EXPECT_EQ(cs.code, TlsErrorCode::Success);
-    EXPECT_EQ(ss.code, TlsErrorCode::Success);
-    TlsErrorState q = T().CreateErrorState();
-    EXPECT_EQ(T().GetProtocol(client, &q), TlsProtocol::Tls1_2);
-    EXPECT_NE(T().GetCiphersuite(client, &q), 0u);
-    EXPECT_EQ(T().ProcessHandshake(client, &q), kTlsVerifySuccess);
-
-    TlsErrorState w = T().CreateErrorState();
-    EXPECT_EQ(T().Write(client, reinterpret_cast<const uint8_t*>("hello"), 5, &w), 5u);
-    TlsErrorState r = T().CreateErrorState();
-    EXPECT_EQ(T().Read(server, buffer, sizeof buffer, &r), 5u);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 5), "hello");
-    TlsErrorState blocked = T().CreateErrorState();
-    EXPECT_EQ(T().Read(server, buffer, sizeof buffer, &blocked), 0u);
-    EXPECT_EQ(blocked.code, TlsErrorCode::UserWouldBlock);
-
-    // Would-block on the write side comes back through the caller's state.
-    m_ToServer.blockWrites = true;
-    TlsErrorState wb = T().CreateErrorState();
-    EXPECT_EQ(T().Write(client, reinterpret_cast<const uint8_t*>("x"), 1, &wb), 0u);
-    EXPECT_EQ(wb.code, TlsErrorCode::UserWouldBlock);
-    m_ToServer.blockWrites = false;
-    TlsErrorState again = T().CreateErrorState();
-    EXPECT_EQ(T().Write(client, reinterpret_cast<const uint8_t*>("x"), 1, &again), 1u);
-    TlsErrorState rx = T().CreateErrorState();
-    EXPECT_EQ(T().Read(server, buffer, sizeof buffer, &rx), 1u);
-
-    TlsErrorState c = T().CreateErrorState();
-    T().NotifyClose(client, &c);
-    EXPECT_EQ(c.code, TlsErrorCode::Success);
-    TlsErrorState end = T().CreateErrorState();
-    EXPECT_EQ(T().Read(server, buffer, sizeof buffer, &end), 0u);
-    EXPECT_EQ(end.code, TlsErrorCode::StreamClosed);
-    TlsErrorState after = T().CreateErrorState();
-    EXPECT_EQ(T().Write(server, buffer, 1, &after), 0u);
-    EXPECT_EQ(after.code, TlsErrorCode::StreamClosed);
-    TlsErrorState closedClient = T().CreateErrorState();
-    T().GetProtocol(client, &closedClient);
-    EXPECT_EQ(closedClient.code, TlsErrorCode::StreamClosed);
-}
-
-TEST_F(TlsPair, ClientRefusesAServerThatFailsTheCheck)
-{
-    struct
-    {
-        loopback::CertKind kind;
-        const char* host;
-        uint32_t flag;
-    } cases[] = {
-        {loopback::CertKind::Valid, "elsewhere.invalid", kTlsVerifyFlagCnMismatch},
-        {loopback::CertKind::Expired, "localhost", kTlsVerifyFlagExpired},
-        {loopback::CertKind::SelfSigned, "localhost", kTlsVerifyFlagNotTrusted},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.host);
-        Drop();
-        Create(c.kind, c.host);
-        TlsErrorState cs, ss;
-        TlsVerifyResult result = Handshake(cs, ss);
-        EXPECT_NE(result & c.flag, 0u) << std::hex << result;
-        EXPECT_EQ(cs.code, TlsErrorCode::InternalError);
-        TlsErrorState r = T().CreateErrorState();
-        uint8_t b[4];
-        T().Read(client, b, sizeof b, &r);
-        EXPECT_EQ(r.code, TlsErrorCode::InvalidState);
-    }
-}
-
-TEST_F(TlsPair, VerifyCallbackReplacesTheDefaultCheck)
-{
-    Create(loopback::CertKind::SelfSigned, "localhost");
-    int calls = 0;
-    TlsErrorState s = T().CreateErrorState();
-    T().SetVerifyCallback(
-        client,
-        [](void* user, TlsHandle chain, TlsErrorState*) -> TlsVerifyResult
+        struct
         {
-            ++*static_cast<int*>(user);
-            return chain != kTlsInvalidHandle ? kTlsVerifySuccess : kTlsVerifyFatalError;
-        },
-        &calls, &s);
-    TlsErrorState cs, ss;
-    EXPECT_EQ(Handshake(cs, ss), kTlsVerifySuccess);
-    EXPECT_EQ(cs.code, TlsErrorCode::Success);
-    EXPECT_EQ(calls, 1);
-}
+            uint32_t in, out;
+        } cases[] = {{0, 0},
+                     {0x01, 0x01},
+                     {0x0C, 0x0C},
+                     {0x24, 0x08000004},
+                     {0x40, 0x80000000},
+                     {0x80, 0x80000000},
+                     {0x800, 0x08000000},
+                     {0x80000, 0x08000000},
+                     {0x100000, 0x08000000},
+                     {0x10, 0x08000000},
+                     {0x48, 0x80000008}};
+        for (const auto& c : cases)
+            EXPECT_EQ(static_cast<uint32_t>(MapVerifyFlags(c.in)), c.out) << std::hex << c.in;
+    }
 
-namespace
-{
+    TEST(TlsInterface, FirstRaisedErrorSticksAndMissingStatesDoNothing)
+    {
+        TlsErrorState s = T().CreateErrorState();
+        EXPECT_EQ(s.magic, kTlsErrorStateMagic);
+        T().RaiseError(&s, TlsErrorCode::InvalidFormat);
+        s.detail = 42;
+        T().RaiseError(&s, TlsErrorCode::InternalError);
+        EXPECT_EQ(s.code, TlsErrorCode::InvalidFormat);
+        EXPECT_EQ(s.detail, 42u);
+        EXPECT_EQ(T().CreateChain(nullptr), nullptr);
+        uint8_t buffer[16] = {};
+        T().GenerateRandomBytes(buffer, sizeof buffer, nullptr);
+        for (uint8_t b : buffer)
+            EXPECT_EQ(b, 0);
+        TlsErrorState r = T().CreateErrorState();
+        std::vector<uint8_t> random(2500, 0);
+        T().GenerateRandomBytes(random.data(), random.size(), &r);
+        EXPECT_EQ(r.code, TlsErrorCode::Success);
+        size_t zeros = 0;
+        for (uint8_t b : random)
+            zeros += b == 0;
+        EXPECT_LT(zeros, 50u);
+    }
+
+    TEST(TlsInterface, PemAndChainCases)
+    {
+        std::string ca = loopback::Server::CaPem();
+        std::string leaf = loopback::Server::ServerCertPem(loopback::CertKind::Valid);
+        struct
+        {
+            const char* name;
+            std::string text;
+            size_t count;
+            TlsErrorCode code;
+        } cases[] = {
+            {"two blocks", leaf + ca, 2, TlsErrorCode::Success},
+            {"only blanks", " \r\n\t ", 0, TlsErrorCode::Success},
+            {"no block", "hello", 0, TlsErrorCode::InvalidFormat},
+            {"good and bad", leaf + "-----BEGIN CERTIFICATE-----\n!!!!\n-----END CERTIFICATE-----\n", 1,
+             TlsErrorCode::InvalidFormat},
+            {"not a certificate", "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n", 0,
+             TlsErrorCode::InvalidFormat},
+            {"no end", "-----BEGIN CERTIFICATE-----\nAAAA\n", 0, TlsErrorCode::InvalidFormat},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            TlsErrorState s = T().CreateErrorState();
+            ChainPtr chain(T().CreateChain(&s));
+            EXPECT_EQ(T().AppendChainPem(chain.get(), c.text.c_str(), c.text.size(), &s), c.count);
+            EXPECT_EQ(s.code, c.code);
+        }
+
+        ChainPtr chain = ChainOf(leaf + ca);
+        TlsErrorState s = T().CreateErrorState();
+        TlsHandle first = T().GetChainCertificate(Ref(chain), 0, &s);
+        EXPECT_NE(T().GetChainCertificate(Ref(chain), 1, &s), kTlsInvalidHandle);
+        EXPECT_EQ(T().GetChainCertificate(Ref(chain), 2, &s), kTlsInvalidHandle);
+        EXPECT_EQ(s.code, TlsErrorCode::Success);
+        size_t size = T().ExportCertificateDer(first, nullptr, 0, &s);
+        ASSERT_GT(size, 100u);
+        std::vector<uint8_t> der(size);
+        EXPECT_EQ(T().ExportCertificateDer(first, der.data(), size, &s), size);
+        EXPECT_EQ(T().ExportCertificateDer(first, der.data(), size - 1, &s), 0u);
+        EXPECT_EQ(s.code, TlsErrorCode::BufferOverflow);
+
+        // DER round trip through the transport's entry points, and a copy by handle.
+        TlsErrorState t = T().CreateErrorState();
+        ChainPtr parsed(TlsParseChainDer(der.data(), der.size(), &t));
+        ASSERT_NE(parsed, nullptr);
+        ChainPtr copy(T().CreateChain(&t));
+        T().AppendCertificate(copy.get(), TlsGetChainRef(parsed.get(), &t), &t);
+        EXPECT_EQ(T().ExportCertificateDer(T().GetChainCertificate(Ref(copy), 0, &t), nullptr, 0, &t), size);
+        EXPECT_EQ(t.code, TlsErrorCode::Success);
+        TlsErrorState bad = T().CreateErrorState();
+        EXPECT_EQ(TlsParseChainDer(der.data(), der.size() / 2, &bad), nullptr);
+        EXPECT_EQ(bad.code, TlsErrorCode::InvalidFormat);
+
+        // A key is read from the first block only; junk is a format error.
+        std::string keyAndCert = loopback::Server::ServerKeyPem(loopback::CertKind::Valid) + leaf;
+        TlsErrorState k = T().CreateErrorState();
+        TlsKey* key = T().ParseKeyPem(keyAndCert.c_str(), keyAndCert.size(), nullptr, 0, &k);
+        EXPECT_NE(key, nullptr);
+        T().FreeKey(key);
+        EXPECT_EQ(T().ParseKeyPem(leaf.c_str(), leaf.size(), nullptr, 0, &k), nullptr);
+        EXPECT_EQ(k.code, TlsErrorCode::InvalidFormat);
+        TlsErrorState z = T().CreateErrorState();
+        EXPECT_EQ(T().ParseKeyDer(nullptr, 0, nullptr, 0, &z), nullptr);
+        EXPECT_EQ(z.code, TlsErrorCode::InvalidArgument);
+    }
+
+    TEST(TlsInterface, ExplicitCaVerificationJudgesExpiryNameAndTrust)
+    {
+        ChainPtr ca = ChainOf(loopback::Server::CaPem());
+        struct
+        {
+            loopback::CertKind kind;
+            const char* name;
+            uint32_t result;
+        } cases[] = {
+            {loopback::CertKind::Valid, "localhost", kTlsVerifySuccess},
+            {loopback::CertKind::Valid, "other.invalid", kTlsVerifyFlagCnMismatch},
+            {loopback::CertKind::Valid, "", kTlsVerifyFlagCnMismatch},
+            {loopback::CertKind::WrongHost, "localhost", kTlsVerifyFlagCnMismatch},
+            {loopback::CertKind::Expired, "localhost", kTlsVerifyFlagExpired},
+            {loopback::CertKind::SelfSigned, "localhost", kTlsVerifyFlagNotTrusted},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(static_cast<int>(c.kind)) + " " + c.name);
+            ChainPtr chain = ChainOf(loopback::Server::ServerCertPem(c.kind));
+            TlsErrorState s = T().CreateErrorState();
+            EXPECT_EQ(static_cast<uint32_t>(T().VerifyWithExplicitCa(Ref(chain), Ref(ca), c.name, std::strlen(c.name),
+                                                                     nullptr, nullptr, &s)),
+                      c.result);
+            EXPECT_EQ(s.code, TlsErrorCode::Success);
+        }
+
+        // The callback sees every certificate of the path, the peer's last, and its answer wins.
+        struct Seen
+        {
+            std::vector<uint32_t> results;
+        } seen;
+        auto callback = [](void* user, TlsHandle, TlsVerifyResult result, TlsErrorState*) -> TlsVerifyResult
+        {
+            static_cast<Seen*>(user)->results.push_back(result);
+            return kTlsVerifySuccess;
+        };
+        ChainPtr expired = ChainOf(loopback::Server::ServerCertPem(loopback::CertKind::Expired));
+        TlsErrorState s = T().CreateErrorState();
+        EXPECT_EQ(T().VerifyWithExplicitCa(Ref(expired), Ref(ca), "localhost", 9, callback, &seen, &s),
+                  kTlsVerifySuccess);
+        ASSERT_EQ(seen.results.size(), 2u);
+        EXPECT_EQ(seen.results.back(), kTlsVerifyFlagExpired);
+
+        TlsErrorState invalid = T().CreateErrorState();
+        EXPECT_EQ(T().VerifyWithExplicitCa(kTlsInvalidHandle, Ref(ca), "x", 1, nullptr, nullptr, &invalid),
+                  kTlsVerifyFatalError);
+        EXPECT_EQ(invalid.code, TlsErrorCode::InvalidArgument);
+    }
+
+    TEST_F(TlsPair, HandshakeOverInMemoryStreamsThenDataAndTheCloseAlert)
+    {
+        Create(loopback::CertKind::Valid, "localhost");
+        TlsErrorState early = T().CreateErrorState();
+        uint8_t buffer[64];
+        EXPECT_EQ(T().Read(client, buffer, sizeof buffer, &early), 0u);
+        EXPECT_EQ(early.code, TlsErrorCode::InvalidState);
+
+        TlsErrorState cs, ss;
+        // With nothing from the server yet, the client's first step would block.
+        cs = T().CreateErrorState();
+        EXPECT_EQ(T().ProcessHandshake(client, &cs), kTlsVerifyNotDone);
+        EXPECT_EQ(cs.code, TlsErrorCode::UserWouldBlock);
+        EXPECT_EQ(Handshake(cs, ss), kTlsVerifySuccess);
+        EXPECT_EQ(cs.code, TlsErrorCode::Success);
+        EXPECT_EQ(ss.code, TlsErrorCode::Success);
+        TlsErrorState q = T().CreateErrorState();
+        EXPECT_EQ(T().GetProtocol(client, &q), TlsProtocol::Tls1_2);
+        EXPECT_NE(T().GetCiphersuite(client, &q), 0u);
+        EXPECT_EQ(T().ProcessHandshake(client, &q), kTlsVerifySuccess);
+
+        TlsErrorState w = T().CreateErrorState();
+        EXPECT_EQ(T().Write(client, reinterpret_cast<const uint8_t*>("hello"), 5, &w), 5u);
+        TlsErrorState r = T().CreateErrorState();
+        EXPECT_EQ(T().Read(server, buffer, sizeof buffer, &r), 5u);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 5), "hello");
+        TlsErrorState blocked = T().CreateErrorState();
+        EXPECT_EQ(T().Read(server, buffer, sizeof buffer, &blocked), 0u);
+        EXPECT_EQ(blocked.code, TlsErrorCode::UserWouldBlock);
+
+        // Would-block on the write side comes back through the caller's state.
+        m_ToServer.blockWrites = true;
+        TlsErrorState wb = T().CreateErrorState();
+        EXPECT_EQ(T().Write(client, reinterpret_cast<const uint8_t*>("x"), 1, &wb), 0u);
+        EXPECT_EQ(wb.code, TlsErrorCode::UserWouldBlock);
+        m_ToServer.blockWrites = false;
+        TlsErrorState again = T().CreateErrorState();
+        EXPECT_EQ(T().Write(client, reinterpret_cast<const uint8_t*>("x"), 1, &again), 1u);
+        TlsErrorState rx = T().CreateErrorState();
+        EXPECT_EQ(T().Read(server, buffer, sizeof buffer, &rx), 1u);
+
+        TlsErrorState c = T().CreateErrorState();
+        T().NotifyClose(client, &c);
+        EXPECT_EQ(c.code, TlsErrorCode::Success);
+        TlsErrorState end = T().CreateErrorState();
+        EXPECT_EQ(T().Read(server, buffer, sizeof buffer, &end), 0u);
+        EXPECT_EQ(end.code, TlsErrorCode::StreamClosed);
+        TlsErrorState after = T().CreateErrorState();
+        EXPECT_EQ(T().Write(server, buffer, 1, &after), 0u);
+        EXPECT_EQ(after.code, TlsErrorCode::StreamClosed);
+        TlsErrorState closedClient = T().CreateErrorState();
+        T().GetProtocol(client, &closedClient);
+        EXPECT_EQ(closedClient.code, TlsErrorCode::StreamClosed);
+    }
+
+    TEST_F(TlsPair, ClientRefusesAServerThatFailsTheCheck)
+    {
+        struct
+        {
+            loopback::CertKind kind;
+            const char* host;
+            uint32_t flag;
+        } cases[] = {
+            {loopback::CertKind::Valid, "elsewhere.invalid", kTlsVerifyFlagCnMismatch},
+            {loopback::CertKind::Expired, "localhost", kTlsVerifyFlagExpired},
+            {loopback::CertKind::SelfSigned, "localhost", kTlsVerifyFlagNotTrusted},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.host);
+            Drop();
+            Create(c.kind, c.host);
+            TlsErrorState cs, ss;
+            TlsVerifyResult result = Handshake(cs, ss);
+            EXPECT_NE(result & c.flag, 0u) << std::hex << result;
+            EXPECT_EQ(cs.code, TlsErrorCode::InternalError);
+            TlsErrorState r = T().CreateErrorState();
+            uint8_t b[4];
+            T().Read(client, b, sizeof b, &r);
+            EXPECT_EQ(r.code, TlsErrorCode::InvalidState);
+        }
+    }
+
+    TEST_F(TlsPair, VerifyCallbackReplacesTheDefaultCheck)
+    {
+        Create(loopback::CertKind::SelfSigned, "localhost");
+        int calls = 0;
+        TlsErrorState s = T().CreateErrorState();
+        T().SetVerifyCallback(
+            client,
+            [](void* user, TlsHandle chain, TlsErrorState*) -> TlsVerifyResult
+            {
+                ++*static_cast<int*>(user);
+                return chain != kTlsInvalidHandle ? kTlsVerifySuccess : kTlsVerifyFatalError;
+            },
+            &calls, &s);
+        TlsErrorState cs, ss;
+        EXPECT_EQ(Handshake(cs, ss), kTlsVerifySuccess);
+        EXPECT_EQ(cs.code, TlsErrorCode::Success);
+        EXPECT_EQ(calls, 1);
+    }
+
     // An entropy source that fails its first calls, then gives counting bytes.
     int g_EntropyFailuresLeft = 0;
     int g_EntropyCalls = 0;
@@ -447,120 +445,122 @@ namespace
             output[i] = g_EntropyNext++;
         return true;
     }
-} // namespace
 
-// Every draw of the shared generator (random bytes, the default key password, a handshake's
-// randoms) seeds it first; while seeding fails, each draw tries again and reports the failure.
-TEST_F(TlsPair, DrawsFromTheGeneratorReportAFailedSeedingAndRetryIt)
-{
-    constexpr uint8_t kUntouched = 0xA5;
-    constexpr int kAlways = 1 << 30;
-    const uint64_t entropyDetail = static_cast<uint64_t>(int64_t{-0x34});
-    struct
+    // Every draw of the shared generator (random bytes, the default key password, a handshake's
+    // randoms) seeds it first; while seeding fails, each draw tries again and reports the failure.
+    TEST_F(TlsPair, DrawsFromTheGeneratorReportAFailedSeedingAndRetryIt)
     {
-        const char* name;
-        TlsEntropySource source;
-        int failures;
-        TlsErrorCode first, later;
-        // The client's handshake, and the library's code in its detail.
-        TlsErrorCode handshake;
-        uint64_t handshakeDetail;
-    } cases[] = {
-        {"seeding fails, then works on the retry", &CountingEntropy, 1, TlsErrorCode::EntropySourceFailed,
-         TlsErrorCode::Success, TlsErrorCode::Success, 0},
-        {"seeding always fails", &CountingEntropy, kAlways, TlsErrorCode::EntropySourceFailed,
-         TlsErrorCode::EntropySourceFailed, TlsErrorCode::EntropySourceFailed, entropyDetail},
-        {"the system's entropy", nullptr, 0, TlsErrorCode::Success, TlsErrorCode::Success, TlsErrorCode::Success, 0},
-    };
-    std::string keyPem = loopback::Server::ServerKeyPem(loopback::CertKind::Valid);
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        Drop();
-        g_EntropyFailuresLeft = c.failures;
-        g_EntropyCalls = 0;
-        ScopedTlsEntropySource source(c.source);
-
-        int callsBefore = g_EntropyCalls;
-        for (TlsErrorCode expected : {c.first, c.later})
+        constexpr uint8_t kUntouched = 0xA5;
+        constexpr int kAlways = 1 << 30;
+        const uint64_t entropyDetail = static_cast<uint64_t>(int64_t{-0x34});
+        struct
         {
-            std::vector<uint8_t> bytes(2500, kUntouched);
-            TlsErrorState s = T().CreateErrorState();
-            T().GenerateRandomBytes(bytes.data(), bytes.size(), &s);
-            EXPECT_EQ(s.code, expected);
-            size_t untouched = std::count(bytes.begin(), bytes.end(), kUntouched);
-            if (expected == TlsErrorCode::Success)
+            const char* name;
+            TlsEntropySource source;
+            int failures;
+            TlsErrorCode first, later;
+            // The client's handshake, and the library's code in its detail.
+            TlsErrorCode handshake;
+            uint64_t handshakeDetail;
+        } cases[] = {
+            {"seeding fails, then works on the retry", &CountingEntropy, 1, TlsErrorCode::EntropySourceFailed,
+             TlsErrorCode::Success, TlsErrorCode::Success, 0},
+            {"seeding always fails", &CountingEntropy, kAlways, TlsErrorCode::EntropySourceFailed,
+             TlsErrorCode::EntropySourceFailed, TlsErrorCode::EntropySourceFailed, entropyDetail},
+            {"the system's entropy", nullptr, 0, TlsErrorCode::Success, TlsErrorCode::Success, TlsErrorCode::Success,
+             0},
+        };
+        std::string keyPem = loopback::Server::ServerKeyPem(loopback::CertKind::Valid);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Drop();
+            g_EntropyFailuresLeft = c.failures;
+            g_EntropyCalls = 0;
+            ScopedTlsEntropySource source(c.source);
+
+            int callsBefore = g_EntropyCalls;
+            for (TlsErrorCode expected : {c.first, c.later})
             {
-                EXPECT_LT(untouched, 50u);
+                std::vector<uint8_t> bytes(2500, kUntouched);
+                TlsErrorState s = T().CreateErrorState();
+                T().GenerateRandomBytes(bytes.data(), bytes.size(), &s);
+                EXPECT_EQ(s.code, expected);
+                size_t untouched = std::count(bytes.begin(), bytes.end(), kUntouched);
+                if (expected == TlsErrorCode::Success)
+                {
+                    EXPECT_LT(untouched, 50u);
+                }
+                else
+                {
+                    EXPECT_EQ(untouched, bytes.size());
+                    if (c.source != nullptr)
+                    {
+                        EXPECT_GT(g_EntropyCalls, callsBefore) << "an unseeded draw seeds again";
+                    }
+                }
+                callsBefore = g_EntropyCalls;
+            }
+
+            // A key without a password is read with the drawn default one, or not at all.
+            TlsErrorState k = T().CreateErrorState();
+            TlsKey* key = T().ParseKeyPem(keyPem.c_str(), keyPem.size(), nullptr, 0, &k);
+            EXPECT_EQ(k.code, c.later);
+            EXPECT_EQ(key != nullptr, c.later == TlsErrorCode::Success);
+            T().FreeKey(key);
+
+            // A key with its own password needs no draw; the handshake's randoms do.
+            Create(loopback::CertKind::Valid, "localhost", "its own password");
+            TlsErrorState cs, ss;
+            TlsVerifyResult result = Handshake(cs, ss);
+            EXPECT_EQ(cs.code, c.handshake);
+            EXPECT_EQ(cs.detail, c.handshakeDetail);
+            if (c.handshake == TlsErrorCode::Success)
+            {
+                EXPECT_EQ(result, kTlsVerifySuccess);
+                EXPECT_EQ(ss.code, TlsErrorCode::Success);
             }
             else
             {
-                EXPECT_EQ(untouched, bytes.size());
-                if (c.source != nullptr)
-                {
-                    EXPECT_GT(g_EntropyCalls, callsBefore) << "an unseeded draw seeds again";
-                }
+                EXPECT_TRUE(m_ToServer.bytes.empty()) << "no hello leaves without its random";
+                TlsErrorState r = T().CreateErrorState();
+                uint8_t b[4];
+                EXPECT_EQ(T().Read(client, b, sizeof b, &r), 0u);
+                EXPECT_EQ(r.code, TlsErrorCode::InvalidState);
             }
-            callsBefore = g_EntropyCalls;
-        }
-
-        // A key without a password is read with the drawn default one, or not at all.
-        TlsErrorState k = T().CreateErrorState();
-        TlsKey* key = T().ParseKeyPem(keyPem.c_str(), keyPem.size(), nullptr, 0, &k);
-        EXPECT_EQ(k.code, c.later);
-        EXPECT_EQ(key != nullptr, c.later == TlsErrorCode::Success);
-        T().FreeKey(key);
-
-        // A key with its own password needs no draw; the handshake's randoms do.
-        Create(loopback::CertKind::Valid, "localhost", "its own password");
-        TlsErrorState cs, ss;
-        TlsVerifyResult result = Handshake(cs, ss);
-        EXPECT_EQ(cs.code, c.handshake);
-        EXPECT_EQ(cs.detail, c.handshakeDetail);
-        if (c.handshake == TlsErrorCode::Success)
-        {
-            EXPECT_EQ(result, kTlsVerifySuccess);
-            EXPECT_EQ(ss.code, TlsErrorCode::Success);
-        }
-        else
-        {
-            EXPECT_TRUE(m_ToServer.bytes.empty()) << "no hello leaves without its random";
-            TlsErrorState r = T().CreateErrorState();
-            uint8_t b[4];
-            EXPECT_EQ(T().Read(client, b, sizeof b, &r), 0u);
-            EXPECT_EQ(r.code, TlsErrorCode::InvalidState);
         }
     }
-}
 
-TEST(TlsInterface, ContextArgumentRules)
-{
-    TlsStreamCallbacks callbacks{&ReadPipe, &WritePipe, nullptr};
-    struct
+    TEST(TlsInterface, ContextArgumentRules)
     {
-        TlsProtocolRange range;
-        uint64_t detail;
-    } bad[] = {{{TlsProtocol::Tls1_2, TlsProtocol::Tls1_0}, 0}, {{TlsProtocol::Tls1_0, TlsProtocol::Invalid}, 3}};
-    for (const auto& b : bad)
-    {
-        TlsErrorState s = T().CreateErrorState();
-        EXPECT_EQ(T().CreateClientContext(b.range, callbacks, "h", 1, &s), nullptr);
-        EXPECT_EQ(s.code, TlsErrorCode::InvalidArgument);
-        EXPECT_EQ(s.detail, b.detail);
+        TlsStreamCallbacks callbacks{&ReadPipe, &WritePipe, nullptr};
+        struct
+        {
+            TlsProtocolRange range;
+            uint64_t detail;
+        } bad[] = {{{TlsProtocol::Tls1_2, TlsProtocol::Tls1_0}, 0}, {{TlsProtocol::Tls1_0, TlsProtocol::Invalid}, 3}};
+        for (const auto& b : bad)
+        {
+            TlsErrorState s = T().CreateErrorState();
+            EXPECT_EQ(T().CreateClientContext(b.range, callbacks, "h", 1, &s), nullptr);
+            EXPECT_EQ(s.code, TlsErrorCode::InvalidArgument);
+            EXPECT_EQ(s.detail, b.detail);
+        }
+        TlsErrorState n = T().CreateErrorState();
+        EXPECT_EQ(T().CreateClientContext(T().defaultProtocolRange, callbacks, nullptr, 0, &n), nullptr);
+        EXPECT_EQ(n.code, TlsErrorCode::InvalidArgument);
+
+        TlsErrorState e = T().CreateErrorState();
+        TlsContext* c = T().CreateClientContext(T().defaultProtocolRange, callbacks, "", 0, &e);
+        ASSERT_NE(c, nullptr);
+        uint32_t suites[] = {0x002F, 0xFFFFFF};
+        T().SetSupportedCiphersuites(c, suites, 2, &e);
+        EXPECT_EQ(e.code, TlsErrorCode::InvalidArgument);
+        TlsErrorState a = T().CreateErrorState();
+        ChainPtr ca = ChainOf(loopback::Server::CaPem());
+        T().RequireClientAuthentication(c, Ref(ca), &a);
+        EXPECT_EQ(a.code, TlsErrorCode::InvalidArgument);
+        T().FreeContext(c);
     }
-    TlsErrorState n = T().CreateErrorState();
-    EXPECT_EQ(T().CreateClientContext(T().defaultProtocolRange, callbacks, nullptr, 0, &n), nullptr);
-    EXPECT_EQ(n.code, TlsErrorCode::InvalidArgument);
 
-    TlsErrorState e = T().CreateErrorState();
-    TlsContext* c = T().CreateClientContext(T().defaultProtocolRange, callbacks, "", 0, &e);
-    ASSERT_NE(c, nullptr);
-    uint32_t suites[] = {0x002F, 0xFFFFFF};
-    T().SetSupportedCiphersuites(c, suites, 2, &e);
-    EXPECT_EQ(e.code, TlsErrorCode::InvalidArgument);
-    TlsErrorState a = T().CreateErrorState();
-    ChainPtr ca = ChainOf(loopback::Server::CaPem());
-    T().RequireClientAuthentication(c, Ref(ca), &a);
-    EXPECT_EQ(a.code, TlsErrorCode::InvalidArgument);
-    T().FreeContext(c);
-}
+} // namespace

@@ -79,82 +79,83 @@ namespace
         mesh.GetIndices(indices, 0, true);
         return indices.size();
     }
-} // namespace
 
-TEST_F(VRDistortionTest, AGridOfUnsetSizeIsFortyByFortyAndTheEyesShareTheScreenHalves)
-{
-    distortion.PrepareEyeMeshes(context);
-    for (int eye = 0; eye < 2; ++eye)
+    TEST_F(VRDistortionTest, AGridOfUnsetSizeIsFortyByFortyAndTheEyesShareTheScreenHalves)
     {
-        SCOPED_TRACE(eye);
-        const Mesh* mesh = distortion.GetEyeMesh(eye);
-        ASSERT_NE(mesh, nullptr);
-        EXPECT_EQ(mesh->GetVertexCount(), 1600u);
-        EXPECT_EQ(IndexCount(*mesh), 9126u);
-        const std::vector<Vector3f> v = Vertices(*mesh);
-        // The grid's last column (x 1.0) for the left eye, its first (x 0.0) for the right.
-        const Vector3f& inner = eye == 0 ? v[39] : v[0];
-        EXPECT_FLOAT_EQ(inner.x, 0.5f);
-    }
-    // Separate textures keep the texture coordinates: the right eye's uv 1.0 stays 1.0.
-    EXPECT_FLOAT_EQ(UVs(*distortion.GetEyeMesh(1))[2 * 39], 1.0f);
-}
-
-TEST_F(VRDistortionTest, ADoubleWideTextureGetsOneMeshWithTheRightEyeInTheRightHalf)
-{
-    context.distortionColumns = 3;
-    context.distortionRows = 2;
-    distortion.PrepareCombinedMesh(context);
-    const Mesh* combined = distortion.GetCombinedMesh();
-    ASSERT_NE(combined, nullptr);
-    EXPECT_EQ(combined->GetVertexCount(), 12u);
-    EXPECT_EQ(IndexCount(*combined), 24u);
-    // The right eye's middle vertex (uv x 0.5) reads the texture at 0.5 / 2 + 0.5.
-    const std::vector<float> uv = UVs(*combined);
-    EXPECT_FLOAT_EQ(uv[2 * (6 + 1)], 0.75f);
-    EXPECT_FLOAT_EQ(uv[2 * 1], 0.25f);
-}
-
-TEST_F(VRDistortionTest, MeshesAreRebuiltOnlyWhenTheBackEndAsks)
-{
-    distortion.PrepareEyeMeshes(context);
-    const Mesh* first = distortion.GetEyeMesh(0);
-    distortion.PrepareEyeMeshes(context);
-    EXPECT_EQ(distortion.GetEyeMesh(0), first);
-    EXPECT_EQ(g_DistortionBackEnd.grids, 2);
-    g_DistortionBackEnd.rebuild = true;
-    distortion.PrepareEyeMeshes(context);
-    EXPECT_EQ(g_DistortionBackEnd.grids, 4);
-    distortion.Release();
-    EXPECT_EQ(distortion.GetEyeMesh(0), nullptr);
-}
-
-TEST_F(VRDistortionTest, NoGridNoMesh)
-{
-    struct Case
-    {
-        const char* name;
-        bool withGrid;
-        bool badIndex;
-        uint32_t columns;
-    };
-    const Case cases[] = {
-        {"no grid callback", false, false, 0},
-        {"an index outside the grid", true, true, 0},
-        {"a single column", true, false, 1},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        context.GetDistortionMesh = c.withGrid ? &DistortionGrid : nullptr;
-        context.distortionColumns = c.columns;
-        g_DistortionBackEnd.badIndex = c.badIndex;
         distortion.PrepareEyeMeshes(context);
-        distortion.PrepareCombinedMesh(context);
-        EXPECT_EQ(distortion.GetEyeMesh(0), nullptr);
-        EXPECT_EQ(distortion.GetCombinedMesh(), nullptr);
-        // Drawing without meshes draws nothing (and does not fail).
-        distortion.DrawEyeMeshes(nullptr, nullptr, nullptr);
-        distortion.Release();
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            SCOPED_TRACE(eye);
+            const Mesh* mesh = distortion.GetEyeMesh(eye);
+            ASSERT_NE(mesh, nullptr);
+            EXPECT_EQ(mesh->GetVertexCount(), 1600u);
+            EXPECT_EQ(IndexCount(*mesh), 9126u);
+            const std::vector<Vector3f> v = Vertices(*mesh);
+            // The grid's last column (x 1.0) for the left eye, its first (x 0.0) for the right.
+            const Vector3f& inner = eye == 0 ? v[39] : v[0];
+            EXPECT_FLOAT_EQ(inner.x, 0.5f);
+        }
+        // Separate textures keep the texture coordinates: the right eye's uv 1.0 stays 1.0.
+        EXPECT_FLOAT_EQ(UVs(*distortion.GetEyeMesh(1))[2 * 39], 1.0f);
     }
-}
+
+    TEST_F(VRDistortionTest, ADoubleWideTextureGetsOneMeshWithTheRightEyeInTheRightHalf)
+    {
+        context.distortionColumns = 3;
+        context.distortionRows = 2;
+        distortion.PrepareCombinedMesh(context);
+        const Mesh* combined = distortion.GetCombinedMesh();
+        ASSERT_NE(combined, nullptr);
+        EXPECT_EQ(combined->GetVertexCount(), 12u);
+        EXPECT_EQ(IndexCount(*combined), 24u);
+        // The right eye's middle vertex (uv x 0.5) reads the texture at 0.5 / 2 + 0.5.
+        const std::vector<float> uv = UVs(*combined);
+        EXPECT_FLOAT_EQ(uv[2 * (6 + 1)], 0.75f);
+        EXPECT_FLOAT_EQ(uv[2 * 1], 0.25f);
+    }
+
+    TEST_F(VRDistortionTest, MeshesAreRebuiltOnlyWhenTheBackEndAsks)
+    {
+        distortion.PrepareEyeMeshes(context);
+        const Mesh* first = distortion.GetEyeMesh(0);
+        distortion.PrepareEyeMeshes(context);
+        EXPECT_EQ(distortion.GetEyeMesh(0), first);
+        EXPECT_EQ(g_DistortionBackEnd.grids, 2);
+        g_DistortionBackEnd.rebuild = true;
+        distortion.PrepareEyeMeshes(context);
+        EXPECT_EQ(g_DistortionBackEnd.grids, 4);
+        distortion.Release();
+        EXPECT_EQ(distortion.GetEyeMesh(0), nullptr);
+    }
+
+    TEST_F(VRDistortionTest, NoGridNoMesh)
+    {
+        struct Case
+        {
+            const char* name;
+            bool withGrid;
+            bool badIndex;
+            uint32_t columns;
+        };
+        const Case cases[] = {
+            {"no grid callback", false, false, 0},
+            {"an index outside the grid", true, true, 0},
+            {"a single column", true, false, 1},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            context.GetDistortionMesh = c.withGrid ? &DistortionGrid : nullptr;
+            context.distortionColumns = c.columns;
+            g_DistortionBackEnd.badIndex = c.badIndex;
+            distortion.PrepareEyeMeshes(context);
+            distortion.PrepareCombinedMesh(context);
+            EXPECT_EQ(distortion.GetEyeMesh(0), nullptr);
+            EXPECT_EQ(distortion.GetCombinedMesh(), nullptr);
+            // Drawing without meshes draws nothing (and does not fail).
+            distortion.DrawEyeMeshes(nullptr, nullptr, nullptr);
+            distortion.Release();
+        }
+    }
+
+} // namespace

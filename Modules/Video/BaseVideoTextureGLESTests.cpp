@@ -38,121 +38,122 @@ namespace
             return std::find(list.begin(), list.end(), t) != list.end();
         }
     };
+
+    TEST_F(BaseVideoTextureGLESTest, ACameraGetsItsVideoMemoryAndTheStepsWalkTheList)
+    {
+        WebCamTexture* first = NewCamera();
+        WebCamTexture* second = NewCamera();
+        // Listed once each, in the order they woke.
+        first->AwakeFromLoad(kDefaultAwakeFromLoad);
+        const std::vector<BaseVideoTexture*>& list = BaseVideoTexture::GetVideoTextures();
+        ASSERT_TRUE(Listed(first) && Listed(second));
+        EXPECT_EQ(std::count(list.begin(), list.end(), first), 1);
+        EXPECT_LT(std::find(list.begin(), list.end(), first) - list.begin(),
+                  std::find(list.begin(), list.end(), second) - list.begin());
+
+        // Before it plays a camera texture has no picture to read.
+        std::vector<ColorRGBA32> pixels(1280 * 720);
+        EXPECT_FALSE(first->ReadPixelsToImage(pixels.data(), pixels.size()));
+        EXPECT_EQ(first->GetVideoWidth(), 16);
+
+        ASSERT_TRUE(first->StartCapture());
+        EXPECT_TRUE(first->IsPlaying());
+        EXPECT_EQ(first->GetVideoWidth(), 1280);
+        EXPECT_EQ(first->GetVideoHeight(), 720);
+        EXPECT_EQ(first->GetDataWidth(), 1280);
+        EXPECT_TRUE(first->DidUpdateThisFrame());
+        // The test pattern's first bar is white, its sixth red (rows top first).
+        ASSERT_TRUE(first->ReadPixelsToImage(pixels.data(), pixels.size()));
+        const ColorRGBA32 white = pixels[300 * 1280 + 20];
+        const ColorRGBA32 red = pixels[300 * 1280 + 5 * 160 + 20];
+        EXPECT_EQ(int(white.r) + int(white.g) + int(white.b), 765);
+        EXPECT_EQ(int(red.r), 255);
+        EXPECT_EQ(int(red.g) + int(red.b), 0);
+        EXPECT_FALSE(first->ReadPixelsToImage(pixels.data(), pixels.size() - 1));
+
+        // The step clears the flag; the clock stood still, so no new picture came.
+        BaseVideoTexture::UpdateAllVideoTextures();
+        EXPECT_FALSE(first->DidUpdateThisFrame());
+
+        BaseVideoTexture::PauseAllVideoTextures();
+        EXPECT_FALSE(first->IsPlaying());
+        EXPECT_TRUE(first->IsInited());
+        ASSERT_TRUE(first->StartCapture());
+        BaseVideoTexture::StopAllVideoTextures();
+        EXPECT_FALSE(first->IsPlaying());
+        EXPECT_FALSE(second->IsPlaying());
+    }
+
+    TEST_F(BaseVideoTextureGLESTest, VideoMemoryStartsOpaqueBlackAndRefusesOverflowingSizes)
+    {
+        WebCamTexture* t = NewCamera();
+        ASSERT_TRUE(t->InitVideoMemory(8, 4));
+        std::vector<ColorRGBA32> pixels(32, ColorRGBA32(1, 2, 3, 4));
+        ASSERT_TRUE(t->ReadPixelsToImage(pixels.data(), pixels.size()));
+        for (const ColorRGBA32& p : pixels)
+            EXPECT_TRUE(p.r == 0 && p.g == 0 && p.b == 0 && p.a == 255);
+        EXPECT_EQ(t->GetDataWidth(), 8);
+        EXPECT_EQ(t->GetDataHeight(), 4);
+
+        {
+            glestest::LogCapture log;
+            EXPECT_FALSE(t->InitVideoMemory(1 << 30, 1 << 30));
+            EXPECT_FALSE(t->InitVideoMemory(16, -1)); // the largest 32-bit height
+            EXPECT_EQ(log.CountContaining("integer overflow in multiplication"), 1u);
+            EXPECT_EQ(log.CountContaining("integer overflow in addition"), 1u);
+        }
+        // The earlier buffer stays usable after the refusals.
+        EXPECT_TRUE(t->ReadPixelsToImage(pixels.data(), pixels.size()));
+    }
+
+    TEST(WebCamDevices, RecordsGetUniqueNamesAndLookUpsNameTheirMisses)
+    {
+        std::vector<media::CameraDeviceInfo> devices(4);
+        devices[0].name = "Cam";
+        devices[0].frontFacing = true;
+        devices[1].name = "Cam";
+        devices[2].name = "Cam";
+        devices[3].name = "Depth";
+        devices[3].kind = 3;
+        const std::vector<WebCamDeviceRecord> records = MakeWebCamDeviceRecords(devices);
+        ASSERT_EQ(records.size(), 4u);
+        // The suffixes add up rather than count.
+        EXPECT_EQ(records[0].name, "Cam");
+        EXPECT_EQ(records[1].name, "Cam 1");
+        EXPECT_EQ(records[2].name, "Cam 1 2");
+        EXPECT_EQ(records[3].name, "Depth");
+        EXPECT_EQ(records[3].depthName, "Depth DepthData");
+        EXPECT_EQ(records[0].flags, 1u);
+        EXPECT_EQ(records[2].deviceName, "Cam");
+
+        struct Case
+        {
+            std::string name;
+            int index;
+            bool depth;
+            const char* error;
+        };
+        const Case cases[] = {
+            {"", 0, false, nullptr},
+            {"Cam 1", 1, false, nullptr},
+            {"Depth DepthData", 3, true, nullptr},
+            {"Depth", 3, false, nullptr},
+            {"Nobody", -1, false, "Cannot find webcam device Nobody."},
+        };
+        for (const Case& c : cases)
+        {
+            glestest::LogCapture log;
+            bool depth = !c.depth;
+            EXPECT_EQ(FindWebCamDevice(records, c.name, &depth), c.index) << c.name;
+            EXPECT_EQ(depth, c.depth) << c.name;
+            if (c.error != nullptr)
+                EXPECT_EQ(log.CountContaining(c.error), 1u);
+            else
+                EXPECT_TRUE(log.entries().empty()) << c.name;
+        }
+        glestest::LogCapture log;
+        EXPECT_EQ(FindWebCamDevice({}, "", nullptr), -1);
+        EXPECT_EQ(log.CountContaining("No available webcams are found."), 1u);
+    }
+
 } // namespace
-
-TEST_F(BaseVideoTextureGLESTest, ACameraGetsItsVideoMemoryAndTheStepsWalkTheList)
-{
-    WebCamTexture* first = NewCamera();
-    WebCamTexture* second = NewCamera();
-    // Listed once each, in the order they woke.
-    first->AwakeFromLoad(kDefaultAwakeFromLoad);
-    const std::vector<BaseVideoTexture*>& list = BaseVideoTexture::GetVideoTextures();
-    ASSERT_TRUE(Listed(first) && Listed(second));
-    EXPECT_EQ(std::count(list.begin(), list.end(), first), 1);
-    EXPECT_LT(std::find(list.begin(), list.end(), first) - list.begin(),
-              std::find(list.begin(), list.end(), second) - list.begin());
-
-    // Before it plays a camera texture has no picture to read.
-    std::vector<ColorRGBA32> pixels(1280 * 720);
-    EXPECT_FALSE(first->ReadPixelsToImage(pixels.data(), pixels.size()));
-    EXPECT_EQ(first->GetVideoWidth(), 16);
-
-    ASSERT_TRUE(first->StartCapture());
-    EXPECT_TRUE(first->IsPlaying());
-    EXPECT_EQ(first->GetVideoWidth(), 1280);
-    EXPECT_EQ(first->GetVideoHeight(), 720);
-    EXPECT_EQ(first->GetDataWidth(), 1280);
-    EXPECT_TRUE(first->DidUpdateThisFrame());
-    // The test pattern's first bar is white, its sixth red (rows top first).
-    ASSERT_TRUE(first->ReadPixelsToImage(pixels.data(), pixels.size()));
-    const ColorRGBA32 white = pixels[300 * 1280 + 20];
-    const ColorRGBA32 red = pixels[300 * 1280 + 5 * 160 + 20];
-    EXPECT_EQ(int(white.r) + int(white.g) + int(white.b), 765);
-    EXPECT_EQ(int(red.r), 255);
-    EXPECT_EQ(int(red.g) + int(red.b), 0);
-    EXPECT_FALSE(first->ReadPixelsToImage(pixels.data(), pixels.size() - 1));
-
-    // The step clears the flag; the clock stood still, so no new picture came.
-    BaseVideoTexture::UpdateAllVideoTextures();
-    EXPECT_FALSE(first->DidUpdateThisFrame());
-
-    BaseVideoTexture::PauseAllVideoTextures();
-    EXPECT_FALSE(first->IsPlaying());
-    EXPECT_TRUE(first->IsInited());
-    ASSERT_TRUE(first->StartCapture());
-    BaseVideoTexture::StopAllVideoTextures();
-    EXPECT_FALSE(first->IsPlaying());
-    EXPECT_FALSE(second->IsPlaying());
-}
-
-TEST_F(BaseVideoTextureGLESTest, VideoMemoryStartsOpaqueBlackAndRefusesOverflowingSizes)
-{
-    WebCamTexture* t = NewCamera();
-    ASSERT_TRUE(t->InitVideoMemory(8, 4));
-    std::vector<ColorRGBA32> pixels(32, ColorRGBA32(1, 2, 3, 4));
-    ASSERT_TRUE(t->ReadPixelsToImage(pixels.data(), pixels.size()));
-    for (const ColorRGBA32& p : pixels)
-        EXPECT_TRUE(p.r == 0 && p.g == 0 && p.b == 0 && p.a == 255);
-    EXPECT_EQ(t->GetDataWidth(), 8);
-    EXPECT_EQ(t->GetDataHeight(), 4);
-
-    {
-        glestest::LogCapture log;
-        EXPECT_FALSE(t->InitVideoMemory(1 << 30, 1 << 30));
-        EXPECT_FALSE(t->InitVideoMemory(16, -1)); // the largest 32-bit height
-        EXPECT_EQ(log.CountContaining("integer overflow in multiplication"), 1u);
-        EXPECT_EQ(log.CountContaining("integer overflow in addition"), 1u);
-    }
-    // The earlier buffer stays usable after the refusals.
-    EXPECT_TRUE(t->ReadPixelsToImage(pixels.data(), pixels.size()));
-}
-
-TEST(WebCamDevices, RecordsGetUniqueNamesAndLookUpsNameTheirMisses)
-{
-    std::vector<media::CameraDeviceInfo> devices(4);
-    devices[0].name = "Cam";
-    devices[0].frontFacing = true;
-    devices[1].name = "Cam";
-    devices[2].name = "Cam";
-    devices[3].name = "Depth";
-    devices[3].kind = 3;
-    const std::vector<WebCamDeviceRecord> records = MakeWebCamDeviceRecords(devices);
-    ASSERT_EQ(records.size(), 4u);
-    // The suffixes add up rather than count.
-    EXPECT_EQ(records[0].name, "Cam");
-    EXPECT_EQ(records[1].name, "Cam 1");
-    EXPECT_EQ(records[2].name, "Cam 1 2");
-    EXPECT_EQ(records[3].name, "Depth");
-    EXPECT_EQ(records[3].depthName, "Depth DepthData");
-    EXPECT_EQ(records[0].flags, 1u);
-    EXPECT_EQ(records[2].deviceName, "Cam");
-
-    struct Case
-    {
-        std::string name;
-        int index;
-        bool depth;
-        const char* error;
-    };
-    const Case cases[] = {
-        {"", 0, false, nullptr},
-        {"Cam 1", 1, false, nullptr},
-        {"Depth DepthData", 3, true, nullptr},
-        {"Depth", 3, false, nullptr},
-        {"Nobody", -1, false, "Cannot find webcam device Nobody."},
-    };
-    for (const Case& c : cases)
-    {
-        glestest::LogCapture log;
-        bool depth = !c.depth;
-        EXPECT_EQ(FindWebCamDevice(records, c.name, &depth), c.index) << c.name;
-        EXPECT_EQ(depth, c.depth) << c.name;
-        if (c.error != nullptr)
-            EXPECT_EQ(log.CountContaining(c.error), 1u);
-        else
-            EXPECT_TRUE(log.entries().empty()) << c.name;
-    }
-    glestest::LogCapture log;
-    EXPECT_EQ(FindWebCamDevice({}, "", nullptr), -1);
-    EXPECT_EQ(log.CountContaining("No available webcams are found."), 1u);
-}

@@ -110,341 +110,338 @@ namespace
                 EXPECT_FALSE(pastReady) << "a ready frame behind a free one";
         }
     }
-} // namespace
 
-TEST(VideoFramePool, FramesCycleThroughDecodePresentAndRecycle)
-{
-    // An edit script over a pool of four frames: each step acts, then the ready frames'
-    // indices, the free count and the invariants are checked.
-    enum class Op
+    TEST(VideoFramePool, FramesCycleThroughDecodePresentAndRecycle)
     {
-        kDecode,  // take a free frame and make it ready with the next index
-        kPresent, // find the frame for `time`, present it while playing (held), release it
-        kRecycle, // find the frame for `time`, recycle up to it without presenting
-        kDrop,    // a seek: everything free
-    };
-    struct Step
-    {
-        Op op;
-        double time;
-        int64_t found; // index FindFrame chose (-1 none), for present/recycle
-        std::vector<uint64_t> ready;
-        int free;
-    };
-    const double d = 1.0 / 30.0;
-    const Step steps[] = {
-        {Op::kDecode, 0, -1, {0}, 3},
-        {Op::kDecode, 0, -1, {0, 1}, 2},
-        {Op::kDecode, 0, -1, {0, 1, 2}, 1},
-        {Op::kDecode, 0, -1, {0, 1, 2, 3}, 0},
-        {Op::kDecode, 0, -1, {0, 1, 2, 3}, 0}, // nothing free: no frame taken
-        // Exactly at 1% of a frame past frame 1 is still frame 1... and 1% before frame 2's
-        // time plus that share is frame 1 too: the target is strictly below.
-        {Op::kPresent, 2 * d - 0.01 * d, 1, {2, 3}, 2},
-        {Op::kDecode, 0, -1, {2, 3, 4}, 1},
-        {Op::kRecycle, 3 * d, 3, {4}, 3},
-        {Op::kPresent, 0.0, -1, {4}, 3}, // nothing due yet
-        {Op::kDecode, 0, -1, {4, 5}, 2},
-        {Op::kDrop, 0, -1, {}, 4},
-        {Op::kDecode, 0, -1, {6}, 3},
-    };
-    Video::VideoFramePool pool(4);
-    uint64_t next = 0;
-    for (size_t i = 0; i < std::size(steps); ++i)
-    {
-        const Step& s = steps[i];
-        SCOPED_TRACE("step " + std::to_string(i));
-        switch (s.op)
+        // An edit script over a pool of four frames: each step acts, then the ready frames'
+        // indices, the free count and the invariants are checked.
+        enum class Op
         {
-        case Op::kDecode:
-            if (Video::VideoClipImage* frame = pool.TakeFreeFrame())
-            {
-                pool.MarkReady(frame, double(next) * d, next);
-                ++next;
-            }
-            break;
-        case Op::kPresent:
-        case Op::kRecycle:
+            kDecode,  // take a free frame and make it ready with the next index
+            kPresent, // find the frame for `time`, present it while playing (held), release it
+            kRecycle, // find the frame for `time`, recycle up to it without presenting
+            kDrop,    // a seek: everything free
+        };
+        struct Step
         {
-            Video::VideoFramePool::Selection found = pool.FindFrame(s.time, d);
-            EXPECT_EQ(found.frame != nullptr ? int64_t(found.frame->frameIndex) : -1, s.found);
-            if (found.frame != nullptr)
+            Op op;
+            double time;
+            int64_t found; // index FindFrame chose (-1 none), for present/recycle
+            std::vector<uint64_t> ready;
+            int free;
+        };
+        const double d = 1.0 / 30.0;
+        const Step steps[] = {
+            {Op::kDecode, 0, -1, {0}, 3},
+            {Op::kDecode, 0, -1, {0, 1}, 2},
+            {Op::kDecode, 0, -1, {0, 1, 2}, 1},
+            {Op::kDecode, 0, -1, {0, 1, 2, 3}, 0},
+            {Op::kDecode, 0, -1, {0, 1, 2, 3}, 0}, // nothing free: no frame taken
+            // Exactly at 1% of a frame past frame 1 is still frame 1... and 1% before frame 2's
+            // time plus that share is frame 1 too: the target is strictly below.
+            {Op::kPresent, 2 * d - 0.01 * d, 1, {2, 3}, 2},
+            {Op::kDecode, 0, -1, {2, 3, 4}, 1},
+            {Op::kRecycle, 3 * d, 3, {4}, 3},
+            {Op::kPresent, 0.0, -1, {4}, 3}, // nothing due yet
+            {Op::kDecode, 0, -1, {4, 5}, 2},
+            {Op::kDrop, 0, -1, {}, 4},
+            {Op::kDecode, 0, -1, {6}, 3},
+        };
+        Video::VideoFramePool pool(4);
+        uint64_t next = 0;
+        for (size_t i = 0; i < std::size(steps); ++i)
+        {
+            const Step& s = steps[i];
+            SCOPED_TRACE("step " + std::to_string(i));
+            switch (s.op)
             {
-                pool.RecycleUpTo(found.frame, s.op == Op::kPresent);
-                if (s.op == Op::kPresent)
+            case Op::kDecode:
+                if (Video::VideoClipImage* frame = pool.TakeFreeFrame())
                 {
-                    EXPECT_EQ(pool.GetHeldCountForTests(), 1u);
-                    pool.ReleaseHeld(found.frame);
+                    pool.MarkReady(frame, double(next) * d, next);
+                    ++next;
                 }
+                break;
+            case Op::kPresent:
+            case Op::kRecycle:
+            {
+                Video::VideoFramePool::Selection found = pool.FindFrame(s.time, d);
+                EXPECT_EQ(found.frame != nullptr ? int64_t(found.frame->frameIndex) : -1, s.found);
+                if (found.frame != nullptr)
+                {
+                    pool.RecycleUpTo(found.frame, s.op == Op::kPresent);
+                    if (s.op == Op::kPresent)
+                    {
+                        EXPECT_EQ(pool.GetHeldCountForTests(), 1u);
+                        pool.ReleaseHeld(found.frame);
+                    }
+                }
+                break;
             }
-            break;
+            case Op::kDrop:
+                pool.DropAll();
+                break;
+            }
+            EXPECT_EQ(ReadyIndices(pool), s.ready);
+            // A released held frame counts as free once FindFrame took it back.
+            pool.FindFrame(-1.0, d);
+            EXPECT_EQ(pool.GetFreeFrameCount(), s.free);
+            EXPECT_EQ(pool.GetHeldCountForTests(), 0u);
+            ExpectPoolHolds(pool);
         }
-        case Op::kDrop:
-            pool.DropAll();
-            break;
-        }
-        EXPECT_EQ(ReadyIndices(pool), s.ready);
-        // A released held frame counts as free once FindFrame took it back.
-        pool.FindFrame(-1.0, d);
-        EXPECT_EQ(pool.GetFreeFrameCount(), s.free);
+    }
+
+    TEST(VideoFramePool, HeldFramesStayOutOfReachUntilLetGoAndCountSkippedOnes)
+    {
+        const double d = 1.0 / 30.0;
+        Video::VideoFramePool pool(3);
+        for (uint64_t i = 0; i < 3; ++i)
+            pool.MarkReady(pool.TakeFreeFrame(), double(i) * d, i);
+        // Presenting frame 2 skips the two before it, never shown.
+        Video::VideoFramePool::Selection found = pool.FindFrame(2 * d, d);
+        ASSERT_NE(found.frame, nullptr);
+        EXPECT_DOUBLE_EQ(found.first, 0.0);
+        EXPECT_DOUBLE_EQ(found.last, 2 * d);
+        EXPECT_EQ(pool.RecycleUpTo(found.frame, true), 2);
+        // Held: no decode job may take it, nor may FindFrame choose it.
+        EXPECT_EQ(pool.GetHeldCountForTests(), 1u);
+        EXPECT_NE(pool.TakeFreeFrame(), found.frame);
+        EXPECT_NE(pool.TakeFreeFrame(), found.frame);
+        EXPECT_EQ(pool.TakeFreeFrame(), nullptr);
+        pool.ReleaseHeld(found.frame);
+        pool.FindFrame(0.0, d);
         EXPECT_EQ(pool.GetHeldCountForTests(), 0u);
+        EXPECT_EQ(pool.TakeFreeFrame(), found.frame);
         ExpectPoolHolds(pool);
     }
-}
 
-TEST(VideoFramePool, HeldFramesStayOutOfReachUntilLetGoAndCountSkippedOnes)
-{
-    const double d = 1.0 / 30.0;
-    Video::VideoFramePool pool(3);
-    for (uint64_t i = 0; i < 3; ++i)
-        pool.MarkReady(pool.TakeFreeFrame(), double(i) * d, i);
-    // Presenting frame 2 skips the two before it, never shown.
-    Video::VideoFramePool::Selection found = pool.FindFrame(2 * d, d);
-    ASSERT_NE(found.frame, nullptr);
-    EXPECT_DOUBLE_EQ(found.first, 0.0);
-    EXPECT_DOUBLE_EQ(found.last, 2 * d);
-    EXPECT_EQ(pool.RecycleUpTo(found.frame, true), 2);
-    // Held: no decode job may take it, nor may FindFrame choose it.
-    EXPECT_EQ(pool.GetHeldCountForTests(), 1u);
-    EXPECT_NE(pool.TakeFreeFrame(), found.frame);
-    EXPECT_NE(pool.TakeFreeFrame(), found.frame);
-    EXPECT_EQ(pool.TakeFreeFrame(), nullptr);
-    pool.ReleaseHeld(found.frame);
-    pool.FindFrame(0.0, d);
-    EXPECT_EQ(pool.GetHeldCountForTests(), 0u);
-    EXPECT_EQ(pool.TakeFreeFrame(), found.frame);
-    ExpectPoolHolds(pool);
-}
-
-TEST(VideoFramePool, LoopOffsetsMoveWithTheClock)
-{
-    Video::VideoFramePool pool(2);
-    pool.MarkReady(pool.TakeFreeFrame(), 0.9, 27);
-    pool.AddLoopOffset(1.0);
-    pool.MarkReady(pool.TakeFreeFrame(), 0.0, 0);
-    std::vector<const Video::VideoClipImage*> queue = pool.QueueForTests();
-    EXPECT_DOUBLE_EQ(queue[0]->PresentationTime(), 0.9);
-    EXPECT_DOUBLE_EQ(queue[1]->PresentationTime(), 1.0);
-    // The clock wrapped back by one duration: so do the pictures.
-    pool.ShiftTimeOffsets(-1.0);
-    EXPECT_DOUBLE_EQ(queue[0]->PresentationTime(), -0.1);
-    EXPECT_DOUBLE_EQ(queue[1]->PresentationTime(), 0.0);
-    EXPECT_DOUBLE_EQ(pool.GetLoopOffset(), 0.0);
-    pool.DropAll();
-    EXPECT_DOUBLE_EQ(pool.GetLoopOffset(), 0.0);
-    EXPECT_EQ(pool.GetReadyFrameCount(), 0u);
-}
-
-TEST(VideoFramePool, LeadFramesAndSeconds)
-{
-    struct Case
+    TEST(VideoFramePool, LoopOffsetsMoveWithTheClock)
     {
-        double scale, decodeSeconds, frameRate;
-        uint32_t poolSize;
-        double frames;
-    };
-    const Case cases[] = {
-        {1.0, 0.001, 30.0, 16, 5.0},  // a fast decoder: the floor
-        {1.0, 0.02, 30.0, 16, 9.6},   // 16 x 0.02 x 30
-        {1.25, 0.02, 30.0, 16, 12.0}, // after one skip
-        {1.0, 1.0, 30.0, 16, 50.0},   // the ceiling
-        {1.0, 0.0, 0.0, 16, 5.0},     // no rate
-    };
-    for (const Case& c : cases)
-        EXPECT_NEAR(Video::VideoLeadFrames(c.scale, c.poolSize, c.decodeSeconds, c.frameRate), c.frames, 1e-9);
-    EXPECT_NEAR(Video::VideoLeadSeconds(5.0, 30.0, 1.0), 5.0 / 30.0, 1e-12);
-    EXPECT_NEAR(Video::VideoLeadSeconds(5.0, 30.0, 0.5), 5.0 / 30.0, 1e-12); // slower than 1 counts as 1
-    EXPECT_NEAR(Video::VideoLeadSeconds(5.0, 30.0, 2.0), 10.0 / 30.0, 1e-12);
-    EXPECT_NEAR(Video::VideoLeadSeconds(5.0, 30.0, -2.0), -10.0 / 30.0, 1e-12);
-    EXPECT_EQ(Video::VideoLeadSeconds(5.0, 0.0, 1.0), 0.0);
-}
+        Video::VideoFramePool pool(2);
+        pool.MarkReady(pool.TakeFreeFrame(), 0.9, 27);
+        pool.AddLoopOffset(1.0);
+        pool.MarkReady(pool.TakeFreeFrame(), 0.0, 0);
+        std::vector<const Video::VideoClipImage*> queue = pool.QueueForTests();
+        EXPECT_DOUBLE_EQ(queue[0]->PresentationTime(), 0.9);
+        EXPECT_DOUBLE_EQ(queue[1]->PresentationTime(), 1.0);
+        // The clock wrapped back by one duration: so do the pictures.
+        pool.ShiftTimeOffsets(-1.0);
+        EXPECT_DOUBLE_EQ(queue[0]->PresentationTime(), -0.1);
+        EXPECT_DOUBLE_EQ(queue[1]->PresentationTime(), 0.0);
+        EXPECT_DOUBLE_EQ(pool.GetLoopOffset(), 0.0);
+        pool.DropAll();
+        EXPECT_DOUBLE_EQ(pool.GetLoopOffset(), 0.0);
+        EXPECT_EQ(pool.GetReadyFrameCount(), 0u);
+    }
 
-TEST(VideoDecodeScheduler, PicksTheLeastBufferedAndLeastPickedPlayback)
-{
-    struct Case
+    TEST(VideoFramePool, LeadFramesAndSeconds)
     {
-        const char* what;
-        std::vector<Video::VideoDecodeCandidate> candidates;
-        int winner;
-    };
-    const Case cases[] = {
-        {"none", {}, -1},
-        {"one", {{1.0, 3.0, 50}}, 0},
-        {"equal claims: the first", {{1.0, 0.5, 0}, {1.0, 0.5, 0}}, 0},
-        {"less buffered", {{1.0, 1.0, 0}, {1.0, 0.2, 0}}, 1},
-        {"fewer recent picks", {{1.0, 0.5, 10}, {1.0, 0.5, 2}}, 1},
-        {"picks outweigh a small buffer lead", {{1.0, 0.3, 30}, {1.0, 0.4, 0}}, 1},
-        {"a heavier weight", {{1.0, 0.5, 0}, {3.0, 0.5, 0}}, 1},
-        {"nothing buffered anywhere", {{1.0, 0.0, 0}, {1.0, 0.0, 0}, {1.0, 0.0, 0}}, 0},
-        {"the emptiest of three", {{1.0, 2.0, 1}, {1.0, 0.0, 1}, {1.0, 1.0, 1}}, 1},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Video::PickVideoDecodeCandidate(c.candidates), c.winner) << c.what;
-}
+        struct Case
+        {
+            double scale, decodeSeconds, frameRate;
+            uint32_t poolSize;
+            double frames;
+        };
+        const Case cases[] = {
+            {1.0, 0.001, 30.0, 16, 5.0},  // a fast decoder: the floor
+            {1.0, 0.02, 30.0, 16, 9.6},   // 16 x 0.02 x 30
+            {1.25, 0.02, 30.0, 16, 12.0}, // after one skip
+            {1.0, 1.0, 30.0, 16, 50.0},   // the ceiling
+            {1.0, 0.0, 0.0, 16, 5.0},     // no rate
+        };
+        for (const Case& c : cases)
+            EXPECT_NEAR(Video::VideoLeadFrames(c.scale, c.poolSize, c.decodeSeconds, c.frameRate), c.frames, 1e-9);
+        EXPECT_NEAR(Video::VideoLeadSeconds(5.0, 30.0, 1.0), 5.0 / 30.0, 1e-12);
+        EXPECT_NEAR(Video::VideoLeadSeconds(5.0, 30.0, 0.5), 5.0 / 30.0, 1e-12); // slower than 1 counts as 1
+        EXPECT_NEAR(Video::VideoLeadSeconds(5.0, 30.0, 2.0), 10.0 / 30.0, 1e-12);
+        EXPECT_NEAR(Video::VideoLeadSeconds(5.0, 30.0, -2.0), -10.0 / 30.0, 1e-12);
+        EXPECT_EQ(Video::VideoLeadSeconds(5.0, 0.0, 1.0), 0.0);
+    }
 
-TEST(VideoDecodeScheduler, PickHistoryIsEmptyForOnePlaybackAndBoundedForMore)
-{
-    int a = 0, b = 0;
-    Video::VideoPickHistory history;
-    for (int i = 0; i < 100; ++i)
-        history.Record(&a, 1);
-    EXPECT_EQ(history.GetSize(), 0u);
-    EXPECT_EQ(history.GetPicks(&a), 0);
-    for (int i = 0; i < 200; ++i)
-        history.Record(i % 4 == 0 ? &b : &a, 2);
-    EXPECT_EQ(history.GetSize(), 120u);
-    EXPECT_EQ(history.GetPicks(&a) + history.GetPicks(&b), 120);
-    EXPECT_EQ(history.GetPicks(&b), 30);
-    history.Forget(&a);
-    EXPECT_EQ(history.GetSize(), 30u);
-    EXPECT_EQ(history.GetPicks(&a), 0);
-}
-
-TEST(VideoDecodeJobs, APoolOfTheFrameCountFillsInDecodeOrder)
-{
-    auto playback = OpenNumberedMovie(5);
-    ASSERT_TRUE(playback->IsPrepared());
-    EXPECT_FALSE(playback->IsReady());
-    ASSERT_EQ(playback->GetFramePool()->GetSize(), 5u);
-    RunOneVideoSchedulingPass(*playback);
-    EXPECT_TRUE(playback->IsReady());
-    EXPECT_EQ(ReadyIndices(*playback->GetFramePool()), (std::vector<uint64_t>{0, 1, 2, 3, 4}));
-    EXPECT_FALSE(playback->NeedsDecodeWork());
-}
-
-TEST(VideoDecodeJobs, SeeksDropTheFramesAndLandOnThePictureDueAtTheTarget)
-{
-    struct Case
+    TEST(VideoDecodeScheduler, PicksTheLeastBufferedAndLeastPickedPlayback)
     {
-        double target;
-        uint64_t first; // the first ready frame after the seek
-        bool atOnce;    // the frame shown or the next one: no seek job, the callback runs at once
-        double time;    // the time after it
-    };
-    // Key pictures every 8: the pictures between the key one and the target are not kept; a
-    // target past the last frame lands on the last frame.
-    const Case cases[] = {{1.0, 30, false, 1.0},
-                          {0.51, 15, false, 0.51},
-                          {1.3, 39, false, 1.3},
-                          {5.0, 39, false, 39.0 / 30.0},
-                          {0.0, 0, true, 0.0},
-                          {0.01, 0, true, 0.01},
-                          {1.0 / 30.0, 1, true, 1.0 / 30.0}};
-    for (const Case& c : cases)
+        struct Case
+        {
+            const char* what;
+            std::vector<Video::VideoDecodeCandidate> candidates;
+            int winner;
+        };
+        const Case cases[] = {
+            {"none", {}, -1},
+            {"one", {{1.0, 3.0, 50}}, 0},
+            {"equal claims: the first", {{1.0, 0.5, 0}, {1.0, 0.5, 0}}, 0},
+            {"less buffered", {{1.0, 1.0, 0}, {1.0, 0.2, 0}}, 1},
+            {"fewer recent picks", {{1.0, 0.5, 10}, {1.0, 0.5, 2}}, 1},
+            {"picks outweigh a small buffer lead", {{1.0, 0.3, 30}, {1.0, 0.4, 0}}, 1},
+            {"a heavier weight", {{1.0, 0.5, 0}, {3.0, 0.5, 0}}, 1},
+            {"nothing buffered anywhere", {{1.0, 0.0, 0}, {1.0, 0.0, 0}, {1.0, 0.0, 0}}, 0},
+            {"the emptiest of three", {{1.0, 2.0, 1}, {1.0, 0.0, 1}, {1.0, 1.0, 1}}, 1},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(Video::PickVideoDecodeCandidate(c.candidates), c.winner) << c.what;
+    }
+
+    TEST(VideoDecodeScheduler, PickHistoryIsEmptyForOnePlaybackAndBoundedForMore)
     {
-        SCOPED_TRACE(c.target);
+        int a = 0, b = 0;
+        Video::VideoPickHistory history;
+        for (int i = 0; i < 100; ++i)
+            history.Record(&a, 1);
+        EXPECT_EQ(history.GetSize(), 0u);
+        EXPECT_EQ(history.GetPicks(&a), 0);
+        for (int i = 0; i < 200; ++i)
+            history.Record(i % 4 == 0 ? &b : &a, 2);
+        EXPECT_EQ(history.GetSize(), 120u);
+        EXPECT_EQ(history.GetPicks(&a) + history.GetPicks(&b), 120);
+        EXPECT_EQ(history.GetPicks(&b), 30);
+        history.Forget(&a);
+        EXPECT_EQ(history.GetSize(), 30u);
+        EXPECT_EQ(history.GetPicks(&a), 0);
+    }
+
+    TEST(VideoDecodeJobs, APoolOfTheFrameCountFillsInDecodeOrder)
+    {
+        auto playback = OpenNumberedMovie(5);
+        ASSERT_TRUE(playback->IsPrepared());
+        EXPECT_FALSE(playback->IsReady());
+        ASSERT_EQ(playback->GetFramePool()->GetSize(), 5u);
+        RunOneVideoSchedulingPass(*playback);
+        EXPECT_TRUE(playback->IsReady());
+        EXPECT_EQ(ReadyIndices(*playback->GetFramePool()), (std::vector<uint64_t>{0, 1, 2, 3, 4}));
+        EXPECT_FALSE(playback->NeedsDecodeWork());
+    }
+
+    TEST(VideoDecodeJobs, SeeksDropTheFramesAndLandOnThePictureDueAtTheTarget)
+    {
+        struct Case
+        {
+            double target;
+            uint64_t first; // the first ready frame after the seek
+            bool atOnce;    // the frame shown or the next one: no seek job, the callback runs at once
+            double time;    // the time after it
+        };
+        // Key pictures every 8: the pictures between the key one and the target are not kept; a
+        // target past the last frame lands on the last frame.
+        const Case cases[] = {{1.0, 30, false, 1.0},
+                              {0.51, 15, false, 0.51},
+                              {1.3, 39, false, 1.3},
+                              {5.0, 39, false, 39.0 / 30.0},
+                              {0.0, 0, true, 0.0},
+                              {0.01, 0, true, 0.01},
+                              {1.0 / 30.0, 1, true, 1.0 / 30.0}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.target);
+            NumberedPicturesMovie* movie = nullptr;
+            auto playback = OpenNumberedMovie(40, &movie);
+            PoolClock clock;
+            playback->SetClockSource(&clock);
+            RunOneVideoSchedulingPass(*playback);
+            ASSERT_EQ(playback->GetFramePool()->GetReadyFrameCount(), 16u);
+            playback->Play();
+            playback->Pause();
+            int done = 0;
+            playback->SeekWithCallback(
+                c.target, [](void* n) { ++*static_cast<int*>(n); }, &done);
+            EXPECT_EQ(done, c.atOnce ? 1 : 0);
+            EXPECT_EQ(playback->IsReady(), c.atOnce);
+            if (!c.atOnce)
+            {
+                EXPECT_TRUE(playback->NeedsDecodeWork());
+                RunOneVideoSchedulingPass(*playback);
+            }
+            EXPECT_EQ(done, 1);
+            EXPECT_EQ(movie->seeks, c.atOnce ? 0 : 1);
+            std::vector<uint64_t> ready = ReadyIndices(*playback->GetFramePool());
+            ASSERT_FALSE(ready.empty());
+            EXPECT_EQ(ready.front(), c.first);
+            EXPECT_TRUE(playback->IsReady());
+            EXPECT_NEAR(playback->GetTime(), c.time, 1e-9);
+        }
+    }
+
+    TEST(VideoDecodeJobs, ALaterSeekMakesTheEarlierOnesJobsStale)
+    {
         NumberedPicturesMovie* movie = nullptr;
         auto playback = OpenNumberedMovie(40, &movie);
         PoolClock clock;
         playback->SetClockSource(&clock);
-        RunOneVideoSchedulingPass(*playback);
-        ASSERT_EQ(playback->GetFramePool()->GetReadyFrameCount(), 16u);
         playback->Play();
         playback->Pause();
-        int done = 0;
-        playback->SeekWithCallback(
-            c.target, [](void* n) { ++*static_cast<int*>(n); }, &done);
-        EXPECT_EQ(done, c.atOnce ? 1 : 0);
-        EXPECT_EQ(playback->IsReady(), c.atOnce);
-        if (!c.atOnce)
-        {
-            EXPECT_TRUE(playback->NeedsDecodeWork());
-            RunOneVideoSchedulingPass(*playback);
-        }
-        EXPECT_EQ(done, 1);
-        EXPECT_EQ(movie->seeks, c.atOnce ? 0 : 1);
-        std::vector<uint64_t> ready = ReadyIndices(*playback->GetFramePool());
-        ASSERT_FALSE(ready.empty());
-        EXPECT_EQ(ready.front(), c.first);
-        EXPECT_TRUE(playback->IsReady());
-        EXPECT_NEAR(playback->GetTime(), c.time, 1e-9);
+        int calls = 0;
+        auto count = [](void* n) { ++*static_cast<int*>(n); };
+        playback->SeekWithCallback(0.2, count, &calls);
+        playback->SeekWithCallback(0.8, count, &calls);
+        RunOneVideoSchedulingPass(*playback);
+        // Both callers are told; the movie seeks once, to the later target.
+        EXPECT_EQ(calls, 2);
+        EXPECT_EQ(movie->seeks, 1);
+        EXPECT_EQ(ReadyIndices(*playback->GetFramePool()).front(), 24u);
     }
-}
 
-TEST(VideoDecodeJobs, ALaterSeekMakesTheEarlierOnesJobsStale)
-{
-    NumberedPicturesMovie* movie = nullptr;
-    auto playback = OpenNumberedMovie(40, &movie);
-    PoolClock clock;
-    playback->SetClockSource(&clock);
-    playback->Play();
-    playback->Pause();
-    int calls = 0;
-    auto count = [](void* n) { ++*static_cast<int*>(n); };
-    playback->SeekWithCallback(0.2, count, &calls);
-    playback->SeekWithCallback(0.8, count, &calls);
-    RunOneVideoSchedulingPass(*playback);
-    // Both callers are told; the movie seeks once, to the later target.
-    EXPECT_EQ(calls, 2);
-    EXPECT_EQ(movie->seeks, 1);
-    EXPECT_EQ(ReadyIndices(*playback->GetFramePool()).front(), 24u);
-}
+    TEST(VideoDecodeJobs, ALoopingMovieWrapsInsideThePoolAndTheClockWrapsWithIt)
+    {
+        auto playback = OpenNumberedMovie(20);
+        PoolClock clock;
+        playback->SetClockSource(&clock);
+        playback->SetLoop(true);
+        RunOneVideoSchedulingPass(*playback);
+        playback->Play();
+        Video::VideoFramePool& pool = const_cast<Video::VideoFramePool&>(*playback->GetFramePool());
+        // Frames 0..15 were shown: the decoder runs on past the end into the second loop.
+        Video::VideoFramePool::Selection found = pool.FindFrame(15.0 / 30.0, 1.0 / 30.0);
+        ASSERT_NE(found.frame, nullptr);
+        pool.RecycleUpTo(found.frame, false);
+        RunOneVideoSchedulingPass(*playback);
+        std::vector<const Video::VideoClipImage*> queue = pool.QueueForTests();
+        ASSERT_EQ(ReadyIndices(pool), (std::vector<uint64_t>{16, 17, 18, 19, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+        EXPECT_NEAR(queue[4]->PresentationTime(), 20.0 / 30.0, 1e-9);
+        // The clock passes the end: it wraps, and so do the pictures' times.
+        clock.now += 21.0 / 30.0;
+        playback->Update();
+        EXPECT_NEAR(playback->GetTime(), 1.0 / 30.0, 1e-9);
+        queue = pool.QueueForTests();
+        EXPECT_NEAR(queue[4]->PresentationTime(), 0.0, 1e-9);
+        EXPECT_NEAR(queue[0]->PresentationTime(), -4.0 / 30.0, 1e-9);
+    }
 
-TEST(VideoDecodeJobs, ALoopingMovieWrapsInsideThePoolAndTheClockWrapsWithIt)
-{
-    auto playback = OpenNumberedMovie(20);
-    PoolClock clock;
-    playback->SetClockSource(&clock);
-    playback->SetLoop(true);
-    RunOneVideoSchedulingPass(*playback);
-    playback->Play();
-    Video::VideoFramePool& pool = const_cast<Video::VideoFramePool&>(*playback->GetFramePool());
-    // Frames 0..15 were shown: the decoder runs on past the end into the second loop.
-    Video::VideoFramePool::Selection found = pool.FindFrame(15.0 / 30.0, 1.0 / 30.0);
-    ASSERT_NE(found.frame, nullptr);
-    pool.RecycleUpTo(found.frame, false);
-    RunOneVideoSchedulingPass(*playback);
-    std::vector<const Video::VideoClipImage*> queue = pool.QueueForTests();
-    ASSERT_EQ(ReadyIndices(pool), (std::vector<uint64_t>{16, 17, 18, 19, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
-    EXPECT_NEAR(queue[4]->PresentationTime(), 20.0 / 30.0, 1e-9);
-    // The clock passes the end: it wraps, and so do the pictures' times.
-    clock.now += 21.0 / 30.0;
-    playback->Update();
-    EXPECT_NEAR(playback->GetTime(), 1.0 / 30.0, 1e-9);
-    queue = pool.QueueForTests();
-    EXPECT_NEAR(queue[4]->PresentationTime(), 0.0, 1e-9);
-    EXPECT_NEAR(queue[0]->PresentationTime(), -4.0 / 30.0, 1e-9);
-}
+    TEST(VideoDecodeJobs, StepForwardMovesOneFrameAndDropsThePicturesBefore)
+    {
+        auto playback = OpenNumberedMovie(40);
+        PoolClock clock;
+        playback->SetClockSource(&clock);
+        RunOneVideoSchedulingPass(*playback);
+        playback->Play();
+        playback->Pause();
+        ASSERT_TRUE(playback->CanStep());
+        playback->StepForward();
+        EXPECT_NEAR(playback->GetTime(), 1.0 / 30.0, 1e-9);
+        playback->StepForward();
+        EXPECT_NEAR(playback->GetTime(), 2.0 / 30.0, 1e-9);
+        // The pictures of the frames stepped over are gone; the one now due stays.
+        EXPECT_EQ(ReadyIndices(*playback->GetFramePool()).front(), 2u);
+    }
 
-TEST(VideoDecodeJobs, StepForwardMovesOneFrameAndDropsThePicturesBefore)
-{
-    auto playback = OpenNumberedMovie(40);
-    PoolClock clock;
-    playback->SetClockSource(&clock);
-    RunOneVideoSchedulingPass(*playback);
-    playback->Play();
-    playback->Pause();
-    ASSERT_TRUE(playback->CanStep());
-    playback->StepForward();
-    EXPECT_NEAR(playback->GetTime(), 1.0 / 30.0, 1e-9);
-    playback->StepForward();
-    EXPECT_NEAR(playback->GetTime(), 2.0 / 30.0, 1e-9);
-    // The pictures of the frames stepped over are gone; the one now due stays.
-    EXPECT_EQ(ReadyIndices(*playback->GetFramePool()).front(), 2u);
-}
+    TEST(VideoDecodeJobs, AMovieThatFailedToOpenFailsWithStatusTwo)
+    {
+        std::string message;
+        Video::PlaybackCallbacks callbacks;
+        callbacks.userData = &message;
+        callbacks.error = [](void* user, const char* text) { *static_cast<std::string*>(user) = text; };
+        Video::MoviePlayback playback(
+            [](std::string& error, Video::PlaybackStatus&)
+            {
+                error = "no video track";
+                return std::unique_ptr<media::MovieSource>();
+            },
+            "broken.mp4", callbacks);
+        playback.CompleteJobs();
+        playback.Update();
+        EXPECT_EQ(playback.GetStatus(), Video::PlaybackStatus::kCannotReadFile);
+        EXPECT_FALSE(playback.IsPrepared());
+        EXPECT_EQ(message, "Cannot read movie broken.mp4: no video track");
+    }
 
-TEST(VideoDecodeJobs, AMovieThatFailedToOpenFailsWithStatusTwo)
-{
-    std::string message;
-    Video::PlaybackCallbacks callbacks;
-    callbacks.userData = &message;
-    callbacks.error = [](void* user, const char* text) { *static_cast<std::string*>(user) = text; };
-    Video::MoviePlayback playback(
-        [](std::string& error, Video::PlaybackStatus&)
-        {
-            error = "no video track";
-            return std::unique_ptr<media::MovieSource>();
-        },
-        "broken.mp4", callbacks);
-    playback.CompleteJobs();
-    playback.Update();
-    EXPECT_EQ(playback.GetStatus(), Video::PlaybackStatus::kCannotReadFile);
-    EXPECT_FALSE(playback.IsPrepared());
-    EXPECT_EQ(message, "Cannot read movie broken.mp4: no video track");
-}
-
-namespace
-{
     // Decode jobs on worker threads while the main thread presents, seeks and wraps.
     class VideoDecodeOnWorkers : public ::testing::Test
     {
@@ -456,47 +453,48 @@ namespace
         }
         void TearDown() override { ShutdownJobSystem(); }
     };
-} // namespace
 
-TEST_F(VideoDecodeOnWorkers, PresentingSeekingAndLoopingWhileJobsRun)
-{
-    Video::MoviePlayback playback([](std::string&, Video::PlaybackStatus&)
-                                  { return std::unique_ptr<media::MovieSource>(new NumberedPicturesMovie(40)); },
-                                  "numbered", Video::PlaybackCallbacks());
-    PoolClock clock;
-    playback.SetClockSource(&clock);
-    playback.SetLoop(true);
-    playback.CompleteJobs();
-    playback.FinishOpen();
-    ASSERT_TRUE(playback.IsPrepared());
-    playback.Play();
-    Video::VideoFramePool& pool = const_cast<Video::VideoFramePool&>(*playback.GetFramePool());
-    int seeksDone = 0;
-    int presented = 0;
-    for (int frame = 0; frame < 200; ++frame)
+    TEST_F(VideoDecodeOnWorkers, PresentingSeekingAndLoopingWhileJobsRun)
     {
-        // The frame's jobs start and run while the main thread presents, seeks and wraps; the
-        // frame ends once they are done (the jobs' own signal, no sleeping).
-        BatchedJobs batch;
-        playback.ScheduleFrameJobs(batch);
-        batch.KickJobs();
-        clock.now += 1.0 / 30.0;
-        Video::VideoFramePool::Selection found = pool.FindFrame(playback.GetTime(), 1.0 / 30.0);
-        if (found.frame != nullptr)
-        {
-            ++presented;
-            pool.RecycleUpTo(found.frame, true);
-            pool.ReleaseHeld(found.frame);
-        }
-        if (frame % 37 == 36)
-            playback.SeekWithCallback(
-                0.25 * double(frame % 4), [](void* n) { ++*static_cast<int*>(n); }, &seeksDone);
-        playback.Update();
+        Video::MoviePlayback playback([](std::string&, Video::PlaybackStatus&)
+                                      { return std::unique_ptr<media::MovieSource>(new NumberedPicturesMovie(40)); },
+                                      "numbered", Video::PlaybackCallbacks());
+        PoolClock clock;
+        playback.SetClockSource(&clock);
+        playback.SetLoop(true);
         playback.CompleteJobs();
+        playback.FinishOpen();
+        ASSERT_TRUE(playback.IsPrepared());
+        playback.Play();
+        Video::VideoFramePool& pool = const_cast<Video::VideoFramePool&>(*playback.GetFramePool());
+        int seeksDone = 0;
+        int presented = 0;
+        for (int frame = 0; frame < 200; ++frame)
+        {
+            // The frame's jobs start and run while the main thread presents, seeks and wraps; the
+            // frame ends once they are done (the jobs' own signal, no sleeping).
+            BatchedJobs batch;
+            playback.ScheduleFrameJobs(batch);
+            batch.KickJobs();
+            clock.now += 1.0 / 30.0;
+            Video::VideoFramePool::Selection found = pool.FindFrame(playback.GetTime(), 1.0 / 30.0);
+            if (found.frame != nullptr)
+            {
+                ++presented;
+                pool.RecycleUpTo(found.frame, true);
+                pool.ReleaseHeld(found.frame);
+            }
+            if (frame % 37 == 36)
+                playback.SeekWithCallback(
+                    0.25 * double(frame % 4), [](void* n) { ++*static_cast<int*>(n); }, &seeksDone);
+            playback.Update();
+            playback.CompleteJobs();
+        }
+        playback.CompleteJobs();
+        playback.Update();
+        EXPECT_GT(presented, 100);
+        EXPECT_EQ(seeksDone, 5);
+        ExpectPoolHolds(pool);
     }
-    playback.CompleteJobs();
-    playback.Update();
-    EXPECT_GT(presented, 100);
-    EXPECT_EQ(seeksDone, 5);
-    ExpectPoolHolds(pool);
-}
+
+} // namespace

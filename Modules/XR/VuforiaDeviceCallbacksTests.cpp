@@ -78,61 +78,62 @@ namespace
             RegisterVRIntegrationClass(kVuforiaIntegrationClass, nullptr);
         }
     };
+
+    TEST_F(VuforiaFixture, WithoutTheLoadedTableEveryCallbackFailsAndWritesNothing)
+    {
+        EXPECT_FALSE(LoadVuforiaPluginTable()); // no integration class is linked
+        float view[16] = {7};
+        float projection[16] = {7};
+        EXPECT_EQ(0, VuforiaGetCullingMatrices(view, projection));
+        EXPECT_EQ(7.0f, view[0]);
+        EXPECT_EQ(7.0f, projection[0]);
+        EXPECT_EQ(0, VuforiaCreateDistortionMeshes(2, 2));
+        float positions[8] = {};
+        EXPECT_EQ(0, VuforiaFillDistortionMesh(0, 2, 2, positions, positions, nullptr));
+        EXPECT_TRUE(g_VuforiaCalls.empty());
+    }
+
+    TEST_F(VuforiaFixture, TheLoadedWrapperAnswersCullingAndBuildsBothEyesMeshes)
+    {
+        static const VRIntegrationClass integration = {&LoadFakeWrapper, nullptr, nullptr};
+        RegisterVRIntegrationClass(kVuforiaIntegrationClass, &integration);
+        ASSERT_TRUE(LoadVuforiaPluginTable());
+
+        // The view becomes the correction times the view: 2 x identity plus x translation 1.
+        float view[16] = {};
+        for (int i = 0; i < 16; i += 5)
+            view[i] = 1.0f;
+        view[13] = 3.0f; // y translation 3
+        float projection[16] = {};
+        ASSERT_EQ(1, VuforiaGetCullingMatrices(view, projection));
+        EXPECT_EQ(15.0f, projection[15]);
+        EXPECT_EQ(2.0f, view[0]);
+        EXPECT_EQ(1.0f, view[12]);
+        EXPECT_EQ(6.0f, view[13]);
+
+        // Filling before the meshes exist succeeds and writes nothing.
+        float positions[8] = {-7, -7, -7, -7, -7, -7, -7, -7};
+        float texCoords[8] = {};
+        uint32_t indices[6] = {};
+        EXPECT_EQ(1, VuforiaFillDistortionMesh(0, 2, 2, positions, texCoords, indices));
+        EXPECT_EQ(-7.0f, positions[0]);
+
+        EXPECT_EQ(0, VuforiaCreateDistortionMeshes(0, 2)); // the plug-in refuses
+        ASSERT_EQ(1, VuforiaCreateDistortionMeshes(2, 2));
+        EXPECT_EQ(g_VuforiaCalls, (std::vector<std::string>{"prepare 0x2", "prepare 2x2", "set up", "fill", "close"}));
+        g_VuforiaCalls.clear();
+        ASSERT_EQ(1, VuforiaFillDistortionMesh(0, 2, 2, positions, texCoords, indices));
+        EXPECT_EQ((std::vector<float>{0, 0, 1, 0, 0, 1, 1, 1}), std::vector<float>(positions, positions + 8));
+        EXPECT_EQ((std::vector<float>(kTexCoords, kTexCoords + 8)), std::vector<float>(texCoords, texCoords + 8));
+        EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 2, 1, 3}), std::vector<uint32_t>(indices, indices + 6));
+        // Any eye but 0 reads the right eye's mesh.
+        ASSERT_EQ(1, VuforiaFillDistortionMesh(5, 2, 2, positions, texCoords, indices));
+        EXPECT_EQ(0.5f, positions[0]);
+        EXPECT_EQ(g_VuforiaCalls, (std::vector<std::string>{"after read", "after read"}));
+
+        VuforiaFreeDistortionMeshes();
+        EXPECT_EQ(nullptr, GetVuforiaPluginTable().meshes[0]);
+        EXPECT_EQ(nullptr, GetVuforiaPluginTable().meshes[1]);
+    }
+
 } // namespace
-
-TEST_F(VuforiaFixture, WithoutTheLoadedTableEveryCallbackFailsAndWritesNothing)
-{
-    EXPECT_FALSE(LoadVuforiaPluginTable()); // no integration class is linked
-    float view[16] = {7};
-    float projection[16] = {7};
-    EXPECT_EQ(0, VuforiaGetCullingMatrices(view, projection));
-    EXPECT_EQ(7.0f, view[0]);
-    EXPECT_EQ(7.0f, projection[0]);
-    EXPECT_EQ(0, VuforiaCreateDistortionMeshes(2, 2));
-    float positions[8] = {};
-    EXPECT_EQ(0, VuforiaFillDistortionMesh(0, 2, 2, positions, positions, nullptr));
-    EXPECT_TRUE(g_VuforiaCalls.empty());
-}
-
-TEST_F(VuforiaFixture, TheLoadedWrapperAnswersCullingAndBuildsBothEyesMeshes)
-{
-    static const VRIntegrationClass integration = {&LoadFakeWrapper, nullptr, nullptr};
-    RegisterVRIntegrationClass(kVuforiaIntegrationClass, &integration);
-    ASSERT_TRUE(LoadVuforiaPluginTable());
-
-    // The view becomes the correction times the view: 2 x identity plus x translation 1.
-    float view[16] = {};
-    for (int i = 0; i < 16; i += 5)
-        view[i] = 1.0f;
-    view[13] = 3.0f; // y translation 3
-    float projection[16] = {};
-    ASSERT_EQ(1, VuforiaGetCullingMatrices(view, projection));
-    EXPECT_EQ(15.0f, projection[15]);
-    EXPECT_EQ(2.0f, view[0]);
-    EXPECT_EQ(1.0f, view[12]);
-    EXPECT_EQ(6.0f, view[13]);
-
-    // Filling before the meshes exist succeeds and writes nothing.
-    float positions[8] = {-7, -7, -7, -7, -7, -7, -7, -7};
-    float texCoords[8] = {};
-    uint32_t indices[6] = {};
-    EXPECT_EQ(1, VuforiaFillDistortionMesh(0, 2, 2, positions, texCoords, indices));
-    EXPECT_EQ(-7.0f, positions[0]);
-
-    EXPECT_EQ(0, VuforiaCreateDistortionMeshes(0, 2)); // the plug-in refuses
-    ASSERT_EQ(1, VuforiaCreateDistortionMeshes(2, 2));
-    EXPECT_EQ(g_VuforiaCalls, (std::vector<std::string>{"prepare 0x2", "prepare 2x2", "set up", "fill", "close"}));
-    g_VuforiaCalls.clear();
-    ASSERT_EQ(1, VuforiaFillDistortionMesh(0, 2, 2, positions, texCoords, indices));
-    EXPECT_EQ((std::vector<float>{0, 0, 1, 0, 0, 1, 1, 1}), std::vector<float>(positions, positions + 8));
-    EXPECT_EQ((std::vector<float>(kTexCoords, kTexCoords + 8)), std::vector<float>(texCoords, texCoords + 8));
-    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 2, 1, 3}), std::vector<uint32_t>(indices, indices + 6));
-    // Any eye but 0 reads the right eye's mesh.
-    ASSERT_EQ(1, VuforiaFillDistortionMesh(5, 2, 2, positions, texCoords, indices));
-    EXPECT_EQ(0.5f, positions[0]);
-    EXPECT_EQ(g_VuforiaCalls, (std::vector<std::string>{"after read", "after read"}));
-
-    VuforiaFreeDistortionMeshes();
-    EXPECT_EQ(nullptr, GetVuforiaPluginTable().meshes[0]);
-    EXPECT_EQ(nullptr, GetVuforiaPluginTable().meshes[1]);
-}

@@ -105,117 +105,120 @@ namespace
         FencingRecorder m_Device;
         GfxDevice* m_Previous = nullptr;
     };
-} // namespace
 
-TEST_F(XREngineCallbacksTest, EachListRunsAtItsPoint)
-{
-    XREngineCallbacks& c = XREngineCallbacks::Get();
-    // Registered in the other order: every beforeEarlyUpdate entry still runs first.
-    c.earlyUpdate.Register(&XRListEarly);
-    c.beforeEarlyUpdate.Register(&XRBeforeEarly);
-    c.update.Register(&XRListUpdate);
-    c.fixedUpdate.Register(&XRListFixed);
-    c.frameStarted.Register(&XRListStarted);
-    c.frameComplete.Register(&XRListComplete);
-    c.framePostPresent.Register(&XRListPostPresent);
-    c.pauseChanged.Register(&XRListPaused);
-    RunStep("Initialization/XREarlyUpdate");
-    RunStep("EarlyUpdate/XRUpdate");
-    RunStep("FixedUpdate/XRFixedUpdate");
-    c.OnFrameStarted();
-    c.OnFrameComplete();
-    c.OnPostPresent();
-    GlobalCallbacks::Get().playerPauseChanged.Invoke(true);
-    EXPECT_EQ(g_XRCallbackOrder,
-              (std::vector<std::string>{"beforeEarlyUpdate", "earlyUpdate", "update", "fixedUpdate", "frameStarted",
-                                        "frameComplete", "framePostPresent", "paused"}));
-    // Without afterGpuFence entries the frame start touches no fence.
-    for (const std::string& call : g_XRCallbackOrder)
-        EXPECT_EQ(call.find("Fence"), std::string::npos) << call;
-}
-
-TEST_F(XREngineCallbacksTest, TheTenListsKeepTheirOrderOverThreeFrames)
-{
-    XREngineCallbacks& c = XREngineCallbacks::Get();
-    c.framePostPresent.Register(&XRListPostPresent);
-    c.frameComplete.Register(&XRListComplete);
-    c.frameStarted.Register(&XRListStarted);
-    c.fixedUpdate.Register(&XRListFixed);
-    c.update.Register(&XRListUpdate);
-    c.earlyUpdate.Register(&XRListEarly);
-    c.beforeEarlyUpdate.Register(&XRBeforeEarly);
-    c.pauseChanged.Register(&XRListPaused);
-    c.displayFocusChanged.Register(&XRListFocus);
-    const auto frame = [&c]
+    TEST_F(XREngineCallbacksTest, EachListRunsAtItsPoint)
     {
+        XREngineCallbacks& c = XREngineCallbacks::Get();
+        // Registered in the other order: every beforeEarlyUpdate entry still runs first.
+        c.earlyUpdate.Register(&XRListEarly);
+        c.beforeEarlyUpdate.Register(&XRBeforeEarly);
+        c.update.Register(&XRListUpdate);
+        c.fixedUpdate.Register(&XRListFixed);
+        c.frameStarted.Register(&XRListStarted);
+        c.frameComplete.Register(&XRListComplete);
+        c.framePostPresent.Register(&XRListPostPresent);
+        c.pauseChanged.Register(&XRListPaused);
         RunStep("Initialization/XREarlyUpdate");
         RunStep("EarlyUpdate/XRUpdate");
         RunStep("FixedUpdate/XRFixedUpdate");
         c.OnFrameStarted();
         c.OnFrameComplete();
         c.OnPostPresent();
-    };
-    // Device operations are noted by name only: the fence numbers are the device's.
-    const auto names = []
-    {
-        std::vector<std::string> out;
+        GlobalCallbacks::Get().playerPauseChanged.Invoke(true);
+        EXPECT_EQ(g_XRCallbackOrder,
+                  (std::vector<std::string>{"beforeEarlyUpdate", "earlyUpdate", "update", "fixedUpdate", "frameStarted",
+                                            "frameComplete", "framePostPresent", "paused"}));
+        // Without afterGpuFence entries the frame start touches no fence.
         for (const std::string& call : g_XRCallbackOrder)
-            out.push_back(call.substr(0, call.find('(')));
+            EXPECT_EQ(call.find("Fence"), std::string::npos) << call;
+    }
+
+    TEST_F(XREngineCallbacksTest, TheTenListsKeepTheirOrderOverThreeFrames)
+    {
+        XREngineCallbacks& c = XREngineCallbacks::Get();
+        c.framePostPresent.Register(&XRListPostPresent);
+        c.frameComplete.Register(&XRListComplete);
+        c.frameStarted.Register(&XRListStarted);
+        c.fixedUpdate.Register(&XRListFixed);
+        c.update.Register(&XRListUpdate);
+        c.earlyUpdate.Register(&XRListEarly);
+        c.beforeEarlyUpdate.Register(&XRBeforeEarly);
+        c.pauseChanged.Register(&XRListPaused);
+        c.displayFocusChanged.Register(&XRListFocus);
+        const auto frame = [&c]
+        {
+            RunStep("Initialization/XREarlyUpdate");
+            RunStep("EarlyUpdate/XRUpdate");
+            RunStep("FixedUpdate/XRFixedUpdate");
+            c.OnFrameStarted();
+            c.OnFrameComplete();
+            c.OnPostPresent();
+        };
+        // Device operations are noted by name only: the fence numbers are the device's.
+        const auto names = []
+        {
+            std::vector<std::string> out;
+            for (const std::string& call : g_XRCallbackOrder)
+                out.push_back(call.substr(0, call.find('(')));
+            g_XRCallbackOrder.clear();
+            return out;
+        };
+        const std::vector<std::string> plain = {"beforeEarlyUpdate", "earlyUpdate",   "update",          "fixedUpdate",
+                                                "frameStarted",      "frameComplete", "framePostPresent"};
+
+        frame();
+        EXPECT_EQ(names(), plain) << "frame 1";
+
+        GlobalCallbacks::Get().playerPauseChanged.Invoke(true);
+        c.displayFocusChanged.Invoke(true);
+        c.afterGpuFence.Register(&XRListAfterFence);
+        frame();
+        EXPECT_EQ(names(),
+                  (std::vector<std::string>{"paused", "focusLost", "beforeEarlyUpdate", "earlyUpdate", "update",
+                                            "fixedUpdate", "InsertCPUFence", "WaitOnCPUFence", "afterGpuFence",
+                                            "frameStarted", "frameComplete", "framePostPresent"}))
+            << "frame 2";
+
+        // Entries leave their lists and the rest keep their places.
+        GlobalCallbacks::Get().playerPauseChanged.Invoke(false);
+        c.displayFocusChanged.Invoke(false);
+        c.afterGpuFence.Unregister(&XRListAfterFence);
+        c.earlyUpdate.Unregister(&XRListEarly);
+        frame();
+        EXPECT_EQ(names(),
+                  (std::vector<std::string>{"running", "focusBack", "beforeEarlyUpdate", "update", "fixedUpdate",
+                                            "frameStarted", "frameComplete", "framePostPresent"}))
+            << "frame 3";
+    }
+
+    TEST_F(XREngineCallbacksTest, TheFrameStartWaitsForAFenceBeforeAfterGpuFenceRuns)
+    {
+        XREngineCallbacks& c = XREngineCallbacks::Get();
+        c.afterGpuFence.Register(&XRListAfterFence);
+        c.frameStarted.Register(&XRListStarted);
+        c.OnFrameStarted();
+        ASSERT_EQ(g_XRCallbackOrder.size(), 4u);
+        EXPECT_EQ(g_XRCallbackOrder[0].rfind("InsertCPUFence", 0), 0u) << g_XRCallbackOrder[0];
+        EXPECT_EQ(g_XRCallbackOrder[1].rfind("WaitOnCPUFence", 0), 0u) << g_XRCallbackOrder[1];
+        EXPECT_EQ(g_XRCallbackOrder[2], "afterGpuFence");
+        EXPECT_EQ(g_XRCallbackOrder[3], "frameStarted");
+
+        // A fence set earlier in the frame is the one waited for: no second one.
         g_XRCallbackOrder.clear();
-        return out;
-    };
-    const std::vector<std::string> plain = {"beforeEarlyUpdate", "earlyUpdate",   "update",          "fixedUpdate",
-                                            "frameStarted",      "frameComplete", "framePostPresent"};
+        c.InsertGpuFence();
+        m_Device.ClearLog();
+        c.OnFrameStarted();
+        ASSERT_EQ(g_XRCallbackOrder.size(), 3u);
+        EXPECT_EQ(g_XRCallbackOrder[0], "WaitOnCPUFence(fence=2)");
+    }
 
-    frame();
-    EXPECT_EQ(names(), plain) << "frame 1";
+    TEST_F(XREngineCallbacksTest, DestroyTakesItsStepsOut)
+    {
+        XREngineCallbacks::Get();
+        EXPECT_NE(PlayerLoop::GetStepFunction(PlayerLoop::FindStep("EarlyUpdate/XRUpdate")), nullptr);
+        XREngineCallbacks::Destroy();
+        for (const char* step : {"Initialization/XREarlyUpdate", "EarlyUpdate/XRUpdate", "FixedUpdate/XRFixedUpdate"})
+            EXPECT_EQ(PlayerLoop::GetStepFunction(PlayerLoop::FindStep(step)), nullptr) << step;
+    }
 
-    GlobalCallbacks::Get().playerPauseChanged.Invoke(true);
-    c.displayFocusChanged.Invoke(true);
-    c.afterGpuFence.Register(&XRListAfterFence);
-    frame();
-    EXPECT_EQ(names(), (std::vector<std::string>{"paused", "focusLost", "beforeEarlyUpdate", "earlyUpdate", "update",
-                                                 "fixedUpdate", "InsertCPUFence", "WaitOnCPUFence", "afterGpuFence",
-                                                 "frameStarted", "frameComplete", "framePostPresent"}))
-        << "frame 2";
-
-    // Entries leave their lists and the rest keep their places.
-    GlobalCallbacks::Get().playerPauseChanged.Invoke(false);
-    c.displayFocusChanged.Invoke(false);
-    c.afterGpuFence.Unregister(&XRListAfterFence);
-    c.earlyUpdate.Unregister(&XRListEarly);
-    frame();
-    EXPECT_EQ(names(), (std::vector<std::string>{"running", "focusBack", "beforeEarlyUpdate", "update", "fixedUpdate",
-                                                 "frameStarted", "frameComplete", "framePostPresent"}))
-        << "frame 3";
-}
-
-TEST_F(XREngineCallbacksTest, TheFrameStartWaitsForAFenceBeforeAfterGpuFenceRuns)
-{
-    XREngineCallbacks& c = XREngineCallbacks::Get();
-    c.afterGpuFence.Register(&XRListAfterFence);
-    c.frameStarted.Register(&XRListStarted);
-    c.OnFrameStarted();
-    ASSERT_EQ(g_XRCallbackOrder.size(), 4u);
-    EXPECT_EQ(g_XRCallbackOrder[0].rfind("InsertCPUFence", 0), 0u) << g_XRCallbackOrder[0];
-    EXPECT_EQ(g_XRCallbackOrder[1].rfind("WaitOnCPUFence", 0), 0u) << g_XRCallbackOrder[1];
-    EXPECT_EQ(g_XRCallbackOrder[2], "afterGpuFence");
-    EXPECT_EQ(g_XRCallbackOrder[3], "frameStarted");
-
-    // A fence set earlier in the frame is the one waited for: no second one.
-    g_XRCallbackOrder.clear();
-    c.InsertGpuFence();
-    m_Device.ClearLog();
-    c.OnFrameStarted();
-    ASSERT_EQ(g_XRCallbackOrder.size(), 3u);
-    EXPECT_EQ(g_XRCallbackOrder[0], "WaitOnCPUFence(fence=2)");
-}
-
-TEST_F(XREngineCallbacksTest, DestroyTakesItsStepsOut)
-{
-    XREngineCallbacks::Get();
-    EXPECT_NE(PlayerLoop::GetStepFunction(PlayerLoop::FindStep("EarlyUpdate/XRUpdate")), nullptr);
-    XREngineCallbacks::Destroy();
-    for (const char* step : {"Initialization/XREarlyUpdate", "EarlyUpdate/XRUpdate", "FixedUpdate/XRFixedUpdate"})
-        EXPECT_EQ(PlayerLoop::GetStepFunction(PlayerLoop::FindStep(step)), nullptr) << step;
-}
+} // namespace

@@ -65,85 +65,86 @@ namespace
         ScopedService<SplashSequenceService> m_InstalledSplash{&m_Splash};
         bool m_Destroyed = false;
     };
-} // namespace
 
-TEST_F(FirstSceneLoadTest, NoPlayerLoopPassUntilTheOperationIsDoneAndThatFrameRunsIt)
-{
-    iphone::FirstSceneLoad load;
-    s_Current->Retain(); // the loading thread's reference
-    load.Start(s_Current);
-    EXPECT_FALSE(s_Current->allow);
+    TEST_F(FirstSceneLoadTest, NoPlayerLoopPassUntilTheOperationIsDoneAndThatFrameRunsIt)
+    {
+        iphone::FirstSceneLoad load;
+        s_Current->Retain(); // the loading thread's reference
+        load.Start(s_Current);
+        EXPECT_FALSE(s_Current->allow);
 
-    // Logo phase: preloading advances, activation stays held back, no player loop.
-    for (int frame = 0; frame < 3; ++frame)
-        EXPECT_EQ(iphone::FirstSceneLoad::kLoadingFrame, load.Advance(&UpdatePreloading));
-    EXPECT_FALSE(s_Current->IsDone());
-    EXPECT_FALSE(load.IsLoaded());
+        // Logo phase: preloading advances, activation stays held back, no player loop.
+        for (int frame = 0; frame < 3; ++frame)
+            EXPECT_EQ(iphone::FirstSceneLoad::kLoadingFrame, load.Advance(&UpdatePreloading));
+        EXPECT_FALSE(s_Current->IsDone());
+        EXPECT_FALSE(load.IsLoaded());
 
-    s_PastFirstPhase = true;
-    s_Events.clear();
-    EXPECT_EQ(iphone::FirstSceneLoad::kRunPlayerLoop, load.Advance(&UpdatePreloading));
-    EXPECT_EQ((std::vector<std::string>{"allow", "freeze", "update", "unfreeze"}), s_Events);
-    EXPECT_TRUE(load.IsLoaded());
-    EXPECT_EQ(nullptr, load.GetPendingOperation());
-    // The shell's reference is gone; the loading thread's one keeps the object alive.
-    EXPECT_EQ(1, s_Current->GetRefCount());
-    EXPECT_FALSE(m_Destroyed);
-    s_Current->Release();
-    EXPECT_TRUE(m_Destroyed);
+        s_PastFirstPhase = true;
+        s_Events.clear();
+        EXPECT_EQ(iphone::FirstSceneLoad::kRunPlayerLoop, load.Advance(&UpdatePreloading));
+        EXPECT_EQ((std::vector<std::string>{"allow", "freeze", "update", "unfreeze"}), s_Events);
+        EXPECT_TRUE(load.IsLoaded());
+        EXPECT_EQ(nullptr, load.GetPendingOperation());
+        // The shell's reference is gone; the loading thread's one keeps the object alive.
+        EXPECT_EQ(1, s_Current->GetRefCount());
+        EXPECT_FALSE(m_Destroyed);
+        s_Current->Release();
+        EXPECT_TRUE(m_Destroyed);
 
-    s_Current = nullptr;
-    s_Events.clear();
-    EXPECT_EQ(iphone::FirstSceneLoad::kRunPlayerLoop, load.Advance(&UpdatePreloading));
-    EXPECT_TRUE(s_Events.empty()) << "no preloading once the scene is loaded";
-}
+        s_Current = nullptr;
+        s_Events.clear();
+        EXPECT_EQ(iphone::FirstSceneLoad::kRunPlayerLoop, load.Advance(&UpdatePreloading));
+        EXPECT_TRUE(s_Events.empty()) << "no preloading once the scene is loaded";
+    }
 
-TEST_F(FirstSceneLoadTest, SlowLoadFreezesTheSplashClockOnceAndKeepsRenderingLoadingFrames)
-{
-    iphone::FirstSceneLoad load;
-    s_Current->finishWhenAllowed = false;
-    s_PastFirstPhase = true;
-    load.Start(s_Current);
-    for (int frame = 0; frame < 4; ++frame)
-        EXPECT_EQ(iphone::FirstSceneLoad::kLoadingFrame, load.Advance(&UpdatePreloading));
-    EXPECT_EQ((std::vector<std::string>{"holdBack", "allow", "freeze", "update", "update", "update", "update"}),
-              s_Events);
-    s_Current->SetStatus(PreloadManagerOperation::kDone);
-    EXPECT_EQ(iphone::FirstSceneLoad::kRunPlayerLoop, load.Advance(nullptr));
-    EXPECT_EQ("unfreeze", s_Events.back());
-    EXPECT_TRUE(m_Destroyed) << "the last reference was the shell's";
-}
-
-TEST_F(FirstSceneLoadTest, AbandonReleasesThePendingOperationAndUnfreezesTheClock)
-{
+    TEST_F(FirstSceneLoadTest, SlowLoadFreezesTheSplashClockOnceAndKeepsRenderingLoadingFrames)
     {
         iphone::FirstSceneLoad load;
         s_Current->finishWhenAllowed = false;
         s_PastFirstPhase = true;
         load.Start(s_Current);
-        load.Advance(&UpdatePreloading);
-        load.Abandon();
-        EXPECT_TRUE(m_Destroyed);
+        for (int frame = 0; frame < 4; ++frame)
+            EXPECT_EQ(iphone::FirstSceneLoad::kLoadingFrame, load.Advance(&UpdatePreloading));
+        EXPECT_EQ((std::vector<std::string>{"holdBack", "allow", "freeze", "update", "update", "update", "update"}),
+                  s_Events);
+        s_Current->SetStatus(PreloadManagerOperation::kDone);
+        EXPECT_EQ(iphone::FirstSceneLoad::kRunPlayerLoop, load.Advance(nullptr));
         EXPECT_EQ("unfreeze", s_Events.back());
-        EXPECT_EQ(iphone::FirstSceneLoad::kLoadingFrame, load.Advance(&UpdatePreloading));
-        load.Abandon(); // repeatable; the destructor does it again
+        EXPECT_TRUE(m_Destroyed) << "the last reference was the shell's";
     }
-}
 
-TEST_F(FirstSceneLoadTest, WithoutAnOperationOrSplashSequenceTheSceneCountsAsLoaded)
-{
-    SplashSequenceService::Set(nullptr);
-    EXPECT_TRUE(iphone::SplashSequencePastFirstPhase());
-    EXPECT_TRUE(iphone::SplashSequenceFinished());
+    TEST_F(FirstSceneLoadTest, AbandonReleasesThePendingOperationAndUnfreezesTheClock)
+    {
+        {
+            iphone::FirstSceneLoad load;
+            s_Current->finishWhenAllowed = false;
+            s_PastFirstPhase = true;
+            load.Start(s_Current);
+            load.Advance(&UpdatePreloading);
+            load.Abandon();
+            EXPECT_TRUE(m_Destroyed);
+            EXPECT_EQ("unfreeze", s_Events.back());
+            EXPECT_EQ(iphone::FirstSceneLoad::kLoadingFrame, load.Advance(&UpdatePreloading));
+            load.Abandon(); // repeatable; the destructor does it again
+        }
+    }
 
-    iphone::FirstSceneLoad viaVR;
-    viaVR.Start(nullptr);
-    EXPECT_TRUE(viaVR.IsLoaded());
+    TEST_F(FirstSceneLoadTest, WithoutAnOperationOrSplashSequenceTheSceneCountsAsLoaded)
+    {
+        SplashSequenceService::Set(nullptr);
+        EXPECT_TRUE(iphone::SplashSequencePastFirstPhase());
+        EXPECT_TRUE(iphone::SplashSequenceFinished());
 
-    // No splash sequence yet: the first frame after start allows activation and, the
-    // load being done, runs the player loop.
-    iphone::FirstSceneLoad load;
-    load.Start(s_Current);
-    EXPECT_EQ(iphone::FirstSceneLoad::kRunPlayerLoop, load.Advance(&UpdatePreloading));
-    EXPECT_TRUE(m_Destroyed);
-}
+        iphone::FirstSceneLoad viaVR;
+        viaVR.Start(nullptr);
+        EXPECT_TRUE(viaVR.IsLoaded());
+
+        // No splash sequence yet: the first frame after start allows activation and, the
+        // load being done, runs the player loop.
+        iphone::FirstSceneLoad load;
+        load.Start(s_Current);
+        EXPECT_EQ(iphone::FirstSceneLoad::kRunPlayerLoop, load.Advance(&UpdatePreloading));
+        EXPECT_TRUE(m_Destroyed);
+    }
+
+} // namespace

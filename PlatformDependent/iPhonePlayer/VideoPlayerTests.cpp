@@ -110,124 +110,121 @@ namespace
         bool refuse = false;
         bool unreadable = false;
     };
-} // namespace
 
-TEST(VideoPlayerAspect, FillsExactlyWhenTheAspectsAgreeWithinRounding)
-{
-    struct Case
+    TEST(VideoPlayerAspect, FillsExactlyWhenTheAspectsAgreeWithinRounding)
     {
-        double sw, sh;
-        bool fill;
-    };
-    const Case cases[] = {
-        {2208, 1242, true},
-        {1334, 750, true},  // 1919.04 x 1079.46 round up to the video's own size
-        {1024, 768, false}, // 2560 x 1440
-        {1080, 1920, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(iphone::VideoPlayer::CheckScalingModeAspectFill({1920, 1080}, {c.sw, c.sh}), c.fill)
-            << c.sw << "x" << c.sh;
-}
+        struct Case
+        {
+            double sw, sh;
+            bool fill;
+        };
+        const Case cases[] = {
+            {2208, 1242, true},
+            {1334, 750, true},  // 1919.04 x 1079.46 round up to the video's own size
+            {1024, 768, false}, // 2560 x 1440
+            {1080, 1920, false},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(iphone::VideoPlayer::CheckScalingModeAspectFill({1920, 1080}, {c.sw, c.sh}), c.fill)
+                << c.sw << "x" << c.sh;
+    }
 
-TEST(VideoPlayerTexture, OnlyFilesAndFileUrlsPlayToATexture)
-{
-    EXPECT_TRUE(iphone::VideoPlayer::CanPlayToTexture("/bundle/Data/Raw/a.mp4"));
-    EXPECT_TRUE(iphone::VideoPlayer::CanPlayToTexture("file:///bundle/a.mp4"));
-    EXPECT_FALSE(iphone::VideoPlayer::CanPlayToTexture("https://localhost/a.mp4"));
-}
+    TEST(VideoPlayerTexture, OnlyFilesAndFileUrlsPlayToATexture)
+    {
+        EXPECT_TRUE(iphone::VideoPlayer::CanPlayToTexture("/bundle/Data/Raw/a.mp4"));
+        EXPECT_TRUE(iphone::VideoPlayer::CanPlayToTexture("file:///bundle/a.mp4"));
+        EXPECT_FALSE(iphone::VideoPlayer::CanPlayToTexture("https://localhost/a.mp4"));
+    }
 
-TEST_F(VideoPlayerFixture, IsReadyOnceTheItemAndTheMovieAreAndPlaysItsOwnSound)
-{
-    iphone::VideoPlayer player(Factory());
-    player.setDelegate(&recorder);
-    ASSERT_TRUE(player.loadVideo("/movies/a.mp4"));
-    EXPECT_FALSE(player.readyToPlay());
-    EXPECT_EQ(player.durationSeconds(), 0.0f);
-    EXPECT_FALSE(player.playVideoPlayer());
-    player.Update();
-    EXPECT_TRUE(recorder.events.empty());
-    playback.ready = true;
-    player.Update();
-    ASSERT_EQ(recorder.events, std::vector<std::string>{"ready"});
-    EXPECT_EQ(player.videoSize().width, 1920.0);
-    EXPECT_EQ(player.durationSeconds(), 2.0f);
-    ASSERT_EQ(playback.outputs.size(), 1u);
-    EXPECT_EQ(playback.outputs[0].output, Video::TrackOutput::kDirect);
-    EXPECT_EQ(playback.outputs[0].volume, 1.0f);
-    EXPECT_FALSE(playback.loop);
-    EXPECT_TRUE(player.playVideoPlayer());
-    EXPECT_TRUE(player.isPlaying());
-    EXPECT_TRUE(player.setAudioVolume(0.5f));
-    EXPECT_EQ(playback.outputs.back().volume, 0.5f);
-}
+    TEST_F(VideoPlayerFixture, IsReadyOnceTheItemAndTheMovieAreAndPlaysItsOwnSound)
+    {
+        iphone::VideoPlayer player(Factory());
+        player.setDelegate(&recorder);
+        ASSERT_TRUE(player.loadVideo("/movies/a.mp4"));
+        EXPECT_FALSE(player.readyToPlay());
+        EXPECT_EQ(player.durationSeconds(), 0.0f);
+        EXPECT_FALSE(player.playVideoPlayer());
+        player.Update();
+        EXPECT_TRUE(recorder.events.empty());
+        playback.ready = true;
+        player.Update();
+        ASSERT_EQ(recorder.events, std::vector<std::string>{"ready"});
+        EXPECT_EQ(player.videoSize().width, 1920.0);
+        EXPECT_EQ(player.durationSeconds(), 2.0f);
+        ASSERT_EQ(playback.outputs.size(), 1u);
+        EXPECT_EQ(playback.outputs[0].output, Video::TrackOutput::kDirect);
+        EXPECT_EQ(playback.outputs[0].volume, 1.0f);
+        EXPECT_FALSE(playback.loop);
+        EXPECT_TRUE(player.playVideoPlayer());
+        EXPECT_TRUE(player.isPlaying());
+        EXPECT_TRUE(player.setAudioVolume(0.5f));
+        EXPECT_EQ(playback.outputs.back().volume, 0.5f);
+    }
 
-TEST_F(VideoPlayerFixture, SeeksInWholeSecondsAndRewindsToZero)
-{
-    iphone::VideoPlayer player(Factory());
-    LoadReady(player);
-    player.seekTo(1.75f);
-    player.rewind();
-    EXPECT_EQ(playback.seeks, (std::vector<double>{1.0, 0.0}));
-}
+    TEST_F(VideoPlayerFixture, SeeksInWholeSecondsAndRewindsToZero)
+    {
+        iphone::VideoPlayer player(Factory());
+        LoadReady(player);
+        player.seekTo(1.75f);
+        player.rewind();
+        EXPECT_EQ(playback.seeks, (std::vector<double>{1.0, 0.0}));
+    }
 
-TEST_F(VideoPlayerFixture, ResumesAPausedPlayerAtItsOwnTime)
-{
-    iphone::VideoPlayer player(Factory());
-    LoadReady(player);
-    ASSERT_TRUE(player.playVideoPlayer());
-    playback.time = 0.5;
-    player.pause();
-    EXPECT_FALSE(player.isPlaying());
-    player.resume();
-    EXPECT_TRUE(player.isPlaying());
-    EXPECT_EQ(playback.seeks, std::vector<double>{0.5});
-    // A playing player is not resumed again.
-    player.resume();
-    EXPECT_EQ(playback.seeks.size(), 1u);
-}
+    TEST_F(VideoPlayerFixture, ResumesAPausedPlayerAtItsOwnTime)
+    {
+        iphone::VideoPlayer player(Factory());
+        LoadReady(player);
+        ASSERT_TRUE(player.playVideoPlayer());
+        playback.time = 0.5;
+        player.pause();
+        EXPECT_FALSE(player.isPlaying());
+        player.resume();
+        EXPECT_TRUE(player.isPlaying());
+        EXPECT_EQ(playback.seeks, std::vector<double>{0.5});
+        // A playing player is not resumed again.
+        player.resume();
+        EXPECT_EQ(playback.seeks.size(), 1u);
+    }
 
-TEST_F(VideoPlayerFixture, ReportsFailuresToTheDelegate)
-{
-    iphone::VideoPlayer player(Factory());
-    player.setDelegate(&recorder);
-    EXPECT_FALSE(player.loadVideo(""));
-    refuse = true;
-    EXPECT_TRUE(player.loadVideo("/movies/a.ogv"));
-    EXPECT_EQ(recorder.events, std::vector<std::string>{"error Item cannot be played"});
-    refuse = false;
-    unreadable = true;
-    EXPECT_TRUE(player.loadVideo("/movies/gone.mp4"));
-    EXPECT_EQ(recorder.events.back(), "error Cannot read movie /movies/gone.mp4");
-    unreadable = false;
-    recorder.events.clear();
-    LoadReady(player, "https://localhost/a.mp4");
-    EXPECT_FALSE(player.playToTexture());
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"ready", "error non-file url. no video to texture."}));
-    EXPECT_EQ(player.curFrameTexture(), 0);
-    playback.callbacks.error(playback.callbacks.userData, "Cannot read movie");
-    EXPECT_EQ(recorder.events.back(), "error Cannot read movie");
-    playback.callbacks.reachedEnd(playback.callbacks.userData);
-    EXPECT_EQ(recorder.events.back(), "end");
-}
+    TEST_F(VideoPlayerFixture, ReportsFailuresToTheDelegate)
+    {
+        iphone::VideoPlayer player(Factory());
+        player.setDelegate(&recorder);
+        EXPECT_FALSE(player.loadVideo(""));
+        refuse = true;
+        EXPECT_TRUE(player.loadVideo("/movies/a.ogv"));
+        EXPECT_EQ(recorder.events, std::vector<std::string>{"error Item cannot be played"});
+        refuse = false;
+        unreadable = true;
+        EXPECT_TRUE(player.loadVideo("/movies/gone.mp4"));
+        EXPECT_EQ(recorder.events.back(), "error Cannot read movie /movies/gone.mp4");
+        unreadable = false;
+        recorder.events.clear();
+        LoadReady(player, "https://localhost/a.mp4");
+        EXPECT_FALSE(player.playToTexture());
+        EXPECT_EQ(recorder.events, (std::vector<std::string>{"ready", "error non-file url. no video to texture."}));
+        EXPECT_EQ(player.curFrameTexture(), 0);
+        playback.callbacks.error(playback.callbacks.userData, "Cannot read movie");
+        EXPECT_EQ(recorder.events.back(), "error Cannot read movie");
+        playback.callbacks.reachedEnd(playback.callbacks.userData);
+        EXPECT_EQ(recorder.events.back(), "end");
+    }
 
-TEST_F(VideoPlayerFixture, UnloadingReleasesThePlaybackAndForgetsTheMovie)
-{
-    iphone::VideoPlayer player(Factory());
-    LoadReady(player);
-    iphone::VideoPlayerView view;
-    ASSERT_TRUE(player.playToView(&view));
-    EXPECT_EQ(view.player(), &player);
-    player.unloadPlayer();
-    EXPECT_EQ(released, std::vector<Video::VideoPlayback*>{&playback});
-    EXPECT_EQ(view.player(), nullptr);
-    EXPECT_FALSE(player.readyToPlay());
-    EXPECT_EQ(player.videoSize().width, 0.0);
-    EXPECT_EQ(player.player(), nullptr);
-}
+    TEST_F(VideoPlayerFixture, UnloadingReleasesThePlaybackAndForgetsTheMovie)
+    {
+        iphone::VideoPlayer player(Factory());
+        LoadReady(player);
+        iphone::VideoPlayerView view;
+        ASSERT_TRUE(player.playToView(&view));
+        EXPECT_EQ(view.player(), &player);
+        player.unloadPlayer();
+        EXPECT_EQ(released, std::vector<Video::VideoPlayback*>{&playback});
+        EXPECT_EQ(view.player(), nullptr);
+        EXPECT_FALSE(player.readyToPlay());
+        EXPECT_EQ(player.videoSize().width, 0.0);
+        EXPECT_EQ(player.player(), nullptr);
+    }
 
-namespace
-{
     struct VideoPlayerTextureTest : glestest::TextureDeviceTest
     {
         FakePlayback playback;
@@ -242,44 +239,45 @@ namespace
                     [](Video::VideoPlayback*) {}};
         }
     };
+
+    TEST_F(VideoPlayerTextureTest, ConvertsOneFramePerAdvanceOfTheClock)
+    {
+        iphone::VideoPlayer player(Factory());
+        ASSERT_TRUE(player.loadVideo("/movies/a.mp4"));
+        EXPECT_EQ(player.curFrameTexture(), 0);
+        playback.ready = true;
+        player.Update();
+        ASSERT_TRUE(player.playToTexture());
+        // The clock has not moved from where the player last looked (zero): no frame yet.
+        EXPECT_EQ(player.curFrameTexture(), 0);
+        EXPECT_EQ(playback.updates, 0);
+        playback.time = 0.05;
+        const intptr_t first = player.curFrameTexture();
+        ASSERT_NE(first, 0);
+        EXPECT_EQ(playback.updates, 1);
+        // The same player time again: the same texture, nothing read.
+        EXPECT_EQ(player.curFrameTexture(), first);
+        EXPECT_EQ(playback.updates, 1);
+        playback.time = 0.1;
+        EXPECT_EQ(player.curFrameTexture(), first);
+        EXPECT_EQ(playback.updates, 2);
+        EXPECT_EQ(playback.shownFrame, 3);
+        EXPECT_EQ(player.videoSize().width, 1920.0);
+
+        // After an audio-route change a paused player whose frames are still asked for plays on.
+        player.pause();
+        player.audioRouteChanged();
+        EXPECT_TRUE(iphone::VideoPlayer::AudioRouteChanged());
+        player.curFrameTexture();
+        EXPECT_TRUE(playback.playing);
+
+        // Out of frames at the end: the texture goes and none is handed out.
+        playback.playing = false;
+        playback.time = 2.5;
+        playback.callbacks.reachedEnd(playback.callbacks.userData);
+        EXPECT_EQ(player.curFrameTexture(), 0);
+        EXPECT_EQ(player.curFrameTexture(), 0);
+        player.unloadPlayer();
+    }
+
 } // namespace
-
-TEST_F(VideoPlayerTextureTest, ConvertsOneFramePerAdvanceOfTheClock)
-{
-    iphone::VideoPlayer player(Factory());
-    ASSERT_TRUE(player.loadVideo("/movies/a.mp4"));
-    EXPECT_EQ(player.curFrameTexture(), 0);
-    playback.ready = true;
-    player.Update();
-    ASSERT_TRUE(player.playToTexture());
-    // The clock has not moved from where the player last looked (zero): no frame yet.
-    EXPECT_EQ(player.curFrameTexture(), 0);
-    EXPECT_EQ(playback.updates, 0);
-    playback.time = 0.05;
-    const intptr_t first = player.curFrameTexture();
-    ASSERT_NE(first, 0);
-    EXPECT_EQ(playback.updates, 1);
-    // The same player time again: the same texture, nothing read.
-    EXPECT_EQ(player.curFrameTexture(), first);
-    EXPECT_EQ(playback.updates, 1);
-    playback.time = 0.1;
-    EXPECT_EQ(player.curFrameTexture(), first);
-    EXPECT_EQ(playback.updates, 2);
-    EXPECT_EQ(playback.shownFrame, 3);
-    EXPECT_EQ(player.videoSize().width, 1920.0);
-
-    // After an audio-route change a paused player whose frames are still asked for plays on.
-    player.pause();
-    player.audioRouteChanged();
-    EXPECT_TRUE(iphone::VideoPlayer::AudioRouteChanged());
-    player.curFrameTexture();
-    EXPECT_TRUE(playback.playing);
-
-    // Out of frames at the end: the texture goes and none is handed out.
-    playback.playing = false;
-    playback.time = 2.5;
-    playback.callbacks.reachedEnd(playback.callbacks.userData);
-    EXPECT_EQ(player.curFrameTexture(), 0);
-    EXPECT_EQ(player.curFrameTexture(), 0);
-    player.unloadPlayer();
-}

@@ -107,154 +107,155 @@ namespace
     };
 
     constexpr hk::TouchPhase B = hk::TouchPhase::Began, M = hk::TouchPhase::Moved, E = hk::TouchPhase::Ended;
-} // namespace
 
-TEST_F(InputBackendTest, PhasesPositionsAndDeltasAcrossFrames)
-{
-    Inject(1, B, 100, 50);
-    Inject(1, M, 110, 60);
-    Inject(1, M, 120, 70);
-    iphone::FinishInputFrame();
-    ASSERT_EQ(GetTouchCount(), 1);
-    Touch t = FrameTouch();
-    EXPECT_EQ(t.fingerId, 0);
-    EXPECT_EQ(t.phase, kTouchPhaseBegan); // movement before the frame stays in "began"
-    EXPECT_FLOAT_EQ(t.position[0], 240);  // 120 / 400 * 800
-    EXPECT_FLOAT_EQ(t.position[1], 460);  // (1 - 70 / 300) * 600: origin bottom left
-    EXPECT_FLOAT_EQ(t.rawPosition[0], 120);
-    EXPECT_FLOAT_EQ(t.rawPosition[1], 70);
-    EXPECT_FLOAT_EQ(t.deltaPosition[0], 40);
-    EXPECT_FLOAT_EQ(t.deltaPosition[1], -40);
-    EXPECT_GT(t.deltaTime, 0.0f);
-
-    iphone::FinishInputFrame(); // no events: stationary
-    t = FrameTouch();
-    EXPECT_EQ(t.phase, kTouchPhaseStationary);
-    EXPECT_FLOAT_EQ(t.deltaPosition[0], 0);
-
-    Inject(1, M, 130, 70);
-    Inject(1, M, 140, 70);
-    iphone::FinishInputFrame();
-    t = FrameTouch();
-    EXPECT_EQ(t.phase, kTouchPhaseMoved);
-    EXPECT_FLOAT_EQ(t.deltaPosition[0], 40); // sum of both moves
-
-    Inject(1, E, 140, 70);
-    iphone::FinishInputFrame();
-    EXPECT_EQ(FrameTouch().phase, kTouchPhaseEnded);
-    iphone::FinishInputFrame();
-    EXPECT_EQ(GetTouchCount(), 0);
-    Touch untouched;
-    untouched.fingerId = 99;
-    EXPECT_FALSE(iphone::GetTouch(0, untouched));
-    EXPECT_EQ(untouched.fingerId, 99);
-}
-
-TEST_F(InputBackendTest, BeganAndEndedInOneFrameIsReportedOverTwo)
-{
-    Inject(1, B, 10, 10);
-    Inject(1, E, 10, 10);
-    iphone::FinishInputFrame();
-    EXPECT_EQ(FrameTouch().phase, kTouchPhaseBegan);
-    iphone::FinishInputFrame();
-    Touch t = FrameTouch();
-    EXPECT_EQ(t.phase, kTouchPhaseEnded);
-    EXPECT_FLOAT_EQ(t.deltaPosition[0], 0);
-    iphone::FinishInputFrame();
-    EXPECT_EQ(GetTouchCount(), 0);
-}
-
-TEST_F(InputBackendTest, DoubleTapAndFingerIdReuse)
-{
-    Inject(1, B, 100, 100);
-    iphone::FinishInputFrame();
-    Inject(1, E, 100, 100);
-    iphone::FinishInputFrame();
-    iphone::FinishInputFrame();
-    Inject(1, B, 105, 100);
-    iphone::FinishInputFrame();
-    Touch t = FrameTouch();
-    EXPECT_EQ(t.tapCount, 2);
-    EXPECT_EQ(t.fingerId, 0);
-
-    Inject(2, B, 200, 200);
-    iphone::FinishInputFrame();
-    ASSERT_EQ(GetTouchCount(), 2);
-    EXPECT_EQ(FrameTouch(1).fingerId, 1);
-    EXPECT_EQ(iphone::GetActiveTouchCount(), 2);
-    Inject(1, E, 105, 100);
-    iphone::FinishInputFrame();
-    iphone::FinishInputFrame();
-    Inject(3, B, 50, 50); // slot 0 is free again
-    iphone::FinishInputFrame();
-    ASSERT_EQ(GetTouchCount(), 2);
-    EXPECT_EQ(FrameTouch(0).fingerId, 0);
-    EXPECT_EQ(FrameTouch(0).phase, kTouchPhaseBegan);
-}
-
-TEST_F(InputBackendTest, IgnoredViewNeverReachesTheSlots)
-{
-    iphone::SetViewTouchMode(m_View.get(), 0);
-    Inject(1, B, 10, 10);
-    iphone::FinishInputFrame();
-    EXPECT_EQ(GetTouchCount(), 0);
-    iphone::SetViewTouchMode(m_View.get(), 2);
-}
-
-TEST_F(InputBackendTest, AccelerationEventsOfOneInputFrame)
-{
-    for (int i = 0; i < 121; ++i)
-        iphone::AddAccelerationEvent(float(i), 0, -1, 1.0 + i * 0.01);
-    std::vector<iphone::AccelerationEvent> events = iphone::GetAccelerationEvents();
-    ASSERT_EQ(events.size(), 120u);
-    EXPECT_NEAR(events[1].deltaTime, 0.01f, 1e-5);
-    float a[3];
-    iphone::GetAcceleration(a);
-    EXPECT_EQ(a[0], 120.0f); // the 121st sample is not queued but is the last acceleration
-    iphone::FinishInputFrame();
-    iphone::AddAccelerationEvent(1, 2, 3, 2.5);
-    events = iphone::GetAccelerationEvents();
-    ASSERT_EQ(events.size(), 1u);                                     // a new input frame starts a new list
-    EXPECT_NEAR(events[0].deltaTime, 2.5 - (1.0 + 120 * 0.01), 1e-5); // real delta after a clear
-}
-
-TEST_F(InputBackendTest, WithoutLegacyInputTouchesBecomeGuiMouseEvents)
-{
-    m_Shell.legacyInputDisabled = true;
-    iphone::InitInput();
-    GetInputEventQueue().Clear();
-    Inject(1, B, 100, 50);
-    Inject(1, M, 120, 70);
-    iphone::FinishInputFrame();
-    EXPECT_EQ(GetTouchCount(), 0);
-    InputEventQueue& q = GetInputEventQueue();
-    ASSERT_EQ(q.Count(), 2);
-    EXPECT_EQ(q.At(0).type, InputEvent::kMouseDown);
-    EXPECT_EQ(q.At(0).clickCount, 1);
-    EXPECT_FLOAT_EQ(q.At(0).mousePosition[0], 200); // pixels
-    EXPECT_FLOAT_EQ(q.At(0).mousePosition[1], 100); // origin top left again
-    EXPECT_EQ(q.At(1).type, InputEvent::kMouseDrag);
-    q.Clear();
-    m_Shell.legacyInputDisabled = false;
-    iphone::InitInput();
-}
-
-TEST_F(InputBackendTest, PressureSupportFromForceTouchOrStylus)
-{
-    struct Case
+    TEST_F(InputBackendTest, PhasesPositionsAndDeltasAcrossFrames)
     {
-        bool force, stylus, pressure;
-    };
-    const Case cases[] = {{false, false, false}, {true, false, true}, {false, true, true}, {true, true, true}};
-    for (const Case& c : cases)
-    {
-        m_Shell.forceTouch = c.force;
-        m_Shell.stylus = c.stylus;
-        EXPECT_EQ(iphone::IsForceTouchAvailable(), c.force);
-        EXPECT_EQ(iphone::IsStylusSupported(), c.stylus);
-        EXPECT_EQ(iphone::IsTouchPressureSupported(), c.pressure);
+        Inject(1, B, 100, 50);
+        Inject(1, M, 110, 60);
+        Inject(1, M, 120, 70);
+        iphone::FinishInputFrame();
+        ASSERT_EQ(GetTouchCount(), 1);
+        Touch t = FrameTouch();
+        EXPECT_EQ(t.fingerId, 0);
+        EXPECT_EQ(t.phase, kTouchPhaseBegan); // movement before the frame stays in "began"
+        EXPECT_FLOAT_EQ(t.position[0], 240);  // 120 / 400 * 800
+        EXPECT_FLOAT_EQ(t.position[1], 460);  // (1 - 70 / 300) * 600: origin bottom left
+        EXPECT_FLOAT_EQ(t.rawPosition[0], 120);
+        EXPECT_FLOAT_EQ(t.rawPosition[1], 70);
+        EXPECT_FLOAT_EQ(t.deltaPosition[0], 40);
+        EXPECT_FLOAT_EQ(t.deltaPosition[1], -40);
+        EXPECT_GT(t.deltaTime, 0.0f);
+
+        iphone::FinishInputFrame(); // no events: stationary
+        t = FrameTouch();
+        EXPECT_EQ(t.phase, kTouchPhaseStationary);
+        EXPECT_FLOAT_EQ(t.deltaPosition[0], 0);
+
+        Inject(1, M, 130, 70);
+        Inject(1, M, 140, 70);
+        iphone::FinishInputFrame();
+        t = FrameTouch();
+        EXPECT_EQ(t.phase, kTouchPhaseMoved);
+        EXPECT_FLOAT_EQ(t.deltaPosition[0], 40); // sum of both moves
+
+        Inject(1, E, 140, 70);
+        iphone::FinishInputFrame();
+        EXPECT_EQ(FrameTouch().phase, kTouchPhaseEnded);
+        iphone::FinishInputFrame();
+        EXPECT_EQ(GetTouchCount(), 0);
+        Touch untouched;
+        untouched.fingerId = 99;
+        EXPECT_FALSE(iphone::GetTouch(0, untouched));
+        EXPECT_EQ(untouched.fingerId, 99);
     }
-    EXPECT_FALSE(iphone::IsMultipleTouchEnabled()); // the null shell's answer
-    m_Shell.multipleTouchFromView = true;
-    EXPECT_TRUE(iphone::IsMultipleTouchEnabled());
-}
+
+    TEST_F(InputBackendTest, BeganAndEndedInOneFrameIsReportedOverTwo)
+    {
+        Inject(1, B, 10, 10);
+        Inject(1, E, 10, 10);
+        iphone::FinishInputFrame();
+        EXPECT_EQ(FrameTouch().phase, kTouchPhaseBegan);
+        iphone::FinishInputFrame();
+        Touch t = FrameTouch();
+        EXPECT_EQ(t.phase, kTouchPhaseEnded);
+        EXPECT_FLOAT_EQ(t.deltaPosition[0], 0);
+        iphone::FinishInputFrame();
+        EXPECT_EQ(GetTouchCount(), 0);
+    }
+
+    TEST_F(InputBackendTest, DoubleTapAndFingerIdReuse)
+    {
+        Inject(1, B, 100, 100);
+        iphone::FinishInputFrame();
+        Inject(1, E, 100, 100);
+        iphone::FinishInputFrame();
+        iphone::FinishInputFrame();
+        Inject(1, B, 105, 100);
+        iphone::FinishInputFrame();
+        Touch t = FrameTouch();
+        EXPECT_EQ(t.tapCount, 2);
+        EXPECT_EQ(t.fingerId, 0);
+
+        Inject(2, B, 200, 200);
+        iphone::FinishInputFrame();
+        ASSERT_EQ(GetTouchCount(), 2);
+        EXPECT_EQ(FrameTouch(1).fingerId, 1);
+        EXPECT_EQ(iphone::GetActiveTouchCount(), 2);
+        Inject(1, E, 105, 100);
+        iphone::FinishInputFrame();
+        iphone::FinishInputFrame();
+        Inject(3, B, 50, 50); // slot 0 is free again
+        iphone::FinishInputFrame();
+        ASSERT_EQ(GetTouchCount(), 2);
+        EXPECT_EQ(FrameTouch(0).fingerId, 0);
+        EXPECT_EQ(FrameTouch(0).phase, kTouchPhaseBegan);
+    }
+
+    TEST_F(InputBackendTest, IgnoredViewNeverReachesTheSlots)
+    {
+        iphone::SetViewTouchMode(m_View.get(), 0);
+        Inject(1, B, 10, 10);
+        iphone::FinishInputFrame();
+        EXPECT_EQ(GetTouchCount(), 0);
+        iphone::SetViewTouchMode(m_View.get(), 2);
+    }
+
+    TEST_F(InputBackendTest, AccelerationEventsOfOneInputFrame)
+    {
+        for (int i = 0; i < 121; ++i)
+            iphone::AddAccelerationEvent(float(i), 0, -1, 1.0 + i * 0.01);
+        std::vector<iphone::AccelerationEvent> events = iphone::GetAccelerationEvents();
+        ASSERT_EQ(events.size(), 120u);
+        EXPECT_NEAR(events[1].deltaTime, 0.01f, 1e-5);
+        float a[3];
+        iphone::GetAcceleration(a);
+        EXPECT_EQ(a[0], 120.0f); // the 121st sample is not queued but is the last acceleration
+        iphone::FinishInputFrame();
+        iphone::AddAccelerationEvent(1, 2, 3, 2.5);
+        events = iphone::GetAccelerationEvents();
+        ASSERT_EQ(events.size(), 1u);                                     // a new input frame starts a new list
+        EXPECT_NEAR(events[0].deltaTime, 2.5 - (1.0 + 120 * 0.01), 1e-5); // real delta after a clear
+    }
+
+    TEST_F(InputBackendTest, WithoutLegacyInputTouchesBecomeGuiMouseEvents)
+    {
+        m_Shell.legacyInputDisabled = true;
+        iphone::InitInput();
+        GetInputEventQueue().Clear();
+        Inject(1, B, 100, 50);
+        Inject(1, M, 120, 70);
+        iphone::FinishInputFrame();
+        EXPECT_EQ(GetTouchCount(), 0);
+        InputEventQueue& q = GetInputEventQueue();
+        ASSERT_EQ(q.Count(), 2);
+        EXPECT_EQ(q.At(0).type, InputEvent::kMouseDown);
+        EXPECT_EQ(q.At(0).clickCount, 1);
+        EXPECT_FLOAT_EQ(q.At(0).mousePosition[0], 200); // pixels
+        EXPECT_FLOAT_EQ(q.At(0).mousePosition[1], 100); // origin top left again
+        EXPECT_EQ(q.At(1).type, InputEvent::kMouseDrag);
+        q.Clear();
+        m_Shell.legacyInputDisabled = false;
+        iphone::InitInput();
+    }
+
+    TEST_F(InputBackendTest, PressureSupportFromForceTouchOrStylus)
+    {
+        struct Case
+        {
+            bool force, stylus, pressure;
+        };
+        const Case cases[] = {{false, false, false}, {true, false, true}, {false, true, true}, {true, true, true}};
+        for (const Case& c : cases)
+        {
+            m_Shell.forceTouch = c.force;
+            m_Shell.stylus = c.stylus;
+            EXPECT_EQ(iphone::IsForceTouchAvailable(), c.force);
+            EXPECT_EQ(iphone::IsStylusSupported(), c.stylus);
+            EXPECT_EQ(iphone::IsTouchPressureSupported(), c.pressure);
+        }
+        EXPECT_FALSE(iphone::IsMultipleTouchEnabled()); // the null shell's answer
+        m_Shell.multipleTouchFromView = true;
+        EXPECT_TRUE(iphone::IsMultipleTouchEnabled());
+    }
+
+} // namespace

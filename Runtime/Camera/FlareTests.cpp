@@ -135,77 +135,78 @@ namespace
         std::vector<GameObject*> m_Sources;
         std::vector<int32_t> m_Indices;
     };
-} // namespace
 
-TEST_F(FlareManagerTest, FlaresInViewFadeInAndOutsideFadeOutAtHalfSpeed)
-{
-    FlareManager& manager = GetFlareManager();
-    // The camera looks along +Z from the origin.
-    const int32_t ahead = AddSource(Vector3f(0, 0, 10));
-    const int32_t beside = AddSource(Vector3f(50, 0, 10));
-    const int32_t beyond = AddSource(Vector3f(0, 0, 150));
-    EXPECT_EQ(nullptr, manager.GetBrightness(*m_Camera)) << "a camera without a flare layer";
-    manager.AddCamera(*m_Camera);
-    manager.UpdateVisibility(*m_Camera, 0.1f); // step 0.3
-    const std::vector<float>& brightness = *manager.GetBrightness(*m_Camera);
-    EXPECT_FLOAT_EQ(0.3f, brightness[size_t(ahead)]);
-    EXPECT_FLOAT_EQ(0.0f, brightness[size_t(beside)]);
-    EXPECT_FLOAT_EQ(0.0f, brightness[size_t(beyond)]) << "past the far plane";
-    manager.UpdateVisibility(*m_Camera, 1.0f); // outside play time: the whole fade speed
-    EXPECT_FLOAT_EQ(1.0f, brightness[size_t(ahead)]);
-    // Turned away (the source behind the camera, where it would project mirrored into the
-    // view): it fades out at half the step.
-    m_Transform->SetRotation(Quaternionf(0, 1, 0, 0));
-    manager.UpdateVisibility(*m_Camera, 0.1f);
-    EXPECT_FLOAT_EQ(0.85f, brightness[size_t(ahead)]);
-}
-
-TEST_F(FlareManagerTest, AFreedEntryIsReusedWithItsBrightnessReset)
-{
-    FlareManager& manager = GetFlareManager();
-    manager.AddCamera(*m_Camera);
-    const int32_t first = AddSource(Vector3f(0, 0, 10));
-    manager.UpdateVisibility(*m_Camera, 1.0f);
-    EXPECT_FLOAT_EQ(1.0f, (*manager.GetBrightness(*m_Camera))[size_t(first)]);
-    manager.DeleteFlare(first);
-    m_Indices.clear();
-    const int32_t again = AddSource(Vector3f(0, 0, 10));
-    EXPECT_EQ(first, again);
-    EXPECT_FLOAT_EQ(0.0f, (*manager.GetBrightness(*m_Camera))[size_t(again)]);
-    EXPECT_TRUE(manager.GetEntries()[size_t(again)].used);
-}
-
-// The occlusion ray goes from the camera to the source for the exact distance, leaves out
-// the entry's ignored layers, and a hit hides the flare.
-TEST_F(FlareManagerTest, AFlareBehindAColliderFadesOut)
-{
-    struct BlockingPhysics : NullPhysicsService
+    TEST_F(FlareManagerTest, FlaresInViewFadeInAndOutsideFadeOutAtHalfSpeed)
     {
-        bool RayBlocked3D(Object*, const Ray& ray, float distance, uint32_t layerMask) override
+        FlareManager& manager = GetFlareManager();
+        // The camera looks along +Z from the origin.
+        const int32_t ahead = AddSource(Vector3f(0, 0, 10));
+        const int32_t beside = AddSource(Vector3f(50, 0, 10));
+        const int32_t beyond = AddSource(Vector3f(0, 0, 150));
+        EXPECT_EQ(nullptr, manager.GetBrightness(*m_Camera)) << "a camera without a flare layer";
+        manager.AddCamera(*m_Camera);
+        manager.UpdateVisibility(*m_Camera, 0.1f); // step 0.3
+        const std::vector<float>& brightness = *manager.GetBrightness(*m_Camera);
+        EXPECT_FLOAT_EQ(0.3f, brightness[size_t(ahead)]);
+        EXPECT_FLOAT_EQ(0.0f, brightness[size_t(beside)]);
+        EXPECT_FLOAT_EQ(0.0f, brightness[size_t(beyond)]) << "past the far plane";
+        manager.UpdateVisibility(*m_Camera, 1.0f); // outside play time: the whole fade speed
+        EXPECT_FLOAT_EQ(1.0f, brightness[size_t(ahead)]);
+        // Turned away (the source behind the camera, where it would project mirrored into the
+        // view): it fades out at half the step.
+        m_Transform->SetRotation(Quaternionf(0, 1, 0, 0));
+        manager.UpdateVisibility(*m_Camera, 0.1f);
+        EXPECT_FLOAT_EQ(0.85f, brightness[size_t(ahead)]);
+    }
+
+    TEST_F(FlareManagerTest, AFreedEntryIsReusedWithItsBrightnessReset)
+    {
+        FlareManager& manager = GetFlareManager();
+        manager.AddCamera(*m_Camera);
+        const int32_t first = AddSource(Vector3f(0, 0, 10));
+        manager.UpdateVisibility(*m_Camera, 1.0f);
+        EXPECT_FLOAT_EQ(1.0f, (*manager.GetBrightness(*m_Camera))[size_t(first)]);
+        manager.DeleteFlare(first);
+        m_Indices.clear();
+        const int32_t again = AddSource(Vector3f(0, 0, 10));
+        EXPECT_EQ(first, again);
+        EXPECT_FLOAT_EQ(0.0f, (*manager.GetBrightness(*m_Camera))[size_t(again)]);
+        EXPECT_TRUE(manager.GetEntries()[size_t(again)].used);
+    }
+
+    // The occlusion ray goes from the camera to the source for the exact distance, leaves out
+    // the entry's ignored layers, and a hit hides the flare.
+    TEST_F(FlareManagerTest, AFlareBehindAColliderFadesOut)
+    {
+        struct BlockingPhysics : NullPhysicsService
         {
-            origin = ray.origin;
-            direction = ray.direction;
-            this->distance = distance;
-            mask = layerMask;
-            return blocked;
-        }
-        Vector3f origin, direction;
-        float distance = 0;
-        uint32_t mask = 0;
-        bool blocked = true;
-    } physics;
-    PhysicsService::Set(&physics);
-    FlareManager& manager = GetFlareManager();
-    const int32_t ahead = AddSource(Vector3f(0, 0, 10));
-    manager.AddCamera(*m_Camera);
-    manager.UpdateVisibility(*m_Camera, 1.0f);
-    const std::vector<float>& brightness = *manager.GetBrightness(*m_Camera);
-    EXPECT_FLOAT_EQ(0.0f, brightness[size_t(ahead)]);
-    EXPECT_FLOAT_EQ(10.0f, physics.distance);
-    EXPECT_FLOAT_EQ(1.0f, physics.direction.z);
-    EXPECT_EQ(~6u, physics.mask);
-    physics.blocked = false;
-    manager.UpdateVisibility(*m_Camera, 1.0f);
-    EXPECT_FLOAT_EQ(1.0f, brightness[size_t(ahead)]);
-    PhysicsService::Set(nullptr);
-}
+            bool RayBlocked3D(Object*, const Ray& ray, float distance, uint32_t layerMask) override
+            {
+                origin = ray.origin;
+                direction = ray.direction;
+                this->distance = distance;
+                mask = layerMask;
+                return blocked;
+            }
+            Vector3f origin, direction;
+            float distance = 0;
+            uint32_t mask = 0;
+            bool blocked = true;
+        } physics;
+        PhysicsService::Set(&physics);
+        FlareManager& manager = GetFlareManager();
+        const int32_t ahead = AddSource(Vector3f(0, 0, 10));
+        manager.AddCamera(*m_Camera);
+        manager.UpdateVisibility(*m_Camera, 1.0f);
+        const std::vector<float>& brightness = *manager.GetBrightness(*m_Camera);
+        EXPECT_FLOAT_EQ(0.0f, brightness[size_t(ahead)]);
+        EXPECT_FLOAT_EQ(10.0f, physics.distance);
+        EXPECT_FLOAT_EQ(1.0f, physics.direction.z);
+        EXPECT_EQ(~6u, physics.mask);
+        physics.blocked = false;
+        manager.UpdateVisibility(*m_Camera, 1.0f);
+        EXPECT_FLOAT_EQ(1.0f, brightness[size_t(ahead)]);
+        PhysicsService::Set(nullptr);
+    }
+
+} // namespace

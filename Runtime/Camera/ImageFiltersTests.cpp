@@ -120,102 +120,100 @@ namespace
         GfxDevice* m_PreviousReal = nullptr;
         std::vector<Object*> m_Objects;
     };
-} // namespace
 
-// A blit binds its destination when asked to, and also when the bound target must be left
-// through an activation: a multisampled target (to resolve it) or bound random-write targets.
-TEST_F(ImageFiltersTest, BlitActivatesTheDestinationWhenAskedOrWhenTheBoundTargetMustBeLeft)
-{
-    struct Case
+    // A blit binds its destination when asked to, and also when the bound target must be left
+    // through an activation: a multisampled target (to resolve it) or bound random-write targets.
+    TEST_F(ImageFiltersTest, BlitActivatesTheDestinationWhenAskedOrWhenTheBoundTargetMustBeLeft)
     {
-        const char* name;
-        uint32_t flags;
-        int boundSamples; // 0: nothing bound
-        bool randomWrite;
-        bool activated;
-    } const cases[] = {
-        {"asked to", kBlitSetRenderTarget, 0, false, true},
-        {"not asked, plain target bound", 0, 1, false, false},
-        {"not asked, nothing bound", 0, 0, false, false},
-        {"not asked, multisampled target bound", 0, 4, false, true},
-        {"not asked, random-write target bound", 0, 1, true, true},
-    };
-    Material* material = NewEmptyMaterial();
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        RenderTexture* source = NewTarget(1);
-        RenderTexture* destination = NewTarget(1);
-        RenderTexture* bound = c.boundSamples > 0 ? NewTarget(c.boundSamples) : nullptr;
-        RenderTexture::SetActive(bound);
-        if (c.randomWrite)
-            m_Device.SetRandomWriteTargetTexture(1, source->GetTextureID());
-        ImageFilters::BlitWithMaterial(GetDefaultPassContext(), source, destination, 0, material, -1, c.flags, -1,
-                                       Vector2f(1, 1), Vector2f(0, 0));
-        EXPECT_EQ(c.activated ? destination : bound, RenderTexture::GetActive(0));
-        m_Device.ClearRandomWriteTargets();
+        struct Case
+        {
+            const char* name;
+            uint32_t flags;
+            int boundSamples; // 0: nothing bound
+            bool randomWrite;
+            bool activated;
+        } const cases[] = {
+            {"asked to", kBlitSetRenderTarget, 0, false, true},
+            {"not asked, plain target bound", 0, 1, false, false},
+            {"not asked, nothing bound", 0, 0, false, false},
+            {"not asked, multisampled target bound", 0, 4, false, true},
+            {"not asked, random-write target bound", 0, 1, true, true},
+        };
+        Material* material = NewEmptyMaterial();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            RenderTexture* source = NewTarget(1);
+            RenderTexture* destination = NewTarget(1);
+            RenderTexture* bound = c.boundSamples > 0 ? NewTarget(c.boundSamples) : nullptr;
+            RenderTexture::SetActive(bound);
+            if (c.randomWrite)
+                m_Device.SetRandomWriteTargetTexture(1, source->GetTextureID());
+            ImageFilters::BlitWithMaterial(GetDefaultPassContext(), source, destination, 0, material, -1, c.flags, -1,
+                                           Vector2f(1, 1), Vector2f(0, 0));
+            EXPECT_EQ(c.activated ? destination : bound, RenderTexture::GetActive(0));
+            m_Device.ClearRandomWriteTargets();
+        }
     }
-}
 
-namespace
-{
     struct ImageEffectCalls
     {
         static std::vector<std::string>* events;
         static void Render(Object*, Object*, Object*) { events->push_back("effect"); }
     };
     std::vector<std::string>* ImageEffectCalls::events = nullptr;
-} // namespace
 
-// A camera's image effects run inside the "Camera.ImageEffects" marker and its device event,
-// also when there is nothing to run.
-TEST_F(ImageFiltersTest, ImageEffectsRunInsideTheirMarker)
-{
-    ImageEffectCalls::events = &m_Device.events;
-    RenderTexture* target = NewTarget(1);
-    ImageFilterEntry entry;
-    entry.component = target;
-    entry.callback = &ImageEffectCalls::Render;
-    struct Case
+    // A camera's image effects run inside the "Camera.ImageEffects" marker and its device event,
+    // also when there is nothing to run.
+    TEST_F(ImageFiltersTest, ImageEffectsRunInsideTheirMarker)
     {
-        const char* name;
-        std::vector<ImageFilterEntry> list;
-        std::vector<std::string> expected;
-    } const cases[] = {
-        {"one effect", {entry}, {"begin Camera.ImageEffects", "effect", "end"}},
-        {"no effect, nothing to copy", {}, {"begin Camera.ImageEffects", "end"}},
-    };
-    for (const Case& c : cases)
-    {
-        m_Device.events.clear();
-        ImageFilters::RenderImageEffects(GetDefaultPassContext(), target, target, c.list);
-        EXPECT_EQ(c.expected, m_Device.events) << c.name;
+        ImageEffectCalls::events = &m_Device.events;
+        RenderTexture* target = NewTarget(1);
+        ImageFilterEntry entry;
+        entry.component = target;
+        entry.callback = &ImageEffectCalls::Render;
+        struct Case
+        {
+            const char* name;
+            std::vector<ImageFilterEntry> list;
+            std::vector<std::string> expected;
+        } const cases[] = {
+            {"one effect", {entry}, {"begin Camera.ImageEffects", "effect", "end"}},
+            {"no effect, nothing to copy", {}, {"begin Camera.ImageEffects", "end"}},
+        };
+        for (const Case& c : cases)
+        {
+            m_Device.events.clear();
+            ImageFilters::RenderImageEffects(GetDefaultPassContext(), target, target, c.list);
+            EXPECT_EQ(c.expected, m_Device.events) << c.name;
+        }
+        ImageEffectCalls::events = nullptr;
     }
-    ImageEffectCalls::events = nullptr;
-}
 
-// The pixel-correct viewport covers the main display with a projection in its pixels; other
-// displays are not driven.
-TEST_F(ImageFiltersTest, PixelCorrectViewportCoversTheMainDisplay)
-{
-    ImageFiltersFixedScreen screen;
-    ScreenManager* previousScreen = GetScreenManagerPtr();
-    SetScreenManager(&screen);
-    m_Device.SetViewport(RectInt(1, 2, 3, 4));
+    // The pixel-correct viewport covers the main display with a projection in its pixels; other
+    // displays are not driven.
+    TEST_F(ImageFiltersTest, PixelCorrectViewportCoversTheMainDisplay)
+    {
+        ImageFiltersFixedScreen screen;
+        ScreenManager* previousScreen = GetScreenManagerPtr();
+        SetScreenManager(&screen);
+        m_Device.SetViewport(RectInt(1, 2, 3, 4));
 
-    SetupPixelCorrectViewport(1);
-    EXPECT_EQ(RectInt(1, 2, 3, 4), m_Device.GetViewport()) << "a second display is left alone";
+        SetupPixelCorrectViewport(1);
+        EXPECT_EQ(RectInt(1, 2, 3, 4), m_Device.GetViewport()) << "a second display is left alone";
 
-    SetupPixelCorrectViewport(0);
-    EXPECT_EQ(RectInt(0, 0, 320, 200), m_Device.GetViewport());
-    const Matrix4x4f& projection = m_Device.GetProjectionMatrix();
-    const Vector4f low = projection.MultiplyVector4(Vector4f(0, 0, 0, 1));
-    const Vector4f high = projection.MultiplyVector4(Vector4f(320, 200, 0, 1));
-    EXPECT_FLOAT_EQ(-1.0f, low.x / low.w);
-    EXPECT_FLOAT_EQ(-1.0f, low.y / low.w);
-    EXPECT_FLOAT_EQ(1.0f, high.x / high.w);
-    EXPECT_FLOAT_EQ(1.0f, high.y / high.w);
-    for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(Matrix4x4f::identity[i], m_Device.GetViewMatrix()[i]) << "view element " << i;
-    SetScreenManager(previousScreen);
-}
+        SetupPixelCorrectViewport(0);
+        EXPECT_EQ(RectInt(0, 0, 320, 200), m_Device.GetViewport());
+        const Matrix4x4f& projection = m_Device.GetProjectionMatrix();
+        const Vector4f low = projection.MultiplyVector4(Vector4f(0, 0, 0, 1));
+        const Vector4f high = projection.MultiplyVector4(Vector4f(320, 200, 0, 1));
+        EXPECT_FLOAT_EQ(-1.0f, low.x / low.w);
+        EXPECT_FLOAT_EQ(-1.0f, low.y / low.w);
+        EXPECT_FLOAT_EQ(1.0f, high.x / high.w);
+        EXPECT_FLOAT_EQ(1.0f, high.y / high.w);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(Matrix4x4f::identity[i], m_Device.GetViewMatrix()[i]) << "view element " << i;
+        SetScreenManager(previousScreen);
+    }
+
+} // namespace

@@ -58,115 +58,116 @@ namespace
         Material* m_Material = nullptr;
         RenderNodeQueue m_Queue{kMemRenderer};
     };
-} // namespace
 
-// The projection maps the frustum's cross-section onto 0..1 texture coordinates; the clip
-// and distance matrices put the depth along the axis into x, over the far plane and over
-// the near-to-far range.
-TEST(ProjectorMatricesTest, ProjectionClipAndDistance)
-{
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    ProjectorShape ortho;
-    ortho.orthographic = true;
-    ortho.orthographicSize = 2;
-    ortho.aspectRatio = 1.5f;
-    ortho.nearClip = 1;
-    ortho.farClip = 11;
-    ProjectorMatrices m;
-    CalculateProjectorMatrices(identity, ortho, m);
-    struct Case
+    // The projection maps the frustum's cross-section onto 0..1 texture coordinates; the clip
+    // and distance matrices put the depth along the axis into x, over the far plane and over
+    // the near-to-far range.
+    TEST(ProjectorMatricesTest, ProjectionClipAndDistance)
     {
-        Vector3f point;
-        float u, v;
-    } const cases[] = {
-        {Vector3f(-3, -2, 5), 0, 0},
-        {Vector3f(3, 2, 5), 1, 1},
-        {Vector3f(0, 0, 5), 0.5f, 0.5f},
-        {Vector3f(1.5f, -1, 9), 0.75f, 0.25f},
-    };
-    for (const Case& c : cases)
-    {
-        const Vector2f uv = Project(m.projection, c.point);
-        EXPECT_NEAR(c.u, uv.x, 1e-5f) << c.point.x << "," << c.point.y;
-        EXPECT_NEAR(c.v, uv.y, 1e-5f) << c.point.x << "," << c.point.y;
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        ProjectorShape ortho;
+        ortho.orthographic = true;
+        ortho.orthographicSize = 2;
+        ortho.aspectRatio = 1.5f;
+        ortho.nearClip = 1;
+        ortho.farClip = 11;
+        ProjectorMatrices m;
+        CalculateProjectorMatrices(identity, ortho, m);
+        struct Case
+        {
+            Vector3f point;
+            float u, v;
+        } const cases[] = {
+            {Vector3f(-3, -2, 5), 0, 0},
+            {Vector3f(3, 2, 5), 1, 1},
+            {Vector3f(0, 0, 5), 0.5f, 0.5f},
+            {Vector3f(1.5f, -1, 9), 0.75f, 0.25f},
+        };
+        for (const Case& c : cases)
+        {
+            const Vector2f uv = Project(m.projection, c.point);
+            EXPECT_NEAR(c.u, uv.x, 1e-5f) << c.point.x << "," << c.point.y;
+            EXPECT_NEAR(c.v, uv.y, 1e-5f) << c.point.x << "," << c.point.y;
+        }
+        EXPECT_NEAR(0.5f, m.clip.MultiplyPoint3(Vector3f(0, 0, 5.5f)).x, 1e-6f);
+        EXPECT_NEAR(0.45f, m.distance.MultiplyPoint3(Vector3f(0, 0, 5.5f)).x, 1e-6f);
+        EXPECT_NEAR(0.0f, m.distance.MultiplyPoint3(Vector3f(0, 0, 1)).x, 1e-6f);
+
+        ProjectorShape perspective;
+        perspective.fieldOfView = 90;
+        perspective.aspectRatio = 1;
+        CalculateProjectorMatrices(identity, perspective, m);
+        // The corner of the 90-degree frustum at depth 4 is at (4, 4).
+        const Vector2f corner = Project(m.projection, Vector3f(4, 4, 4));
+        EXPECT_NEAR(1.0f, corner.x, 1e-5f);
+        EXPECT_NEAR(1.0f, corner.y, 1e-5f);
     }
-    EXPECT_NEAR(0.5f, m.clip.MultiplyPoint3(Vector3f(0, 0, 5.5f)).x, 1e-6f);
-    EXPECT_NEAR(0.45f, m.distance.MultiplyPoint3(Vector3f(0, 0, 5.5f)).x, 1e-6f);
-    EXPECT_NEAR(0.0f, m.distance.MultiplyPoint3(Vector3f(0, 0, 1)).x, 1e-6f);
 
-    ProjectorShape perspective;
-    perspective.fieldOfView = 90;
-    perspective.aspectRatio = 1;
-    CalculateProjectorMatrices(identity, perspective, m);
-    // The corner of the 90-degree frustum at depth 4 is at (4, 4).
-    const Vector2f corner = Project(m.projection, Vector3f(4, 4, 4));
-    EXPECT_NEAR(1.0f, corner.x, 1e-5f);
-    EXPECT_NEAR(1.0f, corner.y, 1e-5f);
-}
+    // A registered projector adds one node drawn over the nodes its frustum reaches, not over
+    // those on layers it ignores; one that reaches nothing, or has no material, adds none.
+    TEST_F(ProjectorTest, NodesCoverTheReceiversInTheFrustum)
+    {
+        ProjectorShape shape;
+        shape.orthographic = true;
+        shape.orthographicSize = 1;
+        shape.nearClip = 0.1f;
+        shape.farClip = 10;
+        m_Projector->SetShape(shape);
+        m_Projector->SetIgnoreLayers(1u << 9);
+        AddReceiver(Vector3f(0, 0, 5), 0);      // inside
+        AddReceiver(Vector3f(5, 0, 5), 0);      // beside the frustum
+        AddReceiver(Vector3f(0, 0.5f, 5), 9);   // inside, ignored layer
+        AddReceiver(Vector3f(0, -0.5f, 12), 0); // past the far plane
+        AddReceiver(Vector3f(0.9f, 0, 9), 0);   // inside near its corner
+        PerThreadPageAllocator pages(m_Queue.GetPageAllocator());
+        // The slot the node goes into (a node at the origin, before the projector's near plane).
+        const uint32_t slot = m_Queue.GetNodeCount();
+        m_Queue.AppendNode();
 
-// A registered projector adds one node drawn over the nodes its frustum reaches, not over
-// those on layers it ignores; one that reaches nothing, or has no material, adds none.
-TEST_F(ProjectorTest, NodesCoverTheReceiversInTheFrustum)
-{
-    ProjectorShape shape;
-    shape.orthographic = true;
-    shape.orthographicSize = 1;
-    shape.nearClip = 0.1f;
-    shape.farClip = 10;
-    m_Projector->SetShape(shape);
-    m_Projector->SetIgnoreLayers(1u << 9);
-    AddReceiver(Vector3f(0, 0, 5), 0);      // inside
-    AddReceiver(Vector3f(5, 0, 5), 0);      // beside the frustum
-    AddReceiver(Vector3f(0, 0.5f, 5), 9);   // inside, ignored layer
-    AddReceiver(Vector3f(0, -0.5f, 12), 0); // past the far plane
-    AddReceiver(Vector3f(0.9f, 0, 9), 0);   // inside near its corner
-    PerThreadPageAllocator pages(m_Queue.GetPageAllocator());
-    // The slot the node goes into (a node at the origin, before the projector's near plane).
-    const uint32_t slot = m_Queue.GetNodeCount();
-    m_Queue.AppendNode();
+        EXPECT_FALSE(m_Projector->AddRenderNode(3000, slot, m_Queue, pages)) << "no material";
+        m_Projector->SetMaterial(m_Material);
+        ASSERT_TRUE(m_Projector->AddRenderNode(3000, slot, m_Queue, pages));
+        const RenderNode& node = m_Queue.GetNode(slot);
+        EXPECT_EQ(3000, node.layer);
+        EXPECT_NE(nullptr, node.queueCallback);
+        const uint32_t* receivers = nullptr;
+        ASSERT_EQ(2u, GetProjectorNodeReceivers(node, receivers));
+        EXPECT_EQ(0u, receivers[0]);
+        EXPECT_EQ(4u, receivers[1]);
 
-    EXPECT_FALSE(m_Projector->AddRenderNode(3000, slot, m_Queue, pages)) << "no material";
-    m_Projector->SetMaterial(m_Material);
-    ASSERT_TRUE(m_Projector->AddRenderNode(3000, slot, m_Queue, pages));
-    const RenderNode& node = m_Queue.GetNode(slot);
-    EXPECT_EQ(3000, node.layer);
-    EXPECT_NE(nullptr, node.queueCallback);
-    const uint32_t* receivers = nullptr;
-    ASSERT_EQ(2u, GetProjectorNodeReceivers(node, receivers));
-    EXPECT_EQ(0u, receivers[0]);
-    EXPECT_EQ(4u, receivers[1]);
+        // A projector of a scene the camera does not see (its scene mask shares no bit with the
+        // camera's) adds nothing.
+        RuntimeSceneManager& scenes = GetSceneManager();
+        KolviScene* previous = scenes.GetActiveScene();
+        KolviScene* hidden = scenes.CreateEmptyScene(0);
+        ASSERT_NE(nullptr, hidden);
+        hidden->SetSceneCullingMask(1);
+        ASSERT_TRUE(scenes.SetActiveScene(hidden));
+        Camera* current = GetRenderManager().GetCurrentCamera();
+        GetRenderManager().SetCurrentCamera(m_Camera);
+        EXPECT_FALSE(m_Projector->AddRenderNode(3000, slot, m_Queue, pages)) << "a scene the camera does not see";
+        hidden->SetSceneCullingMask(m_Camera->GetSceneCullingMask() | 1);
+        EXPECT_TRUE(m_Projector->AddRenderNode(3000, slot, m_Queue, pages));
+        GetRenderManager().SetCurrentCamera(current);
+        if (previous != nullptr)
+            scenes.SetActiveScene(previous);
+        scenes.RemoveScene(*hidden);
 
-    // A projector of a scene the camera does not see (its scene mask shares no bit with the
-    // camera's) adds nothing.
-    RuntimeSceneManager& scenes = GetSceneManager();
-    KolviScene* previous = scenes.GetActiveScene();
-    KolviScene* hidden = scenes.CreateEmptyScene(0);
-    ASSERT_NE(nullptr, hidden);
-    hidden->SetSceneCullingMask(1);
-    ASSERT_TRUE(scenes.SetActiveScene(hidden));
-    Camera* current = GetRenderManager().GetCurrentCamera();
-    GetRenderManager().SetCurrentCamera(m_Camera);
-    EXPECT_FALSE(m_Projector->AddRenderNode(3000, slot, m_Queue, pages)) << "a scene the camera does not see";
-    hidden->SetSceneCullingMask(m_Camera->GetSceneCullingMask() | 1);
-    EXPECT_TRUE(m_Projector->AddRenderNode(3000, slot, m_Queue, pages));
-    GetRenderManager().SetCurrentCamera(current);
-    if (previous != nullptr)
-        scenes.SetActiveScene(previous);
-    scenes.RemoveScene(*hidden);
+        m_Owner->QueryComponent<Transform>()->SetPosition(Vector3f(50, 0, 0));
+        EXPECT_FALSE(m_Projector->AddRenderNode(3000, slot, m_Queue, pages)) << "reaches nothing";
+    }
 
-    m_Owner->QueryComponent<Transform>()->SetPosition(Vector3f(50, 0, 0));
-    EXPECT_FALSE(m_Projector->AddRenderNode(3000, slot, m_Queue, pages)) << "reaches nothing";
-}
+    // Enabled projectors are listed with the render manager under their material's queue.
+    TEST_F(ProjectorTest, EnabledProjectorsAreListed)
+    {
+        m_Projector->SetMaterial(m_Material);
+        m_Projector->SetEnabled(false);
+        const size_t before = GetRenderManager().GetProjectors().size();
+        m_Projector->SetEnabled(true);
+        ASSERT_EQ(before + 1, GetRenderManager().GetProjectors().size());
+        m_Projector->SetEnabled(false);
+        EXPECT_EQ(before, GetRenderManager().GetProjectors().size());
+    }
 
-// Enabled projectors are listed with the render manager under their material's queue.
-TEST_F(ProjectorTest, EnabledProjectorsAreListed)
-{
-    m_Projector->SetMaterial(m_Material);
-    m_Projector->SetEnabled(false);
-    const size_t before = GetRenderManager().GetProjectors().size();
-    m_Projector->SetEnabled(true);
-    ASSERT_EQ(before + 1, GetRenderManager().GetProjectors().size());
-    m_Projector->SetEnabled(false);
-    EXPECT_EQ(before, GetRenderManager().GetProjectors().size());
-}
+} // namespace

@@ -100,23 +100,24 @@ namespace
         GfxDevice* m_Previous = nullptr;
         GfxDevice* m_PreviousReal = nullptr;
     };
-} // namespace
 
-// Without the debug shaders nothing is drawn, nothing is logged, and the device's state is
-// given back as it was.
-TEST_F(GIDebugDrawTest, MissingShadersDrawNothingAndRestoreTheDevice)
-{
-    LightingTest::LogCapture log;
-    m_Device.SetViewport(RectInt(1, 2, 30, 40));
-    Matrix4x4f world;
-    world.SetTranslate(Vector3f(1, 2, 3));
-    m_Device.SetWorldMatrix(world);
-    DrawGIDebugBounds(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
-    Texture2D* texture = Object::Produce<Texture2D>();
-    DrawGIDebugTextureView(*texture, nullptr, kGITextureIrradiance, 1.0f);
-    EXPECT_EQ(0, m_Device.begins);
-    EXPECT_EQ(RectInt(1, 2, 30, 40), m_Device.GetViewport());
-    EXPECT_EQ(0, std::memcmp(&world, &m_Device.GetWorldMatrix(), sizeof(world)));
-    EXPECT_EQ(0u, log.Count(""));
-    Object::DestroyAndFree(texture);
-}
+    // Without the debug shaders nothing is drawn, nothing is logged, and the device's state is
+    // given back as it was.
+    TEST_F(GIDebugDrawTest, MissingShadersDrawNothingAndRestoreTheDevice)
+    {
+        LightingTest::LogCapture log;
+        m_Device.SetViewport(RectInt(1, 2, 30, 40));
+        Matrix4x4f world;
+        world.SetTranslate(Vector3f(1, 2, 3));
+        m_Device.SetWorldMatrix(world);
+        DrawGIDebugBounds(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
+        Texture2D* texture = Object::Produce<Texture2D>();
+        DrawGIDebugTextureView(*texture, nullptr, kGITextureIrradiance, 1.0f);
+        EXPECT_EQ(0, m_Device.begins);
+        EXPECT_EQ(RectInt(1, 2, 30, 40), m_Device.GetViewport());
+        EXPECT_EQ(0, std::memcmp(&world, &m_Device.GetWorldMatrix(), sizeof(world)));
+        EXPECT_EQ(0u, log.Count(""));
+        Object::DestroyAndFree(texture);
+    }
+
+} // namespace

@@ -65,81 +65,79 @@ namespace
         std::unique_ptr<ScopedCurrentDirectory> m_DataFolder;
         TestFileServices m_Services;
     };
-} // namespace
 
-TEST_F(AsyncTextureUploadTest, ACoarserStartReadsAndUploadsOnlyTheSmallerMips)
-{
-    // 64 x 64 RGBA with its chain: 21844 bytes.
-    Texture2D* texture = NewTexture2D(64, 64, kTexFormatRGBA32, kTextureCreationMipChain);
-    StreamingInfo info;
-    info.path = WriteFile(30000).c_str();
-    info.offset = 100;
-    info.size = 21844;
-    texture->SetStreamData(info);
-    device->ClearLog();
-    Upload(*texture, 2);
-    const std::vector<std::string> uploads = Calls("UploadTexture2D");
-    ASSERT_EQ(uploads.size(), 1u);
-    // Starting at mip 2: 16 x 16 and smaller, 1364 bytes in 5 mips.
-    EXPECT_NE(uploads[0].find("size=1364, width=16, height=16"), std::string::npos) << uploads[0];
-    EXPECT_NE(uploads[0].find("mipCount=5"), std::string::npos) << uploads[0];
-    // Never under 8 pixels a side: asked for mip 4 (4 x 4), it starts at mip 3.
-    device->ClearLog();
-    Upload(*texture, 4);
-    const std::vector<std::string> limited = Calls("UploadTexture2D");
-    ASSERT_EQ(limited.size(), 1u);
-    EXPECT_NE(limited[0].find("size=340, width=8, height=8"), std::string::npos) << limited[0];
-}
-
-TEST_F(AsyncTextureUploadTest, TheMasterLimitDropsTheLargestMipsOfEveryCubeFace)
-{
-    Cubemap* cube = Object::Produce<Cubemap>();
-    ASSERT_TRUE(cube->InitTextureFromGraphicsFormat(16, 16, kFormatRGBA8_UNorm, kTextureCreationMipChain));
-    StreamingInfo info;
-    info.path = WriteFile(6 * 1364).c_str();
-    info.size = 6 * 1364;
-    cube->SetStreamData(info);
-    Texture::SetMasterTextureLimit(1, false);
-    device->ClearLog();
-    Upload(*cube, 0);
-    const std::vector<std::string> uploads = Calls("UploadTextureCube");
-    ASSERT_EQ(uploads.size(), 1u);
-    // Each face keeps 8 x 8 and smaller: 256 + 64 + 16 + 4 bytes in 4 mips.
-    EXPECT_NE(uploads[0].find("faceDataSize=340"), std::string::npos) << uploads[0];
-    EXPECT_NE(uploads[0].find("edge=8"), std::string::npos) << uploads[0];
-    EXPECT_NE(uploads[0].find("mipCount=4"), std::string::npos) << uploads[0];
-    Object::DestroyAndFree(cube);
-}
-
-TEST_F(AsyncTextureUploadTest, AStreamPathOutOfTheDataFolderIsNeverOpened)
-{
-    // A file beside the data folder that a damaged record points at, and two out of the bundle.
-    const std::string secret = std::filesystem::path(m_Folder.Path()).filename().string() + "-secret.res";
+    TEST_F(AsyncTextureUploadTest, ACoarserStartReadsAndUploadsOnlyTheSmallerMips)
     {
-        FILE* file = fopen((m_Folder.Path() + "/../" + secret).c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        const std::vector<uint8_t> bytes(16384, 0xAB);
-        fwrite(bytes.data(), 1, bytes.size(), file);
-        fclose(file);
-    }
-    for (const std::string& path : {"../" + secret, std::string("../../../../etc/passwd"), std::string("/etc/passwd")})
-    {
-        Texture2D* texture = NewTexture2D(64, 64, kTexFormatRGBA32, kTextureCreationNone);
+        // 64 x 64 RGBA with its chain: 21844 bytes.
+        Texture2D* texture = NewTexture2D(64, 64, kTexFormatRGBA32, kTextureCreationMipChain);
         StreamingInfo info;
-        info.path = path.c_str();
-        info.size = 64 * 64 * 4;
+        info.path = WriteFile(30000).c_str();
+        info.offset = 100;
+        info.size = 21844;
         texture->SetStreamData(info);
         device->ClearLog();
-        log.Clear();
-        EXPECT_TRUE(QueueAsyncTextureUpload(*texture, 0, false).IsNull()) << path;
-        EXPECT_EQ(log.Count("a path outside the data folder"), 1) << path;
-        EXPECT_TRUE(Calls("UploadTexture2D").empty()) << path;
+        Upload(*texture, 2);
+        const std::vector<std::string> uploads = Calls("UploadTexture2D");
+        ASSERT_EQ(uploads.size(), 1u);
+        // Starting at mip 2: 16 x 16 and smaller, 1364 bytes in 5 mips.
+        EXPECT_NE(uploads[0].find("size=1364, width=16, height=16"), std::string::npos) << uploads[0];
+        EXPECT_NE(uploads[0].find("mipCount=5"), std::string::npos) << uploads[0];
+        // Never under 8 pixels a side: asked for mip 4 (4 x 4), it starts at mip 3.
+        device->ClearLog();
+        Upload(*texture, 4);
+        const std::vector<std::string> limited = Calls("UploadTexture2D");
+        ASSERT_EQ(limited.size(), 1u);
+        EXPECT_NE(limited[0].find("size=340, width=8, height=8"), std::string::npos) << limited[0];
     }
-    std::remove((m_Folder.Path() + "/../" + secret).c_str());
-}
 
-namespace
-{
+    TEST_F(AsyncTextureUploadTest, TheMasterLimitDropsTheLargestMipsOfEveryCubeFace)
+    {
+        Cubemap* cube = Object::Produce<Cubemap>();
+        ASSERT_TRUE(cube->InitTextureFromGraphicsFormat(16, 16, kFormatRGBA8_UNorm, kTextureCreationMipChain));
+        StreamingInfo info;
+        info.path = WriteFile(6 * 1364).c_str();
+        info.size = 6 * 1364;
+        cube->SetStreamData(info);
+        Texture::SetMasterTextureLimit(1, false);
+        device->ClearLog();
+        Upload(*cube, 0);
+        const std::vector<std::string> uploads = Calls("UploadTextureCube");
+        ASSERT_EQ(uploads.size(), 1u);
+        // Each face keeps 8 x 8 and smaller: 256 + 64 + 16 + 4 bytes in 4 mips.
+        EXPECT_NE(uploads[0].find("faceDataSize=340"), std::string::npos) << uploads[0];
+        EXPECT_NE(uploads[0].find("edge=8"), std::string::npos) << uploads[0];
+        EXPECT_NE(uploads[0].find("mipCount=4"), std::string::npos) << uploads[0];
+        Object::DestroyAndFree(cube);
+    }
+
+    TEST_F(AsyncTextureUploadTest, AStreamPathOutOfTheDataFolderIsNeverOpened)
+    {
+        // A file beside the data folder that a damaged record points at, and two out of the bundle.
+        const std::string secret = std::filesystem::path(m_Folder.Path()).filename().string() + "-secret.res";
+        {
+            FILE* file = fopen((m_Folder.Path() + "/../" + secret).c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            const std::vector<uint8_t> bytes(16384, 0xAB);
+            fwrite(bytes.data(), 1, bytes.size(), file);
+            fclose(file);
+        }
+        for (const std::string& path :
+             {"../" + secret, std::string("../../../../etc/passwd"), std::string("/etc/passwd")})
+        {
+            Texture2D* texture = NewTexture2D(64, 64, kTexFormatRGBA32, kTextureCreationNone);
+            StreamingInfo info;
+            info.path = path.c_str();
+            info.size = 64 * 64 * 4;
+            texture->SetStreamData(info);
+            device->ClearLog();
+            log.Clear();
+            EXPECT_TRUE(QueueAsyncTextureUpload(*texture, 0, false).IsNull()) << path;
+            EXPECT_EQ(log.Count("a path outside the data folder"), 1) << path;
+            EXPECT_TRUE(Calls("UploadTexture2D").empty()) << path;
+        }
+        std::remove((m_Folder.Path() + "/../" + secret).c_str());
+    }
+
     // An upload line without its pixel address and with the texture named by its role.
     std::string UploadShape(std::string line, const Texture& texture)
     {
@@ -155,57 +153,58 @@ namespace
             line.erase(pixels, line.find(',', pixels) - pixels);
         return line;
     }
-} // namespace
 
-// Data the device cannot sample as stored is converted after the read and uploaded as the
-// direct upload does it: a scaled image under the texture's ID and the padded copy under
-// the unscaled ID, or (the always-padded usage) the padded image alone.
-TEST_F(AsyncTextureUploadTest, DataTheDeviceCannotTakeAsStoredIsConvertedAndUploadedAsFromMemory)
-{
-    struct Case
+    // Data the device cannot sample as stored is converted after the read and uploaded as the
+    // direct upload does it: a scaled image under the texture's ID and the padded copy under
+    // the unscaled ID, or (the always-padded usage) the padded image alone.
+    TEST_F(AsyncTextureUploadTest, DataTheDeviceCannotTakeAsStoredIsConvertedAndUploadedAsFromMemory)
     {
-        const char* name;
-        int npotSupport;
-        int usageMode;
-        size_t uploads;
-        bool paddedCopy;
-    } cases[] = {
-        {"scaled with a padded copy", 1, kTexUsageDefault, 2, true},
-        {"always padded", 1, kTexUsageAlwaysPadded, 1, false},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        GetGraphicsCaps().npotSupport = c.npotSupport;
-        // 300 x 200 RGBA with the device size's chain.
-        Texture2D* direct = NewTexture2D(300, 200, kTexFormatRGBA32, kTextureCreationMipChain);
-        direct->SetUsageMode(c.usageMode);
-        direct->SetIsReadable(false); // as streamed textures are
-        device->ClearLog();
-        direct->Apply(false, false);
-        std::vector<std::string> expected;
-        for (const std::string& line : Calls("UploadTexture2D"))
-            expected.push_back(UploadShape(line, *direct));
-        ASSERT_EQ(expected.size(), c.uploads);
+        struct Case
+        {
+            const char* name;
+            int npotSupport;
+            int usageMode;
+            size_t uploads;
+            bool paddedCopy;
+        } cases[] = {
+            {"scaled with a padded copy", 1, kTexUsageDefault, 2, true},
+            {"always padded", 1, kTexUsageAlwaysPadded, 1, false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            GetGraphicsCaps().npotSupport = c.npotSupport;
+            // 300 x 200 RGBA with the device size's chain.
+            Texture2D* direct = NewTexture2D(300, 200, kTexFormatRGBA32, kTextureCreationMipChain);
+            direct->SetUsageMode(c.usageMode);
+            direct->SetIsReadable(false); // as streamed textures are
+            device->ClearLog();
+            direct->Apply(false, false);
+            std::vector<std::string> expected;
+            for (const std::string& line : Calls("UploadTexture2D"))
+                expected.push_back(UploadShape(line, *direct));
+            ASSERT_EQ(expected.size(), c.uploads);
 
-        Texture2D* streamed = NewTexture2D(300, 200, kTexFormatRGBA32, kTextureCreationMipChain);
-        streamed->SetUsageMode(c.usageMode);
-        streamed->SetIsReadable(false);
-        StreamingInfo info;
-        const uint32_t size = uint32_t(streamed->GetCompleteImageSize());
-        info.path = WriteFile(size).c_str();
-        info.size = size;
-        streamed->SetStreamData(info);
-        device->ClearLog();
-        log.Clear();
-        Upload(*streamed, 0);
-        std::vector<std::string> uploaded;
-        for (const std::string& line : Calls("UploadTexture2D"))
-            uploaded.push_back(UploadShape(line, *streamed));
-        EXPECT_EQ(uploaded, expected);
-        EXPECT_EQ(log.Count("async texture load"), 0);
-        EXPECT_EQ(streamed->GetTextureID() != streamed->GetUnscaledTextureID(), c.paddedCopy);
-        EXPECT_FLOAT_EQ(streamed->GetTexelSize().x, direct->GetTexelSize().x);
+            Texture2D* streamed = NewTexture2D(300, 200, kTexFormatRGBA32, kTextureCreationMipChain);
+            streamed->SetUsageMode(c.usageMode);
+            streamed->SetIsReadable(false);
+            StreamingInfo info;
+            const uint32_t size = uint32_t(streamed->GetCompleteImageSize());
+            info.path = WriteFile(size).c_str();
+            info.size = size;
+            streamed->SetStreamData(info);
+            device->ClearLog();
+            log.Clear();
+            Upload(*streamed, 0);
+            std::vector<std::string> uploaded;
+            for (const std::string& line : Calls("UploadTexture2D"))
+                uploaded.push_back(UploadShape(line, *streamed));
+            EXPECT_EQ(uploaded, expected);
+            EXPECT_EQ(log.Count("async texture load"), 0);
+            EXPECT_EQ(streamed->GetTextureID() != streamed->GetUnscaledTextureID(), c.paddedCopy);
+            EXPECT_FLOAT_EQ(streamed->GetTexelSize().x, direct->GetTexelSize().x);
+        }
+        GetGraphicsCaps().npotSupport = 2;
     }
-    GetGraphicsCaps().npotSupport = 2;
-}
+
+} // namespace

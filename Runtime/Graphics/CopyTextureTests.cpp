@@ -30,47 +30,49 @@ namespace
     {
         return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
     }
+
+    TEST_F(CopyTextureTest, WholeCopiesCheckShapeAndKeepCPUDataInStep)
+    {
+        Texture2D* src = Filled(8, 8, 10);
+        Texture2D* dst = Filled(8, 8, 90);
+        device->ClearLog();
+        EXPECT_TRUE(CopyTexture(src, dst));
+        EXPECT_TRUE(SameColor32(Pixel(*dst, 3, 5), Pixel(*src, 3, 5)));
+        EXPECT_EQ(CountRecorded("CopyTexture"), 1);
+
+        EXPECT_FALSE(CopyTexture(src, src));
+        EXPECT_EQ(
+            log.Count("Graphics.CopyTexture(Texture, Texture) called with identical source and destination texture."),
+            1);
+        Texture2D* small = Filled(4, 8, 1);
+        EXPECT_FALSE(CopyTexture(src, small));
+        EXPECT_EQ(log.Count("Graphics.CopyTexture called with mismatching texture sizes (src 8x8x1 dst 4x8x1)"), 1);
+        EXPECT_FALSE(CopyTexture(nullptr, dst));
+        EXPECT_EQ(log.Count("Graphics.CopyTexture called with null source texture"), 1);
+    }
+
+    TEST_F(CopyTextureTest, RegionCopiesAreBoundedAndCopyTheRegionsPixels)
+    {
+        Texture2D* src = Filled(10, 10, 20);
+        Texture2D* dst = Filled(10, 10, 200);
+        const ColorRGBA32 untouched = Pixel(*dst, 0, 0);
+        device->ClearLog();
+        EXPECT_TRUE(CopyTexture(src, 0, 0, 2, 3, 4, 2, dst, 0, 0, 5, 6));
+        EXPECT_TRUE(SameColor32(Pixel(*dst, 5, 6), Pixel(*src, 2, 3)));
+        EXPECT_TRUE(SameColor32(Pixel(*dst, 8, 7), Pixel(*src, 5, 4)));
+        EXPECT_TRUE(SameColor32(Pixel(*dst, 0, 0), untouched));
+        EXPECT_EQ(CountRecorded("CopyTextureRegion"), 1);
+
+        // An empty region at the edge is accepted; one texel further is not.
+        EXPECT_TRUE(CopyTexture(src, 0, 0, 10, 0, 0, 1, dst, 0, 0, 0, 0));
+        EXPECT_FALSE(CopyTexture(src, 0, 0, 11, 0, 0, 1, dst, 0, 0, 0, 0));
+        EXPECT_EQ(log.Count("region not fitting in source element (srcX 11"), 1);
+        EXPECT_FALSE(CopyTexture(src, 0, 0, 0, 0, 4, 4, dst, 0, 0, 8, 0));
+        EXPECT_EQ(log.Count("region not fitting in destination element"), 1);
+        EXPECT_FALSE(CopyTexture(src, 0, 1, 0, 0, 1, 1, dst, 0, 0, 0, 0));
+        EXPECT_EQ(log.Count("invalid source mip level (got 1, have 1 mips)"), 1);
+        EXPECT_FALSE(CopyTexture(src, 0, 0, src, 0, 0));
+        EXPECT_EQ(log.Count("identical source and destination element"), 1);
+    }
+
 } // namespace
-
-TEST_F(CopyTextureTest, WholeCopiesCheckShapeAndKeepCPUDataInStep)
-{
-    Texture2D* src = Filled(8, 8, 10);
-    Texture2D* dst = Filled(8, 8, 90);
-    device->ClearLog();
-    EXPECT_TRUE(CopyTexture(src, dst));
-    EXPECT_TRUE(SameColor32(Pixel(*dst, 3, 5), Pixel(*src, 3, 5)));
-    EXPECT_EQ(CountRecorded("CopyTexture"), 1);
-
-    EXPECT_FALSE(CopyTexture(src, src));
-    EXPECT_EQ(log.Count("Graphics.CopyTexture(Texture, Texture) called with identical source and destination texture."),
-              1);
-    Texture2D* small = Filled(4, 8, 1);
-    EXPECT_FALSE(CopyTexture(src, small));
-    EXPECT_EQ(log.Count("Graphics.CopyTexture called with mismatching texture sizes (src 8x8x1 dst 4x8x1)"), 1);
-    EXPECT_FALSE(CopyTexture(nullptr, dst));
-    EXPECT_EQ(log.Count("Graphics.CopyTexture called with null source texture"), 1);
-}
-
-TEST_F(CopyTextureTest, RegionCopiesAreBoundedAndCopyTheRegionsPixels)
-{
-    Texture2D* src = Filled(10, 10, 20);
-    Texture2D* dst = Filled(10, 10, 200);
-    const ColorRGBA32 untouched = Pixel(*dst, 0, 0);
-    device->ClearLog();
-    EXPECT_TRUE(CopyTexture(src, 0, 0, 2, 3, 4, 2, dst, 0, 0, 5, 6));
-    EXPECT_TRUE(SameColor32(Pixel(*dst, 5, 6), Pixel(*src, 2, 3)));
-    EXPECT_TRUE(SameColor32(Pixel(*dst, 8, 7), Pixel(*src, 5, 4)));
-    EXPECT_TRUE(SameColor32(Pixel(*dst, 0, 0), untouched));
-    EXPECT_EQ(CountRecorded("CopyTextureRegion"), 1);
-
-    // An empty region at the edge is accepted; one texel further is not.
-    EXPECT_TRUE(CopyTexture(src, 0, 0, 10, 0, 0, 1, dst, 0, 0, 0, 0));
-    EXPECT_FALSE(CopyTexture(src, 0, 0, 11, 0, 0, 1, dst, 0, 0, 0, 0));
-    EXPECT_EQ(log.Count("region not fitting in source element (srcX 11"), 1);
-    EXPECT_FALSE(CopyTexture(src, 0, 0, 0, 0, 4, 4, dst, 0, 0, 8, 0));
-    EXPECT_EQ(log.Count("region not fitting in destination element"), 1);
-    EXPECT_FALSE(CopyTexture(src, 0, 1, 0, 0, 1, 1, dst, 0, 0, 0, 0));
-    EXPECT_EQ(log.Count("invalid source mip level (got 1, have 1 mips)"), 1);
-    EXPECT_FALSE(CopyTexture(src, 0, 0, src, 0, 0));
-    EXPECT_EQ(log.Count("identical source and destination element"), 1);
-}

@@ -66,200 +66,195 @@ namespace
         }
     };
     ClearShaderForTest s_ClearShaderForTest;
-} // namespace
 
-TEST_F(GraphicsHelperTest, ViewportCoverageAccountsForTheBoundMip)
-{
-    const struct
+    TEST_F(GraphicsHelperTest, ViewportCoverageAccountsForTheBoundMip)
     {
-        int width, height, mip;
-        RectInt viewport;
-        bool covers;
-    } cases[] = {
-        {1024, 512, 1, RectInt(0, 0, 512, 256), true},  {1024, 512, 1, RectInt(0, 0, 511, 256), false},
-        {1024, 512, 0, RectInt(0, 0, 512, 256), false}, {1, 1, 3, RectInt(0, 0, 1, 1), true},
-        {64, 64, 0, RectInt(1, 0, 64, 64), false},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.width * 100 + c.mip);
-        Bind(Color(c.width, c.height), Depth(c.width, c.height), c.mip);
-        device->SetViewport(c.viewport);
-        EXPECT_EQ(GraphicsHelper::ViewportCoversTarget(*device), c.covers);
+        const struct
+        {
+            int width, height, mip;
+            RectInt viewport;
+            bool covers;
+        } cases[] = {
+            {1024, 512, 1, RectInt(0, 0, 512, 256), true},  {1024, 512, 1, RectInt(0, 0, 511, 256), false},
+            {1024, 512, 0, RectInt(0, 0, 512, 256), false}, {1, 1, 3, RectInt(0, 0, 1, 1), true},
+            {64, 64, 0, RectInt(1, 0, 64, 64), false},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.width * 100 + c.mip);
+            Bind(Color(c.width, c.height), Depth(c.width, c.height), c.mip);
+            device->SetViewport(c.viewport);
+            EXPECT_EQ(GraphicsHelper::ViewportCoversTarget(*device), c.covers);
+        }
     }
-}
 
-TEST_F(GraphicsHelperTest, ClearUsesTheDeviceOnlyWhenExact)
-{
-    ClearShaderService::Set(&s_ClearShaderForTest);
-    Bind(Color(64, 32), Depth(64, 32), 0);
-    const struct
+    TEST_F(GraphicsHelperTest, ClearUsesTheDeviceOnlyWhenExact)
     {
-        const char* name;
-        RectInt viewport;
-        int singlePassStereo;
-        int activeEyes;
-        bool deviceClear;
-    } cases[] = {
-        {"full viewport", RectInt(0, 0, 64, 32), 0, 3, true},
-        {"partial viewport", RectInt(0, 0, 32, 32), 0, 3, false},
-        {"single-pass stereo, both eyes", RectInt(0, 0, 64, 32), 1, 3, true},
-        {"single-pass stereo, one eye", RectInt(0, 0, 64, 32), 1, 1, false},
-    };
-    for (const auto& c : cases)
+        ClearShaderService::Set(&s_ClearShaderForTest);
+        Bind(Color(64, 32), Depth(64, 32), 0);
+        const struct
+        {
+            const char* name;
+            RectInt viewport;
+            int singlePassStereo;
+            int activeEyes;
+            bool deviceClear;
+        } cases[] = {
+            {"full viewport", RectInt(0, 0, 64, 32), 0, 3, true},
+            {"partial viewport", RectInt(0, 0, 32, 32), 0, 3, false},
+            {"single-pass stereo, both eyes", RectInt(0, 0, 64, 32), 1, 3, true},
+            {"single-pass stereo, one eye", RectInt(0, 0, 64, 32), 1, 1, false},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            device->SetViewport(c.viewport);
+            device->SetSinglePassStereo(c.singlePassStereo);
+            device->SetStereoActiveEye(c.activeEyes);
+            device->ClearLog();
+            s_ClearPassApplied = -1;
+            GraphicsHelper::Clear(kGfxClearAll, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+            EXPECT_EQ(Recorded("Clear").size(), c.deviceClear ? 1u : 0u);
+            EXPECT_EQ(Recorded("ImmediateBegin").size(), c.deviceClear ? 0u : 1u);
+            EXPECT_EQ(s_ClearPassApplied, c.deviceClear ? -1 : 7);
+        }
+        device->SetSinglePassStereo(0);
+    }
+
+    TEST_F(GraphicsHelperTest, ClearQuadMapsDepthAndRestoresMatrices)
     {
-        SCOPED_TRACE(c.name);
-        device->SetViewport(c.viewport);
-        device->SetSinglePassStereo(c.singlePassStereo);
-        device->SetStereoActiveEye(c.activeEyes);
+        ClearShaderService::Set(&s_ClearShaderForTest);
+        const Matrix4x4f view = GfxTestTranslation(0, 0, -3);
+        device->SetViewMatrix(view);
+        GraphicsHelper::DrawClearQuad(kGfxClearDepth, ColorRGBAf(0, 0, 0, 0), 0.5f);
+        EXPECT_EQ(s_ClearPassApplied, 2);
+        const std::vector<std::string> vertices = Recorded("ImmediateVertex");
+        ASSERT_EQ(vertices.size(), 4u);
+        EXPECT_NE(vertices[0].find("z=-49.5"), std::string::npos) << vertices[0];
+        const std::vector<std::string> begins = Recorded("ImmediateBegin");
+        ASSERT_EQ(begins.size(), 1u);
+        EXPECT_NE(begins[0].find("type=2"), std::string::npos) << begins[0];
+        EXPECT_NE(begins[0].find("channelMask=25"), std::string::npos) << begins[0];
+        EXPECT_TRUE(SameHelperMatrix(device->GetViewMatrix(), view));
+
+        // Without a clear shader nothing is drawn.
+        ClearShaderService::Set(nullptr);
         device->ClearLog();
-        s_ClearPassApplied = -1;
-        GraphicsHelper::Clear(kGfxClearAll, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
-        EXPECT_EQ(Recorded("Clear").size(), c.deviceClear ? 1u : 0u);
-        EXPECT_EQ(Recorded("ImmediateBegin").size(), c.deviceClear ? 0u : 1u);
-        EXPECT_EQ(s_ClearPassApplied, c.deviceClear ? -1 : 7);
+        GraphicsHelper::DrawClearQuad(kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f);
+        EXPECT_EQ(Recorded("ImmediateBegin").size(), 0u);
     }
-    device->SetSinglePassStereo(0);
-}
 
-TEST_F(GraphicsHelperTest, ClearQuadMapsDepthAndRestoresMatrices)
-{
-    ClearShaderService::Set(&s_ClearShaderForTest);
-    const Matrix4x4f view = GfxTestTranslation(0, 0, -3);
-    device->SetViewMatrix(view);
-    GraphicsHelper::DrawClearQuad(kGfxClearDepth, ColorRGBAf(0, 0, 0, 0), 0.5f);
-    EXPECT_EQ(s_ClearPassApplied, 2);
-    const std::vector<std::string> vertices = Recorded("ImmediateVertex");
-    ASSERT_EQ(vertices.size(), 4u);
-    EXPECT_NE(vertices[0].find("z=-49.5"), std::string::npos) << vertices[0];
-    const std::vector<std::string> begins = Recorded("ImmediateBegin");
-    ASSERT_EQ(begins.size(), 1u);
-    EXPECT_NE(begins[0].find("type=2"), std::string::npos) << begins[0];
-    EXPECT_NE(begins[0].find("channelMask=25"), std::string::npos) << begins[0];
-    EXPECT_TRUE(SameHelperMatrix(device->GetViewMatrix(), view));
+    TEST_F(GraphicsHelperTest, MemorylessSurfacesAreNeitherLoadedNorStored)
+    {
+        RenderSurfaceHandle memoryless = Color(16, 16, kSurfaceCreateMemoryless);
+        RenderSurfaceHandle plain = Color(16, 16);
+        RenderSurfaceHandle depth = Depth(16, 16, kSurfaceCreateMemoryless);
+        plain.object->loadAction = kLoadActionDontCare;
+        plain.object->storeAction = kStoreActionDontCare;
+        RenderSurfaceHandle colors[2] = {memoryless, plain};
+        GraphicsHelper::SetRenderTargets(*device, 2, colors, depth, 0, -1, 0, 0);
+        std::vector<std::string> bound = Recorded("SetRenderTargets");
+        ASSERT_EQ(bound.size(), 1u);
+        EXPECT_NE(bound[0].find(":2/3 "), std::string::npos) << bound[0];
+        EXPECT_NE(bound[0].find("depth="), std::string::npos);
+        EXPECT_NE(bound[0].find(":2/3 mip"), std::string::npos) << bound[0];
+        // The plain surface's pending actions applied once and were reset.
+        EXPECT_EQ(plain.object->loadAction, 0);
+        EXPECT_EQ(plain.object->storeAction, 0);
+        // Each warning goes to the log at most once in the process.
+        const int first = log.Count("as it is memoryless");
+        EXPECT_LE(first, 4);
+        GraphicsHelper::SetRenderTargets(*device, 2, colors, depth, 0, -1, 0, 0);
+        EXPECT_EQ(log.Count("as it is memoryless"), first);
+        EXPECT_EQ(Recorded("SetRenderTargets").size(), 2u);
+    }
 
-    // Without a clear shader nothing is drawn.
-    ClearShaderService::Set(nullptr);
-    device->ClearLog();
-    GraphicsHelper::DrawClearQuad(kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f);
-    EXPECT_EQ(Recorded("ImmediateBegin").size(), 0u);
-}
-
-TEST_F(GraphicsHelperTest, MemorylessSurfacesAreNeitherLoadedNorStored)
-{
-    RenderSurfaceHandle memoryless = Color(16, 16, kSurfaceCreateMemoryless);
-    RenderSurfaceHandle plain = Color(16, 16);
-    RenderSurfaceHandle depth = Depth(16, 16, kSurfaceCreateMemoryless);
-    plain.object->loadAction = kLoadActionDontCare;
-    plain.object->storeAction = kStoreActionDontCare;
-    RenderSurfaceHandle colors[2] = {memoryless, plain};
-    GraphicsHelper::SetRenderTargets(*device, 2, colors, depth, 0, -1, 0, 0);
-    std::vector<std::string> bound = Recorded("SetRenderTargets");
-    ASSERT_EQ(bound.size(), 1u);
-    EXPECT_NE(bound[0].find(":2/3 "), std::string::npos) << bound[0];
-    EXPECT_NE(bound[0].find("depth="), std::string::npos);
-    EXPECT_NE(bound[0].find(":2/3 mip"), std::string::npos) << bound[0];
-    // The plain surface's pending actions applied once and were reset.
-    EXPECT_EQ(plain.object->loadAction, 0);
-    EXPECT_EQ(plain.object->storeAction, 0);
-    // Each warning goes to the log at most once in the process.
-    const int first = log.Count("as it is memoryless");
-    EXPECT_LE(first, 4);
-    GraphicsHelper::SetRenderTargets(*device, 2, colors, depth, 0, -1, 0, 0);
-    EXPECT_EQ(log.Count("as it is memoryless"), first);
-    EXPECT_EQ(Recorded("SetRenderTargets").size(), 2u);
-}
-
-namespace
-{
     class FenceDevice : public GfxDeviceRecorder
     {
       public:
         bool IsFencePassed(uint64_t fence) const override { return passed; }
         bool passed = false;
     };
-} // namespace
 
-TEST_F(GraphicsHelperTest, FencesStayPendingUntilPassedAndAreRecycled)
-{
-    GPUFencePool::Create();
-    FenceDevice fences;
-    GPUFenceNode* node = GPUFencePool::Acquire(1);
-    ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->kind, 1);
-    node->fenceHandle = 77;
+    TEST_F(GraphicsHelperTest, FencesStayPendingUntilPassedAndAreRecycled)
+    {
+        GPUFencePool::Create();
+        FenceDevice fences;
+        GPUFenceNode* node = GPUFencePool::Acquire(1);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->kind, 1);
+        node->fenceHandle = 77;
 
-    // Not passed: it moves between the two pending stacks, poll after poll.
-    GPUFencePool::Poll(fences);
-    GPUFencePool::Poll(fences);
-    EXPECT_EQ(node->passedCount.load(), 1);
-    // The command buffer lets go first; the node still waits for the GPU.
-    GPUFencePool::Release(node);
-    EXPECT_EQ(node->fenceHandle, 77u);
-    EXPECT_TRUE(Recorded("ReleaseFence").empty());
+        // Not passed: it moves between the two pending stacks, poll after poll.
+        GPUFencePool::Poll(fences);
+        GPUFencePool::Poll(fences);
+        EXPECT_EQ(node->passedCount.load(), 1);
+        // The command buffer lets go first; the node still waits for the GPU.
+        GPUFencePool::Release(node);
+        EXPECT_EQ(node->fenceHandle, 77u);
+        EXPECT_TRUE(Recorded("ReleaseFence").empty());
 
-    fences.passed = true;
-    GPUFencePool::Poll(fences);
-    EXPECT_EQ(node->passedCount.load(), 2);
-    EXPECT_EQ(node->fenceHandle, 0u);
-    const std::vector<std::string> released = Recorded("ReleaseFence");
-    ASSERT_EQ(released.size(), 1u);
-    EXPECT_NE(released[0].find("77"), std::string::npos);
+        fences.passed = true;
+        GPUFencePool::Poll(fences);
+        EXPECT_EQ(node->passedCount.load(), 2);
+        EXPECT_EQ(node->fenceHandle, 0u);
+        const std::vector<std::string> released = Recorded("ReleaseFence");
+        ASSERT_EQ(released.size(), 1u);
+        EXPECT_NE(released[0].find("77"), std::string::npos);
 
-    // Recycled nodes come back for the same kind.
-    GPUFenceNode* again = GPUFencePool::Acquire(1);
-    EXPECT_EQ(again->kind, 1);
-    GPUFencePool::Release(again);
-    GPUFencePool::Poll(fences);
-    GPUFencePool::Destroy();
-    EXPECT_FALSE(GPUFencePool::IsCreated());
-}
+        // Recycled nodes come back for the same kind.
+        GPUFenceNode* again = GPUFencePool::Acquire(1);
+        EXPECT_EQ(again->kind, 1);
+        GPUFencePool::Release(again);
+        GPUFencePool::Poll(fences);
+        GPUFencePool::Destroy();
+        EXPECT_FALSE(GPUFencePool::IsCreated());
+    }
 
-namespace
-{
     bool s_WideColorShown = false;
     bool IsGamutSupportedForTest(int gamut)
     {
         return gamut == kColorGamutDisplayP3 && s_WideColorShown;
     }
-} // namespace
 
-// The active gamut is the first of the list that the display shows, not the list's first.
-TEST(ColorGamutTest, FirstSupportedGamutOfTheListIsActive)
-{
-    struct Display : NullShellServices
+    // The active gamut is the first of the list that the display shows, not the list's first.
+    TEST(ColorGamutTest, FirstSupportedGamutOfTheListIsActive)
     {
-        bool IsColorGamutSupported(int gamut) override { return IsGamutSupportedForTest(gamut); }
-    } display;
-    std::optional<ScopedService<ShellServices>> shell(std::in_place, &display);
-    RegisterObjectModelClasses();
-    PlayerSettings* previous = GetPlayerSettingsOrNull();
-    PlayerSettings& settings = *Object::Produce<PlayerSettings>();
-    SetManagerInContext(kPlayerSettings, &settings);
-    struct Case
-    {
-        std::vector<int32_t> list;
-        bool wide;
-        int expected;
-    } cases[] = {
-        {{}, true, kColorGamutSRGB},
-        {{kColorGamutDisplayP3, kColorGamutSRGB}, false, kColorGamutSRGB},
-        {{kColorGamutDisplayP3, kColorGamutSRGB}, true, kColorGamutDisplayP3},
-        {{kColorGamutSRGB, kColorGamutDisplayP3}, true, kColorGamutSRGB},
-        {{kColorGamutDisplayP3}, false, kColorGamutSRGB},
-        {{7, kColorGamutDisplayP3}, true, kColorGamutDisplayP3},
-        {{7}, true, kColorGamutSRGB},
-    };
-    for (const Case& c : cases)
-    {
-        settings.m_ColorGamuts = c.list;
-        s_WideColorShown = c.wide;
-        EXPECT_EQ(GetActiveColorGamut(), c.expected) << c.list.size() << " gamuts, wide " << c.wide;
+        struct Display : NullShellServices
+        {
+            bool IsColorGamutSupported(int gamut) override { return IsGamutSupportedForTest(gamut); }
+        } display;
+        std::optional<ScopedService<ShellServices>> shell(std::in_place, &display);
+        RegisterObjectModelClasses();
+        PlayerSettings* previous = GetPlayerSettingsOrNull();
+        PlayerSettings& settings = *Object::Produce<PlayerSettings>();
+        SetManagerInContext(kPlayerSettings, &settings);
+        struct Case
+        {
+            std::vector<int32_t> list;
+            bool wide;
+            int expected;
+        } cases[] = {
+            {{}, true, kColorGamutSRGB},
+            {{kColorGamutDisplayP3, kColorGamutSRGB}, false, kColorGamutSRGB},
+            {{kColorGamutDisplayP3, kColorGamutSRGB}, true, kColorGamutDisplayP3},
+            {{kColorGamutSRGB, kColorGamutDisplayP3}, true, kColorGamutSRGB},
+            {{kColorGamutDisplayP3}, false, kColorGamutSRGB},
+            {{7, kColorGamutDisplayP3}, true, kColorGamutDisplayP3},
+            {{7}, true, kColorGamutSRGB},
+        };
+        for (const Case& c : cases)
+        {
+            settings.m_ColorGamuts = c.list;
+            s_WideColorShown = c.wide;
+            EXPECT_EQ(GetActiveColorGamut(), c.expected) << c.list.size() << " gamuts, wide " << c.wide;
+        }
+        shell.reset();
+        ScopedService<ShellServices> noShell(nullptr);
+        settings.m_ColorGamuts = {kColorGamutDisplayP3, kColorGamutSRGB};
+        EXPECT_EQ(GetActiveColorGamut(), kColorGamutSRGB);
+        Object::DestroyAndFree(&settings);
+        SetManagerInContext(kPlayerSettings, previous);
     }
-    shell.reset();
-    ScopedService<ShellServices> noShell(nullptr);
-    settings.m_ColorGamuts = {kColorGamutDisplayP3, kColorGamutSRGB};
-    EXPECT_EQ(GetActiveColorGamut(), kColorGamutSRGB);
-    Object::DestroyAndFree(&settings);
-    SetManagerInContext(kPlayerSettings, previous);
-}
+
+} // namespace

@@ -28,79 +28,80 @@ namespace
             GfxDeviceTest::TearDown();
         }
     };
-} // namespace
 
-TEST_F(MatrixStackTest, FifteenPushesFitTheSixteenthOverflows)
-{
-    MatrixStack stack;
-    for (int i = 0; i < 15; ++i)
-        stack.Push(GfxTestTranslation((float)i, 0, 0));
-    EXPECT_EQ(log.Count("Matrix stack full depth reached"), 0);
-    EXPECT_EQ(stack.GetDepth(), 16);
-    stack.Push(Matrix4x4f());
-    EXPECT_EQ(log.Count("Matrix stack full depth reached"), 1);
-    EXPECT_EQ(stack.GetDepth(), 16);
-    // The push saves into the slot the matching pop makes the top again.
-    stack.Pop();
-    EXPECT_TRUE(SameStackMatrix(stack.GetTop(), GfxTestTranslation(14, 0, 0)));
-}
-
-TEST_F(MatrixStackTest, PopBeforePushLogsOncePerStackAndRestoresIdentity)
-{
-    device->SetWorldMatrix(GfxTestTranslation(1, 2, 3));
-    device->SetViewMatrix(GfxTestTranslation(4, 5, 6));
-    GLPopMatrix();
-    EXPECT_EQ(log.Count("Matrix stack empty"), 3);
-    EXPECT_TRUE(SameStackMatrix(device->GetWorldMatrix(), Matrix4x4f()));
-    EXPECT_TRUE(SameStackMatrix(device->GetViewMatrix(), Matrix4x4f()));
-    EXPECT_TRUE(SameStackMatrix(device->GetProjectionMatrix(), Matrix4x4f()));
-}
-
-TEST_F(MatrixStackTest, PushChangePopRestoresTheDeviceMatrices)
-{
-    const Matrix4x4f view = GfxTestTranslation(0, 0, -5);
-    const Matrix4x4f world = GfxTestTranslation(2, 0, 0);
-    device->SetViewMatrix(view);
-    device->SetWorldMatrix(world);
-    Matrix4x4f perspective;
-    perspective.SetPerspective(60.0f, 1.5f, 0.3f, 1000.0f);
-    device->SetProjectionMatrix(perspective);
-    const Matrix4x4f projection = device->GetDeviceProjectionMatrix();
-    GLPushMatrix();
-    GLLoadOrtho();
-    device->SetWorldMatrix(Matrix4x4f());
-    EXPECT_TRUE(SameStackMatrix(device->GetViewMatrix(), Matrix4x4f()));
-    EXPECT_FALSE(SameStackMatrix(device->GetDeviceProjectionMatrix(), projection));
-    GLPopMatrix();
-    EXPECT_TRUE(SameStackMatrix(device->GetViewMatrix(), view));
-    EXPECT_TRUE(SameStackMatrix(device->GetWorldMatrix(), world));
-    EXPECT_TRUE(SameStackMatrix(device->GetDeviceProjectionMatrix(), projection));
-    EXPECT_EQ(log.Messages().size(), 0u);
-}
-
-TEST_F(MatrixStackTest, BeginMapsGLModesAndRefusesOthers)
-{
-    SetImmediateModePassChannels(0x11);
-    const struct
+    TEST_F(MatrixStackTest, FifteenPushesFitTheSixteenthOverflows)
     {
-        int mode;
-        bool valid;
-        int kind;
-    } cases[] = {{0, false, 0}, {1, true, kPrimitiveLines},     {2, true, kPrimitiveLineStrip},
-                 {3, false, 0}, {4, true, kPrimitiveTriangles}, {5, true, kPrimitiveTriangleStrip},
-                 {6, false, 0}, {7, true, kPrimitiveQuads},     {8, false, 0},
-                 {-1, false, 0}};
-    for (const auto& c : cases)
+        MatrixStack stack;
+        for (int i = 0; i < 15; ++i)
+            stack.Push(GfxTestTranslation((float)i, 0, 0));
+        EXPECT_EQ(log.Count("Matrix stack full depth reached"), 0);
+        EXPECT_EQ(stack.GetDepth(), 16);
+        stack.Push(Matrix4x4f());
+        EXPECT_EQ(log.Count("Matrix stack full depth reached"), 1);
+        EXPECT_EQ(stack.GetDepth(), 16);
+        // The push saves into the slot the matching pop makes the top again.
+        stack.Pop();
+        EXPECT_TRUE(SameStackMatrix(stack.GetTop(), GfxTestTranslation(14, 0, 0)));
+    }
+
+    TEST_F(MatrixStackTest, PopBeforePushLogsOncePerStackAndRestoresIdentity)
     {
-        SCOPED_TRACE(c.mode);
-        device->ClearLog();
-        EXPECT_EQ(GLBegin(c.mode), c.valid);
-        const std::vector<std::string> begins = Recorded("ImmediateBegin");
-        ASSERT_EQ(begins.size(), c.valid ? 1u : 0u);
-        if (c.valid)
+        device->SetWorldMatrix(GfxTestTranslation(1, 2, 3));
+        device->SetViewMatrix(GfxTestTranslation(4, 5, 6));
+        GLPopMatrix();
+        EXPECT_EQ(log.Count("Matrix stack empty"), 3);
+        EXPECT_TRUE(SameStackMatrix(device->GetWorldMatrix(), Matrix4x4f()));
+        EXPECT_TRUE(SameStackMatrix(device->GetViewMatrix(), Matrix4x4f()));
+        EXPECT_TRUE(SameStackMatrix(device->GetProjectionMatrix(), Matrix4x4f()));
+    }
+
+    TEST_F(MatrixStackTest, PushChangePopRestoresTheDeviceMatrices)
+    {
+        const Matrix4x4f view = GfxTestTranslation(0, 0, -5);
+        const Matrix4x4f world = GfxTestTranslation(2, 0, 0);
+        device->SetViewMatrix(view);
+        device->SetWorldMatrix(world);
+        Matrix4x4f perspective;
+        perspective.SetPerspective(60.0f, 1.5f, 0.3f, 1000.0f);
+        device->SetProjectionMatrix(perspective);
+        const Matrix4x4f projection = device->GetDeviceProjectionMatrix();
+        GLPushMatrix();
+        GLLoadOrtho();
+        device->SetWorldMatrix(Matrix4x4f());
+        EXPECT_TRUE(SameStackMatrix(device->GetViewMatrix(), Matrix4x4f()));
+        EXPECT_FALSE(SameStackMatrix(device->GetDeviceProjectionMatrix(), projection));
+        GLPopMatrix();
+        EXPECT_TRUE(SameStackMatrix(device->GetViewMatrix(), view));
+        EXPECT_TRUE(SameStackMatrix(device->GetWorldMatrix(), world));
+        EXPECT_TRUE(SameStackMatrix(device->GetDeviceProjectionMatrix(), projection));
+        EXPECT_EQ(log.Messages().size(), 0u);
+    }
+
+    TEST_F(MatrixStackTest, BeginMapsGLModesAndRefusesOthers)
+    {
+        SetImmediateModePassChannels(0x11);
+        const struct
         {
-            EXPECT_NE(begins[0].find("type=" + std::to_string(c.kind)), std::string::npos) << begins[0];
-            EXPECT_NE(begins[0].find("channelMask=17"), std::string::npos) << begins[0];
+            int mode;
+            bool valid;
+            int kind;
+        } cases[] = {{0, false, 0}, {1, true, kPrimitiveLines},     {2, true, kPrimitiveLineStrip},
+                     {3, false, 0}, {4, true, kPrimitiveTriangles}, {5, true, kPrimitiveTriangleStrip},
+                     {6, false, 0}, {7, true, kPrimitiveQuads},     {8, false, 0},
+                     {-1, false, 0}};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.mode);
+            device->ClearLog();
+            EXPECT_EQ(GLBegin(c.mode), c.valid);
+            const std::vector<std::string> begins = Recorded("ImmediateBegin");
+            ASSERT_EQ(begins.size(), c.valid ? 1u : 0u);
+            if (c.valid)
+            {
+                EXPECT_NE(begins[0].find("type=" + std::to_string(c.kind)), std::string::npos) << begins[0];
+                EXPECT_NE(begins[0].find("channelMask=17"), std::string::npos) << begins[0];
+            }
         }
     }
-}
+
+} // namespace

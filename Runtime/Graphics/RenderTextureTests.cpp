@@ -50,367 +50,368 @@ namespace
 
         std::vector<RenderTexture*> m_RenderTextures;
     };
-} // namespace
 
-TEST_F(RenderTextureTest, ValidationRefusesOrShrinksDescriptions)
-{
-    GetGraphicsCaps().maxRenderTextureSize = 512;
-    struct Case
+    TEST_F(RenderTextureTest, ValidationRefusesOrShrinksDescriptions)
     {
-        const char* name;
-        RenderTextureDesc desc;
-        bool valid;
-        int width, height;
-        const char* message;
-    };
-    RenderTextureDesc base;
-    RenderTextureDesc tooLarge = base, shrinks = base, cube = base, zero = base, volume = base;
-    tooLarge.width = 1000;
-    tooLarge.height = 600;
-    shrinks.width = 1024;
-    shrinks.height = 512;
-    cube.dimension = kTexDimCUBE;
-    cube.width = 64;
-    cube.height = 32;
-    zero.width = 0;
-    volume.dimension = kTexDim3D;
-    const Case cases[] = {
-        {"1000x600 over a 512 limit", tooLarge, false, 1000, 600, "requested size is too large."},
-        {"1024x512 halves to fit", shrinks, true, 512, 256, nullptr},
-        {"cube sides differ", cube, false, 64, 32, "cube maps must be power of two"},
-        {"zero width", zero, false, 0, 256, "width & height must be larger than 0"},
-        {"volume without support", volume, false, 256, 256, "volume texture not supported."},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        log.Clear();
-        RenderTextureDesc desc = c.desc;
-        EXPECT_EQ(RenderTexture::ValidateDesc(desc, GetGraphicsCaps(), nullptr), c.valid);
-        EXPECT_EQ(desc.width, c.width);
-        EXPECT_EQ(desc.height, c.height);
-        if (c.message != nullptr)
+        GetGraphicsCaps().maxRenderTextureSize = 512;
+        struct Case
         {
-            EXPECT_EQ(log.Count(c.message), 1);
+            const char* name;
+            RenderTextureDesc desc;
+            bool valid;
+            int width, height;
+            const char* message;
+        };
+        RenderTextureDesc base;
+        RenderTextureDesc tooLarge = base, shrinks = base, cube = base, zero = base, volume = base;
+        tooLarge.width = 1000;
+        tooLarge.height = 600;
+        shrinks.width = 1024;
+        shrinks.height = 512;
+        cube.dimension = kTexDimCUBE;
+        cube.width = 64;
+        cube.height = 32;
+        zero.width = 0;
+        volume.dimension = kTexDim3D;
+        const Case cases[] = {
+            {"1000x600 over a 512 limit", tooLarge, false, 1000, 600, "requested size is too large."},
+            {"1024x512 halves to fit", shrinks, true, 512, 256, nullptr},
+            {"cube sides differ", cube, false, 64, 32, "cube maps must be power of two"},
+            {"zero width", zero, false, 0, 256, "width & height must be larger than 0"},
+            {"volume without support", volume, false, 256, 256, "volume texture not supported."},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            log.Clear();
+            RenderTextureDesc desc = c.desc;
+            EXPECT_EQ(RenderTexture::ValidateDesc(desc, GetGraphicsCaps(), nullptr), c.valid);
+            EXPECT_EQ(desc.width, c.width);
+            EXPECT_EQ(desc.height, c.height);
+            if (c.message != nullptr)
+            {
+                EXPECT_EQ(log.Count(c.message), 1);
+            }
         }
     }
-}
 
-TEST_F(RenderTextureTest, CreatedTexturesRefuseSetters)
-{
-    RenderTexture* texture = NewRenderTexture(64, 32);
-    ASSERT_TRUE(texture->Create());
-    EXPECT_TRUE(texture->IsCreated());
-    EXPECT_EQ(RenderTextureMap::Query(texture->GetColorSurface()), texture);
-    EXPECT_EQ(RenderTextureMap::Query(texture->GetDepthSurface()), texture);
-    EXPECT_EQ(Texture::FindTextureByID(texture->GetTextureID()), texture);
-
-    texture->SetWidth(128);
-    EXPECT_EQ(log.Count("Setting width of already created render texture is not supported!"), 1);
-    EXPECT_EQ(texture->GetDataWidth(), 64);
-    // The same anti-aliasing again logs nothing; a change logs.
-    texture->SetAntiAliasing(1);
-    EXPECT_EQ(log.Count("anti-aliasing"), 0);
-    texture->SetAntiAliasing(4);
-    EXPECT_EQ(log.Count("Setting anti-aliasing of already created render texture is not supported!"), 1);
-    texture->SetDepthFormat(3);
-    EXPECT_EQ(log.Count("Invalid DepthBufferFormat!"), 1);
-
-    texture->Release();
-    EXPECT_FALSE(texture->IsCreated());
-    EXPECT_EQ(RenderTextureMap::Query(texture->GetColorSurface()), nullptr);
-    texture->SetWidth(128);
-    EXPECT_EQ(texture->GetDataWidth(), 128);
-}
-
-TEST_F(RenderTextureTest, ActiveTargetBindsMipsAndViewport)
-{
-    RenderTexture* texture = NewRenderTexture(256, 256);
-    texture->SetMipMap(true);
-    texture->SetAutoGenerateMips(false);
-    ASSERT_TRUE(RenderTexture::SetActive(texture, 5));
-    EXPECT_EQ(RenderTexture::GetActive(0), texture);
-    EXPECT_EQ(device->GetViewport().width, 8);
-    EXPECT_EQ(device->GetViewport().height, 8);
-    EXPECT_EQ(device->GetActiveMipLevel(), 5);
-
-    RenderTexture* plain = NewRenderTexture(256, 256);
-    RenderTexture::SetActive(plain, 5);
-    EXPECT_EQ(device->GetActiveMipLevel(), 0);
-    EXPECT_EQ(device->GetViewport().width, 256);
-
-    RenderTexture::SetActive(nullptr);
-    EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
-    // Releasing a bound texture warns and falls back to the back buffer.
-    RenderTexture::SetActive(plain);
-    plain->Release();
-    EXPECT_EQ(log.Count("Releasing render texture that is set to be RenderTexture.active!"), 1);
-    EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
-}
-
-TEST_F(RenderTextureTest, TemporariesAreReusedAndAgeOutAfterFifteenFrames)
-{
-    RenderTextureDesc desc;
-    desc.width = desc.height = 256;
-    RenderTexture* first = Pool().GetTempBuffer(desc);
-    RenderTexture* second = Pool().GetTempBuffer(desc);
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
-    EXPECT_NE(first, second);
-    EXPECT_NE(std::string(first->GetName()).find("TempBuffer "), std::string::npos);
-    EXPECT_NE(std::string(first->GetName()).find(" 256x256"), std::string::npos);
-    EXPECT_TRUE(first->IsCreated());
-
-    // Returned, then asked for again: the same texture, sampling reset to clamp.
-    first->GetSettings().m_WrapU = kTexWrapRepeat;
-    Pool().ReleaseTempBuffer(first);
-    Pool().ReleaseTempBuffer(first);
-    EXPECT_EQ(Pool().GetFreeCount(), 1);
-    EXPECT_EQ(Pool().GetTempBuffer(desc), first);
-    EXPECT_EQ(first->GetSettings().m_WrapU, kTexWrapClamp);
-
-    // Unused for 15 collections it survives; the 16th destroys it.
-    const int id = first->GetInstanceID();
-    Pool().ReleaseTempBuffer(first);
-    for (int frame = 0; frame < 15; ++frame)
-        GetRenderBufferManager()->GarbageCollect(15);
-    EXPECT_NE(Object::IDToPointer(id), nullptr);
-    GetRenderBufferManager()->GarbageCollect(15);
-    EXPECT_EQ(Object::IDToPointer(id), nullptr);
-    EXPECT_EQ(Pool().GetFreeCount(), 0);
-
-    // A request in between keeps a texture alive.
-    Pool().ReleaseTempBuffer(second);
-    for (int frame = 0; frame < 10; ++frame)
-        GetRenderBufferManager()->GarbageCollect(15);
-    EXPECT_EQ(Pool().GetTempBuffer(desc), second);
-    Pool().ReleaseTempBuffer(second);
-    for (int frame = 0; frame < 10; ++frame)
-        GetRenderBufferManager()->GarbageCollect(15);
-    EXPECT_EQ(Pool().GetFreeCount(), 1);
-}
-
-// Both eyes drawn in one instanced pass ask the pool for arrays of their two slices: a
-// returned array never serves a plain request of the same size, nor the other way round.
-TEST_F(RenderTextureTest, TemporariesOfSlicesAreArraysKeptApartFromPlainOnes)
-{
-    RenderTexture* array = Pool().GetTempBuffer(64, 64, 0, kFormatRGBA8_UNorm, 0, 1, 0, 2);
-    ASSERT_NE(array, nullptr);
-    EXPECT_EQ(kTexDim2DArray, array->GetDimension());
-    EXPECT_EQ(2, array->GetImageCount());
-    Pool().ReleaseTempBuffer(array);
-    RenderTexture* plain = Pool().GetTempBuffer(64, 64, 0, kFormatRGBA8_UNorm, 0, 1, 0);
-    ASSERT_NE(plain, nullptr);
-    EXPECT_NE(array, plain);
-    EXPECT_EQ(kTexDim2D, plain->GetDimension());
-    EXPECT_EQ(1, plain->GetImageCount());
-    Pool().ReleaseTempBuffer(plain);
-    EXPECT_EQ(array, Pool().GetTempBuffer(64, 64, 0, kFormatRGBA8_UNorm, 0, 1, 0, 2));
-    Pool().ReleaseTempBuffer(array);
-}
-
-TEST_F(RenderTextureTest, CollectingUnusedAssetsEmptiesTheFreeTemporaries)
-{
-    RenderTextureDesc desc;
-    desc.width = desc.height = 64;
-    RenderTexture* returned = Pool().GetTempBuffer(desc);
-    RenderTexture* held = Pool().GetTempBuffer(desc);
-    ASSERT_NE(returned, nullptr);
-    ASSERT_NE(held, nullptr);
-    const int returnedID = returned->GetInstanceID();
-    Pool().ReleaseTempBuffer(returned);
-    // Returned this very frame, yet gone: nothing waits for it to age.
-    GarbageCollectSharedAssets(false, false);
-    EXPECT_EQ(Object::IDToPointer(returnedID), nullptr);
-    EXPECT_EQ(Pool().GetFreeCount(), 0);
-    EXPECT_EQ(Object::IDToPointer(held->GetInstanceID()), held) << "a texture in use stays";
-    EXPECT_EQ(Pool().GetTakenCount(), 1);
-    Pool().ReleaseTempBuffer(held);
-}
-
-TEST_F(RenderTextureTest, PoolRefusesBadRequestsAndForeignTextures)
-{
-    RenderTextureDesc cube;
-    cube.dimension = kTexDimCUBE;
-    cube.width = 48;
-    cube.height = 48;
-    EXPECT_EQ(Pool().GetTempBuffer(cube), nullptr);
-    RenderTextureDesc noSamples;
-    noSamples.antiAliasing = 0;
-    EXPECT_EQ(Pool().GetTempBuffer(noSamples), nullptr);
-
-    RenderTexture* own = NewRenderTexture(16, 16);
-    Pool().ReleaseTempBuffer(own);
-    EXPECT_EQ(log.Count("Attempting to release a non-temporary RenderTexture as a temporary texture."), 1);
-    EXPECT_EQ(Pool().GetFreeCount(), 0);
-}
-
-TEST_F(RenderTextureTest, NonPositiveSizesTakeTheSizeOfTheCameraRenderingNow)
-{
-    RegisterCameraClass();
-    Camera* camera = Object::Produce<Camera>();
-    camera->Reset();
-    camera->SetTargetSizeOverride(1920, 1080);
-    Camera* previous = GetRenderManager().GetCurrentCamera();
-
-    RenderTextureDesc fraction;
-    fraction.width = fraction.height = -2;
-    GetRenderManager().SetCurrentCamera(nullptr);
-    EXPECT_EQ(Pool().GetTempBuffer(fraction), nullptr) << "no camera renders";
-
-    GetRenderManager().SetCurrentCamera(camera);
-    struct Case
+    TEST_F(RenderTextureTest, CreatedTexturesRefuseSetters)
     {
-        int width, height, dimension;
-        int expectedWidth, expectedHeight; // 0: refused
-    };
-    const Case cases[] = {
-        {-2, -2, kTexDim2D, 960, 540},  {-2, 300, kTexDim2D, 960, 1080}, {0, 0, kTexDim2D, 1920, 1080},
-        {64, -4, kTexDim2D, 1920, 270}, {-4000, -1, kTexDim2D, 1, 1080}, {-2, -2, kTexDimCUBE, 0, 0},
-    };
-    for (const Case& c : cases)
-    {
-        RenderTextureDesc desc;
-        desc.width = c.width;
-        desc.height = c.height;
-        desc.dimension = c.dimension;
-        RenderTexture* texture = Pool().GetTempBuffer(desc);
-        if (c.expectedWidth == 0)
-        {
-            EXPECT_EQ(texture, nullptr) << c.width << "x" << c.height;
-            continue;
-        }
-        ASSERT_NE(texture, nullptr) << c.width << "x" << c.height;
-        EXPECT_EQ(texture->GetRenderTextureDesc().width, c.expectedWidth) << c.width << "x" << c.height;
-        EXPECT_EQ(texture->GetRenderTextureDesc().height, c.expectedHeight) << c.width << "x" << c.height;
-        Pool().ReleaseTempBuffer(texture);
+        RenderTexture* texture = NewRenderTexture(64, 32);
+        ASSERT_TRUE(texture->Create());
+        EXPECT_TRUE(texture->IsCreated());
+        EXPECT_EQ(RenderTextureMap::Query(texture->GetColorSurface()), texture);
+        EXPECT_EQ(RenderTextureMap::Query(texture->GetDepthSurface()), texture);
+        EXPECT_EQ(Texture::FindTextureByID(texture->GetTextureID()), texture);
+
+        texture->SetWidth(128);
+        EXPECT_EQ(log.Count("Setting width of already created render texture is not supported!"), 1);
+        EXPECT_EQ(texture->GetDataWidth(), 64);
+        // The same anti-aliasing again logs nothing; a change logs.
+        texture->SetAntiAliasing(1);
+        EXPECT_EQ(log.Count("anti-aliasing"), 0);
+        texture->SetAntiAliasing(4);
+        EXPECT_EQ(log.Count("Setting anti-aliasing of already created render texture is not supported!"), 1);
+        texture->SetDepthFormat(3);
+        EXPECT_EQ(log.Count("Invalid DepthBufferFormat!"), 1);
+
+        texture->Release();
+        EXPECT_FALSE(texture->IsCreated());
+        EXPECT_EQ(RenderTextureMap::Query(texture->GetColorSurface()), nullptr);
+        texture->SetWidth(128);
+        EXPECT_EQ(texture->GetDataWidth(), 128);
     }
 
-    GetRenderManager().SetCurrentCamera(previous);
-    Object::DestroyAndFree(camera);
-}
-
-TEST_F(RenderTextureTest, ReadbackRequestsValidateTheirRegion)
-{
-    RenderTexture* texture = NewRenderTexture(100, 60);
-    texture->SetMipMap(true);
-    texture->SetAutoGenerateMips(false);
-    ASSERT_TRUE(texture->Create());
-    // Mip 3 of 100x60 is 12x7, one layer of RGBA8.
-    EXPECT_EQ(ValidateTextureReadback(texture, 3, 0, 12, 0, 7, 0, 1, kFormatRGBA8_UNorm), 12u * 7u * 4u);
-    EXPECT_EQ(ValidateTextureReadback(texture, 3, 0, 13, 0, 7, 0, 1, kFormatRGBA8_UNorm), 0u);
-    EXPECT_EQ(log.Count("AsyncGPUReadback - Out of bounds arguments"), 1);
-    EXPECT_EQ(ValidateTextureReadback(nullptr, 0, 0, 1, 0, 1, 0, 1, kFormatRGBA8_UNorm), 0u);
-    EXPECT_EQ(log.Count("AsyncGPUReadback - Texture is NULL"), 1);
-
-    // A refused request reads as done and in error, without data.
-    AsyncGPUReadbackManager::Request refused =
-        AsyncGPUReadbackManager::GetInstance().RequestTextureRegion(texture, 9, 0, 1, 0, 1, 0, 1, kFormatRGBA8_UNorm);
-    EXPECT_TRUE(refused.IsDone());
-    EXPECT_TRUE(refused.HasError());
-    EXPECT_EQ(refused.GetLayerCount(), 0);
-    EXPECT_EQ(refused.GetDataRaw(0), nullptr);
-
-    // The recording device cannot read back: the request completes in error at the next
-    // update and its value goes stale one update later.
-    AsyncGPUReadbackManager::Request request = AsyncGPUReadbackManager::GetInstance().RequestTexture(texture, 0);
-    ASSERT_TRUE(request.IsValid());
-    AsyncGPUReadbackManager::GetInstance().Update();
-    EXPECT_TRUE(request.IsDone());
-    EXPECT_TRUE(request.HasError());
-    AsyncGPUReadbackManager::GetInstance().Update();
-    EXPECT_FALSE(request.IsValid());
-    AsyncGPUReadbackManager::Shutdown();
-}
-
-TEST_F(RenderTextureTest, AllocateWithVRDeviceReachesTheSurfacesAndIsRefusedOnceCreated)
-{
-    RenderTexture* texture = NewRenderTexture(32, 32);
-    texture->SetVRUsage(1);
-    texture->SetAllocateWithVRDevice(true, true);
-    device->ClearLog();
-    ASSERT_TRUE(texture->Create());
-    EXPECT_NE(0u, texture->GetColorSurface().object->flags & kSurfaceCreateAllocateWithVRDevice);
-    EXPECT_EQ(0x600u, texture->GetDepthSurface().object->flags & 0x600u);
-
-    log.Clear();
-    texture->SetAllocateWithVRDevice(true, true);
-    EXPECT_EQ(0, log.Count("VR device")) << "unchanged values log nothing";
-    texture->SetAllocateWithVRDevice(false, true);
-    EXPECT_EQ(1,
-              log.Count("Setting allocate color with VR device of already created render texture is not supported!"));
-    texture->SetAllocateWithVRDevice(true, false);
-    EXPECT_EQ(1,
-              log.Count("Setting allocate depth with VR device of already created render texture is not supported!"));
-    texture->Release();
-    texture->SetAllocateWithVRDevice(false, false);
-    ASSERT_TRUE(texture->Create());
-    EXPECT_EQ(0u, texture->GetColorSurface().object->flags & kSurfaceCreateAllocateWithVRDevice);
-    EXPECT_EQ(0x200u, texture->GetDepthSurface().object->flags & 0x600u);
-}
-
-TEST_F(RenderTextureTest, ResolvingIntoTheResolvedSurfaceIsOneProfiledDeviceEvent)
-{
-    RenderTexture* texture = NewRenderTexture(16, 16);
-    texture->SetDepthFormat(0);
-    texture->SetAntiAliasing(4);
-    ASSERT_TRUE(texture->Create());
-    ASSERT_TRUE(texture->GetResolvedSurface().IsValid()) << "the device does not resolve on its own";
-    device->ClearLog();
-    texture->ResolveAntiAliasedSurface();
-    std::vector<std::string> calls;
-    for (const std::string& line : device->GetOperations())
-        calls.push_back(line.substr(0, line.find('(')));
-    EXPECT_EQ((std::vector<std::string>{"BeginProfileEvent", "ResolveColorSurface", "EndProfileEvent"}), calls);
-
-    RenderTexture* single = NewRenderTexture(16, 16);
-    ASSERT_TRUE(single->Create());
-    device->ClearLog();
-    single->ResolveAntiAliasedSurface();
-    EXPECT_TRUE(device->GetOperations().empty()) << "nothing to resolve without a resolved surface";
-}
-
-TEST_F(RenderTextureTest, NativePointerNamesTheDepthWhenTheDepthIsSampleable)
-{
-    const auto askedFor = [&](RenderTexture* texture)
+    TEST_F(RenderTextureTest, ActiveTargetBindsMipsAndViewport)
     {
+        RenderTexture* texture = NewRenderTexture(256, 256);
+        texture->SetMipMap(true);
+        texture->SetAutoGenerateMips(false);
+        ASSERT_TRUE(RenderTexture::SetActive(texture, 5));
+        EXPECT_EQ(RenderTexture::GetActive(0), texture);
+        EXPECT_EQ(device->GetViewport().width, 8);
+        EXPECT_EQ(device->GetViewport().height, 8);
+        EXPECT_EQ(device->GetActiveMipLevel(), 5);
+
+        RenderTexture* plain = NewRenderTexture(256, 256);
+        RenderTexture::SetActive(plain, 5);
+        EXPECT_EQ(device->GetActiveMipLevel(), 0);
+        EXPECT_EQ(device->GetViewport().width, 256);
+
+        RenderTexture::SetActive(nullptr);
+        EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
+        // Releasing a bound texture warns and falls back to the back buffer.
+        RenderTexture::SetActive(plain);
+        plain->Release();
+        EXPECT_EQ(log.Count("Releasing render texture that is set to be RenderTexture.active!"), 1);
+        EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
+    }
+
+    TEST_F(RenderTextureTest, TemporariesAreReusedAndAgeOutAfterFifteenFrames)
+    {
+        RenderTextureDesc desc;
+        desc.width = desc.height = 256;
+        RenderTexture* first = Pool().GetTempBuffer(desc);
+        RenderTexture* second = Pool().GetTempBuffer(desc);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_NE(first, second);
+        EXPECT_NE(std::string(first->GetName()).find("TempBuffer "), std::string::npos);
+        EXPECT_NE(std::string(first->GetName()).find(" 256x256"), std::string::npos);
+        EXPECT_TRUE(first->IsCreated());
+
+        // Returned, then asked for again: the same texture, sampling reset to clamp.
+        first->GetSettings().m_WrapU = kTexWrapRepeat;
+        Pool().ReleaseTempBuffer(first);
+        Pool().ReleaseTempBuffer(first);
+        EXPECT_EQ(Pool().GetFreeCount(), 1);
+        EXPECT_EQ(Pool().GetTempBuffer(desc), first);
+        EXPECT_EQ(first->GetSettings().m_WrapU, kTexWrapClamp);
+
+        // Unused for 15 collections it survives; the 16th destroys it.
+        const int id = first->GetInstanceID();
+        Pool().ReleaseTempBuffer(first);
+        for (int frame = 0; frame < 15; ++frame)
+            GetRenderBufferManager()->GarbageCollect(15);
+        EXPECT_NE(Object::IDToPointer(id), nullptr);
+        GetRenderBufferManager()->GarbageCollect(15);
+        EXPECT_EQ(Object::IDToPointer(id), nullptr);
+        EXPECT_EQ(Pool().GetFreeCount(), 0);
+
+        // A request in between keeps a texture alive.
+        Pool().ReleaseTempBuffer(second);
+        for (int frame = 0; frame < 10; ++frame)
+            GetRenderBufferManager()->GarbageCollect(15);
+        EXPECT_EQ(Pool().GetTempBuffer(desc), second);
+        Pool().ReleaseTempBuffer(second);
+        for (int frame = 0; frame < 10; ++frame)
+            GetRenderBufferManager()->GarbageCollect(15);
+        EXPECT_EQ(Pool().GetFreeCount(), 1);
+    }
+
+    // Both eyes drawn in one instanced pass ask the pool for arrays of their two slices: a
+    // returned array never serves a plain request of the same size, nor the other way round.
+    TEST_F(RenderTextureTest, TemporariesOfSlicesAreArraysKeptApartFromPlainOnes)
+    {
+        RenderTexture* array = Pool().GetTempBuffer(64, 64, 0, kFormatRGBA8_UNorm, 0, 1, 0, 2);
+        ASSERT_NE(array, nullptr);
+        EXPECT_EQ(kTexDim2DArray, array->GetDimension());
+        EXPECT_EQ(2, array->GetImageCount());
+        Pool().ReleaseTempBuffer(array);
+        RenderTexture* plain = Pool().GetTempBuffer(64, 64, 0, kFormatRGBA8_UNorm, 0, 1, 0);
+        ASSERT_NE(plain, nullptr);
+        EXPECT_NE(array, plain);
+        EXPECT_EQ(kTexDim2D, plain->GetDimension());
+        EXPECT_EQ(1, plain->GetImageCount());
+        Pool().ReleaseTempBuffer(plain);
+        EXPECT_EQ(array, Pool().GetTempBuffer(64, 64, 0, kFormatRGBA8_UNorm, 0, 1, 0, 2));
+        Pool().ReleaseTempBuffer(array);
+    }
+
+    TEST_F(RenderTextureTest, CollectingUnusedAssetsEmptiesTheFreeTemporaries)
+    {
+        RenderTextureDesc desc;
+        desc.width = desc.height = 64;
+        RenderTexture* returned = Pool().GetTempBuffer(desc);
+        RenderTexture* held = Pool().GetTempBuffer(desc);
+        ASSERT_NE(returned, nullptr);
+        ASSERT_NE(held, nullptr);
+        const int returnedID = returned->GetInstanceID();
+        Pool().ReleaseTempBuffer(returned);
+        // Returned this very frame, yet gone: nothing waits for it to age.
+        GarbageCollectSharedAssets(false, false);
+        EXPECT_EQ(Object::IDToPointer(returnedID), nullptr);
+        EXPECT_EQ(Pool().GetFreeCount(), 0);
+        EXPECT_EQ(Object::IDToPointer(held->GetInstanceID()), held) << "a texture in use stays";
+        EXPECT_EQ(Pool().GetTakenCount(), 1);
+        Pool().ReleaseTempBuffer(held);
+    }
+
+    TEST_F(RenderTextureTest, PoolRefusesBadRequestsAndForeignTextures)
+    {
+        RenderTextureDesc cube;
+        cube.dimension = kTexDimCUBE;
+        cube.width = 48;
+        cube.height = 48;
+        EXPECT_EQ(Pool().GetTempBuffer(cube), nullptr);
+        RenderTextureDesc noSamples;
+        noSamples.antiAliasing = 0;
+        EXPECT_EQ(Pool().GetTempBuffer(noSamples), nullptr);
+
+        RenderTexture* own = NewRenderTexture(16, 16);
+        Pool().ReleaseTempBuffer(own);
+        EXPECT_EQ(log.Count("Attempting to release a non-temporary RenderTexture as a temporary texture."), 1);
+        EXPECT_EQ(Pool().GetFreeCount(), 0);
+    }
+
+    TEST_F(RenderTextureTest, NonPositiveSizesTakeTheSizeOfTheCameraRenderingNow)
+    {
+        RegisterCameraClass();
+        Camera* camera = Object::Produce<Camera>();
+        camera->Reset();
+        camera->SetTargetSizeOverride(1920, 1080);
+        Camera* previous = GetRenderManager().GetCurrentCamera();
+
+        RenderTextureDesc fraction;
+        fraction.width = fraction.height = -2;
+        GetRenderManager().SetCurrentCamera(nullptr);
+        EXPECT_EQ(Pool().GetTempBuffer(fraction), nullptr) << "no camera renders";
+
+        GetRenderManager().SetCurrentCamera(camera);
+        struct Case
+        {
+            int width, height, dimension;
+            int expectedWidth, expectedHeight; // 0: refused
+        };
+        const Case cases[] = {
+            {-2, -2, kTexDim2D, 960, 540},  {-2, 300, kTexDim2D, 960, 1080}, {0, 0, kTexDim2D, 1920, 1080},
+            {64, -4, kTexDim2D, 1920, 270}, {-4000, -1, kTexDim2D, 1, 1080}, {-2, -2, kTexDimCUBE, 0, 0},
+        };
+        for (const Case& c : cases)
+        {
+            RenderTextureDesc desc;
+            desc.width = c.width;
+            desc.height = c.height;
+            desc.dimension = c.dimension;
+            RenderTexture* texture = Pool().GetTempBuffer(desc);
+            if (c.expectedWidth == 0)
+            {
+                EXPECT_EQ(texture, nullptr) << c.width << "x" << c.height;
+                continue;
+            }
+            ASSERT_NE(texture, nullptr) << c.width << "x" << c.height;
+            EXPECT_EQ(texture->GetRenderTextureDesc().width, c.expectedWidth) << c.width << "x" << c.height;
+            EXPECT_EQ(texture->GetRenderTextureDesc().height, c.expectedHeight) << c.width << "x" << c.height;
+            Pool().ReleaseTempBuffer(texture);
+        }
+
+        GetRenderManager().SetCurrentCamera(previous);
+        Object::DestroyAndFree(camera);
+    }
+
+    TEST_F(RenderTextureTest, ReadbackRequestsValidateTheirRegion)
+    {
+        RenderTexture* texture = NewRenderTexture(100, 60);
+        texture->SetMipMap(true);
+        texture->SetAutoGenerateMips(false);
+        ASSERT_TRUE(texture->Create());
+        // Mip 3 of 100x60 is 12x7, one layer of RGBA8.
+        EXPECT_EQ(ValidateTextureReadback(texture, 3, 0, 12, 0, 7, 0, 1, kFormatRGBA8_UNorm), 12u * 7u * 4u);
+        EXPECT_EQ(ValidateTextureReadback(texture, 3, 0, 13, 0, 7, 0, 1, kFormatRGBA8_UNorm), 0u);
+        EXPECT_EQ(log.Count("AsyncGPUReadback - Out of bounds arguments"), 1);
+        EXPECT_EQ(ValidateTextureReadback(nullptr, 0, 0, 1, 0, 1, 0, 1, kFormatRGBA8_UNorm), 0u);
+        EXPECT_EQ(log.Count("AsyncGPUReadback - Texture is NULL"), 1);
+
+        // A refused request reads as done and in error, without data.
+        AsyncGPUReadbackManager::Request refused = AsyncGPUReadbackManager::GetInstance().RequestTextureRegion(
+            texture, 9, 0, 1, 0, 1, 0, 1, kFormatRGBA8_UNorm);
+        EXPECT_TRUE(refused.IsDone());
+        EXPECT_TRUE(refused.HasError());
+        EXPECT_EQ(refused.GetLayerCount(), 0);
+        EXPECT_EQ(refused.GetDataRaw(0), nullptr);
+
+        // The recording device cannot read back: the request completes in error at the next
+        // update and its value goes stale one update later.
+        AsyncGPUReadbackManager::Request request = AsyncGPUReadbackManager::GetInstance().RequestTexture(texture, 0);
+        ASSERT_TRUE(request.IsValid());
+        AsyncGPUReadbackManager::GetInstance().Update();
+        EXPECT_TRUE(request.IsDone());
+        EXPECT_TRUE(request.HasError());
+        AsyncGPUReadbackManager::GetInstance().Update();
+        EXPECT_FALSE(request.IsValid());
+        AsyncGPUReadbackManager::Shutdown();
+    }
+
+    TEST_F(RenderTextureTest, AllocateWithVRDeviceReachesTheSurfacesAndIsRefusedOnceCreated)
+    {
+        RenderTexture* texture = NewRenderTexture(32, 32);
+        texture->SetVRUsage(1);
+        texture->SetAllocateWithVRDevice(true, true);
         device->ClearLog();
-        texture->GetNativeTexturePtr();
-        for (const std::string& line : device->GetLog())
-            if (line.find("GetNativeTexturePointer") == 0)
-                return line;
-        return std::string();
-    };
-    const auto named = [](TextureID id) { return "texture=tex" + std::to_string(id.m_ID) + ")"; };
+        ASSERT_TRUE(texture->Create());
+        EXPECT_NE(0u, texture->GetColorSurface().object->flags & kSurfaceCreateAllocateWithVRDevice);
+        EXPECT_EQ(0x600u, texture->GetDepthSurface().object->flags & 0x600u);
 
-    RenderTexture* color = NewRenderTexture(16, 16);
-    ASSERT_TRUE(color->Create());
-    EXPECT_NE(std::string::npos, askedFor(color).find(named(color->GetTextureID())));
+        log.Clear();
+        texture->SetAllocateWithVRDevice(true, true);
+        EXPECT_EQ(0, log.Count("VR device")) << "unchanged values log nothing";
+        texture->SetAllocateWithVRDevice(false, true);
+        EXPECT_EQ(
+            1, log.Count("Setting allocate color with VR device of already created render texture is not supported!"));
+        texture->SetAllocateWithVRDevice(true, false);
+        EXPECT_EQ(
+            1, log.Count("Setting allocate depth with VR device of already created render texture is not supported!"));
+        texture->Release();
+        texture->SetAllocateWithVRDevice(false, false);
+        ASSERT_TRUE(texture->Create());
+        EXPECT_EQ(0u, texture->GetColorSurface().object->flags & kSurfaceCreateAllocateWithVRDevice);
+        EXPECT_EQ(0x200u, texture->GetDepthSurface().object->flags & 0x600u);
+    }
 
-    GetGraphicsCaps().hasDepthTextures = true;
-    RenderTexture* depth = NewRenderTexture(16, 16);
-    ASSERT_TRUE(depth->Create());
-    const std::string line = askedFor(depth);
-    EXPECT_NE(std::string::npos, line.find(named(depth->GetSecondaryTextureID()))) << line;
-}
-
-TEST_F(RenderTextureTest, TexturePropertyCarriesSizesAndAnIdentityScaleOffset)
-{
-    InitializeFastPropertyNames();
-    RenderTexture* texture = NewRenderTexture(64, 16);
-    ASSERT_TRUE(texture->Create());
-    ShaderPropertySheet sheet(kMemTempAlloc);
-    const FastPropertyName name("_GrabbedTex");
-    sheet.SetTextureScaleOffset(TexturePropertyNames(name), 2, 2, 1, 1);
-    texture->SetAsTextureProperty(name.index, sheet);
-    const ShaderTextureValue* value = sheet.FindTexture(name);
-    ASSERT_NE(nullptr, value);
-    EXPECT_EQ(int32_t(texture->GetTextureID().m_ID), value->texture.textureID);
-    const auto vectorOf = [&](const char* vectorName)
+    TEST_F(RenderTextureTest, ResolvingIntoTheResolvedSurfaceIsOneProfiledDeviceEvent)
     {
-        const int index = sheet.FindPropertyIndex(FastPropertyName(vectorName), kShaderPropVector);
-        return index >= 0 ? sheet.GetVector(index) : Vector4f(-1, -1, -1, -1);
-    };
-    EXPECT_EQ(Vector4f(1, 1, 0, 0), vectorOf("_GrabbedTex_ST"));
-    EXPECT_EQ(Vector4f(1.0f / 64, 1.0f / 16, 64, 16), vectorOf("_GrabbedTex_TexelSize"));
-}
+        RenderTexture* texture = NewRenderTexture(16, 16);
+        texture->SetDepthFormat(0);
+        texture->SetAntiAliasing(4);
+        ASSERT_TRUE(texture->Create());
+        ASSERT_TRUE(texture->GetResolvedSurface().IsValid()) << "the device does not resolve on its own";
+        device->ClearLog();
+        texture->ResolveAntiAliasedSurface();
+        std::vector<std::string> calls;
+        for (const std::string& line : device->GetOperations())
+            calls.push_back(line.substr(0, line.find('(')));
+        EXPECT_EQ((std::vector<std::string>{"BeginProfileEvent", "ResolveColorSurface", "EndProfileEvent"}), calls);
+
+        RenderTexture* single = NewRenderTexture(16, 16);
+        ASSERT_TRUE(single->Create());
+        device->ClearLog();
+        single->ResolveAntiAliasedSurface();
+        EXPECT_TRUE(device->GetOperations().empty()) << "nothing to resolve without a resolved surface";
+    }
+
+    TEST_F(RenderTextureTest, NativePointerNamesTheDepthWhenTheDepthIsSampleable)
+    {
+        const auto askedFor = [&](RenderTexture* texture)
+        {
+            device->ClearLog();
+            texture->GetNativeTexturePtr();
+            for (const std::string& line : device->GetLog())
+                if (line.find("GetNativeTexturePointer") == 0)
+                    return line;
+            return std::string();
+        };
+        const auto named = [](TextureID id) { return "texture=tex" + std::to_string(id.m_ID) + ")"; };
+
+        RenderTexture* color = NewRenderTexture(16, 16);
+        ASSERT_TRUE(color->Create());
+        EXPECT_NE(std::string::npos, askedFor(color).find(named(color->GetTextureID())));
+
+        GetGraphicsCaps().hasDepthTextures = true;
+        RenderTexture* depth = NewRenderTexture(16, 16);
+        ASSERT_TRUE(depth->Create());
+        const std::string line = askedFor(depth);
+        EXPECT_NE(std::string::npos, line.find(named(depth->GetSecondaryTextureID()))) << line;
+    }
+
+    TEST_F(RenderTextureTest, TexturePropertyCarriesSizesAndAnIdentityScaleOffset)
+    {
+        InitializeFastPropertyNames();
+        RenderTexture* texture = NewRenderTexture(64, 16);
+        ASSERT_TRUE(texture->Create());
+        ShaderPropertySheet sheet(kMemTempAlloc);
+        const FastPropertyName name("_GrabbedTex");
+        sheet.SetTextureScaleOffset(TexturePropertyNames(name), 2, 2, 1, 1);
+        texture->SetAsTextureProperty(name.index, sheet);
+        const ShaderTextureValue* value = sheet.FindTexture(name);
+        ASSERT_NE(nullptr, value);
+        EXPECT_EQ(int32_t(texture->GetTextureID().m_ID), value->texture.textureID);
+        const auto vectorOf = [&](const char* vectorName)
+        {
+            const int index = sheet.FindPropertyIndex(FastPropertyName(vectorName), kShaderPropVector);
+            return index >= 0 ? sheet.GetVector(index) : Vector4f(-1, -1, -1, -1);
+        };
+        EXPECT_EQ(Vector4f(1, 1, 0, 0), vectorOf("_GrabbedTex_ST"));
+        EXPECT_EQ(Vector4f(1.0f / 64, 1.0f / 16, 64, 16), vectorOf("_GrabbedTex_TexelSize"));
+    }
+
+} // namespace

@@ -44,140 +44,137 @@ namespace
         std::vector<bool> shown;
         bool deferred = false;
     };
-} // namespace
 
-TEST(ScreenManager, PendingResolutionIsAppliedOnceWithCurrentValuesForTheUnrequested)
-{
-    RecordingScreenManager screen;
-    EXPECT_FALSE(screen.UpdateResolution()) << "nothing requested";
-    screen.RequestResolution(-1, 540, -1, -1);
-    EXPECT_TRUE(screen.UpdateResolution());
-    EXPECT_EQ(1, screen.applied);
-    EXPECT_EQ(1334, screen.last.width);
-    EXPECT_EQ(540, screen.last.height);
-    EXPECT_EQ(-1, screen.last.mode);
-    EXPECT_EQ(0, screen.last.rate);
-    EXPECT_FALSE(screen.UpdateResolution()) << "the request was consumed";
-    EXPECT_EQ(1, screen.applied);
-}
-
-TEST(ScreenManager, RefreshRequestsTheCurrentResolutionAgain)
-{
-    RecordingScreenManager screen;
-    screen.RefreshRequestedResolution();
-    ASSERT_TRUE(screen.UpdateResolution()) << "a refresh with nothing pending still re-applies the size";
-    EXPECT_EQ(1334, screen.last.width);
-    EXPECT_EQ(750, screen.last.height);
-    EXPECT_EQ(-1, screen.last.mode);
-    EXPECT_EQ(0, screen.last.rate);
-
-    screen.RequestResolution(640, -1, 1, 30);
-    screen.RefreshRequestedResolution();
-    ASSERT_TRUE(screen.UpdateResolution());
-    EXPECT_EQ(640, screen.last.width) << "a pending request is kept";
-    EXPECT_EQ(750, screen.last.height);
-    EXPECT_EQ(1, screen.last.mode);
-    EXPECT_EQ(30, screen.last.rate);
-}
-
-TEST(ScreenManager, FullScreenIsEveryModeButWindowed)
-{
-    const struct
+    TEST(ScreenManager, PendingResolutionIsAppliedOnceWithCurrentValuesForTheUnrequested)
     {
-        int mode;
-        bool fullScreen;
-    } kCases[] = {{-1, true}, {0, true}, {1, true}, {2, true}, {3, false}, {4, false}, {-2, false}};
-    RecordingScreenManager screen;
-    EXPECT_TRUE(screen.IsFullScreen()) << "the initial mode";
-    for (const auto& c : kCases)
-    {
-        screen.SetFullScreenMode(c.mode);
-        EXPECT_EQ(c.fullScreen, screen.IsFullScreen()) << c.mode;
+        RecordingScreenManager screen;
+        EXPECT_FALSE(screen.UpdateResolution()) << "nothing requested";
+        screen.RequestResolution(-1, 540, -1, -1);
+        EXPECT_TRUE(screen.UpdateResolution());
+        EXPECT_EQ(1, screen.applied);
+        EXPECT_EQ(1334, screen.last.width);
+        EXPECT_EQ(540, screen.last.height);
+        EXPECT_EQ(-1, screen.last.mode);
+        EXPECT_EQ(0, screen.last.rate);
+        EXPECT_FALSE(screen.UpdateResolution()) << "the request was consumed";
+        EXPECT_EQ(1, screen.applied);
     }
-}
 
-TEST(ScreenManager, CursorLockReachesThePlatformOnlyWhenTheEffectiveModeChanges)
-{
-    RecordingScreenManager screen;
-    const uint32_t kUnfocused = ScreenManager::kCursorLockSuppressedUnfocused;
-    const uint32_t kPaused = ScreenManager::kCursorLockSuppressedPaused;
-    screen.SetAllowLockCursor(false, kUnfocused);
-    screen.SetLockCursor(1);
-    EXPECT_EQ(1, screen.GetLockCursor());
-    EXPECT_EQ(0, screen.GetAppliedCursorLock()) << "an unfocused application keeps the cursor free";
-    EXPECT_TRUE(screen.locks.empty());
-
-    screen.SetAllowLockCursor(true, kUnfocused);
-    EXPECT_EQ(std::vector<int>({1}), screen.locks) << "regaining focus applies the lock";
-    screen.SetAllowLockCursor(false, kPaused);
-    screen.SetAllowLockCursor(false, kUnfocused);
-    screen.SetAllowLockCursor(true, kPaused);
-    EXPECT_EQ(std::vector<int>({1, 0}), screen.locks) << "one unlock while any bit is set";
-    screen.SetAllowLockCursor(true, kUnfocused);
-    screen.SetLockCursor(1);
-    EXPECT_EQ(std::vector<int>({1, 0, 1}), screen.locks);
-
-    // A deferred lock waits; an unlock does not.
-    RecordingScreenManager deferred;
-    deferred.deferred = true;
-    deferred.SetLockCursor(2);
-    EXPECT_TRUE(deferred.locks.empty());
-    deferred.SetAllowLockCursor(false, kPaused);
-    EXPECT_TRUE(deferred.locks.empty()) << "nothing was applied, nothing to undo";
-    deferred.deferred = false;
-    deferred.SetAllowLockCursor(true, kPaused);
-    EXPECT_EQ(std::vector<int>({2}), deferred.locks);
-}
-
-TEST(ScreenManager, CursorInsideWindowRechecksVisibilityWithoutChangingIt)
-{
-    RecordingScreenManager screen;
-    screen.SetLockCursor(1);
-    screen.SetCursorInsideWindow(true);
-    EXPECT_TRUE(screen.GetCursorInsideWindow());
-    EXPECT_EQ(std::vector<bool>({false}), screen.shown) << "a locked cursor is hidden";
-    EXPECT_TRUE(screen.GetShowCursor()) << "what was asked for is kept";
-    screen.SetLockCursor(0);
-    screen.SetCursorInsideWindow(false);
-    EXPECT_FALSE(screen.GetCursorInsideWindow());
-    EXPECT_EQ(std::vector<bool>({false, true}), screen.shown);
-}
-
-TEST(ScreenManager, DisplayViewportOfTheMainDisplayIsTheScreen)
-{
-    RecordingScreenManager screen;
-    const RectInt main = screen.GetDisplayViewport(0);
-    EXPECT_EQ(RectInt(0, 0, 1334, 750), main);
-    EXPECT_EQ(RectInt(0, 0, 0, 0), screen.GetDisplayViewport(1)) << "no display list on the base";
-}
-
-TEST(ScreenManager, AllowedSetAndDefaultOrientation)
-{
-    RecordingScreenManager screen;
-    screen.SetAllowedAutorotation(0x1, true);
-    screen.SetAllowedAutorotation(0x8, true);
-    EXPECT_TRUE(screen.IsOrientationAllowed(1));
-    EXPECT_TRUE(screen.IsOrientationAllowed(4));
-    EXPECT_FALSE(screen.IsOrientationAllowed(3));
-    EXPECT_FALSE(screen.IsOrientationAllowed(5));
-    screen.SetAllowedAutorotation(0x1, false);
-    EXPECT_FALSE(screen.IsOrientationAllowed(1));
-
-    const int kExpected[] = {1, 2, 4, 3};
-    for (int setting = 0; setting < 4; ++setting)
+    TEST(ScreenManager, RefreshRequestsTheCurrentResolutionAgain)
     {
-        screen.SetDefaultOrientation(setting);
-        EXPECT_EQ(kExpected[setting], screen.GetRequestedOrientation());
-    }
-    screen.SetDefaultOrientation(4);
-    EXPECT_EQ(3, screen.GetRequestedOrientation()) << "other values change nothing";
-    Rectf safe = screen.GetSafeArea();
-    EXPECT_EQ(1334, safe.width);
-    EXPECT_EQ(750, safe.height);
-}
+        RecordingScreenManager screen;
+        screen.RefreshRequestedResolution();
+        ASSERT_TRUE(screen.UpdateResolution()) << "a refresh with nothing pending still re-applies the size";
+        EXPECT_EQ(1334, screen.last.width);
+        EXPECT_EQ(750, screen.last.height);
+        EXPECT_EQ(-1, screen.last.mode);
+        EXPECT_EQ(0, screen.last.rate);
 
-namespace
-{
+        screen.RequestResolution(640, -1, 1, 30);
+        screen.RefreshRequestedResolution();
+        ASSERT_TRUE(screen.UpdateResolution());
+        EXPECT_EQ(640, screen.last.width) << "a pending request is kept";
+        EXPECT_EQ(750, screen.last.height);
+        EXPECT_EQ(1, screen.last.mode);
+        EXPECT_EQ(30, screen.last.rate);
+    }
+
+    TEST(ScreenManager, FullScreenIsEveryModeButWindowed)
+    {
+        const struct
+        {
+            int mode;
+            bool fullScreen;
+        } kCases[] = {{-1, true}, {0, true}, {1, true}, {2, true}, {3, false}, {4, false}, {-2, false}};
+        RecordingScreenManager screen;
+        EXPECT_TRUE(screen.IsFullScreen()) << "the initial mode";
+        for (const auto& c : kCases)
+        {
+            screen.SetFullScreenMode(c.mode);
+            EXPECT_EQ(c.fullScreen, screen.IsFullScreen()) << c.mode;
+        }
+    }
+
+    TEST(ScreenManager, CursorLockReachesThePlatformOnlyWhenTheEffectiveModeChanges)
+    {
+        RecordingScreenManager screen;
+        const uint32_t kUnfocused = ScreenManager::kCursorLockSuppressedUnfocused;
+        const uint32_t kPaused = ScreenManager::kCursorLockSuppressedPaused;
+        screen.SetAllowLockCursor(false, kUnfocused);
+        screen.SetLockCursor(1);
+        EXPECT_EQ(1, screen.GetLockCursor());
+        EXPECT_EQ(0, screen.GetAppliedCursorLock()) << "an unfocused application keeps the cursor free";
+        EXPECT_TRUE(screen.locks.empty());
+
+        screen.SetAllowLockCursor(true, kUnfocused);
+        EXPECT_EQ(std::vector<int>({1}), screen.locks) << "regaining focus applies the lock";
+        screen.SetAllowLockCursor(false, kPaused);
+        screen.SetAllowLockCursor(false, kUnfocused);
+        screen.SetAllowLockCursor(true, kPaused);
+        EXPECT_EQ(std::vector<int>({1, 0}), screen.locks) << "one unlock while any bit is set";
+        screen.SetAllowLockCursor(true, kUnfocused);
+        screen.SetLockCursor(1);
+        EXPECT_EQ(std::vector<int>({1, 0, 1}), screen.locks);
+
+        // A deferred lock waits; an unlock does not.
+        RecordingScreenManager deferred;
+        deferred.deferred = true;
+        deferred.SetLockCursor(2);
+        EXPECT_TRUE(deferred.locks.empty());
+        deferred.SetAllowLockCursor(false, kPaused);
+        EXPECT_TRUE(deferred.locks.empty()) << "nothing was applied, nothing to undo";
+        deferred.deferred = false;
+        deferred.SetAllowLockCursor(true, kPaused);
+        EXPECT_EQ(std::vector<int>({2}), deferred.locks);
+    }
+
+    TEST(ScreenManager, CursorInsideWindowRechecksVisibilityWithoutChangingIt)
+    {
+        RecordingScreenManager screen;
+        screen.SetLockCursor(1);
+        screen.SetCursorInsideWindow(true);
+        EXPECT_TRUE(screen.GetCursorInsideWindow());
+        EXPECT_EQ(std::vector<bool>({false}), screen.shown) << "a locked cursor is hidden";
+        EXPECT_TRUE(screen.GetShowCursor()) << "what was asked for is kept";
+        screen.SetLockCursor(0);
+        screen.SetCursorInsideWindow(false);
+        EXPECT_FALSE(screen.GetCursorInsideWindow());
+        EXPECT_EQ(std::vector<bool>({false, true}), screen.shown);
+    }
+
+    TEST(ScreenManager, DisplayViewportOfTheMainDisplayIsTheScreen)
+    {
+        RecordingScreenManager screen;
+        const RectInt main = screen.GetDisplayViewport(0);
+        EXPECT_EQ(RectInt(0, 0, 1334, 750), main);
+        EXPECT_EQ(RectInt(0, 0, 0, 0), screen.GetDisplayViewport(1)) << "no display list on the base";
+    }
+
+    TEST(ScreenManager, AllowedSetAndDefaultOrientation)
+    {
+        RecordingScreenManager screen;
+        screen.SetAllowedAutorotation(0x1, true);
+        screen.SetAllowedAutorotation(0x8, true);
+        EXPECT_TRUE(screen.IsOrientationAllowed(1));
+        EXPECT_TRUE(screen.IsOrientationAllowed(4));
+        EXPECT_FALSE(screen.IsOrientationAllowed(3));
+        EXPECT_FALSE(screen.IsOrientationAllowed(5));
+        screen.SetAllowedAutorotation(0x1, false);
+        EXPECT_FALSE(screen.IsOrientationAllowed(1));
+
+        const int kExpected[] = {1, 2, 4, 3};
+        for (int setting = 0; setting < 4; ++setting)
+        {
+            screen.SetDefaultOrientation(setting);
+            EXPECT_EQ(kExpected[setting], screen.GetRequestedOrientation());
+        }
+        screen.SetDefaultOrientation(4);
+        EXPECT_EQ(3, screen.GetRequestedOrientation()) << "other values change nothing";
+        Rectf safe = screen.GetSafeArea();
+        EXPECT_EQ(1334, safe.width);
+        EXPECT_EQ(750, safe.height);
+    }
+
     class ScreenManagerObjectsTest : public GfxDeviceTest
     {
       protected:
@@ -206,51 +203,52 @@ namespace
         }
         InputManager* m_Input = nullptr;
     };
-} // namespace
 
-TEST_F(ScreenManagerObjectsTest, MouseInWindowComparesTheMousePositionWithTheScreen)
-{
-    const struct
+    TEST_F(ScreenManagerObjectsTest, MouseInWindowComparesTheMousePositionWithTheScreen)
     {
-        float x, y;
-        bool inside;
-    } kCases[] = {{0, 0, true},    {1333.5f, 749.5f, true}, {1334, 0, false},
-                  {0, 750, false}, {-0.5f, 10, false},      {10, -0.01f, false}};
-    RecordingScreenManager screen;
-    screen.ProcessMouseInWindow();
-    EXPECT_FALSE(screen.GetCursorInsideWindow()) << "without an input manager nothing changes";
-    for (const auto& c : kCases)
-    {
-        Input().SetMousePosition(c.x, c.y);
-        screen.ProcessMouseInWindow();
-        EXPECT_EQ(c.inside, screen.GetCursorInsideWindow()) << c.x << ", " << c.y;
-    }
-}
-
-TEST_F(ScreenManagerObjectsTest, LowerResBlitTextureIsMadeOnceAndGoesWithTheManager)
-{
-    int32_t id = 0;
-    {
+        const struct
+        {
+            float x, y;
+            bool inside;
+        } kCases[] = {{0, 0, true},    {1333.5f, 749.5f, true}, {1334, 0, false},
+                      {0, 750, false}, {-0.5f, 10, false},      {10, -0.01f, false}};
         RecordingScreenManager screen;
-        LowerResBlitTexture* texture = screen.GetLowerResBlitTexture();
-        ASSERT_NE(nullptr, texture);
-        EXPECT_EQ(texture, screen.GetLowerResBlitTexture());
-        EXPECT_EQ(61u, texture->GetHideFlags());
-        EXPECT_TRUE(texture->GetTextureID().IsValid());
-        EXPECT_EQ(kTexDim2D, texture->GetDimension());
-        texture->SetSize(200, 100);
-        EXPECT_EQ(200, texture->GetDataWidth());
-        EXPECT_FLOAT_EQ(0.01f, texture->GetTexelSize().y);
-        texture->SetSize(200, 100, -1.0f);
-        EXPECT_FLOAT_EQ(-0.01f, texture->GetTexelSize().y);
-        id = texture->GetInstanceID();
+        screen.ProcessMouseInWindow();
+        EXPECT_FALSE(screen.GetCursorInsideWindow()) << "without an input manager nothing changes";
+        for (const auto& c : kCases)
+        {
+            Input().SetMousePosition(c.x, c.y);
+            screen.ProcessMouseInWindow();
+            EXPECT_EQ(c.inside, screen.GetCursorInsideWindow()) << c.x << ", " << c.y;
+        }
     }
-    EXPECT_EQ(nullptr, Object::IDToPointer(id));
 
-    RecordingScreenManager screen;
-    LowerResBlitTexture* first = screen.GetLowerResBlitTexture();
-    Object::DestroyAndFree(first);
-    LowerResBlitTexture* second = screen.GetLowerResBlitTexture();
-    ASSERT_NE(nullptr, second) << "a destroyed texture is made again";
-    EXPECT_NE(id, second->GetInstanceID());
-}
+    TEST_F(ScreenManagerObjectsTest, LowerResBlitTextureIsMadeOnceAndGoesWithTheManager)
+    {
+        int32_t id = 0;
+        {
+            RecordingScreenManager screen;
+            LowerResBlitTexture* texture = screen.GetLowerResBlitTexture();
+            ASSERT_NE(nullptr, texture);
+            EXPECT_EQ(texture, screen.GetLowerResBlitTexture());
+            EXPECT_EQ(61u, texture->GetHideFlags());
+            EXPECT_TRUE(texture->GetTextureID().IsValid());
+            EXPECT_EQ(kTexDim2D, texture->GetDimension());
+            texture->SetSize(200, 100);
+            EXPECT_EQ(200, texture->GetDataWidth());
+            EXPECT_FLOAT_EQ(0.01f, texture->GetTexelSize().y);
+            texture->SetSize(200, 100, -1.0f);
+            EXPECT_FLOAT_EQ(-0.01f, texture->GetTexelSize().y);
+            id = texture->GetInstanceID();
+        }
+        EXPECT_EQ(nullptr, Object::IDToPointer(id));
+
+        RecordingScreenManager screen;
+        LowerResBlitTexture* first = screen.GetLowerResBlitTexture();
+        Object::DestroyAndFree(first);
+        LowerResBlitTexture* second = screen.GetLowerResBlitTexture();
+        ASSERT_NE(nullptr, second) << "a destroyed texture is made again";
+        EXPECT_NE(id, second->GetInstanceID());
+    }
+
+} // namespace

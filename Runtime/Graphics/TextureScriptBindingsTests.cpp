@@ -93,70 +93,72 @@ namespace
         GfxDevice* m_PreviousDevice = nullptr;
         GfxDevice* m_PreviousReal = nullptr;
     };
+
+    TEST_F(TextureBindingsTest, CreateFillApplyAndReadBackThroughTheInternalCalls)
+    {
+        ScriptingObjectPtr managed = NewManagedTexture(4, 2, kFormatRGBA8_UNorm);
+        ASSERT_NE(nullptr, Texture(managed));
+        EXPECT_EQ(kTexFormatRGBA32, TextureCall<int32_t (*)(ScriptingObjectPtr)>("Texture2D::get_format")(managed));
+        EXPECT_EQ(4, TextureCall<int32_t (*)(ScriptingObjectPtr)>("Texture::GetDataWidth")(managed));
+
+        const CoreScriptingClasses& classes = GetCoreScriptingClasses();
+        ScriptingArrayPtr colors = ScriptingArrayNew(classes.color32, 4, 8);
+        for (int i = 0; i < 32; ++i)
+            static_cast<uint8_t*>(ScriptingArrayElementPtr(colors, 0, 4))[i] = uint8_t(i * 5);
+        TextureCall<void (*)(ScriptingObjectPtr, ScriptingArrayPtr, int32_t)>("Texture2D::SetAllPixels32")(managed,
+                                                                                                           colors, 0);
+        TextureCall<void (*)(ScriptingObjectPtr, int32_t, int32_t)>("Texture2D::ApplyImpl")(managed, 0, 0);
+        ScriptingArrayPtr back =
+            TextureCall<ScriptingArrayPtr (*)(ScriptingObjectPtr, int32_t)>("Texture2D::GetPixels32")(managed, 0);
+        ASSERT_EQ(8, ScriptingArrayLength(back));
+        EXPECT_EQ(0, std::memcmp(ScriptingArrayElementPtr(colors, 0, 4), ScriptingArrayElementPtr(back, 0, 4), 32));
+
+        ScriptingArrayPtr raw =
+            TextureCall<ScriptingArrayPtr (*)(ScriptingObjectPtr)>("Texture2D::GetRawTextureData")(managed);
+        ASSERT_EQ(32, ScriptingArrayLength(raw));
+        EXPECT_EQ(5, static_cast<uint8_t*>(ScriptingArrayElementPtr(raw, 0, 1))[1]);
+
+        // A mip past the data's chain is refused with its own message.
+        TextureCall<void (*)(ScriptingObjectPtr, ScriptingArrayPtr, int32_t)>("Texture2D::SetAllPixels32")(managed,
+                                                                                                           colors, 1);
+        EXPECT_EQ(1, CountLogsContaining("SetPixels32 failed: invalid miplevel, must be between 0 and 1"));
+        // An array too short for the block.
+        TextureCall<void (*)(ScriptingObjectPtr, int32_t, int32_t, int32_t, int32_t, ScriptingArrayPtr, int32_t)>(
+            "Texture2D::SetBlockOfPixels32")(managed, 0, 0, 3, 3, colors, 0);
+        EXPECT_EQ(1, CountLogsContaining("SetPixels32 failed: array of size 8 cannot contain 3x3 area"));
+
+        ScriptingArrayPtr floats =
+            TextureCall<ScriptingArrayPtr (*)(ScriptingObjectPtr, int32_t, int32_t, int32_t, int32_t, int32_t)>(
+                "Texture2D::GetPixels")(managed, 1, 0, 2, 2, 0);
+        ASSERT_EQ(4, ScriptingArrayLength(floats));
+        EXPECT_FLOAT_EQ(20.0f / 255.0f, static_cast<float*>(ScriptingArrayElementPtr(floats, 0, 16))[0]);
+    }
+
+    TEST_F(TextureBindingsTest, UnreadableTexturesThrowFromThePixelCalls)
+    {
+        ScriptingObjectPtr managed = NewManagedTexture(2, 2, kFormatRGBA8_UNorm);
+        TextureCall<void (*)(ScriptingObjectPtr, int32_t, int32_t)>("Texture2D::ApplyImpl")(managed, 0, 1);
+        EXPECT_EQ(0, TextureCall<int32_t (*)(ScriptingObjectPtr)>("Texture2D::get_isReadable")(managed));
+        EXPECT_ANY_THROW(
+            TextureCall<ScriptingArrayPtr (*)(ScriptingObjectPtr, int32_t)>("Texture2D::GetPixels32")(managed, 0));
+        // The raw data of a texture without CPU data is empty and says why.
+        ScriptingArrayPtr raw =
+            TextureCall<ScriptingArrayPtr (*)(ScriptingObjectPtr)>("Texture2D::GetRawTextureData")(managed);
+        EXPECT_EQ(0, ScriptingArrayLength(raw));
+        EXPECT_EQ(1, CountLogsContaining("Texture needs to be marked as Read/Write"));
+    }
+
+    TEST_F(TextureBindingsTest, RefusedCreationsLeaveNoObject)
+    {
+        const size_t before = Object::GetLiveObjectCount();
+        ScriptingObjectPtr wrapper = ScriptingObjectNew(GetCoreScriptingClasses().object);
+        EXPECT_EQ(0, TextureCall<CreateTexture2D>("Texture2D::Internal_CreateImpl")(wrapper, 20000, 2, -1,
+                                                                                    int32_t(kFormatRGBA8_UNorm), 0, 0));
+        EXPECT_EQ(0,
+                  TextureCall<int32_t (*)(ScriptingObjectPtr, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t)>(
+                      "Texture3D::Internal_CreateImpl")(wrapper, 4, 4, 4, 1, int32_t(kFormatRGBA_DXT1_UNorm), 0));
+        EXPECT_EQ(before, Object::GetLiveObjectCount());
+        EXPECT_EQ(nullptr, Scripting::GetEngineObjectFromWrapper(wrapper));
+    }
+
 } // namespace
-
-TEST_F(TextureBindingsTest, CreateFillApplyAndReadBackThroughTheInternalCalls)
-{
-    ScriptingObjectPtr managed = NewManagedTexture(4, 2, kFormatRGBA8_UNorm);
-    ASSERT_NE(nullptr, Texture(managed));
-    EXPECT_EQ(kTexFormatRGBA32, TextureCall<int32_t (*)(ScriptingObjectPtr)>("Texture2D::get_format")(managed));
-    EXPECT_EQ(4, TextureCall<int32_t (*)(ScriptingObjectPtr)>("Texture::GetDataWidth")(managed));
-
-    const CoreScriptingClasses& classes = GetCoreScriptingClasses();
-    ScriptingArrayPtr colors = ScriptingArrayNew(classes.color32, 4, 8);
-    for (int i = 0; i < 32; ++i)
-        static_cast<uint8_t*>(ScriptingArrayElementPtr(colors, 0, 4))[i] = uint8_t(i * 5);
-    TextureCall<void (*)(ScriptingObjectPtr, ScriptingArrayPtr, int32_t)>("Texture2D::SetAllPixels32")(managed, colors,
-                                                                                                       0);
-    TextureCall<void (*)(ScriptingObjectPtr, int32_t, int32_t)>("Texture2D::ApplyImpl")(managed, 0, 0);
-    ScriptingArrayPtr back =
-        TextureCall<ScriptingArrayPtr (*)(ScriptingObjectPtr, int32_t)>("Texture2D::GetPixels32")(managed, 0);
-    ASSERT_EQ(8, ScriptingArrayLength(back));
-    EXPECT_EQ(0, std::memcmp(ScriptingArrayElementPtr(colors, 0, 4), ScriptingArrayElementPtr(back, 0, 4), 32));
-
-    ScriptingArrayPtr raw =
-        TextureCall<ScriptingArrayPtr (*)(ScriptingObjectPtr)>("Texture2D::GetRawTextureData")(managed);
-    ASSERT_EQ(32, ScriptingArrayLength(raw));
-    EXPECT_EQ(5, static_cast<uint8_t*>(ScriptingArrayElementPtr(raw, 0, 1))[1]);
-
-    // A mip past the data's chain is refused with its own message.
-    TextureCall<void (*)(ScriptingObjectPtr, ScriptingArrayPtr, int32_t)>("Texture2D::SetAllPixels32")(managed, colors,
-                                                                                                       1);
-    EXPECT_EQ(1, CountLogsContaining("SetPixels32 failed: invalid miplevel, must be between 0 and 1"));
-    // An array too short for the block.
-    TextureCall<void (*)(ScriptingObjectPtr, int32_t, int32_t, int32_t, int32_t, ScriptingArrayPtr, int32_t)>(
-        "Texture2D::SetBlockOfPixels32")(managed, 0, 0, 3, 3, colors, 0);
-    EXPECT_EQ(1, CountLogsContaining("SetPixels32 failed: array of size 8 cannot contain 3x3 area"));
-
-    ScriptingArrayPtr floats =
-        TextureCall<ScriptingArrayPtr (*)(ScriptingObjectPtr, int32_t, int32_t, int32_t, int32_t, int32_t)>(
-            "Texture2D::GetPixels")(managed, 1, 0, 2, 2, 0);
-    ASSERT_EQ(4, ScriptingArrayLength(floats));
-    EXPECT_FLOAT_EQ(20.0f / 255.0f, static_cast<float*>(ScriptingArrayElementPtr(floats, 0, 16))[0]);
-}
-
-TEST_F(TextureBindingsTest, UnreadableTexturesThrowFromThePixelCalls)
-{
-    ScriptingObjectPtr managed = NewManagedTexture(2, 2, kFormatRGBA8_UNorm);
-    TextureCall<void (*)(ScriptingObjectPtr, int32_t, int32_t)>("Texture2D::ApplyImpl")(managed, 0, 1);
-    EXPECT_EQ(0, TextureCall<int32_t (*)(ScriptingObjectPtr)>("Texture2D::get_isReadable")(managed));
-    EXPECT_ANY_THROW(
-        TextureCall<ScriptingArrayPtr (*)(ScriptingObjectPtr, int32_t)>("Texture2D::GetPixels32")(managed, 0));
-    // The raw data of a texture without CPU data is empty and says why.
-    ScriptingArrayPtr raw =
-        TextureCall<ScriptingArrayPtr (*)(ScriptingObjectPtr)>("Texture2D::GetRawTextureData")(managed);
-    EXPECT_EQ(0, ScriptingArrayLength(raw));
-    EXPECT_EQ(1, CountLogsContaining("Texture needs to be marked as Read/Write"));
-}
-
-TEST_F(TextureBindingsTest, RefusedCreationsLeaveNoObject)
-{
-    const size_t before = Object::GetLiveObjectCount();
-    ScriptingObjectPtr wrapper = ScriptingObjectNew(GetCoreScriptingClasses().object);
-    EXPECT_EQ(0, TextureCall<CreateTexture2D>("Texture2D::Internal_CreateImpl")(wrapper, 20000, 2, -1,
-                                                                                int32_t(kFormatRGBA8_UNorm), 0, 0));
-    EXPECT_EQ(0, TextureCall<int32_t (*)(ScriptingObjectPtr, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t)>(
-                     "Texture3D::Internal_CreateImpl")(wrapper, 4, 4, 4, 1, int32_t(kFormatRGBA_DXT1_UNorm), 0));
-    EXPECT_EQ(before, Object::GetLiveObjectCount());
-    EXPECT_EQ(nullptr, Scripting::GetEngineObjectFromWrapper(wrapper));
-}

@@ -47,140 +47,141 @@ namespace
         std::vector<int32_t> m_Added;
         bool m_OwnsManager = false;
     };
+
+    TEST_F(ReflectionProbeAnchorTest, AnchorsFollowTheirTransforms)
+    {
+        Transform* anchor = Make("Anchor", Vector3f(1, 2, 3));
+        const int32_t id = anchor->GetGameObjectInstanceID();
+        Add(id);
+        EXPECT_FALSE(anchors->IsPending(id));
+        EXPECT_EQ(anchors->GetAnchorPosition(id), Vector3f(1, 2, 3));
+        anchor->SetLocalPosition(Vector3f(4, 5, 6));
+        anchors->UpdateAnchors();
+        EXPECT_EQ(anchors->GetAnchorPosition(id), Vector3f(4, 5, 6));
+
+        AABB bounds;
+        int probe = 0, importance = 0;
+        anchors->GetProbeSamplingBounds(id, AABB(Vector3f(0, 0, 0), Vector3f(1, 2, 3)), bounds, probe, importance);
+        EXPECT_EQ(bounds.GetCenter(), Vector3f(4, 5, 6));
+        EXPECT_EQ(bounds.GetExtent(), Vector3f(1, 2, 3));
+        EXPECT_EQ(probe, -1);
+        EXPECT_EQ(importance, -1);
+        anchors->GetProbeSamplingBounds(0, AABB(Vector3f(7, 7, 7), Vector3f(1, 1, 1)), bounds, probe, importance);
+        EXPECT_EQ(bounds.GetCenter(), Vector3f(7, 7, 7));
+    }
+
+    TEST_F(ReflectionProbeAnchorTest, AnAnchorReferencedBeforeItCanBeResolvedIsPendingUntilTheUpdate)
+    {
+        // A game object without its transform yet stands for an anchor not loaded yet.
+        GameObject* go = Object::Produce<GameObject>();
+        go->Reset();
+        m_Made.push_back(go);
+        const int32_t id = go->GetInstanceID();
+        Add(id);
+        EXPECT_TRUE(anchors->IsPending(id));
+        GameObjectUtility::AddComponent(*go, TypeOf<Transform>());
+        go->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0, 9, 0));
+        anchors->UpdateAnchors();
+        EXPECT_FALSE(anchors->IsPending(id));
+        EXPECT_EQ(anchors->GetAnchorPosition(id), Vector3f(0, 9, 0));
+    }
+
+    TEST_F(ReflectionProbeAnchorTest, SharedAnchorsStayTrackedUntilTheLastUserGoes)
+    {
+        Transform* anchor = Make("Shared", Vector3f(1, 0, 0));
+        const int32_t id = anchor->GetInstanceID();
+        Add(id);
+        Add(id);
+        Remove(id);
+        EXPECT_TRUE(anchors->HasAnchor(id));
+        Remove(id);
+        EXPECT_FALSE(anchors->HasAnchor(id));
+        // No longer watched: moving it changes nothing for the manager.
+        anchor->SetLocalPosition(Vector3f(2, 0, 0));
+        anchors->UpdateAnchors();
+        EXPECT_FALSE(anchors->HasAnchor(id));
+    }
+
+    TEST_F(ReflectionProbeAnchorTest, ReparentingMakesTheAnchorPendingAndTheUpdateRecomputesIt)
+    {
+        Transform* parent = Make("Parent", Vector3f(10, 0, 0));
+        Transform* anchor = Make("Child", Vector3f(1, 0, 0));
+        const int32_t id = anchor->GetInstanceID();
+        Add(id);
+        anchor->SetParent(parent, Transform::kWorldPositionStays);
+        EXPECT_TRUE(anchors->IsPending(id));
+        anchors->UpdateAnchors();
+        EXPECT_FALSE(anchors->IsPending(id));
+        parent->SetLocalPosition(Vector3f(20, 0, 0));
+        anchors->UpdateAnchors();
+        EXPECT_EQ(anchors->GetAnchorPosition(id), Vector3f(11, 0, 0));
+    }
+
+    TEST(ReflectionProbeCulling, EveryCandidateIsListedWithItsVisibility)
+    {
+        // One plane: x >= 0. Probe 1 is rotated a quarter turn about y: its box, long along its
+        // own x, reaches across the plane only once rotated.
+        const Plane planes[] = {Plane(Vector3f(1, 0, 0), 0.0f)};
+        AABB boxes[3] = {AABB(Vector3f(5, 0, 0), Vector3f(1, 1, 1)), AABB(Vector3f(-3, 0, 0), Vector3f(4, 1, 1)),
+                         AABB(Vector3f(-5, 0, 0), Vector3f(1, 1, 1))};
+        ReflectionProbeCullingRecord records[3];
+        records[1].position = Vector3f(-3, 0, 0);
+        records[1].rotationRows[0] = Vector3f(0, 0, -1);
+        records[1].rotationRows[2] = Vector3f(1, 0, 0);
+        Mutex mutex;
+        ReflectionProbeCullingData data{boxes, records, 3, &mutex};
+        const int64_t candidates[] = {0, 1, 2};
+        ReflectionProbeCullingOutput output;
+        ScheduleReflectionProbeCulling(planes, 1, data, candidates, 3, output);
+        output.fence.Complete();
+        dynamic_array<VisibleReflectionProbe> visible(kMemTempAlloc);
+        BuildVisibleReflectionProbes(data, candidates, 3, output, visible);
+        ASSERT_EQ(visible.size(), 3u);
+        EXPECT_TRUE(visible[0].visible);
+        EXPECT_FALSE(visible[1].visible);
+        EXPECT_FALSE(visible[2].visible);
+        EXPECT_EQ(visible[2].probeIndex, 2);
+
+        // Unrotated, probe 1's box reaches x = 1 and is seen.
+        records[1].rotationRows[0] = Vector3f(1, 0, 0);
+        records[1].rotationRows[2] = Vector3f(0, 0, 1);
+        ScheduleReflectionProbeCulling(planes, 1, data, candidates, 3, output);
+        output.fence.Complete();
+        BuildVisibleReflectionProbes(data, candidates, 3, output, visible);
+        EXPECT_TRUE(visible[1].visible);
+
+        // No candidates: nothing is scheduled and the list stays empty.
+        ReflectionProbeCullingOutput none;
+        ScheduleReflectionProbeCulling(planes, 1, data, candidates, 0, none);
+        EXPECT_TRUE(none.fence.IsNull());
+        BuildVisibleReflectionProbes(data, candidates, 0, none, visible);
+        EXPECT_TRUE(visible.empty());
+    }
+
+    // Render nodes take their probes where the renderer's anchor stands, and preparing a queue
+    // brings the anchors up to date first.
+    TEST_F(ReflectionProbeAnchorTest, RenderNodesSampleProbesAtTheirAnchor)
+    {
+        Transform* anchor = Make("Anchor", Vector3f(1, 2, 3));
+        const int32_t id = anchor->GetInstanceID();
+        Add(id);
+        anchor->SetLocalPosition(Vector3f(4, 5, 6));
+        RenderNodeQueue queue(kMemTempAlloc);
+        IndexList empty;
+        RenderNodeQueueInput input;
+        input.visibleLists = &empty;
+        input.listCount = 1;
+        EXPECT_EQ(nullptr, BeginRenderNodePreparation(queue, input, 0)) << "nothing is visible";
+        EXPECT_EQ(anchors->GetAnchorPosition(id), Vector3f(4, 5, 6));
+
+        RenderNode node;
+        node.worldAABB = AABB(Vector3f(9, 9, 9), Vector3f(1, 1, 1));
+        node.rendererData = RendererData();
+        int32_t hint = -1;
+        BaseRenderer::FillRenderNodeProbes(id, hint, -1, nullptr, node);
+        EXPECT_EQ(Vector3f(4, 5, 6), node.reflectionProbeSamplePosition);
+        BaseRenderer::FillRenderNodeProbes(0, hint, -1, nullptr, node);
+        EXPECT_EQ(Vector3f(9, 9, 9), node.reflectionProbeSamplePosition) << "no anchor: the bounds centre";
+    }
+
 } // namespace
-
-TEST_F(ReflectionProbeAnchorTest, AnchorsFollowTheirTransforms)
-{
-    Transform* anchor = Make("Anchor", Vector3f(1, 2, 3));
-    const int32_t id = anchor->GetGameObjectInstanceID();
-    Add(id);
-    EXPECT_FALSE(anchors->IsPending(id));
-    EXPECT_EQ(anchors->GetAnchorPosition(id), Vector3f(1, 2, 3));
-    anchor->SetLocalPosition(Vector3f(4, 5, 6));
-    anchors->UpdateAnchors();
-    EXPECT_EQ(anchors->GetAnchorPosition(id), Vector3f(4, 5, 6));
-
-    AABB bounds;
-    int probe = 0, importance = 0;
-    anchors->GetProbeSamplingBounds(id, AABB(Vector3f(0, 0, 0), Vector3f(1, 2, 3)), bounds, probe, importance);
-    EXPECT_EQ(bounds.GetCenter(), Vector3f(4, 5, 6));
-    EXPECT_EQ(bounds.GetExtent(), Vector3f(1, 2, 3));
-    EXPECT_EQ(probe, -1);
-    EXPECT_EQ(importance, -1);
-    anchors->GetProbeSamplingBounds(0, AABB(Vector3f(7, 7, 7), Vector3f(1, 1, 1)), bounds, probe, importance);
-    EXPECT_EQ(bounds.GetCenter(), Vector3f(7, 7, 7));
-}
-
-TEST_F(ReflectionProbeAnchorTest, AnAnchorReferencedBeforeItCanBeResolvedIsPendingUntilTheUpdate)
-{
-    // A game object without its transform yet stands for an anchor not loaded yet.
-    GameObject* go = Object::Produce<GameObject>();
-    go->Reset();
-    m_Made.push_back(go);
-    const int32_t id = go->GetInstanceID();
-    Add(id);
-    EXPECT_TRUE(anchors->IsPending(id));
-    GameObjectUtility::AddComponent(*go, TypeOf<Transform>());
-    go->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0, 9, 0));
-    anchors->UpdateAnchors();
-    EXPECT_FALSE(anchors->IsPending(id));
-    EXPECT_EQ(anchors->GetAnchorPosition(id), Vector3f(0, 9, 0));
-}
-
-TEST_F(ReflectionProbeAnchorTest, SharedAnchorsStayTrackedUntilTheLastUserGoes)
-{
-    Transform* anchor = Make("Shared", Vector3f(1, 0, 0));
-    const int32_t id = anchor->GetInstanceID();
-    Add(id);
-    Add(id);
-    Remove(id);
-    EXPECT_TRUE(anchors->HasAnchor(id));
-    Remove(id);
-    EXPECT_FALSE(anchors->HasAnchor(id));
-    // No longer watched: moving it changes nothing for the manager.
-    anchor->SetLocalPosition(Vector3f(2, 0, 0));
-    anchors->UpdateAnchors();
-    EXPECT_FALSE(anchors->HasAnchor(id));
-}
-
-TEST_F(ReflectionProbeAnchorTest, ReparentingMakesTheAnchorPendingAndTheUpdateRecomputesIt)
-{
-    Transform* parent = Make("Parent", Vector3f(10, 0, 0));
-    Transform* anchor = Make("Child", Vector3f(1, 0, 0));
-    const int32_t id = anchor->GetInstanceID();
-    Add(id);
-    anchor->SetParent(parent, Transform::kWorldPositionStays);
-    EXPECT_TRUE(anchors->IsPending(id));
-    anchors->UpdateAnchors();
-    EXPECT_FALSE(anchors->IsPending(id));
-    parent->SetLocalPosition(Vector3f(20, 0, 0));
-    anchors->UpdateAnchors();
-    EXPECT_EQ(anchors->GetAnchorPosition(id), Vector3f(11, 0, 0));
-}
-
-TEST(ReflectionProbeCulling, EveryCandidateIsListedWithItsVisibility)
-{
-    // One plane: x >= 0. Probe 1 is rotated a quarter turn about y: its box, long along its
-    // own x, reaches across the plane only once rotated.
-    const Plane planes[] = {Plane(Vector3f(1, 0, 0), 0.0f)};
-    AABB boxes[3] = {AABB(Vector3f(5, 0, 0), Vector3f(1, 1, 1)), AABB(Vector3f(-3, 0, 0), Vector3f(4, 1, 1)),
-                     AABB(Vector3f(-5, 0, 0), Vector3f(1, 1, 1))};
-    ReflectionProbeCullingRecord records[3];
-    records[1].position = Vector3f(-3, 0, 0);
-    records[1].rotationRows[0] = Vector3f(0, 0, -1);
-    records[1].rotationRows[2] = Vector3f(1, 0, 0);
-    Mutex mutex;
-    ReflectionProbeCullingData data{boxes, records, 3, &mutex};
-    const int64_t candidates[] = {0, 1, 2};
-    ReflectionProbeCullingOutput output;
-    ScheduleReflectionProbeCulling(planes, 1, data, candidates, 3, output);
-    output.fence.Complete();
-    dynamic_array<VisibleReflectionProbe> visible(kMemTempAlloc);
-    BuildVisibleReflectionProbes(data, candidates, 3, output, visible);
-    ASSERT_EQ(visible.size(), 3u);
-    EXPECT_TRUE(visible[0].visible);
-    EXPECT_FALSE(visible[1].visible);
-    EXPECT_FALSE(visible[2].visible);
-    EXPECT_EQ(visible[2].probeIndex, 2);
-
-    // Unrotated, probe 1's box reaches x = 1 and is seen.
-    records[1].rotationRows[0] = Vector3f(1, 0, 0);
-    records[1].rotationRows[2] = Vector3f(0, 0, 1);
-    ScheduleReflectionProbeCulling(planes, 1, data, candidates, 3, output);
-    output.fence.Complete();
-    BuildVisibleReflectionProbes(data, candidates, 3, output, visible);
-    EXPECT_TRUE(visible[1].visible);
-
-    // No candidates: nothing is scheduled and the list stays empty.
-    ReflectionProbeCullingOutput none;
-    ScheduleReflectionProbeCulling(planes, 1, data, candidates, 0, none);
-    EXPECT_TRUE(none.fence.IsNull());
-    BuildVisibleReflectionProbes(data, candidates, 0, none, visible);
-    EXPECT_TRUE(visible.empty());
-}
-
-// Render nodes take their probes where the renderer's anchor stands, and preparing a queue
-// brings the anchors up to date first.
-TEST_F(ReflectionProbeAnchorTest, RenderNodesSampleProbesAtTheirAnchor)
-{
-    Transform* anchor = Make("Anchor", Vector3f(1, 2, 3));
-    const int32_t id = anchor->GetInstanceID();
-    Add(id);
-    anchor->SetLocalPosition(Vector3f(4, 5, 6));
-    RenderNodeQueue queue(kMemTempAlloc);
-    IndexList empty;
-    RenderNodeQueueInput input;
-    input.visibleLists = &empty;
-    input.listCount = 1;
-    EXPECT_EQ(nullptr, BeginRenderNodePreparation(queue, input, 0)) << "nothing is visible";
-    EXPECT_EQ(anchors->GetAnchorPosition(id), Vector3f(4, 5, 6));
-
-    RenderNode node;
-    node.worldAABB = AABB(Vector3f(9, 9, 9), Vector3f(1, 1, 1));
-    node.rendererData = RendererData();
-    int32_t hint = -1;
-    BaseRenderer::FillRenderNodeProbes(id, hint, -1, nullptr, node);
-    EXPECT_EQ(Vector3f(4, 5, 6), node.reflectionProbeSamplePosition);
-    BaseRenderer::FillRenderNodeProbes(0, hint, -1, nullptr, node);
-    EXPECT_EQ(Vector3f(9, 9, 9), node.reflectionProbeSamplePosition) << "no anchor: the bounds centre";
-}

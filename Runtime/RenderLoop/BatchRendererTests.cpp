@@ -49,104 +49,105 @@ namespace
         ShaderPassContext m_PassContext;
         InstancingCapabilities m_Instancing;
     };
-} // namespace
 
-TEST_F(BatchRendererTest, ADrawBeforeAnyPassIsIgnoredWithItsPerDrawValues)
-{
-    BatchRenderer batcher(m_PassContext, m_Queue, true, false, false);
-    batcher.GetPerDrawProperties().SetVectorPending(FastPropertyName::FromIndex(0x40000040), Vector4f(1, 0, 0, 0));
-    batcher.Add(0, 0);
-    batcher.Flush();
-    EXPECT_TRUE(Draws().empty());
-    EXPECT_TRUE(batcher.GetPerDrawProperties().GetPending().empty());
-    EXPECT_EQ(0u, batcher.GetSubmittedBatchCount());
-}
+    TEST_F(BatchRendererTest, ADrawBeforeAnyPassIsIgnoredWithItsPerDrawValues)
+    {
+        BatchRenderer batcher(m_PassContext, m_Queue, true, false, false);
+        batcher.GetPerDrawProperties().SetVectorPending(FastPropertyName::FromIndex(0x40000040), Vector4f(1, 0, 0, 0));
+        batcher.Add(0, 0);
+        batcher.Flush();
+        EXPECT_TRUE(Draws().empty());
+        EXPECT_TRUE(batcher.GetPerDrawProperties().GetPending().empty());
+        EXPECT_EQ(0u, batcher.GetSubmittedBatchCount());
+    }
 
-TEST_F(BatchRendererTest, RunsBreakOnADifferentDrawFunctionOrPropertySheet)
-{
-    struct Case
+    TEST_F(BatchRendererTest, RunsBreakOnADifferentDrawFunctionOrPropertySheet)
     {
-        const char* name;
-        bool otherDrawFunction; // node 2 draws through another function
-        bool otherSheet;        // node 2 carries another property-sheet hash
-        uint32_t batches;
-    };
-    const Case cases[] = {
-        {"one run", false, false, 1},
-        {"draw function", true, false, 3},
-        {"property sheet", false, true, 3},
-    };
-    for (const Case& c : cases)
+        struct Case
+        {
+            const char* name;
+            bool otherDrawFunction; // node 2 draws through another function
+            bool otherSheet;        // node 2 carries another property-sheet hash
+            uint32_t batches;
+        };
+        const Case cases[] = {
+            {"one run", false, false, 1},
+            {"draw function", true, false, 3},
+            {"property sheet", false, true, 3},
+        };
+        for (const Case& c : cases)
+        {
+            Draws().clear();
+            Node(2).drawCallback = c.otherDrawFunction ? &RecordDrawElsewhere : &RecordDraw;
+            Node(2).customPropertiesWord = c.otherSheet ? 0x1234u << 1 : 0u;
+            BatchRenderer batcher(m_PassContext, m_Queue, true, false, false);
+            ASSERT_GE(Apply(batcher), 0);
+            for (uint32_t n = 0; n < 4; ++n)
+                batcher.Add(n, 0);
+            batcher.Flush();
+            EXPECT_EQ(Expect({0, 1, 2, 3}), Draws()) << c.name;
+            EXPECT_EQ(c.batches, batcher.GetSubmittedBatchCount()) << c.name;
+        }
+        Node(2).customPropertiesWord = 0;
+    }
+
+    TEST_F(BatchRendererTest, BatchingDisabledByTheShaderOrForcedSingleDrawsSendEachDrawAlone)
     {
-        Draws().clear();
-        Node(2).drawCallback = c.otherDrawFunction ? &RecordDrawElsewhere : &RecordDraw;
-        Node(2).customPropertiesWord = c.otherSheet ? 0x1234u << 1 : 0u;
+        struct Case
+        {
+            const char* name;
+            int disableBatching;
+            uint32_t lodFadeOfNode1;
+            bool forceSingle;
+            uint32_t batches;
+        };
+        const Case cases[] = {
+            {"batching", 0, 0, false, 1},
+            {"shader disables batching", 1, 0, false, 4},
+            // Only LOD-fading nodes go alone; the others still share a run.
+            {"disabled for LOD fading, none fades", 2, 0, false, 1},
+            {"disabled for LOD fading, node 1 fades", 2, 1u << 16, false, 3},
+            {"forced single draws", 0, 0, true, 4},
+        };
+        ShaderImpl& impl = *m_Unlit->GetShaderImpl();
+        const int saved = impl.disableBatching;
+        for (const Case& c : cases)
+        {
+            Draws().clear();
+            impl.disableBatching = c.disableBatching;
+            Node(1).lodFade = c.lodFadeOfNode1;
+            BatchRenderer batcher(m_PassContext, m_Queue, true, true, c.forceSingle);
+            ASSERT_GE(Apply(batcher), 0);
+            for (uint32_t n = 0; n < 4; ++n)
+                batcher.Add(n, 0);
+            batcher.Flush();
+            EXPECT_EQ(Expect({0, 1, 2, 3}), Draws()) << c.name;
+            EXPECT_EQ(c.batches, batcher.GetSubmittedBatchCount()) << c.name;
+            EXPECT_FALSE(batcher.IsInstancingEnabled()) << c.name;
+        }
+        impl.disableBatching = saved;
+        Node(1).lodFade = 0;
+    }
+
+    TEST_F(BatchRendererTest, PendingPerDrawValuesReachTheDeviceBeforeTheNextDraw)
+    {
         BatchRenderer batcher(m_PassContext, m_Queue, true, false, false);
         ASSERT_GE(Apply(batcher), 0);
-        for (uint32_t n = 0; n < 4; ++n)
-            batcher.Add(n, 0);
+        m_Device.ClearLog();
+        batcher.GetPerDrawProperties().SetVectorPending(FastPropertyName::FromIndex(0x40000040), Vector4f(1, 0, 0, 0));
+        batcher.Add(0, 0);
+        EXPECT_TRUE(batcher.GetPerDrawProperties().GetPending().empty());
+        bool sent = false;
+        for (const std::string& line : m_Device.GetOperations())
+            sent = sent || line.rfind("SetShaderPropertiesCopied", 0) == 0;
+        EXPECT_TRUE(sent);
+        // Applying another pass first submits the run drawn under the previous one; a single
+        // draw then goes at once.
+        ShaderPass& pass = *m_Unlit->GetShaderImpl()->GetActiveSubShader().GetPass(0);
+        batcher.ApplyShaderPassAndDrawSingle(m_PassContext, *Node(3).materials[0].sharedData, m_Unlit, pass, 0, 3, 0);
+        EXPECT_EQ(Expect({0, 3}), Draws());
         batcher.Flush();
-        EXPECT_EQ(Expect({0, 1, 2, 3}), Draws()) << c.name;
-        EXPECT_EQ(c.batches, batcher.GetSubmittedBatchCount()) << c.name;
+        EXPECT_EQ(Expect({0, 3}), Draws());
     }
-    Node(2).customPropertiesWord = 0;
-}
 
-TEST_F(BatchRendererTest, BatchingDisabledByTheShaderOrForcedSingleDrawsSendEachDrawAlone)
-{
-    struct Case
-    {
-        const char* name;
-        int disableBatching;
-        uint32_t lodFadeOfNode1;
-        bool forceSingle;
-        uint32_t batches;
-    };
-    const Case cases[] = {
-        {"batching", 0, 0, false, 1},
-        {"shader disables batching", 1, 0, false, 4},
-        // Only LOD-fading nodes go alone; the others still share a run.
-        {"disabled for LOD fading, none fades", 2, 0, false, 1},
-        {"disabled for LOD fading, node 1 fades", 2, 1u << 16, false, 3},
-        {"forced single draws", 0, 0, true, 4},
-    };
-    ShaderImpl& impl = *m_Unlit->GetShaderImpl();
-    const int saved = impl.disableBatching;
-    for (const Case& c : cases)
-    {
-        Draws().clear();
-        impl.disableBatching = c.disableBatching;
-        Node(1).lodFade = c.lodFadeOfNode1;
-        BatchRenderer batcher(m_PassContext, m_Queue, true, true, c.forceSingle);
-        ASSERT_GE(Apply(batcher), 0);
-        for (uint32_t n = 0; n < 4; ++n)
-            batcher.Add(n, 0);
-        batcher.Flush();
-        EXPECT_EQ(Expect({0, 1, 2, 3}), Draws()) << c.name;
-        EXPECT_EQ(c.batches, batcher.GetSubmittedBatchCount()) << c.name;
-        EXPECT_FALSE(batcher.IsInstancingEnabled()) << c.name;
-    }
-    impl.disableBatching = saved;
-    Node(1).lodFade = 0;
-}
-
-TEST_F(BatchRendererTest, PendingPerDrawValuesReachTheDeviceBeforeTheNextDraw)
-{
-    BatchRenderer batcher(m_PassContext, m_Queue, true, false, false);
-    ASSERT_GE(Apply(batcher), 0);
-    m_Device.ClearLog();
-    batcher.GetPerDrawProperties().SetVectorPending(FastPropertyName::FromIndex(0x40000040), Vector4f(1, 0, 0, 0));
-    batcher.Add(0, 0);
-    EXPECT_TRUE(batcher.GetPerDrawProperties().GetPending().empty());
-    bool sent = false;
-    for (const std::string& line : m_Device.GetOperations())
-        sent = sent || line.rfind("SetShaderPropertiesCopied", 0) == 0;
-    EXPECT_TRUE(sent);
-    // Applying another pass first submits the run drawn under the previous one; a single
-    // draw then goes at once.
-    ShaderPass& pass = *m_Unlit->GetShaderImpl()->GetActiveSubShader().GetPass(0);
-    batcher.ApplyShaderPassAndDrawSingle(m_PassContext, *Node(3).materials[0].sharedData, m_Unlit, pass, 0, 3, 0);
-    EXPECT_EQ(Expect({0, 3}), Draws());
-    batcher.Flush();
-    EXPECT_EQ(Expect({0, 3}), Draws());
-}
+} // namespace

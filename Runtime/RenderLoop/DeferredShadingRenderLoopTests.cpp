@@ -178,379 +178,381 @@ namespace
         VisibleLight m_Lights[4];
         PersistentShadowMaps* m_Cache = nullptr;
     };
-} // namespace
 
-TEST_F(DeferredLightListTest, OnScreenLightsInOrderThenTheMainLightApart)
-{
-    m_Lights[2].onScreen = false;
-    // Light 3's map is cached; light 1 has no shadowed-light index.
-    PersistentShadowMapEntry entry;
-    entry.shadowMap = 7;
-    ASSERT_TRUE(m_Cache->Insert(103, entry));
-    m_Lights[1].shadowIndex = -1;
-
-    DeferredLightList list;
-    BuildDeferredLightList(list, Sources(2), MinMaxAABB());
-    ASSERT_EQ(2, list.count);
-    EXPECT_EQ(&m_Lights[1], list.entries[0].light);
-    EXPECT_EQ(&m_Lights[3], list.entries[1].light);
-    ASSERT_NE(nullptr, list.entries[1].cached);
-    EXPECT_EQ(7, list.entries[1].cached->shadowMap);
-    EXPECT_EQ(nullptr, list.entries[0].cached);
-    ASSERT_TRUE(list.hasMain);
-    EXPECT_EQ(&m_Lights[0], list.main.light);
-    // Only the main light asked for a job: light 1 has no index, light 3 is cached.
-    ASSERT_EQ(1u, StartedJobs().size());
-    EXPECT_EQ(&m_Lights[0], StartedJobs()[0]);
-    ReleaseDeferredLightList(list);
-    EXPECT_EQ(0, list.count);
-    EXPECT_EQ(nullptr, list.entries);
-    EXPECT_FALSE(list.hasMain);
-}
-
-TEST_F(DeferredLightListTest, NoShadowsInTheQualityLevelStartNoJobButKeepTheLights)
-{
-    DeferredLightList list;
-    BuildDeferredLightList(list, Sources(0), MinMaxAABB());
-    EXPECT_EQ(3, list.count);
-    EXPECT_TRUE(list.hasMain);
-    EXPECT_TRUE(StartedJobs().empty());
-    ReleaseDeferredLightList(list);
-
-    // Without a main light every light is an entry.
-    DeferredLightSources sources = Sources(2);
-    sources.hasMainLight = false;
-    BuildDeferredLightList(list, sources, MinMaxAABB());
-    EXPECT_EQ(4, list.count);
-    EXPECT_FALSE(list.hasMain);
-    EXPECT_EQ(4u, StartedJobs().size());
-    ReleaseDeferredLightList(list);
-}
-
-TEST_F(DeferredLightListTest, OnlyShadowCastingCandidatesGetShadowedLightIndices)
-{
-    struct Case
+    TEST_F(DeferredLightListTest, OnScreenLightsInOrderThenTheMainLightApart)
     {
-        int shadowType;
-        bool candidate;
-        int lightType;
-        int expected;
-    };
-    const Case cases[4] = {
-        {kShadowHard, true, kLightDirectional, 0},
-        // No shadows, or culled away from the shadow distance: no index, and the numbering
-        // goes on without a gap.
-        {kShadowNone, true, kLightPoint, -1},
-        {kShadowSoft, false, kLightSpot, -1},
-        {kShadowSoft, true, kLightSpot, 1},
-    };
-    for (int i = 0; i < 4; ++i)
-    {
-        m_Data[i]->m_Shadows.m_Type = cases[i].shadowType;
-        m_Lights[i].shadowCandidate = cases[i].candidate;
-        m_Lights[i].type = cases[i].lightType;
+        m_Lights[2].onScreen = false;
+        // Light 3's map is cached; light 1 has no shadowed-light index.
+        PersistentShadowMapEntry entry;
+        entry.shadowMap = 7;
+        ASSERT_TRUE(m_Cache->Insert(103, entry));
+        m_Lights[1].shadowIndex = -1;
+
+        DeferredLightList list;
+        BuildDeferredLightList(list, Sources(2), MinMaxAABB());
+        ASSERT_EQ(2, list.count);
+        EXPECT_EQ(&m_Lights[1], list.entries[0].light);
+        EXPECT_EQ(&m_Lights[3], list.entries[1].light);
+        ASSERT_NE(nullptr, list.entries[1].cached);
+        EXPECT_EQ(7, list.entries[1].cached->shadowMap);
+        EXPECT_EQ(nullptr, list.entries[0].cached);
+        ASSERT_TRUE(list.hasMain);
+        EXPECT_EQ(&m_Lights[0], list.main.light);
+        // Only the main light asked for a job: light 1 has no index, light 3 is cached.
+        ASSERT_EQ(1u, StartedJobs().size());
+        EXPECT_EQ(&m_Lights[0], StartedJobs()[0]);
+        ReleaseDeferredLightList(list);
+        EXPECT_EQ(0, list.count);
+        EXPECT_EQ(nullptr, list.entries);
+        EXPECT_FALSE(list.hasMain);
     }
-    EXPECT_EQ(2, AssignShadowedLightIndices(m_Lights, 4));
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(cases[i].expected, m_Lights[i].shadowIndex) << "light " << i;
 
-    // An area light casts no shadow here even as a candidate with a shadow type.
-    m_Lights[3].type = kLightRectangle;
-    EXPECT_EQ(1, AssignShadowedLightIndices(m_Lights, 4));
-    EXPECT_EQ(-1, m_Lights[3].shadowIndex);
-
-    // Only the numbered lights start jobs.
-    AssignShadowedLightIndices(m_Lights, 4);
-    DeferredLightList list;
-    BuildDeferredLightList(list, Sources(2), MinMaxAABB());
-    ASSERT_EQ(1u, StartedJobs().size());
-    EXPECT_EQ(&m_Lights[0], StartedJobs()[0]);
-    ReleaseDeferredLightList(list);
-}
-
-TEST(DeferredGBufferJobsTest, SlicesOfAtLeastTheMinimumBatchAndNoMoreThanTheDeviceRuns)
-{
-    struct Case
+    TEST_F(DeferredLightListTest, NoShadowsInTheQualityLevelStartNoJobButKeepTheLights)
     {
-        int objects, deviceJobs, minimum, jobs, perJob;
-    };
-    const Case cases[] = {
-        // Every device here answers one job and a minimum batch of 128.
-        {0, 1, 128, 0, 0},
-        {100, 1, 128, 1, 128},
-        {1000, 1, 128, 1, 1001},
-        {1000, 4, 128, 4, 251},
-        // Many jobs for few objects: the minimum batch wins and fewer slices run.
-        {300, 8, 128, 3, 128},
-        // No job count from the device: slices of the minimum batch.
-        {300, 0, 128, 3, 128},
-    };
-    for (const Case& c : cases)
-    {
-        const GBufferJobSlices slices = SliceGBufferJobs(c.objects, c.deviceJobs, c.minimum);
-        EXPECT_EQ(c.jobs, slices.jobCount) << c.objects << " objects, " << c.deviceJobs << " jobs";
-        EXPECT_EQ(c.perJob, slices.perJob) << c.objects << " objects, " << c.deviceJobs << " jobs";
-        EXPECT_LE(slices.jobCount, std::max(c.deviceJobs, (c.objects + c.minimum - 1) / c.minimum));
+        DeferredLightList list;
+        BuildDeferredLightList(list, Sources(0), MinMaxAABB());
+        EXPECT_EQ(3, list.count);
+        EXPECT_TRUE(list.hasMain);
+        EXPECT_TRUE(StartedJobs().empty());
+        ReleaseDeferredLightList(list);
+
+        // Without a main light every light is an entry.
+        DeferredLightSources sources = Sources(2);
+        sources.hasMainLight = false;
+        BuildDeferredLightList(list, sources, MinMaxAABB());
+        EXPECT_EQ(4, list.count);
+        EXPECT_FALSE(list.hasMain);
+        EXPECT_EQ(4u, StartedJobs().size());
+        ReleaseDeferredLightList(list);
     }
-}
 
-TEST(DeferredReflectionsTest, LessImportantProbesFirstThenTheLargerOfEqualOnes)
-{
-    struct Case
+    TEST_F(DeferredLightListTest, OnlyShadowCastingCandidatesGetShadowedLightIndices)
     {
-        int importanceA;
-        Vector3f extentsA;
-        int importanceB;
-        Vector3f extentsB;
-        bool aFirst;
-    };
-    const Case cases[] = {
-        {0, Vector3f(1, 1, 1), 1, Vector3f(9, 9, 9), true},
-        {2, Vector3f(9, 9, 9), 1, Vector3f(1, 1, 1), false},
-        // Equal importance: the larger box first, so the small one draws on top.
-        {1, Vector3f(3, 1, 1), 1, Vector3f(1, 2, 1), true},
-        {1, Vector3f(1, 1, 1), 1, Vector3f(1, 1, 2), false},
-        // Equal in both: neither goes first.
-        {1, Vector3f(1, 1, 1), 1, Vector3f(1, 1, 1), false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.aFirst, CompareReflectionProbes(c.importanceA, c.extentsA, c.importanceB, c.extentsB));
-}
-
-TEST(DeferredReflectionsTest, ProbeBoxesAreCubesMarkedCubesSeenFromInsideOrQuads)
-{
-    // Near 0.3, far 100; the box's radius 2 (its centre's depth along the view varies).
-    const struct
-    {
-        float depth;
-        bool quad, marking, cullFront;
-        const char* what;
-    } rows[] = {
-        {10.0f, false, true, false, "between the planes"},
-        {1.0f, false, false, true, "holding the camera"},
-        {-5.0f, false, false, true, "behind the camera, reaching past it"},
-        {99.0f, false, false, false, "crossing the far plane"},
-        {2.4f, false, true, false, "just past the near plane"},
-        {2.3f, false, false, true, "touching the near plane"},
-    };
-    for (const auto& row : rows)
-    {
-        const DeferredLightDraw draw = ChooseReflectionProbeDraw(row.depth, 2.0f, 0.3f, 100.0f);
-        EXPECT_EQ(row.quad, draw.asQuad) << row.what;
-        EXPECT_EQ(row.marking, draw.marking) << row.what;
-        EXPECT_EQ(row.cullFront, draw.cullFront) << row.what;
-        EXPECT_EQ(uint32_t(kDeferredStencilNonBackground), draw.baseBits) << row.what;
-    }
-    // A box larger than the view's depth crosses both planes: a full-screen quad.
-    const DeferredLightDraw both = ChooseReflectionProbeDraw(50.0f, 60.0f, 0.3f, 100.0f);
-    EXPECT_TRUE(both.asQuad);
-    EXPECT_FALSE(both.marking);
-    EXPECT_FALSE(both.cullFront);
-}
-
-TEST(DeferredLightDrawTest, WorldToLightGivesTheCookiesCoordinates)
-{
-    // A light 2 units along +x, looking down +z.
-    Matrix4x4f worldToLocal;
-    worldToLocal.SetTranslate(Vector3f(-2, 0, 0));
-    const struct
-    {
-        int type;
-        Vector3f world;
-        float u, v;
-        bool inFront;
-        const char* what;
-    } rows[] = {
-        {kLightSpot, Vector3f(2, 0, 5), 0.5f, 0.5f, true, "on the spot light's axis"},
-        {kLightSpot, Vector3f(7, 0, 5), 1.0f, 0.5f, true, "on the cone's edge (cotangent 1)"},
-        {kLightSpot, Vector3f(2, -2.5f, 5), 0.5f, 0.25f, true, "half way to the lower edge"},
-        {kLightSpot, Vector3f(2, 0, -5), 0.5f, 0.5f, false, "behind the light"},
-        {kLightDirectional, Vector3f(3, -2, 7), 0.75f, 0.0f, true, "a cookie of size 4"},
-    };
-    for (const auto& row : rows)
-    {
-        Matrix4x4f m;
-        ASSERT_TRUE(ComputeDeferredWorldToLight(row.type, worldToLocal, 4.0f, 1.0f, 10.0f, m)) << row.what;
-        const Vector4f p = m.MultiplyVector4(Vector4f(row.world.x, row.world.y, row.world.z, 1.0f));
-        if (row.type == kLightSpot)
+        struct Case
         {
-            EXPECT_EQ(row.inFront, p.w < 0.0f) << row.what;
-            EXPECT_NEAR(row.u, p.x / p.w, 1e-5f) << row.what;
-            EXPECT_NEAR(row.v, p.y / p.w, 1e-5f) << row.what;
+            int shadowType;
+            bool candidate;
+            int lightType;
+            int expected;
+        };
+        const Case cases[4] = {
+            {kShadowHard, true, kLightDirectional, 0},
+            // No shadows, or culled away from the shadow distance: no index, and the numbering
+            // goes on without a gap.
+            {kShadowNone, true, kLightPoint, -1},
+            {kShadowSoft, false, kLightSpot, -1},
+            {kShadowSoft, true, kLightSpot, 1},
+        };
+        for (int i = 0; i < 4; ++i)
+        {
+            m_Data[i]->m_Shadows.m_Type = cases[i].shadowType;
+            m_Lights[i].shadowCandidate = cases[i].candidate;
+            m_Lights[i].type = cases[i].lightType;
         }
-        else
+        EXPECT_EQ(2, AssignShadowedLightIndices(m_Lights, 4));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(cases[i].expected, m_Lights[i].shadowIndex) << "light " << i;
+
+        // An area light casts no shadow here even as a candidate with a shadow type.
+        m_Lights[3].type = kLightRectangle;
+        EXPECT_EQ(1, AssignShadowedLightIndices(m_Lights, 4));
+        EXPECT_EQ(-1, m_Lights[3].shadowIndex);
+
+        // Only the numbered lights start jobs.
+        AssignShadowedLightIndices(m_Lights, 4);
+        DeferredLightList list;
+        BuildDeferredLightList(list, Sources(2), MinMaxAABB());
+        ASSERT_EQ(1u, StartedJobs().size());
+        EXPECT_EQ(&m_Lights[0], StartedJobs()[0]);
+        ReleaseDeferredLightList(list);
+    }
+
+    TEST(DeferredGBufferJobsTest, SlicesOfAtLeastTheMinimumBatchAndNoMoreThanTheDeviceRuns)
+    {
+        struct Case
         {
-            EXPECT_NEAR(row.u, p.x, 1e-5f) << row.what;
-            EXPECT_NEAR(row.v, p.y, 1e-5f) << row.what;
+            int objects, deviceJobs, minimum, jobs, perJob;
+        };
+        const Case cases[] = {
+            // Every device here answers one job and a minimum batch of 128.
+            {0, 1, 128, 0, 0},
+            {100, 1, 128, 1, 128},
+            {1000, 1, 128, 1, 1001},
+            {1000, 4, 128, 4, 251},
+            // Many jobs for few objects: the minimum batch wins and fewer slices run.
+            {300, 8, 128, 3, 128},
+            // No job count from the device: slices of the minimum batch.
+            {300, 0, 128, 3, 128},
+        };
+        for (const Case& c : cases)
+        {
+            const GBufferJobSlices slices = SliceGBufferJobs(c.objects, c.deviceJobs, c.minimum);
+            EXPECT_EQ(c.jobs, slices.jobCount) << c.objects << " objects, " << c.deviceJobs << " jobs";
+            EXPECT_EQ(c.perJob, slices.perJob) << c.objects << " objects, " << c.deviceJobs << " jobs";
+            EXPECT_LE(slices.jobCount, std::max(c.deviceJobs, (c.objects + c.minimum - 1) / c.minimum));
         }
     }
-    Matrix4x4f point;
-    ASSERT_TRUE(ComputeDeferredWorldToLight(kLightPoint, worldToLocal, 4.0f, 1.0f, 10.0f, point));
-    EXPECT_EQ(Vector3f(1, 2, 3), point.MultiplyPoint3(Vector3f(3, 2, 3)));
-    Matrix4x4f area;
-    EXPECT_FALSE(ComputeDeferredWorldToLight(3, worldToLocal, 4.0f, 1.0f, 10.0f, area));
-}
 
-TEST(DeferredGBufferTest, TheShadowMaskTargetsSourceByHowTheObjectIsLit)
-{
-    using Source = GBufferShadowMaskSource;
-    const struct
+    TEST(DeferredReflectionsTest, LessImportantProbesFirstThenTheLargerOfEqualOnes)
     {
-        int ambient;
-        bool lightmapped, probesOcclude;
-        Source source;
-    } rows[] = {
-        {0, true, true, Source::kLightmap}, {0, true, false, Source::kLightmap}, {2, true, true, Source::kLightmap},
-        {2, false, true, Source::kProbes},  {4, false, true, Source::kProbes},   {2, false, false, Source::kNone},
-        {1, false, true, Source::kNone},    {5, false, true, Source::kNone},     {0, false, true, Source::kNone},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(row.source, ChooseGBufferShadowMaskSource(row.ambient, row.lightmapped, row.probesOcclude))
-            << row.ambient << " " << row.lightmapped << " " << row.probesOcclude;
-}
-
-TEST(DeferredGBufferTest, GeometryOrderBySortingKeyQueueDistanceBucketThenBatching)
-{
-    auto object = [](uint32_t sortingKey, int16_t queue, float distance, uint32_t materialKey, uint32_t instancing)
-    {
-        RenderObjectData o{};
-        o.sortingKey = sortingKey;
-        o.renderQueue = queue;
-        o.sortDistance = distance;
-        o.materialKey = materialKey;
-        o.instancingKey = instancing;
-        return o;
-    };
-    RenderNode plain{}, plainLightmapped{}, batched{}, batchedLater{};
-    plain.rendererData.lightmapIndex = 0xFFFF;
-    plainLightmapped.rendererData.lightmapIndex = 2;
-    batched.rendererData.subMeshCount = 2;
-    batched.batchKey = 5;
-    batchedLater = batched;
-    batchedLater.rendererData.firstSubMesh = 3;
-    const struct
-    {
-        RenderObjectData a, b;
-        const RenderNode *nodeA, *nodeB;
-        bool byDistance;
-        const char* why;
-    } rows[] = {
-        {object(1, 2000, 1, 9, 0), object(2, 1000, 1, 1, 0), &plain, &plain, false, "the sorting key first"},
-        {object(1, 1000, 1, 9, 0), object(1, 2000, 1, 1, 0), &plain, &plain, false, "then the queue"},
-        {object(1, 2000, 1.0f, 9, 0), object(1, 2000, 4.0f, 1, 0), &plain, &plain, true,
-         "then the distance's top byte when sorting by distance"},
-        {object(1, 2000, 1, 1, 0), object(1, 2000, 1, 9, 0), &batched, &batched, false,
-         "statically batched: the material"},
-        {object(1, 2000, 1, 1, 0), object(1, 2000, 1, 1, 0), &batched, &batchedLater, false, "then the first sub-mesh"},
-        {object(1, 2000, 1, 9, 0), object(1, 2000, 1, 1, 0), &batched, &plain, false, "batched before unbatched"},
-        {object(1, 2000, 1, 9, 0), object(1, 2000, 1, 1, 0), &plainLightmapped, &plain, false,
-         "unbatched: the lightmap first"},
-        {object(1, 2000, 1, 1, 0), object(1, 2000, 1, 9, 0), &plain, &plain, false, "then the material"},
-        {object(1, 2000, 1, 1, 7), object(1, 2000, 1, 1, 3), &plain, &plain, false, "then the larger instancing key"},
-        {object(1, 2000, 4.0f, 1, 0), object(1, 2000, 1.0f, 1, 0), &plain, &plain, false,
-         "last the larger distance (nearer)"},
-    };
-    for (const auto& row : rows)
-    {
-        EXPECT_TRUE(CompareRenderObjectsForDeferred(row.a, row.b, *row.nodeA, *row.nodeB, row.byDistance)) << row.why;
-        EXPECT_FALSE(CompareRenderObjectsForDeferred(row.b, row.a, *row.nodeB, *row.nodeA, row.byDistance)) << row.why;
+        struct Case
+        {
+            int importanceA;
+            Vector3f extentsA;
+            int importanceB;
+            Vector3f extentsB;
+            bool aFirst;
+        };
+        const Case cases[] = {
+            {0, Vector3f(1, 1, 1), 1, Vector3f(9, 9, 9), true},
+            {2, Vector3f(9, 9, 9), 1, Vector3f(1, 1, 1), false},
+            // Equal importance: the larger box first, so the small one draws on top.
+            {1, Vector3f(3, 1, 1), 1, Vector3f(1, 2, 1), true},
+            {1, Vector3f(1, 1, 1), 1, Vector3f(1, 1, 2), false},
+            // Equal in both: neither goes first.
+            {1, Vector3f(1, 1, 1), 1, Vector3f(1, 1, 1), false},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(c.aFirst, CompareReflectionProbes(c.importanceA, c.extentsA, c.importanceB, c.extentsB));
     }
-}
 
-TEST(DeferredLightDrawTest, StencilTestsOfTheMarkingAndTheLight)
-{
-    // The device's stencil operations: keep 0, zero 1, invert 5.
-    struct Row
+    TEST(DeferredReflectionsTest, ProbeBoxesAreCubesMarkedCubesSeenFromInsideOrQuads)
     {
-        int mode;
-        bool marking;
-        uint32_t layerBits;
-        uint8_t markCompare;
-        uint32_t markReference;
-        uint8_t lightRead, lightWrite, lightOperation;
-        uint32_t lightReference;
-    };
-    const Row rows[] = {
-        // A light of every layer marks wherever the volume is; its test then asks for the
-        // marking bit and clears it for the next light.
-        {kDeferredLightRealtime, true, 0, kFuncAlways, 0x80, 0x90, 0x10, 1, 0x90},
-        // A light leaving out the layer on bit 2: that layer's pixels are neither marked nor lit.
-        {kDeferredLightRealtime, true, 0x04, kFuncNotEqual, 0x84, 0x94, 0x10, 1, 0x90},
-        // Unmarked (a quad, a volume around the camera): the base bits alone, nothing written.
-        {kDeferredLightRealtime, false, 0x04, kFuncNotEqual, 0x84, 0x84, 0xFF, 0, 0x80},
-        // Subtractive: only pixels without baked light (0x40 as well).
-        {kDeferredLightMixedSubtractive, false, 0, kFuncAlways, 0xC0, 0xC0, 0xFF, 0, 0xC0},
-    };
-    for (const Row& row : rows)
-    {
-        DeferredLightDraw draw = ChooseDeferredLightDraw(kLightPoint, row.mode, false, false);
-        draw.marking = row.marking;
-        const DeferredLightStencil s = ChooseDeferredLightStencil(draw, row.layerBits);
-        EXPECT_EQ(0xFF, s.marking.readMask);
-        EXPECT_EQ(0x10, s.marking.writeMask);
-        EXPECT_EQ(row.markCompare, s.marking.compare);
-        EXPECT_EQ(0, s.marking.pass);
-        EXPECT_EQ(0, s.marking.fail);
-        EXPECT_EQ(5, s.marking.depthFail);
-        EXPECT_EQ(row.markReference, s.marking.reference);
-        EXPECT_EQ(kFuncEqual, s.light.compare);
-        EXPECT_EQ(row.lightRead, s.light.readMask);
-        EXPECT_EQ(row.lightWrite, s.light.writeMask);
-        EXPECT_EQ(row.lightOperation, s.light.pass);
-        EXPECT_EQ(row.lightOperation, s.light.fail);
-        EXPECT_EQ(row.lightOperation, s.light.depthFail);
-        EXPECT_EQ(row.lightReference, s.light.reference);
+        // Near 0.3, far 100; the box's radius 2 (its centre's depth along the view varies).
+        const struct
+        {
+            float depth;
+            bool quad, marking, cullFront;
+            const char* what;
+        } rows[] = {
+            {10.0f, false, true, false, "between the planes"},
+            {1.0f, false, false, true, "holding the camera"},
+            {-5.0f, false, false, true, "behind the camera, reaching past it"},
+            {99.0f, false, false, false, "crossing the far plane"},
+            {2.4f, false, true, false, "just past the near plane"},
+            {2.3f, false, false, true, "touching the near plane"},
+        };
+        for (const auto& row : rows)
+        {
+            const DeferredLightDraw draw = ChooseReflectionProbeDraw(row.depth, 2.0f, 0.3f, 100.0f);
+            EXPECT_EQ(row.quad, draw.asQuad) << row.what;
+            EXPECT_EQ(row.marking, draw.marking) << row.what;
+            EXPECT_EQ(row.cullFront, draw.cullFront) << row.what;
+            EXPECT_EQ(uint32_t(kDeferredStencilNonBackground), draw.baseBits) << row.what;
+        }
+        // A box larger than the view's depth crosses both planes: a full-screen quad.
+        const DeferredLightDraw both = ChooseReflectionProbeDraw(50.0f, 60.0f, 0.3f, 100.0f);
+        EXPECT_TRUE(both.asQuad);
+        EXPECT_FALSE(both.marking);
+        EXPECT_FALSE(both.cullFront);
     }
-}
 
-namespace
-{
+    TEST(DeferredLightDrawTest, WorldToLightGivesTheCookiesCoordinates)
+    {
+        // A light 2 units along +x, looking down +z.
+        Matrix4x4f worldToLocal;
+        worldToLocal.SetTranslate(Vector3f(-2, 0, 0));
+        const struct
+        {
+            int type;
+            Vector3f world;
+            float u, v;
+            bool inFront;
+            const char* what;
+        } rows[] = {
+            {kLightSpot, Vector3f(2, 0, 5), 0.5f, 0.5f, true, "on the spot light's axis"},
+            {kLightSpot, Vector3f(7, 0, 5), 1.0f, 0.5f, true, "on the cone's edge (cotangent 1)"},
+            {kLightSpot, Vector3f(2, -2.5f, 5), 0.5f, 0.25f, true, "half way to the lower edge"},
+            {kLightSpot, Vector3f(2, 0, -5), 0.5f, 0.5f, false, "behind the light"},
+            {kLightDirectional, Vector3f(3, -2, 7), 0.75f, 0.0f, true, "a cookie of size 4"},
+        };
+        for (const auto& row : rows)
+        {
+            Matrix4x4f m;
+            ASSERT_TRUE(ComputeDeferredWorldToLight(row.type, worldToLocal, 4.0f, 1.0f, 10.0f, m)) << row.what;
+            const Vector4f p = m.MultiplyVector4(Vector4f(row.world.x, row.world.y, row.world.z, 1.0f));
+            if (row.type == kLightSpot)
+            {
+                EXPECT_EQ(row.inFront, p.w < 0.0f) << row.what;
+                EXPECT_NEAR(row.u, p.x / p.w, 1e-5f) << row.what;
+                EXPECT_NEAR(row.v, p.y / p.w, 1e-5f) << row.what;
+            }
+            else
+            {
+                EXPECT_NEAR(row.u, p.x, 1e-5f) << row.what;
+                EXPECT_NEAR(row.v, p.y, 1e-5f) << row.what;
+            }
+        }
+        Matrix4x4f point;
+        ASSERT_TRUE(ComputeDeferredWorldToLight(kLightPoint, worldToLocal, 4.0f, 1.0f, 10.0f, point));
+        EXPECT_EQ(Vector3f(1, 2, 3), point.MultiplyPoint3(Vector3f(3, 2, 3)));
+        Matrix4x4f area;
+        EXPECT_FALSE(ComputeDeferredWorldToLight(3, worldToLocal, 4.0f, 1.0f, 10.0f, area));
+    }
+
+    TEST(DeferredGBufferTest, TheShadowMaskTargetsSourceByHowTheObjectIsLit)
+    {
+        using Source = GBufferShadowMaskSource;
+        const struct
+        {
+            int ambient;
+            bool lightmapped, probesOcclude;
+            Source source;
+        } rows[] = {
+            {0, true, true, Source::kLightmap}, {0, true, false, Source::kLightmap}, {2, true, true, Source::kLightmap},
+            {2, false, true, Source::kProbes},  {4, false, true, Source::kProbes},   {2, false, false, Source::kNone},
+            {1, false, true, Source::kNone},    {5, false, true, Source::kNone},     {0, false, true, Source::kNone},
+        };
+        for (const auto& row : rows)
+            EXPECT_EQ(row.source, ChooseGBufferShadowMaskSource(row.ambient, row.lightmapped, row.probesOcclude))
+                << row.ambient << " " << row.lightmapped << " " << row.probesOcclude;
+    }
+
+    TEST(DeferredGBufferTest, GeometryOrderBySortingKeyQueueDistanceBucketThenBatching)
+    {
+        auto object = [](uint32_t sortingKey, int16_t queue, float distance, uint32_t materialKey, uint32_t instancing)
+        {
+            RenderObjectData o{};
+            o.sortingKey = sortingKey;
+            o.renderQueue = queue;
+            o.sortDistance = distance;
+            o.materialKey = materialKey;
+            o.instancingKey = instancing;
+            return o;
+        };
+        RenderNode plain{}, plainLightmapped{}, batched{}, batchedLater{};
+        plain.rendererData.lightmapIndex = 0xFFFF;
+        plainLightmapped.rendererData.lightmapIndex = 2;
+        batched.rendererData.subMeshCount = 2;
+        batched.batchKey = 5;
+        batchedLater = batched;
+        batchedLater.rendererData.firstSubMesh = 3;
+        const struct
+        {
+            RenderObjectData a, b;
+            const RenderNode *nodeA, *nodeB;
+            bool byDistance;
+            const char* why;
+        } rows[] = {
+            {object(1, 2000, 1, 9, 0), object(2, 1000, 1, 1, 0), &plain, &plain, false, "the sorting key first"},
+            {object(1, 1000, 1, 9, 0), object(1, 2000, 1, 1, 0), &plain, &plain, false, "then the queue"},
+            {object(1, 2000, 1.0f, 9, 0), object(1, 2000, 4.0f, 1, 0), &plain, &plain, true,
+             "then the distance's top byte when sorting by distance"},
+            {object(1, 2000, 1, 1, 0), object(1, 2000, 1, 9, 0), &batched, &batched, false,
+             "statically batched: the material"},
+            {object(1, 2000, 1, 1, 0), object(1, 2000, 1, 1, 0), &batched, &batchedLater, false,
+             "then the first sub-mesh"},
+            {object(1, 2000, 1, 9, 0), object(1, 2000, 1, 1, 0), &batched, &plain, false, "batched before unbatched"},
+            {object(1, 2000, 1, 9, 0), object(1, 2000, 1, 1, 0), &plainLightmapped, &plain, false,
+             "unbatched: the lightmap first"},
+            {object(1, 2000, 1, 1, 0), object(1, 2000, 1, 9, 0), &plain, &plain, false, "then the material"},
+            {object(1, 2000, 1, 1, 7), object(1, 2000, 1, 1, 3), &plain, &plain, false,
+             "then the larger instancing key"},
+            {object(1, 2000, 4.0f, 1, 0), object(1, 2000, 1.0f, 1, 0), &plain, &plain, false,
+             "last the larger distance (nearer)"},
+        };
+        for (const auto& row : rows)
+        {
+            EXPECT_TRUE(CompareRenderObjectsForDeferred(row.a, row.b, *row.nodeA, *row.nodeB, row.byDistance))
+                << row.why;
+            EXPECT_FALSE(CompareRenderObjectsForDeferred(row.b, row.a, *row.nodeB, *row.nodeA, row.byDistance))
+                << row.why;
+        }
+    }
+
+    TEST(DeferredLightDrawTest, StencilTestsOfTheMarkingAndTheLight)
+    {
+        // The device's stencil operations: keep 0, zero 1, invert 5.
+        struct Row
+        {
+            int mode;
+            bool marking;
+            uint32_t layerBits;
+            uint8_t markCompare;
+            uint32_t markReference;
+            uint8_t lightRead, lightWrite, lightOperation;
+            uint32_t lightReference;
+        };
+        const Row rows[] = {
+            // A light of every layer marks wherever the volume is; its test then asks for the
+            // marking bit and clears it for the next light.
+            {kDeferredLightRealtime, true, 0, kFuncAlways, 0x80, 0x90, 0x10, 1, 0x90},
+            // A light leaving out the layer on bit 2: that layer's pixels are neither marked nor lit.
+            {kDeferredLightRealtime, true, 0x04, kFuncNotEqual, 0x84, 0x94, 0x10, 1, 0x90},
+            // Unmarked (a quad, a volume around the camera): the base bits alone, nothing written.
+            {kDeferredLightRealtime, false, 0x04, kFuncNotEqual, 0x84, 0x84, 0xFF, 0, 0x80},
+            // Subtractive: only pixels without baked light (0x40 as well).
+            {kDeferredLightMixedSubtractive, false, 0, kFuncAlways, 0xC0, 0xC0, 0xFF, 0, 0xC0},
+        };
+        for (const Row& row : rows)
+        {
+            DeferredLightDraw draw = ChooseDeferredLightDraw(kLightPoint, row.mode, false, false);
+            draw.marking = row.marking;
+            const DeferredLightStencil s = ChooseDeferredLightStencil(draw, row.layerBits);
+            EXPECT_EQ(0xFF, s.marking.readMask);
+            EXPECT_EQ(0x10, s.marking.writeMask);
+            EXPECT_EQ(row.markCompare, s.marking.compare);
+            EXPECT_EQ(0, s.marking.pass);
+            EXPECT_EQ(0, s.marking.fail);
+            EXPECT_EQ(5, s.marking.depthFail);
+            EXPECT_EQ(row.markReference, s.marking.reference);
+            EXPECT_EQ(kFuncEqual, s.light.compare);
+            EXPECT_EQ(row.lightRead, s.light.readMask);
+            EXPECT_EQ(row.lightWrite, s.light.writeMask);
+            EXPECT_EQ(row.lightOperation, s.light.pass);
+            EXPECT_EQ(row.lightOperation, s.light.fail);
+            EXPECT_EQ(row.lightOperation, s.light.depthFail);
+            EXPECT_EQ(row.lightReference, s.light.reference);
+        }
+    }
+
     class DeferredStereoInstancingTest : public LightingTest::Fixture
     {
     };
-} // namespace
 
-// Both eyes of an array in one instanced pass only where its unshadowed forms serve the scene:
-// a shadow map or a sun's screen-space mask is made for one view, and a shadow-mask light
-// reads a geometry-buffer target the instanced pass does not draw.
-TEST_F(DeferredStereoInstancingTest, OnlyUnshadowedLightsWithoutShadowMasksLetTheSlicesDrawInOnePass)
-{
-    struct Row
+    // Both eyes of an array in one instanced pass only where its unshadowed forms serve the scene:
+    // a shadow map or a sun's screen-space mask is made for one view, and a shadow-mask light
+    // reads a geometry-buffer target the instanced pass does not draw.
+    TEST_F(DeferredStereoInstancingTest, OnlyUnshadowedLightsWithoutShadowMasksLetTheSlicesDrawInOnePass)
     {
-        const char* name;
-        int type;
-        int shadows;
-        bool shadowMask;
-        bool instanced;
-    };
-    const Row rows[] = {
-        {"sun", kLightDirectional, kShadowNone, false, true},
-        {"lamp", kLightPoint, kShadowNone, false, true},
-        {"spot", kLightSpot, kShadowNone, false, true},
-        {"shadowed sun", kLightDirectional, kShadowHard, false, false},
-        {"shadowed spot", kLightSpot, kShadowSoft, false, false},
-        {"shadowed lamp", kLightPoint, kShadowHard, false, false},
-        {"shadow-mask lamp", kLightPoint, kShadowNone, true, false},
-    };
-    EXPECT_TRUE(DeferredShadingCanDrawStereoInstanced()) << "no light";
-    MakeLight("plain", kLightPoint);
-    for (const Row& row : rows)
-    {
-        Light* light = MakeLight(row.name, row.type);
-        light->SetShadowType(row.shadows);
-        if (row.shadowMask)
+        struct Row
         {
+            const char* name;
+            int type;
+            int shadows;
+            bool shadowMask;
+            bool instanced;
+        };
+        const Row rows[] = {
+            {"sun", kLightDirectional, kShadowNone, false, true},
+            {"lamp", kLightPoint, kShadowNone, false, true},
+            {"spot", kLightSpot, kShadowNone, false, true},
+            {"shadowed sun", kLightDirectional, kShadowHard, false, false},
+            {"shadowed spot", kLightSpot, kShadowSoft, false, false},
+            {"shadowed lamp", kLightPoint, kShadowHard, false, false},
+            {"shadow-mask lamp", kLightPoint, kShadowNone, true, false},
+        };
+        EXPECT_TRUE(DeferredShadingCanDrawStereoInstanced()) << "no light";
+        MakeLight("plain", kLightPoint);
+        for (const Row& row : rows)
+        {
+            Light* light = MakeLight(row.name, row.type);
+            light->SetShadowType(row.shadows);
+            if (row.shadowMask)
+            {
+                light->UnshareLightData();
+                LightBakingOutput& output = light->GetSharedLightData()->m_BakingOutput;
+                output.isBaked = true;
+                output.lightmapBakeMode.lightmapBakeType = kLightBakeMixed;
+                output.lightmapBakeMode.mixedLightingMode = 2;
+            }
+            EXPECT_EQ(row.instanced, DeferredShadingCanDrawStereoInstanced()) << row.name;
+            // The same light without its shadow or mask lets the slices draw in one pass again.
+            light->SetShadowType(kShadowNone);
             light->UnshareLightData();
-            LightBakingOutput& output = light->GetSharedLightData()->m_BakingOutput;
-            output.isBaked = true;
-            output.lightmapBakeMode.lightmapBakeType = kLightBakeMixed;
-            output.lightmapBakeMode.mixedLightingMode = 2;
+            light->GetSharedLightData()->m_BakingOutput = LightBakingOutput();
+            EXPECT_TRUE(DeferredShadingCanDrawStereoInstanced()) << "after " << row.name;
         }
-        EXPECT_EQ(row.instanced, DeferredShadingCanDrawStereoInstanced()) << row.name;
-        // The same light without its shadow or mask lets the slices draw in one pass again.
-        light->SetShadowType(kShadowNone);
-        light->UnshareLightData();
-        light->GetSharedLightData()->m_BakingOutput = LightBakingOutput();
-        EXPECT_TRUE(DeferredShadingCanDrawStereoInstanced()) << "after " << row.name;
     }
-}
+
+} // namespace

@@ -116,202 +116,199 @@ namespace
         PathNamePersistentManager* manager = nullptr;
         std::vector<int32_t> loaded;
     };
-} // namespace
 
-TEST(Remapper, IDsRangesAndLookups)
-{
-    Remapper r;
-    EXPECT_EQ(r.GetOrCreateInstanceID({0, 7}), 2);
-    EXPECT_EQ(r.GetOrCreateInstanceID({0, 8}), 4);
-    EXPECT_EQ(r.GetOrCreateInstanceID({0, 7}), 2);
-    EXPECT_EQ(r.GetOrCreateInstanceID({-1, 7}), 0);
-
-    Remapper ranged;
-    ranged.SetHighestInstanceIDForTests(8);
-    int32_t first, last;
-    ranged.ReserveInstanceIDRange(5, 3, first, last);
-    EXPECT_EQ(first, 10);
-    EXPECT_EQ(last, 20);
-    EXPECT_EQ(ranged.GetOrCreateInstanceID({3, 4}), 18);
-    FileObjectKey key;
-    ASSERT_TRUE(ranged.InstanceIDToFileObjectKey(18, key));
-    EXPECT_EQ(key, (FileObjectKey{3, 4}));
-    ASSERT_TRUE(ranged.InstanceIDToFileObjectKey(20, key));
-    EXPECT_EQ(key, (FileObjectKey{3, 5}));
-    // A damaged reference outside the range names nothing: by arithmetic it would name
-    // IDs that are handed out to other objects later, or wrap around.
-    for (int64_t outside : {int64_t(6), int64_t(-1), int64_t(1) << 31, int64_t(1) << 40})
-        EXPECT_EQ(ranged.GetOrCreateInstanceID({3, outside}), 0) << outside;
-    EXPECT_EQ(ranged.GetOrCreateInstanceID({3, 0}), 10);
-    EXPECT_EQ(ranged.GetOrCreateInstanceID({3, 5}), 20);
-    ranged.ClearReservedRange();
-    EXPECT_FALSE(ranged.InstanceIDToFileObjectKey(18, key));
-    EXPECT_EQ(key, (FileObjectKey{-1, 0}));
-}
-
-TEST(Remapper, RangesThatDoNotFitAreRefused)
-{
-    const struct
+    TEST(Remapper, IDsRangesAndLookups)
     {
-        const char* name;
-        int32_t highest;
-        int64_t count;
-        bool fits;
-    } cases[] = {
-        {"small", 8, 5, true},
-        {"exactly to the last ID", 2147483647 - 2 - 2 * 1000, 1000, true},
-        {"one beyond", 2147483647 - 2 - 2 * 1000, 1001, false},
-        {"damaged file's huge identifier", 8, int64_t(1) << 62, false},
-        {"largest identifier", 8, INT64_MAX, false},
-        {"negative", 8, -1, false},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
         Remapper r;
-        r.SetHighestInstanceIDForTests(c.highest);
-        int32_t first = -7, last = -7;
-        EXPECT_EQ(r.ReserveInstanceIDRange(c.count, 3, first, last), c.fits);
-        if (!c.fits)
+        EXPECT_EQ(r.GetOrCreateInstanceID({0, 7}), 2);
+        EXPECT_EQ(r.GetOrCreateInstanceID({0, 8}), 4);
+        EXPECT_EQ(r.GetOrCreateInstanceID({0, 7}), 2);
+        EXPECT_EQ(r.GetOrCreateInstanceID({-1, 7}), 0);
+
+        Remapper ranged;
+        ranged.SetHighestInstanceIDForTests(8);
+        int32_t first, last;
+        ranged.ReserveInstanceIDRange(5, 3, first, last);
+        EXPECT_EQ(first, 10);
+        EXPECT_EQ(last, 20);
+        EXPECT_EQ(ranged.GetOrCreateInstanceID({3, 4}), 18);
+        FileObjectKey key;
+        ASSERT_TRUE(ranged.InstanceIDToFileObjectKey(18, key));
+        EXPECT_EQ(key, (FileObjectKey{3, 4}));
+        ASSERT_TRUE(ranged.InstanceIDToFileObjectKey(20, key));
+        EXPECT_EQ(key, (FileObjectKey{3, 5}));
+        // A damaged reference outside the range names nothing: by arithmetic it would name
+        // IDs that are handed out to other objects later, or wrap around.
+        for (int64_t outside : {int64_t(6), int64_t(-1), int64_t(1) << 31, int64_t(1) << 40})
+            EXPECT_EQ(ranged.GetOrCreateInstanceID({3, outside}), 0) << outside;
+        EXPECT_EQ(ranged.GetOrCreateInstanceID({3, 0}), 10);
+        EXPECT_EQ(ranged.GetOrCreateInstanceID({3, 5}), 20);
+        ranged.ClearReservedRange();
+        EXPECT_FALSE(ranged.InstanceIDToFileObjectKey(18, key));
+        EXPECT_EQ(key, (FileObjectKey{-1, 0}));
+    }
+
+    TEST(Remapper, RangesThatDoNotFitAreRefused)
+    {
+        const struct
         {
-            EXPECT_EQ(r.GetHighestInstanceID(), c.highest) << "nothing reserved";
-            FileObjectKey key;
-            EXPECT_FALSE(r.InstanceIDToFileObjectKey(c.highest + 2, key));
-            continue;
+            const char* name;
+            int32_t highest;
+            int64_t count;
+            bool fits;
+        } cases[] = {
+            {"small", 8, 5, true},
+            {"exactly to the last ID", 2147483647 - 2 - 2 * 1000, 1000, true},
+            {"one beyond", 2147483647 - 2 - 2 * 1000, 1001, false},
+            {"damaged file's huge identifier", 8, int64_t(1) << 62, false},
+            {"largest identifier", 8, INT64_MAX, false},
+            {"negative", 8, -1, false},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Remapper r;
+            r.SetHighestInstanceIDForTests(c.highest);
+            int32_t first = -7, last = -7;
+            EXPECT_EQ(r.ReserveInstanceIDRange(c.count, 3, first, last), c.fits);
+            if (!c.fits)
+            {
+                EXPECT_EQ(r.GetHighestInstanceID(), c.highest) << "nothing reserved";
+                FileObjectKey key;
+                EXPECT_FALSE(r.InstanceIDToFileObjectKey(c.highest + 2, key));
+                continue;
+            }
+            EXPECT_EQ(last, first + 2 * c.count);
+            EXPECT_EQ(r.GetHighestInstanceID(), last);
         }
-        EXPECT_EQ(last, first + 2 * c.count);
-        EXPECT_EQ(r.GetHighestInstanceID(), last);
-    }
-}
-
-TEST(RemapperDeathTest, OverflowEndsTheProcess)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    Remapper r;
-    r.SetHighestInstanceIDForTests(2147483646);
-    EXPECT_DEATH(r.GetOrCreateInstanceID({1, 1}), "");
-}
-
-TEST_F(PersistentManagerTest, PathNamesAreCaseInsensitiveAndKeepTheirFirstSpelling)
-{
-    int32_t a = manager->AddPathName("Data/Level0", true);
-    EXPECT_EQ(manager->AddPathName("data/LEVEL0", true), a);
-    EXPECT_STREQ(manager->FileIndexToPathName(a).c_str(), "Data/Level0");
-    EXPECT_EQ(manager->AddPathName("unknown", false), -1);
-    EXPECT_EQ(manager->AddPathName("next", true), a + 1);
-    ExternalFileRecord record = manager->FileIndexToExternalRecord(a);
-    EXPECT_EQ(record.type, 0);
-    EXPECT_EQ(record.guid[0] | record.guid[1] | record.guid[2] | record.guid[3], 0u);
-}
-
-TEST_F(PersistentManagerTest, ObjectLoadsByInstanceIDAndItsReferencesFollow)
-{
-    int32_t first = manager->PathAndLocalIDToInstanceID(path.c_str(), 1);
-    int32_t second = manager->PathAndLocalIDToInstanceID(path.c_str(), 2);
-    EXPECT_GT(first, 0);
-    EXPECT_EQ(first % 2, 0);
-    PMTestNode* node = dynamic_kolvi_object_cast<PMTestNode>(ReadObjectFromPersistentManager(first));
-    ASSERT_NE(node, nullptr);
-    loaded.push_back(first);
-    EXPECT_STREQ(node->GetName(), "node1");
-    EXPECT_EQ(node->m_Value, 10);
-    EXPECT_EQ(node->m_Samples, (std::vector<float>{0.0f, 0.5f}));
-    EXPECT_TRUE(node->IsPersistent());
-    EXPECT_EQ(node->lastAwakeMode, 3);
-    EXPECT_EQ(FindObjectByInstanceID(first), node);
-    EXPECT_EQ(node->m_Next.GetInstanceID(), second);
-
-    PMTestNode* next = dynamic_kolvi_object_cast<PMTestNode>(node->m_Next.Dereference());
-    ASSERT_NE(next, nullptr);
-    loaded.push_back(second);
-    EXPECT_EQ(next->m_Value, 20);
-    EXPECT_EQ(PPtr<Object>(first).Dereference(), node); // already live: found, not read again
-
-    SerializedPPtrID stored = manager->InstanceIDToPersistentID(second);
-    EXPECT_EQ(stored.pathID, 2);
-    EXPECT_EQ(manager->GetTypeOfInstanceID(second), TypeOf<PMTestNode>());
-    EXPECT_TRUE(manager->IsInstanceIDAvailable(manager->PathAndLocalIDToInstanceID(path.c_str(), 3)));
-    EXPECT_FALSE(manager->IsInstanceIDAvailable(manager->PathAndLocalIDToInstanceID(path.c_str(), 99)));
-    EXPECT_EQ(ReadObjectFromPersistentManager(manager->PathAndLocalIDToInstanceID("missing.assets", 1)), nullptr);
-}
-
-TEST_F(PersistentManagerTest, WholeFileLoadsAndFreshIDsGiveSeparateCopies)
-{
-    manager->LoadEntireFile(path.c_str());
-    for (int64_t local = 1; local <= 3; ++local)
-    {
-        int32_t id = manager->PathAndLocalIDToInstanceID(path.c_str(), local);
-        PMTestNode* node = dynamic_kolvi_object_cast<PMTestNode>(FindObjectByInstanceID(id));
-        ASSERT_NE(node, nullptr) << local;
-        loaded.push_back(id);
-        EXPECT_EQ(node->m_Value, int32_t(local) * 10);
-        EXPECT_EQ(node->awakeCount, 1);
     }
 
-    int64_t identifiers[3] = {1, 2, 3};
-    int32_t firstSet[3], secondSet[3];
-    EXPECT_FALSE(manager->LoadFileThreaded(path.c_str(), identifiers, firstSet, 3, 1));
-    manager->IntegrateAllLoadedObjects();
-    EXPECT_FALSE(manager->LoadFileThreaded(path.c_str(), identifiers, secondSet, 3, 1));
-    manager->IntegrateAllLoadedObjects();
-    for (int i = 0; i < 3; ++i)
+    TEST(RemapperDeathTest, OverflowEndsTheProcess)
     {
-        EXPECT_NE(firstSet[i], secondSet[i]);
-        Object* a = FindObjectByInstanceID(firstSet[i]);
-        Object* b = FindObjectByInstanceID(secondSet[i]);
-        ASSERT_NE(a, nullptr);
-        ASSERT_NE(b, nullptr);
-        EXPECT_FALSE(a->IsPersistent());
-        EXPECT_FALSE(b->IsPersistent());
-        loaded.push_back(firstSet[i]);
-        loaded.push_back(secondSet[i]);
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        Remapper r;
+        r.SetHighestInstanceIDForTests(2147483646);
+        EXPECT_DEATH(r.GetOrCreateInstanceID({1, 1}), "");
     }
-    EXPECT_TRUE(manager->LoadFileThreaded("does/not/exist.assets", nullptr, nullptr, -1, 0));
 
-    // A level whose objects name an identifier no ID range can cover is refused, not fatal.
-    const int32_t highest = manager->GetRemapper().GetHighestInstanceID();
-    int64_t damaged[2] = {1, int64_t(1) << 62};
-    int32_t refused[2] = {-1, -1};
-    EXPECT_TRUE(manager->LoadFileThreaded(path.c_str(), damaged, refused, 2, 1));
-    EXPECT_EQ(refused[0], -1) << "no IDs handed out";
-    EXPECT_EQ(manager->GetRemapper().GetHighestInstanceID(), highest);
-}
-
-TEST_F(PersistentManagerTest, DetachedObjectIsNoLongerLoadable)
-{
-    int32_t id = manager->PathAndLocalIDToInstanceID(path.c_str(), 3);
-    manager->DetachFromFile(id, 1);
-    std::vector<int64_t> identifiers;
-    manager->GetLoadableLocalIdentifiers(path.c_str(), identifiers);
-    EXPECT_EQ(identifiers, (std::vector<int64_t>{1, 2}));
-    EXPECT_FALSE(manager->IsInstanceIDAvailable(manager->PathAndLocalIDToInstanceID(path.c_str(), 3)));
-}
-
-TEST_F(PersistentManagerTest, ReferencedObjectsLoadInTheSameBatchOnce)
-{
-    // Loading object 1 with referenced objects preallocated reads 2 and 3 in the same
-    // batch, each exactly once.
-    int32_t ids[3];
-    int64_t identifiers[1] = {1};
-    EXPECT_FALSE(manager->LoadFileThreaded(path.c_str(), identifiers, ids, 1, 2));
-    for (int64_t local = 1; local <= 3; ++local)
-        EXPECT_NE(manager->GetIntegratedObject(manager->PathAndLocalIDToInstanceID(path.c_str(), local)), nullptr)
-            << local;
-    manager->IntegrateAllLoadedObjects();
-    for (int64_t local = 1; local <= 3; ++local)
+    TEST_F(PersistentManagerTest, PathNamesAreCaseInsensitiveAndKeepTheirFirstSpelling)
     {
-        int32_t id = manager->PathAndLocalIDToInstanceID(path.c_str(), local);
-        PMTestNode* node = dynamic_kolvi_object_cast<PMTestNode>(FindObjectByInstanceID(id));
+        int32_t a = manager->AddPathName("Data/Level0", true);
+        EXPECT_EQ(manager->AddPathName("data/LEVEL0", true), a);
+        EXPECT_STREQ(manager->FileIndexToPathName(a).c_str(), "Data/Level0");
+        EXPECT_EQ(manager->AddPathName("unknown", false), -1);
+        EXPECT_EQ(manager->AddPathName("next", true), a + 1);
+        ExternalFileRecord record = manager->FileIndexToExternalRecord(a);
+        EXPECT_EQ(record.type, 0);
+        EXPECT_EQ(record.guid[0] | record.guid[1] | record.guid[2] | record.guid[3], 0u);
+    }
+
+    TEST_F(PersistentManagerTest, ObjectLoadsByInstanceIDAndItsReferencesFollow)
+    {
+        int32_t first = manager->PathAndLocalIDToInstanceID(path.c_str(), 1);
+        int32_t second = manager->PathAndLocalIDToInstanceID(path.c_str(), 2);
+        EXPECT_GT(first, 0);
+        EXPECT_EQ(first % 2, 0);
+        PMTestNode* node = dynamic_kolvi_object_cast<PMTestNode>(ReadObjectFromPersistentManager(first));
         ASSERT_NE(node, nullptr);
-        EXPECT_EQ(node->awakeCount, 1);
-        loaded.push_back(id);
-    }
-    manager->UnloadUnusedStreams();
-    EXPECT_EQ(manager->GetSerializedFile(manager->AddPathName(path.c_str(), false)) != nullptr, true); // reopens
-}
+        loaded.push_back(first);
+        EXPECT_STREQ(node->GetName(), "node1");
+        EXPECT_EQ(node->m_Value, 10);
+        EXPECT_EQ(node->m_Samples, (std::vector<float>{0.0f, 0.5f}));
+        EXPECT_TRUE(node->IsPersistent());
+        EXPECT_EQ(node->lastAwakeMode, 3);
+        EXPECT_EQ(FindObjectByInstanceID(first), node);
+        EXPECT_EQ(node->m_Next.GetInstanceID(), second);
 
-namespace
-{
+        PMTestNode* next = dynamic_kolvi_object_cast<PMTestNode>(node->m_Next.Dereference());
+        ASSERT_NE(next, nullptr);
+        loaded.push_back(second);
+        EXPECT_EQ(next->m_Value, 20);
+        EXPECT_EQ(PPtr<Object>(first).Dereference(), node); // already live: found, not read again
+
+        SerializedPPtrID stored = manager->InstanceIDToPersistentID(second);
+        EXPECT_EQ(stored.pathID, 2);
+        EXPECT_EQ(manager->GetTypeOfInstanceID(second), TypeOf<PMTestNode>());
+        EXPECT_TRUE(manager->IsInstanceIDAvailable(manager->PathAndLocalIDToInstanceID(path.c_str(), 3)));
+        EXPECT_FALSE(manager->IsInstanceIDAvailable(manager->PathAndLocalIDToInstanceID(path.c_str(), 99)));
+        EXPECT_EQ(ReadObjectFromPersistentManager(manager->PathAndLocalIDToInstanceID("missing.assets", 1)), nullptr);
+    }
+
+    TEST_F(PersistentManagerTest, WholeFileLoadsAndFreshIDsGiveSeparateCopies)
+    {
+        manager->LoadEntireFile(path.c_str());
+        for (int64_t local = 1; local <= 3; ++local)
+        {
+            int32_t id = manager->PathAndLocalIDToInstanceID(path.c_str(), local);
+            PMTestNode* node = dynamic_kolvi_object_cast<PMTestNode>(FindObjectByInstanceID(id));
+            ASSERT_NE(node, nullptr) << local;
+            loaded.push_back(id);
+            EXPECT_EQ(node->m_Value, int32_t(local) * 10);
+            EXPECT_EQ(node->awakeCount, 1);
+        }
+
+        int64_t identifiers[3] = {1, 2, 3};
+        int32_t firstSet[3], secondSet[3];
+        EXPECT_FALSE(manager->LoadFileThreaded(path.c_str(), identifiers, firstSet, 3, 1));
+        manager->IntegrateAllLoadedObjects();
+        EXPECT_FALSE(manager->LoadFileThreaded(path.c_str(), identifiers, secondSet, 3, 1));
+        manager->IntegrateAllLoadedObjects();
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_NE(firstSet[i], secondSet[i]);
+            Object* a = FindObjectByInstanceID(firstSet[i]);
+            Object* b = FindObjectByInstanceID(secondSet[i]);
+            ASSERT_NE(a, nullptr);
+            ASSERT_NE(b, nullptr);
+            EXPECT_FALSE(a->IsPersistent());
+            EXPECT_FALSE(b->IsPersistent());
+            loaded.push_back(firstSet[i]);
+            loaded.push_back(secondSet[i]);
+        }
+        EXPECT_TRUE(manager->LoadFileThreaded("does/not/exist.assets", nullptr, nullptr, -1, 0));
+
+        // A level whose objects name an identifier no ID range can cover is refused, not fatal.
+        const int32_t highest = manager->GetRemapper().GetHighestInstanceID();
+        int64_t damaged[2] = {1, int64_t(1) << 62};
+        int32_t refused[2] = {-1, -1};
+        EXPECT_TRUE(manager->LoadFileThreaded(path.c_str(), damaged, refused, 2, 1));
+        EXPECT_EQ(refused[0], -1) << "no IDs handed out";
+        EXPECT_EQ(manager->GetRemapper().GetHighestInstanceID(), highest);
+    }
+
+    TEST_F(PersistentManagerTest, DetachedObjectIsNoLongerLoadable)
+    {
+        int32_t id = manager->PathAndLocalIDToInstanceID(path.c_str(), 3);
+        manager->DetachFromFile(id, 1);
+        std::vector<int64_t> identifiers;
+        manager->GetLoadableLocalIdentifiers(path.c_str(), identifiers);
+        EXPECT_EQ(identifiers, (std::vector<int64_t>{1, 2}));
+        EXPECT_FALSE(manager->IsInstanceIDAvailable(manager->PathAndLocalIDToInstanceID(path.c_str(), 3)));
+    }
+
+    TEST_F(PersistentManagerTest, ReferencedObjectsLoadInTheSameBatchOnce)
+    {
+        // Loading object 1 with referenced objects preallocated reads 2 and 3 in the same
+        // batch, each exactly once.
+        int32_t ids[3];
+        int64_t identifiers[1] = {1};
+        EXPECT_FALSE(manager->LoadFileThreaded(path.c_str(), identifiers, ids, 1, 2));
+        for (int64_t local = 1; local <= 3; ++local)
+            EXPECT_NE(manager->GetIntegratedObject(manager->PathAndLocalIDToInstanceID(path.c_str(), local)), nullptr)
+                << local;
+        manager->IntegrateAllLoadedObjects();
+        for (int64_t local = 1; local <= 3; ++local)
+        {
+            int32_t id = manager->PathAndLocalIDToInstanceID(path.c_str(), local);
+            PMTestNode* node = dynamic_kolvi_object_cast<PMTestNode>(FindObjectByInstanceID(id));
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->awakeCount, 1);
+            loaded.push_back(id);
+        }
+        manager->UnloadUnusedStreams();
+        EXPECT_EQ(manager->GetSerializedFile(manager->AddPathName(path.c_str(), false)) != nullptr, true); // reopens
+    }
+
     std::vector<uint8_t> ReadBytes(const std::string& file)
     {
         std::ifstream in(file, std::ios::binary);
@@ -327,115 +324,112 @@ namespace
     {
         static_cast<std::vector<int32_t>*>(userData)->push_back(object.GetInstanceID());
     }
-} // namespace
 
-TEST_F(PersistentManagerTest, BackgroundLoadSkipsLoadedObjectsReadsInFileOrderAndReportsProgress)
-{
-    int32_t ids[3];
-    for (int64_t local = 1; local <= 3; ++local)
-        ids[local - 1] = manager->PathAndLocalIDToInstanceID(path.c_str(), local);
-    ASSERT_NE(ReadObjectFromPersistentManager(ids[1]), nullptr);
-    loaded.push_back(ids[1]);
-
-    float shown = -1.0f;
-    std::vector<int32_t> reported;
-    LoadProgress progress;
-    progress.target = &shown;
-    progress.scale = 0.5f;
-    progress.total = 3.0f;
-    progress.callbacks.push_back({&RecordLoaded, &reported});
-    int32_t request[3] = {ids[2], ids[1], ids[0]};
-    manager->LoadObjectsInBackground(request, 3, &progress, true);
-
-    EXPECT_EQ(reported, (std::vector<int32_t>{ids[0], ids[2]})); // the live one is skipped
-    EXPECT_FLOAT_EQ(progress.done, 3.0f);
-    EXPECT_FLOAT_EQ(shown, 0.5f);
-    EXPECT_NE(manager->GetIntegratedObject(ids[0]), nullptr);
-    EXPECT_NE(manager->GetIntegratedObject(ids[2]), nullptr);
-
-    std::vector<int32_t> wakeOrder;
-    manager->CopyFinishedToTimeSliceQueue(
-        [](void* target, int32_t id) { static_cast<std::vector<int32_t>*>(target)->push_back(id); }, &wakeOrder);
-    std::sort(wakeOrder.begin(), wakeOrder.end());
-    EXPECT_EQ(wakeOrder, (std::vector<int32_t>{ids[0], ids[2]}));
-    EXPECT_NE(manager->GetIntegratedObject(ids[0]), nullptr); // entries stay queued
-
-    manager->IntegrateAllLoadedObjects();
-    loaded.push_back(ids[0]);
-    loaded.push_back(ids[2]);
-    EXPECT_NE(FindObjectByInstanceID(ids[0]), nullptr);
-}
-
-TEST_F(PersistentManagerTest, ProgressWithoutTotalShowsDone)
-{
-    float shown = 0.0f;
-    LoadProgress progress;
-    progress.target = &shown;
-    progress.Advance(1.0f);
-    EXPECT_FLOAT_EQ(shown, 1.0f);
-    EXPECT_FLOAT_EQ(progress.done, 0.0f);
-}
-
-TEST_F(PersistentManagerTest, FileThatFailsToOpenIsTriedAgainOnEveryRequest)
-{
-    struct Case
+    TEST_F(PersistentManagerTest, BackgroundLoadSkipsLoadedObjectsReadsInFileOrderAndReportsProgress)
     {
-        const char* name;
-        std::vector<uint8_t> firstContent; // empty: the file does not exist yet
-    };
-    const Case cases[] = {{"missing", {}}, {"damaged", std::vector<uint8_t>(64, 0xAB)}};
-    std::vector<uint8_t> good = ReadBytes(path);
-    ASSERT_FALSE(good.empty());
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        std::string other = path + "." + c.name;
-        if (!c.firstContent.empty())
-            WriteBytes(other, c.firstContent);
-        int32_t id = manager->PathAndLocalIDToInstanceID(other.c_str(), 1);
-        EXPECT_EQ(ReadObjectFromPersistentManager(id), nullptr);
-        EXPECT_TRUE(manager->LoadFileThreaded(other.c_str(), nullptr, nullptr, -1, 0));
-        EXPECT_EQ(manager->GetSerializedFileByPath(other.c_str()), nullptr);
+        int32_t ids[3];
+        for (int64_t local = 1; local <= 3; ++local)
+            ids[local - 1] = manager->PathAndLocalIDToInstanceID(path.c_str(), local);
+        ASSERT_NE(ReadObjectFromPersistentManager(ids[1]), nullptr);
+        loaded.push_back(ids[1]);
 
-        WriteBytes(other, good);
-        EXPECT_NE(manager->GetSerializedFileByPath(other.c_str()), nullptr);
-        EXPECT_EQ(manager->GetFileLoadError(manager->AddPathName(other.c_str(), false)), kOpenSucceeded);
-        Object* object = ReadObjectFromPersistentManager(id);
-        ASSERT_NE(object, nullptr);
-        loaded.push_back(id);
-        manager->UnloadStream(other.c_str(), true);
-        FileSystemEntry(other.c_str()).Delete(false);
+        float shown = -1.0f;
+        std::vector<int32_t> reported;
+        LoadProgress progress;
+        progress.target = &shown;
+        progress.scale = 0.5f;
+        progress.total = 3.0f;
+        progress.callbacks.push_back({&RecordLoaded, &reported});
+        int32_t request[3] = {ids[2], ids[1], ids[0]};
+        manager->LoadObjectsInBackground(request, 3, &progress, true);
+
+        EXPECT_EQ(reported, (std::vector<int32_t>{ids[0], ids[2]})); // the live one is skipped
+        EXPECT_FLOAT_EQ(progress.done, 3.0f);
+        EXPECT_FLOAT_EQ(shown, 0.5f);
+        EXPECT_NE(manager->GetIntegratedObject(ids[0]), nullptr);
+        EXPECT_NE(manager->GetIntegratedObject(ids[2]), nullptr);
+
+        std::vector<int32_t> wakeOrder;
+        manager->CopyFinishedToTimeSliceQueue(
+            [](void* target, int32_t id) { static_cast<std::vector<int32_t>*>(target)->push_back(id); }, &wakeOrder);
+        std::sort(wakeOrder.begin(), wakeOrder.end());
+        EXPECT_EQ(wakeOrder, (std::vector<int32_t>{ids[0], ids[2]}));
+        EXPECT_NE(manager->GetIntegratedObject(ids[0]), nullptr); // entries stay queued
+
+        manager->IntegrateAllLoadedObjects();
+        loaded.push_back(ids[0]);
+        loaded.push_back(ids[2]);
+        EXPECT_NE(FindObjectByInstanceID(ids[0]), nullptr);
     }
-}
 
-TEST_F(PersistentManagerTest, UnusedStreamsKeepFilesWithDestroyedObjectsOrKeepFlags)
-{
-    std::string second = path + ".second";
-    WriteBytes(second, ReadBytes(path));
-    SerializedFile* first = manager->GetSerializedFileByPath(path.c_str());
-    SerializedFile* kept = manager->GetSerializedFileByPath(second.c_str());
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(kept, nullptr);
-    kept->SetKeepFlag(1, true);
-    manager->DetachFromFile(manager->PathAndLocalIDToInstanceID(path.c_str(), 3), 1);
-    manager->UnloadUnusedStreams();
-    int32_t firstIndex = manager->AddPathName(path.c_str(), false);
-    int32_t secondIndex = manager->AddPathName(second.c_str(), false);
-    EXPECT_EQ(manager->GetSerializedFile(firstIndex), first);
-    EXPECT_EQ(manager->GetSerializedFile(secondIndex), kept);
-    EXPECT_FALSE(manager->IsPathInPathSet(path.c_str()));
+    TEST_F(PersistentManagerTest, ProgressWithoutTotalShowsDone)
+    {
+        float shown = 0.0f;
+        LoadProgress progress;
+        progress.target = &shown;
+        progress.Advance(1.0f);
+        EXPECT_FLOAT_EQ(shown, 1.0f);
+        EXPECT_FLOAT_EQ(progress.done, 0.0f);
+    }
 
-    // Unloading the stream with its destroyed list makes the object loadable again.
-    manager->UnloadStream(path.c_str(), false);
-    EXPECT_FALSE(manager->IsInstanceIDAvailable(manager->PathAndLocalIDToInstanceID(path.c_str(), 3)));
-    manager->UnloadStream(path.c_str(), true);
-    EXPECT_TRUE(manager->IsInstanceIDAvailable(manager->PathAndLocalIDToInstanceID(path.c_str(), 3)));
-    manager->UnloadStream(second.c_str(), true);
-    FileSystemEntry(second.c_str()).Delete(false);
-}
+    TEST_F(PersistentManagerTest, FileThatFailsToOpenIsTriedAgainOnEveryRequest)
+    {
+        struct Case
+        {
+            const char* name;
+            std::vector<uint8_t> firstContent; // empty: the file does not exist yet
+        };
+        const Case cases[] = {{"missing", {}}, {"damaged", std::vector<uint8_t>(64, 0xAB)}};
+        std::vector<uint8_t> good = ReadBytes(path);
+        ASSERT_FALSE(good.empty());
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            std::string other = path + "." + c.name;
+            if (!c.firstContent.empty())
+                WriteBytes(other, c.firstContent);
+            int32_t id = manager->PathAndLocalIDToInstanceID(other.c_str(), 1);
+            EXPECT_EQ(ReadObjectFromPersistentManager(id), nullptr);
+            EXPECT_TRUE(manager->LoadFileThreaded(other.c_str(), nullptr, nullptr, -1, 0));
+            EXPECT_EQ(manager->GetSerializedFileByPath(other.c_str()), nullptr);
 
-namespace
-{
+            WriteBytes(other, good);
+            EXPECT_NE(manager->GetSerializedFileByPath(other.c_str()), nullptr);
+            EXPECT_EQ(manager->GetFileLoadError(manager->AddPathName(other.c_str(), false)), kOpenSucceeded);
+            Object* object = ReadObjectFromPersistentManager(id);
+            ASSERT_NE(object, nullptr);
+            loaded.push_back(id);
+            manager->UnloadStream(other.c_str(), true);
+            FileSystemEntry(other.c_str()).Delete(false);
+        }
+    }
+
+    TEST_F(PersistentManagerTest, UnusedStreamsKeepFilesWithDestroyedObjectsOrKeepFlags)
+    {
+        std::string second = path + ".second";
+        WriteBytes(second, ReadBytes(path));
+        SerializedFile* first = manager->GetSerializedFileByPath(path.c_str());
+        SerializedFile* kept = manager->GetSerializedFileByPath(second.c_str());
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(kept, nullptr);
+        kept->SetKeepFlag(1, true);
+        manager->DetachFromFile(manager->PathAndLocalIDToInstanceID(path.c_str(), 3), 1);
+        manager->UnloadUnusedStreams();
+        int32_t firstIndex = manager->AddPathName(path.c_str(), false);
+        int32_t secondIndex = manager->AddPathName(second.c_str(), false);
+        EXPECT_EQ(manager->GetSerializedFile(firstIndex), first);
+        EXPECT_EQ(manager->GetSerializedFile(secondIndex), kept);
+        EXPECT_FALSE(manager->IsPathInPathSet(path.c_str()));
+
+        // Unloading the stream with its destroyed list makes the object loadable again.
+        manager->UnloadStream(path.c_str(), false);
+        EXPECT_FALSE(manager->IsInstanceIDAvailable(manager->PathAndLocalIDToInstanceID(path.c_str(), 3)));
+        manager->UnloadStream(path.c_str(), true);
+        EXPECT_TRUE(manager->IsInstanceIDAvailable(manager->PathAndLocalIDToInstanceID(path.c_str(), 3)));
+        manager->UnloadStream(second.c_str(), true);
+        FileSystemEntry(second.c_str()).Delete(false);
+    }
+
     class PMScript : public NamedObject
     {
         DECLARE_OBJECT_CLASS(PMScript, NamedObject)
@@ -563,184 +557,181 @@ namespace
         RecordingScriptLoading m_Scripting;
         ScriptLoadingService* m_PreviousScripting = nullptr;
     };
-} // namespace
 
-TEST_F(PersistentManagerScriptTest, PlainObjectGetsTheCreatedManagedObjectConnected)
-{
-    int32_t id = Load(3);
-    ASSERT_NE(FindObjectByInstanceID(id), nullptr);
-    EXPECT_EQ(bridge.created, (std::vector<int32_t>{id}));
-    ASSERT_EQ(bridge.connected.size(), 1u);
-    EXPECT_EQ(bridge.connected[0], (std::pair<ScriptingObjectPtr, int32_t>{kManaged, id}));
-    EXPECT_EQ(bridge.prepared, 0);
-}
-
-TEST_F(PersistentManagerScriptTest, ScriptBackedObjectIsSetUpWithItsLoadedScript)
-{
-    int32_t scriptID = Load(1);
-    Object* script = FindObjectByInstanceID(scriptID);
-    ASSERT_NE(script, nullptr);
-    bridge.connected.clear();
-    int32_t id = Load(2);
-    ASSERT_NE(FindObjectByInstanceID(id), nullptr);
-    EXPECT_TRUE(bridge.connected.empty()); // the holder gets the instance, not a second wrapper
-    EXPECT_EQ(bridge.scriptID, scriptID);
-    EXPECT_EQ(bridge.prepared, 1);
-    EXPECT_EQ(bridge.preparedScript, script);
-    EXPECT_EQ(bridge.preparedClass, kScriptClass);
-    EXPECT_EQ(bridge.preparedManaged, kManaged);
-}
-
-TEST_F(PersistentManagerScriptTest, ScriptBackedObjectWithoutItsScriptDropsTheManagedInstance)
-{
-    int32_t id = Load(2);
-    ASSERT_NE(FindObjectByInstanceID(id), nullptr);
-    EXPECT_EQ(bridge.scriptID, manager->PathAndLocalIDToInstanceID(scriptPath.c_str(), 1));
-    EXPECT_EQ(bridge.prepared, 1);
-    EXPECT_EQ(bridge.preparedScript, nullptr);
-    EXPECT_EQ(bridge.preparedClass, nullptr);
-    EXPECT_EQ(bridge.preparedManaged, nullptr);
-}
-
-TEST_F(PersistentManagerTest, PathRemapsIgnoreLetterCaseAndEmptyTargetRemoves)
-{
-    manager->SetPathRemap("Library/Kolvi Default Resources", "/elsewhere/one");
-    EXPECT_STREQ(manager->RemapToAbsolutePath("library/kolvi default resources").c_str(), "/elsewhere/one");
-    manager->SetPathRemap("LIBRARY/kolvi default resources", "/elsewhere/two"); // replaces
-    EXPECT_STREQ(manager->RemapToAbsolutePath("Library/Kolvi Default Resources").c_str(), "/elsewhere/two");
-    manager->SetPathRemap("library/KOLVI DEFAULT RESOURCES", "");
-    EXPECT_STRNE(manager->RemapToAbsolutePath("library/kolvi default resources").c_str(), "/elsewhere/two");
-}
-
-TEST_F(PersistentManagerTest, ReadingAQueuedObjectTakesItAndWakesItAlone)
-{
-    int32_t ids[2] = {manager->PathAndLocalIDToInstanceID(path.c_str(), 1),
-                      manager->PathAndLocalIDToInstanceID(path.c_str(), 2)};
-    manager->LoadObjectsInBackground(ids, 2, nullptr, true);
-    ASSERT_NE(manager->GetIntegratedObject(ids[0]), nullptr);
-
-    PMTestNode* first = dynamic_kolvi_object_cast<PMTestNode>(ReadObjectFromPersistentManager(ids[0]));
-    ASSERT_NE(first, nullptr);
-    loaded.push_back(ids[0]);
-    EXPECT_EQ(first->awakeCount, 1);
-    EXPECT_EQ(first->lastAwakeMode, 3);
-    EXPECT_EQ(manager->FindInIntegrationQueue(ids[0]), nullptr);
-    EXPECT_NE(manager->GetIntegratedObject(ids[1]), nullptr); // the other waits for its turn
-
-    // Per-object integration on the main thread.
-    ASSERT_TRUE(manager->TryLockIntegration());
-    manager->IntegrateOne(ids[1]);
-    loaded.push_back(ids[1]);
-    PMTestNode* second = dynamic_kolvi_object_cast<PMTestNode>(FindObjectByInstanceID(ids[1]));
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->awakeCount, 1);
-    EXPECT_EQ(manager->FindInIntegrationQueue(ids[1]), nullptr);
-}
-
-// The process may end while objects a loading thread read still wait for the main thread
-// (a player that quits mid-load, or after its script failed): nothing but the manager refers
-// to them, and it frees them as it goes.
-TEST_F(PersistentManagerTest, ObjectsNeverIntegratedAreFreedWithTheManager)
-{
-    int32_t ids[3];
-    for (int64_t local = 1; local <= 3; ++local)
-        ids[local - 1] = manager->PathAndLocalIDToInstanceID(path.c_str(), local);
-    const int before = PMTestNode::s_Live;
-    manager->LoadObjectsInBackground(ids, 3, nullptr, true);
-    ASSERT_NE(manager->GetIntegratedObject(ids[0]), nullptr);
-    ASSERT_EQ(PMTestNode::s_Live, before + 3);
-
-    DestroyPersistentManager();
-    manager = nullptr;
-    EXPECT_EQ(PMTestNode::s_Live, before);
-    for (int32_t id : ids)
-        EXPECT_EQ(FindObjectByInstanceID(id), nullptr);
-}
-
-TEST_F(PersistentManagerTest, RereadRestoresTheStoredStateAndRefusesObjectsNotOnDisk)
-{
-    int32_t id = manager->PathAndLocalIDToInstanceID(path.c_str(), 2);
-    PMTestNode* node = dynamic_kolvi_object_cast<PMTestNode>(ReadObjectFromPersistentManager(id));
-    ASSERT_NE(node, nullptr);
-    loaded.push_back(id);
-    node->m_Value = 999;
-    EXPECT_TRUE(manager->RereadFromFile(*node));
-    EXPECT_EQ(node->m_Value, 20);
-    EXPECT_EQ(node->awakeCount, 2);
-
-    PMTestNode* fresh = Object::Produce<PMTestNode>();
-    EXPECT_FALSE(manager->RereadFromFile(*fresh));
-    Object::DestroyAndFree(fresh);
-    // Detached, the live object keeps its data but no longer stands for the stored one.
-    manager->DetachFromFile(id, 0);
-    EXPECT_FALSE(node->IsPersistent());
-    EXPECT_NE(manager->PathAndLocalIDToInstanceID(path.c_str(), 2), id);
-}
-
-TEST_F(PersistentManagerTest, LoadedObjectsMoveIntoAnAwakeQueue)
-{
-    int32_t ids[3];
-    int64_t identifiers[3] = {1, 2, 3};
-    EXPECT_FALSE(manager->LoadFileThreaded(path.c_str(), identifiers, ids, 3, 0));
-    AwakeFromLoadQueue queue(kMemTempAlloc);
-    int32_t moved[2] = {ids[0], ids[2]};
-    manager->MoveIntegratedToAwakeQueue(moved, 2, queue);
-    EXPECT_EQ(manager->FindInIntegrationQueue(ids[0]), nullptr);
-    EXPECT_NE(manager->FindInIntegrationQueue(ids[1]), nullptr);
-    size_t queued = 0;
-    for (int i = 0; i < AwakeFromLoadQueue::kMaxQueues; ++i)
-        queued += queue.GetQueue(i).size();
-    EXPECT_EQ(queued, 2u);
-    queue.RegisterObjectInstanceIDs();
-    queue.PersistentManagerAwakeFromLoad(3);
-    manager->IntegrateAllLoadedObjects();
-    for (int32_t id : ids)
+    TEST_F(PersistentManagerScriptTest, PlainObjectGetsTheCreatedManagedObjectConnected)
     {
-        PMTestNode* node = dynamic_kolvi_object_cast<PMTestNode>(FindObjectByInstanceID(id));
+        int32_t id = Load(3);
+        ASSERT_NE(FindObjectByInstanceID(id), nullptr);
+        EXPECT_EQ(bridge.created, (std::vector<int32_t>{id}));
+        ASSERT_EQ(bridge.connected.size(), 1u);
+        EXPECT_EQ(bridge.connected[0], (std::pair<ScriptingObjectPtr, int32_t>{kManaged, id}));
+        EXPECT_EQ(bridge.prepared, 0);
+    }
+
+    TEST_F(PersistentManagerScriptTest, ScriptBackedObjectIsSetUpWithItsLoadedScript)
+    {
+        int32_t scriptID = Load(1);
+        Object* script = FindObjectByInstanceID(scriptID);
+        ASSERT_NE(script, nullptr);
+        bridge.connected.clear();
+        int32_t id = Load(2);
+        ASSERT_NE(FindObjectByInstanceID(id), nullptr);
+        EXPECT_TRUE(bridge.connected.empty()); // the holder gets the instance, not a second wrapper
+        EXPECT_EQ(bridge.scriptID, scriptID);
+        EXPECT_EQ(bridge.prepared, 1);
+        EXPECT_EQ(bridge.preparedScript, script);
+        EXPECT_EQ(bridge.preparedClass, kScriptClass);
+        EXPECT_EQ(bridge.preparedManaged, kManaged);
+    }
+
+    TEST_F(PersistentManagerScriptTest, ScriptBackedObjectWithoutItsScriptDropsTheManagedInstance)
+    {
+        int32_t id = Load(2);
+        ASSERT_NE(FindObjectByInstanceID(id), nullptr);
+        EXPECT_EQ(bridge.scriptID, manager->PathAndLocalIDToInstanceID(scriptPath.c_str(), 1));
+        EXPECT_EQ(bridge.prepared, 1);
+        EXPECT_EQ(bridge.preparedScript, nullptr);
+        EXPECT_EQ(bridge.preparedClass, nullptr);
+        EXPECT_EQ(bridge.preparedManaged, nullptr);
+    }
+
+    TEST_F(PersistentManagerTest, PathRemapsIgnoreLetterCaseAndEmptyTargetRemoves)
+    {
+        manager->SetPathRemap("Library/Kolvi Default Resources", "/elsewhere/one");
+        EXPECT_STREQ(manager->RemapToAbsolutePath("library/kolvi default resources").c_str(), "/elsewhere/one");
+        manager->SetPathRemap("LIBRARY/kolvi default resources", "/elsewhere/two"); // replaces
+        EXPECT_STREQ(manager->RemapToAbsolutePath("Library/Kolvi Default Resources").c_str(), "/elsewhere/two");
+        manager->SetPathRemap("library/KOLVI DEFAULT RESOURCES", "");
+        EXPECT_STRNE(manager->RemapToAbsolutePath("library/kolvi default resources").c_str(), "/elsewhere/two");
+    }
+
+    TEST_F(PersistentManagerTest, ReadingAQueuedObjectTakesItAndWakesItAlone)
+    {
+        int32_t ids[2] = {manager->PathAndLocalIDToInstanceID(path.c_str(), 1),
+                          manager->PathAndLocalIDToInstanceID(path.c_str(), 2)};
+        manager->LoadObjectsInBackground(ids, 2, nullptr, true);
+        ASSERT_NE(manager->GetIntegratedObject(ids[0]), nullptr);
+
+        PMTestNode* first = dynamic_kolvi_object_cast<PMTestNode>(ReadObjectFromPersistentManager(ids[0]));
+        ASSERT_NE(first, nullptr);
+        loaded.push_back(ids[0]);
+        EXPECT_EQ(first->awakeCount, 1);
+        EXPECT_EQ(first->lastAwakeMode, 3);
+        EXPECT_EQ(manager->FindInIntegrationQueue(ids[0]), nullptr);
+        EXPECT_NE(manager->GetIntegratedObject(ids[1]), nullptr); // the other waits for its turn
+
+        // Per-object integration on the main thread.
+        ASSERT_TRUE(manager->TryLockIntegration());
+        manager->IntegrateOne(ids[1]);
+        loaded.push_back(ids[1]);
+        PMTestNode* second = dynamic_kolvi_object_cast<PMTestNode>(FindObjectByInstanceID(ids[1]));
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->awakeCount, 1);
+        EXPECT_EQ(manager->FindInIntegrationQueue(ids[1]), nullptr);
+    }
+
+    // The process may end while objects a loading thread read still wait for the main thread
+    // (a player that quits mid-load, or after its script failed): nothing but the manager refers
+    // to them, and it frees them as it goes.
+    TEST_F(PersistentManagerTest, ObjectsNeverIntegratedAreFreedWithTheManager)
+    {
+        int32_t ids[3];
+        for (int64_t local = 1; local <= 3; ++local)
+            ids[local - 1] = manager->PathAndLocalIDToInstanceID(path.c_str(), local);
+        const int before = PMTestNode::s_Live;
+        manager->LoadObjectsInBackground(ids, 3, nullptr, true);
+        ASSERT_NE(manager->GetIntegratedObject(ids[0]), nullptr);
+        ASSERT_EQ(PMTestNode::s_Live, before + 3);
+
+        DestroyPersistentManager();
+        manager = nullptr;
+        EXPECT_EQ(PMTestNode::s_Live, before);
+        for (int32_t id : ids)
+            EXPECT_EQ(FindObjectByInstanceID(id), nullptr);
+    }
+
+    TEST_F(PersistentManagerTest, RereadRestoresTheStoredStateAndRefusesObjectsNotOnDisk)
+    {
+        int32_t id = manager->PathAndLocalIDToInstanceID(path.c_str(), 2);
+        PMTestNode* node = dynamic_kolvi_object_cast<PMTestNode>(ReadObjectFromPersistentManager(id));
         ASSERT_NE(node, nullptr);
-        EXPECT_EQ(node->awakeCount, 1);
         loaded.push_back(id);
-    }
-}
+        node->m_Value = 999;
+        EXPECT_TRUE(manager->RereadFromFile(*node));
+        EXPECT_EQ(node->m_Value, 20);
+        EXPECT_EQ(node->awakeCount, 2);
 
-TEST_F(PersistentManagerTest, OpeningAFileRegistersEveryExternalEvenWhenTheSlotTableGrows)
-{
-    // Each external path is new, so registering them adds many file slots while the
-    // opened file's own slot is being filled.
-    std::string many = path + ".externals";
-    SerializedFileWriter writer;
-    PMTestNode* node = Object::Produce<PMTestNode>();
-    writer.WriteObject(*node, 1);
-    Object::DestroyAndFree(node);
-    const int kExternals = 70;
-    for (int i = 0; i < kExternals; ++i)
+        PMTestNode* fresh = Object::Produce<PMTestNode>();
+        EXPECT_FALSE(manager->RereadFromFile(*fresh));
+        Object::DestroyAndFree(fresh);
+        // Detached, the live object keeps its data but no longer stands for the stored one.
+        manager->DetachFromFile(id, 0);
+        EXPECT_FALSE(node->IsPersistent());
+        EXPECT_NE(manager->PathAndLocalIDToInstanceID(path.c_str(), 2), id);
+    }
+
+    TEST_F(PersistentManagerTest, LoadedObjectsMoveIntoAnAwakeQueue)
     {
-        ExternalFileRecord record;
-        record.pathName = ("shared/external" + std::to_string(i) + ".assets").c_str();
-        writer.AddExternal(record);
+        int32_t ids[3];
+        int64_t identifiers[3] = {1, 2, 3};
+        EXPECT_FALSE(manager->LoadFileThreaded(path.c_str(), identifiers, ids, 3, 0));
+        AwakeFromLoadQueue queue(kMemTempAlloc);
+        int32_t moved[2] = {ids[0], ids[2]};
+        manager->MoveIntegratedToAwakeQueue(moved, 2, queue);
+        EXPECT_EQ(manager->FindInIntegrationQueue(ids[0]), nullptr);
+        EXPECT_NE(manager->FindInIntegrationQueue(ids[1]), nullptr);
+        size_t queued = 0;
+        for (int i = 0; i < AwakeFromLoadQueue::kMaxQueues; ++i)
+            queued += queue.GetQueue(i).size();
+        EXPECT_EQ(queued, 2u);
+        queue.RegisterObjectInstanceIDs();
+        queue.PersistentManagerAwakeFromLoad(3);
+        manager->IntegrateAllLoadedObjects();
+        for (int32_t id : ids)
+        {
+            PMTestNode* node = dynamic_kolvi_object_cast<PMTestNode>(FindObjectByInstanceID(id));
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->awakeCount, 1);
+            loaded.push_back(id);
+        }
     }
-    ASSERT_TRUE(writer.WriteToFile(many.c_str()));
 
-    int32_t index = manager->AddPathName(many.c_str(), true);
-    SerializedFile* file = manager->GetSerializedFile(index);
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(manager->GetSerializedFileByPath(many.c_str()), file); // the slot kept its file
-    for (int i : {0, kExternals - 1})
+    TEST_F(PersistentManagerTest, OpeningAFileRegistersEveryExternalEvenWhenTheSlotTableGrows)
     {
-        int32_t global = manager->AddPathName(("shared/external" + std::to_string(i) + ".assets").c_str(), false);
-        ASSERT_GE(global, 0) << i;
-        // A reference read from this file with file ID i + 1 names the external's object.
-        FileObjectKey key;
-        int32_t viaExternal = manager->PersistentIDToInstanceID(index, SerializedPPtrID{i + 1, 7});
-        ASSERT_TRUE(manager->InstanceIDToFileObjectKey(viaExternal, key));
-        EXPECT_EQ(key, (FileObjectKey{global, 7}));
-    }
-    manager->UnloadStream(many.c_str(), true);
-    FileSystemEntry(many.c_str()).Delete(false);
-}
+        // Each external path is new, so registering them adds many file slots while the
+        // opened file's own slot is being filled.
+        std::string many = path + ".externals";
+        SerializedFileWriter writer;
+        PMTestNode* node = Object::Produce<PMTestNode>();
+        writer.WriteObject(*node, 1);
+        Object::DestroyAndFree(node);
+        const int kExternals = 70;
+        for (int i = 0; i < kExternals; ++i)
+        {
+            ExternalFileRecord record;
+            record.pathName = ("shared/external" + std::to_string(i) + ".assets").c_str();
+            writer.AddExternal(record);
+        }
+        ASSERT_TRUE(writer.WriteToFile(many.c_str()));
 
-namespace
-{
+        int32_t index = manager->AddPathName(many.c_str(), true);
+        SerializedFile* file = manager->GetSerializedFile(index);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(manager->GetSerializedFileByPath(many.c_str()), file); // the slot kept its file
+        for (int i : {0, kExternals - 1})
+        {
+            int32_t global = manager->AddPathName(("shared/external" + std::to_string(i) + ".assets").c_str(), false);
+            ASSERT_GE(global, 0) << i;
+            // A reference read from this file with file ID i + 1 names the external's object.
+            FileObjectKey key;
+            int32_t viaExternal = manager->PersistentIDToInstanceID(index, SerializedPPtrID{i + 1, 7});
+            ASSERT_TRUE(manager->InstanceIDToFileObjectKey(viaExternal, key));
+            EXPECT_EQ(key, (FileObjectKey{global, 7}));
+        }
+        manager->UnloadStream(many.c_str(), true);
+        FileSystemEntry(many.c_str()).Delete(false);
+    }
+
     // Follows its reference while it is being read, as transfer code of some classes does.
     class PMFollowingNode : public NamedObject
     {
@@ -782,100 +773,101 @@ namespace
     {
         return instanceID == 0 ? SerializedPPtrID{} : SerializedPPtrID{1, 7};
     }
-} // namespace
 
-// A reference followed while a file is read that leads into a file which is missing or
-// damaged, or to an object its file does not hold, is a null reference: one line names
-// the file (once, however many references lead there), and it is never taken for a
-// recursive load.
-TEST_F(PersistentManagerTest, ReferencesIntoMissingOrDamagedFilesAreNullWithOneLineNamingTheFile)
-{
-    RegisterClass_PMFollowingNode();
-    std::vector<uint8_t> otherWithoutObject7 = ReadBytes(path); // holds objects 1 to 3
-    const struct
+    // A reference followed while a file is read that leads into a file which is missing or
+    // damaged, or to an object its file does not hold, is a null reference: one line names
+    // the file (once, however many references lead there), and it is never taken for a
+    // recursive load.
+    TEST_F(PersistentManagerTest, ReferencesIntoMissingOrDamagedFilesAreNullWithOneLineNamingTheFile)
     {
-        const char* name;
-        std::vector<uint8_t> content; // empty: missing
-        const char* line;             // null: no line
-    } cases[] = {
-        {"missing", {}, "is missing"},
-        {"damaged", std::vector<uint8_t>(64, 0xAB), "cannot be read"},
-        {"without the object", otherWithoutObject7, nullptr},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        const std::string referring = path + ".referring." + std::to_string(&c - cases);
-        const std::string other = path + ".other." + std::to_string(&c - cases);
+        RegisterClass_PMFollowingNode();
+        std::vector<uint8_t> otherWithoutObject7 = ReadBytes(path); // holds objects 1 to 3
+        const struct
         {
-            SerializedFileWriter writer;
-            ExternalFileRecord record;
-            record.pathName = other.c_str();
-            writer.AddExternal(record);
-            SetPersistentIDConverters(nullptr, &IntoExternal);
+            const char* name;
+            std::vector<uint8_t> content; // empty: missing
+            const char* line;             // null: no line
+        } cases[] = {
+            {"missing", {}, "is missing"},
+            {"damaged", std::vector<uint8_t>(64, 0xAB), "cannot be read"},
+            {"without the object", otherWithoutObject7, nullptr},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const std::string referring = path + ".referring." + std::to_string(&c - cases);
+            const std::string other = path + ".other." + std::to_string(&c - cases);
+            {
+                SerializedFileWriter writer;
+                ExternalFileRecord record;
+                record.pathName = other.c_str();
+                writer.AddExternal(record);
+                SetPersistentIDConverters(nullptr, &IntoExternal);
+                for (int64_t local : {1, 2})
+                {
+                    PMFollowingNode* node = Object::Produce<PMFollowingNode>();
+                    node->m_Other = PPtr<Object>(node->GetInstanceID()); // any live ID: written as {1, 7}
+                    writer.WriteObject(*node, local);
+                    Object::DestroyAndFree(node);
+                }
+                SetPersistentManager(manager); // its converters again
+                ASSERT_TRUE(writer.WriteToFile(referring.c_str()));
+            }
+            FileSystemEntry(other.c_str()).Delete(false);
+            if (!c.content.empty())
+                WriteBytes(other, c.content);
+
+            PersistentManagerLoggedErrors().clear();
+            {
+                ScopedLogCallback record(&RecordPersistentManagerError);
+                SetLogConsoleOutputEnabled(false);
+                EXPECT_FALSE(manager->LoadFileThreaded(referring.c_str(), nullptr, nullptr, -1, 0));
+                manager->IntegrateAllLoadedObjects();
+                SetLogConsoleOutputEnabled(true);
+            }
+
             for (int64_t local : {1, 2})
             {
-                PMFollowingNode* node = Object::Produce<PMFollowingNode>();
-                node->m_Other = PPtr<Object>(node->GetInstanceID()); // any live ID: written as {1, 7}
-                writer.WriteObject(*node, local);
-                Object::DestroyAndFree(node);
+                int32_t id = manager->PathAndLocalIDToInstanceID(referring.c_str(), local);
+                PMFollowingNode* node = dynamic_kolvi_object_cast<PMFollowingNode>(FindObjectByInstanceID(id));
+                ASSERT_NE(node, nullptr) << local;
+                loaded.push_back(id);
+                EXPECT_TRUE(node->followed);
+                EXPECT_EQ(node->found, nullptr);
+                EXPECT_NE(node->m_Other.GetInstanceID(), 0);
             }
-            SetPersistentManager(manager); // its converters again
-            ASSERT_TRUE(writer.WriteToFile(referring.c_str()));
+            std::vector<std::string> unopened, recursive;
+            for (const std::string& e : PersistentManagerLoggedErrors())
+            {
+                if (e.find("Recursive Serialization") != std::string::npos)
+                    recursive.push_back(e);
+                if (e.find("the objects referenced in it cannot be loaded") != std::string::npos)
+                    unopened.push_back(e);
+            }
+            EXPECT_TRUE(recursive.empty());
+            if (c.line == nullptr)
+                EXPECT_TRUE(unopened.empty());
+            else
+            {
+                ASSERT_EQ(unopened.size(), 1u);
+                EXPECT_NE(unopened[0].find(c.line), std::string::npos) << unopened[0];
+                EXPECT_NE(unopened[0].find(other), std::string::npos) << unopened[0];
+            }
+            manager->UnloadStream(referring.c_str(), true);
+            manager->UnloadStream(other.c_str(), true);
+            FileSystemEntry(referring.c_str()).Delete(false);
+            FileSystemEntry(other.c_str()).Delete(false);
         }
-        FileSystemEntry(other.c_str()).Delete(false);
-        if (!c.content.empty())
-            WriteBytes(other, c.content);
-
-        PersistentManagerLoggedErrors().clear();
-        {
-            ScopedLogCallback record(&RecordPersistentManagerError);
-            SetLogConsoleOutputEnabled(false);
-            EXPECT_FALSE(manager->LoadFileThreaded(referring.c_str(), nullptr, nullptr, -1, 0));
-            manager->IntegrateAllLoadedObjects();
-            SetLogConsoleOutputEnabled(true);
-        }
-
-        for (int64_t local : {1, 2})
-        {
-            int32_t id = manager->PathAndLocalIDToInstanceID(referring.c_str(), local);
-            PMFollowingNode* node = dynamic_kolvi_object_cast<PMFollowingNode>(FindObjectByInstanceID(id));
-            ASSERT_NE(node, nullptr) << local;
-            loaded.push_back(id);
-            EXPECT_TRUE(node->followed);
-            EXPECT_EQ(node->found, nullptr);
-            EXPECT_NE(node->m_Other.GetInstanceID(), 0);
-        }
-        std::vector<std::string> unopened, recursive;
-        for (const std::string& e : PersistentManagerLoggedErrors())
-        {
-            if (e.find("Recursive Serialization") != std::string::npos)
-                recursive.push_back(e);
-            if (e.find("the objects referenced in it cannot be loaded") != std::string::npos)
-                unopened.push_back(e);
-        }
-        EXPECT_TRUE(recursive.empty());
-        if (c.line == nullptr)
-            EXPECT_TRUE(unopened.empty());
-        else
-        {
-            ASSERT_EQ(unopened.size(), 1u);
-            EXPECT_NE(unopened[0].find(c.line), std::string::npos) << unopened[0];
-            EXPECT_NE(unopened[0].find(other), std::string::npos) << unopened[0];
-        }
-        manager->UnloadStream(referring.c_str(), true);
-        manager->UnloadStream(other.c_str(), true);
-        FileSystemEntry(referring.c_str()).Delete(false);
-        FileSystemEntry(other.c_str()).Delete(false);
     }
-}
 
-TEST_F(PersistentManagerTest, TheConverterTableLivesAsLongAsThePathNameManager)
-{
-    EXPECT_NE(SafeBinaryRead::FindConverter("int", "float"), nullptr);
-    DestroyPersistentManager();
-    EXPECT_EQ(SafeBinaryRead::FindConverter("int", "float"), nullptr);
-    EXPECT_EQ(SafeBinaryRead::FindConverter("UInt8", "SInt8"), nullptr);
-    manager = PathNamePersistentManager::Create();
-    EXPECT_NE(SafeBinaryRead::FindConverter("UInt8", "SInt8"), nullptr);
-}
+    TEST_F(PersistentManagerTest, TheConverterTableLivesAsLongAsThePathNameManager)
+    {
+        EXPECT_NE(SafeBinaryRead::FindConverter("int", "float"), nullptr);
+        DestroyPersistentManager();
+        EXPECT_EQ(SafeBinaryRead::FindConverter("int", "float"), nullptr);
+        EXPECT_EQ(SafeBinaryRead::FindConverter("UInt8", "SInt8"), nullptr);
+        manager = PathNamePersistentManager::Create();
+        EXPECT_NE(SafeBinaryRead::FindConverter("UInt8", "SInt8"), nullptr);
+    }
+
+} // namespace

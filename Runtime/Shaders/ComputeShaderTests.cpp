@@ -125,277 +125,281 @@ namespace
         std::vector<ComputeShader*> m_Shaders;
         GfxLogCapture m_Log;
     };
-} // namespace
 
-// The stored form reads back as written through the stream and through the type tree; a
-// resource read from a file has -1 platform values.
-TEST_F(ComputeShaderTest, StoredFormRoundTrips)
-{
-    ComputeShader* source = Make({FillVariant(), FillVariant(kGfxRendererMetal)});
-    source->GetVariants()[0].kernels[0].outBuffers[0].platform[0] = 7;
-    std::vector<uint8_t> bytes;
-    WriteObjectToVector(*source, bytes);
-    for (uint32_t flags : {0u})
+    // The stored form reads back as written through the stream and through the type tree; a
+    // resource read from a file has -1 platform values.
+    TEST_F(ComputeShaderTest, StoredFormRoundTrips)
     {
-        ComputeShader* copy = Object::Produce<ComputeShader>();
-        m_Shaders.push_back(copy);
-        ReadObjectFromVector(*copy, bytes, flags);
-        ASSERT_EQ(copy->GetVariants().size(), 2u) << flags;
-        const ComputeShaderKernel& kernel = copy->GetVariants()[0].kernels.at(0);
-        EXPECT_EQ(kernel.name, FastPropertyName("Fill"));
-        EXPECT_EQ(std::string(kernel.code.begin(), kernel.code.end()), "kernel code");
-        EXPECT_EQ(kernel.threadGroupSize[0], 8u);
-        EXPECT_EQ(kernel.threadGroupSize[2], 1u);
-        EXPECT_EQ(kernel.outBuffers.at(0).platform[0], -1);
-        EXPECT_EQ(copy->GetVariants()[0].constantBuffers.at(0).params.at(1).offset, 16);
-        EXPECT_EQ(copy->GetVariants()[1].targetRenderer, int(kGfxRendererMetal));
-    }
-}
-
-// Stored records that do not fit together leave the asset without kernels, after one error
-// naming the problem; nothing of it is kept.
-TEST_F(ComputeShaderTest, InconsistentStoredRecordsLeaveNoKernels)
-{
-    struct Case
-    {
-        const char* name;
-        std::function<void(ComputeShaderVariant&)> damage;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"seventeen constant buffers",
-         [](ComputeShaderVariant& v) { v.constantBuffers.resize(17, v.constantBuffers[0]); },
-         "17 constant buffers, more than the 16 supported"},
-        {"output bind point past the limit", [](ComputeShaderVariant& v) { v.kernels[0].outBuffers[0].bindPoint = 8; },
-         "binds outputs 'Result' at 8, outside 0..7"},
-        {"negative bind point when resolved", [](ComputeShaderVariant& v) { v.kernels[0].cbs[0].bindPoint = -1; },
-         "binds constant buffers 'Params' at -1"},
-        {"parameter past its buffer", [](ComputeShaderVariant& v) { v.constantBuffers[0].params[1].offset = 20; },
-         "parameter '_Tint' lies outside constant buffer 'Params'"},
-        {"nine outputs", [](ComputeShaderVariant& v) { v.kernels[0].outBuffers.resize(9, v.kernels[0].outBuffers[0]); },
-         "kernel 'Fill' has 9 outputs, more than the 8 supported"},
-        {"huge thread group", [](ComputeShaderVariant& v) { v.kernels[0].threadGroupSize[0] = 5000; },
-         "thread group of 5000"},
-    };
-    for (const Case& c : cases)
-    {
-        ComputeShaderVariant variant = FillVariant();
-        c.damage(variant);
-        m_Log.Clear();
-        ComputeShader* shader = Make({variant}, c.name);
-        EXPECT_EQ(m_Log.Count(c.message), 1) << c.name;
-        EXPECT_EQ(m_Log.Count("is not valid"), 1) << c.name;
-        EXPECT_EQ(shader->GetKernelCount(), 0) << c.name;
-        EXPECT_FALSE(Logged("CreateComputeProgram")) << c.name;
-        m_Device.ClearLog();
-    }
-    // The undamaged variant loads its kernel.
-    m_Log.Clear();
-    EXPECT_EQ(Make({FillVariant()})->GetKernelCount(), 1);
-    EXPECT_EQ(m_Log.Count("is not valid"), 0);
-}
-
-// The variant of a renderer: the exact OpenGL ES level, else (for the device's own renderer)
-// the highest lower level of its family; another renderer takes its first variant whatever
-// its level; none is -1, and the shader then appends an empty variant (no kernels).
-TEST_F(ComputeShaderTest, VariantChoice)
-{
-    struct Case
-    {
-        const char* name;
-        std::vector<std::pair<int, int>> variants; // renderer, level
-        int renderer, level;
-        bool fallback;
-        int expected;
-    };
-    const Case cases[] = {
-        {"fallback to the highest lower level", {{11, 1}, {11, 2}}, 11, 3, true, 1},
-        {"exact level wins", {{11, 2}, {11, 3}, {11, 1}}, 11, 3, true, 1},
-        {"equal levels: the first", {{11, 2}, {11, 2}}, 11, 3, true, 0},
-        {"only a higher level", {{11, 4}}, 11, 3, true, -1},
-        {"desktop levels are another family", {{17, 7}}, 17, 3, true, -1},
-        {"desktop falls back among desktop levels", {{17, 3}, {17, 7}}, 17, 9, true, 1},
-        {"explicit renderer, no fallback", {{11, 2}}, 11, 3, false, -1},
-        {"metal ignores the level", {{17, 0}, {16, 9}, {16, 1}}, 16, 0, false, 1},
-    };
-    for (const Case& c : cases)
-    {
-        std::vector<ComputeShaderVariant> variants;
-        for (auto [renderer, level] : c.variants)
-        {
-            ComputeShaderVariant v;
-            v.targetRenderer = renderer;
-            v.targetLevel = level;
-            variants.push_back(v);
-        }
-        EXPECT_EQ(ChooseComputeShaderVariant(variants, c.renderer, c.level, c.fallback), c.expected) << c.name;
-    }
-    // No variant for the device: an empty one is appended, and found again the next time.
-    ComputeShader* shader = Make({FillVariant(kGfxRendererMetal)});
-    EXPECT_EQ(shader->GetKernelCount(), 0);
-    EXPECT_EQ(shader->GetVariants().size(), 2u);
-    shader->GetCompatibleVariant(ComputeShader::kRendererOfDevice, 0);
-    EXPECT_EQ(shader->GetVariants().size(), 2u);
-}
-
-// Values set by name land in the constant-buffer block and mark it dirty only when they
-// change; a dispatch uploads and binds, then clears the dirty bits of the buffers it used.
-TEST_F(ComputeShaderTest, ValuesAndDispatch)
-{
-    ComputeShader* shader = Make({FillVariant()});
-    ASSERT_EQ(shader->GetKernelCount(), 1);
-    EXPECT_EQ(shader->FindKernel(FastPropertyName("Fill")), 0);
-    EXPECT_EQ(shader->FindKernel(FastPropertyName("Missing")), -1);
-    EXPECT_EQ(m_Log.Count("Kernel 'Missing' not found"), 1);
-    const float scale = 2.5f;
-    const float tint[4] = {1, 0, 0, 1};
-    EXPECT_TRUE(shader->SetValueParam(FastPropertyName("_Scale"), 4, &scale, false));
-    EXPECT_TRUE(shader->SetValueParam(FastPropertyName("_Tint"), 16, tint, false));
-    float stored[8];
-    std::memcpy(stored, shader->GetConstantBufferBlock().data(), sizeof(stored));
-    EXPECT_EQ(stored[0], 2.5f);
-    EXPECT_EQ(stored[4], 1.0f);
-    // Unbound output: the dispatch fails before anything is bound or dispatched.
-    m_Device.ClearLog();
-    EXPECT_FALSE(shader->Dispatch(0, 1, 1, 1, nullptr));
-    EXPECT_EQ(m_Log.Count("Property (Result) at kernel index (0) is not set"), 1);
-    EXPECT_FALSE(Logged("DispatchComputeProgram"));
-    // An output texture without random-write usage is refused.
-    EXPECT_FALSE(shader->SetTexture(0, FastPropertyName("Result"), 44, 2, 0, false, true));
-    EXPECT_TRUE(shader->SetTexture(0, FastPropertyName("Result"), 44, 2, 0, false, false));
-    EXPECT_FALSE(shader->SetTexture(3, FastPropertyName("Result"), 44, 2, 0, false, false));
-    struct Groups
-    {
-        int x, y, z;
-        bool dispatched;
-        const char* message;
-    } groups[] = {
-        {0, 1, 1, false, "Thread group size must be above zero"},
-        {65536, 1, 1, false, "Maximum allowed thread group count is 65535."},
-        {65535, 1, 1, true, nullptr},
-        {2, 2, 1, true, nullptr},
-    };
-    for (const Groups& g : groups)
-    {
-        m_Device.ClearLog();
-        m_Log.Clear();
-        EXPECT_EQ(shader->Dispatch(0, g.x, g.y, g.z, nullptr), g.dispatched) << g.x;
-        EXPECT_EQ(Logged("DispatchComputeProgram"), g.dispatched) << g.x;
-        EXPECT_TRUE(Logged("UpdateComputeConstantBuffers")) << g.x;
-        if (g.message != nullptr)
-        {
-            EXPECT_EQ(m_Log.Count(g.message), 1) << g.x;
-        }
-    }
-    EXPECT_EQ(shader->GetDirtyMask(), 0u);
-    // The same bytes again leave the buffer clean; a change marks it.
-    shader->SetValueParam(FastPropertyName("_Scale"), 4, &scale, false);
-    EXPECT_EQ(shader->GetDirtyMask(), 0u);
-    const float other = 3.0f;
-    shader->SetValueParam(FastPropertyName("_Scale"), 4, &other, false);
-    EXPECT_EQ(shader->GetDirtyMask(), 1u);
-}
-
-// A value the pass context holds fills a parameter the caller did not set; one set
-// explicitly is never replaced from the context.
-TEST_F(ComputeShaderTest, ContextValuesFillWhatWasNotSet)
-{
-    ComputeShader* shader = Make({FillVariant()});
-    shader->SetTexture(0, FastPropertyName("Result"), 44, 2, 0, false, false);
-    ShaderPassContext context;
-    context.properties.SetFloat(FastPropertyName("_Scale"), 9);
-    context.properties.SetVector(FastPropertyName("_Tint"), Vector4f(0, 1, 0, 1));
-    const float tint[4] = {0.5f, 0.5f, 0.5f, 1};
-    shader->SetValueParam(FastPropertyName("_Tint"), 16, tint, false);
-    ASSERT_TRUE(shader->Dispatch(0, 1, 1, 1, &context));
-    float stored[8];
-    std::memcpy(stored, shader->GetConstantBufferBlock().data(), sizeof(stored));
-    EXPECT_EQ(stored[0], 9.0f);
-    EXPECT_EQ(stored[4], 0.5f);
-    EXPECT_EQ(stored[5], 0.5f);
-}
-
-// Writes the seeds when asked (KOLVI_WRITE_FUZZ_SEEDS=1); the checked-in corpus is replayed
-// by the fuzz.replay tests. Each seed also goes through the harness here.
-TEST_F(ComputeShaderTest, FuzzSeedsReadBack)
-{
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
-    auto add = [&](const char* name, std::vector<ComputeShaderVariant> variants)
-    {
+        ComputeShader* source = Make({FillVariant(), FillVariant(kGfxRendererMetal)});
+        source->GetVariants()[0].kernels[0].outBuffers[0].platform[0] = 7;
         std::vector<uint8_t> bytes;
-        WriteObjectToVector(*Make(std::move(variants), name), bytes);
-        seeds.emplace_back(name, bytes);
-    };
-    add("one-kernel", {FillVariant()});
-    add("two-renderers", {FillVariant(11, 3), FillVariant(kGfxRendererMetal)});
-    ComputeShaderVariant unresolved = FillVariant(11, 3);
-    unresolved.resourcesResolved = false;
-    unresolved.kernels[0].outBuffers[0].bindPoint = -1;
-    add("unresolved", {unresolved});
-    if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
-    {
-        std::string root = FuzzCorpusFiles::CorpusFolder(__FILE__, "shaders");
-        for (auto& seed : seeds)
+        WriteObjectToVector(*source, bytes);
+        for (uint32_t flags : {0u})
         {
-            std::string path = root + "/ComputeShader/" + seed.first;
-            ASSERT_TRUE(FuzzCorpusFiles::WriteFile(path, seed.second.data(), seed.second.size())) << path;
+            ComputeShader* copy = Object::Produce<ComputeShader>();
+            m_Shaders.push_back(copy);
+            ReadObjectFromVector(*copy, bytes, flags);
+            ASSERT_EQ(copy->GetVariants().size(), 2u) << flags;
+            const ComputeShaderKernel& kernel = copy->GetVariants()[0].kernels.at(0);
+            EXPECT_EQ(kernel.name, FastPropertyName("Fill"));
+            EXPECT_EQ(std::string(kernel.code.begin(), kernel.code.end()), "kernel code");
+            EXPECT_EQ(kernel.threadGroupSize[0], 8u);
+            EXPECT_EQ(kernel.threadGroupSize[2], 1u);
+            EXPECT_EQ(kernel.outBuffers.at(0).platform[0], -1);
+            EXPECT_EQ(copy->GetVariants()[0].constantBuffers.at(0).params.at(1).offset, 16);
+            EXPECT_EQ(copy->GetVariants()[1].targetRenderer, int(kGfxRendererMetal));
         }
     }
-    for (auto& seed : seeds)
-        EXPECT_GT(ComputeShaderFuzz::ReadComputeShaderInput(seed.second.data(), seed.second.size()), 0) << seed.first;
-}
 
-// A buffer's type decides its target flags; IDs rise and are never reused; without compute
-// support nothing is made and every operation does nothing; counters only where the type has
-// one; data past the end is refused.
-TEST_F(ComputeShaderTest, ComputeBuffers)
-{
-    const struct
+    // Stored records that do not fit together leave the asset without kernels, after one error
+    // naming the problem; nothing of it is kept.
+    TEST_F(ComputeShaderTest, InconsistentStoredRecordsLeaveNoKernels)
     {
-        uint32_t type, target;
-    } targets[] = {
-        {0, 1u << 4},
-        {kComputeBufferRaw, 1u << 5},
-        {kComputeBufferRaw | kComputeBufferStructured, (1u << 5) | (1u << 4)},
-        {kComputeBufferAppend, (1u << 6) | (1u << 4)},
-        {kComputeBufferCounter, (1u << 7) | (1u << 4)},
-        {kComputeBufferConstant, 1u << 9},
-        {kComputeBufferIndirectArguments, 1u << 8},
-    };
-    for (const auto& t : targets)
-        EXPECT_EQ(ComputeBuffer::TargetFlagsForType(t.type), t.target) << t.type;
-
-    ComputeBuffer first(4, 16, 0, 0), second(8, 4, kComputeBufferCounter, 0);
-    ASSERT_NE(first.GetBuffer(), nullptr);
-    EXPECT_GT(second.GetID(), first.GetID());
-    const uint8_t bytes[64] = {};
-    struct Write
-    {
-        uint32_t size, offset;
-        bool written;
-    } writes[] = {{64, 0, true}, {16, 48, true}, {16, 49, false}, {0, 0, false}};
-    for (const Write& w : writes)
-    {
-        m_Device.ClearLog();
-        first.SetData(m_Device, bytes, w.size, w.offset);
-        EXPECT_EQ(Logged("SetComputeBufferData"), w.written) << w.size << "@" << w.offset;
+        struct Case
+        {
+            const char* name;
+            std::function<void(ComputeShaderVariant&)> damage;
+            const char* message;
+        };
+        const Case cases[] = {
+            {"seventeen constant buffers",
+             [](ComputeShaderVariant& v) { v.constantBuffers.resize(17, v.constantBuffers[0]); },
+             "17 constant buffers, more than the 16 supported"},
+            {"output bind point past the limit",
+             [](ComputeShaderVariant& v) { v.kernels[0].outBuffers[0].bindPoint = 8; },
+             "binds outputs 'Result' at 8, outside 0..7"},
+            {"negative bind point when resolved", [](ComputeShaderVariant& v) { v.kernels[0].cbs[0].bindPoint = -1; },
+             "binds constant buffers 'Params' at -1"},
+            {"parameter past its buffer", [](ComputeShaderVariant& v) { v.constantBuffers[0].params[1].offset = 20; },
+             "parameter '_Tint' lies outside constant buffer 'Params'"},
+            {"nine outputs",
+             [](ComputeShaderVariant& v) { v.kernels[0].outBuffers.resize(9, v.kernels[0].outBuffers[0]); },
+             "kernel 'Fill' has 9 outputs, more than the 8 supported"},
+            {"huge thread group", [](ComputeShaderVariant& v) { v.kernels[0].threadGroupSize[0] = 5000; },
+             "thread group of 5000"},
+        };
+        for (const Case& c : cases)
+        {
+            ComputeShaderVariant variant = FillVariant();
+            c.damage(variant);
+            m_Log.Clear();
+            ComputeShader* shader = Make({variant}, c.name);
+            EXPECT_EQ(m_Log.Count(c.message), 1) << c.name;
+            EXPECT_EQ(m_Log.Count("is not valid"), 1) << c.name;
+            EXPECT_EQ(shader->GetKernelCount(), 0) << c.name;
+            EXPECT_FALSE(Logged("CreateComputeProgram")) << c.name;
+            m_Device.ClearLog();
+        }
+        // The undamaged variant loads its kernel.
+        m_Log.Clear();
+        EXPECT_EQ(Make({FillVariant()})->GetKernelCount(), 1);
+        EXPECT_EQ(m_Log.Count("is not valid"), 0);
     }
-    m_Device.ClearLog();
-    first.SetCounterValue(3);
-    EXPECT_FALSE(Logged("SetComputeBufferCounterValue"));
-    second.SetCounterValue(3);
-    EXPECT_TRUE(Logged("SetComputeBufferCounterValue"));
-    m_Log.Clear();
-    ComputeBuffer::CopyCount(&second, &first, 6);
-    EXPECT_EQ(m_Log.Count("dstOffsetBytes must be a multiple of 4"), 1);
-    EXPECT_TRUE(Logged("CopyComputeBufferCount"));
 
-    GetGraphicsCaps().shaderCaps &= ~(1u << 14);
-    ComputeBuffer none(4, 16, 0, 0);
-    EXPECT_EQ(none.GetID(), 0u);
-    EXPECT_EQ(none.GetBuffer(), nullptr);
-    m_Device.ClearLog();
-    none.SetData(m_Device, bytes, 16, 0);
-    none.SetCounterValue(1);
-    EXPECT_TRUE(m_Device.GetOperations().empty());
-}
+    // The variant of a renderer: the exact OpenGL ES level, else (for the device's own renderer)
+    // the highest lower level of its family; another renderer takes its first variant whatever
+    // its level; none is -1, and the shader then appends an empty variant (no kernels).
+    TEST_F(ComputeShaderTest, VariantChoice)
+    {
+        struct Case
+        {
+            const char* name;
+            std::vector<std::pair<int, int>> variants; // renderer, level
+            int renderer, level;
+            bool fallback;
+            int expected;
+        };
+        const Case cases[] = {
+            {"fallback to the highest lower level", {{11, 1}, {11, 2}}, 11, 3, true, 1},
+            {"exact level wins", {{11, 2}, {11, 3}, {11, 1}}, 11, 3, true, 1},
+            {"equal levels: the first", {{11, 2}, {11, 2}}, 11, 3, true, 0},
+            {"only a higher level", {{11, 4}}, 11, 3, true, -1},
+            {"desktop levels are another family", {{17, 7}}, 17, 3, true, -1},
+            {"desktop falls back among desktop levels", {{17, 3}, {17, 7}}, 17, 9, true, 1},
+            {"explicit renderer, no fallback", {{11, 2}}, 11, 3, false, -1},
+            {"metal ignores the level", {{17, 0}, {16, 9}, {16, 1}}, 16, 0, false, 1},
+        };
+        for (const Case& c : cases)
+        {
+            std::vector<ComputeShaderVariant> variants;
+            for (auto [renderer, level] : c.variants)
+            {
+                ComputeShaderVariant v;
+                v.targetRenderer = renderer;
+                v.targetLevel = level;
+                variants.push_back(v);
+            }
+            EXPECT_EQ(ChooseComputeShaderVariant(variants, c.renderer, c.level, c.fallback), c.expected) << c.name;
+        }
+        // No variant for the device: an empty one is appended, and found again the next time.
+        ComputeShader* shader = Make({FillVariant(kGfxRendererMetal)});
+        EXPECT_EQ(shader->GetKernelCount(), 0);
+        EXPECT_EQ(shader->GetVariants().size(), 2u);
+        shader->GetCompatibleVariant(ComputeShader::kRendererOfDevice, 0);
+        EXPECT_EQ(shader->GetVariants().size(), 2u);
+    }
+
+    // Values set by name land in the constant-buffer block and mark it dirty only when they
+    // change; a dispatch uploads and binds, then clears the dirty bits of the buffers it used.
+    TEST_F(ComputeShaderTest, ValuesAndDispatch)
+    {
+        ComputeShader* shader = Make({FillVariant()});
+        ASSERT_EQ(shader->GetKernelCount(), 1);
+        EXPECT_EQ(shader->FindKernel(FastPropertyName("Fill")), 0);
+        EXPECT_EQ(shader->FindKernel(FastPropertyName("Missing")), -1);
+        EXPECT_EQ(m_Log.Count("Kernel 'Missing' not found"), 1);
+        const float scale = 2.5f;
+        const float tint[4] = {1, 0, 0, 1};
+        EXPECT_TRUE(shader->SetValueParam(FastPropertyName("_Scale"), 4, &scale, false));
+        EXPECT_TRUE(shader->SetValueParam(FastPropertyName("_Tint"), 16, tint, false));
+        float stored[8];
+        std::memcpy(stored, shader->GetConstantBufferBlock().data(), sizeof(stored));
+        EXPECT_EQ(stored[0], 2.5f);
+        EXPECT_EQ(stored[4], 1.0f);
+        // Unbound output: the dispatch fails before anything is bound or dispatched.
+        m_Device.ClearLog();
+        EXPECT_FALSE(shader->Dispatch(0, 1, 1, 1, nullptr));
+        EXPECT_EQ(m_Log.Count("Property (Result) at kernel index (0) is not set"), 1);
+        EXPECT_FALSE(Logged("DispatchComputeProgram"));
+        // An output texture without random-write usage is refused.
+        EXPECT_FALSE(shader->SetTexture(0, FastPropertyName("Result"), 44, 2, 0, false, true));
+        EXPECT_TRUE(shader->SetTexture(0, FastPropertyName("Result"), 44, 2, 0, false, false));
+        EXPECT_FALSE(shader->SetTexture(3, FastPropertyName("Result"), 44, 2, 0, false, false));
+        struct Groups
+        {
+            int x, y, z;
+            bool dispatched;
+            const char* message;
+        } groups[] = {
+            {0, 1, 1, false, "Thread group size must be above zero"},
+            {65536, 1, 1, false, "Maximum allowed thread group count is 65535."},
+            {65535, 1, 1, true, nullptr},
+            {2, 2, 1, true, nullptr},
+        };
+        for (const Groups& g : groups)
+        {
+            m_Device.ClearLog();
+            m_Log.Clear();
+            EXPECT_EQ(shader->Dispatch(0, g.x, g.y, g.z, nullptr), g.dispatched) << g.x;
+            EXPECT_EQ(Logged("DispatchComputeProgram"), g.dispatched) << g.x;
+            EXPECT_TRUE(Logged("UpdateComputeConstantBuffers")) << g.x;
+            if (g.message != nullptr)
+            {
+                EXPECT_EQ(m_Log.Count(g.message), 1) << g.x;
+            }
+        }
+        EXPECT_EQ(shader->GetDirtyMask(), 0u);
+        // The same bytes again leave the buffer clean; a change marks it.
+        shader->SetValueParam(FastPropertyName("_Scale"), 4, &scale, false);
+        EXPECT_EQ(shader->GetDirtyMask(), 0u);
+        const float other = 3.0f;
+        shader->SetValueParam(FastPropertyName("_Scale"), 4, &other, false);
+        EXPECT_EQ(shader->GetDirtyMask(), 1u);
+    }
+
+    // A value the pass context holds fills a parameter the caller did not set; one set
+    // explicitly is never replaced from the context.
+    TEST_F(ComputeShaderTest, ContextValuesFillWhatWasNotSet)
+    {
+        ComputeShader* shader = Make({FillVariant()});
+        shader->SetTexture(0, FastPropertyName("Result"), 44, 2, 0, false, false);
+        ShaderPassContext context;
+        context.properties.SetFloat(FastPropertyName("_Scale"), 9);
+        context.properties.SetVector(FastPropertyName("_Tint"), Vector4f(0, 1, 0, 1));
+        const float tint[4] = {0.5f, 0.5f, 0.5f, 1};
+        shader->SetValueParam(FastPropertyName("_Tint"), 16, tint, false);
+        ASSERT_TRUE(shader->Dispatch(0, 1, 1, 1, &context));
+        float stored[8];
+        std::memcpy(stored, shader->GetConstantBufferBlock().data(), sizeof(stored));
+        EXPECT_EQ(stored[0], 9.0f);
+        EXPECT_EQ(stored[4], 0.5f);
+        EXPECT_EQ(stored[5], 0.5f);
+    }
+
+    // Writes the seeds when asked (KOLVI_WRITE_FUZZ_SEEDS=1); the checked-in corpus is replayed
+    // by the fuzz.replay tests. Each seed also goes through the harness here.
+    TEST_F(ComputeShaderTest, FuzzSeedsReadBack)
+    {
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
+        auto add = [&](const char* name, std::vector<ComputeShaderVariant> variants)
+        {
+            std::vector<uint8_t> bytes;
+            WriteObjectToVector(*Make(std::move(variants), name), bytes);
+            seeds.emplace_back(name, bytes);
+        };
+        add("one-kernel", {FillVariant()});
+        add("two-renderers", {FillVariant(11, 3), FillVariant(kGfxRendererMetal)});
+        ComputeShaderVariant unresolved = FillVariant(11, 3);
+        unresolved.resourcesResolved = false;
+        unresolved.kernels[0].outBuffers[0].bindPoint = -1;
+        add("unresolved", {unresolved});
+        if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
+        {
+            std::string root = FuzzCorpusFiles::CorpusFolder(__FILE__, "shaders");
+            for (auto& seed : seeds)
+            {
+                std::string path = root + "/ComputeShader/" + seed.first;
+                ASSERT_TRUE(FuzzCorpusFiles::WriteFile(path, seed.second.data(), seed.second.size())) << path;
+            }
+        }
+        for (auto& seed : seeds)
+            EXPECT_GT(ComputeShaderFuzz::ReadComputeShaderInput(seed.second.data(), seed.second.size()), 0)
+                << seed.first;
+    }
+
+    // A buffer's type decides its target flags; IDs rise and are never reused; without compute
+    // support nothing is made and every operation does nothing; counters only where the type has
+    // one; data past the end is refused.
+    TEST_F(ComputeShaderTest, ComputeBuffers)
+    {
+        const struct
+        {
+            uint32_t type, target;
+        } targets[] = {
+            {0, 1u << 4},
+            {kComputeBufferRaw, 1u << 5},
+            {kComputeBufferRaw | kComputeBufferStructured, (1u << 5) | (1u << 4)},
+            {kComputeBufferAppend, (1u << 6) | (1u << 4)},
+            {kComputeBufferCounter, (1u << 7) | (1u << 4)},
+            {kComputeBufferConstant, 1u << 9},
+            {kComputeBufferIndirectArguments, 1u << 8},
+        };
+        for (const auto& t : targets)
+            EXPECT_EQ(ComputeBuffer::TargetFlagsForType(t.type), t.target) << t.type;
+
+        ComputeBuffer first(4, 16, 0, 0), second(8, 4, kComputeBufferCounter, 0);
+        ASSERT_NE(first.GetBuffer(), nullptr);
+        EXPECT_GT(second.GetID(), first.GetID());
+        const uint8_t bytes[64] = {};
+        struct Write
+        {
+            uint32_t size, offset;
+            bool written;
+        } writes[] = {{64, 0, true}, {16, 48, true}, {16, 49, false}, {0, 0, false}};
+        for (const Write& w : writes)
+        {
+            m_Device.ClearLog();
+            first.SetData(m_Device, bytes, w.size, w.offset);
+            EXPECT_EQ(Logged("SetComputeBufferData"), w.written) << w.size << "@" << w.offset;
+        }
+        m_Device.ClearLog();
+        first.SetCounterValue(3);
+        EXPECT_FALSE(Logged("SetComputeBufferCounterValue"));
+        second.SetCounterValue(3);
+        EXPECT_TRUE(Logged("SetComputeBufferCounterValue"));
+        m_Log.Clear();
+        ComputeBuffer::CopyCount(&second, &first, 6);
+        EXPECT_EQ(m_Log.Count("dstOffsetBytes must be a multiple of 4"), 1);
+        EXPECT_TRUE(Logged("CopyComputeBufferCount"));
+
+        GetGraphicsCaps().shaderCaps &= ~(1u << 14);
+        ComputeBuffer none(4, 16, 0, 0);
+        EXPECT_EQ(none.GetID(), 0u);
+        EXPECT_EQ(none.GetBuffer(), nullptr);
+        m_Device.ClearLog();
+        none.SetData(m_Device, bytes, 16, 0);
+        none.SetCounterValue(1);
+        EXPECT_TRUE(m_Device.GetOperations().empty());
+    }
+
+} // namespace

@@ -79,451 +79,454 @@ namespace
         c.compressedBlob.assign(packed.begin(), packed.begin() + size);
         return c;
     }
-} // namespace
 
-TEST_F(ShaderBuildTest, ContainerPicksThePlatformAndChecksEveryLengthAndOffset)
-{
-    EXPECT_EQ(2u, FindPlatformBlobIndex({5, 9, 14}, 16));
-    EXPECT_EQ(0u, FindPlatformBlobIndex({9, 9}, 11));
-    EXPECT_EQ(0u, FindPlatformBlobIndex({5, 9}, 4));
+    TEST_F(ShaderBuildTest, ContainerPicksThePlatformAndChecksEveryLengthAndOffset)
     {
-        ShaderLogCapture log;
-        EXPECT_EQ(0u, FindPlatformBlobIndex({5, 9}, 16));
-        EXPECT_EQ(1u, log.Count("Desired shader compiler platform 14 is not available in shader blob"));
+        EXPECT_EQ(2u, FindPlatformBlobIndex({5, 9, 14}, 16));
+        EXPECT_EQ(0u, FindPlatformBlobIndex({9, 9}, 11));
+        EXPECT_EQ(0u, FindPlatformBlobIndex({5, 9}, 4));
+        {
+            ShaderLogCapture log;
+            EXPECT_EQ(0u, FindPlatformBlobIndex({5, 9}, 16));
+            EXPECT_EQ(1u, log.Count("Desired shader compiler platform 14 is not available in shader blob"));
+        }
+        const std::vector<uint8_t> data = ProgramData(2);
+        struct Case
+        {
+            const char* name;
+            void (*damage)(ShaderProgramContainer&);
+            bool ok;
+        } cases[] = {
+            {"intact", [](ShaderProgramContainer&) {}, true},
+            {"lists of different lengths", [](ShaderProgramContainer& c) { c.offsets.push_back(0); }, false},
+            {"offset outside the blob",
+             [](ShaderProgramContainer& c) { c.offsets[0] = uint32_t(c.compressedBlob.size()); }, false},
+            {"length past the blob", [](ShaderProgramContainer& c) { c.compressedLengths[0] += 8; }, false},
+            {"stated length too long", [](ShaderProgramContainer& c) { c.decompressedLengths[0] += 4; }, false},
+            {"stated length too short", [](ShaderProgramContainer& c) { c.decompressedLengths[0] -= 4; }, false},
+            {"garbage bytes",
+             [](ShaderProgramContainer& c) { std::memset(c.compressedBlob.data(), 0xF0, c.compressedBlob.size()); },
+             false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ShaderProgramContainer container = Contain(data);
+            c.damage(container);
+            std::vector<uint8_t> programData = {1, 2, 3};
+            ShaderLogCapture log;
+            EXPECT_EQ(c.ok, ReadShaderProgramContainer(container, 11, "S", programData));
+            EXPECT_EQ(c.ok ? data : std::vector<uint8_t>(), programData);
+            EXPECT_EQ(c.ok ? 0u : 1u, log.Count("Shader 'S' has a damaged program container"));
+        }
+        // A table that claims entries outside the data is refused too.
+        std::vector<uint8_t> lying = data;
+        uint32_t far = 1000;
+        std::memcpy(lying.data() + 4, &far, 4);
+        std::vector<uint8_t> programData;
+        EXPECT_FALSE(ReadShaderProgramContainer(Contain(lying), 11, "S", programData));
+        // No platforms: the program data stays.
+        programData = {7};
+        EXPECT_TRUE(ReadShaderProgramContainer(ShaderProgramContainer(), 11, "S", programData));
+        EXPECT_EQ(std::vector<uint8_t>{7}, programData);
     }
-    const std::vector<uint8_t> data = ProgramData(2);
-    struct Case
+
+    TEST_F(ShaderBuildTest, ProgramDataEntriesAreBoundsChecked)
     {
-        const char* name;
-        void (*damage)(ShaderProgramContainer&);
-        bool ok;
-    } cases[] = {
-        {"intact", [](ShaderProgramContainer&) {}, true},
-        {"lists of different lengths", [](ShaderProgramContainer& c) { c.offsets.push_back(0); }, false},
-        {"offset outside the blob", [](ShaderProgramContainer& c) { c.offsets[0] = uint32_t(c.compressedBlob.size()); },
-         false},
-        {"length past the blob", [](ShaderProgramContainer& c) { c.compressedLengths[0] += 8; }, false},
-        {"stated length too long", [](ShaderProgramContainer& c) { c.decompressedLengths[0] += 4; }, false},
-        {"stated length too short", [](ShaderProgramContainer& c) { c.decompressedLengths[0] -= 4; }, false},
-        {"garbage bytes",
-         [](ShaderProgramContainer& c) { std::memset(c.compressedBlob.data(), 0xF0, c.compressedBlob.size()); }, false},
-    };
-    for (const Case& c : cases)
+        const std::vector<uint8_t> data = ProgramData(2);
+        const uint8_t* entry = nullptr;
+        uint32_t length = 0;
+        EXPECT_TRUE(GetProgramDataEntry(data, 1, &entry, &length));
+        EXPECT_GT(length, 0u);
+        EXPECT_FALSE(GetProgramDataEntry(data, 2, &entry, &length));
+        EXPECT_FALSE(GetProgramDataEntry({}, 0, &entry, &length));
+        std::vector<uint8_t> truncated(data.begin(), data.end() - 4);
+        EXPECT_FALSE(GetProgramDataEntry(truncated, 1, &entry, &length));
+    }
+
+    TEST_F(ShaderBuildTest, ProgramEntriesReadBackAndShortOnesFail)
     {
-        SCOPED_TRACE(c.name);
+        ShaderProgramEntrySource source{4, {"FOG_LINEAR"}, {"_LOCAL_ENTRY_KW"}, "void main() {}"};
+        std::vector<uint8_t> entry = EncodeProgramEntry(source);
+        EXPECT_EQ(4, ReadProgramEntryHeader(entry.data(), entry.data() + entry.size()));
+        EXPECT_EQ(0, ReadProgramEntryHeader(entry.data(), entry.data() + 7));
+        ShaderLocalKeywordMap local;
+        uint32_t codeOffset = 0;
+        std::unique_ptr<SerializedSubProgram> sub(
+            ReadSerializedSubProgram(entry.data(), entry.data() + entry.size(), &codeOffset, &local));
+        ASSERT_NE(nullptr, sub);
+        EXPECT_EQ(4, sub->gpuProgramType);
+        EXPECT_EQ("void main() {}", std::string(sub->code.begin(), sub->code.end()));
+        EXPECT_EQ(0, std::memcmp(entry.data() + codeOffset, "void main() {}", 14));
+        EXPECT_TRUE(sub->keywords.IsEnabled(17)) << "FOG_LINEAR is built-in keyword 17";
+        EXPECT_TRUE(sub->keywords.IsEnabled(local.Find("_LOCAL_ENTRY_KW")));
+        EXPECT_TRUE(sub->constantBuffers.empty()) << "buffer 0 holds the loose parameters";
+        for (size_t cut = 8; cut < entry.size(); cut += 3)
+            EXPECT_EQ(nullptr, ReadSerializedSubProgram(entry.data(), entry.data() + cut, nullptr, &local)) << cut;
+        // An old entry version is refused.
+        uint32_t old = 201609009u;
+        std::memcpy(entry.data(), &old, 4);
+        EXPECT_EQ(nullptr, ReadSerializedSubProgram(entry.data(), entry.data() + entry.size(), nullptr, &local));
+    }
+
+    TEST_F(ShaderBuildTest, PackedShaderReadsBackAndBuilds)
+    {
+        LoadErrorShader();
+        Shader* shader = LoadContentShader("UnlitTexture");
+        EXPECT_STREQ("Unlit/Texture", shader->GetName());
+        ASSERT_TRUE(shader->IsSupported());
+        ShaderImpl* impl = shader->GetShaderImpl();
+        ASSERT_EQ(1, impl->GetSubShaderCount());
+        EXPECT_EQ(1, impl->GetActiveSubShader().GetPassCount());
+        EXPECT_EQ(2000, impl->renderQueue);
+        EXPECT_TRUE(impl->defaultProperties->HasProperty(FastPropertyName("_MainTex")));
+        EXPECT_TRUE(impl->defaultProperties->HasProperty(FastPropertyName("_MainTex_ST")));
+        ShaderPass* pass = impl->GetActiveSubShader().GetPass(0);
+        ASSERT_NE(nullptr, pass->state.programs[1]);
+        // The plain variant, the instanced one and the two stereo ones.
+        EXPECT_EQ(4u, pass->state.programs[1]->GetSubProgramCount());
+        EXPECT_TRUE(pass->hasInstancingVariant);
+        EXPECT_FALSE(pass->hasProceduralInstancingVariant);
+        EXPECT_EQ(kPassAlways, pass->state.lightMode);
+    }
+
+    TEST_F(ShaderBuildTest, EveryContentShaderPacks)
+    {
+        for (const char* folder :
+             {"ErrorShader", "Clear", "BlitCopy", "UIDefault", "UnlitColor", "UnlitTexture", "TextSDF"})
+        {
+            SCOPED_TRACE(folder);
+            Shader* shader = LoadContentShader(folder);
+            EXPECT_TRUE(shader->IsSupported());
+        }
+    }
+
+    // A pass whose shader.json says nothing of stencil or depth clipping must not test the
+    // stencil (compare always with full masks) and must clip depth. (The canvas shader names
+    // material properties for its stencil state instead: see the next test; the text shader
+    // beside it states none.)
+    TEST_F(ShaderBuildTest, PackedPassesLeaveStencilOffAndClipDepthUnlessToldOtherwise)
+    {
+        LoadErrorShader();
+        for (const char* folder : {"UnlitTexture", "Font", "BlitCopy"})
+        {
+            SCOPED_TRACE(folder);
+            ShaderPass* pass = LoadContentShader(folder)->GetShaderImpl()->GetActiveSubShader().GetPass(0);
+            const ShaderState& state = pass->state;
+            for (const auto* op : {&state.stencilOp, &state.stencilOpFront, &state.stencilOpBack})
+            {
+                EXPECT_EQ(float(kFuncAlways), op->comp.value);
+                EXPECT_EQ(0.0f, op->pass.value);
+            }
+            EXPECT_EQ(255.0f, state.stencilReadMask.value);
+            EXPECT_EQ(255.0f, state.stencilWriteMask.value);
+            EXPECT_EQ(1.0f, state.zClip.value);
+        }
+    }
+
+    // The canvas shader takes its stencil test and colour mask from material properties (the
+    // stencil variants of materials set them), named in shader.json as state values; the
+    // property defaults are the "no test, write everything" state.
+    TEST_F(ShaderBuildTest, CanvasShaderReadsStencilAndColourMaskFromItsProperties)
+    {
+        LoadErrorShader();
+        Shader* shader = LoadContentShader("UIDefault");
+        const ShaderState& state = shader->GetShaderImpl()->GetActiveSubShader().GetPass(0)->state;
+        struct Case
+        {
+            const ShaderStateValue* value;
+            const char* property;
+            float fallback;
+        };
+        const Case cases[] = {
+            {&state.stencilRef, "_Stencil", 0.0f},
+            {&state.stencilOp.comp, "_StencilComp", float(kFuncAlways)},
+            {&state.stencilOp.pass, "_StencilOp", 0.0f},
+            {&state.stencilReadMask, "_StencilReadMask", 255.0f},
+            {&state.stencilWriteMask, "_StencilWriteMask", 255.0f},
+            {&state.blend[0][6], "_ColorMask", 15.0f},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.property);
+            EXPECT_EQ(FastPropertyName(c.property).index, c.value->property);
+            const ShaderPropertySheet* defaults = shader->GetShaderImpl()->defaultProperties;
+            const int index = defaults->FindPropertyIndex(FastPropertyName(c.property), 0);
+            ASSERT_GE(index, 0);
+            EXPECT_EQ(c.fallback, defaults->GetFloat(index));
+        }
+        // The alpha-clip and the instanced variants exist beside the plain one.
+        EXPECT_EQ(3u, state.programs[1]->GetSubProgramCount());
+    }
+
+    // A pass that says nothing of depth tests it less-or-equal and writes it, as the device's
+    // own depth state does; a pass that states either keeps what it says.
+    TEST_F(ShaderBuildTest, PackedPassesTestAndWriteDepthUnlessToldOtherwise)
+    {
+        LoadErrorShader();
+        struct Case
+        {
+            const char* folder;
+            float zTest;
+            float zWrite;
+        };
+        const Case cases[] = {
+            {"UnlitColor", float(kFuncLEqual), 1.0f},        // states neither
+            {"UnlitTexture", float(kFuncLEqual), 1.0f},      // states neither
+            {"ParticlesAdditive", float(kFuncLEqual), 0.0f}, // states only zWrite
+            {"StencilWrite", float(kFuncAlways), 0.0f},      // states both
+            {"BlitCopy", float(kFuncAlways), 0.0f},          // states both
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.folder);
+            ShaderPass* pass = LoadContentShader(c.folder)->GetShaderImpl()->GetActiveSubShader().GetPass(0);
+            EXPECT_EQ(c.zTest, pass->state.zTest.value);
+            EXPECT_EQ(c.zWrite, pass->state.zWrite.value);
+        }
+    }
+
+    TEST_F(ShaderBuildTest, ADamagedContainerLoadsAsTheErrorShader)
+    {
+        Shader* error = LoadErrorShader();
+        SerializedShader parsed = OnePassShader("Test/Damaged");
+        std::vector<ShaderPlatformPrograms> platforms = OneEntry();
+        std::vector<uint8_t> data = EncodeProgramData(platforms[0].entries);
         ShaderProgramContainer container = Contain(data);
-        c.damage(container);
-        std::vector<uint8_t> programData = {1, 2, 3};
+        container.compressedLengths.push_back(4); // lists of different lengths
+        std::vector<uint8_t> bytes = WriteShaderObjectBytes("Test/Damaged", parsed, container);
         ShaderLogCapture log;
-        EXPECT_EQ(c.ok, ReadShaderProgramContainer(container, 11, "S", programData));
-        EXPECT_EQ(c.ok ? data : std::vector<uint8_t>(), programData);
-        EXPECT_EQ(c.ok ? 0u : 1u, log.Count("Shader 'S' has a damaged program container"));
+        Shader* shader = LoadShader(bytes);
+        EXPECT_FALSE(shader->IsSupported());
+        EXPECT_EQ(error->GetShaderImpl(), shader->GetShaderImpl());
+        EXPECT_STREQ("Test/Damaged", shader->GetName());
+        EXPECT_EQ(1u, log.Count("Shader 'Test/Damaged' has a damaged program container"));
     }
-    // A table that claims entries outside the data is refused too.
-    std::vector<uint8_t> lying = data;
-    uint32_t far = 1000;
-    std::memcpy(lying.data() + 4, &far, 4);
-    std::vector<uint8_t> programData;
-    EXPECT_FALSE(ReadShaderProgramContainer(Contain(lying), 11, "S", programData));
-    // No platforms: the program data stays.
-    programData = {7};
-    EXPECT_TRUE(ReadShaderProgramContainer(ShaderProgramContainer(), 11, "S", programData));
-    EXPECT_EQ(std::vector<uint8_t>{7}, programData);
-}
 
-TEST_F(ShaderBuildTest, ProgramDataEntriesAreBoundsChecked)
-{
-    const std::vector<uint8_t> data = ProgramData(2);
-    const uint8_t* entry = nullptr;
-    uint32_t length = 0;
-    EXPECT_TRUE(GetProgramDataEntry(data, 1, &entry, &length));
-    EXPECT_GT(length, 0u);
-    EXPECT_FALSE(GetProgramDataEntry(data, 2, &entry, &length));
-    EXPECT_FALSE(GetProgramDataEntry({}, 0, &entry, &length));
-    std::vector<uint8_t> truncated(data.begin(), data.end() - 4);
-    EXPECT_FALSE(GetProgramDataEntry(truncated, 1, &entry, &length));
-}
-
-TEST_F(ShaderBuildTest, ProgramEntriesReadBackAndShortOnesFail)
-{
-    ShaderProgramEntrySource source{4, {"FOG_LINEAR"}, {"_LOCAL_ENTRY_KW"}, "void main() {}"};
-    std::vector<uint8_t> entry = EncodeProgramEntry(source);
-    EXPECT_EQ(4, ReadProgramEntryHeader(entry.data(), entry.data() + entry.size()));
-    EXPECT_EQ(0, ReadProgramEntryHeader(entry.data(), entry.data() + 7));
-    ShaderLocalKeywordMap local;
-    uint32_t codeOffset = 0;
-    std::unique_ptr<SerializedSubProgram> sub(
-        ReadSerializedSubProgram(entry.data(), entry.data() + entry.size(), &codeOffset, &local));
-    ASSERT_NE(nullptr, sub);
-    EXPECT_EQ(4, sub->gpuProgramType);
-    EXPECT_EQ("void main() {}", std::string(sub->code.begin(), sub->code.end()));
-    EXPECT_EQ(0, std::memcmp(entry.data() + codeOffset, "void main() {}", 14));
-    EXPECT_TRUE(sub->keywords.IsEnabled(17)) << "FOG_LINEAR is built-in keyword 17";
-    EXPECT_TRUE(sub->keywords.IsEnabled(local.Find("_LOCAL_ENTRY_KW")));
-    EXPECT_TRUE(sub->constantBuffers.empty()) << "buffer 0 holds the loose parameters";
-    for (size_t cut = 8; cut < entry.size(); cut += 3)
-        EXPECT_EQ(nullptr, ReadSerializedSubProgram(entry.data(), entry.data() + cut, nullptr, &local)) << cut;
-    // An old entry version is refused.
-    uint32_t old = 201609009u;
-    std::memcpy(entry.data(), &old, 4);
-    EXPECT_EQ(nullptr, ReadSerializedSubProgram(entry.data(), entry.data() + entry.size(), nullptr, &local));
-}
-
-TEST_F(ShaderBuildTest, PackedShaderReadsBackAndBuilds)
-{
-    LoadErrorShader();
-    Shader* shader = LoadContentShader("UnlitTexture");
-    EXPECT_STREQ("Unlit/Texture", shader->GetName());
-    ASSERT_TRUE(shader->IsSupported());
-    ShaderImpl* impl = shader->GetShaderImpl();
-    ASSERT_EQ(1, impl->GetSubShaderCount());
-    EXPECT_EQ(1, impl->GetActiveSubShader().GetPassCount());
-    EXPECT_EQ(2000, impl->renderQueue);
-    EXPECT_TRUE(impl->defaultProperties->HasProperty(FastPropertyName("_MainTex")));
-    EXPECT_TRUE(impl->defaultProperties->HasProperty(FastPropertyName("_MainTex_ST")));
-    ShaderPass* pass = impl->GetActiveSubShader().GetPass(0);
-    ASSERT_NE(nullptr, pass->state.programs[1]);
-    // The plain variant, the instanced one and the two stereo ones.
-    EXPECT_EQ(4u, pass->state.programs[1]->GetSubProgramCount());
-    EXPECT_TRUE(pass->hasInstancingVariant);
-    EXPECT_FALSE(pass->hasProceduralInstancingVariant);
-    EXPECT_EQ(kPassAlways, pass->state.lightMode);
-}
-
-TEST_F(ShaderBuildTest, EveryContentShaderPacks)
-{
-    for (const char* folder :
-         {"ErrorShader", "Clear", "BlitCopy", "UIDefault", "UnlitColor", "UnlitTexture", "TextSDF"})
+    TEST_F(ShaderBuildTest, UnloadingTheDefaultsTakesThePlaceholderAndResetsTheLimit)
     {
-        SCOPED_TRACE(folder);
-        Shader* shader = LoadContentShader(folder);
+        Shader* error = LoadErrorShader();
+        Shader* clear = LoadContentShader("Clear");
+        ASSERT_TRUE(error->IsSupported());
+        // A damaged program container loads as the error shader.
+        SerializedShader parsed = OnePassShader("Test/Unusable");
+        ShaderProgramContainer container = Contain(EncodeProgramData(OneEntry()[0].entries));
+        container.compressedLengths.push_back(4);
+        ShaderLogCapture log;
+        Shader* unusable = LoadShader(WriteShaderObjectBytes("Test/Unusable", parsed, container));
+        EXPECT_EQ(error->GetShaderImpl(), unusable->GetShaderImpl());
+
+        SetGlobalMaximumShaderLOD(300);
+        EXPECT_EQ(300, Shader::GetGlobalMaximumLOD());
+        Shader::UnloadDefaults();
+        EXPECT_FALSE(error->IsSupported());
+        EXPECT_EQ(nullptr, error->GetShaderImpl());
+        EXPECT_EQ(nullptr, unusable->GetShaderImpl()) << "no placeholder is left";
+        EXPECT_TRUE(clear->IsSupported()) << "other shaders keep their own";
+        EXPECT_EQ(300, Shader::GetGlobalMaximumLOD());
+        m_Objects.push_back(Object::Produce<Shader>());
+        EXPECT_EQ(INT_MAX, Shader::GetGlobalMaximumLOD()) << "the next shader runs the one-time set-up again";
+    }
+
+    TEST_F(ShaderBuildTest, ShadersAreFoundByNameAndLegacyName)
+    {
+        Shader* unlit = LoadContentShader("UnlitColor");
+        Shader* legacy = LoadContentShader("UnlitTexture");
+        Shader* hidden = LoadContentShader("BlitCopy");
+        hidden->SetHideFlags(61);
+        ScriptMapper* mapper = Own(Object::Produce<ScriptMapper>());
+        Object* previous = GetManagerFromContext(kScriptMapper);
+        SetManagerInContext(kScriptMapper, mapper);
+        NameToObjectMap& map = mapper->GetShaders();
+        map.objectToName[unlit->GetInstanceID()] = "Unlit/Color";
+        map.objectToName[legacy->GetInstanceID()] = "Legacy Shaders/Diffuse";
+        map.objectToName[hidden->GetInstanceID()] = "Unlit/Color";
+        map.RebuildNameIndex();
+        struct Case
+        {
+            const char* name;
+            Shader* expected;
+        } cases[] = {
+            {"Unlit/Color", unlit}, // the hidden engine-made one does not win
+            {"Diffuse", legacy},    {" Diffuse", legacy}, {"diffuse", nullptr}, {"No/Such Shader", nullptr},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(c.expected, mapper->FindShader(c.name)) << c.name;
+        EXPECT_STREQ("Legacy Shaders/Transparent/Diffuse", FindLegacyShaderName("Alpha/Diffuse"));
+        // Unknown names give the error shader through a material.
+        Shader* error = LoadErrorShader();
+        Material* material = NewMaterial(mapper->FindShader("No/Such Shader"));
+        EXPECT_EQ(error, material->GetShader());
+        SetManagerInContext(kScriptMapper, previous);
+    }
+
+    TEST_F(ShaderBuildTest, AFallbackCycleEndsWithoutTouchingAShaderUnderConstruction)
+    {
+        LoadErrorShader();
+        ScriptMapper* mapper = Own(Object::Produce<ScriptMapper>());
+        Object* previous = GetManagerFromContext(kScriptMapper);
+        SetManagerInContext(kScriptMapper, mapper);
+        SerializedShader a = OnePassShader("Test/CycleA", "Test/CycleB");
+        SerializedShader b = OnePassShader("Test/CycleB", "Test/CycleA");
+        Shader* shaderA = Own(Object::Produce<Shader>());
+        Shader* shaderB = Own(Object::Produce<Shader>());
+        // Not baked: fallbacks are looked up by name.
+        ReadObjectFromVector(*shaderA, WriteShaderObjectBytes("Test/CycleA", a, OneEntry(), false));
+        ReadObjectFromVector(*shaderB, WriteShaderObjectBytes("Test/CycleB", b, OneEntry(), false));
+        mapper->GetShaders().objectToName[shaderA->GetInstanceID()] = "Test/CycleA";
+        mapper->GetShaders().objectToName[shaderB->GetInstanceID()] = "Test/CycleB";
+        mapper->GetShaders().RebuildNameIndex();
+        // B is still waiting for its build when A asks for it; B then meets A under construction.
+        shaderB->AwakeFromLoadThreaded();
+        shaderA->AwakeFromLoad(kDefaultAwakeFromLoad);
+        EXPECT_TRUE(shaderA->IsSupported());
+        EXPECT_TRUE(shaderB->IsSupported());
+        EXPECT_EQ(2, shaderA->GetShaderImpl()->GetSubShaderCount()) << "own sub-shader and B's";
+        EXPECT_EQ(1, shaderB->GetShaderImpl()->GetSubShaderCount()) << "A was under construction";
+        SetManagerInContext(kScriptMapper, previous);
+    }
+
+    TEST_F(ShaderBuildTest, OutOfRangeChannelBindingsAreSkippedWithOneWarning)
+    {
+        SerializedShader parsed = OnePassShader("Test/Channels");
+        for (int stage = 1; stage <= 2; ++stage)
+        {
+            SerializedSubProgram& program = parsed.subShaders[0].passes[0].programs[stage].subPrograms[0];
+            program.blobIndex = 0xFFFFFFFFu;
+            program.gpuProgramType = 23;
+            program.channels.channels = {{0, 13}, {40, 14}, {-7, 15}, {1, 120}, {2, 14}};
+        }
+        ShaderLogCapture log;
+        Shader* shader =
+            LoadShader(WriteShaderObjectBytes("Test/Channels", parsed, std::vector<ShaderPlatformPrograms>()));
         EXPECT_TRUE(shader->IsSupported());
+        EXPECT_EQ(2u, log.Count("vertex channel binding out of range")) << "one per variant";
     }
-}
 
-// A pass whose shader.json says nothing of stencil or depth clipping must not test the
-// stencil (compare always with full masks) and must clip depth. (The canvas shader names
-// material properties for its stencil state instead: see the next test; the text shader
-// beside it states none.)
-TEST_F(ShaderBuildTest, PackedPassesLeaveStencilOffAndClipDepthUnlessToldOtherwise)
-{
-    LoadErrorShader();
-    for (const char* folder : {"UnlitTexture", "Font", "BlitCopy"})
+    TEST_F(ShaderBuildTest, VariantsAreChosenByBestFit)
     {
-        SCOPED_TRACE(folder);
-        ShaderPass* pass = LoadContentShader(folder)->GetShaderImpl()->GetActiveSubShader().GetPass(0);
-        const ShaderState& state = pass->state;
-        for (const auto* op : {&state.stencilOp, &state.stencilOpFront, &state.stencilOpBack})
+        ShaderLocalKeywordMap keywords;
+        auto set = [&](std::initializer_list<const char*> names)
         {
-            EXPECT_EQ(float(kFuncAlways), op->comp.value);
-            EXPECT_EQ(0.0f, op->pass.value);
+            ShaderKeywordSet s;
+            for (const char* n : names)
+                EnableKeyword(keywords, s, n);
+            return s;
+        };
+        std::vector<int32_t> used;
+        struct Case
+        {
+            std::vector<ShaderKeywordSet> variants;
+            ShaderKeywordSet request;
+            size_t expected;
+        } cases[] = {
+            {{set({}), set({"_VA"})}, set({"_VA"}), 1},
+            {{set({}), set({"_VA"})}, set({}), 0},
+            {{set({"_VA"}), set({"_VA", "_VB"})}, set({"_VA"}), 0},
+            {{set({"_VA"}), set({"_VA", "_VB"})}, set({"_VA", "_VB", "_VC"}), 1},
+            {{set({"_VA"}), set({"_VB"})}, set({}), 0}, // equal scores: the earlier one
+        };
+        for (const Case& c : cases)
+        {
+            ShaderProgram program(int(c.variants.size()), 1);
+            std::vector<ShaderSubProgram*> subs;
+            for (const ShaderKeywordSet& k : c.variants)
+            {
+                subs.push_back(new ShaderSubProgram("t", 4, {}, &used, k));
+                program.AddSubProgram(subs.back());
+            }
+            EXPECT_EQ(subs[c.expected], program.FindBestSubProgram(c.request));
         }
-        EXPECT_EQ(255.0f, state.stencilReadMask.value);
-        EXPECT_EQ(255.0f, state.stencilWriteMask.value);
-        EXPECT_EQ(1.0f, state.zClip.value);
-    }
-}
-
-// The canvas shader takes its stencil test and colour mask from material properties (the
-// stencil variants of materials set them), named in shader.json as state values; the
-// property defaults are the "no test, write everything" state.
-TEST_F(ShaderBuildTest, CanvasShaderReadsStencilAndColourMaskFromItsProperties)
-{
-    LoadErrorShader();
-    Shader* shader = LoadContentShader("UIDefault");
-    const ShaderState& state = shader->GetShaderImpl()->GetActiveSubShader().GetPass(0)->state;
-    struct Case
-    {
-        const ShaderStateValue* value;
-        const char* property;
-        float fallback;
-    };
-    const Case cases[] = {
-        {&state.stencilRef, "_Stencil", 0.0f},
-        {&state.stencilOp.comp, "_StencilComp", float(kFuncAlways)},
-        {&state.stencilOp.pass, "_StencilOp", 0.0f},
-        {&state.stencilReadMask, "_StencilReadMask", 255.0f},
-        {&state.stencilWriteMask, "_StencilWriteMask", 255.0f},
-        {&state.blend[0][6], "_ColorMask", 15.0f},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.property);
-        EXPECT_EQ(FastPropertyName(c.property).index, c.value->property);
-        const ShaderPropertySheet* defaults = shader->GetShaderImpl()->defaultProperties;
-        const int index = defaults->FindPropertyIndex(FastPropertyName(c.property), 0);
-        ASSERT_GE(index, 0);
-        EXPECT_EQ(c.fallback, defaults->GetFloat(index));
-    }
-    // The alpha-clip and the instanced variants exist beside the plain one.
-    EXPECT_EQ(3u, state.programs[1]->GetSubProgramCount());
-}
-
-// A pass that says nothing of depth tests it less-or-equal and writes it, as the device's
-// own depth state does; a pass that states either keeps what it says.
-TEST_F(ShaderBuildTest, PackedPassesTestAndWriteDepthUnlessToldOtherwise)
-{
-    LoadErrorShader();
-    struct Case
-    {
-        const char* folder;
-        float zTest;
-        float zWrite;
-    };
-    const Case cases[] = {
-        {"UnlitColor", float(kFuncLEqual), 1.0f},        // states neither
-        {"UnlitTexture", float(kFuncLEqual), 1.0f},      // states neither
-        {"ParticlesAdditive", float(kFuncLEqual), 0.0f}, // states only zWrite
-        {"StencilWrite", float(kFuncAlways), 0.0f},      // states both
-        {"BlitCopy", float(kFuncAlways), 0.0f},          // states both
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.folder);
-        ShaderPass* pass = LoadContentShader(c.folder)->GetShaderImpl()->GetActiveSubShader().GetPass(0);
-        EXPECT_EQ(c.zTest, pass->state.zTest.value);
-        EXPECT_EQ(c.zWrite, pass->state.zWrite.value);
-    }
-}
-
-TEST_F(ShaderBuildTest, ADamagedContainerLoadsAsTheErrorShader)
-{
-    Shader* error = LoadErrorShader();
-    SerializedShader parsed = OnePassShader("Test/Damaged");
-    std::vector<ShaderPlatformPrograms> platforms = OneEntry();
-    std::vector<uint8_t> data = EncodeProgramData(platforms[0].entries);
-    ShaderProgramContainer container = Contain(data);
-    container.compressedLengths.push_back(4); // lists of different lengths
-    std::vector<uint8_t> bytes = WriteShaderObjectBytes("Test/Damaged", parsed, container);
-    ShaderLogCapture log;
-    Shader* shader = LoadShader(bytes);
-    EXPECT_FALSE(shader->IsSupported());
-    EXPECT_EQ(error->GetShaderImpl(), shader->GetShaderImpl());
-    EXPECT_STREQ("Test/Damaged", shader->GetName());
-    EXPECT_EQ(1u, log.Count("Shader 'Test/Damaged' has a damaged program container"));
-}
-
-TEST_F(ShaderBuildTest, UnloadingTheDefaultsTakesThePlaceholderAndResetsTheLimit)
-{
-    Shader* error = LoadErrorShader();
-    Shader* clear = LoadContentShader("Clear");
-    ASSERT_TRUE(error->IsSupported());
-    // A damaged program container loads as the error shader.
-    SerializedShader parsed = OnePassShader("Test/Unusable");
-    ShaderProgramContainer container = Contain(EncodeProgramData(OneEntry()[0].entries));
-    container.compressedLengths.push_back(4);
-    ShaderLogCapture log;
-    Shader* unusable = LoadShader(WriteShaderObjectBytes("Test/Unusable", parsed, container));
-    EXPECT_EQ(error->GetShaderImpl(), unusable->GetShaderImpl());
-
-    SetGlobalMaximumShaderLOD(300);
-    EXPECT_EQ(300, Shader::GetGlobalMaximumLOD());
-    Shader::UnloadDefaults();
-    EXPECT_FALSE(error->IsSupported());
-    EXPECT_EQ(nullptr, error->GetShaderImpl());
-    EXPECT_EQ(nullptr, unusable->GetShaderImpl()) << "no placeholder is left";
-    EXPECT_TRUE(clear->IsSupported()) << "other shaders keep their own";
-    EXPECT_EQ(300, Shader::GetGlobalMaximumLOD());
-    m_Objects.push_back(Object::Produce<Shader>());
-    EXPECT_EQ(INT_MAX, Shader::GetGlobalMaximumLOD()) << "the next shader runs the one-time set-up again";
-}
-
-TEST_F(ShaderBuildTest, ShadersAreFoundByNameAndLegacyName)
-{
-    Shader* unlit = LoadContentShader("UnlitColor");
-    Shader* legacy = LoadContentShader("UnlitTexture");
-    Shader* hidden = LoadContentShader("BlitCopy");
-    hidden->SetHideFlags(61);
-    ScriptMapper* mapper = Own(Object::Produce<ScriptMapper>());
-    Object* previous = GetManagerFromContext(kScriptMapper);
-    SetManagerInContext(kScriptMapper, mapper);
-    NameToObjectMap& map = mapper->GetShaders();
-    map.objectToName[unlit->GetInstanceID()] = "Unlit/Color";
-    map.objectToName[legacy->GetInstanceID()] = "Legacy Shaders/Diffuse";
-    map.objectToName[hidden->GetInstanceID()] = "Unlit/Color";
-    map.RebuildNameIndex();
-    struct Case
-    {
-        const char* name;
-        Shader* expected;
-    } cases[] = {
-        {"Unlit/Color", unlit}, // the hidden engine-made one does not win
-        {"Diffuse", legacy},    {" Diffuse", legacy}, {"diffuse", nullptr}, {"No/Such Shader", nullptr},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.expected, mapper->FindShader(c.name)) << c.name;
-    EXPECT_STREQ("Legacy Shaders/Transparent/Diffuse", FindLegacyShaderName("Alpha/Diffuse"));
-    // Unknown names give the error shader through a material.
-    Shader* error = LoadErrorShader();
-    Material* material = NewMaterial(mapper->FindShader("No/Such Shader"));
-    EXPECT_EQ(error, material->GetShader());
-    SetManagerInContext(kScriptMapper, previous);
-}
-
-TEST_F(ShaderBuildTest, AFallbackCycleEndsWithoutTouchingAShaderUnderConstruction)
-{
-    LoadErrorShader();
-    ScriptMapper* mapper = Own(Object::Produce<ScriptMapper>());
-    Object* previous = GetManagerFromContext(kScriptMapper);
-    SetManagerInContext(kScriptMapper, mapper);
-    SerializedShader a = OnePassShader("Test/CycleA", "Test/CycleB");
-    SerializedShader b = OnePassShader("Test/CycleB", "Test/CycleA");
-    Shader* shaderA = Own(Object::Produce<Shader>());
-    Shader* shaderB = Own(Object::Produce<Shader>());
-    // Not baked: fallbacks are looked up by name.
-    ReadObjectFromVector(*shaderA, WriteShaderObjectBytes("Test/CycleA", a, OneEntry(), false));
-    ReadObjectFromVector(*shaderB, WriteShaderObjectBytes("Test/CycleB", b, OneEntry(), false));
-    mapper->GetShaders().objectToName[shaderA->GetInstanceID()] = "Test/CycleA";
-    mapper->GetShaders().objectToName[shaderB->GetInstanceID()] = "Test/CycleB";
-    mapper->GetShaders().RebuildNameIndex();
-    // B is still waiting for its build when A asks for it; B then meets A under construction.
-    shaderB->AwakeFromLoadThreaded();
-    shaderA->AwakeFromLoad(kDefaultAwakeFromLoad);
-    EXPECT_TRUE(shaderA->IsSupported());
-    EXPECT_TRUE(shaderB->IsSupported());
-    EXPECT_EQ(2, shaderA->GetShaderImpl()->GetSubShaderCount()) << "own sub-shader and B's";
-    EXPECT_EQ(1, shaderB->GetShaderImpl()->GetSubShaderCount()) << "A was under construction";
-    SetManagerInContext(kScriptMapper, previous);
-}
-
-TEST_F(ShaderBuildTest, OutOfRangeChannelBindingsAreSkippedWithOneWarning)
-{
-    SerializedShader parsed = OnePassShader("Test/Channels");
-    for (int stage = 1; stage <= 2; ++stage)
-    {
-        SerializedSubProgram& program = parsed.subShaders[0].passes[0].programs[stage].subPrograms[0];
-        program.blobIndex = 0xFFFFFFFFu;
-        program.gpuProgramType = 23;
-        program.channels.channels = {{0, 13}, {40, 14}, {-7, 15}, {1, 120}, {2, 14}};
-    }
-    ShaderLogCapture log;
-    Shader* shader = LoadShader(WriteShaderObjectBytes("Test/Channels", parsed, std::vector<ShaderPlatformPrograms>()));
-    EXPECT_TRUE(shader->IsSupported());
-    EXPECT_EQ(2u, log.Count("vertex channel binding out of range")) << "one per variant";
-}
-
-TEST_F(ShaderBuildTest, VariantsAreChosenByBestFit)
-{
-    ShaderLocalKeywordMap keywords;
-    auto set = [&](std::initializer_list<const char*> names)
-    {
-        ShaderKeywordSet s;
-        for (const char* n : names)
-            EnableKeyword(keywords, s, n);
-        return s;
-    };
-    std::vector<int32_t> used;
-    struct Case
-    {
-        std::vector<ShaderKeywordSet> variants;
-        ShaderKeywordSet request;
-        size_t expected;
-    } cases[] = {
-        {{set({}), set({"_VA"})}, set({"_VA"}), 1},
-        {{set({}), set({"_VA"})}, set({}), 0},
-        {{set({"_VA"}), set({"_VA", "_VB"})}, set({"_VA"}), 0},
-        {{set({"_VA"}), set({"_VA", "_VB"})}, set({"_VA", "_VB", "_VC"}), 1},
-        {{set({"_VA"}), set({"_VB"})}, set({}), 0}, // equal scores: the earlier one
-    };
-    for (const Case& c : cases)
-    {
-        ShaderProgram program(int(c.variants.size()), 1);
-        std::vector<ShaderSubProgram*> subs;
-        for (const ShaderKeywordSet& k : c.variants)
-        {
-            subs.push_back(new ShaderSubProgram("t", 4, {}, &used, k));
-            program.AddSubProgram(subs.back());
-        }
-        EXPECT_EQ(subs[c.expected], program.FindBestSubProgram(c.request));
-    }
-    ShaderProgram empty(0, 1);
-    int status = -1;
-    EXPECT_EQ(nullptr, empty.FindSubProgram(set({}), nullptr, status));
-    EXPECT_EQ(0, status);
-}
-
-TEST_F(ShaderBuildTest, APluginKeywordBypassesACachedChoiceWithoutOne)
-{
-    ShaderLocalKeywordMap keywords;
-    ShaderKeywordSet none, plugin, both;
-    EnableKeyword(keywords, plugin, "_PLUGGED");
-    EnableKeyword(keywords, both, "_PLUGGED");
-    EnableKeyword(keywords, both, "_OTHER");
-    std::vector<int32_t> used;
-    for (bool registered : {false, true})
-    {
-        SCOPED_TRACE(registered ? "a plug-in handles the stage" : "no plug-in");
-        KolviShaderCompilerExtPluginConfigure& configure = GetShaderCompilerExtPluginConfigure();
-        const KolviShaderCompilerExtPluginConfigure saved = configure;
-        ClearShaderCompilerExtensionRecords();
-        struct KeywordMapFind : ShaderGlobalKeywordService
-        {
-            int GlobalKeywordIndex(const char* name) override { return GetShaderGlobalKeywordMap()->Find(name); }
-        } keywordMapFind;
-        ScopedService<ShaderGlobalKeywordService> keywordIndex(&keywordMapFind);
-        if (registered)
-        {
-            configure = KolviShaderCompilerExtPluginConfigure();
-            configure.ReserveKeyword("_PLUGGED");
-            AddShaderCompilerExtensionRecord({0, 1u << 1});
-        }
-        // {} fits the request {_PLUGGED} better than {_PLUGGED, _OTHER}; once {} is missing
-        // only a lookup that does not trust the cache finds the other one.
-        ShaderProgram program(2, 1);
-        ShaderSubProgram* plain = new ShaderSubProgram("t", 4, {}, &used, none);
-        ShaderSubProgram* plugged = new ShaderSubProgram("t", 4, {}, &used, both);
-        program.AddSubProgram(plain);
-        program.AddSubProgram(plugged);
+        ShaderProgram empty(0, 1);
         int status = -1;
-        EXPECT_EQ(plain, program.FindSubProgram(plugin, nullptr, status));
-        program.AddMissingKeywordSet(none);
-        EXPECT_EQ(registered ? plugged : plain, program.FindSubProgram(plugin, nullptr, status));
-        ClearShaderCompilerExtensionRecords();
-        configure = saved;
+        EXPECT_EQ(nullptr, empty.FindSubProgram(set({}), nullptr, status));
+        EXPECT_EQ(0, status);
     }
-}
 
-TEST_F(ShaderBuildTest, RemovedVariantsAreDeletedThroughTheDevice)
-{
-    GfxDevice* previous = GetGfxDeviceUnchecked();
-    GfxDeviceRecorder* recorder = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
-    SetGfxDevice(recorder);
-    ShaderLocalKeywordMap keywords;
-    ShaderKeywordSet a, b;
-    EnableKeyword(keywords, a, "_VA");
-    EnableKeyword(keywords, b, "_VB");
-    std::vector<int32_t> used;
+    TEST_F(ShaderBuildTest, APluginKeywordBypassesACachedChoiceWithoutOne)
     {
-        ShaderProgram program(2, 1);
-        program.AddSubProgram(new ShaderSubProgram("t", 4, {}, &used, a));
-        program.AddSubProgram(new ShaderSubProgram("t", 4, {}, &used, b));
-        recorder->ClearLog();
-        program.RemoveSubPrograms({a});
-        EXPECT_EQ(1u, program.GetSubProgramCount());
-        EXPECT_EQ(1, CountLines(recorder->GetOperations(), "DestroySubProgram"));
-    }
-    EXPECT_EQ(2, CountLines(recorder->GetOperations(), "DestroySubProgram")) << "the program's own go the same way";
-    SetGfxDevice(previous);
-    KolviDeleteImpl(recorder, kMemGfxDevice);
-}
-
-TEST_F(ShaderBuildTest, RenderQueueNames)
-{
-    struct Case
-    {
-        const char* text;
-        bool ok;
-        int value;
-    } cases[] = {{"Transparent+1", true, 3001}, {"geometry-10", true, 1990}, {"Overlay", true, 4000},
-                 {"AlphaTest", true, 2450},     {"2000", false, 0},          {"Transparentx", false, 0},
-                 {"Geometry+", false, 0}};
-    for (const Case& c : cases)
-    {
-        int value = 0;
-        EXPECT_EQ(c.ok, ParseRenderQueue(c.text, value)) << c.text;
-        if (c.ok)
+        ShaderLocalKeywordMap keywords;
+        ShaderKeywordSet none, plugin, both;
+        EnableKeyword(keywords, plugin, "_PLUGGED");
+        EnableKeyword(keywords, both, "_PLUGGED");
+        EnableKeyword(keywords, both, "_OTHER");
+        std::vector<int32_t> used;
+        for (bool registered : {false, true})
         {
-            EXPECT_EQ(c.value, value) << c.text;
+            SCOPED_TRACE(registered ? "a plug-in handles the stage" : "no plug-in");
+            KolviShaderCompilerExtPluginConfigure& configure = GetShaderCompilerExtPluginConfigure();
+            const KolviShaderCompilerExtPluginConfigure saved = configure;
+            ClearShaderCompilerExtensionRecords();
+            struct KeywordMapFind : ShaderGlobalKeywordService
+            {
+                int GlobalKeywordIndex(const char* name) override { return GetShaderGlobalKeywordMap()->Find(name); }
+            } keywordMapFind;
+            ScopedService<ShaderGlobalKeywordService> keywordIndex(&keywordMapFind);
+            if (registered)
+            {
+                configure = KolviShaderCompilerExtPluginConfigure();
+                configure.ReserveKeyword("_PLUGGED");
+                AddShaderCompilerExtensionRecord({0, 1u << 1});
+            }
+            // {} fits the request {_PLUGGED} better than {_PLUGGED, _OTHER}; once {} is missing
+            // only a lookup that does not trust the cache finds the other one.
+            ShaderProgram program(2, 1);
+            ShaderSubProgram* plain = new ShaderSubProgram("t", 4, {}, &used, none);
+            ShaderSubProgram* plugged = new ShaderSubProgram("t", 4, {}, &used, both);
+            program.AddSubProgram(plain);
+            program.AddSubProgram(plugged);
+            int status = -1;
+            EXPECT_EQ(plain, program.FindSubProgram(plugin, nullptr, status));
+            program.AddMissingKeywordSet(none);
+            EXPECT_EQ(registered ? plugged : plain, program.FindSubProgram(plugin, nullptr, status));
+            ClearShaderCompilerExtensionRecords();
+            configure = saved;
         }
     }
-}
+
+    TEST_F(ShaderBuildTest, RemovedVariantsAreDeletedThroughTheDevice)
+    {
+        GfxDevice* previous = GetGfxDeviceUnchecked();
+        GfxDeviceRecorder* recorder = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
+        SetGfxDevice(recorder);
+        ShaderLocalKeywordMap keywords;
+        ShaderKeywordSet a, b;
+        EnableKeyword(keywords, a, "_VA");
+        EnableKeyword(keywords, b, "_VB");
+        std::vector<int32_t> used;
+        {
+            ShaderProgram program(2, 1);
+            program.AddSubProgram(new ShaderSubProgram("t", 4, {}, &used, a));
+            program.AddSubProgram(new ShaderSubProgram("t", 4, {}, &used, b));
+            recorder->ClearLog();
+            program.RemoveSubPrograms({a});
+            EXPECT_EQ(1u, program.GetSubProgramCount());
+            EXPECT_EQ(1, CountLines(recorder->GetOperations(), "DestroySubProgram"));
+        }
+        EXPECT_EQ(2, CountLines(recorder->GetOperations(), "DestroySubProgram")) << "the program's own go the same way";
+        SetGfxDevice(previous);
+        KolviDeleteImpl(recorder, kMemGfxDevice);
+    }
+
+    TEST_F(ShaderBuildTest, RenderQueueNames)
+    {
+        struct Case
+        {
+            const char* text;
+            bool ok;
+            int value;
+        } cases[] = {{"Transparent+1", true, 3001}, {"geometry-10", true, 1990}, {"Overlay", true, 4000},
+                     {"AlphaTest", true, 2450},     {"2000", false, 0},          {"Transparentx", false, 0},
+                     {"Geometry+", false, 0}};
+        for (const Case& c : cases)
+        {
+            int value = 0;
+            EXPECT_EQ(c.ok, ParseRenderQueue(c.text, value)) << c.text;
+            if (c.ok)
+            {
+                EXPECT_EQ(c.value, value) << c.text;
+            }
+        }
+    }
+
+} // namespace

@@ -25,64 +25,65 @@ namespace
       private:
         GraphicsCaps m_Saved;
     };
+
+    TEST_F(SystemInfoGraphicsTest, PlainValuesComeFromTheCapabilities)
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.videoMemoryMB = 1023.9f;
+        caps.rendererString = "Test Renderer";
+        caps.maxTextureSize = 4096;
+        caps.supportsAsyncGPUReadback = true;
+        caps.shaderCaps = 1u << 14;
+        EXPECT_EQ(1023, SystemInfo::GetGraphicsMemorySize());
+        EXPECT_EQ(4096, SystemInfo::GetMaxTextureSize());
+        EXPECT_TRUE(SystemInfo::SupportsAsyncGPUReadback());
+        EXPECT_TRUE(SystemInfo::SupportsComputeShaders());
+        caps.shaderCaps = ~(1u << 14);
+        EXPECT_FALSE(SystemInfo::SupportsComputeShaders());
+
+        core::string name = SystemInfo::GetGraphicsDeviceName();
+        EXPECT_STREQ("Test Renderer", name.c_str());
+        name[0] = 'X';
+        EXPECT_STREQ("Test Renderer", caps.rendererString.c_str()) << "the answer is a copy";
+    }
+
+    TEST_F(SystemInfoGraphicsTest, FallbacksCountOnlyForFormatsThatAreNeitherFloatNorCompressed)
+    {
+        // RGB24 is sampled through its fallback format when the device lacks RGB8 itself.
+        const GraphicsFormat rgb = GetGraphicsFormat(kTexFormatRGB24, false);
+        const GraphicsFormat rgbFallback = GetGraphicsFormatDesc(rgb).fallbackFormat;
+        ASSERT_NE(kFormatNone, rgbFallback);
+        EXPECT_FALSE(SystemInfo::SupportsTextureFormatNative(kTexFormatRGB24));
+        Allow(rgbFallback, kUsageSample);
+        EXPECT_TRUE(SystemInfo::SupportsTextureFormatNative(kTexFormatRGB24));
+
+        // A half-float render format counts only when that very format renders.
+        const GraphicsFormat half = GraphicsFormat(GetGraphicsFormatForRenderTextureFormat(kRTFormatARGBHalf, false));
+        ASSERT_TRUE(IsFloatFormat(half));
+        const GraphicsFormat halfFallback = GetGraphicsFormatDesc(half).fallbackFormat;
+        if (halfFallback != kFormatNone)
+            Allow(halfFallback, kUsageRender);
+        EXPECT_FALSE(SystemInfo::HasRenderTextureNative(kRTFormatARGBHalf));
+        Allow(half, kUsageRender);
+        EXPECT_TRUE(SystemInfo::HasRenderTextureNative(kRTFormatARGBHalf));
+
+        // The default render-texture format is the capabilities' default LDR format.
+        GetGraphicsCaps().defaultFormats[kDefaultFormatLDR] = kFormatRGBA8_UNorm;
+        EXPECT_FALSE(SystemInfo::HasRenderTextureNative(kRTFormatDefault));
+        Allow(kFormatRGBA8_UNorm, kUsageRender);
+        EXPECT_TRUE(SystemInfo::HasRenderTextureNative(kRTFormatDefault));
+        EXPECT_EQ(uint32_t(kFormatRGBA8_UNorm), SystemInfo::GetGraphicsFormat(kDefaultFormatLDR));
+    }
+
+    TEST_F(SystemInfoGraphicsTest, ScriptingFormatQueriesRefuseValuesOutsideTheCatalogue)
+    {
+        Allow(kFormatRGBA8_UNorm, kUsageSample);
+        EXPECT_TRUE(SystemInfo::IsFormatSupported(kFormatRGBA8_UNorm, kUsageSample));
+        EXPECT_EQ(uint32_t(kFormatRGBA8_UNorm), SystemInfo::GetCompatibleFormat(kFormatRGBA8_UNorm, kUsageSample));
+        EXPECT_FALSE(SystemInfo::IsFormatSupported(kGraphicsFormatCount, kUsageSample));
+        EXPECT_FALSE(SystemInfo::IsFormatSupported(0xFFFFFFFFu, kUsageSample));
+        EXPECT_EQ(uint32_t(kFormatNone), SystemInfo::GetCompatibleFormat(0x7FFFFFFFu, kUsageSample));
+        EXPECT_EQ(uint32_t(kFormatNone), SystemInfo::GetGraphicsFormat(99));
+    }
+
 } // namespace
-
-TEST_F(SystemInfoGraphicsTest, PlainValuesComeFromTheCapabilities)
-{
-    GraphicsCaps& caps = GetGraphicsCaps();
-    caps.videoMemoryMB = 1023.9f;
-    caps.rendererString = "Test Renderer";
-    caps.maxTextureSize = 4096;
-    caps.supportsAsyncGPUReadback = true;
-    caps.shaderCaps = 1u << 14;
-    EXPECT_EQ(1023, SystemInfo::GetGraphicsMemorySize());
-    EXPECT_EQ(4096, SystemInfo::GetMaxTextureSize());
-    EXPECT_TRUE(SystemInfo::SupportsAsyncGPUReadback());
-    EXPECT_TRUE(SystemInfo::SupportsComputeShaders());
-    caps.shaderCaps = ~(1u << 14);
-    EXPECT_FALSE(SystemInfo::SupportsComputeShaders());
-
-    core::string name = SystemInfo::GetGraphicsDeviceName();
-    EXPECT_STREQ("Test Renderer", name.c_str());
-    name[0] = 'X';
-    EXPECT_STREQ("Test Renderer", caps.rendererString.c_str()) << "the answer is a copy";
-}
-
-TEST_F(SystemInfoGraphicsTest, FallbacksCountOnlyForFormatsThatAreNeitherFloatNorCompressed)
-{
-    // RGB24 is sampled through its fallback format when the device lacks RGB8 itself.
-    const GraphicsFormat rgb = GetGraphicsFormat(kTexFormatRGB24, false);
-    const GraphicsFormat rgbFallback = GetGraphicsFormatDesc(rgb).fallbackFormat;
-    ASSERT_NE(kFormatNone, rgbFallback);
-    EXPECT_FALSE(SystemInfo::SupportsTextureFormatNative(kTexFormatRGB24));
-    Allow(rgbFallback, kUsageSample);
-    EXPECT_TRUE(SystemInfo::SupportsTextureFormatNative(kTexFormatRGB24));
-
-    // A half-float render format counts only when that very format renders.
-    const GraphicsFormat half = GraphicsFormat(GetGraphicsFormatForRenderTextureFormat(kRTFormatARGBHalf, false));
-    ASSERT_TRUE(IsFloatFormat(half));
-    const GraphicsFormat halfFallback = GetGraphicsFormatDesc(half).fallbackFormat;
-    if (halfFallback != kFormatNone)
-        Allow(halfFallback, kUsageRender);
-    EXPECT_FALSE(SystemInfo::HasRenderTextureNative(kRTFormatARGBHalf));
-    Allow(half, kUsageRender);
-    EXPECT_TRUE(SystemInfo::HasRenderTextureNative(kRTFormatARGBHalf));
-
-    // The default render-texture format is the capabilities' default LDR format.
-    GetGraphicsCaps().defaultFormats[kDefaultFormatLDR] = kFormatRGBA8_UNorm;
-    EXPECT_FALSE(SystemInfo::HasRenderTextureNative(kRTFormatDefault));
-    Allow(kFormatRGBA8_UNorm, kUsageRender);
-    EXPECT_TRUE(SystemInfo::HasRenderTextureNative(kRTFormatDefault));
-    EXPECT_EQ(uint32_t(kFormatRGBA8_UNorm), SystemInfo::GetGraphicsFormat(kDefaultFormatLDR));
-}
-
-TEST_F(SystemInfoGraphicsTest, ScriptingFormatQueriesRefuseValuesOutsideTheCatalogue)
-{
-    Allow(kFormatRGBA8_UNorm, kUsageSample);
-    EXPECT_TRUE(SystemInfo::IsFormatSupported(kFormatRGBA8_UNorm, kUsageSample));
-    EXPECT_EQ(uint32_t(kFormatRGBA8_UNorm), SystemInfo::GetCompatibleFormat(kFormatRGBA8_UNorm, kUsageSample));
-    EXPECT_FALSE(SystemInfo::IsFormatSupported(kGraphicsFormatCount, kUsageSample));
-    EXPECT_FALSE(SystemInfo::IsFormatSupported(0xFFFFFFFFu, kUsageSample));
-    EXPECT_EQ(uint32_t(kFormatNone), SystemInfo::GetCompatibleFormat(0x7FFFFFFFu, kUsageSample));
-    EXPECT_EQ(uint32_t(kFormatNone), SystemInfo::GetGraphicsFormat(99));
-}

@@ -102,245 +102,248 @@ namespace hk
 
         constexpr TouchPhase B = TouchPhase::Began, M = TouchPhase::Moved, E = TouchPhase::Ended,
                              C = TouchPhase::Cancelled;
-    } // namespace
 
-    class TapCountTest : public TouchTest, public ::testing::WithParamInterface<TapCase>
-    {
-    };
-
-    TEST_P(TapCountTest, CountsTapsCloseInTimeAndPlace)
-    {
-        const TapCase& c = GetParam();
-        int tick = 0;
-        for (const Step& s : c.steps)
+        class TapCountTest : public TouchTest, public ::testing::WithParamInterface<TapCase>
         {
-            while (tick < s.tick)
-            {
-                m_App.runTurns(1);
-                ++tick;
-            }
-            Inject(1, s.phase, s.x, s.y);
-        }
-        m_App.runTurns(1);
-        std::vector<int> counts;
-        for (const Call& call : m_View->calls)
-            if (call.handler == "began")
-                counts.push_back(call.tapCounts.at(0));
-        EXPECT_EQ(counts, c.tapCountsAtBegan);
-    }
+        };
 
-    INSTANTIATE_TEST_SUITE_P(
-        Table, TapCountTest,
-        ::testing::Values(
-            TapCase{"single", {{0, B, 100, 100}, {1, E, 100, 100}}, {1}},
-            TapCase{"double", {{0, B, 100, 100}, {1, E, 100, 100}, {5, B, 110, 95}, {6, E, 110, 95}}, {1, 2}},
-            TapCase{"triple",
+        TEST_P(TapCountTest, CountsTapsCloseInTimeAndPlace)
+        {
+            const TapCase& c = GetParam();
+            int tick = 0;
+            for (const Step& s : c.steps)
+            {
+                while (tick < s.tick)
+                {
+                    m_App.runTurns(1);
+                    ++tick;
+                }
+                Inject(1, s.phase, s.x, s.y);
+            }
+            m_App.runTurns(1);
+            std::vector<int> counts;
+            for (const Call& call : m_View->calls)
+                if (call.handler == "began")
+                    counts.push_back(call.tapCounts.at(0));
+            EXPECT_EQ(counts, c.tapCountsAtBegan);
+        }
+
+        INSTANTIATE_TEST_SUITE_P(
+            Table, TapCountTest,
+            ::testing::Values(
+                TapCase{"single", {{0, B, 100, 100}, {1, E, 100, 100}}, {1}},
+                TapCase{"double", {{0, B, 100, 100}, {1, E, 100, 100}, {5, B, 110, 95}, {6, E, 110, 95}}, {1, 2}},
+                TapCase{
+                    "triple",
                     {{0, B, 50, 50}, {1, E, 50, 50}, {4, B, 52, 50}, {5, E, 52, 50}, {8, B, 50, 54}, {9, E, 50, 54}},
                     {1, 2, 3}},
-            TapCase{"far apart", {{0, B, 100, 100}, {1, E, 100, 100}, {3, B, 200, 100}, {4, E, 200, 100}}, {1, 1}},
-            TapCase{"too late", {{0, B, 100, 100}, {1, E, 100, 100}, {31, B, 100, 100}, {32, E, 100, 100}}, {1, 1}},
-            TapCase{"first was a drag",
-                    {{0, B, 100, 100}, {1, M, 200, 100}, {2, E, 200, 100}, {4, B, 100, 100}, {5, E, 100, 100}},
-                    {1, 1}},
-            TapCase{
-                "first was cancelled", {{0, B, 100, 100}, {1, C, 0, 0}, {3, B, 100, 100}, {4, E, 100, 100}}, {1, 1}},
-            TapCase{
-                "just inside the interval", {{0, B, 10, 10}, {1, E, 10, 10}, {21, B, 10, 10}, {22, E, 10, 10}}, {1, 2}},
-            TapCase{"just outside the interval",
-                    {{0, B, 10, 10}, {1, E, 10, 10}, {23, B, 10, 10}, {24, E, 10, 10}},
-                    {1, 1}}),
-        CaseName<TapCase>);
+                TapCase{"far apart", {{0, B, 100, 100}, {1, E, 100, 100}, {3, B, 200, 100}, {4, E, 200, 100}}, {1, 1}},
+                TapCase{"too late", {{0, B, 100, 100}, {1, E, 100, 100}, {31, B, 100, 100}, {32, E, 100, 100}}, {1, 1}},
+                TapCase{"first was a drag",
+                        {{0, B, 100, 100}, {1, M, 200, 100}, {2, E, 200, 100}, {4, B, 100, 100}, {5, E, 100, 100}},
+                        {1, 1}},
+                TapCase{"first was cancelled",
+                        {{0, B, 100, 100}, {1, C, 0, 0}, {3, B, 100, 100}, {4, E, 100, 100}},
+                        {1, 1}},
+                TapCase{"just inside the interval",
+                        {{0, B, 10, 10}, {1, E, 10, 10}, {21, B, 10, 10}, {22, E, 10, 10}},
+                        {1, 2}},
+                TapCase{"just outside the interval",
+                        {{0, B, 10, 10}, {1, E, 10, 10}, {23, B, 10, 10}, {24, E, 10, 10}},
+                        {1, 1}}),
+            CaseName<TapCase>);
 
-    TEST_F(TouchTest, PhasesAreGroupedPerEventWithStationaryOthers)
-    {
-        Inject(1, B, 10, 10);
-        Inject(2, B, 300, 200);
-        m_App.runTurns(1);
-        Inject(1, M, 20, 15);
-        m_App.runTurns(1);
-        Inject(2, E, 300, 210);
-        m_App.runTurns(1);
-        Inject(1, C);
-        m_App.runTurns(1);
-
-        const auto& calls = m_View->calls;
-        ASSERT_EQ(calls.size(), 4u);
-        EXPECT_EQ(calls[0].handler, "began");
-        EXPECT_EQ(calls[0].fingers, (std::vector<int>{1, 2}));
-        EXPECT_EQ(calls[1].handler, "moved");
-        EXPECT_EQ(calls[1].fingers, (std::vector<int>{1}));
-        EXPECT_EQ(calls[1].allPhases, (std::vector<TouchPhase>{M, TouchPhase::Stationary}));
-        EXPECT_EQ(calls[1].firstLocation, (Point{20, 15}));
-        EXPECT_EQ(calls[2].handler, "ended");
-        EXPECT_EQ(calls[2].allPhases, (std::vector<TouchPhase>{TouchPhase::Stationary, E}));
-        EXPECT_EQ(calls[3].handler, "cancelled");
-        EXPECT_EQ(calls[3].allPhases, (std::vector<TouchPhase>{C})); // the ended touch is gone
-        EXPECT_EQ(m_App.touches().activeCount(), 0u);
-        // Timestamps are the host clock's ticks.
-        EXPECT_NEAR(calls[0].timestamp, 1.0 / 60, 1e-9);
-        EXPECT_NEAR(calls[3].timestamp, 4.0 / 60, 1e-9);
-    }
-
-    TEST_F(TouchTest, ARetainedTouchOutlivesItsEndWithItsLastState)
-    {
-        struct Keeper : RecordingView
+        TEST_F(TouchTest, PhasesAreGroupedPerEventWithStationaryOthers)
         {
-            using RecordingView::RecordingView;
-            std::vector<std::shared_ptr<Touch>> kept;
-            void touchesBegan(const TouchSet& t, const TouchEvent& e) override
-            {
-                kept.push_back(t[0]->retain());
-                RecordingView::touchesBegan(t, e);
-            }
-        } keeper(m_Window->bounds());
-        m_Window->addSubview(&keeper);
-        Inject(3, B, 10, 10);
-        m_App.runTurns(1);
-        Inject(3, E, 40, 10);
-        m_App.runTurns(2);
-        ASSERT_EQ(keeper.kept.size(), 1u);
-        EXPECT_EQ(m_App.touches().activeCount(), 0u);
-        EXPECT_EQ(keeper.kept[0]->phase(), TouchPhase::Ended);
-        EXPECT_EQ(keeper.kept[0]->locationInView(nullptr), (Point{40, 10}));
-        EXPECT_EQ(keeper.kept[0]->previousLocationInView(nullptr), (Point{10, 10}));
-    }
-
-    // Samples injected in one tick, and the handler calls each following tick brings
-    // (handler, first changed finger, its location).
-    struct HeldCase
-    {
-        const char* name;
-        std::vector<std::pair<int, Step>> samples; // finger, sample (tick unused)
-        std::vector<std::vector<std::string>> callsPerTick;
-    };
-
-    class PressInOneTickTest : public TouchTest, public ::testing::WithParamInterface<HeldCase>
-    {
-    };
-
-    TEST_P(PressInOneTickTest, WhatFollowsAPressWaitsForTheNextTick)
-    {
-        const HeldCase& c = GetParam();
-        // Finger 9 is already down where the case needs one.
-        Inject(9, B, 300, 400);
-        m_App.runTurns(1);
-        m_View->calls.clear();
-        for (const auto& [finger, s] : c.samples)
-            Inject(finger, s.phase, s.x, s.y);
-        for (size_t tick = 0; tick < c.callsPerTick.size(); ++tick)
-        {
-            m_View->calls.clear();
+            Inject(1, B, 10, 10);
+            Inject(2, B, 300, 200);
             m_App.runTurns(1);
-            std::vector<std::string> got;
-            for (const Call& call : m_View->calls)
-                got.push_back(call.handler + " " + std::to_string(call.fingers.at(0)) + " " +
-                              std::to_string(int(call.firstLocation.x)) + "," +
-                              std::to_string(int(call.firstLocation.y)));
-            EXPECT_EQ(got, c.callsPerTick[tick]) << "tick " << tick;
+            Inject(1, M, 20, 15);
+            m_App.runTurns(1);
+            Inject(2, E, 300, 210);
+            m_App.runTurns(1);
+            Inject(1, C);
+            m_App.runTurns(1);
+
+            const auto& calls = m_View->calls;
+            ASSERT_EQ(calls.size(), 4u);
+            EXPECT_EQ(calls[0].handler, "began");
+            EXPECT_EQ(calls[0].fingers, (std::vector<int>{1, 2}));
+            EXPECT_EQ(calls[1].handler, "moved");
+            EXPECT_EQ(calls[1].fingers, (std::vector<int>{1}));
+            EXPECT_EQ(calls[1].allPhases, (std::vector<TouchPhase>{M, TouchPhase::Stationary}));
+            EXPECT_EQ(calls[1].firstLocation, (Point{20, 15}));
+            EXPECT_EQ(calls[2].handler, "ended");
+            EXPECT_EQ(calls[2].allPhases, (std::vector<TouchPhase>{TouchPhase::Stationary, E}));
+            EXPECT_EQ(calls[3].handler, "cancelled");
+            EXPECT_EQ(calls[3].allPhases, (std::vector<TouchPhase>{C})); // the ended touch is gone
+            EXPECT_EQ(m_App.touches().activeCount(), 0u);
+            // Timestamps are the host clock's ticks.
+            EXPECT_NEAR(calls[0].timestamp, 1.0 / 60, 1e-9);
+            EXPECT_NEAR(calls[3].timestamp, 4.0 / 60, 1e-9);
         }
-        EXPECT_EQ(m_App.touches().pendingCount(), 0u);
-    }
 
-    INSTANTIATE_TEST_SUITE_P(
-        Table, PressInOneTickTest,
-        ::testing::Values(
-            HeldCase{"press and move",
-                     {{1, {0, B, 10, 20}}, {1, {0, M, 30, 20}}},
-                     {{"began 1 10,20"}, {"moved 1 30,20"}, {}}},
-            HeldCase{"press, moves and release",
-                     {{1, {0, B, 10, 20}}, {1, {0, M, 30, 20}}, {1, {0, M, 50, 20}}, {1, {0, E, 50, 20}}},
-                     {{"began 1 10,20"}, {"moved 1 30,20", "moved 1 50,20", "ended 1 50,20"}, {}}},
-            HeldCase{"tap", {{1, {0, B, 10, 20}}, {1, {0, E, 10, 20}}}, {{"began 1 10,20"}, {"ended 1 10,20"}}},
-            HeldCase{"tap and press again",
-                     {{1, {0, B, 10, 20}}, {1, {0, E, 10, 20}}, {1, {0, B, 12, 20}}, {1, {0, M, 40, 20}}},
-                     {{"began 1 10,20"}, {"ended 1 10,20", "began 1 12,20"}, {"moved 1 40,20"}}},
-            // Other fingers are not held back by a press.
-            HeldCase{"press beside a moving finger",
-                     {{1, {0, B, 10, 20}}, {9, {0, M, 310, 400}}, {1, {0, M, 30, 20}}, {9, {0, M, 320, 400}}},
-                     {{"began 1 10,20", "moved 9 310,400", "moved 9 320,400"}, {"moved 1 30,20"}}}),
-        CaseName<HeldCase>);
+        TEST_F(TouchTest, ARetainedTouchOutlivesItsEndWithItsLastState)
+        {
+            struct Keeper : RecordingView
+            {
+                using RecordingView::RecordingView;
+                std::vector<std::shared_ptr<Touch>> kept;
+                void touchesBegan(const TouchSet& t, const TouchEvent& e) override
+                {
+                    kept.push_back(t[0]->retain());
+                    RecordingView::touchesBegan(t, e);
+                }
+            } keeper(m_Window->bounds());
+            m_Window->addSubview(&keeper);
+            Inject(3, B, 10, 10);
+            m_App.runTurns(1);
+            Inject(3, E, 40, 10);
+            m_App.runTurns(2);
+            ASSERT_EQ(keeper.kept.size(), 1u);
+            EXPECT_EQ(m_App.touches().activeCount(), 0u);
+            EXPECT_EQ(keeper.kept[0]->phase(), TouchPhase::Ended);
+            EXPECT_EQ(keeper.kept[0]->locationInView(nullptr), (Point{40, 10}));
+            EXPECT_EQ(keeper.kept[0]->previousLocationInView(nullptr), (Point{10, 10}));
+        }
 
-    TEST_F(TouchTest, AnExtraInputPassInTheTickOfThePressHoldsTheMoveBack)
-    {
-        Inject(1, B, 10, 20);
-        Inject(1, M, 30, 20);
-        m_App.runTurns(1);
-        // The display link's extra input pass runs inside the same tick.
-        m_App.runLoop().acceptInput();
-        ASSERT_EQ(m_View->calls.size(), 1u);
-        m_App.runTurns(1);
-        ASSERT_EQ(m_View->calls.size(), 2u);
-        EXPECT_EQ(m_View->calls[1].handler, "moved");
-    }
+        // Samples injected in one tick, and the handler calls each following tick brings
+        // (handler, first changed finger, its location).
+        struct HeldCase
+        {
+            const char* name;
+            std::vector<std::pair<int, Step>> samples; // finger, sample (tick unused)
+            std::vector<std::vector<std::string>> callsPerTick;
+        };
 
-    TEST_F(TouchTest, SamplesForFingersThatAreNotDownAreIgnored)
-    {
-        Inject(7, M, 10, 10);
-        Inject(7, E, 10, 10);
-        m_App.runTurns(1);
-        EXPECT_TRUE(m_View->calls.empty());
-        // A second began for a finger already down changes nothing.
-        Inject(1, B, 10, 10);
-        m_App.runTurns(1);
-        Inject(1, B, 50, 50);
-        m_App.runTurns(1);
-        EXPECT_EQ(m_View->calls.size(), 1u);
-    }
+        class PressInOneTickTest : public TouchTest, public ::testing::WithParamInterface<HeldCase>
+        {
+        };
 
-    TEST_F(TouchTest, TouchesGoToTheHitViewInItsCoordinatesAndStayWithIt)
-    {
-        RecordingView child(MakeRect(100, 50, 40, 40));
-        m_View->addSubview(&child);
-        Inject(1, B, 110, 60);
-        m_App.runTurns(1);
-        Inject(1, M, 300, 300); // leaves the child's rectangle: still the child's touch
-        m_App.runTurns(1);
-        ASSERT_EQ(child.calls.size(), 2u);
-        EXPECT_EQ(child.calls[0].firstLocation, (Point{10, 10}));
-        EXPECT_EQ(child.calls[1].firstLocation, (Point{200, 250}));
-        EXPECT_TRUE(m_View->calls.empty());
-        // Hidden views take no touches; the one below does.
-        Inject(1, E, 300, 300);
-        child.hidden = true;
-        Inject(2, B, 110, 60);
-        m_App.runTurns(1);
-        EXPECT_EQ(m_View->calls.size(), 1u);
-    }
+        TEST_P(PressInOneTickTest, WhatFollowsAPressWaitsForTheNextTick)
+        {
+            const HeldCase& c = GetParam();
+            // Finger 9 is already down where the case needs one.
+            Inject(9, B, 300, 400);
+            m_App.runTurns(1);
+            m_View->calls.clear();
+            for (const auto& [finger, s] : c.samples)
+                Inject(finger, s.phase, s.x, s.y);
+            for (size_t tick = 0; tick < c.callsPerTick.size(); ++tick)
+            {
+                m_View->calls.clear();
+                m_App.runTurns(1);
+                std::vector<std::string> got;
+                for (const Call& call : m_View->calls)
+                    got.push_back(call.handler + " " + std::to_string(call.fingers.at(0)) + " " +
+                                  std::to_string(int(call.firstLocation.x)) + "," +
+                                  std::to_string(int(call.firstLocation.y)));
+                EXPECT_EQ(got, c.callsPerTick[tick]) << "tick " << tick;
+            }
+            EXPECT_EQ(m_App.touches().pendingCount(), 0u);
+        }
 
-    TEST_F(TouchTest, AViewWithoutMultipleTouchGetsOnlyTheFirstFinger)
-    {
-        m_View->multipleTouchEnabled = false;
-        Inject(1, B, 10, 10);
-        Inject(2, B, 20, 20);
-        m_App.runTurns(1);
-        ASSERT_EQ(m_View->calls.size(), 1u);
-        EXPECT_EQ(m_View->calls[0].fingers, (std::vector<int>{1}));
-    }
+        INSTANTIATE_TEST_SUITE_P(
+            Table, PressInOneTickTest,
+            ::testing::Values(
+                HeldCase{"press and move",
+                         {{1, {0, B, 10, 20}}, {1, {0, M, 30, 20}}},
+                         {{"began 1 10,20"}, {"moved 1 30,20"}, {}}},
+                HeldCase{"press, moves and release",
+                         {{1, {0, B, 10, 20}}, {1, {0, M, 30, 20}}, {1, {0, M, 50, 20}}, {1, {0, E, 50, 20}}},
+                         {{"began 1 10,20"}, {"moved 1 30,20", "moved 1 50,20", "ended 1 50,20"}, {}}},
+                HeldCase{"tap", {{1, {0, B, 10, 20}}, {1, {0, E, 10, 20}}}, {{"began 1 10,20"}, {"ended 1 10,20"}}},
+                HeldCase{"tap and press again",
+                         {{1, {0, B, 10, 20}}, {1, {0, E, 10, 20}}, {1, {0, B, 12, 20}}, {1, {0, M, 40, 20}}},
+                         {{"began 1 10,20"}, {"ended 1 10,20", "began 1 12,20"}, {"moved 1 40,20"}}},
+                // Other fingers are not held back by a press.
+                HeldCase{"press beside a moving finger",
+                         {{1, {0, B, 10, 20}}, {9, {0, M, 310, 400}}, {1, {0, M, 30, 20}}, {9, {0, M, 320, 400}}},
+                         {{"began 1 10,20", "moved 9 310,400", "moved 9 320,400"}, {"moved 1 30,20"}}}),
+            CaseName<HeldCase>);
 
-    TEST_F(TouchTest, ResigningActiveCancelsTouchesAndIgnoringDropsNewOnes)
-    {
-        ASSERT_TRUE(m_App.launch());
-        Inject(1, B, 10, 10);
-        m_App.runTurns(1);
-        m_App.resignActive();
-        ASSERT_EQ(m_View->calls.size(), 2u);
-        EXPECT_EQ(m_View->calls[1].handler, "cancelled");
-        m_App.ignoringInteractionEvents = true;
-        Inject(2, B, 10, 10);
-        m_App.runTurns(1);
-        EXPECT_EQ(m_View->calls.size(), 2u);
-    }
+        TEST_F(TouchTest, AnExtraInputPassInTheTickOfThePressHoldsTheMoveBack)
+        {
+            Inject(1, B, 10, 20);
+            Inject(1, M, 30, 20);
+            m_App.runTurns(1);
+            // The display link's extra input pass runs inside the same tick.
+            m_App.runLoop().acceptInput();
+            ASSERT_EQ(m_View->calls.size(), 1u);
+            m_App.runTurns(1);
+            ASSERT_EQ(m_View->calls.size(), 2u);
+            EXPECT_EQ(m_View->calls[1].handler, "moved");
+        }
 
-    TEST_F(TouchTest, DestroyingAViewWhileItIsTouchedIsSafe)
-    {
-        auto child = std::make_unique<RecordingView>(MakeRect(0, 0, 50, 50));
-        m_View->addSubview(child.get());
-        Inject(1, B, 10, 10);
-        m_App.runTurns(1);
-        child.reset();
-        Inject(1, M, 20, 20);
-        Inject(1, E, 20, 20);
-        m_App.runTurns(1);
-        EXPECT_TRUE(m_View->calls.empty());
-    }
+        TEST_F(TouchTest, SamplesForFingersThatAreNotDownAreIgnored)
+        {
+            Inject(7, M, 10, 10);
+            Inject(7, E, 10, 10);
+            m_App.runTurns(1);
+            EXPECT_TRUE(m_View->calls.empty());
+            // A second began for a finger already down changes nothing.
+            Inject(1, B, 10, 10);
+            m_App.runTurns(1);
+            Inject(1, B, 50, 50);
+            m_App.runTurns(1);
+            EXPECT_EQ(m_View->calls.size(), 1u);
+        }
+
+        TEST_F(TouchTest, TouchesGoToTheHitViewInItsCoordinatesAndStayWithIt)
+        {
+            RecordingView child(MakeRect(100, 50, 40, 40));
+            m_View->addSubview(&child);
+            Inject(1, B, 110, 60);
+            m_App.runTurns(1);
+            Inject(1, M, 300, 300); // leaves the child's rectangle: still the child's touch
+            m_App.runTurns(1);
+            ASSERT_EQ(child.calls.size(), 2u);
+            EXPECT_EQ(child.calls[0].firstLocation, (Point{10, 10}));
+            EXPECT_EQ(child.calls[1].firstLocation, (Point{200, 250}));
+            EXPECT_TRUE(m_View->calls.empty());
+            // Hidden views take no touches; the one below does.
+            Inject(1, E, 300, 300);
+            child.hidden = true;
+            Inject(2, B, 110, 60);
+            m_App.runTurns(1);
+            EXPECT_EQ(m_View->calls.size(), 1u);
+        }
+
+        TEST_F(TouchTest, AViewWithoutMultipleTouchGetsOnlyTheFirstFinger)
+        {
+            m_View->multipleTouchEnabled = false;
+            Inject(1, B, 10, 10);
+            Inject(2, B, 20, 20);
+            m_App.runTurns(1);
+            ASSERT_EQ(m_View->calls.size(), 1u);
+            EXPECT_EQ(m_View->calls[0].fingers, (std::vector<int>{1}));
+        }
+
+        TEST_F(TouchTest, ResigningActiveCancelsTouchesAndIgnoringDropsNewOnes)
+        {
+            ASSERT_TRUE(m_App.launch());
+            Inject(1, B, 10, 10);
+            m_App.runTurns(1);
+            m_App.resignActive();
+            ASSERT_EQ(m_View->calls.size(), 2u);
+            EXPECT_EQ(m_View->calls[1].handler, "cancelled");
+            m_App.ignoringInteractionEvents = true;
+            Inject(2, B, 10, 10);
+            m_App.runTurns(1);
+            EXPECT_EQ(m_View->calls.size(), 2u);
+        }
+
+        TEST_F(TouchTest, DestroyingAViewWhileItIsTouchedIsSafe)
+        {
+            auto child = std::make_unique<RecordingView>(MakeRect(0, 0, 50, 50));
+            m_View->addSubview(child.get());
+            Inject(1, B, 10, 10);
+            m_App.runTurns(1);
+            child.reset();
+            Inject(1, M, 20, 20);
+            Inject(1, E, 20, 20);
+            m_App.runTurns(1);
+            EXPECT_TRUE(m_View->calls.empty());
+        }
+    } // namespace
 } // namespace hk

@@ -62,32 +62,32 @@ namespace KolviEngine::Analytics
                 }
             }
         };
-    } // namespace
 
-    TEST_F(AnalyticsAdsIdHandler, AKnownIdentifierIsHeardAtOnce)
-    {
-        m_Shell.answer = Advertising::kIdentifier;
-        AskingAgain listener;
-        AdsIdHandler::Get().Request(listener);
-        EXPECT_EQ((std::vector<std::string>{"ads-7 1 ", "ads-7 1 "}), listener.heard);
-        EXPECT_EQ(0u, AdsIdHandler::Get().QueuedCount());
-    }
-
-    TEST_F(AnalyticsAdsIdHandler, WithoutAnIdentifierTheListenerHearsAnErrorAndNoOneWaits)
-    {
-        // Without a shell, a device without an advertising framework, a framework without
-        // an identifier.
-        for (int variant = 0; variant < 3; ++variant)
+        TEST_F(AnalyticsAdsIdHandler, AKnownIdentifierIsHeardAtOnce)
         {
-            std::optional<ScopedService<ShellServices>> noShell;
-            if (variant == 0)
-                noShell.emplace(nullptr);
-            m_Shell.answer = variant == 2 ? Advertising::kNoIdentifier : Advertising::kNoFramework;
-            HeardAdsId listener;
+            m_Shell.answer = Advertising::kIdentifier;
+            AskingAgain listener;
             AdsIdHandler::Get().Request(listener);
-            ASSERT_EQ(1u, listener.heard.size()) << variant;
-            EXPECT_EQ(std::string(" 0 ") + AdsIdHandler::kUnavailable, listener.heard[0]);
+            EXPECT_EQ((std::vector<std::string>{"ads-7 1 ", "ads-7 1 "}), listener.heard);
             EXPECT_EQ(0u, AdsIdHandler::Get().QueuedCount());
         }
-    }
+
+        TEST_F(AnalyticsAdsIdHandler, WithoutAnIdentifierTheListenerHearsAnErrorAndNoOneWaits)
+        {
+            // Without a shell, a device without an advertising framework, a framework without
+            // an identifier.
+            for (int variant = 0; variant < 3; ++variant)
+            {
+                std::optional<ScopedService<ShellServices>> noShell;
+                if (variant == 0)
+                    noShell.emplace(nullptr);
+                m_Shell.answer = variant == 2 ? Advertising::kNoIdentifier : Advertising::kNoFramework;
+                HeardAdsId listener;
+                AdsIdHandler::Get().Request(listener);
+                ASSERT_EQ(1u, listener.heard.size()) << variant;
+                EXPECT_EQ(std::string(" 0 ") + AdsIdHandler::kUnavailable, listener.heard[0]);
+                EXPECT_EQ(0u, AdsIdHandler::Get().QueuedCount());
+            }
+        }
+    } // namespace
 } // namespace KolviEngine::Analytics

@@ -139,144 +139,144 @@ namespace KolviEngine::Analytics
             Object* m_Previous = nullptr;
             KolviConnectSettings* m_Connect = nullptr;
         };
+
+        TEST_F(AnalyticsCore, FirstLaunchFetchesTheConfigurationAndSendsTheStartEvents)
+        {
+            MakeCore();
+            StartSession(77);
+            ASSERT_TRUE(Frames([&] { return core->State() == AnalyticsCoreState::kRunning; }));
+            ASSERT_TRUE(Frames([&] { return endpoint.EventBodies().find("appInstall") != std::string::npos; }));
+            // The device information waits in its container for more; the shutdown's stop event
+            // closes it, and the shutdown drains it.
+            core.reset();
+            KolviAnalytics::SetInstance(nullptr);
+
+            std::vector<loopback::Request> seen = endpoint.Seen();
+            ASSERT_FALSE(seen.empty());
+            EXPECT_EQ(seen[0].path, "/config");
+            EXPECT_EQ(seen[0].method, "POST"); // the common header goes with it
+            EXPECT_NE(seen[0].body.find("{\"common\":"), std::string::npos);
+            const std::string events = endpoint.EventBodies();
+            const size_t start = events.find("analytics.appStart.v1");
+            const size_t install = events.find("analytics.appInstall.v1");
+            const size_t device = events.find("analytics.deviceInfo.v1");
+            ASSERT_NE(start, std::string::npos);
+            ASSERT_NE(install, std::string::npos);
+            ASSERT_NE(device, std::string::npos);
+            EXPECT_LT(start, install);
+            EXPECT_LT(install, device);
+            EXPECT_NE(events.find("\"previous_sessionid\""), std::string::npos);
+            EXPECT_NE(events.find("\"kolvi_ver\""), std::string::npos);
+            EXPECT_NE(events.find("analytics.appStop.v1"), std::string::npos);
+
+            // A second launch: no install event.
+            {
+                std::lock_guard<std::mutex> hold(endpoint.lock);
+                endpoint.seen.clear();
+            }
+            MakeCore();
+            StartSession(78);
+            ASSERT_TRUE(Frames([&] { return endpoint.EventBodies().find("appStart") != std::string::npos; }));
+            core.reset(); // the shutdown drains what is left
+            KolviAnalytics::SetInstance(nullptr);
+            // The second session's own requests (the first session's archived rest may still go out
+            // now, install event included).
+            std::string secondSession;
+            for (const loopback::Request& r : endpoint.Seen())
+                if (r.path == "/events" && r.body.find("\"sessionid\":78") != std::string::npos)
+                    secondSession += r.body;
+            EXPECT_NE(secondSession.find("appStart"), std::string::npos);
+            EXPECT_EQ(secondSession.find("appInstall"), std::string::npos);
+            EXPECT_NE(endpoint.EventBodies().find("appStop"), std::string::npos);
+        }
+
+        TEST_F(AnalyticsCore, ADisabledConfigurationStopsEvents)
+        {
+            endpoint.config = "{\"connect\":{\"enabled\":false}}";
+            MakeCore();
+            StartSession(5);
+            // The cached file is read first (none here), then the server's answer applies.
+            ASSERT_TRUE(Frames([&] { return core->State() == AnalyticsCoreState::kPaused; }));
+            EXPECT_FALSE(core->IsEnabled());
+            EXPECT_EQ(core->PendingCount(), 0u);
+            BaseAnalyticsEvent e("custom", 1);
+            EXPECT_FALSE(core->SendEvent(e, true));
+            core.reset();
+            KolviAnalytics::SetInstance(nullptr);
+            EXPECT_EQ(endpoint.EventBodies().find("appStart"), std::string::npos);
+        }
+
+        TEST_F(AnalyticsCore, TheConfigurationSetsTheProtocolVersionAndLimitsTracking)
+        {
+            endpoint.config = "{\"connect\":{\"protocol_version\":2,\"limit_user_tracking\":true}}";
+            MakeCore();
+            StartSession(9);
+            ASSERT_TRUE(Frames([&] { return endpoint.EventBodies().find("appStart") != std::string::npos; }));
+            EXPECT_EQ(core->ProtocolVersion(), 2u);
+            const std::string events = endpoint.EventBodies();
+            EXPECT_NE(events.find("analytics.appStart.v2"), std::string::npos) << events;
+            EXPECT_NE(events.find("\"deviceid\":\"unknown\""), std::string::npos) << events;
+        }
+
+        TEST_F(AnalyticsCore, ANegativeProtocolVersionKeepsTheBuiltInOne)
+        {
+            endpoint.config = "{\"connect\":{\"protocol_version\":-1}}";
+            MakeCore();
+            StartSession(10);
+            ASSERT_TRUE(Frames([&] { return endpoint.EventBodies().find("appStart") != std::string::npos; }));
+            EXPECT_EQ(core->ProtocolVersion(), 1u);
+            EXPECT_NE(endpoint.EventBodies().find("analytics.appStart.v1"), std::string::npos);
+        }
+
+        TEST_F(AnalyticsCore, AppRunningFollowsTheConfiguredIntervals)
+        {
+            endpoint.config = "{\"connect\":{\"app_running_timeout_in_sec\":[60,120]}}";
+            // The clock moves only when told; installed before any thread of the core reads it.
+            VirtualProcessClock clock(uint64_t(10) * 1000000000ull);
+            SetProcessClock(&clock);
+            MakeCore();
+            StartSession(11);
+            ASSERT_TRUE(Frames([&] { return core->State() == AnalyticsCoreState::kRunning; }));
+            core->FrameUpdate(); // the first running frame starts the interval
+            for (int second = 1; second <= 300; ++second)
+            {
+                clock.AdvanceSeconds(1.0);
+                core->FrameUpdate();
+            }
+            core.reset(); // the stop sends one more
+            KolviAnalytics::SetInstance(nullptr);
+            SetProcessClock(nullptr);
+            const std::string events = endpoint.EventBodies();
+            // The seconds since the start of each appRunning event, in order.
+            std::vector<uint64_t> ticks;
+            for (size_t at = events.find("analytics.appRunning.v1"); at != std::string::npos;
+                 at = events.find("analytics.appRunning.v1", at + 1))
+            {
+                const size_t field = events.find("\"t_since_start\":", at);
+                if (field != std::string::npos)
+                    ticks.push_back(std::strtoull(events.c_str() + field + 16, nullptr, 10) / 1000000u);
+            }
+            // 60 s after the interval starts, then 120 s later, then the stop's own. The interval
+            // starts at the first running frame, or the next one when the worker set the running
+            // state only after that frame had begun.
+            ASSERT_GE(ticks.size(), 3u) << events;
+            EXPECT_TRUE(ticks[0] == 60 || ticks[0] == 61) << events;
+            EXPECT_EQ(ticks[1] - ticks[0], 120u) << events;
+            EXPECT_EQ(ticks.back(), 300u) << "the stop's" << events;
+            EXPECT_NE(events.find("\"local_time_offset\""), std::string::npos);
+        }
+
+        TEST_F(AnalyticsCore, WithoutUrlsOrSettingsNothingStarts)
+        {
+            m_Connect->m_EventUrl = "";
+            MakeCore();
+            StartSession(5);
+            EXPECT_EQ(core->State(), AnalyticsCoreState::kNone);
+            SetManagerInContext(kKolviConnectSettings, nullptr);
+            StartSession(6);
+            EXPECT_EQ(core->State(), AnalyticsCoreState::kNone);
+            SetManagerInContext(kKolviConnectSettings, m_Connect);
+            EXPECT_TRUE(endpoint.Seen().empty());
+        }
     } // namespace
-
-    TEST_F(AnalyticsCore, FirstLaunchFetchesTheConfigurationAndSendsTheStartEvents)
-    {
-        MakeCore();
-        StartSession(77);
-        ASSERT_TRUE(Frames([&] { return core->State() == AnalyticsCoreState::kRunning; }));
-        ASSERT_TRUE(Frames([&] { return endpoint.EventBodies().find("appInstall") != std::string::npos; }));
-        // The device information waits in its container for more; the shutdown's stop event
-        // closes it, and the shutdown drains it.
-        core.reset();
-        KolviAnalytics::SetInstance(nullptr);
-
-        std::vector<loopback::Request> seen = endpoint.Seen();
-        ASSERT_FALSE(seen.empty());
-        EXPECT_EQ(seen[0].path, "/config");
-        EXPECT_EQ(seen[0].method, "POST"); // the common header goes with it
-        EXPECT_NE(seen[0].body.find("{\"common\":"), std::string::npos);
-        const std::string events = endpoint.EventBodies();
-        const size_t start = events.find("analytics.appStart.v1");
-        const size_t install = events.find("analytics.appInstall.v1");
-        const size_t device = events.find("analytics.deviceInfo.v1");
-        ASSERT_NE(start, std::string::npos);
-        ASSERT_NE(install, std::string::npos);
-        ASSERT_NE(device, std::string::npos);
-        EXPECT_LT(start, install);
-        EXPECT_LT(install, device);
-        EXPECT_NE(events.find("\"previous_sessionid\""), std::string::npos);
-        EXPECT_NE(events.find("\"kolvi_ver\""), std::string::npos);
-        EXPECT_NE(events.find("analytics.appStop.v1"), std::string::npos);
-
-        // A second launch: no install event.
-        {
-            std::lock_guard<std::mutex> hold(endpoint.lock);
-            endpoint.seen.clear();
-        }
-        MakeCore();
-        StartSession(78);
-        ASSERT_TRUE(Frames([&] { return endpoint.EventBodies().find("appStart") != std::string::npos; }));
-        core.reset(); // the shutdown drains what is left
-        KolviAnalytics::SetInstance(nullptr);
-        // The second session's own requests (the first session's archived rest may still go out
-        // now, install event included).
-        std::string secondSession;
-        for (const loopback::Request& r : endpoint.Seen())
-            if (r.path == "/events" && r.body.find("\"sessionid\":78") != std::string::npos)
-                secondSession += r.body;
-        EXPECT_NE(secondSession.find("appStart"), std::string::npos);
-        EXPECT_EQ(secondSession.find("appInstall"), std::string::npos);
-        EXPECT_NE(endpoint.EventBodies().find("appStop"), std::string::npos);
-    }
-
-    TEST_F(AnalyticsCore, ADisabledConfigurationStopsEvents)
-    {
-        endpoint.config = "{\"connect\":{\"enabled\":false}}";
-        MakeCore();
-        StartSession(5);
-        // The cached file is read first (none here), then the server's answer applies.
-        ASSERT_TRUE(Frames([&] { return core->State() == AnalyticsCoreState::kPaused; }));
-        EXPECT_FALSE(core->IsEnabled());
-        EXPECT_EQ(core->PendingCount(), 0u);
-        BaseAnalyticsEvent e("custom", 1);
-        EXPECT_FALSE(core->SendEvent(e, true));
-        core.reset();
-        KolviAnalytics::SetInstance(nullptr);
-        EXPECT_EQ(endpoint.EventBodies().find("appStart"), std::string::npos);
-    }
-
-    TEST_F(AnalyticsCore, TheConfigurationSetsTheProtocolVersionAndLimitsTracking)
-    {
-        endpoint.config = "{\"connect\":{\"protocol_version\":2,\"limit_user_tracking\":true}}";
-        MakeCore();
-        StartSession(9);
-        ASSERT_TRUE(Frames([&] { return endpoint.EventBodies().find("appStart") != std::string::npos; }));
-        EXPECT_EQ(core->ProtocolVersion(), 2u);
-        const std::string events = endpoint.EventBodies();
-        EXPECT_NE(events.find("analytics.appStart.v2"), std::string::npos) << events;
-        EXPECT_NE(events.find("\"deviceid\":\"unknown\""), std::string::npos) << events;
-    }
-
-    TEST_F(AnalyticsCore, ANegativeProtocolVersionKeepsTheBuiltInOne)
-    {
-        endpoint.config = "{\"connect\":{\"protocol_version\":-1}}";
-        MakeCore();
-        StartSession(10);
-        ASSERT_TRUE(Frames([&] { return endpoint.EventBodies().find("appStart") != std::string::npos; }));
-        EXPECT_EQ(core->ProtocolVersion(), 1u);
-        EXPECT_NE(endpoint.EventBodies().find("analytics.appStart.v1"), std::string::npos);
-    }
-
-    TEST_F(AnalyticsCore, AppRunningFollowsTheConfiguredIntervals)
-    {
-        endpoint.config = "{\"connect\":{\"app_running_timeout_in_sec\":[60,120]}}";
-        // The clock moves only when told; installed before any thread of the core reads it.
-        VirtualProcessClock clock(uint64_t(10) * 1000000000ull);
-        SetProcessClock(&clock);
-        MakeCore();
-        StartSession(11);
-        ASSERT_TRUE(Frames([&] { return core->State() == AnalyticsCoreState::kRunning; }));
-        core->FrameUpdate(); // the first running frame starts the interval
-        for (int second = 1; second <= 300; ++second)
-        {
-            clock.AdvanceSeconds(1.0);
-            core->FrameUpdate();
-        }
-        core.reset(); // the stop sends one more
-        KolviAnalytics::SetInstance(nullptr);
-        SetProcessClock(nullptr);
-        const std::string events = endpoint.EventBodies();
-        // The seconds since the start of each appRunning event, in order.
-        std::vector<uint64_t> ticks;
-        for (size_t at = events.find("analytics.appRunning.v1"); at != std::string::npos;
-             at = events.find("analytics.appRunning.v1", at + 1))
-        {
-            const size_t field = events.find("\"t_since_start\":", at);
-            if (field != std::string::npos)
-                ticks.push_back(std::strtoull(events.c_str() + field + 16, nullptr, 10) / 1000000u);
-        }
-        // 60 s after the interval starts, then 120 s later, then the stop's own. The interval
-        // starts at the first running frame, or the next one when the worker set the running
-        // state only after that frame had begun.
-        ASSERT_GE(ticks.size(), 3u) << events;
-        EXPECT_TRUE(ticks[0] == 60 || ticks[0] == 61) << events;
-        EXPECT_EQ(ticks[1] - ticks[0], 120u) << events;
-        EXPECT_EQ(ticks.back(), 300u) << "the stop's" << events;
-        EXPECT_NE(events.find("\"local_time_offset\""), std::string::npos);
-    }
-
-    TEST_F(AnalyticsCore, WithoutUrlsOrSettingsNothingStarts)
-    {
-        m_Connect->m_EventUrl = "";
-        MakeCore();
-        StartSession(5);
-        EXPECT_EQ(core->State(), AnalyticsCoreState::kNone);
-        SetManagerInContext(kKolviConnectSettings, nullptr);
-        StartSession(6);
-        EXPECT_EQ(core->State(), AnalyticsCoreState::kNone);
-        SetManagerInContext(kKolviConnectSettings, m_Connect);
-        EXPECT_TRUE(endpoint.Seen().empty());
-    }
 } // namespace KolviEngine::Analytics

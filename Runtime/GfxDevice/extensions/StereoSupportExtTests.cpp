@@ -55,144 +55,144 @@ namespace
         return m;
     }
 
-} // namespace
-
-class StereoTest : public GfxDeviceTest
-{
-  protected:
-    void SetUp() override
+    class StereoTest : public GfxDeviceTest
     {
-        GfxDeviceTest::SetUp();
-        device->GetStereoSupport().Initialize(&impl);
+      protected:
+        void SetUp() override
+        {
+            GfxDeviceTest::SetUp();
+            device->GetStereoSupport().Initialize(&impl);
+        }
+        void TearDown() override
+        {
+            device->GetStereoSupport().Initialize(nullptr);
+            GfxDeviceTest::TearDown();
+        }
+        StereoSupportExt& stereo() { return device->GetStereoSupport(); }
+        RecordingStereoImpl impl;
+    };
+
+    TEST_F(StereoTest, InitialisationCreatesBothBlocksAndSetsDefaults)
+    {
+        EXPECT_EQ(impl.created, (std::vector<int>{1088, 11088}));
+        EXPECT_EQ(device->GetSinglePassStereo(), 0);
+        EXPECT_EQ(stereo().GetActiveEyeIndex(), 2);
+        EXPECT_EQ(device->GetStereoActiveEye(), 3);
+        float scaleOffset[4];
+        std::memcpy(scaleOffset, stereo().GetBlockByIndex(1) + StereoSupportExt::kRowScaleOffset + 16, 16);
+        EXPECT_EQ(scaleOffset[0], 0.5f);
+        EXPECT_EQ(scaleOffset[2], 0.5f);
     }
-    void TearDown() override
+
+    TEST_F(StereoTest, MonoProjectionWritesBlockZeroAndMirrorsViews)
     {
-        device->GetStereoSupport().Initialize(nullptr);
-        GfxDeviceTest::TearDown();
+        Matrix4x4f projection;
+        projection.SetPerspective(60.0f, 1.0f, 0.5f, 20.0f);
+        stereo().SetMirrorMonoMatrices(true);
+        device->SetStereoMatrix(2, kShaderMatProj, projection);
+        Matrix4x4f converted = projection;
+        device->CalculateDeviceProjectionMatrix(converted, false, false);
+        EXPECT_TRUE(CompareApproximately4x4(BlockMatrix(stereo().GetBlockByIndex(0), 0), converted));
+        Matrix4x4f out;
+        ASSERT_TRUE(device->GetStereoMatrix(0, kShaderMatProj, out));
+        EXPECT_TRUE(CompareApproximately4x4(out, converted));
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            ASSERT_TRUE(device->GetStereoMatrix(eye, kShaderMatView, out));
+            EXPECT_TRUE(CompareApproximately4x4(out, projection)) << eye;
+        }
     }
-    StereoSupportExt& stereo() { return device->GetStereoSupport(); }
-    RecordingStereoImpl impl;
-};
 
-TEST_F(StereoTest, InitialisationCreatesBothBlocksAndSetsDefaults)
-{
-    EXPECT_EQ(impl.created, (std::vector<int>{1088, 11088}));
-    EXPECT_EQ(device->GetSinglePassStereo(), 0);
-    EXPECT_EQ(stereo().GetActiveEyeIndex(), 2);
-    EXPECT_EQ(device->GetStereoActiveEye(), 3);
-    float scaleOffset[4];
-    std::memcpy(scaleOffset, stereo().GetBlockByIndex(1) + StereoSupportExt::kRowScaleOffset + 16, 16);
-    EXPECT_EQ(scaleOffset[0], 0.5f);
-    EXPECT_EQ(scaleOffset[2], 0.5f);
-}
-
-TEST_F(StereoTest, MonoProjectionWritesBlockZeroAndMirrorsViews)
-{
-    Matrix4x4f projection;
-    projection.SetPerspective(60.0f, 1.0f, 0.5f, 20.0f);
-    stereo().SetMirrorMonoMatrices(true);
-    device->SetStereoMatrix(2, kShaderMatProj, projection);
-    Matrix4x4f converted = projection;
-    device->CalculateDeviceProjectionMatrix(converted, false, false);
-    EXPECT_TRUE(CompareApproximately4x4(BlockMatrix(stereo().GetBlockByIndex(0), 0), converted));
-    Matrix4x4f out;
-    ASSERT_TRUE(device->GetStereoMatrix(0, kShaderMatProj, out));
-    EXPECT_TRUE(CompareApproximately4x4(out, converted));
-    for (int eye = 0; eye < 2; ++eye)
+    TEST_F(StereoTest, CameraToWorldSetsTheEyePosition)
     {
-        ASSERT_TRUE(device->GetStereoMatrix(eye, kShaderMatView, out));
-        EXPECT_TRUE(CompareApproximately4x4(out, projection)) << eye;
+        impl.vectorOffsets.clear();
+        device->SetStereoMatrix(1, kShaderMatCameraToWorld, GfxTestTranslation(3, 4, 5));
+        float position[4];
+        std::memcpy(position, stereo().GetBlockByIndex(1) + 1040, 16);
+        EXPECT_EQ(position[0], 3.0f);
+        EXPECT_EQ(position[1], 4.0f);
+        EXPECT_EQ(position[2], 5.0f);
+        EXPECT_EQ(position[3], 1.0f);
+        EXPECT_EQ(impl.vectorOffsets, (std::vector<uint32_t>{1040}));
     }
-}
 
-TEST_F(StereoTest, CameraToWorldSetsTheEyePosition)
-{
-    impl.vectorOffsets.clear();
-    device->SetStereoMatrix(1, kShaderMatCameraToWorld, GfxTestTranslation(3, 4, 5));
-    float position[4];
-    std::memcpy(position, stereo().GetBlockByIndex(1) + 1040, 16);
-    EXPECT_EQ(position[0], 3.0f);
-    EXPECT_EQ(position[1], 4.0f);
-    EXPECT_EQ(position[2], 5.0f);
-    EXPECT_EQ(position[3], 1.0f);
-    EXPECT_EQ(impl.vectorOffsets, (std::vector<uint32_t>{1040}));
-}
-
-TEST_F(StereoTest, UnsupportedKindsAreReported)
-{
-    Matrix4x4f out = GfxTestTranslation(7, 7, 7);
-    EXPECT_FALSE(device->GetStereoMatrix(0, 2, out));
-    EXPECT_TRUE(CompareApproximately4x4(out, GfxTestTranslation(7, 7, 7)));
-    EXPECT_EQ(log.Count("Trying to get an unsupported stereo matrix."), 1);
-    device->SetStereoMatrix(0, 2, out);
-    EXPECT_EQ(log.Count("Trying to set an unsupported stereo matrix."), 1);
-    EXPECT_EQ(log.Count("Invalid param to SetStereoMatrix()"), 1);
-}
-
-TEST_F(StereoTest, InstancingWithOneEyeZeroesTheOtherEyesRows)
-{
-    device->SetSinglePassStereo(2);
-    device->SetStereoActiveEye(1);
-    impl.matrices.clear();
-    stereo().BeforeDrawCall();
-    ASSERT_EQ(impl.matrices.size(), 2u);
-    Matrix4x4f zero;
-    zero.SetZero();
-    EXPECT_EQ(impl.matrices[0].offset, 64u);                                       // right projection
-    EXPECT_EQ(impl.matrices[1].offset, StereoSupportExt::kRowViewProjection + 64); // right view-projection
-    EXPECT_TRUE(CompareApproximately4x4(impl.matrices[0].matrix, zero));
-    stereo().Draw(StereoDrawArgs());
-    EXPECT_EQ(impl.draws, (std::vector<int>{0}));
-    // Drawing the right eye only shifts instances by one.
-    device->SetStereoActiveEye(2);
-    stereo().BeforeDrawCall();
-    impl.draws.clear();
-    stereo().Draw(StereoDrawArgs());
-    EXPECT_EQ(impl.draws, (std::vector<int>{1}));
-}
-
-TEST_F(StereoTest, SinglePassDrawsEachEnabledEye)
-{
-    struct Case
+    TEST_F(StereoTest, UnsupportedKindsAreReported)
     {
-        int mask;
-        size_t draws;
-    } cases[] = {{3, 2}, {1, 1}, {2, 1}};
-    for (const Case& c : cases)
+        Matrix4x4f out = GfxTestTranslation(7, 7, 7);
+        EXPECT_FALSE(device->GetStereoMatrix(0, 2, out));
+        EXPECT_TRUE(CompareApproximately4x4(out, GfxTestTranslation(7, 7, 7)));
+        EXPECT_EQ(log.Count("Trying to get an unsupported stereo matrix."), 1);
+        device->SetStereoMatrix(0, 2, out);
+        EXPECT_EQ(log.Count("Trying to set an unsupported stereo matrix."), 1);
+        EXPECT_EQ(log.Count("Invalid param to SetStereoMatrix()"), 1);
+    }
+
+    TEST_F(StereoTest, InstancingWithOneEyeZeroesTheOtherEyesRows)
     {
-        device->SetSinglePassStereo(0);
-        device->SetSinglePassStereo(1);
-        device->SetStereoActiveEye(c.mask);
+        device->SetSinglePassStereo(2);
+        device->SetStereoActiveEye(1);
+        impl.matrices.clear();
+        stereo().BeforeDrawCall();
+        ASSERT_EQ(impl.matrices.size(), 2u);
+        Matrix4x4f zero;
+        zero.SetZero();
+        EXPECT_EQ(impl.matrices[0].offset, 64u);                                       // right projection
+        EXPECT_EQ(impl.matrices[1].offset, StereoSupportExt::kRowViewProjection + 64); // right view-projection
+        EXPECT_TRUE(CompareApproximately4x4(impl.matrices[0].matrix, zero));
+        stereo().Draw(StereoDrawArgs());
+        EXPECT_EQ(impl.draws, (std::vector<int>{0}));
+        // Drawing the right eye only shifts instances by one.
+        device->SetStereoActiveEye(2);
+        stereo().BeforeDrawCall();
         impl.draws.clear();
         stereo().Draw(StereoDrawArgs());
-        EXPECT_EQ(impl.draws.size(), c.draws) << c.mask;
+        EXPECT_EQ(impl.draws, (std::vector<int>{1}));
     }
-}
 
-TEST_F(StereoTest, PushChangePopRestoresBlockOneExactly)
-{
-    device->SetStereoMatrix(0, kShaderMatView, GfxTestTranslation(1, 2, 3));
-    uint8_t before[kStereoBlockSize];
-    std::memcpy(before, stereo().GetBlockByIndex(1), kStereoBlockSize);
-    device->PushStereoMatrices();
-    device->SetStereoMatrix(0, kShaderMatView, GfxTestTranslation(9, 9, 9));
-    EXPECT_NE(std::memcmp(before, stereo().GetBlockByIndex(1), kStereoBlockSize), 0);
-    device->PopStereoMatrices();
-    EXPECT_EQ(std::memcmp(before, stereo().GetBlockByIndex(1), kStereoBlockSize), 0);
-    EXPECT_EQ(impl.blockUploads, (std::vector<int>{1}));
-    EXPECT_EQ(std::memcmp(before, impl.lastBlock, kStereoBlockSize), 0);
-    device->PopStereoMatrices(); // empty stack: nothing
-    EXPECT_EQ(impl.blockUploads.size(), 1u);
-}
+    TEST_F(StereoTest, SinglePassDrawsEachEnabledEye)
+    {
+        struct Case
+        {
+            int mask;
+            size_t draws;
+        } cases[] = {{3, 2}, {1, 1}, {2, 1}};
+        for (const Case& c : cases)
+        {
+            device->SetSinglePassStereo(0);
+            device->SetSinglePassStereo(1);
+            device->SetStereoActiveEye(c.mask);
+            impl.draws.clear();
+            stereo().Draw(StereoDrawArgs());
+            EXPECT_EQ(impl.draws.size(), c.draws) << c.mask;
+        }
+    }
 
-TEST_F(StereoTest, ViewProjectionOfAnEye)
-{
-    Matrix4x4f projection;
-    projection.SetPerspective(70.0f, 1.0f, 0.1f, 10.0f);
-    device->SetStereoMatrix(1, kShaderMatProj, projection);
-    device->SetStereoMatrix(1, kShaderMatView, GfxTestTranslation(0.05f, 0, 0));
-    Matrix4x4f deviceProjection;
-    ASSERT_TRUE(device->GetStereoMatrix(1, kShaderMatProj, deviceProjection));
-    EXPECT_TRUE(CompareApproximately4x4(device->GetStereoViewProjectionMatrix(1),
-                                        deviceProjection * GfxTestTranslation(0.05f, 0, 0)));
-}
+    TEST_F(StereoTest, PushChangePopRestoresBlockOneExactly)
+    {
+        device->SetStereoMatrix(0, kShaderMatView, GfxTestTranslation(1, 2, 3));
+        uint8_t before[kStereoBlockSize];
+        std::memcpy(before, stereo().GetBlockByIndex(1), kStereoBlockSize);
+        device->PushStereoMatrices();
+        device->SetStereoMatrix(0, kShaderMatView, GfxTestTranslation(9, 9, 9));
+        EXPECT_NE(std::memcmp(before, stereo().GetBlockByIndex(1), kStereoBlockSize), 0);
+        device->PopStereoMatrices();
+        EXPECT_EQ(std::memcmp(before, stereo().GetBlockByIndex(1), kStereoBlockSize), 0);
+        EXPECT_EQ(impl.blockUploads, (std::vector<int>{1}));
+        EXPECT_EQ(std::memcmp(before, impl.lastBlock, kStereoBlockSize), 0);
+        device->PopStereoMatrices(); // empty stack: nothing
+        EXPECT_EQ(impl.blockUploads.size(), 1u);
+    }
+
+    TEST_F(StereoTest, ViewProjectionOfAnEye)
+    {
+        Matrix4x4f projection;
+        projection.SetPerspective(70.0f, 1.0f, 0.1f, 10.0f);
+        device->SetStereoMatrix(1, kShaderMatProj, projection);
+        device->SetStereoMatrix(1, kShaderMatView, GfxTestTranslation(0.05f, 0, 0));
+        Matrix4x4f deviceProjection;
+        ASSERT_TRUE(device->GetStereoMatrix(1, kShaderMatProj, deviceProjection));
+        EXPECT_TRUE(CompareApproximately4x4(device->GetStereoViewProjectionMatrix(1),
+                                            deviceProjection * GfxTestTranslation(0.05f, 0, 0)));
+    }
+
+} // namespace

@@ -36,167 +36,168 @@ namespace
         }
         DataBufferPoolGLES& Pool() { return DataBufferPoolGLES::Get(); }
     };
-} // namespace
 
-TEST_F(DataBufferPoolTest, SizesAreReusedWithinTheirUsageRule)
-{
-    GetGraphicsCapsGLES().hasSyncObjects = false;
-    DataBufferGLES* b150 = Pool().Acquire(150, kDataBufferVertexStatic);
-    DataBufferGLES* b151 = Pool().Acquire(151, kDataBufferVertexStatic);
-    Pool().Release(b150);
-    Pool().Release(b151);
-    struct Case
+    TEST_F(DataBufferPoolTest, SizesAreReusedWithinTheirUsageRule)
     {
-        uint64_t size;
-        uint32_t usage;
-        DataBufferGLES* reused; // null: a new buffer
-        uint64_t newSize;
-    } cases[] = {
-        {100, kDataBufferVertexStatic, b150, 0}, // 150 <= 100 * 3 / 2
-        {100, kDataBufferVertexStatic, nullptr, 100},
-        {10, kDataBufferVertexStatic, nullptr, 64}, // raised to the pool minimum
-        {100, kDataBufferVertexDynamic, nullptr, 100},
-    };
-    std::vector<DataBufferGLES*> held;
-    for (const Case& c : cases)
-    {
-        DataBufferGLES* b = Pool().Acquire(c.size, c.usage);
-        if (c.reused)
-            EXPECT_EQ(c.reused, b) << c.size;
-        else
+        GetGraphicsCapsGLES().hasSyncObjects = false;
+        DataBufferGLES* b150 = Pool().Acquire(150, kDataBufferVertexStatic);
+        DataBufferGLES* b151 = Pool().Acquire(151, kDataBufferVertexStatic);
+        Pool().Release(b150);
+        Pool().Release(b151);
+        struct Case
         {
-            EXPECT_NE(b150, b);
-            EXPECT_NE(b151, b) << "151 > 100 * 3 / 2";
-            EXPECT_EQ(c.newSize, b->GetSize()) << c.size;
+            uint64_t size;
+            uint32_t usage;
+            DataBufferGLES* reused; // null: a new buffer
+            uint64_t newSize;
+        } cases[] = {
+            {100, kDataBufferVertexStatic, b150, 0}, // 150 <= 100 * 3 / 2
+            {100, kDataBufferVertexStatic, nullptr, 100},
+            {10, kDataBufferVertexStatic, nullptr, 64}, // raised to the pool minimum
+            {100, kDataBufferVertexDynamic, nullptr, 100},
+        };
+        std::vector<DataBufferGLES*> held;
+        for (const Case& c : cases)
+        {
+            DataBufferGLES* b = Pool().Acquire(c.size, c.usage);
+            if (c.reused)
+                EXPECT_EQ(c.reused, b) << c.size;
+            else
+            {
+                EXPECT_NE(b150, b);
+                EXPECT_NE(b151, b) << "151 > 100 * 3 / 2";
+                EXPECT_EQ(c.newSize, b->GetSize()) << c.size;
+            }
+            held.push_back(b);
         }
-        held.push_back(b);
+        // A dynamic buffer is only reused at exactly the same size.
+        for (DataBufferGLES* b : held)
+            Pool().Release(b);
+        DataBufferGLES* other = Pool().Acquire(99, kDataBufferVertexDynamic);
+        DataBufferGLES* same = Pool().Acquire(100, kDataBufferVertexDynamic);
+        EXPECT_NE(held[3], other);
+        EXPECT_EQ(held[3], same);
+        Pool().Release(other);
+        Pool().Release(same);
     }
-    // A dynamic buffer is only reused at exactly the same size.
-    for (DataBufferGLES* b : held)
-        Pool().Release(b);
-    DataBufferGLES* other = Pool().Acquire(99, kDataBufferVertexDynamic);
-    DataBufferGLES* same = Pool().Acquire(100, kDataBufferVertexDynamic);
-    EXPECT_NE(held[3], other);
-    EXPECT_EQ(held[3], same);
-    Pool().Release(other);
-    Pool().Release(same);
-}
 
-TEST_F(DataBufferPoolTest, BuffersInFlightWaitFourFramesWithoutFences)
-{
-    GetGraphicsCapsGLES().hasSyncObjects = false;
-    DataBufferGLES* first = UseAndRelease(256, kDataBufferConstantDynamic);
-    EXPECT_TRUE(first->IsInFlight());
-    EXPECT_EQ(1u, Pool().GetPendingCount());
-    // While it is in flight every frame takes a distinct buffer.
-    DataBufferGLES* second = Pool().Acquire(256, kDataBufferConstantDynamic);
-    EXPECT_NE(first, second);
-    Pool().Release(second);
-    PassFrames(3);
-    EXPECT_EQ(1u, Pool().GetPendingCount());
-    PassFrames(1);
-    EXPECT_EQ(0u, Pool().GetPendingCount());
-    EXPECT_FALSE(first->IsInFlight());
-    EXPECT_EQ(2u, Pool().GetFreeCount(kDataBufferConstantDynamic)) << "both are free for reuse";
-}
-
-TEST_F(DataBufferPoolTest, FencesReleaseBuffersOnceTheGPUFinished)
-{
-    ASSERT_TRUE(GetGraphicsCapsGLES().hasSyncObjects);
-    DataBufferGLES* b = UseAndRelease(64, kDataBufferVertexDynamic);
-    Pool().AdvanceFrame(); // fence for the frame that used it
-    glFinish();
+    TEST_F(DataBufferPoolTest, BuffersInFlightWaitFourFramesWithoutFences)
     {
-        // Signalled or not, a fence is not asked about in the two frames after its own: the
-        // software rasteriser's worker may still be inside its signal, and the query frees it.
+        GetGraphicsCapsGLES().hasSyncObjects = false;
+        DataBufferGLES* first = UseAndRelease(256, kDataBufferConstantDynamic);
+        EXPECT_TRUE(first->IsInFlight());
+        EXPECT_EQ(1u, Pool().GetPendingCount());
+        // While it is in flight every frame takes a distinct buffer.
+        DataBufferGLES* second = Pool().Acquire(256, kDataBufferConstantDynamic);
+        EXPECT_NE(first, second);
+        Pool().Release(second);
+        PassFrames(3);
+        EXPECT_EQ(1u, Pool().GetPendingCount());
+        PassFrames(1);
+        EXPECT_EQ(0u, Pool().GetPendingCount());
+        EXPECT_FALSE(first->IsInFlight());
+        EXPECT_EQ(2u, Pool().GetFreeCount(kDataBufferConstantDynamic)) << "both are free for reuse";
+    }
+
+    TEST_F(DataBufferPoolTest, FencesReleaseBuffersOnceTheGPUFinished)
+    {
+        ASSERT_TRUE(GetGraphicsCapsGLES().hasSyncObjects);
+        DataBufferGLES* b = UseAndRelease(64, kDataBufferVertexDynamic);
+        Pool().AdvanceFrame(); // fence for the frame that used it
+        glFinish();
+        {
+            // Signalled or not, a fence is not asked about in the two frames after its own: the
+            // software rasteriser's worker may still be inside its signal, and the query frees it.
+            GLCallCounter calls(*m_Api);
+            calls.InstallAll();
+            PassFrames(2);
+            EXPECT_EQ(0u, calls.Count("glClientWaitSync"));
+            EXPECT_TRUE(b->IsInFlight());
+            Pool().AdvanceFrame(); // the fence has signalled
+            EXPECT_EQ(1u, calls.Count("glClientWaitSync")) << "the next frame's fence is still too young";
+        }
+        EXPECT_FALSE(b->IsInFlight());
+        EXPECT_EQ(0u, Pool().GetPendingCount());
+        DataBufferGLES* again = Pool().Acquire(64, kDataBufferVertexDynamic);
+        EXPECT_EQ(b, again);
+        Pool().Release(again);
+    }
+
+    TEST_F(DataBufferPoolTest, OnlyFramesThatUsedABufferIssueAFence)
+    {
+        ASSERT_TRUE(GetGraphicsCapsGLES().hasSyncObjects);
         GLCallCounter calls(*m_Api);
         calls.InstallAll();
-        PassFrames(2);
-        EXPECT_EQ(0u, calls.Count("glClientWaitSync"));
-        EXPECT_TRUE(b->IsInFlight());
-        Pool().AdvanceFrame(); // the fence has signalled
-        EXPECT_EQ(1u, calls.Count("glClientWaitSync")) << "the next frame's fence is still too young";
+        PassFrames(5);
+        EXPECT_EQ(0u, calls.Count("glFenceSync")) << "frames of no buffer use";
+        DataBufferGLES* b = UseAndRelease(64, kDataBufferVertexDynamic);
+        Pool().AdvanceFrame();
+        EXPECT_EQ(1u, calls.Count("glFenceSync"));
+        glFinish();
+        // The used frame's fence alone still releases the buffer, with no fence after it.
+        PassFrames(3);
+        EXPECT_EQ(1u, calls.Count("glFenceSync"));
+        EXPECT_EQ(1u, calls.Count("glClientWaitSync"));
+        EXPECT_FALSE(b->IsInFlight());
+        EXPECT_EQ(0u, Pool().GetPendingCount());
+        // A buffer acquired but never handed to the GPU does not count as a use.
+        Pool().Release(Pool().Acquire(64, kDataBufferVertexDynamic));
+        PassFrames(1);
+        EXPECT_EQ(1u, calls.Count("glFenceSync"));
     }
-    EXPECT_FALSE(b->IsInFlight());
-    EXPECT_EQ(0u, Pool().GetPendingCount());
-    DataBufferGLES* again = Pool().Acquire(64, kDataBufferVertexDynamic);
-    EXPECT_EQ(b, again);
-    Pool().Release(again);
-}
 
-TEST_F(DataBufferPoolTest, OnlyFramesThatUsedABufferIssueAFence)
-{
-    ASSERT_TRUE(GetGraphicsCapsGLES().hasSyncObjects);
-    GLCallCounter calls(*m_Api);
-    calls.InstallAll();
-    PassFrames(5);
-    EXPECT_EQ(0u, calls.Count("glFenceSync")) << "frames of no buffer use";
-    DataBufferGLES* b = UseAndRelease(64, kDataBufferVertexDynamic);
-    Pool().AdvanceFrame();
-    EXPECT_EQ(1u, calls.Count("glFenceSync"));
-    glFinish();
-    // The used frame's fence alone still releases the buffer, with no fence after it.
-    PassFrames(3);
-    EXPECT_EQ(1u, calls.Count("glFenceSync"));
-    EXPECT_EQ(1u, calls.Count("glClientWaitSync"));
-    EXPECT_FALSE(b->IsInFlight());
-    EXPECT_EQ(0u, Pool().GetPendingCount());
-    // A buffer acquired but never handed to the GPU does not count as a use.
-    Pool().Release(Pool().Acquire(64, kDataBufferVertexDynamic));
-    PassFrames(1);
-    EXPECT_EQ(1u, calls.Count("glFenceSync"));
-}
+    TEST_F(DataBufferPoolTest, IdleBuffersAreTrimmedByAgeAndSize)
+    {
+        GetGraphicsCapsGLES().hasSyncObjects = false;
+        // Age counts from the last use; trimming runs when the frame is a multiple of 10.
+        DataBufferGLES* big = Pool().Acquire(300000, kDataBufferVertexStatic);
+        DataBufferGLES* small = Pool().Acquire(64, kDataBufferVertexStatic);
+        big->SetLastUse();
+        small->SetLastUse();
+        Pool().Release(big);
+        Pool().Release(small);
+        PassFrames(10 - int(Pool().GetCurrentFrame() % 10)); // first trim, age 6
+        EXPECT_EQ(2u, Pool().GetFreeCount(kDataBufferVertexStatic));
+        PassFrames(10); // age 16: the 300,000-byte buffer (weight 50) goes
+        EXPECT_EQ(1u, Pool().GetFreeCount(kDataBufferVertexStatic));
+        PassFrames(40); // age 56
+        EXPECT_EQ(1u, Pool().GetFreeCount(kDataBufferVertexStatic));
+        PassFrames(10); // age 66 >= 59
+        EXPECT_EQ(0u, Pool().GetFreeCount(kDataBufferVertexStatic));
+    }
 
-TEST_F(DataBufferPoolTest, IdleBuffersAreTrimmedByAgeAndSize)
-{
-    GetGraphicsCapsGLES().hasSyncObjects = false;
-    // Age counts from the last use; trimming runs when the frame is a multiple of 10.
-    DataBufferGLES* big = Pool().Acquire(300000, kDataBufferVertexStatic);
-    DataBufferGLES* small = Pool().Acquire(64, kDataBufferVertexStatic);
-    big->SetLastUse();
-    small->SetLastUse();
-    Pool().Release(big);
-    Pool().Release(small);
-    PassFrames(10 - int(Pool().GetCurrentFrame() % 10)); // first trim, age 6
-    EXPECT_EQ(2u, Pool().GetFreeCount(kDataBufferVertexStatic));
-    PassFrames(10); // age 16: the 300,000-byte buffer (weight 50) goes
-    EXPECT_EQ(1u, Pool().GetFreeCount(kDataBufferVertexStatic));
-    PassFrames(40); // age 56
-    EXPECT_EQ(1u, Pool().GetFreeCount(kDataBufferVertexStatic));
-    PassFrames(10); // age 66 >= 59
-    EXPECT_EQ(0u, Pool().GetFreeCount(kDataBufferVertexStatic));
-}
+    TEST_F(DataBufferPoolTest, ContextLossForgetsPooledBuffersWithoutGLCalls)
+    {
+        GetGraphicsCapsGLES().hasSyncObjects = false;
+        DataBufferGLES* b = Pool().Acquire(128, kDataBufferIndexStatic);
+        b->Upload(0, 128, std::vector<uint8_t>(128, 7).data());
+        Pool().Release(b);
+        UseAndRelease(128, kDataBufferIndexStatic);
+        GLCallCounter calls(*m_Api);
+        calls.InstallAll();
+        Pool().OnContextLost();
+        EXPECT_EQ(0u, calls.Count("glDeleteBuffers"));
+        EXPECT_EQ(0u, Pool().GetPendingCount() + Pool().GetFreeCount());
+    }
 
-TEST_F(DataBufferPoolTest, ContextLossForgetsPooledBuffersWithoutGLCalls)
-{
-    GetGraphicsCapsGLES().hasSyncObjects = false;
-    DataBufferGLES* b = Pool().Acquire(128, kDataBufferIndexStatic);
-    b->Upload(0, 128, std::vector<uint8_t>(128, 7).data());
-    Pool().Release(b);
-    UseAndRelease(128, kDataBufferIndexStatic);
-    GLCallCounter calls(*m_Api);
-    calls.InstallAll();
-    Pool().OnContextLost();
-    EXPECT_EQ(0u, calls.Count("glDeleteBuffers"));
-    EXPECT_EQ(0u, Pool().GetPendingCount() + Pool().GetFreeCount());
-}
+    TEST_F(DataBufferPoolTest, UploadsMapsAndCopiesRoundTrip)
+    {
+        DataBufferGLES* a = Pool().Acquire(64, kDataBufferConstantDynamic, true);
+        DataBufferGLES* b = Pool().Acquire(64, kDataBufferConstantDynamic);
+        std::vector<uint8_t> bytes(64);
+        for (int i = 0; i < 64; ++i)
+            bytes[size_t(i)] = uint8_t(i);
+        b->Upload(0, 64, bytes.data());
+        a->CopyFrom(*b, 8, 16, 8);
+        const uint8_t* p = static_cast<const uint8_t*>(a->Map(0, 64, GL_MAP_READ_BIT));
+        ASSERT_NE(nullptr, p);
+        EXPECT_EQ(0, p[0]) << "zero filled";
+        EXPECT_EQ(8, p[16]);
+        EXPECT_EQ(15, p[23]);
+        EXPECT_EQ(0, p[24]);
+        a->Unmap();
+        Pool().Release(a);
+        Pool().Release(b);
+    }
 
-TEST_F(DataBufferPoolTest, UploadsMapsAndCopiesRoundTrip)
-{
-    DataBufferGLES* a = Pool().Acquire(64, kDataBufferConstantDynamic, true);
-    DataBufferGLES* b = Pool().Acquire(64, kDataBufferConstantDynamic);
-    std::vector<uint8_t> bytes(64);
-    for (int i = 0; i < 64; ++i)
-        bytes[size_t(i)] = uint8_t(i);
-    b->Upload(0, 64, bytes.data());
-    a->CopyFrom(*b, 8, 16, 8);
-    const uint8_t* p = static_cast<const uint8_t*>(a->Map(0, 64, GL_MAP_READ_BIT));
-    ASSERT_NE(nullptr, p);
-    EXPECT_EQ(0, p[0]) << "zero filled";
-    EXPECT_EQ(8, p[16]);
-    EXPECT_EQ(15, p[23]);
-    EXPECT_EQ(0, p[24]);
-    a->Unmap();
-    Pool().Release(a);
-    Pool().Release(b);
-}
+} // namespace

@@ -48,243 +48,245 @@ namespace
                                  "layout(std430, binding = 0) buffer Data { uint values[]; };\n"
                                  "uniform uint _Offset;\n"
                                  "void main() { uint i = gl_GlobalInvocationID.x; values[i] = i * i + _Offset; }\n";
-} // namespace
 
-TEST_F(GLESComputeTest, DispatchWritesAStorageBufferTheCPUReadsBack)
-{
-    GfxComputeProgram* program = Compute(kSquares);
-    ASSERT_NE(nullptr, program);
-    GfxBuffer* buffer = Structured(501, 64 * 4);
-    ASSERT_NE(nullptr, buffer);
-    ComputeUniformGLES offset;
-    offset.baseType = 2;
-    offset.location = m_Device->GetApi().gl.glGetUniformLocation(m_Device->GetComputeProgramName(program), "_Offset");
-    const uint32_t seven = 7;
-    m_Device->SetComputeUniformGLES(program, offset, 4, &seven);
-    ComputeResourcesGLES resources;
-    ComputeResourcesGLES::Written written;
-    written.bufferID = 501;
-    written.bindingWord = 0;
-    resources.written.push_back(written);
-    m_Device->UpdateComputeResourcesGLES(resources);
-    m_Device->DispatchComputeProgram(program, 8, 1, 1);
-    std::vector<uint32_t> values(64, 0);
-    m_Device->GetComputeBufferData(buffer, values.data(), values.size() * 4, 0);
-    for (uint32_t i = 0; i < 64; ++i)
-        ASSERT_EQ(i * i + 7, values[i]) << i;
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
-}
-
-TEST_F(GLESComputeTest, ReflectionReadsTheThreadGroupSizeAndTheStorageBlock)
-{
-    GfxComputeProgram* program = Compute(kSquares);
-    ASSERT_NE(nullptr, program);
-    GpuProgramParamRecord parameters;
-    uint32_t groupSize[3] = {};
-    ASSERT_TRUE(m_Device->ReflectComputeProgramGLES(program, parameters, groupSize));
-    EXPECT_EQ(8u, groupSize[0]);
-    EXPECT_EQ(1u, groupSize[1]);
-    EXPECT_EQ(1u, groupSize[2]);
-    ASSERT_EQ(1u, parameters.GetBufferParams().size());
-    EXPECT_EQ(ResolveShaderPropertyName("Data"), parameters.GetBufferParams()[0].nameID);
-    EXPECT_EQ(0, parameters.GetBufferParams()[0].index);
-    EXPECT_FALSE(m_Device->ReflectComputeProgramGLES(nullptr, parameters, groupSize));
-}
-
-TEST_F(GLESComputeTest, CompileAndLinkFailuresAnswerNull)
-{
-    struct Case
+    TEST_F(GLESComputeTest, DispatchWritesAStorageBufferTheCPUReadsBack)
     {
-        const char* source;
-        const char* message;
-    } cases[] = {
-        {"#version 310 es\nlayout(local_size_x = 1) in;\nvoid main() { undefinedThing = 1; }\n", "undefinedThing"},
-        // No local size: compiles, does not link.
-        {"#version 310 es\nvoid main() {}\n", "ERROR: Unable to link compute shader: broken kernel"},
-    };
-    for (const Case& c : cases)
-    {
-        LogCapture log;
-        EXPECT_EQ(nullptr, Compute(c.source, "broken kernel"));
-        const bool found = log.CountContaining(c.message) > 0 || log.console().find(c.message) != std::string::npos;
-        EXPECT_TRUE(found) << c.message << "\n" << log.console();
-    }
-}
-
-TEST_F(GLESComputeTest, RandomWriteTargetIndicesAboveSevenWarnAndChangeNothing)
-{
-    GfxBuffer* buffer = Structured(601, 16);
-    TextureID texture;
-    texture.m_ID = 9;
-    struct Step
-    {
-        int index;
-        bool isBuffer;
-        int highest;
-        bool warns;
-    } steps[] = {
-        {3, false, 3, false}, {3, true, 3, false},  {8, false, 3, true},
-        {-1, true, 3, true},  {7, false, 7, false}, {0, true, 7, false},
-    };
-    for (const Step& s : steps)
-    {
-        LogCapture log;
-        if (s.isBuffer)
-            m_Device->SetRandomWriteTargetBuffer(s.index, buffer);
-        else
-            m_Device->SetRandomWriteTargetTexture(s.index, texture);
-        EXPECT_EQ(s.highest, m_Device->GetRandomWriteHighest()) << s.index;
-        EXPECT_EQ(s.warns ? 1u : 0u, log.CountContaining("Random write target index out of bounds")) << s.index;
-    }
-    EXPECT_TRUE(m_Device->HasActiveRandomWriteTarget());
-    m_Device->ClearRandomWriteTargets();
-    EXPECT_FALSE(m_Device->HasActiveRandomWriteTarget());
-}
-
-TEST_F(GLESComputeTest, UniformSizesAreCheckedAgainstTheParameterShape)
-{
-    GfxComputeProgram* program = Compute("#version 310 es\nlayout(local_size_x = 1) in;\nuniform vec4 _Values[2];\n"
-                                         "layout(std430, binding = 0) buffer Out { vec4 o[]; };\n"
-                                         "void main() { o[0] = _Values[0]; o[1] = _Values[1]; }\n");
-    ASSERT_NE(nullptr, program);
-    GfxBuffer* out = Structured(701, 32);
-    ComputeUniformGLES values;
-    values.baseType = 0;
-    values.rows = 4;
-    values.columns = 1;
-    values.arraySize = 2;
-    values.location =
-        m_Device->GetApi().gl.glGetUniformLocation(m_Device->GetComputeProgramName(program), "_Values[0]");
-    struct Case
-    {
-        size_t bytes;
-        const char* message;
-        bool set;
-    } cases[] = {
-        {40, "Trying to set uniform with 10 elements whereas only 8 were expected", true},
-        {24, "Trying to set uniform with 6 elements whereas 8 were expected. Could not set uniform.", false},
-        {32, nullptr, true},
-    };
-    float data[10];
-    for (const Case& c : cases)
-    {
-        for (int i = 0; i < 10; ++i)
-            data[i] = float(c.bytes + i);
-        LogCapture log;
-        m_Device->SetComputeUniformGLES(program, values, c.bytes, data);
-        if (c.message)
-            EXPECT_EQ(1u, log.CountContaining(c.message)) << c.bytes;
-        else
-            EXPECT_TRUE(log.entries().empty()) << c.bytes;
+        GfxComputeProgram* program = Compute(kSquares);
+        ASSERT_NE(nullptr, program);
+        GfxBuffer* buffer = Structured(501, 64 * 4);
+        ASSERT_NE(nullptr, buffer);
+        ComputeUniformGLES offset;
+        offset.baseType = 2;
+        offset.location =
+            m_Device->GetApi().gl.glGetUniformLocation(m_Device->GetComputeProgramName(program), "_Offset");
+        const uint32_t seven = 7;
+        m_Device->SetComputeUniformGLES(program, offset, 4, &seven);
         ComputeResourcesGLES resources;
+        ComputeResourcesGLES::Written written;
+        written.bufferID = 501;
+        written.bindingWord = 0;
+        resources.written.push_back(written);
+        m_Device->UpdateComputeResourcesGLES(resources);
+        m_Device->DispatchComputeProgram(program, 8, 1, 1);
+        std::vector<uint32_t> values(64, 0);
+        m_Device->GetComputeBufferData(buffer, values.data(), values.size() * 4, 0);
+        for (uint32_t i = 0; i < 64; ++i)
+            ASSERT_EQ(i * i + 7, values[i]) << i;
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
+    TEST_F(GLESComputeTest, ReflectionReadsTheThreadGroupSizeAndTheStorageBlock)
+    {
+        GfxComputeProgram* program = Compute(kSquares);
+        ASSERT_NE(nullptr, program);
+        GpuProgramParamRecord parameters;
+        uint32_t groupSize[3] = {};
+        ASSERT_TRUE(m_Device->ReflectComputeProgramGLES(program, parameters, groupSize));
+        EXPECT_EQ(8u, groupSize[0]);
+        EXPECT_EQ(1u, groupSize[1]);
+        EXPECT_EQ(1u, groupSize[2]);
+        ASSERT_EQ(1u, parameters.GetBufferParams().size());
+        EXPECT_EQ(ResolveShaderPropertyName("Data"), parameters.GetBufferParams()[0].nameID);
+        EXPECT_EQ(0, parameters.GetBufferParams()[0].index);
+        EXPECT_FALSE(m_Device->ReflectComputeProgramGLES(nullptr, parameters, groupSize));
+    }
+
+    TEST_F(GLESComputeTest, CompileAndLinkFailuresAnswerNull)
+    {
+        struct Case
+        {
+            const char* source;
+            const char* message;
+        } cases[] = {
+            {"#version 310 es\nlayout(local_size_x = 1) in;\nvoid main() { undefinedThing = 1; }\n", "undefinedThing"},
+            // No local size: compiles, does not link.
+            {"#version 310 es\nvoid main() {}\n", "ERROR: Unable to link compute shader: broken kernel"},
+        };
+        for (const Case& c : cases)
+        {
+            LogCapture log;
+            EXPECT_EQ(nullptr, Compute(c.source, "broken kernel"));
+            const bool found = log.CountContaining(c.message) > 0 || log.console().find(c.message) != std::string::npos;
+            EXPECT_TRUE(found) << c.message << "\n" << log.console();
+        }
+    }
+
+    TEST_F(GLESComputeTest, RandomWriteTargetIndicesAboveSevenWarnAndChangeNothing)
+    {
+        GfxBuffer* buffer = Structured(601, 16);
+        TextureID texture;
+        texture.m_ID = 9;
+        struct Step
+        {
+            int index;
+            bool isBuffer;
+            int highest;
+            bool warns;
+        } steps[] = {
+            {3, false, 3, false}, {3, true, 3, false},  {8, false, 3, true},
+            {-1, true, 3, true},  {7, false, 7, false}, {0, true, 7, false},
+        };
+        for (const Step& s : steps)
+        {
+            LogCapture log;
+            if (s.isBuffer)
+                m_Device->SetRandomWriteTargetBuffer(s.index, buffer);
+            else
+                m_Device->SetRandomWriteTargetTexture(s.index, texture);
+            EXPECT_EQ(s.highest, m_Device->GetRandomWriteHighest()) << s.index;
+            EXPECT_EQ(s.warns ? 1u : 0u, log.CountContaining("Random write target index out of bounds")) << s.index;
+        }
+        EXPECT_TRUE(m_Device->HasActiveRandomWriteTarget());
+        m_Device->ClearRandomWriteTargets();
+        EXPECT_FALSE(m_Device->HasActiveRandomWriteTarget());
+    }
+
+    TEST_F(GLESComputeTest, UniformSizesAreCheckedAgainstTheParameterShape)
+    {
+        GfxComputeProgram* program = Compute("#version 310 es\nlayout(local_size_x = 1) in;\nuniform vec4 _Values[2];\n"
+                                             "layout(std430, binding = 0) buffer Out { vec4 o[]; };\n"
+                                             "void main() { o[0] = _Values[0]; o[1] = _Values[1]; }\n");
+        ASSERT_NE(nullptr, program);
+        GfxBuffer* out = Structured(701, 32);
+        ComputeUniformGLES values;
+        values.baseType = 0;
+        values.rows = 4;
+        values.columns = 1;
+        values.arraySize = 2;
+        values.location =
+            m_Device->GetApi().gl.glGetUniformLocation(m_Device->GetComputeProgramName(program), "_Values[0]");
+        struct Case
+        {
+            size_t bytes;
+            const char* message;
+            bool set;
+        } cases[] = {
+            {40, "Trying to set uniform with 10 elements whereas only 8 were expected", true},
+            {24, "Trying to set uniform with 6 elements whereas 8 were expected. Could not set uniform.", false},
+            {32, nullptr, true},
+        };
+        float data[10];
+        for (const Case& c : cases)
+        {
+            for (int i = 0; i < 10; ++i)
+                data[i] = float(c.bytes + i);
+            LogCapture log;
+            m_Device->SetComputeUniformGLES(program, values, c.bytes, data);
+            if (c.message)
+                EXPECT_EQ(1u, log.CountContaining(c.message)) << c.bytes;
+            else
+                EXPECT_TRUE(log.entries().empty()) << c.bytes;
+            ComputeResourcesGLES resources;
+            ComputeResourcesGLES::Written w;
+            w.bufferID = 701;
+            resources.written.push_back(w);
+            m_Device->UpdateComputeResourcesGLES(resources);
+            m_Device->DispatchComputeProgram(program, 1, 1, 1);
+            float result[8] = {};
+            m_Device->GetComputeBufferData(out, result, sizeof(result), 0);
+            if (c.set)
+            {
+                for (int i = 0; i < 8; ++i)
+                    EXPECT_EQ(float(c.bytes + i), result[i]) << c.bytes << " element " << i;
+            }
+        }
+    }
+
+    TEST_F(GLESComputeTest, BufferCopiesNeedEqualSizes)
+    {
+        const uint32_t source[4] = {1, 2, 3, 4};
+        GfxBuffer* a = Structured(801, 16, source);
+        GfxBuffer* same = Structured(802, 16);
+        GfxBuffer* larger = Structured(803, 32);
+        m_Device->CopyBuffer(a, same);
+        m_Device->CopyBuffer(a, larger);
+        uint32_t copied[4] = {}, untouched[8] = {};
+        m_Device->GetComputeBufferData(same, copied, 16, 0);
+        m_Device->GetComputeBufferData(larger, untouched, 32, 0);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(source[i], copied[i]);
+        for (uint32_t v : untouched)
+            EXPECT_EQ(0u, v);
+    }
+
+    TEST_F(GLESComputeTest, DataWrittenByTheCPUIsSeenByADispatch)
+    {
+        GfxComputeProgram* program = Compute("#version 310 es\nlayout(local_size_x = 4) in;\n"
+                                             "layout(std430, binding = 1) buffer In { uint a[]; };\n"
+                                             "layout(std430, binding = 2) buffer Out { uint b[]; };\n"
+                                             "void main() { uint i = gl_GlobalInvocationID.x; b[i] = a[i] * 3u; }\n");
+        ASSERT_NE(nullptr, program);
+        GfxBuffer* input = Structured(901, 16);
+        GfxBuffer* output = Structured(902, 16);
+        const uint32_t values[4] = {5, 6, 7, 8};
+        m_Device->SetComputeBufferData(input, values, 16, 0);
+        ComputeResourcesGLES resources;
+        resources.readBuffers.push_back(ComputeResourcesGLES::Buffer{901, 1, -1});
         ComputeResourcesGLES::Written w;
-        w.bufferID = 701;
+        w.bufferID = 902;
+        w.bindingWord = 2;
         resources.written.push_back(w);
         m_Device->UpdateComputeResourcesGLES(resources);
         m_Device->DispatchComputeProgram(program, 1, 1, 1);
-        float result[8] = {};
-        m_Device->GetComputeBufferData(out, result, sizeof(result), 0);
-        if (c.set)
-        {
-            for (int i = 0; i < 8; ++i)
-                EXPECT_EQ(float(c.bytes + i), result[i]) << c.bytes << " element " << i;
-        }
+        uint32_t result[4] = {};
+        m_Device->GetComputeBufferData(output, result, 16, 0);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(values[i] * 3, result[i]);
     }
-}
 
-TEST_F(GLESComputeTest, BufferCopiesNeedEqualSizes)
-{
-    const uint32_t source[4] = {1, 2, 3, 4};
-    GfxBuffer* a = Structured(801, 16, source);
-    GfxBuffer* same = Structured(802, 16);
-    GfxBuffer* larger = Structured(803, 32);
-    m_Device->CopyBuffer(a, same);
-    m_Device->CopyBuffer(a, larger);
-    uint32_t copied[4] = {}, untouched[8] = {};
-    m_Device->GetComputeBufferData(same, copied, 16, 0);
-    m_Device->GetComputeBufferData(larger, untouched, 32, 0);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(source[i], copied[i]);
-    for (uint32_t v : untouched)
-        EXPECT_EQ(0u, v);
-}
+    TEST_F(GLESComputeTest, IndirectDispatchReadsItsGroupCountFromARegisteredBuffer)
+    {
+        GfxComputeProgram* program = Compute(kSquares);
+        ASSERT_NE(nullptr, program);
+        GfxBuffer* buffer = Structured(1001, 64 * 4);
+        const uint32_t groups[3] = {2, 1, 1};
+        GfxBuffer* args = Structured(1002, 12, groups, kGfxBufferTargetIndirectArgs);
+        ComputeResourcesGLES resources;
+        ComputeResourcesGLES::Written w;
+        w.bufferID = 1001;
+        resources.written.push_back(w);
+        m_Device->UpdateComputeResourcesGLES(resources);
+        m_Device->DispatchComputeProgramIndirect(program, args, 0);
+        std::vector<uint32_t> values(64, 0xFFFFFFFFu);
+        m_Device->GetComputeBufferData(buffer, values.data(), values.size() * 4, 0);
+        for (uint32_t i = 0; i < 64; ++i)
+            EXPECT_EQ(i < 16 ? i * i : 0u, values[i]) << i << ": two groups of eight";
+    }
 
-TEST_F(GLESComputeTest, DataWrittenByTheCPUIsSeenByADispatch)
-{
-    GfxComputeProgram* program = Compute("#version 310 es\nlayout(local_size_x = 4) in;\n"
-                                         "layout(std430, binding = 1) buffer In { uint a[]; };\n"
-                                         "layout(std430, binding = 2) buffer Out { uint b[]; };\n"
-                                         "void main() { uint i = gl_GlobalInvocationID.x; b[i] = a[i] * 3u; }\n");
-    ASSERT_NE(nullptr, program);
-    GfxBuffer* input = Structured(901, 16);
-    GfxBuffer* output = Structured(902, 16);
-    const uint32_t values[4] = {5, 6, 7, 8};
-    m_Device->SetComputeBufferData(input, values, 16, 0);
-    ComputeResourcesGLES resources;
-    resources.readBuffers.push_back(ComputeResourcesGLES::Buffer{901, 1, -1});
-    ComputeResourcesGLES::Written w;
-    w.bufferID = 902;
-    w.bindingWord = 2;
-    resources.written.push_back(w);
-    m_Device->UpdateComputeResourcesGLES(resources);
-    m_Device->DispatchComputeProgram(program, 1, 1, 1);
-    uint32_t result[4] = {};
-    m_Device->GetComputeBufferData(output, result, 16, 0);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(values[i] * 3, result[i]);
-}
+    TEST_F(GLESComputeTest, CounterValuesMoveBetweenBufferAndSharedSlot)
+    {
+        GfxBuffer* append = Structured(1101, 64, nullptr, kGfxBufferTargetAppend);
+        GfxBuffer* destination = Structured(1102, 16);
+        ASSERT_NE(nullptr, static_cast<BufferGLES*>(append)->GetCounterBuffer());
+        m_Device->SetComputeBufferCounterValue(append, 5);
+        // Binding the buffer with a counter at binding 0, offset 8 moves its value into the slot.
+        ComputeResourcesGLES resources;
+        resources.readBuffers.push_back(ComputeResourcesGLES::Buffer{1101, 0, int64_t(uint64_t(8) << 32)});
+        m_Device->UpdateComputeResourcesGLES(resources);
+        EXPECT_EQ(2, static_cast<BufferGLES*>(append)->GetComputeState()->counterSlot);
+        m_Device->SetComputeBufferCounterValue(append, 11);
+        m_Device->CopyComputeBufferCount(append, destination, 4);
+        uint32_t result[4] = {};
+        m_Device->GetComputeBufferData(destination, result, 16, 0);
+        EXPECT_EQ(11u, result[1]) << "the value in the shared slot is the live one";
+    }
 
-TEST_F(GLESComputeTest, IndirectDispatchReadsItsGroupCountFromARegisteredBuffer)
-{
-    GfxComputeProgram* program = Compute(kSquares);
-    ASSERT_NE(nullptr, program);
-    GfxBuffer* buffer = Structured(1001, 64 * 4);
-    const uint32_t groups[3] = {2, 1, 1};
-    GfxBuffer* args = Structured(1002, 12, groups, kGfxBufferTargetIndirectArgs);
-    ComputeResourcesGLES resources;
-    ComputeResourcesGLES::Written w;
-    w.bufferID = 1001;
-    resources.written.push_back(w);
-    m_Device->UpdateComputeResourcesGLES(resources);
-    m_Device->DispatchComputeProgramIndirect(program, args, 0);
-    std::vector<uint32_t> values(64, 0xFFFFFFFFu);
-    m_Device->GetComputeBufferData(buffer, values.data(), values.size() * 4, 0);
-    for (uint32_t i = 0; i < 64; ++i)
-        EXPECT_EQ(i < 16 ? i * i : 0u, values[i]) << i << ": two groups of eight";
-}
+    TEST_F(GLESComputeTest, RandomWriteBuffersNeedCompute)
+    {
+        GetGraphicsCapsGLES().hasCompute = false;
+        LogCapture log;
+        GfxBufferDesc desc;
+        desc.size = 16;
+        desc.target = kGfxBufferTargetStructured;
+        desc.bufferID = 1201;
+        EXPECT_EQ(nullptr, m_Device->CreateBuffer(desc));
+        EXPECT_NE(std::string::npos, log.console().find("needs compute support"));
+        uint32_t ids[2] = {9, 9};
+        const uint32_t sizes[2] = {16, 32};
+        m_Device->CreateComputeConstantBuffers(2, sizes, ids);
+        EXPECT_EQ(0u, ids[0]);
+        EXPECT_EQ(0u, ids[1]);
+        GetGraphicsCapsGLES().hasCompute = true;
+    }
 
-TEST_F(GLESComputeTest, CounterValuesMoveBetweenBufferAndSharedSlot)
-{
-    GfxBuffer* append = Structured(1101, 64, nullptr, kGfxBufferTargetAppend);
-    GfxBuffer* destination = Structured(1102, 16);
-    ASSERT_NE(nullptr, static_cast<BufferGLES*>(append)->GetCounterBuffer());
-    m_Device->SetComputeBufferCounterValue(append, 5);
-    // Binding the buffer with a counter at binding 0, offset 8 moves its value into the slot.
-    ComputeResourcesGLES resources;
-    resources.readBuffers.push_back(ComputeResourcesGLES::Buffer{1101, 0, int64_t(uint64_t(8) << 32)});
-    m_Device->UpdateComputeResourcesGLES(resources);
-    EXPECT_EQ(2, static_cast<BufferGLES*>(append)->GetComputeState()->counterSlot);
-    m_Device->SetComputeBufferCounterValue(append, 11);
-    m_Device->CopyComputeBufferCount(append, destination, 4);
-    uint32_t result[4] = {};
-    m_Device->GetComputeBufferData(destination, result, 16, 0);
-    EXPECT_EQ(11u, result[1]) << "the value in the shared slot is the live one";
-}
-
-TEST_F(GLESComputeTest, RandomWriteBuffersNeedCompute)
-{
-    GetGraphicsCapsGLES().hasCompute = false;
-    LogCapture log;
-    GfxBufferDesc desc;
-    desc.size = 16;
-    desc.target = kGfxBufferTargetStructured;
-    desc.bufferID = 1201;
-    EXPECT_EQ(nullptr, m_Device->CreateBuffer(desc));
-    EXPECT_NE(std::string::npos, log.console().find("needs compute support"));
-    uint32_t ids[2] = {9, 9};
-    const uint32_t sizes[2] = {16, 32};
-    m_Device->CreateComputeConstantBuffers(2, sizes, ids);
-    EXPECT_EQ(0u, ids[0]);
-    EXPECT_EQ(0u, ids[1]);
-    GetGraphicsCapsGLES().hasCompute = true;
-}
+} // namespace

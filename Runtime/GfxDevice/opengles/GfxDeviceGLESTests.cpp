@@ -132,295 +132,292 @@ namespace
         const uint32_t strides[1] = {8};
         device.DrawBuffers(indices, 0, streams, strides, 1, &range, 1, layout);
     }
-} // namespace
 
-TEST_F(GfxDeviceGLESTest, CreationLogsOneLineWithTheContextLevelAndTheRendererType)
-{
-    EXPECT_NE(std::string::npos, m_CreationLog.find("OPENGL LOG: Creating OpenGL ES 3."));
-    EXPECT_NE(std::string::npos, m_CreationLog.find("Context level  <OpenGL ES 3.0>"));
-    EXPECT_EQ(kGfxRendererOpenGLES3x, m_Device->GetRenderer());
-    EXPECT_EQ(kGfxLevelES30, m_Device->GetContextLevel());
-    EXPECT_EQ(reinterpret_cast<void*>(intptr_t(kGfxLevelES30)), m_Device->GetNativeDevicePointer());
-    EXPECT_EQ(GLenum(GL_NO_ERROR), m_ErrorAfterInit) << "the capability queries leave no GL error behind";
-}
-
-TEST_F(GfxDeviceGLESTestES2, CreationOnAnES2ContextIsLevelOneAndRendererEight)
-{
-    EXPECT_NE(std::string::npos, m_CreationLog.find("Context level  <OpenGL ES 2.0>")) << m_CreationLog;
-    EXPECT_EQ(kGfxRendererOpenGLES20, m_Device->GetRenderer());
-    EXPECT_EQ(kGfxLevelES20, m_Device->GetContextLevel());
-    EXPECT_EQ(GLenum(GL_NO_ERROR), m_ErrorAfterInit);
-}
-
-TEST_F(GfxDeviceGLESTest, ClearsGiveExactPixels)
-{
-    struct Case
+    TEST_F(GfxDeviceGLESTest, CreationLogsOneLineWithTheContextLevelAndTheRendererType)
     {
-        float r, g, b, a;
-        uint32_t expected;
-    } cases[] = {
-        {1, 0, 0, 1, RGBA(255, 0, 0, 255)},
-        {0, 1, 0, 1, RGBA(0, 255, 0, 255)},
-        {0, 0, 1, 0, RGBA(0, 0, 255, 0)},
-        {0.2f, 0.4f, 0.6f, 0.8f, RGBA(51, 102, 153, 204)},
-        {0.5f, 0.5f, 0.5f, 1, RGBA(128, 128, 128, 255)},
-    };
-    for (const Case& c : cases)
-    {
-        ClearBackBuffer(c.r, c.g, c.b, c.a);
-        const std::vector<uint32_t> pixels = ReadBackBuffer(0, 0, m_Width, m_Height);
-        for (uint32_t p : pixels)
-            ASSERT_EQ(c.expected, p) << c.r << " " << c.g << " " << c.b << " " << c.a;
+        EXPECT_NE(std::string::npos, m_CreationLog.find("OPENGL LOG: Creating OpenGL ES 3."));
+        EXPECT_NE(std::string::npos, m_CreationLog.find("Context level  <OpenGL ES 3.0>"));
+        EXPECT_EQ(kGfxRendererOpenGLES3x, m_Device->GetRenderer());
+        EXPECT_EQ(kGfxLevelES30, m_Device->GetContextLevel());
+        EXPECT_EQ(reinterpret_cast<void*>(intptr_t(kGfxLevelES30)), m_Device->GetNativeDevicePointer());
+        EXPECT_EQ(GLenum(GL_NO_ERROR), m_ErrorAfterInit) << "the capability queries leave no GL error behind";
     }
-}
 
-TEST_F(GfxDeviceGLESTestES2, ClearsGiveExactPixels)
-{
-    ClearBackBuffer(0.2f, 0.4f, 0.6f, 0.8f);
-    for (uint32_t p : ReadBackBuffer(0, 0, m_Width, m_Height))
-        ASSERT_EQ(RGBA(51, 102, 153, 204), p);
-}
-
-TEST_F(GfxDeviceGLESTest, ScissoredClearTouchesOnlyTheRectangle)
-{
-    ClearBackBuffer(0, 0, 0, 1);
-    m_Device->SetScissorRect(RectInt(8, 4, 16, 10));
-    ClearBackBuffer(1, 1, 1, 1);
-    m_Device->DisableScissor();
-    const std::vector<uint32_t> pixels = ReadBackBuffer(0, 0, m_Width, m_Height);
-    for (int y = 0; y < m_Height; ++y)
-        for (int x = 0; x < m_Width; ++x)
-        {
-            const bool inside = x >= 8 && x < 24 && y >= 4 && y < 14;
-            ASSERT_EQ(inside ? RGBA(255, 255, 255, 255) : RGBA(0, 0, 0, 255), pixels[size_t(y * m_Width + x)])
-                << x << "," << y;
-        }
-}
-
-// The shell makes the screen's buffers again when the screen turns: the back buffer chosen as
-// the target before (bound, or still waiting for its first draw) clears the new storage, never
-// the framebuffer of the storage that was deleted.
-TEST_F(GfxDeviceGLESTest, ABackBufferMadeAgainIsWhatTheTargetChosenBeforeClears)
-{
-    for (const bool boundBefore : {true, false})
+    TEST_F(GfxDeviceGLESTestES2, CreationOnAnES2ContextIsLevelOneAndRendererEight)
     {
-        FrameBufferGLES& fb = m_Device->GetCurrentFrameBuffer();
-        if (boundBefore)
-            ClearBackBuffer(0, 0, 0, 1);
-        else
-            fb.SetRenderTargets(fb.GetDefaultSetup());
-        // The turned screen: new renderbuffers of the swapped size in a new framebuffer,
-        // the old ones deleted, the same records pointed at the new storage.
-        const int width = m_Height, height = m_Width;
-        GLuint renderbuffers[2] = {};
-        glGenRenderbuffers(2, renderbuffers);
-        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        GLuint framebuffer = 0;
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers[0]);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
-        ASSERT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), glCheckFramebufferStatus(GL_FRAMEBUFFER));
-        GLuint old[2] = {m_ColorRenderbuffer, m_DepthRenderbuffer};
-        glDeleteRenderbuffers(2, old);
-        glDeleteFramebuffers(1, &m_Framebuffer);
-        m_ColorRenderbuffer = renderbuffers[0];
-        m_DepthRenderbuffer = renderbuffers[1];
-        m_Framebuffer = framebuffer;
-        m_Device->SetupExternalSurfaceGLES(m_BackColor, true, kTexDim2D, TextureID(), m_ColorRenderbuffer,
-                                           kFormatRGBA8_UNorm, 0, width, height, 1, 1, true);
-        m_Device->SetupExternalSurfaceGLES(m_BackDepth, false, kTexDim2D, TextureID(), m_DepthRenderbuffer,
-                                           kFormatD24_UNorm_S8_UInt, 0, width, height, 1, 1, true);
-        RenderTargetSetup shell;
-        shell.color[0] = RenderSurfaceHandle(m_BackColor);
-        shell.colorCount = 1;
-        shell.depth = RenderSurfaceHandle(m_BackDepth);
-        fb.RegisterFramebuffer(shell, HandleGLES{m_Framebuffer, m_Device->GetApi().GetCurrentContext()});
-        m_Device->SetBackBufferColorDepthSurface(m_BackColor, m_BackDepth);
-        std::swap(m_Width, m_Height);
-        while (glGetError() != GL_NO_ERROR)
-        {
-        }
+        EXPECT_NE(std::string::npos, m_CreationLog.find("Context level  <OpenGL ES 2.0>")) << m_CreationLog;
+        EXPECT_EQ(kGfxRendererOpenGLES20, m_Device->GetRenderer());
+        EXPECT_EQ(kGfxLevelES20, m_Device->GetContextLevel());
+        EXPECT_EQ(GLenum(GL_NO_ERROR), m_ErrorAfterInit);
+    }
 
-        m_Device->SetViewport(RectInt(0, 0, m_Width, m_Height));
+    TEST_F(GfxDeviceGLESTest, ClearsGiveExactPixels)
+    {
+        struct Case
+        {
+            float r, g, b, a;
+            uint32_t expected;
+        } cases[] = {
+            {1, 0, 0, 1, RGBA(255, 0, 0, 255)},
+            {0, 1, 0, 1, RGBA(0, 255, 0, 255)},
+            {0, 0, 1, 0, RGBA(0, 0, 255, 0)},
+            {0.2f, 0.4f, 0.6f, 0.8f, RGBA(51, 102, 153, 204)},
+            {0.5f, 0.5f, 0.5f, 1, RGBA(128, 128, 128, 255)},
+        };
+        for (const Case& c : cases)
+        {
+            ClearBackBuffer(c.r, c.g, c.b, c.a);
+            const std::vector<uint32_t> pixels = ReadBackBuffer(0, 0, m_Width, m_Height);
+            for (uint32_t p : pixels)
+                ASSERT_EQ(c.expected, p) << c.r << " " << c.g << " " << c.b << " " << c.a;
+        }
+    }
+
+    TEST_F(GfxDeviceGLESTestES2, ClearsGiveExactPixels)
+    {
         ClearBackBuffer(0.2f, 0.4f, 0.6f, 0.8f);
-        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << (boundBefore ? "bound" : "pending");
-        GLint bound = 0;
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
-        EXPECT_EQ(GLint(m_Framebuffer), bound) << (boundBefore ? "bound" : "pending");
         for (uint32_t p : ReadBackBuffer(0, 0, m_Width, m_Height))
-            ASSERT_EQ(RGBA(51, 102, 153, 204), p) << (boundBefore ? "bound" : "pending");
+            ASSERT_EQ(RGBA(51, 102, 153, 204), p);
     }
-}
 
-// A clear opens the colour, depth and stencil writes it needs whatever the states before it
-// masked, and leaves them open; states that already write everything stay as they are.
-TEST_F(GfxDeviceGLESTest, AClearWritesThroughEveryMaskTheStatesBeforeItSet)
-{
-    GfxBlendState noColor, redOnly;
-    for (GfxBlendState::RenderTarget& t : noColor.renderTarget)
-        t.writeMask = 0;
-    redOnly.renderTarget[0].writeMask = 0x8;
-    GfxDepthState noDepthWrite;
-    noDepthWrite.depthWrite = 0;
-    GfxStencilState noStencilWrite;
-    noStencilWrite.writeMask = 0;
-    struct Case
+    TEST_F(GfxDeviceGLESTest, ScissoredClearTouchesOnlyTheRectangle)
     {
-        const char* what;
-        std::function<void()> set;
-    } cases[] = {
-        {"everything open", [] {}},
-        {"no colour", [&] { m_Device->SetBlendState(m_Device->CreateBlendState(noColor)); }},
-        {"red only", [&] { m_Device->SetBlendState(m_Device->CreateBlendState(redOnly)); }},
-        {"no depth write", [&] { m_Device->SetDepthState(m_Device->CreateDepthState(noDepthWrite)); }},
-        {"no stencil write", [&] { m_Device->SetStencilState(m_Device->CreateStencilState(noStencilWrite), 0); }},
-        {"nothing written",
-         [&]
-         {
-             m_Device->SetBlendState(m_Device->CreateBlendState(noColor));
-             m_Device->SetDepthState(m_Device->CreateDepthState(noDepthWrite));
-             m_Device->SetStencilState(m_Device->CreateStencilState(noStencilWrite), 0);
-         }},
-    };
-    for (const Case& c : cases)
-    {
-        m_Device->SetBlendState(m_Device->CreateBlendState(GfxBlendState()));
-        m_Device->SetDepthState(m_Device->CreateDepthState(GfxDepthState()));
-        m_Device->SetStencilState(m_Device->CreateStencilState(GfxStencilState()), 0);
         ClearBackBuffer(0, 0, 0, 1);
-        c.set();
-        ClearBackBuffer(0.2f, 0.4f, 0.6f, 0.8f);
-        GLboolean colorMask[4] = {};
-        GLboolean depthMask = GL_FALSE;
-        GLint stencilMask = 0;
-        glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
-        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
-        glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
-        for (GLboolean m : colorMask)
-            EXPECT_EQ(GLboolean(GL_TRUE), m) << c.what;
-        EXPECT_EQ(GLboolean(GL_TRUE), depthMask) << c.what;
-        EXPECT_EQ(0xFF, stencilMask & 0xFF) << c.what;
-        for (uint32_t p : ReadBackBuffer(0, 0, m_Width, m_Height))
-            ASSERT_EQ(RGBA(51, 102, 153, 204), p) << c.what;
-    }
-}
-
-// The shell chooses the back buffer at a frame's start with a clear owed to it: the first use
-// of the target does that clear, unless the first use is a clear of all of it (a camera's),
-// which is then the only one. Each row starts from a white "last frame".
-TEST_F(GfxDeviceGLESTest, AClearOwedToTheTargetIsDoneByItsFirstUseUnlessThatClearsAllOfIt)
-{
-    const uint32_t red = RGBA(255, 0, 0, 255), black = RGBA(0, 0, 0, 255);
-    const RectInt part(8, 4, 16, 10);
-    const auto inPart = [&](int x, int y)
-    { return x >= part.x && x < part.x + part.width && y >= part.y && y < part.y + part.height; };
-    FrameBufferGLES& fb = m_Device->GetCurrentFrameBuffer();
-    const auto clearRed = [&](uint32_t flags) { m_Device->Clear(flags, ColorRGBAf(1, 0, 0, 1), 1.0f, 0); };
-    struct Case
-    {
-        const char* what;
-        std::function<void()> use;
-        std::function<uint32_t(int, int)> expected;
-        uint64_t clears;
-    } cases[] = {
-        {"a clear of colour, depth and stencil", [&] { clearRed(kGfxClearAll); }, [&](int, int) { return red; }, 1},
-        {"colour and depth, the stencil left", [&] { clearRed(kGfxClearColor | kGfxClearDepth); },
-         [&](int, int) { return red; }, 2},
-        {"colour only", [&] { clearRed(kGfxClearColor); }, [&](int, int) { return red; }, 2},
-        {"a smaller viewport and scissor",
-         [&]
-         {
-             m_Device->SetViewport(part);
-             m_Device->SetScissorRect(part);
-             clearRed(kGfxClearAll);
-             m_Device->DisableScissor();
-             m_Device->SetViewport(RectInt(0, 0, m_Width, m_Height));
-         },
-         [&](int x, int y) { return inPart(x, y) ? red : black; }, 2},
-        {"the whole viewport under a smaller scissor",
-         [&]
-         {
-             m_Device->SetScissorRect(part);
-             clearRed(kGfxClearAll);
-             m_Device->DisableScissor();
-         },
-         [&](int x, int y) { return inPart(x, y) ? red : black; }, 2},
-        {"a read first", [&] { ReadBackBuffer(0, 0, 1, 1); }, [&](int, int) { return black; }, 1},
-        {"settled for a present", [&] { fb.SettleOwedClear(); }, [&](int, int) { return black; }, 1},
-        {"a frame begun, then a clear of all of it",
-         [&]
-         {
-             m_Device->BeginFrame();
-             clearRed(kGfxClearAll);
-             m_Device->EndFrame();
-         },
-         [&](int, int) { return red; }, 1},
-        {"another target first, then back",
-         [&]
-         {
-             RenderSurfaceHandle depth = m_Device->CreateRenderDepthSurface(TextureID(), 8, 8, 1, 1, kTexDim2D,
-                                                                            kDepthFormatMin24bits_Stencil, 0);
-             RenderTargetSetup other;
-             other.depth = depth;
-             m_Device->SetRenderTargets(other);
-             m_Device->Clear(kGfxClearDepth, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
-             m_Device->SetRenderTargets(fb.GetDefaultSetup());
-             m_Device->SetViewport(RectInt(0, 0, m_Width, m_Height));
-             m_Device->DestroyRenderSurface(depth);
-         },
-         [&](int, int) { return black; }, 2},
-    };
-    for (const Case& c : cases)
-    {
+        m_Device->SetScissorRect(RectInt(8, 4, 16, 10));
         ClearBackBuffer(1, 1, 1, 1);
-        ASSERT_TRUE(fb.ClearAtFirstUse());
-        GLCallCounter calls(m_Device->GetApi());
-        calls.InstallAll();
-        c.use();
-        fb.SettleOwedClear();
-        EXPECT_EQ(c.clears, calls.Count("glClear")) << c.what;
-        EXPECT_FALSE(fb.OwesClear()) << c.what;
+        m_Device->DisableScissor();
         const std::vector<uint32_t> pixels = ReadBackBuffer(0, 0, m_Width, m_Height);
         for (int y = 0; y < m_Height; ++y)
             for (int x = 0; x < m_Width; ++x)
-                ASSERT_EQ(c.expected(x, y), pixels[size_t(y * m_Width + x)]) << c.what << " at " << x << "," << y;
+            {
+                const bool inside = x >= 8 && x < 24 && y >= 4 && y < 14;
+                ASSERT_EQ(inside ? RGBA(255, 255, 255, 255) : RGBA(0, 0, 0, 255), pixels[size_t(y * m_Width + x)])
+                    << x << "," << y;
+            }
     }
-}
 
-// The owed clear may fall just before a draw that has set its blend and depth states: the
-// draw keeps them.
-TEST_F(GfxDeviceGLESTest, AnOwedClearLeavesTheBlendAndDepthStatesOfTheDrawThatCausedIt)
-{
-    GfxBlendState noColor;
-    noColor.renderTarget[0].writeMask = 0;
-    GfxDepthState noWrite;
-    noWrite.depthWrite = 0;
-    noWrite.depthFunc = kFuncAlways;
-    DeviceBlendState* blend = m_Device->CreateBlendState(noColor);
-    DeviceDepthState* depth = m_Device->CreateDepthState(noWrite);
-    FrameBufferGLES& fb = m_Device->GetCurrentFrameBuffer();
-    ASSERT_TRUE(fb.ClearAtFirstUse());
-    m_Device->SetBlendState(blend);
-    m_Device->SetDepthState(depth);
-    m_Device->BeforeDrawCall();
-    ASSERT_FALSE(fb.OwesClear());
-    GLCallCounter calls(m_Device->GetApi());
-    calls.InstallAll();
-    m_Device->SetBlendState(blend);
-    m_Device->SetDepthState(depth);
-    EXPECT_EQ(0u, calls.Total()) << "the states set before the clear are still the applied ones";
-    for (uint32_t p : ReadBackBuffer(0, 0, m_Width, m_Height))
-        ASSERT_EQ(RGBA(0, 0, 0, 255), p);
-}
+    // The shell makes the screen's buffers again when the screen turns: the back buffer chosen as
+    // the target before (bound, or still waiting for its first draw) clears the new storage, never
+    // the framebuffer of the storage that was deleted.
+    TEST_F(GfxDeviceGLESTest, ABackBufferMadeAgainIsWhatTheTargetChosenBeforeClears)
+    {
+        for (const bool boundBefore : {true, false})
+        {
+            FrameBufferGLES& fb = m_Device->GetCurrentFrameBuffer();
+            if (boundBefore)
+                ClearBackBuffer(0, 0, 0, 1);
+            else
+                fb.SetRenderTargets(fb.GetDefaultSetup());
+            // The turned screen: new renderbuffers of the swapped size in a new framebuffer,
+            // the old ones deleted, the same records pointed at the new storage.
+            const int width = m_Height, height = m_Width;
+            GLuint renderbuffers[2] = {};
+            glGenRenderbuffers(2, renderbuffers);
+            glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+            glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+            glBindRenderbuffer(GL_RENDERBUFFER, 0);
+            GLuint framebuffer = 0;
+            glGenFramebuffers(1, &framebuffer);
+            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers[0]);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
+            ASSERT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), glCheckFramebufferStatus(GL_FRAMEBUFFER));
+            GLuint old[2] = {m_ColorRenderbuffer, m_DepthRenderbuffer};
+            glDeleteRenderbuffers(2, old);
+            glDeleteFramebuffers(1, &m_Framebuffer);
+            m_ColorRenderbuffer = renderbuffers[0];
+            m_DepthRenderbuffer = renderbuffers[1];
+            m_Framebuffer = framebuffer;
+            m_Device->SetupExternalSurfaceGLES(m_BackColor, true, kTexDim2D, TextureID(), m_ColorRenderbuffer,
+                                               kFormatRGBA8_UNorm, 0, width, height, 1, 1, true);
+            m_Device->SetupExternalSurfaceGLES(m_BackDepth, false, kTexDim2D, TextureID(), m_DepthRenderbuffer,
+                                               kFormatD24_UNorm_S8_UInt, 0, width, height, 1, 1, true);
+            RenderTargetSetup shell;
+            shell.color[0] = RenderSurfaceHandle(m_BackColor);
+            shell.colorCount = 1;
+            shell.depth = RenderSurfaceHandle(m_BackDepth);
+            fb.RegisterFramebuffer(shell, HandleGLES{m_Framebuffer, m_Device->GetApi().GetCurrentContext()});
+            m_Device->SetBackBufferColorDepthSurface(m_BackColor, m_BackDepth);
+            std::swap(m_Width, m_Height);
+            while (glGetError() != GL_NO_ERROR)
+            {
+            }
 
-namespace
-{
+            m_Device->SetViewport(RectInt(0, 0, m_Width, m_Height));
+            ClearBackBuffer(0.2f, 0.4f, 0.6f, 0.8f);
+            EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << (boundBefore ? "bound" : "pending");
+            GLint bound = 0;
+            glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+            EXPECT_EQ(GLint(m_Framebuffer), bound) << (boundBefore ? "bound" : "pending");
+            for (uint32_t p : ReadBackBuffer(0, 0, m_Width, m_Height))
+                ASSERT_EQ(RGBA(51, 102, 153, 204), p) << (boundBefore ? "bound" : "pending");
+        }
+    }
+
+    // A clear opens the colour, depth and stencil writes it needs whatever the states before it
+    // masked, and leaves them open; states that already write everything stay as they are.
+    TEST_F(GfxDeviceGLESTest, AClearWritesThroughEveryMaskTheStatesBeforeItSet)
+    {
+        GfxBlendState noColor, redOnly;
+        for (GfxBlendState::RenderTarget& t : noColor.renderTarget)
+            t.writeMask = 0;
+        redOnly.renderTarget[0].writeMask = 0x8;
+        GfxDepthState noDepthWrite;
+        noDepthWrite.depthWrite = 0;
+        GfxStencilState noStencilWrite;
+        noStencilWrite.writeMask = 0;
+        struct Case
+        {
+            const char* what;
+            std::function<void()> set;
+        } cases[] = {
+            {"everything open", [] {}},
+            {"no colour", [&] { m_Device->SetBlendState(m_Device->CreateBlendState(noColor)); }},
+            {"red only", [&] { m_Device->SetBlendState(m_Device->CreateBlendState(redOnly)); }},
+            {"no depth write", [&] { m_Device->SetDepthState(m_Device->CreateDepthState(noDepthWrite)); }},
+            {"no stencil write", [&] { m_Device->SetStencilState(m_Device->CreateStencilState(noStencilWrite), 0); }},
+            {"nothing written",
+             [&]
+             {
+                 m_Device->SetBlendState(m_Device->CreateBlendState(noColor));
+                 m_Device->SetDepthState(m_Device->CreateDepthState(noDepthWrite));
+                 m_Device->SetStencilState(m_Device->CreateStencilState(noStencilWrite), 0);
+             }},
+        };
+        for (const Case& c : cases)
+        {
+            m_Device->SetBlendState(m_Device->CreateBlendState(GfxBlendState()));
+            m_Device->SetDepthState(m_Device->CreateDepthState(GfxDepthState()));
+            m_Device->SetStencilState(m_Device->CreateStencilState(GfxStencilState()), 0);
+            ClearBackBuffer(0, 0, 0, 1);
+            c.set();
+            ClearBackBuffer(0.2f, 0.4f, 0.6f, 0.8f);
+            GLboolean colorMask[4] = {};
+            GLboolean depthMask = GL_FALSE;
+            GLint stencilMask = 0;
+            glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
+            glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+            glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
+            for (GLboolean m : colorMask)
+                EXPECT_EQ(GLboolean(GL_TRUE), m) << c.what;
+            EXPECT_EQ(GLboolean(GL_TRUE), depthMask) << c.what;
+            EXPECT_EQ(0xFF, stencilMask & 0xFF) << c.what;
+            for (uint32_t p : ReadBackBuffer(0, 0, m_Width, m_Height))
+                ASSERT_EQ(RGBA(51, 102, 153, 204), p) << c.what;
+        }
+    }
+
+    // The shell chooses the back buffer at a frame's start with a clear owed to it: the first use
+    // of the target does that clear, unless the first use is a clear of all of it (a camera's),
+    // which is then the only one. Each row starts from a white "last frame".
+    TEST_F(GfxDeviceGLESTest, AClearOwedToTheTargetIsDoneByItsFirstUseUnlessThatClearsAllOfIt)
+    {
+        const uint32_t red = RGBA(255, 0, 0, 255), black = RGBA(0, 0, 0, 255);
+        const RectInt part(8, 4, 16, 10);
+        const auto inPart = [&](int x, int y)
+        { return x >= part.x && x < part.x + part.width && y >= part.y && y < part.y + part.height; };
+        FrameBufferGLES& fb = m_Device->GetCurrentFrameBuffer();
+        const auto clearRed = [&](uint32_t flags) { m_Device->Clear(flags, ColorRGBAf(1, 0, 0, 1), 1.0f, 0); };
+        struct Case
+        {
+            const char* what;
+            std::function<void()> use;
+            std::function<uint32_t(int, int)> expected;
+            uint64_t clears;
+        } cases[] = {
+            {"a clear of colour, depth and stencil", [&] { clearRed(kGfxClearAll); }, [&](int, int) { return red; }, 1},
+            {"colour and depth, the stencil left", [&] { clearRed(kGfxClearColor | kGfxClearDepth); },
+             [&](int, int) { return red; }, 2},
+            {"colour only", [&] { clearRed(kGfxClearColor); }, [&](int, int) { return red; }, 2},
+            {"a smaller viewport and scissor",
+             [&]
+             {
+                 m_Device->SetViewport(part);
+                 m_Device->SetScissorRect(part);
+                 clearRed(kGfxClearAll);
+                 m_Device->DisableScissor();
+                 m_Device->SetViewport(RectInt(0, 0, m_Width, m_Height));
+             },
+             [&](int x, int y) { return inPart(x, y) ? red : black; }, 2},
+            {"the whole viewport under a smaller scissor",
+             [&]
+             {
+                 m_Device->SetScissorRect(part);
+                 clearRed(kGfxClearAll);
+                 m_Device->DisableScissor();
+             },
+             [&](int x, int y) { return inPart(x, y) ? red : black; }, 2},
+            {"a read first", [&] { ReadBackBuffer(0, 0, 1, 1); }, [&](int, int) { return black; }, 1},
+            {"settled for a present", [&] { fb.SettleOwedClear(); }, [&](int, int) { return black; }, 1},
+            {"a frame begun, then a clear of all of it",
+             [&]
+             {
+                 m_Device->BeginFrame();
+                 clearRed(kGfxClearAll);
+                 m_Device->EndFrame();
+             },
+             [&](int, int) { return red; }, 1},
+            {"another target first, then back",
+             [&]
+             {
+                 RenderSurfaceHandle depth = m_Device->CreateRenderDepthSurface(TextureID(), 8, 8, 1, 1, kTexDim2D,
+                                                                                kDepthFormatMin24bits_Stencil, 0);
+                 RenderTargetSetup other;
+                 other.depth = depth;
+                 m_Device->SetRenderTargets(other);
+                 m_Device->Clear(kGfxClearDepth, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+                 m_Device->SetRenderTargets(fb.GetDefaultSetup());
+                 m_Device->SetViewport(RectInt(0, 0, m_Width, m_Height));
+                 m_Device->DestroyRenderSurface(depth);
+             },
+             [&](int, int) { return black; }, 2},
+        };
+        for (const Case& c : cases)
+        {
+            ClearBackBuffer(1, 1, 1, 1);
+            ASSERT_TRUE(fb.ClearAtFirstUse());
+            GLCallCounter calls(m_Device->GetApi());
+            calls.InstallAll();
+            c.use();
+            fb.SettleOwedClear();
+            EXPECT_EQ(c.clears, calls.Count("glClear")) << c.what;
+            EXPECT_FALSE(fb.OwesClear()) << c.what;
+            const std::vector<uint32_t> pixels = ReadBackBuffer(0, 0, m_Width, m_Height);
+            for (int y = 0; y < m_Height; ++y)
+                for (int x = 0; x < m_Width; ++x)
+                    ASSERT_EQ(c.expected(x, y), pixels[size_t(y * m_Width + x)]) << c.what << " at " << x << "," << y;
+        }
+    }
+
+    // The owed clear may fall just before a draw that has set its blend and depth states: the
+    // draw keeps them.
+    TEST_F(GfxDeviceGLESTest, AnOwedClearLeavesTheBlendAndDepthStatesOfTheDrawThatCausedIt)
+    {
+        GfxBlendState noColor;
+        noColor.renderTarget[0].writeMask = 0;
+        GfxDepthState noWrite;
+        noWrite.depthWrite = 0;
+        noWrite.depthFunc = kFuncAlways;
+        DeviceBlendState* blend = m_Device->CreateBlendState(noColor);
+        DeviceDepthState* depth = m_Device->CreateDepthState(noWrite);
+        FrameBufferGLES& fb = m_Device->GetCurrentFrameBuffer();
+        ASSERT_TRUE(fb.ClearAtFirstUse());
+        m_Device->SetBlendState(blend);
+        m_Device->SetDepthState(depth);
+        m_Device->BeforeDrawCall();
+        ASSERT_FALSE(fb.OwesClear());
+        GLCallCounter calls(m_Device->GetApi());
+        calls.InstallAll();
+        m_Device->SetBlendState(blend);
+        m_Device->SetDepthState(depth);
+        EXPECT_EQ(0u, calls.Total()) << "the states set before the clear are still the applied ones";
+        for (uint32_t p : ReadBackBuffer(0, 0, m_Width, m_Height))
+            ASSERT_EQ(RGBA(0, 0, 0, 255), p);
+    }
+
     // The triangle (0,1,3) of the quad covers pixels whose centres lie below the diagonal
     // from the top-left to the bottom-right corner... in GL window coordinates the
     // triangle is (-1,-1), (1,-1), (-1,1): pixels with x + y < width - 1 in a square.
@@ -438,35 +435,32 @@ namespace
                 ASSERT_EQ(edge < 0 ? inside : outside, pixels[size_t(y * width + x)]) << x << "," << y;
             }
     }
-} // namespace
 
-TEST_F(GfxDeviceGLESTest, IndexedTriangleOnES3)
-{
-    DrawAndCheckTriangle(kColorProgramES3, 0, 1, 0);
-}
+    TEST_F(GfxDeviceGLESTest, IndexedTriangleOnES3)
+    {
+        DrawAndCheckTriangle(kColorProgramES3, 0, 1, 0);
+    }
 
-TEST_F(GfxDeviceGLESTestES2, IndexedTriangleWithGlslES100)
-{
-    DrawAndCheckTriangle(kColorProgramES2, 0, 0, 1);
-}
+    TEST_F(GfxDeviceGLESTestES2, IndexedTriangleWithGlslES100)
+    {
+        DrawAndCheckTriangle(kColorProgramES2, 0, 0, 1);
+    }
 
-TEST_F(GfxDeviceGLESTestES32, IndexedTriangleOnES32)
-{
-    DrawAndCheckTriangle(kColorProgramES3, 1, 0, 0);
-}
+    TEST_F(GfxDeviceGLESTestES32, IndexedTriangleOnES32)
+    {
+        DrawAndCheckTriangle(kColorProgramES3, 1, 0, 0);
+    }
 
-TEST_F(GfxDeviceGLESTest, RegionsAreReadIntoImagesAtTheirPlace)
-{
-    ReadRegionsIntoImages(kColorProgramES3);
-}
+    TEST_F(GfxDeviceGLESTest, RegionsAreReadIntoImagesAtTheirPlace)
+    {
+        ReadRegionsIntoImages(kColorProgramES3);
+    }
 
-TEST_F(GfxDeviceGLESTestES2, RegionsAreReadIntoImagesAtTheirPlace)
-{
-    ReadRegionsIntoImages(kColorProgramES2);
-}
+    TEST_F(GfxDeviceGLESTestES2, RegionsAreReadIntoImagesAtTheirPlace)
+    {
+        ReadRegionsIntoImages(kColorProgramES2);
+    }
 
-namespace
-{
     // The ES 3 colour program, the quad's buffers and its layout, made once per test.
     struct GLESQuadScene
     {
@@ -512,312 +506,306 @@ namespace
             m_DeviceLevel = kGfxLevelES20;
         }
     };
-} // namespace
 
-TEST_F(GLESDrawTest, CullModeAgainstWinding)
-{
-    // The device's front faces wind clockwise in GL window coordinates.
-    const uint16_t clockwise[] = {0, 3, 1};
-    const uint16_t counterClockwise[] = {0, 1, 3};
-    GfxBuffer* cw = MakeBuffer(kGfxBufferTargetIndex, clockwise, sizeof(clockwise), 2);
-    GfxBuffer* ccw = MakeBuffer(kGfxBufferTargetIndex, counterClockwise, sizeof(counterClockwise), 2);
-    struct Case
+    TEST_F(GLESDrawTest, CullModeAgainstWinding)
     {
-        int cull;
-        bool clockwiseTriangle;
-        bool drawn;
-    } cases[] = {
-        {kCullBack, true, true},   {kCullBack, false, false}, {kCullFront, true, false},
-        {kCullFront, false, true}, {kCullOff, true, true},    {kCullOff, false, true},
-    };
-    TestProperties properties;
-    properties.SetVector("_Color", 1, 1, 1, 1);
-    for (const Case& c : cases)
-    {
-        ClearBackBuffer(0, 0, 0, 1);
-        GfxRasterState raster;
-        raster.cullMode = c.cull;
-        m_Device->SetRasterState(m_Device->CreateRasterState(raster));
-        UseColor(properties);
-        DrawIndexedGLESTest(*m_Device, 3, m_Scene.layout, m_Scene.vertices, c.clockwiseTriangle ? cw : ccw);
-        // (4, 4) lies inside the lower-left triangle.
-        EXPECT_EQ(c.drawn ? RGBA(255, 255, 255, 255) : RGBA(0, 0, 0, 255), ReadBackBuffer(4, 4, 1, 1)[0])
-            << "cull " << c.cull << (c.clockwiseTriangle ? " clockwise" : " counter-clockwise");
+        // The device's front faces wind clockwise in GL window coordinates.
+        const uint16_t clockwise[] = {0, 3, 1};
+        const uint16_t counterClockwise[] = {0, 1, 3};
+        GfxBuffer* cw = MakeBuffer(kGfxBufferTargetIndex, clockwise, sizeof(clockwise), 2);
+        GfxBuffer* ccw = MakeBuffer(kGfxBufferTargetIndex, counterClockwise, sizeof(counterClockwise), 2);
+        struct Case
+        {
+            int cull;
+            bool clockwiseTriangle;
+            bool drawn;
+        } cases[] = {
+            {kCullBack, true, true},   {kCullBack, false, false}, {kCullFront, true, false},
+            {kCullFront, false, true}, {kCullOff, true, true},    {kCullOff, false, true},
+        };
+        TestProperties properties;
+        properties.SetVector("_Color", 1, 1, 1, 1);
+        for (const Case& c : cases)
+        {
+            ClearBackBuffer(0, 0, 0, 1);
+            GfxRasterState raster;
+            raster.cullMode = c.cull;
+            m_Device->SetRasterState(m_Device->CreateRasterState(raster));
+            UseColor(properties);
+            DrawIndexedGLESTest(*m_Device, 3, m_Scene.layout, m_Scene.vertices, c.clockwiseTriangle ? cw : ccw);
+            // (4, 4) lies inside the lower-left triangle.
+            EXPECT_EQ(c.drawn ? RGBA(255, 255, 255, 255) : RGBA(0, 0, 0, 255), ReadBackBuffer(4, 4, 1, 1)[0])
+                << "cull " << c.cull << (c.clockwiseTriangle ? " clockwise" : " counter-clockwise");
+        }
     }
-}
 
-TEST_F(GLESDrawTest, DrawStatisticsCountPrimitivesPerTopology)
-{
-    struct Case
+    TEST_F(GLESDrawTest, DrawStatisticsCountPrimitivesPerTopology)
     {
-        int topology;
-        uint32_t indexCount;
-        uint32_t instances;
-        uint64_t triangles;
-    } cases[] = {
-        {kPrimitiveTriangles, 7, 0, 2},     {kPrimitiveTriangles, 6, 3, 6}, {kPrimitiveTriangleStrip, 1, 0, 0},
-        {kPrimitiveTriangleStrip, 5, 0, 3}, {kPrimitiveLines, 6, 0, 3},     {kPrimitiveLineStrip, 0, 0, 0},
-        {kPrimitivePoints, 4, 2, 8},
-    };
-    const uint16_t indices[8] = {0, 1, 2, 3, 0, 1, 2, 3};
-    GfxBuffer* indexBuffer = MakeBuffer(kGfxBufferTargetIndex, indices, sizeof(indices), 2);
-    TestProperties properties;
-    properties.SetVector("_Color", 1, 1, 1, 1);
-    UseColor(properties);
-    for (const Case& c : cases)
-    {
+        struct Case
+        {
+            int topology;
+            uint32_t indexCount;
+            uint32_t instances;
+            uint64_t triangles;
+        } cases[] = {
+            {kPrimitiveTriangles, 7, 0, 2},     {kPrimitiveTriangles, 6, 3, 6}, {kPrimitiveTriangleStrip, 1, 0, 0},
+            {kPrimitiveTriangleStrip, 5, 0, 3}, {kPrimitiveLines, 6, 0, 3},     {kPrimitiveLineStrip, 0, 0, 0},
+            {kPrimitivePoints, 4, 2, 8},
+        };
+        const uint16_t indices[8] = {0, 1, 2, 3, 0, 1, 2, 3};
+        GfxBuffer* indexBuffer = MakeBuffer(kGfxBufferTargetIndex, indices, sizeof(indices), 2);
+        TestProperties properties;
+        properties.SetVector("_Color", 1, 1, 1, 1);
+        UseColor(properties);
+        for (const Case& c : cases)
+        {
+            m_Device->ResetFrameStats();
+            DrawBuffersRange range;
+            range.topology = c.topology;
+            range.indexCount = c.indexCount;
+            range.vertexCount = 4;
+            range.instanceCount = c.instances;
+            GfxBuffer* streams[1] = {m_Scene.vertices};
+            const uint32_t strides[1] = {8};
+            m_Device->DrawBuffers(indexBuffer, 0, streams, strides, 1, &range, 1, m_Scene.layout);
+            const DeviceFrameStats::Counters& counters = m_Device->GetFrameStats().counters;
+            EXPECT_EQ(c.triangles, counters.triangles) << "topology " << c.topology << " count " << c.indexCount;
+            EXPECT_EQ(1u, counters.drawCalls);
+            EXPECT_EQ(uint64_t(std::max(c.instances, 1u)) * 4, counters.vertices);
+        }
+        // Three ranges: three draw calls, one batch.
         m_Device->ResetFrameStats();
-        DrawBuffersRange range;
-        range.topology = c.topology;
-        range.indexCount = c.indexCount;
-        range.vertexCount = 4;
-        range.instanceCount = c.instances;
+        DrawBuffersRange ranges[3];
+        for (DrawBuffersRange& r : ranges)
+        {
+            r.indexCount = 3;
+            r.vertexCount = 4;
+        }
         GfxBuffer* streams[1] = {m_Scene.vertices};
         const uint32_t strides[1] = {8};
-        m_Device->DrawBuffers(indexBuffer, 0, streams, strides, 1, &range, 1, m_Scene.layout);
-        const DeviceFrameStats::Counters& counters = m_Device->GetFrameStats().counters;
-        EXPECT_EQ(c.triangles, counters.triangles) << "topology " << c.topology << " count " << c.indexCount;
-        EXPECT_EQ(1u, counters.drawCalls);
-        EXPECT_EQ(uint64_t(std::max(c.instances, 1u)) * 4, counters.vertices);
+        m_Device->DrawBuffers(indexBuffer, 0, streams, strides, 1, ranges, 3, m_Scene.layout);
+        EXPECT_EQ(3u, m_Device->GetFrameStats().counters.drawCalls);
+        EXPECT_EQ(1u, m_Device->GetFrameStats().counters.batches);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     }
-    // Three ranges: three draw calls, one batch.
-    m_Device->ResetFrameStats();
-    DrawBuffersRange ranges[3];
-    for (DrawBuffersRange& r : ranges)
+
+    TEST_F(GLESDrawTest, DrawsWithoutALayoutOrWithoutRegisteredArgumentsDoNothing)
     {
-        r.indexCount = 3;
-        r.vertexCount = 4;
+        m_Device->ResetFrameStats();
+        GLCallCounter calls(m_Device->GetApi());
+        calls.InstallAll();
+        DrawBuffersRange range;
+        range.indexCount = 6;
+        GfxBuffer* streams[1] = {m_Scene.vertices};
+        const uint32_t strides[1] = {8};
+        m_Device->DrawBuffers(m_Scene.quadIndices, 0, streams, strides, 1, &range, 1, nullptr);
+        m_Device->DrawBuffersIndirect(nullptr, streams, strides, 1, kPrimitiveTriangles, m_Scene.vertices, 0,
+                                      m_Scene.layout);
+        m_Device->DrawNullGeometryIndirect(kPrimitiveTriangles, m_Scene.vertices, 0);
+        m_Device->DrawIndexedNullGeometry(kPrimitiveTriangles, nullptr, 3, 1, 0);
+        EXPECT_EQ(0u, calls.Total());
+        EXPECT_EQ(0u, m_Device->GetFrameStats().counters.drawCalls);
     }
-    GfxBuffer* streams[1] = {m_Scene.vertices};
-    const uint32_t strides[1] = {8};
-    m_Device->DrawBuffers(indexBuffer, 0, streams, strides, 1, ranges, 3, m_Scene.layout);
-    EXPECT_EQ(3u, m_Device->GetFrameStats().counters.drawCalls);
-    EXPECT_EQ(1u, m_Device->GetFrameStats().counters.batches);
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
-}
 
-TEST_F(GLESDrawTest, DrawsWithoutALayoutOrWithoutRegisteredArgumentsDoNothing)
-{
-    m_Device->ResetFrameStats();
-    GLCallCounter calls(m_Device->GetApi());
-    calls.InstallAll();
-    DrawBuffersRange range;
-    range.indexCount = 6;
-    GfxBuffer* streams[1] = {m_Scene.vertices};
-    const uint32_t strides[1] = {8};
-    m_Device->DrawBuffers(m_Scene.quadIndices, 0, streams, strides, 1, &range, 1, nullptr);
-    m_Device->DrawBuffersIndirect(nullptr, streams, strides, 1, kPrimitiveTriangles, m_Scene.vertices, 0,
-                                  m_Scene.layout);
-    m_Device->DrawNullGeometryIndirect(kPrimitiveTriangles, m_Scene.vertices, 0);
-    m_Device->DrawIndexedNullGeometry(kPrimitiveTriangles, nullptr, 3, 1, 0);
-    EXPECT_EQ(0u, calls.Total());
-    EXPECT_EQ(0u, m_Device->GetFrameStats().counters.drawCalls);
-}
-
-TEST_F(GLESDrawTest, ProgramValuesReachGLOnlyWhenTheyChange)
-{
-    struct Step
+    TEST_F(GLESDrawTest, ProgramValuesReachGLOnlyWhenTheyChange)
     {
-        float red;
-        bool setAgain; // SetShadersThreadable again before the draw
-        uint64_t uniformUploads;
-        uint64_t programBinds;
-        uint32_t pixel;
-    } steps[] = {
-        {1.0f, true, 1, 0, RGBA(255, 0, 0, 255)},  // first use: upload (bound since its creation)
-        {1.0f, false, 0, 0, RGBA(255, 0, 0, 255)}, // nothing changed
-        {1.0f, true, 0, 0, RGBA(255, 0, 0, 255)},  // same program, same value: rebind request only
-        {0.0f, true, 1, 0, RGBA(0, 0, 0, 255)},    // a new value
-        {0.0f, false, 0, 0, RGBA(0, 0, 0, 255)},
-    };
-    ClearBackBuffer(0, 0, 1, 1);
-    GLCallCounter calls(m_Device->GetApi());
-    calls.InstallAll();
-    for (const Step& step : steps)
-    {
-        TestProperties properties;
-        properties.SetVector("_Color", step.red, 0, 0, 1);
-        calls.Reset();
-        if (step.setAgain)
-            UseColor(properties);
-        DrawQuad();
-        EXPECT_EQ(step.uniformUploads, calls.Count("glUniform4fv")) << "red " << step.red;
-        EXPECT_EQ(step.programBinds, calls.Count("glUseProgram")) << "red " << step.red;
-        EXPECT_EQ(step.pixel, CenterPixel());
-    }
-}
-
-TEST_F(GLESDrawTest, PropertySheetValuesApplyToTheCurrentProgram)
-{
-    TestProperties first;
-    first.SetVector("_Color", 0, 1, 0, 1);
-    UseColor(first);
-    TestProperties sheet;
-    sheet.SetVector("_Color", 1, 1, 0, 1);
-    m_Device->SetShaderPropertiesCopied(sheet.Sheet());
-    DrawQuad();
-    EXPECT_EQ(RGBA(255, 255, 0, 255), CenterPixel());
-}
-
-TEST_F(GLESDrawTest, RedundantStateChangesIssueNoGLCalls)
-{
-    GfxBlendState additive;
-    additive.renderTarget[0].srcBlend = kBlendOne;
-    additive.renderTarget[0].dstBlend = kBlendOne;
-    GfxDepthState noWrite;
-    noWrite.depthWrite = 0;
-    noWrite.depthFunc = kFuncAlways;
-    GfxRasterState front;
-    front.cullMode = kCullFront;
-    GfxStencilState stencil;
-    stencil.stencilEnable = 1;
-    struct Case
-    {
-        const char* what;
-        std::function<void()> apply;
-    } cases[] = {
-        {"blend", [&] { m_Device->SetBlendState(m_Device->CreateBlendState(additive)); }},
-        {"depth", [&] { m_Device->SetDepthState(m_Device->CreateDepthState(noWrite)); }},
-        {"raster", [&] { m_Device->SetRasterState(m_Device->CreateRasterState(front)); }},
-        {"stencil", [&] { m_Device->SetStencilState(m_Device->CreateStencilState(stencil), 3); }},
-        {"viewport", [&] { m_Device->SetViewport(RectInt(1, 2, 30, 20)); }},
-        {"scissor", [&] { m_Device->SetScissorRect(RectInt(1, 2, 30, 20)); }},
-    };
-    GLCallCounter calls(m_Device->GetApi());
-    calls.InstallAll();
-    for (const Case& c : cases)
-    {
-        c.apply();
-        m_Device->BeforeDrawCall();
-        calls.Reset();
-        c.apply();
-        m_Device->BeforeDrawCall();
-        EXPECT_EQ(0u, calls.Total()) << c.what << " set twice";
-    }
-    // The same records after an invalidation are applied again.
-    m_Device->InvalidateState();
-    calls.Reset();
-    m_Device->SetBlendState(m_Device->CreateBlendState(additive));
-    EXPECT_GT(calls.Total(), 0u);
-}
-
-TEST_F(GLESDrawTest, BlendStateAddsTheQuadOntoTheClearColour)
-{
-    GfxBlendState additive;
-    additive.renderTarget[0].srcBlend = kBlendOne;
-    additive.renderTarget[0].dstBlend = kBlendOne;
-    GfxBlendState redOnly;
-    redOnly.renderTarget[0].writeMask = 0x8; // the device's mask: bit 3 red
-    struct Case
-    {
-        const GfxBlendState* state;
-        uint32_t pixel;
-    } cases[] = {
-        {&additive, RGBA(255, 0, 255, 255)},
-        {&redOnly, RGBA(255, 0, 255, 255)},
-    };
-    TestProperties properties;
-    properties.SetVector("_Color", 1, 0, 0, 1);
-    for (const Case& c : cases)
-    {
-        m_Device->SetBlendState(m_Device->CreateBlendState(GfxBlendState()));
+        struct Step
+        {
+            float red;
+            bool setAgain; // SetShadersThreadable again before the draw
+            uint64_t uniformUploads;
+            uint64_t programBinds;
+            uint32_t pixel;
+        } steps[] = {
+            {1.0f, true, 1, 0, RGBA(255, 0, 0, 255)},  // first use: upload (bound since its creation)
+            {1.0f, false, 0, 0, RGBA(255, 0, 0, 255)}, // nothing changed
+            {1.0f, true, 0, 0, RGBA(255, 0, 0, 255)},  // same program, same value: rebind request only
+            {0.0f, true, 1, 0, RGBA(0, 0, 0, 255)},    // a new value
+            {0.0f, false, 0, 0, RGBA(0, 0, 0, 255)},
+        };
         ClearBackBuffer(0, 0, 1, 1);
-        m_Device->SetBlendState(m_Device->CreateBlendState(*c.state));
-        UseColor(properties);
-        DrawQuad();
-        EXPECT_EQ(c.pixel, CenterPixel());
+        GLCallCounter calls(m_Device->GetApi());
+        calls.InstallAll();
+        for (const Step& step : steps)
+        {
+            TestProperties properties;
+            properties.SetVector("_Color", step.red, 0, 0, 1);
+            calls.Reset();
+            if (step.setAgain)
+                UseColor(properties);
+            DrawQuad();
+            EXPECT_EQ(step.uniformUploads, calls.Count("glUniform4fv")) << "red " << step.red;
+            EXPECT_EQ(step.programBinds, calls.Count("glUseProgram")) << "red " << step.red;
+            EXPECT_EQ(step.pixel, CenterPixel());
+        }
     }
-}
 
-TEST_F(GLESDrawTestES32, IndirectArgumentsFromARegisteredBuffer)
-{
-    // {count, instances, first index, base vertex, base instance}
-    const uint32_t args[5] = {6, 1, 0, 0, 0};
-    GfxBuffer* argsBuffer = MakeBuffer(kGfxBufferTargetIndirectArgs | kGfxBufferTargetStructured, args, sizeof(args), 4,
-                                       kGfxBufferModeImmutable, 77);
-    ASSERT_NE(nullptr, argsBuffer);
-    TestProperties properties;
-    properties.SetVector("_Color", 0, 1, 1, 1);
-    UseColor(properties);
-    ClearBackBuffer(0, 0, 0, 1);
-    GfxBuffer* streams[1] = {m_Scene.vertices};
-    const uint32_t strides[1] = {8};
-    m_Device->DrawBuffersIndirect(m_Scene.quadIndices, streams, strides, 1, kPrimitiveTriangles, argsBuffer, 0,
-                                  m_Scene.layout);
-    EXPECT_EQ(RGBA(0, 255, 255, 255), CenterPixel());
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
-}
+    TEST_F(GLESDrawTest, PropertySheetValuesApplyToTheCurrentProgram)
+    {
+        TestProperties first;
+        first.SetVector("_Color", 0, 1, 0, 1);
+        UseColor(first);
+        TestProperties sheet;
+        sheet.SetVector("_Color", 1, 1, 0, 1);
+        m_Device->SetShaderPropertiesCopied(sheet.Sheet());
+        DrawQuad();
+        EXPECT_EQ(RGBA(255, 255, 0, 255), CenterPixel());
+    }
 
-namespace
-{
+    TEST_F(GLESDrawTest, RedundantStateChangesIssueNoGLCalls)
+    {
+        GfxBlendState additive;
+        additive.renderTarget[0].srcBlend = kBlendOne;
+        additive.renderTarget[0].dstBlend = kBlendOne;
+        GfxDepthState noWrite;
+        noWrite.depthWrite = 0;
+        noWrite.depthFunc = kFuncAlways;
+        GfxRasterState front;
+        front.cullMode = kCullFront;
+        GfxStencilState stencil;
+        stencil.stencilEnable = 1;
+        struct Case
+        {
+            const char* what;
+            std::function<void()> apply;
+        } cases[] = {
+            {"blend", [&] { m_Device->SetBlendState(m_Device->CreateBlendState(additive)); }},
+            {"depth", [&] { m_Device->SetDepthState(m_Device->CreateDepthState(noWrite)); }},
+            {"raster", [&] { m_Device->SetRasterState(m_Device->CreateRasterState(front)); }},
+            {"stencil", [&] { m_Device->SetStencilState(m_Device->CreateStencilState(stencil), 3); }},
+            {"viewport", [&] { m_Device->SetViewport(RectInt(1, 2, 30, 20)); }},
+            {"scissor", [&] { m_Device->SetScissorRect(RectInt(1, 2, 30, 20)); }},
+        };
+        GLCallCounter calls(m_Device->GetApi());
+        calls.InstallAll();
+        for (const Case& c : cases)
+        {
+            c.apply();
+            m_Device->BeforeDrawCall();
+            calls.Reset();
+            c.apply();
+            m_Device->BeforeDrawCall();
+            EXPECT_EQ(0u, calls.Total()) << c.what << " set twice";
+        }
+        // The same records after an invalidation are applied again.
+        m_Device->InvalidateState();
+        calls.Reset();
+        m_Device->SetBlendState(m_Device->CreateBlendState(additive));
+        EXPECT_GT(calls.Total(), 0u);
+    }
+
+    TEST_F(GLESDrawTest, BlendStateAddsTheQuadOntoTheClearColour)
+    {
+        GfxBlendState additive;
+        additive.renderTarget[0].srcBlend = kBlendOne;
+        additive.renderTarget[0].dstBlend = kBlendOne;
+        GfxBlendState redOnly;
+        redOnly.renderTarget[0].writeMask = 0x8; // the device's mask: bit 3 red
+        struct Case
+        {
+            const GfxBlendState* state;
+            uint32_t pixel;
+        } cases[] = {
+            {&additive, RGBA(255, 0, 255, 255)},
+            {&redOnly, RGBA(255, 0, 255, 255)},
+        };
+        TestProperties properties;
+        properties.SetVector("_Color", 1, 0, 0, 1);
+        for (const Case& c : cases)
+        {
+            m_Device->SetBlendState(m_Device->CreateBlendState(GfxBlendState()));
+            ClearBackBuffer(0, 0, 1, 1);
+            m_Device->SetBlendState(m_Device->CreateBlendState(*c.state));
+            UseColor(properties);
+            DrawQuad();
+            EXPECT_EQ(c.pixel, CenterPixel());
+        }
+    }
+
+    TEST_F(GLESDrawTestES32, IndirectArgumentsFromARegisteredBuffer)
+    {
+        // {count, instances, first index, base vertex, base instance}
+        const uint32_t args[5] = {6, 1, 0, 0, 0};
+        GfxBuffer* argsBuffer = MakeBuffer(kGfxBufferTargetIndirectArgs | kGfxBufferTargetStructured, args,
+                                           sizeof(args), 4, kGfxBufferModeImmutable, 77);
+        ASSERT_NE(nullptr, argsBuffer);
+        TestProperties properties;
+        properties.SetVector("_Color", 0, 1, 1, 1);
+        UseColor(properties);
+        ClearBackBuffer(0, 0, 0, 1);
+        GfxBuffer* streams[1] = {m_Scene.vertices};
+        const uint32_t strides[1] = {8};
+        m_Device->DrawBuffersIndirect(m_Scene.quadIndices, streams, strides, 1, kPrimitiveTriangles, argsBuffer, 0,
+                                      m_Scene.layout);
+        EXPECT_EQ(RGBA(0, 255, 255, 255), CenterPixel());
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
     // Two quads in one vertex buffer: the left half of the screen at vertices 0..3, the right
     // half at 4..7; both drawn with the same six indices and a base vertex.
     const float kTwoQuads[] = {-1, -1, 0, -1, 0, 1, -1, 1, 0, -1, 1, -1, 1, 1, 0, 1};
-} // namespace
 
-TEST_F(GLESDrawTestES2, BaseVertexWithoutDriverSupportMovesTheAttributes)
-{
-    // Mesa offers base-vertex draws on ES 2 through an extension; the device is told it has none.
-    GetGraphicsCapsGLES().hasDrawBaseVertex = false;
-    GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, kTwoQuads, sizeof(kTwoQuads), 8);
-    TestProperties properties;
-    properties.SetVector("_Color", 1, 1, 1, 1);
-    struct Case
+    TEST_F(GLESDrawTestES2, BaseVertexWithoutDriverSupportMovesTheAttributes)
     {
-        int firstBase, secondBase;
-        uint64_t attributeSetups;
-        bool rightHalfDrawn;
-    } cases[] = {
-        {0, 4, 2, true},
-        {0, 0, 1, false},
-        {4, 4, 1, true},
-    };
-    GLCallCounter calls(m_Device->GetApi());
-    calls.InstallAll();
-    for (const Case& c : cases)
+        // Mesa offers base-vertex draws on ES 2 through an extension; the device is told it has none.
+        GetGraphicsCapsGLES().hasDrawBaseVertex = false;
+        GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, kTwoQuads, sizeof(kTwoQuads), 8);
+        TestProperties properties;
+        properties.SetVector("_Color", 1, 1, 1, 1);
+        struct Case
+        {
+            int firstBase, secondBase;
+            uint64_t attributeSetups;
+            bool rightHalfDrawn;
+        } cases[] = {
+            {0, 4, 2, true},
+            {0, 0, 1, false},
+            {4, 4, 1, true},
+        };
+        GLCallCounter calls(m_Device->GetApi());
+        calls.InstallAll();
+        for (const Case& c : cases)
+        {
+            ClearBackBuffer(0, 0, 0, 1);
+            UseColor(properties);
+            DrawBuffersRange ranges[2];
+            ranges[0].indexCount = ranges[1].indexCount = 6;
+            ranges[0].vertexCount = ranges[1].vertexCount = 4;
+            ranges[0].baseVertex = c.firstBase;
+            ranges[1].baseVertex = c.secondBase;
+            GfxBuffer* streams[1] = {vertices};
+            const uint32_t strides[1] = {8};
+            calls.Reset();
+            m_Device->DrawBuffers(m_Scene.quadIndices, 0, streams, strides, 1, ranges, 2, m_Scene.layout);
+            EXPECT_EQ(c.attributeSetups, calls.Count("glVertexAttribPointer")) << c.firstBase << "/" << c.secondBase;
+            EXPECT_EQ(c.rightHalfDrawn ? RGBA(255, 255, 255, 255) : RGBA(0, 0, 0, 255),
+                      ReadBackBuffer(m_Width * 3 / 4, m_Height / 2, 1, 1)[0]);
+        }
+    }
+
+    TEST_F(GLESDrawTest, BaseVertexWithDriverSupportSetsTheAttributesOnce)
     {
+        if (!GetGraphicsCapsGLES().hasDrawBaseVertex)
+            GTEST_SKIP() << "the driver has no base-vertex draws";
+        GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, kTwoQuads, sizeof(kTwoQuads), 8);
+        TestProperties properties;
+        properties.SetVector("_Color", 1, 1, 1, 1);
         ClearBackBuffer(0, 0, 0, 1);
         UseColor(properties);
         DrawBuffersRange ranges[2];
         ranges[0].indexCount = ranges[1].indexCount = 6;
         ranges[0].vertexCount = ranges[1].vertexCount = 4;
-        ranges[0].baseVertex = c.firstBase;
-        ranges[1].baseVertex = c.secondBase;
+        ranges[1].baseVertex = 4;
         GfxBuffer* streams[1] = {vertices};
         const uint32_t strides[1] = {8};
-        calls.Reset();
+        GLCallCounter calls(m_Device->GetApi());
+        calls.InstallAll();
         m_Device->DrawBuffers(m_Scene.quadIndices, 0, streams, strides, 1, ranges, 2, m_Scene.layout);
-        EXPECT_EQ(c.attributeSetups, calls.Count("glVertexAttribPointer")) << c.firstBase << "/" << c.secondBase;
-        EXPECT_EQ(c.rightHalfDrawn ? RGBA(255, 255, 255, 255) : RGBA(0, 0, 0, 255),
-                  ReadBackBuffer(m_Width * 3 / 4, m_Height / 2, 1, 1)[0]);
+        EXPECT_EQ(1u, calls.Count("glVertexAttribPointer"));
+        EXPECT_EQ(RGBA(255, 255, 255, 255), ReadBackBuffer(m_Width / 4, m_Height / 2, 1, 1)[0]);
+        EXPECT_EQ(RGBA(255, 255, 255, 255), ReadBackBuffer(m_Width * 3 / 4, m_Height / 2, 1, 1)[0]);
     }
-}
 
-TEST_F(GLESDrawTest, BaseVertexWithDriverSupportSetsTheAttributesOnce)
-{
-    if (!GetGraphicsCapsGLES().hasDrawBaseVertex)
-        GTEST_SKIP() << "the driver has no base-vertex draws";
-    GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, kTwoQuads, sizeof(kTwoQuads), 8);
-    TestProperties properties;
-    properties.SetVector("_Color", 1, 1, 1, 1);
-    ClearBackBuffer(0, 0, 0, 1);
-    UseColor(properties);
-    DrawBuffersRange ranges[2];
-    ranges[0].indexCount = ranges[1].indexCount = 6;
-    ranges[0].vertexCount = ranges[1].vertexCount = 4;
-    ranges[1].baseVertex = 4;
-    GfxBuffer* streams[1] = {vertices};
-    const uint32_t strides[1] = {8};
-    GLCallCounter calls(m_Device->GetApi());
-    calls.InstallAll();
-    m_Device->DrawBuffers(m_Scene.quadIndices, 0, streams, strides, 1, ranges, 2, m_Scene.layout);
-    EXPECT_EQ(1u, calls.Count("glVertexAttribPointer"));
-    EXPECT_EQ(RGBA(255, 255, 255, 255), ReadBackBuffer(m_Width / 4, m_Height / 2, 1, 1)[0]);
-    EXPECT_EQ(RGBA(255, 255, 255, 255), ReadBackBuffer(m_Width * 3 / 4, m_Height / 2, 1, 1)[0]);
-}
-
-namespace
-{
     const char* const kMatrixProgramES3 = "#ifdef VERTEX\n"
                                           "#version 300 es\n"
                                           "uniform highp mat4 kolvi_ObjectToWorld;\n"
@@ -846,59 +834,55 @@ namespace
                                           "void main() { gl_FragColor = vec4(1.0); }\n"
                                           "#endif\n";
 
-} // namespace
-
-TEST_F(GLESDrawTest, BuiltinMatricesFollowTheWorldMatrixAndUploadOnlyWhenChanged)
-{
-    const GpuProgramParamRecord* record = nullptr;
-    GlslGpuProgramGLES* program = MakeProgram(kMatrixProgramES3, &record);
-    ASSERT_TRUE(program->IsSupported());
-    EXPECT_GE(record->GetBuiltinMatrixParam(0).location, 0) << "object-to-world is a built-in slot";
-    EXPECT_GE(record->GetBuiltinMatrixParam(5).location, 0) << "view-projection is a built-in slot";
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    m_Device->SetViewMatrix(identity);
-    m_Device->SetProjectionMatrix(identity);
-    m_Device->UpdateViewProjectionMatrix();
-    TestProperties none;
-    UseProgram(program, record, none);
-    GLCallCounter calls(m_Device->GetApi());
-    calls.InstallAll();
-    struct Step
+    TEST_F(GLESDrawTest, BuiltinMatricesFollowTheWorldMatrixAndUploadOnlyWhenChanged)
     {
-        float scale;
-        bool setWorld;
-        uint64_t matrixUploads;
-        bool cornerCovered;
-    } steps[] = {
-        // First draw: the world and view-projection slots, and the view-projection matrix
-        // once more as a program value (built-in matrices other than the world ones are
-        // values of the record too, uploaded by the value cache).
-        {1.0f, true, 3, true},
-        {1.0f, false, 0, true}, // nothing changed
-        {0.5f, true, 1, false}, // the world only
-        {0.5f, false, 0, false},
-    };
-    for (const Step& step : steps)
-    {
-        if (step.setWorld)
+        const GpuProgramParamRecord* record = nullptr;
+        GlslGpuProgramGLES* program = MakeProgram(kMatrixProgramES3, &record);
+        ASSERT_TRUE(program->IsSupported());
+        EXPECT_GE(record->GetBuiltinMatrixParam(0).location, 0) << "object-to-world is a built-in slot";
+        EXPECT_GE(record->GetBuiltinMatrixParam(5).location, 0) << "view-projection is a built-in slot";
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        m_Device->SetViewMatrix(identity);
+        m_Device->SetProjectionMatrix(identity);
+        m_Device->UpdateViewProjectionMatrix();
+        TestProperties none;
+        UseProgram(program, record, none);
+        GLCallCounter calls(m_Device->GetApi());
+        calls.InstallAll();
+        struct Step
         {
-            Matrix4x4f world;
-            world.SetScale(Vector3f(step.scale, step.scale, 1));
-            m_Device->SetWorldMatrix(world);
+            float scale;
+            bool setWorld;
+            uint64_t matrixUploads;
+            bool cornerCovered;
+        } steps[] = {
+            // First draw: the world and view-projection slots, and the view-projection matrix
+            // once more as a program value (built-in matrices other than the world ones are
+            // values of the record too, uploaded by the value cache).
+            {1.0f, true, 3, true},
+            {1.0f, false, 0, true}, // nothing changed
+            {0.5f, true, 1, false}, // the world only
+            {0.5f, false, 0, false},
+        };
+        for (const Step& step : steps)
+        {
+            if (step.setWorld)
+            {
+                Matrix4x4f world;
+                world.SetScale(Vector3f(step.scale, step.scale, 1));
+                m_Device->SetWorldMatrix(world);
+            }
+            ClearBackBuffer(0, 0, 0, 1);
+            calls.Reset();
+            DrawQuad();
+            EXPECT_EQ(step.matrixUploads, calls.Count("glUniformMatrix4fv")) << "scale " << step.scale;
+            EXPECT_EQ(RGBA(255, 255, 255, 255), CenterPixel());
+            EXPECT_EQ(step.cornerCovered ? RGBA(255, 255, 255, 255) : RGBA(0, 0, 0, 255), ReadBackBuffer(1, 1, 1, 1)[0])
+                << "scale " << step.scale;
         }
-        ClearBackBuffer(0, 0, 0, 1);
-        calls.Reset();
-        DrawQuad();
-        EXPECT_EQ(step.matrixUploads, calls.Count("glUniformMatrix4fv")) << "scale " << step.scale;
-        EXPECT_EQ(RGBA(255, 255, 255, 255), CenterPixel());
-        EXPECT_EQ(step.cornerCovered ? RGBA(255, 255, 255, 255) : RGBA(0, 0, 0, 255), ReadBackBuffer(1, 1, 1, 1)[0])
-            << "scale " << step.scale;
     }
-}
 
-namespace
-{
     // Reads every built-in transform a draw takes: each one must be in use, or the program
     // would drop its uniform.
     const char* const kTransformsProgramES3 = "#ifdef VERTEX\n"
@@ -933,94 +917,91 @@ namespace
     {
         return std::memcmp(a, b.m_Data, sizeof(b.m_Data)) == 0;
     }
-} // namespace
 
-// A camera's passes set its view several times with nothing drawn between, and the device
-// skips a set that would change nothing. Each row sets the view, does something a reader of
-// the device might do, sets the same view again and draws: the draw must take exactly what
-// a fresh set gives (the view, its inverse, the current projection times the view, an
-// identity world), and the mono stereo rows must hold the same, whether the second set was
-// skipped or not.
-TEST_F(GLESDrawTest, ASecondSetOfTheSameViewGivesTheDrawWhatAFreshSetGives)
-{
-    const GpuProgramParamRecord* record = nullptr;
-    GlslGpuProgramGLES* program = MakeProgram(kTransformsProgramES3, &record);
-    ASSERT_TRUE(program->IsSupported());
-    Matrix4x4f view, projection, otherProjection, other;
-    view.SetTranslate(Vector3f(0.25f, -0.5f, -3.0f));
-    projection.SetScale(Vector3f(0.5f, 0.75f, -0.1f));
-    otherProjection.SetScale(Vector3f(0.25f, 0.5f, -0.2f));
-    other.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
-    GfxDeviceGLES& device = *m_Device;
-    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
-    TestProperties none;
-    struct Case
+    // A camera's passes set its view several times with nothing drawn between, and the device
+    // skips a set that would change nothing. Each row sets the view, does something a reader of
+    // the device might do, sets the same view again and draws: the draw must take exactly what
+    // a fresh set gives (the view, its inverse, the current projection times the view, an
+    // identity world), and the mono stereo rows must hold the same, whether the second set was
+    // skipped or not.
+    TEST_F(GLESDrawTest, ASecondSetOfTheSameViewGivesTheDrawWhatAFreshSetGives)
     {
-        const char* what;
-        std::function<void()> between;
-    } const cases[] = {
-        {"nothing", [] {}},
-        {"a draw", [&] { DrawQuad(); }},
-        {"a world matrix", [&] { device.SetWorldMatrix(other); }},
-        {"a world matrix and a draw",
-         [&]
-         {
-             device.SetWorldMatrix(other);
-             DrawQuad();
-         }},
-        {"another projection", [&] { device.SetProjectionMatrix(otherProjection); }},
-        {"another view and back", [&] { device.SetViewMatrix(other); }},
-        // A command buffer's global matrix of a built-in name writes the value alone.
-        {"the view written as a global", [&] { values.SetMatrixParam(kShaderMatView, other); }},
-        {"the inverse view written as a global", [&] { values.SetMatrixParam(kShaderMatInvView, other); }},
-        {"the view-projection written as a global", [&] { values.SetMatrixParam(kShaderMatViewProj, other); }},
-        {"the projection written as a global, then a draw",
-         [&]
-         {
-             values.SetMatrixParam(kShaderMatProj, otherProjection);
-             DrawQuad();
-         }},
-        {"a mono stereo view", [&] { device.SetStereoMatrix(2, kShaderMatView, other); }},
-        {"a restored older state",
-         [&]
-         {
-             GfxDeviceStateSnapshot snapshot;
-             device.SetViewMatrix(other);
-             device.SaveDeviceState(snapshot);
-             device.SetViewMatrix(view);
-             device.RestoreDeviceState(snapshot);
-         }},
-        {"an invalidated state", [&] { device.InvalidateState(); }},
-    };
-    for (const Case& c : cases)
-    {
-        device.SetWorldMatrix(other);
-        device.SetProjectionMatrix(projection);
-        device.SetViewMatrix(view);
-        UseProgram(program, record, none);
-        c.between();
-        device.SetViewMatrix(view);
-        UseProgram(program, record, none);
-        DrawQuad();
-        const uint32_t gl = program->GetGLProgram();
-        Matrix4x4f inverse, viewProjection, identity;
-        Matrix4x4f::InvertAffine(view, inverse);
-        MultiplyMatrices4x4(values.GetMatrixParam(kShaderMatProj), view, viewProjection);
-        identity.SetIdentity();
-        EXPECT_TRUE(SameBits(ReadUniformMatrix(gl, "kolvi_MatrixV").m_Data, view)) << c.what;
-        EXPECT_TRUE(SameBits(ReadUniformMatrix(gl, "kolvi_MatrixInvV").m_Data, inverse)) << c.what;
-        EXPECT_TRUE(SameBits(ReadUniformMatrix(gl, "kolvi_MatrixVP").m_Data, viewProjection)) << c.what;
-        EXPECT_TRUE(SameBits(ReadUniformMatrix(gl, "kolvi_ObjectToWorld").m_Data, identity)) << c.what;
-        const uint8_t* mono = device.GetStereoSupport().GetBlockByIndex(0);
-        EXPECT_TRUE(SameBits(mono + StereoSupportExt::kRowView, view)) << c.what;
-        EXPECT_TRUE(SameBits(mono + StereoSupportExt::kRowInvView, inverse)) << c.what;
-        EXPECT_TRUE(SameBits(mono + StereoSupportExt::kRowViewProjection, viewProjection)) << c.what;
-        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << c.what;
+        const GpuProgramParamRecord* record = nullptr;
+        GlslGpuProgramGLES* program = MakeProgram(kTransformsProgramES3, &record);
+        ASSERT_TRUE(program->IsSupported());
+        Matrix4x4f view, projection, otherProjection, other;
+        view.SetTranslate(Vector3f(0.25f, -0.5f, -3.0f));
+        projection.SetScale(Vector3f(0.5f, 0.75f, -0.1f));
+        otherProjection.SetScale(Vector3f(0.25f, 0.5f, -0.2f));
+        other.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+        GfxDeviceGLES& device = *m_Device;
+        BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+        TestProperties none;
+        struct Case
+        {
+            const char* what;
+            std::function<void()> between;
+        } const cases[] = {
+            {"nothing", [] {}},
+            {"a draw", [&] { DrawQuad(); }},
+            {"a world matrix", [&] { device.SetWorldMatrix(other); }},
+            {"a world matrix and a draw",
+             [&]
+             {
+                 device.SetWorldMatrix(other);
+                 DrawQuad();
+             }},
+            {"another projection", [&] { device.SetProjectionMatrix(otherProjection); }},
+            {"another view and back", [&] { device.SetViewMatrix(other); }},
+            // A command buffer's global matrix of a built-in name writes the value alone.
+            {"the view written as a global", [&] { values.SetMatrixParam(kShaderMatView, other); }},
+            {"the inverse view written as a global", [&] { values.SetMatrixParam(kShaderMatInvView, other); }},
+            {"the view-projection written as a global", [&] { values.SetMatrixParam(kShaderMatViewProj, other); }},
+            {"the projection written as a global, then a draw",
+             [&]
+             {
+                 values.SetMatrixParam(kShaderMatProj, otherProjection);
+                 DrawQuad();
+             }},
+            {"a mono stereo view", [&] { device.SetStereoMatrix(2, kShaderMatView, other); }},
+            {"a restored older state",
+             [&]
+             {
+                 GfxDeviceStateSnapshot snapshot;
+                 device.SetViewMatrix(other);
+                 device.SaveDeviceState(snapshot);
+                 device.SetViewMatrix(view);
+                 device.RestoreDeviceState(snapshot);
+             }},
+            {"an invalidated state", [&] { device.InvalidateState(); }},
+        };
+        for (const Case& c : cases)
+        {
+            device.SetWorldMatrix(other);
+            device.SetProjectionMatrix(projection);
+            device.SetViewMatrix(view);
+            UseProgram(program, record, none);
+            c.between();
+            device.SetViewMatrix(view);
+            UseProgram(program, record, none);
+            DrawQuad();
+            const uint32_t gl = program->GetGLProgram();
+            Matrix4x4f inverse, viewProjection, identity;
+            Matrix4x4f::InvertAffine(view, inverse);
+            MultiplyMatrices4x4(values.GetMatrixParam(kShaderMatProj), view, viewProjection);
+            identity.SetIdentity();
+            EXPECT_TRUE(SameBits(ReadUniformMatrix(gl, "kolvi_MatrixV").m_Data, view)) << c.what;
+            EXPECT_TRUE(SameBits(ReadUniformMatrix(gl, "kolvi_MatrixInvV").m_Data, inverse)) << c.what;
+            EXPECT_TRUE(SameBits(ReadUniformMatrix(gl, "kolvi_MatrixVP").m_Data, viewProjection)) << c.what;
+            EXPECT_TRUE(SameBits(ReadUniformMatrix(gl, "kolvi_ObjectToWorld").m_Data, identity)) << c.what;
+            const uint8_t* mono = device.GetStereoSupport().GetBlockByIndex(0);
+            EXPECT_TRUE(SameBits(mono + StereoSupportExt::kRowView, view)) << c.what;
+            EXPECT_TRUE(SameBits(mono + StereoSupportExt::kRowInvView, inverse)) << c.what;
+            EXPECT_TRUE(SameBits(mono + StereoSupportExt::kRowViewProjection, viewProjection)) << c.what;
+            EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << c.what;
+        }
     }
-}
 
-namespace
-{
     // Reads the projection a draw takes, alone and inside the view-projection.
     const char* const kProjectionProgramES3 = "#ifdef VERTEX\n"
                                               "#version 300 es\n"
@@ -1036,120 +1017,117 @@ namespace
                                               "layout(location = 0) out vec4 fragColor;\n"
                                               "void main() { fragColor = vec4(1.0); }\n"
                                               "#endif\n";
-} // namespace
 
-// A camera sets the same projection more than once with nothing drawn between (a skip of
-// the repeated set was tried and cost as much as the set). Each row sets the projection, does
-// something a reader or writer of the device might do, sets the same projection again and
-// draws: the draw must take exactly what a fresh set gives (the given projection converted
-// for the device as it now stands, and the view-projection made from it), and the device's
-// given projection and mono stereo row must hold the same, whatever shortcut a repeated set
-// takes.
-TEST_F(GLESDrawTest, ASecondSetOfTheSameProjectionGivesTheDrawWhatAFreshSetGives)
-{
-    const GpuProgramParamRecord* record = nullptr;
-    GlslGpuProgramGLES* program = MakeProgram(kProjectionProgramES3, &record);
-    ASSERT_TRUE(program->IsSupported());
-    Matrix4x4f view, projection, other;
-    view.SetTranslate(Vector3f(0.25f, -0.5f, -3.0f));
-    projection.SetPerspective(60.0f, 1.5f, 0.3f, 100.0f);
-    projection.Get(0, 2) = 0.125f; // off-centre, so a flip shows in more than one row
-    projection.Get(1, 2) = -0.25f;
-    other.SetScale(Vector3f(0.25f, 0.5f, -0.2f));
-    GfxDeviceGLES& device = *m_Device;
-    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
-    TestProperties none;
-    auto restoreFlipped = [&](bool flipped)
+    // A camera sets the same projection more than once with nothing drawn between (a skip of
+    // the repeated set was tried and cost as much as the set). Each row sets the projection, does
+    // something a reader or writer of the device might do, sets the same projection again and
+    // draws: the draw must take exactly what a fresh set gives (the given projection converted
+    // for the device as it now stands, and the view-projection made from it), and the device's
+    // given projection and mono stereo row must hold the same, whatever shortcut a repeated set
+    // takes.
+    TEST_F(GLESDrawTest, ASecondSetOfTheSameProjectionGivesTheDrawWhatAFreshSetGives)
     {
-        GfxDeviceStateSnapshot snapshot;
-        device.SaveDeviceState(snapshot);
-        snapshot.invertProjectionMatrix = flipped;
-        device.RestoreDeviceState(snapshot);
-    };
-    struct Case
-    {
-        const char* what;
-        std::function<void()> between;
-    } const cases[] = {
-        {"nothing", [] {}},
-        {"a draw", [&] { DrawQuad(); }},
-        {"another projection", [&] { device.SetProjectionMatrix(other); }},
-        {"a view", [&] { device.SetViewMatrix(other); }},
-        // A command buffer's global matrix of a built-in name writes the value alone.
-        {"the projection written as a global", [&] { values.SetMatrixParam(kShaderMatProj, other); }},
-        {"the projection written as a global, then a draw",
-         [&]
-         {
-             values.SetMatrixParam(kShaderMatProj, other);
-             DrawQuad();
-         }},
-        {"a mono stereo projection", [&] { device.SetStereoMatrix(2, kShaderMatProj, other); }},
-        // This device never flips its projection itself; a restored state may carry the flag.
-        {"a restored state that flips the projection", [&] { restoreFlipped(true); }},
-        {"a restored older state",
-         [&]
-         {
-             GfxDeviceStateSnapshot snapshot;
-             device.SetProjectionMatrix(other);
-             device.SaveDeviceState(snapshot);
-             device.SetProjectionMatrix(projection);
-             device.RestoreDeviceState(snapshot);
-         }},
-        {"an invalidated state", [&] { device.InvalidateState(); }},
-    };
-    for (const Case& c : cases)
-    {
+        const GpuProgramParamRecord* record = nullptr;
+        GlslGpuProgramGLES* program = MakeProgram(kProjectionProgramES3, &record);
+        ASSERT_TRUE(program->IsSupported());
+        Matrix4x4f view, projection, other;
+        view.SetTranslate(Vector3f(0.25f, -0.5f, -3.0f));
+        projection.SetPerspective(60.0f, 1.5f, 0.3f, 100.0f);
+        projection.Get(0, 2) = 0.125f; // off-centre, so a flip shows in more than one row
+        projection.Get(1, 2) = -0.25f;
+        other.SetScale(Vector3f(0.25f, 0.5f, -0.2f));
+        GfxDeviceGLES& device = *m_Device;
+        BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+        TestProperties none;
+        auto restoreFlipped = [&](bool flipped)
+        {
+            GfxDeviceStateSnapshot snapshot;
+            device.SaveDeviceState(snapshot);
+            snapshot.invertProjectionMatrix = flipped;
+            device.RestoreDeviceState(snapshot);
+        };
+        struct Case
+        {
+            const char* what;
+            std::function<void()> between;
+        } const cases[] = {
+            {"nothing", [] {}},
+            {"a draw", [&] { DrawQuad(); }},
+            {"another projection", [&] { device.SetProjectionMatrix(other); }},
+            {"a view", [&] { device.SetViewMatrix(other); }},
+            // A command buffer's global matrix of a built-in name writes the value alone.
+            {"the projection written as a global", [&] { values.SetMatrixParam(kShaderMatProj, other); }},
+            {"the projection written as a global, then a draw",
+             [&]
+             {
+                 values.SetMatrixParam(kShaderMatProj, other);
+                 DrawQuad();
+             }},
+            {"a mono stereo projection", [&] { device.SetStereoMatrix(2, kShaderMatProj, other); }},
+            // This device never flips its projection itself; a restored state may carry the flag.
+            {"a restored state that flips the projection", [&] { restoreFlipped(true); }},
+            {"a restored older state",
+             [&]
+             {
+                 GfxDeviceStateSnapshot snapshot;
+                 device.SetProjectionMatrix(other);
+                 device.SaveDeviceState(snapshot);
+                 device.SetProjectionMatrix(projection);
+                 device.RestoreDeviceState(snapshot);
+             }},
+            {"an invalidated state", [&] { device.InvalidateState(); }},
+        };
+        for (const Case& c : cases)
+        {
+            restoreFlipped(false);
+            device.SetViewMatrix(view);
+            device.SetProjectionMatrix(projection);
+            device.UpdateViewProjectionMatrix();
+            UseProgram(program, record, none);
+            c.between();
+            device.SetViewMatrix(view);
+            device.SetProjectionMatrix(projection);
+            device.UpdateViewProjectionMatrix();
+            UseProgram(program, record, none);
+            DrawQuad();
+            const uint32_t gl = program->GetGLProgram();
+            Matrix4x4f converted = projection;
+            device.CalculateDeviceProjectionMatrix(converted, GetGraphicsCaps().hasMinusOneToOneClipDepth,
+                                                   device.GetInvertProjectionMatrix());
+            Matrix4x4f viewProjection;
+            MultiplyMatrices4x4(converted, view, viewProjection);
+            EXPECT_TRUE(SameBits(ReadUniformMatrix(gl, "glstate_matrix_projection").m_Data, converted)) << c.what;
+            EXPECT_TRUE(SameBits(ReadUniformMatrix(gl, "kolvi_MatrixVP").m_Data, viewProjection)) << c.what;
+            EXPECT_TRUE(SameBits(device.GetProjectionMatrix().m_Data, projection)) << c.what;
+            const uint8_t* mono = device.GetStereoSupport().GetBlockByIndex(0);
+            EXPECT_TRUE(SameBits(mono + StereoSupportExt::kRowProjection, converted)) << c.what;
+            EXPECT_TRUE(SameBits(mono + StereoSupportExt::kRowViewProjection, viewProjection)) << c.what;
+            EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << c.what;
+        }
         restoreFlipped(false);
-        device.SetViewMatrix(view);
-        device.SetProjectionMatrix(projection);
-        device.UpdateViewProjectionMatrix();
-        UseProgram(program, record, none);
-        c.between();
-        device.SetViewMatrix(view);
-        device.SetProjectionMatrix(projection);
-        device.UpdateViewProjectionMatrix();
-        UseProgram(program, record, none);
-        DrawQuad();
-        const uint32_t gl = program->GetGLProgram();
-        Matrix4x4f converted = projection;
-        device.CalculateDeviceProjectionMatrix(converted, GetGraphicsCaps().hasMinusOneToOneClipDepth,
-                                               device.GetInvertProjectionMatrix());
-        Matrix4x4f viewProjection;
-        MultiplyMatrices4x4(converted, view, viewProjection);
-        EXPECT_TRUE(SameBits(ReadUniformMatrix(gl, "glstate_matrix_projection").m_Data, converted)) << c.what;
-        EXPECT_TRUE(SameBits(ReadUniformMatrix(gl, "kolvi_MatrixVP").m_Data, viewProjection)) << c.what;
-        EXPECT_TRUE(SameBits(device.GetProjectionMatrix().m_Data, projection)) << c.what;
-        const uint8_t* mono = device.GetStereoSupport().GetBlockByIndex(0);
-        EXPECT_TRUE(SameBits(mono + StereoSupportExt::kRowProjection, converted)) << c.what;
-        EXPECT_TRUE(SameBits(mono + StereoSupportExt::kRowViewProjection, viewProjection)) << c.what;
-        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << c.what;
     }
-    restoreFlipped(false);
-}
 
-TEST_F(GLESDrawTestES2, BuiltinMatricesOnLevelOne)
-{
-    const GpuProgramParamRecord* record = nullptr;
-    GlslGpuProgramGLES* program = MakeProgram(kMatrixProgramES2, &record);
-    ASSERT_TRUE(program->IsSupported());
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    m_Device->SetViewMatrix(identity);
-    m_Device->SetProjectionMatrix(identity);
-    m_Device->UpdateViewProjectionMatrix();
-    Matrix4x4f world;
-    world.SetTranslate(Vector3f(1, 0, 0)); // the right half of the screen only
-    m_Device->SetWorldMatrix(world);
-    TestProperties none;
-    UseProgram(program, record, none);
-    ClearBackBuffer(0, 0, 0, 1);
-    DrawQuad();
-    EXPECT_EQ(RGBA(0, 0, 0, 255), ReadBackBuffer(m_Width / 4, m_Height / 2, 1, 1)[0]);
-    EXPECT_EQ(RGBA(255, 255, 255, 255), ReadBackBuffer(m_Width * 3 / 4, m_Height / 2, 1, 1)[0]);
-}
+    TEST_F(GLESDrawTestES2, BuiltinMatricesOnLevelOne)
+    {
+        const GpuProgramParamRecord* record = nullptr;
+        GlslGpuProgramGLES* program = MakeProgram(kMatrixProgramES2, &record);
+        ASSERT_TRUE(program->IsSupported());
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        m_Device->SetViewMatrix(identity);
+        m_Device->SetProjectionMatrix(identity);
+        m_Device->UpdateViewProjectionMatrix();
+        Matrix4x4f world;
+        world.SetTranslate(Vector3f(1, 0, 0)); // the right half of the screen only
+        m_Device->SetWorldMatrix(world);
+        TestProperties none;
+        UseProgram(program, record, none);
+        ClearBackBuffer(0, 0, 0, 1);
+        DrawQuad();
+        EXPECT_EQ(RGBA(0, 0, 0, 255), ReadBackBuffer(m_Width / 4, m_Height / 2, 1, 1)[0]);
+        EXPECT_EQ(RGBA(255, 255, 255, 255), ReadBackBuffer(m_Width * 3 / 4, m_Height / 2, 1, 1)[0]);
+    }
 
-namespace
-{
     const char* const kBlockProgramES3 = "#ifdef VERTEX\n"
                                          "#version 300 es\n"
                                          "in highp vec4 in_POSITION0;\n"
@@ -1162,73 +1140,70 @@ namespace
                                          "layout(location = 0) out vec4 fragColor;\n"
                                          "void main() { fragColor = _Color * _Tint; }\n"
                                          "#endif\n";
-} // namespace
 
-TEST_F(GLESDrawTest, UniformBlockValuesGoThroughTheConstantBufferList)
-{
-    const GpuProgramParamRecord* record = nullptr;
-    GlslGpuProgramGLES* program = MakeProgram(kBlockProgramES3, &record);
-    ASSERT_TRUE(program->IsSupported());
-    ASSERT_EQ(1u, record->GetConstantBuffers().size());
-    EXPECT_EQ(32u, record->GetConstantBuffers()[0].size);
-    ConstantBufferListGLES& list = m_Device->GetState().constantBuffers;
+    TEST_F(GLESDrawTest, UniformBlockValuesGoThroughTheConstantBufferList)
     {
-        // The first draw uploads every buffer the device made so far.
-        TestProperties warmUp;
-        UseProgram(program, record, warmUp);
-        DrawQuad();
+        const GpuProgramParamRecord* record = nullptr;
+        GlslGpuProgramGLES* program = MakeProgram(kBlockProgramES3, &record);
+        ASSERT_TRUE(program->IsSupported());
+        ASSERT_EQ(1u, record->GetConstantBuffers().size());
+        EXPECT_EQ(32u, record->GetConstantBuffers()[0].size);
+        ConstantBufferListGLES& list = m_Device->GetState().constantBuffers;
+        {
+            // The first draw uploads every buffer the device made so far.
+            TestProperties warmUp;
+            UseProgram(program, record, warmUp);
+            DrawQuad();
+        }
+        struct Step
+        {
+            float green;
+            uint64_t bufferUploads;
+            uint32_t pixel;
+        } steps[] = {
+            {1.0f, 1, RGBA(0, 255, 0, 255)},
+            {1.0f, 0, RGBA(0, 255, 0, 255)},
+            {0.0f, 1, RGBA(0, 0, 0, 255)},
+        };
+        for (const Step& step : steps)
+        {
+            TestProperties properties;
+            properties.SetVector("_Tint", 1, 1, 1, 1);
+            properties.SetVector("_Color", 0, step.green, 0, 1);
+            UseProgram(program, record, properties);
+            const uint64_t before = list.UploadCount();
+            DrawQuad();
+            EXPECT_EQ(step.bufferUploads, list.UploadCount() - before) << "green " << step.green;
+            EXPECT_EQ(step.pixel, CenterPixel());
+        }
     }
-    struct Step
-    {
-        float green;
-        uint64_t bufferUploads;
-        uint32_t pixel;
-    } steps[] = {
-        {1.0f, 1, RGBA(0, 255, 0, 255)},
-        {1.0f, 0, RGBA(0, 255, 0, 255)},
-        {0.0f, 1, RGBA(0, 0, 0, 255)},
-    };
-    for (const Step& step : steps)
-    {
-        TestProperties properties;
-        properties.SetVector("_Tint", 1, 1, 1, 1);
-        properties.SetVector("_Color", 0, step.green, 0, 1);
-        UseProgram(program, record, properties);
-        const uint64_t before = list.UploadCount();
-        DrawQuad();
-        EXPECT_EQ(step.bufferUploads, list.UploadCount() - before) << "green " << step.green;
-        EXPECT_EQ(step.pixel, CenterPixel());
-    }
-}
 
-TEST_F(GLESDrawTest, ConstantBufferBindingsMoveFromTheOldBufferToTheNew)
-{
-    ConstantBufferListGLES& list = m_Device->GetState().constantBuffers;
-    const uint64_t a = ConstantBufferListGLES::MakeKey(64, 1001), b = ConstantBufferListGLES::MakeKey(64, 1002);
-    const int ia = list.FindOrCreate(a, nullptr, 64);
-    list.SetBinding(ia, 3);
-    struct Step
+    TEST_F(GLESDrawTest, ConstantBufferBindingsMoveFromTheOldBufferToTheNew)
     {
-        uint64_t from, to;
-        uint32_t variant;
-        int bindingA, bindingB;
-    } steps[] = {
-        {a, a, 7, 3, -1}, // equal keys: nothing moves, the variant is stored
-        {a, b, 8, -1, 3},
-        {a, b, 9, -1, -1}, // the old buffer no longer has a binding to give
-    };
-    for (const Step& step : steps)
-    {
-        m_Device->SetConstantBufferBindingsGLES(&step.from, &step.to, 1, step.variant);
-        EXPECT_EQ(step.variant, m_Device->GetVariantKey());
-        EXPECT_EQ(step.bindingA, list.Get(list.Find(a))->binding);
-        const int ib = list.Find(b);
-        EXPECT_EQ(step.bindingB, ib >= 0 ? list.Get(ib)->binding : -1);
+        ConstantBufferListGLES& list = m_Device->GetState().constantBuffers;
+        const uint64_t a = ConstantBufferListGLES::MakeKey(64, 1001), b = ConstantBufferListGLES::MakeKey(64, 1002);
+        const int ia = list.FindOrCreate(a, nullptr, 64);
+        list.SetBinding(ia, 3);
+        struct Step
+        {
+            uint64_t from, to;
+            uint32_t variant;
+            int bindingA, bindingB;
+        } steps[] = {
+            {a, a, 7, 3, -1}, // equal keys: nothing moves, the variant is stored
+            {a, b, 8, -1, 3},
+            {a, b, 9, -1, -1}, // the old buffer no longer has a binding to give
+        };
+        for (const Step& step : steps)
+        {
+            m_Device->SetConstantBufferBindingsGLES(&step.from, &step.to, 1, step.variant);
+            EXPECT_EQ(step.variant, m_Device->GetVariantKey());
+            EXPECT_EQ(step.bindingA, list.Get(list.Find(a))->binding);
+            const int ib = list.Find(b);
+            EXPECT_EQ(step.bindingB, ib >= 0 ? list.Get(ib)->binding : -1);
+        }
     }
-}
 
-namespace
-{
     const char* const kCompileError = "#ifdef VERTEX\n#version 300 es\nvoid main() { gl_Position = undefinedThing; }\n"
                                       "#endif\n#ifdef FRAGMENT\n#version 300 es\nprecision mediump float;\n"
                                       "out vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
@@ -1236,49 +1211,47 @@ namespace
     const char* const kLinkError = "#ifdef VERTEX\n#version 300 es\nvoid main() { gl_Position = vec4(0.0); }\n"
                                    "#endif\n#ifdef FRAGMENT\n#version 300 es\nprecision mediump float;\n"
                                    "in vec4 missing;\nout vec4 c;\nvoid main() { c = missing; }\n#endif\n";
-} // namespace
 
-TEST_F(GLESDrawTest, CompileAndLinkFailuresLogAndLeaveTheProgramUnsupported)
-{
-    struct Case
+    TEST_F(GLESDrawTest, CompileAndLinkFailuresLogAndLeaveTheProgramUnsupported)
     {
-        const char* source;
-        bool highPrecisionFragment;
-        uint64_t linkAttempts;
-        const char* message;
-    } cases[] = {
-        {kCompileError, true, 0, "undefinedThing"},
-        {kLinkError, true, 1, "-------- GLSL link error:"},
-        // Without high precision in fragment shaders a link failure is retried with it forced.
-        {kLinkError, false, 2, "-------- GLSL link error:"},
-        {kColorProgramES3, false, 1, nullptr},
-    };
-    for (const Case& c : cases)
-    {
-        GetGraphicsCapsGLES().hasHighPrecisionFragment = c.highPrecisionFragment;
-        GLCallCounter calls(m_Device->GetApi());
-        calls.InstallAll();
-        LogCapture log;
-        GlslGpuProgramGLES* program = MakeProgram(c.source);
-        EXPECT_EQ(c.linkAttempts, calls.Count("glLinkProgram")) << c.source;
-        if (c.message == nullptr)
+        struct Case
         {
-            EXPECT_TRUE(program->IsSupported());
-            EXPECT_EQ(std::string::npos, log.console().find("failed"));
-            continue;
+            const char* source;
+            bool highPrecisionFragment;
+            uint64_t linkAttempts;
+            const char* message;
+        } cases[] = {
+            {kCompileError, true, 0, "undefinedThing"},
+            {kLinkError, true, 1, "-------- GLSL link error:"},
+            // Without high precision in fragment shaders a link failure is retried with it forced.
+            {kLinkError, false, 2, "-------- GLSL link error:"},
+            {kColorProgramES3, false, 1, nullptr},
+        };
+        for (const Case& c : cases)
+        {
+            GetGraphicsCapsGLES().hasHighPrecisionFragment = c.highPrecisionFragment;
+            GLCallCounter calls(m_Device->GetApi());
+            calls.InstallAll();
+            LogCapture log;
+            GlslGpuProgramGLES* program = MakeProgram(c.source);
+            EXPECT_EQ(c.linkAttempts, calls.Count("glLinkProgram")) << c.source;
+            if (c.message == nullptr)
+            {
+                EXPECT_TRUE(program->IsSupported());
+                EXPECT_EQ(std::string::npos, log.console().find("failed"));
+                continue;
+            }
+            EXPECT_FALSE(program->IsSupported());
+            EXPECT_FALSE(program->HasVariants());
+            const bool inLog = log.CountContaining(c.message) > 0 || log.console().find(c.message) != std::string::npos;
+            EXPECT_TRUE(inLog) << c.message << "\n" << log.console();
+            EXPECT_NE(std::string::npos,
+                      log.console().find("Note: Creation of internal variant of shader 'test shader' "
+                                         "failed.\n"));
         }
-        EXPECT_FALSE(program->IsSupported());
-        EXPECT_FALSE(program->HasVariants());
-        const bool inLog = log.CountContaining(c.message) > 0 || log.console().find(c.message) != std::string::npos;
-        EXPECT_TRUE(inLog) << c.message << "\n" << log.console();
-        EXPECT_NE(std::string::npos, log.console().find("Note: Creation of internal variant of shader 'test shader' "
-                                                        "failed.\n"));
+        GetGraphicsCapsGLES().hasHighPrecisionFragment = true;
     }
-    GetGraphicsCapsGLES().hasHighPrecisionFragment = true;
-}
 
-namespace
-{
     const char* const kReflectedProgramES3 =
         "#ifdef VERTEX\n"
         "#version 300 es\n"
@@ -1301,61 +1274,58 @@ namespace
         "void main() { c = texture(_MainTex, uv) * _Strength + texture(_Volume, vec3(uv, 0.0)) + _LightColor + "
         "_LightMatrix[0]; }\n"
         "#endif\n";
-} // namespace
 
-TEST_F(GLESDrawTest, ReflectionFillsTheParameterRecord)
-{
-    GpuProgramCreationOutput output;
-    output.messageText = "reflected";
-    dynamic_array<int32_t> used(kMemTempAlloc);
-    output.usedPropertyNames = &used;
-    GlslGpuProgramGLES program(m_Device->GetApi(), kReflectedProgramES3, output);
-    ASSERT_TRUE(program.IsSupported());
-    ASSERT_NE(nullptr, output.parameters);
-    const GpuProgramParamRecord& record = *output.parameters;
-    // Channels: position and the first texture coordinate.
-    EXPECT_EQ((1 << kShaderChannelVertex) | (1 << kShaderChannelTexCoord0), output.vertexInputChannelMask);
-    struct ValueCase
+    TEST_F(GLESDrawTest, ReflectionFillsTheParameterRecord)
     {
-        const char* name;
-        int arraySize;
-        bool matrix;
-        int columns;
-    } values[] = {
-        {"_Transform", 0, true, 4},
-        {"_Offsets", 3, false, 4},
-        {"_Strength", 0, false, 1},
-    };
-    for (const ValueCase& v : values)
-    {
-        const int id = ResolveShaderPropertyName(v.name);
-        const ValueParamInfo* found = nullptr;
-        for (const ValueParamInfo& p : record.GetValueParams())
-            if (p.nameID == id)
-                found = &p;
-        ASSERT_NE(nullptr, found) << v.name;
-        EXPECT_EQ(v.arraySize, found->arraySize) << v.name;
-        EXPECT_EQ(v.matrix, found->IsMatrix()) << v.name;
-        EXPECT_EQ(v.columns, int(found->columns)) << v.name;
-        EXPECT_NE(used.end(), std::find(used.begin(), used.end(), id)) << v.name << " is a used name";
+        GpuProgramCreationOutput output;
+        output.messageText = "reflected";
+        dynamic_array<int32_t> used(kMemTempAlloc);
+        output.usedPropertyNames = &used;
+        GlslGpuProgramGLES program(m_Device->GetApi(), kReflectedProgramES3, output);
+        ASSERT_TRUE(program.IsSupported());
+        ASSERT_NE(nullptr, output.parameters);
+        const GpuProgramParamRecord& record = *output.parameters;
+        // Channels: position and the first texture coordinate.
+        EXPECT_EQ((1 << kShaderChannelVertex) | (1 << kShaderChannelTexCoord0), output.vertexInputChannelMask);
+        struct ValueCase
+        {
+            const char* name;
+            int arraySize;
+            bool matrix;
+            int columns;
+        } values[] = {
+            {"_Transform", 0, true, 4},
+            {"_Offsets", 3, false, 4},
+            {"_Strength", 0, false, 1},
+        };
+        for (const ValueCase& v : values)
+        {
+            const int id = ResolveShaderPropertyName(v.name);
+            const ValueParamInfo* found = nullptr;
+            for (const ValueParamInfo& p : record.GetValueParams())
+                if (p.nameID == id)
+                    found = &p;
+            ASSERT_NE(nullptr, found) << v.name;
+            EXPECT_EQ(v.arraySize, found->arraySize) << v.name;
+            EXPECT_EQ(v.matrix, found->IsMatrix()) << v.name;
+            EXPECT_EQ(v.columns, int(found->columns)) << v.name;
+            EXPECT_NE(used.end(), std::find(used.begin(), used.end(), id)) << v.name << " is a used name";
+        }
+        ASSERT_EQ(2u, record.GetTextureParams().size());
+        std::vector<int> units;
+        for (const TextureParamInfo& t : record.GetTextureParams())
+            units.push_back(t.textureUnit);
+        std::sort(units.begin(), units.end());
+        EXPECT_EQ((std::vector<int>{0, 1}), units);
+        ASSERT_EQ(1u, record.GetConstantBuffers().size());
+        const ConstantBufferInfo& lights = record.GetConstantBuffers()[0];
+        EXPECT_EQ(ResolveShaderPropertyName("Lights"), lights.nameID);
+        EXPECT_EQ(80u, lights.size);
+        EXPECT_EQ(2u, lights.values.size());
+        m_Device->DestroyGpuProgramParameters(output.parameters);
+        output.parameters = nullptr;
     }
-    ASSERT_EQ(2u, record.GetTextureParams().size());
-    std::vector<int> units;
-    for (const TextureParamInfo& t : record.GetTextureParams())
-        units.push_back(t.textureUnit);
-    std::sort(units.begin(), units.end());
-    EXPECT_EQ((std::vector<int>{0, 1}), units);
-    ASSERT_EQ(1u, record.GetConstantBuffers().size());
-    const ConstantBufferInfo& lights = record.GetConstantBuffers()[0];
-    EXPECT_EQ(ResolveShaderPropertyName("Lights"), lights.nameID);
-    EXPECT_EQ(80u, lights.size);
-    EXPECT_EQ(2u, lights.values.size());
-    m_Device->DestroyGpuProgramParameters(output.parameters);
-    output.parameters = nullptr;
-}
 
-namespace
-{
     class GLESReflectionTestES31 : public DeviceTest
     {
       protected:
@@ -1370,311 +1340,310 @@ namespace
                 return &v;
         return nullptr;
     }
-} // namespace
 
-TEST_F(GLESReflectionTestES31, VectorisedMatricesAndTheirMalformedNames)
-{
-    struct Case
+    TEST_F(GLESReflectionTestES31, VectorisedMatricesAndTheirMalformedNames)
     {
-        const char* declaration;
-        const char* use;
-        const char* reflectedName; // null: not reflected
-        const char* error;
-    } cases[] = {
-        {"uniform highp vec4 hlslcc_mtx4x4_Model[4];", "hlslcc_mtx4x4_Model[3]", "_Model", nullptr},
-        {"uniform highp vec4 hlslcc_mtx3x3_Small[3];", "hlslcc_mtx3x3_Small[2]", "_Small", nullptr},
-        // Too short to carry its dimensions.
-        {"uniform highp vec4 hlslcc_mtx[4];", "hlslcc_mtx[1]", nullptr, "GLSL: Invalid matrix dimensions in shader!"},
-        {"uniform highp float hlslcc_mtx4x4_Wrong;", "vec4(hlslcc_mtx4x4_Wrong)", nullptr,
-         "GLSL: Invalid type in hlslcc vectorized matrix"},
-    };
-    for (const Case& c : cases)
-    {
-        const std::string source = std::string("#ifdef VERTEX\n#version 310 es\n") + c.declaration +
-                                   "\nin highp vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0 + " +
-                                   c.use +
-                                   "; }\n#endif\n#ifdef FRAGMENT\n#version 310 es\nprecision mediump float;\n"
-                                   "layout(location = 0) out vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
-        LogCapture log;
-        const GpuProgramParamRecord* record = nullptr;
-        GlslGpuProgramGLES* program = MakeProgram(source, &record);
-        ASSERT_TRUE(program->HasVariants()) << c.declaration << "\n" << log.console();
-        ASSERT_NE(nullptr, record);
-        if (c.reflectedName != nullptr)
+        struct Case
         {
-            const ValueParamInfo* v = FindValueGLES(record->GetValueParams(), c.reflectedName);
-            ASSERT_NE(nullptr, v) << c.declaration;
-            EXPECT_TRUE(v->IsMatrix());
-            EXPECT_EQ(2, v->flags & 2) << "stored as vectors";
+            const char* declaration;
+            const char* use;
+            const char* reflectedName; // null: not reflected
+            const char* error;
+        } cases[] = {
+            {"uniform highp vec4 hlslcc_mtx4x4_Model[4];", "hlslcc_mtx4x4_Model[3]", "_Model", nullptr},
+            {"uniform highp vec4 hlslcc_mtx3x3_Small[3];", "hlslcc_mtx3x3_Small[2]", "_Small", nullptr},
+            // Too short to carry its dimensions.
+            {"uniform highp vec4 hlslcc_mtx[4];", "hlslcc_mtx[1]", nullptr,
+             "GLSL: Invalid matrix dimensions in shader!"},
+            {"uniform highp float hlslcc_mtx4x4_Wrong;", "vec4(hlslcc_mtx4x4_Wrong)", nullptr,
+             "GLSL: Invalid type in hlslcc vectorized matrix"},
+        };
+        for (const Case& c : cases)
+        {
+            const std::string source = std::string("#ifdef VERTEX\n#version 310 es\n") + c.declaration +
+                                       "\nin highp vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0 + " +
+                                       c.use +
+                                       "; }\n#endif\n#ifdef FRAGMENT\n#version 310 es\nprecision mediump float;\n"
+                                       "layout(location = 0) out vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
+            LogCapture log;
+            const GpuProgramParamRecord* record = nullptr;
+            GlslGpuProgramGLES* program = MakeProgram(source, &record);
+            ASSERT_TRUE(program->HasVariants()) << c.declaration << "\n" << log.console();
+            ASSERT_NE(nullptr, record);
+            if (c.reflectedName != nullptr)
+            {
+                const ValueParamInfo* v = FindValueGLES(record->GetValueParams(), c.reflectedName);
+                ASSERT_NE(nullptr, v) << c.declaration;
+                EXPECT_TRUE(v->IsMatrix());
+                EXPECT_EQ(2, v->flags & 2) << "stored as vectors";
+            }
+            if (c.error != nullptr)
+                EXPECT_EQ(1u, log.CountContaining(c.error)) << c.declaration;
+            else
+                EXPECT_EQ(0u, log.CountContaining("GLSL:")) << c.declaration;
         }
-        if (c.error != nullptr)
-            EXPECT_EQ(1u, log.CountContaining(c.error)) << c.declaration;
-        else
-            EXPECT_EQ(0u, log.CountContaining("GLSL:")) << c.declaration;
     }
-}
 
-TEST_F(GLESReflectionTestES31, BlockBindingsOutsideTheBlockListFallBackToTheirIndex)
-{
-    struct Case
+    TEST_F(GLESReflectionTestES31, BlockBindingsOutsideTheBlockListFallBackToTheirIndex)
     {
-        const char* blocks;
-        std::vector<const char*> byBinding;
-    } cases[] = {
-        // One block at binding 5: beyond the list of one, so it takes binding 0.
-        {"layout(std140, binding = 5) uniform Far { vec4 _Color; };", {"Far"}},
-        // Two blocks sharing binding 1: both take their index.
-        {"layout(std140, binding = 1) uniform A { vec4 _Color; };\n"
-         "layout(std140, binding = 1) uniform B { vec4 _Tint; };",
-         {"A", "B"}},
-        // Distinct bindings within the list are kept.
-        {"layout(std140, binding = 1) uniform A { vec4 _Color; };\n"
-         "layout(std140, binding = 0) uniform B { vec4 _Tint; };",
-         {"B", "A"}},
-    };
-    for (const Case& c : cases)
-    {
-        const bool tint = std::string(c.blocks).find("_Tint") != std::string::npos;
-        const std::string source = std::string("#ifdef VERTEX\n#version 310 es\nin highp vec4 in_POSITION0;\n"
-                                               "void main() { gl_Position = in_POSITION0; }\n#endif\n"
-                                               "#ifdef FRAGMENT\n#version 310 es\nprecision mediump float;\n") +
-                                   c.blocks + "\nlayout(location = 0) out vec4 c;\nvoid main() { c = _Color" +
-                                   (tint ? " * _Tint" : "") + "; }\n#endif\n";
-        const GpuProgramParamRecord* record = nullptr;
-        GlslGpuProgramGLES* program = MakeProgram(source, &record);
-        ASSERT_TRUE(program->IsSupported()) << c.blocks;
-        const auto& buffers = record->GetConstantBuffers();
-        ASSERT_EQ(c.byBinding.size(), buffers.size()) << c.blocks;
-        for (size_t b = 0; b < buffers.size(); ++b)
+        struct Case
         {
-            EXPECT_EQ(ResolveShaderPropertyName(c.byBinding[b]), buffers[b].nameID) << c.blocks << " binding " << b;
-            EXPECT_EQ(int(b), buffers[b].bindIndex);
+            const char* blocks;
+            std::vector<const char*> byBinding;
+        } cases[] = {
+            // One block at binding 5: beyond the list of one, so it takes binding 0.
+            {"layout(std140, binding = 5) uniform Far { vec4 _Color; };", {"Far"}},
+            // Two blocks sharing binding 1: both take their index.
+            {"layout(std140, binding = 1) uniform A { vec4 _Color; };\n"
+             "layout(std140, binding = 1) uniform B { vec4 _Tint; };",
+             {"A", "B"}},
+            // Distinct bindings within the list are kept.
+            {"layout(std140, binding = 1) uniform A { vec4 _Color; };\n"
+             "layout(std140, binding = 0) uniform B { vec4 _Tint; };",
+             {"B", "A"}},
+        };
+        for (const Case& c : cases)
+        {
+            const bool tint = std::string(c.blocks).find("_Tint") != std::string::npos;
+            const std::string source = std::string("#ifdef VERTEX\n#version 310 es\nin highp vec4 in_POSITION0;\n"
+                                                   "void main() { gl_Position = in_POSITION0; }\n#endif\n"
+                                                   "#ifdef FRAGMENT\n#version 310 es\nprecision mediump float;\n") +
+                                       c.blocks + "\nlayout(location = 0) out vec4 c;\nvoid main() { c = _Color" +
+                                       (tint ? " * _Tint" : "") + "; }\n#endif\n";
+            const GpuProgramParamRecord* record = nullptr;
+            GlslGpuProgramGLES* program = MakeProgram(source, &record);
+            ASSERT_TRUE(program->IsSupported()) << c.blocks;
+            const auto& buffers = record->GetConstantBuffers();
+            ASSERT_EQ(c.byBinding.size(), buffers.size()) << c.blocks;
+            for (size_t b = 0; b < buffers.size(); ++b)
+            {
+                EXPECT_EQ(ResolveShaderPropertyName(c.byBinding[b]), buffers[b].nameID) << c.blocks << " binding " << b;
+                EXPECT_EQ(int(b), buffers[b].bindIndex);
+            }
+            // The values reach the blocks through the bindings the reflection settled on.
+            GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, kQuad, sizeof(kQuad), 8);
+            GfxBuffer* indices = MakeBuffer(kGfxBufferTargetIndex, kQuadIndices, sizeof(kQuadIndices), 2);
+            TestProperties properties;
+            properties.SetVector("_Color", 1, 0.5f, 0, 1);
+            properties.SetVector("_Tint", 1, 1, 1, 1);
+            UseProgram(program, record, properties);
+            ClearBackBuffer(0, 0, 0, 1);
+            DrawIndexedGLESTest(*m_Device, 6, PositionLayout(), vertices, indices);
+            EXPECT_EQ(RGBA(255, 128, 0, 255), ReadBackBuffer(m_Width / 2, m_Height / 2, 1, 1)[0]) << c.blocks;
         }
-        // The values reach the blocks through the bindings the reflection settled on.
+    }
+
+    TEST_F(GfxDeviceGLESTest, ValuesForABufferTheDeviceDoesNotKnowAreReadPastWithAnAssertion)
+    {
+        const GpuProgramParamRecord* real = nullptr;
+        GlslGpuProgramGLES* program = MakeProgram(kColorProgramES3, &real);
+        ASSERT_TRUE(program->IsSupported());
+        // A record like the program's own, plus a constant buffer nobody announced.
+        GpuProgramParamRecord record;
+        const int unknown = record.AddConstantBuffer("NeverAnnounced", 16, 3);
+        record.AddVectorParam("_Unused", 0, 0, kShaderParamFloat, 4, unknown, -1, nullptr);
+        const ValueParamInfo& color = real->GetValueParams()[0];
+        record.AddVectorParam("_Color", color.index, 0, kShaderParamFloat, 4, -1, -1, nullptr);
+        record.Finalize();
+        TestProperties properties;
+        properties.SetVector("_Color", 0, 1, 1, 1);
+        properties.SetVector("_Unused", 1, 2, 3, 4);
+        dynamic_array<uint8_t> stream(kMemTempAlloc);
+        record.PrepareValues(*m_Device, &properties.Sheet(), nullptr, stream);
+        LogCapture log;
+        GpuProgram* programs[kShaderTypeCount] = {nullptr, program};
+        const GpuProgramParamRecord* params[kShaderTypeCount] = {nullptr, real};
+        const uint8_t* values[kShaderTypeCount] = {};
+        m_Device->SetShadersThreadable(programs, params, values);
+        program->SetParameterValues(m_Device->GetValueStamp(), record, stream.data(), true, *m_Device);
+        EXPECT_EQ(1u, log.CountContaining("constant buffer the device does not know"));
+        // The stream was read to its end: the program's own value after the unknown section applies.
         GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, kQuad, sizeof(kQuad), 8);
         GfxBuffer* indices = MakeBuffer(kGfxBufferTargetIndex, kQuadIndices, sizeof(kQuadIndices), 2);
-        TestProperties properties;
-        properties.SetVector("_Color", 1, 0.5f, 0, 1);
-        properties.SetVector("_Tint", 1, 1, 1, 1);
-        UseProgram(program, record, properties);
         ClearBackBuffer(0, 0, 0, 1);
         DrawIndexedGLESTest(*m_Device, 6, PositionLayout(), vertices, indices);
-        EXPECT_EQ(RGBA(255, 128, 0, 255), ReadBackBuffer(m_Width / 2, m_Height / 2, 1, 1)[0]) << c.blocks;
+        EXPECT_EQ(RGBA(0, 255, 255, 255), ReadBackBuffer(m_Width / 2, m_Height / 2, 1, 1)[0]);
     }
-}
 
-TEST_F(GfxDeviceGLESTest, ValuesForABufferTheDeviceDoesNotKnowAreReadPastWithAnAssertion)
-{
-    const GpuProgramParamRecord* real = nullptr;
-    GlslGpuProgramGLES* program = MakeProgram(kColorProgramES3, &real);
-    ASSERT_TRUE(program->IsSupported());
-    // A record like the program's own, plus a constant buffer nobody announced.
-    GpuProgramParamRecord record;
-    const int unknown = record.AddConstantBuffer("NeverAnnounced", 16, 3);
-    record.AddVectorParam("_Unused", 0, 0, kShaderParamFloat, 4, unknown, -1, nullptr);
-    const ValueParamInfo& color = real->GetValueParams()[0];
-    record.AddVectorParam("_Color", color.index, 0, kShaderParamFloat, 4, -1, -1, nullptr);
-    record.Finalize();
-    TestProperties properties;
-    properties.SetVector("_Color", 0, 1, 1, 1);
-    properties.SetVector("_Unused", 1, 2, 3, 4);
-    dynamic_array<uint8_t> stream(kMemTempAlloc);
-    record.PrepareValues(*m_Device, &properties.Sheet(), nullptr, stream);
-    LogCapture log;
-    GpuProgram* programs[kShaderTypeCount] = {nullptr, program};
-    const GpuProgramParamRecord* params[kShaderTypeCount] = {nullptr, real};
-    const uint8_t* values[kShaderTypeCount] = {};
-    m_Device->SetShadersThreadable(programs, params, values);
-    program->SetParameterValues(m_Device->GetValueStamp(), record, stream.data(), true, *m_Device);
-    EXPECT_EQ(1u, log.CountContaining("constant buffer the device does not know"));
-    // The stream was read to its end: the program's own value after the unknown section applies.
-    GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, kQuad, sizeof(kQuad), 8);
-    GfxBuffer* indices = MakeBuffer(kGfxBufferTargetIndex, kQuadIndices, sizeof(kQuadIndices), 2);
-    ClearBackBuffer(0, 0, 0, 1);
-    DrawIndexedGLESTest(*m_Device, 6, PositionLayout(), vertices, indices);
-    EXPECT_EQ(RGBA(0, 255, 255, 255), ReadBackBuffer(m_Width / 2, m_Height / 2, 1, 1)[0]);
-}
-
-TEST_F(GfxDeviceGLESTest, FramebuffersMadeOutsideTheDeviceOutliveItsSurfaces)
-{
-    // A colour render buffer and framebuffer the test owns, wrapped and registered the way
-    // the shell registers a display's.
-    GLuint renderbuffer = 0, framebuffer = 0;
-    glGenRenderbuffers(1, &renderbuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 8, 8);
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
-    m_Device->InvalidateState();
-    RenderSurfaceBase* color = m_Device->SetupExternalSurfaceGLES(nullptr, true, kTexDim2D, TextureID(), renderbuffer,
-                                                                  kFormatRGBA8_UNorm, 0, 8, 8, 1, 1, false);
-    RenderTargetSetup setup;
-    setup.color[0] = RenderSurfaceHandle(color);
-    setup.colorCount = 1;
-    FrameBufferGLES& fb = m_Device->GetCurrentFrameBuffer();
-    fb.RegisterFramebuffer(setup, HandleGLES{framebuffer, m_Device->GetApi().GetCurrentContext()});
-    EXPECT_EQ(framebuffer, fb.FindCached(setup).name);
-    // A framebuffer the device makes for the same colour with a depth surface is its own.
-    RenderSurfaceHandle depth =
-        m_Device->CreateRenderDepthSurface(TextureID(), 8, 8, 1, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
-    RenderTargetSetup withDepth = setup;
-    withDepth.depth = depth;
-    const GLuint made = fb.GetOrCreateFramebuffer(withDepth).name;
-    ASSERT_NE(0u, made);
-    fb.ForgetFramebuffersOf(color);
-    EXPECT_EQ(0u, fb.FindCached(setup).name);
-    EXPECT_EQ(GLboolean(GL_TRUE), glIsFramebuffer(framebuffer)) << "the owner's framebuffer stays";
-    EXPECT_EQ(GLboolean(GL_FALSE), glIsFramebuffer(made)) << "the device's own is deleted";
-    m_Device->DestroyRenderSurface(depth);
-    delete static_cast<RenderSurfaceGLES*>(color)->refCount;
-    m_Device->DeallocRenderSurface(color);
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteRenderbuffers(1, &renderbuffer);
-    m_Device->InvalidateState();
-}
-
-TEST_F(GfxDeviceGLESTest, PluginErrorsAreReportedAroundPluginRenderingAndTheCacheStartsOver)
-{
-    GfxBlendState additive;
-    additive.renderTarget[0].srcBlend = kBlendOne;
-    additive.renderTarget[0].dstBlend = kBlendOne;
-    const DeviceBlendState* blend = m_Device->CreateBlendState(additive);
-    m_Device->SetBlendState(blend);
-    m_Device->BeforePluginRender();
-    glEnable(0xFFFF); // what a plug-in might leave behind
-    GLCallCounter calls(m_Device->GetApi());
-    calls.InstallAll();
+    TEST_F(GfxDeviceGLESTest, FramebuffersMadeOutsideTheDeviceOutliveItsSurfaces)
     {
-        LogCapture log;
-        m_Device->AfterPluginRender();
-        EXPECT_EQ(1u, log.CountContaining("OPENGL NATIVE PLUG-IN ERROR: GL_INVALID_ENUM: enum argument out of range"));
-        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << "the error was drained";
+        // A colour render buffer and framebuffer the test owns, wrapped and registered the way
+        // the shell registers a display's.
+        GLuint renderbuffer = 0, framebuffer = 0;
+        glGenRenderbuffers(1, &renderbuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 8, 8);
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+        m_Device->InvalidateState();
+        RenderSurfaceBase* color = m_Device->SetupExternalSurfaceGLES(
+            nullptr, true, kTexDim2D, TextureID(), renderbuffer, kFormatRGBA8_UNorm, 0, 8, 8, 1, 1, false);
+        RenderTargetSetup setup;
+        setup.color[0] = RenderSurfaceHandle(color);
+        setup.colorCount = 1;
+        FrameBufferGLES& fb = m_Device->GetCurrentFrameBuffer();
+        fb.RegisterFramebuffer(setup, HandleGLES{framebuffer, m_Device->GetApi().GetCurrentContext()});
+        EXPECT_EQ(framebuffer, fb.FindCached(setup).name);
+        // A framebuffer the device makes for the same colour with a depth surface is its own.
+        RenderSurfaceHandle depth =
+            m_Device->CreateRenderDepthSurface(TextureID(), 8, 8, 1, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
+        RenderTargetSetup withDepth = setup;
+        withDepth.depth = depth;
+        const GLuint made = fb.GetOrCreateFramebuffer(withDepth).name;
+        ASSERT_NE(0u, made);
+        fb.ForgetFramebuffersOf(color);
+        EXPECT_EQ(0u, fb.FindCached(setup).name);
+        EXPECT_EQ(GLboolean(GL_TRUE), glIsFramebuffer(framebuffer)) << "the owner's framebuffer stays";
+        EXPECT_EQ(GLboolean(GL_FALSE), glIsFramebuffer(made)) << "the device's own is deleted";
+        m_Device->DestroyRenderSurface(depth);
+        delete static_cast<RenderSurfaceGLES*>(color)->refCount;
+        m_Device->DeallocRenderSurface(color);
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteRenderbuffers(1, &renderbuffer);
+        m_Device->InvalidateState();
     }
-    // The plug-in may have changed anything: the same record is applied to GL again.
-    calls.Reset();
-    m_Device->SetBlendState(blend);
-    EXPECT_GT(calls.Total(), 0u);
-    LogCapture quiet;
-    m_Device->BeforePluginRender();
-    EXPECT_EQ(0u, quiet.CountContaining("OPENGL NATIVE PLUG-IN ERROR"));
-}
 
-TEST_F(GfxDeviceGLESTest, StereoWritesFlagTheirBufferOnlyWhenTheBytesChange)
-{
-    const int nameID = 123456;
-    std::vector<uint8_t> zeros(1088, 0);
-    m_Device->CreateStereoBuffer(0, nameID, 1088, zeros.data());
-    ConstantBufferListGLES& list = m_Device->GetConstantBufferList();
-    const int index = list.Find(ConstantBufferListGLES::MakeKey(1088, nameID));
-    ASSERT_GE(index, 0);
-    list.Flush(m_Device->GetApi(), 2, false);
-    Matrix4x4f m;
-    for (int i = 0; i < 16; ++i)
-        m.m_Data[i] = float(i + 1);
-    float v[4] = {1, 2, 3, 4};
-    struct Step
+    TEST_F(GfxDeviceGLESTest, PluginErrorsAreReportedAroundPluginRenderingAndTheCacheStartsOver)
     {
-        const char* what;
-        std::function<void()> write;
-        bool changes;
-    } steps[] = {
-        {"matrix", [&] { m_Device->UpdateStereoMatrix(0, 64, m); }, true},
-        {"same matrix", [&] { m_Device->UpdateStereoMatrix(0, 64, m); }, false},
-        {"vector", [&] { m_Device->UpdateStereoVector(0, 256, v); }, true},
-        {"same vector", [&] { m_Device->UpdateStereoVector(0, 256, v); }, false},
-        {"whole block as it is", [&] { m_Device->UpdateStereoBlock(0, list.Get(index)->shadow.data()); }, false},
-    };
-    for (const Step& step : steps)
-    {
-        step.write();
-        EXPECT_EQ(step.changes, list.Get(index)->changed) << step.what;
-        const uint64_t before = list.UploadCount();
-        list.Flush(m_Device->GetApi(), 2, false);
-        EXPECT_EQ(step.changes ? 1u : 0u, list.UploadCount() - before) << step.what;
-    }
-    EXPECT_EQ(0, std::memcmp(m.m_Data, list.Get(index)->shadow.data() + 64, 64));
-}
-
-TEST_F(GfxDeviceGLESTest, TextureIDsBeyondTheMapAreRefusedWithoutMakingGLNames)
-{
-    const TextureID beyond(0x100000);
-    const TextureID known = m_Device->CreateTextureID();
-    const uint32_t texel = 0xFF00FF00u;
-    m_Device->UploadTexture2D(known, kTexDim2D, reinterpret_cast<const uint8_t*>(&texel), 4, 1, 1, kFormatRGBA8_UNorm,
-                              1, 0);
-    struct Case
-    {
-        const char* what;
-        std::function<void()> call;
-    } cases[] = {
-        {"bind",
-         [&]
-         {
-             TextureBinding binding;
-             binding.textureUnit = 3;
-             binding.texture = beyond;
-             m_Device->SetTextures(kShaderFragment, 1, &binding);
-         }},
-        {"upload",
-         [&]
-         {
-             m_Device->UploadTexture2D(beyond, kTexDim2D, reinterpret_cast<const uint8_t*>(&texel), 4, 1, 1,
-                                       kFormatRGBA8_UNorm, 1, 0);
-         }},
-        {"blit", [&] { m_Device->DrawTextureRegion(beyond, 1, 1, 0, 0, 1, 1, RectInt(0, 0, 4, 4)); }},
-        {"copy", [&] { m_Device->CopyTexture(known, beyond); }},
-    };
-    // The unit the refused binding goes to holds the known texture first.
-    TextureBinding first;
-    first.textureUnit = 3;
-    first.texture = known;
-    m_Device->SetTextures(kShaderFragment, 1, &first);
-    GLCallCounter calls(m_Device->GetApi());
-    calls.InstallAll();
-    for (const Case& c : cases)
-        for (int round = 0; round < 3; ++round)
+        GfxBlendState additive;
+        additive.renderTarget[0].srcBlend = kBlendOne;
+        additive.renderTarget[0].dstBlend = kBlendOne;
+        const DeviceBlendState* blend = m_Device->CreateBlendState(additive);
+        m_Device->SetBlendState(blend);
+        m_Device->BeforePluginRender();
+        glEnable(0xFFFF); // what a plug-in might leave behind
+        GLCallCounter calls(m_Device->GetApi());
+        calls.InstallAll();
         {
             LogCapture log;
-            calls.Reset();
-            c.call();
-            EXPECT_GE(log.CountContaining("Resource ID out of range"), 1u) << c.what;
-            EXPECT_EQ(0u, calls.Count("glGenTextures")) << c.what << " round " << round;
+            m_Device->AfterPluginRender();
+            EXPECT_EQ(1u,
+                      log.CountContaining("OPENGL NATIVE PLUG-IN ERROR: GL_INVALID_ENUM: enum argument out of range"));
+            EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << "the error was drained";
         }
-    // The refused binding left the default texture on its unit.
-    glActiveTexture(GL_TEXTURE3);
-    GLint bound = -1;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    EXPECT_EQ(0, bound);
-    glActiveTexture(GL_TEXTURE0);
-    EXPECT_EQ(nullptr, TextureIdMapGLES::Query(beyond.m_ID));
-    m_Device->DeleteTexture(known);
-}
-
-TEST_F(GLESDrawTest, ARepeatedDrawIssuesOnlyTheDrawCall)
-{
-    TestProperties properties;
-    properties.SetVector("_Color", 0, 1, 0, 1);
-    UseColor(properties);
-    DrawQuad();
-    GLCallCounter calls(m_Device->GetApi());
-    calls.InstallAll();
-    for (int i = 0; i < 3; ++i)
-    {
+        // The plug-in may have changed anything: the same record is applied to GL again.
         calls.Reset();
-        DrawQuad();
-        std::string issued;
-        for (int s = 0; s < detail::kSlotCount; ++s)
-            if (detail::Counts()[s] != 0)
-                issued += std::string(detail::SlotNames()[s]) + " x" + std::to_string(detail::Counts()[s]) + " ";
-        EXPECT_EQ(1u, calls.Total()) << issued;
-        EXPECT_EQ(1u, calls.Count("glDrawElements"));
+        m_Device->SetBlendState(blend);
+        EXPECT_GT(calls.Total(), 0u);
+        LogCapture quiet;
+        m_Device->BeforePluginRender();
+        EXPECT_EQ(0u, quiet.CountContaining("OPENGL NATIVE PLUG-IN ERROR"));
     }
-    EXPECT_EQ(RGBA(0, 255, 0, 255), CenterPixel());
-}
 
-namespace
-{
+    TEST_F(GfxDeviceGLESTest, StereoWritesFlagTheirBufferOnlyWhenTheBytesChange)
+    {
+        const int nameID = 123456;
+        std::vector<uint8_t> zeros(1088, 0);
+        m_Device->CreateStereoBuffer(0, nameID, 1088, zeros.data());
+        ConstantBufferListGLES& list = m_Device->GetConstantBufferList();
+        const int index = list.Find(ConstantBufferListGLES::MakeKey(1088, nameID));
+        ASSERT_GE(index, 0);
+        list.Flush(m_Device->GetApi(), 2, false);
+        Matrix4x4f m;
+        for (int i = 0; i < 16; ++i)
+            m.m_Data[i] = float(i + 1);
+        float v[4] = {1, 2, 3, 4};
+        struct Step
+        {
+            const char* what;
+            std::function<void()> write;
+            bool changes;
+        } steps[] = {
+            {"matrix", [&] { m_Device->UpdateStereoMatrix(0, 64, m); }, true},
+            {"same matrix", [&] { m_Device->UpdateStereoMatrix(0, 64, m); }, false},
+            {"vector", [&] { m_Device->UpdateStereoVector(0, 256, v); }, true},
+            {"same vector", [&] { m_Device->UpdateStereoVector(0, 256, v); }, false},
+            {"whole block as it is", [&] { m_Device->UpdateStereoBlock(0, list.Get(index)->shadow.data()); }, false},
+        };
+        for (const Step& step : steps)
+        {
+            step.write();
+            EXPECT_EQ(step.changes, list.Get(index)->changed) << step.what;
+            const uint64_t before = list.UploadCount();
+            list.Flush(m_Device->GetApi(), 2, false);
+            EXPECT_EQ(step.changes ? 1u : 0u, list.UploadCount() - before) << step.what;
+        }
+        EXPECT_EQ(0, std::memcmp(m.m_Data, list.Get(index)->shadow.data() + 64, 64));
+    }
+
+    TEST_F(GfxDeviceGLESTest, TextureIDsBeyondTheMapAreRefusedWithoutMakingGLNames)
+    {
+        const TextureID beyond(0x100000);
+        const TextureID known = m_Device->CreateTextureID();
+        const uint32_t texel = 0xFF00FF00u;
+        m_Device->UploadTexture2D(known, kTexDim2D, reinterpret_cast<const uint8_t*>(&texel), 4, 1, 1,
+                                  kFormatRGBA8_UNorm, 1, 0);
+        struct Case
+        {
+            const char* what;
+            std::function<void()> call;
+        } cases[] = {
+            {"bind",
+             [&]
+             {
+                 TextureBinding binding;
+                 binding.textureUnit = 3;
+                 binding.texture = beyond;
+                 m_Device->SetTextures(kShaderFragment, 1, &binding);
+             }},
+            {"upload",
+             [&]
+             {
+                 m_Device->UploadTexture2D(beyond, kTexDim2D, reinterpret_cast<const uint8_t*>(&texel), 4, 1, 1,
+                                           kFormatRGBA8_UNorm, 1, 0);
+             }},
+            {"blit", [&] { m_Device->DrawTextureRegion(beyond, 1, 1, 0, 0, 1, 1, RectInt(0, 0, 4, 4)); }},
+            {"copy", [&] { m_Device->CopyTexture(known, beyond); }},
+        };
+        // The unit the refused binding goes to holds the known texture first.
+        TextureBinding first;
+        first.textureUnit = 3;
+        first.texture = known;
+        m_Device->SetTextures(kShaderFragment, 1, &first);
+        GLCallCounter calls(m_Device->GetApi());
+        calls.InstallAll();
+        for (const Case& c : cases)
+            for (int round = 0; round < 3; ++round)
+            {
+                LogCapture log;
+                calls.Reset();
+                c.call();
+                EXPECT_GE(log.CountContaining("Resource ID out of range"), 1u) << c.what;
+                EXPECT_EQ(0u, calls.Count("glGenTextures")) << c.what << " round " << round;
+            }
+        // The refused binding left the default texture on its unit.
+        glActiveTexture(GL_TEXTURE3);
+        GLint bound = -1;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(0, bound);
+        glActiveTexture(GL_TEXTURE0);
+        EXPECT_EQ(nullptr, TextureIdMapGLES::Query(beyond.m_ID));
+        m_Device->DeleteTexture(known);
+    }
+
+    TEST_F(GLESDrawTest, ARepeatedDrawIssuesOnlyTheDrawCall)
+    {
+        TestProperties properties;
+        properties.SetVector("_Color", 0, 1, 0, 1);
+        UseColor(properties);
+        DrawQuad();
+        GLCallCounter calls(m_Device->GetApi());
+        calls.InstallAll();
+        for (int i = 0; i < 3; ++i)
+        {
+            calls.Reset();
+            DrawQuad();
+            std::string issued;
+            for (int s = 0; s < detail::kSlotCount; ++s)
+                if (detail::Counts()[s] != 0)
+                    issued += std::string(detail::SlotNames()[s]) + " x" + std::to_string(detail::Counts()[s]) + " ";
+            EXPECT_EQ(1u, calls.Total()) << issued;
+            EXPECT_EQ(1u, calls.Count("glDrawElements"));
+        }
+        EXPECT_EQ(RGBA(0, 255, 0, 255), CenterPixel());
+    }
+
     // The position of a quad's vertex plus the offset of its copy (TEXCOORD0).
     const char* const kOffsetProgramES3 =
         "#ifdef VERTEX\n"
@@ -1690,77 +1659,78 @@ namespace
         "layout(location = 0) out vec4 fragColor;\n"
         "void main() { fragColor = _Color; }\n"
         "#endif\n";
-} // namespace
 
-// A quad of the left quarter of the screen drawn twice, its offsets in a second stream: with
-// that stream per instance the copies stand side by side (quarters 1 and 3); per vertex, the
-// default and what a device without per-instance streams keeps, each vertex takes its own
-// offset (the first copy's quad spans quarters 1 to 3).
-TEST_F(GLESDrawTest, InstanceStreamsAdvanceOncePerInstance)
-{
-    const float quarter[] = {-1, -1, -0.5f, -1, -0.5f, 1, -1, 1};
-    // Offsets read per instance: (0, 0) and (1, 0); read per vertex, vertices 1 and 2 move by 1.
-    const float offsets[] = {0, 0, 1, 0, 1, 0, 0, 0};
-    GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, quarter, sizeof(quarter), 8);
-    GfxBuffer* instances = MakeBuffer(kGfxBufferTargetVertex, offsets, sizeof(offsets), 8);
-    const GpuProgramParamRecord* record = nullptr;
-    GlslGpuProgramGLES* program = MakeProgram(kOffsetProgramES3, &record);
-    ASSERT_TRUE(program->IsSupported());
-    VertexChannelsInfo channels;
-    channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, 0, 2};
-    channels.channels[kShaderChannelTexCoord0] = ChannelInfo{1, 0, 0, 2};
-    VertexDeclaration* layout = m_Device->GetVertexDeclaration(channels);
-    TestProperties properties;
-    properties.SetVector("_Color", 1, 1, 1, 1);
-    const uint32_t white = RGBA(255, 255, 255, 255), black = RGBA(0, 0, 0, 255);
-    struct Case
+    // A quad of the left quarter of the screen drawn twice, its offsets in a second stream: with
+    // that stream per instance the copies stand side by side (quarters 1 and 3); per vertex, the
+    // default and what a device without per-instance streams keeps, each vertex takes its own
+    // offset (the first copy's quad spans quarters 1 to 3).
+    TEST_F(GLESDrawTest, InstanceStreamsAdvanceOncePerInstance)
     {
-        const char* name;
-        bool supported;
-        uint32_t mask;
-        uint32_t quarters[4];
-        GLint divisor;
-    } cases[] = {
-        {"per instance", true, 2u, {white, black, white, black}, 1},
-        {"per vertex", true, 0u, {white, white, white, black}, 0},
-        {"no per-instance streams", false, 2u, {white, white, white, black}, 0},
-    };
-    const bool had = GetGraphicsCaps().hasInstancedVertexStreams;
-    ASSERT_TRUE(had) << "an OpenGL ES 3 context has attribute divisors";
-    for (const Case& c : cases)
-    {
-        GetGraphicsCaps().hasInstancedVertexStreams = c.supported;
-        ClearBackBuffer(0, 0, 0, 1);
-        UseProgram(program, record, properties);
-        m_Device->SetInstanceVertexStreams(c.mask);
+        const float quarter[] = {-1, -1, -0.5f, -1, -0.5f, 1, -1, 1};
+        // Offsets read per instance: (0, 0) and (1, 0); read per vertex, vertices 1 and 2 move by 1.
+        const float offsets[] = {0, 0, 1, 0, 1, 0, 0, 0};
+        GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, quarter, sizeof(quarter), 8);
+        GfxBuffer* instances = MakeBuffer(kGfxBufferTargetVertex, offsets, sizeof(offsets), 8);
+        const GpuProgramParamRecord* record = nullptr;
+        GlslGpuProgramGLES* program = MakeProgram(kOffsetProgramES3, &record);
+        ASSERT_TRUE(program->IsSupported());
+        VertexChannelsInfo channels;
+        channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, 0, 2};
+        channels.channels[kShaderChannelTexCoord0] = ChannelInfo{1, 0, 0, 2};
+        VertexDeclaration* layout = m_Device->GetVertexDeclaration(channels);
+        TestProperties properties;
+        properties.SetVector("_Color", 1, 1, 1, 1);
+        const uint32_t white = RGBA(255, 255, 255, 255), black = RGBA(0, 0, 0, 255);
+        struct Case
+        {
+            const char* name;
+            bool supported;
+            uint32_t mask;
+            uint32_t quarters[4];
+            GLint divisor;
+        } cases[] = {
+            {"per instance", true, 2u, {white, black, white, black}, 1},
+            {"per vertex", true, 0u, {white, white, white, black}, 0},
+            {"no per-instance streams", false, 2u, {white, white, white, black}, 0},
+        };
+        const bool had = GetGraphicsCaps().hasInstancedVertexStreams;
+        ASSERT_TRUE(had) << "an OpenGL ES 3 context has attribute divisors";
+        for (const Case& c : cases)
+        {
+            GetGraphicsCaps().hasInstancedVertexStreams = c.supported;
+            ClearBackBuffer(0, 0, 0, 1);
+            UseProgram(program, record, properties);
+            m_Device->SetInstanceVertexStreams(c.mask);
+            DrawBuffersRange range;
+            range.indexCount = 6;
+            range.vertexCount = 4;
+            range.instanceCount = 2;
+            GfxBuffer* streams[2] = {vertices, instances};
+            const uint32_t strides[2] = {8, 8};
+            m_Device->DrawBuffers(m_Scene.quadIndices, 0, streams, strides, 2, &range, 1, layout);
+            GLint divisor = -1;
+            glGetVertexAttribiv(1, GL_VERTEX_ATTRIB_ARRAY_DIVISOR, &divisor);
+            EXPECT_EQ(c.divisor, divisor) << c.name;
+            for (int q = 0; q < 4; ++q)
+                EXPECT_EQ(c.quarters[q], ReadBackBuffer(m_Width * (2 * q + 1) / 8, m_Height / 2, 1, 1)[0])
+                    << c.name << ", quarter " << q + 1;
+            m_Device->SetInstanceVertexStreams(0);
+        }
+        GetGraphicsCaps().hasInstancedVertexStreams = had;
+        // A later per-vertex draw of the attribute puts its divisor back.
+        m_Device->SetInstanceVertexStreams(2u);
         DrawBuffersRange range;
         range.indexCount = 6;
         range.vertexCount = 4;
-        range.instanceCount = 2;
         GfxBuffer* streams[2] = {vertices, instances};
         const uint32_t strides[2] = {8, 8};
         m_Device->DrawBuffers(m_Scene.quadIndices, 0, streams, strides, 2, &range, 1, layout);
+        m_Device->SetInstanceVertexStreams(0);
+        m_Device->DrawBuffers(m_Scene.quadIndices, 0, streams, strides, 2, &range, 1, layout);
         GLint divisor = -1;
         glGetVertexAttribiv(1, GL_VERTEX_ATTRIB_ARRAY_DIVISOR, &divisor);
-        EXPECT_EQ(c.divisor, divisor) << c.name;
-        for (int q = 0; q < 4; ++q)
-            EXPECT_EQ(c.quarters[q], ReadBackBuffer(m_Width * (2 * q + 1) / 8, m_Height / 2, 1, 1)[0])
-                << c.name << ", quarter " << q + 1;
-        m_Device->SetInstanceVertexStreams(0);
+        EXPECT_EQ(0, divisor);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     }
-    GetGraphicsCaps().hasInstancedVertexStreams = had;
-    // A later per-vertex draw of the attribute puts its divisor back.
-    m_Device->SetInstanceVertexStreams(2u);
-    DrawBuffersRange range;
-    range.indexCount = 6;
-    range.vertexCount = 4;
-    GfxBuffer* streams[2] = {vertices, instances};
-    const uint32_t strides[2] = {8, 8};
-    m_Device->DrawBuffers(m_Scene.quadIndices, 0, streams, strides, 2, &range, 1, layout);
-    m_Device->SetInstanceVertexStreams(0);
-    m_Device->DrawBuffers(m_Scene.quadIndices, 0, streams, strides, 2, &range, 1, layout);
-    GLint divisor = -1;
-    glGetVertexAttribiv(1, GL_VERTEX_ATTRIB_ARRAY_DIVISOR, &divisor);
-    EXPECT_EQ(0, divisor);
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
-}
+
+} // namespace

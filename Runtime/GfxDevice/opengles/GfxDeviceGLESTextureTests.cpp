@@ -123,79 +123,78 @@ namespace
             m_DeviceLevel = kGfxLevelES20;
         }
     };
-} // namespace
 
-TEST_F(GLESTextureTest, EveryKindUploadsItsLevelsAndLayers)
-{
-    struct Case
+    TEST_F(GLESTextureTest, EveryKindUploadsItsLevelsAndLayers)
     {
-        TextureDimension dim;
-        GraphicsFormat format;
-        int size;
-        int layers; // array elements, 3D depth; cubes have 6 faces
-        int mips;
-    } cases[] = {
-        {kTexDim2D, kFormatRGBA8_UNorm, 8, 1, 1},   {kTexDim2D, kFormatRGBA8_UNorm, 8, 1, 4},
-        {kTexDim2D, kFormatR8_UNorm, 8, 1, 2},      {kTexDim2D, kFormatRG8_UNorm, 4, 1, 3},
-        {kTexDimCUBE, kFormatRGBA8_UNorm, 4, 6, 3}, {kTexDim2DArray, kFormatRGBA8_UNorm, 4, 3, 2},
-        {kTexDim3D, kFormatRGBA8_UNorm, 4, 4, 1},
-    };
-    for (const Case& c : cases)
-    {
-        const TextureID id = NewTexture();
-        std::vector<uint8_t> data;
-        size_t layerStride = 0;
-        if (c.dim == kTexDim3D)
+        struct Case
         {
-            // 3D: each level holds all its slices; slice z of level m is "layer" z.
-            for (int m = 0; m < c.mips; ++m)
-                for (int z = 0; z < std::max(c.layers >> m, 1); ++z)
-                    AppendLevelGLES(data, c.format, std::max(c.size >> m, 1), std::max(c.size >> m, 1), m, z);
-            m_Device->UploadTexture3D(id, data.data(), data.size(), c.size, c.size, c.layers, c.format, c.mips, 0);
-        }
-        else
+            TextureDimension dim;
+            GraphicsFormat format;
+            int size;
+            int layers; // array elements, 3D depth; cubes have 6 faces
+            int mips;
+        } cases[] = {
+            {kTexDim2D, kFormatRGBA8_UNorm, 8, 1, 1},   {kTexDim2D, kFormatRGBA8_UNorm, 8, 1, 4},
+            {kTexDim2D, kFormatR8_UNorm, 8, 1, 2},      {kTexDim2D, kFormatRG8_UNorm, 4, 1, 3},
+            {kTexDimCUBE, kFormatRGBA8_UNorm, 4, 6, 3}, {kTexDim2DArray, kFormatRGBA8_UNorm, 4, 3, 2},
+            {kTexDim3D, kFormatRGBA8_UNorm, 4, 4, 1},
+        };
+        for (const Case& c : cases)
         {
-            const int layers = c.dim == kTexDimCUBE ? 6 : c.layers;
-            for (int l = 0; l < layers; ++l)
+            const TextureID id = NewTexture();
+            std::vector<uint8_t> data;
+            size_t layerStride = 0;
+            if (c.dim == kTexDim3D)
             {
-                const size_t before = data.size();
+                // 3D: each level holds all its slices; slice z of level m is "layer" z.
                 for (int m = 0; m < c.mips; ++m)
-                    AppendLevelGLES(data, c.format, std::max(c.size >> m, 1), std::max(c.size >> m, 1), m, l);
-                layerStride = data.size() - before;
+                    for (int z = 0; z < std::max(c.layers >> m, 1); ++z)
+                        AppendLevelGLES(data, c.format, std::max(c.size >> m, 1), std::max(c.size >> m, 1), m, z);
+                m_Device->UploadTexture3D(id, data.data(), data.size(), c.size, c.size, c.layers, c.format, c.mips, 0);
             }
-            if (c.dim == kTexDim2D)
-                m_Device->UploadTexture2D(id, kTexDim2D, data.data(), data.size(), c.size, c.size, c.format, c.mips, 0);
-            else if (c.dim == kTexDimCUBE)
-                m_Device->UploadTextureCube(id, data.data(), layerStride, c.size, c.format, c.mips, 0);
             else
-                m_Device->UploadTexture2DArray(id, data.data(), layerStride, c.size, c.size, c.layers, c.format, c.mips,
-                                               0);
-        }
-        const TextureGLES& record = Record(id);
-        ASSERT_NE(0u, record.name);
-        EXPECT_EQ(uint32_t(c.mips), record.mipCount) << "dim " << c.dim;
-        const int layers = c.dim == kTexDimCUBE ? 6 : c.layers;
-        for (int m = 0; m < c.mips; ++m)
-        {
-            const int size = std::max(c.size >> m, 1);
-            const int levelLayers = c.dim == kTexDim3D ? std::max(layers >> m, 1) : layers;
-            for (int l = 0; l < levelLayers; ++l)
             {
-                const std::vector<uint32_t> pixels = ReadTextureLevelGLES(record.name, record.target, m, l, size, size);
-                ASSERT_EQ(size_t(size * size), pixels.size()) << "dim " << c.dim << " mip " << m << " layer " << l;
-                for (int y = 0; y < size; ++y)
-                    for (int x = 0; x < size; ++x)
-                        ASSERT_EQ(ExpectedTexelGLES(c.format, x, y, m, l), pixels[size_t(y * size + x)])
-                            << "dim " << c.dim << " format " << c.format << " mip " << m << " layer " << l << " at "
-                            << x << "," << y;
+                const int layers = c.dim == kTexDimCUBE ? 6 : c.layers;
+                for (int l = 0; l < layers; ++l)
+                {
+                    const size_t before = data.size();
+                    for (int m = 0; m < c.mips; ++m)
+                        AppendLevelGLES(data, c.format, std::max(c.size >> m, 1), std::max(c.size >> m, 1), m, l);
+                    layerStride = data.size() - before;
+                }
+                if (c.dim == kTexDim2D)
+                    m_Device->UploadTexture2D(id, kTexDim2D, data.data(), data.size(), c.size, c.size, c.format, c.mips,
+                                              0);
+                else if (c.dim == kTexDimCUBE)
+                    m_Device->UploadTextureCube(id, data.data(), layerStride, c.size, c.format, c.mips, 0);
+                else
+                    m_Device->UploadTexture2DArray(id, data.data(), layerStride, c.size, c.size, c.layers, c.format,
+                                                   c.mips, 0);
+            }
+            const TextureGLES& record = Record(id);
+            ASSERT_NE(0u, record.name);
+            EXPECT_EQ(uint32_t(c.mips), record.mipCount) << "dim " << c.dim;
+            const int layers = c.dim == kTexDimCUBE ? 6 : c.layers;
+            for (int m = 0; m < c.mips; ++m)
+            {
+                const int size = std::max(c.size >> m, 1);
+                const int levelLayers = c.dim == kTexDim3D ? std::max(layers >> m, 1) : layers;
+                for (int l = 0; l < levelLayers; ++l)
+                {
+                    const std::vector<uint32_t> pixels =
+                        ReadTextureLevelGLES(record.name, record.target, m, l, size, size);
+                    ASSERT_EQ(size_t(size * size), pixels.size()) << "dim " << c.dim << " mip " << m << " layer " << l;
+                    for (int y = 0; y < size; ++y)
+                        for (int x = 0; x < size; ++x)
+                            ASSERT_EQ(ExpectedTexelGLES(c.format, x, y, m, l), pixels[size_t(y * size + x)])
+                                << "dim " << c.dim << " format " << c.format << " mip " << m << " layer " << l << " at "
+                                << x << "," << y;
+                }
             }
         }
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     }
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
-}
 
-namespace
-{
     const char* const kTexturedProgramES2 =
         "#ifdef VERTEX\n"
         "#version 100\n"
@@ -210,151 +209,150 @@ namespace
         "varying highp vec2 uv;\n"
         "void main() { gl_FragColor = texture2D(_MainTex, uv); }\n"
         "#endif\n";
-} // namespace
 
-TEST_F(GLESTextureTestES2, TwoDimensionalTexturesWithMipsOnLevelOne)
-{
-    // Level 1 cannot attach mips other than 0 to a framebuffer: every level is read by
-    // drawing the texture minified onto a square of the level's size (point sampling of the
-    // nearest mip).
-    const TextureID id = NewTexture();
-    std::vector<uint8_t> data;
-    // Without a maximum level a mipmapped texture of level 1 is complete only with its whole
-    // chain down to 1x1.
-    for (int m = 0; m < 4; ++m)
-        AppendLevelGLES(data, kFormatRGBA8_UNorm, 8 >> m, 8 >> m, m, 0);
-    m_Device->UploadTexture2D(id, kTexDim2D, data.data(), data.size(), 8, 8, kFormatRGBA8_UNorm, 4, 0);
-    GfxSamplerDesc point;
-    point.filter = 0;
-    point.hasMipMaps = 1;
-    m_Device->SetTextureParams(id, point);
-    const GpuProgramParamRecord* record = nullptr;
-    GlslGpuProgramGLES* program = MakeProgram(kTexturedProgramES2, &record);
-    ASSERT_TRUE(program->IsSupported());
-    TestProperties properties;
-    properties.SetTexture("_MainTex", id, kTexDim2D);
-    for (int m = 0; m < 4; ++m)
+    TEST_F(GLESTextureTestES2, TwoDimensionalTexturesWithMipsOnLevelOne)
     {
-        const int size = 8 >> m;
-        m_Device->SetViewport(RectInt(0, 0, size, size));
-        ClearBackBuffer(0, 0, 0, 0);
-        UseProgram(program, record, properties);
-        DrawCorners(kScreenQuad, kScreenQuadIndices, 6);
-        const std::vector<uint32_t> pixels = ReadBackBuffer(0, 0, size, size);
-        for (int i = 0; i < size * size; ++i)
-            ASSERT_EQ(TexelGLES(i % size, i / size, m, 0), pixels[size_t(i)]) << "mip " << m << " texel " << i;
+        // Level 1 cannot attach mips other than 0 to a framebuffer: every level is read by
+        // drawing the texture minified onto a square of the level's size (point sampling of the
+        // nearest mip).
+        const TextureID id = NewTexture();
+        std::vector<uint8_t> data;
+        // Without a maximum level a mipmapped texture of level 1 is complete only with its whole
+        // chain down to 1x1.
+        for (int m = 0; m < 4; ++m)
+            AppendLevelGLES(data, kFormatRGBA8_UNorm, 8 >> m, 8 >> m, m, 0);
+        m_Device->UploadTexture2D(id, kTexDim2D, data.data(), data.size(), 8, 8, kFormatRGBA8_UNorm, 4, 0);
+        GfxSamplerDesc point;
+        point.filter = 0;
+        point.hasMipMaps = 1;
+        m_Device->SetTextureParams(id, point);
+        const GpuProgramParamRecord* record = nullptr;
+        GlslGpuProgramGLES* program = MakeProgram(kTexturedProgramES2, &record);
+        ASSERT_TRUE(program->IsSupported());
+        TestProperties properties;
+        properties.SetTexture("_MainTex", id, kTexDim2D);
+        for (int m = 0; m < 4; ++m)
+        {
+            const int size = 8 >> m;
+            m_Device->SetViewport(RectInt(0, 0, size, size));
+            ClearBackBuffer(0, 0, 0, 0);
+            UseProgram(program, record, properties);
+            DrawCorners(kScreenQuad, kScreenQuadIndices, 6);
+            const std::vector<uint32_t> pixels = ReadBackBuffer(0, 0, size, size);
+            for (int i = 0; i < size * size; ++i)
+                ASSERT_EQ(TexelGLES(i % size, i / size, m, 0), pixels[size_t(i)]) << "mip " << m << " texel " << i;
+        }
     }
-}
 
-TEST_F(GLESTextureTest, SamplerSettingsNameARecordMadeAheadOfItsTextureByTheirDimension)
-{
-    struct Case
+    TEST_F(GLESTextureTest, SamplerSettingsNameARecordMadeAheadOfItsTextureByTheirDimension)
     {
-        TextureDimension dimension;
-        uint32_t target; // 0: the settings are not for a texture, no GL texture is made
-    } const cases[] = {
-        {kTexDim2D, GL_TEXTURE_2D},
-        {kTexDim3D, GL_TEXTURE_3D},
-        {kTexDimCUBE, GL_TEXTURE_CUBE_MAP},
-        {kTexDim2DArray, GL_TEXTURE_2D_ARRAY},
-        {kTexDimAny, 0},
-        {kTexDimBuffer, 0},
-    };
-    for (const Case& c : cases)
+        struct Case
+        {
+            TextureDimension dimension;
+            uint32_t target; // 0: the settings are not for a texture, no GL texture is made
+        } const cases[] = {
+            {kTexDim2D, GL_TEXTURE_2D},
+            {kTexDim3D, GL_TEXTURE_3D},
+            {kTexDimCUBE, GL_TEXTURE_CUBE_MAP},
+            {kTexDim2DArray, GL_TEXTURE_2D_ARRAY},
+            {kTexDimAny, 0},
+            {kTexDimBuffer, 0},
+        };
+        for (const Case& c : cases)
+        {
+            const TextureID id = NewTexture();
+            // A record without a GL texture yet, as an alias or a surface leaves it.
+            ASSERT_NE(nullptr, TextureIdMapGLES::GetOrCreate(id.m_ID));
+            GfxSamplerDesc sampler;
+            sampler.dimension = c.dimension;
+            sampler.filter = 0;
+            m_Device->SetTextureParams(id, sampler);
+            const TextureGLES& record = Record(id);
+            EXPECT_EQ(c.target != 0, record.name != 0) << "dimension " << c.dimension;
+            if (c.target != 0)
+            {
+                EXPECT_EQ(c.target, record.target) << "dimension " << c.dimension;
+                glBindTexture(c.target, record.name);
+                GLint filter = 0;
+                glGetTexParameteriv(c.target, GL_TEXTURE_MAG_FILTER, &filter);
+                EXPECT_EQ(GL_NEAREST, filter) << "dimension " << c.dimension;
+                glBindTexture(c.target, 0);
+                m_Device->InvalidateState();
+            }
+        }
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
+    TEST_F(GLESTextureTest, ANewShapeReplacesTheStorageAndPartialUploadsLandInPlace)
     {
         const TextureID id = NewTexture();
-        // A record without a GL texture yet, as an alias or a surface leaves it.
-        ASSERT_NE(nullptr, TextureIdMapGLES::GetOrCreate(id.m_ID));
-        GfxSamplerDesc sampler;
-        sampler.dimension = c.dimension;
-        sampler.filter = 0;
-        m_Device->SetTextureParams(id, sampler);
-        const TextureGLES& record = Record(id);
-        EXPECT_EQ(c.target != 0, record.name != 0) << "dimension " << c.dimension;
-        if (c.target != 0)
-        {
-            EXPECT_EQ(c.target, record.target) << "dimension " << c.dimension;
-            glBindTexture(c.target, record.name);
-            GLint filter = 0;
-            glGetTexParameteriv(c.target, GL_TEXTURE_MAG_FILTER, &filter);
-            EXPECT_EQ(GL_NEAREST, filter) << "dimension " << c.dimension;
-            glBindTexture(c.target, 0);
-            m_Device->InvalidateState();
-        }
+        std::vector<uint8_t> small, large;
+        AppendLevelGLES(small, kFormatRGBA8_UNorm, 4, 4, 0, 0);
+        AppendLevelGLES(large, kFormatRGBA8_UNorm, 8, 8, 0, 1);
+        m_Device->UploadTexture2D(id, kTexDim2D, small.data(), small.size(), 4, 4, kFormatRGBA8_UNorm, 1, 0);
+        m_Device->UploadTexture2D(id, kTexDim2D, large.data(), large.size(), 8, 8, kFormatRGBA8_UNorm, 1, 0);
+        EXPECT_EQ(8u, Record(id).width);
+        // A 2x2 block at (5, 3).
+        std::vector<uint8_t> patch(2 * 2 * 4, 0xAB);
+        m_Device->UploadTextureSubData2D(id, patch.data(), patch.size(), 0, 5, 3, 2, 2, kFormatRGBA8_UNorm);
+        const std::vector<uint32_t> pixels = ReadTextureLevelGLES(Record(id).name, GL_TEXTURE_2D, 0, 0, 8, 8);
+        ASSERT_EQ(64u, pixels.size());
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+            {
+                const bool patched = x >= 5 && x < 7 && y >= 3 && y < 5;
+                ASSERT_EQ(patched ? 0xABABABABu : TexelGLES(x, y, 0, 1), pixels[size_t(y * 8 + x)]) << x << "," << y;
+            }
     }
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
-}
 
-TEST_F(GLESTextureTest, ANewShapeReplacesTheStorageAndPartialUploadsLandInPlace)
-{
-    const TextureID id = NewTexture();
-    std::vector<uint8_t> small, large;
-    AppendLevelGLES(small, kFormatRGBA8_UNorm, 4, 4, 0, 0);
-    AppendLevelGLES(large, kFormatRGBA8_UNorm, 8, 8, 0, 1);
-    m_Device->UploadTexture2D(id, kTexDim2D, small.data(), small.size(), 4, 4, kFormatRGBA8_UNorm, 1, 0);
-    m_Device->UploadTexture2D(id, kTexDim2D, large.data(), large.size(), 8, 8, kFormatRGBA8_UNorm, 1, 0);
-    EXPECT_EQ(8u, Record(id).width);
-    // A 2x2 block at (5, 3).
-    std::vector<uint8_t> patch(2 * 2 * 4, 0xAB);
-    m_Device->UploadTextureSubData2D(id, patch.data(), patch.size(), 0, 5, 3, 2, 2, kFormatRGBA8_UNorm);
-    const std::vector<uint32_t> pixels = ReadTextureLevelGLES(Record(id).name, GL_TEXTURE_2D, 0, 0, 8, 8);
-    ASSERT_EQ(64u, pixels.size());
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-        {
-            const bool patched = x >= 5 && x < 7 && y >= 3 && y < 5;
-            ASSERT_EQ(patched ? 0xABABABABu : TexelGLES(x, y, 0, 1), pixels[size_t(y * 8 + x)]) << x << "," << y;
-        }
-}
+    TEST_F(GLESTextureTest, CopiesOfWholeTexturesElementsAndRegions)
+    {
+        std::vector<uint8_t> data;
+        for (int l = 0; l < 2; ++l)
+            AppendLevelGLES(data, kFormatRGBA8_UNorm, 4, 4, 0, l);
+        const TextureID source = NewTexture(), whole = NewTexture(), region = NewTexture(), array = NewTexture();
+        m_Device->UploadTexture2D(source, kTexDim2D, data.data(), 64, 4, 4, kFormatRGBA8_UNorm, 1, 0);
+        std::vector<uint8_t> blank(data.size(), 0);
+        m_Device->UploadTexture2D(whole, kTexDim2D, blank.data(), 64, 4, 4, kFormatRGBA8_UNorm, 1, 0);
+        m_Device->UploadTexture2D(region, kTexDim2D, blank.data(), 64, 4, 4, kFormatRGBA8_UNorm, 1, 0);
+        m_Device->UploadTexture2DArray(array, blank.data(), 64, 4, 4, 2, kFormatRGBA8_UNorm, 1, 0);
 
-TEST_F(GLESTextureTest, CopiesOfWholeTexturesElementsAndRegions)
-{
-    std::vector<uint8_t> data;
-    for (int l = 0; l < 2; ++l)
-        AppendLevelGLES(data, kFormatRGBA8_UNorm, 4, 4, 0, l);
-    const TextureID source = NewTexture(), whole = NewTexture(), region = NewTexture(), array = NewTexture();
-    m_Device->UploadTexture2D(source, kTexDim2D, data.data(), 64, 4, 4, kFormatRGBA8_UNorm, 1, 0);
-    std::vector<uint8_t> blank(data.size(), 0);
-    m_Device->UploadTexture2D(whole, kTexDim2D, blank.data(), 64, 4, 4, kFormatRGBA8_UNorm, 1, 0);
-    m_Device->UploadTexture2D(region, kTexDim2D, blank.data(), 64, 4, 4, kFormatRGBA8_UNorm, 1, 0);
-    m_Device->UploadTexture2DArray(array, blank.data(), 64, 4, 4, 2, kFormatRGBA8_UNorm, 1, 0);
+        m_Device->CopyTexture(source, whole);
+        m_Device->CopyTextureRegion(source, 0, 0, 1, 1, 2, 2, region, 0, 0, 0, 2);
+        m_Device->CopyTextureElement(source, 0, 0, array, 1, 0);
 
-    m_Device->CopyTexture(source, whole);
-    m_Device->CopyTextureRegion(source, 0, 0, 1, 1, 2, 2, region, 0, 0, 0, 2);
-    m_Device->CopyTextureElement(source, 0, 0, array, 1, 0);
+        const std::vector<uint32_t> copied = ReadTextureLevelGLES(Record(whole).name, GL_TEXTURE_2D, 0, 0, 4, 4);
+        const std::vector<uint32_t> partial = ReadTextureLevelGLES(Record(region).name, GL_TEXTURE_2D, 0, 0, 4, 4);
+        const std::vector<uint32_t> element1 =
+            ReadTextureLevelGLES(Record(array).name, GL_TEXTURE_2D_ARRAY, 0, 1, 4, 4);
+        const std::vector<uint32_t> element0 =
+            ReadTextureLevelGLES(Record(array).name, GL_TEXTURE_2D_ARRAY, 0, 0, 4, 4);
+        ASSERT_EQ(16u, copied.size());
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+            {
+                const size_t i = size_t(y * 4 + x);
+                EXPECT_EQ(TexelGLES(x, y, 0, 0), copied[i]);
+                EXPECT_EQ(TexelGLES(x, y, 0, 0), element1[i]);
+                EXPECT_EQ(0u, element0[i]);
+                const bool inRegion = x < 2 && y >= 2;
+                EXPECT_EQ(inRegion ? TexelGLES(x + 1, y - 1, 0, 0) : 0u, partial[i]) << x << "," << y;
+            }
+    }
 
-    const std::vector<uint32_t> copied = ReadTextureLevelGLES(Record(whole).name, GL_TEXTURE_2D, 0, 0, 4, 4);
-    const std::vector<uint32_t> partial = ReadTextureLevelGLES(Record(region).name, GL_TEXTURE_2D, 0, 0, 4, 4);
-    const std::vector<uint32_t> element1 = ReadTextureLevelGLES(Record(array).name, GL_TEXTURE_2D_ARRAY, 0, 1, 4, 4);
-    const std::vector<uint32_t> element0 = ReadTextureLevelGLES(Record(array).name, GL_TEXTURE_2D_ARRAY, 0, 0, 4, 4);
-    ASSERT_EQ(16u, copied.size());
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-        {
-            const size_t i = size_t(y * 4 + x);
-            EXPECT_EQ(TexelGLES(x, y, 0, 0), copied[i]);
-            EXPECT_EQ(TexelGLES(x, y, 0, 0), element1[i]);
-            EXPECT_EQ(0u, element0[i]);
-            const bool inRegion = x < 2 && y >= 2;
-            EXPECT_EQ(inRegion ? TexelGLES(x + 1, y - 1, 0, 0) : 0u, partial[i]) << x << "," << y;
-        }
-}
+    TEST_F(GLESTextureTest, CopiesBetweenFormatGroupsAreRefused)
+    {
+        const TextureID a = NewTexture(), b = NewTexture();
+        std::vector<uint8_t> data(64, 1);
+        m_Device->UploadTexture2D(a, kTexDim2D, data.data(), 64, 4, 4, kFormatRGBA8_UNorm, 1, 0);
+        m_Device->UploadTexture2D(b, kTexDim2D, data.data(), 16, 4, 4, kFormatR8_UNorm, 1, 0);
+        LogCapture log;
+        m_Device->CopyTexture(a, b);
+        m_Device->CopyTexture(a, TextureID());
+        EXPECT_EQ(1u, log.CountContaining("can only copy between same texture format groups"));
+        EXPECT_EQ(1u, log.CountContaining("could not find destination GL texture object"));
+    }
 
-TEST_F(GLESTextureTest, CopiesBetweenFormatGroupsAreRefused)
-{
-    const TextureID a = NewTexture(), b = NewTexture();
-    std::vector<uint8_t> data(64, 1);
-    m_Device->UploadTexture2D(a, kTexDim2D, data.data(), 64, 4, 4, kFormatRGBA8_UNorm, 1, 0);
-    m_Device->UploadTexture2D(b, kTexDim2D, data.data(), 16, 4, 4, kFormatR8_UNorm, 1, 0);
-    LogCapture log;
-    m_Device->CopyTexture(a, b);
-    m_Device->CopyTexture(a, TextureID());
-    EXPECT_EQ(1u, log.CountContaining("can only copy between same texture format groups"));
-    EXPECT_EQ(1u, log.CountContaining("could not find destination GL texture object"));
-}
-
-namespace
-{
     const char* const kTexturedProgram = "#ifdef VERTEX\n"
                                          "#version 300 es\n"
                                          "in highp vec4 in_POSITION0;\n"
@@ -370,33 +368,30 @@ namespace
                                          "layout(location = 0) out vec4 c;\n"
                                          "void main() { c = texture(_MainTex, uv); }\n"
                                          "#endif\n";
-} // namespace
 
-TEST_F(GLESTextureTest, SampledInADrawWithPointFiltering)
-{
-    // An 8x6 texture over a 64x48 back buffer: each texel covers 8x8 pixels.
-    const TextureID id = NewTexture();
-    std::vector<uint8_t> data;
-    AppendLevelGLES(data, kFormatRGBA8_UNorm, 8, 6, 0, 0);
-    m_Device->UploadTexture2D(id, kTexDim2D, data.data(), data.size(), 8, 6, kFormatRGBA8_UNorm, 1, 0);
-    GfxSamplerDesc point;
-    point.filter = 0;
-    m_Device->SetTextureParams(id, point);
-    const GpuProgramParamRecord* record = nullptr;
-    GlslGpuProgramGLES* program = MakeProgram(kTexturedProgram, &record);
-    ASSERT_TRUE(program->IsSupported());
-    TestProperties properties;
-    properties.SetTexture("_MainTex", id, kTexDim2D);
-    UseProgram(program, record, properties);
-    DrawCorners(kScreenQuad, kScreenQuadIndices, 6);
-    const std::vector<uint32_t> pixels = ReadBackBuffer(0, 0, m_Width, m_Height);
-    for (int y = 0; y < m_Height; ++y)
-        for (int x = 0; x < m_Width; ++x)
-            ASSERT_EQ(TexelGLES(x / 8, y / 8, 0, 0), pixels[size_t(y * m_Width + x)]) << x << "," << y;
-}
+    TEST_F(GLESTextureTest, SampledInADrawWithPointFiltering)
+    {
+        // An 8x6 texture over a 64x48 back buffer: each texel covers 8x8 pixels.
+        const TextureID id = NewTexture();
+        std::vector<uint8_t> data;
+        AppendLevelGLES(data, kFormatRGBA8_UNorm, 8, 6, 0, 0);
+        m_Device->UploadTexture2D(id, kTexDim2D, data.data(), data.size(), 8, 6, kFormatRGBA8_UNorm, 1, 0);
+        GfxSamplerDesc point;
+        point.filter = 0;
+        m_Device->SetTextureParams(id, point);
+        const GpuProgramParamRecord* record = nullptr;
+        GlslGpuProgramGLES* program = MakeProgram(kTexturedProgram, &record);
+        ASSERT_TRUE(program->IsSupported());
+        TestProperties properties;
+        properties.SetTexture("_MainTex", id, kTexDim2D);
+        UseProgram(program, record, properties);
+        DrawCorners(kScreenQuad, kScreenQuadIndices, 6);
+        const std::vector<uint32_t> pixels = ReadBackBuffer(0, 0, m_Width, m_Height);
+        for (int y = 0; y < m_Height; ++y)
+            for (int x = 0; x < m_Width; ++x)
+                ASSERT_EQ(TexelGLES(x / 8, y / 8, 0, 0), pixels[size_t(y * m_Width + x)]) << x << "," << y;
+    }
 
-namespace
-{
     class GLESSurfaceTest : public GLESTextureTest
     {
       protected:
@@ -478,281 +473,277 @@ namespace
         GlslGpuProgramGLES* m_White = nullptr;
         const GpuProgramParamRecord* m_WhiteRecord = nullptr;
     };
-} // namespace
 
-TEST_F(GLESSurfaceTest, RenderTextureClearsAndDrawsThenReadsBack)
-{
-    const TextureID texture = NewTexture();
-    RenderSurfaceHandle color = Color(texture, 32, 16, 1);
-    RenderSurfaceHandle depth = Depth(32, 16, 1);
-    Target(color, depth);
-    ClearBackBuffer(0.25f, 0.5f, 0.75f, 1.0f);
-    const uint32_t clear = RGBA(64, 128, 191, 255);
-    for (uint32_t p : ReadBackBuffer(0, 0, 32, 16))
-        ASSERT_EQ(clear, p);
-    DrawWhiteTriangle();
-    const std::vector<uint32_t> drawn = ReadTextureLevelGLES(Record(texture).name, GL_TEXTURE_2D, 0, 0, 32, 16);
-    ASSERT_EQ(512u, drawn.size());
-    EXPECT_EQ(RGBA(255, 255, 255, 255), drawn[size_t(1 * 32 + 1)]);
-    EXPECT_EQ(clear, drawn[size_t(14 * 32 + 30)]);
-    // The back buffer is untouched by the render texture's clear.
-    BackBuffer();
-    ClearBackBuffer(0, 0, 0, 1);
-    EXPECT_EQ(RGBA(0, 0, 0, 255), ReadBackBuffer(0, 0, 1, 1)[0]);
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
-}
-
-TEST_F(GLESSurfaceTest, MultisampledSurfacesResolveAndEightSamplesFallBackToTheMaximum)
-{
-    const int maxSamples = GetGraphicsCapsGLES().maxSamples;
-    ASSERT_GE(maxSamples, 4) << "the software rasteriser offers 4";
-    struct Case
+    TEST_F(GLESSurfaceTest, RenderTextureClearsAndDrawsThenReadsBack)
     {
-        int requested;
-        int expected;
-    } cases[] = {{4, 4}, {8, maxSamples}, {2, 2}};
-    for (const Case& c : cases)
-    {
-        RenderSurfaceHandle msaa = Color(TextureID(), 32, 32, c.requested);
-        RenderSurfaceHandle msaaDepth = Depth(32, 32, c.requested);
-        const TextureID resolvedTexture = NewTexture();
-        RenderSurfaceHandle resolved = Color(resolvedTexture, 32, 32, 1);
-        EXPECT_EQ(c.expected, int(msaa.object->samples)) << "requested " << c.requested;
-        const uint32_t renderbuffer = static_cast<RenderSurfaceGLES*>(msaa.object)->renderBuffer;
-        ASSERT_NE(0u, renderbuffer);
-        GLint samples = 0;
-        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        // The driver may round a count up to one it supports, never down.
-        EXPECT_GE(samples, c.expected) << "requested " << c.requested;
-        EXPECT_LE(samples, maxSamples) << "requested " << c.requested;
-        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
-
-        Target(msaa, msaaDepth);
-        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << "target";
+        const TextureID texture = NewTexture();
+        RenderSurfaceHandle color = Color(texture, 32, 16, 1);
+        RenderSurfaceHandle depth = Depth(32, 16, 1);
+        Target(color, depth);
+        ClearBackBuffer(0.25f, 0.5f, 0.75f, 1.0f);
+        const uint32_t clear = RGBA(64, 128, 191, 255);
+        for (uint32_t p : ReadBackBuffer(0, 0, 32, 16))
+            ASSERT_EQ(clear, p);
+        DrawWhiteTriangle();
+        const std::vector<uint32_t> drawn = ReadTextureLevelGLES(Record(texture).name, GL_TEXTURE_2D, 0, 0, 32, 16);
+        ASSERT_EQ(512u, drawn.size());
+        EXPECT_EQ(RGBA(255, 255, 255, 255), drawn[size_t(1 * 32 + 1)]);
+        EXPECT_EQ(clear, drawn[size_t(14 * 32 + 30)]);
+        // The back buffer is untouched by the render texture's clear.
+        BackBuffer();
         ClearBackBuffer(0, 0, 0, 1);
-        DrawWhiteTriangle();
-        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << "draw";
-        m_Device->ResolveColorSurface(msaa, resolved);
-        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << "resolve";
-        const std::vector<uint32_t> pixels =
-            ReadTextureLevelGLES(Record(resolvedTexture).name, GL_TEXTURE_2D, 0, 0, 32, 32);
-        ASSERT_EQ(1024u, pixels.size());
-        EXPECT_EQ(RGBA(255, 255, 255, 255), pixels[size_t(2 * 32 + 2)]);
-        EXPECT_EQ(RGBA(0, 0, 0, 255), pixels[size_t(29 * 32 + 29)]);
-        // Along the diagonal the samples mix: some pixel lies strictly between black and white.
-        bool mixed = false;
-        for (int x = 0; x < 32; ++x)
+        EXPECT_EQ(RGBA(0, 0, 0, 255), ReadBackBuffer(0, 0, 1, 1)[0]);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
+    TEST_F(GLESSurfaceTest, MultisampledSurfacesResolveAndEightSamplesFallBackToTheMaximum)
+    {
+        const int maxSamples = GetGraphicsCapsGLES().maxSamples;
+        ASSERT_GE(maxSamples, 4) << "the software rasteriser offers 4";
+        struct Case
         {
-            const uint32_t red = pixels[size_t((31 - x) * 32 + x)] & 0xFF;
-            mixed = mixed || (red > 0 && red < 255);
-        }
-        EXPECT_TRUE(mixed) << "requested " << c.requested;
-        BackBuffer();
-    }
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
-}
-
-TEST_F(GLESSurfaceTest, MipmappedSurfacesGenerateTheirMipsWhenRenderingMovesOn)
-{
-    const TextureID texture = NewTexture();
-    RenderSurfaceHandle color = Color(texture, 16, 16, 1, kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips);
-    EXPECT_EQ(5u, Record(texture).mipCount);
-    Target(color, RenderSurfaceHandle());
-    ClearBackBuffer(0, 1, 0, 1);
-    BackBuffer();
-    for (int m = 1; m < 5; ++m)
-    {
-        const int size = 16 >> m;
-        const std::vector<uint32_t> pixels =
-            ReadTextureLevelGLES(Record(texture).name, GL_TEXTURE_2D, m, 0, size, size);
-        ASSERT_EQ(size_t(size * size), pixels.size());
-        EXPECT_EQ(RGBA(0, 255, 0, 255), pixels[0]) << "mip " << m;
-    }
-}
-
-TEST_F(GLESTextureTest, BlitProgramDrawsATextureRegion)
-{
-    const TextureID id = NewTexture();
-    std::vector<uint8_t> data;
-    AppendLevelGLES(data, kFormatRGBA8_UNorm, 8, 8, 0, 0);
-    m_Device->UploadTexture2D(id, kTexDim2D, data.data(), data.size(), 8, 8, kFormatRGBA8_UNorm, 1, 0);
-    ClearBackBuffer(0, 0, 0, 1);
-    // Texels (2..5, 1..4) one to one into the back buffer at (8, 8): texel centres are
-    // sampled exactly, whatever the filter.
-    m_Device->DrawTextureRegion(id, 8, 8, 2, 1, 4, 4, RectInt(8, 8, 4, 4));
-    const std::vector<uint32_t> pixels = ReadBackBuffer(0, 0, m_Width, m_Height);
-    for (int y = 0; y < m_Height; ++y)
-        for (int x = 0; x < m_Width; ++x)
+            int requested;
+            int expected;
+        } cases[] = {{4, 4}, {8, maxSamples}, {2, 2}};
+        for (const Case& c : cases)
         {
-            const bool inside = x >= 8 && x < 12 && y >= 8 && y < 12;
-            const uint32_t expected = inside ? TexelGLES(2 + (x - 8), 1 + (y - 8), 0, 0) : RGBA(0, 0, 0, 255);
-            ASSERT_EQ(expected, pixels[size_t(y * m_Width + x)]) << x << "," << y;
+            RenderSurfaceHandle msaa = Color(TextureID(), 32, 32, c.requested);
+            RenderSurfaceHandle msaaDepth = Depth(32, 32, c.requested);
+            const TextureID resolvedTexture = NewTexture();
+            RenderSurfaceHandle resolved = Color(resolvedTexture, 32, 32, 1);
+            EXPECT_EQ(c.expected, int(msaa.object->samples)) << "requested " << c.requested;
+            const uint32_t renderbuffer = static_cast<RenderSurfaceGLES*>(msaa.object)->renderBuffer;
+            ASSERT_NE(0u, renderbuffer);
+            GLint samples = 0;
+            glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+            glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
+            glBindRenderbuffer(GL_RENDERBUFFER, 0);
+            // The driver may round a count up to one it supports, never down.
+            EXPECT_GE(samples, c.expected) << "requested " << c.requested;
+            EXPECT_LE(samples, maxSamples) << "requested " << c.requested;
+            EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+
+            Target(msaa, msaaDepth);
+            EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << "target";
+            ClearBackBuffer(0, 0, 0, 1);
+            DrawWhiteTriangle();
+            EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << "draw";
+            m_Device->ResolveColorSurface(msaa, resolved);
+            EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << "resolve";
+            const std::vector<uint32_t> pixels =
+                ReadTextureLevelGLES(Record(resolvedTexture).name, GL_TEXTURE_2D, 0, 0, 32, 32);
+            ASSERT_EQ(1024u, pixels.size());
+            EXPECT_EQ(RGBA(255, 255, 255, 255), pixels[size_t(2 * 32 + 2)]);
+            EXPECT_EQ(RGBA(0, 0, 0, 255), pixels[size_t(29 * 32 + 29)]);
+            // Along the diagonal the samples mix: some pixel lies strictly between black and white.
+            bool mixed = false;
+            for (int x = 0; x < 32; ++x)
+            {
+                const uint32_t red = pixels[size_t((31 - x) * 32 + x)] & 0xFF;
+                mixed = mixed || (red > 0 && red < 255);
+            }
+            EXPECT_TRUE(mixed) << "requested " << c.requested;
+            BackBuffer();
         }
-}
-
-TEST_F(GLESTextureTestES2, BlitProgramDrawsATextureRegion)
-{
-    const TextureID id = NewTexture();
-    std::vector<uint8_t> data;
-    AppendLevelGLES(data, kFormatRGBA8_UNorm, 8, 8, 0, 0);
-    m_Device->UploadTexture2D(id, kTexDim2D, data.data(), data.size(), 8, 8, kFormatRGBA8_UNorm, 1, 0);
-    // Textures of OpenGL ES 2 have mutable storage: the texture layer sets the sampling after
-    // the upload, and only then is a one-level texture complete.
-    m_Device->SetTextureParams(id, GfxSamplerDesc());
-    ClearBackBuffer(0, 0, 0, 1);
-    m_Device->DrawTextureRegion(id, 8, 8, 0, 0, 8, 8, RectInt(0, 0, 8, 8));
-
-    const std::vector<uint32_t> pixels = ReadBackBuffer(0, 0, m_Width, m_Height);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            ASSERT_EQ(TexelGLES(x, y, 0, 0), pixels[size_t(y * m_Width + x)]) << x << "," << y;
-    EXPECT_EQ(RGBA(0, 0, 0, 255), pixels[size_t(40 * m_Width + 40)]);
-}
-
-TEST_F(GLESSurfaceTest, GrabsCopyARegionOfTheCurrentTargetIntoARenderTexture)
-{
-    const TextureID texture = NewTexture();
-    RenderSurfaceHandle grab = Color(texture, 16, 16, 1);
-    struct Case
-    {
-        int x, y;
-        uint32_t expected; // the region lies wholly inside or outside the triangle
-    } cases[] = {{0, 0, RGBA(255, 255, 255, 255)}, {48, 32, RGBA(0, 0, 255, 255)}};
-    for (const Case& c : cases)
-    {
-        BackBuffer();
-        ClearBackBuffer(0, 0, 1, 1);
-        DrawWhiteTriangle();
-        m_Device->GrabIntoRenderTexture(grab, RenderSurfaceHandle(), c.x, c.y, 16, 16);
-        const std::vector<uint32_t> pixels = ReadTextureLevelGLES(Record(texture).name, GL_TEXTURE_2D, 0, 0, 16, 16);
-        ASSERT_EQ(256u, pixels.size());
-        for (uint32_t p : pixels)
-            ASSERT_EQ(c.expected, p) << "region at " << c.x << "," << c.y;
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     }
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
-}
 
-namespace
-{
+    TEST_F(GLESSurfaceTest, MipmappedSurfacesGenerateTheirMipsWhenRenderingMovesOn)
+    {
+        const TextureID texture = NewTexture();
+        RenderSurfaceHandle color = Color(texture, 16, 16, 1, kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips);
+        EXPECT_EQ(5u, Record(texture).mipCount);
+        Target(color, RenderSurfaceHandle());
+        ClearBackBuffer(0, 1, 0, 1);
+        BackBuffer();
+        for (int m = 1; m < 5; ++m)
+        {
+            const int size = 16 >> m;
+            const std::vector<uint32_t> pixels =
+                ReadTextureLevelGLES(Record(texture).name, GL_TEXTURE_2D, m, 0, size, size);
+            ASSERT_EQ(size_t(size * size), pixels.size());
+            EXPECT_EQ(RGBA(0, 255, 0, 255), pixels[0]) << "mip " << m;
+        }
+    }
+
+    TEST_F(GLESTextureTest, BlitProgramDrawsATextureRegion)
+    {
+        const TextureID id = NewTexture();
+        std::vector<uint8_t> data;
+        AppendLevelGLES(data, kFormatRGBA8_UNorm, 8, 8, 0, 0);
+        m_Device->UploadTexture2D(id, kTexDim2D, data.data(), data.size(), 8, 8, kFormatRGBA8_UNorm, 1, 0);
+        ClearBackBuffer(0, 0, 0, 1);
+        // Texels (2..5, 1..4) one to one into the back buffer at (8, 8): texel centres are
+        // sampled exactly, whatever the filter.
+        m_Device->DrawTextureRegion(id, 8, 8, 2, 1, 4, 4, RectInt(8, 8, 4, 4));
+        const std::vector<uint32_t> pixels = ReadBackBuffer(0, 0, m_Width, m_Height);
+        for (int y = 0; y < m_Height; ++y)
+            for (int x = 0; x < m_Width; ++x)
+            {
+                const bool inside = x >= 8 && x < 12 && y >= 8 && y < 12;
+                const uint32_t expected = inside ? TexelGLES(2 + (x - 8), 1 + (y - 8), 0, 0) : RGBA(0, 0, 0, 255);
+                ASSERT_EQ(expected, pixels[size_t(y * m_Width + x)]) << x << "," << y;
+            }
+    }
+
+    TEST_F(GLESTextureTestES2, BlitProgramDrawsATextureRegion)
+    {
+        const TextureID id = NewTexture();
+        std::vector<uint8_t> data;
+        AppendLevelGLES(data, kFormatRGBA8_UNorm, 8, 8, 0, 0);
+        m_Device->UploadTexture2D(id, kTexDim2D, data.data(), data.size(), 8, 8, kFormatRGBA8_UNorm, 1, 0);
+        // Textures of OpenGL ES 2 have mutable storage: the texture layer sets the sampling after
+        // the upload, and only then is a one-level texture complete.
+        m_Device->SetTextureParams(id, GfxSamplerDesc());
+        ClearBackBuffer(0, 0, 0, 1);
+        m_Device->DrawTextureRegion(id, 8, 8, 0, 0, 8, 8, RectInt(0, 0, 8, 8));
+
+        const std::vector<uint32_t> pixels = ReadBackBuffer(0, 0, m_Width, m_Height);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                ASSERT_EQ(TexelGLES(x, y, 0, 0), pixels[size_t(y * m_Width + x)]) << x << "," << y;
+        EXPECT_EQ(RGBA(0, 0, 0, 255), pixels[size_t(40 * m_Width + 40)]);
+    }
+
+    TEST_F(GLESSurfaceTest, GrabsCopyARegionOfTheCurrentTargetIntoARenderTexture)
+    {
+        const TextureID texture = NewTexture();
+        RenderSurfaceHandle grab = Color(texture, 16, 16, 1);
+        struct Case
+        {
+            int x, y;
+            uint32_t expected; // the region lies wholly inside or outside the triangle
+        } cases[] = {{0, 0, RGBA(255, 255, 255, 255)}, {48, 32, RGBA(0, 0, 255, 255)}};
+        for (const Case& c : cases)
+        {
+            BackBuffer();
+            ClearBackBuffer(0, 0, 1, 1);
+            DrawWhiteTriangle();
+            m_Device->GrabIntoRenderTexture(grab, RenderSurfaceHandle(), c.x, c.y, 16, 16);
+            const std::vector<uint32_t> pixels =
+                ReadTextureLevelGLES(Record(texture).name, GL_TEXTURE_2D, 0, 0, 16, 16);
+            ASSERT_EQ(256u, pixels.size());
+            for (uint32_t p : pixels)
+                ASSERT_EQ(c.expected, p) << "region at " << c.x << "," << c.y;
+        }
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
     // One colour per layer (cube face, array element, 3D slice), the same over the layer.
     uint32_t LayerColorGLES(int layer)
     {
         return RGBA(uint8_t(20 + layer * 20), uint8_t(200 - layer * 20), uint8_t(60 + layer * 10), 255);
     }
-} // namespace
 
-TEST_F(GLESSurfaceTest, EveryKindGeneratesItsMipsFromLevelZero)
-{
-    // Level 0 of every layer is cleared to its own colour; generated levels of a layer keep
-    // that colour exactly. 3D levels also halve the depth: slices are coloured in equal pairs
-    // (0-1, 2-3) so level 1 holds the two pair colours, and level 2 their exact average.
-    struct Case
+    TEST_F(GLESSurfaceTest, EveryKindGeneratesItsMipsFromLevelZero)
     {
-        TextureDimension dim;
-        int layers;
-    } cases[] = {{kTexDim2D, 1}, {kTexDimCUBE, 6}, {kTexDim2DArray, 3}, {kTexDim3D, 4}};
-    const int size = 8, mips = 4;
-    for (const Case& c : cases)
+        // Level 0 of every layer is cleared to its own colour; generated levels of a layer keep
+        // that colour exactly. 3D levels also halve the depth: slices are coloured in equal pairs
+        // (0-1, 2-3) so level 1 holds the two pair colours, and level 2 their exact average.
+        struct Case
+        {
+            TextureDimension dim;
+            int layers;
+        } cases[] = {{kTexDim2D, 1}, {kTexDimCUBE, 6}, {kTexDim2DArray, 3}, {kTexDim3D, 4}};
+        const int size = 8, mips = 4;
+        for (const Case& c : cases)
+        {
+            const TextureID texture = NewTexture();
+            RenderSurfaceHandle surface =
+                m_Device->CreateRenderColorSurface(texture, size, size, 1, c.dim == kTexDimCUBE ? 1 : c.layers, mips,
+                                                   c.dim, kSurfaceCreateMipmap, kFormatRGBA8_UNorm);
+            m_Surfaces.push_back(surface);
+            ASSERT_NE(nullptr, surface.object) << "dim " << c.dim;
+            const TextureGLES& record = Record(texture);
+            ASSERT_NE(0u, record.name) << "dim " << c.dim;
+            EXPECT_EQ(uint32_t(mips), record.mipCount) << "dim " << c.dim;
+            auto colorOf = [&](int layer) { return LayerColorGLES(c.dim == kTexDim3D ? layer / 2 : layer); };
+            for (int l = 0; l < c.layers; ++l)
+            {
+                RenderTargetSetup setup;
+                setup.color[0] = surface;
+                setup.colorCount = 1;
+                setup.cubemapFace = c.dim == kTexDimCUBE ? l : -1;
+                setup.depthSlice = c.dim == kTexDimCUBE ? 0 : l;
+                setup.colorLoadAction[0] = kLoadActionLoad;
+                setup.colorStoreAction[0] = kStoreActionStore;
+                ASSERT_TRUE(ApplyRenderTargetSetup(*m_Device, setup));
+                m_Device->SetViewport(RectInt(0, 0, size, size));
+                const uint32_t color = colorOf(l);
+                ClearBackBuffer((color & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f,
+                                ((color >> 16) & 0xFF) / 255.0f, 1.0f);
+            }
+            BackBuffer();
+            m_Device->GenerateMips(surface);
+            for (int m = 0; m < mips; ++m)
+            {
+                const int levelSize = size >> m;
+                const int levelLayers = c.dim == kTexDim3D ? std::max(c.layers >> m, 1) : c.layers;
+                for (int l = 0; l < levelLayers; ++l)
+                {
+                    uint32_t expected = colorOf(l << (c.dim == kTexDim3D ? m : 0));
+                    if (c.dim == kTexDim3D && levelLayers == 1 && m >= 2)
+                    {
+                        const uint32_t a = LayerColorGLES(0), b = LayerColorGLES(1);
+                        expected = 0;
+                        for (int shift = 0; shift < 32; shift += 8)
+                            expected |= ((((a >> shift) & 0xFF) + ((b >> shift) & 0xFF)) / 2) << shift;
+                    }
+                    const std::vector<uint32_t> pixels =
+                        ReadTextureLevelGLES(record.name, record.target, m, l, levelSize, levelSize);
+                    ASSERT_EQ(size_t(levelSize * levelSize), pixels.size())
+                        << "dim " << c.dim << " mip " << m << " layer " << l;
+                    for (uint32_t p : pixels)
+                        ASSERT_EQ(expected, p) << "dim " << c.dim << " mip " << m << " layer " << l;
+                }
+            }
+        }
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
+    // A single-sampled texture array resolves into another layer by layer: a framebuffer blit
+    // reads one layer, so the copy once took only the bound one.
+    TEST_F(GLESSurfaceTest, AnArrayResolvesEachLayerIntoItsLayer)
     {
-        const TextureID texture = NewTexture();
-        RenderSurfaceHandle surface =
-            m_Device->CreateRenderColorSurface(texture, size, size, 1, c.dim == kTexDimCUBE ? 1 : c.layers, mips, c.dim,
-                                               kSurfaceCreateMipmap, kFormatRGBA8_UNorm);
-        m_Surfaces.push_back(surface);
-        ASSERT_NE(nullptr, surface.object) << "dim " << c.dim;
-        const TextureGLES& record = Record(texture);
-        ASSERT_NE(0u, record.name) << "dim " << c.dim;
-        EXPECT_EQ(uint32_t(mips), record.mipCount) << "dim " << c.dim;
-        auto colorOf = [&](int layer) { return LayerColorGLES(c.dim == kTexDim3D ? layer / 2 : layer); };
-        for (int l = 0; l < c.layers; ++l)
+        const int size = 8, layers = 3, samples = 1;
+        const TextureID sourceTexture = NewTexture();
+        RenderSurfaceHandle source = m_Device->CreateRenderColorSurface(sourceTexture, size, size, samples, layers, 1,
+                                                                        kTexDim2DArray, 0, kFormatRGBA8_UNorm);
+        m_Surfaces.push_back(source);
+        const TextureID destinationTexture = NewTexture();
+        RenderSurfaceHandle destination = m_Device->CreateRenderColorSurface(destinationTexture, size, size, 1, layers,
+                                                                             1, kTexDim2DArray, 0, kFormatRGBA8_UNorm);
+        m_Surfaces.push_back(destination);
+        ASSERT_NE(nullptr, source.object);
+        ASSERT_NE(nullptr, destination.object);
+        for (int l = 0; l < layers; ++l)
         {
             RenderTargetSetup setup;
-            setup.color[0] = surface;
+            setup.color[0] = source;
             setup.colorCount = 1;
-            setup.cubemapFace = c.dim == kTexDimCUBE ? l : -1;
-            setup.depthSlice = c.dim == kTexDimCUBE ? 0 : l;
+            setup.depthSlice = l;
             setup.colorLoadAction[0] = kLoadActionLoad;
             setup.colorStoreAction[0] = kStoreActionStore;
             ASSERT_TRUE(ApplyRenderTargetSetup(*m_Device, setup));
             m_Device->SetViewport(RectInt(0, 0, size, size));
-            const uint32_t color = colorOf(l);
+            const uint32_t color = LayerColorGLES(l);
             ClearBackBuffer((color & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, ((color >> 16) & 0xFF) / 255.0f,
                             1.0f);
         }
+        m_Device->ResolveColorSurface(source, destination);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
         BackBuffer();
-        m_Device->GenerateMips(surface);
-        for (int m = 0; m < mips; ++m)
+        for (int l = 0; l < layers; ++l)
         {
-            const int levelSize = size >> m;
-            const int levelLayers = c.dim == kTexDim3D ? std::max(c.layers >> m, 1) : c.layers;
-            for (int l = 0; l < levelLayers; ++l)
-            {
-                uint32_t expected = colorOf(l << (c.dim == kTexDim3D ? m : 0));
-                if (c.dim == kTexDim3D && levelLayers == 1 && m >= 2)
-                {
-                    const uint32_t a = LayerColorGLES(0), b = LayerColorGLES(1);
-                    expected = 0;
-                    for (int shift = 0; shift < 32; shift += 8)
-                        expected |= ((((a >> shift) & 0xFF) + ((b >> shift) & 0xFF)) / 2) << shift;
-                }
-                const std::vector<uint32_t> pixels =
-                    ReadTextureLevelGLES(record.name, record.target, m, l, levelSize, levelSize);
-                ASSERT_EQ(size_t(levelSize * levelSize), pixels.size())
-                    << "dim " << c.dim << " mip " << m << " layer " << l;
-                for (uint32_t p : pixels)
-                    ASSERT_EQ(expected, p) << "dim " << c.dim << " mip " << m << " layer " << l;
-            }
+            const std::vector<uint32_t> pixels =
+                ReadTextureLevelGLES(Record(destinationTexture).name, GL_TEXTURE_2D_ARRAY, 0, l, size, size);
+            ASSERT_EQ(size_t(size * size), pixels.size());
+            EXPECT_EQ(LayerColorGLES(l), pixels[0]) << "layer " << l;
+            EXPECT_EQ(LayerColorGLES(l), pixels.back()) << "layer " << l;
         }
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     }
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
-}
 
-// A single-sampled texture array resolves into another layer by layer: a framebuffer blit
-// reads one layer, so the copy once took only the bound one.
-TEST_F(GLESSurfaceTest, AnArrayResolvesEachLayerIntoItsLayer)
-{
-    const int size = 8, layers = 3, samples = 1;
-    const TextureID sourceTexture = NewTexture();
-    RenderSurfaceHandle source = m_Device->CreateRenderColorSurface(sourceTexture, size, size, samples, layers, 1,
-                                                                    kTexDim2DArray, 0, kFormatRGBA8_UNorm);
-    m_Surfaces.push_back(source);
-    const TextureID destinationTexture = NewTexture();
-    RenderSurfaceHandle destination = m_Device->CreateRenderColorSurface(destinationTexture, size, size, 1, layers, 1,
-                                                                         kTexDim2DArray, 0, kFormatRGBA8_UNorm);
-    m_Surfaces.push_back(destination);
-    ASSERT_NE(nullptr, source.object);
-    ASSERT_NE(nullptr, destination.object);
-    for (int l = 0; l < layers; ++l)
-    {
-        RenderTargetSetup setup;
-        setup.color[0] = source;
-        setup.colorCount = 1;
-        setup.depthSlice = l;
-        setup.colorLoadAction[0] = kLoadActionLoad;
-        setup.colorStoreAction[0] = kStoreActionStore;
-        ASSERT_TRUE(ApplyRenderTargetSetup(*m_Device, setup));
-        m_Device->SetViewport(RectInt(0, 0, size, size));
-        const uint32_t color = LayerColorGLES(l);
-        ClearBackBuffer((color & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, ((color >> 16) & 0xFF) / 255.0f, 1.0f);
-    }
-    m_Device->ResolveColorSurface(source, destination);
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
-    BackBuffer();
-    for (int l = 0; l < layers; ++l)
-    {
-        const std::vector<uint32_t> pixels =
-            ReadTextureLevelGLES(Record(destinationTexture).name, GL_TEXTURE_2D_ARRAY, 0, l, size, size);
-        ASSERT_EQ(size_t(size * size), pixels.size());
-        EXPECT_EQ(LayerColorGLES(l), pixels[0]) << "layer " << l;
-        EXPECT_EQ(LayerColorGLES(l), pixels.back()) << "layer " << l;
-    }
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
-}
-
-namespace
-{
     // The depth of one layer of a depth array texture, read through a scratch framebuffer;
     // the bindings the device's cache knows are restored. Empty when it cannot be read.
     std::vector<float> ReadDepthLayerGLES(uint32_t name, int layer, int width, int height)
@@ -779,53 +770,50 @@ namespace
         glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
         return depths;
     }
-} // namespace
 
-// The depth of a layered target (both eyes' slices bound at once) copies into a depth array
-// layer by layer: a framebuffer blit reads one layer, so the copy took only the first and
-// the other eye's lights read an empty depth.
-TEST_F(GLESSurfaceTest, ALayeredDepthCopiesEachLayerIntoItsLayer)
-{
-    const int size = 8, layers = 2;
-    const float depths[layers] = {0.25f, 0.75f};
-    const TextureID sourceTexture = NewTexture(), destinationTexture = NewTexture();
-    RenderSurfaceHandle source = m_Device->CreateRenderDepthSurface(sourceTexture, size, size, 1, layers,
-                                                                    kTexDim2DArray, kDepthFormatMin24bits_Stencil, 0);
-    m_Surfaces.push_back(source);
-    RenderSurfaceHandle destination = m_Device->CreateRenderDepthSurface(
-        destinationTexture, size, size, 1, layers, kTexDim2DArray, kDepthFormatMin24bits_Stencil, 0);
-    m_Surfaces.push_back(destination);
-    ASSERT_NE(nullptr, source.object);
-    ASSERT_NE(nullptr, destination.object);
-    ASSERT_NE(0u, Record(destinationTexture).name);
-    RenderTargetSetup setup;
-    setup.depth = source;
-    setup.depthLoadAction = kLoadActionLoad;
-    setup.depthStoreAction = kStoreActionStore;
-    for (int l = 0; l < layers; ++l)
+    // The depth of a layered target (both eyes' slices bound at once) copies into a depth array
+    // layer by layer: a framebuffer blit reads one layer, so the copy took only the first and
+    // the other eye's lights read an empty depth.
+    TEST_F(GLESSurfaceTest, ALayeredDepthCopiesEachLayerIntoItsLayer)
     {
-        setup.depthSlice = l;
+        const int size = 8, layers = 2;
+        const float depths[layers] = {0.25f, 0.75f};
+        const TextureID sourceTexture = NewTexture(), destinationTexture = NewTexture();
+        RenderSurfaceHandle source = m_Device->CreateRenderDepthSurface(
+            sourceTexture, size, size, 1, layers, kTexDim2DArray, kDepthFormatMin24bits_Stencil, 0);
+        m_Surfaces.push_back(source);
+        RenderSurfaceHandle destination = m_Device->CreateRenderDepthSurface(
+            destinationTexture, size, size, 1, layers, kTexDim2DArray, kDepthFormatMin24bits_Stencil, 0);
+        m_Surfaces.push_back(destination);
+        ASSERT_NE(nullptr, source.object);
+        ASSERT_NE(nullptr, destination.object);
+        ASSERT_NE(0u, Record(destinationTexture).name);
+        RenderTargetSetup setup;
+        setup.depth = source;
+        setup.depthLoadAction = kLoadActionLoad;
+        setup.depthStoreAction = kStoreActionStore;
+        for (int l = 0; l < layers; ++l)
+        {
+            setup.depthSlice = l;
+            ASSERT_TRUE(ApplyRenderTargetSetup(*m_Device, setup));
+            m_Device->SetViewport(RectInt(0, 0, size, size));
+            m_Device->Clear(kGfxClearDepth, ColorRGBAf(0, 0, 0, 0), depths[l], 0);
+        }
+        setup.depthSlice = -1;
         ASSERT_TRUE(ApplyRenderTargetSetup(*m_Device, setup));
-        m_Device->SetViewport(RectInt(0, 0, size, size));
-        m_Device->Clear(kGfxClearDepth, ColorRGBAf(0, 0, 0, 0), depths[l], 0);
+        m_Device->ResolveDepthIntoTexture(RenderSurfaceHandle(), destination);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+        BackBuffer();
+        for (int l = 0; l < layers; ++l)
+        {
+            const std::vector<float> copied = ReadDepthLayerGLES(Record(destinationTexture).name, l, size, size);
+            ASSERT_EQ(size_t(size * size), copied.size()) << "layer " << l;
+            EXPECT_NEAR(depths[l], copied[0], 1e-3f) << "layer " << l;
+            EXPECT_NEAR(depths[l], copied.back(), 1e-3f) << "layer " << l;
+        }
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     }
-    setup.depthSlice = -1;
-    ASSERT_TRUE(ApplyRenderTargetSetup(*m_Device, setup));
-    m_Device->ResolveDepthIntoTexture(RenderSurfaceHandle(), destination);
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
-    BackBuffer();
-    for (int l = 0; l < layers; ++l)
-    {
-        const std::vector<float> copied = ReadDepthLayerGLES(Record(destinationTexture).name, l, size, size);
-        ASSERT_EQ(size_t(size * size), copied.size()) << "layer " << l;
-        EXPECT_NEAR(depths[l], copied[0], 1e-3f) << "layer " << l;
-        EXPECT_NEAR(depths[l], copied.back(), 1e-3f) << "layer " << l;
-    }
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
-}
 
-namespace
-{
     class GLESSurfaceTestES2 : public GLESSurfaceTest
     {
       protected:
@@ -875,46 +863,47 @@ namespace
             }
         EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     }
+
+    TEST_F(GLESSurfaceTest, BlitProgramShowsAResolvedMultisampledTargetExactly)
+    {
+        ResolveThenBlit(true);
+    }
+
+    TEST_F(GLESSurfaceTestES2, BlitProgramShowsARenderedTextureExactly)
+    {
+        // Multisampled render buffers need an extension on level 1 that this driver lacks; where
+        // a driver has it the resolve path is taken as above.
+        ResolveThenBlit(GetGraphicsCaps().hasMSAA);
+    }
+
+    TEST_F(GLESSurfaceTest, BlitRectDrawsItsSourceRectangleAndLeavesViewportAndScissorAsTheyWere)
+    {
+        const TextureID id = NewTexture();
+        std::vector<uint8_t> data;
+        AppendLevelGLES(data, kFormatRGBA8_UNorm, 8, 8, 0, 0);
+        m_Device->UploadTexture2D(id, kTexDim2D, data.data(), data.size(), 8, 8, kFormatRGBA8_UNorm, 1, 0);
+        GfxSamplerDesc point;
+        point.filter = 0;
+        m_Device->SetTextureParams(id, point);
+        ClearBackBuffer(0, 0, 0, 1);
+        m_Device->SetViewport(RectInt(2, 3, 20, 10));
+        m_Device->SetScissorRect(RectInt(1, 1, 16, 30));
+        // The left half of the texture (u 0..0.5) stretched onto 8x8 pixels: texels 2 pixels wide.
+        m_Device->DrawTextureRegion(id, 8, 8, 0, 0, 4, 8, RectInt(40, 20, 8, 8));
+        // A white quad over the whole viewport shows what viewport and scissor are now.
+        DrawWhite(kScreenQuad, kScreenQuadIndices, 6);
+        m_Device->DisableScissor();
+        const std::vector<uint32_t> pixels = ReadBackBuffer(0, 0, m_Width, m_Height);
+        for (int y = 0; y < m_Height; ++y)
+            for (int x = 0; x < m_Width; ++x)
+            {
+                uint32_t expected = RGBA(0, 0, 0, 255);
+                if (x >= 40 && x < 48 && y >= 20 && y < 28)
+                    expected = TexelGLES((x - 40) / 2, y - 20, 0, 0);
+                else if (x >= 2 && x < 17 && y >= 3 && y < 13)
+                    expected = RGBA(255, 255, 255, 255);
+                ASSERT_EQ(expected, pixels[size_t(y * m_Width + x)]) << x << "," << y;
+            }
+    }
+
 } // namespace
-
-TEST_F(GLESSurfaceTest, BlitProgramShowsAResolvedMultisampledTargetExactly)
-{
-    ResolveThenBlit(true);
-}
-
-TEST_F(GLESSurfaceTestES2, BlitProgramShowsARenderedTextureExactly)
-{
-    // Multisampled render buffers need an extension on level 1 that this driver lacks; where
-    // a driver has it the resolve path is taken as above.
-    ResolveThenBlit(GetGraphicsCaps().hasMSAA);
-}
-
-TEST_F(GLESSurfaceTest, BlitRectDrawsItsSourceRectangleAndLeavesViewportAndScissorAsTheyWere)
-{
-    const TextureID id = NewTexture();
-    std::vector<uint8_t> data;
-    AppendLevelGLES(data, kFormatRGBA8_UNorm, 8, 8, 0, 0);
-    m_Device->UploadTexture2D(id, kTexDim2D, data.data(), data.size(), 8, 8, kFormatRGBA8_UNorm, 1, 0);
-    GfxSamplerDesc point;
-    point.filter = 0;
-    m_Device->SetTextureParams(id, point);
-    ClearBackBuffer(0, 0, 0, 1);
-    m_Device->SetViewport(RectInt(2, 3, 20, 10));
-    m_Device->SetScissorRect(RectInt(1, 1, 16, 30));
-    // The left half of the texture (u 0..0.5) stretched onto 8x8 pixels: texels 2 pixels wide.
-    m_Device->DrawTextureRegion(id, 8, 8, 0, 0, 4, 8, RectInt(40, 20, 8, 8));
-    // A white quad over the whole viewport shows what viewport and scissor are now.
-    DrawWhite(kScreenQuad, kScreenQuadIndices, 6);
-    m_Device->DisableScissor();
-    const std::vector<uint32_t> pixels = ReadBackBuffer(0, 0, m_Width, m_Height);
-    for (int y = 0; y < m_Height; ++y)
-        for (int x = 0; x < m_Width; ++x)
-        {
-            uint32_t expected = RGBA(0, 0, 0, 255);
-            if (x >= 40 && x < 48 && y >= 20 && y < 28)
-                expected = TexelGLES((x - 40) / 2, y - 20, 0, 0);
-            else if (x >= 2 && x < 17 && y >= 3 && y < 13)
-                expected = RGBA(255, 255, 255, 255);
-            ASSERT_EQ(expected, pixels[size_t(y * m_Width + x)]) << x << "," << y;
-        }
-}

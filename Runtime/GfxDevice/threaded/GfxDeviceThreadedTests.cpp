@@ -213,203 +213,201 @@ namespace
                                        KOLVI_GFX_THREADABLE_OPERATIONS(KOLVI_GFX_TEST_THREADABLE_ROW)};
 #undef KOLVI_GFX_TEST_ROW
 #undef KOLVI_GFX_TEST_THREADABLE_ROW
-} // namespace
 
-// The recorder's log names each argument as its log layout does: the layout must name the
-// interface's parameters, in order; a query ('?' in the log) is exactly a const operation.
-TEST(GfxOperationTable, TheLogNamesTheInterfacesParametersAndMarksItsConstQueries)
-{
-    const std::map<std::string, DeclaredOperation> declared = ReadDeclaredOperations();
-    ASSERT_GT(declared.size(), 250u);
-    for (const TableRow& row : kTableRows)
+    // The recorder's log names each argument as its log layout does: the layout must name the
+    // interface's parameters, in order; a query ('?' in the log) is exactly a const operation.
+    TEST(GfxOperationTable, TheLogNamesTheInterfacesParametersAndMarksItsConstQueries)
     {
-        auto found = declared.find(row.name);
-        ASSERT_TRUE(found != declared.end()) << row.name;
-        const GfxArgLayout layout = gfxlayout::Parse(row.logLayout);
-        ASSERT_TRUE(layout.valid) << row.name;
-        std::vector<std::string> logged;
-        for (int i = 0; i < layout.count; ++i)
-            logged.emplace_back(row.logLayout + layout.nameStart[i], layout.nameLength[i]);
-        EXPECT_EQ(logged, found->second.parameters) << row.name;
-        EXPECT_EQ(row.isConst, found->second.isConst) << row.name << ": the table's const is the interface's";
-        EXPECT_EQ(row.query, row.isConst) << row.name << " is a query exactly when it is const";
-    }
-}
-
-// Each way the log shows an argument, on the generated recorder.
-TEST(GfxOperationTable, TheRecorderLogsEachArgumentAsItsLogLayoutSays)
-{
-    GfxDeviceRecorder device;
-    TextureBinding textures[2];
-    textures[0].textureUnit = 1;
-    textures[0].samplerUnit = 2;
-    textures[0].texture = TextureID(7);
-    textures[1].textureUnit = 3;
-    textures[1].samplerUnit = 4;
-    textures[1].texture = TextureID(8);
-    GfxBuffer* const noBuffers[1] = {nullptr};
-    const uint32_t strides[1] = {16};
-    const DrawBuffersRange range = {};
-    Matrix4x4f matrix;
-    float bias = 0, slopeBias = 0;
-    int stencil = 0;
-    const struct
-    {
-        std::function<void()> call;
-        const char* line;
-    } cases[] = {
-        {[&] { device.SetWireframe(true); }, "SetWireframe(wire=true)"},
-        {[&] { device.SetViewport(RectInt(1, 2, 3, 4)); }, "SetViewport(rect=(1,2,3,4))"},
-        {[&] { device.SetTextures(kShaderVertex, 2, textures); },
-         "SetTextures(stage=1, count=2, textures=[{unit=1 sampler=2 tex7} {unit=3 sampler=4 tex8}])"},
-        {[&] { device.GetGlobalDepthBias(bias, slopeBias); }, "?GetGlobalDepthBias(bias=out, slopeBias=out)"},
-        {[&] { device.GetStereoMatrix(0, 1, matrix); }, "?GetStereoMatrix(eye=0, kind=1, out=out)"},
-        {[&] { device.SetTextureName(TextureID(3), "grass"); }, "SetTextureName(texture=tex3, name=\"grass\")"},
-        {[&] { device.DrawBuffers(nullptr, 2, noBuffers, strides, 1, &range, 0, nullptr); },
-         "DrawBuffers(indexBuffer=null, indexStride=2, vertexBuffers=[null], vertexStrides=[16], streamCount=1, "
-         "ranges=[], rangeCount=0, vertexDecl=null)"},
-        {[&] { device.SetStencilReference(stencil); }, "SetStencilReference(stencilRef=0)"},
-        {[&] { device.IsValid(); }, "?IsValid()"},
-    };
-    for (const auto& c : cases)
-    {
-        device.ClearLog();
-        c.call();
-        ASSERT_FALSE(device.GetLog().empty()) << c.line;
-        EXPECT_EQ(device.GetLog().front(), c.line);
-    }
-}
-
-TEST(GfxOperationTable, EveryCommandTheClientWritesHasAHandler)
-{
-    int count = 0;
-    const GfxOpRecord* records = GetGfxOpRecords(count);
-    std::set<uint32_t> ids;
-    for (int i = 0; i < count; ++i)
-    {
-        const GfxOpRecord& op = records[i];
-        const std::string client = op.client;
-        if (op.command == 0)
+        const std::map<std::string, DeclaredOperation> declared = ReadDeclaredOperations();
+        ASSERT_GT(declared.size(), 250u);
+        for (const TableRow& row : kTableRows)
         {
-            EXPECT_TRUE(client == "FWD" || client == "CUSTOM" || client == "BASE") << op.name;
-            EXPECT_STREQ(op.replay, "NONE") << op.name;
-            continue;
+            auto found = declared.find(row.name);
+            ASSERT_TRUE(found != declared.end()) << row.name;
+            const GfxArgLayout layout = gfxlayout::Parse(row.logLayout);
+            ASSERT_TRUE(layout.valid) << row.name;
+            std::vector<std::string> logged;
+            for (int i = 0; i < layout.count; ++i)
+                logged.emplace_back(row.logLayout + layout.nameStart[i], layout.nameLength[i]);
+            EXPECT_EQ(logged, found->second.parameters) << row.name;
+            EXPECT_EQ(row.isConst, found->second.isConst) << row.name << ": the table's const is the interface's";
+            EXPECT_EQ(row.query, row.isConst) << row.name << " is a query exactly when it is const";
         }
-        EXPECT_NE(client, "FWD") << op.name << " forwards at once but has a command";
-        EXPECT_TRUE(ids.insert(op.command).second) << op.name << " shares command " << op.command;
-        EXPECT_TRUE(IsHandledGfxCommand(op.command)) << op.name << " (" << op.command << ") has no handler";
     }
-    for (uint32_t control : {kGfxCmd_QuitWorker, kGfxCmd_EndRecording, kGfxCmd_ExecuteCommandStream,
-                             kGfxCmd_EndCommandStream, kGfxCmd_CallDisplayList, kGfxCmd_DynamicVBOReleaseChunk,
-                             kGfxCmd_DynamicVBODrawChunk, kGfxCmd_DynamicVBOResetBuffers})
-        EXPECT_TRUE(IsHandledGfxCommand(control)) << control;
-    // The classic table's unused ids, and ids outside every table.
-    for (uint32_t unused : {10000u, 10050u, 10130u, 10138u, 10144u, 10152u, 10159u, 10191u, 10235u, 0u})
-        EXPECT_FALSE(IsHandledGfxCommand(unused)) << unused;
-}
 
-TEST(GfxOperationTable, LayoutsParseSizesFromOtherArguments)
-{
-    constexpr GfxArgLayout layout = gfxlayout::Parse("texture, pixels{elementSize*count*6}, elementSize, count, name$");
-    static_assert(layout.valid && layout.count == 5, "");
-    static_assert(layout.args[1].kind == kGfxArgBytes && layout.args[1].factorCount == 3, "");
-    static_assert(layout.args[1].factorArg[0] == 2 && layout.args[1].factorArg[1] == 3, "");
-    static_assert(layout.args[1].factorArg[2] == -1 && layout.args[1].factorLiteral[2] == 6, "");
-    static_assert(layout.args[4].kind == kGfxArgString, "");
-    static_assert(!gfxlayout::Parse("a, b[missing]").valid, "a size must name an argument");
-    static_assert(!gfxlayout::Parse("a, [").valid, "");
-    static_assert(gfxlayout::Parse("").count == 0, "");
-}
-
-// ---------------------------------------------------------------------------------------
-// The stream: values, arrays and blocks written by the client come back as they went in.
-
-TEST(GfxCommandStream, BlocksUpToTheInlineLimitGoInPlaceLargerOnesStreamed)
-{
-    struct Case
+    // Each way the log shows an argument, on the generated recorder.
+    TEST(GfxOperationTable, TheRecorderLogsEachArgumentAsItsLogLayoutSays)
     {
-        size_t size;
-        bool streamed;
-    } cases[] = {{0, false}, {3, false}, {4096, false}, {32 * 1024, false}, {32 * 1024 + 1, true}, {100000, true}};
-    for (const Case& c : cases)
-    {
-        ThreadedStreamBuffer ring(kMemTempAlloc, ThreadedStreamBuffer::kModeThreaded, 64 * 1024);
-        std::vector<uint8_t> bytes(c.size + 8, 0xEE);
-        for (size_t i = 0; i < c.size; ++i)
-            bytes[i] = uint8_t(i * 7 + 1);
-        dynamic_array<uint8_t> scratch(kMemTempAlloc);
-        std::thread reader(
-            [&]
-            {
-                uint64_t size = 0;
-                const uint8_t* data = static_cast<const uint8_t*>(gfxstream::ReadBlock(ring, scratch, &size));
-                EXPECT_EQ(size, c.size);
-                EXPECT_EQ(data == scratch.data() && c.size != 0, c.streamed) << c.size;
-                EXPECT_TRUE(std::equal(data, data + c.size, bytes.begin())) << c.size;
-                EXPECT_EQ(ring.ReadValueType<uint32_t>(), 0xC0DEu) << "the item after the block";
-            });
-        gfxstream::WriteBlock(ring, bytes.data(), c.size);
-        ring.WriteValueType<uint32_t>(0xC0DE);
-        ring.WriteSubmitData();
-        ring.WakeReader();
-        reader.join();
-        EXPECT_EQ(bytes[c.size], 0xEE) << "nothing beyond the block is read";
-    }
-}
-
-TEST(GfxCommandStream, AnEightByteItemAfterACommandIdIsAlignedToEight)
-{
-    ThreadedStreamBuffer buffer(kMemTempAlloc, ThreadedStreamBuffer::kModeGrowable, 0);
-    GfxBuffer* const pointer = reinterpret_cast<GfxBuffer*>(uintptr_t(0x1122334455667788ull));
-    gfxstream::WriteCommand<GfxOp::DeleteBuffer>(buffer, pointer);
-    buffer.WriteSubmitData();
-    const uint8_t* data = static_cast<const uint8_t*>(buffer.GetReadDataPointer(16, 8));
-    uint32_t id = 0;
-    uint64_t value = 0;
-    std::memcpy(&id, data, 4);
-    std::memcpy(&value, data + 8, 8);
-    EXPECT_EQ(id, kGfxCmd_DeleteBuffer);
-    EXPECT_EQ(value, 0x1122334455667788ull);
-}
-
-// ---------------------------------------------------------------------------------------
-// The worker.
-
-TEST_F(GfxThreadedClientTest, AnIdWithoutHandlerIsReportedAndEndsItsStream)
-{
-    GfxDeviceClient& client = StartThreaded();
-    struct Case
-    {
-        uint32_t id;
-    } cases[] = {{10050}, {10300}, {0}};
-    for (const Case& c : cases)
-    {
-        log.Clear();
-        ThreadedStreamBuffer recorded(kMemTempAlloc, ThreadedStreamBuffer::kModeGrowable, 0);
-        gfxstream::WriteCommand<GfxOp::Clear>(recorded, uint32_t(kGfxClearColor), ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
-        recorded.WriteValueType<uint32_t>(c.id);
-        // A payload that would read as commands if the loop went on.
-        gfxstream::WriteCommand<GfxOp::DisableScissor>(recorded);
-        recorded.WriteValueType<uint32_t>(kGfxCmd_EndRecording);
-        recorded.WriteSubmitData();
-        GfxDeviceWorker player(nullptr);
         GfxDeviceRecorder device;
-        player.SetRealDevice(&device);
-        recorded.ResetReadPosition();
-        player.PlayRecorded(recorded.GetReadDataPointer(0), 64);
-        EXPECT_EQ(log.Count("Gfx command not handled: " + std::to_string(int(c.id)) + " (Last command: 10003)"), 1)
-            << c.id;
-        EXPECT_EQ(device.GetOperations().size(), 1u) << "nothing after the unknown id ran";
-        EXPECT_EQ(player.GetLastCommand(), c.id);
+        TextureBinding textures[2];
+        textures[0].textureUnit = 1;
+        textures[0].samplerUnit = 2;
+        textures[0].texture = TextureID(7);
+        textures[1].textureUnit = 3;
+        textures[1].samplerUnit = 4;
+        textures[1].texture = TextureID(8);
+        GfxBuffer* const noBuffers[1] = {nullptr};
+        const uint32_t strides[1] = {16};
+        const DrawBuffersRange range = {};
+        Matrix4x4f matrix;
+        float bias = 0, slopeBias = 0;
+        int stencil = 0;
+        const struct
+        {
+            std::function<void()> call;
+            const char* line;
+        } cases[] = {
+            {[&] { device.SetWireframe(true); }, "SetWireframe(wire=true)"},
+            {[&] { device.SetViewport(RectInt(1, 2, 3, 4)); }, "SetViewport(rect=(1,2,3,4))"},
+            {[&] { device.SetTextures(kShaderVertex, 2, textures); },
+             "SetTextures(stage=1, count=2, textures=[{unit=1 sampler=2 tex7} {unit=3 sampler=4 tex8}])"},
+            {[&] { device.GetGlobalDepthBias(bias, slopeBias); }, "?GetGlobalDepthBias(bias=out, slopeBias=out)"},
+            {[&] { device.GetStereoMatrix(0, 1, matrix); }, "?GetStereoMatrix(eye=0, kind=1, out=out)"},
+            {[&] { device.SetTextureName(TextureID(3), "grass"); }, "SetTextureName(texture=tex3, name=\"grass\")"},
+            {[&] { device.DrawBuffers(nullptr, 2, noBuffers, strides, 1, &range, 0, nullptr); },
+             "DrawBuffers(indexBuffer=null, indexStride=2, vertexBuffers=[null], vertexStrides=[16], streamCount=1, "
+             "ranges=[], rangeCount=0, vertexDecl=null)"},
+            {[&] { device.SetStencilReference(stencil); }, "SetStencilReference(stencilRef=0)"},
+            {[&] { device.IsValid(); }, "?IsValid()"},
+        };
+        for (const auto& c : cases)
+        {
+            device.ClearLog();
+            c.call();
+            ASSERT_FALSE(device.GetLog().empty()) << c.line;
+            EXPECT_EQ(device.GetLog().front(), c.line);
+        }
     }
-    (void)client;
-}
 
-// ---------------------------------------------------------------------------------------
-// Replay: the same calls reach the real device through the client and its render thread.
+    TEST(GfxOperationTable, EveryCommandTheClientWritesHasAHandler)
+    {
+        int count = 0;
+        const GfxOpRecord* records = GetGfxOpRecords(count);
+        std::set<uint32_t> ids;
+        for (int i = 0; i < count; ++i)
+        {
+            const GfxOpRecord& op = records[i];
+            const std::string client = op.client;
+            if (op.command == 0)
+            {
+                EXPECT_TRUE(client == "FWD" || client == "CUSTOM" || client == "BASE") << op.name;
+                EXPECT_STREQ(op.replay, "NONE") << op.name;
+                continue;
+            }
+            EXPECT_NE(client, "FWD") << op.name << " forwards at once but has a command";
+            EXPECT_TRUE(ids.insert(op.command).second) << op.name << " shares command " << op.command;
+            EXPECT_TRUE(IsHandledGfxCommand(op.command)) << op.name << " (" << op.command << ") has no handler";
+        }
+        for (uint32_t control : {kGfxCmd_QuitWorker, kGfxCmd_EndRecording, kGfxCmd_ExecuteCommandStream,
+                                 kGfxCmd_EndCommandStream, kGfxCmd_CallDisplayList, kGfxCmd_DynamicVBOReleaseChunk,
+                                 kGfxCmd_DynamicVBODrawChunk, kGfxCmd_DynamicVBOResetBuffers})
+            EXPECT_TRUE(IsHandledGfxCommand(control)) << control;
+        // The classic table's unused ids, and ids outside every table.
+        for (uint32_t unused : {10000u, 10050u, 10130u, 10138u, 10144u, 10152u, 10159u, 10191u, 10235u, 0u})
+            EXPECT_FALSE(IsHandledGfxCommand(unused)) << unused;
+    }
 
-namespace
-{
+    TEST(GfxOperationTable, LayoutsParseSizesFromOtherArguments)
+    {
+        constexpr GfxArgLayout layout =
+            gfxlayout::Parse("texture, pixels{elementSize*count*6}, elementSize, count, name$");
+        static_assert(layout.valid && layout.count == 5, "");
+        static_assert(layout.args[1].kind == kGfxArgBytes && layout.args[1].factorCount == 3, "");
+        static_assert(layout.args[1].factorArg[0] == 2 && layout.args[1].factorArg[1] == 3, "");
+        static_assert(layout.args[1].factorArg[2] == -1 && layout.args[1].factorLiteral[2] == 6, "");
+        static_assert(layout.args[4].kind == kGfxArgString, "");
+        static_assert(!gfxlayout::Parse("a, b[missing]").valid, "a size must name an argument");
+        static_assert(!gfxlayout::Parse("a, [").valid, "");
+        static_assert(gfxlayout::Parse("").count == 0, "");
+    }
+
+    // ---------------------------------------------------------------------------------------
+    // The stream: values, arrays and blocks written by the client come back as they went in.
+
+    TEST(GfxCommandStream, BlocksUpToTheInlineLimitGoInPlaceLargerOnesStreamed)
+    {
+        struct Case
+        {
+            size_t size;
+            bool streamed;
+        } cases[] = {{0, false}, {3, false}, {4096, false}, {32 * 1024, false}, {32 * 1024 + 1, true}, {100000, true}};
+        for (const Case& c : cases)
+        {
+            ThreadedStreamBuffer ring(kMemTempAlloc, ThreadedStreamBuffer::kModeThreaded, 64 * 1024);
+            std::vector<uint8_t> bytes(c.size + 8, 0xEE);
+            for (size_t i = 0; i < c.size; ++i)
+                bytes[i] = uint8_t(i * 7 + 1);
+            dynamic_array<uint8_t> scratch(kMemTempAlloc);
+            std::thread reader(
+                [&]
+                {
+                    uint64_t size = 0;
+                    const uint8_t* data = static_cast<const uint8_t*>(gfxstream::ReadBlock(ring, scratch, &size));
+                    EXPECT_EQ(size, c.size);
+                    EXPECT_EQ(data == scratch.data() && c.size != 0, c.streamed) << c.size;
+                    EXPECT_TRUE(std::equal(data, data + c.size, bytes.begin())) << c.size;
+                    EXPECT_EQ(ring.ReadValueType<uint32_t>(), 0xC0DEu) << "the item after the block";
+                });
+            gfxstream::WriteBlock(ring, bytes.data(), c.size);
+            ring.WriteValueType<uint32_t>(0xC0DE);
+            ring.WriteSubmitData();
+            ring.WakeReader();
+            reader.join();
+            EXPECT_EQ(bytes[c.size], 0xEE) << "nothing beyond the block is read";
+        }
+    }
+
+    TEST(GfxCommandStream, AnEightByteItemAfterACommandIdIsAlignedToEight)
+    {
+        ThreadedStreamBuffer buffer(kMemTempAlloc, ThreadedStreamBuffer::kModeGrowable, 0);
+        GfxBuffer* const pointer = reinterpret_cast<GfxBuffer*>(uintptr_t(0x1122334455667788ull));
+        gfxstream::WriteCommand<GfxOp::DeleteBuffer>(buffer, pointer);
+        buffer.WriteSubmitData();
+        const uint8_t* data = static_cast<const uint8_t*>(buffer.GetReadDataPointer(16, 8));
+        uint32_t id = 0;
+        uint64_t value = 0;
+        std::memcpy(&id, data, 4);
+        std::memcpy(&value, data + 8, 8);
+        EXPECT_EQ(id, kGfxCmd_DeleteBuffer);
+        EXPECT_EQ(value, 0x1122334455667788ull);
+    }
+
+    // ---------------------------------------------------------------------------------------
+    // The worker.
+
+    TEST_F(GfxThreadedClientTest, AnIdWithoutHandlerIsReportedAndEndsItsStream)
+    {
+        GfxDeviceClient& client = StartThreaded();
+        struct Case
+        {
+            uint32_t id;
+        } cases[] = {{10050}, {10300}, {0}};
+        for (const Case& c : cases)
+        {
+            log.Clear();
+            ThreadedStreamBuffer recorded(kMemTempAlloc, ThreadedStreamBuffer::kModeGrowable, 0);
+            gfxstream::WriteCommand<GfxOp::Clear>(recorded, uint32_t(kGfxClearColor), ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+            recorded.WriteValueType<uint32_t>(c.id);
+            // A payload that would read as commands if the loop went on.
+            gfxstream::WriteCommand<GfxOp::DisableScissor>(recorded);
+            recorded.WriteValueType<uint32_t>(kGfxCmd_EndRecording);
+            recorded.WriteSubmitData();
+            GfxDeviceWorker player(nullptr);
+            GfxDeviceRecorder device;
+            player.SetRealDevice(&device);
+            recorded.ResetReadPosition();
+            player.PlayRecorded(recorded.GetReadDataPointer(0), 64);
+            EXPECT_EQ(log.Count("Gfx command not handled: " + std::to_string(int(c.id)) + " (Last command: 10003)"), 1)
+                << c.id;
+            EXPECT_EQ(device.GetOperations().size(), 1u) << "nothing after the unknown id ran";
+            EXPECT_EQ(player.GetLastCommand(), c.id);
+        }
+        (void)client;
+    }
+
+    // ---------------------------------------------------------------------------------------
+    // Replay: the same calls reach the real device through the client and its render thread.
+
     struct ReplayCase
     {
         const char* name;
@@ -486,186 +484,183 @@ namespace
                 data->status = GfxAsyncReadbackData::kStatusPending;
         }
     };
-} // namespace
 
-TEST_F(GfxThreadedClientTest, EveryCommandGroupReachesTheRealDeviceAsDirectCallsDo)
-{
-    int pluginCalls = 0;
-    const ReplayCase cases[] = {
-        {"state",
-         [](GfxDevice& d)
-         {
-             d.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(1, 0.5f, 0, 1), 1.0f, 7);
-             GfxBlendState blend;
-             blend.renderTarget[0].srcBlend = kBlendSrcAlpha;
-             DeviceBlendState* state = d.CreateBlendState(blend);
-             d.SetBlendState(state);
-             d.SetBlendState(state);
-             d.SetDepthState(d.CreateDepthState(GfxDepthState()));
-             d.SetStencilState(d.CreateStencilState(GfxStencilState()), 3);
-             d.SetRasterState(d.CreateRasterState(GfxRasterState()));
-             d.SetWireframe(true);
-             d.SetSRGBWrite(true);
-             d.SetUserBackfaceMode(true);
-             d.SetForceCullMode(kCullFront);
-             d.SetViewport(RectInt(0, 0, 320, 200));
-             d.SetScissorRect(RectInt(10, 10, 50, 50));
-             d.DisableScissor();
-         }},
-        {"matrices",
-         [](GfxDevice& d)
-         {
-             d.SetViewMatrix(GfxTestTranslation(0, 1, 2));
-             Matrix4x4f projection;
-             projection.SetOrtho(-1, 1, -1, 1, 0.1f, 10.0f);
-             d.SetProjectionMatrix(projection);
-             d.UpdateViewProjectionMatrix();
-             d.SetWorldMatrixAndType(GfxTestTranslation(4, 5, 6), 4);
-             d.SetInvertProjectionMatrix(true);
-             d.SetStereoMatrix(0, 1, GfxTestTranslation(1, 1, 1));
-         }},
-        {"buffers and draws",
-         [](GfxDevice& d)
-         {
-             GfxBufferDesc desc;
-             desc.size = 48;
-             desc.target = kGfxBufferTargetVertex;
-             GfxBuffer* buffer = d.CreateBuffer(desc);
-             float data[12] = {1, 2, 3};
-             d.InitializeBuffer(buffer, data, 0);
-             d.UpdateBuffer(buffer, data, 0);
-             void* write = d.BeginBufferWrite(buffer, 0, 0);
-             std::memset(write, 1, 48);
-             d.EndBufferWrite(buffer, 48);
-             const uint8_t bytes[8] = {9, 8, 7, 6, 5, 4, 3, 2};
-             GfxBufferUpdateRange ranges[2] = {{0, 3, bytes}, {16, 5, bytes + 3}};
-             d.UpdateBufferRanges(buffer, ranges, 2, 0, 21);
-             VertexChannelsInfo channels;
-             channels.channels[0] = ChannelInfo{0, 0, 0, 3};
-             VertexDeclaration* declaration = d.GetVertexDeclaration(channels);
-             DrawBuffersRange range;
-             range.vertexCount = 3;
-             uint32_t stride = 12;
-             d.DrawBuffers(nullptr, 0, &buffer, &stride, 1, &range, 1, declaration);
-             d.AddSetPassCallStat();
-             d.DeleteBuffer(buffer);
-         }},
-        {"textures",
-         [](GfxDevice& d)
-         {
-             const TextureID id(900);
-             const uint8_t pixels[16] = {1, 2, 3, 4};
-             d.UploadTexture2D(id, kTexDim2D, pixels, 16, 2, 2, GraphicsFormat(8), 1, 1);
-             std::vector<uint8_t> big(100000, 0x5A);
-             d.UploadTextureSubData2D(id, big.data(), big.size(), 0, 0, 0, 125, 200, GraphicsFormat(8));
-             d.SetTextureParams(id, GfxSamplerDesc());
-             d.CopyTexture(id, TextureID(901));
-             d.SetTextureName(id, "canvas");
-             d.DeleteTexture(id);
-         }},
-        {"render targets and passes",
-         [](GfxDevice& d)
-         {
-             RenderSurfaceHandle color =
-                 d.CreateRenderColorSurface(TextureID(700), 64, 64, 1, 1, -1, kTexDim2D, 0, GraphicsFormat(8));
-             RenderSurfaceHandle depth =
-                 d.CreateRenderDepthSurface(TextureID(701), 64, 64, 1, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
-             RenderTargetSetup setup;
-             setup.colorCount = 1;
-             setup.color[0] = color;
-             setup.depth = depth;
-             ApplyRenderTargetSetup(d, setup);
-             d.DiscardColorSurfaceContents(color, true);
-             RenderPassSetup pass;
-             RenderPassSetup::Attachment attachment;
-             attachment.surface = color.object;
-             attachment.loadAction = kLoadActionClear;
-             pass.attachments.push_back(attachment);
-             RenderPassSetup::SubPass first;
-             first.colors.push_back(0);
-             pass.subPasses.push_back(first);
-             pass.subPasses.push_back(first);
-             StartRenderPass(d, pass);
-             AdvanceSubPass(d);
-             FinishRenderPass(d);
-             d.DestroyRenderSurface(color);
-             d.DestroyRenderSurface(depth);
-         }},
-        {"read-backs",
-         [](GfxDevice& d)
-         {
-             uint8_t pixels[16] = {};
-             d.ReadbackTexture(0, 0, 2, 2, pixels);
-             GfxAsyncReadbackData* data = d.CreateAsyncReadbackData();
-             AsyncReadbackRequest request;
-             request.width = 4;
-             d.QueueAsyncReadback(data, &request);
-             d.UpdateAsyncReadbackData(data, true);
-             d.DestroyAsyncReadbackData(data);
-         }},
-        {"compute",
-         [](GfxDevice& d)
-         {
-             const uint8_t code[4] = {1, 2, 3, 4};
-             GfxComputeProgram* program = d.CreateComputeProgram(code, 4, "Blur");
-             d.SetComputeProgram(program);
-             d.DispatchComputeProgram(program, 8, 4, 1);
-             const uint32_t sizes[2] = {64, 128};
-             uint32_t ids[2] = {};
-             d.CreateComputeConstantBuffers(2, sizes, ids);
-             d.DestroyComputeConstantBuffers(2, ids);
-             d.DestroyComputeProgram(program);
-             d.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
-         }},
-        {"immediate mode, events, markers, fences",
-         [&pluginCalls](GfxDevice& d)
-         {
-             d.ImmediateBegin(kPrimitiveTriangles, 1);
-             d.ImmediateColor(1, 0, 0, 1);
-             d.ImmediateVertex(0, 0, 0);
-             d.ImmediateVertex(1, 0, 0);
-             d.ImmediateVertex(0, 1, 0);
-             d.ImmediateEnd();
-             d.IssuePluginEventAndData(&PluginEvent, 5, &pluginCalls);
-             d.BeginProfileEvent(nullptr);
-             d.EndProfileEvent();
-             d.InsertGPUFence(nullptr);
-             d.InvokeWithDevice(&OnRenderThread);
-             d.BeginFrame();
-             d.EndFrame();
-             d.PresentFrame();
-         }},
-    };
-    // The scaler tells the device of its frame timing once, when it is first made.
-    GetDynamicResolutionScaler();
-    for (const ReplayCase& c : cases)
+    TEST_F(GfxThreadedClientTest, EveryCommandGroupReachesTheRealDeviceAsDirectCallsDo)
     {
-        std::vector<std::string> direct;
+        int pluginCalls = 0;
+        const ReplayCase cases[] = {
+            {"state",
+             [](GfxDevice& d)
+             {
+                 d.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(1, 0.5f, 0, 1), 1.0f, 7);
+                 GfxBlendState blend;
+                 blend.renderTarget[0].srcBlend = kBlendSrcAlpha;
+                 DeviceBlendState* state = d.CreateBlendState(blend);
+                 d.SetBlendState(state);
+                 d.SetBlendState(state);
+                 d.SetDepthState(d.CreateDepthState(GfxDepthState()));
+                 d.SetStencilState(d.CreateStencilState(GfxStencilState()), 3);
+                 d.SetRasterState(d.CreateRasterState(GfxRasterState()));
+                 d.SetWireframe(true);
+                 d.SetSRGBWrite(true);
+                 d.SetUserBackfaceMode(true);
+                 d.SetForceCullMode(kCullFront);
+                 d.SetViewport(RectInt(0, 0, 320, 200));
+                 d.SetScissorRect(RectInt(10, 10, 50, 50));
+                 d.DisableScissor();
+             }},
+            {"matrices",
+             [](GfxDevice& d)
+             {
+                 d.SetViewMatrix(GfxTestTranslation(0, 1, 2));
+                 Matrix4x4f projection;
+                 projection.SetOrtho(-1, 1, -1, 1, 0.1f, 10.0f);
+                 d.SetProjectionMatrix(projection);
+                 d.UpdateViewProjectionMatrix();
+                 d.SetWorldMatrixAndType(GfxTestTranslation(4, 5, 6), 4);
+                 d.SetInvertProjectionMatrix(true);
+                 d.SetStereoMatrix(0, 1, GfxTestTranslation(1, 1, 1));
+             }},
+            {"buffers and draws",
+             [](GfxDevice& d)
+             {
+                 GfxBufferDesc desc;
+                 desc.size = 48;
+                 desc.target = kGfxBufferTargetVertex;
+                 GfxBuffer* buffer = d.CreateBuffer(desc);
+                 float data[12] = {1, 2, 3};
+                 d.InitializeBuffer(buffer, data, 0);
+                 d.UpdateBuffer(buffer, data, 0);
+                 void* write = d.BeginBufferWrite(buffer, 0, 0);
+                 std::memset(write, 1, 48);
+                 d.EndBufferWrite(buffer, 48);
+                 const uint8_t bytes[8] = {9, 8, 7, 6, 5, 4, 3, 2};
+                 GfxBufferUpdateRange ranges[2] = {{0, 3, bytes}, {16, 5, bytes + 3}};
+                 d.UpdateBufferRanges(buffer, ranges, 2, 0, 21);
+                 VertexChannelsInfo channels;
+                 channels.channels[0] = ChannelInfo{0, 0, 0, 3};
+                 VertexDeclaration* declaration = d.GetVertexDeclaration(channels);
+                 DrawBuffersRange range;
+                 range.vertexCount = 3;
+                 uint32_t stride = 12;
+                 d.DrawBuffers(nullptr, 0, &buffer, &stride, 1, &range, 1, declaration);
+                 d.AddSetPassCallStat();
+                 d.DeleteBuffer(buffer);
+             }},
+            {"textures",
+             [](GfxDevice& d)
+             {
+                 const TextureID id(900);
+                 const uint8_t pixels[16] = {1, 2, 3, 4};
+                 d.UploadTexture2D(id, kTexDim2D, pixels, 16, 2, 2, GraphicsFormat(8), 1, 1);
+                 std::vector<uint8_t> big(100000, 0x5A);
+                 d.UploadTextureSubData2D(id, big.data(), big.size(), 0, 0, 0, 125, 200, GraphicsFormat(8));
+                 d.SetTextureParams(id, GfxSamplerDesc());
+                 d.CopyTexture(id, TextureID(901));
+                 d.SetTextureName(id, "canvas");
+                 d.DeleteTexture(id);
+             }},
+            {"render targets and passes",
+             [](GfxDevice& d)
+             {
+                 RenderSurfaceHandle color =
+                     d.CreateRenderColorSurface(TextureID(700), 64, 64, 1, 1, -1, kTexDim2D, 0, GraphicsFormat(8));
+                 RenderSurfaceHandle depth = d.CreateRenderDepthSurface(TextureID(701), 64, 64, 1, 1, kTexDim2D,
+                                                                        kDepthFormatMin24bits_Stencil, 0);
+                 RenderTargetSetup setup;
+                 setup.colorCount = 1;
+                 setup.color[0] = color;
+                 setup.depth = depth;
+                 ApplyRenderTargetSetup(d, setup);
+                 d.DiscardColorSurfaceContents(color, true);
+                 RenderPassSetup pass;
+                 RenderPassSetup::Attachment attachment;
+                 attachment.surface = color.object;
+                 attachment.loadAction = kLoadActionClear;
+                 pass.attachments.push_back(attachment);
+                 RenderPassSetup::SubPass first;
+                 first.colors.push_back(0);
+                 pass.subPasses.push_back(first);
+                 pass.subPasses.push_back(first);
+                 StartRenderPass(d, pass);
+                 AdvanceSubPass(d);
+                 FinishRenderPass(d);
+                 d.DestroyRenderSurface(color);
+                 d.DestroyRenderSurface(depth);
+             }},
+            {"read-backs",
+             [](GfxDevice& d)
+             {
+                 uint8_t pixels[16] = {};
+                 d.ReadbackTexture(0, 0, 2, 2, pixels);
+                 GfxAsyncReadbackData* data = d.CreateAsyncReadbackData();
+                 AsyncReadbackRequest request;
+                 request.width = 4;
+                 d.QueueAsyncReadback(data, &request);
+                 d.UpdateAsyncReadbackData(data, true);
+                 d.DestroyAsyncReadbackData(data);
+             }},
+            {"compute",
+             [](GfxDevice& d)
+             {
+                 const uint8_t code[4] = {1, 2, 3, 4};
+                 GfxComputeProgram* program = d.CreateComputeProgram(code, 4, "Blur");
+                 d.SetComputeProgram(program);
+                 d.DispatchComputeProgram(program, 8, 4, 1);
+                 const uint32_t sizes[2] = {64, 128};
+                 uint32_t ids[2] = {};
+                 d.CreateComputeConstantBuffers(2, sizes, ids);
+                 d.DestroyComputeConstantBuffers(2, ids);
+                 d.DestroyComputeProgram(program);
+                 d.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+             }},
+            {"immediate mode, events, markers, fences",
+             [&pluginCalls](GfxDevice& d)
+             {
+                 d.ImmediateBegin(kPrimitiveTriangles, 1);
+                 d.ImmediateColor(1, 0, 0, 1);
+                 d.ImmediateVertex(0, 0, 0);
+                 d.ImmediateVertex(1, 0, 0);
+                 d.ImmediateVertex(0, 1, 0);
+                 d.ImmediateEnd();
+                 d.IssuePluginEventAndData(&PluginEvent, 5, &pluginCalls);
+                 d.BeginProfileEvent(nullptr);
+                 d.EndProfileEvent();
+                 d.InsertGPUFence(nullptr);
+                 d.InvokeWithDevice(&OnRenderThread);
+                 d.BeginFrame();
+                 d.EndFrame();
+                 d.PresentFrame();
+             }},
+        };
+        // The scaler tells the device of its frame timing once, when it is first made.
+        GetDynamicResolutionScaler();
+        for (const ReplayCase& c : cases)
         {
-            PendingReadbackRecorder device;
-            SetGfxDevice(&device);
-            SetRealGfxDevice(&device);
-            c.run(device);
-            direct = Compared(device.GetOperations());
-            SetGfxDevice(nullptr);
-            SetRealGfxDevice(nullptr);
+            std::vector<std::string> direct;
+            {
+                PendingReadbackRecorder device;
+                SetGfxDevice(&device);
+                SetRealGfxDevice(&device);
+                c.run(device);
+                direct = Compared(device.GetOperations());
+                SetGfxDevice(nullptr);
+                SetRealGfxDevice(nullptr);
+            }
+            GfxDeviceClient& client =
+                StartClient(kGfxThreadingModeThreadedClient, KOLVI_NEW(PendingReadbackRecorder, kMemGfxDevice)());
+            c.run(client);
+            std::vector<std::string> replayed = Compared(Replayed());
+            EXPECT_FALSE(direct.empty()) << c.name;
+            EXPECT_EQ(replayed, direct) << c.name;
+            DestroyGfxDevice();
         }
-        GfxDeviceClient& client =
-            StartClient(kGfxThreadingModeThreadedClient, KOLVI_NEW(PendingReadbackRecorder, kMemGfxDevice)());
-        c.run(client);
-        std::vector<std::string> replayed = Compared(Replayed());
-        EXPECT_FALSE(direct.empty()) << c.name;
-        EXPECT_EQ(replayed, direct) << c.name;
-        DestroyGfxDevice();
+        EXPECT_EQ(pluginCalls, 10) << "the plug-in callback ran once directly and once on the render thread";
     }
-    EXPECT_EQ(pluginCalls, 10) << "the plug-in callback ran once directly and once on the render thread";
-}
 
-// ---------------------------------------------------------------------------------------
-// Synchronisation with a render thread held by the test.
+    // ---------------------------------------------------------------------------------------
+    // Synchronisation with a render thread held by the test.
 
-namespace
-{
     // Blocks the render thread inside a replayed command until released.
     struct RenderThreadGate
     {
@@ -687,78 +682,76 @@ namespace
             Release().WaitForSignal();
         }
     };
-} // namespace
 
-TEST_F(GfxThreadedClientTest, CpuFencesPassInOrderAndAFenceNotYetIssuedIsRefused)
-{
-    GfxDeviceClient& client = StartThreaded();
-    client.InvokeWithDevice(&RenderThreadGate::Hold);
-    RenderThreadGate::Entered().WaitForSignal();
-    const uint32_t first = client.InsertCPUFence();
-    const uint32_t second = client.InsertCPUFence();
-    EXPECT_EQ(second, first + 1);
-    EXPECT_FALSE(client.IsCPUFencePassed(first)) << "the render thread is held before the fence";
-    EXPECT_TRUE(client.IsCPUFencePassed(first - 1));
-    log.Clear();
-    client.WaitOnCPUFence(second + 1);
-    EXPECT_EQ(log.Count("CPU fence is invalid or very old!"), 1);
-    RenderThreadGate::Release().Signal();
-    client.WaitOnCPUFence(second);
-    EXPECT_TRUE(client.IsCPUFencePassed(first));
-    EXPECT_TRUE(client.IsCPUFencePassed(second));
-}
+    TEST_F(GfxThreadedClientTest, CpuFencesPassInOrderAndAFenceNotYetIssuedIsRefused)
+    {
+        GfxDeviceClient& client = StartThreaded();
+        client.InvokeWithDevice(&RenderThreadGate::Hold);
+        RenderThreadGate::Entered().WaitForSignal();
+        const uint32_t first = client.InsertCPUFence();
+        const uint32_t second = client.InsertCPUFence();
+        EXPECT_EQ(second, first + 1);
+        EXPECT_FALSE(client.IsCPUFencePassed(first)) << "the render thread is held before the fence";
+        EXPECT_TRUE(client.IsCPUFencePassed(first - 1));
+        log.Clear();
+        client.WaitOnCPUFence(second + 1);
+        EXPECT_EQ(log.Count("CPU fence is invalid or very old!"), 1);
+        RenderThreadGate::Release().Signal();
+        client.WaitOnCPUFence(second);
+        EXPECT_TRUE(client.IsCPUFencePassed(first));
+        EXPECT_TRUE(client.IsCPUFencePassed(second));
+    }
 
-TEST_F(GfxThreadedClientTest, BlockingCallsReturnOnlyAfterTheRenderThreadAnswered)
-{
-    GfxDeviceClient& client = StartThreaded();
-    client.InvokeWithDevice(&RenderThreadGate::Hold);
-    RenderThreadGate::Entered().WaitForSignal();
-    client.SetViewport(RectInt(1, 2, 3, 4));
-    client.FinishRendering();
-    // Held: nothing after the gate has run yet, and getters still answer at once.
-    EXPECT_EQ(client.GetViewport(), RectInt(1, 2, 3, 4));
-    EXPECT_TRUE(m_Real->GetOperations().empty() || m_Real->GetOperations().back().rfind("InvokeWithDevice", 0) == 0);
-    std::atomic<bool> returned{false};
-    std::thread release(
-        [&]
-        {
-            // The read-back below must still be waiting when the gate opens.
-            RenderThreadGate::Release().Signal();
-        });
-    uint8_t pixels[4] = {};
-    client.ReadbackTexture(0, 0, 1, 1, pixels);
-    returned = true;
-    release.join();
-    const std::vector<std::string> operations = Replayed();
-    ASSERT_GE(operations.size(), 3u);
-    EXPECT_EQ(operations[operations.size() - 3], "SetViewport(rect=(1,2,3,4))");
-    EXPECT_EQ(operations[operations.size() - 2], "FinishRendering()");
-    EXPECT_EQ(operations.back().rfind("ReadbackTexture(", 0), 0u);
-}
+    TEST_F(GfxThreadedClientTest, BlockingCallsReturnOnlyAfterTheRenderThreadAnswered)
+    {
+        GfxDeviceClient& client = StartThreaded();
+        client.InvokeWithDevice(&RenderThreadGate::Hold);
+        RenderThreadGate::Entered().WaitForSignal();
+        client.SetViewport(RectInt(1, 2, 3, 4));
+        client.FinishRendering();
+        // Held: nothing after the gate has run yet, and getters still answer at once.
+        EXPECT_EQ(client.GetViewport(), RectInt(1, 2, 3, 4));
+        EXPECT_TRUE(m_Real->GetOperations().empty() ||
+                    m_Real->GetOperations().back().rfind("InvokeWithDevice", 0) == 0);
+        std::atomic<bool> returned{false};
+        std::thread release(
+            [&]
+            {
+                // The read-back below must still be waiting when the gate opens.
+                RenderThreadGate::Release().Signal();
+            });
+        uint8_t pixels[4] = {};
+        client.ReadbackTexture(0, 0, 1, 1, pixels);
+        returned = true;
+        release.join();
+        const std::vector<std::string> operations = Replayed();
+        ASSERT_GE(operations.size(), 3u);
+        EXPECT_EQ(operations[operations.size() - 3], "SetViewport(rect=(1,2,3,4))");
+        EXPECT_EQ(operations[operations.size() - 2], "FinishRendering()");
+        EXPECT_EQ(operations.back().rfind("ReadbackTexture(", 0), 0u);
+    }
 
-TEST_F(GfxThreadedClientTest, AtMostOnePresentIsOutstanding)
-{
-    GfxDeviceClient& client = StartThreaded();
-    client.BeginFrame();
-    client.EndFrame();
-    client.PresentFrame();
-    client.PresentFrame();
-    // Two presents without a frame start between them: the next frame start waits once.
-    client.BeginFrame();
-    client.EndFrame();
-    const std::vector<std::string> operations = Replayed();
-    int presents = 0;
-    for (const std::string& line : operations)
-        presents += line == "PresentFrame()" ? 1 : 0;
-    EXPECT_EQ(presents, 2);
-    // The present-wait cycle left nothing pending: one more frame does not block.
-    client.PresentFrame();
-    client.BeginFrame();
-    client.EndFrame();
-}
+    TEST_F(GfxThreadedClientTest, AtMostOnePresentIsOutstanding)
+    {
+        GfxDeviceClient& client = StartThreaded();
+        client.BeginFrame();
+        client.EndFrame();
+        client.PresentFrame();
+        client.PresentFrame();
+        // Two presents without a frame start between them: the next frame start waits once.
+        client.BeginFrame();
+        client.EndFrame();
+        const std::vector<std::string> operations = Replayed();
+        int presents = 0;
+        for (const std::string& line : operations)
+            presents += line == "PresentFrame()" ? 1 : 0;
+        EXPECT_EQ(presents, 2);
+        // The present-wait cycle left nothing pending: one more frame does not block.
+        client.PresentFrame();
+        client.BeginFrame();
+        client.EndFrame();
+    }
 
-namespace
-{
     // A recorder that counts its presents where the main thread may read them.
     class PresentCountingRecorder : public GfxDeviceRecorder
     {
@@ -770,33 +763,30 @@ namespace
         }
         std::atomic<int> presents{0};
     };
-} // namespace
 
-TEST_F(GfxThreadedClientTest, TheNextFrameStartsOnlyOnceThePreviousPresentIsDone)
-{
-    PresentCountingRecorder* real = KOLVI_NEW(PresentCountingRecorder, kMemGfxDevice)();
-    GfxDeviceClient& client = StartClient(kGfxThreadingModeThreadedClient, real);
-    client.BeginFrame();
-    client.EndFrame();
-    // The render thread is held before the present: the main thread runs ahead until the
-    // next frame starts.
-    client.InvokeWithDevice(&RenderThreadGate::Hold);
-    RenderThreadGate::Entered().WaitForSignal();
-    client.PresentFrame();
-    client.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
-    EXPECT_EQ(real->presents.load(), 0);
-    std::thread release([] { RenderThreadGate::Release().Signal(); });
-    client.BeginFrame();
-    EXPECT_EQ(real->presents.load(), 1) << "the frame started before its predecessor was presented";
-    release.join();
-    client.EndFrame();
-    // No present pending: the frame after starts at once.
-    client.BeginFrame();
-    client.EndFrame();
-}
+    TEST_F(GfxThreadedClientTest, TheNextFrameStartsOnlyOnceThePreviousPresentIsDone)
+    {
+        PresentCountingRecorder* real = KOLVI_NEW(PresentCountingRecorder, kMemGfxDevice)();
+        GfxDeviceClient& client = StartClient(kGfxThreadingModeThreadedClient, real);
+        client.BeginFrame();
+        client.EndFrame();
+        // The render thread is held before the present: the main thread runs ahead until the
+        // next frame starts.
+        client.InvokeWithDevice(&RenderThreadGate::Hold);
+        RenderThreadGate::Entered().WaitForSignal();
+        client.PresentFrame();
+        client.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+        EXPECT_EQ(real->presents.load(), 0);
+        std::thread release([] { RenderThreadGate::Release().Signal(); });
+        client.BeginFrame();
+        EXPECT_EQ(real->presents.load(), 1) << "the frame started before its predecessor was presented";
+        release.join();
+        client.EndFrame();
+        // No present pending: the frame after starts at once.
+        client.BeginFrame();
+        client.EndFrame();
+    }
 
-namespace
-{
     // A recorder whose state the test declares lost, and which can or cannot win it back.
     class InvalidStateRecorder : public GfxDeviceRecorder
     {
@@ -819,128 +809,122 @@ namespace
         s_EndOfFrameCalls.push_back(std::string(device.IsDeviceClient() ? "client" : "real") +
                                     (onRenderThread ? " true" : " false"));
     }
-} // namespace
 
-// A device that lost its state ends the frame it drops (its end-of-frame tasks run, on the
-// main thread and then on the render thread), lets the real device recover, and reopens the
-// frame only when it did.
-TEST_F(GfxThreadedClientTest, AnInvalidStateEndsTheFrameAndReopensItOnlyWhenRecovered)
-{
-    const struct Case
+    // A device that lost its state ends the frame it drops (its end-of-frame tasks run, on the
+    // main thread and then on the render thread), lets the real device recover, and reopens the
+    // frame only when it did.
+    TEST_F(GfxThreadedClientTest, AnInvalidStateEndsTheFrameAndReopensItOnlyWhenRecovered)
     {
-        const char* name;
-        bool valid, recovers;
-        bool answer;
-        int handled;
-        std::vector<std::string> tasks;
-        bool insideFrameAfter;
-    } cases[] = {
-        {"valid: nothing happens", true, true, true, 0, {}, true},
-        {"lost and recovered", false, true, true, 1, {"client false", "real true"}, true},
-        {"lost for good: the frame stays closed", false, false, false, 1, {"client false", "real true"}, false},
-    };
-    for (const Case& c : cases)
-    {
-        InvalidStateRecorder* real = KOLVI_NEW(InvalidStateRecorder, kMemGfxDevice)();
-        real->valid = c.valid;
-        real->recovers = c.recovers;
-        GfxDeviceClient& client = StartClient(kGfxThreadingModeThreadedClient, real);
-        client.RegisterEndOfFrameTask(&RecordEndOfFrameTask);
-        client.BeginFrame();
-        client.FlushRendering();
-        s_EndOfFrameCalls.clear();
-        EXPECT_EQ(client.HandleInvalidState(), c.answer) << c.name;
-        client.FlushRendering();
-        EXPECT_EQ(real->handled, c.handled) << c.name;
-        EXPECT_EQ(s_EndOfFrameCalls, c.tasks) << c.name;
-        EXPECT_EQ(client.IsInsideFrame(), c.insideFrameAfter) << c.name;
-        client.EndFrame();
-        DestroyGfxDevice();
-        GeometryJobTable::Cleanup(); // the frame fence belonged to this client
+        const struct Case
+        {
+            const char* name;
+            bool valid, recovers;
+            bool answer;
+            int handled;
+            std::vector<std::string> tasks;
+            bool insideFrameAfter;
+        } cases[] = {
+            {"valid: nothing happens", true, true, true, 0, {}, true},
+            {"lost and recovered", false, true, true, 1, {"client false", "real true"}, true},
+            {"lost for good: the frame stays closed", false, false, false, 1, {"client false", "real true"}, false},
+        };
+        for (const Case& c : cases)
+        {
+            InvalidStateRecorder* real = KOLVI_NEW(InvalidStateRecorder, kMemGfxDevice)();
+            real->valid = c.valid;
+            real->recovers = c.recovers;
+            GfxDeviceClient& client = StartClient(kGfxThreadingModeThreadedClient, real);
+            client.RegisterEndOfFrameTask(&RecordEndOfFrameTask);
+            client.BeginFrame();
+            client.FlushRendering();
+            s_EndOfFrameCalls.clear();
+            EXPECT_EQ(client.HandleInvalidState(), c.answer) << c.name;
+            client.FlushRendering();
+            EXPECT_EQ(real->handled, c.handled) << c.name;
+            EXPECT_EQ(s_EndOfFrameCalls, c.tasks) << c.name;
+            EXPECT_EQ(client.IsInsideFrame(), c.insideFrameAfter) << c.name;
+            client.EndFrame();
+            DestroyGfxDevice();
+            GeometryJobTable::Cleanup(); // the frame fence belonged to this client
+        }
     }
-}
 
-namespace
-{
     std::vector<int> s_WaitForPresentEvents;
     void RecordWaitForPresent(const ProfilerMarker*, uint16_t eventType, uint16_t, const ProfilerMarkerData*, void*)
     {
         s_WaitForPresentEvents.push_back(eventType);
     }
-} // namespace
 
-// The main thread's wait for a present still running on the render thread shows in the
-// profiler; a frame start with nothing to wait for does not.
-TEST_F(GfxThreadedClientTest, TheWaitForAPendingPresentRunsInsideItsMarker)
-{
-    ProfilerManager* profiler = GetProfilerManager();
-    ASSERT_NE(profiler, nullptr);
-    ProfilerMarker* marker = const_cast<ProfilerMarker*>(profiler->GetMarker("Gfx.WaitForPresentOnGfxThread"));
-    ASSERT_NE(marker, nullptr);
-    const struct Case
+    // The main thread's wait for a present still running on the render thread shows in the
+    // profiler; a frame start with nothing to wait for does not.
+    TEST_F(GfxThreadedClientTest, TheWaitForAPendingPresentRunsInsideItsMarker)
     {
-        const char* name;
-        bool present;
-        std::vector<int> events;
-    } cases[] = {
-        {"a present pending", true, {kProfilerMarkerEventBegin, kProfilerMarkerEventEnd}},
-        {"nothing presented", false, {}},
-    };
-    for (const Case& c : cases)
-    {
-        GfxDeviceClient& client = StartThreaded();
-        client.BeginFrame();
-        client.EndFrame();
-        if (c.present)
-            client.PresentFrame();
-        ProfilerMarkerCallbackRecord record;
-        record.callback = &RecordWaitForPresent;
-        s_WaitForPresentEvents.clear();
-        profiler->AddMarkerEventCallback(marker, &record);
-        client.BeginFrame();
-        profiler->RemoveMarkerEventCallback(marker, &record);
-        EXPECT_EQ(s_WaitForPresentEvents, c.events) << c.name;
-        client.EndFrame();
-        DestroyGfxDevice();
-    }
-}
-
-// The frame value reaches the device that renders as a copy (the caller's variable may
-// change at once) and the client answers it itself, on both paths.
-TEST_F(GfxThreadedClientTest, TheFrameValueReachesTheRealDeviceAsACopy)
-{
-    const struct Case
-    {
-        const char* name;
-        GfxThreadingMode mode;
-    } cases[] = {
-        {"direct", kGfxThreadingModeDirectDevice},
-        {"threaded", kGfxThreadingModeThreadedClient},
-    };
-    for (const Case& c : cases)
-    {
-        GfxDeviceClient& client = StartClient(c.mode);
-        // The render thread is held until the caller's variable has changed.
-        if (client.IsThreaded())
+        ProfilerManager* profiler = GetProfilerManager();
+        ASSERT_NE(profiler, nullptr);
+        ProfilerMarker* marker = const_cast<ProfilerMarker*>(profiler->GetMarker("Gfx.WaitForPresentOnGfxThread"));
+        ASSERT_NE(marker, nullptr);
+        const struct Case
         {
-            client.InvokeWithDevice(&RenderThreadGate::Hold);
-            RenderThreadGate::Entered().WaitForSignal();
+            const char* name;
+            bool present;
+            std::vector<int> events;
+        } cases[] = {
+            {"a present pending", true, {kProfilerMarkerEventBegin, kProfilerMarkerEventEnd}},
+            {"nothing presented", false, {}},
+        };
+        for (const Case& c : cases)
+        {
+            GfxDeviceClient& client = StartThreaded();
+            client.BeginFrame();
+            client.EndFrame();
+            if (c.present)
+                client.PresentFrame();
+            ProfilerMarkerCallbackRecord record;
+            record.callback = &RecordWaitForPresent;
+            s_WaitForPresentEvents.clear();
+            profiler->AddMarkerEventCallback(marker, &record);
+            client.BeginFrame();
+            profiler->RemoveMarkerEventCallback(marker, &record);
+            EXPECT_EQ(s_WaitForPresentEvents, c.events) << c.name;
+            client.EndFrame();
+            DestroyGfxDevice();
         }
-        uint64_t value = 0x1234567890ull;
-        client.StoreFrameValue(&value);
-        value = 7;
-        client.StoreFrameValue(nullptr); // nothing to store
-        EXPECT_EQ(client.GetFrameValue(), 0x1234567890ull) << c.name;
-        if (client.IsThreaded())
-            RenderThreadGate::Release().Signal();
-        client.FlushRendering();
-        EXPECT_EQ(m_Real->GetFrameValue(), 0x1234567890ull) << c.name;
-        DestroyGfxDevice();
     }
-}
 
-namespace
-{
+    // The frame value reaches the device that renders as a copy (the caller's variable may
+    // change at once) and the client answers it itself, on both paths.
+    TEST_F(GfxThreadedClientTest, TheFrameValueReachesTheRealDeviceAsACopy)
+    {
+        const struct Case
+        {
+            const char* name;
+            GfxThreadingMode mode;
+        } cases[] = {
+            {"direct", kGfxThreadingModeDirectDevice},
+            {"threaded", kGfxThreadingModeThreadedClient},
+        };
+        for (const Case& c : cases)
+        {
+            GfxDeviceClient& client = StartClient(c.mode);
+            // The render thread is held until the caller's variable has changed.
+            if (client.IsThreaded())
+            {
+                client.InvokeWithDevice(&RenderThreadGate::Hold);
+                RenderThreadGate::Entered().WaitForSignal();
+            }
+            uint64_t value = 0x1234567890ull;
+            client.StoreFrameValue(&value);
+            value = 7;
+            client.StoreFrameValue(nullptr); // nothing to store
+            EXPECT_EQ(client.GetFrameValue(), 0x1234567890ull) << c.name;
+            if (client.IsThreaded())
+                RenderThreadGate::Release().Signal();
+            client.FlushRendering();
+            EXPECT_EQ(m_Real->GetFrameValue(), 0x1234567890ull) << c.name;
+            DestroyGfxDevice();
+        }
+    }
+
     // A recorder whose frame key the test sets.
     class FrameKeyRecorder : public GfxDeviceRecorder
     {
@@ -948,177 +932,174 @@ namespace
         int GetFrameKeyValue() const override { return key.load(); }
         std::atomic<int> key{5};
     };
-} // namespace
 
-// The client answers the frame key from its copy of the real device's answer, taken when it
-// adopts the device and at every frame start, on both paths.
-TEST_F(GfxThreadedClientTest, TheFrameKeyIsTheRealDevicesAsOfTheFrameStart)
-{
-    for (GfxThreadingMode mode : {kGfxThreadingModeDirectDevice, kGfxThreadingModeThreadedClient})
+    // The client answers the frame key from its copy of the real device's answer, taken when it
+    // adopts the device and at every frame start, on both paths.
+    TEST_F(GfxThreadedClientTest, TheFrameKeyIsTheRealDevicesAsOfTheFrameStart)
     {
-        FrameKeyRecorder* real = KOLVI_NEW(FrameKeyRecorder, kMemGfxDevice)();
-        GfxDeviceClient& client = StartClient(mode, real);
-        EXPECT_EQ(client.GetFrameKeyValue(), 5) << "mode " << int(mode);
-        real->key = 9;
-        EXPECT_EQ(client.GetFrameKeyValue(), 5) << "mode " << int(mode);
-        client.BeginFrame();
-        EXPECT_EQ(client.GetFrameKeyValue(), 9) << "mode " << int(mode);
-        client.EndFrame();
-        DestroyGfxDevice();
-    }
-}
-
-// GPU frame objects through the client: the real device sees each use with its values on
-// both paths; behind the render thread the client's reference keeps the object alive while
-// the command waits, so a caller that lets go at once does not lose it, and the render
-// thread's drop of that reference hands the resource back to the real device.
-TEST_F(GfxThreadedClientTest, GpuObjectUsesReachTheRealDeviceAndKeepTheObjectAliveUntilReplayed)
-{
-    struct Case
-    {
-        const char* name;
-        GfxThreadingMode mode;
-        bool releasedByTheRenderThread;
-    } cases[] = {
-        {"direct", kGfxThreadingModeDirectDevice, false},
-        {"threaded", kGfxThreadingModeThreadedClient, true},
-    };
-    int resource = 0;
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        GfxDeviceClient& client = StartClient(c.mode);
-        GpuFrameObject* object = AcquireGpuFrameObject(&resource);
-        const size_t pooledBefore = GetPooledGpuFrameObjectCount();
-        if (client.IsThreaded())
+        for (GfxThreadingMode mode : {kGfxThreadingModeDirectDevice, kGfxThreadingModeThreadedClient})
         {
-            client.InvokeWithDevice(&RenderThreadGate::Hold);
-            RenderThreadGate::Entered().WaitForSignal();
+            FrameKeyRecorder* real = KOLVI_NEW(FrameKeyRecorder, kMemGfxDevice)();
+            GfxDeviceClient& client = StartClient(mode, real);
+            EXPECT_EQ(client.GetFrameKeyValue(), 5) << "mode " << int(mode);
+            real->key = 9;
+            EXPECT_EQ(client.GetFrameKeyValue(), 5) << "mode " << int(mode);
+            client.BeginFrame();
+            EXPECT_EQ(client.GetFrameKeyValue(), 9) << "mode " << int(mode);
+            client.EndFrame();
+            DestroyGfxDevice();
         }
-        client.BeginGpuObjectUse(object, 3, 4);
-        client.EndGpuObjectUse(object, 5);
-        EXPECT_EQ(object->refCount.load(), client.IsThreaded() ? 3 : 1);
-        // The caller lets go while (threaded) both commands still wait.
-        ReleaseGpuFrameObject(object, client);
-        if (client.IsThreaded())
-            RenderThreadGate::Release().Signal();
-        const std::vector<std::string> replayed = Replayed();
-        std::vector<std::string> expected = {"BeginGpuObjectUse(object=p1, a=3, b=4)",
-                                             "EndGpuObjectUse(object=p1, a=5)"};
-        if (c.releasedByTheRenderThread)
-            expected.push_back("ReleaseGpuObjectResource(object=p1)");
-        std::vector<std::string> uses;
-        for (const std::string& line : replayed)
-            if (line.find("GpuObject") != std::string::npos)
-                uses.push_back(line);
-        EXPECT_EQ(uses, expected);
-        EXPECT_EQ(GetPooledGpuFrameObjectCount(), pooledBefore + 1) << "the last reference pooled the object";
-        DestroyGfxDevice();
     }
-}
 
-// The queries and the texture-creation records of a device that gives them no body, through
-// the client on both paths: the boolean is the real device's, the value 0, the texture query
-// and the record operations answer nothing and leave or clear their results.
-TEST_F(GfxThreadedClientTest, DeviceQueriesAndTextureRecordsAnswerTheDefaultsOnBothPaths)
-{
-    for (GfxThreadingMode mode : {kGfxThreadingModeDirectDevice, kGfxThreadingModeThreadedClient})
+    // GPU frame objects through the client: the real device sees each use with its values on
+    // both paths; behind the render thread the client's reference keeps the object alive while
+    // the command waits, so a caller that lets go at once does not lose it, and the render
+    // thread's drop of that reference hands the resource back to the real device.
+    TEST_F(GfxThreadedClientTest, GpuObjectUsesReachTheRealDeviceAndKeepTheObjectAliveUntilReplayed)
     {
-        SCOPED_TRACE(int(mode));
-        GfxDeviceClient& client = StartClient(mode);
-        EXPECT_FALSE(client.QueryDeviceBoolean());
-        EXPECT_EQ(m_Real->GetLog(), std::vector<std::string>{"?QueryDeviceBoolean()"})
-            << "asked of the real device at once";
-        EXPECT_EQ(client.QueryDeviceValue(), 0);
-        uint8_t result[2] = {7, 9};
-        EXPECT_FALSE(client.QueryTextureResource(TextureID(12), kTextureResourceQueryRegistered, nullptr, result));
-        EXPECT_EQ(result[0], 7);
-        EXPECT_EQ(result[1], 9);
-        GfxTextureCreationRecord* record =
-            client.NewTextureCreationRecord(TextureID(12), kTexDim2D, 4, 4, 1, kFormatRGBA8_UNorm, 1, 0);
-        EXPECT_EQ(record, nullptr);
-        int sentinel = 0;
-        void* created = &sentinel;
-        EXPECT_FALSE(client.CreateTextureFromRecord(record, &created));
-        EXPECT_EQ(created, nullptr) << "the output is cleared although nothing was made";
-        client.CompleteTextureCreation(record);
-        client.FreeCreatedTexture(&created);
-        client.DeleteTextureCreationRecord(record);
-        EXPECT_TRUE(Replayed().empty()) << "nothing else reached the device";
-        DestroyGfxDevice();
+        struct Case
+        {
+            const char* name;
+            GfxThreadingMode mode;
+            bool releasedByTheRenderThread;
+        } cases[] = {
+            {"direct", kGfxThreadingModeDirectDevice, false},
+            {"threaded", kGfxThreadingModeThreadedClient, true},
+        };
+        int resource = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            GfxDeviceClient& client = StartClient(c.mode);
+            GpuFrameObject* object = AcquireGpuFrameObject(&resource);
+            const size_t pooledBefore = GetPooledGpuFrameObjectCount();
+            if (client.IsThreaded())
+            {
+                client.InvokeWithDevice(&RenderThreadGate::Hold);
+                RenderThreadGate::Entered().WaitForSignal();
+            }
+            client.BeginGpuObjectUse(object, 3, 4);
+            client.EndGpuObjectUse(object, 5);
+            EXPECT_EQ(object->refCount.load(), client.IsThreaded() ? 3 : 1);
+            // The caller lets go while (threaded) both commands still wait.
+            ReleaseGpuFrameObject(object, client);
+            if (client.IsThreaded())
+                RenderThreadGate::Release().Signal();
+            const std::vector<std::string> replayed = Replayed();
+            std::vector<std::string> expected = {"BeginGpuObjectUse(object=p1, a=3, b=4)",
+                                                 "EndGpuObjectUse(object=p1, a=5)"};
+            if (c.releasedByTheRenderThread)
+                expected.push_back("ReleaseGpuObjectResource(object=p1)");
+            std::vector<std::string> uses;
+            for (const std::string& line : replayed)
+                if (line.find("GpuObject") != std::string::npos)
+                    uses.push_back(line);
+            EXPECT_EQ(uses, expected);
+            EXPECT_EQ(GetPooledGpuFrameObjectCount(), pooledBefore + 1) << "the last reference pooled the object";
+            DestroyGfxDevice();
+        }
     }
-}
 
-TEST_F(GfxThreadedClientTest, OwnershipMovesToTheCallingThreadAndBackOnce)
-{
-    GfxDeviceClient& client = StartThreaded();
-    EXPECT_FALSE(IsRealGfxDeviceThread());
-    client.AcquireThreadOwnership();
-    client.AcquireThreadOwnership();
-    EXPECT_TRUE(IsRealGfxDeviceThread());
-    EXPECT_FALSE(client.IsSerializing());
-    // State goes straight to the real device while the main thread holds it; draws wait.
-    client.SetViewport(RectInt(0, 0, 8, 8));
-    client.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
-    client.ReleaseThreadOwnership();
-    EXPECT_TRUE(IsRealGfxDeviceThread()) << "only the last release gives the device back";
-    client.ReleaseThreadOwnership();
-    EXPECT_FALSE(IsRealGfxDeviceThread());
-    EXPECT_TRUE(client.IsSerializing());
-    const std::vector<std::string> operations = Replayed();
-    int acquires = 0, releases = 0;
-    for (const std::string& line : operations)
+    // The queries and the texture-creation records of a device that gives them no body, through
+    // the client on both paths: the boolean is the real device's, the value 0, the texture query
+    // and the record operations answer nothing and leave or clear their results.
+    TEST_F(GfxThreadedClientTest, DeviceQueriesAndTextureRecordsAnswerTheDefaultsOnBothPaths)
     {
-        acquires += line == "AcquireThreadOwnership()" ? 1 : 0;
-        releases += line == "ReleaseThreadOwnership()" ? 1 : 0;
+        for (GfxThreadingMode mode : {kGfxThreadingModeDirectDevice, kGfxThreadingModeThreadedClient})
+        {
+            SCOPED_TRACE(int(mode));
+            GfxDeviceClient& client = StartClient(mode);
+            EXPECT_FALSE(client.QueryDeviceBoolean());
+            EXPECT_EQ(m_Real->GetLog(), std::vector<std::string>{"?QueryDeviceBoolean()"})
+                << "asked of the real device at once";
+            EXPECT_EQ(client.QueryDeviceValue(), 0);
+            uint8_t result[2] = {7, 9};
+            EXPECT_FALSE(client.QueryTextureResource(TextureID(12), kTextureResourceQueryRegistered, nullptr, result));
+            EXPECT_EQ(result[0], 7);
+            EXPECT_EQ(result[1], 9);
+            GfxTextureCreationRecord* record =
+                client.NewTextureCreationRecord(TextureID(12), kTexDim2D, 4, 4, 1, kFormatRGBA8_UNorm, 1, 0);
+            EXPECT_EQ(record, nullptr);
+            int sentinel = 0;
+            void* created = &sentinel;
+            EXPECT_FALSE(client.CreateTextureFromRecord(record, &created));
+            EXPECT_EQ(created, nullptr) << "the output is cleared although nothing was made";
+            client.CompleteTextureCreation(record);
+            client.FreeCreatedTexture(&created);
+            client.DeleteTextureCreationRecord(record);
+            EXPECT_TRUE(Replayed().empty()) << "nothing else reached the device";
+            DestroyGfxDevice();
+        }
     }
-    EXPECT_EQ(acquires, 2) << "the main thread's, then the render thread's taking it back";
-    EXPECT_EQ(releases, 2);
-}
 
-// ---------------------------------------------------------------------------------------
-// Faults.
+    TEST_F(GfxThreadedClientTest, OwnershipMovesToTheCallingThreadAndBackOnce)
+    {
+        GfxDeviceClient& client = StartThreaded();
+        EXPECT_FALSE(IsRealGfxDeviceThread());
+        client.AcquireThreadOwnership();
+        client.AcquireThreadOwnership();
+        EXPECT_TRUE(IsRealGfxDeviceThread());
+        EXPECT_FALSE(client.IsSerializing());
+        // State goes straight to the real device while the main thread holds it; draws wait.
+        client.SetViewport(RectInt(0, 0, 8, 8));
+        client.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+        client.ReleaseThreadOwnership();
+        EXPECT_TRUE(IsRealGfxDeviceThread()) << "only the last release gives the device back";
+        client.ReleaseThreadOwnership();
+        EXPECT_FALSE(IsRealGfxDeviceThread());
+        EXPECT_TRUE(client.IsSerializing());
+        const std::vector<std::string> operations = Replayed();
+        int acquires = 0, releases = 0;
+        for (const std::string& line : operations)
+        {
+            acquires += line == "AcquireThreadOwnership()" ? 1 : 0;
+            releases += line == "ReleaseThreadOwnership()" ? 1 : 0;
+        }
+        EXPECT_EQ(acquires, 2) << "the main thread's, then the render thread's taking it back";
+        EXPECT_EQ(releases, 2);
+    }
 
-TEST_F(GfxThreadedClientTest, MoreThanSixteenComputeConstantBuffersAreRefused)
-{
-    GfxDeviceClient& client = StartThreaded();
-    uint32_t sizes[17] = {};
-    uint32_t ids[17] = {};
-    const uint8_t data[16] = {};
-    uint32_t offsets[17] = {};
-    int32_t binds[17] = {};
-    log.Clear();
-    client.CreateComputeConstantBuffers(17, sizes, ids);
-    client.UpdateComputeConstantBuffers(17, ids, 1, data, sizes, offsets, binds);
-    client.DestroyComputeConstantBuffers(17, ids);
-    EXPECT_EQ(log.Count("at most 16 constant buffers in one call"), 3);
-    for (const std::string& line : Replayed())
-        EXPECT_EQ(line.find("ComputeConstantBuffers"), std::string::npos) << line;
-    client.CreateComputeConstantBuffers(16, sizes, ids);
-    EXPECT_EQ(log.Count("at most 16 constant buffers in one call"), 3);
-}
+    // ---------------------------------------------------------------------------------------
+    // Faults.
 
-TEST_F(GfxThreadedClientTest, ABufferDeletedWhileWrittenWritesNothingAndSaysSoOnce)
-{
-    GfxDeviceClient& client = StartThreaded();
-    GfxBufferDesc desc;
-    desc.size = 64;
-    desc.target = kGfxBufferTargetVertex;
-    GfxBuffer* buffer = client.CreateBuffer(desc);
-    void* staging = client.BeginBufferWrite(buffer, 0, 0);
-    ASSERT_NE(staging, nullptr);
-    std::memset(staging, 3, 64);
-    client.DeleteBuffer(buffer);
-    log.Clear();
-    client.EndBufferWrite(buffer, 64);
-    client.EndBufferWrite(buffer, 64);
-    EXPECT_EQ(log.Count("the buffer was deleted while it was being written"), 1);
-    for (const std::string& line : Replayed())
-        EXPECT_EQ(line.rfind("BeginBufferWrite(", 0), std::string::npos) << line;
-}
+    TEST_F(GfxThreadedClientTest, MoreThanSixteenComputeConstantBuffersAreRefused)
+    {
+        GfxDeviceClient& client = StartThreaded();
+        uint32_t sizes[17] = {};
+        uint32_t ids[17] = {};
+        const uint8_t data[16] = {};
+        uint32_t offsets[17] = {};
+        int32_t binds[17] = {};
+        log.Clear();
+        client.CreateComputeConstantBuffers(17, sizes, ids);
+        client.UpdateComputeConstantBuffers(17, ids, 1, data, sizes, offsets, binds);
+        client.DestroyComputeConstantBuffers(17, ids);
+        EXPECT_EQ(log.Count("at most 16 constant buffers in one call"), 3);
+        for (const std::string& line : Replayed())
+            EXPECT_EQ(line.find("ComputeConstantBuffers"), std::string::npos) << line;
+        client.CreateComputeConstantBuffers(16, sizes, ids);
+        EXPECT_EQ(log.Count("at most 16 constant buffers in one call"), 3);
+    }
 
-namespace
-{
+    TEST_F(GfxThreadedClientTest, ABufferDeletedWhileWrittenWritesNothingAndSaysSoOnce)
+    {
+        GfxDeviceClient& client = StartThreaded();
+        GfxBufferDesc desc;
+        desc.size = 64;
+        desc.target = kGfxBufferTargetVertex;
+        GfxBuffer* buffer = client.CreateBuffer(desc);
+        void* staging = client.BeginBufferWrite(buffer, 0, 0);
+        ASSERT_NE(staging, nullptr);
+        std::memset(staging, 3, 64);
+        client.DeleteBuffer(buffer);
+        log.Clear();
+        client.EndBufferWrite(buffer, 64);
+        client.EndBufferWrite(buffer, 64);
+        EXPECT_EQ(log.Count("the buffer was deleted while it was being written"), 1);
+        for (const std::string& line : Replayed())
+            EXPECT_EQ(line.rfind("BeginBufferWrite(", 0), std::string::npos) << line;
+    }
+
     // Fills every item's vertices with 0x5A.
     void FillItemVertices(void* data, unsigned index)
     {
@@ -1126,194 +1107,193 @@ namespace
         if (item.vertexWrite != nullptr)
             std::memset(item.vertexWrite, 0x5A, item.vertexCount * item.vertexStride);
     }
-} // namespace
 
-// Fence numbers restart every frame while the render thread runs a frame behind, so the
-// main thread and the render thread hold jobs of the same numbers at once. Each side must
-// finish only its own jobs: a job staged on the main thread sends its bytes through the
-// stream before its draw, and a job the render thread scheduled is finished by the render
-// thread, whichever side waits first on that number. A buffer the render thread's device
-// keeps mapped (the particle geometry pool's) is written by jobs the main thread schedules:
-// only the end of its write travels, before the draw.
-TEST_F(GfxThreadedClientTest, EachThreadFinishesOnlyTheGeometryJobsItScheduled)
-{
-    enum class Opened
+    // Fence numbers restart every frame while the render thread runs a frame behind, so the
+    // main thread and the render thread hold jobs of the same numbers at once. Each side must
+    // finish only its own jobs: a job staged on the main thread sends its bytes through the
+    // stream before its draw, and a job the render thread scheduled is finished by the render
+    // thread, whichever side waits first on that number. A buffer the render thread's device
+    // keeps mapped (the particle geometry pool's) is written by jobs the main thread schedules:
+    // only the end of its write travels, before the draw.
+    TEST_F(GfxThreadedClientTest, EachThreadFinishesOnlyTheGeometryJobsItScheduled)
     {
-        ThroughTheClient,
-        ByTheRenderThread, // the job writes through the pointer the real device gave
-        NotYet,            // the render thread's job maps the range itself
-    };
-    const struct Case
-    {
-        const char* name;
-        Opened opened;
-        bool otherSideWaits; // the side that did not schedule waits on the number first
-    } cases[] = {
-        {"staged, drawn", Opened::ThroughTheClient, false},
-        {"staged, the render thread waits on its number before the draw", Opened::ThroughTheClient, true},
-        {"mapped by the render thread, drawn", Opened::ByTheRenderThread, false},
-        {"mapped by the render thread, the render thread waits on its number first", Opened::ByTheRenderThread, true},
-        {"render thread's, drawn", Opened::NotYet, false},
-        {"render thread's, the main thread waits on every number of the frame first", Opened::NotYet, true},
-    };
-    for (const Case& c : cases)
-    {
-        GfxDeviceClient& client = StartThreaded();
-        GfxBufferDesc desc;
-        desc.size = 48;
-        desc.target = kGfxBufferTargetVertex;
-        GfxBuffer* buffer = client.CreateBuffer(desc);
-        std::memset(m_Real->BeginBufferWrite(buffer, 0, 0), 0, 48);
-        DynamicVBOGeometryJobItem item = {};
-        item.vertexCount = 4;
-        item.vertexStride = 12;
-        DynamicVBOGeometryJobData data{&item};
-        const bool staged = c.opened != Opened::NotYet;
-        void* mapped = nullptr;
-        if (c.opened == Opened::ThroughTheClient)
-            mapped = client.BeginBufferWrite(buffer, 0, 48);
-        else if (c.opened == Opened::ByTheRenderThread)
+        enum class Opened
         {
-            client.FlushRendering();
-            mapped = m_Real->BeginBufferWrite(buffer, 0, 0);
-        }
-        GeometryBufferRef vertexRef{buffer, 1, 0, mapped};
-        const GeometryJobFenceNumber fence = 3;
-        client.ScheduleDynamicVBOGeometryJobs(fence, &FillItemVertices, nullptr, &data, 1, &vertexRef, nullptr);
-        client.FlushRendering(); // the render thread has scheduled its job
-        m_Real->ClearLog();
-        if (c.otherSideWaits && staged)
+            ThroughTheClient,
+            ByTheRenderThread, // the job writes through the pointer the real device gave
+            NotYet,            // the render thread's job maps the range itself
+        };
+        const struct Case
         {
-            GeometryJobFenceNumber renderThreadWait = fence;
-            client.WaitOnGeometryJob(renderThreadWait);
-            client.FlushRendering();
-        }
-        if (c.otherSideWaits && !staged)
-            client.WaitOnAllGeometryJobs(fence + 1);
-        VertexChannelsInfo channels;
-        channels.channels[0] = ChannelInfo{0, 0, 0, 3};
-        DrawBuffersRange range;
-        range.vertexCount = 4;
-        client.DrawGeometryJobBuffers(vertexRef, 12, GeometryBufferRef(), 0, fence, &range, 1,
-                                      client.GetVertexDeclaration(channels));
-        client.WaitOnAllGeometryJobs(fence + 1);
-        std::vector<std::string> finished;
-        for (const std::string& line : Replayed())
-            if (line.rfind("EndBufferWrite", 0) == 0 || line.rfind("DrawBuffers(", 0) == 0)
-                finished.push_back(line.substr(0, line.find('(')) +
-                                   (line.find("bytesWritten=48") != std::string::npos ? " 48" : ""));
-        EXPECT_EQ(finished, (std::vector<std::string>{"EndBufferWrite 48", "DrawBuffers"})) << c.name;
-        const uint8_t* stored = static_cast<const uint8_t*>(m_Real->BeginBufferWrite(buffer, 0, 0));
-        EXPECT_EQ(stored[0], 0x5A) << c.name;
-        EXPECT_EQ(stored[47], 0x5A) << c.name;
-        client.DeleteBuffer(buffer);
-        DestroyGfxDevice();
-    }
-}
-
-TEST_F(GfxThreadedClientTest, ARenderTextureReleasedRightAfterDrawingIsFreedAfterItsLastUse)
-{
-    GfxDeviceClient& client = StartThreaded();
-    for (int round = 0; round < 50; ++round)
-    {
-        RenderSurfaceHandle color =
-            client.CreateRenderColorSurface(TextureID(800), 16, 16, 1, 1, -1, kTexDim2D, 0, GraphicsFormat(8));
-        RenderTargetSetup setup;
-        setup.colorCount = 1;
-        setup.color[0] = color;
-        ApplyRenderTargetSetup(client, setup);
-        client.Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
-        client.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
-        RenderTargetSetup back;
-        back.colorCount = 1;
-        back.color[0] = client.GetBackBufferColorSurface();
-        ApplyRenderTargetSetup(client, back);
-        client.DestroyRenderSurface(color);
-    }
-    const std::vector<std::string> operations = Replayed();
-    // Every surface is deallocated after the draw into it.
-    int deallocs = 0;
-    for (const std::string& line : operations)
-        deallocs += line.rfind("DeallocRenderSurface(", 0) == 0 ? 1 : 0;
-    EXPECT_EQ(deallocs, 50);
-}
-
-// ---------------------------------------------------------------------------------------
-// The dynamic geometry buffer: chunks written on the main thread reach the real device's
-// buffer on the render thread with the counts written.
-
-TEST_F(GfxThreadedClientTest, DynamicChunksCrossTheStreamWithTheCountsWritten)
-{
-    const ScopedGfxDeviceServices savedServices;
-    InstallDynamicVBOService();
-    struct Case
-    {
-        const char* name;
-        uint32_t vertices, indices; // asked for
-        uint32_t vertexWritten, indexWritten;
-        // What the render thread's buffer receives: the bytes written, and the draw.
-        std::vector<std::string> writes;
-        const char* draw; // null: nothing drawn
-    } cases[] = {
-        {"vertices and indices",
-         8,
-         12,
-         8,
-         12,
-         {"bytesWritten=96", "bytesWritten=24"},
-         "indices=12 base=0 firstVertex=0 vertices=8"},
-        {"fewer written than asked",
-         8,
-         12,
-         4,
-         6,
-         {"bytesWritten=48", "bytesWritten=12"},
-         "indices=6 base=0 firstVertex=0 vertices=4"},
-        {"indices asked, none written: dropped", 8, 12, 8, 0, {}, nullptr},
-        {"no indices asked", 8, 0, 8, 0, {"bytesWritten=96"}, "indices=0 base=0 firstVertex=0 vertices=8"},
-        {"nothing written", 8, 0, 0, 0, {}, nullptr},
-    };
-    for (const Case& c : cases)
-    {
-        GfxDeviceClient& client = StartThreaded();
-        DynamicVBO* vbo = client.GetDynamicVBO();
-        void* vertices = nullptr;
-        void* indices = nullptr;
-        ASSERT_TRUE(vbo->GetChunkIndex16(12, c.vertices, c.indices, kPrimitiveTriangles, &vertices, &indices));
-        ASSERT_NE(vertices, nullptr);
-        EXPECT_EQ(indices != nullptr, c.indices != 0);
-        std::memset(vertices, 1, size_t(c.vertices) * 12);
-        if (indices != nullptr)
-            std::memset(indices, 0, size_t(c.indices) * 2);
-        vbo->ReleaseChunk(c.vertexWritten, c.indexWritten);
-        vbo->DrawChunk(nullptr);
-        std::vector<std::string> writes;
-        int draws = 0;
-        for (const std::string& line : Replayed())
+            const char* name;
+            Opened opened;
+            bool otherSideWaits; // the side that did not schedule waits on the number first
+        } cases[] = {
+            {"staged, drawn", Opened::ThroughTheClient, false},
+            {"staged, the render thread waits on its number before the draw", Opened::ThroughTheClient, true},
+            {"mapped by the render thread, drawn", Opened::ByTheRenderThread, false},
+            {"mapped by the render thread, the render thread waits on its number first", Opened::ByTheRenderThread,
+             true},
+            {"render thread's, drawn", Opened::NotYet, false},
+            {"render thread's, the main thread waits on every number of the frame first", Opened::NotYet, true},
+        };
+        for (const Case& c : cases)
         {
-            if (line.rfind("EndBufferWrite(", 0) == 0)
-                writes.push_back(line.substr(line.find("bytesWritten="), line.size() - line.find("bytesWritten=") - 1));
-            if (line.rfind("DrawBuffers(", 0) == 0)
+            GfxDeviceClient& client = StartThreaded();
+            GfxBufferDesc desc;
+            desc.size = 48;
+            desc.target = kGfxBufferTargetVertex;
+            GfxBuffer* buffer = client.CreateBuffer(desc);
+            std::memset(m_Real->BeginBufferWrite(buffer, 0, 0), 0, 48);
+            DynamicVBOGeometryJobItem item = {};
+            item.vertexCount = 4;
+            item.vertexStride = 12;
+            DynamicVBOGeometryJobData data{&item};
+            const bool staged = c.opened != Opened::NotYet;
+            void* mapped = nullptr;
+            if (c.opened == Opened::ThroughTheClient)
+                mapped = client.BeginBufferWrite(buffer, 0, 48);
+            else if (c.opened == Opened::ByTheRenderThread)
             {
-                ++draws;
-                EXPECT_NE(c.draw, nullptr) << c.name << ": " << line;
-                if (c.draw != nullptr)
+                client.FlushRendering();
+                mapped = m_Real->BeginBufferWrite(buffer, 0, 0);
+            }
+            GeometryBufferRef vertexRef{buffer, 1, 0, mapped};
+            const GeometryJobFenceNumber fence = 3;
+            client.ScheduleDynamicVBOGeometryJobs(fence, &FillItemVertices, nullptr, &data, 1, &vertexRef, nullptr);
+            client.FlushRendering(); // the render thread has scheduled its job
+            m_Real->ClearLog();
+            if (c.otherSideWaits && staged)
+            {
+                GeometryJobFenceNumber renderThreadWait = fence;
+                client.WaitOnGeometryJob(renderThreadWait);
+                client.FlushRendering();
+            }
+            if (c.otherSideWaits && !staged)
+                client.WaitOnAllGeometryJobs(fence + 1);
+            VertexChannelsInfo channels;
+            channels.channels[0] = ChannelInfo{0, 0, 0, 3};
+            DrawBuffersRange range;
+            range.vertexCount = 4;
+            client.DrawGeometryJobBuffers(vertexRef, 12, GeometryBufferRef(), 0, fence, &range, 1,
+                                          client.GetVertexDeclaration(channels));
+            client.WaitOnAllGeometryJobs(fence + 1);
+            std::vector<std::string> finished;
+            for (const std::string& line : Replayed())
+                if (line.rfind("EndBufferWrite", 0) == 0 || line.rfind("DrawBuffers(", 0) == 0)
+                    finished.push_back(line.substr(0, line.find('(')) +
+                                       (line.find("bytesWritten=48") != std::string::npos ? " 48" : ""));
+            EXPECT_EQ(finished, (std::vector<std::string>{"EndBufferWrite 48", "DrawBuffers"})) << c.name;
+            const uint8_t* stored = static_cast<const uint8_t*>(m_Real->BeginBufferWrite(buffer, 0, 0));
+            EXPECT_EQ(stored[0], 0x5A) << c.name;
+            EXPECT_EQ(stored[47], 0x5A) << c.name;
+            client.DeleteBuffer(buffer);
+            DestroyGfxDevice();
+        }
+    }
+
+    TEST_F(GfxThreadedClientTest, ARenderTextureReleasedRightAfterDrawingIsFreedAfterItsLastUse)
+    {
+        GfxDeviceClient& client = StartThreaded();
+        for (int round = 0; round < 50; ++round)
+        {
+            RenderSurfaceHandle color =
+                client.CreateRenderColorSurface(TextureID(800), 16, 16, 1, 1, -1, kTexDim2D, 0, GraphicsFormat(8));
+            RenderTargetSetup setup;
+            setup.colorCount = 1;
+            setup.color[0] = color;
+            ApplyRenderTargetSetup(client, setup);
+            client.Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+            client.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+            RenderTargetSetup back;
+            back.colorCount = 1;
+            back.color[0] = client.GetBackBufferColorSurface();
+            ApplyRenderTargetSetup(client, back);
+            client.DestroyRenderSurface(color);
+        }
+        const std::vector<std::string> operations = Replayed();
+        // Every surface is deallocated after the draw into it.
+        int deallocs = 0;
+        for (const std::string& line : operations)
+            deallocs += line.rfind("DeallocRenderSurface(", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(deallocs, 50);
+    }
+
+    // ---------------------------------------------------------------------------------------
+    // The dynamic geometry buffer: chunks written on the main thread reach the real device's
+    // buffer on the render thread with the counts written.
+
+    TEST_F(GfxThreadedClientTest, DynamicChunksCrossTheStreamWithTheCountsWritten)
+    {
+        const ScopedGfxDeviceServices savedServices;
+        InstallDynamicVBOService();
+        struct Case
+        {
+            const char* name;
+            uint32_t vertices, indices; // asked for
+            uint32_t vertexWritten, indexWritten;
+            // What the render thread's buffer receives: the bytes written, and the draw.
+            std::vector<std::string> writes;
+            const char* draw; // null: nothing drawn
+        } cases[] = {
+            {"vertices and indices",
+             8,
+             12,
+             8,
+             12,
+             {"bytesWritten=96", "bytesWritten=24"},
+             "indices=12 base=0 firstVertex=0 vertices=8"},
+            {"fewer written than asked",
+             8,
+             12,
+             4,
+             6,
+             {"bytesWritten=48", "bytesWritten=12"},
+             "indices=6 base=0 firstVertex=0 vertices=4"},
+            {"indices asked, none written: dropped", 8, 12, 8, 0, {}, nullptr},
+            {"no indices asked", 8, 0, 8, 0, {"bytesWritten=96"}, "indices=0 base=0 firstVertex=0 vertices=8"},
+            {"nothing written", 8, 0, 0, 0, {}, nullptr},
+        };
+        for (const Case& c : cases)
+        {
+            GfxDeviceClient& client = StartThreaded();
+            DynamicVBO* vbo = client.GetDynamicVBO();
+            void* vertices = nullptr;
+            void* indices = nullptr;
+            ASSERT_TRUE(vbo->GetChunkIndex16(12, c.vertices, c.indices, kPrimitiveTriangles, &vertices, &indices));
+            ASSERT_NE(vertices, nullptr);
+            EXPECT_EQ(indices != nullptr, c.indices != 0);
+            std::memset(vertices, 1, size_t(c.vertices) * 12);
+            if (indices != nullptr)
+                std::memset(indices, 0, size_t(c.indices) * 2);
+            vbo->ReleaseChunk(c.vertexWritten, c.indexWritten);
+            vbo->DrawChunk(nullptr);
+            std::vector<std::string> writes;
+            int draws = 0;
+            for (const std::string& line : Replayed())
+            {
+                if (line.rfind("EndBufferWrite(", 0) == 0)
+                    writes.push_back(
+                        line.substr(line.find("bytesWritten="), line.size() - line.find("bytesWritten=") - 1));
+                if (line.rfind("DrawBuffers(", 0) == 0)
                 {
-                    EXPECT_NE(line.find(c.draw), std::string::npos) << c.name << ": " << line;
+                    ++draws;
+                    EXPECT_NE(c.draw, nullptr) << c.name << ": " << line;
+                    if (c.draw != nullptr)
+                    {
+                        EXPECT_NE(line.find(c.draw), std::string::npos) << c.name << ": " << line;
+                    }
                 }
             }
+            EXPECT_EQ(writes, c.writes) << c.name;
+            EXPECT_EQ(draws, c.draw != nullptr ? 1 : 0) << c.name;
+            DestroyGfxDevice();
         }
-        EXPECT_EQ(writes, c.writes) << c.name;
-        EXPECT_EQ(draws, c.draw != nullptr ? 1 : 0) << c.name;
-        DestroyGfxDevice();
     }
-}
 
-// ---------------------------------------------------------------------------------------
-// The render thread's autorelease pools.
+    // ---------------------------------------------------------------------------------------
+    // The render thread's autorelease pools.
 
-namespace
-{
     // A recorder that counts the draws it receives inside and outside an autorelease pool
     // (render thread only; read after a blocking call).
     class PoolCountingRecorder : public GfxDeviceRecorder
@@ -1337,38 +1317,35 @@ namespace
       private:
         int m_Depth = 0;
     };
-} // namespace
 
-TEST_F(GfxThreadedClientTest, OnMetalEveryReplayedCommandRunsInAPoolOfItsOwn)
-{
-    const struct Case
+    TEST_F(GfxThreadedClientTest, OnMetalEveryReplayedCommandRunsInAPoolOfItsOwn)
     {
-        const char* name;
-        GfxDeviceRenderer renderer;
-        bool pools;
-    } cases[] = {
-        {"Metal", kGfxRendererMetal, true},
-        {"OpenGL ES", kGfxRendererOpenGLES3x, false},
-    };
-    for (const Case& c : cases)
-    {
-        PoolCountingRecorder* real = KOLVI_NEW(PoolCountingRecorder, kMemGfxDevice)();
-        real->SetRendererForTests(c.renderer);
-        GfxDeviceClient& client = StartClient(kGfxThreadingModeThreadedClient, real);
-        for (int i = 0; i < 3; ++i)
-            client.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
-        client.FlushRendering();
-        EXPECT_EQ(real->drawsInOwnPool, c.pools ? 3 : 0) << c.name;
-        EXPECT_EQ(real->drawsOutside, c.pools ? 0 : 3) << c.name;
-        DestroyGfxDevice();
+        const struct Case
+        {
+            const char* name;
+            GfxDeviceRenderer renderer;
+            bool pools;
+        } cases[] = {
+            {"Metal", kGfxRendererMetal, true},
+            {"OpenGL ES", kGfxRendererOpenGLES3x, false},
+        };
+        for (const Case& c : cases)
+        {
+            PoolCountingRecorder* real = KOLVI_NEW(PoolCountingRecorder, kMemGfxDevice)();
+            real->SetRendererForTests(c.renderer);
+            GfxDeviceClient& client = StartClient(kGfxThreadingModeThreadedClient, real);
+            for (int i = 0; i < 3; ++i)
+                client.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+            client.FlushRendering();
+            EXPECT_EQ(real->drawsInOwnPool, c.pools ? 3 : 0) << c.name;
+            EXPECT_EQ(real->drawsOutside, c.pools ? 0 : 3) << c.name;
+            DestroyGfxDevice();
+        }
     }
-}
 
-// ---------------------------------------------------------------------------------------
-// Display lists.
+    // ---------------------------------------------------------------------------------------
+    // Display lists.
 
-namespace
-{
     // A recorder that makes plain programs and keeps the vertex stage's prepared values of
     // every program binding it receives (`valueSize` bytes of them).
     class ValueKeepingRecorder : public GfxDeviceRecorder
@@ -1391,267 +1368,268 @@ namespace
         size_t valueSize = 0;
         std::vector<std::vector<uint8_t>> blocks;
     };
-} // namespace
 
-// Display lists over real property sheets and the sheets' lookup.
-class GfxDisplayListTest : public GfxThreadedClientTest
-{
-  protected:
-    void SetUp() override
+    // Display lists over real property sheets and the sheets' lookup.
+    class GfxDisplayListTest : public GfxThreadedClientTest
     {
-        GfxThreadedClientTest::SetUp();
-        m_Lookup.emplace(&ShaderPropertyLookup::Get());
-        m_Names.emplace(&ShaderPropertyNameService::Get());
-        InitializeFastPropertyNames();
-        InstallShaderPropertyLookup();
-    }
-    void TearDown() override
-    {
-        Finish();
-        GfxThreadedClientTest::TearDown();
-        m_Lookup.reset();
-        m_Names.reset();
-    }
-
-    // A client of the mode whose program reads a value of every patched kind from the
-    // second sheet, one of its own from the material, a missing matrix and a built-in.
-    GfxDeviceClient& StartWithProgram(GfxThreadingMode mode)
-    {
-        ValueKeepingRecorder* real = KOLVI_NEW(ValueKeepingRecorder, kMemGfxDevice)();
-        m_Recorder = real;
-        GfxDeviceClient& client = StartClient(mode, real);
-        m_Program =
-            std::make_unique<ShaderSubProgram>("listed", 0, std::vector<uint8_t>(), nullptr, ShaderKeywordSet());
-        GpuProgramParamRecord& parameters = m_Program->GetParameters();
-        parameters.AddVectorParam("_Scale", 0, 0, kShaderParamFloat, 1, -1, -1, nullptr);
-        parameters.AddVectorParam("_Offsets", 1, 4, kShaderParamFloat, 4, -1, -1, nullptr);
-        parameters.AddVectorParam("_Own", 2, 0, kShaderParamFloat, 4, -1, -1, nullptr);
-        parameters.AddMatrixParam("_Xform", 3, 0, kShaderParamFloat, 4, 4, -1, -1, nullptr);
-        parameters.AddMatrixParam("_Absent", 4, 0, kShaderParamFloat, 4, 4, -1, -1, nullptr);
-        parameters.AddMatrixParam("kolvi_MatrixV", 5, 0, kShaderParamFloat, 4, 4, -1, -1, nullptr);
-        parameters.AddTextureParam("_MainTex", 0, 0, false, kTexDim2D, nullptr);
-        parameters.AddBufferParam("_Data", 0, nullptr);
-        parameters.Finalize();
-        m_Program->CreateGpuProgram();
-        m_Material.SetVector(FastPropertyName("_Own"), Vector4f(9, 9, 9, 9));
-        dynamic_array<uint8_t> values(kMemTempAlloc);
-        real->valueSize = parameters.PrepareValues(client, &m_Material, nullptr, values);
-        client.FlushRendering();
-        real->ClearLog();
-        return client;
-    }
-    // The second sheet: complete (floats, two of the four vectors, a matrix, a texture, a
-    // buffer) from `base`, or only the float.
-    static void Fill(ShaderPropertySheet& sheet, float base, bool complete)
-    {
-        sheet.SetFloat(FastPropertyName("_Scale"), base);
-        if (!complete)
-            return;
-        const Vector4f offsets[2] = {Vector4f(base, 1, 2, 3), Vector4f(base, 4, 5, 6)};
-        sheet.SetArray(FastPropertyName("_Offsets"), kShaderPropVector, offsets, 2);
-        sheet.SetMatrix(FastPropertyName("_Xform"), GfxTestTranslation(base, 2 * base, 3 * base));
-        ShaderTextureSource texture;
-        texture.textureID = int32_t(500 + base);
-        sheet.SetTexture(TexturePropertyNames(FastPropertyName("_MainTex")), &texture);
-        sheet.SetBuffer(FastPropertyName("_Data"), int32_t(70 + base));
-    }
-    // The program goes with the device it was made by.
-    void Finish()
-    {
-        m_Program.reset();
-        DestroyGfxDevice();
-    }
-    void Draw(GfxDevice& device, const ShaderPropertySheet& context)
-    {
-        ShaderSubProgram* programs[kShaderTypeCount] = {};
-        programs[kShaderVertex] = m_Program.get();
-        device.SetShadersMainThread(programs, &m_Material, &context);
-        device.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
-    }
-
-    ValueKeepingRecorder* m_Recorder = nullptr;
-    std::unique_ptr<ShaderSubProgram> m_Program;
-    ShaderPropertySheet m_Material;
-
-  private:
-    std::optional<ScopedService<ShaderPropertyLookup>> m_Lookup;
-    std::optional<ScopedService<ShaderPropertyNameService>> m_Names;
-};
-
-TEST_F(GfxDisplayListTest, AListCalledWithOtherValuesGivesTheCallsOfDrawingDirectly)
-{
-    for (GfxThreadingMode mode : {kGfxThreadingModeUnthreadedClient, kGfxThreadingModeThreadedClient})
-    {
-        ShaderPropertySheet first, second, partial;
-        Fill(first, 1, true);
-        Fill(second, 2, true);
-        Fill(partial, 3, false);
-        const ShaderPropertySheet* sheets[3] = {&first, &second, &partial};
-        const Matrix4x4f views[3] = {GfxTestTranslation(0, 0, -1), GfxTestTranslation(0, 0, -2),
-                                     GfxTestTranslation(0, 0, -3)};
-
-        GfxDeviceClient& direct = StartWithProgram(mode);
-        for (int i = 0; i < 3; ++i)
+      protected:
+        void SetUp() override
         {
-            direct.SetViewMatrix(views[i]);
-            Draw(direct, *sheets[i]);
+            GfxThreadedClientTest::SetUp();
+            m_Lookup.emplace(&ShaderPropertyLookup::Get());
+            m_Names.emplace(&ShaderPropertyNameService::Get());
+            InitializeFastPropertyNames();
+            InstallShaderPropertyLookup();
         }
-        const std::vector<std::string> directOperations = Compared(Replayed());
-        const std::vector<std::vector<uint8_t>> directValues = m_Recorder->blocks;
-        Finish();
-
-        GfxDeviceClient& client = StartWithProgram(mode);
-        client.SetViewMatrix(views[0]);
-        ASSERT_TRUE(client.BeginRecording());
-        EXPECT_TRUE(client.IsRecording());
-        Draw(client, first);
-        GfxDisplayList* list = nullptr;
-        ASSERT_TRUE(client.EndRecording(&list, &first)) << mode;
-        ASSERT_NE(list, nullptr);
-        EXPECT_FALSE(client.IsRecording());
-        EXPECT_EQ(client.IsSerializing(), mode == kGfxThreadingModeThreadedClient);
-        const ParamPatchList& patches = static_cast<ThreadedDisplayList*>(list)->GetPatches();
-        // The float, the vectors, the three matrices, the texture and the buffer; the
-        // material's own vector is recorded as it is.
-        EXPECT_EQ(patches.floats.size(), 1u);
-        EXPECT_EQ(patches.vectors.size(), 1u);
-        EXPECT_EQ(patches.vectorElements, 4u);
-        EXPECT_EQ(patches.matrices.size(), 3u);
-        EXPECT_EQ(patches.textures.size(), 1u);
-        EXPECT_EQ(patches.buffers.size(), 1u);
-        for (int i = 1; i < 3; ++i)
+        void TearDown() override
         {
-            client.SetViewMatrix(views[i]);
-            list->Call(sheets[i]);
+            Finish();
+            GfxThreadedClientTest::TearDown();
+            m_Lookup.reset();
+            m_Names.reset();
         }
-        list->Release();
-        EXPECT_EQ(Compared(Replayed()), directOperations) << mode;
-        ASSERT_EQ(m_Recorder->blocks.size(), 3u) << mode;
-        EXPECT_EQ(m_Recorder->blocks, directValues) << mode;
-        EXPECT_NE(m_Recorder->blocks[0], m_Recorder->blocks[1]) << "the second call patched other values in";
-        Finish();
-    }
-}
 
-TEST_F(GfxDisplayListTest, ACallLeavesTheMirrorsAsItsCommandsLeaveTheDevice)
-{
-    GfxDeviceClient& client = StartWithProgram(kGfxThreadingModeThreadedClient);
-    ShaderPropertySheet sheet;
-    Fill(sheet, 1, true);
-    ShaderSubProgram* none[kShaderTypeCount] = {};
-    client.SetShadersMainThread(none, nullptr, nullptr);
-    ASSERT_TRUE(client.BeginRecording());
-    // The recording starts from the main context's stages.
-    EXPECT_FALSE(client.IsShaderActive(kShaderVertex));
-    Draw(client, sheet);
-    client.SetStencilReference(5);
-    EXPECT_TRUE(client.IsShaderActive(kShaderVertex));
-    GfxDisplayList* list = nullptr;
-    ASSERT_TRUE(client.EndRecording(&list, &sheet));
-    client.SetShadersMainThread(none, nullptr, nullptr);
-    client.SetStencilReference(1);
-    EXPECT_FALSE(client.IsShaderActive(kShaderVertex));
-    list->Call(&sheet);
-    EXPECT_TRUE(client.IsShaderActive(kShaderVertex));
-    EXPECT_EQ(client.GetStencilReference(), 5);
-    list->Release();
-}
-
-TEST_F(GfxThreadedClientTest, RecordingsOfCallsReplayingCannotRepeatAreNotKept)
-{
-    const struct Case
-    {
-        const char* name;
-        std::function<void(GfxDevice&)> record;
-        bool kept;
-        std::vector<std::string> played; // what the device receives, in order
-    } cases[] = {
-        {"nothing", [](GfxDevice&) {}, true, {}},
-        {"state and a draw",
-         [](GfxDevice& d)
-         {
-             d.SetWireframe(true);
-             d.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
-         },
-         true,
-         {"SetWireframe(", "DrawNullGeometry(", "BeforeDrawCall("}},
-        {"an upload",
-         [](GfxDevice& d)
-         {
-             const uint8_t pixels[16] = {1, 2, 3, 4};
-             d.UploadTexture2D(TextureID(900), kTexDim2D, pixels, 16, 2, 2, GraphicsFormat(8), 1, 0);
-             d.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
-         },
-         false,
-         {"UploadTexture2D(", "DrawNullGeometry(", "BeforeDrawCall("}},
-        {"a deleted texture", [](GfxDevice& d) { d.DeleteTexture(TextureID(901)); }, false, {"DeleteTexture("}},
-        {"a name", [](GfxDevice& d) { d.SetTextureName(TextureID(902), "canvas"); }, false, {"SetTextureName("}},
-        // Waits and presents run where they would outside the recording: before what was
-        // recorded (played at its end).
-        {"a read-back",
-         [](GfxDevice& d)
-         {
-             d.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
-             uint8_t pixels[4] = {};
-             d.ReadbackTexture(0, 0, 1, 1, pixels);
-         },
-         false,
-         {"ReadbackTexture(", "DrawNullGeometry(", "BeforeDrawCall("}},
-        {"a flush and a present",
-         [](GfxDevice& d)
-         {
-             d.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
-             d.FlushRendering();
-             d.PresentFrame();
-         },
-         false,
-         {"FlushRendering()", "PresentFrame()", "DrawNullGeometry(", "BeforeDrawCall("}},
-    };
-    for (GfxThreadingMode mode : {kGfxThreadingModeUnthreadedClient, kGfxThreadingModeThreadedClient})
-        for (const Case& c : cases)
+        // A client of the mode whose program reads a value of every patched kind from the
+        // second sheet, one of its own from the material, a missing matrix and a built-in.
+        GfxDeviceClient& StartWithProgram(GfxThreadingMode mode)
         {
-            GfxDeviceClient& client = StartClient(mode);
-            ASSERT_TRUE(client.BeginRecording());
-            EXPECT_FALSE(client.BeginRecording()) << "one level only";
-            c.record(client);
-            GfxDisplayList* list = nullptr;
-            EXPECT_EQ(client.EndRecording(&list, nullptr), c.kept) << c.name << " " << mode;
-            EXPECT_EQ(list != nullptr, c.kept) << c.name;
-            // Played once either way.
-            const std::vector<std::string> played = Compared(Replayed());
-            ASSERT_EQ(played.size(), c.played.size()) << c.name << " " << mode;
-            for (size_t i = 0; i < played.size(); ++i)
-                EXPECT_EQ(played[i].rfind(c.played[i], 0), 0u) << c.name << ": " << played[i];
-            if (list != nullptr)
-            {
-                // A kept list played again gives the same calls.
-                m_Real->ClearLog();
-                list->Call(nullptr);
-                EXPECT_EQ(Compared(Replayed()), played) << c.name << " " << mode;
-                list->Release();
-            }
-            EXPECT_EQ(client.IsSerializing(), mode == kGfxThreadingModeThreadedClient) << c.name;
+            ValueKeepingRecorder* real = KOLVI_NEW(ValueKeepingRecorder, kMemGfxDevice)();
+            m_Recorder = real;
+            GfxDeviceClient& client = StartClient(mode, real);
+            m_Program =
+                std::make_unique<ShaderSubProgram>("listed", 0, std::vector<uint8_t>(), nullptr, ShaderKeywordSet());
+            GpuProgramParamRecord& parameters = m_Program->GetParameters();
+            parameters.AddVectorParam("_Scale", 0, 0, kShaderParamFloat, 1, -1, -1, nullptr);
+            parameters.AddVectorParam("_Offsets", 1, 4, kShaderParamFloat, 4, -1, -1, nullptr);
+            parameters.AddVectorParam("_Own", 2, 0, kShaderParamFloat, 4, -1, -1, nullptr);
+            parameters.AddMatrixParam("_Xform", 3, 0, kShaderParamFloat, 4, 4, -1, -1, nullptr);
+            parameters.AddMatrixParam("_Absent", 4, 0, kShaderParamFloat, 4, 4, -1, -1, nullptr);
+            parameters.AddMatrixParam("kolvi_MatrixV", 5, 0, kShaderParamFloat, 4, 4, -1, -1, nullptr);
+            parameters.AddTextureParam("_MainTex", 0, 0, false, kTexDim2D, nullptr);
+            parameters.AddBufferParam("_Data", 0, nullptr);
+            parameters.Finalize();
+            m_Program->CreateGpuProgram();
+            m_Material.SetVector(FastPropertyName("_Own"), Vector4f(9, 9, 9, 9));
+            dynamic_array<uint8_t> values(kMemTempAlloc);
+            real->valueSize = parameters.PrepareValues(client, &m_Material, nullptr, values);
+            client.FlushRendering();
+            real->ClearLog();
+            return client;
+        }
+        // The second sheet: complete (floats, two of the four vectors, a matrix, a texture, a
+        // buffer) from `base`, or only the float.
+        static void Fill(ShaderPropertySheet& sheet, float base, bool complete)
+        {
+            sheet.SetFloat(FastPropertyName("_Scale"), base);
+            if (!complete)
+                return;
+            const Vector4f offsets[2] = {Vector4f(base, 1, 2, 3), Vector4f(base, 4, 5, 6)};
+            sheet.SetArray(FastPropertyName("_Offsets"), kShaderPropVector, offsets, 2);
+            sheet.SetMatrix(FastPropertyName("_Xform"), GfxTestTranslation(base, 2 * base, 3 * base));
+            ShaderTextureSource texture;
+            texture.textureID = int32_t(500 + base);
+            sheet.SetTexture(TexturePropertyNames(FastPropertyName("_MainTex")), &texture);
+            sheet.SetBuffer(FastPropertyName("_Data"), int32_t(70 + base));
+        }
+        // The program goes with the device it was made by.
+        void Finish()
+        {
+            m_Program.reset();
             DestroyGfxDevice();
         }
-}
+        void Draw(GfxDevice& device, const ShaderPropertySheet& context)
+        {
+            ShaderSubProgram* programs[kShaderTypeCount] = {};
+            programs[kShaderVertex] = m_Program.get();
+            device.SetShadersMainThread(programs, &m_Material, &context);
+            device.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+        }
 
-TEST_F(GfxThreadedClientTest, AListOutlivesItsCallersReferenceUntilItsCallsArePlayed)
-{
-    GfxDeviceClient& client = StartThreaded();
-    ASSERT_TRUE(client.BeginRecording());
-    client.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
-    GfxDisplayList* list = nullptr;
-    ASSERT_TRUE(client.EndRecording(&list, nullptr));
-    client.InvokeWithDevice(&RenderThreadGate::Hold);
-    RenderThreadGate::Entered().WaitForSignal();
-    list->Call(nullptr);
-    list->Call(nullptr);
-    // Two calls wait behind the held render thread, each with a reference of its own.
-    EXPECT_EQ(list->GetRefCount(), 3);
-    list->Release();
-    RenderThreadGate::Release().Signal();
-    int draws = 0;
-    for (const std::string& line : Replayed())
-        draws += line.rfind("DrawNullGeometry(", 0) == 0 ? 1 : 0;
-    EXPECT_EQ(draws, 3) << "played at the end of the recording, then twice";
-}
+        ValueKeepingRecorder* m_Recorder = nullptr;
+        std::unique_ptr<ShaderSubProgram> m_Program;
+        ShaderPropertySheet m_Material;
+
+      private:
+        std::optional<ScopedService<ShaderPropertyLookup>> m_Lookup;
+        std::optional<ScopedService<ShaderPropertyNameService>> m_Names;
+    };
+
+    TEST_F(GfxDisplayListTest, AListCalledWithOtherValuesGivesTheCallsOfDrawingDirectly)
+    {
+        for (GfxThreadingMode mode : {kGfxThreadingModeUnthreadedClient, kGfxThreadingModeThreadedClient})
+        {
+            ShaderPropertySheet first, second, partial;
+            Fill(first, 1, true);
+            Fill(second, 2, true);
+            Fill(partial, 3, false);
+            const ShaderPropertySheet* sheets[3] = {&first, &second, &partial};
+            const Matrix4x4f views[3] = {GfxTestTranslation(0, 0, -1), GfxTestTranslation(0, 0, -2),
+                                         GfxTestTranslation(0, 0, -3)};
+
+            GfxDeviceClient& direct = StartWithProgram(mode);
+            for (int i = 0; i < 3; ++i)
+            {
+                direct.SetViewMatrix(views[i]);
+                Draw(direct, *sheets[i]);
+            }
+            const std::vector<std::string> directOperations = Compared(Replayed());
+            const std::vector<std::vector<uint8_t>> directValues = m_Recorder->blocks;
+            Finish();
+
+            GfxDeviceClient& client = StartWithProgram(mode);
+            client.SetViewMatrix(views[0]);
+            ASSERT_TRUE(client.BeginRecording());
+            EXPECT_TRUE(client.IsRecording());
+            Draw(client, first);
+            GfxDisplayList* list = nullptr;
+            ASSERT_TRUE(client.EndRecording(&list, &first)) << mode;
+            ASSERT_NE(list, nullptr);
+            EXPECT_FALSE(client.IsRecording());
+            EXPECT_EQ(client.IsSerializing(), mode == kGfxThreadingModeThreadedClient);
+            const ParamPatchList& patches = static_cast<ThreadedDisplayList*>(list)->GetPatches();
+            // The float, the vectors, the three matrices, the texture and the buffer; the
+            // material's own vector is recorded as it is.
+            EXPECT_EQ(patches.floats.size(), 1u);
+            EXPECT_EQ(patches.vectors.size(), 1u);
+            EXPECT_EQ(patches.vectorElements, 4u);
+            EXPECT_EQ(patches.matrices.size(), 3u);
+            EXPECT_EQ(patches.textures.size(), 1u);
+            EXPECT_EQ(patches.buffers.size(), 1u);
+            for (int i = 1; i < 3; ++i)
+            {
+                client.SetViewMatrix(views[i]);
+                list->Call(sheets[i]);
+            }
+            list->Release();
+            EXPECT_EQ(Compared(Replayed()), directOperations) << mode;
+            ASSERT_EQ(m_Recorder->blocks.size(), 3u) << mode;
+            EXPECT_EQ(m_Recorder->blocks, directValues) << mode;
+            EXPECT_NE(m_Recorder->blocks[0], m_Recorder->blocks[1]) << "the second call patched other values in";
+            Finish();
+        }
+    }
+
+    TEST_F(GfxDisplayListTest, ACallLeavesTheMirrorsAsItsCommandsLeaveTheDevice)
+    {
+        GfxDeviceClient& client = StartWithProgram(kGfxThreadingModeThreadedClient);
+        ShaderPropertySheet sheet;
+        Fill(sheet, 1, true);
+        ShaderSubProgram* none[kShaderTypeCount] = {};
+        client.SetShadersMainThread(none, nullptr, nullptr);
+        ASSERT_TRUE(client.BeginRecording());
+        // The recording starts from the main context's stages.
+        EXPECT_FALSE(client.IsShaderActive(kShaderVertex));
+        Draw(client, sheet);
+        client.SetStencilReference(5);
+        EXPECT_TRUE(client.IsShaderActive(kShaderVertex));
+        GfxDisplayList* list = nullptr;
+        ASSERT_TRUE(client.EndRecording(&list, &sheet));
+        client.SetShadersMainThread(none, nullptr, nullptr);
+        client.SetStencilReference(1);
+        EXPECT_FALSE(client.IsShaderActive(kShaderVertex));
+        list->Call(&sheet);
+        EXPECT_TRUE(client.IsShaderActive(kShaderVertex));
+        EXPECT_EQ(client.GetStencilReference(), 5);
+        list->Release();
+    }
+
+    TEST_F(GfxThreadedClientTest, RecordingsOfCallsReplayingCannotRepeatAreNotKept)
+    {
+        const struct Case
+        {
+            const char* name;
+            std::function<void(GfxDevice&)> record;
+            bool kept;
+            std::vector<std::string> played; // what the device receives, in order
+        } cases[] = {
+            {"nothing", [](GfxDevice&) {}, true, {}},
+            {"state and a draw",
+             [](GfxDevice& d)
+             {
+                 d.SetWireframe(true);
+                 d.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+             },
+             true,
+             {"SetWireframe(", "DrawNullGeometry(", "BeforeDrawCall("}},
+            {"an upload",
+             [](GfxDevice& d)
+             {
+                 const uint8_t pixels[16] = {1, 2, 3, 4};
+                 d.UploadTexture2D(TextureID(900), kTexDim2D, pixels, 16, 2, 2, GraphicsFormat(8), 1, 0);
+                 d.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+             },
+             false,
+             {"UploadTexture2D(", "DrawNullGeometry(", "BeforeDrawCall("}},
+            {"a deleted texture", [](GfxDevice& d) { d.DeleteTexture(TextureID(901)); }, false, {"DeleteTexture("}},
+            {"a name", [](GfxDevice& d) { d.SetTextureName(TextureID(902), "canvas"); }, false, {"SetTextureName("}},
+            // Waits and presents run where they would outside the recording: before what was
+            // recorded (played at its end).
+            {"a read-back",
+             [](GfxDevice& d)
+             {
+                 d.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+                 uint8_t pixels[4] = {};
+                 d.ReadbackTexture(0, 0, 1, 1, pixels);
+             },
+             false,
+             {"ReadbackTexture(", "DrawNullGeometry(", "BeforeDrawCall("}},
+            {"a flush and a present",
+             [](GfxDevice& d)
+             {
+                 d.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+                 d.FlushRendering();
+                 d.PresentFrame();
+             },
+             false,
+             {"FlushRendering()", "PresentFrame()", "DrawNullGeometry(", "BeforeDrawCall("}},
+        };
+        for (GfxThreadingMode mode : {kGfxThreadingModeUnthreadedClient, kGfxThreadingModeThreadedClient})
+            for (const Case& c : cases)
+            {
+                GfxDeviceClient& client = StartClient(mode);
+                ASSERT_TRUE(client.BeginRecording());
+                EXPECT_FALSE(client.BeginRecording()) << "one level only";
+                c.record(client);
+                GfxDisplayList* list = nullptr;
+                EXPECT_EQ(client.EndRecording(&list, nullptr), c.kept) << c.name << " " << mode;
+                EXPECT_EQ(list != nullptr, c.kept) << c.name;
+                // Played once either way.
+                const std::vector<std::string> played = Compared(Replayed());
+                ASSERT_EQ(played.size(), c.played.size()) << c.name << " " << mode;
+                for (size_t i = 0; i < played.size(); ++i)
+                    EXPECT_EQ(played[i].rfind(c.played[i], 0), 0u) << c.name << ": " << played[i];
+                if (list != nullptr)
+                {
+                    // A kept list played again gives the same calls.
+                    m_Real->ClearLog();
+                    list->Call(nullptr);
+                    EXPECT_EQ(Compared(Replayed()), played) << c.name << " " << mode;
+                    list->Release();
+                }
+                EXPECT_EQ(client.IsSerializing(), mode == kGfxThreadingModeThreadedClient) << c.name;
+                DestroyGfxDevice();
+            }
+    }
+
+    TEST_F(GfxThreadedClientTest, AListOutlivesItsCallersReferenceUntilItsCallsArePlayed)
+    {
+        GfxDeviceClient& client = StartThreaded();
+        ASSERT_TRUE(client.BeginRecording());
+        client.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+        GfxDisplayList* list = nullptr;
+        ASSERT_TRUE(client.EndRecording(&list, nullptr));
+        client.InvokeWithDevice(&RenderThreadGate::Hold);
+        RenderThreadGate::Entered().WaitForSignal();
+        list->Call(nullptr);
+        list->Call(nullptr);
+        // Two calls wait behind the held render thread, each with a reference of its own.
+        EXPECT_EQ(list->GetRefCount(), 3);
+        list->Release();
+        RenderThreadGate::Release().Signal();
+        int draws = 0;
+        for (const std::string& line : Replayed())
+            draws += line.rfind("DrawNullGeometry(", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(draws, 3) << "played at the end of the recording, then twice";
+    }
+
+} // namespace

@@ -54,102 +54,103 @@ namespace
         ShaderPassContext m_PassContext;
         std::vector<std::string> m_Log;
     };
-} // namespace
 
-TEST_F(RenderingEventsTest, BuffersRunInOrderWhenTheirMaskMeetsTheEvents)
-{
-    RenderingEvents events(kMemRenderer, kCameraEventCount);
-    EXPECT_EQ(0u, events.GetCommandBufferCount());
-    LoggingBuffer* a = Make("a");
-    LoggingBuffer* b = Make("b");
-    events.AddCommandBuffer(kCameraEventBeforeForwardOpaque, a, 0x1);
-    events.AddCommandBuffer(kCameraEventBeforeForwardOpaque, b, 0x2);
-    // Attached twice: it runs once per entry.
-    events.AddCommandBuffer(kCameraEventBeforeForwardOpaque, a, 0x3);
-    a->Release();
-    b->Release();
-    EXPECT_EQ(3u, events.GetCommandBufferCount());
-    EXPECT_EQ(2, a->GetRefCount());
+    TEST_F(RenderingEventsTest, BuffersRunInOrderWhenTheirMaskMeetsTheEvents)
+    {
+        RenderingEvents events(kMemRenderer, kCameraEventCount);
+        EXPECT_EQ(0u, events.GetCommandBufferCount());
+        LoggingBuffer* a = Make("a");
+        LoggingBuffer* b = Make("b");
+        events.AddCommandBuffer(kCameraEventBeforeForwardOpaque, a, 0x1);
+        events.AddCommandBuffer(kCameraEventBeforeForwardOpaque, b, 0x2);
+        // Attached twice: it runs once per entry.
+        events.AddCommandBuffer(kCameraEventBeforeForwardOpaque, a, 0x3);
+        a->Release();
+        b->Release();
+        EXPECT_EQ(3u, events.GetCommandBufferCount());
+        EXPECT_EQ(2, a->GetRefCount());
 
-    struct Case
-    {
-        int event;
-        uint32_t mask;
-        std::vector<std::string> runs;
-        size_t profileEvents;
-    };
-    const Case cases[] = {
-        {kCameraEventBeforeForwardOpaque, 0xFFFFFFFFu, {"a", "b", "a"}, 1},
-        {kCameraEventBeforeForwardOpaque, 0x2, {"b", "a"}, 1},
-        // Every mask misses: the profiler event still opens, nothing runs.
-        {kCameraEventBeforeForwardOpaque, 0x40, {}, 1},
-        // An empty event does nothing at all.
-        {kCameraEventAfterForwardOpaque, 0xFFFFFFFFu, {}, 0},
-    };
-    for (const Case& c : cases)
-    {
-        m_Log.clear();
-        m_Device.ClearLog();
-        events.ExecuteCommandBuffers(c.event, c.mask, m_PassContext, nullptr, GetCameraEventMarkers());
-        EXPECT_EQ(c.runs, m_Log) << GetCameraEventName(c.event) << " mask " << c.mask;
-        EXPECT_EQ(c.profileEvents, ProfileEvents()) << GetCameraEventName(c.event) << " mask " << c.mask;
+        struct Case
+        {
+            int event;
+            uint32_t mask;
+            std::vector<std::string> runs;
+            size_t profileEvents;
+        };
+        const Case cases[] = {
+            {kCameraEventBeforeForwardOpaque, 0xFFFFFFFFu, {"a", "b", "a"}, 1},
+            {kCameraEventBeforeForwardOpaque, 0x2, {"b", "a"}, 1},
+            // Every mask misses: the profiler event still opens, nothing runs.
+            {kCameraEventBeforeForwardOpaque, 0x40, {}, 1},
+            // An empty event does nothing at all.
+            {kCameraEventAfterForwardOpaque, 0xFFFFFFFFu, {}, 0},
+        };
+        for (const Case& c : cases)
+        {
+            m_Log.clear();
+            m_Device.ClearLog();
+            events.ExecuteCommandBuffers(c.event, c.mask, m_PassContext, nullptr, GetCameraEventMarkers());
+            EXPECT_EQ(c.runs, m_Log) << GetCameraEventName(c.event) << " mask " << c.mask;
+            EXPECT_EQ(c.profileEvents, ProfileEvents()) << GetCameraEventName(c.event) << " mask " << c.mask;
+        }
+        events.RemoveCommandBuffers(kCameraEventBeforeForwardOpaque);
+        EXPECT_EQ(0u, events.GetCommandBufferCount());
     }
-    events.RemoveCommandBuffers(kCameraEventBeforeForwardOpaque);
-    EXPECT_EQ(0u, events.GetCommandBufferCount());
-}
 
-TEST_F(RenderingEventsTest, ACopiedTableKeepsTheCallersBuffersAndLeavesCopiesBehind)
-{
-    RenderingEvents old(kMemRenderer, kLightEventCount);
-    LoggingBuffer* held = Make("held");
-    old.AddCommandBuffer(kLightEventBeforeShadowMap, held, 0x40);
-    RenderingEvents copied(kMemRenderer, kLightEventCount);
-    RenderingEvents::CopyConstruct(copied, old);
+    TEST_F(RenderingEventsTest, ACopiedTableKeepsTheCallersBuffersAndLeavesCopiesBehind)
+    {
+        RenderingEvents old(kMemRenderer, kLightEventCount);
+        LoggingBuffer* held = Make("held");
+        old.AddCommandBuffer(kLightEventBeforeShadowMap, held, 0x40);
+        RenderingEvents copied(kMemRenderer, kLightEventCount);
+        RenderingEvents::CopyConstruct(copied, old);
 
-    ASSERT_EQ(1u, copied.GetCommandBuffers(kLightEventBeforeShadowMap).size());
-    EXPECT_EQ(held, copied.GetCommandBuffers(kLightEventBeforeShadowMap)[0]);
-    ASSERT_EQ(1u, old.GetCommandBuffers(kLightEventBeforeShadowMap).size());
-    EXPECT_NE(held, old.GetCommandBuffers(kLightEventBeforeShadowMap)[0]);
-    old.ExecuteCommandBuffers(kLightEventBeforeShadowMap, 0x40, m_PassContext, nullptr, GetLightEventMarkers());
-    copied.ExecuteCommandBuffers(kLightEventBeforeShadowMap, 0x40, m_PassContext, nullptr, GetLightEventMarkers());
-    EXPECT_EQ((std::vector<std::string>{"held copy", "held"}), m_Log);
-    // The caller's reference plus the new table's.
-    EXPECT_EQ(2, held->GetRefCount());
-    old.RemoveAllCommandBuffers();
-    EXPECT_EQ(2, held->GetRefCount());
-    held->Release();
-}
+        ASSERT_EQ(1u, copied.GetCommandBuffers(kLightEventBeforeShadowMap).size());
+        EXPECT_EQ(held, copied.GetCommandBuffers(kLightEventBeforeShadowMap)[0]);
+        ASSERT_EQ(1u, old.GetCommandBuffers(kLightEventBeforeShadowMap).size());
+        EXPECT_NE(held, old.GetCommandBuffers(kLightEventBeforeShadowMap)[0]);
+        old.ExecuteCommandBuffers(kLightEventBeforeShadowMap, 0x40, m_PassContext, nullptr, GetLightEventMarkers());
+        copied.ExecuteCommandBuffers(kLightEventBeforeShadowMap, 0x40, m_PassContext, nullptr, GetLightEventMarkers());
+        EXPECT_EQ((std::vector<std::string>{"held copy", "held"}), m_Log);
+        // The caller's reference plus the new table's.
+        EXPECT_EQ(2, held->GetRefCount());
+        old.RemoveAllCommandBuffers();
+        EXPECT_EQ(2, held->GetRefCount());
+        held->Release();
+    }
 
-// A light keeps its events in its shared data: a copy made before a change takes the buffers
-// over while the block a cull result still holds keeps copies, and a light event runs the
-// buffers whose pass mask meets the pass (nothing for a light that never had a buffer).
-TEST_F(RenderingEventsTest, ALightsBuffersTravelWithItsSharedDataCopy)
-{
-    SharedLightData* held = SharedLightData::Create(kMemRenderer);
-    EXPECT_EQ(held->GetRenderEventsIfAny(), nullptr);
-    ExecuteLightEvent(*held, kLightEventBeforeShadowMap, 0xFFFFFFFFu, m_PassContext);
-    EXPECT_TRUE(m_Log.empty());
+    // A light keeps its events in its shared data: a copy made before a change takes the buffers
+    // over while the block a cull result still holds keeps copies, and a light event runs the
+    // buffers whose pass mask meets the pass (nothing for a light that never had a buffer).
+    TEST_F(RenderingEventsTest, ALightsBuffersTravelWithItsSharedDataCopy)
+    {
+        SharedLightData* held = SharedLightData::Create(kMemRenderer);
+        EXPECT_EQ(held->GetRenderEventsIfAny(), nullptr);
+        ExecuteLightEvent(*held, kLightEventBeforeShadowMap, 0xFFFFFFFFu, m_PassContext);
+        EXPECT_TRUE(m_Log.empty());
 
-    LoggingBuffer* cascade1 = Make("cascade 1");
-    LoggingBuffer* every = Make("every pass");
-    held->GetRenderEvents().AddCommandBuffer(kLightEventBeforeShadowMapPass, cascade1, 0x80);
-    held->GetRenderEvents().AddCommandBuffer(kLightEventBeforeShadowMapPass, every, 0x7FF);
-    // The table holds its own references.
-    cascade1->Release();
-    every->Release();
-    for (uint32_t pass : {0x40u, 0x80u, 0x400u})
-        ExecuteLightEvent(*held, kLightEventBeforeShadowMapPass, pass, m_PassContext);
-    EXPECT_EQ(m_Log, (std::vector<std::string>{"every pass", "cascade 1", "every pass", "every pass"}));
+        LoggingBuffer* cascade1 = Make("cascade 1");
+        LoggingBuffer* every = Make("every pass");
+        held->GetRenderEvents().AddCommandBuffer(kLightEventBeforeShadowMapPass, cascade1, 0x80);
+        held->GetRenderEvents().AddCommandBuffer(kLightEventBeforeShadowMapPass, every, 0x7FF);
+        // The table holds its own references.
+        cascade1->Release();
+        every->Release();
+        for (uint32_t pass : {0x40u, 0x80u, 0x400u})
+            ExecuteLightEvent(*held, kLightEventBeforeShadowMapPass, pass, m_PassContext);
+        EXPECT_EQ(m_Log, (std::vector<std::string>{"every pass", "cascade 1", "every pass", "every pass"}));
 
-    SharedLightData* copy = SharedLightData::CreateCopy(*held, kMemRenderer);
-    ASSERT_NE(copy->GetRenderEventsIfAny(), nullptr);
-    EXPECT_EQ(copy->GetRenderEvents().GetCommandBuffers(kLightEventBeforeShadowMapPass),
-              (std::vector<RenderingCommandBuffer*>{cascade1, every}));
-    m_Log.clear();
-    ExecuteLightEvent(*held, kLightEventBeforeShadowMapPass, 0x80u, m_PassContext);
-    ExecuteLightEvent(*copy, kLightEventBeforeShadowMapPass, 0x80u, m_PassContext);
-    EXPECT_EQ(m_Log, (std::vector<std::string>{"cascade 1 copy", "every pass copy", "cascade 1", "every pass"}));
-    EXPECT_EQ(held->GetRenderEvents().GetCommandBufferCount(), 2u);
-    held->Release();
-    copy->Release();
-}
+        SharedLightData* copy = SharedLightData::CreateCopy(*held, kMemRenderer);
+        ASSERT_NE(copy->GetRenderEventsIfAny(), nullptr);
+        EXPECT_EQ(copy->GetRenderEvents().GetCommandBuffers(kLightEventBeforeShadowMapPass),
+                  (std::vector<RenderingCommandBuffer*>{cascade1, every}));
+        m_Log.clear();
+        ExecuteLightEvent(*held, kLightEventBeforeShadowMapPass, 0x80u, m_PassContext);
+        ExecuteLightEvent(*copy, kLightEventBeforeShadowMapPass, 0x80u, m_PassContext);
+        EXPECT_EQ(m_Log, (std::vector<std::string>{"cascade 1 copy", "every pass copy", "cascade 1", "every pass"}));
+        EXPECT_EQ(held->GetRenderEvents().GetCommandBufferCount(), 2u);
+        held->Release();
+        copy->Release();
+    }
+
+} // namespace

@@ -62,62 +62,64 @@ namespace
 
     using SetArray = void (*)(ScriptingObjectPtr, int32_t, int32_t, int32_t, ScriptingArrayPtr, int32_t);
     using GetArray = ScriptingArrayPtr (*)(ScriptingObjectPtr, int32_t, int32_t, int32_t);
+
+    TEST_F(MeshBindingsTest, ChannelsAndIndicesThroughTheInternalCalls)
+    {
+        ScriptingObjectPtr managed = NewManagedMesh();
+        ASSERT_NE(meshes.back(), nullptr);
+        auto hasChannel = Call<int32_t (*)(ScriptingObjectPtr, int32_t)>("HasChannel");
+        EXPECT_EQ(hasChannel(managed, kShaderChannelNormal), 0);
+        EXPECT_EQ(hasChannel(managed, -1), 0);
+
+        const CoreScriptingClasses& classes = GetCoreScriptingClasses();
+        ScriptingArrayPtr positions = ScriptingArrayNew(classes.vector3, 12, 4);
+        const float xyz[12] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+        std::memcpy(ScriptingArrayElementPtr(positions, 0, 12), xyz, sizeof(xyz));
+        Call<SetArray>("SetArrayForChannelImpl")(managed, kShaderChannelVertex, 0, 3, positions, 4);
+        EXPECT_EQ(Call<int32_t (*)(ScriptingObjectPtr)>("get_vertexCount")(managed), 4);
+
+        // A third texture coordinate with three components, read back with two.
+        ScriptingArrayPtr uvs = ScriptingArrayNew(classes.vector3, 12, 4);
+        for (int i = 0; i < 12; ++i)
+            static_cast<float*>(ScriptingArrayElementPtr(uvs, 0, 12))[i] = float(i);
+        Call<SetArray>("SetArrayForChannelImpl")(managed, kShaderChannelTexCoord0 + 2, 0, 3, uvs, 4);
+        EXPECT_EQ(meshes.back()->GetVertexData().GetChannel(kShaderChannelTexCoord0 + 2).dimension & 0xF, 3);
+        ScriptingArrayPtr two =
+            Call<GetArray>("GetAllocArrayFromChannelImpl")(managed, kShaderChannelTexCoord0 + 2, 0, 2);
+        ASSERT_EQ(ScriptingArrayLength(two), 4);
+        const float* read = static_cast<const float*>(ScriptingArrayElementPtr(two, 0, 8));
+        EXPECT_EQ(read[2], 3.0f);
+        EXPECT_EQ(read[3], 4.0f);
+
+        // Float colours read back as bytes.
+        ScriptingArrayPtr colors = ScriptingArrayNew(classes.color, 16, 4);
+        for (int i = 0; i < 16; ++i)
+            static_cast<float*>(ScriptingArrayElementPtr(colors, 0, 16))[i] = 1.0f;
+        Call<SetArray>("SetArrayForChannelImpl")(managed, kShaderChannelColor, 0, 4, colors, 4);
+        ScriptingArrayPtr bytes = Call<GetArray>("GetAllocArrayFromChannelImpl")(managed, kShaderChannelColor, 1, 4);
+        EXPECT_EQ(static_cast<const uint8_t*>(ScriptingArrayElementPtr(bytes, 0, 4))[0], 255);
+
+        // Indices on sub-mesh -1 leave one sub-mesh.
+        meshes.back()->SetSubMeshCount(3, false);
+        ScriptingArrayPtr indices = ScriptingArrayNew(GetCommonScriptingClasses()->int32, 4, 6);
+        const int32_t tri[6] = {0, 1, 2, 0, 2, 3};
+        std::memcpy(ScriptingArrayElementPtr(indices, 0, 4), tri, sizeof(tri));
+        Call<void (*)(ScriptingObjectPtr, int32_t, int32_t, ScriptingArrayPtr, int32_t, int32_t, int32_t)>(
+            "SetIndicesImpl")(managed, -1, kPrimitiveTriangles, indices, 6, 1, 0);
+        EXPECT_EQ(Call<int32_t (*)(ScriptingObjectPtr)>("get_subMeshCount")(managed), 1);
+        ScriptingArrayPtr back =
+            Call<ScriptingArrayPtr (*)(ScriptingObjectPtr, int32_t, int32_t)>("GetIndicesImpl")(managed, 0, 1);
+        ASSERT_EQ(ScriptingArrayLength(back), 6);
+        EXPECT_EQ(static_cast<const int32_t*>(ScriptingArrayElementPtr(back, 0, 4))[5], 3);
+
+        // A count past the array is cut to the array.
+        Call<SetArray>("SetArrayForChannelImpl")(managed, kShaderChannelNormal, 0, 3, positions, 1000);
+        EXPECT_EQ(hasChannel(managed, kShaderChannelNormal), 1);
+        Call<SetArray>("SetArrayForChannelImpl")(managed, kShaderChannelBlendWeights, 0, 4, positions, 4);
+        EXPECT_EQ(CountLogsContaining("Mesh component setting not implemented"), 1);
+        meshes.back()->SetName("locked");
+        Call<void (*)(ScriptingObjectPtr, int32_t)>("PrintErrorCantAccessChannel")(managed, kShaderChannelVertex);
+        EXPECT_EQ(CountLogsContaining("Not allowed to access vertices on mesh 'locked'"), 1);
+    }
+
 } // namespace
-
-TEST_F(MeshBindingsTest, ChannelsAndIndicesThroughTheInternalCalls)
-{
-    ScriptingObjectPtr managed = NewManagedMesh();
-    ASSERT_NE(meshes.back(), nullptr);
-    auto hasChannel = Call<int32_t (*)(ScriptingObjectPtr, int32_t)>("HasChannel");
-    EXPECT_EQ(hasChannel(managed, kShaderChannelNormal), 0);
-    EXPECT_EQ(hasChannel(managed, -1), 0);
-
-    const CoreScriptingClasses& classes = GetCoreScriptingClasses();
-    ScriptingArrayPtr positions = ScriptingArrayNew(classes.vector3, 12, 4);
-    const float xyz[12] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
-    std::memcpy(ScriptingArrayElementPtr(positions, 0, 12), xyz, sizeof(xyz));
-    Call<SetArray>("SetArrayForChannelImpl")(managed, kShaderChannelVertex, 0, 3, positions, 4);
-    EXPECT_EQ(Call<int32_t (*)(ScriptingObjectPtr)>("get_vertexCount")(managed), 4);
-
-    // A third texture coordinate with three components, read back with two.
-    ScriptingArrayPtr uvs = ScriptingArrayNew(classes.vector3, 12, 4);
-    for (int i = 0; i < 12; ++i)
-        static_cast<float*>(ScriptingArrayElementPtr(uvs, 0, 12))[i] = float(i);
-    Call<SetArray>("SetArrayForChannelImpl")(managed, kShaderChannelTexCoord0 + 2, 0, 3, uvs, 4);
-    EXPECT_EQ(meshes.back()->GetVertexData().GetChannel(kShaderChannelTexCoord0 + 2).dimension & 0xF, 3);
-    ScriptingArrayPtr two = Call<GetArray>("GetAllocArrayFromChannelImpl")(managed, kShaderChannelTexCoord0 + 2, 0, 2);
-    ASSERT_EQ(ScriptingArrayLength(two), 4);
-    const float* read = static_cast<const float*>(ScriptingArrayElementPtr(two, 0, 8));
-    EXPECT_EQ(read[2], 3.0f);
-    EXPECT_EQ(read[3], 4.0f);
-
-    // Float colours read back as bytes.
-    ScriptingArrayPtr colors = ScriptingArrayNew(classes.color, 16, 4);
-    for (int i = 0; i < 16; ++i)
-        static_cast<float*>(ScriptingArrayElementPtr(colors, 0, 16))[i] = 1.0f;
-    Call<SetArray>("SetArrayForChannelImpl")(managed, kShaderChannelColor, 0, 4, colors, 4);
-    ScriptingArrayPtr bytes = Call<GetArray>("GetAllocArrayFromChannelImpl")(managed, kShaderChannelColor, 1, 4);
-    EXPECT_EQ(static_cast<const uint8_t*>(ScriptingArrayElementPtr(bytes, 0, 4))[0], 255);
-
-    // Indices on sub-mesh -1 leave one sub-mesh.
-    meshes.back()->SetSubMeshCount(3, false);
-    ScriptingArrayPtr indices = ScriptingArrayNew(GetCommonScriptingClasses()->int32, 4, 6);
-    const int32_t tri[6] = {0, 1, 2, 0, 2, 3};
-    std::memcpy(ScriptingArrayElementPtr(indices, 0, 4), tri, sizeof(tri));
-    Call<void (*)(ScriptingObjectPtr, int32_t, int32_t, ScriptingArrayPtr, int32_t, int32_t, int32_t)>(
-        "SetIndicesImpl")(managed, -1, kPrimitiveTriangles, indices, 6, 1, 0);
-    EXPECT_EQ(Call<int32_t (*)(ScriptingObjectPtr)>("get_subMeshCount")(managed), 1);
-    ScriptingArrayPtr back =
-        Call<ScriptingArrayPtr (*)(ScriptingObjectPtr, int32_t, int32_t)>("GetIndicesImpl")(managed, 0, 1);
-    ASSERT_EQ(ScriptingArrayLength(back), 6);
-    EXPECT_EQ(static_cast<const int32_t*>(ScriptingArrayElementPtr(back, 0, 4))[5], 3);
-
-    // A count past the array is cut to the array.
-    Call<SetArray>("SetArrayForChannelImpl")(managed, kShaderChannelNormal, 0, 3, positions, 1000);
-    EXPECT_EQ(hasChannel(managed, kShaderChannelNormal), 1);
-    Call<SetArray>("SetArrayForChannelImpl")(managed, kShaderChannelBlendWeights, 0, 4, positions, 4);
-    EXPECT_EQ(CountLogsContaining("Mesh component setting not implemented"), 1);
-    meshes.back()->SetName("locked");
-    Call<void (*)(ScriptingObjectPtr, int32_t)>("PrintErrorCantAccessChannel")(managed, kShaderChannelVertex);
-    EXPECT_EQ(CountLogsContaining("Not allowed to access vertices on mesh 'locked'"), 1);
-}

@@ -108,84 +108,85 @@ namespace
     class MeshTransferTest : public MeshTest
     {
     };
-} // namespace
 
-TEST_F(MeshTransferTest, VersionFiveVertexArraysFillTheirChannels)
-{
-    OldMesh old;
-    old.version = 5;
-    old.vertices = {{Vector3f(1, 2, 3)}, {Vector3f(4, 5, 6)}, {Vector3f(7, 8, 9)}};
-    old.uv = {{Vector2f(0.5f, 0.25f)}, {Vector2f(1, 1)}};
-    old.colors = {{0x04030201u}, {0x08070605u}, {0x0C0B0A09u}};
-    Mesh* mesh = NewMesh();
-    ReadOldMesh(old, *mesh);
-
-    const VertexData& vertices = mesh->GetSharedData().vertexData;
-    ASSERT_EQ(vertices.GetVertexCount(), 3u);
-    EXPECT_EQ(vertices.GetChannelMask(),
-              uint32_t(kShaderChannelVertexMask | kShaderChannelColorMask | kShaderChannelTexCoord0Mask));
-    Vector3f p;
-    std::memcpy(&p, vertices.GetChannelDataPtr(kShaderChannelVertex) + 2 * vertices.GetChannelStride(0), 12);
-    EXPECT_EQ(p.z, 9.0f);
-    // Two texture coordinates were stored for three vertices: the third stays zero.
-    Vector2f uv[3];
-    for (int i = 0; i < 3; ++i)
-        std::memcpy(&uv[i],
-                    vertices.GetChannelDataPtr(kShaderChannelTexCoord0) +
-                        i * vertices.GetChannelStride(kShaderChannelTexCoord0),
-                    8);
-    EXPECT_EQ(uv[0].y, 0.25f);
-    EXPECT_EQ(uv[1].x, 1.0f);
-    EXPECT_EQ(uv[2].x, 0.0f);
-    const uint8_t* colour =
-        vertices.GetChannelDataPtr(kShaderChannelColor) + vertices.GetChannelStride(kShaderChannelColor);
-    EXPECT_EQ(colour[0], 5);
-    EXPECT_EQ(colour[3], 8);
-}
-
-TEST_F(MeshTransferTest, OldSkinBecomesBoneWeightsWhenItMatchesTheVertices)
-{
-    Mesh* source = NewMesh();
-    const Vector3f positions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    source->SetVertices(positions, 3);
-    const struct
-    {
-        int version;
-        size_t skinCount;
-        bool weights;
-        int errors;
-    } cases[] = {
-        {7, 3, true, 0},
-        {8, 2, false, 1},
-        {6, 0, false, 0},
-    };
-    for (const auto& c : cases)
+    TEST_F(MeshTransferTest, VersionFiveVertexArraysFillTheirChannels)
     {
         OldMesh old;
-        old.version = c.version;
-        old.vertexData = &source->GetWritableSharedData().vertexData;
-        for (size_t i = 0; i < c.skinCount; ++i)
-        {
-            OldSkin s;
-            s.weight[0] = 1;
-            s.boneIndex[0] = int32_t(i + 1);
-            old.skin.push_back(s);
-        }
+        old.version = 5;
+        old.vertices = {{Vector3f(1, 2, 3)}, {Vector3f(4, 5, 6)}, {Vector3f(7, 8, 9)}};
+        old.uv = {{Vector2f(0.5f, 0.25f)}, {Vector2f(1, 1)}};
+        old.colors = {{0x04030201u}, {0x08070605u}, {0x0C0B0A09u}};
         Mesh* mesh = NewMesh();
-        log.Clear();
         ReadOldMesh(old, *mesh);
+
         const VertexData& vertices = mesh->GetSharedData().vertexData;
-        EXPECT_EQ(vertices.GetVertexCount(), 3u) << c.version;
-        EXPECT_EQ(vertices.HasChannel(kShaderChannelBlendWeights), c.weights) << c.version;
-        EXPECT_EQ(log.Count("Serialized bone weights have unexpected size"), c.errors) << c.version;
-        if (c.weights)
+        ASSERT_EQ(vertices.GetVertexCount(), 3u);
+        EXPECT_EQ(vertices.GetChannelMask(),
+                  uint32_t(kShaderChannelVertexMask | kShaderChannelColorMask | kShaderChannelTexCoord0Mask));
+        Vector3f p;
+        std::memcpy(&p, vertices.GetChannelDataPtr(kShaderChannelVertex) + 2 * vertices.GetChannelStride(0), 12);
+        EXPECT_EQ(p.z, 9.0f);
+        // Two texture coordinates were stored for three vertices: the third stays zero.
+        Vector2f uv[3];
+        for (int i = 0; i < 3; ++i)
+            std::memcpy(&uv[i],
+                        vertices.GetChannelDataPtr(kShaderChannelTexCoord0) +
+                            i * vertices.GetChannelStride(kShaderChannelTexCoord0),
+                        8);
+        EXPECT_EQ(uv[0].y, 0.25f);
+        EXPECT_EQ(uv[1].x, 1.0f);
+        EXPECT_EQ(uv[2].x, 0.0f);
+        const uint8_t* colour =
+            vertices.GetChannelDataPtr(kShaderChannelColor) + vertices.GetChannelStride(kShaderChannelColor);
+        EXPECT_EQ(colour[0], 5);
+        EXPECT_EQ(colour[3], 8);
+    }
+
+    TEST_F(MeshTransferTest, OldSkinBecomesBoneWeightsWhenItMatchesTheVertices)
+    {
+        Mesh* source = NewMesh();
+        const Vector3f positions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        source->SetVertices(positions, 3);
+        const struct
         {
-            int32_t index = 0;
-            std::memcpy(&index,
-                        vertices.GetChannelDataPtr(kShaderChannelBlendIndices) +
-                            2 * vertices.GetChannelStride(kShaderChannelBlendIndices),
-                        4);
-            EXPECT_EQ(index, 3);
+            int version;
+            size_t skinCount;
+            bool weights;
+            int errors;
+        } cases[] = {
+            {7, 3, true, 0},
+            {8, 2, false, 1},
+            {6, 0, false, 0},
+        };
+        for (const auto& c : cases)
+        {
+            OldMesh old;
+            old.version = c.version;
+            old.vertexData = &source->GetWritableSharedData().vertexData;
+            for (size_t i = 0; i < c.skinCount; ++i)
+            {
+                OldSkin s;
+                s.weight[0] = 1;
+                s.boneIndex[0] = int32_t(i + 1);
+                old.skin.push_back(s);
+            }
+            Mesh* mesh = NewMesh();
+            log.Clear();
+            ReadOldMesh(old, *mesh);
+            const VertexData& vertices = mesh->GetSharedData().vertexData;
+            EXPECT_EQ(vertices.GetVertexCount(), 3u) << c.version;
+            EXPECT_EQ(vertices.HasChannel(kShaderChannelBlendWeights), c.weights) << c.version;
+            EXPECT_EQ(log.Count("Serialized bone weights have unexpected size"), c.errors) << c.version;
+            if (c.weights)
+            {
+                int32_t index = 0;
+                std::memcpy(&index,
+                            vertices.GetChannelDataPtr(kShaderChannelBlendIndices) +
+                                2 * vertices.GetChannelStride(kShaderChannelBlendIndices),
+                            4);
+                EXPECT_EQ(index, 3);
+            }
         }
     }
-}
+
+} // namespace

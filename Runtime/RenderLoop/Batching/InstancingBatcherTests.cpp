@@ -158,237 +158,238 @@ namespace
         GfxThreadingMode m_PreviousMode = kGfxThreadingModeDirectDevice;
         InstancingCapabilities m_Capabilities;
     };
-} // namespace
 
-TEST(InstancingCapabilitiesTest, DevicesGetTheirBitsAndLimits)
-{
-    struct Case
+    TEST(InstancingCapabilitiesTest, DevicesGetTheirBitsAndLimits)
     {
-        const char* name;
-        uint32_t shaderCaps;
-        int renderer;
-        int maxConstantBuffer;
-        int maxInstances;
-        uint32_t flags;
-        uint32_t size;
-        uint32_t instances;
-    };
-    const Case cases[] = {
-        {"no instancing", 1, kGfxRendererOpenGLES3x, 65536, 0, 0, 0, 0xFFFFFFFFu},
-        {"OpenGL ES 3", 0x801, kGfxRendererOpenGLES3x, 16384, 1024, 7, 16384, 1024},
-        {"Metal, capped size", 0x801, kGfxRendererMetal, 1 << 20, 0, 11, 65536, 0xFFFFFFFFu},
-        {"no constant buffer", 0x801, kGfxRendererMetal, 0, 0, 1, 0, 0xFFFFFFFFu},
-        {"OpenGL ES 2", 0x801, kGfxRendererOpenGLES20, 16384, 0, 1, 16384, 0xFFFFFFFFu},
-        {"Direct3D 11", 0x801, kGfxRendererD3D11, 65536, 0, 3, 65536, 0xFFFFFFFFu},
-    };
-    for (const Case& c : cases)
-    {
-        GraphicsCaps caps;
-        caps.shaderCaps = c.shaderCaps;
-        caps.maxConstantBufferSize = c.maxConstantBuffer;
-        caps.maxInstancesPerBatch = c.maxInstances;
-        const InstancingCapabilities got = ComputeInstancingCapabilities(caps, c.renderer);
-        EXPECT_EQ(c.flags, got.flags) << c.name;
-        EXPECT_EQ(c.size, got.maxConstantBufferSize) << c.name;
-        EXPECT_EQ(c.instances, got.maxInstances) << c.name;
+        struct Case
+        {
+            const char* name;
+            uint32_t shaderCaps;
+            int renderer;
+            int maxConstantBuffer;
+            int maxInstances;
+            uint32_t flags;
+            uint32_t size;
+            uint32_t instances;
+        };
+        const Case cases[] = {
+            {"no instancing", 1, kGfxRendererOpenGLES3x, 65536, 0, 0, 0, 0xFFFFFFFFu},
+            {"OpenGL ES 3", 0x801, kGfxRendererOpenGLES3x, 16384, 1024, 7, 16384, 1024},
+            {"Metal, capped size", 0x801, kGfxRendererMetal, 1 << 20, 0, 11, 65536, 0xFFFFFFFFu},
+            {"no constant buffer", 0x801, kGfxRendererMetal, 0, 0, 1, 0, 0xFFFFFFFFu},
+            {"OpenGL ES 2", 0x801, kGfxRendererOpenGLES20, 16384, 0, 1, 16384, 0xFFFFFFFFu},
+            {"Direct3D 11", 0x801, kGfxRendererD3D11, 65536, 0, 3, 65536, 0xFFFFFFFFu},
+        };
+        for (const Case& c : cases)
+        {
+            GraphicsCaps caps;
+            caps.shaderCaps = c.shaderCaps;
+            caps.maxConstantBufferSize = c.maxConstantBuffer;
+            caps.maxInstancesPerBatch = c.maxInstances;
+            const InstancingCapabilities got = ComputeInstancingCapabilities(caps, c.renderer);
+            EXPECT_EQ(c.flags, got.flags) << c.name;
+            EXPECT_EQ(c.size, got.maxConstantBufferSize) << c.name;
+            EXPECT_EQ(c.instances, got.maxInstances) << c.name;
+        }
     }
-}
 
-TEST(InstancingKeywordsTest, ModesSetOneKeywordAndClearTheOther)
-{
-    ShaderKeywordSet keywords;
-    SetInstancingKeywords(keywords, kInstancingKeywordsInstanced);
-    EXPECT_TRUE(keywords.IsEnabled(kKeywordInstancingOn));
-    EXPECT_FALSE(keywords.IsEnabled(kKeywordProceduralInstancingOn));
-    SetInstancingKeywords(keywords, kInstancingKeywordsProcedural);
-    EXPECT_FALSE(keywords.IsEnabled(kKeywordInstancingOn));
-    EXPECT_TRUE(keywords.IsEnabled(kKeywordProceduralInstancingOn));
-    SetInstancingKeywords(keywords, kInstancingKeywordsOff);
-    EXPECT_FALSE(keywords.IsEnabled(kKeywordInstancingOn));
-    EXPECT_FALSE(keywords.IsEnabled(kKeywordProceduralInstancingOn));
-}
-
-TEST_F(InstancingBatcherTest, ArraysOf500SplitTwelveHundredInstancesIntoThreeBatches)
-{
-    InstancingBatcher batcher;
-    const GpuProgramParamRecord program = MatrixProgram(500, 64);
-    Setup(batcher, program);
-    ASSERT_TRUE(batcher.IsActive());
-    EXPECT_EQ(500u, batcher.GetMaxInstances());
-    EXPECT_FALSE(batcher.HasResizableBuffers());
-    AddNodes(1200);
-    batcher.RenderInstances(queue, items.data(), ItemCount(), 1, &PrepareAnything, nullptr);
-    ASSERT_EQ(3u, device.draws.size());
-    const uint32_t counts[3] = {500, 500, 200};
-    for (int i = 0; i < 3; ++i)
+    TEST(InstancingKeywordsTest, ModesSetOneKeywordAndClearTheOther)
     {
-        EXPECT_EQ(counts[i], device.draws[size_t(i)].instanceCount);
-        EXPECT_EQ(0u, device.draws[size_t(i)].firstInstance);
+        ShaderKeywordSet keywords;
+        SetInstancingKeywords(keywords, kInstancingKeywordsInstanced);
+        EXPECT_TRUE(keywords.IsEnabled(kKeywordInstancingOn));
+        EXPECT_FALSE(keywords.IsEnabled(kKeywordProceduralInstancingOn));
+        SetInstancingKeywords(keywords, kInstancingKeywordsProcedural);
+        EXPECT_FALSE(keywords.IsEnabled(kKeywordInstancingOn));
+        EXPECT_TRUE(keywords.IsEnabled(kKeywordProceduralInstancingOn));
+        SetInstancingKeywords(keywords, kInstancingKeywordsOff);
+        EXPECT_FALSE(keywords.IsEnabled(kKeywordInstancingOn));
+        EXPECT_FALSE(keywords.IsEnabled(kKeywordProceduralInstancingOn));
     }
-    ASSERT_EQ(3u, device.uploads.size());
-    // Instance 1000 (the first of the third batch) sits at the start of its buffer; the
-    // instances past the batch are zeros.
-    const InstancingDevice::Upload& third = device.uploads[2];
-    ASSERT_EQ(500u * 64u, third.size);
-    Matrix4x4f m;
-    std::memcpy(m.m_Data, third.bytes.data(), 64);
-    EXPECT_EQ(1000.0f, m.m_Data[12]);
-    EXPECT_EQ(2000.0f, m.m_Data[13]);
-    for (size_t b = 200 * 64; b < third.bytes.size(); ++b)
-        ASSERT_EQ(0, third.bytes[b]) << b;
-}
 
-TEST_F(InstancingBatcherTest, AlternatingMeshesFillOnceAndDrawPerChange)
-{
-    InstancingBatcher batcher;
-    const GpuProgramParamRecord program = MatrixProgram(128, 64);
-    Setup(batcher, program);
-    AddNodes(5, {1, 2});
-    batcher.RenderInstances(queue, items.data(), ItemCount(), 1, &PrepareAnything, nullptr);
-    EXPECT_EQ(1u, device.uploads.size());
-    ASSERT_EQ(5u, device.draws.size());
-    for (uint32_t i = 0; i < 5; ++i)
+    TEST_F(InstancingBatcherTest, ArraysOf500SplitTwelveHundredInstancesIntoThreeBatches)
     {
-        EXPECT_EQ(1u, device.draws[i].instanceCount);
-        EXPECT_EQ(i, device.draws[i].firstInstance);
-        EXPECT_EQ(float(i) + 0.5f, device.baseInstances[i]);
+        InstancingBatcher batcher;
+        const GpuProgramParamRecord program = MatrixProgram(500, 64);
+        Setup(batcher, program);
+        ASSERT_TRUE(batcher.IsActive());
+        EXPECT_EQ(500u, batcher.GetMaxInstances());
+        EXPECT_FALSE(batcher.HasResizableBuffers());
+        AddNodes(1200);
+        batcher.RenderInstances(queue, items.data(), ItemCount(), 1, &PrepareAnything, nullptr);
+        ASSERT_EQ(3u, device.draws.size());
+        const uint32_t counts[3] = {500, 500, 200};
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(counts[i], device.draws[size_t(i)].instanceCount);
+            EXPECT_EQ(0u, device.draws[size_t(i)].firstInstance);
+        }
+        ASSERT_EQ(3u, device.uploads.size());
+        // Instance 1000 (the first of the third batch) sits at the start of its buffer; the
+        // instances past the batch are zeros.
+        const InstancingDevice::Upload& third = device.uploads[2];
+        ASSERT_EQ(500u * 64u, third.size);
+        Matrix4x4f m;
+        std::memcpy(m.m_Data, third.bytes.data(), 64);
+        EXPECT_EQ(1000.0f, m.m_Data[12]);
+        EXPECT_EQ(2000.0f, m.m_Data[13]);
+        for (size_t b = 200 * 64; b < third.bytes.size(); ++b)
+            ASSERT_EQ(0, third.bytes[b]) << b;
     }
-}
 
-TEST_F(InstancingBatcherTest, ResizableBuffersGrowInStepsOf32OnOpenGLES)
-{
-    SetInstancingCapabilities(
-        Capabilities(kInstancingSupported | kInstancingResizableBuffers | kInstancingResizeBy32, 65536, 64));
-    InstancingBatcher batcher;
-    const GpuProgramParamRecord program = MatrixProgram(2, 64);
-    Setup(batcher, program);
-    ASSERT_TRUE(batcher.HasResizableBuffers());
-    EXPECT_EQ(64u, batcher.GetMaxInstances());
-    InstancingBatcher::BatchBuffers buffers;
-    batcher.ComputeBatchBuffers(33, buffers);
-    ASSERT_EQ(1, buffers.count);
-    EXPECT_EQ(32u * 64u + 64u, buffers.dataSizes[0]);
-    // 64 instances of 64 bytes, raised to a multiple of 2048.
-    EXPECT_EQ(64u * 64u, buffers.sizes[0]);
-    AddNodes(33);
-    batcher.RenderInstances(queue, items.data(), ItemCount(), 1, &PrepareAnything, nullptr);
-    // Resized for the batch, then back to the declared 128 bytes.
-    ASSERT_EQ(2u, device.resizes.size());
-    EXPECT_EQ(4096, device.resizes[0][0]);
-    EXPECT_EQ(128, device.resizes[1][0]);
-}
-
-TEST_F(InstancingBatcherTest, MetalSizesResizableBuffersByTheirLastProperty)
-{
-    SetInstancingCapabilities(Capabilities(
-        kInstancingSupported | kInstancingResizableBuffers | kInstancingExactBufferSize, 65536, 0xFFFFFFFFu));
-    InstancingBatcher batcher;
-    const GpuProgramParamRecord program = MatrixProgram(2, 128, false, 64);
-    Setup(batcher, program);
-    EXPECT_EQ((65536u - 64u) / 128u, batcher.GetMaxInstances());
-    InstancingBatcher::BatchBuffers buffers;
-    batcher.ComputeBatchBuffers(10, buffers);
-    EXPECT_EQ(9u * 128u + 64u + 64u, buffers.sizes[0]);
-}
-
-TEST_F(InstancingBatcherTest, UnusableDeclarationsWarnAndDoNotDrawInstanced)
-{
-    struct Case
+    TEST_F(InstancingBatcherTest, AlternatingMeshesFillOnceAndDrawPerChange)
     {
-        const char* name;
-        int arraySize;
-        int structSize;
-        bool valueMember;
-        uint32_t maxSize;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"non-array struct", 0, 64, false, 65536, "Ignore non-array property 'kolvi_PerDraw0Array'"},
-        {"loose array", 4, 64, true, 65536, "has non-struct arrays. Ignoring."},
-        {"larger than the device binds", 2048, 64, false, 65536, "exceeds the largest constant buffer"},
-    };
-    for (const Case& c : cases)
+        InstancingBatcher batcher;
+        const GpuProgramParamRecord program = MatrixProgram(128, 64);
+        Setup(batcher, program);
+        AddNodes(5, {1, 2});
+        batcher.RenderInstances(queue, items.data(), ItemCount(), 1, &PrepareAnything, nullptr);
+        EXPECT_EQ(1u, device.uploads.size());
+        ASSERT_EQ(5u, device.draws.size());
+        for (uint32_t i = 0; i < 5; ++i)
+        {
+            EXPECT_EQ(1u, device.draws[i].instanceCount);
+            EXPECT_EQ(i, device.draws[i].firstInstance);
+            EXPECT_EQ(float(i) + 0.5f, device.baseInstances[i]);
+        }
+    }
+
+    TEST_F(InstancingBatcherTest, ResizableBuffersGrowInStepsOf32OnOpenGLES)
     {
+        SetInstancingCapabilities(
+            Capabilities(kInstancingSupported | kInstancingResizableBuffers | kInstancingResizeBy32, 65536, 64));
+        InstancingBatcher batcher;
+        const GpuProgramParamRecord program = MatrixProgram(2, 64);
+        Setup(batcher, program);
+        ASSERT_TRUE(batcher.HasResizableBuffers());
+        EXPECT_EQ(64u, batcher.GetMaxInstances());
+        InstancingBatcher::BatchBuffers buffers;
+        batcher.ComputeBatchBuffers(33, buffers);
+        ASSERT_EQ(1, buffers.count);
+        EXPECT_EQ(32u * 64u + 64u, buffers.dataSizes[0]);
+        // 64 instances of 64 bytes, raised to a multiple of 2048.
+        EXPECT_EQ(64u * 64u, buffers.sizes[0]);
+        AddNodes(33);
+        batcher.RenderInstances(queue, items.data(), ItemCount(), 1, &PrepareAnything, nullptr);
+        // Resized for the batch, then back to the declared 128 bytes.
+        ASSERT_EQ(2u, device.resizes.size());
+        EXPECT_EQ(4096, device.resizes[0][0]);
+        EXPECT_EQ(128, device.resizes[1][0]);
+    }
+
+    TEST_F(InstancingBatcherTest, MetalSizesResizableBuffersByTheirLastProperty)
+    {
+        SetInstancingCapabilities(Capabilities(
+            kInstancingSupported | kInstancingResizableBuffers | kInstancingExactBufferSize, 65536, 0xFFFFFFFFu));
+        InstancingBatcher batcher;
+        const GpuProgramParamRecord program = MatrixProgram(2, 128, false, 64);
+        Setup(batcher, program);
+        EXPECT_EQ((65536u - 64u) / 128u, batcher.GetMaxInstances());
+        InstancingBatcher::BatchBuffers buffers;
+        batcher.ComputeBatchBuffers(10, buffers);
+        EXPECT_EQ(9u * 128u + 64u + 64u, buffers.sizes[0]);
+    }
+
+    TEST_F(InstancingBatcherTest, UnusableDeclarationsWarnAndDoNotDrawInstanced)
+    {
+        struct Case
+        {
+            const char* name;
+            int arraySize;
+            int structSize;
+            bool valueMember;
+            uint32_t maxSize;
+            const char* message;
+        };
+        const Case cases[] = {
+            {"non-array struct", 0, 64, false, 65536, "Ignore non-array property 'kolvi_PerDraw0Array'"},
+            {"loose array", 4, 64, true, 65536, "has non-struct arrays. Ignoring."},
+            {"larger than the device binds", 2048, 64, false, 65536, "exceeds the largest constant buffer"},
+        };
+        for (const Case& c : cases)
+        {
+            log.Clear();
+            GpuProgramParamRecord program = MatrixProgram(c.arraySize, c.structSize);
+            if (c.valueMember)
+                program.AddVectorParam("_Loose", 0, 4, kShaderParamFloat, 4, 0, -1, nullptr);
+            SetInstancingCapabilities(Capabilities(kInstancingSupported, c.maxSize, 0xFFFFFFFFu));
+            InstancingBatcher batcher;
+            Setup(batcher, program);
+            EXPECT_FALSE(batcher.IsActive()) << c.name;
+            EXPECT_EQ(1, log.Count(c.message)) << c.name;
+        }
+        // Resizable buffers that leave no room for one instance.
+        SetInstancingCapabilities(Capabilities(kInstancingSupported | kInstancingResizableBuffers, 128, 0xFFFFFFFFu));
+        InstancingBatcher batcher;
+        const GpuProgramParamRecord program = MatrixProgram(2, 64, false, 100);
         log.Clear();
-        GpuProgramParamRecord program = MatrixProgram(c.arraySize, c.structSize);
-        if (c.valueMember)
-            program.AddVectorParam("_Loose", 0, 4, kShaderParamFloat, 4, 0, -1, nullptr);
-        SetInstancingCapabilities(Capabilities(kInstancingSupported, c.maxSize, 0xFFFFFFFFu));
+        Setup(batcher, program);
+        EXPECT_FALSE(batcher.IsActive());
+        EXPECT_EQ(1, log.Count("no instance fits"));
+        AddNodes(3);
+        batcher.RenderInstances(queue, items.data(), ItemCount(), 1, &PrepareAnything, nullptr);
+        EXPECT_TRUE(device.draws.empty());
+        EXPECT_TRUE(device.uploads.empty());
+    }
+
+    TEST_F(InstancingBatcherTest, SheetsWithOnlyInstancedScalarsVectorsAndMatricesAreCompatible)
+    {
+        GpuProgramParamRecord program = MatrixProgram(16, 80);
+        program.AddVectorParam("_Tint", 64, 0, kShaderParamFloat, 4, 0, 0, nullptr);
+        program.AddVectorParam("_Ordinary", 0, 0, kShaderParamFloat, 4, -1, -1, nullptr);
         InstancingBatcher batcher;
         Setup(batcher, program);
-        EXPECT_FALSE(batcher.IsActive()) << c.name;
-        EXPECT_EQ(1, log.Count(c.message)) << c.name;
+        ASSERT_TRUE(batcher.IsActive());
+        EXPECT_EQ(1, batcher.GetParameterKind(FastPropertyName("_Tint").index));
+        EXPECT_EQ(3, batcher.GetParameterKind(FastPropertyName("_Ordinary").index));
+        struct Case
+        {
+            const char* name;
+            void (*fill)(ShaderPropertySheet&);
+            bool compatible;
+        };
+        const Case cases[] = {
+            {"empty", [](ShaderPropertySheet&) {}, true},
+            {"instanced vector",
+             [](ShaderPropertySheet& s) { s.SetVector(FastPropertyName("_Tint"), Vector4f(1, 0, 0, 1)); }, true},
+            {"ordinary vector",
+             [](ShaderPropertySheet& s) { s.SetVector(FastPropertyName("_Ordinary"), Vector4f(1, 0, 0, 1)); }, false},
+            {"instanced name as a float", [](ShaderPropertySheet& s) { s.SetFloat(FastPropertyName("_Tint"), 1.0f); },
+             false},
+            {"texture", [](ShaderPropertySheet& s) { s.SetTextureByID(FastPropertyName("_MainTex"), 5, 2, 0); }, false},
+        };
+        for (const Case& c : cases)
+        {
+            ShaderPropertySheet sheet(kMemTempAlloc);
+            c.fill(sheet);
+            EXPECT_EQ(c.compatible, batcher.IsSheetCompatible(sheet)) << c.name;
+        }
     }
-    // Resizable buffers that leave no room for one instance.
-    SetInstancingCapabilities(Capabilities(kInstancingSupported | kInstancingResizableBuffers, 128, 0xFFFFFFFFu));
-    InstancingBatcher batcher;
-    const GpuProgramParamRecord program = MatrixProgram(2, 64, false, 100);
-    log.Clear();
-    Setup(batcher, program);
-    EXPECT_FALSE(batcher.IsActive());
-    EXPECT_EQ(1, log.Count("no instance fits"));
-    AddNodes(3);
-    batcher.RenderInstances(queue, items.data(), ItemCount(), 1, &PrepareAnything, nullptr);
-    EXPECT_TRUE(device.draws.empty());
-    EXPECT_TRUE(device.uploads.empty());
-}
 
-TEST_F(InstancingBatcherTest, SheetsWithOnlyInstancedScalarsVectorsAndMatricesAreCompatible)
-{
-    GpuProgramParamRecord program = MatrixProgram(16, 80);
-    program.AddVectorParam("_Tint", 64, 0, kShaderParamFloat, 4, 0, 0, nullptr);
-    program.AddVectorParam("_Ordinary", 0, 0, kShaderParamFloat, 4, -1, -1, nullptr);
-    InstancingBatcher batcher;
-    Setup(batcher, program);
-    ASSERT_TRUE(batcher.IsActive());
-    EXPECT_EQ(1, batcher.GetParameterKind(FastPropertyName("_Tint").index));
-    EXPECT_EQ(3, batcher.GetParameterKind(FastPropertyName("_Ordinary").index));
-    struct Case
+    TEST_F(InstancingBatcherTest, SheetDrawsTakeTheirMatricesFromTheSheetArray)
     {
-        const char* name;
-        void (*fill)(ShaderPropertySheet&);
-        bool compatible;
-    };
-    const Case cases[] = {
-        {"empty", [](ShaderPropertySheet&) {}, true},
-        {"instanced vector",
-         [](ShaderPropertySheet& s) { s.SetVector(FastPropertyName("_Tint"), Vector4f(1, 0, 0, 1)); }, true},
-        {"ordinary vector",
-         [](ShaderPropertySheet& s) { s.SetVector(FastPropertyName("_Ordinary"), Vector4f(1, 0, 0, 1)); }, false},
-        {"instanced name as a float", [](ShaderPropertySheet& s) { s.SetFloat(FastPropertyName("_Tint"), 1.0f); },
-         false},
-        {"texture", [](ShaderPropertySheet& s) { s.SetTextureByID(FastPropertyName("_MainTex"), 5, 2, 0); }, false},
-    };
-    for (const Case& c : cases)
-    {
+        InstancingBatcher batcher;
+        const GpuProgramParamRecord program = MatrixProgram(4, 128, true);
+        Setup(batcher, program);
         ShaderPropertySheet sheet(kMemTempAlloc);
-        c.fill(sheet);
-        EXPECT_EQ(c.compatible, batcher.IsSheetCompatible(sheet)) << c.name;
+        std::vector<Matrix4x4f> matrices;
+        for (int i = 0; i < 6; ++i)
+            matrices.push_back(Translation(float(i + 1)));
+        sheet.SetArray(FastPropertyName("kolvi_ObjectToWorldArray"), kShaderPropMatrix, matrices.data(), 6);
+        InstancedDrawBuiltins builtins(sheet);
+        InstancingPreparedDraw draw;
+        batcher.RenderMeshInstanced(draw, sheet, builtins, -1, nullptr);
+        ASSERT_EQ(2u, device.draws.size());
+        EXPECT_EQ(4u, device.draws[0].instanceCount);
+        EXPECT_EQ(2u, device.draws[1].instanceCount);
+        ASSERT_EQ(2u, device.uploads.size());
+        // Source instance 4 is the second batch's first; its inverse follows it.
+        Matrix4x4f world, inverse;
+        std::memcpy(world.m_Data, device.uploads[1].bytes.data(), 64);
+        std::memcpy(inverse.m_Data, device.uploads[1].bytes.data() + 64, 64);
+        EXPECT_EQ(5.0f, world.m_Data[12]);
+        EXPECT_EQ(-5.0f, inverse.m_Data[12]);
+        EXPECT_EQ(-10.0f, inverse.m_Data[13]);
     }
-}
 
-TEST_F(InstancingBatcherTest, SheetDrawsTakeTheirMatricesFromTheSheetArray)
-{
-    InstancingBatcher batcher;
-    const GpuProgramParamRecord program = MatrixProgram(4, 128, true);
-    Setup(batcher, program);
-    ShaderPropertySheet sheet(kMemTempAlloc);
-    std::vector<Matrix4x4f> matrices;
-    for (int i = 0; i < 6; ++i)
-        matrices.push_back(Translation(float(i + 1)));
-    sheet.SetArray(FastPropertyName("kolvi_ObjectToWorldArray"), kShaderPropMatrix, matrices.data(), 6);
-    InstancedDrawBuiltins builtins(sheet);
-    InstancingPreparedDraw draw;
-    batcher.RenderMeshInstanced(draw, sheet, builtins, -1, nullptr);
-    ASSERT_EQ(2u, device.draws.size());
-    EXPECT_EQ(4u, device.draws[0].instanceCount);
-    EXPECT_EQ(2u, device.draws[1].instanceCount);
-    ASSERT_EQ(2u, device.uploads.size());
-    // Source instance 4 is the second batch's first; its inverse follows it.
-    Matrix4x4f world, inverse;
-    std::memcpy(world.m_Data, device.uploads[1].bytes.data(), 64);
-    std::memcpy(inverse.m_Data, device.uploads[1].bytes.data() + 64, 64);
-    EXPECT_EQ(5.0f, world.m_Data[12]);
-    EXPECT_EQ(-5.0f, inverse.m_Data[12]);
-    EXPECT_EQ(-10.0f, inverse.m_Data[13]);
-}
+} // namespace

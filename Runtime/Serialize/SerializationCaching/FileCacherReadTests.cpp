@@ -36,96 +36,97 @@ namespace
         TestFileServices services;
         testsupport::TemporaryFolder folder{"cacher"};
     };
-} // namespace
 
-TEST_F(FileCacherReadTest, FileCacherAssemblesValuesAcrossBlocks)
-{
-    const size_t size = 7168 * 3 + 100;
-    std::string path = MakeFile("blocks", size);
-    for (bool prefetch : {false, true})
+    TEST_F(FileCacherReadTest, FileCacherAssemblesValuesAcrossBlocks)
     {
-        FileCacherRead cacher(kMemFile, path.c_str(), 7168, prefetch);
-        EXPECT_EQ(cacher.GetFileLength(), size);
+        const size_t size = 7168 * 3 + 100;
+        std::string path = MakeFile("blocks", size);
+        for (bool prefetch : {false, true})
+        {
+            FileCacherRead cacher(kMemFile, path.c_str(), 7168, prefetch);
+            EXPECT_EQ(cacher.GetFileLength(), size);
+            CachedReader reader;
+            reader.InitRead(cacher, 7168 - 4, size - (7168 - 4));
+            uint64_t straddling = 0;
+            reader.Read(straddling);
+            for (int i = 0; i < 8; ++i)
+                EXPECT_EQ(uint8_t(straddling >> (8 * i)), uint8_t((7168 - 4 + i) * 7 + 3));
+            reader.SetPosition(100);
+            EXPECT_TRUE(reader.IsOutOfBounds()); // before the range
+            reader.End();
+
+            CachedReader direct;
+            direct.InitRead(cacher, 0, size);
+            direct.SetPosition(1000);
+            std::vector<uint8_t> span(size - 1050);
+            direct.ReadDirect(span.data(), span.size());
+            bool same = true;
+            for (size_t i = 0; i < span.size(); ++i)
+                same &= span[i] == uint8_t((1000 + i) * 7 + 3);
+            EXPECT_TRUE(same);
+            EXPECT_FALSE(direct.IsOutOfBounds());
+            EXPECT_EQ(direct.End(), size - 50);
+
+            uint8_t* start;
+            uint8_t* end;
+            cacher.LockCacheBlock(3, &start, &end);
+            EXPECT_EQ(size_t(end - start), 100u); // last block: only up to the file's end
+            cacher.UnlockCacheBlock(3);
+        }
+    }
+
+    TEST_F(FileCacherReadTest, ReadPastRangeLogsOnceAndYieldsZeros)
+    {
+        std::string path = MakeFile("range", 64);
+        FileCacherRead cacher(kMemFile, path.c_str(), 16, false);
         CachedReader reader;
-        reader.InitRead(cacher, 7168 - 4, size - (7168 - 4));
-        uint64_t straddling = 0;
-        reader.Read(straddling);
-        for (int i = 0; i < 8; ++i)
-            EXPECT_EQ(uint8_t(straddling >> (8 * i)), uint8_t((7168 - 4 + i) * 7 + 3));
-        reader.SetPosition(100);
-        EXPECT_TRUE(reader.IsOutOfBounds()); // before the range
-        reader.End();
+        reader.InitRead(cacher, 8, 12);
+        uint64_t first = 0;
+        reader.Read(first);
+        EXPECT_FALSE(reader.IsOutOfBounds());
+        uint64_t second = 0xFFFF;
+        reader.Read(second); // ends past the maximum position
+        EXPECT_TRUE(reader.IsOutOfBounds());
+        EXPECT_EQ(second, 0u);
 
-        CachedReader direct;
-        direct.InitRead(cacher, 0, size);
-        direct.SetPosition(1000);
-        std::vector<uint8_t> span(size - 1050);
-        direct.ReadDirect(span.data(), span.size());
-        bool same = true;
-        for (size_t i = 0; i < span.size(); ++i)
-            same &= span[i] == uint8_t((1000 + i) * 7 + 3);
-        EXPECT_TRUE(same);
-        EXPECT_FALSE(direct.IsOutOfBounds());
-        EXPECT_EQ(direct.End(), size - 50);
-
+        std::string empty = MakeFile("empty", 0);
+        FileCacherRead none(kMemFile, empty.c_str(), 16, false);
         uint8_t* start;
         uint8_t* end;
-        cacher.LockCacheBlock(3, &start, &end);
-        EXPECT_EQ(size_t(end - start), 100u); // last block: only up to the file's end
-        cacher.UnlockCacheBlock(3);
+        none.LockCacheBlock(0, &start, &end);
+        EXPECT_EQ(start, end);
     }
-}
 
-TEST_F(FileCacherReadTest, ReadPastRangeLogsOnceAndYieldsZeros)
-{
-    std::string path = MakeFile("range", 64);
-    FileCacherRead cacher(kMemFile, path.c_str(), 16, false);
-    CachedReader reader;
-    reader.InitRead(cacher, 8, 12);
-    uint64_t first = 0;
-    reader.Read(first);
-    EXPECT_FALSE(reader.IsOutOfBounds());
-    uint64_t second = 0xFFFF;
-    reader.Read(second); // ends past the maximum position
-    EXPECT_TRUE(reader.IsOutOfBounds());
-    EXPECT_EQ(second, 0u);
-
-    std::string empty = MakeFile("empty", 0);
-    FileCacherRead none(kMemFile, empty.c_str(), 16, false);
-    uint8_t* start;
-    uint8_t* end;
-    none.LockCacheBlock(0, &start, &end);
-    EXPECT_EQ(start, end);
-}
-
-// What cannot be read reads as zeros, never as what the buffer held before: past the
-// file's end, or a file that cannot be opened any more (a file the player could not read
-// once looked like one of a newer format).
-TEST_F(FileCacherReadTest, DirectReadsThatFailYieldZeros)
-{
-    std::string path = MakeFile("direct", 64);
-    FileCacherRead cacher(kMemFile, path.c_str(), 16, false);
-    uint8_t bytes[8];
-    cacher.DirectRead(bytes, 8, 8);
-    EXPECT_EQ(bytes[0], uint8_t(8 * 7 + 3));
-
-    const struct
+    // What cannot be read reads as zeros, never as what the buffer held before: past the
+    // file's end, or a file that cannot be opened any more (a file the player could not read
+    // once looked like one of a newer format).
+    TEST_F(FileCacherReadTest, DirectReadsThatFailYieldZeros)
     {
-        const char* name;
-        size_t position;
-        bool removeFile;
-    } cases[] = {{"past the end", 60, false}, {"beyond the file", 100, false}, {"file gone", 0, true}};
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        if (c.removeFile)
+        std::string path = MakeFile("direct", 64);
+        FileCacherRead cacher(kMemFile, path.c_str(), 16, false);
+        uint8_t bytes[8];
+        cacher.DirectRead(bytes, 8, 8);
+        EXPECT_EQ(bytes[0], uint8_t(8 * 7 + 3));
+
+        const struct
         {
-            AsyncReadManagerThreaded::Get()->CloseCachedFile(path.c_str());
-            std::remove(path.c_str());
+            const char* name;
+            size_t position;
+            bool removeFile;
+        } cases[] = {{"past the end", 60, false}, {"beyond the file", 100, false}, {"file gone", 0, true}};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            if (c.removeFile)
+            {
+                AsyncReadManagerThreaded::Get()->CloseCachedFile(path.c_str());
+                std::remove(path.c_str());
+            }
+            memset(bytes, 0xAB, sizeof(bytes));
+            cacher.DirectRead(bytes, c.position, sizeof(bytes));
+            for (uint8_t b : bytes)
+                EXPECT_EQ(b, 0);
         }
-        memset(bytes, 0xAB, sizeof(bytes));
-        cacher.DirectRead(bytes, c.position, sizeof(bytes));
-        for (uint8_t b : bytes)
-            EXPECT_EQ(b, 0);
     }
-}
+
+} // namespace

@@ -106,101 +106,104 @@ namespace
         ShaderPass* m_Grab = nullptr;
         ShaderPropertySheet m_SavedGlobals{kMemShader};
     };
-} // namespace
 
-TEST_F(GrabPassesGLESTest, ANamedGrabCopiesTheScreenOncePerSetAndADefaultGrabEveryTime)
-{
-    m_Grab->grabTextureName = FastPropertyName("_Behind").index;
-    ShaderPass* unnamed = new ShaderPass();
-    unnamed->type = kShaderPassGrab;
-    GrabPassSet set(kMemShader);
-    ASSERT_TRUE(GrabPasses::Prepare(set, *m_Grab, *m_Camera));
-    ASSERT_TRUE(GrabPasses::Prepare(set, *unnamed, *m_Camera));
-    EXPECT_TRUE(GrabPasses::Prepare(set, *m_Grab, *m_Camera)) << "prepared once per name";
-    EXPECT_EQ(2u, set.GetCount());
-    EXPECT_NE(nullptr, GetDefaultPassContext().properties.FindTexture(FastPropertyName("_Behind")))
-        << "bound for every later pass";
-
-    ShaderPassContext context;
-    ClearBackBuffer(1, 0, 0, 1);
-    EXPECT_EQ(-1, m_Grab->Apply(0, nullptr, context, nullptr, nullptr, &set)) << "a grab pass draws nothing";
-    unnamed->Apply(0, nullptr, context, nullptr, nullptr, &set);
-    EXPECT_EQ(glestest::RGBA(255, 0, 0, 255), GrabbedPixel(context.properties, "_Behind"));
-    EXPECT_EQ(glestest::RGBA(255, 0, 0, 255), GrabbedPixel(context.properties, "_GrabTexture"));
-
-    ClearBackBuffer(0, 1, 0, 1);
-    m_Grab->Apply(0, nullptr, context, nullptr, nullptr, &set);
-    unnamed->Apply(0, nullptr, context, nullptr, nullptr, &set);
-    EXPECT_EQ(glestest::RGBA(255, 0, 0, 255), GrabbedPixel(context.properties, "_Behind")) << "shared copy";
-    EXPECT_EQ(glestest::RGBA(0, 255, 0, 255), GrabbedPixel(context.properties, "_GrabTexture")) << "copied again";
-    unnamed->Release();
-
-    EXPECT_EQ(1u, GrabPasses::GetNamedGrabTextureCount());
-    EXPECT_NE(nullptr, GrabPasses::GetDefaultGrabTexture());
-    GrabPasses::ReleaseAll();
-    EXPECT_EQ(0u, GrabPasses::GetNamedGrabTextureCount());
-    EXPECT_EQ(nullptr, GrabPasses::GetDefaultGrabTexture());
-}
-
-TEST_F(GrabPassesGLESTest, WithoutASetAPassGrabsAtOnceForTheCameraRenderingNow)
-{
-    ShaderPassContext context;
-    ClearBackBuffer(0, 0, 1, 1);
-    m_Grab->Apply(0, nullptr, context, nullptr, nullptr);
-    EXPECT_EQ(nullptr, context.properties.FindTexture(FastPropertyName("_GrabTexture"))) << "no camera renders";
-
-    GetRenderManager().SetCurrentCamera(m_Camera);
-    m_Grab->Apply(0, nullptr, context, nullptr, nullptr);
-    EXPECT_EQ(glestest::RGBA(0, 0, 255, 255), GrabbedPixel(context.properties, "_GrabTexture"));
-    const int32_t first = GrabPasses::GetDefaultGrabTexture()->GetInstanceID();
-    ClearBackBuffer(1, 1, 0, 1);
-    m_Grab->Apply(0, nullptr, context, nullptr, nullptr);
-    EXPECT_EQ(glestest::RGBA(255, 255, 0, 255), GrabbedPixel(context.properties, "_GrabTexture"));
-    // The previous default texture went back to the pool before the new one was taken,
-    // so the pool hands the same one out again.
-    EXPECT_EQ(first, GrabPasses::GetDefaultGrabTexture()->GetInstanceID());
-    EXPECT_EQ(1, GetRenderBufferManager()->GetTextures().GetTakenCount());
-
-    // Emptying the pool destroys the textures: the grab lists forget them.
-    GetRenderBufferManager()->GetTextures().ReleaseAll();
-    EXPECT_EQ(nullptr, GrabPasses::GetDefaultGrabTexture());
-}
-
-TEST_F(GrabPassesGLESTest, GrabTexturesTakeTheCamerasSizeAndItsHDRFormat)
-{
-    bool reused = true;
-    RenderTexture* ldr = GrabPasses::GetGrabTexture(*m_Camera, FastPropertyName("_Ldr").index, false, false, reused);
-    ASSERT_NE(nullptr, ldr);
-    EXPECT_FALSE(reused);
-    EXPECT_EQ(m_Width, ldr->GetDataWidth());
-    EXPECT_EQ(m_Height, ldr->GetDataHeight());
-    EXPECT_EQ(GetGraphicsCaps().GetDefaultFormat(kDefaultFormatLDR), ldr->GetGraphicsFormat());
-    EXPECT_EQ(ldr, GrabPasses::GetGrabTexture(*m_Camera, FastPropertyName("_Ldr").index, false, false, reused));
-    EXPECT_TRUE(reused) << "a named grab keeps its texture";
-    m_Camera->SetHDR(true);
-    RenderTexture* hdr = GrabPasses::GetGrabTexture(*m_Camera, FastPropertyName("_Hdr").index, false, false, reused);
-    ASSERT_NE(nullptr, hdr);
-    EXPECT_EQ(GetGraphicsCaps().GetDefaultFormat(kDefaultFormatHDR), hdr->GetGraphicsFormat());
-    EXPECT_STREQ("GrabPass Temp", hdr->GetName());
-}
-
-TEST(GrabPasses, RegionsAreClippedToTheTexture)
-{
-    struct Case
+    TEST_F(GrabPassesGLESTest, ANamedGrabCopiesTheScreenOncePerSetAndADefaultGrabEveryTime)
     {
-        RectInt in;
-        RectInt out;
-    } cases[] = {
-        {RectInt(-10, 0, 100, 50), RectInt(0, 0, 90, 50)},
-        {RectInt(0, -5, 20, 20), RectInt(0, 0, 20, 15)},
-        {RectInt(4, 4, 300, 300), RectInt(4, 4, 200, 100)},
-    };
-    for (const Case& c : cases)
-    {
-        const RectInt r = GrabPasses::ClipGrabRect(c.in, 200, 100);
-        EXPECT_EQ(c.out.x, r.x);
-        EXPECT_EQ(c.out.y, r.y);
-        EXPECT_EQ(c.out.width, r.width);
-        EXPECT_EQ(c.out.height, r.height);
+        m_Grab->grabTextureName = FastPropertyName("_Behind").index;
+        ShaderPass* unnamed = new ShaderPass();
+        unnamed->type = kShaderPassGrab;
+        GrabPassSet set(kMemShader);
+        ASSERT_TRUE(GrabPasses::Prepare(set, *m_Grab, *m_Camera));
+        ASSERT_TRUE(GrabPasses::Prepare(set, *unnamed, *m_Camera));
+        EXPECT_TRUE(GrabPasses::Prepare(set, *m_Grab, *m_Camera)) << "prepared once per name";
+        EXPECT_EQ(2u, set.GetCount());
+        EXPECT_NE(nullptr, GetDefaultPassContext().properties.FindTexture(FastPropertyName("_Behind")))
+            << "bound for every later pass";
+
+        ShaderPassContext context;
+        ClearBackBuffer(1, 0, 0, 1);
+        EXPECT_EQ(-1, m_Grab->Apply(0, nullptr, context, nullptr, nullptr, &set)) << "a grab pass draws nothing";
+        unnamed->Apply(0, nullptr, context, nullptr, nullptr, &set);
+        EXPECT_EQ(glestest::RGBA(255, 0, 0, 255), GrabbedPixel(context.properties, "_Behind"));
+        EXPECT_EQ(glestest::RGBA(255, 0, 0, 255), GrabbedPixel(context.properties, "_GrabTexture"));
+
+        ClearBackBuffer(0, 1, 0, 1);
+        m_Grab->Apply(0, nullptr, context, nullptr, nullptr, &set);
+        unnamed->Apply(0, nullptr, context, nullptr, nullptr, &set);
+        EXPECT_EQ(glestest::RGBA(255, 0, 0, 255), GrabbedPixel(context.properties, "_Behind")) << "shared copy";
+        EXPECT_EQ(glestest::RGBA(0, 255, 0, 255), GrabbedPixel(context.properties, "_GrabTexture")) << "copied again";
+        unnamed->Release();
+
+        EXPECT_EQ(1u, GrabPasses::GetNamedGrabTextureCount());
+        EXPECT_NE(nullptr, GrabPasses::GetDefaultGrabTexture());
+        GrabPasses::ReleaseAll();
+        EXPECT_EQ(0u, GrabPasses::GetNamedGrabTextureCount());
+        EXPECT_EQ(nullptr, GrabPasses::GetDefaultGrabTexture());
     }
-}
+
+    TEST_F(GrabPassesGLESTest, WithoutASetAPassGrabsAtOnceForTheCameraRenderingNow)
+    {
+        ShaderPassContext context;
+        ClearBackBuffer(0, 0, 1, 1);
+        m_Grab->Apply(0, nullptr, context, nullptr, nullptr);
+        EXPECT_EQ(nullptr, context.properties.FindTexture(FastPropertyName("_GrabTexture"))) << "no camera renders";
+
+        GetRenderManager().SetCurrentCamera(m_Camera);
+        m_Grab->Apply(0, nullptr, context, nullptr, nullptr);
+        EXPECT_EQ(glestest::RGBA(0, 0, 255, 255), GrabbedPixel(context.properties, "_GrabTexture"));
+        const int32_t first = GrabPasses::GetDefaultGrabTexture()->GetInstanceID();
+        ClearBackBuffer(1, 1, 0, 1);
+        m_Grab->Apply(0, nullptr, context, nullptr, nullptr);
+        EXPECT_EQ(glestest::RGBA(255, 255, 0, 255), GrabbedPixel(context.properties, "_GrabTexture"));
+        // The previous default texture went back to the pool before the new one was taken,
+        // so the pool hands the same one out again.
+        EXPECT_EQ(first, GrabPasses::GetDefaultGrabTexture()->GetInstanceID());
+        EXPECT_EQ(1, GetRenderBufferManager()->GetTextures().GetTakenCount());
+
+        // Emptying the pool destroys the textures: the grab lists forget them.
+        GetRenderBufferManager()->GetTextures().ReleaseAll();
+        EXPECT_EQ(nullptr, GrabPasses::GetDefaultGrabTexture());
+    }
+
+    TEST_F(GrabPassesGLESTest, GrabTexturesTakeTheCamerasSizeAndItsHDRFormat)
+    {
+        bool reused = true;
+        RenderTexture* ldr =
+            GrabPasses::GetGrabTexture(*m_Camera, FastPropertyName("_Ldr").index, false, false, reused);
+        ASSERT_NE(nullptr, ldr);
+        EXPECT_FALSE(reused);
+        EXPECT_EQ(m_Width, ldr->GetDataWidth());
+        EXPECT_EQ(m_Height, ldr->GetDataHeight());
+        EXPECT_EQ(GetGraphicsCaps().GetDefaultFormat(kDefaultFormatLDR), ldr->GetGraphicsFormat());
+        EXPECT_EQ(ldr, GrabPasses::GetGrabTexture(*m_Camera, FastPropertyName("_Ldr").index, false, false, reused));
+        EXPECT_TRUE(reused) << "a named grab keeps its texture";
+        m_Camera->SetHDR(true);
+        RenderTexture* hdr =
+            GrabPasses::GetGrabTexture(*m_Camera, FastPropertyName("_Hdr").index, false, false, reused);
+        ASSERT_NE(nullptr, hdr);
+        EXPECT_EQ(GetGraphicsCaps().GetDefaultFormat(kDefaultFormatHDR), hdr->GetGraphicsFormat());
+        EXPECT_STREQ("GrabPass Temp", hdr->GetName());
+    }
+
+    TEST(GrabPasses, RegionsAreClippedToTheTexture)
+    {
+        struct Case
+        {
+            RectInt in;
+            RectInt out;
+        } cases[] = {
+            {RectInt(-10, 0, 100, 50), RectInt(0, 0, 90, 50)},
+            {RectInt(0, -5, 20, 20), RectInt(0, 0, 20, 15)},
+            {RectInt(4, 4, 300, 300), RectInt(4, 4, 200, 100)},
+        };
+        for (const Case& c : cases)
+        {
+            const RectInt r = GrabPasses::ClipGrabRect(c.in, 200, 100);
+            EXPECT_EQ(c.out.x, r.x);
+            EXPECT_EQ(c.out.y, r.y);
+            EXPECT_EQ(c.out.width, r.width);
+            EXPECT_EQ(c.out.height, r.height);
+        }
+    }
+
+} // namespace

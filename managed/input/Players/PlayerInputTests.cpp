@@ -318,7 +318,8 @@ namespace player_input_tests
 
     TEST_F(PlayerInputTest, ButtonPressesOnUnpairedDevicesJoinPlayersWithTheirDevicesAndSchemes)
     {
-        Ref<kis::PlayerInputManager> manager = MakeJoinManager();
+        // Held so that the manager joining the players outlives every press below.
+        [[maybe_unused]] Ref<kis::PlayerInputManager> manager = MakeJoinManager();
         // A stick on an unpaired pad never joins.
         Press(*m_Pad1, m_Pad1->leftStick->x);
         Press(*m_Pad1, nullptr);

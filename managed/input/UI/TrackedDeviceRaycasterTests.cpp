@@ -275,7 +275,8 @@ namespace tracked_raycaster_tests
             [&]
             {
                 Ref<GameObject> other = MakeCanvas("Other");
-                Ref<TrackedDeviceRaycaster> second = AddRaycaster(other);
+                // Held so that the second raycaster stays on its canvas while the order is read.
+                [[maybe_unused]] Ref<TrackedDeviceRaycaster> second = AddRaycaster(other);
                 auto order = [&]
                 {
                     std::string text;

@@ -114,73 +114,74 @@ namespace
         static T s_Missing{};
         return field ? *reinterpret_cast<T*>(static_cast<char*>(object) + ScriptingFieldGetOffset(field)) : s_Missing;
     }
-} // namespace
 
-TEST_F(RemoteSettingsScripts, GettersReadThePrefsSectionWithTheReadersConversions)
-{
-    Configure(R"({"connect": {"enabled": true}, "prefs": {"greeting": "hello", "speed": 4, "ratio": 0.5,
+    TEST_F(RemoteSettingsScripts, GettersReadThePrefsSectionWithTheReadersConversions)
+    {
+        Configure(R"({"connect": {"enabled": true}, "prefs": {"greeting": "hello", "speed": 4, "ratio": 0.5,
         "on": true, "big": 5000000000, "nested": {"a": 3, "b": "x"}}})");
 
-    EXPECT_EQ(PrefsTextOf(Call("GetString", {"greeting"})), "hello");
-    EXPECT_EQ(PrefsTextOf(Call("GetString", {"missing", "fallback"})), "fallback");
-    EXPECT_EQ(PrefsTextOf(Call("GetString", {"missing"})), "");
-    EXPECT_EQ(PrefsTextOf(Call("GetString", {"speed", "fallback"})), ""); // a number is no text
-    EXPECT_EQ(Unboxed<int32_t>(Call("GetInt", {"speed"})), 4);
-    EXPECT_EQ(Unboxed<int32_t>(Call("GetInt", {"missing"}, nullptr, 9)), 9);
-    EXPECT_EQ(Unboxed<int32_t>(Call("GetInt", {"greeting"}, nullptr, 9)), 0);
-    EXPECT_EQ(Unboxed<int64_t>(Call("GetLong", {"big"})), 5000000000);
-    EXPECT_EQ(Unboxed<float>(Call("GetFloat", {"ratio"})), 0.5f);
-    EXPECT_EQ(Unboxed<uint8_t>(Call("GetBool", {"on"})), 1);
-    EXPECT_EQ(Unboxed<uint8_t>(Call("HasKey", {"nested"})), 1);
-    EXPECT_EQ(Unboxed<uint8_t>(Call("HasKey", {"connect"})), 0); // other sections stay out of reach
-    EXPECT_EQ(Unboxed<int32_t>(Call("GetCount", {})), 6);
+        EXPECT_EQ(PrefsTextOf(Call("GetString", {"greeting"})), "hello");
+        EXPECT_EQ(PrefsTextOf(Call("GetString", {"missing", "fallback"})), "fallback");
+        EXPECT_EQ(PrefsTextOf(Call("GetString", {"missing"})), "");
+        EXPECT_EQ(PrefsTextOf(Call("GetString", {"speed", "fallback"})), ""); // a number is no text
+        EXPECT_EQ(Unboxed<int32_t>(Call("GetInt", {"speed"})), 4);
+        EXPECT_EQ(Unboxed<int32_t>(Call("GetInt", {"missing"}, nullptr, 9)), 9);
+        EXPECT_EQ(Unboxed<int32_t>(Call("GetInt", {"greeting"}, nullptr, 9)), 0);
+        EXPECT_EQ(Unboxed<int64_t>(Call("GetLong", {"big"})), 5000000000);
+        EXPECT_EQ(Unboxed<float>(Call("GetFloat", {"ratio"})), 0.5f);
+        EXPECT_EQ(Unboxed<uint8_t>(Call("GetBool", {"on"})), 1);
+        EXPECT_EQ(Unboxed<uint8_t>(Call("HasKey", {"nested"})), 1);
+        EXPECT_EQ(Unboxed<uint8_t>(Call("HasKey", {"connect"})), 0); // other sections stay out of reach
+        EXPECT_EQ(Unboxed<int32_t>(Call("GetCount", {})), 6);
 
-    ScriptingObjectPtr keys = Call("GetKeys", {});
-    ASSERT_NE(keys, nullptr);
-    ASSERT_EQ(ScriptingArrayLength(static_cast<ScriptingArrayPtr>(keys)), 6);
-    EXPECT_EQ(PrefsTextOf(*ScriptingArrayElementPtrRef(keys, 0)), "big");
+        ScriptingObjectPtr keys = Call("GetKeys", {});
+        ASSERT_NE(keys, nullptr);
+        ASSERT_EQ(ScriptingArrayLength(static_cast<ScriptingArrayPtr>(keys)), 6);
+        EXPECT_EQ(PrefsTextOf(*ScriptingArrayElementPtrRef(keys, 0)), "big");
 
-    // A later configuration replaces what the getters see.
-    Configure(R"({"prefs": {"greeting": "bye"}})");
-    EXPECT_EQ(PrefsTextOf(Call("GetString", {"greeting"})), "bye");
-    EXPECT_EQ(Unboxed<int32_t>(Call("GetCount", {})), 1);
-}
+        // A later configuration replaces what the getters see.
+        Configure(R"({"prefs": {"greeting": "bye"}})");
+        EXPECT_EQ(PrefsTextOf(Call("GetString", {"greeting"})), "bye");
+        EXPECT_EQ(Unboxed<int32_t>(Call("GetCount", {})), 1);
+    }
 
-TEST_F(RemoteSettingsScripts, GetObjectFillsANewObjectFromAMemberOrTheWholeSection)
-{
-    Configure(R"({"prefs": {"a": 11, "nested": {"a": 3, "b": "x"}, "plain": 5}})");
-    ScriptingObjectPtr nested = GetObject("JsonInner", "nested");
-    ASSERT_NE(nested, nullptr);
-    EXPECT_EQ(PrefsMemberOf<int32_t>(nested, "a"), 3);
-    EXPECT_EQ(PrefsTextOf(PrefsMemberOf<ScriptingObjectPtr>(nested, "b")), "x");
+    TEST_F(RemoteSettingsScripts, GetObjectFillsANewObjectFromAMemberOrTheWholeSection)
+    {
+        Configure(R"({"prefs": {"a": 11, "nested": {"a": 3, "b": "x"}, "plain": 5}})");
+        ScriptingObjectPtr nested = GetObject("JsonInner", "nested");
+        ASSERT_NE(nested, nullptr);
+        EXPECT_EQ(PrefsMemberOf<int32_t>(nested, "a"), 3);
+        EXPECT_EQ(PrefsTextOf(PrefsMemberOf<ScriptingObjectPtr>(nested, "b")), "x");
 
-    ScriptingObjectPtr whole = GetObject("JsonInner", "");
-    ASSERT_NE(whole, nullptr);
-    EXPECT_EQ(PrefsMemberOf<int32_t>(whole, "a"), 11);
+        ScriptingObjectPtr whole = GetObject("JsonInner", "");
+        ASSERT_NE(whole, nullptr);
+        EXPECT_EQ(PrefsMemberOf<int32_t>(whole, "a"), 11);
 
-    ScriptingObjectPtr plain = GetObject("JsonInner", "plain"); // no members: the constructor's values
-    ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(PrefsMemberOf<int32_t>(plain, "a"), 7);
-    EXPECT_EQ(GetObject("JsonInner", "missing"), nullptr);
+        ScriptingObjectPtr plain = GetObject("JsonInner", "plain"); // no members: the constructor's values
+        ASSERT_NE(plain, nullptr);
+        EXPECT_EQ(PrefsMemberOf<int32_t>(plain, "a"), 7);
+        EXPECT_EQ(GetObject("JsonInner", "missing"), nullptr);
 
-    ScriptingMethodPtr m = ScriptingClassFindMethodByName(m_Class, "GetObject", 2);
-    ScriptingInvocation invocation(m);
-    invocation.Arguments().AddObject(nullptr);
-    invocation.Arguments().AddString("nested");
-    ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
-    EXPECT_NE(exception, nullptr); // ArgumentNullException("type")
-}
+        ScriptingMethodPtr m = ScriptingClassFindMethodByName(m_Class, "GetObject", 2);
+        ScriptingInvocation invocation(m);
+        invocation.Arguments().AddObject(nullptr);
+        invocation.Arguments().AddString("nested");
+        ScriptingExceptionPtr exception = nullptr;
+        invocation.Invoke(&exception);
+        EXPECT_NE(exception, nullptr); // ArgumentNullException("type")
+    }
 
-TEST_F(RemoteSettingsScripts, BeforeAnyConfigurationEveryKeyIsMissing)
-{
-    EXPECT_EQ(Unboxed<int32_t>(Call("GetCount", {})), 0);
-    EXPECT_EQ(Unboxed<int32_t>(Call("GetInt", {"speed"}, nullptr, 3)), 3);
-    Configure(R"({"connect": {}})");
-    EXPECT_EQ(Unboxed<uint8_t>(Call("HasKey", {"speed"})), 0);
+    TEST_F(RemoteSettingsScripts, BeforeAnyConfigurationEveryKeyIsMissing)
+    {
+        EXPECT_EQ(Unboxed<int32_t>(Call("GetCount", {})), 0);
+        EXPECT_EQ(Unboxed<int32_t>(Call("GetInt", {"speed"}, nullptr, 3)), 3);
+        Configure(R"({"connect": {}})");
+        EXPECT_EQ(Unboxed<uint8_t>(Call("HasKey", {"speed"})), 0);
 
-    // Without a relay of its own and without an analytics core, nothing is read either.
-    SetScriptRemoteSettingsRelay(nullptr);
-    EXPECT_EQ(PrefsTextOf(Call("GetString", {"greeting", "none"})), "none");
-    SetScriptRemoteSettingsRelay(&m_Relay);
-}
+        // Without a relay of its own and without an analytics core, nothing is read either.
+        SetScriptRemoteSettingsRelay(nullptr);
+        EXPECT_EQ(PrefsTextOf(Call("GetString", {"greeting", "none"})), "none");
+        SetScriptRemoteSettingsRelay(&m_Relay);
+    }
+
+} // namespace

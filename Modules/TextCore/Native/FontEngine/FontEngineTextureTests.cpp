@@ -44,33 +44,34 @@ namespace
         std::vector<uint8_t> bytes;
         FontEngineFont font;
     };
+
+    TEST_F(FontEngineTextureTest, GlyphsGoIntoTheTexturesCpuCopyAndAreUploadedOnce)
+    {
+        Texture2D* texture = NewTexture2D(64, 64, kTexFormatAlpha8);
+        texture->SetIsReadable(false);
+        device->ClearLog();
+        GlyphMarshallingStruct g;
+        ASSERT_TRUE(Add(texture, g));
+        EXPECT_TRUE(texture->IsReadable());
+        EXPECT_EQ(1, CountRecorded("UploadTexture2D"));
+        ImageReference image;
+        ASSERT_TRUE(texture->GetImageReference(image, 0, 0));
+        int lit = 0;
+        for (int32_t row = g.glyphRect.y; row < g.glyphRect.y + g.glyphRect.height; ++row)
+            for (int32_t col = g.glyphRect.x; col < g.glyphRect.x + g.glyphRect.width; ++col)
+                lit += image.GetRowPtr(row)[col] != 0 && image.GetRowPtr(row)[col] != 205 ? 1 : 0;
+        EXPECT_GT(lit, g.glyphRect.width);
+    }
+
+    TEST_F(FontEngineTextureTest, TexturesOfMoreThanOneByteATexelAreLeftAlone)
+    {
+        Texture2D* texture = NewTexture2D(64, 64, kTexFormatRGBA32);
+        device->ClearLog();
+        GlyphMarshallingStruct g;
+        EXPECT_FALSE(Add(texture, g));
+        EXPECT_EQ(0, CountRecorded("UploadTexture2D"));
+        Texture2DAtlas none(nullptr);
+        FontEngine::ResetAtlasTexture(none);
+    }
+
 } // namespace
-
-TEST_F(FontEngineTextureTest, GlyphsGoIntoTheTexturesCpuCopyAndAreUploadedOnce)
-{
-    Texture2D* texture = NewTexture2D(64, 64, kTexFormatAlpha8);
-    texture->SetIsReadable(false);
-    device->ClearLog();
-    GlyphMarshallingStruct g;
-    ASSERT_TRUE(Add(texture, g));
-    EXPECT_TRUE(texture->IsReadable());
-    EXPECT_EQ(1, CountRecorded("UploadTexture2D"));
-    ImageReference image;
-    ASSERT_TRUE(texture->GetImageReference(image, 0, 0));
-    int lit = 0;
-    for (int32_t row = g.glyphRect.y; row < g.glyphRect.y + g.glyphRect.height; ++row)
-        for (int32_t col = g.glyphRect.x; col < g.glyphRect.x + g.glyphRect.width; ++col)
-            lit += image.GetRowPtr(row)[col] != 0 && image.GetRowPtr(row)[col] != 205 ? 1 : 0;
-    EXPECT_GT(lit, g.glyphRect.width);
-}
-
-TEST_F(FontEngineTextureTest, TexturesOfMoreThanOneByteATexelAreLeftAlone)
-{
-    Texture2D* texture = NewTexture2D(64, 64, kTexFormatRGBA32);
-    device->ClearLog();
-    GlyphMarshallingStruct g;
-    EXPECT_FALSE(Add(texture, g));
-    EXPECT_EQ(0, CountRecorded("UploadTexture2D"));
-    Texture2DAtlas none(nullptr);
-    FontEngine::ResetAtlasTexture(none);
-}

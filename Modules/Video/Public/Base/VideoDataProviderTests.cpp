@@ -28,95 +28,92 @@ namespace
         std::string body;  // expected, when the fetch succeeds
         const char* error; // the start of the reason, when it fails
     };
-} // namespace
 
-TEST(VideoDataWebProvider, FetchesHttpUrlsThroughTheWebClient)
-{
-    loopback::Server server;
-    ASSERT_TRUE(server.Start({}));
-    const WebCase cases[] = {
-        {"/bytes/70000", loopback::PatternBytes(70000), ""},
-        {"/chunked/2500", loopback::PatternBytes(2500), ""},
-        {"/gzip/3000", loopback::PatternBytes(3000), ""},
-        // Redirects are followed, each Location resolved against the URL that answered.
-        {"/redirect/302/3", "GET /redirect/302/0", ""},
-        {"/status/404", "", "HTTP status 404"},
-        {"/garbage/0", "", "network error"},
-    };
-    for (const WebCase& c : cases)
+    TEST(VideoDataWebProvider, FetchesHttpUrlsThroughTheWebClient)
     {
-        Video::PlaybackStatus status = Video::PlaybackStatus::kCannotReadFile;
-        std::unique_ptr<media::ByteSource> source =
-            Video::OpenVideoDataProvider(server.BaseUrl() + c.path, 0, 0, &status);
-        ASSERT_NE(source, nullptr) << c.path;
-        EXPECT_EQ(status, Video::PlaybackStatus::kNone);
-        auto* web = dynamic_cast<Video::VideoDataWebProvider*>(source.get());
-        ASSERT_NE(web, nullptr);
-        if (c.error[0] == '\0')
+        loopback::Server server;
+        ASSERT_TRUE(server.Start({}));
+        const WebCase cases[] = {
+            {"/bytes/70000", loopback::PatternBytes(70000), ""},
+            {"/chunked/2500", loopback::PatternBytes(2500), ""},
+            {"/gzip/3000", loopback::PatternBytes(3000), ""},
+            // Redirects are followed, each Location resolved against the URL that answered.
+            {"/redirect/302/3", "GET /redirect/302/0", ""},
+            {"/status/404", "", "HTTP status 404"},
+            {"/garbage/0", "", "network error"},
+        };
+        for (const WebCase& c : cases)
         {
-            EXPECT_EQ(web->GetError(), "") << c.path;
-            const std::string body = ReadAll(*source);
-            EXPECT_EQ(body.substr(0, c.body.size()), c.body) << c.path;
-            if (c.body.rfind("GET ", 0) != 0)
+            Video::PlaybackStatus status = Video::PlaybackStatus::kCannotReadFile;
+            std::unique_ptr<media::ByteSource> source =
+                Video::OpenVideoDataProvider(server.BaseUrl() + c.path, 0, 0, &status);
+            ASSERT_NE(source, nullptr) << c.path;
+            EXPECT_EQ(status, Video::PlaybackStatus::kNone);
+            auto* web = dynamic_cast<Video::VideoDataWebProvider*>(source.get());
+            ASSERT_NE(web, nullptr);
+            if (c.error[0] == '\0')
             {
-                EXPECT_EQ(body.size(), c.body.size()) << c.path;
+                EXPECT_EQ(web->GetError(), "") << c.path;
+                const std::string body = ReadAll(*source);
+                EXPECT_EQ(body.substr(0, c.body.size()), c.body) << c.path;
+                if (c.body.rfind("GET ", 0) != 0)
+                {
+                    EXPECT_EQ(body.size(), c.body.size()) << c.path;
+                }
+            }
+            else
+            {
+                EXPECT_EQ(web->GetError().rfind(c.error, 0), 0u) << c.path << ": " << web->GetError();
+                EXPECT_EQ(source->Size(), 0) << c.path;
             }
         }
-        else
-        {
-            EXPECT_EQ(web->GetError().rfind(c.error, 0), 0u) << c.path << ": " << web->GetError();
-            EXPECT_EQ(source->Size(), 0) << c.path;
-        }
+        // A range past the end reads nothing; a negative one is refused.
+        std::unique_ptr<media::ByteSource> source =
+            Video::OpenVideoDataProvider(server.BaseUrl() + "/bytes/10", 0, 0, nullptr);
+        char byte = 0;
+        EXPECT_EQ(source->ReadAt(10, &byte, 1), 0);
+        EXPECT_EQ(source->ReadAt(-1, &byte, 1), -1);
+        server.Stop();
     }
-    // A range past the end reads nothing; a negative one is refused.
-    std::unique_ptr<media::ByteSource> source =
-        Video::OpenVideoDataProvider(server.BaseUrl() + "/bytes/10", 0, 0, nullptr);
-    char byte = 0;
-    EXPECT_EQ(source->ReadAt(10, &byte, 1), 0);
-    EXPECT_EQ(source->ReadAt(-1, &byte, 1), -1);
-    server.Stop();
-}
 
-// The body is held in memory: a declared length over the limit is refused before any of it
-// is kept, a body of unknown length is stopped where it passes the limit, and a body of
-// exactly the limit is kept whole.
-TEST(VideoDataWebProvider, KeepsNoBodyLargerThanItsLimit)
-{
-    loopback::Server server;
-    ASSERT_TRUE(server.Start({}));
-    constexpr uint64_t kLimit = 4096;
-    const WebCase cases[] = {
-        {"/bytes/4096", loopback::PatternBytes(4096), ""},
-        {"/chunked/4096", loopback::PatternBytes(4096), ""},
-        {"/bytes/4097", "", "the movie is larger than 4096 bytes"},
-        {"/bytes/5000000", "", "the movie is larger than 4096 bytes"},
-        {"/chunked/70000", "", "the movie is larger than 4096 bytes"},
-        {"/close/70000", "", "the movie is larger than 4096 bytes"},
-    };
-    for (const WebCase& c : cases)
+    // The body is held in memory: a declared length over the limit is refused before any of it
+    // is kept, a body of unknown length is stopped where it passes the limit, and a body of
+    // exactly the limit is kept whole.
+    TEST(VideoDataWebProvider, KeepsNoBodyLargerThanItsLimit)
     {
-        Video::VideoDataWebProvider provider(server.BaseUrl() + c.path, kLimit);
-        EXPECT_EQ(provider.GetError(), c.error) << c.path;
-        EXPECT_EQ(ReadAll(provider), c.body) << c.path;
+        loopback::Server server;
+        ASSERT_TRUE(server.Start({}));
+        constexpr uint64_t kLimit = 4096;
+        const WebCase cases[] = {
+            {"/bytes/4096", loopback::PatternBytes(4096), ""},
+            {"/chunked/4096", loopback::PatternBytes(4096), ""},
+            {"/bytes/4097", "", "the movie is larger than 4096 bytes"},
+            {"/bytes/5000000", "", "the movie is larger than 4096 bytes"},
+            {"/chunked/70000", "", "the movie is larger than 4096 bytes"},
+            {"/close/70000", "", "the movie is larger than 4096 bytes"},
+        };
+        for (const WebCase& c : cases)
+        {
+            Video::VideoDataWebProvider provider(server.BaseUrl() + c.path, kLimit);
+            EXPECT_EQ(provider.GetError(), c.error) << c.path;
+            EXPECT_EQ(ReadAll(provider), c.body) << c.path;
+        }
+        server.Stop();
     }
-    server.Stop();
-}
 
-TEST(VideoDataWebProvider, AStalledDownloadEndsWhenTheProviderGoes)
-{
-    loopback::Server server;
-    ASSERT_TRUE(server.Start({}));
-    // The server sends ten bytes of a thousand and then nothing: the provider's end
-    // cancels the request instead of waiting out the idle limit.
-    std::unique_ptr<media::ByteSource> source =
-        Video::OpenVideoDataProvider(server.BaseUrl() + "/stall", 0, 0, nullptr);
-    ASSERT_NE(source, nullptr);
-    source.reset();
-    server.Stop();
-}
+    TEST(VideoDataWebProvider, AStalledDownloadEndsWhenTheProviderGoes)
+    {
+        loopback::Server server;
+        ASSERT_TRUE(server.Start({}));
+        // The server sends ten bytes of a thousand and then nothing: the provider's end
+        // cancels the request instead of waiting out the idle limit.
+        std::unique_ptr<media::ByteSource> source =
+            Video::OpenVideoDataProvider(server.BaseUrl() + "/stall", 0, 0, nullptr);
+        ASSERT_NE(source, nullptr);
+        source.reset();
+        server.Stop();
+    }
 
-namespace
-{
     // Opens run on the job system's workers, as in the player.
     class VideoDownloadOnWorkers : public ::testing::Test
     {
@@ -128,36 +125,37 @@ namespace
         }
         void TearDown() override { ShutdownJobSystem(); }
     };
+
+    // The server answers nothing at all; the idle limit is an hour, so only giving up ends the
+    // waits below.
+    TEST_F(VideoDownloadOnWorkers, ADownloadGivenUpAnswersAtOnceAndSoDoesAReleasedPlaybacksOpen)
+    {
+        const uint64_t idle = net::Session::DefaultIdleSeconds();
+        net::Session::SetDefaultIdleSeconds(3600);
+        loopback::Server server;
+        ASSERT_TRUE(server.Start({}));
+        Video::VideoDataWebProvider provider(server.BaseUrl() + "/stallhead");
+        provider.Cancel();
+        EXPECT_EQ(provider.GetError(), "cancelled");
+        EXPECT_EQ(provider.Size(), 0);
+
+        // The fragment gives the format; the request asks for the stalling route.
+        Video::VideoPlayback* playback = Video::CreateVideoPlayback(server.BaseUrl() + "/stallhead#.mp4", {});
+        ASSERT_NE(playback, nullptr);
+        Video::ReleaseVideoPlayback(playback);
+        Video::ReleaseAllVideoPlaybacks();
+        EXPECT_EQ(Video::GetVideoPlaybackCount(), 0u);
+        server.Stop();
+        net::Session::SetDefaultIdleSeconds(idle);
+    }
+
+    TEST(VideoDataProvider, RefusesSchemesOtherThanFileAndTheWeb)
+    {
+        Video::PlaybackStatus status = Video::PlaybackStatus::kNone;
+        EXPECT_EQ(Video::OpenVideoDataProvider("ftp://localhost/a.mp4", 0, 0, &status), nullptr);
+        EXPECT_EQ(status, Video::PlaybackStatus::kNetworkError);
+        EXPECT_EQ(Video::OpenVideoDataProvider("/no/such/movie.mp4", 0, 0, &status), nullptr);
+        EXPECT_EQ(status, Video::PlaybackStatus::kCannotReadFile);
+    }
+
 } // namespace
-
-// The server answers nothing at all; the idle limit is an hour, so only giving up ends the
-// waits below.
-TEST_F(VideoDownloadOnWorkers, ADownloadGivenUpAnswersAtOnceAndSoDoesAReleasedPlaybacksOpen)
-{
-    const uint64_t idle = net::Session::DefaultIdleSeconds();
-    net::Session::SetDefaultIdleSeconds(3600);
-    loopback::Server server;
-    ASSERT_TRUE(server.Start({}));
-    Video::VideoDataWebProvider provider(server.BaseUrl() + "/stallhead");
-    provider.Cancel();
-    EXPECT_EQ(provider.GetError(), "cancelled");
-    EXPECT_EQ(provider.Size(), 0);
-
-    // The fragment gives the format; the request asks for the stalling route.
-    Video::VideoPlayback* playback = Video::CreateVideoPlayback(server.BaseUrl() + "/stallhead#.mp4", {});
-    ASSERT_NE(playback, nullptr);
-    Video::ReleaseVideoPlayback(playback);
-    Video::ReleaseAllVideoPlaybacks();
-    EXPECT_EQ(Video::GetVideoPlaybackCount(), 0u);
-    server.Stop();
-    net::Session::SetDefaultIdleSeconds(idle);
-}
-
-TEST(VideoDataProvider, RefusesSchemesOtherThanFileAndTheWeb)
-{
-    Video::PlaybackStatus status = Video::PlaybackStatus::kNone;
-    EXPECT_EQ(Video::OpenVideoDataProvider("ftp://localhost/a.mp4", 0, 0, &status), nullptr);
-    EXPECT_EQ(status, Video::PlaybackStatus::kNetworkError);
-    EXPECT_EQ(Video::OpenVideoDataProvider("/no/such/movie.mp4", 0, 0, &status), nullptr);
-    EXPECT_EQ(status, Video::PlaybackStatus::kCannotReadFile);
-}

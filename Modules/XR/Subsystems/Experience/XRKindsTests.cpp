@@ -78,126 +78,124 @@ namespace
         g_KindConsole += text;
         return 0;
     }
-} // namespace
 
-TEST_F(XRKindsTest, ExampleProvidersKeepWhatANewRecordLeavesOut)
-{
-    KindUnderTest<XRExampleSubsystem, XRExampleSubsystemDescriptor> k;
-    XRExampleSubsystem& s = k.subsystem;
-    EXPECT_EQ(s.RegisterExampleProvider(nullptr), 2);
-    const KolviXRExampleProvider first = {nullptr, &ProviderRecord, nullptr};
-    ASSERT_EQ(s.RegisterExampleProvider(&first), 0);
-    const KolviXRExampleProvider second = {nullptr, nullptr, nullptr};
-    ASSERT_EQ(s.RegisterExampleProvider(&second), 0);
-    EXPECT_EQ(s.GetProvider().ProcessRecord(&s, nullptr, nullptr), 5) << "the earlier function 1 stays";
-    EXPECT_EQ(s.GetProvider().ProcessValue(&s, nullptr, 1), 0) << "the default function 2 stays";
-}
-
-TEST_F(XRKindsTest, AVersionOneExampleProviderIsReachedThroughTwoAdapters)
-{
-    XRExampleSubsystemDescriptor prototype;
-    prototype.RegisterProviderInterface();
-    bool ownsRegistry = false;
-    if (GetPluginInterfaceRegistry()->GetInterface(kKolviXRExampleInterfaceV1GUID) == nullptr)
+    TEST_F(XRKindsTest, ExampleProvidersKeepWhatANewRecordLeavesOut)
     {
-        InitializePluginInterfaceRegistry();
-        ownsRegistry = true;
-        prototype.RegisterProviderInterface();
+        KindUnderTest<XRExampleSubsystem, XRExampleSubsystemDescriptor> k;
+        XRExampleSubsystem& s = k.subsystem;
+        EXPECT_EQ(s.RegisterExampleProvider(nullptr), 2);
+        const KolviXRExampleProvider first = {nullptr, &ProviderRecord, nullptr};
+        ASSERT_EQ(s.RegisterExampleProvider(&first), 0);
+        const KolviXRExampleProvider second = {nullptr, nullptr, nullptr};
+        ASSERT_EQ(s.RegisterExampleProvider(&second), 0);
+        EXPECT_EQ(s.GetProvider().ProcessRecord(&s, nullptr, nullptr), 5) << "the earlier function 1 stays";
+        EXPECT_EQ(s.GetProvider().ProcessValue(&s, nullptr, 1), 0) << "the default function 2 stays";
     }
-    auto* v1 = reinterpret_cast<IKolviXRExampleV1*>(
-        GetPluginInterfaceRegistry()->GetInterface(kKolviXRExampleInterfaceV1GUID));
-    ASSERT_NE(v1, nullptr);
-    KindUnderTest<XRExampleSubsystem, XRExampleSubsystemDescriptor> k;
-    XRExampleSubsystem& s = k.subsystem;
-    const KolviXRExampleProviderV1 old = {&g_KindCalls, nullptr, &ProviderValueV1};
-    ASSERT_EQ(v1->RegisterExampleProvider(&s, &old), 0);
-    EXPECT_EQ(s.ownedBlocks.size(), 2u);
-    EXPECT_EQ(s.GetProvider().ProcessRecord(&s, s.GetProvider().userData, nullptr), 0) << "still the default";
-    EXPECT_EQ(s.GetProvider().ProcessValue(&s, s.GetProvider().userData, 77), 6);
-    EXPECT_EQ(g_KindCalls, (std::vector<std::string>{"value 77 own data"}));
 
-    SetConsoleLogHook(&KeepKindConsole);
-    g_KindConsole.clear();
-    v1->LogExampleValues(&s, "tag");
-    EXPECT_EQ(v1->LogExampleValues(&s, nullptr), 2);
-    SetConsoleLogHook(nullptr);
-    EXPECT_EQ(g_KindConsole, "[tag] name: \ntheBool:0\ntheFloat:0.000000\ntheString:\ntheDouble:0.000000\n\n");
-    if (ownsRegistry)
-        CleanupPluginInterfaceRegistry();
-}
+    TEST_F(XRKindsTest, AVersionOneExampleProviderIsReachedThroughTwoAdapters)
+    {
+        XRExampleSubsystemDescriptor prototype;
+        prototype.RegisterProviderInterface();
+        bool ownsRegistry = false;
+        if (GetPluginInterfaceRegistry()->GetInterface(kKolviXRExampleInterfaceV1GUID) == nullptr)
+        {
+            InitializePluginInterfaceRegistry();
+            ownsRegistry = true;
+            prototype.RegisterProviderInterface();
+        }
+        auto* v1 = reinterpret_cast<IKolviXRExampleV1*>(
+            GetPluginInterfaceRegistry()->GetInterface(kKolviXRExampleInterfaceV1GUID));
+        ASSERT_NE(v1, nullptr);
+        KindUnderTest<XRExampleSubsystem, XRExampleSubsystemDescriptor> k;
+        XRExampleSubsystem& s = k.subsystem;
+        const KolviXRExampleProviderV1 old = {&g_KindCalls, nullptr, &ProviderValueV1};
+        ASSERT_EQ(v1->RegisterExampleProvider(&s, &old), 0);
+        EXPECT_EQ(s.ownedBlocks.size(), 2u);
+        EXPECT_EQ(s.GetProvider().ProcessRecord(&s, s.GetProvider().userData, nullptr), 0) << "still the default";
+        EXPECT_EQ(s.GetProvider().ProcessValue(&s, s.GetProvider().userData, 77), 6);
+        EXPECT_EQ(g_KindCalls, (std::vector<std::string>{"value 77 own data"}));
 
-TEST_F(XRKindsTest, ExperienceNoticesBecomeOneEventEachAFrame)
-{
-    KindUnderTest<XRExperienceSubsystem, XRExperienceSubsystemDescriptor> k;
-    XRExperienceSubsystem& s = k.subsystem;
-    // A notice while stopped is not this run's.
-    s.NotifyBoundaryChanged();
-    ASSERT_EQ(s.Start(), 0);
-    XREngineCallbacks::Get().framePostPresent.Invoke();
-    EXPECT_TRUE(g_KindCalls.empty());
-    s.NotifyBoundaryChanged();
-    s.NotifyBoundaryChanged();
-    s.NotifyExperienceTypeChanged();
-    XREngineCallbacks::Get().framePostPresent.Invoke();
-    EXPECT_EQ(g_KindCalls, (std::vector<std::string>{"InvokeExperienceTypeChanged", "InvokeBoundaryChanged"}));
+        SetConsoleLogHook(&KeepKindConsole);
+        g_KindConsole.clear();
+        v1->LogExampleValues(&s, "tag");
+        EXPECT_EQ(v1->LogExampleValues(&s, nullptr), 2);
+        SetConsoleLogHook(nullptr);
+        EXPECT_EQ(g_KindConsole, "[tag] name: \ntheBool:0\ntheFloat:0.000000\ntheString:\ntheDouble:0.000000\n\n");
+        if (ownsRegistry)
+            CleanupPluginInterfaceRegistry();
+    }
 
-    KolviXRVector3* points = nullptr;
-    EXPECT_EQ(s.AllocateBoundaryPoints(&s, 4, &points), 0);
-    ASSERT_NE(points, nullptr);
-    EXPECT_EQ(s.GetBoundaryPoints().size(), 4u);
-    EXPECT_EQ(s.AllocateBoundaryPoints(&s, 2, &points), 2) << "*out must be null on entry";
-    EXPECT_EQ(s.GetBoundaryPoints().size(), 4u);
-    KolviXRVector3* none = nullptr;
-    EXPECT_EQ(s.AllocateBoundaryPoints(&s, 0, &none), 0);
-    EXPECT_TRUE(s.GetBoundaryPoints().empty());
-    int other = 0;
-    EXPECT_EQ(s.AllocateBoundaryPoints(&other, 1, &none), 2);
-    // A provider missing a function is refused, the defaults stay.
-    const KolviXRExperienceProvider partial = {nullptr, nullptr, nullptr, nullptr};
-    EXPECT_EQ(s.RegisterExperienceProvider(&partial), 2);
-    EXPECT_EQ(s.GetProvider().GetExperienceType(&s, nullptr, nullptr), 1);
-    s.Stop();
-    s.NotifyExperienceTypeChanged();
-    XREngineCallbacks::Get().framePostPresent.Invoke();
-    EXPECT_EQ(g_KindCalls.size(), 2u) << "a stopped subsystem dispatches nothing";
-    s.Shutdown();
-}
+    TEST_F(XRKindsTest, ExperienceNoticesBecomeOneEventEachAFrame)
+    {
+        KindUnderTest<XRExperienceSubsystem, XRExperienceSubsystemDescriptor> k;
+        XRExperienceSubsystem& s = k.subsystem;
+        // A notice while stopped is not this run's.
+        s.NotifyBoundaryChanged();
+        ASSERT_EQ(s.Start(), 0);
+        XREngineCallbacks::Get().framePostPresent.Invoke();
+        EXPECT_TRUE(g_KindCalls.empty());
+        s.NotifyBoundaryChanged();
+        s.NotifyBoundaryChanged();
+        s.NotifyExperienceTypeChanged();
+        XREngineCallbacks::Get().framePostPresent.Invoke();
+        EXPECT_EQ(g_KindCalls, (std::vector<std::string>{"InvokeExperienceTypeChanged", "InvokeBoundaryChanged"}));
 
-namespace
-{
+        KolviXRVector3* points = nullptr;
+        EXPECT_EQ(s.AllocateBoundaryPoints(&s, 4, &points), 0);
+        ASSERT_NE(points, nullptr);
+        EXPECT_EQ(s.GetBoundaryPoints().size(), 4u);
+        EXPECT_EQ(s.AllocateBoundaryPoints(&s, 2, &points), 2) << "*out must be null on entry";
+        EXPECT_EQ(s.GetBoundaryPoints().size(), 4u);
+        KolviXRVector3* none = nullptr;
+        EXPECT_EQ(s.AllocateBoundaryPoints(&s, 0, &none), 0);
+        EXPECT_TRUE(s.GetBoundaryPoints().empty());
+        int other = 0;
+        EXPECT_EQ(s.AllocateBoundaryPoints(&other, 1, &none), 2);
+        // A provider missing a function is refused, the defaults stay.
+        const KolviXRExperienceProvider partial = {nullptr, nullptr, nullptr, nullptr};
+        EXPECT_EQ(s.RegisterExperienceProvider(&partial), 2);
+        EXPECT_EQ(s.GetProvider().GetExperienceType(&s, nullptr, nullptr), 1);
+        s.Stop();
+        s.NotifyExperienceTypeChanged();
+        XREngineCallbacks::Get().framePostPresent.Invoke();
+        EXPECT_EQ(g_KindCalls.size(), 2u) << "a stopped subsystem dispatches nothing";
+        s.Shutdown();
+    }
+
     int g_GestureUpdates = 0;
     void CountGestureUpdate(KolviSubsystemHandle, void*)
     {
         ++g_GestureUpdates;
         g_KindCalls.push_back("update");
     }
+
+    TEST_F(XRKindsTest, GesturesPostedAnywhereArriveAfterTheProvidersUpdate)
+    {
+        KindUnderTest<XRGestureSubsystem, XRGestureSubsystemDescriptor> k;
+        XRGestureSubsystem& s = k.subsystem;
+        const KolviXRGestureProvider provider = {nullptr, nullptr, nullptr, nullptr, &CountGestureUpdate};
+        ASSERT_EQ(s.RegisterGestureProvider(&provider), 0);
+        KolviXRGestureTappedEvent tap = {};
+        tap.bytes[0] = 7;
+        KolviXRGestureNavigationEvent navigate = {};
+        navigate.bytes[0] = 9;
+        // Posted before the start: delivered in the first frame after it.
+        EXPECT_EQ(s.Post(XRGestureEventType::kTapped, &tap, sizeof(tap)), 0);
+        EXPECT_EQ(s.Post(XRGestureEventType::kNavigation, &navigate, sizeof(navigate)), 0);
+        ASSERT_EQ(s.Start(), 0);
+        XREngineCallbacks::Get().earlyUpdate.Invoke();
+        EXPECT_EQ(g_KindCalls, (std::vector<std::string>{"update", "gesture 16 56 7", "gesture 4 72 9"}));
+
+        // 4096 bytes of 84-byte messages: a full ring drops posts but still answers 0.
+        g_KindCalls.clear();
+        int posted = 0;
+        for (int i = 0; i < 100; ++i)
+            posted += s.Post(XRGestureEventType::kTapped, &tap, sizeof(tap)) == 0 ? 1 : 0;
+        EXPECT_EQ(posted, 100);
+        XREngineCallbacks::Get().earlyUpdate.Invoke();
+        EXPECT_LT(g_KindCalls.size(), 101u);
+        EXPECT_GT(g_KindCalls.size(), 1u);
+        s.Stop();
+    }
+
 } // namespace
-
-TEST_F(XRKindsTest, GesturesPostedAnywhereArriveAfterTheProvidersUpdate)
-{
-    KindUnderTest<XRGestureSubsystem, XRGestureSubsystemDescriptor> k;
-    XRGestureSubsystem& s = k.subsystem;
-    const KolviXRGestureProvider provider = {nullptr, nullptr, nullptr, nullptr, &CountGestureUpdate};
-    ASSERT_EQ(s.RegisterGestureProvider(&provider), 0);
-    KolviXRGestureTappedEvent tap = {};
-    tap.bytes[0] = 7;
-    KolviXRGestureNavigationEvent navigate = {};
-    navigate.bytes[0] = 9;
-    // Posted before the start: delivered in the first frame after it.
-    EXPECT_EQ(s.Post(XRGestureEventType::kTapped, &tap, sizeof(tap)), 0);
-    EXPECT_EQ(s.Post(XRGestureEventType::kNavigation, &navigate, sizeof(navigate)), 0);
-    ASSERT_EQ(s.Start(), 0);
-    XREngineCallbacks::Get().earlyUpdate.Invoke();
-    EXPECT_EQ(g_KindCalls, (std::vector<std::string>{"update", "gesture 16 56 7", "gesture 4 72 9"}));
-
-    // 4096 bytes of 84-byte messages: a full ring drops posts but still answers 0.
-    g_KindCalls.clear();
-    int posted = 0;
-    for (int i = 0; i < 100; ++i)
-        posted += s.Post(XRGestureEventType::kTapped, &tap, sizeof(tap)) == 0 ? 1 : 0;
-    EXPECT_EQ(posted, 100);
-    XREngineCallbacks::Get().earlyUpdate.Invoke();
-    EXPECT_LT(g_KindCalls.size(), 101u);
-    EXPECT_GT(g_KindCalls.size(), 1u);
-    s.Stop();
-}

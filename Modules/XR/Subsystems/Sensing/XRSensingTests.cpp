@@ -91,123 +91,120 @@ namespace
         XRCameraSubsystemDescriptor descriptor;
         XRCameraSubsystem camera;
     };
-} // namespace
 
-TEST_F(XRCameraTest, KeepsTheValuesAFrameProvidesAndOnlyThose)
-{
-    g_Frame.providedFields =
-        kXRCameraProvidesAverageBrightness | kXRCameraProvidesTimestamp | kXRCameraProvidesProjectionMatrix;
-    g_Frame.averageBrightness = 0.5f;
-    g_Frame.averageColorTemperature = 6500.0f;
-    g_Frame.timestamp = 123456789;
-    for (int i = 0; i < 16; ++i)
-        g_Frame.projectionMatrix[i] = float(i);
-    Frame();
-    EXPECT_EQ(g_Sensing, (std::vector<std::string>{"frame"}));
-    EXPECT_EQ(camera.GetValidFields(),
-              uint32_t(kXRCameraValidAverageBrightness | kXRCameraValidTimestamp | kXRCameraValidProjectionMatrix));
-    EXPECT_FLOAT_EQ(camera.GetAverageBrightness(), 0.5f);
-    EXPECT_FLOAT_EQ(camera.GetAverageColorTemperature(), 0.0f);
-    EXPECT_EQ(camera.GetTimestamp(), 123456789);
-    EXPECT_FLOAT_EQ(camera.GetProjectionMatrix().GetPtr()[7], 7.0f);
-    // Without a camera the near and far planes are 0.
-    EXPECT_EQ(g_LastParams.zNear, 0.0f);
-    EXPECT_EQ(g_LastParams.zFar, 0.0f);
-
-    // Nothing provided: the earlier values stay, but none counts as valid.
-    g_Frame.providedFields = 0;
-    g_Frame.averageBrightness = 0.9f;
-    Frame();
-    EXPECT_EQ(camera.GetValidFields(), 0u);
-    EXPECT_FLOAT_EQ(camera.GetAverageBrightness(), 0.5f);
-
-    // A failing provider changes nothing and raises nothing.
-    g_Sensing.clear();
-    g_FrameStatus = 1;
-    g_Frame.providedFields = kXRCameraProvidesAverageBrightness;
-    Frame();
-    EXPECT_TRUE(g_Sensing.empty());
-    EXPECT_FLOAT_EQ(camera.GetAverageBrightness(), 0.5f);
-    EXPECT_EQ(camera.GetValidFields(), 0u);
-}
-
-TEST_F(XRCameraTest, TexturesAreMadeOnceAndFollowTheirNativePointer)
-{
-    g_Frame.textureCount = 12; // at most eight are read
-    for (int i = 0; i < 8; ++i)
-        g_Frame.textures[i] = TextureDescriptor(100 + i, 4, 2, ("_Tex" + std::to_string(i)).c_str());
-    Frame();
-    const std::vector<int32_t> first = TextureIds();
-    ASSERT_EQ(first.size(), 8u);
-    for (int32_t id : first)
+    TEST_F(XRCameraTest, KeepsTheValuesAFrameProvidesAndOnlyThose)
     {
-        auto* texture = dynamic_kolvi_object_cast<Texture2D>(Object::IDToPointer(id));
-        ASSERT_NE(texture, nullptr);
-        EXPECT_EQ(texture->GetDataWidth(), 4);
-        EXPECT_EQ(texture->GetStoredColorSpace(), 1);
-        EXPECT_EQ(texture->GetHideFlags(), uint32_t(kHideAndDontSave));
+        g_Frame.providedFields =
+            kXRCameraProvidesAverageBrightness | kXRCameraProvidesTimestamp | kXRCameraProvidesProjectionMatrix;
+        g_Frame.averageBrightness = 0.5f;
+        g_Frame.averageColorTemperature = 6500.0f;
+        g_Frame.timestamp = 123456789;
+        for (int i = 0; i < 16; ++i)
+            g_Frame.projectionMatrix[i] = float(i);
+        Frame();
+        EXPECT_EQ(g_Sensing, (std::vector<std::string>{"frame"}));
+        EXPECT_EQ(camera.GetValidFields(),
+                  uint32_t(kXRCameraValidAverageBrightness | kXRCameraValidTimestamp | kXRCameraValidProjectionMatrix));
+        EXPECT_FLOAT_EQ(camera.GetAverageBrightness(), 0.5f);
+        EXPECT_FLOAT_EQ(camera.GetAverageColorTemperature(), 0.0f);
+        EXPECT_EQ(camera.GetTimestamp(), 123456789);
+        EXPECT_FLOAT_EQ(camera.GetProjectionMatrix().GetPtr()[7], 7.0f);
+        // Without a camera the near and far planes are 0.
+        EXPECT_EQ(g_LastParams.zNear, 0.0f);
+        EXPECT_EQ(g_LastParams.zFar, 0.0f);
+
+        // Nothing provided: the earlier values stay, but none counts as valid.
+        g_Frame.providedFields = 0;
+        g_Frame.averageBrightness = 0.9f;
+        Frame();
+        EXPECT_EQ(camera.GetValidFields(), 0u);
+        EXPECT_FLOAT_EQ(camera.GetAverageBrightness(), 0.5f);
+
+        // A failing provider changes nothing and raises nothing.
+        g_Sensing.clear();
+        g_FrameStatus = 1;
+        g_Frame.providedFields = kXRCameraProvidesAverageBrightness;
+        Frame();
+        EXPECT_TRUE(g_Sensing.empty());
+        EXPECT_FLOAT_EQ(camera.GetAverageBrightness(), 0.5f);
+        EXPECT_EQ(camera.GetValidFields(), 0u);
     }
 
-    // Same size and format, a new native texture: the same engine textures, re-registered.
-    device->ClearLog();
-    g_Frame.textures[1].nativeTexture = 555;
-    Frame();
-    EXPECT_EQ(TextureIds(), first);
-    EXPECT_EQ(Recorded("RegisterNativeTexture").size(), 1u);
-    EXPECT_EQ(camera.GetTextureEntries()[1].descriptor.nativeTexture, 555u);
+    TEST_F(XRCameraTest, TexturesAreMadeOnceAndFollowTheirNativePointer)
+    {
+        g_Frame.textureCount = 12; // at most eight are read
+        for (int i = 0; i < 8; ++i)
+            g_Frame.textures[i] = TextureDescriptor(100 + i, 4, 2, ("_Tex" + std::to_string(i)).c_str());
+        Frame();
+        const std::vector<int32_t> first = TextureIds();
+        ASSERT_EQ(first.size(), 8u);
+        for (int32_t id : first)
+        {
+            auto* texture = dynamic_kolvi_object_cast<Texture2D>(Object::IDToPointer(id));
+            ASSERT_NE(texture, nullptr);
+            EXPECT_EQ(texture->GetDataWidth(), 4);
+            EXPECT_EQ(texture->GetStoredColorSpace(), 1);
+            EXPECT_EQ(texture->GetHideFlags(), uint32_t(kHideAndDontSave));
+        }
 
-    // A new size replaces that entry's texture only.
-    g_Frame.textures[2].width = 8;
-    Frame();
-    EXPECT_NE(TextureIds()[2], first[2]);
-    EXPECT_EQ(Object::IDToPointer(first[2]), nullptr);
-    EXPECT_EQ(TextureIds()[3], first[3]);
+        // Same size and format, a new native texture: the same engine textures, re-registered.
+        device->ClearLog();
+        g_Frame.textures[1].nativeTexture = 555;
+        Frame();
+        EXPECT_EQ(TextureIds(), first);
+        EXPECT_EQ(Recorded("RegisterNativeTexture").size(), 1u);
+        EXPECT_EQ(camera.GetTextureEntries()[1].descriptor.nativeTexture, 555u);
 
-    // Shrinking to one destroys the textures of the entries beyond it.
-    const std::vector<int32_t> before = TextureIds();
-    g_Frame.textureCount = 1;
-    Frame();
-    EXPECT_EQ(TextureIds(), (std::vector<int32_t>{first[0]}));
-    for (size_t i = 1; i < before.size(); ++i)
-        EXPECT_EQ(Object::IDToPointer(before[i]), nullptr) << i;
-}
+        // A new size replaces that entry's texture only.
+        g_Frame.textures[2].width = 8;
+        Frame();
+        EXPECT_NE(TextureIds()[2], first[2]);
+        EXPECT_EQ(Object::IDToPointer(first[2]), nullptr);
+        EXPECT_EQ(TextureIds()[3], first[3]);
 
-TEST_F(XRCameraTest, AnUnterminatedNameIsCutAndAnImpossibleSizeGivesNoTexture)
-{
-    g_Frame.textureCount = 2;
-    g_Frame.textures[0] = TextureDescriptor(1, 2, 2, "");
-    std::memset(g_Frame.textures[0].propertyName, 'a', sizeof(g_Frame.textures[0].propertyName));
-    g_Frame.textures[1] = TextureDescriptor(2, uint64_t(1) << 40, 2, "_Huge");
-    Frame();
-    ASSERT_EQ(camera.GetTextureEntries().size(), 2u);
-    EXPECT_EQ(std::strlen(camera.GetTextureEntries()[0].descriptor.propertyName), 127u);
-    EXPECT_NE(camera.GetTextureEntries()[0].texture, 0);
-    EXPECT_EQ(camera.GetTextureEntries()[1].texture, 0);
-}
+        // Shrinking to one destroys the textures of the entries beyond it.
+        const std::vector<int32_t> before = TextureIds();
+        g_Frame.textureCount = 1;
+        Frame();
+        EXPECT_EQ(TextureIds(), (std::vector<int32_t>{first[0]}));
+        for (size_t i = 1; i < before.size(); ++i)
+            EXPECT_EQ(Object::IDToPointer(before[i]), nullptr) << i;
+    }
 
-TEST(XRCameraRegistrationTest, AProviderWithoutItsRequiredFunctionsIsRefused)
-{
-    XRCameraSubsystem camera;
-    const XRCameraProvider noFrame = {nullptr, nullptr, nullptr, &Reserved2};
-    const XRCameraProvider noLast = {nullptr, &ReportFrame, nullptr, nullptr};
-    const XRCameraProvider good = {nullptr, &ReportFrame, nullptr, &Reserved2};
-    EXPECT_EQ(camera.RegisterCameraProvider(nullptr), 2);
-    EXPECT_EQ(camera.RegisterCameraProvider(&noFrame), 2);
-    EXPECT_EQ(camera.RegisterCameraProvider(&noLast), 2);
-    EXPECT_EQ(camera.RegisterCameraProvider(&good), 0);
-    // Not running: no step is registered, so a frame reaches no provider.
-    g_FrameStatus = 0;
-    g_Sensing.clear();
-    XREngineCallbacks::Get().earlyUpdate.Invoke();
-    EXPECT_TRUE(g_Sensing.empty());
-    XREngineCallbacks::Destroy();
-}
+    TEST_F(XRCameraTest, AnUnterminatedNameIsCutAndAnImpossibleSizeGivesNoTexture)
+    {
+        g_Frame.textureCount = 2;
+        g_Frame.textures[0] = TextureDescriptor(1, 2, 2, "");
+        std::memset(g_Frame.textures[0].propertyName, 'a', sizeof(g_Frame.textures[0].propertyName));
+        g_Frame.textures[1] = TextureDescriptor(2, uint64_t(1) << 40, 2, "_Huge");
+        Frame();
+        ASSERT_EQ(camera.GetTextureEntries().size(), 2u);
+        EXPECT_EQ(std::strlen(camera.GetTextureEntries()[0].descriptor.propertyName), 127u);
+        EXPECT_NE(camera.GetTextureEntries()[0].texture, 0);
+        EXPECT_EQ(camera.GetTextureEntries()[1].texture, 0);
+    }
 
-// ---------------------------------------------------------------------------------------
-// Depth.
+    TEST(XRCameraRegistrationTest, AProviderWithoutItsRequiredFunctionsIsRefused)
+    {
+        XRCameraSubsystem camera;
+        const XRCameraProvider noFrame = {nullptr, nullptr, nullptr, &Reserved2};
+        const XRCameraProvider noLast = {nullptr, &ReportFrame, nullptr, nullptr};
+        const XRCameraProvider good = {nullptr, &ReportFrame, nullptr, &Reserved2};
+        EXPECT_EQ(camera.RegisterCameraProvider(nullptr), 2);
+        EXPECT_EQ(camera.RegisterCameraProvider(&noFrame), 2);
+        EXPECT_EQ(camera.RegisterCameraProvider(&noLast), 2);
+        EXPECT_EQ(camera.RegisterCameraProvider(&good), 0);
+        // Not running: no step is registered, so a frame reaches no provider.
+        g_FrameStatus = 0;
+        g_Sensing.clear();
+        XREngineCallbacks::Get().earlyUpdate.Invoke();
+        EXPECT_TRUE(g_Sensing.empty());
+        XREngineCallbacks::Destroy();
+    }
 
-namespace
-{
+    // ---------------------------------------------------------------------------------------
+    // Depth.
+
     const IKolviXRDepth* g_DepthTable = nullptr;
     int32_t g_CloudStatus = 0;
     size_t g_CloudSize = 0;
@@ -268,61 +265,62 @@ namespace
         XRDepthSubsystem depth;
         bool m_OwnsRegistry = false;
     };
+
+    TEST_F(XRDepthTest, EachFramePublishesTheCloudItsJobFilled)
+    {
+        ASSERT_NE(g_DepthTable, nullptr);
+        const XRDepthProvider provider = {nullptr, &ReportCloud};
+        ASSERT_EQ(g_DepthTable->RegisterDepthProvider(&depth, &provider), 0);
+        ASSERT_EQ(depth.Start(), 0);
+
+        g_CloudSize = 3;
+        Frame();
+        EXPECT_EQ(g_Sensing, (std::vector<std::string>{"cloud 3"}));
+        ASSERT_EQ(depth.GetPositions().size(), 9u);
+        EXPECT_FLOAT_EQ(depth.GetPositions()[6], 2.0f);
+        EXPECT_FLOAT_EQ(depth.GetPositions()[8], -2.0f);
+
+        // A failing query keeps the published cloud and raises nothing.
+        g_Sensing.clear();
+        g_CloudSize = 1;
+        g_CloudStatus = 1;
+        Frame();
+        EXPECT_TRUE(g_Sensing.empty());
+        EXPECT_EQ(depth.GetConfidences().size(), 3u);
+
+        // A provider that never sizes the cloud but succeeds publishes an empty one.
+        g_CloudStatus = 0;
+        g_CloudSize = 0;
+        Frame();
+        EXPECT_EQ(g_Sensing, (std::vector<std::string>{"cloud 0"}));
+        EXPECT_TRUE(depth.GetPositions().empty());
+
+        // Stopped between the two steps: the job is dropped unpublished.
+        g_Sensing.clear();
+        g_CloudSize = 2;
+        XREngineCallbacks::Get().earlyUpdate.Invoke();
+        depth.Stop();
+        XREngineCallbacks::Get().update.Invoke();
+        EXPECT_TRUE(g_Sensing.empty());
+        depth.Shutdown();
+        EXPECT_TRUE(depth.GetPositions().empty());
+    }
+
+    TEST_F(XRDepthTest, TheTableRefusesNullsAndPutsTheDefaultsBack)
+    {
+        ASSERT_NE(g_DepthTable, nullptr);
+        const XRDepthProvider none = {nullptr, nullptr};
+        EXPECT_EQ(g_DepthTable->RegisterDepthProvider(nullptr, &none), 2);
+        EXPECT_EQ(g_DepthTable->RegisterDepthProvider(&depth, nullptr), 2);
+        EXPECT_EQ(g_DepthTable->RegisterDepthProvider(&depth, &none), 2);
+        EXPECT_EQ(g_DepthTable->SetPointCloudSize(nullptr, 4), 2);
+        EXPECT_EQ(g_DepthTable->GetPointCloudPositions(nullptr), nullptr);
+        EXPECT_EQ(g_DepthTable->GetPointCloudConfidences(nullptr), nullptr);
+        // The defaults answer failure: running publishes nothing.
+        ASSERT_EQ(depth.Start(), 0);
+        Frame();
+        EXPECT_TRUE(g_Sensing.empty());
+        depth.Stop();
+    }
+
 } // namespace
-
-TEST_F(XRDepthTest, EachFramePublishesTheCloudItsJobFilled)
-{
-    ASSERT_NE(g_DepthTable, nullptr);
-    const XRDepthProvider provider = {nullptr, &ReportCloud};
-    ASSERT_EQ(g_DepthTable->RegisterDepthProvider(&depth, &provider), 0);
-    ASSERT_EQ(depth.Start(), 0);
-
-    g_CloudSize = 3;
-    Frame();
-    EXPECT_EQ(g_Sensing, (std::vector<std::string>{"cloud 3"}));
-    ASSERT_EQ(depth.GetPositions().size(), 9u);
-    EXPECT_FLOAT_EQ(depth.GetPositions()[6], 2.0f);
-    EXPECT_FLOAT_EQ(depth.GetPositions()[8], -2.0f);
-
-    // A failing query keeps the published cloud and raises nothing.
-    g_Sensing.clear();
-    g_CloudSize = 1;
-    g_CloudStatus = 1;
-    Frame();
-    EXPECT_TRUE(g_Sensing.empty());
-    EXPECT_EQ(depth.GetConfidences().size(), 3u);
-
-    // A provider that never sizes the cloud but succeeds publishes an empty one.
-    g_CloudStatus = 0;
-    g_CloudSize = 0;
-    Frame();
-    EXPECT_EQ(g_Sensing, (std::vector<std::string>{"cloud 0"}));
-    EXPECT_TRUE(depth.GetPositions().empty());
-
-    // Stopped between the two steps: the job is dropped unpublished.
-    g_Sensing.clear();
-    g_CloudSize = 2;
-    XREngineCallbacks::Get().earlyUpdate.Invoke();
-    depth.Stop();
-    XREngineCallbacks::Get().update.Invoke();
-    EXPECT_TRUE(g_Sensing.empty());
-    depth.Shutdown();
-    EXPECT_TRUE(depth.GetPositions().empty());
-}
-
-TEST_F(XRDepthTest, TheTableRefusesNullsAndPutsTheDefaultsBack)
-{
-    ASSERT_NE(g_DepthTable, nullptr);
-    const XRDepthProvider none = {nullptr, nullptr};
-    EXPECT_EQ(g_DepthTable->RegisterDepthProvider(nullptr, &none), 2);
-    EXPECT_EQ(g_DepthTable->RegisterDepthProvider(&depth, nullptr), 2);
-    EXPECT_EQ(g_DepthTable->RegisterDepthProvider(&depth, &none), 2);
-    EXPECT_EQ(g_DepthTable->SetPointCloudSize(nullptr, 4), 2);
-    EXPECT_EQ(g_DepthTable->GetPointCloudPositions(nullptr), nullptr);
-    EXPECT_EQ(g_DepthTable->GetPointCloudConfidences(nullptr), nullptr);
-    // The defaults answer failure: running publishes nothing.
-    ASSERT_EQ(depth.Start(), 0);
-    Frame();
-    EXPECT_TRUE(g_Sensing.empty());
-    depth.Stop();
-}

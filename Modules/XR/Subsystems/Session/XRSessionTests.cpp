@@ -80,55 +80,52 @@ namespace
         XRSessionSubsystem session;
         const KolviXRSessionProvider provider = {nullptr, &NextState, &BeforeEarly, &Started, &Paused, &Resumed};
     };
-} // namespace
 
-TEST_F(XRSessionTest, TrackingStateChangesAreReportedOnce)
-{
-    ASSERT_EQ(session.Start(), 0);
-    ASSERT_EQ(session.RegisterSessionProvider(&provider), 0);
-    g_States = {2, 2, 1};
-    for (int i = 0; i < 3; ++i)
+    TEST_F(XRSessionTest, TrackingStateChangesAreReportedOnce)
+    {
+        ASSERT_EQ(session.Start(), 0);
+        ASSERT_EQ(session.RegisterSessionProvider(&provider), 0);
+        g_States = {2, 2, 1};
+        for (int i = 0; i < 3; ++i)
+            Frame();
+        EXPECT_EQ(events.states, (std::vector<int32_t>{2, 1}));
+        EXPECT_EQ(g_SessionCalls,
+                  (std::vector<std::string>{"before", "started", "before", "started", "before", "started"}));
+        // A stop and a start keep the last state: the same state again raises nothing.
+        session.Stop();
+        ASSERT_EQ(session.Start(), 0);
         Frame();
-    EXPECT_EQ(events.states, (std::vector<int32_t>{2, 1}));
-    EXPECT_EQ(g_SessionCalls,
-              (std::vector<std::string>{"before", "started", "before", "started", "before", "started"}));
-    // A stop and a start keep the last state: the same state again raises nothing.
-    session.Stop();
-    ASSERT_EQ(session.Start(), 0);
-    Frame();
-    EXPECT_EQ(events.states, (std::vector<int32_t>{2, 1}));
-}
+        EXPECT_EQ(events.states, (std::vector<int32_t>{2, 1}));
+    }
 
-TEST_F(XRSessionTest, PauseReachesOnlyARunningSession)
-{
-    ASSERT_EQ(session.RegisterSessionProvider(&provider), 0);
-    g_States = {0};
-    XREngineCallbacks::Get().pauseChanged.Invoke(true);
-    EXPECT_TRUE(g_SessionCalls.empty());
-    ASSERT_EQ(session.Start(), 0);
-    XREngineCallbacks::Get().pauseChanged.Invoke(true);
-    XREngineCallbacks::Get().pauseChanged.Invoke(false);
-    EXPECT_EQ(g_SessionCalls, (std::vector<std::string>{"pause", "resume"}));
-    // State 0 from the first frame is no change.
-    Frame();
-    EXPECT_TRUE(events.states.empty());
-}
+    TEST_F(XRSessionTest, PauseReachesOnlyARunningSession)
+    {
+        ASSERT_EQ(session.RegisterSessionProvider(&provider), 0);
+        g_States = {0};
+        XREngineCallbacks::Get().pauseChanged.Invoke(true);
+        EXPECT_TRUE(g_SessionCalls.empty());
+        ASSERT_EQ(session.Start(), 0);
+        XREngineCallbacks::Get().pauseChanged.Invoke(true);
+        XREngineCallbacks::Get().pauseChanged.Invoke(false);
+        EXPECT_EQ(g_SessionCalls, (std::vector<std::string>{"pause", "resume"}));
+        // State 0 from the first frame is no change.
+        Frame();
+        EXPECT_TRUE(events.states.empty());
+    }
 
-TEST_F(XRSessionTest, AProviderMissingAFunctionLeavesTheDefaults)
-{
-    KolviXRSessionProvider partial = provider;
-    partial.OnResume = nullptr;
-    EXPECT_EQ(session.RegisterSessionProvider(&partial), 2);
-    EXPECT_EQ(session.RegisterSessionProvider(nullptr), 2);
-    ASSERT_EQ(session.Start(), 0);
-    g_States = {5};
-    Frame();
-    EXPECT_TRUE(g_SessionCalls.empty());
-    EXPECT_TRUE(events.states.empty());
-}
+    TEST_F(XRSessionTest, AProviderMissingAFunctionLeavesTheDefaults)
+    {
+        KolviXRSessionProvider partial = provider;
+        partial.OnResume = nullptr;
+        EXPECT_EQ(session.RegisterSessionProvider(&partial), 2);
+        EXPECT_EQ(session.RegisterSessionProvider(nullptr), 2);
+        ASSERT_EQ(session.Start(), 0);
+        g_States = {5};
+        Frame();
+        EXPECT_TRUE(g_SessionCalls.empty());
+        EXPECT_TRUE(events.states.empty());
+    }
 
-namespace
-{
     std::string g_TraceText;
     int g_TraceLevel = -1;
     int KeepTrace(int level, const char* format, va_list args)
@@ -139,14 +136,15 @@ namespace
         g_TraceLevel = level;
         return 0;
     }
-} // namespace
 
-TEST(XRTraceTest, ALongTraceIsCutAt1023Characters)
-{
-    SetConsoleLogHook(&KeepTrace);
-    const std::string long2000(2000, 'x');
-    XRTrace::Trace(0, "%s", long2000.c_str());
-    SetConsoleLogHook(nullptr);
-    EXPECT_EQ(g_TraceLevel, 0);
-    EXPECT_EQ(g_TraceText, "[XR] " + std::string(1023, 'x'));
-}
+    TEST(XRTraceTest, ALongTraceIsCutAt1023Characters)
+    {
+        SetConsoleLogHook(&KeepTrace);
+        const std::string long2000(2000, 'x');
+        XRTrace::Trace(0, "%s", long2000.c_str());
+        SetConsoleLogHook(nullptr);
+        EXPECT_EQ(g_TraceLevel, 0);
+        EXPECT_EQ(g_TraceText, "[XR] " + std::string(1023, 'x'));
+    }
+
+} // namespace

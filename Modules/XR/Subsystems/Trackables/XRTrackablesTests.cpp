@@ -110,130 +110,131 @@ namespace
         RecordingTrackables events;
         XRPlaneSubsystemDescriptor descriptor;
     };
-} // namespace
 
-TEST(XRPlaneAlignmentTest, TheNormalDecides)
-{
-    const float pi = 3.14159265f;
-    struct Case
+    TEST(XRPlaneAlignmentTest, TheNormalDecides)
     {
-        float angle;
-        XRPlaneAlignment alignment;
-    };
-    for (const Case& c : {Case{0, XRPlaneAlignment::kHorizontal}, Case{pi / 2, XRPlaneAlignment::kVertical},
-                          Case{pi / 4, XRPlaneAlignment::kNone}, Case{pi, XRPlaneAlignment::kHorizontal}})
-    {
-        const KolviXRPlane p = TestPlane(1, c.angle);
-        EXPECT_EQ(PlaneAlignmentOf(p.pose.rotation), c.alignment) << c.angle;
+        const float pi = 3.14159265f;
+        struct Case
+        {
+            float angle;
+            XRPlaneAlignment alignment;
+        };
+        for (const Case& c : {Case{0, XRPlaneAlignment::kHorizontal}, Case{pi / 2, XRPlaneAlignment::kVertical},
+                              Case{pi / 4, XRPlaneAlignment::kNone}, Case{pi, XRPlaneAlignment::kHorizontal}})
+        {
+            const KolviXRPlane p = TestPlane(1, c.angle);
+            EXPECT_EQ(PlaneAlignmentOf(p.pose.rotation), c.alignment) << c.angle;
+        }
     }
-}
 
-TEST_F(XRTrackablesTest, PlanesAreAddedUpdatedAndRemovedFromEachReport)
-{
-    XRPlaneSubsystem planes;
-    planes.descriptor = &descriptor;
-    const KolviXRPlaneProvider provider = {nullptr, &ReportPlanes};
-    ASSERT_EQ(planes.RegisterPlaneProvider(&provider), 0);
-    ASSERT_EQ(planes.Start(), 0);
-    g_Planes = {TestPlane(1, 0), TestPlane(2, 3.14159265f / 2)};
-    g_PlaneBoundaries = {{{0, 0, 0}, {1, 0, 0}}, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}};
-    Frame();
-    EXPECT_EQ(g_Trackable, (std::vector<std::string>{"added 1 align 1", "added 2 align 2"}));
-    // Two boundary points: the rectangle from centre and size; three: kept.
-    const std::vector<KolviXRVector3>& rectangle = planes.GetBoundaries().at({1, 0});
-    ASSERT_EQ(rectangle.size(), 4u);
-    EXPECT_FLOAT_EQ(rectangle[0].x, -1.0f);
-    EXPECT_FLOAT_EQ(rectangle[0].z, -2.0f);
-    EXPECT_FLOAT_EQ(rectangle[2].x, 1.0f);
-    EXPECT_FLOAT_EQ(rectangle[2].z, 2.0f);
-    EXPECT_EQ(planes.GetBoundaries().at({2, 0}).size(), 3u);
+    TEST_F(XRTrackablesTest, PlanesAreAddedUpdatedAndRemovedFromEachReport)
+    {
+        XRPlaneSubsystem planes;
+        planes.descriptor = &descriptor;
+        const KolviXRPlaneProvider provider = {nullptr, &ReportPlanes};
+        ASSERT_EQ(planes.RegisterPlaneProvider(&provider), 0);
+        ASSERT_EQ(planes.Start(), 0);
+        g_Planes = {TestPlane(1, 0), TestPlane(2, 3.14159265f / 2)};
+        g_PlaneBoundaries = {{{0, 0, 0}, {1, 0, 0}}, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}};
+        Frame();
+        EXPECT_EQ(g_Trackable, (std::vector<std::string>{"added 1 align 1", "added 2 align 2"}));
+        // Two boundary points: the rectangle from centre and size; three: kept.
+        const std::vector<KolviXRVector3>& rectangle = planes.GetBoundaries().at({1, 0});
+        ASSERT_EQ(rectangle.size(), 4u);
+        EXPECT_FLOAT_EQ(rectangle[0].x, -1.0f);
+        EXPECT_FLOAT_EQ(rectangle[0].z, -2.0f);
+        EXPECT_FLOAT_EQ(rectangle[2].x, 1.0f);
+        EXPECT_FLOAT_EQ(rectangle[2].z, 2.0f);
+        EXPECT_EQ(planes.GetBoundaries().at({2, 0}).size(), 3u);
 
-    // Reported again unchanged and not flagged: nothing, and the old record stays.
-    g_Trackable.clear();
-    g_Planes[0].size[0] = 9;
-    Frame();
-    EXPECT_TRUE(g_Trackable.empty());
-    EXPECT_FLOAT_EQ(planes.GetPlanes().at({1, 0}).size[0], 2.0f);
-    g_Planes[0].updated = 1;
-    Frame();
-    EXPECT_EQ(g_Trackable, (std::vector<std::string>{"updated 1 align 1"}));
+        // Reported again unchanged and not flagged: nothing, and the old record stays.
+        g_Trackable.clear();
+        g_Planes[0].size[0] = 9;
+        Frame();
+        EXPECT_TRUE(g_Trackable.empty());
+        EXPECT_FLOAT_EQ(planes.GetPlanes().at({1, 0}).size[0], 2.0f);
+        g_Planes[0].updated = 1;
+        Frame();
+        EXPECT_EQ(g_Trackable, (std::vector<std::string>{"updated 1 align 1"}));
 
-    // A failed report keeps the set; an empty successful one removes every plane.
-    g_Trackable.clear();
-    g_Status = 1;
-    g_Planes.clear();
-    Frame();
-    EXPECT_EQ(planes.GetPlanes().size(), 2u);
-    g_Status = 0;
-    Frame();
-    EXPECT_EQ(g_Trackable, (std::vector<std::string>{"removed 1 align 1", "removed 2 align 2"}));
-    EXPECT_TRUE(planes.GetBoundaries().empty());
+        // A failed report keeps the set; an empty successful one removes every plane.
+        g_Trackable.clear();
+        g_Status = 1;
+        g_Planes.clear();
+        Frame();
+        EXPECT_EQ(planes.GetPlanes().size(), 2u);
+        g_Status = 0;
+        Frame();
+        EXPECT_EQ(g_Trackable, (std::vector<std::string>{"removed 1 align 1", "removed 2 align 2"}));
+        EXPECT_TRUE(planes.GetBoundaries().empty());
 
-    // Stopped with a job in flight: no event from it.
-    g_Planes = {TestPlane(3, 0)};
-    g_Trackable.clear();
-    XREngineCallbacks::Get().earlyUpdate.Invoke();
-    planes.Stop();
-    XREngineCallbacks::Get().update.Invoke();
-    EXPECT_TRUE(g_Trackable.empty());
-    planes.Shutdown();
-}
+        // Stopped with a job in flight: no event from it.
+        g_Planes = {TestPlane(3, 0)};
+        g_Trackable.clear();
+        XREngineCallbacks::Get().earlyUpdate.Invoke();
+        planes.Stop();
+        XREngineCallbacks::Get().update.Invoke();
+        EXPECT_TRUE(g_Trackable.empty());
+        planes.Shutdown();
+    }
 
-TEST_F(XRTrackablesTest, ReferencePointsReportOnlyRealChanges)
-{
-    XRReferencePointSubsystemDescriptor pointDescriptor;
-    pointDescriptor.lifecycle = descriptor.lifecycle;
-    pointDescriptor.lifecycle.descriptor = &pointDescriptor;
-    XRReferencePointSubsystem points;
-    points.descriptor = &pointDescriptor;
-    const KolviXRReferencePointProvider provider = {nullptr, &NoPointChange, &NoPointRemove, &ReportPoints};
-    ASSERT_EQ(points.RegisterReferencePointProvider(&provider), 0);
-    ASSERT_EQ(points.Start(), 0);
-    KolviXRReferencePoint p = {};
-    p.id = {5, 0};
-    p.pose.position = {1, 0, 0};
-    p.pose.rotation[3] = 1;
-    p.trackingState = 1;
-    g_Points = {p};
-    Frame();
-    EXPECT_EQ(g_Trackable, (std::vector<std::string>{"point 5 was 0 at 0.000000 w 1.000000"}));
-    g_Trackable.clear();
-    Frame();
-    g_Points[0].pose.position.x += 1e-7f;
-    Frame();
-    EXPECT_TRUE(g_Trackable.empty()) << "a move of 1e-7 is no move";
-    g_Points[0].pose.position.x = 1.0f + 1e-5f;
-    Frame();
-    EXPECT_EQ(g_Trackable, (std::vector<std::string>{"point 5 was 1 at 1.000000 w 1.000000"}));
-    // Missing from a report: gone without a word; back later: new again.
-    g_Trackable.clear();
-    g_Points.clear();
-    Frame();
-    EXPECT_TRUE(points.GetReferencePoints().empty());
-    EXPECT_TRUE(g_Trackable.empty());
-    g_Points = {p};
-    Frame();
-    EXPECT_EQ(g_Trackable, (std::vector<std::string>{"point 5 was 0 at 0.000000 w 1.000000"}));
-    // A provider missing a function is refused; the defaults report nothing.
-    const KolviXRReferencePointProvider partial = {nullptr, nullptr, &NoPointRemove, &ReportPoints};
-    EXPECT_EQ(points.RegisterReferencePointProvider(&partial), 2);
-    points.Stop();
-    points.Shutdown();
-}
+    TEST_F(XRTrackablesTest, ReferencePointsReportOnlyRealChanges)
+    {
+        XRReferencePointSubsystemDescriptor pointDescriptor;
+        pointDescriptor.lifecycle = descriptor.lifecycle;
+        pointDescriptor.lifecycle.descriptor = &pointDescriptor;
+        XRReferencePointSubsystem points;
+        points.descriptor = &pointDescriptor;
+        const KolviXRReferencePointProvider provider = {nullptr, &NoPointChange, &NoPointRemove, &ReportPoints};
+        ASSERT_EQ(points.RegisterReferencePointProvider(&provider), 0);
+        ASSERT_EQ(points.Start(), 0);
+        KolviXRReferencePoint p = {};
+        p.id = {5, 0};
+        p.pose.position = {1, 0, 0};
+        p.pose.rotation[3] = 1;
+        p.trackingState = 1;
+        g_Points = {p};
+        Frame();
+        EXPECT_EQ(g_Trackable, (std::vector<std::string>{"point 5 was 0 at 0.000000 w 1.000000"}));
+        g_Trackable.clear();
+        Frame();
+        g_Points[0].pose.position.x += 1e-7f;
+        Frame();
+        EXPECT_TRUE(g_Trackable.empty()) << "a move of 1e-7 is no move";
+        g_Points[0].pose.position.x = 1.0f + 1e-5f;
+        Frame();
+        EXPECT_EQ(g_Trackable, (std::vector<std::string>{"point 5 was 1 at 1.000000 w 1.000000"}));
+        // Missing from a report: gone without a word; back later: new again.
+        g_Trackable.clear();
+        g_Points.clear();
+        Frame();
+        EXPECT_TRUE(points.GetReferencePoints().empty());
+        EXPECT_TRUE(g_Trackable.empty());
+        g_Points = {p};
+        Frame();
+        EXPECT_EQ(g_Trackable, (std::vector<std::string>{"point 5 was 0 at 0.000000 w 1.000000"}));
+        // A provider missing a function is refused; the defaults report nothing.
+        const KolviXRReferencePointProvider partial = {nullptr, nullptr, &NoPointRemove, &ReportPoints};
+        EXPECT_EQ(points.RegisterReferencePointProvider(&partial), 2);
+        points.Stop();
+        points.Shutdown();
+    }
 
-TEST(XRRaycastHitsTest, AllocationKeepsAndAppendZeroes)
-{
-    KolviXRRaycastHitAllocator hits;
-    XRRaycastHit* first = AllocateRaycastHits(&hits, 2);
-    ASSERT_NE(first, nullptr);
-    first[0].bytes[0] = 9;
-    XRRaycastHit* third = AppendRaycastHits(&hits, 3);
-    ASSERT_EQ(hits.hits.size(), 5u);
-    EXPECT_EQ(third, hits.hits.data() + 2);
-    EXPECT_EQ(third->bytes[0], 0);
-    AllocateRaycastHits(&hits, 1);
-    EXPECT_EQ(hits.hits[0].bytes[0], 9) << "a smaller count keeps the first records";
-    EXPECT_EQ(AllocateRaycastHits(nullptr, 1), nullptr);
-    EXPECT_EQ(AllocatePlanes(nullptr, 1), nullptr);
-    EXPECT_EQ(AllocateReferencePoints(nullptr, 1), nullptr);
-}
+    TEST(XRRaycastHitsTest, AllocationKeepsAndAppendZeroes)
+    {
+        KolviXRRaycastHitAllocator hits;
+        XRRaycastHit* first = AllocateRaycastHits(&hits, 2);
+        ASSERT_NE(first, nullptr);
+        first[0].bytes[0] = 9;
+        XRRaycastHit* third = AppendRaycastHits(&hits, 3);
+        ASSERT_EQ(hits.hits.size(), 5u);
+        EXPECT_EQ(third, hits.hits.data() + 2);
+        EXPECT_EQ(third->bytes[0], 0);
+        AllocateRaycastHits(&hits, 1);
+        EXPECT_EQ(hits.hits[0].bytes[0], 9) << "a smaller count keeps the first records";
+        EXPECT_EQ(AllocateRaycastHits(nullptr, 1), nullptr);
+        EXPECT_EQ(AllocatePlanes(nullptr, 1), nullptr);
+        EXPECT_EQ(AllocateReferencePoints(nullptr, 1), nullptr);
+    }
+
+} // namespace
