@@ -127,12 +127,17 @@ function(kolvi_finalize_test_groups)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
     # The whole binary in one process, shuffled and repeated: tests must not depend on
     # one another through process-wide state.
-    # Under the address sanitizer, one shuffled pass (tests/whole/run_shuffled.sh says why),
-    # and the soak tests' short forms (tests/support/SoakLength.h): the plain stage has run
-    # their whole length, and their kills and long loops took most of the test binaries' time there.
+    # Under either sanitizer the soak tests' short forms (tests/support/SoakLength.h): the plain
+    # stage has run their whole length, and their kills and long loops took most of the test
+    # binaries' time there (under the thread sanitizer the 2-D physics piles alone took 223 of
+    # the modules binary's 335 s a pass, and its two passes ran past the limit on a loaded
+    # machine). Under the address sanitizer also one shuffled pass (tests/whole/run_shuffled.sh
+    # says why); the thread sanitizer keeps its two.
     set(whole_environment ${environment})
     if(KOLVI_SANITIZER STREQUAL "address")
       list(APPEND whole_environment "KOLVI_SHUFFLE_REPEAT=1" "KOLVI_SHORT_SOAKS=1")
+    elseif(KOLVI_SANITIZER STREQUAL "thread")
+      list(APPEND whole_environment "KOLVI_SHORT_SOAKS=1")
     endif()
     add_test(NAME ${exe}.whole COMMAND ${PROJECT_SOURCE_DIR}/tests/whole/run_shuffled.sh $<TARGET_FILE:${exe}>)
     # Its limit as its cost, as the end-to-end cases and benchmarks have: a clean clone has no

@@ -1,6 +1,6 @@
 #pragma once
 // Tests only: the length of a soak test (hundreds of kills at random moments, long runs of
-// the same step). The sanitizer stage sets KOLVI_SHORT_SOAKS=1: there each pass costs several
+// the same step). The sanitizer stages set KOLVI_SHORT_SOAKS=1: there each pass costs several
 // times as much, and the plain stage has run the whole length already, twice. The short form
 // a test gives must still cross every boundary one pass of it crosses.
 // Header-only and free of engine code: engine, platform and app tests all use it.
