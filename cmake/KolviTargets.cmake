@@ -139,11 +139,28 @@ function(kolvi_finalize_test_groups)
     elseif(KOLVI_SANITIZER STREQUAL "thread")
       list(APPEND whole_environment "KOLVI_SHORT_SOAKS=1")
     endif()
-    add_test(NAME ${exe}.whole COMMAND ${PROJECT_SOURCE_DIR}/tests/whole/run_shuffled.sh $<TARGET_FILE:${exe}>)
-    # Its limit as its cost, as the end-to-end cases and benchmarks have: a clean clone has no
-    # timings of earlier runs, and a test without a cost starts after every one with a cost.
-    set_tests_properties(${exe}.whole PROPERTIES LABELS whole-binary TIMEOUT 900 COST 900 ENVIRONMENT
-                                                 "${whole_environment}")
+    # Under the thread sanitizer the runtime and modules binaries run as two processes of half
+    # their tests each (gtest's own sharding, each half shuffled and repeated in its process):
+    # with the short soaks they still took 667 and 660 s of their 900 s whole, at load 65
+    # beside three other sanitized tests.
+    set(shards 1)
+    if(KOLVI_SANITIZER STREQUAL "thread" AND group MATCHES "^(runtime|modules)$")
+      set(shards 2)
+    endif()
+    foreach(shard RANGE 1 ${shards})
+      set(name ${exe}.whole)
+      set(shard_environment ${whole_environment})
+      if(shards GREATER 1)
+        set(name ${exe}.whole.${shard})
+        math(EXPR index "${shard} - 1")
+        list(APPEND shard_environment "GTEST_TOTAL_SHARDS=${shards}" "GTEST_SHARD_INDEX=${index}")
+      endif()
+      add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/whole/run_shuffled.sh $<TARGET_FILE:${exe}>)
+      # Its limit as its cost, as the end-to-end cases and benchmarks have: a clean clone has no
+      # timings of earlier runs, and a test without a cost starts after every one with a cost.
+      set_tests_properties(${name} PROPERTIES LABELS whole-binary TIMEOUT 900 COST 900 ENVIRONMENT
+                                              "${shard_environment}")
+    endforeach()
   endforeach()
 endfunction()
 

@@ -11,5 +11,10 @@ set -euo pipefail
 binary="$1"
 repeat="${KOLVI_SHUFFLE_REPEAT:-2}"
 seed="${KOLVI_SHUFFLE_SEED:-$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))}"
-echo "shuffle seed: $seed, $repeat pass(es) (KOLVI_SHUFFLE_SEED=$seed KOLVI_SHUFFLE_REPEAT=$repeat repeats this order)"
+# A shard (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX: gtest's own) runs its part of the tests so.
+shard=""
+if [ -n "${GTEST_TOTAL_SHARDS:-}" ]; then
+    shard=" GTEST_TOTAL_SHARDS=$GTEST_TOTAL_SHARDS GTEST_SHARD_INDEX=${GTEST_SHARD_INDEX:-0}"
+fi
+echo "shuffle seed: $seed, $repeat pass(es) (KOLVI_SHUFFLE_SEED=$seed KOLVI_SHUFFLE_REPEAT=$repeat$shard repeats this order)"
 exec "$binary" --gtest_shuffle --gtest_repeat="$repeat" --gtest_random_seed="$seed" --gtest_brief=1
