@@ -14,7 +14,7 @@
 #include "Modules/Animation/ravelon/ConstantBuilderTestSupport.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Director/Core/DirectorManager.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 #include "Runtime/Utilities/CRC32.h"
 

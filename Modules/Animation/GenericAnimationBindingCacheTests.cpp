@@ -3,7 +3,7 @@
 #include "Modules/UI/CanvasGroup.h"
 #include "Modules/UI/UIModule.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 #include "Runtime/Utilities/CRC32.h"
 

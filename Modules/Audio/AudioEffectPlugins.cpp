@@ -4,7 +4,7 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/ApplicationPlatform.h"
-#include "Runtime/Misc/Plugins.h"
+#include "Runtime/GfxDevice/Plugins.h"
 
 #include "platform/audiokit/DSP.h"
 #include "platform/audiokit/System.h"

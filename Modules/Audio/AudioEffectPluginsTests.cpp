@@ -4,7 +4,7 @@
 // and ambisonic data an instance is handed.
 #include "Modules/Audio/AudioEffectPlugins.h"
 #include "Modules/Audio/AudioModuleTestFixture.h"
-#include "Runtime/Misc/Plugins.h"
+#include "Runtime/GfxDevice/Plugins.h"
 #include "Runtime/Transform/Transform.h"
 
 #include "platform/audiokit/Channel.h"

@@ -8,7 +8,7 @@
 #include "Modules/Audio/AudioModuleTestFixture.h"
 #include "Modules/Audio/AudioTestSupport.h"
 #include "Runtime/File/Tests/FuzzCorpusFiles.h"
-#include "Runtime/Misc/Plugins.h"
+#include "Runtime/GfxDevice/Plugins.h"
 
 #include "platform/audiokit/ChannelGroup.h"
 #include "platform/audiokit/DSP.h"

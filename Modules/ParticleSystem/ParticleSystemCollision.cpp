@@ -6,7 +6,7 @@
 #include "Modules/ParticleSystem/ParticleModuleKernels.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Graphics/QualitySettings.h"
 
 #include <algorithm>
 #include <vector>

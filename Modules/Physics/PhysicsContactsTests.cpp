@@ -15,7 +15,7 @@
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Graphics/StripGeometryTestFixture.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"

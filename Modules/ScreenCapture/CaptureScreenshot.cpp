@@ -11,7 +11,7 @@
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Misc/VRDeviceInterface.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/GLTextureSettings.h"
 #include "Runtime/Graphics/ScreenManager.h"

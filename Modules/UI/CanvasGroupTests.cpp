@@ -1,7 +1,7 @@
 #include "Modules/UI/CanvasGroup.h"
 #include "Modules/UI/UITestFixture.h"
 
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 
 namespace

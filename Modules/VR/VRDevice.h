@@ -23,7 +23,7 @@
 #include "Modules/VR/VRInput.h"
 #include "Modules/VR/XRCompositorLayerManager.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Misc/VRDeviceInterface.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 
 #include <cstdint>
 #include <memory>

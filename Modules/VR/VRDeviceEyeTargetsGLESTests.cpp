@@ -14,8 +14,8 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings.h"
-#include "Runtime/Misc/GraphicsSettings.h"
-#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Graphics/QualitySettings.h"
 
 #include <algorithm>
 #include <string>

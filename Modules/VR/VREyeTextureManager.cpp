@@ -11,8 +11,8 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
-#include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/VRDeviceInterface.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>

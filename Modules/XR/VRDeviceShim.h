@@ -17,7 +17,7 @@
 // Threading: main thread; the table is not locked, and a render-thread caller reads the
 // entries as they stand.
 
-#include "Runtime/Misc/VRDeviceInterface.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 
 #include <cstddef>
 #include <memory>

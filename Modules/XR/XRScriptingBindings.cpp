@@ -5,7 +5,7 @@
 #include "Modules/XR/XRSubsystemManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Modules/XR/RegisteredVRDevice.h"
-#include "Runtime/Misc/VRDeviceInterface.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"

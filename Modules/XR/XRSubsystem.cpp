@@ -5,7 +5,7 @@
 #include "Modules/XR/XRSubsystemManager.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/Plugins.h"
+#include "Runtime/GfxDevice/Plugins.h"
 
 #include <cmath>
 #include <cstdarg>

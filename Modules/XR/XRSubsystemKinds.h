@@ -7,7 +7,7 @@
 // Threading: main thread only.
 
 #include "Modules/XR/XRSubsystem.h"
-#include "Runtime/Misc/VRDeviceInterface.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 
 // Publishes the table of a kind whose own functions are not built: RegisterLifecycleProvider
 // alone.

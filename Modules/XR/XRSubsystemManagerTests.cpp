@@ -5,7 +5,7 @@
 #include "Modules/XR/XRSubsystemManager.h"
 #include "Modules/XR/RegisteredVRDevice.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/VRDeviceInterface.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 
 #include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Graphics/QualitySettings.h"
 
 #include "platform/eagl/Context.h"
 #include "platform/hostkit/Screen.h"

@@ -26,7 +26,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/GraphicsSettings.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/RenderLoop/RenderLoop.h"
 #include "Runtime/RenderLoop/RenderLoopContext.h"

@@ -10,9 +10,9 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/GraphicsSettings.h"
-#include "Runtime/Misc/VRDeviceInterface.h"
-#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/Word.h"
 

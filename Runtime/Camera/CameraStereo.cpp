@@ -21,8 +21,8 @@
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings.h"
-#include "Runtime/Misc/GraphicsSettings.h"
-#include "Runtime/Misc/VRDeviceInterface.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/RenderLoop/DeferredShadingRenderLoop.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 

@@ -7,8 +7,8 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
-#include "Runtime/Misc/QualitySettings.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>

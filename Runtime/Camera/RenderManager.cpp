@@ -1,7 +1,7 @@
 #include "Runtime/Camera/RenderManager.h"
 
 #include "Runtime/Core/Services/XRService.h"
-#include "Runtime/Misc/VRDeviceInterface.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/Camera/CameraObjectLookup.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
 

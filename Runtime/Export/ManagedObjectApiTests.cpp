@@ -20,7 +20,7 @@
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Core/Services/ScriptingServices.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"

@@ -19,7 +19,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Half.h"
 #include "Runtime/Misc/CommandLine.h"
-#include "Runtime/Misc/RenderSettings.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShadersModule.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"

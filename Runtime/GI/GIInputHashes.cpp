@@ -14,7 +14,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Misc/RenderSettings.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Shaders/KolviPropertySheet.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/Transform.h"

@@ -5,8 +5,8 @@
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
-#include "Runtime/Misc/PostLevelLoadHousekeeping.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Player/PostLevelLoadHousekeeping.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
 
 #include <gtest/gtest.h>
 

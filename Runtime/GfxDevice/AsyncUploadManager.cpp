@@ -5,7 +5,7 @@
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Jobs/JobSystem.h"
-#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/Threads/AtomicNode.h"
 #include "Runtime/Threads/AtomicQueue.h"
 #include "Runtime/Threads/ConcurrentFreeList.h"
@@ -493,13 +493,7 @@ SharedAsyncUploadSettings* UpdateCurrentAsyncUploadSettings(int* timeSliceMs)
     static SharedAsyncUploadSettings s_Settings;
     AsyncUploadSettings settings;
     int slice = 2;
-    if (const QualitySettings* quality = GetQualitySettingsPtr())
-    {
-        const QualitySetting& current = quality->GetCurrent();
-        settings.bufferSizeMB = current.asyncUploadBufferSize;
-        settings.persistentBuffer = current.asyncUploadPersistentBuffer;
-        slice = current.asyncUploadTimeSlice;
-    }
+    AsyncUploadSettingsService::Get().CurrentSettings(settings, slice);
     s_Settings.Store(settings);
     if (timeSliceMs != nullptr)
         *timeSliceMs = slice;

@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/File/Tests/TestFileServices.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 #include "tests/support/TemporaryFolder.h"
@@ -288,5 +290,43 @@ TEST_F(AsyncUploadManagerTest, TheRingFollowsTheBufferSettings)
         Wait(Queue(probe, 0, 4096), settings);
         Slice(0, settings);
         EXPECT_EQ(c.capacityAfter, m_Manager.GetRingCapacity());
+    }
+}
+
+TEST(AsyncUploadSettingsTest, TheCurrentSettingsAreTheQualityLevelsOrTheDefaults)
+{
+    class FixedQuality : public AsyncUploadSettingsService
+    {
+      public:
+        bool CurrentSettings(AsyncUploadSettings& settings, int& timeSliceMs) override
+        {
+            settings.bufferSizeMB = 4;
+            settings.persistentBuffer = false;
+            timeSliceMs = 7;
+            return true;
+        }
+    };
+    FixedQuality quality;
+    struct Case
+    {
+        const char* name;
+        AsyncUploadSettingsService* service;
+        int32_t sizeMB;
+        bool persistent;
+        int timeSliceMs;
+    };
+    const Case cases[] = {
+        {"without a quality level: the defaults", nullptr, 16, true, 2},
+        {"the quality level's", &quality, 4, false, 7},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const ScopedService<AsyncUploadSettingsService> installed(c.service);
+        int timeSliceMs = -1;
+        const AsyncUploadSettings settings = LoadAsyncUploadSettings(UpdateCurrentAsyncUploadSettings(&timeSliceMs));
+        EXPECT_EQ(c.sizeMB, settings.bufferSizeMB);
+        EXPECT_EQ(c.persistent, settings.persistentBuffer);
+        EXPECT_EQ(c.timeSliceMs, timeSliceMs);
     }
 }

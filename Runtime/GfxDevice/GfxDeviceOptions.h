@@ -1,7 +1,7 @@
 #pragma once
 // What a graphics device is created with besides its renderer: the launch options and
 // project settings its back ends follow. The player's start-up fills them
-// (GfxDeviceOptionsFromSettings, Runtime/Misc/GfxDeviceSettings.h) from the command line,
+// (GfxDeviceOptionsFromSettings, Runtime/Player/GfxDeviceSettings.h) from the command line,
 // the player and graphics settings and the environment, and passes them in; a back end keeps its copy for its life and
 // reads no settings of its own. The defaults are a device without any of them.
 

@@ -10,3 +10,4 @@ KOLVI_SERVICE(RenderTargetsService, NullRenderTargetsService, Subsystem::kTextur
 KOLVI_SERVICE(TextureReloadService, NullTextureReloadService, Subsystem::kTexturesAndRenderers)
 KOLVI_SERVICE(PluginExtensionService, NullPluginExtensionService, Subsystem::kGraphicsDevice)
 KOLVI_SERVICE(FrameTimingSettingsService, NullFrameTimingSettingsService, Subsystem::kGraphicsDevice)
+KOLVI_SERVICE(AsyncUploadSettingsService, NullAsyncUploadSettingsService, Subsystem::kGraphicsDevice)

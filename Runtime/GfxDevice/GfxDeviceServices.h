@@ -2,9 +2,9 @@
 // What the graphics device asks of the subsystems built above it: the meshes' per-frame
 // dynamic geometry buffer, the immediate-mode object, the shaders' capability set-up and
 // global textures, the render targets' part of the device's start, reset and shutdown, the
-// plug-ins' extension queries and the quality level's vertical sync. The command buffers'
-// hand-over and the textures' reload, which the graphics area provides, are with its other
-// small services (Runtime/Core/Services/GraphicsServices.h).
+// plug-ins' extension queries and the quality level's vertical sync and upload settings.
+// The command buffers' hand-over and the textures' reload, which the graphics area
+// provides, are with its other small services (Runtime/Core/Services/GraphicsServices.h).
 //
 // Each is a service (Runtime/Core/Services/Service.h): the subsystem that owns the work
 // installs its implementation when it registers, and the null implementation, in place
@@ -22,6 +22,7 @@
 
 #include <cstdint>
 
+struct AsyncUploadSettings;
 class DynamicVBO;
 class GfxDevice;
 class VertexDeclaration;
@@ -125,6 +126,18 @@ class FrameTimingSettingsService
 };
 
 // Whether any native plug-in answers true to an extension query (single-pass stereo).
+// The active quality level's asynchronous upload settings: its ring buffer and the time
+// slice a frame gives the uploads, in milliseconds. False without a quality level; the
+// arguments are then left as they are.
+class AsyncUploadSettingsService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(AsyncUploadSettingsService)
+    virtual ~AsyncUploadSettingsService() = default;
+
+    virtual bool CurrentSettings(AsyncUploadSettings& settings, int& timeSliceMs) = 0;
+};
+
 class PluginExtensionService
 {
   public:
@@ -193,4 +206,10 @@ class NullFrameTimingSettingsService : public FrameTimingSettingsService
 {
   public:
     int VSyncCount() override { return 0; }
+};
+
+class NullAsyncUploadSettingsService : public AsyncUploadSettingsService
+{
+  public:
+    bool CurrentSettings(AsyncUploadSettings&, int&) override { return false; }
 };

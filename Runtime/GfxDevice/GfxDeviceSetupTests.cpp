@@ -1,7 +1,9 @@
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/GfxDevice/GfxDeviceBackEnds.h"
 #include "Runtime/Core/Services/ShellServices.h"
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/testing/ScopedGfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -9,7 +11,7 @@
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/Misc/CommandLine.h"
-#include "Runtime/Misc/GfxDeviceSettings.h"
+#include "Runtime/Player/GfxDeviceSettings.h"
 #include "Runtime/Player/GfxDeviceStartup.h"
 #include "Runtime/PlayerLoop/PlayerFrameServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
@@ -730,6 +732,12 @@ TEST_F(GfxSetupTest, PluginsReachTheDeviceThroughTheServiceHooks)
     EXPECT_FALSE(PluginExtensionService::Get().AnyPluginAnswers(8));
     // No quality settings in this test: the default level's vertical sync count.
     EXPECT_EQ(FrameTimingSettingsService::Get().VSyncCount(), 0);
+    // ... and the asynchronous uploads keep their defaults.
+    AsyncUploadSettings uploads;
+    int timeSliceMs = 2;
+    EXPECT_FALSE(AsyncUploadSettingsService::Get().CurrentSettings(uploads, timeSliceMs));
+    EXPECT_EQ(uploads.bufferSizeMB, 16);
+    EXPECT_EQ(timeSliceMs, 2);
 
     DestroyLoadedPluginList();
     CreateLoadedPluginList();

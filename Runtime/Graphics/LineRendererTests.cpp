@@ -12,7 +12,7 @@
 #include "Runtime/Graphics/RendererTestFixture.h"
 #include "Runtime/Graphics/StripGeometryTestFixture.h"
 #include "Runtime/Jobs/JobSystem.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"

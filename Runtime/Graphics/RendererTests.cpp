@@ -7,7 +7,7 @@
 #include "Modules/Animation/Bindings/RendererAnimationBindings.h"
 #include "Runtime/Graphics/RendererTestFixture.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"

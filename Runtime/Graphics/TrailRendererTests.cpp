@@ -7,7 +7,7 @@
 #include "Runtime/Graphics/LineParametersTransfer.h"
 #include "Runtime/Graphics/RendererTestFixture.h"
 #include "Runtime/Graphics/StripGeometryTestFixture.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Transform/Transform.h"
 

@@ -4,7 +4,7 @@
 
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/HaloManager.h"
-#include "Runtime/Misc/RenderSettings.h"
+#include "Runtime/Lighting/RenderSettings.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/StoredValueRepair.h"

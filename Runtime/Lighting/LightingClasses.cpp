@@ -7,8 +7,8 @@
 #include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Lighting/LightScriptBindings.h"
 #include "Runtime/Lighting/ScriptableRuntimeReflectionSystem.h"
-#include "Runtime/Misc/GraphicsSettings.h"
-#include "Runtime/Misc/RenderSettings.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 
 namespace

@@ -13,8 +13,8 @@
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Lighting/LightingClasses.h"
-#include "Runtime/Misc/GraphicsSettings.h"
-#include "Runtime/Misc/RenderSettings.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Transform/Transform.h"
 

@@ -6,7 +6,7 @@
 #include "Runtime/Lighting/LightingTestFixture.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
 #include <gtest/gtest.h>

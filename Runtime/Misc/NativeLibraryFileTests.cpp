@@ -1,7 +1,7 @@
 #include "Runtime/Misc/NativeLibraryFile.h"
 
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/Plugins.h"
+#include "Runtime/GfxDevice/Plugins.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

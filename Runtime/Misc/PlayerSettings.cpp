@@ -2,15 +2,11 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Mono/ManagedApplicationEvents.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 IMPLEMENT_REGISTER_CLASS(PlayerSettings, "PlayerSettings", kPersistentTypeID_PlayerSettings)
 IMPLEMENT_OBJECT_SERIALIZE(PlayerSettings)
-
-namespace
-{
-    PlayerSettings::DeepLinkNotifier g_DeepLinkNotifier = nullptr;
-}
 
 PlayerSettings::PlayerSettings(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
 
@@ -28,13 +24,7 @@ void PlayerSettings::Reset()
 void PlayerSettings::SetDeepLinkURL(const char* url)
 {
     m_DeepLinkURL = url != nullptr ? url : "";
-    if (g_DeepLinkNotifier != nullptr)
-        g_DeepLinkNotifier(m_DeepLinkURL.c_str());
-}
-
-void PlayerSettings::SetDeepLinkNotifier(DeepLinkNotifier notifier)
-{
-    g_DeepLinkNotifier = notifier;
+    ManagedApplicationDeepLinkActivated(m_DeepLinkURL.c_str());
 }
 
 PlayerSettings* GetPlayerSettingsOrNull()

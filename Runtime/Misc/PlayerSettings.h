@@ -125,12 +125,10 @@ class PlayerSettings : public GlobalGameManager
     const core::string& GetProductName() const { return productName; }
     const core::string& GetBundleVersion() const { return bundleVersion; }
 
-    // Stores the URL and, when the scripting layer installed a notifier,
-    // tells the managed side ("InvokeDeepLinkActivated").
+    // Stores the URL and, while the managed runtime runs, tells the managed side
+    // ("InvokeDeepLinkActivated").
     void SetDeepLinkURL(const char* url);
     const core::string& GetDeepLinkURL() const { return m_DeepLinkURL; }
-    typedef void (*DeepLinkNotifier)(const char* url);
-    static void SetDeepLinkNotifier(DeepLinkNotifier notifier);
 
     // --- Stored fields ---
     core::string companyName;

@@ -4,7 +4,6 @@
 #include "Runtime/Mono/ManagedApplicationEvents.h"
 
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/Generated/CoreInvokeWrappers.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
@@ -39,13 +38,13 @@ namespace
         ScriptingExceptionPtr exception = nullptr;
         return invocation.Invoke(&exception);
     }
-
-    void ManagedDeepLinkActivated(const char* url)
-    {
-        if (LoadedCore() != nullptr)
-            InvokeApplicationDeepLinkActivated(url);
-    }
 } // namespace
+
+void ManagedApplicationDeepLinkActivated(const char* url)
+{
+    if (LoadedCore() != nullptr)
+        InvokeApplicationDeepLinkActivated(url);
+}
 
 // Without managed code (or without the method) nothing objects to quitting.
 bool ManagedApplicationWantsToQuit()
@@ -94,11 +93,6 @@ void ManagedSendMouseEvents(int argument)
         return;
     ScriptingExceptionPtr exception = nullptr;
     InvokeSendMouseEventsDoSendMouseEvents(argument, &exception);
-}
-
-void InstallManagedApplicationHooks(bool install)
-{
-    PlayerSettings::SetDeepLinkNotifier(install ? &ManagedDeepLinkActivated : nullptr);
 }
 
 void ForwardLogMessageToManaged(const LogEntry& entry, LogType type, bool isMainThread)

@@ -17,7 +17,8 @@ void SetManagedLogCallbackDefined(bool defined);
 // the managed runtime knows; an exception from it is logged (and not forwarded again).
 void ForwardLogMessageToManaged(const LogEntry& entry, LogType type, bool isMainThread);
 
-// The player's calls into managed code (main thread): the Application events, the
+// The player's calls into managed code (main thread): the Application events (the deep link
+// among them), the
 // synchronization context's ExecuteTasks and SendMouseEvents.DoSendMouseEvents. Each does
 // nothing (wants-to-quit answers true) unless the managed runtime runs and holds the class;
 // a managed exception is logged and the caller goes on.
@@ -28,6 +29,5 @@ void ManagedApplicationLowMemory();
 void ManagedApplicationBeforeRender();
 void ManagedExecuteSynchronizationContextTasks();
 void ManagedSendMouseEvents(int argument);
-// Points the player settings' deep-link notice at the managed event (true) or at nothing
-// (false). The managed runtime's start and stop call it.
-void InstallManagedApplicationHooks(bool install);
+// Application.InvokeDeepLinkActivated(url), for the player settings' new deep link.
+void ManagedApplicationDeepLinkActivated(const char* url);

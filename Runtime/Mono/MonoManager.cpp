@@ -279,7 +279,6 @@ bool InitializeScriptingRuntime(const char* assemblyFolder, const char* configFo
     Scripting::InstallManagedWrapperHooks();
     InstallScriptingThreadHooks();
     g_RuntimeRunning = true;
-    InstallManagedApplicationHooks(true);
     return true;
 }
 
@@ -294,7 +293,6 @@ void CleanupScriptingRuntime()
     if (!g_RuntimeRunning)
         return;
     g_RuntimeRunning = false;
-    InstallManagedApplicationHooks(false);
     SetManagedLogCallbackDefined(false);
     SetScriptingStackTraceCallback(nullptr);
     ScriptingRuntime::Shutdown();

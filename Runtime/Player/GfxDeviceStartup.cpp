@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Services/ShellServices.h"
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
@@ -12,7 +13,7 @@
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Core/Callbacks/PlayerLoopSteps.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
 #include "Runtime/Threads/Thread.h"
@@ -169,6 +170,23 @@ namespace
         int VSyncCount() override { return GetActiveQualityVSyncCount(); }
     };
     QualityFrameTiming s_QualityFrameTiming;
+
+    class QualityAsyncUploads : public AsyncUploadSettingsService
+    {
+      public:
+        bool CurrentSettings(AsyncUploadSettings& settings, int& timeSliceMs) override
+        {
+            const QualitySettings* quality = GetQualitySettingsPtr();
+            if (quality == nullptr)
+                return false;
+            const QualitySetting& current = quality->GetCurrent();
+            settings.bufferSizeMB = current.asyncUploadBufferSize;
+            settings.persistentBuffer = current.asyncUploadPersistentBuffer;
+            timeSliceMs = current.asyncUploadTimeSlice;
+            return true;
+        }
+    };
+    QualityAsyncUploads s_QualityAsyncUploads;
 } // namespace
 
 void InstallGfxDeviceServiceHooks()
@@ -176,4 +194,5 @@ void InstallGfxDeviceServiceHooks()
     PluginRenderThreadService::Set(&s_DevicePluginMarkers);
     PluginExtensionService::Set(&s_LoadedPluginExtensions);
     FrameTimingSettingsService::Set(&s_QualityFrameTiming);
+    AsyncUploadSettingsService::Set(&s_QualityAsyncUploads);
 }

@@ -45,6 +45,7 @@ const char* CheckGraphicsCapabilities();
 
 // The hooks through which other layers reach the device and the device reaches them:
 // the render-thread plug-in markers (the current device's IssuePluginEventAndData), the
-// plug-in extension query (true when any loaded plug-in answers true) and the dynamic
-// resolution scaler's vertical sync count (the active quality level's).
+// plug-in extension query (true when any loaded plug-in answers true), the dynamic
+// resolution scaler's vertical sync count and the asynchronous uploads' settings (the active
+// quality level's).
 void InstallGfxDeviceServiceHooks();

@@ -6,7 +6,7 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Input/TimeManagerTestSupport.h"
 #include "Runtime/Input/InputManager.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/PlayerLoop/PlayerLoopTestSupport.h"
 
 #include <cstring>

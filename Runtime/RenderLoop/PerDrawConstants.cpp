@@ -7,7 +7,7 @@
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/SphericalHarmonics.h"
 #include "Runtime/Lighting/VisibleLight.h"
-#include "Runtime/Misc/RenderSettings.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/RenderLoop/BatchRenderer.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"

@@ -19,7 +19,7 @@
 #include "Runtime/Lighting/LightingClasses.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Lighting/VisibleLight.h"
-#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"

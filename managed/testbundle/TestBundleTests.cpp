@@ -9,7 +9,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/Touch.h"
 #include "Runtime/Input/TouchSource.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"

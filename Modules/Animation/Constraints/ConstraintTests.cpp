@@ -7,7 +7,7 @@
 #include "Modules/Animation/Constraints/Constraint.h"
 #include "Modules/Animation/Constraints/ConstraintManager.h"
 #include "Runtime/Jobs/JobSystem.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 
 #include <gtest/gtest.h>

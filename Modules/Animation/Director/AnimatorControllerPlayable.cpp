@@ -8,7 +8,7 @@
 #include "Modules/Animation/ravelon/ClipMuscleConstant.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/GameCode/CloneObject.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Logging/LogAssert.h"

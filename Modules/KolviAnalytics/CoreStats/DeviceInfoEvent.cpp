@@ -1,7 +1,7 @@
 #include "Modules/KolviAnalytics/CoreStats/DeviceInfoEvent.h"
 
 #include "Runtime/Core/Services/XRService.h"
-#include "Runtime/Misc/VRDeviceInterface.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"

@@ -1,6 +1,6 @@
 #include "Modules/KolviAnalytics/CoreStats/DeviceInfoEvent.h"
 #include "Runtime/Core/Services/XRServiceTestSupport.h"
-#include "Runtime/Misc/VRDeviceInterface.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"

@@ -4,7 +4,7 @@
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
 
 #include "platform/physics3d/Actor.h"
 #include "platform/physics3d/Joint.h"

@@ -20,7 +20,7 @@
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Input/CameraRaycast.h"
 #include "Runtime/Math/Intersection.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 

@@ -11,7 +11,7 @@
 #include "Modules/Physics2DSolver/b2Settings.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Export/ExportBindings.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/Transform/Transform.h"
 

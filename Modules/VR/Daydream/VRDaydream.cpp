@@ -16,8 +16,8 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Misc/QualitySettings.h"
-#include "Runtime/Misc/VRDeviceInterface.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
 
 #include <algorithm>

@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Misc/VRDeviceInterface.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "Modules/XR/VuforiaDeviceCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Misc/VRDeviceInterface.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // The engine's one way into XR: the player loop's frame points, the pause and present
 // decisions, and the VR device that cameras, render loops, analytics and screen capture
-// talk to (Runtime/Misc/VRDeviceInterface.h). The XR module installs it when it starts, the
+// talk to (Runtime/Graphics/VRDeviceInterface.h). The XR module installs it when it starts, the
 // VR module its own in its place. The null implementation is a player with no device
 // loaded: it allows every pause change, presents nothing itself, starts no scene and has
 // no device nor stereo targets. Main thread (the render thread for ActiveForRendering,

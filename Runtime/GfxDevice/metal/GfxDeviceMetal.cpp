@@ -19,7 +19,7 @@
 #include "Runtime/GfxDevice/metal/VertexFormatsMetal.h"
 #include "Runtime/GfxDevice/utilities/GfxDeviceStateCache.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/Plugins.h"
+#include "Runtime/GfxDevice/Plugins.h"
 
 #include "platform/metal/Device.h"
 

@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Misc/VRDeviceInterface.h"
+#include "Runtime/GfxDevice/StereoRenderingPath.h"
 
 #include <algorithm>
 #include <cctype>

@@ -23,5 +23,6 @@ class ScopedGfxDeviceServices
     ScopedService<TextureReloadService> m_TextureReload{&TextureReloadService::Get()};
     ScopedService<PluginExtensionService> m_PluginExtensions{&PluginExtensionService::Get()};
     ScopedService<FrameTimingSettingsService> m_FrameTiming{&FrameTimingSettingsService::Get()};
+    ScopedService<AsyncUploadSettingsService> m_AsyncUploads{&AsyncUploadSettingsService::Get()};
     ScopedService<PluginRenderThreadService> m_PluginRenderThread{&PluginRenderThreadService::Get()};
 };

@@ -3,7 +3,7 @@
 #include "Runtime/Graphics/Mesh/VariableBoneCountWeights.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
 #include <cstring>

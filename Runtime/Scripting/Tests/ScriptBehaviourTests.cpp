@@ -1,7 +1,7 @@
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 
 #include "Runtime/GameCode/BehaviourManager.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"

@@ -3,7 +3,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Mono/LazyScriptCache.h"

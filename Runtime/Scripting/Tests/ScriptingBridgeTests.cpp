@@ -1,7 +1,7 @@
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 
 #include "Runtime/Core/Containers/String.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/Scripting.h"

@@ -6,7 +6,7 @@
 #include "KolviEngine/Camera.h"
 #include "KolviEngine/GameObject.h"
 #include "Runtime/Core/Services/XRServiceTestSupport.h"
-#include "Runtime/Misc/VRDeviceInterface.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "managed/ui/tests/WidgetTestFixture.h"

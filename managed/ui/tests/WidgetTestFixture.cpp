@@ -24,7 +24,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/Touch.h"
 #include "Runtime/Input/TouchSource.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingManager.h"

@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Misc/VRDeviceInterface.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/Utilities/ProcessClock.h"
 
 #include <algorithm>

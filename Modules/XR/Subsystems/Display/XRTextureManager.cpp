@@ -8,9 +8,9 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/GraphicsSettings.h"
-#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <atomic>

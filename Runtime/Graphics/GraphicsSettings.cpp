@@ -1,4 +1,4 @@
-#include "Runtime/Misc/GraphicsSettings.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
 
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 

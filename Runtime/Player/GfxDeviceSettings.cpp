@@ -1,8 +1,8 @@
-#include "Runtime/Misc/GfxDeviceSettings.h"
+#include "Runtime/Player/GfxDeviceSettings.h"
 
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/Misc/CommandLine.h"
-#include "Runtime/Misc/GraphicsSettings.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 
 #include <cstdlib>

@@ -1,5 +1,5 @@
 #include "Runtime/Lighting/LightingClasses.h"
-#include "Runtime/Misc/GraphicsSettings.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderAssetTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include "Runtime/Lighting/LightingTestFixture.h"
 #include "Runtime/Lighting/SphericalHarmonics.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
-#include "Runtime/Misc/RenderSettings.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Material.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Misc/RenderSettings.h"
+#include "Runtime/Lighting/RenderSettings.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
-#include "Runtime/Misc/GraphicsSettings.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 

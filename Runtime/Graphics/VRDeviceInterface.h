@@ -23,6 +23,7 @@
 // render thread; implementations answer those from state the main thread only swaps.
 
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/GfxDevice/StereoRenderingPath.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
@@ -34,15 +35,6 @@
 
 class Camera;
 class Image;
-
-// How the cameras render both eyes (the player setting's stereo rendering path, and what a
-// device answers for a camera).
-enum StereoRenderingPath : int
-{
-    kStereoRenderingMultiPass = 0,  // one pass per eye
-    kStereoRenderingSinglePass = 1, // both eyes side by side in one double-wide texture
-    kStereoRenderingInstancing = 2, // both eyes in one instanced pass into a texture array
-};
 
 // How the eye images are mirrored to the screen.
 enum VRMirrorViewMode : int

@@ -1,4 +1,4 @@
-#include "Runtime/PreloadManager/PreloadManagerOperation.h"
+#include "Runtime/Scripting/AsyncOperation.h"
 
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"

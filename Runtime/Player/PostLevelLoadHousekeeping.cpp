@@ -1,9 +1,9 @@
-#include "Runtime/Misc/PostLevelLoadHousekeeping.h"
+#include "Runtime/Player/PostLevelLoadHousekeeping.h"
 
 #include "Runtime/Core/Services/ParticlesService.h"
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
-#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/PreloadManager/SceneLoadHooks.h"
 
 void PostLevelLoadHousekeeping()
