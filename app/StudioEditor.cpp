@@ -24,6 +24,27 @@ namespace studio
         return std::find(pressed.begin(), pressed.end(), k) != pressed.end();
     }
 
+    KeyInput ReadShortcutKeys(KeyboardSource& keyboard)
+    {
+        KeyInput keys;
+        if (!keyboard.AnyKeyDown())
+            return keys;
+        static const Key kKeys[] = {
+            Key::Backspace,  Key::Return,     Key::Space,     Key::LeftBracket, Key::RightBracket,
+            Key::A,          Key::C,          Key::D,         Key::E,           Key::S,
+            Key::V,          Key::W,          Key::Z,         Key::Delete,      Key::UpArrow,
+            Key::DownArrow,  Key::RightArrow, Key::LeftArrow, Key::LeftShift,   Key::LeftControl,
+            Key::LeftCommand};
+        for (Key k : kKeys)
+        {
+            if (keyboard.Held(k))
+                keys.held.push_back(k);
+            if (keyboard.Pressed(k))
+                keys.pressed.push_back(k);
+        }
+        return keys;
+    }
+
     std::vector<StudioCommand> MatchShortcuts(const KeyInput& keys)
     {
         const bool mod = keys.Held(Key::LeftControl) || keys.Held(Key::LeftCommand);

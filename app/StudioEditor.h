@@ -133,6 +133,20 @@ namespace studio
         bool Pressed(Key k) const;
     };
 
+    // The keyboard as the engine reports it this frame.
+    class KeyboardSource
+    {
+      public:
+        virtual ~KeyboardSource() = default;
+        virtual bool AnyKeyDown() = 0;
+        virtual bool Held(Key k) = 0;
+        virtual bool Pressed(Key k) = 0;
+    };
+
+    // This frame's keys the shortcuts use. Most frames no key goes down and no shortcut can
+    // match, so the keyboard is asked once; only a frame with a press reads the keys one by one.
+    KeyInput ReadShortcutKeys(KeyboardSource& keyboard);
+
     // The commands the keys ask for, in polling order; each key press asks once whichever
     // modifier is held. The commands' own guards decide whether they run.
     std::vector<StudioCommand> MatchShortcuts(const KeyInput& keys);

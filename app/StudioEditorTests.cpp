@@ -831,6 +831,60 @@ TEST(StudioEditorTest, ShortcutsMatchTheirKeys)
     }
 }
 
+// The shortcut keys are read from a keyboard that counts the questions asked of it: a frame
+// without a press asks once, and what it reads matches as the keys given directly do.
+TEST(StudioEditorTest, ShortcutKeysAskTheKeyboardOnceAFrameWithoutAPress)
+{
+    using K = Key;
+    class CountingKeyboard final : public KeyboardSource
+    {
+      public:
+        std::vector<Key> held, pressed;
+        int questions = 0;
+        bool AnyKeyDown() override
+        {
+            ++questions;
+            return !pressed.empty();
+        }
+        bool Held(Key k) override
+        {
+            ++questions;
+            return std::find(held.begin(), held.end(), k) != held.end();
+        }
+        bool Pressed(Key k) override
+        {
+            ++questions;
+            return std::find(pressed.begin(), pressed.end(), k) != pressed.end();
+        }
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Key> held, pressed;
+        std::vector<StudioCommand> commands;
+        bool onlyOneQuestion;
+    };
+    const Case cases[] = {
+        {"nothing held", {}, {}, {}, true},
+        {"a modifier held and nothing pressed", {K::LeftControl, K::LeftShift}, {}, {}, true},
+        {"Control+Shift+Z", {K::LeftControl, K::LeftShift, K::Z}, {K::Z}, {StudioCommand::RedoSnapshot}, false},
+        {"Space", {K::Space}, {K::Space}, {StudioCommand::TogglePlay}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CountingKeyboard keyboard;
+        keyboard.held = c.held;
+        keyboard.pressed = c.pressed;
+        const KeyInput keys = ReadShortcutKeys(keyboard);
+        EXPECT_EQ(MatchShortcuts(keys), c.commands);
+        if (c.onlyOneQuestion)
+            EXPECT_EQ(keyboard.questions, 1);
+        else
+            EXPECT_EQ(keys.pressed, c.pressed);
+    }
+}
+
 TEST(StudioEditorTest, ButtonsAndKeysWalkOneHistory)
 {
     // Ops: s a stroke drawn and ended; u/r the undo and redo buttons; U/R Control+Z and

@@ -405,6 +405,14 @@ bool InputManager::AnyKeyHeld() const
     return any != 0;
 }
 
+bool InputManager::AnyKeyDown() const
+{
+    uint32_t any = 0;
+    for (int i = 0; i < kKeyWords; ++i)
+        any |= m_KeysDownThisFrame[i];
+    return any != 0;
+}
+
 bool InputManager::GetKey(int32_t code) const
 {
     return IsHeld(code);

@@ -102,6 +102,8 @@ class InputManager : public GlobalGameManager
     void SetKeyState(int32_t code, bool down);
     // Whether any key is held or went down this frame (GetKey of some code is true).
     bool AnyKeyHeld() const;
+    // Whether any key went down this frame (GetKeyDown of some code is true).
+    bool AnyKeyDown() const;
     // Ignored outside 0 <= joystick < 17, 0 <= axis < 28.
     void SetJoystickPosition(int32_t joystick, int32_t axis, float value);
     float GetJoystickPosition(int32_t joystick, int32_t axis) const;

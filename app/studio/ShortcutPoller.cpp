@@ -10,8 +10,27 @@ namespace Studio
 {
     using xk::Ref;
 
+    namespace
+    {
+        // The engine's legacy input.
+        class EngineKeyboard final : public studio::KeyboardSource
+        {
+          public:
+            bool AnyKeyDown() override { return KolviEngine::Input::get_anyKeyDown(); }
+            bool Held(studio::Key k) override { return KolviEngine::Input::GetKey(KolviEngine::KeyCode(int32_t(k))); }
+            bool Pressed(studio::Key k) override
+            {
+                return KolviEngine::Input::GetKeyDown(KolviEngine::KeyCode(int32_t(k)));
+            }
+        };
+    } // namespace
+
     std::vector<studio::StudioCommand> PollShortcutCommands()
     {
+        EngineKeyboard keyboard;
+        const studio::KeyInput keys = studio::ReadShortcutKeys(keyboard);
+        if (keys.pressed.empty())
+            return {};
         // Keys typed into a text entry (the jump panel's) are the entry's, not shortcuts: its
         // Return ends the edit, it adds no frame.
         if (Ref<KolviEngine::EventSystems::EventSystem> events = KolviEngine::EventSystems::EventSystem::get_current())
@@ -19,24 +38,6 @@ namespace Studio
                 if (Ref<KolviEngine::UI::InputField> field = selected->GetComponent<KolviEngine::UI::InputField>();
                     field && field->get_isFocused())
                     return {};
-        using studio::Key;
-        static const Key kKeys[] = {
-            Key::Backspace,  Key::Return,     Key::Space,     Key::LeftBracket, Key::RightBracket,
-            Key::A,          Key::C,          Key::D,         Key::E,           Key::S,
-            Key::V,          Key::W,          Key::Z,         Key::Delete,      Key::UpArrow,
-            Key::DownArrow,  Key::RightArrow, Key::LeftArrow, Key::LeftShift,   Key::LeftControl,
-            Key::LeftCommand};
-        studio::KeyInput keys;
-        for (Key k : kKeys)
-        {
-            const KolviEngine::KeyCode code = KolviEngine::KeyCode(int32_t(k));
-            if (KolviEngine::Input::GetKey(code))
-                keys.held.push_back(k);
-            if (KolviEngine::Input::GetKeyDown(code))
-                keys.pressed.push_back(k);
-        }
-        if (keys.pressed.empty())
-            return {};
         return studio::MatchShortcuts(keys);
     }
 } // namespace Studio

@@ -75,6 +75,12 @@ namespace
         return input != nullptr && (input->*Get)(text.c_str()) ? 1 : 0;
     }
 
+    int32_t Input_get_anyKeyDown()
+    {
+        InputManager* input = GetInputManagerPtr();
+        return input != nullptr && input->AnyKeyDown() ? 1 : 0;
+    }
+
     int32_t Input_get_touchCount()
     {
         return TouchSource::Get().TouchCount();
@@ -168,6 +174,7 @@ void RegisterInputBindings()
 {
     Scripting::RegisterInternalCall("KolviEngine.Input::GetKeyInt", &Input_GetKey<KeySet::kHeld>);
     Scripting::RegisterInternalCall("KolviEngine.Input::GetKeyDownInt", &Input_GetKey<KeySet::kDown>);
+    Scripting::RegisterInternalCall("KolviEngine.Input::get_anyKeyDown", &Input_get_anyKeyDown);
     Scripting::RegisterInternalCall("KolviEngine.Input::GetAxis", &Input_GetAxis<&InputManager::GetAxis>);
     Scripting::RegisterInternalCall("KolviEngine.Input::GetAxisRaw", &Input_GetAxis<&InputManager::GetAxisRaw>);
     Scripting::RegisterInternalCall("KolviEngine.Input::GetButton", &Input_GetButton<&InputManager::GetButton>);

@@ -27,6 +27,7 @@ XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::Input, "KolviEngine.InputLegacyModule.dll", "KolviEngine", "Input", xk::TA_Public)
     XK_METHOD(GetKey, xk::MA_Public)
     XK_METHOD(GetKeyDown, xk::MA_Public)
+    XK_METHOD(get_anyKeyDown, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(GetAxis, xk::MA_Public)
     XK_METHOD(GetAxisRaw, xk::MA_Public)
     XK_METHOD(GetButton, xk::MA_Public)
@@ -51,6 +52,7 @@ XK_BEGIN_CLASS(KolviEngine::Input, "KolviEngine.InputLegacyModule.dll", "KolviEn
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(GetKeyInt, "KolviEngine.Input::GetKeyInt(KolviEngine.KeyCode)", int32_t(int32_t))
     XK_INTERNAL_CALL(GetKeyDownInt, "KolviEngine.Input::GetKeyDownInt(KolviEngine.KeyCode)", int32_t(int32_t))
+    XK_INTERNAL_CALL(get_anyKeyDown, "KolviEngine.Input::get_anyKeyDown()", int32_t())
     XK_INTERNAL_CALL(GetAxis, "KolviEngine.Input::GetAxis(System.String)", float(Ref<System::String>))
     XK_INTERNAL_CALL(GetAxisRaw, "KolviEngine.Input::GetAxisRaw(System.String)", float(Ref<System::String>))
     XK_INTERNAL_CALL(GetButton, "KolviEngine.Input::GetButton(System.String)", int32_t(Ref<System::String>))
@@ -106,6 +108,11 @@ XK_END_CLASS()
     bool Input::GetKeyDown(KeyCode key)
     {
         return XK_CALL(GetKeyDownInt)(int32_t(key)) != 0;
+    }
+
+    bool Input::get_anyKeyDown()
+    {
+        return XK_CALL(get_anyKeyDown)() != 0;
     }
 
     float Input::GetAxis(Ref<System::String> axisName)

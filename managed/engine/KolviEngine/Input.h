@@ -61,6 +61,9 @@ namespace KolviEngine
         // Key 0 reads false; a code outside 0..669 raises ArgumentException "Invalid KeyCode enum.".
         static bool GetKey(KeyCode key);
         static bool GetKeyDown(KeyCode key);
+        // Whether any key or mouse button went down this frame: one question where a script
+        // would otherwise ask key by key.
+        static bool get_anyKeyDown();
         static float GetAxis(Ref<System::String> axisName);
         static float GetAxisRaw(Ref<System::String> axisName);
         static bool GetButton(Ref<System::String> buttonName);
