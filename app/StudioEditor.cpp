@@ -1,7 +1,7 @@
 #include "app/StudioEditor.h"
 
 #include <algorithm>
-#include <charconv>
+#include <optional>
 
 namespace studio
 {
@@ -92,29 +92,8 @@ namespace studio
         return out;
     }
 
-    bool ParseFrameNumber(std::string_view text, int64_t& n)
-    {
-        while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-            text.remove_prefix(1);
-        while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-            text.remove_suffix(1);
-        if (!text.empty() && text.front() == '+')
-            text.remove_prefix(1);
-        if (text.empty())
-            return false;
-        const char* end = text.data() + text.size();
-        auto [ptr, ec] = std::from_chars(text.data(), end, n);
-        if (ec == std::errc::result_out_of_range && ptr == end)
-        {
-            // A whole number beyond any frame count clamps like any other.
-            n = text.front() == '-' ? INT64_MIN : INT64_MAX;
-            return true;
-        }
-        return ec == std::errc() && ptr == end;
-    }
-
     StudioEditor::StudioEditor(StudioDocument& document, StudioCanvas& canvas, size_t snapshotByteCap)
-        : m_Doc(document), m_Canvas(canvas), m_History(snapshotByteCap)
+        : m_Doc(document), m_Canvas(canvas), m_Frames(document), m_History(snapshotByteCap)
     {
     }
 
@@ -149,8 +128,8 @@ namespace studio
 
     void StudioEditor::SetLabel(int32_t n)
     {
-        m_Label = m_BackgroundMode ? 0 : n;
-        m_Canvas.SetFrameLabel(m_Label);
+        m_Navigator.SetLabel(n, m_Frames.backgroundMode());
+        m_Canvas.SetFrameLabel(m_Navigator.labelShown());
     }
 
     void StudioEditor::Highlight(int32_t n)
@@ -161,34 +140,19 @@ namespace studio
 
     void StudioEditor::ShowFrame(int32_t n)
     {
-        if (!m_BackgroundMode)
+        if (!m_Frames.backgroundMode())
         {
-            m_Current = n;
+            m_Navigator.SetCurrent(n);
             SetLabel(n);
         }
-        if (m_BackgroundMode)
-            m_Canvas.ShowPicture(m_Doc.backgroundImage());
-        else if (const FrameEntry* e = m_Doc.GetFrame(n))
-            m_Canvas.ShowPicture(e->image);
+        if (std::optional<PngBytes> picture = m_Frames.PictureFor(n))
+            m_Canvas.ShowPicture(*picture);
     }
 
     void StudioEditor::ShowOnionSkins(int32_t n)
     {
-        const int32_t count = m_Doc.frameCount();
-        const int32_t max = m_Doc.maxFrames();
-        const int32_t previous = std::clamp(n - 1, 1, max);
-        const int32_t next = std::clamp(n < count ? n + 1 : n, 1, max);
-        auto picture = [&](int32_t k) -> PngBytes
-        {
-            const FrameEntry* e = m_Doc.GetFrame(k);
-            return e ? e->image : nullptr;
-        };
-        if (n == count)
-            m_Canvas.ShowOnions(count < 2 ? nullptr : picture(previous), nullptr);
-        else if (n == 1)
-            m_Canvas.ShowOnions(nullptr, count > 1 ? picture(next) : nullptr);
-        else if (!m_Playing)
-            m_Canvas.ShowOnions(picture(previous), picture(next));
+        if (std::optional<OnionPictures> onions = m_Frames.OnionsFor(n))
+            m_Canvas.ShowOnions(onions->previous, onions->next);
     }
 
     EditStatus StudioEditor::ShowFromFirstFrame()
@@ -201,7 +165,7 @@ namespace studio
         // A rebuilt strip ends a slide in flight, whose finish then never comes: without
         // this every later add, insert or delete would wait for it.
         SlideFinished();
-        m_Current = 1;
+        m_Navigator.SetCurrent(1);
         m_ShownFrame = 1;
         GoTo(1);
         return EditStatus::Done;
@@ -211,8 +175,8 @@ namespace studio
     {
         Flag resetting(m_Resetting);
         DestroyStrokes();
-        m_Playing = false;
-        m_BackgroundMode = false;
+        m_Frames.SetPlaying(false);
+        m_Frames.SetBackgroundMode(false);
         m_Doc.SetBackgroundImage(nullptr);
         if (!m_Doc.blankImage())
             m_Doc.SetBlankImage(m_Canvas.EncodeWorkingTexture());
@@ -233,8 +197,8 @@ namespace studio
         const EditStatus s = m_Doc.Load(std::move(frames));
         if (s != EditStatus::Done)
             return s;
-        m_Playing = false;
-        m_BackgroundMode = false;
+        m_Frames.SetPlaying(false);
+        m_Frames.SetBackgroundMode(false);
         // Decoding every picture to make its thumbnail would cost the whole project's pixels.
         thumbnails.resize(static_cast<size_t>(m_Doc.frameCount()));
         m_Thumbnails = std::move(thumbnails);
@@ -346,7 +310,7 @@ namespace studio
 
     void StudioEditor::CaptureCurrent()
     {
-        if (m_BackgroundMode)
+        if (m_Frames.backgroundMode())
         {
             CanvasCapture c = m_Canvas.Capture(true, false);
             if (c.picture)
@@ -359,7 +323,7 @@ namespace studio
                 DestroyStrokes();
             return;
         }
-        if (!m_Doc.HasFrame(m_Current))
+        if (!m_Doc.HasFrame(m_Navigator.currentFrame()))
             return;
         const bool store = m_Canvas.LiveStrokeCount() > 0 || m_CanvasChanged;
         CanvasCapture c = m_Canvas.Capture(store, true);
@@ -367,12 +331,12 @@ namespace studio
         {
             m_CanvasChanged = false;
             if (IsStandIn(c.picture))
-                m_PendingPictures.emplace_back(c.picture, m_Doc.GetFrame(m_Current)->image);
-            m_Doc.SetImage(m_Current, c.picture);
+                m_PendingPictures.emplace_back(c.picture, m_Doc.GetFrame(m_Navigator.currentFrame())->image);
+            m_Doc.SetImage(m_Navigator.currentFrame(), c.picture);
         }
         // Unless the store failed, the canvas shows the frame's picture now.
         if (c.thumbnail)
-            SetThumbnail(m_Current, std::move(c.thumbnail), m_Doc.GetFrame(m_Current)->image,
+            SetThumbnail(m_Navigator.currentFrame(), std::move(c.thumbnail), m_Doc.GetFrame(m_Navigator.currentFrame())->image,
                          store && !c.picture ? ThumbnailOf::Canvas : ThumbnailOf::Picture);
         // While the store saves, the strokes stay so editing goes on after the save.
         if (!m_StoreBusy)
@@ -389,9 +353,9 @@ namespace studio
             return EditStatus::NoSuchFrame;
         if (m_Canvas.LiveStrokeCount() > 0)
             CaptureCurrent();
-        if (n != m_Current)
+        if (n != m_Navigator.currentFrame())
             m_History.FrameChanged();
-        m_Current = n;
+        m_Navigator.SetCurrent(n);
         SetLabel(n);
         ShowFrame(n);
         ShowOnionSkins(n);
@@ -401,29 +365,29 @@ namespace studio
 
     EditStatus StudioEditor::Previous()
     {
-        if (m_NavigatorBusy || blocked())
+        if (m_Navigator.busy() || blocked())
             return EditStatus::Blocked;
-        Flag busy(m_NavigatorBusy);
+        FrameNavigator::Step busy(m_Navigator);
         CaptureCurrent();
         DestroyStrokes();
-        return GoTo(m_Current > 1 ? m_Current - 1 : 1);
+        return GoTo(m_Navigator.PreviousTarget());
     }
 
     EditStatus StudioEditor::Next()
     {
-        if (m_NavigatorBusy || blocked())
+        if (m_Navigator.busy() || blocked())
             return EditStatus::Blocked;
-        Flag busy(m_NavigatorBusy);
+        FrameNavigator::Step busy(m_Navigator);
         CaptureCurrent();
         DestroyStrokes();
-        return GoTo(m_Current < m_Doc.frameCount() ? m_Current + 1 : m_Current);
+        return GoTo(m_Navigator.NextTarget(m_Doc.frameCount()));
     }
 
     EditStatus StudioEditor::AppendAndAdvance()
     {
         if (m_Demo || blocked())
             return EditStatus::Blocked;
-        if (m_Current + 1 > m_Doc.maxFrames())
+        if (m_Navigator.currentFrame() + 1 > m_Doc.maxFrames())
         {
             m_Canvas.ShowFrameLimitNotice();
             return EditStatus::FrameLimit;
@@ -433,12 +397,12 @@ namespace studio
 
     EditStatus StudioEditor::JumpTo(std::string_view text)
     {
-        int64_t n = 0;
-        if (!ParseFrameNumber(text, n))
+        int32_t n = 0;
+        if (FrameNavigator::JumpTarget(text, m_Doc.frameCount(), n) != EditStatus::Done)
             return EditStatus::BadArgument;
-        if (m_Playing || blocked())
+        if (m_Frames.isPlaying() || blocked())
             return EditStatus::Blocked;
-        return GoTo(static_cast<int32_t>(std::clamp<int64_t>(n, 1, m_Doc.frameCount())));
+        return GoTo(n);
     }
 
     EditStatus StudioEditor::SelectFrame(int32_t n, int32_t tapCount)
@@ -447,9 +411,9 @@ namespace studio
             return EditStatus::Blocked;
         if (!m_Doc.HasFrame(n))
             return EditStatus::NoSuchFrame;
-        if (tapCount == 1 && n != m_Current)
+        if (tapCount == 1 && n != m_Navigator.currentFrame())
             return GoToFrame(n);
-        if (tapCount == 2 && n == m_Current)
+        if (tapCount == 2 && n == m_Navigator.currentFrame())
             return Duplicate();
         return EditStatus::NothingToDo;
     }
@@ -469,14 +433,14 @@ namespace studio
     {
         if (Refused())
             return EditStatus::Blocked;
-        return CopyFrame(m_Current);
+        return CopyFrame(m_Navigator.currentFrame());
     }
 
     EditStatus StudioEditor::PasteCurrent()
     {
         if (Refused())
             return EditStatus::Blocked;
-        return PasteFrame(m_Current);
+        return PasteFrame(m_Navigator.currentFrame());
     }
 
     EditStatus StudioEditor::CopyFrame(int32_t n)
@@ -487,7 +451,7 @@ namespace studio
         CaptureCurrent();
         m_ClipboardImage = m_Doc.GetFrame(n)->image;
         m_ClipboardFull = true;
-        if (n == m_Current)
+        if (n == m_Navigator.currentFrame())
             ShowFrame(n);
         m_Canvas.ShowItemFeedback(n, ItemFeedback::Copied);
         return EditStatus::Done;
@@ -504,7 +468,7 @@ namespace studio
         // Its thumbnail is made from the bytes.
         m_ClipboardImage = Settled(m_ClipboardImage);
         m_Doc.SetImage(n, m_ClipboardImage);
-        if (n == m_Current)
+        if (n == m_Navigator.currentFrame())
             ShowFrame(n);
         m_Thumbnails[static_cast<size_t>(n - 1)] = m_Canvas.Thumbnail(m_ClipboardImage);
         m_Canvas.StripChanged(StripEdit::ThumbnailChanged, n);
@@ -521,14 +485,14 @@ namespace studio
 
     EditStatus StudioEditor::DuplicateForDemo()
     {
-        if (m_Playing || blocked())
+        if (m_Frames.isPlaying() || blocked())
             return EditStatus::Blocked;
         if (!m_Doc.CanAdd())
         {
             m_Canvas.ShowFrameLimitNotice();
             return EditStatus::FrameLimit;
         }
-        return InsertCopy(m_Current, InsertMode::DuplicateFrame);
+        return InsertCopy(m_Navigator.currentFrame(), InsertMode::DuplicateFrame);
     }
 
     EditStatus StudioEditor::InsertCanvasCopy()
@@ -540,7 +504,7 @@ namespace studio
             m_Canvas.ShowFrameLimitNotice();
             return EditStatus::FrameLimit;
         }
-        return InsertCopy(m_Current, InsertMode::CanvasCopy);
+        return InsertCopy(m_Navigator.currentFrame(), InsertMode::CanvasCopy);
     }
 
     EditStatus StudioEditor::InsertCopy(int32_t a, InsertMode mode)
@@ -596,7 +560,7 @@ namespace studio
 
     EditStatus StudioEditor::AddFrameForDemo()
     {
-        if (m_Playing || blocked())
+        if (m_Frames.isPlaying() || blocked())
             return EditStatus::Blocked;
         return AddFrameRoutine();
     }
@@ -615,7 +579,7 @@ namespace studio
         m_Thumbnails.push_back(BlankThumbnail());
         const int32_t n = m_Doc.frameCount();
         ClearHistories();
-        m_Current = n;
+        m_Navigator.SetCurrent(n);
         SetLabel(n);
         ShowOnionSkins(n);
         ShowFrame(n);
@@ -631,7 +595,7 @@ namespace studio
             return EditStatus::Blocked;
         if (m_Doc.frameCount() < 2)
             return EditStatus::LastFrame;
-        return DeleteFrame(m_Current);
+        return DeleteFrame(m_Navigator.currentFrame());
     }
 
     EditStatus StudioEditor::DeleteFrame(int32_t n)
@@ -646,7 +610,7 @@ namespace studio
         for (const PendingThumbnail& t : m_PendingThumbs)
             if (t.frame == n && t.picture == gone.image)
                 gone.thumbnail = t.thumbnail;
-        if (n == m_Current && !m_BackgroundMode && (m_Canvas.LiveStrokeCount() > 0 || m_CanvasChanged))
+        if (n == m_Navigator.currentFrame() && !m_Frames.backgroundMode() && (m_Canvas.LiveStrokeCount() > 0 || m_CanvasChanged))
         {
             CanvasCapture c = m_Canvas.Capture(true, true);
             if (c.picture && c.thumbnail)
@@ -656,7 +620,7 @@ namespace studio
             }
         }
         RemoveFrame(n);
-        gone.leftFor = m_Current;
+        gone.leftFor = m_Navigator.currentFrame();
         m_History.FrameDeleted(std::move(gone));
         return EditStatus::Done;
     }
@@ -671,14 +635,14 @@ namespace studio
         ClearHistories();
         m_CanvasChanged = false;
         const int32_t target = std::min(n, m_Doc.frameCount());
-        m_Current = std::min(m_Current, m_Doc.frameCount());
+        m_Navigator.SetCurrent(std::min(m_Navigator.currentFrame(), m_Doc.frameCount()));
         GoTo(target);
         m_Canvas.ShowToast(Toast::FrameDeleted, n);
     }
 
     EditStatus StudioEditor::RestoreDeletedFrame()
     {
-        std::optional<DeletedFrame> d = m_History.TakeDeleted(m_Current);
+        std::optional<DeletedFrame> d = m_History.TakeDeleted(m_Navigator.currentFrame());
         if (!d)
             return EditStatus::NothingToDo;
         d->image = Settled(std::move(d->image));
@@ -707,14 +671,14 @@ namespace studio
 
     EditStatus StudioEditor::DeleteRestoredFrame()
     {
-        std::optional<DeletedFrame> d = m_History.TakeRestored(m_Current);
+        std::optional<DeletedFrame> d = m_History.TakeRestored(m_Navigator.currentFrame());
         if (!d || m_Doc.frameCount() < 2 || !m_Doc.HasFrame(d->position))
             return EditStatus::NothingToDo;
         // The frame is as the undo brought it back: no edit since (an edit drops the record).
         d->image = m_Doc.GetFrame(d->position)->image;
         d->thumbnail = m_Thumbnails[static_cast<size_t>(d->position - 1)];
         RemoveFrame(d->position);
-        d->leftFor = m_Current;
+        d->leftFor = m_Navigator.currentFrame();
         m_History.FrameDeleted(std::move(*d));
         return EditStatus::Done;
     }
@@ -731,10 +695,10 @@ namespace studio
 
     void StudioEditor::StrokeBeginning()
     {
-        if (m_BackgroundMode || m_Demo || !m_Doc.HasFrame(m_Current))
+        if (m_Frames.backgroundMode() || m_Demo || !m_Doc.HasFrame(m_Navigator.currentFrame()))
             return;
         for (const Snapshot& s : m_History.undoSnapshots())
-            if (s.frame == m_Current)
+            if (s.frame == m_Navigator.currentFrame())
                 return;
         // The stored picture is what the canvas shows unless strokes or a clear changed it.
         if (m_Canvas.LiveStrokeCount() == 0 && !m_CanvasChanged)
@@ -804,7 +768,7 @@ namespace studio
 
     EditStatus StudioEditor::TakeUndoSnapshot(StrokeId after)
     {
-        if (m_UndoBusy || !m_Doc.HasFrame(m_Current) || m_BackgroundMode || m_Demo)
+        if (m_UndoBusy || !m_Doc.HasFrame(m_Navigator.currentFrame()) || m_Frames.backgroundMode() || m_Demo)
             return EditStatus::NothingToDo;
         Flag refreshing(m_Refreshing);
         CanvasCapture c = m_Canvas.Capture(true, false);
@@ -817,18 +781,18 @@ namespace studio
         // not wait for the encode.
         if (m_UndoBusy || !image)
             return EditStatus::NothingToDo;
-        m_History.PushSnapshot(m_Current, std::move(image), m_RedoBusy, after);
+        m_History.PushSnapshot(m_Navigator.currentFrame(), std::move(image), m_RedoBusy, after);
         return EditStatus::Done;
     }
 
     EditStatus StudioEditor::PushCurrentFrameSnapshot()
     {
-        if (!m_Doc.HasFrame(m_Current) || m_BackgroundMode)
+        if (!m_Doc.HasFrame(m_Navigator.currentFrame()) || m_Frames.backgroundMode())
             return EditStatus::NothingToDo;
-        PngBytes picture = Settled(m_Doc.GetFrame(m_Current)->image);
+        PngBytes picture = Settled(m_Doc.GetFrame(m_Navigator.currentFrame())->image);
         if (!picture)
             return EditStatus::NothingToDo;
-        m_History.PushSnapshot(m_Current, std::move(picture));
+        m_History.PushSnapshot(m_Navigator.currentFrame(), std::move(picture));
         return EditStatus::Done;
     }
 
@@ -849,16 +813,16 @@ namespace studio
         if (m_Demo)
             return EditStatus::Blocked;
         Flag busy(m_UndoBusy);
-        PngBytes image = m_History.UndoSnapshot(m_Current);
+        PngBytes image = m_History.UndoSnapshot(m_Navigator.currentFrame());
         if (!image)
             return RestoreDeletedFrame();
         image = Settled(std::move(image));
         if (!image)
             return EditStatus::NothingToDo;
         DestroyStrokes();
-        m_Doc.SetFrame(m_Current, FrameEntry{m_Current, std::move(image)});
-        ShowFrame(m_Current);
-        RefreshThumbnail(m_Current);
+        m_Doc.SetFrame(m_Navigator.currentFrame(), FrameEntry{m_Navigator.currentFrame(), std::move(image)});
+        ShowFrame(m_Navigator.currentFrame());
+        RefreshThumbnail(m_Navigator.currentFrame());
         return EditStatus::Done;
     }
 
@@ -867,16 +831,16 @@ namespace studio
         if (m_Demo)
             return EditStatus::Blocked;
         Flag busy(m_RedoBusy);
-        PngBytes image = m_History.RedoSnapshot(m_Current);
+        PngBytes image = m_History.RedoSnapshot(m_Navigator.currentFrame());
         if (!image)
             return DeleteRestoredFrame();
         image = Settled(std::move(image));
         if (!image)
             return EditStatus::NothingToDo;
         DestroyStrokes();
-        m_Doc.SetFrame(m_Current, FrameEntry{m_Current, std::move(image)});
-        ShowFrame(m_Current);
-        RefreshThumbnail(m_Current);
+        m_Doc.SetFrame(m_Navigator.currentFrame(), FrameEntry{m_Navigator.currentFrame(), std::move(image)});
+        ShowFrame(m_Navigator.currentFrame());
+        RefreshThumbnail(m_Navigator.currentFrame());
         return EditStatus::Done;
     }
 
@@ -890,8 +854,8 @@ namespace studio
         if (m_Canvas.LiveStrokeCount() > 0)
             DestroyStrokes();
         m_Canvas.ShowPicture(nullptr);
-        if (!m_BackgroundMode && !m_Demo)
-            RefreshThumbnail(m_Current);
+        if (!m_Frames.backgroundMode() && !m_Demo)
+            RefreshThumbnail(m_Navigator.currentFrame());
         m_CanvasChanged = true;
         return EditStatus::Done;
     }
@@ -900,22 +864,22 @@ namespace studio
     {
         if (m_Demo || blocked())
             return EditStatus::Blocked;
-        if (m_BackgroundMode || !m_Doc.HasFrame(m_Current))
+        if (m_Frames.backgroundMode() || !m_Doc.HasFrame(m_Navigator.currentFrame()))
             return EditStatus::NothingToDo;
         PngBytes working = m_Canvas.EncodeWorkingTexture();
         if (!working)
             return EditStatus::NothingToDo;
-        m_Doc.FlagFrameCleared(m_Current);
-        m_Doc.SetImage(m_Current, std::move(working));
+        m_Doc.FlagFrameCleared(m_Navigator.currentFrame());
+        m_Doc.SetImage(m_Navigator.currentFrame(), std::move(working));
         DestroyStrokes();
         m_Canvas.ShowPicture(nullptr);
-        RefreshThumbnail(m_Current);
+        RefreshThumbnail(m_Navigator.currentFrame());
         return EditStatus::Done;
     }
 
     EditStatus StudioEditor::Play()
     {
-        if (m_Demo || m_Playing || m_BackgroundMode || blocked())
+        if (m_Demo || m_Frames.isPlaying() || m_Frames.backgroundMode() || blocked())
             return EditStatus::Blocked;
         if (m_Doc.frameCount() < 2)
             return EditStatus::NothingToDo;
@@ -923,14 +887,14 @@ namespace studio
         // Playback decodes the frames ahead from their bytes.
         SettleEncodes(true);
         m_History.ClearStrokes();
-        m_Playing = true;
-        m_ShownFrame = m_Current;
+        m_Frames.SetPlaying(true);
+        m_ShownFrame = m_Navigator.currentFrame();
         return EditStatus::Done;
     }
 
     EditStatus StudioEditor::ShowPlaybackFrame(int32_t n)
     {
-        if (!m_Playing)
+        if (!m_Frames.isPlaying())
             return EditStatus::NothingToDo;
         const FrameEntry* e = m_Doc.GetFrame(n);
         if (!e)
@@ -943,9 +907,9 @@ namespace studio
 
     EditStatus StudioEditor::Stop()
     {
-        if (!m_Playing)
+        if (!m_Frames.isPlaying())
             return EditStatus::NothingToDo;
-        m_Playing = false;
+        m_Frames.SetPlaying(false);
         GoTo(m_Doc.HasFrame(m_ShownFrame) ? m_ShownFrame : 1);
         m_Canvas.SetOnionsVisible(true);
         return EditStatus::Done;
@@ -953,22 +917,22 @@ namespace studio
 
     EditStatus StudioEditor::ToggleBackgroundMode()
     {
-        if (m_Demo || m_Playing || blocked())
+        if (m_Demo || m_Frames.isPlaying() || blocked())
             return EditStatus::Blocked;
         CaptureCurrent();
         DestroyStrokes();
         ClearHistories();
-        m_BackgroundMode = !m_BackgroundMode;
-        if (m_BackgroundMode)
+        m_Frames.SetBackgroundMode(!m_Frames.backgroundMode());
+        if (m_Frames.backgroundMode())
         {
-            SetLabel(m_Current);
+            SetLabel(m_Navigator.currentFrame());
             m_Canvas.SetOnionsVisible(false);
             m_Canvas.ShowPicture(m_Doc.backgroundImage());
         }
         else
         {
             m_Canvas.SetOnionsVisible(true);
-            GoTo(m_Current);
+            GoTo(m_Navigator.currentFrame());
         }
         return EditStatus::Done;
     }
@@ -979,17 +943,17 @@ namespace studio
         switch (command)
         {
         case StudioCommand::PreviousFrame:
-            if (m_Demo || m_Current == 1 || m_Playing)
+            if (m_Demo || m_Navigator.currentFrame() == 1 || m_Frames.isPlaying())
                 return EditStatus::NothingToDo;
             return Previous();
         case StudioCommand::NextFrame:
-            if (m_Demo || m_Current == count || m_Playing)
+            if (m_Demo || m_Navigator.currentFrame() == count || m_Frames.isPlaying())
                 return EditStatus::NothingToDo;
             return Next();
         case StudioCommand::TogglePlay:
             if (m_Demo || count < 2)
                 return EditStatus::NothingToDo;
-            return m_Playing ? Stop() : Play();
+            return m_Frames.isPlaying() ? Stop() : Play();
         case StudioCommand::EraseFrame:
             return EraseFrame();
         case StudioCommand::UndoSnapshot:
@@ -1001,29 +965,29 @@ namespace studio
                 return EditStatus::NothingToDo;
             return RedoSnapshot();
         case StudioCommand::CopyFrame:
-            if (blocked() || m_Playing)
+            if (blocked() || m_Frames.isPlaying())
                 return EditStatus::Blocked;
-            return CopyFrame(m_Current);
+            return CopyFrame(m_Navigator.currentFrame());
         case StudioCommand::PasteFrame:
-            if (blocked() || m_Playing)
+            if (blocked() || m_Frames.isPlaying())
                 return EditStatus::Blocked;
-            return PasteFrame(m_Current);
+            return PasteFrame(m_Navigator.currentFrame());
         case StudioCommand::AddFrame:
-            return m_Playing ? EditStatus::Blocked : AddFrame();
+            return m_Frames.isPlaying() ? EditStatus::Blocked : AddFrame();
         case StudioCommand::Duplicate:
-            return m_Playing ? EditStatus::Blocked : Duplicate();
+            return m_Frames.isPlaying() ? EditStatus::Blocked : Duplicate();
         case StudioCommand::InsertCanvasCopy:
-            return m_Playing ? EditStatus::Blocked : InsertCanvasCopy();
+            return m_Frames.isPlaying() ? EditStatus::Blocked : InsertCanvasCopy();
         case StudioCommand::DeleteCurrent:
-            return m_Playing ? EditStatus::Blocked : DeleteCurrent();
+            return m_Frames.isPlaying() ? EditStatus::Blocked : DeleteCurrent();
         case StudioCommand::FirstFrame:
-            if (Refused() || m_Playing)
+            if (Refused() || m_Frames.isPlaying())
                 return EditStatus::Blocked;
-            return m_Current == 1 ? EditStatus::NothingToDo : GoToFrame(1);
+            return m_Navigator.currentFrame() == 1 ? EditStatus::NothingToDo : GoToFrame(1);
         case StudioCommand::LastFrame:
-            if (Refused() || m_Playing)
+            if (Refused() || m_Frames.isPlaying())
                 return EditStatus::Blocked;
-            return m_Current == count ? EditStatus::NothingToDo : GoToFrame(count);
+            return m_Navigator.currentFrame() == count ? EditStatus::NothingToDo : GoToFrame(count);
         case StudioCommand::QuickSave:
         case StudioCommand::RequestClearAll:
         case StudioCommand::LargerBrush:

@@ -1,8 +1,9 @@
 #pragma once
 // The studio's editing logic: the frame navigator, the frame strip's model and commands, the
 // undo histories and playback state, over one StudioDocument. The behaviours of the drawing
-// screen (FrameManager, FrameNavigator, FrameStrip, UndoStack, RedoStack, UIManager) are thin
-// shells around one StudioEditor; what they draw, render and read back goes through the
+// screen (the frame strip, the undo and redo buttons, the UI manager) are thin shells around
+// one StudioEditor, which keeps the frames model (FrameManager) and the navigator
+// (FrameNavigator); what they draw, render and read back goes through the
 // StudioCanvas they implement, so every rule here runs without the engine.
 //
 // Every command checks its frame numbers and its guards first and answers with a status;
@@ -15,6 +16,8 @@
 
 #include "app/CanvasEncodes.h"
 #include "app/EditHistory.h"
+#include "app/FrameManager.h"
+#include "app/FrameNavigator.h"
 #include "app/StudioDocument.h"
 
 #include <cstdint>
@@ -151,9 +154,6 @@ namespace studio
     // modifier is held. The commands' own guards decide whether they run.
     std::vector<StudioCommand> MatchShortcuts(const KeyInput& keys);
 
-    // n read as a decimal whole number (surrounding blanks allowed); false for anything else.
-    bool ParseFrameNumber(std::string_view text, int64_t& n);
-
     class StudioEditor
     {
       public:
@@ -163,9 +163,11 @@ namespace studio
         const StudioDocument& document() const { return m_Doc; }
         const EditHistory& history() const { return m_History; }
         const std::vector<PngBytes>& thumbnails() const { return m_Thumbnails; }
-        int32_t currentFrame() const { return m_Current; }
+        const FrameManager& frames() const { return m_Frames; }
+        const FrameNavigator& navigator() const { return m_Navigator; }
+        int32_t currentFrame() const { return m_Navigator.currentFrame(); }
         int32_t highlightedFrame() const { return m_Highlighted; }
-        int32_t labelShown() const { return m_Label; }
+        int32_t labelShown() const { return m_Navigator.labelShown(); }
         int32_t shownFrame() const { return m_ShownFrame; }
         // The picture the last copy took; a paste needs it and the flag the copy set.
         const PngBytes& clipboardImage() const { return m_ClipboardImage; }
@@ -177,15 +179,15 @@ namespace studio
         // A save, load or export is under way (the project store's and exporter's flags).
         void SetStoreBusy(bool busy) { m_StoreBusy = busy; }
         void SetSuspended(bool suspended) { m_Suspended = suspended; }
-        bool isPlaying() const { return m_Playing; }
-        bool backgroundMode() const { return m_BackgroundMode; }
+        bool isPlaying() const { return m_Frames.isPlaying(); }
+        bool backgroundMode() const { return m_Frames.backgroundMode(); }
         // Every editing command tests this before it acts.
         bool blocked() const;
         // No flag of a step that runs within one call (navigator step, undo and redo steps,
         // thumbnail refresh, reset) is left set.
         bool stepFlagsClear() const
         {
-            return !m_NavigatorBusy && !m_UndoBusy && !m_RedoBusy && !m_Refreshing && !m_Resetting;
+            return !m_Navigator.busy() && !m_UndoBusy && !m_RedoBusy && !m_Refreshing && !m_Resetting;
         }
 
         // Pictures of encodes that ended take their stand-ins' places (in the frames, the
@@ -253,11 +255,11 @@ namespace studio
         // Whether the buttons (and so the shortcuts and the double tap) have anything to do.
         bool undoInteractable() const
         {
-            return !m_History.undoStrokes().empty() || m_History.CanUndoSnapshot(m_Current);
+            return !m_History.undoStrokes().empty() || m_History.CanUndoSnapshot(m_Navigator.currentFrame());
         }
         bool redoInteractable() const
         {
-            return !m_History.redoStrokes().empty() || m_History.CanRedoSnapshot(m_Current);
+            return !m_History.redoStrokes().empty() || m_History.CanRedoSnapshot(m_Navigator.currentFrame());
         }
         // The canvas's picture as it stands, for the snapshot history; `after` names the stroke
         // that just ended (0 for any other edit).
@@ -273,7 +275,7 @@ namespace studio
         // beginning), under the keyboard undo's conditions.
         EditStatus PollDoubleTap(int32_t touchCount, int32_t firstTapCount, bool firstTouchBegan);
         // The current frame's thumbnail rendered from the canvas as it stands.
-        EditStatus RefreshCurrentThumbnail() { return RefreshThumbnail(m_Current); }
+        EditStatus RefreshCurrentThumbnail() { return RefreshThumbnail(m_Navigator.currentFrame()); }
         // Drops the live strokes; the next capture stores the canvas even without a stroke.
         EditStatus DiscardStrokes();
         // The working texture becomes the current frame's picture.
@@ -321,10 +323,12 @@ namespace studio
         // The picture itself for a stand-in, waiting for the encodes (anything else as it is).
         PngBytes Settled(PngBytes picture);
         // The strip's commands refuse during the demonstration, an edit and playback.
-        bool Refused() const { return m_Demo || m_Playing || blocked(); }
+        bool Refused() const { return m_Demo || m_Frames.isPlaying() || blocked(); }
 
         StudioDocument& m_Doc;
         StudioCanvas& m_Canvas;
+        FrameManager m_Frames;
+        FrameNavigator m_Navigator;
         EditHistory m_History;
         std::vector<PngBytes> m_Thumbnails; // entry k is frame k + 1's
         PngBytes m_BlankThumbnail;
@@ -342,14 +346,12 @@ namespace studio
         // A stored stand-in and the picture it replaced, kept should its encode fail.
         std::vector<std::pair<PngBytes, PngBytes>> m_PendingPictures;
         std::vector<EncodedPicture> m_LastSettled;
-        int32_t m_Current = 1;
         int32_t m_Highlighted = 0;
-        int32_t m_Label = 0;
         int32_t m_ShownFrame = 1;
         bool m_CanvasChanged = false;
         bool m_Demo = false, m_StoreBusy = false, m_Suspended = false;
-        bool m_Playing = false, m_BackgroundMode = false, m_Resetting = false;
-        bool m_NavigatorBusy = false, m_UndoBusy = false, m_RedoBusy = false;
+        bool m_Resetting = false;
+        bool m_UndoBusy = false, m_RedoBusy = false;
         bool m_Copying = false, m_Pasting = false, m_Inserting = false, m_Deleting = false, m_Adding = false,
              m_Refreshing = false;
     };
