@@ -1,100 +1,52 @@
 #include "app/EditHistory.h"
 
-#include <algorithm>
 
 namespace studio
 {
-    namespace
-    {
-        StrokeId PopLive(std::vector<StrokeId>& from, const std::function<bool(StrokeId)>& alive)
-        {
-            while (!from.empty())
-            {
-                const StrokeId s = from.back();
-                from.pop_back();
-                if (s != 0 && (!alive || alive(s)))
-                    return s;
-            }
-            return 0;
-        }
-
-        // The newest entry of one list goes to the end of the other.
-        void MoveNewest(std::vector<Snapshot>& from, size_t& fromBytes, std::vector<Snapshot>& to, size_t& toBytes)
-        {
-            toBytes += PngSize(from.back().image);
-            fromBytes -= PngSize(from.back().image);
-            to.push_back(std::move(from.back()));
-            from.pop_back();
-        }
-
-        size_t Bytes(const std::vector<Snapshot>& list)
-        {
-            size_t total = 0;
-            for (const Snapshot& s : list)
-                total += PngSize(s.image);
-            return total;
-        }
-    } // namespace
-
     void EditHistory::PushStroke(StrokeId stroke)
     {
         if (stroke == 0)
             return;
-        m_UndoStrokes.push_back(stroke);
-        m_RedoStrokes.clear();
+        m_Undo.PushStroke(stroke);
+        m_Redo.ClearStrokes();
     }
 
     StrokeId EditHistory::UndoStroke(const std::function<bool(StrokeId)>& alive)
     {
-        const StrokeId s = PopLive(m_UndoStrokes, alive);
+        const StrokeId s = m_Undo.PopLiveStroke(alive);
         if (s == 0)
             return 0;
-        m_RedoStrokes.push_back(s);
-        if (!m_UndoSnapshots.empty() && m_UndoSnapshots.back().stroke == s)
-            MoveNewest(m_UndoSnapshots, m_UndoBytes, m_RedoSnapshots, m_RedoBytes);
+        m_Redo.PushStroke(s);
+        if (m_Undo.NewestTakenAfter(s))
+            m_Redo.ReceiveSnapshot(m_Undo.PopSnapshot());
         return s;
     }
 
     StrokeId EditHistory::RedoStroke(const std::function<bool(StrokeId)>& alive)
     {
-        const StrokeId s = PopLive(m_RedoStrokes, alive);
+        const StrokeId s = m_Redo.PopLiveStroke(alive);
         if (s == 0)
             return 0;
-        m_UndoStrokes.push_back(s);
-        if (!m_RedoSnapshots.empty() && m_RedoSnapshots.back().stroke == s)
-            MoveNewest(m_RedoSnapshots, m_RedoBytes, m_UndoSnapshots, m_UndoBytes);
+        m_Undo.PushStroke(s);
+        if (m_Redo.NewestTakenAfter(s))
+            m_Undo.ReceiveSnapshot(m_Redo.PopSnapshot());
         return s;
     }
 
     void EditHistory::ClearStrokes()
     {
-        m_UndoStrokes.clear();
-        m_RedoStrokes.clear();
-    }
-
-    void EditHistory::Append(std::vector<Snapshot>& list, size_t& bytes, Snapshot s)
-    {
-        bytes += PngSize(s.image);
-        list.push_back(std::move(s));
-        size_t drop = 0;
-        while (bytes > m_Cap && drop + 1 < list.size())
-            bytes -= PngSize(list[drop++].image);
-        list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(drop));
+        m_Undo.ClearStrokes();
+        m_Redo.ClearStrokes();
     }
 
     void EditHistory::DropForeign(int32_t frame)
     {
-        if (m_Deleted && m_Deleted->leftFor != frame)
-            m_Deleted.reset();
-        if (m_Restored && m_Restored->position != frame)
-            m_Restored.reset();
-        auto foreign = [frame](const Snapshot& s) { return s.frame != frame; };
-        m_UndoSnapshots.erase(std::remove_if(m_UndoSnapshots.begin(), m_UndoSnapshots.end(), foreign),
-                              m_UndoSnapshots.end());
-        m_RedoSnapshots.erase(std::remove_if(m_RedoSnapshots.begin(), m_RedoSnapshots.end(), foreign),
-                              m_RedoSnapshots.end());
-        m_UndoBytes = Bytes(m_UndoSnapshots);
-        m_RedoBytes = Bytes(m_RedoSnapshots);
+        if (m_Undo.deleted && m_Undo.deleted->leftFor != frame)
+            m_Undo.deleted.reset();
+        if (m_Redo.restored && m_Redo.restored->position != frame)
+            m_Redo.restored.reset();
+        m_Undo.KeepOnly(frame);
+        m_Redo.KeepOnly(frame);
     }
 
     void EditHistory::PushSnapshot(int32_t frame, PngBytes image, bool keepRedo, StrokeId stroke)
@@ -102,66 +54,50 @@ namespace studio
         if (!image)
             return;
         DropForeign(frame);
-        Append(m_UndoSnapshots, m_UndoBytes, Snapshot{frame, std::move(image), stroke});
+        m_Undo.PushSnapshot(Snapshot{frame, std::move(image), stroke});
         if (!keepRedo)
         {
-            m_RedoSnapshots.clear();
-            m_RedoBytes = 0;
+            m_Redo.ClearSnapshots();
             // A new edit of the restored frame: deleting it again would lose the edit.
-            m_Restored.reset();
+            m_Redo.restored.reset();
         }
     }
 
     PngBytes EditHistory::UndoSnapshot(int32_t frame)
     {
         DropForeign(frame);
-        if (m_UndoSnapshots.size() < 2)
+        const std::vector<Snapshot>& undo = m_Undo.snapshots();
+        if (undo.size() < 2)
             return nullptr;
-        PngBytes restored = m_UndoSnapshots[m_UndoSnapshots.size() - 2].image;
-        Snapshot newest = std::move(m_UndoSnapshots.back());
-        m_UndoSnapshots.pop_back();
-        m_UndoBytes -= PngSize(newest.image);
-        Append(m_RedoSnapshots, m_RedoBytes, std::move(newest));
+        PngBytes restored = undo[undo.size() - 2].image;
+        m_Redo.PushSnapshot(m_Undo.PopSnapshot());
         return restored;
     }
 
     PngBytes EditHistory::RedoSnapshot(int32_t frame)
     {
         DropForeign(frame);
-        if (m_RedoSnapshots.empty())
+        if (m_Redo.snapshots().empty())
             return nullptr;
-        Snapshot entry = std::move(m_RedoSnapshots.back());
-        m_RedoSnapshots.pop_back();
-        m_RedoBytes -= PngSize(entry.image);
+        Snapshot entry = m_Redo.PopSnapshot();
         PngBytes image = entry.image;
-        Append(m_UndoSnapshots, m_UndoBytes, std::move(entry));
+        m_Undo.PushSnapshot(std::move(entry));
         return image;
     }
 
     void EditHistory::ClearSnapshots()
     {
-        m_UndoSnapshots.clear();
-        m_RedoSnapshots.clear();
-        m_UndoBytes = m_RedoBytes = 0;
-        m_Deleted.reset();
-        m_Restored.reset();
+        m_Undo.ClearSnapshots();
+        m_Redo.ClearSnapshots();
+        m_Undo.deleted.reset();
+        m_Redo.restored.reset();
     }
 
     void EditHistory::ResolvePictures(const std::function<bool(PngBytes&)>& resolve)
     {
-        auto settle = [&](std::vector<Snapshot>& list, size_t& bytes)
-        {
-            bool changed = false;
-            for (Snapshot& e : list)
-                changed = resolve(e.image) || changed;
-            if (!changed)
-                return;
-            std::erase_if(list, [](const Snapshot& e) { return !e.image; });
-            bytes = Bytes(list);
-        };
-        settle(m_UndoSnapshots, m_UndoBytes);
-        settle(m_RedoSnapshots, m_RedoBytes);
-        for (std::optional<DeletedFrame>* d : {&m_Deleted, &m_Restored})
+        m_Undo.ResolvePictures(resolve);
+        m_Redo.ResolvePictures(resolve);
+        for (std::optional<DeletedFrame>* d : {&m_Undo.deleted, &m_Redo.restored})
             if (*d)
             {
                 resolve((*d)->thumbnail); // a failed one is made again from the picture
@@ -172,36 +108,32 @@ namespace studio
 
     bool EditHistory::CanUndoSnapshot(int32_t frame) const
     {
-        const auto own = std::count_if(m_UndoSnapshots.begin(), m_UndoSnapshots.end(),
-                                       [frame](const Snapshot& s) { return s.frame == frame; });
-        return own >= 2 || (m_Deleted && m_Deleted->leftFor == frame);
+        return m_Undo.SnapshotsOf(frame) >= 2 || (m_Undo.deleted && m_Undo.deleted->leftFor == frame);
     }
 
     bool EditHistory::CanRedoSnapshot(int32_t frame) const
     {
-        return std::any_of(m_RedoSnapshots.begin(), m_RedoSnapshots.end(),
-                           [frame](const Snapshot& s) { return s.frame == frame; }) ||
-               (m_Restored && m_Restored->position == frame);
+        return m_Redo.SnapshotsOf(frame) > 0 || (m_Redo.restored && m_Redo.restored->position == frame);
     }
 
     void EditHistory::FrameDeleted(DeletedFrame d)
     {
         ClearSnapshots();
         if (d.image)
-            m_Deleted = std::move(d);
+            m_Undo.deleted = std::move(d);
     }
 
     void EditHistory::FrameRestored(DeletedFrame d)
     {
         ClearSnapshots();
-        m_Restored = std::move(d);
+        m_Redo.restored = std::move(d);
     }
 
     std::optional<DeletedFrame> EditHistory::TakeDeleted(int32_t frame)
     {
         DropForeign(frame);
         std::optional<DeletedFrame> d;
-        d.swap(m_Deleted);
+        d.swap(m_Undo.deleted);
         return d;
     }
 
@@ -209,7 +141,7 @@ namespace studio
     {
         DropForeign(frame);
         std::optional<DeletedFrame> d;
-        d.swap(m_Restored);
+        d.swap(m_Redo.restored);
         return d;
     }
 } // namespace studio

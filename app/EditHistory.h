@@ -1,5 +1,6 @@
 #pragma once
-// The studio's two undo histories, each with its redo history.
+// The studio's two undo histories, each with its redo history, kept on the undo side
+// (UndoStack) and the redo side (RedoStack).
 //
 // Strokes: the live stroke objects not yet baked into the frame, oldest first. Undo hides the
 // newest, redo shows it again; the same stroke travels between the lists. A stroke that was
@@ -20,6 +21,7 @@
 //
 // Main thread only.
 
+#include "app/HistoryStacks.h"
 #include "app/StudioDocument.h"
 
 #include <cstdint>
@@ -29,29 +31,15 @@
 
 namespace studio
 {
-    using StrokeId = uint64_t;
-
-    struct Snapshot
-    {
-        int32_t frame = 0;
-        PngBytes image;
-        // The stroke whose end it was taken after (0: another edit). Undoing that stroke by
-        // hiding it moves this entry to the redo list with it, so both histories keep telling
-        // the same story.
-        StrokeId stroke = 0;
-    };
-
-    struct DeletedFrame
-    {
-        int32_t position = 0; // where the frame stood, and stands again after the undo
-        int32_t leftFor = 0;  // the frame current after the delete
-        PngBytes image, thumbnail;
-    };
-
     class EditHistory
     {
       public:
-        explicit EditHistory(size_t snapshotByteCap = size_t(64) << 20) : m_Cap(snapshotByteCap) {}
+        explicit EditHistory(size_t snapshotByteCap = size_t(64) << 20) : m_Undo(snapshotByteCap), m_Redo(snapshotByteCap)
+        {
+        }
+
+        const UndoStack& undo() const { return m_Undo; }
+        const RedoStack& redo() const { return m_Redo; }
 
         // ---- strokes
         // A new stroke begins: it joins the undo list and the redo list empties.
@@ -61,8 +49,8 @@ namespace studio
         StrokeId UndoStroke(const std::function<bool(StrokeId)>& alive);
         StrokeId RedoStroke(const std::function<bool(StrokeId)>& alive);
         void ClearStrokes();
-        const std::vector<StrokeId>& undoStrokes() const { return m_UndoStrokes; }
-        const std::vector<StrokeId>& redoStrokes() const { return m_RedoStrokes; }
+        const std::vector<StrokeId>& undoStrokes() const { return m_Undo.strokes(); }
+        const std::vector<StrokeId>& redoStrokes() const { return m_Redo.strokes(); }
 
         // ---- snapshots
         // A snapshot of `frame`; entries of another frame are dropped first. The redo list
@@ -83,18 +71,18 @@ namespace studio
         void FrameDeleted(DeletedFrame d);
         // The frame to bring back when `frame` has no picture left to undo; the record moves
         // to the redo side, where it waits for `position` to be current.
-        const DeletedFrame* deletedFrame() const { return m_Deleted ? &*m_Deleted : nullptr; }
-        const DeletedFrame* restoredFrame() const { return m_Restored ? &*m_Restored : nullptr; }
+        const DeletedFrame* deletedFrame() const { return m_Undo.deleted ? &*m_Undo.deleted : nullptr; }
+        const DeletedFrame* restoredFrame() const { return m_Redo.restored ? &*m_Redo.restored : nullptr; }
         std::optional<DeletedFrame> TakeDeleted(int32_t frame);
         std::optional<DeletedFrame> TakeRestored(int32_t frame);
         // After the undo brought the frame back (its snapshots emptied by the frame change).
         void FrameRestored(DeletedFrame d);
 
-        const std::vector<Snapshot>& undoSnapshots() const { return m_UndoSnapshots; }
-        const std::vector<Snapshot>& redoSnapshots() const { return m_RedoSnapshots; }
-        size_t undoSnapshotBytes() const { return m_UndoBytes; }
-        size_t redoSnapshotBytes() const { return m_RedoBytes; }
-        size_t snapshotByteCap() const { return m_Cap; }
+        const std::vector<Snapshot>& undoSnapshots() const { return m_Undo.snapshots(); }
+        const std::vector<Snapshot>& redoSnapshots() const { return m_Redo.snapshots(); }
+        size_t undoSnapshotBytes() const { return m_Undo.snapshotBytes(); }
+        size_t redoSnapshotBytes() const { return m_Redo.snapshotBytes(); }
+        size_t snapshotByteCap() const { return m_Undo.snapshotByteCap(); }
 
         // Pictures still being encoded (stand-ins) get their bytes: `resolve` replaces a
         // stand-in it knows and says so. An entry whose encode failed (null) goes.
@@ -105,13 +93,9 @@ namespace studio
         void FrameChanged() { ClearSnapshots(); }
 
       private:
-        void Append(std::vector<Snapshot>& list, size_t& bytes, Snapshot s);
         void DropForeign(int32_t frame);
 
-        size_t m_Cap;
-        std::vector<StrokeId> m_UndoStrokes, m_RedoStrokes;
-        std::vector<Snapshot> m_UndoSnapshots, m_RedoSnapshots;
-        size_t m_UndoBytes = 0, m_RedoBytes = 0;
-        std::optional<DeletedFrame> m_Deleted, m_Restored;
+        UndoStack m_Undo;
+        RedoStack m_Redo;
     };
 } // namespace studio
