@@ -1,6 +1,5 @@
 #include "app/EditHistory.h"
 
-
 namespace studio
 {
     void EditHistory::PushStroke(StrokeId stroke)

@@ -34,7 +34,8 @@ namespace studio
     class EditHistory
     {
       public:
-        explicit EditHistory(size_t snapshotByteCap = size_t(64) << 20) : m_Undo(snapshotByteCap), m_Redo(snapshotByteCap)
+        explicit EditHistory(size_t snapshotByteCap = size_t(64) << 20)
+            : m_Undo(snapshotByteCap), m_Redo(snapshotByteCap)
         {
         }
 

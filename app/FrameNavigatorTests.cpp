@@ -61,9 +61,13 @@ TEST(FrameNavigatorTest, ATypedNumberIsClampedToTheFrames)
         int32_t frame;
     };
     const Case cases[] = {
-        {"3", EditStatus::Done, 3},        {" 9 ", EditStatus::Done, 5},       {"0", EditStatus::Done, 1},
-        {"-4", EditStatus::Done, 1},       {"99999999999999999999", EditStatus::Done, 5},
-        {"", EditStatus::BadArgument, -1}, {"2.5", EditStatus::BadArgument, -1},
+        {"3", EditStatus::Done, 3},
+        {" 9 ", EditStatus::Done, 5},
+        {"0", EditStatus::Done, 1},
+        {"-4", EditStatus::Done, 1},
+        {"99999999999999999999", EditStatus::Done, 5},
+        {"", EditStatus::BadArgument, -1},
+        {"2.5", EditStatus::BadArgument, -1},
     };
     for (const Case& c : cases)
     {

@@ -336,7 +336,8 @@ namespace studio
         }
         // Unless the store failed, the canvas shows the frame's picture now.
         if (c.thumbnail)
-            SetThumbnail(m_Navigator.currentFrame(), std::move(c.thumbnail), m_Doc.GetFrame(m_Navigator.currentFrame())->image,
+            SetThumbnail(m_Navigator.currentFrame(), std::move(c.thumbnail),
+                         m_Doc.GetFrame(m_Navigator.currentFrame())->image,
                          store && !c.picture ? ThumbnailOf::Canvas : ThumbnailOf::Picture);
         // While the store saves, the strokes stay so editing goes on after the save.
         if (!m_StoreBusy)
@@ -610,7 +611,8 @@ namespace studio
         for (const PendingThumbnail& t : m_PendingThumbs)
             if (t.frame == n && t.picture == gone.image)
                 gone.thumbnail = t.thumbnail;
-        if (n == m_Navigator.currentFrame() && !m_Frames.backgroundMode() && (m_Canvas.LiveStrokeCount() > 0 || m_CanvasChanged))
+        if (n == m_Navigator.currentFrame() && !m_Frames.backgroundMode() &&
+            (m_Canvas.LiveStrokeCount() > 0 || m_CanvasChanged))
         {
             CanvasCapture c = m_Canvas.Capture(true, true);
             if (c.picture && c.thumbnail)

@@ -1,8 +1,9 @@
 #pragma once
 // The drawing screen's shortcut poller: once a frame it asks the engine's legacy input whether a
 // key went down and, only then, reads the keys the shortcuts use (held, and pressed this frame)
-// and matches them (studio::ReadShortcutKeys, studio::MatchShortcuts). Keys typed into a focused text entry (the jump panel's) are the
-// entry's: its Return ends the edit and adds no frame. Main thread only.
+// and matches them (studio::ReadShortcutKeys, studio::MatchShortcuts). Keys typed into a focused
+// text entry (the jump panel's) are the entry's: its Return ends the edit and adds no frame.
+// Main thread only.
 
 #include <vector>
 
