@@ -403,9 +403,9 @@ namespace Studio
         RefreshButton(redoButton, s_Session->editor.redoInteractable(), "redo");
         RefreshBackgroundLayer();
         if (previousButton)
-            previousButton->set_interactable(s_Session->editor.currentFrame() != 1);
+            previousButton->set_interactable(s_Session->editor.navigator().PreviousEnabled());
         if (nextButton)
-            nextButton->set_interactable(s_Session->editor.currentFrame() != s_Session->doc.frameCount());
+            nextButton->set_interactable(s_Session->editor.navigator().NextEnabled(s_Session->doc.frameCount()));
 
         Ref<xk::Array<KolviEngine::Touch>> touches = KolviEngine::Input::get_touches();
         if (touches->get_Length() == 0)
