@@ -27,8 +27,6 @@
 #include <cmath>
 #include <vector>
 
-KOLVI_SERVICE(PhysicsService, NullPhysicsService, Subsystem::kPhysics)
-
 namespace
 {
     // The module's answers to the engine.

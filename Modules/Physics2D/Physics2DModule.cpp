@@ -22,8 +22,6 @@
 
 #include <vector>
 
-KOLVI_SERVICE(Physics2DService, NullPhysics2DService, Subsystem::kPhysics)
-
 namespace
 {
     // The module's answers to the engine.

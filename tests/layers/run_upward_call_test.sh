@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The layer check's own test: the probe, a source that calls into a module, links beside the
+# modules (so the probe itself is sound) and fails to link beside the runtime alone, on the
+# symbol it calls (so the failure is the layer check's, not some other fault). Each link is
+# the build's own command for the probe's program (from `ninja -t commands`, which only reads
+# the build files), run with its output in a temporary folder: the build's state is left
+# alone, and a build running in the folder meanwhile is not disturbed.
+# Usage: run_upward_call_test.sh NINJA BUILD_DIR ABOVE_PROGRAM RUNTIME_PROGRAM
+#   (the programs as paths relative to BUILD_DIR)
+set -uo pipefail
+ninja="$1"
+build="$2"
+above="$3"
+runtime="$4"
+symbol='InstallStaticModules()'
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+
+# link PROGRAM LOG: runs the build's link of PROGRAM, writing it into the temporary folder.
+link() {
+  local command
+  command=$("$ninja" -C "$build" -t commands "$1" | tail -n 1)
+  case "$command" in
+    *" -o $1 "*) ;;
+    *)
+      echo "FAIL: no link command for $1 in the build files: $command"
+      return 2
+      ;;
+  esac
+  command=${command/ -o $1 / -o $work/program }
+  (cd "$build" && bash -c "$command") >"$2" 2>&1
+}
+
+link "$above" "$work/above.log"
+result=$?
+if [ "$result" -ne 0 ]; then
+  cat "$work/above.log"
+  echo "FAIL: the probe does not link beside the modules, so its failure beside the runtime proves nothing"
+  status=1
+fi
+
+link "$runtime" "$work/runtime.log"
+result=$?
+if [ "$result" -eq 0 ]; then
+  echo "FAIL: a call from the runtime's layer into a module linked"
+  status=1
+elif [ "$result" -eq 2 ] || ! grep -qF -e "undefined symbol: $symbol" -e "undefined reference to \`$symbol'" "$work/runtime.log"; then
+  cat "$work/runtime.log"
+  echo "FAIL: the runtime's layer check failed, but not on the module's $symbol"
+  status=1
+else
+  echo "ok: the runtime's layer check refuses the call into a module ($symbol undefined)"
+fi
+exit $status
