@@ -22,7 +22,7 @@
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"

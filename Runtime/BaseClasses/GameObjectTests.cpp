@@ -358,7 +358,7 @@ TEST_F(GameObjectFixture, ActiveListsFindTaggedObjects)
     EXPECT_EQ(std::find(active.begin(), active.end(), camera), active.end());
 }
 
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 TEST_F(GameObjectFixture, StoredLayoutOfGameObjectAndComponent)

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Threads/Mutex.h"
 
 #include <algorithm>
@@ -381,4 +382,32 @@ bool TypeManager::IsScriptBackedRuntimeTypeIndex(uint32_t runtimeTypeIndex)
     TypeRegistry& registry = GetTypeRegistry();
     Mutex::AutoLock lock(registry.mutex);
     return runtimeTypeIndex < registry.scriptBackedBits.size() && registry.scriptBackedBits[runtimeTypeIndex];
+}
+
+namespace
+{
+    template <class Stored> bool ConvertTypePointer(void* data, SafeBinaryRead& transfer)
+    {
+        Stored value{};
+        transfer.ReadValue(&value, sizeof(Stored));
+        const Kolvi::Type*& out = *static_cast<const Kolvi::Type**>(data);
+        if (value == Stored(-1))
+            out = nullptr;
+        else
+        {
+            int32_t id = int32_t(value);
+            out = FindTypeByPersistentTypeID(id);
+            if (out == nullptr)
+                out = GetOrCreateUnregisteredType(id);
+        }
+        return true;
+    }
+} // namespace
+
+void RegisterTypePointerConverters()
+{
+    SafeBinaryRead::RegisterConverter("SInt16", "Type*", &ConvertTypePointer<int16_t>);
+    SafeBinaryRead::RegisterConverter("UInt16", "Type*", &ConvertTypePointer<uint16_t>);
+    SafeBinaryRead::RegisterConverter("int", "Type*", &ConvertTypePointer<int32_t>);
+    SafeBinaryRead::RegisterConverter("unsigned int", "Type*", &ConvertTypePointer<uint32_t>);
 }

@@ -196,6 +196,12 @@ void RegisterNonObjectType(Kolvi::Type* type, int32_t persistentTypeID, const ch
 // class registered (never for -1, which gives null); made once per ID and kept.
 const Kolvi::Type* GetOrCreateUnregisteredType(int32_t persistentTypeID);
 
+// The safe binary reader's converters of a stored persistent type ID ("SInt16", "UInt16",
+// "int", "unsigned int") into a type-record pointer ("Type*"): -1 in the stored width is no
+// type, an ID no class registered gets the placeholder above. Registered beside the reader's
+// default converters (SafeBinaryRead::RegisterDefaultConverters), which know no types.
+void RegisterTypePointerConverters();
+
 // Convenience wrappers of the Kolvi::Type statics.
 inline const Kolvi::Type* FindTypeByName(const char* name, bool caseSensitive = true)
 {

@@ -1,7 +1,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 #include <string>

@@ -15,7 +15,7 @@
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 
 #include <string>
 #include <utility>

@@ -8,7 +8,7 @@
 #include "Runtime/Graphics/RendererTestFixture.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"

@@ -4,7 +4,7 @@
 #include "Runtime/Graphics/TextureTestFixture.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 
 #include <cmath>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
 #include "Runtime/Lighting/LightAttenuation.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Graphics/RendererTestFixture.h"
 #include "Runtime/Graphics/StripGeometryTestFixture.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "Runtime/Input/Touch.h"
 #include "Runtime/Input/TouchSource.h"
 #include "Runtime/Serialize/SerializationMetaFlags.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Utilities/ProcessClock.h"
 
 #include <gtest/gtest.h>

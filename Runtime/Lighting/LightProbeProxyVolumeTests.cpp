@@ -9,7 +9,7 @@
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 

@@ -1,7 +1,7 @@
 #include "Runtime/Lighting/LightProbes.h"
 
 #include "Runtime/Lighting/LightingTestFixture.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 
 #include <gtest/gtest.h>
 

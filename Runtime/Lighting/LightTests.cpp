@@ -1,6 +1,6 @@
 #include "Runtime/Lighting/LightingTestFixture.h"
 #include "Modules/Animation/Bindings/LightAnimationBinding.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 #include <cmath>

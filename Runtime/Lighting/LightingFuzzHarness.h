@@ -15,7 +15,7 @@
 #include "Runtime/Lighting/LightingClasses.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <string>

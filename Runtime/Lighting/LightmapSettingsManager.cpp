@@ -8,7 +8,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
-#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Persistence/AwakeFromLoadQueue.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "Runtime/Lighting/LightmapSettingsManager.h"
 #include "Runtime/Lighting/LightmapShaderState.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <algorithm>

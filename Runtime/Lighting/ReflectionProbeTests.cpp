@@ -7,7 +7,7 @@
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "Runtime/Lighting/SphericalHarmonics.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Lighting/RenderSettings.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderKeywords.h"

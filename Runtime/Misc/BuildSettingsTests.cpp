@@ -113,7 +113,7 @@ TEST_F(SettingsFixture, ManagersLeaveTheContextWhenDestroyed)
     SetManagerInContext(kPlayerSettings, previous);
 }
 
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 TEST_F(SettingsFixture, SettingsSurviveAByteRoundTripAndDescribeTheirLayout)

@@ -7,8 +7,8 @@
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ThreadScriptContext.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
-#include "Runtime/Serialize/AwakeFromLoadQueue.h"
-#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Persistence/AwakeFromLoadQueue.h"
+#include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Serialize/ScriptLoadingService.h"
 
 namespace

@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
-#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Persistence/PersistentManager.h"
 
 #include <chrono>
 #include <new>

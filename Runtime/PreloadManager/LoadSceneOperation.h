@@ -5,7 +5,7 @@
 // Ownership: holds a reference to its scene from construction to destruction.
 
 #include "Runtime/PreloadManager/LoadOperation.h"
-#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Persistence/AwakeFromLoadQueue.h"
 
 class KolviScene;
 enum class SceneLoadMode : int32_t;

@@ -13,8 +13,8 @@
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/SceneManager/KolviScene.h"
-#include "Runtime/Serialize/PathNamePersistentManager.h"
-#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Persistence/AwakeFromLoadQueue.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 

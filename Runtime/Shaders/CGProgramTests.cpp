@@ -1,6 +1,6 @@
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
-#include "Runtime/Serialize/SerializedFile.h"
-#include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Runtime/Persistence/SerializedFile.h"
+#include "Runtime/Persistence/SerializedFileWriter.h"
 #include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/ShaderAssetTestSupport.h"
 

@@ -3,7 +3,7 @@
 // through the plain stream reader, then awoken (its records checked) with no device; the
 // same bytes read again through the stored type tree of a written shader.
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/ShaderFuzzHarness.h"
 #include "Runtime/Shaders/ShadersModule.h"

@@ -3,7 +3,7 @@
 // project's own shader folders (content/shaders) or from parts a test builds, read back
 // into Shader objects the way a loaded file gives them.
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/SerializedShader.h"

@@ -4,7 +4,7 @@
 // and built on the null device; 1: one compiled program entry; 2: program data (the
 // entry table, then every entry).
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramManager.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"

@@ -3,7 +3,7 @@
 // ShaderVariantCollection read through the plain stream reader, awoken, then warmed up with
 // no device (nothing drawn) and written back.
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Shaders/ShaderFuzzHarness.h"
 #include "Runtime/Shaders/ShadersModule.h"

@@ -3,7 +3,7 @@
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 
 #include "Runtime/File/Tests/FuzzCorpusFiles.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
 #include "Runtime/Shaders/ShaderVariantCollectionFuzzHarness.h"
 

@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/RenderLoop/BatchRenderer.h"
 #include "Runtime/RenderLoop/PerDrawConstants.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"

@@ -20,7 +20,7 @@
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Lighting/VisibleLight.h"
 #include "Runtime/Graphics/QualitySettings.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"

@@ -38,7 +38,7 @@
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"

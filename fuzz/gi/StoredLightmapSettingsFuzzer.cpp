@@ -7,7 +7,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/LightmapShaderState.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <vector>

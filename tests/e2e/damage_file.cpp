@@ -12,7 +12,7 @@
 //       StoredFieldLocator.h), VALUE nan, inf, -inf, a number written as the field's type,
 //       or @OBJECT:CLASS, the path ID of that object (for a reference field).
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
-#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Persistence/SerializedFile.h"
 #include "Runtime/Serialize/StoredFieldLocator.h"
 #include "Runtime/Serialize/TypeTree.h"
 

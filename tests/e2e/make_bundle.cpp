@@ -10,7 +10,7 @@
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Misc/BuildSettings.h"
-#include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Runtime/Persistence/SerializedFileWriter.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
 #include <cstdio>

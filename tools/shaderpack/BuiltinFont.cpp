@@ -3,7 +3,7 @@
 #include "Modules/TextRendering/Public/Font.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/SerializeTraits.h"
-#include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Runtime/Persistence/SerializedFileWriter.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "platform/fontkit/FontCatalog.h"

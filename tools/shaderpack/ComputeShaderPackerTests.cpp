@@ -3,7 +3,7 @@
 #include "tools/shaderpack/ShaderPacker.h"
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/ShaderAssetTestSupport.h"
 #include "Runtime/Shaders/ShadersModule.h"

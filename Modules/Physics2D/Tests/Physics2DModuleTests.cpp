@@ -21,7 +21,7 @@
 #include "Runtime/Input/CameraRaycast.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "Runtime/Graphics/StripGeometryTestFixture.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Shaders/Material.h"
 
 #include <cmath>

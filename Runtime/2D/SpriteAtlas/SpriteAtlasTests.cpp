@@ -3,7 +3,7 @@
 
 #include "Runtime/Graphics/TextureTestFixture.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 
 #include <algorithm>
 #include <cstring>

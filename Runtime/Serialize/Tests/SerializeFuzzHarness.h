@@ -7,10 +7,11 @@
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
-#include "Runtime/Serialize/SerializedFile.h"
-#include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Runtime/Persistence/SerializedFile.h"
+#include "Runtime/Persistence/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 
@@ -71,6 +72,7 @@ namespace SerializeFuzz
         RegisterObjectModelClasses();
         RegisterClass_FuzzAsset();
         SafeBinaryRead::RegisterDefaultConverters();
+        RegisterTypePointerConverters();
         RegisterFieldRename("FuzzAsset", "m_OldInt", "m_Int");
     }
 

@@ -2,7 +2,6 @@
 
 #include "Runtime/Serialize/StreamingInfo.h"
 
-#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/CommonString.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
@@ -463,34 +462,8 @@ namespace
     }
 } // namespace
 
-namespace
-{
-    // A stored persistent type ID read into a type-record pointer; -1 (in the stored
-    // width) is no type, an ID no class registered gets the registry's placeholder.
-    template <class Stored> bool ConvertTypePointer(void* data, SafeBinaryRead& transfer)
-    {
-        Stored value{};
-        ReadStored(transfer, value);
-        const Kolvi::Type*& out = *static_cast<const Kolvi::Type**>(data);
-        if (value == Stored(-1))
-            out = nullptr;
-        else
-        {
-            int32_t id = int32_t(value);
-            out = FindTypeByPersistentTypeID(id);
-            if (out == nullptr)
-                out = GetOrCreateUnregisteredType(id);
-        }
-        return true;
-    }
-} // namespace
-
 void SafeBinaryRead::RegisterDefaultConverters()
 {
-    RegisterConverter("SInt16", "Type*", &ConvertTypePointer<int16_t>);
-    RegisterConverter("UInt16", "Type*", &ConvertTypePointer<uint16_t>);
-    RegisterConverter("int", "Type*", &ConvertTypePointer<int32_t>);
-    RegisterConverter("unsigned int", "Type*", &ConvertTypePointer<uint32_t>);
     RegisterConverter("float", "double", &ConvertFloat<float, double>);
     RegisterConverter("double", "float", &ConvertFloat<double, float>);
     RegisterConverter("int", "float", &ConvertFloat<int32_t, float>);

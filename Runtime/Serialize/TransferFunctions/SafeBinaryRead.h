@@ -170,7 +170,8 @@ class SafeBinaryRead : public TransferBase
     static void RegisterConverter(const char* storedType, const char* currentType, ConversionFunction converter);
     static ConversionFunction FindConverter(const char* storedType, const char* currentType);
     static void ClearConverters();
-    // The standard converters between primitive types.
+    // The standard converters between primitive types (the object model adds those of type
+    // records: RegisterTypePointerConverters, Runtime/BaseClasses/TypeManager.h).
     static void RegisterDefaultConverters();
 
   private:

@@ -693,6 +693,7 @@ TEST(BinaryStreamTransfer, StreamedResourceLayoutAndTree)
 TEST(SafeBinaryRead, StoredClassIDsConvertToTypeRecords)
 {
     SafeBinaryRead::RegisterDefaultConverters();
+    RegisterTypePointerConverters();
     const std::pair<const char*, std::vector<uint8_t>> stored[] = {
         {"unsigned int", {0xFF, 0xFF, 0xFF, 0xFF}}, {"UInt16", {0xFF, 0xFF}}, {"int", {0x39, 0x30, 0, 0}}};
     for (size_t i = 0; i < 3; ++i)

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/Tests/ManagedFieldTransferTestFixture.h"
 
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedTransferBackends.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
@@ -14,6 +15,7 @@ void FieldTransferTest::SetUpTestSuite()
     ScriptingTest::SetUpTestSuite();
     RegisterValueWrapperBindings();
     SafeBinaryRead::RegisterDefaultConverters();
+    RegisterTypePointerConverters();
 }
 
 void FieldTransferTest::SetUp()

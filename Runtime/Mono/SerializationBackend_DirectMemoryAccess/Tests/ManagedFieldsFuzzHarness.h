@@ -6,6 +6,7 @@
 // of it lands in the engine library.
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -48,6 +49,7 @@ namespace ManagedFieldsFuzz
                                    {0, 2});
             manager->AwakeFromLoad(kDefaultAwakeFromLoad);
             SafeBinaryRead::RegisterDefaultConverters();
+            RegisterTypePointerConverters();
             return true;
         }();
         return ready;

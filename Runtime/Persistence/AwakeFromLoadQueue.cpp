@@ -1,4 +1,4 @@
-#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Persistence/AwakeFromLoadQueue.h"
 
 #include "Runtime/Serialize/ScriptLoadingService.h"
 

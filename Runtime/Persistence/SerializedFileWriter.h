@@ -5,7 +5,7 @@
 // as given (WriteObject produces them with the plain writer in little-endian order).
 // Objects are stored in ascending local-identifier order. One thread per writer.
 
-#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Persistence/SerializedFile.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
-#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
 
-#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Persistence/SerializedFile.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 
 namespace
@@ -37,6 +38,7 @@ PathNamePersistentManager* PathNamePersistentManager::Create()
     {
         s_ConvertersRegistered = true;
         SafeBinaryRead::RegisterDefaultConverters();
+        RegisterTypePointerConverters();
     }
     return manager;
 }

@@ -1,4 +1,4 @@
-#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Persistence/PersistentManager.h"
 
 #include "Runtime/Serialize/ScriptLoadingService.h"
 
@@ -7,9 +7,9 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/VirtualFileSystem/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Persistence/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/SerializationCaching/FileCacherRead.h"
-#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Persistence/SerializedFile.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
 #include <algorithm>

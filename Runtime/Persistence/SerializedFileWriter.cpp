@@ -1,9 +1,9 @@
-#include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Runtime/Persistence/SerializedFileWriter.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/SerializationMetaFlags.h"
 #include "Runtime/Serialize/SerializedFileFormat.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 
 #include <algorithm>

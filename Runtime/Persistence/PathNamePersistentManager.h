@@ -3,7 +3,7 @@
 // for ASCII letters, the first spelling kept). Creating it installs it as the global
 // persistent manager and registers the checked reader's primitive conversions.
 
-#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Persistence/PersistentManager.h"
 
 #include <map>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Persistence/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/ScriptLoadingService.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -10,7 +10,7 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Scripting/ThreadScriptContext.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Persistence/TransferUtility.h"
 
 #include <gtest/gtest.h>
 
