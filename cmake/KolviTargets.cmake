@@ -110,10 +110,13 @@ function(kolvi_finalize_test_groups)
     # the undefined-behaviour checks nor the checks of use after a scope: the code under test,
     # the libraries, keeps them all. A runtime test batch took 29.6 s of a core with them,
     # 18.8 s without the former and 26.9 s without the latter; their hundreds of assertions
-    # a test each make short-lived temporaries that those checks instrument one by one. (The
-    # preset leaves out the dynamic-type check everywhere: a quarter of a managed library
-    # batch's compile, 64 -> 49 s of a core; a member call on an object of the wrong dynamic
-    # type is mostly a call through a freed or overwritten one, which the address checks catch.)
+    # a test each make short-lived temporaries that those checks instrument one by one. The
+    # preset compiles the libraries at -Og, not -O1: under both sanitizers most of a library
+    # batch's compile is spent optimising the instrumented code (82% of an analytics batch's),
+    # and -Og took a third off (analytics 27 -> 18 s of a core, managed input 56 -> 36 s, a
+    # runtime batch 59 -> 38 s). It leaves out the dynamic-type check everywhere: a member
+    # call on an object of the wrong dynamic type is mostly a call through a freed or
+    # overwritten one, which the address checks catch.
     if(KOLVI_SANITIZER STREQUAL "address")
       target_compile_options(${exe} PRIVATE -fno-sanitize=undefined -fno-sanitize-address-use-after-scope)
     endif()
