@@ -5,6 +5,7 @@
 #include "Modules/IMGUI/GUIStyleDraw.h"
 #include "Modules/IMGUI/IMGUIStyleFieldCodec.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
+#include "Runtime/Core/Services/ImmediateGUIServices.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

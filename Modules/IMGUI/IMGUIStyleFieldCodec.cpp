@@ -1,6 +1,7 @@
 #include "Modules/IMGUI/IMGUIStyleFieldCodec.h"
 
 #include "Modules/IMGUI/GUIStyleTransfer.h"
+#include "Runtime/Core/Services/ImmediateGUIServices.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/GUIStyleFieldCodec.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 #include "Runtime/Scripting/Generated/GUIModulesManagedProxies.h"

@@ -13,6 +13,7 @@
 #include "Modules/UI/UIModule.h"
 #include "Modules/UI/UIStructs.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Core/Services/ImmediateGUIServices.h"
 #include "Runtime/Core/Services/ShaderServices.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"

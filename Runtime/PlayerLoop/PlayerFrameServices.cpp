@@ -1,6 +1,7 @@
 #include "Runtime/PlayerLoop/PlayerFrameServices.h"
 
 #include "Runtime/Core/Services/GraphicsServices.h"
+#include "Runtime/Core/Services/ImmediateGUIServices.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/CameraModule.h"

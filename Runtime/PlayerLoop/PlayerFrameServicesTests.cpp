@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Services/ImmediateGUIServices.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/GfxDevice/Plugins.h"

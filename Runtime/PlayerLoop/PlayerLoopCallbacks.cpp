@@ -4,6 +4,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Runtime/Core/Services/GraphicsServices.h"
+#include "Runtime/Core/Services/ImmediateGUIServices.h"
 #include "Runtime/Mono/ManagedApplicationEvents.h"
 #include "Runtime/Core/Services/InputPackageService.h"
 #include "Runtime/Core/Services/ParticlesService.h"

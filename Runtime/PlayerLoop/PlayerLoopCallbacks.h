@@ -48,22 +48,6 @@ class NullCanvasLoopService : public CanvasLoopService
     void RenderOverlays(int) override {}
 };
 
-// The immediate-mode GUI module's drawing of a display's GUI, after its cameras and
-// overlay canvases (the module installs it when it starts; the null one draws nothing).
-class ImmediateGUIDisplayService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(ImmediateGUIDisplayService)
-    virtual ~ImmediateGUIDisplayService() = default;
-    virtual void DisplayGUI(int displayIndex) = 0;
-};
-
-class NullImmediateGUIDisplayService : public ImmediateGUIDisplayService
-{
-  public:
-    void DisplayGUI(int) override {}
-};
-
 // The text rendering module's release of the text meshes no one used lately
 // ("PostLateUpdate/PlayerCleanupCachedData"; the null one releases nothing).
 class CachedTextDataService

@@ -3,6 +3,7 @@
 #include "Modules/IMGUI/DefaultSkinObject.h"
 #include "Modules/IMGUI/IMGUIModule.h"
 #include "Modules/IMGUI/IMGUIStyleFieldCodec.h"
+#include "Runtime/Core/Services/ImmediateGUIServices.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"

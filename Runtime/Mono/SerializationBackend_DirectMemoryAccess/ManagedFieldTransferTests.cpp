@@ -1,6 +1,7 @@
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Modules/IMGUI/IMGUIStyleFieldCodec.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Services/ImmediateGUIServices.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/GameCode/CloneObject.h"
 #include "Runtime/Math/AnimationCurve.h"

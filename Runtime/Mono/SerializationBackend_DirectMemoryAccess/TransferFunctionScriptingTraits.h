@@ -132,19 +132,3 @@ namespace TransferFunctionScriptingTraitsCache
 // Run by the script manager right after BuildAll: modules build and store their own tables
 // here (the JSON module stores 9 and 8).
 CallbackArray& GetModuleTransferTraitsBuilders();
-
-// The immediate-mode GUI module's style class. The module installs the service when it
-// starts; the null implementation answers null (no style class).
-class GUIStyleClassService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(GUIStyleClassService)
-    virtual ~GUIStyleClassService() = default;
-    virtual ScriptingClassPtr StyleClass() = 0;
-};
-
-class NullGUIStyleClassService : public GUIStyleClassService
-{
-  public:
-    ScriptingClassPtr StyleClass() override { return nullptr; }
-};

@@ -1,4 +1,5 @@
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Services/ImmediateGUIServices.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedTransferBackends.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"

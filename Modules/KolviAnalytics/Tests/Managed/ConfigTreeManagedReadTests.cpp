@@ -4,6 +4,7 @@
 #include "Modules/JSONSerialize/Tests/Managed/ManagedJSONTestFixture.h"
 #include "Modules/KolviAnalytics/ConfigTreeRead.h"
 #include "Modules/KolviAnalytics/ConfigTreeReadManagedFields.h"
+#include "Runtime/Core/Services/ImmediateGUIServices.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedTransferConversions.h"
