@@ -6,7 +6,6 @@
 #include "Modules/ParticleSystem/ParticleSystemTestFixture.h"
 #include "Modules/ParticleSystem/ParticleTrailGeometry.h"
 #include "Modules/ParticleSystem/WindZone.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Lighting/Light.h"
@@ -742,13 +741,8 @@ namespace particle_system_tests
     // along its y axis inside its sphere; a system without the module stays still.
     TEST_F(ParticleSystemFixture, WindZonesAndForceFieldsPushThePlayingParticles)
     {
-        IWind* previous = GetIWind();
-        SetIWind(&WindManager::Get());
-        struct RestoreWind
-        {
-            IWind* previous;
-            ~RestoreWind() { SetIWind(previous); }
-        } restore{previous};
+        WindyPhysics physics;
+        ScopedService<PhysicsService> installed{&physics};
         Transform* zoneTransform = Make("zone");
         zoneTransform->SetLocalRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 1.5707964f));
         WindZone* zone = static_cast<WindZone*>(

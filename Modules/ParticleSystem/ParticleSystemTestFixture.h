@@ -7,7 +7,9 @@
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemModuleRegistration.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+#include "Modules/Physics/WindManager.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Transform/TransformTestFixture.h"
@@ -31,6 +33,13 @@ namespace particle_system_tests
         ~TestWorkers() { ShutdownJobSystem(); }
         TestWorkers(const TestWorkers&) = delete;
         TestWorkers& operator=(const TestWorkers&) = delete;
+    };
+
+    // 3D physics without worlds that blows the wind zones' wind (the physics module's answer),
+    // for the cases that need wind and nothing else of physics.
+    struct WindyPhysics final : NullPhysicsService
+    {
+        const IWind* Wind() override { return &WindManager::Get(); }
     };
 
     class ParticleSystemFixture : public TransformTest::Fixture

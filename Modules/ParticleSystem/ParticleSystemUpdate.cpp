@@ -7,7 +7,6 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/BatchedJobs.h"
@@ -120,7 +119,8 @@ namespace
         {
             const TimeManager* time = GetTimeManagerPtr();
             const float windTime = time != nullptr ? float(time->GetTimeSinceSceneLoad()) : 0.0f;
-            system.GetModules().externalForces.GatherForces(GetIWind(), windTime, data->externalForces);
+            system.GetModules().externalForces.GatherForces(PhysicsService::Get().Wind(), windTime,
+                                                            data->externalForces);
         }
         if (TimeManager* time = GetTimeManagerPtr())
         {

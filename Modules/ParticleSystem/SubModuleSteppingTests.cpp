@@ -5,7 +5,7 @@
 #include "Modules/ParticleSystem/ParticleSystemTestFixture.h"
 #include "Modules/ParticleSystem/WindZone.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/JobGroup.h"
@@ -529,13 +529,8 @@ namespace particle_system_tests
         GameObject* lamp = GameObjectUtility::CreateGameObject("CatchUpLamp", "Transform", "Light", nullptr);
         ASSERT_NE(lamp, nullptr);
         lamp->QueryComponent<Light>()->SetType(kLightPoint);
-        IWind* previousWind = GetIWind();
-        SetIWind(&WindManager::Get());
-        struct RestoreWind
-        {
-            IWind* previous;
-            ~RestoreWind() { SetIWind(previous); }
-        } restore{previousWind};
+        WindyPhysics physics;
+        ScopedService<PhysicsService> installed{&physics};
         Transform* zoneTransform = Make("CatchUpWind");
         zoneTransform->SetLocalRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 1.5707964f)); // blows along +x
         WindZone* zone = static_cast<WindZone*>(

@@ -13,7 +13,6 @@
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Modules/Physics/WindManager.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -150,6 +149,7 @@ namespace
         {
             return MeshCooking::CreateMeshFromCookedData(convex, data, size);
         }
+        const IWind* Wind() override { return &WindManager::Get(); }
     };
 
     ModulePhysicsService* g_PhysicsModuleService = nullptr;
@@ -243,7 +243,6 @@ namespace PhysicsModule
             PlayerLoop::SetStepFunction(step.name, step.function);
         g_PhysicsModuleService = new ModulePhysicsService();
         PhysicsService::Set(g_PhysicsModuleService);
-        SetIWind(&WindManager::Get());
     }
 
     void Cleanup()
@@ -252,7 +251,6 @@ namespace PhysicsModule
             return;
         g_PhysicsModuleInitialized = false;
         PhysicsService::Set(nullptr);
-        SetIWind(nullptr);
         delete g_PhysicsModuleService;
         g_PhysicsModuleService = nullptr;
         for (const auto& step : kPhysicsSteps)

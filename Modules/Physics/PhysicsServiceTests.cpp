@@ -6,7 +6,6 @@
 #include "Modules/Physics/PhysicsModuleTestFixture.h"
 #include "Modules/Physics/PhysicsQuery.h"
 #include "Modules/Physics/WindManager.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/SceneManager/KolviScene.h"
 
@@ -61,7 +60,7 @@ namespace physics_module_tests
     TEST_F(PhysicsModuleTest, WindZonesBlowOnBoxesAndFeedTheTrees)
     {
         PhysicsModule::Initialize();
-        ASSERT_EQ(GetIWind(), &WindManager::Get());
+        ASSERT_EQ(PhysicsService::Get().Wind(), &WindManager::Get());
         Transform* east = Make("East");
         east->SetRotation(EulerToQuaternion(Vector3f(0.0f, 1.5707964f, 0.0f)));
         Transform* blast = Make("Blast");

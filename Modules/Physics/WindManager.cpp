@@ -1,7 +1,7 @@
 #include "Modules/Physics/WindManager.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
@@ -147,7 +147,7 @@ void SpeedTreeWindManager::Feed(Entry& entry, const Vector3f& wind, double time)
 
 void SpeedTreeWindManager::Update(double time)
 {
-    const IWind* wind = GetIWind();
+    const IWind* wind = PhysicsService::Get().Wind();
     // Directional zones blow everywhere: any box serves. Computed each update (zones come
     // and go between updates; the list is short).
     const Vector3f global = wind != nullptr ? wind->ComputeWindVector(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)),

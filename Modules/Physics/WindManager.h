@@ -1,6 +1,7 @@
 #pragma once
-// WindManager: the engine's wind (the IWind interface): the list of wind zones and the wind
-// they blow on a box, for the particles' external forces and the tree wind. A zone is
+// WindManager: the engine's wind (the IWind interface, which the physics module's service
+// answers through PhysicsService::Wind): the list of wind zones and the wind they blow on a
+// box, for the particles' external forces and the tree wind. A zone is
 // directional (along its transform's forward axis, everywhere) or spherical (away from its
 // position, fading to nothing at its radius).
 //

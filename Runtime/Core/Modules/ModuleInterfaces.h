@@ -11,7 +11,6 @@
 class IAnimation;
 class IAudio;
 class IEnlighten;
-class IWind;
 class ICaptureScreenshot;
 
 #define KOLVI_MODULE_INTERFACE_SLOT(Type, Name)                                                                        \
@@ -21,7 +20,6 @@ class ICaptureScreenshot;
 KOLVI_MODULE_INTERFACE_SLOT(IAnimation, IAnimation)
 KOLVI_MODULE_INTERFACE_SLOT(IAudio, IAudio)
 KOLVI_MODULE_INTERFACE_SLOT(IEnlighten, IEnlighten)
-KOLVI_MODULE_INTERFACE_SLOT(IWind, IWind)
 KOLVI_MODULE_INTERFACE_SLOT(ICaptureScreenshot, CaptureScreenshotImplementation)
 
 #undef KOLVI_MODULE_INTERFACE_SLOT

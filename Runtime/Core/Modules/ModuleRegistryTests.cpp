@@ -45,12 +45,12 @@ TEST(ModuleRegistry, RecordsModulesAndRunsTheirHooks)
 
 TEST(ModuleInterfaces, NullUntilAModuleRegisters)
 {
-    EXPECT_EQ(GetIWind(), nullptr);
+    EXPECT_EQ(GetIAnimation(), nullptr);
     int fake = 0;
-    SetIWind(reinterpret_cast<IWind*>(&fake));
-    EXPECT_EQ(GetIWind(), reinterpret_cast<IWind*>(&fake));
-    SetIWind(nullptr);
-    EXPECT_EQ(GetIWind(), nullptr);
+    SetIAnimation(reinterpret_cast<IAnimation*>(&fake));
+    EXPECT_EQ(GetIAnimation(), reinterpret_cast<IAnimation*>(&fake));
+    SetIAnimation(nullptr);
+    EXPECT_EQ(GetIAnimation(), nullptr);
 }
 
 namespace

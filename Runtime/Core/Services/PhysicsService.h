@@ -1,7 +1,8 @@
 #pragma once
 // What the engine asks of 3D physics (PhysicsService) and of 2D physics (Physics2DService):
 // the physics scenes a scene owns, the camera raycasts of the UI event system, the particle
-// system's world collision and trigger tests, and the physics manager's awake after a load.
+// system's world collision and trigger tests, the wind zones' wind, and the physics manager's
+// awake after a load.
 // Each module installs its own when it starts; the null implementations are a player without
 // that module: no worlds, no hits. Main thread.
 //
@@ -19,6 +20,7 @@
 #include <memory>
 #include <string>
 
+class IWind;
 class Mesh;
 class Object;
 struct Ray;
@@ -121,6 +123,10 @@ class PhysicsService
     // After the first scene and after every level load.
     virtual void AwakePhysicsManager() = 0;
 
+    // The wind zones' wind (Modules/Physics/WindManager.h), which the particles' external
+    // forces and the tree wind read; null without the module: no wind.
+    virtual const IWind* Wind() = 0;
+
     // The mesh's collision mesh with the default cooking options: its convex hull or its
     // triangles, not scaled; null, with `error` saying why, when it cannot be cooked. A
     // mesh's CollisionMeshData caches what this gives.
@@ -182,6 +188,7 @@ class NullPhysicsService : public PhysicsService
     }
     bool RigidbodyVelocity3D(Object*, float[3]) override { return false; }
     void AwakePhysicsManager() override {}
+    const IWind* Wind() override { return nullptr; }
     std::shared_ptr<const p3::Mesh> CookCollisionMesh(const Mesh&, bool, std::string& error) override
     {
         error = "no physics module";
