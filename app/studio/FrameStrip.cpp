@@ -6,6 +6,7 @@
 #include "KolviEngine/YieldInstruction.h"
 #include "StudioLog.h"
 #include "StudioScreen.h"
+#include "app/project/TimeSlice.h"
 #include "ui/Button.h"
 #include "ui/Graphic.h"
 #include "ui/RawImage.h"
@@ -15,6 +16,7 @@
 #include "xk/string.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -43,6 +45,8 @@ XK_BEGIN_CLASS(Studio::FrameStrip, "Assembly-CSharp.dll", "", "FrameStrip", xk::
     XK_FIELD(rescanAll, xk::FA_Private)
     XK_FIELD(feedbackRoutine, xk::FA_Private)
     XK_FIELD(feedbackLabel, xk::FA_Private)
+    XK_FIELD(buildTo, xk::FA_Private)
+    XK_FIELD(buildCurrent, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(OnDestroy, xk::MA_Private)
@@ -71,6 +75,8 @@ namespace Studio
         constexpr int32_t kNearEnd = 4;
         // Items whose centre lies this far outside the view still count as in sight.
         constexpr float kSightMargin = 100;
+        // The wall time a frame goes on making a long strip's items.
+        constexpr std::chrono::milliseconds kBuildSlice{100};
 
         Ref<KolviEngine::RectTransform> RectOf(const Ref<KolviEngine::GameObject>& go)
         {
@@ -112,7 +118,7 @@ namespace Studio
         return scrollView ? scrollView->get_content() : nullptr;
     }
 
-    Ref<KolviEngine::GameObject> FrameStrip::MakeItem(int32_t frame)
+    Ref<KolviEngine::GameObject> FrameStrip::MakeItem(int32_t frame, bool active)
     {
         Ref<KolviEngine::GameObject> item = spare;
         spare = nullptr;
@@ -121,7 +127,7 @@ namespace Studio
             item = KolviEngine::Object::Instantiate(items->get_Item(0));
             item->get_transform()->SetParent(Content(), false);
         }
-        item->SetActive(true);
+        item->SetActive(active);
         return item;
     }
 
@@ -194,17 +200,41 @@ namespace Studio
         textures->Clear();
         items->Add(first);
         textures->Add(nullptr);
-        first->SetActive(true);
-        for (int32_t n = 2; n <= frameCount; ++n)
-        {
-            items->Add(MakeItem(n));
-            textures->Add(nullptr);
-        }
-        for (int32_t k = 0; k < items->get_Count(); ++k)
-            Number(k);
         if (addTile)
             KolviEngine::Object::Destroy(addTile);
         addTile = nullptr;
+        // The copies are made from the template while it is inactive, and stay inactive: an item
+        // out of sight is inactive anyway (the next Update shows the ones in sight), and a copy
+        // made active woke every part of it on the spot (its button, its pictures, its label's
+        // text): a 1,000-frame project's strip took 260 ms of one frame, under load a second.
+        first->SetActive(false);
+        buildTo = std::max(frameCount, 1);
+        buildCurrent = current;
+        ContinueBuild(true);
+    }
+
+    int32_t FrameStrip::ItemsMade() const
+    {
+        return items ? items->get_Count() : 0;
+    }
+
+    void FrameStrip::ContinueBuild(bool sliced)
+    {
+        if (buildTo <= 0)
+            return;
+        studio::TimeSlice slice(kBuildSlice);
+        slice.Begin(std::chrono::steady_clock::now());
+        while (items->get_Count() < buildTo && (!sliced || slice.More(std::chrono::steady_clock::now())))
+        {
+            items->Add(MakeItem(items->get_Count() + 1, false));
+            textures->Add(nullptr);
+        }
+        if (items->get_Count() < buildTo)
+            return;
+        buildTo = 0;
+        items->get_Item(0)->SetActive(true);
+        for (int32_t k = 0; k < items->get_Count(); ++k)
+            Number(k);
         if (addTileTemplate)
         {
             addTile = KolviEngine::Object::Instantiate(addTileTemplate);
@@ -215,7 +245,9 @@ namespace Studio
         sliding = false;
         rescanAll = true;
         Place();
-        HighlightItem(current);
+        HighlightItem(buildCurrent);
+        // The items in sight show at once, in the frame the strip is whole.
+        ShowInSight();
         Log("[Studio] strip built items=" + std::to_string(items->get_Count()));
     }
 
@@ -244,6 +276,7 @@ namespace Studio
 
     void FrameStrip::Inserted(int32_t frame)
     {
+        ContinueBuild(false);
         const int32_t at = std::clamp(frame - 1, 0, items->get_Count());
         items->Insert(at, MakeItem(frame));
         textures->Insert(at, nullptr);
@@ -261,6 +294,7 @@ namespace Studio
 
     void FrameStrip::Deleted(int32_t frame)
     {
+        ContinueBuild(false);
         const int32_t k = frame - 1;
         if (k < 0 || k >= items->get_Count() || items->get_Count() < 2)
             return;
@@ -278,6 +312,7 @@ namespace Studio
 
     void FrameStrip::ThumbnailChanged(int32_t frame)
     {
+        ContinueBuild(false);
         const int32_t k = frame - 1;
         if (k < 0 || k >= items->get_Count())
             return;
@@ -287,6 +322,12 @@ namespace Studio
 
     void FrameStrip::HighlightItem(int32_t frame)
     {
+        // The build highlights it once its items are made.
+        if (buildTo > 0)
+        {
+            buildCurrent = frame;
+            return;
+        }
         for (int32_t k = 0; k < items->get_Count(); ++k)
             if (Ref<KolviEngine::UI::Graphic> g = items->get_Item(k)->GetComponent<KolviEngine::UI::Graphic>())
                 g->set_color(k + 1 == frame ? selectedColor : normalColor);
@@ -360,11 +401,11 @@ namespace Studio
         return n;
     }
 
-    void FrameStrip::Update()
+    void FrameStrip::ShowInSight()
     {
-        if (!items || !StudioScreen::instance)
-            return;
         StudioScreen* screen = StudioScreen::instance.get();
+        if (!items || !screen)
+            return;
         // Where the view stands, asked once a frame, and only the items in sight or in the last
         // frame's sight looked at (every item after an edit): each item asked for the view and
         // looked at cost a 1,000-frame project 25 ms of every frame. Items out of sight are
@@ -409,6 +450,17 @@ namespace Studio
             texturesShown = inView;
             Log("[Studio] strip textures " + std::to_string(inView) + " of " + std::to_string(items->get_Count()));
         }
+    }
+
+    void FrameStrip::Update()
+    {
+        if (!items || !StudioScreen::instance)
+            return;
+        ContinueBuild(true);
+        if (buildTo > 0)
+            return;
+        StudioScreen* screen = StudioScreen::instance.get();
+        ShowInSight();
         if (sliding && addTile)
         {
             Ref<KolviEngine::RectTransform> tile = RectOf(addTile);
@@ -482,6 +534,7 @@ namespace Studio
 
     void FrameStrip::ShowFeedback(int32_t frame, const std::string& text, float seconds)
     {
+        ContinueBuild(false);
         if (frame < 1 || frame > items->get_Count())
         {
             Log("[Studio] feedback for frame " + std::to_string(frame) + ": no such item");

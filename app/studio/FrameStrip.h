@@ -74,6 +74,8 @@ namespace Studio
         bool rescanAll = true;
         Ref<KolviEngine::Coroutine> feedbackRoutine;
         Ref<KolviEngine::GameObject> feedbackLabel;
+        // A build under way: the items it makes up to (0: none) and the frame it highlights.
+        int32_t buildTo = 0, buildCurrent = 1;
 
         void Awake();
         void OnDestroy();
@@ -81,7 +83,13 @@ namespace Studio
         xk::Iterator SnapScrollToEnd();
 
         // ---- what the drawing screen forwards
+        // The strip made anew for `frameCount` frames. A long one is made over several frames,
+        // a slice of wall time each (studio::TimeSlice), the items hidden until the last; any
+        // other edit that comes meanwhile finishes the build first.
         void Build(int32_t frameCount, int32_t current);
+        bool Building() const { return buildTo > 0; }
+        // The items made of the build's (or the strip's) frames so far.
+        int32_t ItemsMade() const;
         void Inserted(int32_t frame);
         void Deleted(int32_t frame);
         void AppendItem(int32_t frame);
@@ -98,7 +106,14 @@ namespace Studio
         xk::Iterator HideFeedbackAfter(Ref<KolviEngine::GameObject> label, float seconds);
 
       private:
-        Ref<KolviEngine::GameObject> MakeItem(int32_t frame);
+        // Items made for the build under way until the slice's time is up (all of them with no
+        // slice), then the build finished; nothing without a build.
+        void ContinueBuild(bool sliced);
+        // The items in sight active with their textures, the others inactive without (every
+        // item looked at after an edit, else those in sight now or last time).
+        void ShowInSight();
+        // The spare or a new copy of the template, active or not.
+        Ref<KolviEngine::GameObject> MakeItem(int32_t frame, bool active = true);
         void Number(int32_t k);
         // Items from k = `from` on, the add tile, the spacer and the content's width.
         void Place(int32_t from = 0);

@@ -13,6 +13,7 @@
 #include "KolviEngine/TextAsset.h"
 #include "KolviEngine/YieldInstruction.h"
 #include "DiskSpace.h"
+#include "FrameStrip.h"
 #include "ProjectSoundManager.h"
 #include "SafeAreaFitting.h"
 #include "StudioReloader.h"
@@ -148,6 +149,8 @@ namespace Studio
             // An open's read or a save's encode; last, so that its thread has ended before the
             // session goes.
             std::unique_ptr<ProjectStore::Background> working;
+            // A work that has ended and whose showing goes on (an open's strip being made).
+            std::unique_ptr<ProjectStore::Background> settling;
         };
         std::unique_ptr<StoreState> s_State;
         bool s_QuitHandlerRegistered = false;
@@ -245,10 +248,13 @@ namespace Studio
         std::function<studio::SessionSave(Background&)> write;
         // On the main thread once the work has ended (and `write` has run; the guard still held).
         std::function<void(Background&)> finish;
+        // Set by `finish` when what it shows takes frames of its own: called each frame until it
+        // answers true, the work's panel up and its guard held meanwhile.
+        std::function<bool(Background&)> settle;
         std::unique_ptr<Guard> guard;
         std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now(), end;
-        // The log's progress lines, paced by wall time.
-        studio::ProgressPacer pacer;
+        // The log's progress lines, paced by wall time: the work's, then its showing's.
+        studio::ProgressPacer pacer, settlePacer;
         int64_t shownDone = -1;
         int32_t framesFinished = 0;
         std::atomic<int64_t> done{0}, total{0};
@@ -951,7 +957,10 @@ namespace Studio
 
     bool ProjectStore::Opening()
     {
-        return s_State && s_State->working && s_State->working->logged == "open";
+        if (!s_State)
+            return false;
+        const Background* work = s_State->working ? s_State->working.get() : s_State->settling.get();
+        return work && work->logged == "open";
     }
 
     bool ProjectStore::LastOpenShown()
@@ -984,12 +993,35 @@ namespace Studio
             clock.Read(b.end);
             if (!ShowProject(b.project, b.result, b.what))
                 return;
-            clock.Shown(b.project.frames.size());
-            // The busy flags and overlays are back before what follows an open.
-            b.guard.reset();
-            lastOpenShown = true;
-            if (shown)
-                shown(b.project);
+            auto shownAll = [this, shown, clock](Background& b)
+            {
+                clock.Shown(b.project.frames.size());
+                // The busy flags and overlays are back before what follows an open.
+                b.guard.reset();
+                lastOpenShown = true;
+                if (shown)
+                    shown(b.project);
+            };
+            // A long project's strip is made over several frames: the panel and the log go on
+            // saying how far it is ("open showing N/M", its end always), and the open ends once
+            // it is made.
+            auto settle = [this, shownAll](Background& b)
+            {
+                const int64_t total = int64_t(b.project.frames.size());
+                FrameStrip* strip = FrameStrip::instance.get();
+                const int64_t made = strip && strip->Building() ? std::min<int64_t>(strip->ItemsMade(), total) : total;
+                if (progressText)
+                    progressText->set_text(
+                        Managed("Showing frame " + std::to_string(made) + " of " + std::to_string(total)));
+                if (b.settlePacer.Due(std::chrono::steady_clock::now(), made, total))
+                    Log("[Project] open showing " + std::to_string(made) + "/" + std::to_string(total));
+                if (made < total)
+                    return false;
+                shownAll(b);
+                return true;
+            };
+            if (!settle(b))
+                b.settle = std::move(settle);
         };
         Log("[Project] reading " + what);
         StartWork(std::move(guard), std::move(work));
@@ -1010,6 +1042,32 @@ namespace Studio
 
     void ProjectStore::FollowWork()
     {
+        // What follows the end of a work: a quit asked for meanwhile, the ready line.
+        auto ended = [this](std::unique_ptr<Background> work)
+        {
+            const std::string logged = work->logged;
+            work.reset();
+            // A quit asked for during a save or an open goes on now that the save is written or
+            // the project shown.
+            if (quitAfterWork && !isSaving && !isLoading)
+            {
+                quitAfterWork = false;
+                Log("[Project] quitting after the " + logged);
+                KolviEngine::Application::Quit();
+            }
+            if (StudioScreen::readyAfterOpen && StudioScreen::instance)
+                StudioScreen::instance->AnnounceReady();
+        };
+        if (s_State->settling)
+        {
+            if (!s_State->settling->settle(*s_State->settling))
+                return;
+            std::unique_ptr<Background> work = std::move(s_State->settling);
+            if (progressPanel)
+                progressPanel->SetActive(false);
+            ended(std::move(work));
+            return;
+        }
         Background& b = *s_State->working;
         // Read first: once set, the progress read after it is the work's last.
         const bool finished = b.finished.load(std::memory_order_acquire);
@@ -1027,24 +1085,21 @@ namespace Studio
         if (!finished || b.framesFinished++ < 2)
             return;
         std::unique_ptr<Background> work = std::move(s_State->working);
-        const std::string logged = work->logged;
         work->thread.WaitForExit();
         if (progressPanel)
             progressPanel->SetActive(false);
         if (work->write)
             work->saved = work->write(*work);
         work->finish(*work);
-        work.reset();
-        // A quit asked for during a save or an open goes on now that the save is written or
-        // the project shown.
-        if (quitAfterWork && !isSaving && !isLoading)
+        if (work->settle)
         {
-            quitAfterWork = false;
-            Log("[Project] quitting after the " + logged);
-            KolviEngine::Application::Quit();
+            // Its guard keeps any other work from starting meanwhile.
+            if (progressPanel)
+                progressPanel->SetActive(true);
+            s_State->settling = std::move(work);
+            return;
         }
-        if (StudioScreen::readyAfterOpen && StudioScreen::instance)
-            StudioScreen::instance->AnnounceReady();
+        ended(std::move(work));
     }
 
     xk::Iterator ProjectStore::OpenAfterStart()
@@ -1238,7 +1293,7 @@ namespace Studio
 
     void ProjectStore::Update()
     {
-        if (s_State && s_State->working)
+        if (s_State && (s_State->working || s_State->settling))
             FollowWork();
         if (!GateActive())
             return;

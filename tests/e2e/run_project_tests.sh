@@ -897,8 +897,11 @@ if run long-open 0 --bundle "$APP" --home "$WORK/long-home" --screen 960x540@1 -
     # The file is read while the screen draws: its progress in tenths of its 1,000 frames, on
     # the loading overlay's panel as "Opening frame N of 1000" (the screenshot taken at the
     # first tenth shows the panel's light letters over the dark box at the screen's middle).
+    # Then the strip's 1,000 items are made, a slice of each frame, with lines of their own
+    # ("Showing frame N of 1000" on the panel), before the open ends.
     expect_order "[Project] reading '$LONG/p1000.kolvi'" "[Project] open progress" \
-        "[Project] open progress 1000/1000" "[Project] opened $LONG/p1000.kolvi frames=1000"
+        "[Project] open progress 1000/1000" "[Studio] strip built items=1000" \
+        "[Project] open showing 1000/1000" "[Project] opened $LONG/p1000.kolvi frames=1000"
     if [ -s "$WORK/long-opening.png" ]; then
         probe long-opening "$WORK/long-opening.png" "480 235=$PROGRESS_PANEL" "480 300=$PROGRESS_PANEL"
         [ "$(ink "$WORK/long-opening.png" 340 257 620 282 "$PROGRESS_PANEL")" -ge 40 ] ||
