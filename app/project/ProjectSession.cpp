@@ -78,6 +78,11 @@ namespace studio
         return saved.newNumber ? "Saved as Project " + std::to_string(saved.number) : std::string("Saved");
     }
 
+    std::string CopySavedWords(CopyFor purpose)
+    {
+        return purpose == CopyFor::Video ? "Copy saved for the video" : "Copy saved to share";
+    }
+
     bool ProjectSession::NothingToSave(const ContentMark& now, const void* blank, bool liveStrokes) const
     {
         if (m_HasProjectNumber || liveStrokes || now.background != nullptr || !now.soundFile.empty())

@@ -147,6 +147,14 @@ namespace studio
     // Project N" when the save made it a new project (a first save, also of a project opened
     // from the gallery, which stays as it was). Letters, digits and spaces only (a toast's).
     std::string SavedWords(const SessionSave& saved);
+    // What a share's or a video export's save says when it wrote a copy for them and left the
+    // project's file as it was (SharesCopy): not "Saved", which says the project was.
+    enum class CopyFor
+    {
+        Share,
+        Video,
+    };
+    std::string CopySavedWords(CopyFor purpose);
 
     class ProjectSession
     {

@@ -778,7 +778,7 @@ namespace Studio
                     Log("[Project] share copy " + result.path);
                 return result;
             },
-            [this, editor, exportVideo, hadNumber](Background& b)
+            [this, editor, exportVideo, hadNumber, copy](Background& b)
             {
                 if (!b.saved)
                 {
@@ -792,7 +792,8 @@ namespace Studio
                 StartCoroutine(xk::NewStringUtf8("HideSharePanelAfterWait"));
                 if (!skipFrameRefresh)
                     editor->GoTo(editor->currentFrame());
-                Say(studio::SavedWords(b.saved));
+                Say(copy ? studio::CopySavedWords(exportVideo ? studio::CopyFor::Video : studio::CopyFor::Share)
+                         : studio::SavedWords(b.saved));
                 // A first save during the reloader's reload keeps the busy overlay up for it.
                 if (!hadNumber && StudioReloader::instance && StudioReloader::instance->reloadInProgress)
                 {

@@ -730,6 +730,29 @@ if run saved-as 0 --bundle "$APP" --home "$SAVED_HOME" --screen 960x540@1 --scri
     [ "$(reddish "$WORK/11-damaged-frame.png" 300 380 660 430)" -ge 200 ] || fail "no mark on the damaged frame"
 fi
 
+# A share of a project with a number (here once its first save made it Project 2) writes a copy
+# for the share and leaves the project's file as it was: the screen says a copy was saved, not
+# that the project was.
+cat >"$WORK/share-copy.ks" <<SCRIPT
+wait log "[Home] ready" max 60s
+wait logged "[Home] project Project1 previews"
+tap-object "Home Canvas/Gallery/Project1"
+wait log "[Studio] ready"
+key ctrl+s
+wait log "[Studio] toast: Saved as Project 2"
+tap-object "UI Canvas/Studio Actions/ToggleOptionsPanel"
+wait log "[Studio] options panel open"
+tap-object "UI Canvas/Options Panel/ShareProject"
+wait log "[Studio] toast: Copy saved to share"
+quit
+SCRIPT
+if run share-copy 0 --bundle "$APP" --home "$SAVED_HOME" --screen 960x540@1 --script "$WORK/share-copy.ks"; then
+    expect_order "[Project] opened $SAVED_HOME/Documents/Project1.kolvi frames=3 number=1" \
+        "[Project] saved Project2.kolvi frames=3 new" "[Studio] toast: Saved as Project 2" "[Project] share copy " \
+        "[Studio] toast: Copy saved to share"
+    expect_count "[Studio] toast: Saved" 1
+fi
+
 # A full disk and a nearly full one: Documents on a small volume of its own (a tmpfs in a
 # private mount namespace; skipped where user namespaces are not allowed). On a full volume
 # the save fails and the error panel says why; on a volume with under a megabyte free the
