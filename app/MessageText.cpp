@@ -164,6 +164,13 @@ namespace studio
         return out;
     }
 
+    std::string PanelWords(const std::string& text, size_t waiting)
+    {
+        if (waiting == 0)
+            return text;
+        return text + "\n" + std::to_string(waiting) + (waiting == 1 ? " more message waits" : " more messages wait");
+    }
+
     const MessageQueue::Shown& MessageQueue::PostError(const std::string& text)
     {
         if (m_Shown.place == Place::Panel)

@@ -50,12 +50,19 @@ namespace studio
         const Shown& shown() const { return m_Shown; }
         size_t errorsWaiting() const { return m_Errors.size(); }
         bool lineWaiting() const { return !m_Line.empty(); }
+        // Messages waiting behind the one shown: errors and the line.
+        size_t waiting() const { return m_Errors.size() + (m_Line.empty() ? 0 : 1); }
 
       private:
         Shown m_Shown;
         std::deque<std::string> m_Errors;
         std::string m_Line;
     };
+
+    // The error panel's words: `text`, and after it how many messages wait for its close, so
+    // that a person knows closing it is not the end ("1 more message waits", "2 more messages
+    // wait"); `text` alone when none does.
+    std::string PanelWords(const std::string& text, size_t waiting);
 
     std::string UnescapeMessage(const std::string& text);
     // `text` with each path replaced by its last part in single quotes: a quoted run holding a

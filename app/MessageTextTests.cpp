@@ -144,3 +144,20 @@ TEST(MessageQueueTest, OneMessageShowsAtATimeInTheOrderTheyCame)
         }
     }
 }
+
+// The error panel says how many messages wait for its close: the errors behind it and a line it
+// came over, counted as they come and go.
+TEST(MessageQueueTest, ThePanelSaysHowManyMessagesWaitBehindIt)
+{
+    studio::MessageQueue queue;
+    queue.PostLine("The video was not saved: disk full");
+    queue.PostError("Save failed: disk full");
+    EXPECT_EQ(studio::PanelWords(queue.shown().text, queue.waiting()), "Save failed: disk full\n1 more message waits");
+    queue.PostError("The project file is damaged");
+    EXPECT_EQ(studio::PanelWords(queue.shown().text, queue.waiting()), "Save failed: disk full\n2 more messages wait");
+    queue.ClosePanel();
+    EXPECT_EQ(studio::PanelWords(queue.shown().text, queue.waiting()),
+              "The project file is damaged\n1 more message waits");
+    queue.LineHidden();
+    EXPECT_EQ(studio::PanelWords(queue.shown().text, queue.waiting()), "The project file is damaged");
+}

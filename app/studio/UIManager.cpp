@@ -187,6 +187,8 @@ XK_END_CLASS()
         studio::MessageQueue s_Messages;
         // The line's text as it was last shown, so that it is laid out and logged once a showing.
         std::string s_LineOnScreen;
+        // The error panel's words as last set, with the count of messages waiting behind it.
+        std::string s_PanelOnScreen;
 
         // The error panel and the message line as the queue has them.
         void ApplyMessages()
@@ -199,7 +201,16 @@ XK_END_CLASS()
             if (store && store->errorPanel)
             {
                 if (panel && store->errorText)
-                    store->errorText->set_text(xk::NewStringUtf8(shown.text.c_str(), shown.text.size()));
+                {
+                    const std::string words = studio::PanelWords(shown.text, s_Messages.waiting());
+                    if (words != s_PanelOnScreen || !store->errorPanel->get_activeSelf())
+                    {
+                        s_PanelOnScreen = words;
+                        store->errorText->set_text(xk::NewStringUtf8(words.c_str(), words.size()));
+                        if (s_Messages.waiting() > 0)
+                            Log("[Studio] error panel says " + std::to_string(s_Messages.waiting()) + " more waiting");
+                    }
+                }
                 store->errorPanel->SetActive(panel);
             }
             if (!ui || !ui->messageLabel)
@@ -617,6 +628,7 @@ XK_END_CLASS()
     {
         s_Messages = studio::MessageQueue();
         s_LineOnScreen.clear();
+        s_PanelOnScreen.clear();
     }
 
     void UIManager::SayVideoNotSaved(const std::string& cause)

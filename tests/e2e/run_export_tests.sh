@@ -254,11 +254,15 @@ if LD_LIBRARY_PATH="$STUB" run no-libraries-export 0 --bundle "$APP" --home "$WO
     expect_no_line "[Export] started"
     # The user is told on screen, not only in the log.
     expect_line "message shown lines=1: The video was not saved: the video libraries could not be loaded: 'libavutil.so."
-    # The error panel takes the screen, the line waits and shows again once the panel is closed.
+    # The error panel takes the screen and says a message waits behind it; the line waits and
+    # shows again once the panel is closed.
     expect_order "[Studio] message shown lines=1: The video was not saved" \
-        "[Project] error: '$WORK/not-a-project.kolvi' does not open" \
+        "[Project] error: '$WORK/not-a-project.kolvi' does not open" "[Studio] error panel says 1 more waiting" \
         "[Studio] message waits: The video was not saved" "[Studio] message shown lines=1: The video was not saved"
     [ "$(ink "$WORK/no-libraries-then-error.png" 240 30 660 90 "204 76 0")" -ge 40 ] || fail "no words on the error panel"
+    # Its last line, under the three of the failure, says that the line waits.
+    [ "$(ink "$WORK/no-libraries-then-error.png" 240 76 660 90 "204 76 0")" -ge 20 ] ||
+        fail "the error panel does not say a message waits behind it"
     [ "$(differing "$WORK/no-libraries-message.png" "$WORK/no-libraries-message-again.png" 200 55 460 90)" -eq 0 ] ||
         fail "the message line did not come back as it was"
     leftovers=$(find "$WORK/no-libraries-home" -name '*.mp4' | wc -l)
