@@ -6,8 +6,10 @@
 // frame it lasts at 30 frames per second (studio::ExportVideoFrames); the project's sound,
 // cut to the animation's length and resampled to 48 kHz per channel, goes in with it. No
 // wall-clock waits: each engine frame records one frame of the animation, however slow the
-// machine, and more while their pictures are ready and the frame is under 50 ms old. The
-// finished file (in the temporary cache folder) goes to the file picker's export.
+// machine, and more until the frame is 250 ms old. Meanwhile only the export's panel is drawn:
+// the studio behind it (canvas, tools, the controls under the shade) is put away and comes back
+// with the studio. The finished file (in the temporary cache folder) goes to the file picker's
+// export.
 //
 // A recording that fails to start or finish restores the studio (flags, overlays, onion
 // skins, the frame shown) and names the failure. Finishing is idempotent. A cancel (the
