@@ -77,76 +77,78 @@ namespace
             return Rectf(0, 0, 1, 1);
         }
     };
-} // namespace
 
-TEST_F(VRMirrorBlitGLESTest, EachModeShowsItsEyesInEveryLayout)
-{
-    struct Case
+    TEST_F(VRMirrorBlitGLESTest, EachModeShowsItsEyesInEveryLayout)
     {
-        int mode;
-        uint32_t leftHalf, rightHalf;
-    };
-    const Case cases[] = {
-        {kVRMirrorViewSideBySide, kLeftPixel, kRightPixel},
-        {kVRMirrorViewSideBySideFullEyes, kLeftPixel, kRightPixel},
-        {kVRMirrorViewLeftEye, kLeftPixel, kLeftPixel},
-        {kVRMirrorViewRightEye, kRightPixel, kRightPixel},
-    };
-    for (int layout : {kVREyeLayoutSeparate, kVREyeLayoutDoubleWide, kVREyeLayoutTextureArray})
-    {
-        const VRMirrorSource eyes = MakeEyes(layout);
-        // A target two eyes wide: each half takes one whole eye, nothing cut.
-        RenderTexture* target = NewTarget(16, 8);
-        for (const Case& c : cases)
+        struct Case
         {
-            Fill(target, ColorRGBAf(0, 0, 0, 1));
-            VRMirrorBlit(eyes, c.mode, 0, EyeRect(layout, 0), EyeRect(layout, 1), target, Vector2f(16, 8));
-            const std::vector<uint32_t> read = DevicePixels(*target);
-            for (int y : {0, 4, 7})
+            int mode;
+            uint32_t leftHalf, rightHalf;
+        };
+        const Case cases[] = {
+            {kVRMirrorViewSideBySide, kLeftPixel, kRightPixel},
+            {kVRMirrorViewSideBySideFullEyes, kLeftPixel, kRightPixel},
+            {kVRMirrorViewLeftEye, kLeftPixel, kLeftPixel},
+            {kVRMirrorViewRightEye, kRightPixel, kRightPixel},
+        };
+        for (int layout : {kVREyeLayoutSeparate, kVREyeLayoutDoubleWide, kVREyeLayoutTextureArray})
+        {
+            const VRMirrorSource eyes = MakeEyes(layout);
+            // A target two eyes wide: each half takes one whole eye, nothing cut.
+            RenderTexture* target = NewTarget(16, 8);
+            for (const Case& c : cases)
             {
-                EXPECT_EQ(c.leftHalf, read[size_t(y * 16 + 1)]) << "layout " << layout << " mode " << c.mode;
-                EXPECT_EQ(c.leftHalf, read[size_t(y * 16 + 6)]) << "layout " << layout << " mode " << c.mode;
-                EXPECT_EQ(c.rightHalf, read[size_t(y * 16 + 9)]) << "layout " << layout << " mode " << c.mode;
-                EXPECT_EQ(c.rightHalf, read[size_t(y * 16 + 14)]) << "layout " << layout << " mode " << c.mode;
+                Fill(target, ColorRGBAf(0, 0, 0, 1));
+                VRMirrorBlit(eyes, c.mode, 0, EyeRect(layout, 0), EyeRect(layout, 1), target, Vector2f(16, 8));
+                const std::vector<uint32_t> read = DevicePixels(*target);
+                for (int y : {0, 4, 7})
+                {
+                    EXPECT_EQ(c.leftHalf, read[size_t(y * 16 + 1)]) << "layout " << layout << " mode " << c.mode;
+                    EXPECT_EQ(c.leftHalf, read[size_t(y * 16 + 6)]) << "layout " << layout << " mode " << c.mode;
+                    EXPECT_EQ(c.rightHalf, read[size_t(y * 16 + 9)]) << "layout " << layout << " mode " << c.mode;
+                    EXPECT_EQ(c.rightHalf, read[size_t(y * 16 + 14)]) << "layout " << layout << " mode " << c.mode;
+                }
             }
         }
+        RenderTexture::SetActive(nullptr);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     }
-    RenderTexture::SetActive(nullptr);
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
-}
 
-// Fit mode 1 keeps the whole eye and bars the rest: a square eye in a half twice as wide as
-// tall covers the middle half of that half's width and leaves its sides as they were.
-TEST_F(VRMirrorBlitGLESTest, BarsLeaveTheSidesOfEachHalfUntouched)
-{
-    const VRMirrorSource eyes = MakeEyes(kVREyeLayoutSeparate);
-    RenderTexture* target = NewTarget(32, 8);
-    Fill(target, ColorRGBAf(0, 0, 0, 1));
-    VRMirrorBlit(eyes, kVRMirrorViewSideBySide, 1, Rectf(0, 0, 1, 1), Rectf(0, 0, 1, 1), target, Vector2f(32, 8));
-    const std::vector<uint32_t> read = DevicePixels(*target);
-    const size_t row = 4 * 32;
-    EXPECT_EQ(kBlack, read[row + 1]);
-    EXPECT_EQ(kLeftPixel, read[row + 8]);
-    EXPECT_EQ(kBlack, read[row + 14]);
-    EXPECT_EQ(kBlack, read[row + 17]);
-    EXPECT_EQ(kRightPixel, read[row + 24]);
-    EXPECT_EQ(kBlack, read[row + 30]);
-    RenderTexture::SetActive(nullptr);
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
-}
+    // Fit mode 1 keeps the whole eye and bars the rest: a square eye in a half twice as wide as
+    // tall covers the middle half of that half's width and leaves its sides as they were.
+    TEST_F(VRMirrorBlitGLESTest, BarsLeaveTheSidesOfEachHalfUntouched)
+    {
+        const VRMirrorSource eyes = MakeEyes(kVREyeLayoutSeparate);
+        RenderTexture* target = NewTarget(32, 8);
+        Fill(target, ColorRGBAf(0, 0, 0, 1));
+        VRMirrorBlit(eyes, kVRMirrorViewSideBySide, 1, Rectf(0, 0, 1, 1), Rectf(0, 0, 1, 1), target, Vector2f(32, 8));
+        const std::vector<uint32_t> read = DevicePixels(*target);
+        const size_t row = 4 * 32;
+        EXPECT_EQ(kBlack, read[row + 1]);
+        EXPECT_EQ(kLeftPixel, read[row + 8]);
+        EXPECT_EQ(kBlack, read[row + 14]);
+        EXPECT_EQ(kBlack, read[row + 17]);
+        EXPECT_EQ(kRightPixel, read[row + 24]);
+        EXPECT_EQ(kBlack, read[row + 30]);
+        RenderTexture::SetActive(nullptr);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
 
-TEST_F(VRMirrorBlitGLESTest, NoLeftEyeOrNoLayoutDrawsNothing)
-{
-    VRMirrorSource eyes = MakeEyes(kVREyeLayoutSeparate);
-    RenderTexture* target = NewTarget(16, 8);
-    Fill(target, ColorRGBAf(0, 0, 0, 1));
-    VRMirrorSource noLayout = eyes;
-    noLayout.layout = kVREyeLayoutFrameBuffer;
-    VRMirrorBlit(noLayout, kVRMirrorViewSideBySide, 0, Rectf(0, 0, 1, 1), Rectf(0, 0, 1, 1), target, Vector2f(16, 8));
-    VRMirrorSource noLeft = eyes;
-    noLeft.left = nullptr;
-    VRMirrorBlit(noLeft, kVRMirrorViewSideBySide, 0, Rectf(0, 0, 1, 1), Rectf(0, 0, 1, 1), target, Vector2f(16, 8));
-    for (uint32_t pixel : DevicePixels(*target))
-        EXPECT_EQ(kBlack, pixel);
-    RenderTexture::SetActive(nullptr);
-}
+    TEST_F(VRMirrorBlitGLESTest, NoLeftEyeOrNoLayoutDrawsNothing)
+    {
+        VRMirrorSource eyes = MakeEyes(kVREyeLayoutSeparate);
+        RenderTexture* target = NewTarget(16, 8);
+        Fill(target, ColorRGBAf(0, 0, 0, 1));
+        VRMirrorSource noLayout = eyes;
+        noLayout.layout = kVREyeLayoutFrameBuffer;
+        VRMirrorBlit(noLayout, kVRMirrorViewSideBySide, 0, Rectf(0, 0, 1, 1), Rectf(0, 0, 1, 1), target,
+                     Vector2f(16, 8));
+        VRMirrorSource noLeft = eyes;
+        noLeft.left = nullptr;
+        VRMirrorBlit(noLeft, kVRMirrorViewSideBySide, 0, Rectf(0, 0, 1, 1), Rectf(0, 0, 1, 1), target, Vector2f(16, 8));
+        for (uint32_t pixel : DevicePixels(*target))
+            EXPECT_EQ(kBlack, pixel);
+        RenderTexture::SetActive(nullptr);
+    }
+
+} // namespace

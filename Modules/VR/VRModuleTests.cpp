@@ -179,117 +179,114 @@ namespace
             out.push_back(name.c_str());
         return out;
     }
-} // namespace
 
-TEST_F(VRModuleFixture, RequestedListComesFromTheBuildSettingsAndTheCommandLine)
-{
-    struct Case
+    TEST_F(VRModuleFixture, RequestedListComesFromTheBuildSettingsAndTheCommandLine)
     {
-        std::vector<core::string> enabled;
-        std::vector<const char*> options;
-        std::vector<std::string> expected;
-    };
-    const Case cases[] = {
-        // Nothing enabled: "None" alone, the option ignored.
-        {{}, {"-vrmode", "cardboard"}, {"None"}},
-        {{"cardboard"}, {}, {"cardboard"}},
-        {{"cardboard"}, {"-vrmode", "Vuforia,cardboard"}, {"Vuforia", "cardboard", "cardboard"}},
-        // Option names ignore case; an empty part gives an empty name.
-        {{"None"}, {"-VRMODE", "a,,b"}, {"a", "", "b", "None"}},
-    };
-    for (const Case& c : cases)
-    {
-        Enable(c.enabled);
-        SetCommandLine(c.options);
-        EXPECT_EQ(c.expected, VRDeviceNames(Module().GetRequestedDeviceList()));
+        struct Case
+        {
+            std::vector<core::string> enabled;
+            std::vector<const char*> options;
+            std::vector<std::string> expected;
+        };
+        const Case cases[] = {
+            // Nothing enabled: "None" alone, the option ignored.
+            {{}, {"-vrmode", "cardboard"}, {"None"}},
+            {{"cardboard"}, {}, {"cardboard"}},
+            {{"cardboard"}, {"-vrmode", "Vuforia,cardboard"}, {"Vuforia", "cardboard", "cardboard"}},
+            // Option names ignore case; an empty part gives an empty name.
+            {{"None"}, {"-VRMODE", "a,,b"}, {"a", "", "b", "None"}},
+        };
+        for (const Case& c : cases)
+        {
+            Enable(c.enabled);
+            SetCommandLine(c.options);
+            EXPECT_EQ(c.expected, VRDeviceNames(Module().GetRequestedDeviceList()));
+        }
     }
-}
 
-TEST_F(VRModuleFixture, RegistrationKeepsOnlyEnabledDevicesAndALaterNameReplacesTheEarlier)
-{
-    Enable({"cardboard", "Fake"});
-    VRModule::RegisterDevice(FakeVRDevice("Vuforia")); // not enabled: ignored
-    VRDeviceDefinition first = FakeVRDevice("cardboard");
-    first.flag787 = 1;
-    VRModule::RegisterDevice(first);
-    VRModule::RegisterDevice(FakeVRDevice("fake"));
-    VRDeviceDefinition second = FakeVRDevice("Cardboard");
-    second.flag787 = 2;
-    VRModule::RegisterDevice(second);
-    const std::vector<VRDeviceDefinition>& devices = VRModule::GetRegisteredDevices();
-    ASSERT_EQ(2u, devices.size());
-    EXPECT_STREQ("fake", devices[0].deviceName);
-    EXPECT_STREQ("Cardboard", devices[1].deviceName);
-    EXPECT_EQ(2, devices[1].flag787);
-}
-
-TEST_F(VRModuleFixture, TheRegistryIsPublishedUnderItsIdentifierAndRegistersThroughIt)
-{
-    // The player makes the registry at start-up, before the modules; here the test does.
-    PluginInterfaceRegistry* interfaces = GetPluginInterfaceRegistry();
-    const bool madeHere = interfaces->GetInterface(kGraphicsEventsInterfaceGUID) == nullptr;
-    if (madeHere)
-        InitializePluginInterfaceRegistry();
-    if (m_OwnsModule)
+    TEST_F(VRModuleFixture, RegistrationKeepsOnlyEnabledDevicesAndALaterNameReplacesTheEarlier)
     {
-        VRModule::Cleanup();
-        VRModule::Initialize();
+        Enable({"cardboard", "Fake"});
+        VRModule::RegisterDevice(FakeVRDevice("Vuforia")); // not enabled: ignored
+        VRDeviceDefinition first = FakeVRDevice("cardboard");
+        first.flag787 = 1;
+        VRModule::RegisterDevice(first);
+        VRModule::RegisterDevice(FakeVRDevice("fake"));
+        VRDeviceDefinition second = FakeVRDevice("Cardboard");
+        second.flag787 = 2;
+        VRModule::RegisterDevice(second);
+        const std::vector<VRDeviceDefinition>& devices = VRModule::GetRegisteredDevices();
+        ASSERT_EQ(2u, devices.size());
+        EXPECT_STREQ("fake", devices[0].deviceName);
+        EXPECT_STREQ("Cardboard", devices[1].deviceName);
+        EXPECT_EQ(2, devices[1].flag787);
     }
-    Enable({"Fake"});
-    const IVRDeviceRegistry* registry = reinterpret_cast<const IVRDeviceRegistry*>(
-        GetPluginInterfaceRegistry()->GetInterfaceSplit(kVRDeviceRegistryGUIDHigh, kVRDeviceRegistryGUIDLow));
-    ASSERT_NE(nullptr, registry);
-    EXPECT_EQ(&VRModule::GetDeviceRegistry(), registry);
-    registry->RegisterDevice(FakeVRDevice("Fake"));
-    ASSERT_EQ(1u, VRModule::GetRegisteredDevices().size());
-    EXPECT_FALSE(registry->HasSubsystemKinds(1)); // no device loaded
-    if (madeHere)
-        CleanupPluginInterfaceRegistry();
-}
 
-TEST_F(VRModuleFixture, NamesAreCutToTheirSlotsAndAlwaysTerminated)
-{
-    const std::string longName(100, 'x');
-    VRDeviceDefinition definition = MakeVRDeviceDefinition(longName.c_str(), longName.c_str());
-    EXPECT_EQ(63u, std::strlen(definition.deviceName));
-    EXPECT_EQ(63u, std::strlen(definition.productName));
-}
+    TEST_F(VRModuleFixture, TheRegistryIsPublishedUnderItsIdentifierAndRegistersThroughIt)
+    {
+        // The player makes the registry at start-up, before the modules; here the test does.
+        PluginInterfaceRegistry* interfaces = GetPluginInterfaceRegistry();
+        const bool madeHere = interfaces->GetInterface(kGraphicsEventsInterfaceGUID) == nullptr;
+        if (madeHere)
+            InitializePluginInterfaceRegistry();
+        if (m_OwnsModule)
+        {
+            VRModule::Cleanup();
+            VRModule::Initialize();
+        }
+        Enable({"Fake"});
+        const IVRDeviceRegistry* registry = reinterpret_cast<const IVRDeviceRegistry*>(
+            GetPluginInterfaceRegistry()->GetInterfaceSplit(kVRDeviceRegistryGUIDHigh, kVRDeviceRegistryGUIDLow));
+        ASSERT_NE(nullptr, registry);
+        EXPECT_EQ(&VRModule::GetDeviceRegistry(), registry);
+        registry->RegisterDevice(FakeVRDevice("Fake"));
+        ASSERT_EQ(1u, VRModule::GetRegisteredDevices().size());
+        EXPECT_FALSE(registry->HasSubsystemKinds(1)); // no device loaded
+        if (madeHere)
+            CleanupPluginInterfaceRegistry();
+    }
 
-TEST_F(VRModuleFixture, LoadingStopsAtNoneOrAtTheFirstDeviceThatInitialises)
-{
-    Enable({"Broken", "Fake", "None"});
-    VRDeviceDefinition broken = FakeVRDevice("Broken");
-    broken.Initialize = [](VRDeviceContext*) { return false; };
-    VRModule::RegisterDevice(broken);
-    VRModule::RegisterDevice(FakeVRDevice("Fake"));
-    VRModule::RegisterDevice(MakeVRDeviceDefinition("None", "None"));
+    TEST_F(VRModuleFixture, NamesAreCutToTheirSlotsAndAlwaysTerminated)
+    {
+        const std::string longName(100, 'x');
+        VRDeviceDefinition definition = MakeVRDeviceDefinition(longName.c_str(), longName.c_str());
+        EXPECT_EQ(63u, std::strlen(definition.deviceName));
+        EXPECT_EQ(63u, std::strlen(definition.productName));
+    }
 
-    // An unregistered name is skipped, a failing device is shut down before the next.
-    Module().LoadFirstDevice({"Missing", "Broken", "Fake"}, true);
-    ASSERT_NE(nullptr, Loaded());
-    EXPECT_EQ("Fake", std::string(Module().GetLoadedDeviceName().c_str()));
-    EXPECT_TRUE(Module().IsDeviceInitialised());
-    EXPECT_EQ((std::vector<std::string>{"shutdown", "init"}), g_VRBackEnd.calls);
+    TEST_F(VRModuleFixture, LoadingStopsAtNoneOrAtTheFirstDeviceThatInitialises)
+    {
+        Enable({"Broken", "Fake", "None"});
+        VRDeviceDefinition broken = FakeVRDevice("Broken");
+        broken.Initialize = [](VRDeviceContext*) { return false; };
+        VRModule::RegisterDevice(broken);
+        VRModule::RegisterDevice(FakeVRDevice("Fake"));
+        VRModule::RegisterDevice(MakeVRDeviceDefinition("None", "None"));
 
-    // "None" first: no device, even with a later registered one.
-    Module().LoadFirstDevice({"None", "Fake"}, true);
-    EXPECT_EQ(nullptr, GetRegisteredVRDevice());
-    EXPECT_EQ("None", std::string(Module().GetLoadedDeviceName().c_str()));
-    EXPECT_EQ((std::vector<std::string>{"shutdown", "init", "shutdown"}), g_VRBackEnd.calls);
+        // An unregistered name is skipped, a failing device is shut down before the next.
+        Module().LoadFirstDevice({"Missing", "Broken", "Fake"}, true);
+        ASSERT_NE(nullptr, Loaded());
+        EXPECT_EQ("Fake", std::string(Module().GetLoadedDeviceName().c_str()));
+        EXPECT_TRUE(Module().IsDeviceInitialised());
+        EXPECT_EQ((std::vector<std::string>{"shutdown", "init"}), g_VRBackEnd.calls);
 
-    // Created only: no back-end call until it is initialised before the first scene.
-    Module().LoadFirstDevice({"Fake"}, false);
-    ASSERT_NE(nullptr, Loaded());
-    EXPECT_FALSE(Module().IsDeviceInitialised());
-    EXPECT_EQ(3u, g_VRBackEnd.calls.size());
-    Enable({"Fake"});
-    Module().EnsureDevice();
-    EXPECT_TRUE(Module().IsDeviceInitialised());
-    EXPECT_EQ("init", g_VRBackEnd.calls.back());
-}
+        // "None" first: no device, even with a later registered one.
+        Module().LoadFirstDevice({"None", "Fake"}, true);
+        EXPECT_EQ(nullptr, GetRegisteredVRDevice());
+        EXPECT_EQ("None", std::string(Module().GetLoadedDeviceName().c_str()));
+        EXPECT_EQ((std::vector<std::string>{"shutdown", "init", "shutdown"}), g_VRBackEnd.calls);
 
-namespace
-{
+        // Created only: no back-end call until it is initialised before the first scene.
+        Module().LoadFirstDevice({"Fake"}, false);
+        ASSERT_NE(nullptr, Loaded());
+        EXPECT_FALSE(Module().IsDeviceInitialised());
+        EXPECT_EQ(3u, g_VRBackEnd.calls.size());
+        Enable({"Fake"});
+        Module().EnsureDevice();
+        EXPECT_TRUE(Module().IsDeviceInitialised());
+        EXPECT_EQ("init", g_VRBackEnd.calls.back());
+    }
+
     // Cameras, render loops, analytics and screen capture see the loaded device only through
     // the XR service: the VR module's, and the XR module's that it puts back when it stops.
     TEST_F(VRModuleFixture, TheEngineReachesTheLoadedDeviceThroughTheXRService)
@@ -309,122 +306,119 @@ namespace
         EXPECT_EQ(nullptr, XRService::Get().Device());
         EXPECT_EQ(nullptr, XRModule::GetService().Device());
     }
-} // namespace
 
-TEST_F(VRModuleFixture, RenderScalesAreKeptAcrossAnUnloadAndReload)
-{
-    Enable({"Fake"});
-    VRModule::RegisterDevice(FakeVRDevice("Fake"));
-    Module().LoadFirstDevice({"Fake"}, true);
-    ASSERT_NE(nullptr, Loaded());
-    Loaded()->SetRenderScale(1.5f);
-    Module().UnloadDevice();
-    float scale = 0, viewport = 0;
-    ASSERT_TRUE(Module().GetSavedDeviceSettings("Fake", scale, viewport));
-    EXPECT_FLOAT_EQ(1.5f, scale);
-    Module().LoadFirstDevice({"Fake"}, true);
-    ASSERT_NE(nullptr, Loaded());
-    EXPECT_FLOAT_EQ(1.5f, Loaded()->GetRenderScale());
-}
+    TEST_F(VRModuleFixture, RenderScalesAreKeptAcrossAnUnloadAndReload)
+    {
+        Enable({"Fake"});
+        VRModule::RegisterDevice(FakeVRDevice("Fake"));
+        Module().LoadFirstDevice({"Fake"}, true);
+        ASSERT_NE(nullptr, Loaded());
+        Loaded()->SetRenderScale(1.5f);
+        Module().UnloadDevice();
+        float scale = 0, viewport = 0;
+        ASSERT_TRUE(Module().GetSavedDeviceSettings("Fake", scale, viewport));
+        EXPECT_FLOAT_EQ(1.5f, scale);
+        Module().LoadFirstDevice({"Fake"}, true);
+        ASSERT_NE(nullptr, Loaded());
+        EXPECT_FLOAT_EQ(1.5f, Loaded()->GetRenderScale());
+    }
 
-TEST_F(VRModuleFixture, AnUnloadPutsBackOnlyAFrameRateTheLoadReplaced)
-{
-    Enable({"Fake"});
-    VRModule::RegisterDevice(FakeVRDevice("Fake"));
-    SetTargetFrameRate(45);
-    // Only created: unloading leaves the rate (it used to become 0).
-    Module().LoadFirstDevice({"Fake"}, false);
-    Module().UnloadDevice();
-    EXPECT_EQ(45, GetTargetFrameRate());
+    TEST_F(VRModuleFixture, AnUnloadPutsBackOnlyAFrameRateTheLoadReplaced)
+    {
+        Enable({"Fake"});
+        VRModule::RegisterDevice(FakeVRDevice("Fake"));
+        SetTargetFrameRate(45);
+        // Only created: unloading leaves the rate (it used to become 0).
+        Module().LoadFirstDevice({"Fake"}, false);
+        Module().UnloadDevice();
+        EXPECT_EQ(45, GetTargetFrameRate());
 
-    g_VRBackEnd.refreshRate = 72.0f;
-    Module().LoadFirstDevice({"Fake"}, true);
-    EXPECT_EQ(72, GetTargetFrameRate());
-    Module().UnloadDevice();
-    EXPECT_EQ(45, GetTargetFrameRate());
-}
+        g_VRBackEnd.refreshRate = 72.0f;
+        Module().LoadFirstDevice({"Fake"}, true);
+        EXPECT_EQ(72, GetTargetFrameRate());
+        Module().UnloadDevice();
+        EXPECT_EQ(45, GetTargetFrameRate());
+    }
 
-TEST_F(VRModuleFixture, ALoadRequestWhileAnUnloadableDeviceRunsIsRefused)
-{
-    Enable({"Fake", "Other"});
-    g_VRBackEnd.cannotUnload = true;
-    VRModule::RegisterDevice(FakeVRDevice("Fake"));
-    Module().LoadFirstDevice({"Fake"}, true);
-    VRModule::RequestDeviceLoad({"Other"}, true, false);
-    EXPECT_FALSE(Module().IsLoadRequested());
-    EXPECT_TRUE(VRLogContains(
-        "VRDevice Fake cannot be unloaded on this platform. Requested VRDevice Other will not be loaded."));
-}
+    TEST_F(VRModuleFixture, ALoadRequestWhileAnUnloadableDeviceRunsIsRefused)
+    {
+        Enable({"Fake", "Other"});
+        g_VRBackEnd.cannotUnload = true;
+        VRModule::RegisterDevice(FakeVRDevice("Fake"));
+        Module().LoadFirstDevice({"Fake"}, true);
+        VRModule::RequestDeviceLoad({"Other"}, true, false);
+        EXPECT_FALSE(Module().IsLoadRequested());
+        EXPECT_TRUE(VRLogContains(
+            "VRDevice Fake cannot be unloaded on this platform. Requested VRDevice Other will not be loaded."));
+    }
 
-TEST_F(VRModuleFixture, ReloadingTheLoadedDeviceWarnsWhenAsked)
-{
-    Enable({"Fake"});
-    VRModule::RegisterDevice(FakeVRDevice("Fake"));
-    Module().LoadFirstDevice({"Fake"}, true);
-    VRModule::RequestDeviceLoad({"fake"}, true, true);
-    EXPECT_TRUE(Module().IsLoadRequested());
-    Module().LoadFirstDevice({"fake"}, true);
-    EXPECT_TRUE(VRLogContains("Invalid request to load VR Device fake that is already loaded."));
-    EXPECT_NE(nullptr, Loaded());
-}
+    TEST_F(VRModuleFixture, ReloadingTheLoadedDeviceWarnsWhenAsked)
+    {
+        Enable({"Fake"});
+        VRModule::RegisterDevice(FakeVRDevice("Fake"));
+        Module().LoadFirstDevice({"Fake"}, true);
+        VRModule::RequestDeviceLoad({"fake"}, true, true);
+        EXPECT_TRUE(Module().IsLoadRequested());
+        Module().LoadFirstDevice({"fake"}, true);
+        EXPECT_TRUE(VRLogContains("Invalid request to load VR Device fake that is already loaded."));
+        EXPECT_NE(nullptr, Loaded());
+    }
 
-TEST_F(VRModuleFixture, ADeviceWithoutPresenceNeverStartsRendering)
-{
-    Enable({"Absent"});
-    VRModule::RegisterDevice(FakeVRDevice("Absent", false));
-    Module().LoadFirstDevice({"Absent"}, true);
-    ASSERT_NE(nullptr, Loaded());
-    EXPECT_TRUE(Loaded()->GetStereoEnabledState());
-    EXPECT_FALSE(Loaded()->GetActive());
-    EXPECT_FALSE(Loaded()->StartRendering());
-}
+    TEST_F(VRModuleFixture, ADeviceWithoutPresenceNeverStartsRendering)
+    {
+        Enable({"Absent"});
+        VRModule::RegisterDevice(FakeVRDevice("Absent", false));
+        Module().LoadFirstDevice({"Absent"}, true);
+        ASSERT_NE(nullptr, Loaded());
+        EXPECT_TRUE(Loaded()->GetStereoEnabledState());
+        EXPECT_FALSE(Loaded()->GetActive());
+        EXPECT_FALSE(Loaded()->StartRendering());
+    }
 
-TEST_F(VRModuleFixture, StartingRenderingChoosesAndLogsTheLayoutOnceAndSendsTheStartEvents)
-{
-    Enable({"Fake"});
-    VRModule::RegisterDevice(FakeVRDevice("Fake"));
-    Module().LoadFirstDevice({"Fake"}, true);
-    VRDevice* device = Loaded();
-    ASSERT_NE(nullptr, device);
-    EXPECT_TRUE(device->GetActive());
-    EXPECT_TRUE(VRLogContains(
-        "Created eye textures with a \"separate\" layout.  The \"multi-pass\" stereo mode will be used."));
-    // Starting (10) before started (11); the GPU waited (2) in between. A device that asks
-    // for no eye textures waits for nothing more.
-    const std::vector<int> expected = {int(VRDeviceEvent::kRenderingStarting), int(VRDeviceEvent::kGPUWaited),
-                                       int(VRDeviceEvent::kRenderingStarted)};
-    EXPECT_EQ(expected, g_VRBackEnd.events);
-    VRLogged().clear();
-    device->StopRendering();
-    EXPECT_FALSE(device->GetActive());
-    device->StartRendering();
-    EXPECT_FALSE(VRLogContains("Created eye textures")); // the same pair again: not logged
-}
+    TEST_F(VRModuleFixture, StartingRenderingChoosesAndLogsTheLayoutOnceAndSendsTheStartEvents)
+    {
+        Enable({"Fake"});
+        VRModule::RegisterDevice(FakeVRDevice("Fake"));
+        Module().LoadFirstDevice({"Fake"}, true);
+        VRDevice* device = Loaded();
+        ASSERT_NE(nullptr, device);
+        EXPECT_TRUE(device->GetActive());
+        EXPECT_TRUE(VRLogContains(
+            "Created eye textures with a \"separate\" layout.  The \"multi-pass\" stereo mode will be used."));
+        // Starting (10) before started (11); the GPU waited (2) in between. A device that asks
+        // for no eye textures waits for nothing more.
+        const std::vector<int> expected = {int(VRDeviceEvent::kRenderingStarting), int(VRDeviceEvent::kGPUWaited),
+                                           int(VRDeviceEvent::kRenderingStarted)};
+        EXPECT_EQ(expected, g_VRBackEnd.events);
+        VRLogged().clear();
+        device->StopRendering();
+        EXPECT_FALSE(device->GetActive());
+        device->StartRendering();
+        EXPECT_FALSE(VRLogContains("Created eye textures")); // the same pair again: not logged
+    }
 
-TEST_F(VRModuleFixture, CompositorLayersAreSizedAtTheStartAndRegisterOnlyBetweenInputAndFrameStart)
-{
-    Enable({"Fake"});
-    g_VRBackEnd.layerCount = 2;
-    VRModule::RegisterDevice(FakeVRDevice("Fake"));
-    Module().LoadFirstDevice({"Fake"}, true);
-    VRDevice* device = Loaded();
-    ASSERT_NE(nullptr, device);
-    ASSERT_TRUE(device->GetActive());
-    int32_t limits[2] = {};
-    device->GetLayerLimits(limits);
-    EXPECT_EQ(limits[0], 2);
-    EXPECT_EQ(limits[1], 8);
-    EXPECT_FALSE(device->RegisterLayers(nullptr, 0, 0));
-    device->UpdateInput();
-    EXPECT_TRUE(device->GetLayerRegistrationOpen());
-    EXPECT_TRUE(device->RegisterLayers(nullptr, 0, 0));
-    device->BeginFrame();
-    EXPECT_FALSE(device->GetLayerRegistrationOpen());
-    EXPECT_TRUE(VRLogContains("XRCompositorLayerManager: Not valid time for layer registration."));
-}
+    TEST_F(VRModuleFixture, CompositorLayersAreSizedAtTheStartAndRegisterOnlyBetweenInputAndFrameStart)
+    {
+        Enable({"Fake"});
+        g_VRBackEnd.layerCount = 2;
+        VRModule::RegisterDevice(FakeVRDevice("Fake"));
+        Module().LoadFirstDevice({"Fake"}, true);
+        VRDevice* device = Loaded();
+        ASSERT_NE(nullptr, device);
+        ASSERT_TRUE(device->GetActive());
+        int32_t limits[2] = {};
+        device->GetLayerLimits(limits);
+        EXPECT_EQ(limits[0], 2);
+        EXPECT_EQ(limits[1], 8);
+        EXPECT_FALSE(device->RegisterLayers(nullptr, 0, 0));
+        device->UpdateInput();
+        EXPECT_TRUE(device->GetLayerRegistrationOpen());
+        EXPECT_TRUE(device->RegisterLayers(nullptr, 0, 0));
+        device->BeginFrame();
+        EXPECT_FALSE(device->GetLayerRegistrationOpen());
+        EXPECT_TRUE(VRLogContains("XRCompositorLayerManager: Not valid time for layer registration."));
+    }
 
-namespace
-{
     int VRSpare440(void*, void*)
     {
         return 7;
@@ -437,123 +431,122 @@ namespace
         rect[3] = 0.25f;
         return true;
     }
-} // namespace
 
-TEST_F(VRModuleFixture, DeviceAnswersFromItsDefinitionAndContext)
-{
-    Enable({"Fake"});
-    g_VRBackEnd.eyeSize = 200;
-    VRModule::RegisterDevice(FakeVRDevice("Fake"));
-    Module().LoadFirstDevice({"Fake"}, true);
-    VRDevice* device = Loaded();
-    ASSERT_NE(nullptr, device);
-    ASSERT_TRUE(device->GetActive());
-    VRDeviceContext& context = device->GetContext();
-    context.deviceValues[1] = {1, 42};
-    int32_t value = -1;
-    EXPECT_FALSE(device->TryGetDeviceValue0(value));
-    EXPECT_EQ(value, 0);
-    EXPECT_TRUE(device->TryGetDeviceValue1(value));
-    EXPECT_EQ(value, 42);
-    // The spare callbacks' answers without the back end's, then with one.
-    EXPECT_EQ(device->ForwardCallback440(nullptr, nullptr), 2);
-    EXPECT_EQ(device->ForwardCallback448(nullptr, nullptr), 0);
-    context.Callback440 = &VRSpare440;
-    EXPECT_EQ(device->ForwardCallback440(nullptr, nullptr), 7);
-    EXPECT_TRUE(device->HasInput());
-
-    // Single-pass (mode 1) puts a rect into its eye's half; other modes have no answer.
-    Rectf half;
-    EXPECT_TRUE(device->GetEyeViewportInTexture(1, 1, Rectf(0.2f, 0, 0.4f, 1), half));
-    EXPECT_FLOAT_EQ(half.x, 0.6f);
-    EXPECT_FLOAT_EQ(half.width, 0.2f);
-    EXPECT_FALSE(device->GetEyeViewportInTexture(1, 2, Rectf(0, 0, 1, 1), half));
-
-    // Square eye textures and the whole viewport: aspect 1; the device's own when it asks.
-    EXPECT_TRUE(device->IsDefaultEyeViewport());
-    EXPECT_FLOAT_EQ(device->GetEyeAspect(Rectf(0, 0, 1, 1), 0, true), 1.0f);
-    EXPECT_FLOAT_EQ(device->GetEyeAspect(Rectf(0, 0, 1, 0.5f), 0, true), 2.0f);
-    context.useDeviceAspect = 1;
-    context.aspectRatio = 1.25f;
-    EXPECT_FLOAT_EQ(device->GetEyeAspect(Rectf(0, 0, 1, 0.5f), 0, true), 1.25f);
-
-    // An override scaling the eye's height apart from its width is no default viewport; its
-    // offset is dropped on request.
-    context.GetEyeViewportOverride = &VRHalfViewportOverride;
-    EXPECT_FALSE(device->IsDefaultEyeViewport());
-    EXPECT_FLOAT_EQ(device->GetEyeViewportTransform(false, 0).x, 0.25f);
-    EXPECT_FLOAT_EQ(device->GetEyeViewportTransform(true, 0).x, 0.0f);
-    EXPECT_FLOAT_EQ(device->GetDefaultEyeViewport(), 0.5f);
-    context.GetEyeViewportOverride = nullptr;
-
-    // Ending an eye outside rendering still tells the back end which eye ended.
-    device->BeginEyeRendering(nullptr, 1);
-    EXPECT_TRUE(device->IsRenderingEye());
-    device->EndEye(1);
-    EXPECT_FALSE(device->IsRenderingEye());
-    device->StopRendering();
-    EXPECT_FALSE(device->TryGetDeviceValue1(value)) << "an inactive device has no values";
-}
-
-TEST_F(VRModuleFixture, AnEyeDrawsTheCamerasRectInsideItsViewportAndItsHalfOfAScreen)
-{
-    RegisterTransformModule();
-    RegisterCameraClass();
-    struct Case
+    TEST_F(VRModuleFixture, DeviceAnswersFromItsDefinitionAndContext)
     {
-        const char* what;
-        int32_t eyeTextureMode;
-        float viewportScale;
-        bool halfOverride;
-        Rectf camera;
-        int eye;
-        Rectf expected;
-    };
-    const Case cases[] = {
-        {"eye textures, whole viewport", kVREyeTexturesOneSet, 1.0f, false, Rectf(0, 0, 1, 1), 1, Rectf(0, 0, 1, 1)},
-        {"eye textures, half scale", kVREyeTexturesOneSet, 0.5f, false, Rectf(0, 0, 1, 1), 0, Rectf(0, 0, 0.5f, 0.5f)},
-        {"eye textures, half scale, camera on the right", kVREyeTexturesOneSet, 0.5f, false, Rectf(0.5f, 0, 0.5f, 1), 1,
-         Rectf(0.25f, 0, 0.25f, 0.5f)},
-        {"eye textures, the back end's viewport", kVREyeTexturesOneSet, 1.0f, true, Rectf(0.5f, 0.5f, 0.5f, 0.5f), 0,
-         Rectf(0.5f, 0.25f, 0.25f, 0.125f)},
-        {"screen, left eye", kVREyeTexturesNone, 1.0f, false, Rectf(0, 0, 1, 1), 0, Rectf(0, 0, 0.5f, 1)},
-        {"screen, right eye", kVREyeTexturesNone, 1.0f, false, Rectf(0, 0, 1, 1), 1, Rectf(0.5f, 0, 0.5f, 1)},
-        {"screen, right eye, camera in a corner", kVREyeTexturesNone, 1.0f, false, Rectf(0.5f, 0.5f, 0.5f, 0.5f), 1,
-         Rectf(0.75f, 0.5f, 0.25f, 0.5f)},
-    };
-    for (const Case& c : cases)
-    {
-        Module().UnloadDevice();
-        VRModule::ClearRegisteredDevices();
         Enable({"Fake"});
+        g_VRBackEnd.eyeSize = 200;
         VRModule::RegisterDevice(FakeVRDevice("Fake"));
-        g_VRBackEnd.eyeTextureMode = c.eyeTextureMode;
-        g_VRBackEnd.eyeSize = 64;
         Module().LoadFirstDevice({"Fake"}, true);
         VRDevice* device = Loaded();
-        ASSERT_NE(nullptr, device) << c.what;
-        ASSERT_TRUE(device->GetActive()) << c.what;
-        device->SubmitFrame(); // the viewport scale may change before the first eye
-        device->SetRenderViewportScale(c.viewportScale);
-        device->GetContext().GetEyeViewportOverride = c.halfOverride ? &VRHalfViewportOverride : nullptr;
-        GameObject* object = GameObjectUtility::CreateGameObject("Eye camera", "Transform", "Camera", nullptr);
-        Camera* camera = object->QueryComponent<Camera>();
-        ASSERT_NE(nullptr, camera) << c.what;
-        camera->SetNormalizedViewportRect(c.camera);
-        device->BeginEyeRendering(camera, c.eye);
-        const Rectf got = camera->GetNormalizedViewportRect();
-        EXPECT_FLOAT_EQ(c.expected.x, got.x) << c.what;
-        EXPECT_FLOAT_EQ(c.expected.y, got.y) << c.what;
-        EXPECT_FLOAT_EQ(c.expected.width, got.width) << c.what;
-        EXPECT_FLOAT_EQ(c.expected.height, got.height) << c.what;
-        device->EndEyeRendering();
-        device->GetContext().GetEyeViewportOverride = nullptr;
-        GameObjectUtility::DestroyObjectHighLevel(object);
-    }
-}
+        ASSERT_NE(nullptr, device);
+        ASSERT_TRUE(device->GetActive());
+        VRDeviceContext& context = device->GetContext();
+        context.deviceValues[1] = {1, 42};
+        int32_t value = -1;
+        EXPECT_FALSE(device->TryGetDeviceValue0(value));
+        EXPECT_EQ(value, 0);
+        EXPECT_TRUE(device->TryGetDeviceValue1(value));
+        EXPECT_EQ(value, 42);
+        // The spare callbacks' answers without the back end's, then with one.
+        EXPECT_EQ(device->ForwardCallback440(nullptr, nullptr), 2);
+        EXPECT_EQ(device->ForwardCallback448(nullptr, nullptr), 0);
+        context.Callback440 = &VRSpare440;
+        EXPECT_EQ(device->ForwardCallback440(nullptr, nullptr), 7);
+        EXPECT_TRUE(device->HasInput());
 
-namespace
-{
+        // Single-pass (mode 1) puts a rect into its eye's half; other modes have no answer.
+        Rectf half;
+        EXPECT_TRUE(device->GetEyeViewportInTexture(1, 1, Rectf(0.2f, 0, 0.4f, 1), half));
+        EXPECT_FLOAT_EQ(half.x, 0.6f);
+        EXPECT_FLOAT_EQ(half.width, 0.2f);
+        EXPECT_FALSE(device->GetEyeViewportInTexture(1, 2, Rectf(0, 0, 1, 1), half));
+
+        // Square eye textures and the whole viewport: aspect 1; the device's own when it asks.
+        EXPECT_TRUE(device->IsDefaultEyeViewport());
+        EXPECT_FLOAT_EQ(device->GetEyeAspect(Rectf(0, 0, 1, 1), 0, true), 1.0f);
+        EXPECT_FLOAT_EQ(device->GetEyeAspect(Rectf(0, 0, 1, 0.5f), 0, true), 2.0f);
+        context.useDeviceAspect = 1;
+        context.aspectRatio = 1.25f;
+        EXPECT_FLOAT_EQ(device->GetEyeAspect(Rectf(0, 0, 1, 0.5f), 0, true), 1.25f);
+
+        // An override scaling the eye's height apart from its width is no default viewport; its
+        // offset is dropped on request.
+        context.GetEyeViewportOverride = &VRHalfViewportOverride;
+        EXPECT_FALSE(device->IsDefaultEyeViewport());
+        EXPECT_FLOAT_EQ(device->GetEyeViewportTransform(false, 0).x, 0.25f);
+        EXPECT_FLOAT_EQ(device->GetEyeViewportTransform(true, 0).x, 0.0f);
+        EXPECT_FLOAT_EQ(device->GetDefaultEyeViewport(), 0.5f);
+        context.GetEyeViewportOverride = nullptr;
+
+        // Ending an eye outside rendering still tells the back end which eye ended.
+        device->BeginEyeRendering(nullptr, 1);
+        EXPECT_TRUE(device->IsRenderingEye());
+        device->EndEye(1);
+        EXPECT_FALSE(device->IsRenderingEye());
+        device->StopRendering();
+        EXPECT_FALSE(device->TryGetDeviceValue1(value)) << "an inactive device has no values";
+    }
+
+    TEST_F(VRModuleFixture, AnEyeDrawsTheCamerasRectInsideItsViewportAndItsHalfOfAScreen)
+    {
+        RegisterTransformModule();
+        RegisterCameraClass();
+        struct Case
+        {
+            const char* what;
+            int32_t eyeTextureMode;
+            float viewportScale;
+            bool halfOverride;
+            Rectf camera;
+            int eye;
+            Rectf expected;
+        };
+        const Case cases[] = {
+            {"eye textures, whole viewport", kVREyeTexturesOneSet, 1.0f, false, Rectf(0, 0, 1, 1), 1,
+             Rectf(0, 0, 1, 1)},
+            {"eye textures, half scale", kVREyeTexturesOneSet, 0.5f, false, Rectf(0, 0, 1, 1), 0,
+             Rectf(0, 0, 0.5f, 0.5f)},
+            {"eye textures, half scale, camera on the right", kVREyeTexturesOneSet, 0.5f, false,
+             Rectf(0.5f, 0, 0.5f, 1), 1, Rectf(0.25f, 0, 0.25f, 0.5f)},
+            {"eye textures, the back end's viewport", kVREyeTexturesOneSet, 1.0f, true, Rectf(0.5f, 0.5f, 0.5f, 0.5f),
+             0, Rectf(0.5f, 0.25f, 0.25f, 0.125f)},
+            {"screen, left eye", kVREyeTexturesNone, 1.0f, false, Rectf(0, 0, 1, 1), 0, Rectf(0, 0, 0.5f, 1)},
+            {"screen, right eye", kVREyeTexturesNone, 1.0f, false, Rectf(0, 0, 1, 1), 1, Rectf(0.5f, 0, 0.5f, 1)},
+            {"screen, right eye, camera in a corner", kVREyeTexturesNone, 1.0f, false, Rectf(0.5f, 0.5f, 0.5f, 0.5f), 1,
+             Rectf(0.75f, 0.5f, 0.25f, 0.5f)},
+        };
+        for (const Case& c : cases)
+        {
+            Module().UnloadDevice();
+            VRModule::ClearRegisteredDevices();
+            Enable({"Fake"});
+            VRModule::RegisterDevice(FakeVRDevice("Fake"));
+            g_VRBackEnd.eyeTextureMode = c.eyeTextureMode;
+            g_VRBackEnd.eyeSize = 64;
+            Module().LoadFirstDevice({"Fake"}, true);
+            VRDevice* device = Loaded();
+            ASSERT_NE(nullptr, device) << c.what;
+            ASSERT_TRUE(device->GetActive()) << c.what;
+            device->SubmitFrame(); // the viewport scale may change before the first eye
+            device->SetRenderViewportScale(c.viewportScale);
+            device->GetContext().GetEyeViewportOverride = c.halfOverride ? &VRHalfViewportOverride : nullptr;
+            GameObject* object = GameObjectUtility::CreateGameObject("Eye camera", "Transform", "Camera", nullptr);
+            Camera* camera = object->QueryComponent<Camera>();
+            ASSERT_NE(nullptr, camera) << c.what;
+            camera->SetNormalizedViewportRect(c.camera);
+            device->BeginEyeRendering(camera, c.eye);
+            const Rectf got = camera->GetNormalizedViewportRect();
+            EXPECT_FLOAT_EQ(c.expected.x, got.x) << c.what;
+            EXPECT_FLOAT_EQ(c.expected.y, got.y) << c.what;
+            EXPECT_FLOAT_EQ(c.expected.width, got.width) << c.what;
+            EXPECT_FLOAT_EQ(c.expected.height, got.height) << c.what;
+            device->EndEyeRendering();
+            device->GetContext().GetEyeViewportOverride = nullptr;
+            GameObjectUtility::DestroyObjectHighLevel(object);
+        }
+    }
+
     int g_VRSplashesMade = 0;
     VRSplashScreen* MakeVRTestSplash(VRDevice& device)
     {
@@ -562,134 +555,131 @@ namespace
         settings.waitForLoad = 0;
         return new VRSplashScreen(settings, &device, nullptr, [] {});
     }
-} // namespace
 
-TEST_F(VRModuleFixture, ABackEndsSplashReplacesTheDefaultAndHoldsOffPausing)
-{
-    RegisterTransformModule();
-    RegisterCameraClass();
-    Enable({"Fake"});
-    g_VRBackEnd.shouldPause = true;
-    VRModule::RegisterDevice(FakeVRDevice("Fake"));
-    Module().LoadFirstDevice({"Fake"}, true);
-    VRDevice* device = Loaded();
-    ASSERT_NE(nullptr, device);
-    EXPECT_TRUE(device->ShouldPause());
-    EXPECT_FALSE(device->GetShowsOwnSplashScreen());
-    g_VRSplashesMade = 0;
-    device->SetSplashFactory(&MakeVRTestSplash);
-    device->CreateSplashScreen();
-    device->CreateSplashScreen();
-    EXPECT_EQ(g_VRSplashesMade, 1);
-    ASSERT_TRUE(device->HasSplashScreen());
-    EXPECT_FALSE(device->ShouldPause()) << "no pause while the splash shows";
-    EXPECT_TRUE(device->GetShowsOwnSplashScreen()) << "the screen's splash gives way to the headset's";
-    device->UpdateSplashScreen();
-    EXPECT_TRUE(device->HasSplashScreen());
-    // No scene change here takes the splash's objects.
-    for (GameObject* object :
-         {device->GetSplashScreen()->GetCameraObject(), device->GetSplashScreen()->GetRootObject()})
-        GameObjectUtility::DestroyObjectHighLevel(object);
-}
-
-TEST_F(VRModuleFixture, PauseRules)
-{
-    Enable({"Fake"});
-    g_VRBackEnd.blocksPause = true;
-    VRModule::RegisterDevice(FakeVRDevice("Fake"));
-    Module().LoadFirstDevice({"Fake"}, true);
-    VRDevice* device = Loaded();
-    ASSERT_NE(nullptr, device);
-    ASSERT_TRUE(device->GetActive());
-    EXPECT_TRUE(device->CanChangePause(1, 2)); // always, even while blocking
-    EXPECT_FALSE(device->CanChangePause(0, 1));
-    EXPECT_EQ(0, device->AllowPauseStateChange(0, 1));
-    device->StopRendering();
-    EXPECT_TRUE(device->CanChangePause(0, 1));
-}
-
-TEST_F(VRModuleFixture, MirrorModeAndScalesFollowTheirLimits)
-{
-    Enable({"Fake"});
-    VRModule::RegisterDevice(FakeVRDevice("Fake"));
-    Module().LoadFirstDevice({"Fake"}, true);
-    VRDevice* device = Loaded();
-    ASSERT_NE(nullptr, device);
-    g_VRBackEnd.events.clear();
-    device->SetMirrorMode(device->GetMirrorMode()); // unchanged: nothing sent
-    EXPECT_TRUE(g_VRBackEnd.events.empty());
-    device->SetMirrorMode(3);
-    EXPECT_EQ((std::vector<int>{int(VRDeviceEvent::kMirrorMode)}), g_VRBackEnd.events);
-
-    // The viewport scale may change only between a submit and the first eye.
-    VRLogged().clear();
-    device->SetRenderViewportScale(0.5f);
-    EXPECT_TRUE(VRLogContains("Cannot change renderViewportScale while cameras are rendering!"));
-    device->SubmitFrame();
-    struct Case
+    TEST_F(VRModuleFixture, ABackEndsSplashReplacesTheDefaultAndHoldsOffPausing)
     {
-        float requested, stored;
-    };
-    for (Case c : {Case{1.5f, 1.0f}, Case{-0.2f, 0.0f}, Case{0.25f, 0.25f}})
-    {
-        device->SetRenderViewportScale(c.requested);
-        EXPECT_FLOAT_EQ(c.stored, device->GetRenderViewportScale()) << c.requested;
+        RegisterTransformModule();
+        RegisterCameraClass();
+        Enable({"Fake"});
+        g_VRBackEnd.shouldPause = true;
+        VRModule::RegisterDevice(FakeVRDevice("Fake"));
+        Module().LoadFirstDevice({"Fake"}, true);
+        VRDevice* device = Loaded();
+        ASSERT_NE(nullptr, device);
+        EXPECT_TRUE(device->ShouldPause());
+        EXPECT_FALSE(device->GetShowsOwnSplashScreen());
+        g_VRSplashesMade = 0;
+        device->SetSplashFactory(&MakeVRTestSplash);
+        device->CreateSplashScreen();
+        device->CreateSplashScreen();
+        EXPECT_EQ(g_VRSplashesMade, 1);
+        ASSERT_TRUE(device->HasSplashScreen());
+        EXPECT_FALSE(device->ShouldPause()) << "no pause while the splash shows";
+        EXPECT_TRUE(device->GetShowsOwnSplashScreen()) << "the screen's splash gives way to the headset's";
+        device->UpdateSplashScreen();
+        EXPECT_TRUE(device->HasSplashScreen());
+        // No scene change here takes the splash's objects.
+        for (GameObject* object :
+             {device->GetSplashScreen()->GetCameraObject(), device->GetSplashScreen()->GetRootObject()})
+            GameObjectUtility::DestroyObjectHighLevel(object);
     }
-    g_VRBackEnd.events.clear();
-    device->SetRenderViewportScale(0.25f + 1e-7f); // within 1e-6: no change, no event
-    EXPECT_TRUE(g_VRBackEnd.events.empty());
-    device->SetRenderViewportScaleEnabled(false);
-    EXPECT_FLOAT_EQ(1.0f, device->GetRenderViewportScale());
-    VRLogged().clear();
-    device->SetRenderViewportScale(0.5f);
-    EXPECT_TRUE(VRLogContains("RenderViewportScale is not supported on this rendering path"));
 
-    device->SetOcclusionMaskScale(0.5f);
-    EXPECT_FLOAT_EQ(1.0f, device->GetOcclusionMaskScale());
-    device->SetProjectionZoom(0.3f);
-    EXPECT_FLOAT_EQ(1.0f, device->GetProjectionZoom());
-    EXPECT_FALSE(device->SetMirrorViewMode(6));
-    EXPECT_TRUE(device->SetMirrorViewMode(2));
-    device->GetContext().mirrorViewModeLocked = 1;
-    EXPECT_FALSE(device->SetMirrorViewMode(3));
-    EXPECT_EQ(2, device->GetMirrorViewMode());
-}
+    TEST_F(VRModuleFixture, PauseRules)
+    {
+        Enable({"Fake"});
+        g_VRBackEnd.blocksPause = true;
+        VRModule::RegisterDevice(FakeVRDevice("Fake"));
+        Module().LoadFirstDevice({"Fake"}, true);
+        VRDevice* device = Loaded();
+        ASSERT_NE(nullptr, device);
+        ASSERT_TRUE(device->GetActive());
+        EXPECT_TRUE(device->CanChangePause(1, 2)); // always, even while blocking
+        EXPECT_FALSE(device->CanChangePause(0, 1));
+        EXPECT_EQ(0, device->AllowPauseStateChange(0, 1));
+        device->StopRendering();
+        EXPECT_TRUE(device->CanChangePause(0, 1));
+    }
 
-TEST_F(VRModuleFixture, EyeTexturesTooLargeHalveTheRenderScaleUntilTheyFitOrFail)
-{
-    GraphicsCaps& caps = GetGraphicsCaps();
-    const int savedMaximum = caps.maxTextureSize;
-    caps.maxTextureSize = 256;
-    Enable({"Fake"});
-    VRModule::RegisterDevice(FakeVRDevice("Fake"));
-    g_VRBackEnd.eyeTextureMode = kVREyeTexturesOneSet;
-    g_VRBackEnd.eyeSize = 100;
-    g_VRBackEnd.renderScaleOffset = 3.0f; // starts at render scale 4
-    Module().LoadFirstDevice({"Fake"}, true);
-    ASSERT_NE(nullptr, Loaded());
-    EXPECT_TRUE(Loaded()->GetActive());
-    EXPECT_FLOAT_EQ(1.0f, Loaded()->GetRenderScale());
-    EXPECT_TRUE(
-        VRLogContains("Requested VR texture of dimensions (800,400) at render scale 4.00 exceeds max texture size "
-                      "256 on one or both dimensions. Reducing render scale to 2.00 and retrying..."));
-    EXPECT_TRUE(VRLogContains("Reducing render scale to 1.00 and retrying..."));
+    TEST_F(VRModuleFixture, MirrorModeAndScalesFollowTheirLimits)
+    {
+        Enable({"Fake"});
+        VRModule::RegisterDevice(FakeVRDevice("Fake"));
+        Module().LoadFirstDevice({"Fake"}, true);
+        VRDevice* device = Loaded();
+        ASSERT_NE(nullptr, device);
+        g_VRBackEnd.events.clear();
+        device->SetMirrorMode(device->GetMirrorMode()); // unchanged: nothing sent
+        EXPECT_TRUE(g_VRBackEnd.events.empty());
+        device->SetMirrorMode(3);
+        EXPECT_EQ((std::vector<int>{int(VRDeviceEvent::kMirrorMode)}), g_VRBackEnd.events);
 
-    // At scale 1 a texture that still does not fit fails, and rendering stops.
-    Module().UnloadDevice();
-    VRModule::ClearRegisteredDevices();
-    VRModule::RegisterDevice(FakeVRDevice("Fake"));
-    g_VRBackEnd.eyeSize = 200;
-    g_VRBackEnd.renderScaleOffset = 0.0f;
-    VRLogged().clear();
-    Module().LoadFirstDevice({"Fake"}, true);
-    caps.maxTextureSize = savedMaximum;
-    ASSERT_NE(nullptr, Loaded());
-    EXPECT_FALSE(Loaded()->GetActive());
-    EXPECT_TRUE(VRLogContains("Failure creating VR textures of size (400, 200) for requested render scale 1.00."));
-}
+        // The viewport scale may change only between a submit and the first eye.
+        VRLogged().clear();
+        device->SetRenderViewportScale(0.5f);
+        EXPECT_TRUE(VRLogContains("Cannot change renderViewportScale while cameras are rendering!"));
+        device->SubmitFrame();
+        struct Case
+        {
+            float requested, stored;
+        };
+        for (Case c : {Case{1.5f, 1.0f}, Case{-0.2f, 0.0f}, Case{0.25f, 0.25f}})
+        {
+            device->SetRenderViewportScale(c.requested);
+            EXPECT_FLOAT_EQ(c.stored, device->GetRenderViewportScale()) << c.requested;
+        }
+        g_VRBackEnd.events.clear();
+        device->SetRenderViewportScale(0.25f + 1e-7f); // within 1e-6: no change, no event
+        EXPECT_TRUE(g_VRBackEnd.events.empty());
+        device->SetRenderViewportScaleEnabled(false);
+        EXPECT_FLOAT_EQ(1.0f, device->GetRenderViewportScale());
+        VRLogged().clear();
+        device->SetRenderViewportScale(0.5f);
+        EXPECT_TRUE(VRLogContains("RenderViewportScale is not supported on this rendering path"));
 
-namespace
-{
+        device->SetOcclusionMaskScale(0.5f);
+        EXPECT_FLOAT_EQ(1.0f, device->GetOcclusionMaskScale());
+        device->SetProjectionZoom(0.3f);
+        EXPECT_FLOAT_EQ(1.0f, device->GetProjectionZoom());
+        EXPECT_FALSE(device->SetMirrorViewMode(6));
+        EXPECT_TRUE(device->SetMirrorViewMode(2));
+        device->GetContext().mirrorViewModeLocked = 1;
+        EXPECT_FALSE(device->SetMirrorViewMode(3));
+        EXPECT_EQ(2, device->GetMirrorViewMode());
+    }
+
+    TEST_F(VRModuleFixture, EyeTexturesTooLargeHalveTheRenderScaleUntilTheyFitOrFail)
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        const int savedMaximum = caps.maxTextureSize;
+        caps.maxTextureSize = 256;
+        Enable({"Fake"});
+        VRModule::RegisterDevice(FakeVRDevice("Fake"));
+        g_VRBackEnd.eyeTextureMode = kVREyeTexturesOneSet;
+        g_VRBackEnd.eyeSize = 100;
+        g_VRBackEnd.renderScaleOffset = 3.0f; // starts at render scale 4
+        Module().LoadFirstDevice({"Fake"}, true);
+        ASSERT_NE(nullptr, Loaded());
+        EXPECT_TRUE(Loaded()->GetActive());
+        EXPECT_FLOAT_EQ(1.0f, Loaded()->GetRenderScale());
+        EXPECT_TRUE(
+            VRLogContains("Requested VR texture of dimensions (800,400) at render scale 4.00 exceeds max texture size "
+                          "256 on one or both dimensions. Reducing render scale to 2.00 and retrying..."));
+        EXPECT_TRUE(VRLogContains("Reducing render scale to 1.00 and retrying..."));
+
+        // At scale 1 a texture that still does not fit fails, and rendering stops.
+        Module().UnloadDevice();
+        VRModule::ClearRegisteredDevices();
+        VRModule::RegisterDevice(FakeVRDevice("Fake"));
+        g_VRBackEnd.eyeSize = 200;
+        g_VRBackEnd.renderScaleOffset = 0.0f;
+        VRLogged().clear();
+        Module().LoadFirstDevice({"Fake"}, true);
+        caps.maxTextureSize = savedMaximum;
+        ASSERT_NE(nullptr, Loaded());
+        EXPECT_FALSE(Loaded()->GetActive());
+        EXPECT_TRUE(VRLogContains("Failure creating VR textures of size (400, 200) for requested render scale 1.00."));
+    }
+
     struct DeviceStatusSink : XRAnalyticsSink
     {
         std::vector<std::string> sent;
@@ -699,30 +689,27 @@ namespace
                 sent.push_back(std::string(eventName) + " " + field.first.c_str() + "=" + field.second.c_str());
         }
     };
-} // namespace
 
-TEST_F(VRModuleFixture, APresenceChangeAndAMirrorModeChangeAreReportedOnce)
-{
-    DeviceStatusSink sink;
-    SetXRAnalyticsSink(&sink);
-    Enable({"Fake"});
-    VRModule::RegisterDevice(FakeVRDevice("Fake"));
-    g_VRBackEnd.presence = 0;
-    Module().LoadFirstDevice({"Fake"}, true); // the first answer (-1 before) is not reported
-    VRDevice* device = Loaded();
-    ASSERT_NE(nullptr, device);
-    g_VRBackEnd.presence = 1;
-    device->UpdateDeviceState();
-    device->UpdateDeviceState();
-    device->SetMirrorMode(2);
-    device->SetMirrorMode(2);
-    SetXRAnalyticsSink(nullptr);
-    EXPECT_EQ((std::vector<std::string>{"deviceStatus vr_user_presence=1", "deviceStatus vr_device_mirror_mode=2"}),
-              sink.sent);
-}
+    TEST_F(VRModuleFixture, APresenceChangeAndAMirrorModeChangeAreReportedOnce)
+    {
+        DeviceStatusSink sink;
+        SetXRAnalyticsSink(&sink);
+        Enable({"Fake"});
+        VRModule::RegisterDevice(FakeVRDevice("Fake"));
+        g_VRBackEnd.presence = 0;
+        Module().LoadFirstDevice({"Fake"}, true); // the first answer (-1 before) is not reported
+        VRDevice* device = Loaded();
+        ASSERT_NE(nullptr, device);
+        g_VRBackEnd.presence = 1;
+        device->UpdateDeviceState();
+        device->UpdateDeviceState();
+        device->SetMirrorMode(2);
+        device->SetMirrorMode(2);
+        SetXRAnalyticsSink(nullptr);
+        EXPECT_EQ((std::vector<std::string>{"deviceStatus vr_user_presence=1", "deviceStatus vr_device_mirror_mode=2"}),
+                  sink.sent);
+    }
 
-namespace
-{
     // The audio module as the VR device reaches it: only the driver selections are recorded,
     // the output selection succeeding unless refused.
     class DriverSelectionAudio final : public IAudio
@@ -802,98 +789,99 @@ namespace
       private:
         IAudio* m_Previous;
     };
-} // namespace
 
-TEST_F(VRModuleFixture, AudioDriversFollowTheBackEndsIdentifiers)
-{
-    DriverSelectionAudio audio;
-    ScopedAudio installed(&audio);
-    std::memset(g_WantedOutput, 0, sizeof(g_WantedOutput));
-    std::memset(g_WantedInput, 0, sizeof(g_WantedInput));
-    g_WantedOutput[0] = 7;
-    g_WantedInput[0] = 3;
-    g_NoOutputWanted = false;
-    Enable({"Fake"});
-    VRDeviceDefinition definition = FakeVRDevice("Fake");
-    definition.GetAudioOutputId = &WantedAudioOutput;
-    definition.GetAudioInputId = &WantedAudioInput;
-    VRModule::RegisterDevice(definition);
-    Module().LoadFirstDevice({"Fake"}, true);
-    VRDevice* device = Loaded();
-    ASSERT_NE(nullptr, device);
-    ASSERT_TRUE(device->GetActive());
-    EXPECT_EQ((std::vector<std::string>{"output 7", "input 3"}), audio.selections);
-    EXPECT_EQ(7, device->GetSelectedAudioOutputId()[0]);
-    EXPECT_EQ(3, device->GetSelectedAudioInputId()[0]);
-
-    // Unchanged identifiers are not selected again; a changed one is, at the next input update.
-    audio.selections.clear();
-    device->UpdateInput();
-    EXPECT_TRUE(audio.selections.empty());
-    g_WantedInput[0] = 4;
-    device->UpdateInput();
-    EXPECT_EQ((std::vector<std::string>{"output 7", "input 4"}), audio.selections);
-
-    // A null output identifier leaves the driver as it is.
-    audio.selections.clear();
-    g_NoOutputWanted = true;
-    device->UpdateInput();
-    EXPECT_TRUE(audio.selections.empty());
-
-    // A refused driver warns once and is not asked for at every frame; a changed audio
-    // configuration asks again.
-    g_NoOutputWanted = false;
-    g_WantedOutput[0] = 9;
-    audio.refuseOutput = true;
-    VRLogged().clear();
-    device->UpdateInput();
-    device->UpdateInput();
-    EXPECT_EQ((std::vector<std::string>{"output 9", "input 4"}), audio.selections);
-    EXPECT_EQ(7, device->GetSelectedAudioOutputId()[0]);
-    EXPECT_TRUE(VRLogContains("XR: Error setting active audio output driver.  Falling back to default."));
-    audio.refuseOutput = false;
-    GlobalCallbacks::Get().audioConfigurationChanged.Invoke();
-    EXPECT_EQ((std::vector<std::string>{"output 9", "input 4", "output 9", "input 4"}), audio.selections);
-    EXPECT_EQ(9, device->GetSelectedAudioOutputId()[0]);
-
-    // With audio off nothing is selected; unloading the device gives the output back to the
-    // default driver.
-    audio.selections.clear();
-    audio.disabled = true;
-    device->SelectAudioDrivers();
-    EXPECT_TRUE(audio.selections.empty());
-    Module().UnloadDevice();
-    EXPECT_EQ((std::vector<std::string>{"output default"}), audio.selections);
-}
-
-TEST(VRStereoMode, RequestedPathsResolveToAModeAndALayout)
-{
-    struct Case
+    TEST_F(VRModuleFixture, AudioDriversFollowTheBackEndsIdentifiers)
     {
-        int requested;
-        bool instancing;
-        int singlePass;
-        uint32_t renderFlags;
-        const char* mode;
-        const char* layout;
-    };
-    const Case cases[] = {
-        {0, true, 1, 0, "multi-pass", "separate"},
-        {1, false, 1, 0, "single-pass", "double wide"},
-        {2, true, 1, 0, "single-pass instancing", "texture array"},
-        // Instancing asked for without support: multi-pass into separate textures.
-        {2, false, 1, 0, "multi-pass", "separate"},
-        {1, false, 3, 0, "multiview", "separate"},
-        {1, false, 3, 2, "multiview", "texture array"},
-        {7, true, 1, 0, "multi-pass", "separate"},
-    };
-    for (const Case& c : cases)
-    {
-        const int mode = ResolveVRStereoMode(c.requested, c.instancing, c.singlePass);
-        EXPECT_STREQ(c.mode, VRStereoModeName(mode)) << c.requested;
-        EXPECT_STREQ(c.layout, VREyeTextureLayoutName(VREyeLayoutForMode(mode, c.renderFlags))) << c.requested;
+        DriverSelectionAudio audio;
+        ScopedAudio installed(&audio);
+        std::memset(g_WantedOutput, 0, sizeof(g_WantedOutput));
+        std::memset(g_WantedInput, 0, sizeof(g_WantedInput));
+        g_WantedOutput[0] = 7;
+        g_WantedInput[0] = 3;
+        g_NoOutputWanted = false;
+        Enable({"Fake"});
+        VRDeviceDefinition definition = FakeVRDevice("Fake");
+        definition.GetAudioOutputId = &WantedAudioOutput;
+        definition.GetAudioInputId = &WantedAudioInput;
+        VRModule::RegisterDevice(definition);
+        Module().LoadFirstDevice({"Fake"}, true);
+        VRDevice* device = Loaded();
+        ASSERT_NE(nullptr, device);
+        ASSERT_TRUE(device->GetActive());
+        EXPECT_EQ((std::vector<std::string>{"output 7", "input 3"}), audio.selections);
+        EXPECT_EQ(7, device->GetSelectedAudioOutputId()[0]);
+        EXPECT_EQ(3, device->GetSelectedAudioInputId()[0]);
+
+        // Unchanged identifiers are not selected again; a changed one is, at the next input update.
+        audio.selections.clear();
+        device->UpdateInput();
+        EXPECT_TRUE(audio.selections.empty());
+        g_WantedInput[0] = 4;
+        device->UpdateInput();
+        EXPECT_EQ((std::vector<std::string>{"output 7", "input 4"}), audio.selections);
+
+        // A null output identifier leaves the driver as it is.
+        audio.selections.clear();
+        g_NoOutputWanted = true;
+        device->UpdateInput();
+        EXPECT_TRUE(audio.selections.empty());
+
+        // A refused driver warns once and is not asked for at every frame; a changed audio
+        // configuration asks again.
+        g_NoOutputWanted = false;
+        g_WantedOutput[0] = 9;
+        audio.refuseOutput = true;
+        VRLogged().clear();
+        device->UpdateInput();
+        device->UpdateInput();
+        EXPECT_EQ((std::vector<std::string>{"output 9", "input 4"}), audio.selections);
+        EXPECT_EQ(7, device->GetSelectedAudioOutputId()[0]);
+        EXPECT_TRUE(VRLogContains("XR: Error setting active audio output driver.  Falling back to default."));
+        audio.refuseOutput = false;
+        GlobalCallbacks::Get().audioConfigurationChanged.Invoke();
+        EXPECT_EQ((std::vector<std::string>{"output 9", "input 4", "output 9", "input 4"}), audio.selections);
+        EXPECT_EQ(9, device->GetSelectedAudioOutputId()[0]);
+
+        // With audio off nothing is selected; unloading the device gives the output back to the
+        // default driver.
+        audio.selections.clear();
+        audio.disabled = true;
+        device->SelectAudioDrivers();
+        EXPECT_TRUE(audio.selections.empty());
+        Module().UnloadDevice();
+        EXPECT_EQ((std::vector<std::string>{"output default"}), audio.selections);
     }
-    EXPECT_STREQ("unknown", VRStereoModeName(9));
-    EXPECT_STREQ("unknown", VREyeTextureLayoutName(3));
-    EXPECT_STREQ("frame buffer", VREyeTextureLayoutName(VREyeLayoutForMode(9, 0)));
-}
+
+    TEST(VRStereoMode, RequestedPathsResolveToAModeAndALayout)
+    {
+        struct Case
+        {
+            int requested;
+            bool instancing;
+            int singlePass;
+            uint32_t renderFlags;
+            const char* mode;
+            const char* layout;
+        };
+        const Case cases[] = {
+            {0, true, 1, 0, "multi-pass", "separate"},
+            {1, false, 1, 0, "single-pass", "double wide"},
+            {2, true, 1, 0, "single-pass instancing", "texture array"},
+            // Instancing asked for without support: multi-pass into separate textures.
+            {2, false, 1, 0, "multi-pass", "separate"},
+            {1, false, 3, 0, "multiview", "separate"},
+            {1, false, 3, 2, "multiview", "texture array"},
+            {7, true, 1, 0, "multi-pass", "separate"},
+        };
+        for (const Case& c : cases)
+        {
+            const int mode = ResolveVRStereoMode(c.requested, c.instancing, c.singlePass);
+            EXPECT_STREQ(c.mode, VRStereoModeName(mode)) << c.requested;
+            EXPECT_STREQ(c.layout, VREyeTextureLayoutName(VREyeLayoutForMode(mode, c.renderFlags))) << c.requested;
+        }
+        EXPECT_STREQ("unknown", VRStereoModeName(9));
+        EXPECT_STREQ("unknown", VREyeTextureLayoutName(3));
+        EXPECT_STREQ("frame buffer", VREyeTextureLayoutName(VREyeLayoutForMode(9, 0)));
+    }
+
+} // namespace

@@ -59,65 +59,66 @@ namespace
         std::unique_ptr<VRSplashScreen> m_Splash;
         std::vector<GameObject*> m_Objects;
     };
+
+    TEST_F(VRSplashScreenTest, TheDeviceDefaultWaitsForTheLoadAndActivatesTheSceneAfterTheContentIsHidden)
+    {
+        VRSplashScreen& splash = Make(DefaultVRSplashSettings(false));
+        Camera* camera = splash.GetCameraObject()->QueryComponent<Camera>();
+        EXPECT_NEAR(camera->GetBackgroundColor().r, 77.0f / 255.0f, 1e-6f);
+        ASSERT_TRUE(splash.Update(nullptr, 0.0));
+        ASSERT_NE(g_VRSplashLoad, nullptr);
+        EXPECT_FALSE(g_VRSplashLoad->allow);
+        // No fade: at 4.5 s the content would go, but the load is not ready yet.
+        EXPECT_TRUE(splash.Update(nullptr, 4.6));
+        EXPECT_TRUE(splash.IsContentVisible());
+        g_VRSplashLoad->SetStatus(PreloadManagerOperation::kLoaded);
+        EXPECT_TRUE(splash.Update(nullptr, 4.7));
+        EXPECT_FALSE(splash.IsContentVisible());
+        EXPECT_FALSE(g_VRSplashLoad->allow);
+        EXPECT_TRUE(splash.Update(nullptr, 4.8));
+        EXPECT_TRUE(g_VRSplashLoad->allow);
+        g_VRSplashLoad->SetStatus(PreloadManagerOperation::kDone);
+        EXPECT_FALSE(splash.Update(nullptr, 4.9));
+        EXPECT_EQ(splash.GetCameraObject(), nullptr);
+        EXPECT_EQ(g_VRSplashLoadsNow, 0);
+    }
+
+    TEST_F(VRSplashScreenTest, AFadeDarkensTheBackgroundThenTheSceneLoadsAtOnceWithoutWaiting)
+    {
+        VRSplashSettings settings = DefaultVRSplashSettings(true);
+        settings.waitForLoad = 0;
+        settings.fadeTime = 1.5f;
+        settings.color[0] = settings.color[1] = settings.color[2] = 0.8f;
+        VRSplashScreen& splash = Make(settings);
+        Camera* camera = splash.GetCameraObject()->QueryComponent<Camera>();
+        splash.Update(nullptr, 0.0);
+        EXPECT_EQ(g_VRSplashLoad, nullptr) << "without waitForLoad nothing loads behind the splash";
+        // The fade runs from 3.0 s to 4.5 s: half way the background has half its colour.
+        EXPECT_TRUE(splash.Update(nullptr, 3.75));
+        EXPECT_NEAR(camera->GetBackgroundColor().r, 0.4f, 1e-4f);
+        EXPECT_TRUE(splash.Update(nullptr, 4.6));
+        EXPECT_FALSE(splash.IsContentVisible());
+        EXPECT_FALSE(splash.Update(nullptr, 4.7));
+        EXPECT_EQ(g_VRSplashLoadsNow, 1);
+    }
+
+    TEST_F(VRSplashScreenTest, AFollowingSplashLagsBehindAHeadTurnAndReportsItsPose)
+    {
+        static int poses = 0;
+        poses = 0;
+        VRSplashScreen& splash = Make(DefaultVRSplashSettings(false));
+        splash.Update(nullptr, 0.0);
+        Transform* camera = splash.GetCameraObject()->QueryComponent<Transform>();
+        camera->SetRotation(EulerToQuaternion(Vector3f(0, 1.5f, 0), kOrderZXY));
+        auto count = [](const Quaternionf&, const Vector3f&, const Vector3f&) { ++poses; };
+        for (int step = 1; step <= 10; ++step)
+            splash.Update(count, 0.1 * step);
+        EXPECT_EQ(poses, 10);
+        // The first follow step jumps to the gaze; afterwards it only closes in.
+        EXPECT_GE(splash.GetFollowSpeed(), -0.05f);
+        EXPECT_LE(splash.GetFollowSpeed(), 0.05f);
+        Transform* root = splash.GetRootObject()->QueryComponent<Transform>();
+        EXPECT_NEAR(Magnitude(root->GetPosition() - camera->GetPosition()), 1.0f, 1e-4f);
+    }
+
 } // namespace
-
-TEST_F(VRSplashScreenTest, TheDeviceDefaultWaitsForTheLoadAndActivatesTheSceneAfterTheContentIsHidden)
-{
-    VRSplashScreen& splash = Make(DefaultVRSplashSettings(false));
-    Camera* camera = splash.GetCameraObject()->QueryComponent<Camera>();
-    EXPECT_NEAR(camera->GetBackgroundColor().r, 77.0f / 255.0f, 1e-6f);
-    ASSERT_TRUE(splash.Update(nullptr, 0.0));
-    ASSERT_NE(g_VRSplashLoad, nullptr);
-    EXPECT_FALSE(g_VRSplashLoad->allow);
-    // No fade: at 4.5 s the content would go, but the load is not ready yet.
-    EXPECT_TRUE(splash.Update(nullptr, 4.6));
-    EXPECT_TRUE(splash.IsContentVisible());
-    g_VRSplashLoad->SetStatus(PreloadManagerOperation::kLoaded);
-    EXPECT_TRUE(splash.Update(nullptr, 4.7));
-    EXPECT_FALSE(splash.IsContentVisible());
-    EXPECT_FALSE(g_VRSplashLoad->allow);
-    EXPECT_TRUE(splash.Update(nullptr, 4.8));
-    EXPECT_TRUE(g_VRSplashLoad->allow);
-    g_VRSplashLoad->SetStatus(PreloadManagerOperation::kDone);
-    EXPECT_FALSE(splash.Update(nullptr, 4.9));
-    EXPECT_EQ(splash.GetCameraObject(), nullptr);
-    EXPECT_EQ(g_VRSplashLoadsNow, 0);
-}
-
-TEST_F(VRSplashScreenTest, AFadeDarkensTheBackgroundThenTheSceneLoadsAtOnceWithoutWaiting)
-{
-    VRSplashSettings settings = DefaultVRSplashSettings(true);
-    settings.waitForLoad = 0;
-    settings.fadeTime = 1.5f;
-    settings.color[0] = settings.color[1] = settings.color[2] = 0.8f;
-    VRSplashScreen& splash = Make(settings);
-    Camera* camera = splash.GetCameraObject()->QueryComponent<Camera>();
-    splash.Update(nullptr, 0.0);
-    EXPECT_EQ(g_VRSplashLoad, nullptr) << "without waitForLoad nothing loads behind the splash";
-    // The fade runs from 3.0 s to 4.5 s: half way the background has half its colour.
-    EXPECT_TRUE(splash.Update(nullptr, 3.75));
-    EXPECT_NEAR(camera->GetBackgroundColor().r, 0.4f, 1e-4f);
-    EXPECT_TRUE(splash.Update(nullptr, 4.6));
-    EXPECT_FALSE(splash.IsContentVisible());
-    EXPECT_FALSE(splash.Update(nullptr, 4.7));
-    EXPECT_EQ(g_VRSplashLoadsNow, 1);
-}
-
-TEST_F(VRSplashScreenTest, AFollowingSplashLagsBehindAHeadTurnAndReportsItsPose)
-{
-    static int poses = 0;
-    poses = 0;
-    VRSplashScreen& splash = Make(DefaultVRSplashSettings(false));
-    splash.Update(nullptr, 0.0);
-    Transform* camera = splash.GetCameraObject()->QueryComponent<Transform>();
-    camera->SetRotation(EulerToQuaternion(Vector3f(0, 1.5f, 0), kOrderZXY));
-    auto count = [](const Quaternionf&, const Vector3f&, const Vector3f&) { ++poses; };
-    for (int step = 1; step <= 10; ++step)
-        splash.Update(count, 0.1 * step);
-    EXPECT_EQ(poses, 10);
-    // The first follow step jumps to the gaze; afterwards it only closes in.
-    EXPECT_GE(splash.GetFollowSpeed(), -0.05f);
-    EXPECT_LE(splash.GetFollowSpeed(), 0.05f);
-    Transform* root = splash.GetRootObject()->QueryComponent<Transform>();
-    EXPECT_NEAR(Magnitude(root->GetPosition() - camera->GetPosition()), 1.0f, 1e-4f);
-}

@@ -160,51 +160,52 @@ namespace
         GameObject* m_GameObject = nullptr;
         Object* m_Manager = nullptr;
     };
-} // namespace
 
-TEST_F(StoredValueRepairTest, ImpossibleStoredValuesAreReplacedWithOneWarningNamingObjectAndField)
-{
-    for (const StoredCase& c : kCases)
+    TEST_F(StoredValueRepairTest, ImpossibleStoredValuesAreReplacedWithOneWarningNamingObjectAndField)
     {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        m_GameObject = nullptr;
-        m_Manager = nullptr;
-        SetUp();
-        Object* object = Make(c.className);
-        ASSERT_NE(object, nullptr);
-        std::vector<uint8_t> bytes;
-        WriteObjectToVector(*object, bytes);
-        TypeTree tree;
-        ASSERT_TRUE(BuildObjectTypeTree(object, 0, tree));
-        StoredFieldRange field;
-        ASSERT_TRUE(FindStoredField(tree, bytes.data(), bytes.size(), c.field, field));
-        if (std::strcmp(field.type, "float") == 0)
+        for (const StoredCase& c : kCases)
         {
-            const float value = float(c.value);
-            ASSERT_EQ(field.size, 4u);
-            std::memcpy(&bytes[field.offset], &value, 4);
-        }
-        else
-        {
-            const int32_t value = int32_t(c.value);
-            ASSERT_EQ(field.size, 4u) << field.type;
-            std::memcpy(&bytes[field.offset], &value, 4);
-        }
-        ReadObjectFromVector(*object, bytes);
-        ScopedLogCallback capture(&CaptureWarnings);
-        object->CheckConsistency();
-        if (c.warning == nullptr)
+            SCOPED_TRACE(c.name);
+            TearDown();
+            m_GameObject = nullptr;
+            m_Manager = nullptr;
+            SetUp();
+            Object* object = Make(c.className);
+            ASSERT_NE(object, nullptr);
+            std::vector<uint8_t> bytes;
+            WriteObjectToVector(*object, bytes);
+            TypeTree tree;
+            ASSERT_TRUE(BuildObjectTypeTree(object, 0, tree));
+            StoredFieldRange field;
+            ASSERT_TRUE(FindStoredField(tree, bytes.data(), bytes.size(), c.field, field));
+            if (std::strcmp(field.type, "float") == 0)
+            {
+                const float value = float(c.value);
+                ASSERT_EQ(field.size, 4u);
+                std::memcpy(&bytes[field.offset], &value, 4);
+            }
+            else
+            {
+                const int32_t value = int32_t(c.value);
+                ASSERT_EQ(field.size, 4u) << field.type;
+                std::memcpy(&bytes[field.offset], &value, 4);
+            }
+            ReadObjectFromVector(*object, bytes);
+            ScopedLogCallback capture(&CaptureWarnings);
+            object->CheckConsistency();
+            if (c.warning == nullptr)
+                EXPECT_TRUE(Warnings().empty()) << Warnings()[0];
+            else
+            {
+                ASSERT_EQ(Warnings().size(), 1u);
+                EXPECT_NE(Warnings()[0].find(c.warning), std::string::npos) << Warnings()[0];
+            }
+            EXPECT_TRUE(c.repaired(*object));
+            // Repaired values stay: a second check finds nothing to say.
+            Warnings().clear();
+            object->CheckConsistency();
             EXPECT_TRUE(Warnings().empty()) << Warnings()[0];
-        else
-        {
-            ASSERT_EQ(Warnings().size(), 1u);
-            EXPECT_NE(Warnings()[0].find(c.warning), std::string::npos) << Warnings()[0];
         }
-        EXPECT_TRUE(c.repaired(*object));
-        // Repaired values stay: a second check finds nothing to say.
-        Warnings().clear();
-        object->CheckConsistency();
-        EXPECT_TRUE(Warnings().empty()) << Warnings()[0];
     }
-}
+
+} // namespace

@@ -123,288 +123,286 @@ namespace
         GraphicsCaps m_SavedCaps;
         std::vector<GameObject*> m_Extra;
     };
-} // namespace
 
-TEST_F(CameraRenderTest, RenderClearsWithTheBackgroundColour)
-{
-    m_Camera->SetBackgroundColor(ColorRGBAf(0.2f, 0.4f, 0.6f, 1));
-    RenderOnce(m_Camera);
-    bool found = false;
-    for (const std::string& line : m_Recorder.GetOperations())
-        if (line.rfind("Clear", 0) == 0)
-            found = found || line.find("clearFlags=7") != std::string::npos;
-    EXPECT_TRUE(found);
-    EXPECT_FALSE(m_Camera->IsRendering());
-}
-
-TEST_F(CameraRenderTest, InvalidCamerasAndReentryAreRefused)
-{
-    GfxLogCapture log;
-    // A zero-wide viewport renders nothing and says nothing.
-    m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 0, 1));
-    RenderOnce(m_Camera);
-    EXPECT_EQ(0, CountOperations("Clear"));
-    EXPECT_TRUE(log.Messages().empty());
-    m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
-
-    // Rendering the camera from its own OnPreRender is refused with a warning.
-    int nested = 0;
-    s_OnPreRender = [&](Camera& camera)
+    TEST_F(CameraRenderTest, RenderClearsWithTheBackgroundColour)
     {
-        if (nested++ == 0)
-            RenderOnce(&camera);
-    };
-    RenderOnce(m_Camera);
-    EXPECT_EQ(1, log.Count("Attempting to render from camera 'Eye' that is currently being used to render."));
-    EXPECT_FALSE(m_Camera->IsRendering());
-}
+        m_Camera->SetBackgroundColor(ColorRGBAf(0.2f, 0.4f, 0.6f, 1));
+        RenderOnce(m_Camera);
+        bool found = false;
+        for (const std::string& line : m_Recorder.GetOperations())
+            if (line.rfind("Clear", 0) == 0)
+                found = found || line.find("clearFlags=7") != std::string::npos;
+        EXPECT_TRUE(found);
+        EXPECT_FALSE(m_Camera->IsRendering());
+    }
 
-// A script that makes the camera invalid in OnPreRender stops that render; the camera
-// must render normally afterwards instead of being refused as "being used to render".
-TEST_F(CameraRenderTest, InvalidAfterPreRenderDoesNotLeaveTheCameraRendering)
-{
-    GfxLogCapture log;
-    s_OnPreRender = [](Camera& camera) { camera.SetNormalizedViewportRect(Rectf(0, 0, 0, 0)); };
-    RenderOnce(m_Camera);
-    EXPECT_EQ(1,
-              log.Count("After executing OnPreRender callback, Camera 'Eye' is no longer valid to use for rendering."));
-    EXPECT_EQ(0, CountOperations("Clear"));
-    EXPECT_FALSE(m_Camera->IsRendering());
-
-    s_OnPreRender = nullptr;
-    m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
-    log.Clear();
-    RenderOnce(m_Camera);
-    EXPECT_EQ(0, log.Count("currently being used to render"));
-    EXPECT_EQ(1, CountOperations("Clear"));
-}
-
-TEST_F(CameraRenderTest, FrameLoopRendersByDepthAndDefersChanges)
-{
-    RenderManager& manager = GetRenderManager();
-    manager.RemoveCamera(m_Camera);
-    Camera* late = MakeCamera("Late", 5);
-    Camera* first = MakeCamera("First", -1);
-    Camera* same = MakeCamera("Same", 5);
-    Camera* enabledLater = MakeCamera("EnabledLater", 0);
-    enabledLater->SetEnabled(false);
-    std::vector<std::string> order;
-    s_OnPreRender = [&](Camera& camera) { order.push_back(camera.GetName()); };
-    s_OnPostRender = [&](Camera& camera)
+    TEST_F(CameraRenderTest, InvalidCamerasAndReentryAreRefused)
     {
-        if (&camera == first)
-            enabledLater->SetEnabled(true);
-    };
-    manager.RenderCameras(0);
-    EXPECT_EQ((std::vector<std::string>{"First", "Late", "Same"}), order)
-        << "equal depths keep the order they were enabled in; a camera enabled during the pass waits";
-    EXPECT_EQ(4, manager.GetCameraCount());
-    order.clear();
-    manager.RenderCameras(1);
-    EXPECT_TRUE(order.empty()) << "display 1 renders no camera";
-    manager.RenderCameras(0);
-    EXPECT_EQ((std::vector<std::string>{"First", "EnabledLater", "Late", "Same"}), order);
-    (void)late;
-    (void)same;
-}
+        GfxLogCapture log;
+        // A zero-wide viewport renders nothing and says nothing.
+        m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 0, 1));
+        RenderOnce(m_Camera);
+        EXPECT_EQ(0, CountOperations("Clear"));
+        EXPECT_TRUE(log.Messages().empty());
+        m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
 
-TEST_F(CameraRenderTest, CustomRenderRestoresTheDeviceAndDropsNestedRenders)
-{
-    m_Camera->SetEnabled(false);
-    m_Recorder.SetViewport(RectInt(3, 4, 5, 6));
-    Matrix4x4f view;
-    view.SetTranslate(Vector3f(7, 8, 9));
-    m_Recorder.SetViewMatrix(view);
-    int preRenders = 0;
-    s_OnPreRender = [&](Camera& camera)
-    {
-        ++preRenders;
-        Camera::CustomRender(&camera, Camera::kRenderFlagSetRenderTarget, nullptr, "", nullptr);
-    };
-    Camera::CustomRender(m_Camera, Camera::kRenderFlagSetRenderTarget, nullptr, "", nullptr);
-    EXPECT_EQ(1, preRenders) << "a disabled camera still renders on demand; the nested render is dropped";
-    EXPECT_EQ(1, CountOperations("Clear"));
-    EXPECT_EQ(RectInt(3, 4, 5, 6), m_Recorder.GetViewport());
-    ExpectMatrix(view, m_Recorder.GetViewMatrix(), "view restored");
-    EXPECT_FALSE(m_Camera->IsCustomRendering());
-}
-
-// A camera's cull puts back the current camera its OnPreCull changed; when OnPreCull destroyed
-// the camera that was current, none is current afterwards and the cull goes on.
-TEST_F(CameraRenderTest, CullingPutsBackTheCurrentCameraItsPreCullChanged)
-{
-    Camera* other = MakeCamera("Other", 1);
-    Camera* third = MakeCamera("Third", 2);
-    struct Case
-    {
-        const char* name;
-        bool destroyCurrent;
-    } const cases[] = {{"another camera made current", false}, {"the current camera destroyed", true}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        GetRenderManager().SetCurrentCamera(other);
-        s_OnPreCull = [&](Camera& camera)
+        // Rendering the camera from its own OnPreRender is refused with a warning.
+        int nested = 0;
+        s_OnPreRender = [&](Camera& camera)
         {
-            if (&camera != m_Camera)
-                return;
+            if (nested++ == 0)
+                RenderOnce(&camera);
+        };
+        RenderOnce(m_Camera);
+        EXPECT_EQ(1, log.Count("Attempting to render from camera 'Eye' that is currently being used to render."));
+        EXPECT_FALSE(m_Camera->IsRendering());
+    }
+
+    // A script that makes the camera invalid in OnPreRender stops that render; the camera
+    // must render normally afterwards instead of being refused as "being used to render".
+    TEST_F(CameraRenderTest, InvalidAfterPreRenderDoesNotLeaveTheCameraRendering)
+    {
+        GfxLogCapture log;
+        s_OnPreRender = [](Camera& camera) { camera.SetNormalizedViewportRect(Rectf(0, 0, 0, 0)); };
+        RenderOnce(m_Camera);
+        EXPECT_EQ(
+            1,
+            log.Count("After executing OnPreRender callback, Camera 'Eye' is no longer valid to use for rendering."));
+        EXPECT_EQ(0, CountOperations("Clear"));
+        EXPECT_FALSE(m_Camera->IsRendering());
+
+        s_OnPreRender = nullptr;
+        m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
+        log.Clear();
+        RenderOnce(m_Camera);
+        EXPECT_EQ(0, log.Count("currently being used to render"));
+        EXPECT_EQ(1, CountOperations("Clear"));
+    }
+
+    TEST_F(CameraRenderTest, FrameLoopRendersByDepthAndDefersChanges)
+    {
+        RenderManager& manager = GetRenderManager();
+        manager.RemoveCamera(m_Camera);
+        Camera* late = MakeCamera("Late", 5);
+        Camera* first = MakeCamera("First", -1);
+        Camera* same = MakeCamera("Same", 5);
+        Camera* enabledLater = MakeCamera("EnabledLater", 0);
+        enabledLater->SetEnabled(false);
+        std::vector<std::string> order;
+        s_OnPreRender = [&](Camera& camera) { order.push_back(camera.GetName()); };
+        s_OnPostRender = [&](Camera& camera)
+        {
+            if (&camera == first)
+                enabledLater->SetEnabled(true);
+        };
+        manager.RenderCameras(0);
+        EXPECT_EQ((std::vector<std::string>{"First", "Late", "Same"}), order)
+            << "equal depths keep the order they were enabled in; a camera enabled during the pass waits";
+        EXPECT_EQ(4, manager.GetCameraCount());
+        order.clear();
+        manager.RenderCameras(1);
+        EXPECT_TRUE(order.empty()) << "display 1 renders no camera";
+        manager.RenderCameras(0);
+        EXPECT_EQ((std::vector<std::string>{"First", "EnabledLater", "Late", "Same"}), order);
+        (void)late;
+        (void)same;
+    }
+
+    TEST_F(CameraRenderTest, CustomRenderRestoresTheDeviceAndDropsNestedRenders)
+    {
+        m_Camera->SetEnabled(false);
+        m_Recorder.SetViewport(RectInt(3, 4, 5, 6));
+        Matrix4x4f view;
+        view.SetTranslate(Vector3f(7, 8, 9));
+        m_Recorder.SetViewMatrix(view);
+        int preRenders = 0;
+        s_OnPreRender = [&](Camera& camera)
+        {
+            ++preRenders;
+            Camera::CustomRender(&camera, Camera::kRenderFlagSetRenderTarget, nullptr, "", nullptr);
+        };
+        Camera::CustomRender(m_Camera, Camera::kRenderFlagSetRenderTarget, nullptr, "", nullptr);
+        EXPECT_EQ(1, preRenders) << "a disabled camera still renders on demand; the nested render is dropped";
+        EXPECT_EQ(1, CountOperations("Clear"));
+        EXPECT_EQ(RectInt(3, 4, 5, 6), m_Recorder.GetViewport());
+        ExpectMatrix(view, m_Recorder.GetViewMatrix(), "view restored");
+        EXPECT_FALSE(m_Camera->IsCustomRendering());
+    }
+
+    // A camera's cull puts back the current camera its OnPreCull changed; when OnPreCull destroyed
+    // the camera that was current, none is current afterwards and the cull goes on.
+    TEST_F(CameraRenderTest, CullingPutsBackTheCurrentCameraItsPreCullChanged)
+    {
+        Camera* other = MakeCamera("Other", 1);
+        Camera* third = MakeCamera("Third", 2);
+        struct Case
+        {
+            const char* name;
+            bool destroyCurrent;
+        } const cases[] = {{"another camera made current", false}, {"the current camera destroyed", true}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            GetRenderManager().SetCurrentCamera(other);
+            s_OnPreCull = [&](Camera& camera)
+            {
+                if (&camera != m_Camera)
+                    return;
+                if (c.destroyCurrent)
+                {
+                    m_Extra.erase(std::find(m_Extra.begin(), m_Extra.end(), other->GetGameObjectPtr()));
+                    GameObjectUtility::DestroyObjectHighLevel(other->GetGameObjectPtr());
+                }
+                else
+                    GetRenderManager().SetCurrentCamera(third);
+            };
+            const int32_t otherID = other->GetInstanceID();
+            CullResults cullResults;
+            Camera::StandaloneCull(m_Camera, cullResults, 0);
+            EXPECT_TRUE(cullResults.isCulled);
             if (c.destroyCurrent)
             {
-                m_Extra.erase(std::find(m_Extra.begin(), m_Extra.end(), other->GetGameObjectPtr()));
-                GameObjectUtility::DestroyObjectHighLevel(other->GetGameObjectPtr());
+                EXPECT_EQ(nullptr, Object::IDToPointer(otherID));
+                EXPECT_EQ(nullptr, GetRenderManager().GetCurrentCamera());
             }
             else
-                GetRenderManager().SetCurrentCamera(third);
+                EXPECT_EQ(other, GetRenderManager().GetCurrentCamera());
+        }
+    }
+
+    TEST_F(CameraRenderTest, StacksGroupAdjacentCamerasOfOneTarget)
+    {
+        RenderManager& manager = GetRenderManager();
+        manager.RemoveCamera(m_Camera);
+        Camera* a = MakeCamera("A", 0);
+        Camera* b = MakeCamera("B", 1);
+        Camera* c = MakeCamera("C", 2);
+        std::vector<CameraStack> stacks;
+        CameraStack::FindStacks(manager.GetOnScreenCameras(), stacks);
+        ASSERT_EQ(1u, stacks.size());
+        EXPECT_EQ(3u, stacks[0].cameras.size());
+
+        b->SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1));
+        CameraStack::FindStacks(manager.GetOnScreenCameras(), stacks);
+        EXPECT_EQ(3u, stacks.size()) << "a different viewport between equal ones splits them";
+
+        struct Case
+        {
+            const char* name;
+            bool hdr, msaa, forceIntoTexture;
+            CameraStackTargetType expected;
+        } cases[] = {
+            {"forward LDR with MSAA", false, true, false, kStackTargetBackBuffer},
+            {"forced into a texture", false, true, true, kStackTargetIntermediate},
         };
-        const int32_t otherID = other->GetInstanceID();
-        CullResults cullResults;
-        Camera::StandaloneCull(m_Camera, cullResults, 0);
-        EXPECT_TRUE(cullResults.isCulled);
-        if (c.destroyCurrent)
+        for (const Case& k : cases)
         {
-            EXPECT_EQ(nullptr, Object::IDToPointer(otherID));
-            EXPECT_EQ(nullptr, GetRenderManager().GetCurrentCamera());
+            SCOPED_TRACE(k.name);
+            a->SetHDR(k.hdr);
+            a->SetAllowMSAA(k.msaa);
+            a->SetForceIntoRenderTexture(k.forceIntoTexture);
+            CameraStackRenderingState state;
+            state.SetupSingleCamera(*a);
+            EXPECT_EQ(k.expected, state.GetTargetType());
         }
-        else
-            EXPECT_EQ(other, GetRenderManager().GetCurrentCamera());
+        (void)c;
     }
-}
 
-TEST_F(CameraRenderTest, StacksGroupAdjacentCamerasOfOneTarget)
-{
-    RenderManager& manager = GetRenderManager();
-    manager.RemoveCamera(m_Camera);
-    Camera* a = MakeCamera("A", 0);
-    Camera* b = MakeCamera("B", 1);
-    Camera* c = MakeCamera("C", 2);
-    std::vector<CameraStack> stacks;
-    CameraStack::FindStacks(manager.GetOnScreenCameras(), stacks);
-    ASSERT_EQ(1u, stacks.size());
-    EXPECT_EQ(3u, stacks[0].cameras.size());
-
-    b->SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1));
-    CameraStack::FindStacks(manager.GetOnScreenCameras(), stacks);
-    EXPECT_EQ(3u, stacks.size()) << "a different viewport between equal ones splits them";
-
-    struct Case
+    // The render manager keeps its stacks from frame to frame: a search into a vector that holds
+    // the last frame's stacks gives what a search into an empty one gives, as the cameras change.
+    TEST_F(CameraRenderTest, StacksFoundIntoAKeptVectorMatchAFreshSearch)
     {
-        const char* name;
-        bool hdr, msaa, forceIntoTexture;
-        CameraStackTargetType expected;
-    } cases[] = {
-        {"forward LDR with MSAA", false, true, false, kStackTargetBackBuffer},
-        {"forced into a texture", false, true, true, kStackTargetIntermediate},
-    };
-    for (const Case& k : cases)
-    {
-        SCOPED_TRACE(k.name);
-        a->SetHDR(k.hdr);
-        a->SetAllowMSAA(k.msaa);
-        a->SetForceIntoRenderTexture(k.forceIntoTexture);
-        CameraStackRenderingState state;
-        state.SetupSingleCamera(*a);
-        EXPECT_EQ(k.expected, state.GetTargetType());
-    }
-    (void)c;
-}
-
-// The render manager keeps its stacks from frame to frame: a search into a vector that holds
-// the last frame's stacks gives what a search into an empty one gives, as the cameras change.
-TEST_F(CameraRenderTest, StacksFoundIntoAKeptVectorMatchAFreshSearch)
-{
-    RenderManager& manager = GetRenderManager();
-    manager.RemoveCamera(m_Camera);
-    Camera* a = MakeCamera("A", 0);
-    Camera* b = MakeCamera("B", 1);
-    Camera* c = MakeCamera("C", 2);
-    struct Step
-    {
-        const char* name;
-        std::function<void()> change;
-        size_t stacks;
-    } steps[] = {
-        {"one target", [] {}, 1},
-        {"a split viewport", [&] { b->SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1)); }, 3},
-        {"the viewport back", [&] { b->SetNormalizedViewportRect(Rectf(0, 0, 1, 1)); }, 1},
-        {"the last camera forced into a texture", [&] { c->SetForceIntoRenderTexture(true); }, 1},
-        {"no longer forced", [&] { c->SetForceIntoRenderTexture(false); }, 1},
-        {"the first camera off", [&] { a->SetEnabled(false); }, 1},
-        {"every camera off",
-         [&]
-         {
-             b->SetEnabled(false);
-             c->SetEnabled(false);
-         },
-         0},
-        {"two cameras on again, split",
-         [&]
-         {
-             a->SetEnabled(true);
-             c->SetEnabled(true);
-             c->SetNormalizedViewportRect(Rectf(0.5f, 0, 0.5f, 1));
-         },
-         2},
-    };
-    std::vector<CameraStack> kept;
-    for (const Step& step : steps)
-    {
-        SCOPED_TRACE(step.name);
-        step.change();
-        manager.ProcessPendingCameraChanges();
-        std::vector<CameraStack> fresh;
-        CameraStack::FindStacks(manager.GetOnScreenCameras(), fresh);
-        CameraStack::FindStacks(manager.GetOnScreenCameras(), kept);
-        EXPECT_EQ(step.stacks, fresh.size());
-        ASSERT_EQ(fresh.size(), kept.size());
-        for (size_t i = 0; i < fresh.size(); ++i)
+        RenderManager& manager = GetRenderManager();
+        manager.RemoveCamera(m_Camera);
+        Camera* a = MakeCamera("A", 0);
+        Camera* b = MakeCamera("B", 1);
+        Camera* c = MakeCamera("C", 2);
+        struct Step
         {
-            EXPECT_EQ(fresh[i].cameras, kept[i].cameras) << "stack " << i;
-            EXPECT_TRUE(fresh[i].target == kept[i].target) << "stack " << i;
-            const CameraStackFlags& f = fresh[i].flags;
-            const CameraStackFlags& k = kept[i].flags;
-            EXPECT_EQ(f.forceIntermediate, k.forceIntermediate) << "stack " << i;
-            EXPECT_EQ(f.countedImageFilter, k.countedImageFilter) << "stack " << i;
-            EXPECT_EQ(f.hdr, k.hdr) << "stack " << i;
-            EXPECT_EQ(f.deferred, k.deferred) << "stack " << i;
-            EXPECT_EQ(f.msaa, k.msaa) << "stack " << i;
+            const char* name;
+            std::function<void()> change;
+            size_t stacks;
+        } steps[] = {
+            {"one target", [] {}, 1},
+            {"a split viewport", [&] { b->SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1)); }, 3},
+            {"the viewport back", [&] { b->SetNormalizedViewportRect(Rectf(0, 0, 1, 1)); }, 1},
+            {"the last camera forced into a texture", [&] { c->SetForceIntoRenderTexture(true); }, 1},
+            {"no longer forced", [&] { c->SetForceIntoRenderTexture(false); }, 1},
+            {"the first camera off", [&] { a->SetEnabled(false); }, 1},
+            {"every camera off",
+             [&]
+             {
+                 b->SetEnabled(false);
+                 c->SetEnabled(false);
+             },
+             0},
+            {"two cameras on again, split",
+             [&]
+             {
+                 a->SetEnabled(true);
+                 c->SetEnabled(true);
+                 c->SetNormalizedViewportRect(Rectf(0.5f, 0, 0.5f, 1));
+             },
+             2},
+        };
+        std::vector<CameraStack> kept;
+        for (const Step& step : steps)
+        {
+            SCOPED_TRACE(step.name);
+            step.change();
+            manager.ProcessPendingCameraChanges();
+            std::vector<CameraStack> fresh;
+            CameraStack::FindStacks(manager.GetOnScreenCameras(), fresh);
+            CameraStack::FindStacks(manager.GetOnScreenCameras(), kept);
+            EXPECT_EQ(step.stacks, fresh.size());
+            ASSERT_EQ(fresh.size(), kept.size());
+            for (size_t i = 0; i < fresh.size(); ++i)
+            {
+                EXPECT_EQ(fresh[i].cameras, kept[i].cameras) << "stack " << i;
+                EXPECT_TRUE(fresh[i].target == kept[i].target) << "stack " << i;
+                const CameraStackFlags& f = fresh[i].flags;
+                const CameraStackFlags& k = kept[i].flags;
+                EXPECT_EQ(f.forceIntermediate, k.forceIntermediate) << "stack " << i;
+                EXPECT_EQ(f.countedImageFilter, k.countedImageFilter) << "stack " << i;
+                EXPECT_EQ(f.hdr, k.hdr) << "stack " << i;
+                EXPECT_EQ(f.deferred, k.deferred) << "stack " << i;
+                EXPECT_EQ(f.msaa, k.msaa) << "stack " << i;
+            }
         }
     }
-}
 
-TEST_F(CameraRenderTest, ImageEffectsKeepOneEntryInComponentOrder)
-{
-    ImageFilterLists lists = m_Camera->GetImageFilterLists();
-    auto callback = [](Object*, Object*, Object*) {};
-    ImageFilterEntry onCamera;
-    onCamera.component = m_Camera; // the second component of the game object
-    onCamera.callback = callback;
-    onCamera.counted = 1;
-    ImageFilterEntry onTransform = onCamera;
-    onTransform.component = m_Transform; // the first
-    onTransform.counted = 0;
-    ImageFilterEntry opaque = onCamera;
-    opaque.callback = [](Object*, Object*, Object*) { (void)0; };
-    opaque.stage = 0;
-    opaque.counted = 0;
+    TEST_F(CameraRenderTest, ImageEffectsKeepOneEntryInComponentOrder)
+    {
+        ImageFilterLists lists = m_Camera->GetImageFilterLists();
+        auto callback = [](Object*, Object*, Object*) {};
+        ImageFilterEntry onCamera;
+        onCamera.component = m_Camera; // the second component of the game object
+        onCamera.callback = callback;
+        onCamera.counted = 1;
+        ImageFilterEntry onTransform = onCamera;
+        onTransform.component = m_Transform; // the first
+        onTransform.counted = 0;
+        ImageFilterEntry opaque = onCamera;
+        opaque.callback = [](Object*, Object*, Object*) { (void)0; };
+        opaque.stage = 0;
+        opaque.counted = 0;
 
-    ImageFilters::AddImageEffect(lists, onCamera);
-    ImageFilters::AddImageEffect(lists, onCamera);
-    ImageFilters::AddImageEffect(lists, onTransform);
-    ImageFilters::AddImageEffect(lists, opaque);
-    ASSERT_EQ(2u, m_Camera->GetFinalImageFilters().size()) << "added twice, kept once";
-    EXPECT_EQ(m_Transform, m_Camera->GetFinalImageFilters()[0].component);
-    EXPECT_EQ(m_Camera, m_Camera->GetFinalImageFilters()[1].component);
-    EXPECT_EQ(1u, m_Camera->GetAfterOpaqueImageFilters().size());
-    EXPECT_TRUE(m_Camera->HasCountedImageFilters());
-    ImageFilters::RemoveImageEffect(lists, onCamera);
-    EXPECT_FALSE(m_Camera->HasCountedImageFilters()) << "removing the counted entry drops the count";
-    ImageFilters::RemoveImageEffect(lists, opaque);
-    EXPECT_EQ(1u, m_Camera->GetFinalImageFilters().size());
-    EXPECT_TRUE(m_Camera->GetAfterOpaqueImageFilters().empty());
-}
+        ImageFilters::AddImageEffect(lists, onCamera);
+        ImageFilters::AddImageEffect(lists, onCamera);
+        ImageFilters::AddImageEffect(lists, onTransform);
+        ImageFilters::AddImageEffect(lists, opaque);
+        ASSERT_EQ(2u, m_Camera->GetFinalImageFilters().size()) << "added twice, kept once";
+        EXPECT_EQ(m_Transform, m_Camera->GetFinalImageFilters()[0].component);
+        EXPECT_EQ(m_Camera, m_Camera->GetFinalImageFilters()[1].component);
+        EXPECT_EQ(1u, m_Camera->GetAfterOpaqueImageFilters().size());
+        EXPECT_TRUE(m_Camera->HasCountedImageFilters());
+        ImageFilters::RemoveImageEffect(lists, onCamera);
+        EXPECT_FALSE(m_Camera->HasCountedImageFilters()) << "removing the counted entry drops the count";
+        ImageFilters::RemoveImageEffect(lists, opaque);
+        EXPECT_EQ(1u, m_Camera->GetFinalImageFilters().size());
+        EXPECT_TRUE(m_Camera->GetAfterOpaqueImageFilters().empty());
+    }
 
-namespace
-{
     // Graphics settings in the manager context, tier 1 active, for the life of the object.
     struct ScopedTierSettings
     {
@@ -425,153 +423,156 @@ namespace
         Object* previous;
         GraphicsSettings* settings;
     };
-} // namespace
 
-TEST_F(CameraRenderTest, TheActiveTierGivesThePathAndTheHDROfCamerasThatLeaveThemToIt)
-{
-    for (uint32_t& usage : GetGraphicsCaps().formatUsage)
-        usage = 0;
-    GetGraphicsCaps().formatUsage[kFormatRGBA16_SFloat] = 1u << kUsageRender;
-    ScopedTierSettings tiers;
-    m_Camera->SetHDR(true);
-    struct Case
-    {
-        int tierPath, cameraPath;
-        bool tierHDR;
-        int resolvedPath;
-        bool stackHDR;
-    } cases[] = {
-        {1, -1, false, 1, false},
-        {0, -1, false, 0, false}, // vertex lit from the tier
-        {0, 1, true, 1, true},    // the camera's own path wins
-    };
-    for (const Case& c : cases)
-    {
-        tiers.Tier().renderingPath = c.tierPath;
-        tiers.Tier().useHDR = c.tierHDR;
-        tiers.Tier().hdrMode = 1;
-        m_Camera->SetRenderingPath(c.cameraPath);
-        EXPECT_EQ(c.resolvedPath, m_Camera->GetResolvedRenderingPath()) << "tier path " << c.tierPath;
-        CameraStackFlags flags;
-        flags.Add(*m_Camera);
-        flags.Finish();
-        EXPECT_EQ(c.stackHDR, flags.hdr) << "tier HDR " << c.tierHDR;
-    }
-}
-
-TEST_F(CameraRenderTest, TargetFormatFollowsTheTiersHDRModeAndWhatTheDeviceRenders)
-{
-    ScopedTierSettings tiers;
-    GetGraphicsCaps().InitializeDefaultFormats(0, 0);
-    struct Case
-    {
-        bool useHDR;
-        int hdrMode;
-        bool allowHDR;
-        TargetFormatFlags keep;
-        std::vector<GraphicsFormat> renderable;
-        GraphicsFormat expected;
-    } cases[] = {
-        {true, 1, true, kKeepDefaultTargetFormat, {kFormatRGBA16_SFloat}, kFormatRGBA16_SFloat},
-        {true, 2, true, kKeepDefaultTargetFormat, {kFormatRG11B10_UFloat, kFormatRGBA16_SFloat}, kFormatRG11B10_UFloat},
-        {true, 2, true, kKeepDefaultTargetFormat, {kFormatRGBA16_SFloat}, kFormatRGBA16_SFloat},
-        {true, 1, true, kKeepDefaultTargetFormat, {}, kFormatRGBA8_UNorm},
-        {false, 1, true, kKeepDefaultTargetFormat, {kFormatRGBA16_SFloat}, kFormatRGBA8_UNorm},
-        {true, 1, false, kKeepDefaultTargetFormat, {kFormatRGBA16_SFloat}, kFormatRGBA8_UNorm},
-        {false, 0, false, kTargetFormatNoFlags, {kFormatRGB10A2_UNorm, kFormatBGR10A2_UNorm}, kFormatRGB10A2_UNorm},
-        {false, 0, false, kTargetFormatNoFlags, {kFormatBGR10A2_UNorm}, kFormatBGR10A2_UNorm},
-        {false, 0, false, kTargetFormatNoFlags, {}, kFormatRGBA8_UNorm},
-    };
-    for (const Case& c : cases)
+    TEST_F(CameraRenderTest, TheActiveTierGivesThePathAndTheHDROfCamerasThatLeaveThemToIt)
     {
         for (uint32_t& usage : GetGraphicsCaps().formatUsage)
             usage = 0;
-        for (GraphicsFormat format : c.renderable)
-            GetGraphicsCaps().formatUsage[format] = 1u << kUsageRender;
-        tiers.Tier().useHDR = c.useHDR;
-        tiers.Tier().hdrMode = c.hdrMode;
-        EXPECT_EQ(c.expected, m_Camera->GetTargetGraphicsFormat(c.allowHDR, false, c.keep))
-            << "HDR " << c.useHDR << " mode " << c.hdrMode << " allowed " << c.allowHDR;
+        GetGraphicsCaps().formatUsage[kFormatRGBA16_SFloat] = 1u << kUsageRender;
+        ScopedTierSettings tiers;
+        m_Camera->SetHDR(true);
+        struct Case
+        {
+            int tierPath, cameraPath;
+            bool tierHDR;
+            int resolvedPath;
+            bool stackHDR;
+        } cases[] = {
+            {1, -1, false, 1, false},
+            {0, -1, false, 0, false}, // vertex lit from the tier
+            {0, 1, true, 1, true},    // the camera's own path wins
+        };
+        for (const Case& c : cases)
+        {
+            tiers.Tier().renderingPath = c.tierPath;
+            tiers.Tier().useHDR = c.tierHDR;
+            tiers.Tier().hdrMode = 1;
+            m_Camera->SetRenderingPath(c.cameraPath);
+            EXPECT_EQ(c.resolvedPath, m_Camera->GetResolvedRenderingPath()) << "tier path " << c.tierPath;
+            CameraStackFlags flags;
+            flags.Add(*m_Camera);
+            flags.Finish();
+            EXPECT_EQ(c.stackHDR, flags.hdr) << "tier HDR " << c.tierHDR;
+        }
     }
 
-    // The stack's intermediate texture takes it: an HDR camera on an HDR tier renders into
-    // the tier's format.
-    for (uint32_t& usage : GetGraphicsCaps().formatUsage)
-        usage = 1u << kUsageRender;
-    tiers.Tier().useHDR = true;
-    tiers.Tier().hdrMode = 1;
-    m_Camera->SetHDR(true);
-    RegisterRenderTextureClass();
-    GfxDevice* previousReal = GetRealGfxDeviceAlt();
-    SetRealGfxDevice(&m_Recorder);
-    RenderTextureMap::Initialize();
-    RenderBufferManager::Initialize();
+    TEST_F(CameraRenderTest, TargetFormatFollowsTheTiersHDRModeAndWhatTheDeviceRenders)
     {
-        CameraStackRenderingState state;
-        state.SetupSingleCamera(*m_Camera);
-        ASSERT_EQ(kStackTargetIntermediate, state.GetTargetType());
-        RenderTexture* target = state.GetStackTarget();
-        ASSERT_NE(nullptr, target);
-        EXPECT_EQ(kFormatRGBA16_SFloat, GraphicsFormat(target->GetRenderTextureDesc().colorFormat));
-        state.Release();
+        ScopedTierSettings tiers;
+        GetGraphicsCaps().InitializeDefaultFormats(0, 0);
+        struct Case
+        {
+            bool useHDR;
+            int hdrMode;
+            bool allowHDR;
+            TargetFormatFlags keep;
+            std::vector<GraphicsFormat> renderable;
+            GraphicsFormat expected;
+        } cases[] = {
+            {true, 1, true, kKeepDefaultTargetFormat, {kFormatRGBA16_SFloat}, kFormatRGBA16_SFloat},
+            {true,
+             2,
+             true,
+             kKeepDefaultTargetFormat,
+             {kFormatRG11B10_UFloat, kFormatRGBA16_SFloat},
+             kFormatRG11B10_UFloat},
+            {true, 2, true, kKeepDefaultTargetFormat, {kFormatRGBA16_SFloat}, kFormatRGBA16_SFloat},
+            {true, 1, true, kKeepDefaultTargetFormat, {}, kFormatRGBA8_UNorm},
+            {false, 1, true, kKeepDefaultTargetFormat, {kFormatRGBA16_SFloat}, kFormatRGBA8_UNorm},
+            {true, 1, false, kKeepDefaultTargetFormat, {kFormatRGBA16_SFloat}, kFormatRGBA8_UNorm},
+            {false, 0, false, kTargetFormatNoFlags, {kFormatRGB10A2_UNorm, kFormatBGR10A2_UNorm}, kFormatRGB10A2_UNorm},
+            {false, 0, false, kTargetFormatNoFlags, {kFormatBGR10A2_UNorm}, kFormatBGR10A2_UNorm},
+            {false, 0, false, kTargetFormatNoFlags, {}, kFormatRGBA8_UNorm},
+        };
+        for (const Case& c : cases)
+        {
+            for (uint32_t& usage : GetGraphicsCaps().formatUsage)
+                usage = 0;
+            for (GraphicsFormat format : c.renderable)
+                GetGraphicsCaps().formatUsage[format] = 1u << kUsageRender;
+            tiers.Tier().useHDR = c.useHDR;
+            tiers.Tier().hdrMode = c.hdrMode;
+            EXPECT_EQ(c.expected, m_Camera->GetTargetGraphicsFormat(c.allowHDR, false, c.keep))
+                << "HDR " << c.useHDR << " mode " << c.hdrMode << " allowed " << c.allowHDR;
+        }
+
+        // The stack's intermediate texture takes it: an HDR camera on an HDR tier renders into
+        // the tier's format.
+        for (uint32_t& usage : GetGraphicsCaps().formatUsage)
+            usage = 1u << kUsageRender;
+        tiers.Tier().useHDR = true;
+        tiers.Tier().hdrMode = 1;
+        m_Camera->SetHDR(true);
+        RegisterRenderTextureClass();
+        GfxDevice* previousReal = GetRealGfxDeviceAlt();
+        SetRealGfxDevice(&m_Recorder);
+        RenderTextureMap::Initialize();
+        RenderBufferManager::Initialize();
+        {
+            CameraStackRenderingState state;
+            state.SetupSingleCamera(*m_Camera);
+            ASSERT_EQ(kStackTargetIntermediate, state.GetTargetType());
+            RenderTexture* target = state.GetStackTarget();
+            ASSERT_NE(nullptr, target);
+            EXPECT_EQ(kFormatRGBA16_SFloat, GraphicsFormat(target->GetRenderTextureDesc().colorFormat));
+            state.Release();
+        }
+        RenderBufferManager::Cleanup();
+        RenderTextureMap::Cleanup();
+        SetRealGfxDevice(previousReal);
     }
-    RenderBufferManager::Cleanup();
-    RenderTextureMap::Cleanup();
-    SetRealGfxDevice(previousReal);
-}
 
-// The depth-normals texture comes from the graphics settings' shader: without one nothing
-// is made; with one the texture is cleared to the neutral normal, published to shaders for
-// the render and given back to the pool when the render ends.
-TEST_F(CameraRenderTest, DepthNormalsTextureNeedsTheSettingsShaderAndLivesForTheRender)
-{
-    ScopedTierSettings tiers;
-    GetGraphicsCaps().hasDepthTextures = true;
-    GetGraphicsCaps().InitializeDefaultFormats(0, 0);
-    for (uint32_t& usage : GetGraphicsCaps().formatUsage)
-        usage = 1u << kUsageRender;
-    RegisterRenderTextureClass();
-    GfxDevice* previousReal = GetRealGfxDeviceAlt();
-    SetRealGfxDevice(&m_Recorder);
-    RenderTextureMap::Initialize();
-    RenderBufferManager::Initialize();
-    m_Camera->SetDepthTextureMode(Camera::kDepthTexDepthNormalsBit);
-    RenderTexture* during = nullptr;
-    s_OnPostRender = [&](Camera& camera) { during = camera.GetBuiltinRenderTexture(4); };
-
-    RenderOnce(m_Camera);
-    EXPECT_EQ(nullptr, during) << "no depth-normals shader in the settings";
-
-    RegisterShaderClass();
-    Shader* shader = Object::Produce<Shader>();
-    ASSERT_NE(nullptr, shader);
-    tiers.settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = shader;
-    m_Recorder.ClearLog();
-    RenderOnce(m_Camera);
-    ASSERT_NE(nullptr, during);
-    EXPECT_STREQ("Camera DepthNormalsTexture", during->GetName());
-    bool clearedToNeutralNormal = false;
-    for (const std::string& line : m_Recorder.GetOperations())
-        clearedToNeutralNormal =
-            clearedToNeutralNormal || (line.rfind("Clear", 0) == 0 && line.find("(0.5,0.5,1,1)") != std::string::npos);
-    EXPECT_TRUE(clearedToNeutralNormal);
-    for (const char* name : {"_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture"})
+    // The depth-normals texture comes from the graphics settings' shader: without one nothing
+    // is made; with one the texture is cleared to the neutral normal, published to shaders for
+    // the render and given back to the pool when the render ends.
+    TEST_F(CameraRenderTest, DepthNormalsTextureNeedsTheSettingsShaderAndLivesForTheRender)
     {
-        const ShaderTextureValue* published = GetDefaultPassContext().properties.FindTexture(FastPropertyName(name));
-        ASSERT_NE(nullptr, published) << name;
-        EXPECT_EQ(int32_t(during->GetTextureID().m_ID), published->texture.textureID) << name;
+        ScopedTierSettings tiers;
+        GetGraphicsCaps().hasDepthTextures = true;
+        GetGraphicsCaps().InitializeDefaultFormats(0, 0);
+        for (uint32_t& usage : GetGraphicsCaps().formatUsage)
+            usage = 1u << kUsageRender;
+        RegisterRenderTextureClass();
+        GfxDevice* previousReal = GetRealGfxDeviceAlt();
+        SetRealGfxDevice(&m_Recorder);
+        RenderTextureMap::Initialize();
+        RenderBufferManager::Initialize();
+        m_Camera->SetDepthTextureMode(Camera::kDepthTexDepthNormalsBit);
+        RenderTexture* during = nullptr;
+        s_OnPostRender = [&](Camera& camera) { during = camera.GetBuiltinRenderTexture(4); };
+
+        RenderOnce(m_Camera);
+        EXPECT_EQ(nullptr, during) << "no depth-normals shader in the settings";
+
+        RegisterShaderClass();
+        Shader* shader = Object::Produce<Shader>();
+        ASSERT_NE(nullptr, shader);
+        tiers.settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = shader;
+        m_Recorder.ClearLog();
+        RenderOnce(m_Camera);
+        ASSERT_NE(nullptr, during);
+        EXPECT_STREQ("Camera DepthNormalsTexture", during->GetName());
+        bool clearedToNeutralNormal = false;
+        for (const std::string& line : m_Recorder.GetOperations())
+            clearedToNeutralNormal = clearedToNeutralNormal ||
+                                     (line.rfind("Clear", 0) == 0 && line.find("(0.5,0.5,1,1)") != std::string::npos);
+        EXPECT_TRUE(clearedToNeutralNormal);
+        for (const char* name : {"_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture"})
+        {
+            const ShaderTextureValue* published =
+                GetDefaultPassContext().properties.FindTexture(FastPropertyName(name));
+            ASSERT_NE(nullptr, published) << name;
+            EXPECT_EQ(int32_t(during->GetTextureID().m_ID), published->texture.textureID) << name;
+        }
+        EXPECT_EQ(nullptr, m_Camera->GetBuiltinRenderTexture(4)) << "back in the pool once the render ended";
+
+        tiers.settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = nullptr;
+        Object::DestroyAndFree(shader);
+        RenderBufferManager::Cleanup();
+        RenderTextureMap::Cleanup();
+        SetRealGfxDevice(previousReal);
     }
-    EXPECT_EQ(nullptr, m_Camera->GetBuiltinRenderTexture(4)) << "back in the pool once the render ended";
 
-    tiers.settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = nullptr;
-    Object::DestroyAndFree(shader);
-    RenderBufferManager::Cleanup();
-    RenderTextureMap::Cleanup();
-    SetRealGfxDevice(previousReal);
-}
-
-namespace
-{
     // A command buffer that notes its event's name when it runs.
     class CameraEventLog : public RenderingCommandBuffer
     {
@@ -586,58 +587,55 @@ namespace
         std::vector<std::string>& m_Log;
         int m_Event;
     };
-} // namespace
 
-// The skybox's command buffers run around a skybox the camera draws, and only then.
-TEST_F(CameraRenderTest, SkyboxEventsSurroundADrawnSkyboxOnly)
-{
-    RegisterShaderClass();
-    RegisterMaterialClass();
-    RegisterRenderSettingsClass();
-    Object* previousSettings = GetManagerFromContext(kRenderSettings);
-    RenderSettings* settings = Object::Produce<RenderSettings>();
-    settings->Reset();
-    SetManagerInContext(kRenderSettings, settings);
-    Shader* shader = Object::Produce<Shader>();
-    Material* sky = Material::CreateMaterialFromShader(shader, 0);
-
-    std::vector<std::string> log;
-    for (int event : {int(kCameraEventBeforeSkybox), int(kCameraEventAfterSkybox)})
+    // The skybox's command buffers run around a skybox the camera draws, and only then.
+    TEST_F(CameraRenderTest, SkyboxEventsSurroundADrawnSkyboxOnly)
     {
-        CameraEventLog* buffer = KOLVI_NEW(CameraEventLog, kMemRenderer)(log, event);
-        m_Camera->GetRenderEvents().AddCommandBuffer(event, buffer, 0xFFFFFFFFu);
-        buffer->Release();
+        RegisterShaderClass();
+        RegisterMaterialClass();
+        RegisterRenderSettingsClass();
+        Object* previousSettings = GetManagerFromContext(kRenderSettings);
+        RenderSettings* settings = Object::Produce<RenderSettings>();
+        settings->Reset();
+        SetManagerInContext(kRenderSettings, settings);
+        Shader* shader = Object::Produce<Shader>();
+        Material* sky = Material::CreateMaterialFromShader(shader, 0);
+
+        std::vector<std::string> log;
+        for (int event : {int(kCameraEventBeforeSkybox), int(kCameraEventAfterSkybox)})
+        {
+            CameraEventLog* buffer = KOLVI_NEW(CameraEventLog, kMemRenderer)(log, event);
+            m_Camera->GetRenderEvents().AddCommandBuffer(event, buffer, 0xFFFFFFFFu);
+            buffer->Release();
+        }
+        struct Case
+        {
+            const char* name;
+            unsigned clearFlags;
+            bool material;
+            std::vector<std::string> expected;
+        } const cases[] = {
+            {"skybox clear with a material", 1, true, {"BeforeSkybox", "AfterSkybox"}},
+            {"skybox clear without a material", 1, false, {}},
+            {"solid colour clear", 2, true, {}},
+            {"depth only", 3, true, {}},
+        };
+        for (const Case& c : cases)
+        {
+            log.clear();
+            settings->m_SkyboxMaterial = c.material ? sky : nullptr;
+            m_Camera->SetClearFlags(c.clearFlags);
+            m_Camera->RenderSkybox();
+            EXPECT_EQ(c.expected, log) << c.name;
+        }
+
+        m_Camera->GetRenderEvents().RemoveAllCommandBuffers();
+        SetManagerInContext(kRenderSettings, previousSettings);
+        Object::DestroyAndFree(settings);
+        Object::DestroyAndFree(sky);
+        Object::DestroyAndFree(shader);
     }
-    struct Case
-    {
-        const char* name;
-        unsigned clearFlags;
-        bool material;
-        std::vector<std::string> expected;
-    } const cases[] = {
-        {"skybox clear with a material", 1, true, {"BeforeSkybox", "AfterSkybox"}},
-        {"skybox clear without a material", 1, false, {}},
-        {"solid colour clear", 2, true, {}},
-        {"depth only", 3, true, {}},
-    };
-    for (const Case& c : cases)
-    {
-        log.clear();
-        settings->m_SkyboxMaterial = c.material ? sky : nullptr;
-        m_Camera->SetClearFlags(c.clearFlags);
-        m_Camera->RenderSkybox();
-        EXPECT_EQ(c.expected, log) << c.name;
-    }
 
-    m_Camera->GetRenderEvents().RemoveAllCommandBuffers();
-    SetManagerInContext(kRenderSettings, previousSettings);
-    Object::DestroyAndFree(settings);
-    Object::DestroyAndFree(sky);
-    Object::DestroyAndFree(shader);
-}
-
-namespace
-{
     // What a reader of the device finds when it runs: every built-in value, the world
     // matrix and the default pass context's keywords.
     struct ReaderView
@@ -695,347 +693,345 @@ namespace
         int m_Event;
         bool m_MoveMatrices;
     };
-} // namespace
 
-// A forward pass with nothing to draw builds no loop. Every reader of what a pass leaves on
-// the device must find the same with and without that shortcut, and the device must get the
-// same calls: command buffers at every camera event (the last after halos is where
-// OnRenderObject draws), OnPostRender (where scripts draw with GL immediate calls), an
-// image effect between the passes, and a clear drawn as a quad. Rows move the matrices at
-// one event, as a command buffer drawing with its own matrices does.
-TEST_F(CameraRenderTest, ReadersFindTheSameAfterAnEmptyPassWithOrWithoutItsLoop)
-{
-    std::vector<ReaderView> views;
-    s_ReaderViews = &views;
-    s_OnPostRender = [](Camera&)
+    // A forward pass with nothing to draw builds no loop. Every reader of what a pass leaves on
+    // the device must find the same with and without that shortcut, and the device must get the
+    // same calls: command buffers at every camera event (the last after halos is where
+    // OnRenderObject draws), OnPostRender (where scripts draw with GL immediate calls), an
+    // image effect between the passes, and a clear drawn as a quad. Rows move the matrices at
+    // one event, as a command buffer drawing with its own matrices does.
+    TEST_F(CameraRenderTest, ReadersFindTheSameAfterAnEmptyPassWithOrWithoutItsLoop)
     {
-        if (s_ReaderViews != nullptr)
-            s_ReaderViews->push_back(ViewOfTheDevice("OnPostRender"));
-    };
-    struct Case
-    {
-        const char* what;
-        int movingEvent; // -1 none
-        bool partialClear;
-        bool imageEffect;
-    } const cases[] = {
-        {"the camera alone", -1, false, false},
-        {"a clear drawn as a quad", -1, true, false},
-        {"an image effect after the opaque pass", -1, false, true},
-        {"matrices moved before the opaque pass", kCameraEventBeforeForwardOpaque, false, false},
-        {"matrices moved after the opaque pass", kCameraEventAfterForwardOpaque, false, false},
-        {"matrices moved before the transparent pass", kCameraEventBeforeForwardAlpha, false, false},
-        {"matrices moved after the transparent pass", kCameraEventAfterForwardAlpha, false, false},
-    };
-    for (const Case& c : cases)
-    {
-        for (int event = 0; event < kCameraEventCount; ++event)
-        {
-            ReaderProbe* probe = KOLVI_NEW(ReaderProbe, kMemRenderer)(event, event == c.movingEvent);
-            m_Camera->GetRenderEvents().AddCommandBuffer(event, probe, 0xFFFFFFFFu);
-            probe->Release();
-        }
-        GetGraphicsCaps().canClearPartialViewport = !c.partialClear;
-        m_Camera->SetNormalizedViewportRect(c.partialClear ? Rectf(0.25f, 0.25f, 0.5f, 0.5f) : Rectf(0, 0, 1, 1));
-        ImageFilterEntry effect;
-        effect.component = m_Camera;
-        effect.callback = [](Object*, Object*, Object*)
+        std::vector<ReaderView> views;
+        s_ReaderViews = &views;
+        s_OnPostRender = [](Camera&)
         {
             if (s_ReaderViews != nullptr)
-                s_ReaderViews->push_back(ViewOfTheDevice("image effect"));
+                s_ReaderViews->push_back(ViewOfTheDevice("OnPostRender"));
         };
-        effect.stage = 0;
-        ImageFilterLists lists = m_Camera->GetImageFilterLists();
-        if (c.imageEffect)
-            ImageFilters::AddImageEffect(lists, effect);
-
-        // The device's first render of a test also begins its frame.
-        RenderOnce(m_Camera);
-        std::vector<ReaderView> found[2];
-        std::vector<std::string> calls[2];
-        for (int loop = 0; loop < 2; ++loop)
+        struct Case
         {
-            SetForwardEmptyPassesSkipTheLoop(loop == 0);
-            views.clear();
-            m_Recorder.ClearLog();
+            const char* what;
+            int movingEvent; // -1 none
+            bool partialClear;
+            bool imageEffect;
+        } const cases[] = {
+            {"the camera alone", -1, false, false},
+            {"a clear drawn as a quad", -1, true, false},
+            {"an image effect after the opaque pass", -1, false, true},
+            {"matrices moved before the opaque pass", kCameraEventBeforeForwardOpaque, false, false},
+            {"matrices moved after the opaque pass", kCameraEventAfterForwardOpaque, false, false},
+            {"matrices moved before the transparent pass", kCameraEventBeforeForwardAlpha, false, false},
+            {"matrices moved after the transparent pass", kCameraEventAfterForwardAlpha, false, false},
+        };
+        for (const Case& c : cases)
+        {
+            for (int event = 0; event < kCameraEventCount; ++event)
+            {
+                ReaderProbe* probe = KOLVI_NEW(ReaderProbe, kMemRenderer)(event, event == c.movingEvent);
+                m_Camera->GetRenderEvents().AddCommandBuffer(event, probe, 0xFFFFFFFFu);
+                probe->Release();
+            }
+            GetGraphicsCaps().canClearPartialViewport = !c.partialClear;
+            m_Camera->SetNormalizedViewportRect(c.partialClear ? Rectf(0.25f, 0.25f, 0.5f, 0.5f) : Rectf(0, 0, 1, 1));
+            ImageFilterEntry effect;
+            effect.component = m_Camera;
+            effect.callback = [](Object*, Object*, Object*)
+            {
+                if (s_ReaderViews != nullptr)
+                    s_ReaderViews->push_back(ViewOfTheDevice("image effect"));
+            };
+            effect.stage = 0;
+            ImageFilterLists lists = m_Camera->GetImageFilterLists();
+            if (c.imageEffect)
+                ImageFilters::AddImageEffect(lists, effect);
+
+            // The device's first render of a test also begins its frame.
             RenderOnce(m_Camera);
-            found[loop] = views;
-            calls[loop] = m_Recorder.GetOperations();
+            std::vector<ReaderView> found[2];
+            std::vector<std::string> calls[2];
+            for (int loop = 0; loop < 2; ++loop)
+            {
+                SetForwardEmptyPassesSkipTheLoop(loop == 0);
+                views.clear();
+                m_Recorder.ClearLog();
+                RenderOnce(m_Camera);
+                found[loop] = views;
+                calls[loop] = m_Recorder.GetOperations();
+            }
+            SetForwardEmptyPassesSkipTheLoop(true);
+            if (c.imageEffect)
+                ImageFilters::RemoveImageEffect(lists, effect);
+            m_Camera->GetRenderEvents().RemoveAllCommandBuffers();
+
+            EXPECT_EQ(calls[1], calls[0]) << c.what;
+            ASSERT_EQ(found[1].size(), found[0].size()) << c.what;
+            EXPECT_GE(found[0].size(), size_t(8)) << c.what << ": the forward events, OnPostRender and the last ones";
+            for (size_t i = 0; i < found[0].size(); ++i)
+            {
+                const ReaderView& a = found[0][i];
+                const ReaderView& b = found[1][i];
+                EXPECT_EQ(b.reader, a.reader) << c.what;
+                EXPECT_TRUE(a.builtins == b.builtins) << c.what << ", " << a.reader << ": built-in values";
+                EXPECT_EQ(0, std::memcmp(a.world.m_Data, b.world.m_Data, sizeof(a.world.m_Data)))
+                    << c.what << ", " << a.reader << ": world matrix";
+                EXPECT_TRUE(a.keywords == b.keywords) << c.what << ", " << a.reader << ": keywords";
+            }
+            if (c.imageEffect)
+            {
+                bool effectRan = false;
+                for (const ReaderView& view : found[0])
+                    effectRan = effectRan || view.reader == "image effect";
+                EXPECT_TRUE(effectRan) << c.what;
+            }
         }
-        SetForwardEmptyPassesSkipTheLoop(true);
-        if (c.imageEffect)
-            ImageFilters::RemoveImageEffect(lists, effect);
+        s_ReaderViews = nullptr;
+    }
+
+    // The camera's shader values hold the inverse of its projection. The inverse is kept for the
+    // last projection, so each row changes the projection (or keeps it) after values were already
+    // set: the values must be what a fresh full inverse gives, identity where there is none.
+    TEST_F(CameraRenderTest, TheShaderValuesTakeTheInverseOfTheCurrentProjection)
+    {
+        Matrix4x4f singular;
+        std::memset(singular.m_Data, 0, sizeof(singular.m_Data));
+        struct Case
+        {
+            const char* what;
+            std::function<void()> change;
+        } const cases[] = {
+            {"perspective", [&] { m_Camera->SetFieldOfView(60); }},
+            {"the same again", [] {}},
+            {"a wider view", [&] { m_Camera->SetFieldOfView(90); }},
+            {"orthographic", [&] { m_Camera->SetOrthographic(true); }},
+            {"back to the first",
+             [&]
+             {
+                 m_Camera->SetOrthographic(false);
+                 m_Camera->SetFieldOfView(60);
+             }},
+            {"a projection without an inverse", [&] { m_Camera->SetProjectionMatrix(singular); }},
+            {"its own projection again", [&] { m_Camera->ResetProjectionMatrix(); }},
+        };
+        for (const Case& c : cases)
+        {
+            c.change();
+            const CameraRenderingParams params = m_Camera->GetRenderingParams();
+            m_Camera->SetCameraShaderProps(params);
+            Matrix4x4f expected;
+            Matrix4x4f::Invert_Full(params.projection, expected);
+            const Matrix4x4f& set = m_Recorder.GetBuiltinParamValues().GetMatrixParam(kShaderMatCameraInvProjection);
+            EXPECT_EQ(0, std::memcmp(expected.m_Data, set.m_Data, sizeof(set.m_Data))) << c.what;
+            EXPECT_EQ(0,
+                      std::memcmp(params.projection.m_Data,
+                                  m_Recorder.GetBuiltinParamValues().GetMatrixParam(kShaderMatCameraProjection).m_Data,
+                                  sizeof(set.m_Data)))
+                << c.what;
+        }
+    }
+
+    // The shader's view matrices and world clip planes are what a fresh product of the pass's
+    // view and projection gives, bit for bit, through every change of pose, view or projection
+    // and back, including a view holding -0, infinity and NaN.
+    TEST_F(CameraRenderTest, TheShaderViewValuesAreTheFreshProductsOfTheCurrentViewAndProjection)
+    {
+        Matrix4x4f signedZeros;
+        signedZeros.SetIdentity();
+        signedZeros.Get(0, 1) = -0.0f;
+        signedZeros.Get(2, 3) = -0.0f;
+        Matrix4x4f unsignedZeros;
+        unsignedZeros.SetIdentity();
+        Matrix4x4f nonFinite;
+        nonFinite.SetIdentity();
+        nonFinite.Get(0, 3) = INFINITY;
+        nonFinite.Get(1, 2) = NAN;
+        struct Case
+        {
+            const char* what;
+            std::function<void()> change;
+        } const cases[] = {
+            {"at rest", [] {}},
+            {"the same again", [] {}},
+            {"moved", [&] { m_Transform->SetPosition(Vector3f(1, 2, 3)); }},
+            {"turned", [&] { m_Transform->SetRotation(Quaternionf(0.2f, 0.3f, 0.1f, 0.927f)); }},
+            {"a wider view", [&] { m_Camera->SetFieldOfView(90); }},
+            {"orthographic", [&] { m_Camera->SetOrthographic(true); }},
+            {"an explicit view with -0", [&] { m_Camera->SetWorldToCameraMatrix(signedZeros); }},
+            {"the same view with +0", [&] { m_Camera->SetWorldToCameraMatrix(unsignedZeros); }},
+            {"a view with infinity and NaN", [&] { m_Camera->SetWorldToCameraMatrix(nonFinite); }},
+            {"back to the pose and the first projection",
+             [&]
+             {
+                 m_Camera->ResetWorldToCameraMatrix();
+                 m_Camera->SetOrthographic(false);
+                 m_Camera->SetFieldOfView(60);
+                 m_Transform->SetPosition(Vector3f(0, 0, 0));
+                 m_Transform->SetRotation(Quaternionf(0, 0, 0, 1));
+             }},
+        };
+        const auto sameBits = [](const void* a, const void* b, size_t size) { return std::memcmp(a, b, size) == 0; };
+        const BuiltinShaderParamValues& values = m_Recorder.GetBuiltinParamValues();
+        for (const Case& c : cases)
+        {
+            c.change();
+            const CameraRenderingParams params = m_Camera->GetRenderingParams();
+            m_Camera->SetupRender(params, 0);
+
+            Matrix4x4f flipZ, flipY;
+            flipZ.SetScale(Vector3f(1, 1, -1));
+            flipY.SetScale(Vector3f(1, -1, 1));
+            const Matrix4x4f worldToCamera = flipZ * params.worldToCamera;
+            Matrix4x4f cameraToWorld;
+            Matrix4x4f::InvertAffine(worldToCamera, cameraToWorld);
+            const Matrix4x4f reflection = worldToCamera * flipY;
+            EXPECT_TRUE(sameBits(worldToCamera.m_Data, values.GetMatrixParam(BuiltinShaderMatrixParam(4)).m_Data, 64))
+                << c.what;
+            EXPECT_TRUE(sameBits(cameraToWorld.m_Data, values.GetMatrixParam(BuiltinShaderMatrixParam(5)).m_Data, 64))
+                << c.what;
+            dynamic_array<Matrix4x4f> set =
+                GetDefaultPassContext().properties.GetMatrixArray(FastPropertyName("_Reflection"));
+            ASSERT_EQ(1u, set.size()) << c.what;
+            EXPECT_TRUE(sameBits(reflection.m_Data, set[0].m_Data, 64)) << c.what;
+
+            Plane planes[6];
+            ExtractProjectionPlanes(m_Recorder.GetProjectionMatrix() * m_Recorder.GetViewMatrix(), planes);
+            for (int i = 0; i < 6; ++i)
+            {
+                const Vector4f expected(planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance);
+                const Vector4f& plane =
+                    values.GetVectorParam(BuiltinShaderVectorParam(kShaderVecCameraWorldClipPlanes0 + i));
+                EXPECT_TRUE(sameBits(&expected, &plane, sizeof(plane))) << c.what << ", plane " << i;
+            }
+        }
+    }
+
+    // A render set-up notes whether its current target holds floating-point colour, and the
+    // HDR keyword follows.
+    TEST_F(CameraRenderTest, SetupRenderNotesAFloatingPointTargetAsHDR)
+    {
+        RegisterRenderTextureClass();
+        GetGraphicsCaps().InitializeDefaultFormats(0, 0);
+        for (uint32_t& usage : GetGraphicsCaps().formatUsage)
+            usage = 1u << kUsageRender;
+        GfxDevice* previousReal = GetRealGfxDeviceAlt();
+        SetRealGfxDevice(&m_Recorder);
+        struct Case
+        {
+            const char* name;
+            bool target;
+            GraphicsFormat format;
+            bool hdr;
+        } const cases[] = {
+            {"no target", false, kFormatNone, false},
+            {"8-bit target", true, kFormatRGBA8_UNorm, false},
+            {"half-float target", true, kFormatRGBA16_SFloat, true},
+            {"packed float target", true, kFormatRG11B10_UFloat, true},
+            {"8-bit again", true, kFormatRGBA8_UNorm, false},
+        };
+        for (const Case& c : cases)
+        {
+            RenderTexture* texture = nullptr;
+            if (c.target)
+            {
+                texture = Object::Produce<RenderTexture>();
+                texture->Reset();
+                texture->SetGraphicsFormat(c.format);
+            }
+            m_Camera->SetCurrentTargetTexture(texture);
+            m_Camera->SetupRender(m_Camera->GetRenderingParams(), 0);
+            EXPECT_EQ(c.hdr, m_Camera->IsCurrentTargetHDR()) << c.name;
+            EXPECT_EQ(c.hdr, GetDefaultPassContext().keywords.IsEnabled(kKeywordHDROn)) << c.name;
+            m_Camera->SetCurrentTargetTexture(nullptr);
+            if (texture != nullptr)
+                Object::DestroyAndFree(texture);
+        }
+        SetRealGfxDevice(previousReal);
+    }
+
+    // Which depth textures a render makes, and the command buffers around each: a deferred path
+    // always makes the depth texture and never the depth-normals one (its buffers hold the
+    // normals); without depth textures on the device nothing is made.
+    TEST_F(CameraRenderTest, DepthTexturesAndTheirEventsFollowTheModeAndThePath)
+    {
+        ScopedTierSettings tiers;
+        GetGraphicsCaps().InitializeDefaultFormats(0, 0);
+        for (uint32_t& usage : GetGraphicsCaps().formatUsage)
+            usage = 1u << kUsageRender;
+        GetGraphicsCaps().supportsDeferredShading = true;
+        RegisterRenderTextureClass();
+        RegisterShaderClass();
+        GfxDevice* previousReal = GetRealGfxDeviceAlt();
+        SetRealGfxDevice(&m_Recorder);
+        RenderTextureMap::Initialize();
+        RenderBufferManager::Initialize();
+        Shader* shader = Object::Produce<Shader>();
+        tiers.settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = shader;
+        std::vector<std::string> log;
+        for (int event = kCameraEventBeforeDepthTexture; event <= kCameraEventAfterDepthNormalsTexture; ++event)
+        {
+            CameraEventLog* buffer = KOLVI_NEW(CameraEventLog, kMemRenderer)(log, event);
+            m_Camera->GetRenderEvents().AddCommandBuffer(event, buffer, 0xFFFFFFFFu);
+            buffer->Release();
+        }
+        RenderTexture* depth = nullptr;
+        RenderTexture* depthNormals = nullptr;
+        s_OnPostRender = [&](Camera& camera)
+        {
+            depth = camera.GetBuiltinRenderTexture(3);
+            depthNormals = camera.GetBuiltinRenderTexture(4);
+        };
+
+        const uint32_t kDepth = Camera::kDepthTexDepthBit, kNormals = Camera::kDepthTexDepthNormalsBit;
+        const std::vector<std::string> depthEvents = {"BeforeDepthTexture", "AfterDepthTexture"};
+        const std::vector<std::string> normalsEvents = {"BeforeDepthNormalsTexture", "AfterDepthNormalsTexture"};
+        std::vector<std::string> both = depthEvents;
+        both.insert(both.end(), normalsEvents.begin(), normalsEvents.end());
+        struct Case
+        {
+            const char* name;
+            int path;
+            uint32_t mode;
+            bool depthTextures;
+            std::vector<std::string> events;
+        } const cases[] = {
+            {"forward, nothing asked", 1, 0, true, {}},
+            {"forward, depth", 1, kDepth, true, depthEvents},
+            {"forward, depth and normals", 1, kNormals, true, normalsEvents},
+            {"forward, both", 1, kDepth | kNormals, true, both},
+            {"deferred, normals asked", 3, kNormals, true, depthEvents},
+            {"deferred, nothing asked", 3, 0, true, depthEvents},
+            {"no depth textures on the device", 1, kDepth | kNormals, false, {}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            GetGraphicsCaps().hasDepthTextures = c.depthTextures;
+            m_Camera->SetRenderingPath(c.path);
+            m_Camera->SetDepthTextureMode(c.mode);
+            log.clear();
+            depth = depthNormals = nullptr;
+            RenderOnce(m_Camera);
+            EXPECT_EQ(c.events, log);
+            const bool madeDepth = std::find(c.events.begin(), c.events.end(), "AfterDepthTexture") != c.events.end();
+            const bool madeNormals =
+                std::find(c.events.begin(), c.events.end(), "AfterDepthNormalsTexture") != c.events.end();
+            EXPECT_EQ(madeDepth, depth != nullptr);
+            if (depth != nullptr)
+            {
+                EXPECT_STREQ("Camera DepthTexture", depth->GetName());
+            }
+            EXPECT_EQ(madeNormals, depthNormals != nullptr);
+        }
+
         m_Camera->GetRenderEvents().RemoveAllCommandBuffers();
-
-        EXPECT_EQ(calls[1], calls[0]) << c.what;
-        ASSERT_EQ(found[1].size(), found[0].size()) << c.what;
-        EXPECT_GE(found[0].size(), size_t(8)) << c.what << ": the forward events, OnPostRender and the last ones";
-        for (size_t i = 0; i < found[0].size(); ++i)
-        {
-            const ReaderView& a = found[0][i];
-            const ReaderView& b = found[1][i];
-            EXPECT_EQ(b.reader, a.reader) << c.what;
-            EXPECT_TRUE(a.builtins == b.builtins) << c.what << ", " << a.reader << ": built-in values";
-            EXPECT_EQ(0, std::memcmp(a.world.m_Data, b.world.m_Data, sizeof(a.world.m_Data)))
-                << c.what << ", " << a.reader << ": world matrix";
-            EXPECT_TRUE(a.keywords == b.keywords) << c.what << ", " << a.reader << ": keywords";
-        }
-        if (c.imageEffect)
-        {
-            bool effectRan = false;
-            for (const ReaderView& view : found[0])
-                effectRan = effectRan || view.reader == "image effect";
-            EXPECT_TRUE(effectRan) << c.what;
-        }
-    }
-    s_ReaderViews = nullptr;
-}
-
-// The camera's shader values hold the inverse of its projection. The inverse is kept for the
-// last projection, so each row changes the projection (or keeps it) after values were already
-// set: the values must be what a fresh full inverse gives, identity where there is none.
-TEST_F(CameraRenderTest, TheShaderValuesTakeTheInverseOfTheCurrentProjection)
-{
-    Matrix4x4f singular;
-    std::memset(singular.m_Data, 0, sizeof(singular.m_Data));
-    struct Case
-    {
-        const char* what;
-        std::function<void()> change;
-    } const cases[] = {
-        {"perspective", [&] { m_Camera->SetFieldOfView(60); }},
-        {"the same again", [] {}},
-        {"a wider view", [&] { m_Camera->SetFieldOfView(90); }},
-        {"orthographic", [&] { m_Camera->SetOrthographic(true); }},
-        {"back to the first",
-         [&]
-         {
-             m_Camera->SetOrthographic(false);
-             m_Camera->SetFieldOfView(60);
-         }},
-        {"a projection without an inverse", [&] { m_Camera->SetProjectionMatrix(singular); }},
-        {"its own projection again", [&] { m_Camera->ResetProjectionMatrix(); }},
-    };
-    for (const Case& c : cases)
-    {
-        c.change();
-        const CameraRenderingParams params = m_Camera->GetRenderingParams();
-        m_Camera->SetCameraShaderProps(params);
-        Matrix4x4f expected;
-        Matrix4x4f::Invert_Full(params.projection, expected);
-        const Matrix4x4f& set = m_Recorder.GetBuiltinParamValues().GetMatrixParam(kShaderMatCameraInvProjection);
-        EXPECT_EQ(0, std::memcmp(expected.m_Data, set.m_Data, sizeof(set.m_Data))) << c.what;
-        EXPECT_EQ(0, std::memcmp(params.projection.m_Data,
-                                 m_Recorder.GetBuiltinParamValues().GetMatrixParam(kShaderMatCameraProjection).m_Data,
-                                 sizeof(set.m_Data)))
-            << c.what;
-    }
-}
-
-// The shader's view matrices and world clip planes are what a fresh product of the pass's
-// view and projection gives, bit for bit, through every change of pose, view or projection
-// and back, including a view holding -0, infinity and NaN.
-TEST_F(CameraRenderTest, TheShaderViewValuesAreTheFreshProductsOfTheCurrentViewAndProjection)
-{
-    Matrix4x4f signedZeros;
-    signedZeros.SetIdentity();
-    signedZeros.Get(0, 1) = -0.0f;
-    signedZeros.Get(2, 3) = -0.0f;
-    Matrix4x4f unsignedZeros;
-    unsignedZeros.SetIdentity();
-    Matrix4x4f nonFinite;
-    nonFinite.SetIdentity();
-    nonFinite.Get(0, 3) = INFINITY;
-    nonFinite.Get(1, 2) = NAN;
-    struct Case
-    {
-        const char* what;
-        std::function<void()> change;
-    } const cases[] = {
-        {"at rest", [] {}},
-        {"the same again", [] {}},
-        {"moved", [&] { m_Transform->SetPosition(Vector3f(1, 2, 3)); }},
-        {"turned", [&] { m_Transform->SetRotation(Quaternionf(0.2f, 0.3f, 0.1f, 0.927f)); }},
-        {"a wider view", [&] { m_Camera->SetFieldOfView(90); }},
-        {"orthographic", [&] { m_Camera->SetOrthographic(true); }},
-        {"an explicit view with -0", [&] { m_Camera->SetWorldToCameraMatrix(signedZeros); }},
-        {"the same view with +0", [&] { m_Camera->SetWorldToCameraMatrix(unsignedZeros); }},
-        {"a view with infinity and NaN", [&] { m_Camera->SetWorldToCameraMatrix(nonFinite); }},
-        {"back to the pose and the first projection",
-         [&]
-         {
-             m_Camera->ResetWorldToCameraMatrix();
-             m_Camera->SetOrthographic(false);
-             m_Camera->SetFieldOfView(60);
-             m_Transform->SetPosition(Vector3f(0, 0, 0));
-             m_Transform->SetRotation(Quaternionf(0, 0, 0, 1));
-         }},
-    };
-    const auto sameBits = [](const void* a, const void* b, size_t size) { return std::memcmp(a, b, size) == 0; };
-    const BuiltinShaderParamValues& values = m_Recorder.GetBuiltinParamValues();
-    for (const Case& c : cases)
-    {
-        c.change();
-        const CameraRenderingParams params = m_Camera->GetRenderingParams();
-        m_Camera->SetupRender(params, 0);
-
-        Matrix4x4f flipZ, flipY;
-        flipZ.SetScale(Vector3f(1, 1, -1));
-        flipY.SetScale(Vector3f(1, -1, 1));
-        const Matrix4x4f worldToCamera = flipZ * params.worldToCamera;
-        Matrix4x4f cameraToWorld;
-        Matrix4x4f::InvertAffine(worldToCamera, cameraToWorld);
-        const Matrix4x4f reflection = worldToCamera * flipY;
-        EXPECT_TRUE(sameBits(worldToCamera.m_Data, values.GetMatrixParam(BuiltinShaderMatrixParam(4)).m_Data, 64))
-            << c.what;
-        EXPECT_TRUE(sameBits(cameraToWorld.m_Data, values.GetMatrixParam(BuiltinShaderMatrixParam(5)).m_Data, 64))
-            << c.what;
-        dynamic_array<Matrix4x4f> set =
-            GetDefaultPassContext().properties.GetMatrixArray(FastPropertyName("_Reflection"));
-        ASSERT_EQ(1u, set.size()) << c.what;
-        EXPECT_TRUE(sameBits(reflection.m_Data, set[0].m_Data, 64)) << c.what;
-
-        Plane planes[6];
-        ExtractProjectionPlanes(m_Recorder.GetProjectionMatrix() * m_Recorder.GetViewMatrix(), planes);
-        for (int i = 0; i < 6; ++i)
-        {
-            const Vector4f expected(planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance);
-            const Vector4f& plane =
-                values.GetVectorParam(BuiltinShaderVectorParam(kShaderVecCameraWorldClipPlanes0 + i));
-            EXPECT_TRUE(sameBits(&expected, &plane, sizeof(plane))) << c.what << ", plane " << i;
-        }
-    }
-}
-
-// A render set-up notes whether its current target holds floating-point colour, and the
-// HDR keyword follows.
-TEST_F(CameraRenderTest, SetupRenderNotesAFloatingPointTargetAsHDR)
-{
-    RegisterRenderTextureClass();
-    GetGraphicsCaps().InitializeDefaultFormats(0, 0);
-    for (uint32_t& usage : GetGraphicsCaps().formatUsage)
-        usage = 1u << kUsageRender;
-    GfxDevice* previousReal = GetRealGfxDeviceAlt();
-    SetRealGfxDevice(&m_Recorder);
-    struct Case
-    {
-        const char* name;
-        bool target;
-        GraphicsFormat format;
-        bool hdr;
-    } const cases[] = {
-        {"no target", false, kFormatNone, false},
-        {"8-bit target", true, kFormatRGBA8_UNorm, false},
-        {"half-float target", true, kFormatRGBA16_SFloat, true},
-        {"packed float target", true, kFormatRG11B10_UFloat, true},
-        {"8-bit again", true, kFormatRGBA8_UNorm, false},
-    };
-    for (const Case& c : cases)
-    {
-        RenderTexture* texture = nullptr;
-        if (c.target)
-        {
-            texture = Object::Produce<RenderTexture>();
-            texture->Reset();
-            texture->SetGraphicsFormat(c.format);
-        }
-        m_Camera->SetCurrentTargetTexture(texture);
-        m_Camera->SetupRender(m_Camera->GetRenderingParams(), 0);
-        EXPECT_EQ(c.hdr, m_Camera->IsCurrentTargetHDR()) << c.name;
-        EXPECT_EQ(c.hdr, GetDefaultPassContext().keywords.IsEnabled(kKeywordHDROn)) << c.name;
-        m_Camera->SetCurrentTargetTexture(nullptr);
-        if (texture != nullptr)
-            Object::DestroyAndFree(texture);
-    }
-    SetRealGfxDevice(previousReal);
-}
-
-// Which depth textures a render makes, and the command buffers around each: a deferred path
-// always makes the depth texture and never the depth-normals one (its buffers hold the
-// normals); without depth textures on the device nothing is made.
-TEST_F(CameraRenderTest, DepthTexturesAndTheirEventsFollowTheModeAndThePath)
-{
-    ScopedTierSettings tiers;
-    GetGraphicsCaps().InitializeDefaultFormats(0, 0);
-    for (uint32_t& usage : GetGraphicsCaps().formatUsage)
-        usage = 1u << kUsageRender;
-    GetGraphicsCaps().supportsDeferredShading = true;
-    RegisterRenderTextureClass();
-    RegisterShaderClass();
-    GfxDevice* previousReal = GetRealGfxDeviceAlt();
-    SetRealGfxDevice(&m_Recorder);
-    RenderTextureMap::Initialize();
-    RenderBufferManager::Initialize();
-    Shader* shader = Object::Produce<Shader>();
-    tiers.settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = shader;
-    std::vector<std::string> log;
-    for (int event = kCameraEventBeforeDepthTexture; event <= kCameraEventAfterDepthNormalsTexture; ++event)
-    {
-        CameraEventLog* buffer = KOLVI_NEW(CameraEventLog, kMemRenderer)(log, event);
-        m_Camera->GetRenderEvents().AddCommandBuffer(event, buffer, 0xFFFFFFFFu);
-        buffer->Release();
-    }
-    RenderTexture* depth = nullptr;
-    RenderTexture* depthNormals = nullptr;
-    s_OnPostRender = [&](Camera& camera)
-    {
-        depth = camera.GetBuiltinRenderTexture(3);
-        depthNormals = camera.GetBuiltinRenderTexture(4);
-    };
-
-    const uint32_t kDepth = Camera::kDepthTexDepthBit, kNormals = Camera::kDepthTexDepthNormalsBit;
-    const std::vector<std::string> depthEvents = {"BeforeDepthTexture", "AfterDepthTexture"};
-    const std::vector<std::string> normalsEvents = {"BeforeDepthNormalsTexture", "AfterDepthNormalsTexture"};
-    std::vector<std::string> both = depthEvents;
-    both.insert(both.end(), normalsEvents.begin(), normalsEvents.end());
-    struct Case
-    {
-        const char* name;
-        int path;
-        uint32_t mode;
-        bool depthTextures;
-        std::vector<std::string> events;
-    } const cases[] = {
-        {"forward, nothing asked", 1, 0, true, {}},
-        {"forward, depth", 1, kDepth, true, depthEvents},
-        {"forward, depth and normals", 1, kNormals, true, normalsEvents},
-        {"forward, both", 1, kDepth | kNormals, true, both},
-        {"deferred, normals asked", 3, kNormals, true, depthEvents},
-        {"deferred, nothing asked", 3, 0, true, depthEvents},
-        {"no depth textures on the device", 1, kDepth | kNormals, false, {}},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        GetGraphicsCaps().hasDepthTextures = c.depthTextures;
-        m_Camera->SetRenderingPath(c.path);
-        m_Camera->SetDepthTextureMode(c.mode);
-        log.clear();
-        depth = depthNormals = nullptr;
-        RenderOnce(m_Camera);
-        EXPECT_EQ(c.events, log);
-        const bool madeDepth = std::find(c.events.begin(), c.events.end(), "AfterDepthTexture") != c.events.end();
-        const bool madeNormals =
-            std::find(c.events.begin(), c.events.end(), "AfterDepthNormalsTexture") != c.events.end();
-        EXPECT_EQ(madeDepth, depth != nullptr);
-        if (depth != nullptr)
-        {
-            EXPECT_STREQ("Camera DepthTexture", depth->GetName());
-        }
-        EXPECT_EQ(madeNormals, depthNormals != nullptr);
+        m_Camera->SetDepthTextureMode(0);
+        tiers.settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = nullptr;
+        Object::DestroyAndFree(shader);
+        RenderBufferManager::Cleanup();
+        RenderTextureMap::Cleanup();
+        SetRealGfxDevice(previousReal);
     }
 
-    m_Camera->GetRenderEvents().RemoveAllCommandBuffers();
-    m_Camera->SetDepthTextureMode(0);
-    tiers.settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = nullptr;
-    Object::DestroyAndFree(shader);
-    RenderBufferManager::Cleanup();
-    RenderTextureMap::Cleanup();
-    SetRealGfxDevice(previousReal);
-}
-
-namespace
-{
     // A VR device rendering into eye textures the test makes: one per eye or one both share.
     // It records the targets a stack hands it and the cameras it is told have rendered.
     class StackTestVRDevice : public IVRDevice
@@ -1114,104 +1110,105 @@ namespace
         GfxDevice* m_PreviousReal = nullptr;
         std::optional<ScopedXRDevice> m_XR;
     };
+
+    // A stereo camera's stack draws into the device's eyes; one that needs a target of its own
+    // over the whole eye draws into the stack's eye textures; one covering part of the eyes draws
+    // into them directly, inside its viewport.
+    TEST_F(CameraStereoStackTest, AStereoStackDrawsIntoTheEyesOrIntoEyeTexturesOfItsOwn)
+    {
+        m_VR.eyes[0] = NewEye(32);
+        m_VR.eyes[1] = NewEye(32);
+        struct Case
+        {
+            const char* name;
+            bool forceIntoTexture;
+            Rectf viewport;
+            CameraStackTargetType expected;
+        } cases[] = {
+            {"plain", false, Rectf(0, 0, 1, 1), kStackTargetEyeTexture},
+            {"forced into a texture", true, Rectf(0, 0, 1, 1), kStackTargetEyeIntermediate},
+            {"forced, half the eye", true, Rectf(0, 0, 0.5f, 1), kStackTargetEyeTexture},
+        };
+        for (const Case& k : cases)
+        {
+            SCOPED_TRACE(k.name);
+            m_Stereo->SetForceIntoRenderTexture(k.forceIntoTexture);
+            m_Stereo->SetNormalizedViewportRect(k.viewport);
+            CameraStackRenderingState state;
+            StackOfTheStereoCamera(state);
+            EXPECT_EQ(k.expected, state.GetTargetType());
+            EXPECT_TRUE(state.IsStereoTarget());
+            for (int eye = 0; eye < 2; ++eye)
+            {
+                state.SetEye(eye);
+                EXPECT_EQ(m_VR.eyes[eye], state.GetFinalTarget()) << "eye " << eye;
+            }
+        }
+
+        // A camera of its own stack (an on-demand render) keeps to its own target.
+        CameraStackRenderingState single;
+        single.SetupSingleCamera(*m_Stereo);
+        EXPECT_FALSE(single.IsStereoTarget());
+    }
+
+    TEST_F(CameraStereoStackTest, TheStackHandsItsOwnEyeTexturesToTheDeviceWhenItEnds)
+    {
+        struct Case
+        {
+            const char* name;
+            bool perEye;
+            bool forceIntoTexture;
+        } cases[] = {
+            {"separate eyes, the device's", true, false},
+            {"separate eyes, the stack's", true, true},
+            {"one shared texture, the stack's", false, true},
+        };
+        for (const Case& k : cases)
+        {
+            SCOPED_TRACE(k.name);
+            m_VR.eyes[0] = NewEye(k.perEye ? 32 : 64);
+            m_VR.eyes[1] = k.perEye ? NewEye(32) : nullptr;
+            m_VR.copies.clear();
+            m_VR.rendered.clear();
+            m_Stereo->SetForceIntoRenderTexture(k.forceIntoTexture);
+            CameraStackRenderingState state;
+            StackOfTheStereoCamera(state);
+            state.SetEye(0);
+            RenderTexture* left = state.GetStackTarget();
+            state.SetEye(1);
+            RenderTexture* right = state.GetStackTarget();
+            ASSERT_NE(nullptr, left);
+            ASSERT_NE(nullptr, right);
+            if (!k.forceIntoTexture)
+            {
+                EXPECT_EQ(m_VR.eyes[0], left);
+                EXPECT_EQ(k.perEye ? m_VR.eyes[1] : m_VR.eyes[0], right);
+            }
+            else
+            {
+                // The stack's own, sized as the device's eyes, one per eye where the device has two.
+                EXPECT_NE(m_VR.eyes[0], left);
+                EXPECT_EQ(m_VR.eyes[0]->GetRenderTextureDesc().width, left->GetRenderTextureDesc().width);
+                EXPECT_EQ(32, left->GetRenderTextureDesc().height);
+                EXPECT_EQ(k.perEye, left != right);
+                // Image filters ask where the last camera's picture ends: in the device's eye.
+                EXPECT_EQ(m_VR.eyes[0], (state.SetEye(0), state.GetCurrentTarget(false)));
+                EXPECT_EQ(left, state.GetCurrentTarget(true));
+            }
+            state.EndStack();
+            if (k.forceIntoTexture)
+            {
+                ASSERT_EQ(1u, m_VR.copies.size());
+                EXPECT_EQ(left, m_VR.copies[0].first);
+                EXPECT_EQ(k.perEye ? right : nullptr, m_VR.copies[0].second);
+                EXPECT_TRUE(m_VR.copiedColor);
+            }
+            else
+                EXPECT_TRUE(m_VR.copies.empty());
+            ASSERT_EQ(1u, m_VR.rendered.size());
+            EXPECT_EQ(m_Stereo, m_VR.rendered[0]);
+            state.Release();
+        }
+    }
+
 } // namespace
-
-// A stereo camera's stack draws into the device's eyes; one that needs a target of its own
-// over the whole eye draws into the stack's eye textures; one covering part of the eyes draws
-// into them directly, inside its viewport.
-TEST_F(CameraStereoStackTest, AStereoStackDrawsIntoTheEyesOrIntoEyeTexturesOfItsOwn)
-{
-    m_VR.eyes[0] = NewEye(32);
-    m_VR.eyes[1] = NewEye(32);
-    struct Case
-    {
-        const char* name;
-        bool forceIntoTexture;
-        Rectf viewport;
-        CameraStackTargetType expected;
-    } cases[] = {
-        {"plain", false, Rectf(0, 0, 1, 1), kStackTargetEyeTexture},
-        {"forced into a texture", true, Rectf(0, 0, 1, 1), kStackTargetEyeIntermediate},
-        {"forced, half the eye", true, Rectf(0, 0, 0.5f, 1), kStackTargetEyeTexture},
-    };
-    for (const Case& k : cases)
-    {
-        SCOPED_TRACE(k.name);
-        m_Stereo->SetForceIntoRenderTexture(k.forceIntoTexture);
-        m_Stereo->SetNormalizedViewportRect(k.viewport);
-        CameraStackRenderingState state;
-        StackOfTheStereoCamera(state);
-        EXPECT_EQ(k.expected, state.GetTargetType());
-        EXPECT_TRUE(state.IsStereoTarget());
-        for (int eye = 0; eye < 2; ++eye)
-        {
-            state.SetEye(eye);
-            EXPECT_EQ(m_VR.eyes[eye], state.GetFinalTarget()) << "eye " << eye;
-        }
-    }
-
-    // A camera of its own stack (an on-demand render) keeps to its own target.
-    CameraStackRenderingState single;
-    single.SetupSingleCamera(*m_Stereo);
-    EXPECT_FALSE(single.IsStereoTarget());
-}
-
-TEST_F(CameraStereoStackTest, TheStackHandsItsOwnEyeTexturesToTheDeviceWhenItEnds)
-{
-    struct Case
-    {
-        const char* name;
-        bool perEye;
-        bool forceIntoTexture;
-    } cases[] = {
-        {"separate eyes, the device's", true, false},
-        {"separate eyes, the stack's", true, true},
-        {"one shared texture, the stack's", false, true},
-    };
-    for (const Case& k : cases)
-    {
-        SCOPED_TRACE(k.name);
-        m_VR.eyes[0] = NewEye(k.perEye ? 32 : 64);
-        m_VR.eyes[1] = k.perEye ? NewEye(32) : nullptr;
-        m_VR.copies.clear();
-        m_VR.rendered.clear();
-        m_Stereo->SetForceIntoRenderTexture(k.forceIntoTexture);
-        CameraStackRenderingState state;
-        StackOfTheStereoCamera(state);
-        state.SetEye(0);
-        RenderTexture* left = state.GetStackTarget();
-        state.SetEye(1);
-        RenderTexture* right = state.GetStackTarget();
-        ASSERT_NE(nullptr, left);
-        ASSERT_NE(nullptr, right);
-        if (!k.forceIntoTexture)
-        {
-            EXPECT_EQ(m_VR.eyes[0], left);
-            EXPECT_EQ(k.perEye ? m_VR.eyes[1] : m_VR.eyes[0], right);
-        }
-        else
-        {
-            // The stack's own, sized as the device's eyes, one per eye where the device has two.
-            EXPECT_NE(m_VR.eyes[0], left);
-            EXPECT_EQ(m_VR.eyes[0]->GetRenderTextureDesc().width, left->GetRenderTextureDesc().width);
-            EXPECT_EQ(32, left->GetRenderTextureDesc().height);
-            EXPECT_EQ(k.perEye, left != right);
-            // Image filters ask where the last camera's picture ends: in the device's eye.
-            EXPECT_EQ(m_VR.eyes[0], (state.SetEye(0), state.GetCurrentTarget(false)));
-            EXPECT_EQ(left, state.GetCurrentTarget(true));
-        }
-        state.EndStack();
-        if (k.forceIntoTexture)
-        {
-            ASSERT_EQ(1u, m_VR.copies.size());
-            EXPECT_EQ(left, m_VR.copies[0].first);
-            EXPECT_EQ(k.perEye ? right : nullptr, m_VR.copies[0].second);
-            EXPECT_TRUE(m_VR.copiedColor);
-        }
-        else
-            EXPECT_TRUE(m_VR.copies.empty());
-        ASSERT_EQ(1u, m_VR.rendered.size());
-        EXPECT_EQ(m_Stereo, m_VR.rendered[0]);
-        state.Release();
-    }
-}

@@ -70,67 +70,68 @@ namespace
         GraphicsSettings* m_Settings = nullptr;
         std::vector<GameObject*> m_Made;
     };
+
+    TEST_F(HaloAndFlareDrawTest, AllOfACamerasHalosAreOneDraw)
+    {
+        HaloManager& halos = GetHaloManager();
+        std::vector<int32_t> handles;
+        for (int i = 0; i < 5; ++i)
+        {
+            GameObject* light = Make("Halo", Vector3f(float(i) - 2.0f, 0, 10));
+            handles.push_back(halos.AddHalo());
+            halos.UpdateHalo(handles.back(), light->QueryComponent<Transform>(), ColorRGBA32(255, 0, 0, 255), 1, 0.5f);
+        }
+        Matrix4x4f worldToCamera = Matrix4x4f::identity;
+        worldToCamera.Get(2, 2) = -1.0f; // looking along +Z
+        device->ClearLog();
+        halos.RenderHalos(worldToCamera, ~0u, false, GetDefaultPassContext());
+        EXPECT_EQ(1, Draws());
+        // None seen: no draw at all.
+        device->ClearLog();
+        halos.RenderHalos(worldToCamera, 0u, false, GetDefaultPassContext());
+        EXPECT_EQ(0, Draws());
+        for (int32_t handle : handles)
+            halos.DeleteHalo(handle);
+    }
+
+    TEST_F(HaloAndFlareDrawTest, ConsecutiveFlaresOfOneTextureAreOneDraw)
+    {
+        GameObject* eye = Make("Eye", Vector3f(0, 0, 0), "Camera");
+        Camera& camera = *eye->QueryComponent<Camera>();
+        camera.SetTargetSizeOverride(100, 100);
+        Texture2D* textures[2] = {Object::Produce<Texture2D>(), Object::Produce<Texture2D>()};
+        Flare* flares[2] = {Object::Produce<Flare>(), Object::Produce<Flare>()};
+        for (int f = 0; f < 2; ++f)
+        {
+            textures[f]->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, 1);
+            flares[f]->SetTexture(textures[f]);
+            flares[f]->GetElements().push_back(FlareElement());
+            flares[f]->GetElements().push_back(FlareElement());
+        }
+        FlareManager& manager = GetFlareManager();
+        manager.AddCamera(camera);
+        // Three flares: two of the first texture, then one of the second.
+        const Flare* order[3] = {flares[0], flares[0], flares[1]};
+        std::vector<int32_t> indices;
+        for (int i = 0; i < 3; ++i)
+        {
+            GameObject* source = Make("Source", Vector3f(float(i) - 1.0f, 0, 10));
+            indices.push_back(manager.AddFlare(1));
+            manager.SetFlare(indices.back(), order[i], source->QueryComponent<Transform>(), false,
+                             ColorRGBAf(1, 1, 1, 1), 1, 6, 1.0f, 3.0f);
+        }
+        manager.UpdateVisibility(camera, 1.0f);
+        device->ClearLog();
+        manager.RenderFlares(camera);
+        EXPECT_EQ(2, Draws());
+        for (int32_t index : indices)
+            manager.DeleteFlare(index);
+        manager.RemoveCamera(camera);
+        for (int f = 0; f < 2; ++f)
+        {
+            Object::DestroyAndFree(flares[f]);
+            Object::DestroyAndFree(textures[f]);
+        }
+    }
+
 } // namespace
-
-TEST_F(HaloAndFlareDrawTest, AllOfACamerasHalosAreOneDraw)
-{
-    HaloManager& halos = GetHaloManager();
-    std::vector<int32_t> handles;
-    for (int i = 0; i < 5; ++i)
-    {
-        GameObject* light = Make("Halo", Vector3f(float(i) - 2.0f, 0, 10));
-        handles.push_back(halos.AddHalo());
-        halos.UpdateHalo(handles.back(), light->QueryComponent<Transform>(), ColorRGBA32(255, 0, 0, 255), 1, 0.5f);
-    }
-    Matrix4x4f worldToCamera = Matrix4x4f::identity;
-    worldToCamera.Get(2, 2) = -1.0f; // looking along +Z
-    device->ClearLog();
-    halos.RenderHalos(worldToCamera, ~0u, false, GetDefaultPassContext());
-    EXPECT_EQ(1, Draws());
-    // None seen: no draw at all.
-    device->ClearLog();
-    halos.RenderHalos(worldToCamera, 0u, false, GetDefaultPassContext());
-    EXPECT_EQ(0, Draws());
-    for (int32_t handle : handles)
-        halos.DeleteHalo(handle);
-}
-
-TEST_F(HaloAndFlareDrawTest, ConsecutiveFlaresOfOneTextureAreOneDraw)
-{
-    GameObject* eye = Make("Eye", Vector3f(0, 0, 0), "Camera");
-    Camera& camera = *eye->QueryComponent<Camera>();
-    camera.SetTargetSizeOverride(100, 100);
-    Texture2D* textures[2] = {Object::Produce<Texture2D>(), Object::Produce<Texture2D>()};
-    Flare* flares[2] = {Object::Produce<Flare>(), Object::Produce<Flare>()};
-    for (int f = 0; f < 2; ++f)
-    {
-        textures[f]->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, 1);
-        flares[f]->SetTexture(textures[f]);
-        flares[f]->GetElements().push_back(FlareElement());
-        flares[f]->GetElements().push_back(FlareElement());
-    }
-    FlareManager& manager = GetFlareManager();
-    manager.AddCamera(camera);
-    // Three flares: two of the first texture, then one of the second.
-    const Flare* order[3] = {flares[0], flares[0], flares[1]};
-    std::vector<int32_t> indices;
-    for (int i = 0; i < 3; ++i)
-    {
-        GameObject* source = Make("Source", Vector3f(float(i) - 1.0f, 0, 10));
-        indices.push_back(manager.AddFlare(1));
-        manager.SetFlare(indices.back(), order[i], source->QueryComponent<Transform>(), false, ColorRGBAf(1, 1, 1, 1),
-                         1, 6, 1.0f, 3.0f);
-    }
-    manager.UpdateVisibility(camera, 1.0f);
-    device->ClearLog();
-    manager.RenderFlares(camera);
-    EXPECT_EQ(2, Draws());
-    for (int32_t index : indices)
-        manager.DeleteFlare(index);
-    manager.RemoveCamera(camera);
-    for (int f = 0; f < 2; ++f)
-    {
-        Object::DestroyAndFree(flares[f]);
-        Object::DestroyAndFree(textures[f]);
-    }
-}

@@ -114,125 +114,122 @@ namespace
         Camera* m_Camera = nullptr;
         std::filesystem::path m_Folder;
     };
-} // namespace
 
-TEST_F(SkyboxTest, SixPassesDrawTheCubeFacesFromOneStaticBuffer)
-{
-    Material* sky = NewMaterial(RepeatedPassShader(6, "Always"));
-    RenderSkybox(sky, *m_Camera);
-    ASSERT_EQ(6u, m_Device.draws.size());
-    for (uint32_t face = 0; face < 6; ++face)
+    TEST_F(SkyboxTest, SixPassesDrawTheCubeFacesFromOneStaticBuffer)
     {
-        EXPECT_EQ(m_Device.draws[0].buffer, m_Device.draws[face].buffer);
-        EXPECT_EQ(24u, m_Device.draws[face].stride);
-        EXPECT_EQ(face * 6, m_Device.draws[face].range.firstVertex);
-        EXPECT_EQ(6u, m_Device.draws[face].range.vertexCount);
-    }
-    // The buffer is made once and kept for the next frame.
-    GfxBuffer* buffer = m_Device.draws[0].buffer;
-    m_Device.draws.clear();
-    RenderSkybox(sky, *m_Camera);
-    ASSERT_EQ(6u, m_Device.draws.size());
-    EXPECT_EQ(buffer, m_Device.draws[0].buffer);
-}
-
-TEST_F(SkyboxTest, OtherShadersDrawTheSphereWithTheirUnlitAndBasePassesOnly)
-{
-    struct Case
-    {
-        const char* name;
-        int passes;
-        const char* lightMode;
-        size_t draws;
-    } const cases[] = {
-        {"one ALWAYS pass", 1, "Always", 1},
-        {"six lit passes are not cube faces", 6, "ForwardBase", 6},
-        {"FORWARDADD is never used", 2, "ForwardAdd", 0},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        ReleaseSkyboxGeometry();
-        std::filesystem::remove_all(m_Folder);
-        m_Device.draws.clear();
-        RenderSkybox(NewMaterial(RepeatedPassShader(c.passes, c.lightMode)), *m_Camera);
-        ASSERT_EQ(c.draws, m_Device.draws.size());
-        for (const SkyboxDrawDevice::Draw& draw : m_Device.draws)
+        Material* sky = NewMaterial(RepeatedPassShader(6, "Always"));
+        RenderSkybox(sky, *m_Camera);
+        ASSERT_EQ(6u, m_Device.draws.size());
+        for (uint32_t face = 0; face < 6; ++face)
         {
-            EXPECT_EQ(28u, draw.stride);
-            EXPECT_EQ(0u, draw.range.firstVertex);
-            EXPECT_EQ(uint32_t(GetSkyboxSphereVertices().size()), draw.range.vertexCount);
+            EXPECT_EQ(m_Device.draws[0].buffer, m_Device.draws[face].buffer);
+            EXPECT_EQ(24u, m_Device.draws[face].stride);
+            EXPECT_EQ(face * 6, m_Device.draws[face].range.firstVertex);
+            EXPECT_EQ(6u, m_Device.draws[face].range.vertexCount);
+        }
+        // The buffer is made once and kept for the next frame.
+        GfxBuffer* buffer = m_Device.draws[0].buffer;
+        m_Device.draws.clear();
+        RenderSkybox(sky, *m_Camera);
+        ASSERT_EQ(6u, m_Device.draws.size());
+        EXPECT_EQ(buffer, m_Device.draws[0].buffer);
+    }
+
+    TEST_F(SkyboxTest, OtherShadersDrawTheSphereWithTheirUnlitAndBasePassesOnly)
+    {
+        struct Case
+        {
+            const char* name;
+            int passes;
+            const char* lightMode;
+            size_t draws;
+        } const cases[] = {
+            {"one ALWAYS pass", 1, "Always", 1},
+            {"six lit passes are not cube faces", 6, "ForwardBase", 6},
+            {"FORWARDADD is never used", 2, "ForwardAdd", 0},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ReleaseSkyboxGeometry();
+            std::filesystem::remove_all(m_Folder);
+            m_Device.draws.clear();
+            RenderSkybox(NewMaterial(RepeatedPassShader(c.passes, c.lightMode)), *m_Camera);
+            ASSERT_EQ(c.draws, m_Device.draws.size());
+            for (const SkyboxDrawDevice::Draw& draw : m_Device.draws)
+            {
+                EXPECT_EQ(28u, draw.stride);
+                EXPECT_EQ(0u, draw.range.firstVertex);
+                EXPECT_EQ(uint32_t(GetSkyboxSphereVertices().size()), draw.range.vertexCount);
+            }
         }
     }
-}
 
-// The far plane goes to infinity; an orthographic camera starts from identity.
-TEST_F(SkyboxTest, InfiniteProjection)
-{
-    Material* sky = NewMaterial(RepeatedPassShader(1, "Always"));
-    m_Camera->SetOrthographic(true);
-    RenderSkybox(sky, *m_Camera);
-    ASSERT_FALSE(m_Device.projections.empty());
-    const Matrix4x4f& orthographic = m_Device.projections.front();
-    const float nearPlane = m_Camera->GetNear() * 0.01f;
-    const float e = GetGraphicsCaps().skyboxProjectionEpsilon * 0.000001f;
-    EXPECT_FLOAT_EQ(e - 1.0f, orthographic.Get(2, 2));
-    EXPECT_FLOAT_EQ(nearPlane * (e - 2.0f), orthographic.Get(2, 3));
-    EXPECT_EQ(-1.0f, orthographic.Get(3, 2));
-    EXPECT_EQ(1.0f, orthographic.Get(0, 0));
-    EXPECT_EQ(1.0f, orthographic.Get(1, 1));
-    EXPECT_EQ(1.0f, orthographic.Get(3, 3));
-}
-
-// The brightest directional light lights the sky: its colour and its direction become the
-// main light's; without one the colour is black and the direction (0, 0, -1).
-TEST_F(SkyboxTest, TheSunLightsTheSky)
-{
-    RegisterLightingClasses();
-    GetManagerContext().InitializeClasses();
-    Material* sky = NewMaterial(RepeatedPassShader(1, "Always"));
-    const BuiltinShaderParamValues& builtins = m_Device.GetBuiltinParamValues();
-    RenderSkybox(sky, *m_Camera);
-    EXPECT_EQ(Vector4f(0, 0, 0, 0), builtins.GetVectorParam(kShaderVecLightColor0Forward));
-    EXPECT_EQ(Vector4f(0, 0, -1, 0), builtins.GetVectorParam(kShaderVecWorldSpaceLightPos0));
-
-    GameObject* sunObject = GameObjectUtility::CreateGameObject("Sun", "Transform", "Light", nullptr);
-    // Pointing straight down: the light comes from above.
-    sunObject->QueryComponent<Transform>()->SetLocalRotation(
-        AxisAngleToQuaternion(Vector3f(1, 0, 0), 90.0f * kDeg2Rad));
-    Light* sun = sunObject->QueryComponent<Light>();
-    sun->SetType(kLightDirectional);
-    sun->SetColor(ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
-    Light::EnsureTransformUpToDate(*sun);
-    RenderSkybox(sky, *m_Camera);
-    const Vector4f colour = builtins.GetVectorParam(kShaderVecLightColor0Forward);
-    const ColorRGBAf& expected = sun->GetLightData().m_ShaderRecord.color;
-    EXPECT_EQ(Vector4f(expected.r, expected.g, expected.b, expected.a), colour);
-    EXPECT_GT(colour.x, 0.0f);
-    const Vector4f direction = builtins.GetVectorParam(kShaderVecWorldSpaceLightPos0);
-    EXPECT_NEAR(1.0f, direction.y, 1e-5f);
-    EXPECT_EQ(0.0f, direction.w);
-    GameObjectUtility::DestroyObjectHighLevel(sunObject);
-}
-
-TEST(Skybox, CubemapFaceBasisIsARotationPerFace)
-{
-    EXPECT_EQ(nullptr, GetCubemapFaceBasis(6));
-    EXPECT_EQ(nullptr, GetCubemapFaceBasis(-1));
-    // Face 0 (+X): its third row, the camera's backward axis, is -X.
-    EXPECT_EQ(Vector3f(-1, 0, 0), GetCubemapFaceBasis(0)[2]);
-    for (int face = 0; face < 6; ++face)
+    // The far plane goes to infinity; an orthographic camera starts from identity.
+    TEST_F(SkyboxTest, InfiniteProjection)
     {
-        const Vector3f* rows = GetCubemapFaceBasis(face);
-        // Orthonormal rows of a proper rotation.
-        EXPECT_EQ(1.0f, SqrMagnitude(rows[0]));
-        EXPECT_EQ(0.0f, Dot(rows[0], rows[1]));
-        EXPECT_EQ(1.0f, Dot(Cross(rows[0], rows[1]), rows[2])) << face;
+        Material* sky = NewMaterial(RepeatedPassShader(1, "Always"));
+        m_Camera->SetOrthographic(true);
+        RenderSkybox(sky, *m_Camera);
+        ASSERT_FALSE(m_Device.projections.empty());
+        const Matrix4x4f& orthographic = m_Device.projections.front();
+        const float nearPlane = m_Camera->GetNear() * 0.01f;
+        const float e = GetGraphicsCaps().skyboxProjectionEpsilon * 0.000001f;
+        EXPECT_FLOAT_EQ(e - 1.0f, orthographic.Get(2, 2));
+        EXPECT_FLOAT_EQ(nearPlane * (e - 2.0f), orthographic.Get(2, 3));
+        EXPECT_EQ(-1.0f, orthographic.Get(3, 2));
+        EXPECT_EQ(1.0f, orthographic.Get(0, 0));
+        EXPECT_EQ(1.0f, orthographic.Get(1, 1));
+        EXPECT_EQ(1.0f, orthographic.Get(3, 3));
     }
-}
 
-namespace
-{
+    // The brightest directional light lights the sky: its colour and its direction become the
+    // main light's; without one the colour is black and the direction (0, 0, -1).
+    TEST_F(SkyboxTest, TheSunLightsTheSky)
+    {
+        RegisterLightingClasses();
+        GetManagerContext().InitializeClasses();
+        Material* sky = NewMaterial(RepeatedPassShader(1, "Always"));
+        const BuiltinShaderParamValues& builtins = m_Device.GetBuiltinParamValues();
+        RenderSkybox(sky, *m_Camera);
+        EXPECT_EQ(Vector4f(0, 0, 0, 0), builtins.GetVectorParam(kShaderVecLightColor0Forward));
+        EXPECT_EQ(Vector4f(0, 0, -1, 0), builtins.GetVectorParam(kShaderVecWorldSpaceLightPos0));
+
+        GameObject* sunObject = GameObjectUtility::CreateGameObject("Sun", "Transform", "Light", nullptr);
+        // Pointing straight down: the light comes from above.
+        sunObject->QueryComponent<Transform>()->SetLocalRotation(
+            AxisAngleToQuaternion(Vector3f(1, 0, 0), 90.0f * kDeg2Rad));
+        Light* sun = sunObject->QueryComponent<Light>();
+        sun->SetType(kLightDirectional);
+        sun->SetColor(ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
+        Light::EnsureTransformUpToDate(*sun);
+        RenderSkybox(sky, *m_Camera);
+        const Vector4f colour = builtins.GetVectorParam(kShaderVecLightColor0Forward);
+        const ColorRGBAf& expected = sun->GetLightData().m_ShaderRecord.color;
+        EXPECT_EQ(Vector4f(expected.r, expected.g, expected.b, expected.a), colour);
+        EXPECT_GT(colour.x, 0.0f);
+        const Vector4f direction = builtins.GetVectorParam(kShaderVecWorldSpaceLightPos0);
+        EXPECT_NEAR(1.0f, direction.y, 1e-5f);
+        EXPECT_EQ(0.0f, direction.w);
+        GameObjectUtility::DestroyObjectHighLevel(sunObject);
+    }
+
+    TEST(Skybox, CubemapFaceBasisIsARotationPerFace)
+    {
+        EXPECT_EQ(nullptr, GetCubemapFaceBasis(6));
+        EXPECT_EQ(nullptr, GetCubemapFaceBasis(-1));
+        // Face 0 (+X): its third row, the camera's backward axis, is -X.
+        EXPECT_EQ(Vector3f(-1, 0, 0), GetCubemapFaceBasis(0)[2]);
+        for (int face = 0; face < 6; ++face)
+        {
+            const Vector3f* rows = GetCubemapFaceBasis(face);
+            // Orthonormal rows of a proper rotation.
+            EXPECT_EQ(1.0f, SqrMagnitude(rows[0]));
+            EXPECT_EQ(0.0f, Dot(rows[0], rows[1]));
+            EXPECT_EQ(1.0f, Dot(Cross(rows[0], rows[1]), rows[2])) << face;
+        }
+    }
+
     // A VR device with eye textures the test makes, its eyes 3 cm either side of the camera
     // (derived from the camera's view, as a device without tracking does) with frustums of
     // their own; it answers the stereo path and the sky query it is given.
@@ -359,93 +356,95 @@ namespace
         GraphicsCaps m_SavedCaps;
         std::vector<RenderTexture*> m_Textures;
     };
-} // namespace
 
-// A device asking for a mono sky gets one sky held inside the far plane, drawn through the
-// eyes' own finite frustums; otherwise every eye's sky goes through its infinite projection.
-// A camera drawing no eyes keeps the infinite sky whatever the device asks. A pass per eye
-// takes each eye from the camera's own view, not the right eye from the left eye's.
-TEST_F(StereoSkyboxTest, AMonoSkyIsACubeInsideTheFarPlaneThroughTheEyesOwnFrustums)
-{
-    struct Case
+    // A device asking for a mono sky gets one sky held inside the far plane, drawn through the
+    // eyes' own finite frustums; otherwise every eye's sky goes through its infinite projection.
+    // A camera drawing no eyes keeps the infinite sky whatever the device asks. A pass per eye
+    // takes each eye from the camera's own view, not the right eye from the left eye's.
+    TEST_F(StereoSkyboxTest, AMonoSkyIsACubeInsideTheFarPlaneThroughTheEyesOwnFrustums)
     {
-        const char* name;
-        bool device;    // registered as the engine's VR device
-        bool eyes;      // the camera draws the device's eyes (else a plain render)
-        bool stereoSky; // what the device answers
-        int path;
-        size_t draws; // sky draws in all
-    } const cases[] = {
-        {"mono sky, a pass per eye", true, true, false, kStereoRenderingMultiPass, 2},
-        {"stereo sky, a pass per eye", true, true, true, kStereoRenderingMultiPass, 2},
-        {"mono sky, both eyes side by side", true, true, false, kStereoRenderingSinglePass, 1},
-        {"stereo sky, both eyes side by side", true, true, true, kStereoRenderingSinglePass, 1},
-        {"mono sky asked, the camera draws no eyes", true, false, false, kStereoRenderingMultiPass, 1},
-        {"no device", false, false, true, kStereoRenderingMultiPass, 1},
-    };
-    const float farPlane = 40.0f;
-    const float e = GetGraphicsCaps().skyboxProjectionEpsilon * 0.000001f;
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        for (RenderTexture* texture : m_Textures)
-            Object::DestroyAndFree(texture);
-        m_Textures.clear();
-        const bool sideBySide = c.path == kStereoRenderingSinglePass;
-        m_VR.eyes[0] = NewEye(sideBySide ? 64 : 32);
-        m_VR.eyes[1] = sideBySide ? nullptr : NewEye(32);
-        m_VR.path = c.path;
-        m_VR.stereoSky = c.stereoSky;
-        m_Matrices.skyDraws.clear();
-        const Matrix4x4f cameraView = m_Camera->GetWorldToCameraMatrix();
-        m_XR->Set(c.device ? &m_VR : nullptr);
-        if (c.eyes)
-            Camera::RenderStereoEyes(m_Camera, m_VR);
-        else
+        struct Case
         {
-            CullResults cullResults;
-            Camera::StandaloneCull(m_Camera, cullResults, 0);
-            Camera::Render(m_Camera, cullResults, GetDefaultPassContext(), nullptr, Camera::kRenderFlagSetRenderTarget,
-                           &Camera::DefaultPerformRenderFunction());
-        }
-        m_XR->Set(&m_VR);
-        ASSERT_EQ(c.draws, m_Matrices.skyDraws.size());
-        const bool mono = c.eyes && !c.stereoSky;
-        for (size_t i = 0; i < c.draws; ++i)
+            const char* name;
+            bool device;    // registered as the engine's VR device
+            bool eyes;      // the camera draws the device's eyes (else a plain render)
+            bool stereoSky; // what the device answers
+            int path;
+            size_t draws; // sky draws in all
+        } const cases[] = {
+            {"mono sky, a pass per eye", true, true, false, kStereoRenderingMultiPass, 2},
+            {"stereo sky, a pass per eye", true, true, true, kStereoRenderingMultiPass, 2},
+            {"mono sky, both eyes side by side", true, true, false, kStereoRenderingSinglePass, 1},
+            {"stereo sky, both eyes side by side", true, true, true, kStereoRenderingSinglePass, 1},
+            {"mono sky asked, the camera draws no eyes", true, false, false, kStereoRenderingMultiPass, 1},
+            {"no device", false, false, true, kStereoRenderingMultiPass, 1},
+        };
+        const float farPlane = 40.0f;
+        const float e = GetGraphicsCaps().skyboxProjectionEpsilon * 0.000001f;
+        for (const Case& c : cases)
         {
-            const SkyMatricesDevice::SkyDraw& draw = m_Matrices.skyDraws[i];
-            EXPECT_EQ(c.eyes && sideBySide ? kStereoRenderingSinglePass : kStereoRenderingMultiPass, draw.singlePass);
-            EXPECT_EQ(Vector3f(1, 2, 3), draw.world.GetPosition());
-            EXPECT_FLOAT_EQ(mono ? farPlane * 0.99f * 0.57735026f : farPlane * 10.0f, draw.world.Get(0, 0));
-            if (!c.eyes)
+            SCOPED_TRACE(c.name);
+            for (RenderTexture* texture : m_Textures)
+                Object::DestroyAndFree(texture);
+            m_Textures.clear();
+            const bool sideBySide = c.path == kStereoRenderingSinglePass;
+            m_VR.eyes[0] = NewEye(sideBySide ? 64 : 32);
+            m_VR.eyes[1] = sideBySide ? nullptr : NewEye(32);
+            m_VR.path = c.path;
+            m_VR.stereoSky = c.stereoSky;
+            m_Matrices.skyDraws.clear();
+            const Matrix4x4f cameraView = m_Camera->GetWorldToCameraMatrix();
+            m_XR->Set(c.device ? &m_VR : nullptr);
+            if (c.eyes)
+                Camera::RenderStereoEyes(m_Camera, m_VR);
+            else
             {
-                EXPECT_FLOAT_EQ(e - 1.0f, draw.projection.Get(2, 2)) << "the far plane at infinity";
-                continue;
+                CullResults cullResults;
+                Camera::StandaloneCull(m_Camera, cullResults, 0);
+                Camera::Render(m_Camera, cullResults, GetDefaultPassContext(), nullptr,
+                               Camera::kRenderFlagSetRenderTarget, &Camera::DefaultPerformRenderFunction());
             }
-            // The eye (or, side by side, both eyes) this draw went through; the device keeps the
-            // eyes' projections in its own clip space.
-            for (int eye = 0; eye < (sideBySide ? 2 : 1); ++eye)
+            m_XR->Set(&m_VR);
+            ASSERT_EQ(c.draws, m_Matrices.skyDraws.size());
+            const bool mono = c.eyes && !c.stereoSky;
+            for (size_t i = 0; i < c.draws; ++i)
             {
-                const int which = sideBySide ? eye : int(i);
-                SCOPED_TRACE(which);
-                // Each eye from its own place: the right eye's view is not the left eye's moved.
-                const Matrix4x4f& view = sideBySide ? draw.eyeView[eye] : draw.view;
-                EXPECT_NEAR(cameraView.Get(0, 3) + (which == 0 ? 0.03f : -0.03f), view.Get(0, 3), 1e-5f);
-                const Matrix4x4f& used = sideBySide ? draw.eyeProjection[eye] : draw.projection;
-                Matrix4x4f expected = m_VR.GetEyeProjectionMatrix(m_Camera, which);
-                if (!mono)
+                const SkyMatricesDevice::SkyDraw& draw = m_Matrices.skyDraws[i];
+                EXPECT_EQ(c.eyes && sideBySide ? kStereoRenderingSinglePass : kStereoRenderingMultiPass,
+                          draw.singlePass);
+                EXPECT_EQ(Vector3f(1, 2, 3), draw.world.GetPosition());
+                EXPECT_FLOAT_EQ(mono ? farPlane * 0.99f * 0.57735026f : farPlane * 10.0f, draw.world.Get(0, 0));
+                if (!c.eyes)
                 {
-                    const float nearPlane = m_Camera->GetNear() * 0.01f;
-                    expected.Get(2, 2) = e - 1.0f;
-                    expected.Get(2, 3) = nearPlane * (e - 2.0f);
+                    EXPECT_FLOAT_EQ(e - 1.0f, draw.projection.Get(2, 2)) << "the far plane at infinity";
+                    continue;
                 }
-                if (sideBySide)
-                    m_Matrices.CalculateDeviceProjectionMatrix(expected, GetGraphicsCaps().hasMinusOneToOneClipDepth,
-                                                               false);
-                EXPECT_FLOAT_EQ(expected.Get(0, 0), used.Get(0, 0)) << "the eye's own field of view";
-                EXPECT_NEAR(expected.Get(2, 2), used.Get(2, 2), 1e-5f) << (mono ? "finite" : "infinite");
-                EXPECT_NEAR(expected.Get(2, 3), used.Get(2, 3), 1e-5f) << (mono ? "finite" : "infinite");
+                // The eye (or, side by side, both eyes) this draw went through; the device keeps the
+                // eyes' projections in its own clip space.
+                for (int eye = 0; eye < (sideBySide ? 2 : 1); ++eye)
+                {
+                    const int which = sideBySide ? eye : int(i);
+                    SCOPED_TRACE(which);
+                    // Each eye from its own place: the right eye's view is not the left eye's moved.
+                    const Matrix4x4f& view = sideBySide ? draw.eyeView[eye] : draw.view;
+                    EXPECT_NEAR(cameraView.Get(0, 3) + (which == 0 ? 0.03f : -0.03f), view.Get(0, 3), 1e-5f);
+                    const Matrix4x4f& used = sideBySide ? draw.eyeProjection[eye] : draw.projection;
+                    Matrix4x4f expected = m_VR.GetEyeProjectionMatrix(m_Camera, which);
+                    if (!mono)
+                    {
+                        const float nearPlane = m_Camera->GetNear() * 0.01f;
+                        expected.Get(2, 2) = e - 1.0f;
+                        expected.Get(2, 3) = nearPlane * (e - 2.0f);
+                    }
+                    if (sideBySide)
+                        m_Matrices.CalculateDeviceProjectionMatrix(expected,
+                                                                   GetGraphicsCaps().hasMinusOneToOneClipDepth, false);
+                    EXPECT_FLOAT_EQ(expected.Get(0, 0), used.Get(0, 0)) << "the eye's own field of view";
+                    EXPECT_NEAR(expected.Get(2, 2), used.Get(2, 2), 1e-5f) << (mono ? "finite" : "infinite");
+                    EXPECT_NEAR(expected.Get(2, 3), used.Get(2, 3), 1e-5f) << (mono ? "finite" : "infinite");
+                }
             }
         }
     }
-}
+
+} // namespace

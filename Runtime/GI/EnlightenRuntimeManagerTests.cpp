@@ -173,278 +173,275 @@ namespace
         fs::path m_Folder;
         bool m_OwnsFileSystem = false;
     };
-} // namespace
 
-TEST_F(RuntimeManagerFixture, AlbedoRequestsQueueTheRenderersSystemOnce)
-{
-    EnlightenRuntimeManager& manager = LoadedManager();
-    ASSERT_NE(Data(), nullptr);
-    // Adding the system queued its first render.
-    EXPECT_EQ(1u, manager.GetPendingAlbedoUpdateCount());
-    EXPECT_FALSE(manager.RequestRendererAlbedoUpdate(m_Outsider->GetInstanceID()));
-    EXPECT_TRUE(manager.RequestRendererAlbedoUpdate(m_Renderers[1]->GetInstanceID()));
-    EXPECT_TRUE(manager.RequestRendererAlbedoUpdate(m_Renderers[0]->GetInstanceID()));
-    EXPECT_EQ(1u, manager.GetPendingAlbedoUpdateCount());
-    manager.RequestAllAlbedoUpdates();
-    EXPECT_EQ(1u, manager.GetPendingAlbedoUpdateCount());
-}
+    TEST_F(RuntimeManagerFixture, AlbedoRequestsQueueTheRenderersSystemOnce)
+    {
+        EnlightenRuntimeManager& manager = LoadedManager();
+        ASSERT_NE(Data(), nullptr);
+        // Adding the system queued its first render.
+        EXPECT_EQ(1u, manager.GetPendingAlbedoUpdateCount());
+        EXPECT_FALSE(manager.RequestRendererAlbedoUpdate(m_Outsider->GetInstanceID()));
+        EXPECT_TRUE(manager.RequestRendererAlbedoUpdate(m_Renderers[1]->GetInstanceID()));
+        EXPECT_TRUE(manager.RequestRendererAlbedoUpdate(m_Renderers[0]->GetInstanceID()));
+        EXPECT_EQ(1u, manager.GetPendingAlbedoUpdateCount());
+        manager.RequestAllAlbedoUpdates();
+        EXPECT_EQ(1u, manager.GetPendingAlbedoUpdateCount());
+    }
 
-TEST_F(RuntimeManagerFixture, EmissiveColourOfOneRendererReachesOnlyItsTexels)
-{
-    EnlightenRuntimeManager& manager = LoadedManager();
-    ASSERT_NE(Data(), nullptr);
-    EXPECT_FALSE(manager.SetRendererEmissiveColor(*m_Outsider, ColorRGBAf(1, 1, 1, 1)));
+    TEST_F(RuntimeManagerFixture, EmissiveColourOfOneRendererReachesOnlyItsTexels)
+    {
+        EnlightenRuntimeManager& manager = LoadedManager();
+        ASSERT_NE(Data(), nullptr);
+        EXPECT_FALSE(manager.SetRendererEmissiveColor(*m_Outsider, ColorRGBAf(1, 1, 1, 1)));
 
-    ASSERT_TRUE(manager.SetRendererEmissiveColor(*m_Renderers[1], ColorRGBAf(0.5f, 0.5f, 0.5f, 0.3f)));
-    const Enlighten::EmissiveBuffer* buffer = Data()->GetEmissiveBuffer();
-    ASSERT_NE(buffer, nullptr);
-    for (int32_t y = 0; y < kSide; ++y)
-        for (int32_t x = 0; x < kSide; ++x)
+        ASSERT_TRUE(manager.SetRendererEmissiveColor(*m_Renderers[1], ColorRGBAf(0.5f, 0.5f, 0.5f, 0.3f)));
+        const Enlighten::EmissiveBuffer* buffer = Data()->GetEmissiveBuffer();
+        ASSERT_NE(buffer, nullptr);
+        for (int32_t y = 0; y < kSide; ++y)
+            for (int32_t x = 0; x < kSide; ++x)
+            {
+                const float* texel = buffer->texels + (size_t(y) * kSide + size_t(x)) * 3;
+                const float expected = x < kSide / 2 ? 0.0f : 0.2140411f;
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(expected, texel[c], 1e-5f) << x << "," << y;
+            }
+        // A later render of the system keeps the dynamic colour over what the meta pass gives.
+        uint8_t* rendered = Data()->GetEmissiveTextureData();
+        for (size_t t = 0; t < size_t(kSide) * kSide; ++t)
         {
-            const float* texel = buffer->texels + (size_t(y) * kSide + size_t(x)) * 3;
-            const float expected = x < kSide / 2 ? 0.0f : 0.2140411f;
-            for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(expected, texel[c], 1e-5f) << x << "," << y;
+            const uint16_t one = FloatToHalf(1.0f);
+            for (int c = 0; c < 4; ++c)
+                std::memcpy(rendered + t * 8 + size_t(c) * 2, &one, 2);
         }
-    // A later render of the system keeps the dynamic colour over what the meta pass gives.
-    uint8_t* rendered = Data()->GetEmissiveTextureData();
-    for (size_t t = 0; t < size_t(kSide) * kSide; ++t)
-    {
-        const uint16_t one = FloatToHalf(1.0f);
-        for (int c = 0; c < 4; ++c)
-            std::memcpy(rendered + t * 8 + size_t(c) * 2, &one, 2);
-    }
-    const Enlighten::TextureDescription texture{rendered, kSide, kSide, kSide * 8};
-    ASSERT_TRUE(Enlighten::InitialiseEmissiveBufferFromTexture(
-        Data()->GetDynamicMaterialWorkspace(), Data()->materialData, texture, 1, Data()->GetEmissiveBuffer()));
-    EXPECT_NEAR(1.0f, buffer->texels[0], 1e-5f);
-    EXPECT_NEAR(0.2140411f, buffer->texels[(kSide - 1) * 3], 1e-5f);
-}
-
-TEST_F(RuntimeManagerFixture, EnvironmentDataMustFillSixFacesOfTheResolution)
-{
-    EnlightenRuntimeManager& manager = LoadedManager();
-    ASSERT_EQ(8, manager.GetEnvironmentResolution());
-    std::vector<float> values(24 * 64, 0.25f);
-    EXPECT_FALSE(manager.SetEnvironmentData(values.data(), values.size() - 1));
-    EXPECT_TRUE(manager.SetEnvironmentData(values.data(), values.size()));
-    EXPECT_TRUE(manager.SetEnvironmentData(nullptr, 0));
-}
-
-TEST_F(RuntimeManagerFixture, SuspendedUpdatesOnlyRefreshReadinessUntilTheNextLoad)
-{
-    EnlightenRuntimeManager& manager = LoadedManager();
-    manager.SetSynchronousUpdate(true);
-    manager.Update();
-    const uint64_t passes = manager.GetUpdateCount();
-    EXPECT_GT(passes, 0u);
-    manager.SuspendUpdates();
-    manager.Update();
-    manager.Update();
-    EXPECT_EQ(passes, manager.GetUpdateCount());
-    // Loading a scene's data lifts it.
-    manager.LoadSceneGIData(kScene + 1, core::string(m_Folder.string().c_str()), EnlightenSceneMapping());
-    EXPECT_FALSE(manager.IsSuspended());
-    manager.Update();
-    EXPECT_EQ(passes + 1, manager.GetUpdateCount());
-
-    // In batch mode, or with realtime GI off, nothing runs at all.
-    CommandLine::SetBatchMode(true);
-    manager.Update();
-    CommandLine::SetBatchMode(false);
-    EXPECT_EQ(passes + 1, manager.GetUpdateCount());
-    m_Settings->GetWritableGISettings().m_EnableRealtimeLightmaps = false;
-    manager.Update();
-    EXPECT_EQ(passes + 1, manager.GetUpdateCount());
-}
-
-// --- Textures of one system's buffers for debugging ---
-
-TEST_F(RuntimeManagerFixture, RuntimeTexturesOfTheInputsOutputsAndInputLighting)
-{
-    m_SurfaceTexels = 10;
-    WriteDataFiles();
-    EnlightenRuntimeManager& manager = LoadedManager();
-    const EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
-    auto run = [&](GITextureType type, const Hash128& system)
-    {
-        CreateEnlightenRuntimeTextureJob job;
-        job.type = type;
-        job.systemId = system;
-        GITextureReference texture = job.Execute(manager, mapping);
-        EXPECT_EQ(bool(texture), job.status == kGIRuntimeTextureDone) << int(type);
-        return texture;
-    };
-    // Nothing for a system outside the mapping, for types without a buffer, and for albedo
-    // before its texels exist.
-    EXPECT_FALSE(run(kGITextureAlbedo, Hash128(9, 9)));
-    EXPECT_FALSE(run(kGITextureCharting, m_SystemId));
-    EXPECT_FALSE(run(kGITextureBaked, m_SystemId));
-    EXPECT_FALSE(run(kGITextureAlbedo, m_SystemId));
-
-    uint8_t* albedo = Data()->GetAlbedoTextureData();
-    ASSERT_NE(albedo, nullptr);
-    for (size_t i = 0; i < size_t(kSide) * kSide * 4; ++i)
-        albedo[i] = uint8_t(i);
-    {
-        GITextureReference texture = run(kGITextureAlbedo, m_SystemId);
-        ASSERT_TRUE(texture);
-        EXPECT_EQ(kSide, texture.Get()->GetDataWidth());
-        const SharedTextureData* data = texture.Get()->GetSharedTextureData();
-        ASSERT_NE(data, nullptr);
-        EXPECT_EQ(0, std::memcmp(data->GetData(), albedo, size_t(kSide) * kSide * 4));
+        const Enlighten::TextureDescription texture{rendered, kSide, kSide, kSide * 8};
+        ASSERT_TRUE(Enlighten::InitialiseEmissiveBufferFromTexture(
+            Data()->GetDynamicMaterialWorkspace(), Data()->materialData, texture, 1, Data()->GetEmissiveBuffer()));
+        EXPECT_NEAR(1.0f, buffer->texels[0], 1e-5f);
+        EXPECT_NEAR(0.2140411f, buffer->texels[(kSide - 1) * 3], 1e-5f);
     }
 
-    // The light at the 10 input points: a 3 x 4 texture, the last two texels zero.
-    manager.SetSynchronousUpdate(true);
-    ASSERT_TRUE(manager.SetEnvironmentData(std::vector<float>(24 * 64, 0.5f).data(), 24 * 64));
-    manager.Update();
+    TEST_F(RuntimeManagerFixture, EnvironmentDataMustFillSixFacesOfTheResolution)
     {
-        GITextureReference texture = run(kGITextureInputWorkspace, m_SystemId);
-        ASSERT_TRUE(texture);
-        EXPECT_EQ(3, texture.Get()->GetDataWidth());
-        EXPECT_EQ(4, texture.Get()->GetDataHeight());
-        const uint8_t* texels = texture.Get()->GetSharedTextureData()->GetData();
-        EXPECT_EQ(128, texels[0]) << "the environment's 0.5";
-        EXPECT_EQ(255, texels[3]);
-        EXPECT_EQ(128, texels[9 * 4 + 2]);
-        for (int i = 10 * 4; i < 12 * 4; ++i)
-            EXPECT_EQ(0, texels[i]) << i;
+        EnlightenRuntimeManager& manager = LoadedManager();
+        ASSERT_EQ(8, manager.GetEnvironmentResolution());
+        std::vector<float> values(24 * 64, 0.25f);
+        EXPECT_FALSE(manager.SetEnvironmentData(values.data(), values.size() - 1));
+        EXPECT_TRUE(manager.SetEnvironmentData(values.data(), values.size()));
+        EXPECT_TRUE(manager.SetEnvironmentData(nullptr, 0));
     }
-    // The irradiance output: the system's rectangle of its atlas.
+
+    TEST_F(RuntimeManagerFixture, SuspendedUpdatesOnlyRefreshReadinessUntilTheNextLoad)
     {
-        GITextureReference texture = run(kGITextureIrradiance, m_SystemId);
-        ASSERT_TRUE(texture);
-        Texture2D* atlas = manager.GetOutputTexture(m_DataHash, 0);
-        ASSERT_NE(atlas, nullptr);
-        EXPECT_EQ(0, std::memcmp(texture.Get()->GetSharedTextureData()->GetData(),
-                                 atlas->GetSharedTextureData()->GetData(), size_t(kSide) * kSide * 4));
+        EnlightenRuntimeManager& manager = LoadedManager();
+        manager.SetSynchronousUpdate(true);
+        manager.Update();
+        const uint64_t passes = manager.GetUpdateCount();
+        EXPECT_GT(passes, 0u);
+        manager.SuspendUpdates();
+        manager.Update();
+        manager.Update();
+        EXPECT_EQ(passes, manager.GetUpdateCount());
+        // Loading a scene's data lifts it.
+        manager.LoadSceneGIData(kScene + 1, core::string(m_Folder.string().c_str()), EnlightenSceneMapping());
+        EXPECT_FALSE(manager.IsSuspended());
+        manager.Update();
+        EXPECT_EQ(passes + 1, manager.GetUpdateCount());
+
+        // In batch mode, or with realtime GI off, nothing runs at all.
+        CommandLine::SetBatchMode(true);
+        manager.Update();
+        CommandLine::SetBatchMode(false);
+        EXPECT_EQ(passes + 1, manager.GetUpdateCount());
+        m_Settings->GetWritableGISettings().m_EnableRealtimeLightmaps = false;
+        manager.Update();
+        EXPECT_EQ(passes + 1, manager.GetUpdateCount());
     }
-}
 
-// --- The environment's hash ---
+    // --- Textures of one system's buffers for debugging ---
 
-TEST_F(RuntimeManagerFixture, SkyboxAmbientHashesTheSkyboxMaterialAndTheFlatModesDifferByMode)
-{
-    RegisterMaterialClass();
-    RegisterRenderSettingsClass();
-    GetManagerContext().InitializeClasses();
-    RenderSettings* settings = Object::Produce<RenderSettings>();
-    Material* sky = Object::Produce<Material>();
-    settings->m_AmbientMode = 0;
-    settings->m_AmbientSkyColor = ColorRGBAf(0, 0, 0, 1);
-    const Hash128 withoutSkybox = ComputeEnvironmentHash(*settings);
-    settings->m_SkyboxMaterial = sky;
-    const Hash128 withSkybox = ComputeEnvironmentHash(*settings);
-    EXPECT_NE(withoutSkybox, withSkybox);
-    EXPECT_EQ(withSkybox, ComputeEnvironmentHash(*settings)) << "stable";
-    // The sun turning changes the sky; the sun moving does not.
-    Light* sun = MakeLight("Sun", kLightDirectional, Vector3f(0, 0, 0), Quaternionf(0, 0.7071068f, 0, 0.7071068f));
-    settings->m_Sun = sun;
-    const Hash128 turned = ComputeEnvironmentHash(*settings);
-    sun->QueryComponent<Transform>()->SetLocalPosition(Vector3f(5, 6, 7));
-    EXPECT_EQ(turned, ComputeEnvironmentHash(*settings));
-    EXPECT_NE(withSkybox, turned);
-    settings->m_AmbientIntensity = 0.5f;
-    EXPECT_NE(turned, ComputeEnvironmentHash(*settings));
-
-    // Flat (3) and custom-probe (4) ambient of one colour differ only by the mode.
-    settings->m_AmbientMode = 3;
-    const Hash128 flat = ComputeEnvironmentHash(*settings);
-    settings->m_AmbientMode = 4;
-    EXPECT_NE(flat, ComputeEnvironmentHash(*settings));
-    Object::DestroyAndFree(sky);
-    Object::DestroyAndFree(settings);
-}
-
-// A clip animating a GI renderer's emission colour hands the colour to the GI runtime, as a
-// script setting it would.
-TEST_F(RuntimeManagerFixture, AnimatedEmissionColourReachesTheSystem)
-{
-    EnlightenRuntimeManager& manager = LoadedManager();
-    ASSERT_NE(Data(), nullptr);
-    ASSERT_LE(m_Renderers[1]->GetRendererData().lightmapIndexDynamic, 0xFFFD) << "the renderer has a GI atlas";
-    InitializeShaderRegistries(); // curves name their properties through the registry
-    IEnlighten* previous = GetIEnlighten();
-    SetIEnlighten(&manager);
-    IAnimationBinding& binding = GetRendererMaterialPropertyAnimationBinding();
-    GenericBinding generic;
-    ASSERT_TRUE(binding.GenerateBinding(core::string("material._EmissionColor.b"), false, generic));
-    BoundCurve bound;
-    ASSERT_NE(binding.BindValue(*m_Renderers[1], generic, bound), nullptr);
-    bound.targetObject = m_Renderers[1];
-    binding.SetFloatValue(bound, 0.5f);
-    SetIEnlighten(previous);
-    const Enlighten::EmissiveBuffer* buffer = Data()->GetEmissiveBuffer();
-    ASSERT_NE(buffer, nullptr);
-    const float* texel = buffer->texels + size_t(kSide - 1) * 3; // a texel of renderer 1
-    EXPECT_NEAR(0.0f, texel[0], 1e-5f);
-    EXPECT_NEAR(0.2140411f, texel[2], 1e-5f);
-}
-
-// A terrain split into 2 x 2 chunk systems is shown whole: its irradiance with the chunks'
-// shared edges (7 x 7 for chunks of 4 x 4), its inputs side by side (8 x 8), each chunk's
-// texels in its own tile.
-TEST_F(RuntimeManagerFixture, ATerrainsChunksAreShownAsOneTexture)
-{
-    // The chunks share one atlas, neighbours overlapping by their edge texels.
-    EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
-    mapping.GetSystemAtlases()[0].atlasSize = 2 * kSide;
-    for (uint64_t c = 1; c < 4; ++c)
+    TEST_F(RuntimeManagerFixture, RuntimeTexturesOfTheInputsOutputsAndInputLighting)
     {
-        EnlightenSystemInformation chunk = mapping.GetSystems()[0];
-        chunk.rendererSize = 0;
-        chunk.atlasOffsetX = int32_t(c % 2) * (kSide - 1);
-        chunk.atlasOffsetY = int32_t(c / 2) * (kSide - 1);
-        chunk.inputSystemHash = Hash128(0x1111, 0x2222 + c);
-        chunk.radiositySystemHash = Hash128(0x3333, 0x4444 + c);
-        mapping.GetSystems().push_back(chunk);
-        WriteDataFiles(chunk.radiositySystemHash);
+        m_SurfaceTexels = 10;
+        WriteDataFiles();
+        EnlightenRuntimeManager& manager = LoadedManager();
+        const EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+        auto run = [&](GITextureType type, const Hash128& system)
+        {
+            CreateEnlightenRuntimeTextureJob job;
+            job.type = type;
+            job.systemId = system;
+            GITextureReference texture = job.Execute(manager, mapping);
+            EXPECT_EQ(bool(texture), job.status == kGIRuntimeTextureDone) << int(type);
+            return texture;
+        };
+        // Nothing for a system outside the mapping, for types without a buffer, and for albedo
+        // before its texels exist.
+        EXPECT_FALSE(run(kGITextureAlbedo, Hash128(9, 9)));
+        EXPECT_FALSE(run(kGITextureCharting, m_SystemId));
+        EXPECT_FALSE(run(kGITextureBaked, m_SystemId));
+        EXPECT_FALSE(run(kGITextureAlbedo, m_SystemId));
+
+        uint8_t* albedo = Data()->GetAlbedoTextureData();
+        ASSERT_NE(albedo, nullptr);
+        for (size_t i = 0; i < size_t(kSide) * kSide * 4; ++i)
+            albedo[i] = uint8_t(i);
+        {
+            GITextureReference texture = run(kGITextureAlbedo, m_SystemId);
+            ASSERT_TRUE(texture);
+            EXPECT_EQ(kSide, texture.Get()->GetDataWidth());
+            const SharedTextureData* data = texture.Get()->GetSharedTextureData();
+            ASSERT_NE(data, nullptr);
+            EXPECT_EQ(0, std::memcmp(data->GetData(), albedo, size_t(kSide) * kSide * 4));
+        }
+
+        // The light at the 10 input points: a 3 x 4 texture, the last two texels zero.
+        manager.SetSynchronousUpdate(true);
+        ASSERT_TRUE(manager.SetEnvironmentData(std::vector<float>(24 * 64, 0.5f).data(), 24 * 64));
+        manager.Update();
+        {
+            GITextureReference texture = run(kGITextureInputWorkspace, m_SystemId);
+            ASSERT_TRUE(texture);
+            EXPECT_EQ(3, texture.Get()->GetDataWidth());
+            EXPECT_EQ(4, texture.Get()->GetDataHeight());
+            const uint8_t* texels = texture.Get()->GetSharedTextureData()->GetData();
+            EXPECT_EQ(128, texels[0]) << "the environment's 0.5";
+            EXPECT_EQ(255, texels[3]);
+            EXPECT_EQ(128, texels[9 * 4 + 2]);
+            for (int i = 10 * 4; i < 12 * 4; ++i)
+                EXPECT_EQ(0, texels[i]) << i;
+        }
+        // The irradiance output: the system's rectangle of its atlas.
+        {
+            GITextureReference texture = run(kGITextureIrradiance, m_SystemId);
+            ASSERT_TRUE(texture);
+            Texture2D* atlas = manager.GetOutputTexture(m_DataHash, 0);
+            ASSERT_NE(atlas, nullptr);
+            EXPECT_EQ(0, std::memcmp(texture.Get()->GetSharedTextureData()->GetData(),
+                                     atlas->GetSharedTextureData()->GetData(), size_t(kSide) * kSide * 4));
+        }
     }
-    EnlightenTerrainChunksInformation group;
-    group.firstSystemId = 0;
-    group.numChunksInX = 2;
-    group.numChunksInY = 2;
-    mapping.GetTerrainChunks().push_back(group);
-    mapping.BuildRendererIndex();
-    EnlightenRuntimeManager& manager = LoadedManager();
-    for (uint64_t c = 0; c < 4; ++c)
+
+    // --- The environment's hash ---
+
+    TEST_F(RuntimeManagerFixture, SkyboxAmbientHashesTheSkyboxMaterialAndTheFlatModesDifferByMode)
     {
-        RadiosityData* data = manager.GetDataStore().FindSystemData(Hash128(0x3333, 0x4444 + c));
-        ASSERT_NE(data, nullptr) << c;
-        std::memset(data->GetAlbedoTextureData(), int(10 * (c + 1)), size_t(kSide) * kSide * 4);
+        RegisterMaterialClass();
+        RegisterRenderSettingsClass();
+        GetManagerContext().InitializeClasses();
+        RenderSettings* settings = Object::Produce<RenderSettings>();
+        Material* sky = Object::Produce<Material>();
+        settings->m_AmbientMode = 0;
+        settings->m_AmbientSkyColor = ColorRGBAf(0, 0, 0, 1);
+        const Hash128 withoutSkybox = ComputeEnvironmentHash(*settings);
+        settings->m_SkyboxMaterial = sky;
+        const Hash128 withSkybox = ComputeEnvironmentHash(*settings);
+        EXPECT_NE(withoutSkybox, withSkybox);
+        EXPECT_EQ(withSkybox, ComputeEnvironmentHash(*settings)) << "stable";
+        // The sun turning changes the sky; the sun moving does not.
+        Light* sun = MakeLight("Sun", kLightDirectional, Vector3f(0, 0, 0), Quaternionf(0, 0.7071068f, 0, 0.7071068f));
+        settings->m_Sun = sun;
+        const Hash128 turned = ComputeEnvironmentHash(*settings);
+        sun->QueryComponent<Transform>()->SetLocalPosition(Vector3f(5, 6, 7));
+        EXPECT_EQ(turned, ComputeEnvironmentHash(*settings));
+        EXPECT_NE(withSkybox, turned);
+        settings->m_AmbientIntensity = 0.5f;
+        EXPECT_NE(turned, ComputeEnvironmentHash(*settings));
+
+        // Flat (3) and custom-probe (4) ambient of one colour differ only by the mode.
+        settings->m_AmbientMode = 3;
+        const Hash128 flat = ComputeEnvironmentHash(*settings);
+        settings->m_AmbientMode = 4;
+        EXPECT_NE(flat, ComputeEnvironmentHash(*settings));
+        Object::DestroyAndFree(sky);
+        Object::DestroyAndFree(settings);
     }
-    CreateEnlightenRuntimeTextureJob albedo;
-    albedo.type = kGITextureAlbedo;
-    albedo.systemId = m_SystemId;
-    GITextureReference whole = albedo.Execute(manager, mapping);
-    ASSERT_TRUE(whole);
-    ASSERT_EQ(2 * kSide, whole.Get()->GetDataWidth());
-    ASSERT_EQ(2 * kSide, whole.Get()->GetDataHeight());
-    const uint8_t* texels = whole.Get()->GetSharedTextureData()->GetData();
-    const int32_t side = 2 * kSide;
-    // Chunk j sits at column j mod 2, row j div 2.
-    EXPECT_EQ(10, texels[0]);
-    EXPECT_EQ(20, texels[size_t(kSide) * 4]);
-    EXPECT_EQ(30, texels[size_t(kSide * side) * 4]);
-    EXPECT_EQ(40, texels[size_t(kSide * side + kSide) * 4]);
-    EXPECT_EQ(40, texels[size_t(side * side - 1) * 4]);
 
-    manager.SetSynchronousUpdate(true);
-    manager.Update();
-    CreateEnlightenRuntimeTextureJob irradiance;
-    irradiance.type = kGITextureIrradiance;
-    irradiance.systemId = m_SystemId;
-    GITextureReference output = irradiance.Execute(manager, mapping);
-    ASSERT_TRUE(output) << irradiance.status;
-    EXPECT_EQ(2 * (kSide - 1) + 1, output.Get()->GetDataWidth());
-    EXPECT_EQ(2 * (kSide - 1) + 1, output.Get()->GetDataHeight());
-}
+    // A clip animating a GI renderer's emission colour hands the colour to the GI runtime, as a
+    // script setting it would.
+    TEST_F(RuntimeManagerFixture, AnimatedEmissionColourReachesTheSystem)
+    {
+        EnlightenRuntimeManager& manager = LoadedManager();
+        ASSERT_NE(Data(), nullptr);
+        ASSERT_LE(m_Renderers[1]->GetRendererData().lightmapIndexDynamic, 0xFFFD) << "the renderer has a GI atlas";
+        InitializeShaderRegistries(); // curves name their properties through the registry
+        IEnlighten* previous = GetIEnlighten();
+        SetIEnlighten(&manager);
+        IAnimationBinding& binding = GetRendererMaterialPropertyAnimationBinding();
+        GenericBinding generic;
+        ASSERT_TRUE(binding.GenerateBinding(core::string("material._EmissionColor.b"), false, generic));
+        BoundCurve bound;
+        ASSERT_NE(binding.BindValue(*m_Renderers[1], generic, bound), nullptr);
+        bound.targetObject = m_Renderers[1];
+        binding.SetFloatValue(bound, 0.5f);
+        SetIEnlighten(previous);
+        const Enlighten::EmissiveBuffer* buffer = Data()->GetEmissiveBuffer();
+        ASSERT_NE(buffer, nullptr);
+        const float* texel = buffer->texels + size_t(kSide - 1) * 3; // a texel of renderer 1
+        EXPECT_NEAR(0.0f, texel[0], 1e-5f);
+        EXPECT_NEAR(0.2140411f, texel[2], 1e-5f);
+    }
 
-// --- Lights ---
+    // A terrain split into 2 x 2 chunk systems is shown whole: its irradiance with the chunks'
+    // shared edges (7 x 7 for chunks of 4 x 4), its inputs side by side (8 x 8), each chunk's
+    // texels in its own tile.
+    TEST_F(RuntimeManagerFixture, ATerrainsChunksAreShownAsOneTexture)
+    {
+        // The chunks share one atlas, neighbours overlapping by their edge texels.
+        EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+        mapping.GetSystemAtlases()[0].atlasSize = 2 * kSide;
+        for (uint64_t c = 1; c < 4; ++c)
+        {
+            EnlightenSystemInformation chunk = mapping.GetSystems()[0];
+            chunk.rendererSize = 0;
+            chunk.atlasOffsetX = int32_t(c % 2) * (kSide - 1);
+            chunk.atlasOffsetY = int32_t(c / 2) * (kSide - 1);
+            chunk.inputSystemHash = Hash128(0x1111, 0x2222 + c);
+            chunk.radiositySystemHash = Hash128(0x3333, 0x4444 + c);
+            mapping.GetSystems().push_back(chunk);
+            WriteDataFiles(chunk.radiositySystemHash);
+        }
+        EnlightenTerrainChunksInformation group;
+        group.firstSystemId = 0;
+        group.numChunksInX = 2;
+        group.numChunksInY = 2;
+        mapping.GetTerrainChunks().push_back(group);
+        mapping.BuildRendererIndex();
+        EnlightenRuntimeManager& manager = LoadedManager();
+        for (uint64_t c = 0; c < 4; ++c)
+        {
+            RadiosityData* data = manager.GetDataStore().FindSystemData(Hash128(0x3333, 0x4444 + c));
+            ASSERT_NE(data, nullptr) << c;
+            std::memset(data->GetAlbedoTextureData(), int(10 * (c + 1)), size_t(kSide) * kSide * 4);
+        }
+        CreateEnlightenRuntimeTextureJob albedo;
+        albedo.type = kGITextureAlbedo;
+        albedo.systemId = m_SystemId;
+        GITextureReference whole = albedo.Execute(manager, mapping);
+        ASSERT_TRUE(whole);
+        ASSERT_EQ(2 * kSide, whole.Get()->GetDataWidth());
+        ASSERT_EQ(2 * kSide, whole.Get()->GetDataHeight());
+        const uint8_t* texels = whole.Get()->GetSharedTextureData()->GetData();
+        const int32_t side = 2 * kSide;
+        // Chunk j sits at column j mod 2, row j div 2.
+        EXPECT_EQ(10, texels[0]);
+        EXPECT_EQ(20, texels[size_t(kSide) * 4]);
+        EXPECT_EQ(30, texels[size_t(kSide * side) * 4]);
+        EXPECT_EQ(40, texels[size_t(kSide * side + kSide) * 4]);
+        EXPECT_EQ(40, texels[size_t(side * side - 1) * 4]);
 
-namespace
-{
+        manager.SetSynchronousUpdate(true);
+        manager.Update();
+        CreateEnlightenRuntimeTextureJob irradiance;
+        irradiance.type = kGITextureIrradiance;
+        irradiance.systemId = m_SystemId;
+        GITextureReference output = irradiance.Execute(manager, mapping);
+        ASSERT_TRUE(output) << irradiance.status;
+        EXPECT_EQ(2 * (kSide - 1) + 1, output.Get()->GetDataWidth());
+        EXPECT_EQ(2 * (kSide - 1) + 1, output.Get()->GetDataHeight());
+    }
+
+    // --- Lights ---
+
     // Point-light records of each light's colour, intensity, position and range, falling off
     // by the windowed inverse square.
     bool DescribeAsPointLights(const std::vector<Light*>& lights, GILightRecord* records)
@@ -468,197 +465,198 @@ namespace
         }
         return true;
     }
-} // namespace
 
-TEST_F(RuntimeManagerFixture, SceneLightsReachTheKitAsDifferences)
-{
-    EnlightenRuntimeManager& manager = LoadedManager();
-    manager.SetSynchronousUpdate(true);
-    manager.GetSceneLights().SetConversion(&DescribeAsPointLights);
-    Light* lamp = MakeLight("Lamp", kLightPoint, Vector3f(1, 2, -3));
-    manager.Update();
-    ASSERT_EQ(1u, manager.GetAppliedLights().size());
-    const Hash128 first = manager.GetAppliedLights().begin()->first;
-    EXPECT_TRUE(manager.IsConverged());
-
-    // Unchanged: the kit keeps it and has nothing new to solve.
-    manager.Update();
-    EXPECT_EQ(first, manager.GetAppliedLights().begin()->first);
-
-    // A changed colour is a new key: the old light goes, the new one comes.
-    lamp->SetColor(ColorRGBAf(1, 0, 0, 1));
-    manager.Update();
-    ASSERT_EQ(1u, manager.GetAppliedLights().size());
-    EXPECT_NE(first, manager.GetAppliedLights().begin()->first);
-    EXPECT_FLOAT_EQ(0.0f, manager.GetAppliedLights().begin()->second.colour[1]);
-
-    // A light of intensity 0 is left out; a disabled one goes.
-    Light* dark = MakeLight("Dark", kLightPoint);
-    dark->SetIntensity(0.0f);
-    manager.Update();
-    EXPECT_EQ(1u, manager.GetAppliedLights().size());
-    lamp->SetEnabled(false);
-    manager.Update();
-    EXPECT_TRUE(manager.GetAppliedLights().empty());
-}
-
-TEST_F(RuntimeManagerFixture, VisibleLightsAreSentOnceAndAreaLightsNever)
-{
-    EnlightenRuntimeManager& manager = LoadedManager();
-    manager.SetSynchronousUpdate(true);
-    manager.GetSceneLights().SetConversion(&DescribeAsPointLights);
-    // Lights no scene light tracks (render jobs' own, say), reported by two cameras.
-    SharedLightData spot(kMemDefault), dim(kMemDefault), area(kMemDefault);
-    spot.m_Type = kLightSpot;
-    dim.m_BounceIntensity = 0.0f;
-    area.m_Type = kLightRectangle;
-    const SharedLightData* reported[] = {&spot, &spot, &dim, &area};
-    manager.UpdateVisibleLights(reported, 4);
-    manager.Update();
-    ASSERT_EQ(1u, manager.GetAppliedLights().size()) << "the spot light once; no bounce and area lights out";
-    EXPECT_EQ(int32_t(kLightSpot), manager.GetAppliedLights().begin()->second.type);
-
-    // A light the scene lights track is not counted twice when a camera sees it.
-    Light* lamp = MakeLight("Lamp", kLightPoint);
-    const SharedLightData* seen[] = {&spot, &lamp->GetLightData()};
-    manager.UpdateVisibleLights(seen, 2);
-    manager.Update();
-    EXPECT_EQ(2u, manager.GetAppliedLights().size());
-
-    // The next frame's report replaces this one.
-    manager.UpdateVisibleLights(nullptr, 0);
-    manager.Update();
-    EXPECT_EQ(1u, manager.GetAppliedLights().size());
-}
-
-TEST_F(RuntimeManagerFixture, FalloffTablesNoLightUsesArePrunedOnceTheyOutnumberTheLights)
-{
-    EnlightenRuntimeManager& manager = LoadedManager();
-    manager.SetSynchronousUpdate(true);
-    manager.GetSceneLights().SetConversion(&DescribeAsPointLights);
-    std::vector<Light*> lamps;
-    for (int i = 0; i < 5; ++i)
+    TEST_F(RuntimeManagerFixture, SceneLightsReachTheKitAsDifferences)
     {
-        lamps.push_back(MakeLight("Lamp", kLightPoint, Vector3f(float(i), 0, -1)));
-        lamps.back()->SetRange(2.0f + float(i));
+        EnlightenRuntimeManager& manager = LoadedManager();
+        manager.SetSynchronousUpdate(true);
+        manager.GetSceneLights().SetConversion(&DescribeAsPointLights);
+        Light* lamp = MakeLight("Lamp", kLightPoint, Vector3f(1, 2, -3));
+        manager.Update();
+        ASSERT_EQ(1u, manager.GetAppliedLights().size());
+        const Hash128 first = manager.GetAppliedLights().begin()->first;
+        EXPECT_TRUE(manager.IsConverged());
+
+        // Unchanged: the kit keeps it and has nothing new to solve.
+        manager.Update();
+        EXPECT_EQ(first, manager.GetAppliedLights().begin()->first);
+
+        // A changed colour is a new key: the old light goes, the new one comes.
+        lamp->SetColor(ColorRGBAf(1, 0, 0, 1));
+        manager.Update();
+        ASSERT_EQ(1u, manager.GetAppliedLights().size());
+        EXPECT_NE(first, manager.GetAppliedLights().begin()->first);
+        EXPECT_FLOAT_EQ(0.0f, manager.GetAppliedLights().begin()->second.colour[1]);
+
+        // A light of intensity 0 is left out; a disabled one goes.
+        Light* dark = MakeLight("Dark", kLightPoint);
+        dark->SetIntensity(0.0f);
+        manager.Update();
+        EXPECT_EQ(1u, manager.GetAppliedLights().size());
+        lamp->SetEnabled(false);
+        manager.Update();
+        EXPECT_TRUE(manager.GetAppliedLights().empty());
     }
-    manager.Update();
-    EXPECT_EQ(5u, manager.GetAppliedLights().size());
-    EXPECT_EQ(5u, manager.GetFalloffTableCount());
-    // Two lights of one range share a table.
-    lamps[1]->SetRange(2.0f);
-    manager.Update();
-    EXPECT_EQ(5u, manager.GetFalloffTableCount()) << "kept while no more than twice the lights";
-    for (int i = 1; i < 5; ++i)
-        lamps[size_t(i)]->SetEnabled(false);
-    manager.Update();
-    EXPECT_EQ(1u, manager.GetAppliedLights().size());
-    EXPECT_EQ(1u, manager.GetFalloffTableCount());
-}
 
-// --- Probe sets ---
-
-// Three probe sets of the mapping, two of them listed by the light probes (at probes 3 and 0
-// of five): each writes from its listed probe; the unlisted one is left out; a set leaving
-// the list moves nothing of the other's.
-TEST_F(RuntimeManagerFixture, ProbeSetsWriteWhereTheLightProbesListThem)
-{
-    const Hash128 sets[3] = {Hash128(0x51, 1), Hash128(0x52, 2), Hash128(0x53, 3)};
-    const int32_t counts[3] = {2, 1, 1};
-    for (int i = 0; i < 3; ++i)
+    TEST_F(RuntimeManagerFixture, VisibleLightsAreSentOnceAndAreaLightsNever)
     {
-        Write(sets[i], "rpc.neo", Enlighten::EncodeRadProbeSetCore(counts[i]));
-        std::vector<uint8_t> positions(4 + size_t(counts[i]) * 16, 0);
-        const uint32_t count = uint32_t(counts[i]);
-        std::memcpy(positions.data(), &count, 4);
-        Write(sets[i], "pos", positions);
-        m_Settings->GetEnlightenSceneMapping().GetProbesets().push_back(sets[i]);
+        EnlightenRuntimeManager& manager = LoadedManager();
+        manager.SetSynchronousUpdate(true);
+        manager.GetSceneLights().SetConversion(&DescribeAsPointLights);
+        // Lights no scene light tracks (render jobs' own, say), reported by two cameras.
+        SharedLightData spot(kMemDefault), dim(kMemDefault), area(kMemDefault);
+        spot.m_Type = kLightSpot;
+        dim.m_BounceIntensity = 0.0f;
+        area.m_Type = kLightRectangle;
+        const SharedLightData* reported[] = {&spot, &spot, &dim, &area};
+        manager.UpdateVisibleLights(reported, 4);
+        manager.Update();
+        ASSERT_EQ(1u, manager.GetAppliedLights().size()) << "the spot light once; no bounce and area lights out";
+        EXPECT_EQ(int32_t(kLightSpot), manager.GetAppliedLights().begin()->second.type);
+
+        // A light the scene lights track is not counted twice when a camera sees it.
+        Light* lamp = MakeLight("Lamp", kLightPoint);
+        const SharedLightData* seen[] = {&spot, &lamp->GetLightData()};
+        manager.UpdateVisibleLights(seen, 2);
+        manager.Update();
+        EXPECT_EQ(2u, manager.GetAppliedLights().size());
+
+        // The next frame's report replaces this one.
+        manager.UpdateVisibleLights(nullptr, 0);
+        manager.Update();
+        EXPECT_EQ(1u, manager.GetAppliedLights().size());
     }
-    LightProbes* probes = Object::Produce<LightProbes>();
-    probes->Reset();
-    dynamic_array<Vector3f> positions(5, Vector3f(0, 0, 0), kMemTempAlloc);
-    dynamic_array<SphericalHarmonicsL2> coefficients(5, SphericalHarmonicsL2(), kMemTempAlloc);
-    ASSERT_TRUE(probes->SetData(positions, positions, coefficients, dynamic_array<Tetrahedron>(kMemTempAlloc)));
-    dynamic_array<LightProbeSetEntry> listed(kMemTempAlloc);
-    listed.push_back({sets[0], 3, 2});
-    listed.push_back({sets[1], 0, 1});
-    ASSERT_TRUE(probes->SetProbeSets(listed));
-    m_Settings->SetLightProbes(probes);
 
-    EnlightenRuntimeManager& manager = LoadedManager();
-    EXPECT_EQ(3, manager.GetProbeSetFirstProbe(sets[0]));
-    EXPECT_EQ(0, manager.GetProbeSetFirstProbe(sets[1]));
-    EXPECT_EQ(-1, manager.GetProbeSetFirstProbe(sets[2]));
-
-    listed.erase(listed.begin() + 1);
-    ASSERT_TRUE(probes->SetProbeSets(listed));
-    manager.UpdateSceneGI(kScene, m_Settings->GetEnlightenSceneMapping());
-    EXPECT_EQ(3, manager.GetProbeSetFirstProbe(sets[0]));
-    EXPECT_EQ(-1, manager.GetProbeSetFirstProbe(sets[1]));
-
-    // A set listed with fewer probes than its data holds would write into its neighbour's.
-    listed[0].probeCount = 1;
-    ASSERT_TRUE(probes->SetProbeSets(listed));
-    LightingTest::LogCapture log;
-    manager.UpdateSceneGI(kScene, m_Settings->GetEnlightenSceneMapping());
-    EXPECT_EQ(-1, manager.GetProbeSetFirstProbe(sets[0]));
-    EXPECT_EQ(1u, log.Count("Failed to allocate probe set"));
-
-    m_Manager.reset();
-    m_Settings->SetLightProbes(nullptr);
-    Object::DestroyAndFree(probes);
-}
-
-// --- Albedo renders ---
-
-// Where the device reads back asynchronously, a render that cannot start keeps its system
-// queued for the next pass; a synchronous render that fails drops it (a later request renders
-// it again). The synchronous mode always renders at once.
-TEST_F(RuntimeManagerFixture, AnAsynchronousRenderThatCannotStartStaysQueued)
-{
-    GraphicsCaps& caps = GetGraphicsCaps();
-    const bool savedAsync = caps.supportsAsyncGPUReadback;
-    caps.supportsAsyncGPUReadback = true;
-    EnlightenRuntimeManager& manager = LoadedManager();
-    ASSERT_EQ(1u, manager.GetPendingAlbedoUpdateCount());
+    TEST_F(RuntimeManagerFixture, FalloffTablesNoLightUsesArePrunedOnceTheyOutnumberTheLights)
     {
-        // The null device renders nothing.
+        EnlightenRuntimeManager& manager = LoadedManager();
+        manager.SetSynchronousUpdate(true);
+        manager.GetSceneLights().SetConversion(&DescribeAsPointLights);
+        std::vector<Light*> lamps;
+        for (int i = 0; i < 5; ++i)
+        {
+            lamps.push_back(MakeLight("Lamp", kLightPoint, Vector3f(float(i), 0, -1)));
+            lamps.back()->SetRange(2.0f + float(i));
+        }
+        manager.Update();
+        EXPECT_EQ(5u, manager.GetAppliedLights().size());
+        EXPECT_EQ(5u, manager.GetFalloffTableCount());
+        // Two lights of one range share a table.
+        lamps[1]->SetRange(2.0f);
+        manager.Update();
+        EXPECT_EQ(5u, manager.GetFalloffTableCount()) << "kept while no more than twice the lights";
+        for (int i = 1; i < 5; ++i)
+            lamps[size_t(i)]->SetEnabled(false);
+        manager.Update();
+        EXPECT_EQ(1u, manager.GetAppliedLights().size());
+        EXPECT_EQ(1u, manager.GetFalloffTableCount());
+    }
+
+    // --- Probe sets ---
+
+    // Three probe sets of the mapping, two of them listed by the light probes (at probes 3 and 0
+    // of five): each writes from its listed probe; the unlisted one is left out; a set leaving
+    // the list moves nothing of the other's.
+    TEST_F(RuntimeManagerFixture, ProbeSetsWriteWhereTheLightProbesListThem)
+    {
+        const Hash128 sets[3] = {Hash128(0x51, 1), Hash128(0x52, 2), Hash128(0x53, 3)};
+        const int32_t counts[3] = {2, 1, 1};
+        for (int i = 0; i < 3; ++i)
+        {
+            Write(sets[i], "rpc.neo", Enlighten::EncodeRadProbeSetCore(counts[i]));
+            std::vector<uint8_t> positions(4 + size_t(counts[i]) * 16, 0);
+            const uint32_t count = uint32_t(counts[i]);
+            std::memcpy(positions.data(), &count, 4);
+            Write(sets[i], "pos", positions);
+            m_Settings->GetEnlightenSceneMapping().GetProbesets().push_back(sets[i]);
+        }
+        LightProbes* probes = Object::Produce<LightProbes>();
+        probes->Reset();
+        dynamic_array<Vector3f> positions(5, Vector3f(0, 0, 0), kMemTempAlloc);
+        dynamic_array<SphericalHarmonicsL2> coefficients(5, SphericalHarmonicsL2(), kMemTempAlloc);
+        ASSERT_TRUE(probes->SetData(positions, positions, coefficients, dynamic_array<Tetrahedron>(kMemTempAlloc)));
+        dynamic_array<LightProbeSetEntry> listed(kMemTempAlloc);
+        listed.push_back({sets[0], 3, 2});
+        listed.push_back({sets[1], 0, 1});
+        ASSERT_TRUE(probes->SetProbeSets(listed));
+        m_Settings->SetLightProbes(probes);
+
+        EnlightenRuntimeManager& manager = LoadedManager();
+        EXPECT_EQ(3, manager.GetProbeSetFirstProbe(sets[0]));
+        EXPECT_EQ(0, manager.GetProbeSetFirstProbe(sets[1]));
+        EXPECT_EQ(-1, manager.GetProbeSetFirstProbe(sets[2]));
+
+        listed.erase(listed.begin() + 1);
+        ASSERT_TRUE(probes->SetProbeSets(listed));
+        manager.UpdateSceneGI(kScene, m_Settings->GetEnlightenSceneMapping());
+        EXPECT_EQ(3, manager.GetProbeSetFirstProbe(sets[0]));
+        EXPECT_EQ(-1, manager.GetProbeSetFirstProbe(sets[1]));
+
+        // A set listed with fewer probes than its data holds would write into its neighbour's.
+        listed[0].probeCount = 1;
+        ASSERT_TRUE(probes->SetProbeSets(listed));
         LightingTest::LogCapture log;
-        manager.Update();
-        manager.Update();
-        EXPECT_EQ(1u, manager.GetPendingAlbedoUpdateCount());
-        EXPECT_EQ(2u, log.Count("Global Illumination requires a graphics device to render albedo"));
-        EXPECT_FALSE(manager.IsConverged());
+        manager.UpdateSceneGI(kScene, m_Settings->GetEnlightenSceneMapping());
+        EXPECT_EQ(-1, manager.GetProbeSetFirstProbe(sets[0]));
+        EXPECT_EQ(1u, log.Count("Failed to allocate probe set"));
+
+        m_Manager.reset();
+        m_Settings->SetLightProbes(nullptr);
+        Object::DestroyAndFree(probes);
     }
-    manager.SetAsyncAlbedoAllowed(false);
-    manager.Update();
-    EXPECT_EQ(0u, manager.GetPendingAlbedoUpdateCount());
 
-    manager.SetAsyncAlbedoAllowed(true);
-    manager.RequestAllAlbedoUpdates();
-    manager.SetSynchronousUpdate(true);
-    manager.Update();
-    EXPECT_EQ(0u, manager.GetPendingAlbedoUpdateCount());
-    caps.supportsAsyncGPUReadback = savedAsync;
-}
+    // --- Albedo renders ---
 
-// The version counters move with the frames that sent albedo and that uploaded output.
-TEST_F(RuntimeManagerFixture, VersionsCountFramesThatSentAlbedoAndUploadedOutput)
-{
-    EnlightenRuntimeManager& manager = LoadedManager();
-    manager.SetSynchronousUpdate(true);
-    ASSERT_TRUE(manager.SetRendererEmissiveColor(*m_Renderers[0], ColorRGBAf(1, 0, 0, 1)));
-    manager.Update();
-    EXPECT_EQ(1, manager.GetAlbedoVersion());
-    EXPECT_GT(manager.GetOutputTextureVersion(), 0);
-    manager.Update();
-    EXPECT_EQ(1, manager.GetAlbedoVersion()) << "nothing to send";
-    const int32_t uploads = manager.GetOutputTextureVersion();
+    // Where the device reads back asynchronously, a render that cannot start keeps its system
+    // queued for the next pass; a synchronous render that fails drops it (a later request renders
+    // it again). The synchronous mode always renders at once.
+    TEST_F(RuntimeManagerFixture, AnAsynchronousRenderThatCannotStartStaysQueued)
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        const bool savedAsync = caps.supportsAsyncGPUReadback;
+        caps.supportsAsyncGPUReadback = true;
+        EnlightenRuntimeManager& manager = LoadedManager();
+        ASSERT_EQ(1u, manager.GetPendingAlbedoUpdateCount());
+        {
+            // The null device renders nothing.
+            LightingTest::LogCapture log;
+            manager.Update();
+            manager.Update();
+            EXPECT_EQ(1u, manager.GetPendingAlbedoUpdateCount());
+            EXPECT_EQ(2u, log.Count("Global Illumination requires a graphics device to render albedo"));
+            EXPECT_FALSE(manager.IsConverged());
+        }
+        manager.SetAsyncAlbedoAllowed(false);
+        manager.Update();
+        EXPECT_EQ(0u, manager.GetPendingAlbedoUpdateCount());
 
-    // Without tracking, new output stays in the kit's images.
-    manager.SetTrackOutputUploads(false);
-    ASSERT_TRUE(manager.SetRendererEmissiveColor(*m_Renderers[0], ColorRGBAf(0, 1, 0, 1)));
-    manager.Update();
-    EXPECT_EQ(2, manager.GetAlbedoVersion());
-    EXPECT_EQ(uploads, manager.GetOutputTextureVersion());
-}
+        manager.SetAsyncAlbedoAllowed(true);
+        manager.RequestAllAlbedoUpdates();
+        manager.SetSynchronousUpdate(true);
+        manager.Update();
+        EXPECT_EQ(0u, manager.GetPendingAlbedoUpdateCount());
+        caps.supportsAsyncGPUReadback = savedAsync;
+    }
+
+    // The version counters move with the frames that sent albedo and that uploaded output.
+    TEST_F(RuntimeManagerFixture, VersionsCountFramesThatSentAlbedoAndUploadedOutput)
+    {
+        EnlightenRuntimeManager& manager = LoadedManager();
+        manager.SetSynchronousUpdate(true);
+        ASSERT_TRUE(manager.SetRendererEmissiveColor(*m_Renderers[0], ColorRGBAf(1, 0, 0, 1)));
+        manager.Update();
+        EXPECT_EQ(1, manager.GetAlbedoVersion());
+        EXPECT_GT(manager.GetOutputTextureVersion(), 0);
+        manager.Update();
+        EXPECT_EQ(1, manager.GetAlbedoVersion()) << "nothing to send";
+        const int32_t uploads = manager.GetOutputTextureVersion();
+
+        // Without tracking, new output stays in the kit's images.
+        manager.SetTrackOutputUploads(false);
+        ASSERT_TRUE(manager.SetRendererEmissiveColor(*m_Renderers[0], ColorRGBAf(0, 1, 0, 1)));
+        manager.Update();
+        EXPECT_EQ(2, manager.GetAlbedoVersion());
+        EXPECT_EQ(uploads, manager.GetOutputTextureVersion());
+    }
+
+} // namespace

@@ -125,86 +125,87 @@ namespace
         ParentTableHierarchy m_Hierarchy;
         ParentTableClones m_Clone;
     };
+
+    TEST_F(CloneFixture, GameObjectHierarchyIsDeepCopiedAndInternalReferencesRemapped)
+    {
+        CloneTestMaterial* material = Object::Produce<CloneTestMaterial>();
+        material->SetName("Shared");
+        GameObject* root = GameObjectUtility::CreateGameObject("Root", "CloneTestLink", nullptr);
+        GameObject* child = GameObjectUtility::CreateGameObject("Child", "CloneTestLink", nullptr);
+        GameObject* outside = GameObjectUtility::CreateGameObject("Outside", nullptr);
+        g_CloneParents[child] = root;
+        child->TransformParentHasChanged();
+        m_Roots = {root->GetInstanceID(), outside->GetInstanceID()};
+
+        CloneTestLink* rootLink = root->QueryComponent<CloneTestLink>();
+        CloneTestLink* childLink = child->QueryComponent<CloneTestLink>();
+        rootLink->value = 11;
+        rootLink->target = child;      // inside the copied hierarchy
+        rootLink->material = material; // outside: shared
+        childLink->value = 22;
+        childLink->target = outside; // outside: unchanged
+        childLink->SetEnabled(false);
+
+        GameObject* copy = dynamic_kolvi_object_cast<GameObject>(CloneObject(*root));
+        ASSERT_NE(copy, nullptr);
+        m_Roots.push_back(copy->GetInstanceID());
+        EXPECT_NE(copy, root);
+        EXPECT_STREQ(copy->GetName(), "Root(Clone)");
+        ASSERT_EQ(copy->GetComponentCount(), 1);
+
+        CloneTestLink* copyLink = copy->QueryComponent<CloneTestLink>();
+        ASSERT_NE(copyLink, nullptr);
+        EXPECT_NE(copyLink, rootLink);
+        EXPECT_EQ(&copyLink->GetGameObject(), copy);
+        EXPECT_EQ(copyLink->value, 11);
+        EXPECT_EQ(copyLink->material.Dereference(), material);
+        EXPECT_EQ(copyLink->awakes, 1);
+        EXPECT_TRUE(copyLink->IsActiveAndEnabled());
+
+        GameObject* copiedChild = copyLink->target.Dereference();
+        ASSERT_NE(copiedChild, nullptr);
+        EXPECT_NE(copiedChild, child) << "the reference follows the copy";
+        EXPECT_STREQ(copiedChild->GetName(), "Child");
+        EXPECT_EQ(copiedChild->GetParent(), copy);
+        CloneTestLink* copiedChildLink = copiedChild->QueryComponent<CloneTestLink>();
+        ASSERT_NE(copiedChildLink, nullptr);
+        EXPECT_EQ(copiedChildLink->value, 22);
+        EXPECT_EQ(copiedChildLink->target.Dereference(), outside);
+        EXPECT_FALSE(copiedChildLink->GetEnabled());
+        EXPECT_FALSE(copiedChildLink->IsAddedToManager());
+
+        // The originals are untouched.
+        EXPECT_EQ(rootLink->target.Dereference(), child);
+        EXPECT_STREQ(root->GetName(), "Root");
+        Object::DestroyAndFree(material);
+    }
+
+    TEST_F(CloneFixture, ComponentCloneCopiesItsGameObjectAndReturnsTheCopiedComponent)
+    {
+        GameObject* root = GameObjectUtility::CreateGameObject("Owner", "CloneTestLink", nullptr);
+        m_Roots = {root->GetInstanceID()};
+        CloneTestLink* link = root->QueryComponent<CloneTestLink>();
+        link->value = 5;
+        CloneTestLink* copy = dynamic_kolvi_object_cast<CloneTestLink>(CloneObject(*link));
+        ASSERT_NE(copy, nullptr);
+        m_Roots.push_back(copy->GetGameObject().GetInstanceID());
+        EXPECT_NE(copy, link);
+        EXPECT_EQ(copy->value, 5);
+        EXPECT_STREQ(copy->GetGameObject().GetName(), "Owner(Clone)");
+    }
+
+    TEST_F(CloneFixture, AssetCloneCopiesFieldsAndAppendsCloneToTheName)
+    {
+        CloneTestMaterial* material = Object::Produce<CloneTestMaterial>();
+        material->SetName("Glossy");
+        material->shininess = 0.75f;
+        CloneTestMaterial* copy = dynamic_kolvi_object_cast<CloneTestMaterial>(CloneObject(*material));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_STREQ(copy->GetName(), "Glossy(Clone)");
+        EXPECT_EQ(copy->shininess, 0.75f);
+        EXPECT_LT(copy->GetInstanceID(), 0);
+        Object::DestroyAndFree(copy);
+        Object::DestroyAndFree(material);
+    }
+
 } // namespace
-
-TEST_F(CloneFixture, GameObjectHierarchyIsDeepCopiedAndInternalReferencesRemapped)
-{
-    CloneTestMaterial* material = Object::Produce<CloneTestMaterial>();
-    material->SetName("Shared");
-    GameObject* root = GameObjectUtility::CreateGameObject("Root", "CloneTestLink", nullptr);
-    GameObject* child = GameObjectUtility::CreateGameObject("Child", "CloneTestLink", nullptr);
-    GameObject* outside = GameObjectUtility::CreateGameObject("Outside", nullptr);
-    g_CloneParents[child] = root;
-    child->TransformParentHasChanged();
-    m_Roots = {root->GetInstanceID(), outside->GetInstanceID()};
-
-    CloneTestLink* rootLink = root->QueryComponent<CloneTestLink>();
-    CloneTestLink* childLink = child->QueryComponent<CloneTestLink>();
-    rootLink->value = 11;
-    rootLink->target = child;      // inside the copied hierarchy
-    rootLink->material = material; // outside: shared
-    childLink->value = 22;
-    childLink->target = outside; // outside: unchanged
-    childLink->SetEnabled(false);
-
-    GameObject* copy = dynamic_kolvi_object_cast<GameObject>(CloneObject(*root));
-    ASSERT_NE(copy, nullptr);
-    m_Roots.push_back(copy->GetInstanceID());
-    EXPECT_NE(copy, root);
-    EXPECT_STREQ(copy->GetName(), "Root(Clone)");
-    ASSERT_EQ(copy->GetComponentCount(), 1);
-
-    CloneTestLink* copyLink = copy->QueryComponent<CloneTestLink>();
-    ASSERT_NE(copyLink, nullptr);
-    EXPECT_NE(copyLink, rootLink);
-    EXPECT_EQ(&copyLink->GetGameObject(), copy);
-    EXPECT_EQ(copyLink->value, 11);
-    EXPECT_EQ(copyLink->material.Dereference(), material);
-    EXPECT_EQ(copyLink->awakes, 1);
-    EXPECT_TRUE(copyLink->IsActiveAndEnabled());
-
-    GameObject* copiedChild = copyLink->target.Dereference();
-    ASSERT_NE(copiedChild, nullptr);
-    EXPECT_NE(copiedChild, child) << "the reference follows the copy";
-    EXPECT_STREQ(copiedChild->GetName(), "Child");
-    EXPECT_EQ(copiedChild->GetParent(), copy);
-    CloneTestLink* copiedChildLink = copiedChild->QueryComponent<CloneTestLink>();
-    ASSERT_NE(copiedChildLink, nullptr);
-    EXPECT_EQ(copiedChildLink->value, 22);
-    EXPECT_EQ(copiedChildLink->target.Dereference(), outside);
-    EXPECT_FALSE(copiedChildLink->GetEnabled());
-    EXPECT_FALSE(copiedChildLink->IsAddedToManager());
-
-    // The originals are untouched.
-    EXPECT_EQ(rootLink->target.Dereference(), child);
-    EXPECT_STREQ(root->GetName(), "Root");
-    Object::DestroyAndFree(material);
-}
-
-TEST_F(CloneFixture, ComponentCloneCopiesItsGameObjectAndReturnsTheCopiedComponent)
-{
-    GameObject* root = GameObjectUtility::CreateGameObject("Owner", "CloneTestLink", nullptr);
-    m_Roots = {root->GetInstanceID()};
-    CloneTestLink* link = root->QueryComponent<CloneTestLink>();
-    link->value = 5;
-    CloneTestLink* copy = dynamic_kolvi_object_cast<CloneTestLink>(CloneObject(*link));
-    ASSERT_NE(copy, nullptr);
-    m_Roots.push_back(copy->GetGameObject().GetInstanceID());
-    EXPECT_NE(copy, link);
-    EXPECT_EQ(copy->value, 5);
-    EXPECT_STREQ(copy->GetGameObject().GetName(), "Owner(Clone)");
-}
-
-TEST_F(CloneFixture, AssetCloneCopiesFieldsAndAppendsCloneToTheName)
-{
-    CloneTestMaterial* material = Object::Produce<CloneTestMaterial>();
-    material->SetName("Glossy");
-    material->shininess = 0.75f;
-    CloneTestMaterial* copy = dynamic_kolvi_object_cast<CloneTestMaterial>(CloneObject(*material));
-    ASSERT_NE(copy, nullptr);
-    EXPECT_STREQ(copy->GetName(), "Glossy(Clone)");
-    EXPECT_EQ(copy->shininess, 0.75f);
-    EXPECT_LT(copy->GetInstanceID(), 0);
-    Object::DestroyAndFree(copy);
-    Object::DestroyAndFree(material);
-}

@@ -34,175 +34,176 @@ namespace
 
         QualitySettings* settings = nullptr;
     };
-} // namespace
 
-TEST_F(QualitySettingsTest, ResetBuildsTheSixDefaultLevels)
-{
-    ASSERT_EQ(settings->GetLevelCount(), 6);
-    EXPECT_EQ(settings->GetCurrentIndex(), 5);
-    const struct
+    TEST_F(QualitySettingsTest, ResetBuildsTheSixDefaultLevels)
     {
-        const char* name;
-        int pixelLights, shadowCascades, skinWeights, antiAliasing, raycastBudget;
-        float shadowDistance, lodBias;
-        bool softVegetation;
-    } expected[6] = {
-        {"Very Low", 0, 1, 1, 0, 4, 15, 0.3f, false},    {"Low", 0, 1, 2, 0, 16, 20, 0.4f, false},
-        {"Medium", 1, 1, 2, 0, 64, 20, 0.7f, false},     {"High", 2, 2, 2, 0, 256, 40, 1.0f, true},
-        {"Very High", 3, 2, 4, 2, 1024, 70, 1.5f, true}, {"Ultra", 4, 4, 255, 2, 4096, 150, 2.0f, true},
-    };
-    for (int i = 0; i < 6; ++i)
-    {
-        SCOPED_TRACE(i);
-        const QualitySetting& level = settings->GetLevel(i);
-        EXPECT_EQ(level.name, expected[i].name);
-        EXPECT_EQ(level.pixelLightCount, expected[i].pixelLights);
-        EXPECT_EQ(level.shadowCascades, expected[i].shadowCascades);
-        EXPECT_EQ(level.skinWeights, expected[i].skinWeights);
-        EXPECT_EQ(level.antiAliasing, expected[i].antiAliasing);
-        EXPECT_EQ(level.particleRaycastBudget, expected[i].raycastBudget);
-        EXPECT_EQ(level.shadowDistance, expected[i].shadowDistance);
-        EXPECT_EQ(level.lodBias, expected[i].lodBias);
-        EXPECT_EQ(level.softVegetation, expected[i].softVegetation);
-        EXPECT_EQ(level.shadowCascade2Split, 1.0f / 3.0f);
-        EXPECT_EQ(level.streamingMipmapsMemoryBudget, 512.0f);
-        EXPECT_TRUE(level.asyncUploadPersistentBuffer);
+        ASSERT_EQ(settings->GetLevelCount(), 6);
+        EXPECT_EQ(settings->GetCurrentIndex(), 5);
+        const struct
+        {
+            const char* name;
+            int pixelLights, shadowCascades, skinWeights, antiAliasing, raycastBudget;
+            float shadowDistance, lodBias;
+            bool softVegetation;
+        } expected[6] = {
+            {"Very Low", 0, 1, 1, 0, 4, 15, 0.3f, false},    {"Low", 0, 1, 2, 0, 16, 20, 0.4f, false},
+            {"Medium", 1, 1, 2, 0, 64, 20, 0.7f, false},     {"High", 2, 2, 2, 0, 256, 40, 1.0f, true},
+            {"Very High", 3, 2, 4, 2, 1024, 70, 1.5f, true}, {"Ultra", 4, 4, 255, 2, 4096, 150, 2.0f, true},
+        };
+        for (int i = 0; i < 6; ++i)
+        {
+            SCOPED_TRACE(i);
+            const QualitySetting& level = settings->GetLevel(i);
+            EXPECT_EQ(level.name, expected[i].name);
+            EXPECT_EQ(level.pixelLightCount, expected[i].pixelLights);
+            EXPECT_EQ(level.shadowCascades, expected[i].shadowCascades);
+            EXPECT_EQ(level.skinWeights, expected[i].skinWeights);
+            EXPECT_EQ(level.antiAliasing, expected[i].antiAliasing);
+            EXPECT_EQ(level.particleRaycastBudget, expected[i].raycastBudget);
+            EXPECT_EQ(level.shadowDistance, expected[i].shadowDistance);
+            EXPECT_EQ(level.lodBias, expected[i].lodBias);
+            EXPECT_EQ(level.softVegetation, expected[i].softVegetation);
+            EXPECT_EQ(level.shadowCascade2Split, 1.0f / 3.0f);
+            EXPECT_EQ(level.streamingMipmapsMemoryBudget, 512.0f);
+            EXPECT_TRUE(level.asyncUploadPersistentBuffer);
+        }
     }
-}
 
-TEST_F(QualitySettingsTest, ConsistencyCheckClampsEveryField)
-{
-    struct Case
+    TEST_F(QualitySettingsTest, ConsistencyCheckClampsEveryField)
     {
-        const char* name;
-        void (*set)(QualitySetting&);
-        bool (*check)(const QualitySetting&);
-    };
-    const Case cases[] = {
-        {"cascades 3", [](QualitySetting& q) { q.shadowCascades = 3; },
-         [](const QualitySetting& q) { return q.shadowCascades == 2; }},
-        {"cascades 9", [](QualitySetting& q) { q.shadowCascades = 9; },
-         [](const QualitySetting& q) { return q.shadowCascades == 4; }},
-        {"anti-aliasing 3", [](QualitySetting& q) { q.antiAliasing = 3; },
-         [](const QualitySetting& q) { return q.antiAliasing == 2; }},
-        {"anti-aliasing 16", [](QualitySetting& q) { q.antiAliasing = 16; },
-         [](const QualitySetting& q) { return q.antiAliasing == 8; }},
-        {"anti-aliasing 1", [](QualitySetting& q) { q.antiAliasing = 1; },
-         [](const QualitySetting& q) { return q.antiAliasing == 0; }},
-        {"skin weights 3", [](QualitySetting& q) { q.skinWeights = 3; },
-         [](const QualitySetting& q) { return q.skinWeights == 4; }},
-        {"skin weights 7", [](QualitySetting& q) { q.skinWeights = 7; },
-         [](const QualitySetting& q) { return q.skinWeights == 255; }},
-        {"negative lights and distance",
-         [](QualitySetting& q)
-         {
-             q.pixelLightCount = -3;
-             q.shadowDistance = -1;
-         },
-         [](const QualitySetting& q) { return q.pixelLightCount == 0 && q.shadowDistance == 0.0f; }},
-        {"lod bias NaN", [](QualitySetting& q) { q.lodBias = std::nanf(""); },
-         [](const QualitySetting& q) { return q.lodBias == 0.01f; }},
-        {"texture quality 12, vsync 9",
-         [](QualitySetting& q)
-         {
-             q.textureQuality = 12;
-             q.vSyncCount = 9;
-         },
-         [](const QualitySetting& q) { return q.textureQuality == 10 && q.vSyncCount == 4; }},
-        {"streaming limits",
-         [](QualitySetting& q)
-         {
-             q.streamingMipmapsRenderersPerFrame = 0;
-             q.streamingMipmapsMaxLevelReduction = 0;
-         },
-         [](const QualitySetting& q)
-         { return q.streamingMipmapsRenderersPerFrame == 1 && q.streamingMipmapsMaxLevelReduction == 1; }},
-    };
-    for (const Case& c : cases)
+        struct Case
+        {
+            const char* name;
+            void (*set)(QualitySetting&);
+            bool (*check)(const QualitySetting&);
+        };
+        const Case cases[] = {
+            {"cascades 3", [](QualitySetting& q) { q.shadowCascades = 3; },
+             [](const QualitySetting& q) { return q.shadowCascades == 2; }},
+            {"cascades 9", [](QualitySetting& q) { q.shadowCascades = 9; },
+             [](const QualitySetting& q) { return q.shadowCascades == 4; }},
+            {"anti-aliasing 3", [](QualitySetting& q) { q.antiAliasing = 3; },
+             [](const QualitySetting& q) { return q.antiAliasing == 2; }},
+            {"anti-aliasing 16", [](QualitySetting& q) { q.antiAliasing = 16; },
+             [](const QualitySetting& q) { return q.antiAliasing == 8; }},
+            {"anti-aliasing 1", [](QualitySetting& q) { q.antiAliasing = 1; },
+             [](const QualitySetting& q) { return q.antiAliasing == 0; }},
+            {"skin weights 3", [](QualitySetting& q) { q.skinWeights = 3; },
+             [](const QualitySetting& q) { return q.skinWeights == 4; }},
+            {"skin weights 7", [](QualitySetting& q) { q.skinWeights = 7; },
+             [](const QualitySetting& q) { return q.skinWeights == 255; }},
+            {"negative lights and distance",
+             [](QualitySetting& q)
+             {
+                 q.pixelLightCount = -3;
+                 q.shadowDistance = -1;
+             },
+             [](const QualitySetting& q) { return q.pixelLightCount == 0 && q.shadowDistance == 0.0f; }},
+            {"lod bias NaN", [](QualitySetting& q) { q.lodBias = std::nanf(""); },
+             [](const QualitySetting& q) { return q.lodBias == 0.01f; }},
+            {"texture quality 12, vsync 9",
+             [](QualitySetting& q)
+             {
+                 q.textureQuality = 12;
+                 q.vSyncCount = 9;
+             },
+             [](const QualitySetting& q) { return q.textureQuality == 10 && q.vSyncCount == 4; }},
+            {"streaming limits",
+             [](QualitySetting& q)
+             {
+                 q.streamingMipmapsRenderersPerFrame = 0;
+                 q.streamingMipmapsMaxLevelReduction = 0;
+             },
+             [](const QualitySetting& q)
+             { return q.streamingMipmapsRenderersPerFrame == 1 && q.streamingMipmapsMaxLevelReduction == 1; }},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            settings->Reset();
+            c.set(settings->GetLevels()[2]);
+            settings->CheckConsistency();
+            EXPECT_TRUE(c.check(settings->GetLevel(2)));
+        }
+    }
+
+    TEST_F(QualitySettingsTest, EmptyListBecomesOneHighLevel)
     {
-        SCOPED_TRACE(c.name);
-        settings->Reset();
-        c.set(settings->GetLevels()[2]);
+        settings->GetLevels().clear();
+        settings->SetCurrentIndexInternal(4);
         settings->CheckConsistency();
-        EXPECT_TRUE(c.check(settings->GetLevel(2)));
+        ASSERT_EQ(settings->GetLevelCount(), 1);
+        EXPECT_EQ(settings->GetLevel(0).name, "High");
+        EXPECT_EQ(settings->GetLevel(0).pixelLightCount, 2);
+        EXPECT_EQ(settings->GetCurrentIndex(), 0);
     }
-}
 
-TEST_F(QualitySettingsTest, EmptyListBecomesOneHighLevel)
-{
-    settings->GetLevels().clear();
-    settings->SetCurrentIndexInternal(4);
-    settings->CheckConsistency();
-    ASSERT_EQ(settings->GetLevelCount(), 1);
-    EXPECT_EQ(settings->GetLevel(0).name, "High");
-    EXPECT_EQ(settings->GetLevel(0).pixelLightCount, 2);
-    EXPECT_EQ(settings->GetCurrentIndex(), 0);
-}
-
-TEST_F(QualitySettingsTest, PreferencePicksTheLevelClampedIntoTheList)
-{
-    const struct
+    TEST_F(QualitySettingsTest, PreferencePicksTheLevelClampedIntoTheList)
     {
-        int stored;
-        int active;
-    } cases[] = {{9, 5}, {-2, 0}, {3, 3}};
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.stored);
-        PlayerPrefsSetInt("KolviGraphicsQuality", c.stored);
+        const struct
+        {
+            int stored;
+            int active;
+        } cases[] = {{9, 5}, {-2, 0}, {3, 3}};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.stored);
+            PlayerPrefsSetInt("KolviGraphicsQuality", c.stored);
+            settings->AwakeFromLoad(kDefaultAwakeFromLoad);
+            EXPECT_EQ(settings->GetCurrentIndex(), c.active);
+        }
+        // Without a preference the stored index stays.
+        PlayerPrefsDeleteAll();
+        settings->SetCurrentIndexInternal(2);
         settings->AwakeFromLoad(kDefaultAwakeFromLoad);
-        EXPECT_EQ(settings->GetCurrentIndex(), c.active);
+        EXPECT_EQ(settings->GetCurrentIndex(), 2);
     }
-    // Without a preference the stored index stays.
-    PlayerPrefsDeleteAll();
-    settings->SetCurrentIndexInternal(2);
-    settings->AwakeFromLoad(kDefaultAwakeFromLoad);
-    EXPECT_EQ(settings->GetCurrentIndex(), 2);
-}
 
-TEST_F(QualitySettingsTest, ShadowDistanceOverrideAndStoredRoundTrip)
-{
-    settings->SetShadowDistance(-4);
-    EXPECT_EQ(settings->GetShadowDistance(), 0.0f);
-    settings->SetShadowDistance(33);
-    settings->GetLevels()[1].name = "Custom";
-    settings->GetLevels()[1].softVegetation = true;
-    settings->SetCurrentIndexInternal(1);
-
-    std::vector<uint8_t> bytes;
-    WriteObjectToVector(*settings, bytes);
-    QualitySettings* copy = Object::Produce<QualitySettings>();
-    ReadObjectFromVector(*copy, bytes);
-    ASSERT_EQ(copy->GetLevelCount(), 6);
-    EXPECT_EQ(copy->GetCurrentIndex(), 1);
-    EXPECT_EQ(copy->GetLevel(1).name, "Custom");
-    EXPECT_TRUE(copy->GetLevel(1).softVegetation);
-    EXPECT_EQ(copy->GetLevel(5).shadowDistance, 33.0f);
-    EXPECT_EQ(copy->GetLevel(5).shadowCascade4Split.z, 7.0f / 15.0f);
-    Object::DestroyAndFree(copy);
-}
-
-TEST_F(QualitySettingsTest, ActiveLevelValuesReadByOtherServices)
-{
-    Object* previous = GetManagerFromContext(kQualitySettings);
-    SetManagerInContext(kQualitySettings, nullptr);
-    EXPECT_EQ(GetActiveQualityVSyncCount(), 0);
-    EXPECT_EQ(GetActiveQualityFixedDPIFactor(), 1.0f);
-
-    SetManagerInContext(kQualitySettings, settings);
-    settings->GetLevels()[1].resolutionScalingFixedDPIFactor = 0.5f;
-    const struct
+    TEST_F(QualitySettingsTest, ShadowDistanceOverrideAndStoredRoundTrip)
     {
-        int32_t index;
-        int32_t vSyncCount;
-        float fixedDPIFactor;
-    } cases[] = {{0, 0, 1.0f}, {1, 0, 0.5f}, {3, 1, 1.0f}, {9, 0, 1.0f} /* not a level yet: defaults */};
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.index);
-        settings->SetCurrentIndexInternal(c.index);
-        EXPECT_EQ(GetActiveQualityVSyncCount(), c.vSyncCount);
-        EXPECT_EQ(GetActiveQualityFixedDPIFactor(), c.fixedDPIFactor);
+        settings->SetShadowDistance(-4);
+        EXPECT_EQ(settings->GetShadowDistance(), 0.0f);
+        settings->SetShadowDistance(33);
+        settings->GetLevels()[1].name = "Custom";
+        settings->GetLevels()[1].softVegetation = true;
+        settings->SetCurrentIndexInternal(1);
+
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(*settings, bytes);
+        QualitySettings* copy = Object::Produce<QualitySettings>();
+        ReadObjectFromVector(*copy, bytes);
+        ASSERT_EQ(copy->GetLevelCount(), 6);
+        EXPECT_EQ(copy->GetCurrentIndex(), 1);
+        EXPECT_EQ(copy->GetLevel(1).name, "Custom");
+        EXPECT_TRUE(copy->GetLevel(1).softVegetation);
+        EXPECT_EQ(copy->GetLevel(5).shadowDistance, 33.0f);
+        EXPECT_EQ(copy->GetLevel(5).shadowCascade4Split.z, 7.0f / 15.0f);
+        Object::DestroyAndFree(copy);
     }
-    SetManagerInContext(kQualitySettings, previous);
-}
+
+    TEST_F(QualitySettingsTest, ActiveLevelValuesReadByOtherServices)
+    {
+        Object* previous = GetManagerFromContext(kQualitySettings);
+        SetManagerInContext(kQualitySettings, nullptr);
+        EXPECT_EQ(GetActiveQualityVSyncCount(), 0);
+        EXPECT_EQ(GetActiveQualityFixedDPIFactor(), 1.0f);
+
+        SetManagerInContext(kQualitySettings, settings);
+        settings->GetLevels()[1].resolutionScalingFixedDPIFactor = 0.5f;
+        const struct
+        {
+            int32_t index;
+            int32_t vSyncCount;
+            float fixedDPIFactor;
+        } cases[] = {{0, 0, 1.0f}, {1, 0, 0.5f}, {3, 1, 1.0f}, {9, 0, 1.0f} /* not a level yet: defaults */};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.index);
+            settings->SetCurrentIndexInternal(c.index);
+            EXPECT_EQ(GetActiveQualityVSyncCount(), c.vSyncCount);
+            EXPECT_EQ(GetActiveQualityFixedDPIFactor(), c.fixedDPIFactor);
+        }
+        SetManagerInContext(kQualitySettings, previous);
+    }
+
+} // namespace

@@ -32,89 +32,90 @@ namespace
         }
         std::vector<Sprite*> m_Sprites;
     };
-} // namespace
 
-TEST_F(SpriteTest, FreshSpriteHasDefaultsAndNoIdUntilAwoken)
-{
-    Sprite* sprite = Object::Produce<Sprite>();
-    m_Sprites.push_back(sprite);
-    EXPECT_EQ(sprite->GetPixelsToUnits(), 100.0f);
-    EXPECT_EQ(sprite->GetRect().width, 0.0f);
-    EXPECT_EQ(sprite->GetSpriteID(), 0u);
-    // Without a texture the UV queries answer the whole texture.
-    const Vector4f outer = sprite->GetOuterUVs();
-    const Vector4f inner = sprite->GetInnerUVs();
-    EXPECT_EQ(outer.z, 1.0f);
-    EXPECT_EQ(inner.w, 1.0f);
-    sprite->AwakeFromLoad(kDefaultAwakeFromLoad);
-    EXPECT_NE(sprite->GetSpriteID(), 0u);
-}
+    TEST_F(SpriteTest, FreshSpriteHasDefaultsAndNoIdUntilAwoken)
+    {
+        Sprite* sprite = Object::Produce<Sprite>();
+        m_Sprites.push_back(sprite);
+        EXPECT_EQ(sprite->GetPixelsToUnits(), 100.0f);
+        EXPECT_EQ(sprite->GetRect().width, 0.0f);
+        EXPECT_EQ(sprite->GetSpriteID(), 0u);
+        // Without a texture the UV queries answer the whole texture.
+        const Vector4f outer = sprite->GetOuterUVs();
+        const Vector4f inner = sprite->GetInnerUVs();
+        EXPECT_EQ(outer.z, 1.0f);
+        EXPECT_EQ(inner.w, 1.0f);
+        sprite->AwakeFromLoad(kDefaultAwakeFromLoad);
+        EXPECT_NE(sprite->GetSpriteID(), 0u);
+    }
 
-TEST_F(SpriteTest, BoundsFollowPivotFlipsAndSymmetry)
-{
-    const struct
+    TEST_F(SpriteTest, BoundsFollowPivotFlipsAndSymmetry)
     {
-        Vector2f pivot;
-        bool flipX, flipY, symmetric;
-        Vector3f centre, extent;
-    } cases[] = {
-        {Vector2f(0.5f, 0.5f), false, false, false, Vector3f(0, 0, 0), Vector3f(1, 0.5f, 0.1f)},
-        {Vector2f(0, 0), false, false, true, Vector3f(0, 0, 0), Vector3f(2, 1, 0.1f)},
-        {Vector2f(0, 0), false, false, false, Vector3f(1, 0.5f, 0), Vector3f(1, 0.5f, 0.1f)},
-        {Vector2f(0, 0), true, true, false, Vector3f(-1, -0.5f, 0), Vector3f(1, 0.5f, 0.1f)},
-    };
-    for (const auto& c : cases)
-    {
-        Sprite* sprite = NewSprite(200, 100, c.pivot);
-        const AABB bounds = sprite->GetBounds(c.flipX, c.flipY, c.symmetric);
-        for (int i = 0; i < 3; ++i)
+        const struct
         {
-            EXPECT_NEAR(bounds.GetCenter()[i], c.centre[i], 1e-5f);
-            EXPECT_NEAR(bounds.GetExtent()[i], c.extent[i], 1e-5f);
+            Vector2f pivot;
+            bool flipX, flipY, symmetric;
+            Vector3f centre, extent;
+        } cases[] = {
+            {Vector2f(0.5f, 0.5f), false, false, false, Vector3f(0, 0, 0), Vector3f(1, 0.5f, 0.1f)},
+            {Vector2f(0, 0), false, false, true, Vector3f(0, 0, 0), Vector3f(2, 1, 0.1f)},
+            {Vector2f(0, 0), false, false, false, Vector3f(1, 0.5f, 0), Vector3f(1, 0.5f, 0.1f)},
+            {Vector2f(0, 0), true, true, false, Vector3f(-1, -0.5f, 0), Vector3f(1, 0.5f, 0.1f)},
+        };
+        for (const auto& c : cases)
+        {
+            Sprite* sprite = NewSprite(200, 100, c.pivot);
+            const AABB bounds = sprite->GetBounds(c.flipX, c.flipY, c.symmetric);
+            for (int i = 0; i < 3; ++i)
+            {
+                EXPECT_NEAR(bounds.GetCenter()[i], c.centre[i], 1e-5f);
+                EXPECT_NEAR(bounds.GetExtent()[i], c.extent[i], 1e-5f);
+            }
         }
     }
-}
 
-TEST_F(SpriteTest, DestroyedSpriteFreesItsIdAndTheSlotComesBackVersioned)
-{
-    Sprite* first = Object::Produce<Sprite>();
-    first->AwakeFromLoad(kDefaultAwakeFromLoad);
-    const uint32_t id = first->GetSpriteID();
-    Object::DestroyAndFree(first);
-    Sprite* second = NewSprite(1, 1, Vector2f(0.5f, 0.5f));
-    second->AwakeFromLoad(kDefaultAwakeFromLoad);
-    EXPECT_NE(second->GetSpriteID(), 0u);
-    EXPECT_NE(second->GetSpriteID(), id);
-}
+    TEST_F(SpriteTest, DestroyedSpriteFreesItsIdAndTheSlotComesBackVersioned)
+    {
+        Sprite* first = Object::Produce<Sprite>();
+        first->AwakeFromLoad(kDefaultAwakeFromLoad);
+        const uint32_t id = first->GetSpriteID();
+        Object::DestroyAndFree(first);
+        Sprite* second = NewSprite(1, 1, Vector2f(0.5f, 0.5f));
+        second->AwakeFromLoad(kDefaultAwakeFromLoad);
+        EXPECT_NE(second->GetSpriteID(), 0u);
+        EXPECT_NE(second->GetSpriteID(), id);
+    }
 
-TEST_F(SpriteTest, StoredFormRoundTripsAndUVsUseTheTexture)
-{
-    Texture2D* texture = NewTexture2D(64, 32, kTexFormatRGBA32);
-    Sprite* sprite = NewSprite(32, 16, Vector2f(0.25f, 0.75f));
-    sprite->SetBorder(Vector4f(2, 3, 4, 5));
-    sprite->SetPixelsToUnits(16);
-    SpriteRenderData& rd = sprite->GetRenderData();
-    rd.texture = texture;
-    rd.textureRect = Rectf(8, 4, 32, 16);
-    rd.settingsRaw = kSpriteMeshTypeTight;
-    rd.GenerateQuadMesh(rd.textureRect, sprite->GetOffset(), 16);
+    TEST_F(SpriteTest, StoredFormRoundTripsAndUVsUseTheTexture)
+    {
+        Texture2D* texture = NewTexture2D(64, 32, kTexFormatRGBA32);
+        Sprite* sprite = NewSprite(32, 16, Vector2f(0.25f, 0.75f));
+        sprite->SetBorder(Vector4f(2, 3, 4, 5));
+        sprite->SetPixelsToUnits(16);
+        SpriteRenderData& rd = sprite->GetRenderData();
+        rd.texture = texture;
+        rd.textureRect = Rectf(8, 4, 32, 16);
+        rd.settingsRaw = kSpriteMeshTypeTight;
+        rd.GenerateQuadMesh(rd.textureRect, sprite->GetOffset(), 16);
 
-    std::vector<uint8_t> bytes;
-    WriteObjectToVector(*sprite, bytes);
-    Sprite* copy = NewSprite(1, 1, Vector2f(0, 0));
-    ReadObjectFromVector(*copy, bytes);
-    EXPECT_EQ(copy->GetRect().width, 32.0f);
-    EXPECT_EQ(copy->GetPivot().y, 0.75f);
-    EXPECT_EQ(copy->GetOffset().x, 32.0f * -0.25f);
-    EXPECT_EQ(copy->GetBorder().w, 5.0f);
-    EXPECT_EQ(copy->GetPixelsToUnits(), 16.0f);
-    EXPECT_EQ(copy->GetRenderData().texture.GetInstanceID(), texture->GetInstanceID());
-    EXPECT_EQ(copy->GetRenderData().settingsRaw, uint32_t(kSpriteMeshTypeTight));
-    EXPECT_EQ(copy->GetRenderData().GetMesh()->indexBuffer.size(), 12u);
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(*sprite, bytes);
+        Sprite* copy = NewSprite(1, 1, Vector2f(0, 0));
+        ReadObjectFromVector(*copy, bytes);
+        EXPECT_EQ(copy->GetRect().width, 32.0f);
+        EXPECT_EQ(copy->GetPivot().y, 0.75f);
+        EXPECT_EQ(copy->GetOffset().x, 32.0f * -0.25f);
+        EXPECT_EQ(copy->GetBorder().w, 5.0f);
+        EXPECT_EQ(copy->GetPixelsToUnits(), 16.0f);
+        EXPECT_EQ(copy->GetRenderData().texture.GetInstanceID(), texture->GetInstanceID());
+        EXPECT_EQ(copy->GetRenderData().settingsRaw, uint32_t(kSpriteMeshTypeTight));
+        EXPECT_EQ(copy->GetRenderData().GetMesh()->indexBuffer.size(), 12u);
 
-    const Vector4f outer = copy->GetOuterUVs();
-    EXPECT_FLOAT_EQ(outer.x, 8.0f / 64.0f);
-    EXPECT_FLOAT_EQ(outer.w, 20.0f / 32.0f);
-    const Vector4f padding = copy->GetPadding();
-    EXPECT_EQ(padding.z, 0.0f);
-}
+        const Vector4f outer = copy->GetOuterUVs();
+        EXPECT_FLOAT_EQ(outer.x, 8.0f / 64.0f);
+        EXPECT_FLOAT_EQ(outer.w, 20.0f / 32.0f);
+        const Vector4f padding = copy->GetPadding();
+        EXPECT_EQ(padding.z, 0.0f);
+    }
+
+} // namespace

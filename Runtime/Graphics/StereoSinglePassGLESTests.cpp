@@ -140,73 +140,74 @@ namespace
             EXPECT_EQ(kBlack, pixels[size_t(row * width + x0 + other)]) << what << " eye " << eye;
         }
     };
+
+    TEST_F(StereoSinglePassGLESTest, CapsReportDoubleWideOnEveryES3LevelAndInstancingOnlyWithGeometryStages)
+    {
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        EXPECT_EQ(kStereoRenderingSinglePass, caps.singlePassStereoMode);
+        EXPECT_TRUE(caps.supportsInstancedStereo) << "OpenGL ES 3.2 on Mesa has geometry shaders and layered targets";
+    }
+
+    TEST_F(StereoSinglePassGLESTest, SideBySideDrawsEachEyeInItsHalfWithItsOwnView)
+    {
+        RenderTexture* target = NewEyeTarget(2 * kEye, false);
+        ASSERT_TRUE(RenderTexture::SetActive(target));
+        m_Device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        DrawBothEyes("program_stereo.glsl", kStereoRenderingSinglePass, RectInt(0, 0, kEye, kEye),
+                     RectInt(kEye, 0, kEye, kEye));
+        const std::vector<uint32_t> pixels = Pixels(*target, -1);
+        ExpectEye(pixels, 2 * kEye, 0, 0, "left half");
+        ExpectEye(pixels, 2 * kEye, kEye, 1, "right half");
+    }
+
+    TEST_F(StereoSinglePassGLESTest, SideBySideLightScissorsCutEachEyeToItsOwnRectangle)
+    {
+        // The left eye's light covers the left quarter of its half, the right eye's the right
+        // quarter of its own: each eye's quad (columns 2-5 of its half) is cut where its own
+        // rectangle ends, and not where the other eye's does.
+        RenderTexture* target = NewEyeTarget(2 * kEye, false);
+        ASSERT_TRUE(RenderTexture::SetActive(target));
+        m_Device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        const RectInt left(0, 0, kEye, kEye);
+        const RectInt right(kEye, 0, kEye, kEye);
+        m_Device->SetStereoViewport(0, left);
+        m_Device->SetStereoViewport(1, right);
+        const Rectf lights[2] = {Rectf(0.0f, 0.0f, 0.25f, 1.0f), Rectf(0.75f, 0.0f, 0.25f, 1.0f)};
+        SetLightScissorRect(lights, true, 0, false, RectInt(0, 0, 2 * kEye, kEye), true, kStereoRenderingSinglePass,
+                            *m_Device);
+        DrawBothEyes("program_stereo.glsl", kStereoRenderingSinglePass, left, right);
+        m_Device->DisableScissor();
+        const std::vector<uint32_t> pixels = Pixels(*target, -1);
+        ASSERT_EQ(size_t(2 * kEye * kEye), pixels.size());
+        const size_t row = size_t(kEye / 2) * 2 * kEye;
+        EXPECT_EQ(kRed, pixels[row + 3]) << "the left eye's quad inside its light's rectangle";
+        EXPECT_EQ(kBlack, pixels[row + 4]) << "the left eye's quad past its light's rectangle";
+        EXPECT_EQ(kRed, pixels[row + kEye + 12]) << "the right eye's quad inside its light's rectangle";
+        EXPECT_EQ(kBlack, pixels[row + kEye + 11]) << "the right eye's quad before its light's rectangle";
+    }
+
+    TEST_F(StereoSinglePassGLESTest, InstancingDrawsEachEyeIntoItsSliceWithItsOwnView)
+    {
+        RenderTexture* target = NewEyeTarget(kEye, true);
+        // The whole array bound: the draws choose the slice.
+        ASSERT_TRUE(RenderTexture::SetActive(target, 0, -1, -1));
+        m_Device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        const RectInt full(0, 0, kEye, kEye);
+        DrawBothEyes("program_stereo_instanced.glsl", kStereoRenderingInstancing, full, full);
+        ExpectEye(Pixels(*target, 0), kEye, 0, 0, "slice 0");
+        ExpectEye(Pixels(*target, 1), kEye, 0, 1, "slice 1");
+    }
+
+    class StereoSinglePassGLESTestES30 : public TextureDeviceTest
+    {
+    };
+
+    TEST_F(StereoSinglePassGLESTestES30, AnES30ContextOffersSideBySideButNoInstancing)
+    {
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        EXPECT_EQ(kStereoRenderingSinglePass, caps.singlePassStereoMode);
+        EXPECT_FALSE(caps.supportsInstancedStereo);
+        EXPECT_EQ(kStereoRenderingMultiPass, GetSupportedStereoRenderingPath(kStereoRenderingInstancing));
+    }
+
 } // namespace
-
-TEST_F(StereoSinglePassGLESTest, CapsReportDoubleWideOnEveryES3LevelAndInstancingOnlyWithGeometryStages)
-{
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    EXPECT_EQ(kStereoRenderingSinglePass, caps.singlePassStereoMode);
-    EXPECT_TRUE(caps.supportsInstancedStereo) << "OpenGL ES 3.2 on Mesa has geometry shaders and layered targets";
-}
-
-TEST_F(StereoSinglePassGLESTest, SideBySideDrawsEachEyeInItsHalfWithItsOwnView)
-{
-    RenderTexture* target = NewEyeTarget(2 * kEye, false);
-    ASSERT_TRUE(RenderTexture::SetActive(target));
-    m_Device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
-    DrawBothEyes("program_stereo.glsl", kStereoRenderingSinglePass, RectInt(0, 0, kEye, kEye),
-                 RectInt(kEye, 0, kEye, kEye));
-    const std::vector<uint32_t> pixels = Pixels(*target, -1);
-    ExpectEye(pixels, 2 * kEye, 0, 0, "left half");
-    ExpectEye(pixels, 2 * kEye, kEye, 1, "right half");
-}
-
-TEST_F(StereoSinglePassGLESTest, SideBySideLightScissorsCutEachEyeToItsOwnRectangle)
-{
-    // The left eye's light covers the left quarter of its half, the right eye's the right
-    // quarter of its own: each eye's quad (columns 2-5 of its half) is cut where its own
-    // rectangle ends, and not where the other eye's does.
-    RenderTexture* target = NewEyeTarget(2 * kEye, false);
-    ASSERT_TRUE(RenderTexture::SetActive(target));
-    m_Device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
-    const RectInt left(0, 0, kEye, kEye);
-    const RectInt right(kEye, 0, kEye, kEye);
-    m_Device->SetStereoViewport(0, left);
-    m_Device->SetStereoViewport(1, right);
-    const Rectf lights[2] = {Rectf(0.0f, 0.0f, 0.25f, 1.0f), Rectf(0.75f, 0.0f, 0.25f, 1.0f)};
-    SetLightScissorRect(lights, true, 0, false, RectInt(0, 0, 2 * kEye, kEye), true, kStereoRenderingSinglePass,
-                        *m_Device);
-    DrawBothEyes("program_stereo.glsl", kStereoRenderingSinglePass, left, right);
-    m_Device->DisableScissor();
-    const std::vector<uint32_t> pixels = Pixels(*target, -1);
-    ASSERT_EQ(size_t(2 * kEye * kEye), pixels.size());
-    const size_t row = size_t(kEye / 2) * 2 * kEye;
-    EXPECT_EQ(kRed, pixels[row + 3]) << "the left eye's quad inside its light's rectangle";
-    EXPECT_EQ(kBlack, pixels[row + 4]) << "the left eye's quad past its light's rectangle";
-    EXPECT_EQ(kRed, pixels[row + kEye + 12]) << "the right eye's quad inside its light's rectangle";
-    EXPECT_EQ(kBlack, pixels[row + kEye + 11]) << "the right eye's quad before its light's rectangle";
-}
-
-TEST_F(StereoSinglePassGLESTest, InstancingDrawsEachEyeIntoItsSliceWithItsOwnView)
-{
-    RenderTexture* target = NewEyeTarget(kEye, true);
-    // The whole array bound: the draws choose the slice.
-    ASSERT_TRUE(RenderTexture::SetActive(target, 0, -1, -1));
-    m_Device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
-    const RectInt full(0, 0, kEye, kEye);
-    DrawBothEyes("program_stereo_instanced.glsl", kStereoRenderingInstancing, full, full);
-    ExpectEye(Pixels(*target, 0), kEye, 0, 0, "slice 0");
-    ExpectEye(Pixels(*target, 1), kEye, 0, 1, "slice 1");
-}
-
-class StereoSinglePassGLESTestES30 : public TextureDeviceTest
-{
-};
-
-TEST_F(StereoSinglePassGLESTestES30, AnES30ContextOffersSideBySideButNoInstancing)
-{
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    EXPECT_EQ(kStereoRenderingSinglePass, caps.singlePassStereoMode);
-    EXPECT_FALSE(caps.supportsInstancedStereo);
-    EXPECT_EQ(kStereoRenderingMultiPass, GetSupportedStereoRenderingPath(kStereoRenderingInstancing));
-}

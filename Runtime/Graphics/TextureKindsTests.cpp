@@ -55,288 +55,289 @@ namespace
         ReadObjectFromVector(destination, bytes);
         return &destination;
     }
-} // namespace
 
-TEST_F(TextureKindsTest, CubemapFacesAreSquareAndUploadAsSix)
-{
-    Cubemap* cube = Make<Cubemap>();
-    EXPECT_FALSE(cube->InitTextureFromGraphicsFormat(64, 32, kFormatRGBA8_UNorm, 0));
-    EXPECT_EQ(1, log.Count("Cubemap faces must be square"));
-    GetGraphicsCaps().npotSupport = 1;
-    EXPECT_FALSE(cube->InitTextureFromGraphicsFormat(100, 100, kFormatRGBA8_UNorm, 1, 7));
-    EXPECT_EQ(1, log.Count("NPOT Cubemaps are not supported"));
-    EXPECT_TRUE(cube->InitTextureFromGraphicsFormat(100, 100, kFormatRGBA8_UNorm, 0, 1));
-    GetGraphicsCaps().npotSupport = 2;
-    ASSERT_TRUE(cube->InitTextureFromGraphicsFormat(8, 8, kFormatRGBA8_UNorm, kTextureCreationMipChain));
-    EXPECT_EQ(6, cube->GetSharedTextureData()->GetImageCount());
-    cube->SetPixel(5, 1, 1, ColorRGBAf(1, 0, 0, 1));
-    EXPECT_FLOAT_EQ(0.0f, cube->GetPixel(5, 1, 1).g);
-    device->ClearLog();
-    cube->GetSettings().m_WrapU = kTexWrapRepeat;
-    cube->Apply(true, false);
-    const std::vector<std::string> uploads = Recorded("UploadTextureCube");
-    ASSERT_EQ(1u, uploads.size());
-    EXPECT_EQ(kTexWrapClamp, cube->GetSettings().m_WrapU);
-    // The stored form keeps the faces and the source list.
-    Cubemap* copy = ReadBack(*cube, *Make<Cubemap>());
-    EXPECT_EQ(6, copy->GetSharedTextureData()->GetImageCount());
-    EXPECT_EQ(6u, copy->GetSourceTextures().size());
-    EXPECT_FLOAT_EQ(1.0f, copy->GetPixel(5, 1, 1).r);
-}
-
-TEST_F(TextureKindsTest, VolumeTexturesCountMipsByTheLargestSide)
-{
-    Texture3D* volume = Make<Texture3D>();
-    ASSERT_TRUE(volume->InitTexture(16, 16, 4, kFormatRGBA8_UNorm, 1, 0));
-    EXPECT_EQ(5, volume->GetMipmapCount());
-    EXPECT_EQ(ComputeBlockMipChainSize(16, 16, 4, kFormatRGBA8_UNorm, 5), volume->GetDataSize());
-    EXPECT_EQ(0xCD, volume->GetData()[0]);
-    EXPECT_TRUE(volume->InitTexture(4, 6, 8, kFormatRGBA8_UNorm, 0, 3));
-    EXPECT_EQ(1, volume->GetMipmapCount());
-    GetGraphicsCaps().npotSupport = 1;
-    EXPECT_FALSE(volume->InitTexture(4, 6, 8, kFormatRGBA8_UNorm, 1, 3));
-    EXPECT_EQ(1, log.Count("NPOT Texture3D is not supported (4x6x8)"));
-    GetGraphicsCaps().npotSupport = 2;
-    EXPECT_FALSE(volume->InitTexture(2049, 1, 1, kFormatR8_UNorm, 0, 1));
-    EXPECT_EQ(1, log.Count("max allowed 2048"));
-    EXPECT_FALSE(volume->InitTexture(4, 4, 4, kFormatRGBA_DXT1_UNorm, 0, 1));
-    EXPECT_TRUE(volume->InitTexture(2, 2, 3, kFormatR8_UNorm, 1, 2));
-    std::memset(volume->GetData(), 255, 4);
-    std::memset(volume->GetData() + 4, 0, 4);
-    device->ClearLog();
-    volume->Apply(true);
-    EXPECT_EQ(1, CountRecorded("UploadTexture3D"));
-    std::vector<ColorRGBAf> level(1);
-    ASSERT_TRUE(volume->GetPixels(level.data(), level.size(), 1));
-    EXPECT_FLOAT_EQ(127.0f / 255.0f, level[0].r);
-
-    Texture3D* copy = ReadBack(*volume, *Make<Texture3D>());
-    EXPECT_EQ(volume->GetDataSize(), copy->GetDataSize());
-    EXPECT_EQ(0, std::memcmp(volume->GetData(), copy->GetData(), size_t(copy->GetDataSize())));
-}
-
-TEST_F(TextureKindsTest, ArraysCheckDeviceLimitsAndLayout)
-{
-    Texture2DArray* array = Make<Texture2DArray>();
-    ASSERT_TRUE(array->InitTexture(64, 32, 3, kFormatRGBA8_UNorm, 1, -1));
-    EXPECT_EQ(7, array->GetMipmapCount());
-    EXPECT_EQ(ComputeBlockMipChainSize(64, 32, 1, kFormatRGBA8_UNorm, 7), array->GetSliceSize());
-    EXPECT_EQ(0xFF, array->GetData()[0]);
-    EXPECT_TRUE(array->InitTexture(1, 1, 2048, kFormatR8_UNorm, 0, 1));
-    EXPECT_FALSE(array->InitTexture(1, 1, 2049, kFormatR8_UNorm, 0, 1));
-    EXPECT_EQ(1, log.Count("Texture2DArray has out of range depth (got 2049 max supported 2048)"));
-    EXPECT_TRUE(array->InitTexture(4, 4, 1, kFormatYUV, 0, 1));
-
-    CubemapArray* cubes = Make<CubemapArray>();
-    ASSERT_TRUE(cubes->InitTexture(32, 32, 2, kFormatRGBA8_UNorm, 0, 1));
-    EXPECT_EQ(49152u, cubes->GetDataSize());
-    EXPECT_EQ(12, cubes->GetImageCount());
-    EXPECT_TRUE(cubes->InitTexture(1, 1, 341, kFormatR8_UNorm, 0, 1));
-    EXPECT_FALSE(cubes->InitTexture(1, 1, 342, kFormatR8_UNorm, 0, 1));
-    EXPECT_EQ(1, log.Count("cubemap count (got 342 max supported 341)"));
-    EXPECT_FALSE(cubes->InitTexture(4, 0, 1, kFormatR8_UNorm, 0, 1));
-
-    ASSERT_TRUE(array->InitTexture(4, 4, 4, kFormatRGBA8_UNorm, 1, -1));
-    device->ClearLog();
-    array->Apply(true);
-    EXPECT_EQ(1, CountRecorded("UploadTexture2DArray"));
-    Texture2DArray* copy = ReadBack(*array, *Make<Texture2DArray>());
-    EXPECT_EQ(array->GetDataSize(), copy->GetDataSize());
-    EXPECT_EQ(array->GetSliceSize(), copy->GetSliceSize());
-}
-
-TEST_F(TextureKindsTest, StoredLayersMustMatchTheirHeader)
-{
-    Texture2DArray* array = Make<Texture2DArray>();
-    ASSERT_TRUE(array->InitTexture(4, 4, 2, kFormatRGBA8_UNorm, 0, 1));
-    std::vector<uint8_t> bytes;
-    WriteObjectToVector(*array, bytes);
-    // Claim three layers over the bytes of two.
-    const int32_t depth = 2, claimed = 3;
-    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+    TEST_F(TextureKindsTest, CubemapFacesAreSquareAndUploadAsSix)
     {
-        int32_t value;
-        std::memcpy(&value, &bytes[i], 4);
-        int32_t next;
-        if (value == depth && i + 8 <= bytes.size() && (std::memcpy(&next, &bytes[i + 4], 4), next == 1))
+        Cubemap* cube = Make<Cubemap>();
+        EXPECT_FALSE(cube->InitTextureFromGraphicsFormat(64, 32, kFormatRGBA8_UNorm, 0));
+        EXPECT_EQ(1, log.Count("Cubemap faces must be square"));
+        GetGraphicsCaps().npotSupport = 1;
+        EXPECT_FALSE(cube->InitTextureFromGraphicsFormat(100, 100, kFormatRGBA8_UNorm, 1, 7));
+        EXPECT_EQ(1, log.Count("NPOT Cubemaps are not supported"));
+        EXPECT_TRUE(cube->InitTextureFromGraphicsFormat(100, 100, kFormatRGBA8_UNorm, 0, 1));
+        GetGraphicsCaps().npotSupport = 2;
+        ASSERT_TRUE(cube->InitTextureFromGraphicsFormat(8, 8, kFormatRGBA8_UNorm, kTextureCreationMipChain));
+        EXPECT_EQ(6, cube->GetSharedTextureData()->GetImageCount());
+        cube->SetPixel(5, 1, 1, ColorRGBAf(1, 0, 0, 1));
+        EXPECT_FLOAT_EQ(0.0f, cube->GetPixel(5, 1, 1).g);
+        device->ClearLog();
+        cube->GetSettings().m_WrapU = kTexWrapRepeat;
+        cube->Apply(true, false);
+        const std::vector<std::string> uploads = Recorded("UploadTextureCube");
+        ASSERT_EQ(1u, uploads.size());
+        EXPECT_EQ(kTexWrapClamp, cube->GetSettings().m_WrapU);
+        // The stored form keeps the faces and the source list.
+        Cubemap* copy = ReadBack(*cube, *Make<Cubemap>());
+        EXPECT_EQ(6, copy->GetSharedTextureData()->GetImageCount());
+        EXPECT_EQ(6u, copy->GetSourceTextures().size());
+        EXPECT_FLOAT_EQ(1.0f, copy->GetPixel(5, 1, 1).r);
+    }
+
+    TEST_F(TextureKindsTest, VolumeTexturesCountMipsByTheLargestSide)
+    {
+        Texture3D* volume = Make<Texture3D>();
+        ASSERT_TRUE(volume->InitTexture(16, 16, 4, kFormatRGBA8_UNorm, 1, 0));
+        EXPECT_EQ(5, volume->GetMipmapCount());
+        EXPECT_EQ(ComputeBlockMipChainSize(16, 16, 4, kFormatRGBA8_UNorm, 5), volume->GetDataSize());
+        EXPECT_EQ(0xCD, volume->GetData()[0]);
+        EXPECT_TRUE(volume->InitTexture(4, 6, 8, kFormatRGBA8_UNorm, 0, 3));
+        EXPECT_EQ(1, volume->GetMipmapCount());
+        GetGraphicsCaps().npotSupport = 1;
+        EXPECT_FALSE(volume->InitTexture(4, 6, 8, kFormatRGBA8_UNorm, 1, 3));
+        EXPECT_EQ(1, log.Count("NPOT Texture3D is not supported (4x6x8)"));
+        GetGraphicsCaps().npotSupport = 2;
+        EXPECT_FALSE(volume->InitTexture(2049, 1, 1, kFormatR8_UNorm, 0, 1));
+        EXPECT_EQ(1, log.Count("max allowed 2048"));
+        EXPECT_FALSE(volume->InitTexture(4, 4, 4, kFormatRGBA_DXT1_UNorm, 0, 1));
+        EXPECT_TRUE(volume->InitTexture(2, 2, 3, kFormatR8_UNorm, 1, 2));
+        std::memset(volume->GetData(), 255, 4);
+        std::memset(volume->GetData() + 4, 0, 4);
+        device->ClearLog();
+        volume->Apply(true);
+        EXPECT_EQ(1, CountRecorded("UploadTexture3D"));
+        std::vector<ColorRGBAf> level(1);
+        ASSERT_TRUE(volume->GetPixels(level.data(), level.size(), 1));
+        EXPECT_FLOAT_EQ(127.0f / 255.0f, level[0].r);
+
+        Texture3D* copy = ReadBack(*volume, *Make<Texture3D>());
+        EXPECT_EQ(volume->GetDataSize(), copy->GetDataSize());
+        EXPECT_EQ(0, std::memcmp(volume->GetData(), copy->GetData(), size_t(copy->GetDataSize())));
+    }
+
+    TEST_F(TextureKindsTest, ArraysCheckDeviceLimitsAndLayout)
+    {
+        Texture2DArray* array = Make<Texture2DArray>();
+        ASSERT_TRUE(array->InitTexture(64, 32, 3, kFormatRGBA8_UNorm, 1, -1));
+        EXPECT_EQ(7, array->GetMipmapCount());
+        EXPECT_EQ(ComputeBlockMipChainSize(64, 32, 1, kFormatRGBA8_UNorm, 7), array->GetSliceSize());
+        EXPECT_EQ(0xFF, array->GetData()[0]);
+        EXPECT_TRUE(array->InitTexture(1, 1, 2048, kFormatR8_UNorm, 0, 1));
+        EXPECT_FALSE(array->InitTexture(1, 1, 2049, kFormatR8_UNorm, 0, 1));
+        EXPECT_EQ(1, log.Count("Texture2DArray has out of range depth (got 2049 max supported 2048)"));
+        EXPECT_TRUE(array->InitTexture(4, 4, 1, kFormatYUV, 0, 1));
+
+        CubemapArray* cubes = Make<CubemapArray>();
+        ASSERT_TRUE(cubes->InitTexture(32, 32, 2, kFormatRGBA8_UNorm, 0, 1));
+        EXPECT_EQ(49152u, cubes->GetDataSize());
+        EXPECT_EQ(12, cubes->GetImageCount());
+        EXPECT_TRUE(cubes->InitTexture(1, 1, 341, kFormatR8_UNorm, 0, 1));
+        EXPECT_FALSE(cubes->InitTexture(1, 1, 342, kFormatR8_UNorm, 0, 1));
+        EXPECT_EQ(1, log.Count("cubemap count (got 342 max supported 341)"));
+        EXPECT_FALSE(cubes->InitTexture(4, 0, 1, kFormatR8_UNorm, 0, 1));
+
+        ASSERT_TRUE(array->InitTexture(4, 4, 4, kFormatRGBA8_UNorm, 1, -1));
+        device->ClearLog();
+        array->Apply(true);
+        EXPECT_EQ(1, CountRecorded("UploadTexture2DArray"));
+        Texture2DArray* copy = ReadBack(*array, *Make<Texture2DArray>());
+        EXPECT_EQ(array->GetDataSize(), copy->GetDataSize());
+        EXPECT_EQ(array->GetSliceSize(), copy->GetSliceSize());
+    }
+
+    TEST_F(TextureKindsTest, StoredLayersMustMatchTheirHeader)
+    {
+        Texture2DArray* array = Make<Texture2DArray>();
+        ASSERT_TRUE(array->InitTexture(4, 4, 2, kFormatRGBA8_UNorm, 0, 1));
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(*array, bytes);
+        // Claim three layers over the bytes of two.
+        const int32_t depth = 2, claimed = 3;
+        for (size_t i = 0; i + 4 <= bytes.size(); ++i)
         {
-            std::memcpy(&bytes[i], &claimed, 4);
-            break;
+            int32_t value;
+            std::memcpy(&value, &bytes[i], 4);
+            int32_t next;
+            if (value == depth && i + 8 <= bytes.size() && (std::memcpy(&next, &bytes[i + 4], 4), next == 1))
+            {
+                std::memcpy(&bytes[i], &claimed, 4);
+                break;
+            }
         }
+        Texture2DArray* copy = Make<Texture2DArray>();
+        ReadObjectFromVector(*copy, bytes);
+        EXPECT_EQ(nullptr, copy->GetData());
+        EXPECT_EQ(1, log.Count("does not match its header"));
     }
-    Texture2DArray* copy = Make<Texture2DArray>();
-    ReadObjectFromVector(*copy, bytes);
-    EXPECT_EQ(nullptr, copy->GetData());
-    EXPECT_EQ(1, log.Count("does not match its header"));
-}
 
-TEST_F(TextureKindsTest, GeneratedTexturesHaveTheirContents)
-{
-    InitializeGeneratedTextures();
-    Texture2D* white = GetWhiteTexture();
-    ASSERT_NE(nullptr, white);
-    EXPECT_EQ(kTexFormatRGBA32, white->GetTextureFormat());
-    EXPECT_FLOAT_EQ(1.0f, white->GetPixel(0, 3, 3).a);
-    EXPECT_FLOAT_EQ(0.0f, GetBlackTexture()->GetPixel(0, 0, 0).a);
-    Texture2D* mask = static_cast<Texture2D*>(FindGeneratedTexture("KolviDitherMask2D"));
-    ASSERT_NE(nullptr, mask);
-    auto lit = [&](int level)
+    TEST_F(TextureKindsTest, GeneratedTexturesHaveTheirContents)
     {
-        int count = 0;
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x)
-                count += mask->GetPixel(0, x, level * 4 + y).a > 0.5f ? 1 : 0;
-        return count;
-    };
-    EXPECT_EQ(0, lit(0));
-    EXPECT_EQ(7, lit(7));
-    EXPECT_EQ(9, lit(8));
-    EXPECT_EQ(16, lit(15));
-    Texture2D* attenuation = GetAttenuationTexture();
-    ASSERT_NE(nullptr, attenuation);
-    EXPECT_FLOAT_EQ(0.0f, attenuation->GetPixel(0, 1023, 0).r);
-    EXPECT_NE(nullptr, GetBlackCubeTexture());
-    EXPECT_NE(0u, GetDefaultTextureID(kTexDim3D).m_ID);
-    EXPECT_EQ(GetDefaultTextureID(kTexDim2D), GetDefaultTextureID(kTexDimAny));
-    EXPECT_EQ(0u, GetDefaultTexEnv(kTexDimAny, false).textureID.m_ID);
-    EXPECT_EQ(white->GetTextureID(), device->GetBuiltinParamValues().GetTexParam(kShaderTexWhite).textureID);
-    EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
-}
-
-// The specular lookup is filled from per-column and per-row terms, and each row's dark end
-// is cleared without being worked out; its texels must stay the ones the per-texel formula
-// gave (the checksums were taken from it), in the 16-bit format and in the 8-bit fallback.
-TEST_F(TextureKindsTest, TheSpecularLookupKeepsItsTexels)
-{
-    const struct
-    {
-        bool sixteenBit;
-        GraphicsFormat made;
-        size_t texel;
-        uint64_t hash;
-    } kCases[] = {
-        {true, kFormatR16_UNorm, 2, 0xddaf95f2ae61a302ull},
-        {false, kFormatR8_UNorm, 1, 0x86cfd7578dcb88e6ull},
-    };
-    for (const auto& c : kCases)
-    {
-        if (!c.sixteenBit)
-            GetGraphicsCaps().formatUsage[kFormatR16_UNorm] = 0;
         InitializeGeneratedTextures();
-        Texture2D* lookup = static_cast<Texture2D*>(FindGeneratedTexture("KolviNHxRoughness"));
-        ASSERT_NE(nullptr, lookup);
-        ASSERT_EQ(256, lookup->GetDataWidth());
-        ASSERT_EQ(64, lookup->GetDataHeight());
-        ASSERT_EQ(c.made, lookup->GetGraphicsFormat());
-        ASSERT_NE(nullptr, lookup->GetSharedTextureData());
-        const uint8_t* data = lookup->GetSharedTextureData()->GetData();
-        ASSERT_NE(nullptr, data);
-        uint64_t hash = 1469598103934665603ull;
-        for (size_t i = 0; i < 256 * 64 * c.texel; ++i)
-            hash = (hash ^ data[i]) * 1099511628211ull;
-        EXPECT_EQ(c.hash, hash) << std::hex << hash << " texel size " << c.texel;
-        // No light at a grazing normal; at the smoothest row the brightest column fades to 0.
-        for (int y = 0; y < 64; ++y)
-            EXPECT_EQ(0, data[size_t(y) * 256 * c.texel]) << y;
-        EXPECT_EQ(0, data[255 * c.texel]);
-        // Light at the brightest column of every other row.
-        for (int y = 1; y < 64; ++y)
-            EXPECT_NE(0, data[(size_t(y) * 256 + 255) * c.texel + c.texel - 1]) << y;
-        CleanupGeneratedTextures();
-    }
-}
-
-TEST_F(TextureKindsTest, AttenuationLookupTakesTheDevicesFormatOrFallsBackToAlpha8)
-{
-    const float nearest = LightAttenuationFalloff(0.0f);
-    const float middle = LightAttenuationFalloff(512.0f / 1024.0f);
-    const struct
-    {
-        GraphicsFormat asked;
-        GraphicsFormat made;
-        bool warned;
-    } kCases[] = {
-        {kFormatR16_UNorm, kFormatR16_UNorm, false},         {kFormatR16_SFloat, kFormatR16_SFloat, false},
-        {kFormatRGBA16_SFloat, kFormatRGBA16_SFloat, false}, {kFormatR8_UNorm, kFormatR8_UNorm, false},
-        {kFormatAlpha8_UNorm, kFormatAlpha8_UNorm, false},   {kFormatRGBA8_UNorm, kFormatAlpha8_UNorm, true},
-    };
-    for (const auto& c : kCases)
-    {
-        SCOPED_TRACE(int(c.asked));
-        log.Clear();
-        GetGraphicsCaps().attenuationFormat = c.asked;
-        InitializeGeneratedTextures();
+        Texture2D* white = GetWhiteTexture();
+        ASSERT_NE(nullptr, white);
+        EXPECT_EQ(kTexFormatRGBA32, white->GetTextureFormat());
+        EXPECT_FLOAT_EQ(1.0f, white->GetPixel(0, 3, 3).a);
+        EXPECT_FLOAT_EQ(0.0f, GetBlackTexture()->GetPixel(0, 0, 0).a);
+        Texture2D* mask = static_cast<Texture2D*>(FindGeneratedTexture("KolviDitherMask2D"));
+        ASSERT_NE(nullptr, mask);
+        auto lit = [&](int level)
+        {
+            int count = 0;
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    count += mask->GetPixel(0, x, level * 4 + y).a > 0.5f ? 1 : 0;
+            return count;
+        };
+        EXPECT_EQ(0, lit(0));
+        EXPECT_EQ(7, lit(7));
+        EXPECT_EQ(9, lit(8));
+        EXPECT_EQ(16, lit(15));
         Texture2D* attenuation = GetAttenuationTexture();
         ASSERT_NE(nullptr, attenuation);
-        EXPECT_EQ(c.made, attenuation->GetGraphicsFormat());
-        // Alpha8 keeps the value in alpha, the others in red (and, for RGBA, in every channel).
-        const auto value = [&](int x)
+        EXPECT_FLOAT_EQ(0.0f, attenuation->GetPixel(0, 1023, 0).r);
+        EXPECT_NE(nullptr, GetBlackCubeTexture());
+        EXPECT_NE(0u, GetDefaultTextureID(kTexDim3D).m_ID);
+        EXPECT_EQ(GetDefaultTextureID(kTexDim2D), GetDefaultTextureID(kTexDimAny));
+        EXPECT_EQ(0u, GetDefaultTexEnv(kTexDimAny, false).textureID.m_ID);
+        EXPECT_EQ(white->GetTextureID(), device->GetBuiltinParamValues().GetTexParam(kShaderTexWhite).textureID);
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
+    }
+
+    // The specular lookup is filled from per-column and per-row terms, and each row's dark end
+    // is cleared without being worked out; its texels must stay the ones the per-texel formula
+    // gave (the checksums were taken from it), in the 16-bit format and in the 8-bit fallback.
+    TEST_F(TextureKindsTest, TheSpecularLookupKeepsItsTexels)
+    {
+        const struct
         {
-            const ColorRGBAf p = attenuation->GetPixel(0, x, 0);
-            return c.made == kFormatAlpha8_UNorm ? p.a : p.r;
+            bool sixteenBit;
+            GraphicsFormat made;
+            size_t texel;
+            uint64_t hash;
+        } kCases[] = {
+            {true, kFormatR16_UNorm, 2, 0xddaf95f2ae61a302ull},
+            {false, kFormatR8_UNorm, 1, 0x86cfd7578dcb88e6ull},
         };
-        EXPECT_NEAR(nearest, value(0), 1.0f / 255.0f);
-        EXPECT_NEAR(middle, value(512), 1.0f / 255.0f);
-        EXPECT_EQ(0.0f, value(1023));
-        if (c.made == kFormatRGBA16_SFloat)
+        for (const auto& c : kCases)
         {
-            EXPECT_NEAR(middle, attenuation->GetPixel(0, 512, 0).a, 1.0f / 255.0f);
+            if (!c.sixteenBit)
+                GetGraphicsCaps().formatUsage[kFormatR16_UNorm] = 0;
+            InitializeGeneratedTextures();
+            Texture2D* lookup = static_cast<Texture2D*>(FindGeneratedTexture("KolviNHxRoughness"));
+            ASSERT_NE(nullptr, lookup);
+            ASSERT_EQ(256, lookup->GetDataWidth());
+            ASSERT_EQ(64, lookup->GetDataHeight());
+            ASSERT_EQ(c.made, lookup->GetGraphicsFormat());
+            ASSERT_NE(nullptr, lookup->GetSharedTextureData());
+            const uint8_t* data = lookup->GetSharedTextureData()->GetData();
+            ASSERT_NE(nullptr, data);
+            uint64_t hash = 1469598103934665603ull;
+            for (size_t i = 0; i < 256 * 64 * c.texel; ++i)
+                hash = (hash ^ data[i]) * 1099511628211ull;
+            EXPECT_EQ(c.hash, hash) << std::hex << hash << " texel size " << c.texel;
+            // No light at a grazing normal; at the smoothest row the brightest column fades to 0.
+            for (int y = 0; y < 64; ++y)
+                EXPECT_EQ(0, data[size_t(y) * 256 * c.texel]) << y;
+            EXPECT_EQ(0, data[255 * c.texel]);
+            // Light at the brightest column of every other row.
+            for (int y = 1; y < 64; ++y)
+                EXPECT_NE(0, data[(size_t(y) * 256 + 255) * c.texel + c.texel - 1]) << y;
+            CleanupGeneratedTextures();
         }
-        EXPECT_EQ(c.warned ? 1 : 0, log.Count("is not supported as attenuation texture, falling back to Alpha8"));
-        CleanupGeneratedTextures();
-    }
-}
-
-TEST_F(TextureKindsTest, ShaderLookupsFallBackToTheGeneratedDefaultOfTheirDimension)
-{
-    InitializeGeneratedTextures();
-    const int kUnset = 12345; // a property name no sheet holds
-    const auto idOf = [](const ShaderPropertyValueRef& ref)
-    { return uint32_t(static_cast<const ShaderTextureValue*>(ref.value)->texture.textureID); };
-    const struct
-    {
-        int dimension;
-        bool alternative;
-        TextureID expected;
-    } kCases[] = {
-        {kTexDim2D, false, GetDefaultTextureID(kTexDim2D)},
-        {kTexDimCUBE, false, GetDefaultTextureID(kTexDimCUBE)},
-        {kTexDim3D, false, GetDefaultTextureID(kTexDim3D)},
-        {kTexDimAny, false, TextureID()}, // the value of "any" holds no texture
-        {kTexDimCUBE, true, GetDefaultTextureID(kTexDim2D)},
-    };
-    for (const auto& c : kCases)
-    {
-        const ShaderPropertyValueRef ref = FindShaderTexture(nullptr, nullptr, kUnset, c.dimension, c.alternative);
-        EXPECT_EQ(kValueSourceDefault, ref.source);
-        EXPECT_EQ(c.expected.m_ID, idOf(ref)) << c.dimension << (c.alternative ? " alternative" : "");
     }
 
-    // The built-in "white" is a 2D texture: a cube request falls through to the cube default.
-    const int white = int(0xC0000000u | uint32_t(kShaderTexWhite));
-    EXPECT_EQ(kValueSourceBuiltin, FindShaderTexture(nullptr, nullptr, white, kTexDim2D).source);
-    EXPECT_EQ(kValueSourceBuiltin, FindShaderTexture(nullptr, nullptr, white, kTexDimAny).source);
-    const ShaderPropertyValueRef cube = FindShaderTexture(nullptr, nullptr, white, kTexDimCUBE);
-    EXPECT_EQ(kValueSourceDefault, cube.source);
-    EXPECT_EQ(GetDefaultTextureID(kTexDimCUBE).m_ID, idOf(cube));
+    TEST_F(TextureKindsTest, AttenuationLookupTakesTheDevicesFormatOrFallsBackToAlpha8)
+    {
+        const float nearest = LightAttenuationFalloff(0.0f);
+        const float middle = LightAttenuationFalloff(512.0f / 1024.0f);
+        const struct
+        {
+            GraphicsFormat asked;
+            GraphicsFormat made;
+            bool warned;
+        } kCases[] = {
+            {kFormatR16_UNorm, kFormatR16_UNorm, false},         {kFormatR16_SFloat, kFormatR16_SFloat, false},
+            {kFormatRGBA16_SFloat, kFormatRGBA16_SFloat, false}, {kFormatR8_UNorm, kFormatR8_UNorm, false},
+            {kFormatAlpha8_UNorm, kFormatAlpha8_UNorm, false},   {kFormatRGBA8_UNorm, kFormatAlpha8_UNorm, true},
+        };
+        for (const auto& c : kCases)
+        {
+            SCOPED_TRACE(int(c.asked));
+            log.Clear();
+            GetGraphicsCaps().attenuationFormat = c.asked;
+            InitializeGeneratedTextures();
+            Texture2D* attenuation = GetAttenuationTexture();
+            ASSERT_NE(nullptr, attenuation);
+            EXPECT_EQ(c.made, attenuation->GetGraphicsFormat());
+            // Alpha8 keeps the value in alpha, the others in red (and, for RGBA, in every channel).
+            const auto value = [&](int x)
+            {
+                const ColorRGBAf p = attenuation->GetPixel(0, x, 0);
+                return c.made == kFormatAlpha8_UNorm ? p.a : p.r;
+            };
+            EXPECT_NEAR(nearest, value(0), 1.0f / 255.0f);
+            EXPECT_NEAR(middle, value(512), 1.0f / 255.0f);
+            EXPECT_EQ(0.0f, value(1023));
+            if (c.made == kFormatRGBA16_SFloat)
+            {
+                EXPECT_NEAR(middle, attenuation->GetPixel(0, 512, 0).a, 1.0f / 255.0f);
+            }
+            EXPECT_EQ(c.warned ? 1 : 0, log.Count("is not supported as attenuation texture, falling back to Alpha8"));
+            CleanupGeneratedTextures();
+        }
+    }
 
-    // Binding: an empty property and a multisample mismatch both bind the dimension's default.
-    ShaderTextureProperty property;
-    property.dimension = kTexDimCUBE;
-    TextureBinding binding;
-    ResolveTextureForBinding(property, 3, 4, false, binding);
-    EXPECT_EQ(GetDefaultTextureID(kTexDimCUBE), binding.texture);
-    EXPECT_EQ(3, binding.textureUnit);
-    property.textureID = 77;
-    property.multisampled = 1;
-    ResolveTextureForBinding(property, 3, 4, false, binding);
-    EXPECT_EQ(GetDefaultTextureID(kTexDimCUBE), binding.texture);
-    EXPECT_EQ(1, binding.multisampled);
-    EXPECT_EQ(1, log.Count("A multisampled texture being bound to a non-multisampled sampler."));
+    TEST_F(TextureKindsTest, ShaderLookupsFallBackToTheGeneratedDefaultOfTheirDimension)
+    {
+        InitializeGeneratedTextures();
+        const int kUnset = 12345; // a property name no sheet holds
+        const auto idOf = [](const ShaderPropertyValueRef& ref)
+        { return uint32_t(static_cast<const ShaderTextureValue*>(ref.value)->texture.textureID); };
+        const struct
+        {
+            int dimension;
+            bool alternative;
+            TextureID expected;
+        } kCases[] = {
+            {kTexDim2D, false, GetDefaultTextureID(kTexDim2D)},
+            {kTexDimCUBE, false, GetDefaultTextureID(kTexDimCUBE)},
+            {kTexDim3D, false, GetDefaultTextureID(kTexDim3D)},
+            {kTexDimAny, false, TextureID()}, // the value of "any" holds no texture
+            {kTexDimCUBE, true, GetDefaultTextureID(kTexDim2D)},
+        };
+        for (const auto& c : kCases)
+        {
+            const ShaderPropertyValueRef ref = FindShaderTexture(nullptr, nullptr, kUnset, c.dimension, c.alternative);
+            EXPECT_EQ(kValueSourceDefault, ref.source);
+            EXPECT_EQ(c.expected.m_ID, idOf(ref)) << c.dimension << (c.alternative ? " alternative" : "");
+        }
 
-    // The program path asks the installed sheet lookup for the same defaults.
-    ScopedService<ShaderPropertyLookup> previous(&ShaderPropertyLookup::Get());
-    ScopedService<ShaderPropertyNameService> previousNames(&ShaderPropertyNameService::Get());
-    InstallShaderPropertyLookup();
-    EXPECT_EQ(GetDefaultTextureID(kTexDim2D), ShaderPropertyLookup::Get().GetDefaultTexture(kTexDim2D));
-}
+        // The built-in "white" is a 2D texture: a cube request falls through to the cube default.
+        const int white = int(0xC0000000u | uint32_t(kShaderTexWhite));
+        EXPECT_EQ(kValueSourceBuiltin, FindShaderTexture(nullptr, nullptr, white, kTexDim2D).source);
+        EXPECT_EQ(kValueSourceBuiltin, FindShaderTexture(nullptr, nullptr, white, kTexDimAny).source);
+        const ShaderPropertyValueRef cube = FindShaderTexture(nullptr, nullptr, white, kTexDimCUBE);
+        EXPECT_EQ(kValueSourceDefault, cube.source);
+        EXPECT_EQ(GetDefaultTextureID(kTexDimCUBE).m_ID, idOf(cube));
+
+        // Binding: an empty property and a multisample mismatch both bind the dimension's default.
+        ShaderTextureProperty property;
+        property.dimension = kTexDimCUBE;
+        TextureBinding binding;
+        ResolveTextureForBinding(property, 3, 4, false, binding);
+        EXPECT_EQ(GetDefaultTextureID(kTexDimCUBE), binding.texture);
+        EXPECT_EQ(3, binding.textureUnit);
+        property.textureID = 77;
+        property.multisampled = 1;
+        ResolveTextureForBinding(property, 3, 4, false, binding);
+        EXPECT_EQ(GetDefaultTextureID(kTexDimCUBE), binding.texture);
+        EXPECT_EQ(1, binding.multisampled);
+        EXPECT_EQ(1, log.Count("A multisampled texture being bound to a non-multisampled sampler."));
+
+        // The program path asks the installed sheet lookup for the same defaults.
+        ScopedService<ShaderPropertyLookup> previous(&ShaderPropertyLookup::Get());
+        ScopedService<ShaderPropertyNameService> previousNames(&ShaderPropertyNameService::Get());
+        InstallShaderPropertyLookup();
+        EXPECT_EQ(GetDefaultTextureID(kTexDim2D), ShaderPropertyLookup::Get().GetDefaultTexture(kTexDim2D));
+    }
+
+} // namespace

@@ -183,367 +183,374 @@ namespace
         EXPECT_NEAR(expected.y, actual.y, 1e-5f) << what;
         EXPECT_NEAR(expected.z, actual.z, 1e-5f) << what;
     }
-} // namespace
 
-// The box of each bounding mode, around the volume's proxy-volume renderers (active ones
-// below it, with a volume of their own) or a unit box without them.
-TEST_F(ProxyVolumeUpdateTest, TheBoxOfEachBoundingMode)
-{
-    using V = LightProbeProxyVolume;
-    struct Case
+    // The box of each bounding mode, around the volume's proxy-volume renderers (active ones
+    // below it, with a volume of their own) or a unit box without them.
+    TEST_F(ProxyVolumeUpdateTest, TheBoxOfEachBoundingMode)
     {
-        const char* name;
-        int32_t mode;
-        bool renderers;
-        Vector3f customSize; // x < 0: left unset
-        Vector3f customOrigin;
-        Vector3f centre, extents, worldMin, worldMax;
-    } const cases[] = {
-        {"world, no renderer: a unit box at the volume", V::kBoundingBoxAutomaticWorld, false, Vector3f(-1, 0, 0),
-         Vector3f::zero, Vector3f(10, 0, 0), Vector3f(0.5f, 0.5f, 0.5f), Vector3f(9.5f, -0.5f, -0.5f),
-         Vector3f(10.5f, 0.5f, 0.5f)},
-        {"world, around the renderers", V::kBoundingBoxAutomaticWorld, true, Vector3f(-1, 0, 0), Vector3f::zero,
-         Vector3f(13, 0, 0), Vector3f(2, 1, 1), Vector3f(11, -1, -1), Vector3f(15, 1, 1)},
-        {"local, no renderer: a unit box", V::kBoundingBoxAutomaticLocal, false, Vector3f(-1, 0, 0), Vector3f::zero,
-         Vector3f::zero, Vector3f(0.5f, 0.5f, 0.5f), Vector3f(9.5f, -0.5f, -0.5f), Vector3f(10.5f, 0.5f, 0.5f)},
-        {"local, around the renderers in the volume's space", V::kBoundingBoxAutomaticLocal, true, Vector3f(-1, 0, 0),
-         Vector3f::zero, Vector3f(3, 0, 0), Vector3f(2, 1, 1), Vector3f(11, -1, -1), Vector3f(15, 1, 1)},
-        {"custom, unset: the renderers' box becomes the custom one", V::kBoundingBoxCustom, true, Vector3f(-1, 0, 0),
-         Vector3f::zero, Vector3f::zero, Vector3f(2, 1, 1), Vector3f(11, -1, -1), Vector3f(15, 1, 1)},
-        {"custom, set: centred on its origin", V::kBoundingBoxCustom, true, Vector3f(4, 6, 8), Vector3f(1, 0, 0),
-         Vector3f::zero, Vector3f(2, 3, 4), Vector3f(9, -3, -4), Vector3f(13, 3, 4)},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        LightProbeProxyVolume* volume = MakeVolume("Volume", Vector3f(10, 0, 0), c.mode);
-        if (c.customSize.x >= 0)
+        using V = LightProbeProxyVolume;
+        struct Case
         {
-            volume->SetCustomBoxSize(c.customSize);
-            volume->SetCustomBoxOrigin(c.customOrigin);
-        }
-        if (c.renderers)
+            const char* name;
+            int32_t mode;
+            bool renderers;
+            Vector3f customSize; // x < 0: left unset
+            Vector3f customOrigin;
+            Vector3f centre, extents, worldMin, worldMax;
+        } const cases[] = {
+            {"world, no renderer: a unit box at the volume", V::kBoundingBoxAutomaticWorld, false, Vector3f(-1, 0, 0),
+             Vector3f::zero, Vector3f(10, 0, 0), Vector3f(0.5f, 0.5f, 0.5f), Vector3f(9.5f, -0.5f, -0.5f),
+             Vector3f(10.5f, 0.5f, 0.5f)},
+            {"world, around the renderers", V::kBoundingBoxAutomaticWorld, true, Vector3f(-1, 0, 0), Vector3f::zero,
+             Vector3f(13, 0, 0), Vector3f(2, 1, 1), Vector3f(11, -1, -1), Vector3f(15, 1, 1)},
+            {"local, no renderer: a unit box", V::kBoundingBoxAutomaticLocal, false, Vector3f(-1, 0, 0), Vector3f::zero,
+             Vector3f::zero, Vector3f(0.5f, 0.5f, 0.5f), Vector3f(9.5f, -0.5f, -0.5f), Vector3f(10.5f, 0.5f, 0.5f)},
+            {"local, around the renderers in the volume's space", V::kBoundingBoxAutomaticLocal, true,
+             Vector3f(-1, 0, 0), Vector3f::zero, Vector3f(3, 0, 0), Vector3f(2, 1, 1), Vector3f(11, -1, -1),
+             Vector3f(15, 1, 1)},
+            {"custom, unset: the renderers' box becomes the custom one", V::kBoundingBoxCustom, true,
+             Vector3f(-1, 0, 0), Vector3f::zero, Vector3f::zero, Vector3f(2, 1, 1), Vector3f(11, -1, -1),
+             Vector3f(15, 1, 1)},
+            {"custom, set: centred on its origin", V::kBoundingBoxCustom, true, Vector3f(4, 6, 8), Vector3f(1, 0, 0),
+             Vector3f::zero, Vector3f(2, 3, 4), Vector3f(9, -3, -4), Vector3f(13, 3, 4)},
+        };
+        for (const Case& c : cases)
         {
-            Transform& parent = TransformOf(*volume);
-            MakeVolumeRenderer("Near", parent, Vector3f(12, 0, 0), Vector3f(1, 1, 1));
-            Transform& group = MakeVolumeRenderer("Far", parent, Vector3f(14, 0, 0), Vector3f(1, 0.5f, 0.5f))
-                                   ->GetGameObject()
-                                   .GetComponent<Transform>();
-            // Neither a renderer that blends probes itself nor one below an inactive object counts.
-            MakeVolumeRenderer("Blending", parent, Vector3f(40, 0, 0), Vector3f(1, 1, 1), kLightProbeUsageBlendProbes);
-            TestRenderer* hidden = MakeVolumeRenderer("Hidden", group, Vector3f(-40, 0, 0), Vector3f(1, 1, 1));
-            hidden->GetGameObject().SetActive(false);
+            SCOPED_TRACE(c.name);
+            LightProbeProxyVolume* volume = MakeVolume("Volume", Vector3f(10, 0, 0), c.mode);
+            if (c.customSize.x >= 0)
+            {
+                volume->SetCustomBoxSize(c.customSize);
+                volume->SetCustomBoxOrigin(c.customOrigin);
+            }
+            if (c.renderers)
+            {
+                Transform& parent = TransformOf(*volume);
+                MakeVolumeRenderer("Near", parent, Vector3f(12, 0, 0), Vector3f(1, 1, 1));
+                Transform& group = MakeVolumeRenderer("Far", parent, Vector3f(14, 0, 0), Vector3f(1, 0.5f, 0.5f))
+                                       ->GetGameObject()
+                                       .GetComponent<Transform>();
+                // Neither a renderer that blends probes itself nor one below an inactive object counts.
+                MakeVolumeRenderer("Blending", parent, Vector3f(40, 0, 0), Vector3f(1, 1, 1),
+                                   kLightProbeUsageBlendProbes);
+                TestRenderer* hidden = MakeVolumeRenderer("Hidden", group, Vector3f(-40, 0, 0), Vector3f(1, 1, 1));
+                hidden->GetGameObject().SetActive(false);
+            }
+            volume->UpdateBounds();
+            ExpectProxyVolumeVector(c.centre, volume->GetBoxCentre(), "centre");
+            ExpectProxyVolumeVector(c.extents, volume->GetBoxExtents(), "extents");
+            ExpectProxyVolumeVector(c.worldMin, volume->GetWorldBoundsMin(), "world min");
+            ExpectProxyVolumeVector(c.worldMax, volume->GetWorldBoundsMax(), "world max");
+            GameObjectUtility::DestroyObjectHighLevel(volume->GetGameObjectPtr());
+            m_Volumes.clear();
         }
-        volume->UpdateBounds();
-        ExpectProxyVolumeVector(c.centre, volume->GetBoxCentre(), "centre");
-        ExpectProxyVolumeVector(c.extents, volume->GetBoxExtents(), "extents");
-        ExpectProxyVolumeVector(c.worldMin, volume->GetWorldBoundsMin(), "world min");
-        ExpectProxyVolumeVector(c.worldMax, volume->GetWorldBoundsMax(), "world max");
-        GameObjectUtility::DestroyObjectHighLevel(volume->GetGameObjectPtr());
-        m_Volumes.clear();
     }
-}
 
-// The grid counts the box's size in the volume's scale (local modes only).
-TEST_F(ProxyVolumeUpdateTest, TheGridFollowsTheScaledBox)
-{
-    using V = LightProbeProxyVolume;
-    struct Case
+    // The grid counts the box's size in the volume's scale (local modes only).
+    TEST_F(ProxyVolumeUpdateTest, TheGridFollowsTheScaledBox)
     {
-        const char* name;
-        int32_t mode;
-        bool custom;
-        int expect[3];
-    } const cases[] = {
-        {"local: the unit box scaled by (4, 2, 1)", V::kBoundingBoxAutomaticLocal, false, {4, 2, 1}},
-        {"world: no scale", V::kBoundingBoxAutomaticWorld, false, {1, 1, 1}},
-        {"custom resolution, clamped", V::kBoundingBoxAutomaticLocal, true, {32, 1, 1}},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        LightProbeProxyVolume* volume = MakeVolume("Scaled", Vector3f::zero, c.mode);
-        TransformOf(*volume).SetLocalScale(Vector3f(4, 2, 1));
-        volume->SetProbeDensity(1.0f);
-        if (c.custom)
+        using V = LightProbeProxyVolume;
+        struct Case
         {
+            const char* name;
+            int32_t mode;
+            bool custom;
+            int expect[3];
+        } const cases[] = {
+            {"local: the unit box scaled by (4, 2, 1)", V::kBoundingBoxAutomaticLocal, false, {4, 2, 1}},
+            {"world: no scale", V::kBoundingBoxAutomaticWorld, false, {1, 1, 1}},
+            {"custom resolution, clamped", V::kBoundingBoxAutomaticLocal, true, {32, 1, 1}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            LightProbeProxyVolume* volume = MakeVolume("Scaled", Vector3f::zero, c.mode);
+            TransformOf(*volume).SetLocalScale(Vector3f(4, 2, 1));
+            volume->SetProbeDensity(1.0f);
+            if (c.custom)
+            {
+                volume->SetResolutionMode(V::kResolutionCustom);
+                volume->SetCustomResolution(40, 1, 0);
+            }
+            volume->UpdateBounds();
+            volume->UpdateResolution();
+            EXPECT_EQ(c.expect[0], volume->GetResolution()[0]);
+            EXPECT_EQ(c.expect[1], volume->GetResolution()[1]);
+            EXPECT_EQ(c.expect[2], volume->GetResolution()[2]);
+        }
+    }
+
+    // Each probe's coefficients land in its four texels (s x resX + x, y, z) of the next combined
+    // texture; corner mode puts the outer probes on the box's faces, centre mode in the cells.
+    TEST_F(ProxyVolumeUpdateTest, CoefficientsFillTheGridTexelsOfTheNextTexture)
+    {
+        using V = LightProbeProxyVolume;
+        struct Case
+        {
+            const char* name;
+            int32_t positionMode;
+            float firstX, secondX; // world x of the two probes along x
+        } const cases[] = {
+            {"corner mode", V::kProbePositionCellCorner, 9.0f, 11.0f},
+            {"centre mode", V::kProbePositionCellCenter, 9.5f, 10.5f},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            LightProbeProxyVolume* volume = MakeVolume("Grid", Vector3f(10, 0, 0), V::kBoundingBoxCustom);
+            volume->SetCustomBoxSize(Vector3f(2, 2, 2));
             volume->SetResolutionMode(V::kResolutionCustom);
-            volume->SetCustomResolution(40, 1, 0);
+            volume->SetCustomResolution(2, 1, 1);
+            volume->SetProbePositionMode(c.positionMode);
+            PositionProbes probes;
+            volume->UpdateVolume(0, true, &probes);
+            EXPECT_EQ(2, probes.calls.load());
+            Texture3D* texture = volume->GetCombinedTexture();
+            ASSERT_NE(nullptr, texture);
+            EXPECT_STREQ("LPPV_CombinedSHCoefficients", texture->GetName());
+            EXPECT_EQ(kFormatRGBA32_SFloat, texture->GetFormat());
+            EXPECT_EQ(8, texture->GetDataWidth());
+            EXPECT_EQ(1, texture->GetDataHeight());
+            EXPECT_EQ(1, texture->GetDepth());
+            EXPECT_EQ(nullptr, volume->GetRealtimeTexture()) << "no realtime GI";
+            const Vector4f* texels = reinterpret_cast<const Vector4f*>(texture->GetData());
+            for (int x = 0; x < 2; ++x)
+            {
+                const float worldX = x == 0 ? c.firstX : c.secondX;
+                for (int s = 0; s < 3; ++s)
+                    EXPECT_EQ(Vector4f(worldX, 0, 0, float(s)), texels[s * 2 + x]) << "probe " << x << " block " << s;
+                EXPECT_EQ(Vector4f(0.25f, 0.5f, 0.75f, 1.0f), texels[3 * 2 + x]) << "probe " << x << " occlusion";
+            }
+            // The next computation fills the other texture of the pair.
+            const int first = volume->GetBufferIndex();
+            volume->SetDirty();
+            volume->UpdateVolume(0, true, &probes);
+            EXPECT_NE(first, volume->GetBufferIndex());
+            EXPECT_NE(texture, volume->GetCombinedTexture());
+            GameObjectUtility::DestroyObjectHighLevel(volume->GetGameObjectPtr());
+            m_Volumes.clear();
         }
-        volume->UpdateBounds();
-        volume->UpdateResolution();
-        EXPECT_EQ(c.expect[0], volume->GetResolution()[0]);
-        EXPECT_EQ(c.expect[1], volume->GetResolution()[1]);
-        EXPECT_EQ(c.expect[2], volume->GetResolution()[2]);
     }
-}
 
-// Each probe's coefficients land in its four texels (s x resX + x, y, z) of the next combined
-// texture; corner mode puts the outer probes on the box's faces, centre mode in the cells.
-TEST_F(ProxyVolumeUpdateTest, CoefficientsFillTheGridTexelsOfTheNextTexture)
-{
-    using V = LightProbeProxyVolume;
-    struct Case
+    // Coefficients are computed again only when the volume is dirty (a changed box or grid
+    // while changes count, a request, changed light probes) or refreshes every frame, and never
+    // without support or light probes.
+    TEST_F(ProxyVolumeUpdateTest, CoefficientsAreRecomputedOnlyWhenTheyMayHaveChanged)
     {
-        const char* name;
-        int32_t positionMode;
-        float firstX, secondX; // world x of the two probes along x
-    } const cases[] = {
-        {"corner mode", V::kProbePositionCellCorner, 9.0f, 11.0f},
-        {"centre mode", V::kProbePositionCellCenter, 9.5f, 10.5f},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        LightProbeProxyVolume* volume = MakeVolume("Grid", Vector3f(10, 0, 0), V::kBoundingBoxCustom);
-        volume->SetCustomBoxSize(Vector3f(2, 2, 2));
+        using V = LightProbeProxyVolume;
+        LightProbeProxyVolume* volume = MakeVolume("Refreshed", Vector3f::zero, V::kBoundingBoxAutomaticWorld);
+        TestRenderer* renderer =
+            MakeVolumeRenderer("Inside", TransformOf(*volume), Vector3f(0, 0, 0), Vector3f(1, 1, 1));
         volume->SetResolutionMode(V::kResolutionCustom);
-        volume->SetCustomResolution(2, 1, 1);
-        volume->SetProbePositionMode(c.positionMode);
+        volume->SetCustomResolution(2, 2, 2);
         PositionProbes probes;
-        volume->UpdateVolume(0, true, &probes);
-        EXPECT_EQ(2, probes.calls.load());
-        Texture3D* texture = volume->GetCombinedTexture();
-        ASSERT_NE(nullptr, texture);
-        EXPECT_STREQ("LPPV_CombinedSHCoefficients", texture->GetName());
-        EXPECT_EQ(kFormatRGBA32_SFloat, texture->GetFormat());
-        EXPECT_EQ(8, texture->GetDataWidth());
-        EXPECT_EQ(1, texture->GetDataHeight());
-        EXPECT_EQ(1, texture->GetDepth());
-        EXPECT_EQ(nullptr, volume->GetRealtimeTexture()) << "no realtime GI";
-        const Vector4f* texels = reinterpret_cast<const Vector4f*>(texture->GetData());
-        for (int x = 0; x < 2; ++x)
+        auto computedProbes = [&](bool supported, const ProxyVolumeProbeSampler* sampler)
         {
-            const float worldX = x == 0 ? c.firstX : c.secondX;
-            for (int s = 0; s < 3; ++s)
-                EXPECT_EQ(Vector4f(worldX, 0, 0, float(s)), texels[s * 2 + x]) << "probe " << x << " block " << s;
-            EXPECT_EQ(Vector4f(0.25f, 0.5f, 0.75f, 1.0f), texels[3 * 2 + x]) << "probe " << x << " occlusion";
-        }
-        // The next computation fills the other texture of the pair.
-        const int first = volume->GetBufferIndex();
+            probes.calls = 0;
+            volume->UpdateVolume(0, supported, sampler);
+            return probes.calls.load();
+        };
+        auto moveRenderer = [&](float x)
+        { renderer->GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(x, 0, 0)); };
+
+        EXPECT_EQ(0, computedProbes(false, &probes)) << "unsupported";
+        EXPECT_EQ(nullptr, volume->GetCombinedTexture());
+        EXPECT_EQ(0, computedProbes(true, nullptr)) << "no light probes";
+        EXPECT_EQ(8, computedProbes(true, &probes)) << "first time";
+        EXPECT_EQ(0, computedProbes(true, &probes)) << "nothing changed";
+        moveRenderer(3);
+        EXPECT_EQ(8, computedProbes(true, &probes)) << "the box moved";
+        volume->SetRefreshMode(V::kRefreshEveryFrame);
+        EXPECT_EQ(8, computedProbes(true, &probes)) << "every frame";
+        EXPECT_EQ(8, computedProbes(true, &probes)) << "every frame again";
+
+        // Refreshed on request while playing: moves wait for the request.
+        SetIsPlaying(true);
+        volume->SetRefreshMode(V::kRefreshViaScripting);
+        moveRenderer(6);
+        EXPECT_EQ(0, computedProbes(true, &probes)) << "moved, not asked";
         volume->SetDirty();
-        volume->UpdateVolume(0, true, &probes);
-        EXPECT_NE(first, volume->GetBufferIndex());
-        EXPECT_NE(texture, volume->GetCombinedTexture());
-        GameObjectUtility::DestroyObjectHighLevel(volume->GetGameObjectPtr());
-        m_Volumes.clear();
+        EXPECT_EQ(8, computedProbes(true, &probes)) << "asked";
+        // Changed light probes mark the automatic volumes only.
+        GlobalCallbacks::Get().lightProbesChanged.Invoke();
+        EXPECT_EQ(0, computedProbes(true, &probes)) << "probes changed, refreshed by script";
+        volume->SetRefreshMode(V::kRefreshAutomatic);
+        GlobalCallbacks::Get().lightProbesChanged.Invoke();
+        EXPECT_EQ(8, computedProbes(true, &probes)) << "probes changed, automatic";
     }
-}
 
-// Coefficients are computed again only when the volume is dirty (a changed box or grid
-// while changes count, a request, changed light probes) or refreshes every frame, and never
-// without support or light probes.
-TEST_F(ProxyVolumeUpdateTest, CoefficientsAreRecomputedOnlyWhenTheyMayHaveChanged)
-{
-    using V = LightProbeProxyVolume;
-    LightProbeProxyVolume* volume = MakeVolume("Refreshed", Vector3f::zero, V::kBoundingBoxAutomaticWorld);
-    TestRenderer* renderer = MakeVolumeRenderer("Inside", TransformOf(*volume), Vector3f(0, 0, 0), Vector3f(1, 1, 1));
-    volume->SetResolutionMode(V::kResolutionCustom);
-    volume->SetCustomResolution(2, 2, 2);
-    PositionProbes probes;
-    auto computedProbes = [&](bool supported, const ProxyVolumeProbeSampler* sampler)
+    // The render record: the current textures (the default 3D texture where there is none), the
+    // sampling box, whether the box is local, the world-to-volume matrix and the quality.
+    TEST_F(ProxyVolumeUpdateTest, TheRenderRecordDescribesTheCurrentTextures)
     {
-        probes.calls = 0;
-        volume->UpdateVolume(0, supported, sampler);
-        return probes.calls.load();
-    };
-    auto moveRenderer = [&](float x)
-    { renderer->GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(x, 0, 0)); };
-
-    EXPECT_EQ(0, computedProbes(false, &probes)) << "unsupported";
-    EXPECT_EQ(nullptr, volume->GetCombinedTexture());
-    EXPECT_EQ(0, computedProbes(true, nullptr)) << "no light probes";
-    EXPECT_EQ(8, computedProbes(true, &probes)) << "first time";
-    EXPECT_EQ(0, computedProbes(true, &probes)) << "nothing changed";
-    moveRenderer(3);
-    EXPECT_EQ(8, computedProbes(true, &probes)) << "the box moved";
-    volume->SetRefreshMode(V::kRefreshEveryFrame);
-    EXPECT_EQ(8, computedProbes(true, &probes)) << "every frame";
-    EXPECT_EQ(8, computedProbes(true, &probes)) << "every frame again";
-
-    // Refreshed on request while playing: moves wait for the request.
-    SetIsPlaying(true);
-    volume->SetRefreshMode(V::kRefreshViaScripting);
-    moveRenderer(6);
-    EXPECT_EQ(0, computedProbes(true, &probes)) << "moved, not asked";
-    volume->SetDirty();
-    EXPECT_EQ(8, computedProbes(true, &probes)) << "asked";
-    // Changed light probes mark the automatic volumes only.
-    GlobalCallbacks::Get().lightProbesChanged.Invoke();
-    EXPECT_EQ(0, computedProbes(true, &probes)) << "probes changed, refreshed by script";
-    volume->SetRefreshMode(V::kRefreshAutomatic);
-    GlobalCallbacks::Get().lightProbesChanged.Invoke();
-    EXPECT_EQ(8, computedProbes(true, &probes)) << "probes changed, automatic";
-}
-
-// The render record: the current textures (the default 3D texture where there is none), the
-// sampling box, whether the box is local, the world-to-volume matrix and the quality.
-TEST_F(ProxyVolumeUpdateTest, TheRenderRecordDescribesTheCurrentTextures)
-{
-    using V = LightProbeProxyVolume;
-    LightProbeProxyVolume* volume = MakeVolume("Record", Vector3f(10, 0, 0), V::kBoundingBoxCustom);
-    volume->SetCustomBoxSize(Vector3f(2, 4, 6));
-    volume->SetCustomBoxOrigin(Vector3f(1, 0, 0));
-    volume->SetResolutionMode(V::kResolutionCustom);
-    volume->SetCustomResolution(1, 1, 1);
-    volume->SetQualityMode(V::kQualityLow);
-    volume->UpdateVolume(3, false, nullptr);
-    LightProbeProxyVolumeRenderData record;
-    volume->FillRenderData(record);
-    const TextureID none = GetDefaultTextureID(kTexDim3D);
-    EXPECT_EQ(none, record.combinedTexture) << "nothing computed yet";
-    EXPECT_EQ(none, record.realtimeTexture);
-    EXPECT_EQ(1, record.isLocal);
-    EXPECT_EQ(0, record.highQuality);
-    ExpectProxyVolumeVector(Vector3f(1, 2, 3), record.samplingExtents, "sampling extents");
-    // The volume's space starts at its custom origin.
-    ExpectProxyVolumeVector(Vector3f(0, 0, 0), record.worldToVolume.MultiplyPoint3(Vector3f(11, 0, 0)), "origin");
-    EXPECT_EQ(3, volume->GetVolumeIndex());
-
-    PositionProbes probes;
-    volume->SetQualityMode(V::kQualityNormal);
-    volume->UpdateVolume(3, true, &probes);
-    volume->FillRenderData(record);
-    ASSERT_NE(nullptr, volume->GetCombinedTexture());
-    EXPECT_EQ(volume->GetCombinedTexture()->GetTextureID(), record.combinedTexture);
-    EXPECT_EQ(none, record.realtimeTexture) << "no realtime GI";
-    EXPECT_FLOAT_EQ(0.25f, record.texelSize) << "1 / (4 x 1)";
-    EXPECT_EQ(1, record.highQuality);
-
-    volume->SetBoundingBoxMode(V::kBoundingBoxAutomaticWorld);
-    volume->UpdateVolume(3, true, &probes);
-    volume->FillRenderData(record);
-    EXPECT_EQ(0, record.isLocal);
-    ExpectProxyVolumeVector(Vector3f(11, 0, 0), record.worldToVolume.MultiplyPoint3(Vector3f(11, 0, 0)), "world box");
-}
-
-// The manager numbers its volumes, updates them and keeps one record each; volumes sample
-// only while the scene has light probes, the device can use them and the tier enables them.
-TEST_F(ProxyVolumeUpdateTest, TheManagerUpdatesEveryVolumeWhileTheSceneHasLightProbes)
-{
-    RegisterGraphicsSettingsClass();
-    Object* previousSettings = GetManagerFromContext(kGraphicsSettings);
-    GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
-    settings->Reset();
-    SetManagerInContext(kGraphicsSettings, settings);
-    GetGraphicsCaps().activeTier = 1;
-    settings->GetTierSettings(1).enableLPPV = true;
-    GetGraphicsCaps().InitializeDefaultFormats(0, 0);
-    GetGraphicsCaps().formatUsage[kFormatRGBA32_SFloat] |= 1u << kUsageSample;
-    m_Device.SetRendererForTests(kGfxRendererMetal);
-
-    LightProbeProxyVolumeManager& manager = *GetLightProbeProxyVolumeManager();
-    LightProbeProxyVolume* first = MakeVolume("First", Vector3f::zero, LightProbeProxyVolume::kBoundingBoxCustom);
-    LightProbeProxyVolume* second = MakeVolume("Second", Vector3f::zero, LightProbeProxyVolume::kBoundingBoxCustom);
-    for (LightProbeProxyVolume* volume : {first, second})
-    {
-        volume->SetResolutionMode(LightProbeProxyVolume::kResolutionCustom);
+        using V = LightProbeProxyVolume;
+        LightProbeProxyVolume* volume = MakeVolume("Record", Vector3f(10, 0, 0), V::kBoundingBoxCustom);
+        volume->SetCustomBoxSize(Vector3f(2, 4, 6));
+        volume->SetCustomBoxOrigin(Vector3f(1, 0, 0));
+        volume->SetResolutionMode(V::kResolutionCustom);
         volume->SetCustomResolution(1, 1, 1);
-    }
-    PositionProbes probes;
-    struct Case
-    {
-        const char* name;
-        const ProxyVolumeProbeSampler* sampler;
-        bool enableLPPV;
-        bool enabled;
-        int computed;
-    } const cases[] = {
-        {"no light probes", nullptr, true, false, 0},
-        {"tier without volumes", &probes, false, false, 0},
-        {"light probes", &probes, true, true, 2},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        manager.SetProbeSampler(c.sampler);
-        settings->GetTierSettings(1).enableLPPV = c.enableLPPV;
-        probes.calls = 0;
-        manager.Update();
-        EXPECT_EQ(c.enabled, manager.IsSupported());
-        EXPECT_EQ(c.computed, probes.calls.load());
-        ASSERT_EQ(2u, manager.GetRenderTable().records.size());
-        EXPECT_EQ(1, second->GetVolumeIndex());
-        const Texture3D* texture = second->GetCombinedTexture();
-        EXPECT_EQ(texture != nullptr ? texture->GetTextureID() : GetDefaultTextureID(kTexDim3D),
-                  manager.GetRenderTable().records[1].combinedTexture);
-    }
-    manager.SetProbeSampler(nullptr);
-    SetManagerInContext(kGraphicsSettings, previousSettings);
-    Object::DestroyAndFree(settings);
-}
+        volume->SetQualityMode(V::kQualityLow);
+        volume->UpdateVolume(3, false, nullptr);
+        LightProbeProxyVolumeRenderData record;
+        volume->FillRenderData(record);
+        const TextureID none = GetDefaultTextureID(kTexDim3D);
+        EXPECT_EQ(none, record.combinedTexture) << "nothing computed yet";
+        EXPECT_EQ(none, record.realtimeTexture);
+        EXPECT_EQ(1, record.isLocal);
+        EXPECT_EQ(0, record.highQuality);
+        ExpectProxyVolumeVector(Vector3f(1, 2, 3), record.samplingExtents, "sampling extents");
+        // The volume's space starts at its custom origin.
+        ExpectProxyVolumeVector(Vector3f(0, 0, 0), record.worldToVolume.MultiplyPoint3(Vector3f(11, 0, 0)), "origin");
+        EXPECT_EQ(3, volume->GetVolumeIndex());
 
-// The stored form keeps the settings; a stored size that is not finite means "not set", and
-// stored values out of range are brought back into it.
-TEST_F(ProxyVolumeUpdateTest, TheStoredFormKeepsTheSettings)
-{
-    using V = LightProbeProxyVolume;
-    LightProbeProxyVolume* volume = MakeVolume("Stored", Vector3f::zero, V::kBoundingBoxCustom);
-    TypeTree tree;
-    ASSERT_TRUE(BuildObjectTypeTree(volume, 0, tree));
-    std::vector<std::string> names;
-    for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
-        names.push_back(it.Name());
-    const std::vector<std::string> expected = {
-        "m_GameObject",   "m_Enabled",           "m_BoundingBoxMode",  "m_ResolutionMode", "m_RefreshMode",
-        "m_QualityMode",  "m_ProbePositionMode", "m_ResolutionX",      "m_ResolutionY",    "m_ResolutionZ",
-        "m_ProbeDensity", "m_BoundingBoxSize",   "m_BoundingBoxOrigin"};
-    EXPECT_EQ(expected, names);
+        PositionProbes probes;
+        volume->SetQualityMode(V::kQualityNormal);
+        volume->UpdateVolume(3, true, &probes);
+        volume->FillRenderData(record);
+        ASSERT_NE(nullptr, volume->GetCombinedTexture());
+        EXPECT_EQ(volume->GetCombinedTexture()->GetTextureID(), record.combinedTexture);
+        EXPECT_EQ(none, record.realtimeTexture) << "no realtime GI";
+        EXPECT_FLOAT_EQ(0.25f, record.texelSize) << "1 / (4 x 1)";
+        EXPECT_EQ(1, record.highQuality);
 
-    volume->SetRefreshMode(V::kRefreshViaScripting);
-    volume->SetQualityMode(V::kQualityLow);
-    volume->SetCustomResolution(3, 5, 7);
-    volume->SetProbeDensity(0.25f);
-    volume->SetCustomBoxSize(Vector3f(1, 2, 3));
-    volume->SetCustomBoxOrigin(Vector3f(4, 5, 6));
-    std::vector<uint8_t> bytes;
-    WriteObjectToVector(*volume, bytes);
-    LightProbeProxyVolume* copy = Object::Produce<LightProbeProxyVolume>();
-    ReadObjectFromVector(*copy, bytes);
-    EXPECT_EQ(V::kBoundingBoxCustom, copy->GetBoundingBoxMode());
-    EXPECT_EQ(V::kRefreshViaScripting, copy->GetRefreshMode());
-    EXPECT_EQ(V::kQualityLow, copy->GetQualityMode());
-    EXPECT_EQ(0.25f, copy->GetProbeDensity());
-    EXPECT_EQ(Vector3f(1, 2, 3), copy->GetCustomBoxSize());
-    EXPECT_EQ(Vector3f(4, 5, 6), copy->GetCustomBoxOrigin());
-    EXPECT_TRUE(copy->IsDirty()) << "read settings need new coefficients";
-    std::vector<uint8_t> again;
-    WriteObjectToVector(*copy, again);
-    EXPECT_EQ(bytes, again);
-
-    struct Case
-    {
-        const char* name;
-        int32_t mode;
-        int resolution;
-        float density;
-        Vector3f size;
-        int32_t expectMode;
-        int expectResolution;
-        float expectDensity;
-        Vector3f expectSize;
-    } const cases[] = {
-        {"in range", V::kBoundingBoxAutomaticWorld, 8, 0.5f, Vector3f(1, 1, 1), V::kBoundingBoxAutomaticWorld, 8, 0.5f,
-         Vector3f(1, 1, 1)},
-        {"mode and grid out of range", 9, 100, 0.5f, Vector3f(1, 1, 1), V::kBoundingBoxCustom, 32, 0.5f,
-         Vector3f(1, 1, 1)},
-        {"not a number", -3, -2, std::nanf(""), Vector3f(1, std::nanf(""), 1), V::kBoundingBoxAutomaticLocal, 1, 0.5f,
-         Vector3f(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
-                  std::numeric_limits<float>::infinity())},
-    };
-    for (const Case& c : cases)
-    {
-        copy->SetBoundingBoxMode(c.mode);
-        copy->SetCustomResolution(c.resolution, c.resolution, c.resolution);
-        copy->SetProbeDensity(c.density);
-        copy->SetCustomBoxSize(c.size);
-        copy->CheckConsistency();
-        EXPECT_EQ(c.expectMode, copy->GetBoundingBoxMode()) << c.name;
-        EXPECT_EQ(c.expectDensity, copy->GetProbeDensity()) << c.name;
-        EXPECT_EQ(c.expectSize, copy->GetCustomBoxSize()) << c.name;
-        copy->SetResolutionMode(V::kResolutionCustom);
-        copy->UpdateResolution();
-        EXPECT_EQ(c.expectResolution, copy->GetResolution()[0]) << c.name;
+        volume->SetBoundingBoxMode(V::kBoundingBoxAutomaticWorld);
+        volume->UpdateVolume(3, true, &probes);
+        volume->FillRenderData(record);
+        EXPECT_EQ(0, record.isLocal);
+        ExpectProxyVolumeVector(Vector3f(11, 0, 0), record.worldToVolume.MultiplyPoint3(Vector3f(11, 0, 0)),
+                                "world box");
     }
-    Object::DestroyAndFree(copy);
-}
+
+    // The manager numbers its volumes, updates them and keeps one record each; volumes sample
+    // only while the scene has light probes, the device can use them and the tier enables them.
+    TEST_F(ProxyVolumeUpdateTest, TheManagerUpdatesEveryVolumeWhileTheSceneHasLightProbes)
+    {
+        RegisterGraphicsSettingsClass();
+        Object* previousSettings = GetManagerFromContext(kGraphicsSettings);
+        GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
+        settings->Reset();
+        SetManagerInContext(kGraphicsSettings, settings);
+        GetGraphicsCaps().activeTier = 1;
+        settings->GetTierSettings(1).enableLPPV = true;
+        GetGraphicsCaps().InitializeDefaultFormats(0, 0);
+        GetGraphicsCaps().formatUsage[kFormatRGBA32_SFloat] |= 1u << kUsageSample;
+        m_Device.SetRendererForTests(kGfxRendererMetal);
+
+        LightProbeProxyVolumeManager& manager = *GetLightProbeProxyVolumeManager();
+        LightProbeProxyVolume* first = MakeVolume("First", Vector3f::zero, LightProbeProxyVolume::kBoundingBoxCustom);
+        LightProbeProxyVolume* second = MakeVolume("Second", Vector3f::zero, LightProbeProxyVolume::kBoundingBoxCustom);
+        for (LightProbeProxyVolume* volume : {first, second})
+        {
+            volume->SetResolutionMode(LightProbeProxyVolume::kResolutionCustom);
+            volume->SetCustomResolution(1, 1, 1);
+        }
+        PositionProbes probes;
+        struct Case
+        {
+            const char* name;
+            const ProxyVolumeProbeSampler* sampler;
+            bool enableLPPV;
+            bool enabled;
+            int computed;
+        } const cases[] = {
+            {"no light probes", nullptr, true, false, 0},
+            {"tier without volumes", &probes, false, false, 0},
+            {"light probes", &probes, true, true, 2},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            manager.SetProbeSampler(c.sampler);
+            settings->GetTierSettings(1).enableLPPV = c.enableLPPV;
+            probes.calls = 0;
+            manager.Update();
+            EXPECT_EQ(c.enabled, manager.IsSupported());
+            EXPECT_EQ(c.computed, probes.calls.load());
+            ASSERT_EQ(2u, manager.GetRenderTable().records.size());
+            EXPECT_EQ(1, second->GetVolumeIndex());
+            const Texture3D* texture = second->GetCombinedTexture();
+            EXPECT_EQ(texture != nullptr ? texture->GetTextureID() : GetDefaultTextureID(kTexDim3D),
+                      manager.GetRenderTable().records[1].combinedTexture);
+        }
+        manager.SetProbeSampler(nullptr);
+        SetManagerInContext(kGraphicsSettings, previousSettings);
+        Object::DestroyAndFree(settings);
+    }
+
+    // The stored form keeps the settings; a stored size that is not finite means "not set", and
+    // stored values out of range are brought back into it.
+    TEST_F(ProxyVolumeUpdateTest, TheStoredFormKeepsTheSettings)
+    {
+        using V = LightProbeProxyVolume;
+        LightProbeProxyVolume* volume = MakeVolume("Stored", Vector3f::zero, V::kBoundingBoxCustom);
+        TypeTree tree;
+        ASSERT_TRUE(BuildObjectTypeTree(volume, 0, tree));
+        std::vector<std::string> names;
+        for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+            names.push_back(it.Name());
+        const std::vector<std::string> expected = {
+            "m_GameObject",   "m_Enabled",           "m_BoundingBoxMode",  "m_ResolutionMode", "m_RefreshMode",
+            "m_QualityMode",  "m_ProbePositionMode", "m_ResolutionX",      "m_ResolutionY",    "m_ResolutionZ",
+            "m_ProbeDensity", "m_BoundingBoxSize",   "m_BoundingBoxOrigin"};
+        EXPECT_EQ(expected, names);
+
+        volume->SetRefreshMode(V::kRefreshViaScripting);
+        volume->SetQualityMode(V::kQualityLow);
+        volume->SetCustomResolution(3, 5, 7);
+        volume->SetProbeDensity(0.25f);
+        volume->SetCustomBoxSize(Vector3f(1, 2, 3));
+        volume->SetCustomBoxOrigin(Vector3f(4, 5, 6));
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(*volume, bytes);
+        LightProbeProxyVolume* copy = Object::Produce<LightProbeProxyVolume>();
+        ReadObjectFromVector(*copy, bytes);
+        EXPECT_EQ(V::kBoundingBoxCustom, copy->GetBoundingBoxMode());
+        EXPECT_EQ(V::kRefreshViaScripting, copy->GetRefreshMode());
+        EXPECT_EQ(V::kQualityLow, copy->GetQualityMode());
+        EXPECT_EQ(0.25f, copy->GetProbeDensity());
+        EXPECT_EQ(Vector3f(1, 2, 3), copy->GetCustomBoxSize());
+        EXPECT_EQ(Vector3f(4, 5, 6), copy->GetCustomBoxOrigin());
+        EXPECT_TRUE(copy->IsDirty()) << "read settings need new coefficients";
+        std::vector<uint8_t> again;
+        WriteObjectToVector(*copy, again);
+        EXPECT_EQ(bytes, again);
+
+        struct Case
+        {
+            const char* name;
+            int32_t mode;
+            int resolution;
+            float density;
+            Vector3f size;
+            int32_t expectMode;
+            int expectResolution;
+            float expectDensity;
+            Vector3f expectSize;
+        } const cases[] = {
+            {"in range", V::kBoundingBoxAutomaticWorld, 8, 0.5f, Vector3f(1, 1, 1), V::kBoundingBoxAutomaticWorld, 8,
+             0.5f, Vector3f(1, 1, 1)},
+            {"mode and grid out of range", 9, 100, 0.5f, Vector3f(1, 1, 1), V::kBoundingBoxCustom, 32, 0.5f,
+             Vector3f(1, 1, 1)},
+            {"not a number", -3, -2, std::nanf(""), Vector3f(1, std::nanf(""), 1), V::kBoundingBoxAutomaticLocal, 1,
+             0.5f,
+             Vector3f(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                      std::numeric_limits<float>::infinity())},
+        };
+        for (const Case& c : cases)
+        {
+            copy->SetBoundingBoxMode(c.mode);
+            copy->SetCustomResolution(c.resolution, c.resolution, c.resolution);
+            copy->SetProbeDensity(c.density);
+            copy->SetCustomBoxSize(c.size);
+            copy->CheckConsistency();
+            EXPECT_EQ(c.expectMode, copy->GetBoundingBoxMode()) << c.name;
+            EXPECT_EQ(c.expectDensity, copy->GetProbeDensity()) << c.name;
+            EXPECT_EQ(c.expectSize, copy->GetCustomBoxSize()) << c.name;
+            copy->SetResolutionMode(V::kResolutionCustom);
+            copy->UpdateResolution();
+            EXPECT_EQ(c.expectResolution, copy->GetResolution()[0]) << c.name;
+        }
+        Object::DestroyAndFree(copy);
+    }
+
+} // namespace

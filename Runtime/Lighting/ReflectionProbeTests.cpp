@@ -79,154 +79,154 @@ namespace
         QualitySettings* m_Quality = nullptr;
         std::vector<Object*> m_Objects;
     };
-} // namespace
 
-TEST_F(ReflectionProbeTest, ConsistencyCheckKeepsStoredValuesInTheirRanges)
-{
-    struct Case
+    TEST_F(ReflectionProbeTest, ConsistencyCheckKeepsStoredValuesInTheirRanges)
     {
-        const char* name;
-        std::function<void(ReflectionProbe&)> set;
-        std::function<float(const ReflectionProbe&)> get;
-        float expect;
-    } const cases[] = {
-        {"resolution 2 or less becomes 2", [](ReflectionProbe& p) { p.SetResolution(-5); },
-         [](const ReflectionProbe& p) { return float(p.GetResolution()); }, 2.0f},
-        {"a resolution above 2 stays", [](ReflectionProbe& p) { p.SetResolution(17); },
-         [](const ReflectionProbe& p) { return float(p.GetResolution()); }, 17.0f},
-        {"near clip 0.01 or less becomes 0.01", [](ReflectionProbe& p) { p.SetNearClip(-1.0f); },
-         [](const ReflectionProbe& p) { return p.GetNearClip(); }, 0.01f},
-        {"far clip not past the near clip", [](ReflectionProbe& p) { p.SetFarClip(0.1f); },
-         [](const ReflectionProbe& p) { return p.GetFarClip(); }, 0.3f + 0.00001f},
-        {"negative shadow distance becomes 0", [](ReflectionProbe& p) { p.SetShadowDistance(-3.0f); },
-         [](const ReflectionProbe& p) { return p.GetShadowDistance(); }, 0.0f},
-        {"negative intensity becomes 0", [](ReflectionProbe& p) { p.SetIntensityMultiplier(-2.0f); },
-         [](const ReflectionProbe& p) { return p.GetIntensityMultiplier(); }, 0.0f},
-        {"negative blend distance becomes 0", [](ReflectionProbe& p) { p.SetBlendDistance(-0.5f); },
-         [](const ReflectionProbe& p) { return p.GetBlendDistance(); }, 0.0f},
-        {"negative importance becomes 0", [](ReflectionProbe& p) { p.SetImportance(-4); },
-         [](const ReflectionProbe& p) { return float(p.GetImportance()); }, 0.0f},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        ReflectionProbe* probe = MakeObject<ReflectionProbe>();
-        c.set(*probe);
-        probe->CheckConsistency();
-        EXPECT_FLOAT_EQ(c.expect, c.get(*probe));
+        struct Case
+        {
+            const char* name;
+            std::function<void(ReflectionProbe&)> set;
+            std::function<float(const ReflectionProbe&)> get;
+            float expect;
+        } const cases[] = {
+            {"resolution 2 or less becomes 2", [](ReflectionProbe& p) { p.SetResolution(-5); },
+             [](const ReflectionProbe& p) { return float(p.GetResolution()); }, 2.0f},
+            {"a resolution above 2 stays", [](ReflectionProbe& p) { p.SetResolution(17); },
+             [](const ReflectionProbe& p) { return float(p.GetResolution()); }, 17.0f},
+            {"near clip 0.01 or less becomes 0.01", [](ReflectionProbe& p) { p.SetNearClip(-1.0f); },
+             [](const ReflectionProbe& p) { return p.GetNearClip(); }, 0.01f},
+            {"far clip not past the near clip", [](ReflectionProbe& p) { p.SetFarClip(0.1f); },
+             [](const ReflectionProbe& p) { return p.GetFarClip(); }, 0.3f + 0.00001f},
+            {"negative shadow distance becomes 0", [](ReflectionProbe& p) { p.SetShadowDistance(-3.0f); },
+             [](const ReflectionProbe& p) { return p.GetShadowDistance(); }, 0.0f},
+            {"negative intensity becomes 0", [](ReflectionProbe& p) { p.SetIntensityMultiplier(-2.0f); },
+             [](const ReflectionProbe& p) { return p.GetIntensityMultiplier(); }, 0.0f},
+            {"negative blend distance becomes 0", [](ReflectionProbe& p) { p.SetBlendDistance(-0.5f); },
+             [](const ReflectionProbe& p) { return p.GetBlendDistance(); }, 0.0f},
+            {"negative importance becomes 0", [](ReflectionProbe& p) { p.SetImportance(-4); },
+             [](const ReflectionProbe& p) { return float(p.GetImportance()); }, 0.0f},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ReflectionProbe* probe = MakeObject<ReflectionProbe>();
+            c.set(*probe);
+            probe->CheckConsistency();
+            EXPECT_FLOAT_EQ(c.expect, c.get(*probe));
+        }
+        // The stored form reads back what was written.
+        ReflectionProbe* stored = MakeObject<ReflectionProbe>();
+        stored->SetResolution(64);
+        stored->SetImportance(3);
+        stored->SetBoxSize(Vector3f(1, 2, 3));
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(*stored, bytes);
+        ReflectionProbe* read = MakeObject<ReflectionProbe>();
+        ReadObjectFromVector(*read, bytes);
+        EXPECT_EQ(64, read->GetResolution());
+        EXPECT_EQ(3, read->GetImportance());
+        EXPECT_EQ(Vector3f(0.5f, 1, 1.5f), read->GetExtents());
     }
-    // The stored form reads back what was written.
-    ReflectionProbe* stored = MakeObject<ReflectionProbe>();
-    stored->SetResolution(64);
-    stored->SetImportance(3);
-    stored->SetBoxSize(Vector3f(1, 2, 3));
-    std::vector<uint8_t> bytes;
-    WriteObjectToVector(*stored, bytes);
-    ReflectionProbe* read = MakeObject<ReflectionProbe>();
-    ReadObjectFromVector(*read, bytes);
-    EXPECT_EQ(64, read->GetResolution());
-    EXPECT_EQ(3, read->GetImportance());
-    EXPECT_EQ(Vector3f(0.5f, 1, 1.5f), read->GetExtents());
-}
 
-TEST_F(ReflectionProbeTest, TextureFollowsTheMode)
-{
-    Cubemap* baked = MakeObject<Cubemap>();
-    Cubemap* custom = MakeObject<Cubemap>();
-    struct Case
+    TEST_F(ReflectionProbeTest, TextureFollowsTheMode)
     {
-        const char* name;
-        int mode;
-        int32_t expect;
-    } const cases[] = {
-        {"baked", kReflectionProbeBaked, baked->GetInstanceID()},
-        {"custom", kReflectionProbeCustom, custom->GetInstanceID()},
-        // Without a finished capture a realtime probe shows its baked texture.
-        {"realtime before a capture", kReflectionProbeRealtime, baked->GetInstanceID()},
-        {"an unknown mode", 7, 0},
-    };
-    for (const Case& c : cases)
+        Cubemap* baked = MakeObject<Cubemap>();
+        Cubemap* custom = MakeObject<Cubemap>();
+        struct Case
+        {
+            const char* name;
+            int mode;
+            int32_t expect;
+        } const cases[] = {
+            {"baked", kReflectionProbeBaked, baked->GetInstanceID()},
+            {"custom", kReflectionProbeCustom, custom->GetInstanceID()},
+            // Without a finished capture a realtime probe shows its baked texture.
+            {"realtime before a capture", kReflectionProbeRealtime, baked->GetInstanceID()},
+            {"an unknown mode", 7, 0},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ReflectionProbe* probe = MakeObject<ReflectionProbe>();
+            probe->SetMode(c.mode);
+            probe->SetBakedTexture(PPtr<Texture>(baked));
+            probe->SetCustomBakedTexture(PPtr<Texture>(custom));
+            LightingTest::LogCapture log;
+            EXPECT_EQ(c.expect, probe->GetTexture());
+            EXPECT_EQ(c.mode == 7 ? 1u : 0u, log.Count("Unknown probe mode: 7"));
+        }
+    }
+
+    // A custom probe takes cube textures only: a 2D texture is refused with one error.
+    TEST_F(ReflectionProbeTest, CustomProbeRefusesATextureThatIsNoCube)
     {
-        SCOPED_TRACE(c.name);
-        ReflectionProbe* probe = MakeObject<ReflectionProbe>();
-        probe->SetMode(c.mode);
-        probe->SetBakedTexture(PPtr<Texture>(baked));
-        probe->SetCustomBakedTexture(PPtr<Texture>(custom));
+        Texture2D* flat = MakeObject<Texture2D>();
+        // The error is logged once per message in a process: each run names its probe anew.
+        static int s_Run = 0;
+        const std::string name = "Flat " + std::to_string(++s_Run);
+        ReflectionProbe* probe = MakeProbe(name.c_str(), kReflectionProbeCustom);
+        probe->SetCustomBakedTexture(PPtr<Texture>(flat));
         LightingTest::LogCapture log;
-        EXPECT_EQ(c.expect, probe->GetTexture());
-        EXPECT_EQ(c.mode == 7 ? 1u : 0u, log.Count("Unknown probe mode: 7"));
+        probe->CheckConsistency();
+        EXPECT_EQ(0, probe->GetTexture());
+        EXPECT_EQ(1u, log.Count("Cannot assign a custom reflection texture to Reflection Probe \"" + name + "\""));
     }
-}
 
-// A custom probe takes cube textures only: a 2D texture is refused with one error.
-TEST_F(ReflectionProbeTest, CustomProbeRefusesATextureThatIsNoCube)
-{
-    Texture2D* flat = MakeObject<Texture2D>();
-    // The error is logged once per message in a process: each run names its probe anew.
-    static int s_Run = 0;
-    const std::string name = "Flat " + std::to_string(++s_Run);
-    ReflectionProbe* probe = MakeProbe(name.c_str(), kReflectionProbeCustom);
-    probe->SetCustomBakedTexture(PPtr<Texture>(flat));
-    LightingTest::LogCapture log;
-    probe->CheckConsistency();
-    EXPECT_EQ(0, probe->GetTexture());
-    EXPECT_EQ(1u, log.Count("Cannot assign a custom reflection texture to Reflection Probe \"" + name + "\""));
-}
+    // The manager publishes every enabled probe's box and texture in list order, and a removed
+    // probe's entry goes (the last takes its place).
+    TEST_F(ReflectionProbeTest, ManagerPublishesEnabledProbesToCulling)
+    {
+        ReflectionProbes& manager = *GetReflectionProbes();
+        const size_t before = manager.GetProbeCount();
+        Cubemap* cube = MakeObject<Cubemap>();
+        ReflectionProbe* first = MakeProbe("First", kReflectionProbeBaked);
+        first->SetBakedTexture(PPtr<Texture>(cube));
+        first->SetBoxSize(Vector3f(-2, 4, 6));
+        first->QueryComponent<Transform>()->SetPosition(Vector3f(1, 2, 3));
+        first->SetBlendDistance(0.75f);
+        ReflectionProbe* second = MakeProbe("Second", kReflectionProbeBaked);
+        manager.RebuildCullingData();
+        ASSERT_EQ(before + 2, manager.GetSamplingRecordCount());
+        const ReflectionProbeRecord& record = manager.GetSamplingRecords()[first->cullingIndex];
+        EXPECT_EQ(Vector3f(1, 2, 3), record.box.GetCenter());
+        EXPECT_EQ(Vector3f(1, 2, 3), record.box.GetExtent());
+        EXPECT_EQ(0.75f, record.blendDistance);
+        EXPECT_EQ(cube->GetInstanceID(), ReflectionProbes::SampledTexture(record.samplingValues));
+        const ReflectionProbeCullingData* source = GetReflectionProbeCullingSource();
+        ASSERT_NE(nullptr, source);
+        EXPECT_EQ(before + 2, source->probeCount);
 
-// The manager publishes every enabled probe's box and texture in list order, and a removed
-// probe's entry goes (the last takes its place).
-TEST_F(ReflectionProbeTest, ManagerPublishesEnabledProbesToCulling)
-{
-    ReflectionProbes& manager = *GetReflectionProbes();
-    const size_t before = manager.GetProbeCount();
-    Cubemap* cube = MakeObject<Cubemap>();
-    ReflectionProbe* first = MakeProbe("First", kReflectionProbeBaked);
-    first->SetBakedTexture(PPtr<Texture>(cube));
-    first->SetBoxSize(Vector3f(-2, 4, 6));
-    first->QueryComponent<Transform>()->SetPosition(Vector3f(1, 2, 3));
-    first->SetBlendDistance(0.75f);
-    ReflectionProbe* second = MakeProbe("Second", kReflectionProbeBaked);
-    manager.RebuildCullingData();
-    ASSERT_EQ(before + 2, manager.GetSamplingRecordCount());
-    const ReflectionProbeRecord& record = manager.GetSamplingRecords()[first->cullingIndex];
-    EXPECT_EQ(Vector3f(1, 2, 3), record.box.GetCenter());
-    EXPECT_EQ(Vector3f(1, 2, 3), record.box.GetExtent());
-    EXPECT_EQ(0.75f, record.blendDistance);
-    EXPECT_EQ(cube->GetInstanceID(), ReflectionProbes::SampledTexture(record.samplingValues));
-    const ReflectionProbeCullingData* source = GetReflectionProbeCullingSource();
-    ASSERT_NE(nullptr, source);
-    EXPECT_EQ(before + 2, source->probeCount);
+        first->SetEnabled(false);
+        EXPECT_EQ(-1, first->cullingIndex);
+        EXPECT_EQ(before + 1, manager.GetSamplingRecordCount());
+        EXPECT_EQ(0,
+                  ReflectionProbes::SampledTexture(manager.GetSamplingRecords()[second->cullingIndex].samplingValues));
+    }
 
-    first->SetEnabled(false);
-    EXPECT_EQ(-1, first->cullingIndex);
-    EXPECT_EQ(before + 1, manager.GetSamplingRecordCount());
-    EXPECT_EQ(0, ReflectionProbes::SampledTexture(manager.GetSamplingRecords()[second->cullingIndex].samplingValues));
-}
+    // A probe destroyed while its refresh is queued is not refreshed (its entry went with it),
+    // and one disabled while queued neither; scheduling for a probe the manager does not hold
+    // queues nothing.
+    TEST_F(ReflectionProbeTest, QueuedRefreshOfAProbeThatWentIsDropped)
+    {
+        EnableRealtimeProbes();
+        ReflectionProbes& manager = *GetReflectionProbes();
+        ReflectionProbe* destroyed =
+            MakeProbe("Destroyed", kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
+        ReflectionProbe* disabled =
+            MakeProbe("Disabled", kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
+        manager.ScheduleFullRefresh(*destroyed);
+        manager.ScheduleFullRefresh(*disabled);
+        EXPECT_TRUE(destroyed->refreshPending);
+        GameObjectUtility::DestroyObjectHighLevel(m_Made[0]);
+        m_Made.erase(m_Made.begin());
+        disabled->SetEnabled(false);
+        EXPECT_FALSE(disabled->refreshPending);
+        manager.ScheduleFullRefresh(*disabled);
+        EXPECT_FALSE(disabled->refreshPending);
+        // Nothing is left to run: no refresh finishes.
+        EXPECT_FALSE(manager.Update());
+    }
 
-// A probe destroyed while its refresh is queued is not refreshed (its entry went with it),
-// and one disabled while queued neither; scheduling for a probe the manager does not hold
-// queues nothing.
-TEST_F(ReflectionProbeTest, QueuedRefreshOfAProbeThatWentIsDropped)
-{
-    EnableRealtimeProbes();
-    ReflectionProbes& manager = *GetReflectionProbes();
-    ReflectionProbe* destroyed = MakeProbe("Destroyed", kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
-    ReflectionProbe* disabled = MakeProbe("Disabled", kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
-    manager.ScheduleFullRefresh(*destroyed);
-    manager.ScheduleFullRefresh(*disabled);
-    EXPECT_TRUE(destroyed->refreshPending);
-    GameObjectUtility::DestroyObjectHighLevel(m_Made[0]);
-    m_Made.erase(m_Made.begin());
-    disabled->SetEnabled(false);
-    EXPECT_FALSE(disabled->refreshPending);
-    manager.ScheduleFullRefresh(*disabled);
-    EXPECT_FALSE(disabled->refreshPending);
-    // Nothing is left to run: no refresh finishes.
-    EXPECT_FALSE(manager.Update());
-}
-
-namespace
-{
     struct QueuedOperation
     {
         int kind;
@@ -241,165 +241,168 @@ namespace
             out.push_back({operation.kind, operation.faceMask});
         return out;
     }
-} // namespace
 
-// A refresh request queues its operations by time slicing mode: all faces at once renders,
-// filters and finishes (three updates), individual faces renders one face an update first
-// (eight updates), no time slicing runs a full refresh within the next update. Each update
-// runs one queued operation; only the finish reports a finished refresh.
-TEST_F(ReflectionProbeTest, RefreshRequestsQueueTheirOperationsByTimeSlicing)
-{
-    EnableRealtimeProbes();
-    ReflectionProbes& manager = *GetReflectionProbes();
-    struct Case
+    // A refresh request queues its operations by time slicing mode: all faces at once renders,
+    // filters and finishes (three updates), individual faces renders one face an update first
+    // (eight updates), no time slicing runs a full refresh within the next update. Each update
+    // runs one queued operation; only the finish reports a finished refresh.
+    TEST_F(ReflectionProbeTest, RefreshRequestsQueueTheirOperationsByTimeSlicing)
     {
-        const char* name;
-        int timeSlicing;
-        std::vector<QueuedOperation> queued;
-        std::vector<QueuedOperation> immediate;
-    } const cases[] = {
-        {"all faces at once", 0, {{0, 63}, {1, 63}, {2, 63}}, {}},
-        {"individual faces", 1, {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {0, 32}, {1, 63}, {2, 63}}, {}},
-        {"no time slicing", 2, {}, {{3, 63}}},
-        {"an unknown mode slices as all faces at once", 7, {{0, 63}, {1, 63}, {2, 63}}, {}},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        ReflectionProbe* probe = MakeProbe(c.name, kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
-        const int32_t id = probe->RequestRefresh(c.timeSlicing, 0, false);
-        EXPECT_TRUE(probe->refreshPending);
-        EXPECT_EQ(c.queued, Queue(manager.GetQueuedOperations()));
-        EXPECT_EQ(c.immediate, Queue(manager.GetImmediateOperations()));
-        // A second request while pending is the same refresh.
-        EXPECT_EQ(id, probe->RequestRefresh(c.timeSlicing, 0, false));
-        EXPECT_EQ(c.queued.size(), manager.GetQueuedOperations().size());
-        for (size_t update = 1; update <= c.queued.size(); ++update)
+        EnableRealtimeProbes();
+        ReflectionProbes& manager = *GetReflectionProbes();
+        struct Case
         {
-            EXPECT_EQ(update == c.queued.size(), manager.Update()) << "update " << update;
-            EXPECT_EQ(c.queued.size() - update, manager.GetQueuedOperations().size());
-        }
-        if (c.queued.empty())
+            const char* name;
+            int timeSlicing;
+            std::vector<QueuedOperation> queued;
+            std::vector<QueuedOperation> immediate;
+        } const cases[] = {
+            {"all faces at once", 0, {{0, 63}, {1, 63}, {2, 63}}, {}},
+            {"individual faces", 1, {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {0, 32}, {1, 63}, {2, 63}}, {}},
+            {"no time slicing", 2, {}, {{3, 63}}},
+            {"an unknown mode slices as all faces at once", 7, {{0, 63}, {1, 63}, {2, 63}}, {}},
+        };
+        for (const Case& c : cases)
         {
-            EXPECT_FALSE(manager.Update());
+            SCOPED_TRACE(c.name);
+            ReflectionProbe* probe = MakeProbe(c.name, kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
+            const int32_t id = probe->RequestRefresh(c.timeSlicing, 0, false);
+            EXPECT_TRUE(probe->refreshPending);
+            EXPECT_EQ(c.queued, Queue(manager.GetQueuedOperations()));
+            EXPECT_EQ(c.immediate, Queue(manager.GetImmediateOperations()));
+            // A second request while pending is the same refresh.
+            EXPECT_EQ(id, probe->RequestRefresh(c.timeSlicing, 0, false));
+            EXPECT_EQ(c.queued.size(), manager.GetQueuedOperations().size());
+            for (size_t update = 1; update <= c.queued.size(); ++update)
+            {
+                EXPECT_EQ(update == c.queued.size(), manager.Update()) << "update " << update;
+                EXPECT_EQ(c.queued.size() - update, manager.GetQueuedOperations().size());
+            }
+            if (c.queued.empty())
+            {
+                EXPECT_FALSE(manager.Update());
+            }
+            EXPECT_TRUE(manager.GetImmediateOperations().empty());
+            EXPECT_FALSE(probe->refreshPending);
+            probe->SetEnabled(false);
         }
-        EXPECT_TRUE(manager.GetImmediateOperations().empty());
-        EXPECT_FALSE(probe->refreshPending);
-        probe->SetEnabled(false);
     }
-}
 
-// A forced request queues its operations again behind the first set, which stays queued; a
-// second full refresh of a probe already in the immediate list adds nothing; a disabled
-// probe's request is ignored with a warning.
-TEST_F(ReflectionProbeTest, ForcedAndRepeatedRequests)
-{
-    EnableRealtimeProbes();
-    ReflectionProbes& manager = *GetReflectionProbes();
-    ReflectionProbe* probe = MakeProbe("Forced", kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
-    probe->RequestRefresh(0, 0, false);
-    probe->RequestRefresh(0, 0, true);
-    EXPECT_EQ((std::vector<QueuedOperation>{{0, 63}, {1, 63}, {2, 63}, {0, 63}, {1, 63}, {2, 63}}),
-              Queue(manager.GetQueuedOperations()));
-    manager.ScheduleFullRefresh(*probe);
-    manager.ScheduleFullRefresh(*probe);
-    EXPECT_EQ(1u, manager.GetImmediateOperations().size());
-
-    ReflectionProbe* disabled = MakeProbe("Off", kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
-    disabled->SetEnabled(false);
-    LightingTest::LogCapture log;
-    disabled->RequestRefresh(0, 0, false);
-    EXPECT_EQ(1u, log.Count("Attempting to update a disabled Reflection Probe. Action will be ignored."));
-    EXPECT_FALSE(disabled->refreshPending);
-    EXPECT_EQ(6u, manager.GetQueuedOperations().size());
-
-    // Disabling the probe takes every entry of its own off the lists.
-    probe->SetEnabled(false);
-    EXPECT_TRUE(manager.GetQueuedOperations().empty());
-    EXPECT_TRUE(manager.GetImmediateOperations().empty());
-}
-
-// Records are pooled by configuration: two probes alike share one record when their
-// refreshes do not overlap, overlapping ones make a second, another resolution another; a
-// probe removed while its refresh is in flight gives its record back for the next probe.
-TEST_F(ReflectionProbeTest, RenderRecordsArePooledByConfiguration)
-{
-    ReflectionProbes& manager = *GetReflectionProbes();
-    manager.ReleaseUnusedRenderData(true);
-    const size_t before = manager.GetRenderDataCount();
-    ReflectionProbe* a = MakeProbe("A", kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
-    ReflectionProbe* b = MakeProbe("B", kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
-    ReflectionProbe* other = MakeProbe("Other", kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
-    other->SetResolution(64);
-
-    ReflectionProbeRenderData* first = manager.AcquireRenderData(*a);
-    ASSERT_NE(nullptr, first);
-    EXPECT_FALSE(first->available);
-    ReflectionProbeRenderData* overlapping = manager.AcquireRenderData(*b);
-    EXPECT_NE(first, overlapping);
-    first->available = true;
-    EXPECT_EQ(first, manager.AcquireRenderData(*b));
-    overlapping->available = true;
-    ReflectionProbeRenderData* different = manager.AcquireRenderData(*other);
-    EXPECT_NE(first, different);
-    EXPECT_NE(overlapping, different);
-    EXPECT_EQ(before + 3, manager.GetRenderDataCount());
-
-    // In flight for A, then A goes: its record is free for B.
-    first->available = true;
-    a->inFlight = manager.AcquireRenderData(*a);
-    ReflectionProbeRenderData* inFlight = a->inFlight;
-    a->SetEnabled(false);
-    EXPECT_EQ(nullptr, a->inFlight);
-    EXPECT_TRUE(inFlight->available);
-    EXPECT_EQ(inFlight, manager.AcquireRenderData(*b));
-
-    // Free records go when unused records are released; records in use stay.
-    manager.ReleaseUnusedRenderData(true);
-    EXPECT_EQ(before + 2, manager.GetRenderDataCount());
-}
-
-// Capture textures take the probe's resolution inside 16..2048, warning when it is not.
-TEST_F(ReflectionProbeTest, CaptureTextureResolutionIsClamped)
-{
-    struct Case
+    // A forced request queues its operations again behind the first set, which stays queued; a
+    // second full refresh of a probe already in the immediate list adds nothing; a disabled
+    // probe's request is ignored with a warning.
+    TEST_F(ReflectionProbeTest, ForcedAndRepeatedRequests)
     {
-        int resolution;
-        int side;
-        const char* warning;
-    } const cases[] = {
-        {8, 16, "The minimum cubemap resolution is 16. The Reflection Probe 'Sized' will use this resolution"},
-        {4096, 2048, "The maximum cubemap resolution is 2048. The Reflection Probe 'Sized' will use this resolution"},
-        {16, 16, nullptr},
-        {2048, 2048, nullptr},
-    };
-    ReflectionProbe* probe = MakeProbe("Sized", kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.resolution);
-        probe->SetResolution(c.resolution);
+        EnableRealtimeProbes();
+        ReflectionProbes& manager = *GetReflectionProbes();
+        ReflectionProbe* probe = MakeProbe("Forced", kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
+        probe->RequestRefresh(0, 0, false);
+        probe->RequestRefresh(0, 0, true);
+        EXPECT_EQ((std::vector<QueuedOperation>{{0, 63}, {1, 63}, {2, 63}, {0, 63}, {1, 63}, {2, 63}}),
+                  Queue(manager.GetQueuedOperations()));
+        manager.ScheduleFullRefresh(*probe);
+        manager.ScheduleFullRefresh(*probe);
+        EXPECT_EQ(1u, manager.GetImmediateOperations().size());
+
+        ReflectionProbe* disabled = MakeProbe("Off", kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
+        disabled->SetEnabled(false);
         LightingTest::LogCapture log;
-        EXPECT_EQ(c.side, ReflectionProbeTextureSize(*probe));
-        EXPECT_EQ(c.warning != nullptr ? 1u : 0u, log.Count(c.warning != nullptr ? c.warning : "cubemap resolution"));
-    }
-}
+        disabled->RequestRefresh(0, 0, false);
+        EXPECT_EQ(1u, log.Count("Attempting to update a disabled Reflection Probe. Action will be ignored."));
+        EXPECT_FALSE(disabled->refreshPending);
+        EXPECT_EQ(6u, manager.GetQueuedOperations().size());
 
-// The default reflection is what a renderer without probes samples, its decode values scaled
-// by the intensity; none leaves the black cube.
-TEST_F(ReflectionProbeTest, DefaultReflectionReachesTheDefaultSamples)
-{
-    ReflectionProbes& manager = *GetReflectionProbes();
-    Cubemap* cube = MakeObject<Cubemap>();
-    manager.SetDefaultReflection(cube->GetInstanceID(), 2.0f);
-    const ReflectionProbeSamples& samples = manager.GetDefaultSamples();
-    for (const ReflectionProbeSample& sample : samples.samples)
-    {
-        EXPECT_EQ(cube->GetInstanceID(), ReflectionProbes::SampledTexture(sample.samplingValues));
-        EXPECT_TRUE(std::isinf(sample.boxExtents.x));
+        // Disabling the probe takes every entry of its own off the lists.
+        probe->SetEnabled(false);
+        EXPECT_TRUE(manager.GetQueuedOperations().empty());
+        EXPECT_TRUE(manager.GetImmediateOperations().empty());
     }
-    float decode[4];
-    GetTextureDecodeValues(cube->GetUsageMode(), GetActiveColorSpace(), decode);
-    EXPECT_FLOAT_EQ(decode[0] * 2.0f, samples.samples[0].samplingValues[1]);
-    manager.SetDefaultReflection(0, 1.0f);
-    EXPECT_EQ(0, ReflectionProbes::SampledTexture(manager.GetDefaultSamples().samples[0].samplingValues));
-}
+
+    // Records are pooled by configuration: two probes alike share one record when their
+    // refreshes do not overlap, overlapping ones make a second, another resolution another; a
+    // probe removed while its refresh is in flight gives its record back for the next probe.
+    TEST_F(ReflectionProbeTest, RenderRecordsArePooledByConfiguration)
+    {
+        ReflectionProbes& manager = *GetReflectionProbes();
+        manager.ReleaseUnusedRenderData(true);
+        const size_t before = manager.GetRenderDataCount();
+        ReflectionProbe* a = MakeProbe("A", kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
+        ReflectionProbe* b = MakeProbe("B", kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
+        ReflectionProbe* other = MakeProbe("Other", kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
+        other->SetResolution(64);
+
+        ReflectionProbeRenderData* first = manager.AcquireRenderData(*a);
+        ASSERT_NE(nullptr, first);
+        EXPECT_FALSE(first->available);
+        ReflectionProbeRenderData* overlapping = manager.AcquireRenderData(*b);
+        EXPECT_NE(first, overlapping);
+        first->available = true;
+        EXPECT_EQ(first, manager.AcquireRenderData(*b));
+        overlapping->available = true;
+        ReflectionProbeRenderData* different = manager.AcquireRenderData(*other);
+        EXPECT_NE(first, different);
+        EXPECT_NE(overlapping, different);
+        EXPECT_EQ(before + 3, manager.GetRenderDataCount());
+
+        // In flight for A, then A goes: its record is free for B.
+        first->available = true;
+        a->inFlight = manager.AcquireRenderData(*a);
+        ReflectionProbeRenderData* inFlight = a->inFlight;
+        a->SetEnabled(false);
+        EXPECT_EQ(nullptr, a->inFlight);
+        EXPECT_TRUE(inFlight->available);
+        EXPECT_EQ(inFlight, manager.AcquireRenderData(*b));
+
+        // Free records go when unused records are released; records in use stay.
+        manager.ReleaseUnusedRenderData(true);
+        EXPECT_EQ(before + 2, manager.GetRenderDataCount());
+    }
+
+    // Capture textures take the probe's resolution inside 16..2048, warning when it is not.
+    TEST_F(ReflectionProbeTest, CaptureTextureResolutionIsClamped)
+    {
+        struct Case
+        {
+            int resolution;
+            int side;
+            const char* warning;
+        } const cases[] = {
+            {8, 16, "The minimum cubemap resolution is 16. The Reflection Probe 'Sized' will use this resolution"},
+            {4096, 2048,
+             "The maximum cubemap resolution is 2048. The Reflection Probe 'Sized' will use this resolution"},
+            {16, 16, nullptr},
+            {2048, 2048, nullptr},
+        };
+        ReflectionProbe* probe = MakeProbe("Sized", kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.resolution);
+            probe->SetResolution(c.resolution);
+            LightingTest::LogCapture log;
+            EXPECT_EQ(c.side, ReflectionProbeTextureSize(*probe));
+            EXPECT_EQ(c.warning != nullptr ? 1u : 0u,
+                      log.Count(c.warning != nullptr ? c.warning : "cubemap resolution"));
+        }
+    }
+
+    // The default reflection is what a renderer without probes samples, its decode values scaled
+    // by the intensity; none leaves the black cube.
+    TEST_F(ReflectionProbeTest, DefaultReflectionReachesTheDefaultSamples)
+    {
+        ReflectionProbes& manager = *GetReflectionProbes();
+        Cubemap* cube = MakeObject<Cubemap>();
+        manager.SetDefaultReflection(cube->GetInstanceID(), 2.0f);
+        const ReflectionProbeSamples& samples = manager.GetDefaultSamples();
+        for (const ReflectionProbeSample& sample : samples.samples)
+        {
+            EXPECT_EQ(cube->GetInstanceID(), ReflectionProbes::SampledTexture(sample.samplingValues));
+            EXPECT_TRUE(std::isinf(sample.boxExtents.x));
+        }
+        float decode[4];
+        GetTextureDecodeValues(cube->GetUsageMode(), GetActiveColorSpace(), decode);
+        EXPECT_FLOAT_EQ(decode[0] * 2.0f, samples.samples[0].samplingValues[1]);
+        manager.SetDefaultReflection(0, 1.0f);
+        EXPECT_EQ(0, ReflectionProbes::SampledTexture(manager.GetDefaultSamples().samples[0].samplingValues));
+    }
+
+} // namespace

@@ -173,146 +173,147 @@ namespace
         MonoBehaviourGUIService* m_PreviousGUI = nullptr;
         MonoBehaviourAudioService* m_PreviousAudio = nullptr;
     };
-} // namespace
 
-TEST_F(BehaviourHooksTest, ImageEffectStageFollowsTheMethodsAttributes)
-{
-    GameObject* camera = MakeCamera("Camera");
-    MonoBehaviour* opaque = AddScriptComponent(*camera, HookClass("OpaqueEffect"));
-    MonoBehaviour* plain = AddScriptComponent(*camera, HookClass("PlainEffect"));
-    ASSERT_EQ(g_Filters.size(), 2u);
-    EXPECT_EQ(g_Filters[0].behaviour, opaque);
-    EXPECT_EQ(g_Filters[0].stage, 0);
-    EXPECT_EQ(g_Filters[0].transformsToLDR, 0);
-    EXPECT_EQ(g_Filters[1].behaviour, plain);
-    EXPECT_EQ(g_Filters[1].stage, 1);
-    EXPECT_EQ(g_Filters[1].callback, &MonoBehaviour::RenderImageFilter);
-    plain->SetEnabled(false);
-    EXPECT_EQ(g_RemovedFilters, 1);
-}
-
-TEST_F(BehaviourHooksTest, ImageEffectWithoutCameraRegistersNothing)
-{
-    GameObject* go = MakeGameObject("NoCamera");
-    AddScriptComponent(*go, HookClass("PlainEffect"));
-    EXPECT_TRUE(g_Filters.empty());
-}
-
-TEST_F(BehaviourHooksTest, RenderImageFilterRunsStartFirstAndPassesTheWrappers)
-{
-    GameObject* camera = MakeCamera("Camera");
-    MonoBehaviour* plain = AddScriptComponent(*camera, HookClass("PlainEffect"));
-    TestScriptEvents().clear();
-    MonoBehaviour::RenderImageFilter(plain, camera, camera);
-    MonoBehaviour::RenderImageFilter(plain, nullptr, nullptr);
-    EXPECT_EQ(TestScriptEventsJoined(), "PE.Start PE.OnRenderImage:dst PE.OnRenderImage:null");
-}
-
-TEST_F(BehaviourHooksTest, OnGUIAndOnRenderObjectRunStartFirst)
-{
-    GameObject* go = MakeGameObject("Hooks");
-    MonoBehaviour* user = AddScriptComponent(*go, HookClass("RenderHooksUser"));
-    EXPECT_EQ(g_LinkedGUI, 1);
-    EXPECT_EQ(user->GetGUILayoutFlag(), 5);
-    EXPECT_TRUE(user->GetOnRenderObjectNode().IsInList());
-    TestScriptEvents().clear();
-    EXPECT_EQ(user->DoGUI(1, 2, 3), 1);
-    user->CallOnRenderObject();
-    EXPECT_EQ(TestScriptEventsJoined(), "RH.Start RH.OnGUI RH.OnRenderObject");
-    EXPECT_EQ(user->GetOrCreateGUIState(), user->GetOrCreateGUIState());
-    EXPECT_EQ(user->GetOrCreateGUIState()->value3, -1);
-    user->SetEnabled(false);
-    EXPECT_FALSE(user->GetOnRenderObjectNode().IsInList());
-}
-
-TEST_F(BehaviourHooksTest, WithoutTheGUIModuleOnGUIIsNeverCalled)
-{
-    MonoBehaviourGUIService::Set(nullptr);
-    GameObject* go = MakeGameObject("Stripped");
-    MonoBehaviour* user = AddScriptComponent(*go, HookClass("RenderHooksUser"));
-    EXPECT_EQ(g_LinkedGUI, 0);
-    EXPECT_EQ(user->DoGUI(0, 0, 0), 0);
-}
-
-TEST_F(BehaviourHooksTest, AudioFilterCreatedWhenActive_BypassedWhenDisabled_ReleasedWhenDestroyed)
-{
-    GameObject* plainGo = MakeGameObject("NoFilter");
-    MonoBehaviour* plain = AddScriptComponent(*plainGo, HookClass("LifecycleA"));
-    EXPECT_EQ(plain->GetOrCreateAudioCustomFilter(), nullptr);
-
-    GameObject* go = GameObjectUtility::CreateGameObject("Audio", nullptr);
-    go->SetActive(false);
-    MonoBehaviour* user = AddScriptComponent(*go, HookClass("AudioFilterUser"));
-    EXPECT_EQ(g_CreatedFilters, 0);
-    EXPECT_EQ(user->GetAudioCustomFilterDSP(), nullptr);
-    go->SetActive(true);
-    EXPECT_EQ(g_CreatedFilters, 1);
-    FakeFilter* filter = static_cast<FakeFilter*>(user->GetAudioCustomFilterDSP());
-    ASSERT_NE(filter, nullptr);
-    EXPECT_FALSE(filter->bypass);
-    user->SetEnabled(false);
-    EXPECT_TRUE(filter->bypass);
-    EXPECT_EQ(g_ReleasedFilters, 0);
-    user->SetEnabled(true);
-    EXPECT_FALSE(filter->bypass);
-    EXPECT_EQ(g_CreatedFilters, 1);
-    GameObjectUtility::DestroyObjectHighLevel(go);
-    EXPECT_EQ(g_ReleasedFilters, 1);
-}
-
-TEST_F(BehaviourHooksTest, ImageEffectAndAudioFilterJoinAfterOnEnableAndLeaveAroundOnDisable)
-{
-    GameObject* go = MakeCamera("Ordered");
-    go->SetActive(false);
-    MonoBehaviour* behaviour = AddScriptComponent(*go, HookClass("HookOrder"));
-    TestScriptEvents().clear();
-    g_LogHookCalls = true;
-    go->SetActive(true);
-    EXPECT_EQ(TestScriptEventsJoined(), "HO.Awake HO.OnEnable addImageFilter unbypass");
-    TestScriptEvents().clear();
-    behaviour->SetEnabled(false);
-    EXPECT_EQ(TestScriptEventsJoined(), "removeImageFilter HO.OnDisable bypass");
-}
-
-TEST_F(BehaviourHooksTest, BehaviourDisabledByItsAwakeNeverJoinsRenderingOrAudio)
-{
-    GameObject* go = MakeCamera("Failing");
-    go->SetActive(false);
-    MonoBehaviour* behaviour = AddScriptComponent(*go, HookClass("FailingEffect"));
-    go->SetActive(true);
-    EXPECT_FALSE(behaviour->GetEnabled());
-    EXPECT_TRUE(g_Filters.empty());
-    auto* filter = static_cast<FakeFilter*>(behaviour->GetAudioCustomFilterDSP());
-    if (filter != nullptr)
+    TEST_F(BehaviourHooksTest, ImageEffectStageFollowsTheMethodsAttributes)
     {
+        GameObject* camera = MakeCamera("Camera");
+        MonoBehaviour* opaque = AddScriptComponent(*camera, HookClass("OpaqueEffect"));
+        MonoBehaviour* plain = AddScriptComponent(*camera, HookClass("PlainEffect"));
+        ASSERT_EQ(g_Filters.size(), 2u);
+        EXPECT_EQ(g_Filters[0].behaviour, opaque);
+        EXPECT_EQ(g_Filters[0].stage, 0);
+        EXPECT_EQ(g_Filters[0].transformsToLDR, 0);
+        EXPECT_EQ(g_Filters[1].behaviour, plain);
+        EXPECT_EQ(g_Filters[1].stage, 1);
+        EXPECT_EQ(g_Filters[1].callback, &MonoBehaviour::RenderImageFilter);
+        plain->SetEnabled(false);
+        EXPECT_EQ(g_RemovedFilters, 1);
+    }
+
+    TEST_F(BehaviourHooksTest, ImageEffectWithoutCameraRegistersNothing)
+    {
+        GameObject* go = MakeGameObject("NoCamera");
+        AddScriptComponent(*go, HookClass("PlainEffect"));
+        EXPECT_TRUE(g_Filters.empty());
+    }
+
+    TEST_F(BehaviourHooksTest, RenderImageFilterRunsStartFirstAndPassesTheWrappers)
+    {
+        GameObject* camera = MakeCamera("Camera");
+        MonoBehaviour* plain = AddScriptComponent(*camera, HookClass("PlainEffect"));
+        TestScriptEvents().clear();
+        MonoBehaviour::RenderImageFilter(plain, camera, camera);
+        MonoBehaviour::RenderImageFilter(plain, nullptr, nullptr);
+        EXPECT_EQ(TestScriptEventsJoined(), "PE.Start PE.OnRenderImage:dst PE.OnRenderImage:null");
+    }
+
+    TEST_F(BehaviourHooksTest, OnGUIAndOnRenderObjectRunStartFirst)
+    {
+        GameObject* go = MakeGameObject("Hooks");
+        MonoBehaviour* user = AddScriptComponent(*go, HookClass("RenderHooksUser"));
+        EXPECT_EQ(g_LinkedGUI, 1);
+        EXPECT_EQ(user->GetGUILayoutFlag(), 5);
+        EXPECT_TRUE(user->GetOnRenderObjectNode().IsInList());
+        TestScriptEvents().clear();
+        EXPECT_EQ(user->DoGUI(1, 2, 3), 1);
+        user->CallOnRenderObject();
+        EXPECT_EQ(TestScriptEventsJoined(), "RH.Start RH.OnGUI RH.OnRenderObject");
+        EXPECT_EQ(user->GetOrCreateGUIState(), user->GetOrCreateGUIState());
+        EXPECT_EQ(user->GetOrCreateGUIState()->value3, -1);
+        user->SetEnabled(false);
+        EXPECT_FALSE(user->GetOnRenderObjectNode().IsInList());
+    }
+
+    TEST_F(BehaviourHooksTest, WithoutTheGUIModuleOnGUIIsNeverCalled)
+    {
+        MonoBehaviourGUIService::Set(nullptr);
+        GameObject* go = MakeGameObject("Stripped");
+        MonoBehaviour* user = AddScriptComponent(*go, HookClass("RenderHooksUser"));
+        EXPECT_EQ(g_LinkedGUI, 0);
+        EXPECT_EQ(user->DoGUI(0, 0, 0), 0);
+    }
+
+    TEST_F(BehaviourHooksTest, AudioFilterCreatedWhenActive_BypassedWhenDisabled_ReleasedWhenDestroyed)
+    {
+        GameObject* plainGo = MakeGameObject("NoFilter");
+        MonoBehaviour* plain = AddScriptComponent(*plainGo, HookClass("LifecycleA"));
+        EXPECT_EQ(plain->GetOrCreateAudioCustomFilter(), nullptr);
+
+        GameObject* go = GameObjectUtility::CreateGameObject("Audio", nullptr);
+        go->SetActive(false);
+        MonoBehaviour* user = AddScriptComponent(*go, HookClass("AudioFilterUser"));
+        EXPECT_EQ(g_CreatedFilters, 0);
+        EXPECT_EQ(user->GetAudioCustomFilterDSP(), nullptr);
+        go->SetActive(true);
+        EXPECT_EQ(g_CreatedFilters, 1);
+        FakeFilter* filter = static_cast<FakeFilter*>(user->GetAudioCustomFilterDSP());
+        ASSERT_NE(filter, nullptr);
+        EXPECT_FALSE(filter->bypass);
+        user->SetEnabled(false);
         EXPECT_TRUE(filter->bypass);
+        EXPECT_EQ(g_ReleasedFilters, 0);
+        user->SetEnabled(true);
+        EXPECT_FALSE(filter->bypass);
+        EXPECT_EQ(g_CreatedFilters, 1);
+        GameObjectUtility::DestroyObjectHighLevel(go);
+        EXPECT_EQ(g_ReleasedFilters, 1);
     }
-}
 
-TEST_F(BehaviourHooksTest, AnimatingEnabledUsesTheThreshold)
-{
-    GameObject* go = MakeGameObject("Animated");
-    MonoBehaviour* behaviour = AddScriptComponent(*go, HookClass("LifecycleA"));
-    MonoBehaviourPropertyBinding binding;
-    BoundCurve bind;
-    bind.targetObject = behaviour;
-    const struct
+    TEST_F(BehaviourHooksTest, ImageEffectAndAudioFilterJoinAfterOnEnableAndLeaveAroundOnDisable)
     {
-        float value;
-        bool enabled;
-    } cases[] = {{0.0005f, false}, {-0.5f, true}, {0.0f, false}, {1.0f, true}, {-0.0005f, false}, {0.002f, true}};
-    for (const auto& c : cases)
-    {
-        binding.SetFloatValue(bind, c.value);
-        EXPECT_EQ(behaviour->GetEnabled(), c.enabled) << c.value;
-        EXPECT_EQ(binding.GetFloatValue(bind), c.enabled ? 1.0f : 0.0f) << c.value;
+        GameObject* go = MakeCamera("Ordered");
+        go->SetActive(false);
+        MonoBehaviour* behaviour = AddScriptComponent(*go, HookClass("HookOrder"));
+        TestScriptEvents().clear();
+        g_LogHookCalls = true;
+        go->SetActive(true);
+        EXPECT_EQ(TestScriptEventsJoined(), "HO.Awake HO.OnEnable addImageFilter unbypass");
+        TestScriptEvents().clear();
+        behaviour->SetEnabled(false);
+        EXPECT_EQ(TestScriptEventsJoined(), "removeImageFilter HO.OnDisable bypass");
     }
-    GenericBinding generic;
-    EXPECT_TRUE(binding.GenerateBinding(core::string("m_Enabled"), false, generic));
-    EXPECT_FALSE(binding.GenerateBinding(core::string("m_Enabled"), true, generic));
-    EXPECT_FALSE(binding.GenerateBinding(core::string("m_Name"), false, generic));
-    const Kolvi::Type* valueType = binding.BindValue(*behaviour, generic, bind);
-    ASSERT_NE(valueType, nullptr);
-    EXPECT_STREQ(valueType->GetName(), "bool");
-    EXPECT_EQ(binding.GetPPtrValue(bind), 0);
-}
+
+    TEST_F(BehaviourHooksTest, BehaviourDisabledByItsAwakeNeverJoinsRenderingOrAudio)
+    {
+        GameObject* go = MakeCamera("Failing");
+        go->SetActive(false);
+        MonoBehaviour* behaviour = AddScriptComponent(*go, HookClass("FailingEffect"));
+        go->SetActive(true);
+        EXPECT_FALSE(behaviour->GetEnabled());
+        EXPECT_TRUE(g_Filters.empty());
+        auto* filter = static_cast<FakeFilter*>(behaviour->GetAudioCustomFilterDSP());
+        if (filter != nullptr)
+        {
+            EXPECT_TRUE(filter->bypass);
+        }
+    }
+
+    TEST_F(BehaviourHooksTest, AnimatingEnabledUsesTheThreshold)
+    {
+        GameObject* go = MakeGameObject("Animated");
+        MonoBehaviour* behaviour = AddScriptComponent(*go, HookClass("LifecycleA"));
+        MonoBehaviourPropertyBinding binding;
+        BoundCurve bind;
+        bind.targetObject = behaviour;
+        const struct
+        {
+            float value;
+            bool enabled;
+        } cases[] = {{0.0005f, false}, {-0.5f, true}, {0.0f, false}, {1.0f, true}, {-0.0005f, false}, {0.002f, true}};
+        for (const auto& c : cases)
+        {
+            binding.SetFloatValue(bind, c.value);
+            EXPECT_EQ(behaviour->GetEnabled(), c.enabled) << c.value;
+            EXPECT_EQ(binding.GetFloatValue(bind), c.enabled ? 1.0f : 0.0f) << c.value;
+        }
+        GenericBinding generic;
+        EXPECT_TRUE(binding.GenerateBinding(core::string("m_Enabled"), false, generic));
+        EXPECT_FALSE(binding.GenerateBinding(core::string("m_Enabled"), true, generic));
+        EXPECT_FALSE(binding.GenerateBinding(core::string("m_Name"), false, generic));
+        const Kolvi::Type* valueType = binding.BindValue(*behaviour, generic, bind);
+        ASSERT_NE(valueType, nullptr);
+        EXPECT_STREQ(valueType->GetName(), "bool");
+        EXPECT_EQ(binding.GetPPtrValue(bind), 0);
+    }
+
+} // namespace

@@ -34,70 +34,71 @@ namespace
             return exception;
         }
     };
-} // namespace
 
-TEST_F(BehaviourInvokeTest, SingleCallRunsOnceAfterItsDelayAndIsNoLongerInvoking)
-{
-    MonoBehaviour* behaviour = MakeTarget();
-    ScriptingArguments arguments;
-    arguments.AddString("Ping");
-    arguments.AddFloat(0.25f);
-    ASSERT_EQ(CallManaged(behaviour->GetInstance(), "Invoke", arguments), nullptr);
-    EXPECT_TRUE(MonoBehaviourInvoke::IsInvoking(*behaviour, "Ping"));
-    EXPECT_TRUE(MonoBehaviourInvoke::IsInvokingAll(*behaviour));
-    RunFrame(0.1);
-    EXPECT_EQ(TestScriptEventsJoined(), "");
-    RunFrame(0.2);
-    EXPECT_EQ(TestScriptEventsJoined(), "Invoke.Ping");
-    RunFrame(1.0);
-    EXPECT_EQ(TestScriptEventsJoined(), "Invoke.Ping");
-    EXPECT_FALSE(MonoBehaviourInvoke::IsInvoking(*behaviour, "Ping"));
-}
+    TEST_F(BehaviourInvokeTest, SingleCallRunsOnceAfterItsDelayAndIsNoLongerInvoking)
+    {
+        MonoBehaviour* behaviour = MakeTarget();
+        ScriptingArguments arguments;
+        arguments.AddString("Ping");
+        arguments.AddFloat(0.25f);
+        ASSERT_EQ(CallManaged(behaviour->GetInstance(), "Invoke", arguments), nullptr);
+        EXPECT_TRUE(MonoBehaviourInvoke::IsInvoking(*behaviour, "Ping"));
+        EXPECT_TRUE(MonoBehaviourInvoke::IsInvokingAll(*behaviour));
+        RunFrame(0.1);
+        EXPECT_EQ(TestScriptEventsJoined(), "");
+        RunFrame(0.2);
+        EXPECT_EQ(TestScriptEventsJoined(), "Invoke.Ping");
+        RunFrame(1.0);
+        EXPECT_EQ(TestScriptEventsJoined(), "Invoke.Ping");
+        EXPECT_FALSE(MonoBehaviourInvoke::IsInvoking(*behaviour, "Ping"));
+    }
 
-TEST_F(BehaviourInvokeTest, RepeatingCallRunsEveryIntervalUntilCancelledByName)
-{
-    MonoBehaviour* behaviour = MakeTarget();
-    MonoBehaviourInvoke::InvokeDelayed(*behaviour, "Tick", 0.0f, 0.5f);
-    MonoBehaviourInvoke::InvokeDelayed(*behaviour, "Ping", 10.0f, 0.0f);
-    for (int i = 0; i < 4; ++i)
+    TEST_F(BehaviourInvokeTest, RepeatingCallRunsEveryIntervalUntilCancelledByName)
+    {
+        MonoBehaviour* behaviour = MakeTarget();
+        MonoBehaviourInvoke::InvokeDelayed(*behaviour, "Tick", 0.0f, 0.5f);
+        MonoBehaviourInvoke::InvokeDelayed(*behaviour, "Ping", 10.0f, 0.0f);
+        for (int i = 0; i < 4; ++i)
+            RunFrame(0.5);
+        EXPECT_GE(TestScriptEvents().size(), 3u);
+        for (const std::string& e : TestScriptEvents())
+            EXPECT_EQ(e, "Invoke.Tick");
+        MonoBehaviourInvoke::CancelInvoke(*behaviour, "Tick");
+        EXPECT_FALSE(MonoBehaviourInvoke::IsInvoking(*behaviour, "Tick"));
+        EXPECT_TRUE(MonoBehaviourInvoke::IsInvoking(*behaviour, "Ping"));
+        TestScriptEvents().clear();
         RunFrame(0.5);
-    EXPECT_GE(TestScriptEvents().size(), 3u);
-    for (const std::string& e : TestScriptEvents())
-        EXPECT_EQ(e, "Invoke.Tick");
-    MonoBehaviourInvoke::CancelInvoke(*behaviour, "Tick");
-    EXPECT_FALSE(MonoBehaviourInvoke::IsInvoking(*behaviour, "Tick"));
-    EXPECT_TRUE(MonoBehaviourInvoke::IsInvoking(*behaviour, "Ping"));
-    TestScriptEvents().clear();
-    RunFrame(0.5);
-    EXPECT_TRUE(TestScriptEvents().empty());
-    MonoBehaviourInvoke::CancelInvokeAll(*behaviour);
-    EXPECT_FALSE(MonoBehaviourInvoke::IsInvokingAll(*behaviour));
-}
+        EXPECT_TRUE(TestScriptEvents().empty());
+        MonoBehaviourInvoke::CancelInvokeAll(*behaviour);
+        EXPECT_FALSE(MonoBehaviourInvoke::IsInvokingAll(*behaviour));
+    }
 
-TEST_F(BehaviourInvokeTest, MissingMethodDoesNothingAndNullNamesMatchEachOther)
-{
-    MonoBehaviour* behaviour = MakeTarget();
-    MonoBehaviourInvoke::InvokeDelayed(*behaviour, "NoSuchMethod", 0.0f, 0.0f);
-    MonoBehaviourInvoke::InvokeDelayed(*behaviour, nullptr, 5.0f, 0.0f);
-    RunFrame(0.1);
-    EXPECT_TRUE(TestScriptEvents().empty());
-    EXPECT_TRUE(MonoBehaviourInvoke::IsInvoking(*behaviour, nullptr));
-    EXPECT_FALSE(MonoBehaviourInvoke::IsInvoking(*behaviour, "Ping"));
-    MonoBehaviourInvoke::CancelInvoke(*behaviour, nullptr);
-    EXPECT_FALSE(MonoBehaviourInvoke::IsInvokingAll(*behaviour));
-}
+    TEST_F(BehaviourInvokeTest, MissingMethodDoesNothingAndNullNamesMatchEachOther)
+    {
+        MonoBehaviour* behaviour = MakeTarget();
+        MonoBehaviourInvoke::InvokeDelayed(*behaviour, "NoSuchMethod", 0.0f, 0.0f);
+        MonoBehaviourInvoke::InvokeDelayed(*behaviour, nullptr, 5.0f, 0.0f);
+        RunFrame(0.1);
+        EXPECT_TRUE(TestScriptEvents().empty());
+        EXPECT_TRUE(MonoBehaviourInvoke::IsInvoking(*behaviour, nullptr));
+        EXPECT_FALSE(MonoBehaviourInvoke::IsInvoking(*behaviour, "Ping"));
+        MonoBehaviourInvoke::CancelInvoke(*behaviour, nullptr);
+        EXPECT_FALSE(MonoBehaviourInvoke::IsInvokingAll(*behaviour));
+    }
 
-TEST_F(BehaviourInvokeTest, InternalCallOnADestroyedBehaviourRaisesNullReference)
-{
-    MonoBehaviour* behaviour = MakeTarget();
-    ScriptingObjectPtr instance = behaviour->GetInstance();
-    GameObjectUtility::DestroyObjectHighLevel(behaviour);
-    ScriptingArguments arguments;
-    arguments.AddString("Ping");
-    arguments.AddFloat(0.25f);
-    ScriptingExceptionPtr exception = CallManaged(instance, "Invoke", arguments);
-    ASSERT_NE(exception, nullptr);
-    EXPECT_STREQ(ScriptingClassGetName(ScriptingObjectGetClass(exception)), "NullReferenceException");
-    RunFrame(1.0);
-    EXPECT_TRUE(TestScriptEvents().empty());
-}
+    TEST_F(BehaviourInvokeTest, InternalCallOnADestroyedBehaviourRaisesNullReference)
+    {
+        MonoBehaviour* behaviour = MakeTarget();
+        ScriptingObjectPtr instance = behaviour->GetInstance();
+        GameObjectUtility::DestroyObjectHighLevel(behaviour);
+        ScriptingArguments arguments;
+        arguments.AddString("Ping");
+        arguments.AddFloat(0.25f);
+        ScriptingExceptionPtr exception = CallManaged(instance, "Invoke", arguments);
+        ASSERT_NE(exception, nullptr);
+        EXPECT_STREQ(ScriptingClassGetName(ScriptingObjectGetClass(exception)), "NullReferenceException");
+        RunFrame(1.0);
+        EXPECT_TRUE(TestScriptEvents().empty());
+    }
+
+} // namespace

@@ -173,161 +173,159 @@ namespace
         // {node, pass type} of the sorted entries.
         std::vector<std::pair<int, int>> m_Entries;
     };
-} // namespace
 
-TEST_F(ForwardLoopTest, WithoutLightsOnlyBaseAndUnlitPassesDrawNearestFirst)
-{
-    Material* lit = NewMaterial(m_Lit);
-    AddNode(Vector3f(0, 0, -20), {lit});
-    AddNode(Vector3f(0, 0, -3), {lit});
-    AddNode(Vector3f(0, 0, -6), {NewMaterial(m_Unlit)});
-    BuildRenderObjectLists(*m_Context, nullptr, 0);
-
-    Render(m_Context->opaque, true);
-
-    const std::vector<std::pair<int, int>> expected = {{1, kPassForwardBase}, {2, kPassAlways}, {0, kPassForwardBase}};
-    EXPECT_EQ(expected, m_Entries);
-    EXPECT_EQ(Expect({1, 2, 0}), Draws());
-}
-
-TEST_F(ForwardLoopTest, OpaqueDrawsEveryBasePassBeforeAdditivePassesTransparentKeepsObjectsTogether)
-{
-    Material* lit = NewMaterial(m_Lit);
-    AddLight(kLightDirectional, Vector3f(0, 10, 0));
-    AddLight(kLightPoint, Vector3f(0, 0, -4));
-    AddNode(Vector3f(0, 0, -3), {lit}, {2000});
-    AddNode(Vector3f(0, 0, -5), {lit}, {2000});
-    AddNode(Vector3f(0, 0, -3), {lit}, {3000});
-    AddNode(Vector3f(0, 0, -5), {lit}, {3000});
-    LightEveryNode();
-    BuildRenderObjectLists(*m_Context, nullptr, 0);
-
-    Render(m_Context->opaque, true);
-    const std::vector<std::pair<int, int>> opaque = {
-        {0, kPassForwardBase}, {1, kPassForwardBase}, {0, kPassForwardAdd}, {1, kPassForwardAdd}};
-    EXPECT_EQ(opaque, m_Entries);
-    EXPECT_EQ(Expect({0, 1, 0, 1}), Draws());
-
-    Draws().clear();
-    Render(m_Context->transparent, false);
-    const std::vector<std::pair<int, int>> transparent = {
-        {3, kPassForwardBase}, {3, kPassForwardAdd}, {2, kPassForwardBase}, {2, kPassForwardAdd}};
-    EXPECT_EQ(transparent, m_Entries);
-    EXPECT_EQ(Expect({3, 3, 2, 2}), Draws());
-}
-
-TEST_F(ForwardLoopTest, TheLightBlockHoldsTheMainLightAndTheAdditionalPixelLights)
-{
-    Material* lit = NewMaterial(m_Lit);
-    AddLight(kLightDirectional, Vector3f(0, 10, 0));
-    AddLight(kLightPoint, Vector3f(0, 0, -4));
-    AddNode(Vector3f(0, 0, -3), {lit});
-    LightEveryNode();
-    BuildRenderObjectLists(*m_Context, nullptr, 0);
-    ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
-    loop.Prepare(true);
-    const ForwardLightList& block = loop.GetLightBlock(0);
-    EXPECT_EQ(&m_Results.visibleLights.lights[0], block.mainLight);
-    ASSERT_EQ(1u, block.pixelLightCount);
-    EXPECT_EQ(&m_Results.visibleLights.lights[1], block.GetLights()[0]);
-    // No pixel lights allowed: the point light moves to the vertex lights, no additive pass.
-    m_Settings.pixelLightCount = 0;
-    ForwardShaderRenderLoop limited(*m_Context, m_Context->opaque, m_Settings);
-    limited.Prepare(true);
-    EXPECT_EQ(0u, limited.GetLightBlock(0).pixelLightCount);
-    ASSERT_EQ(1u, limited.GetPasses().size());
-    EXPECT_EQ(kPassForwardBase, limited.GetPasses()[0].GetPassType());
-}
-
-TEST_F(ForwardLoopTest, VertexLitModeNeverDrawsForwardBasePasses)
-{
-    AddNode(Vector3f(0, 0, -3), {NewMaterial(m_Lit)});
-    AddNode(Vector3f(0, 0, -4), {NewMaterial(m_Unlit)});
-    BuildRenderObjectLists(*m_Context, nullptr, 0);
-    m_Settings.vertexLit = true;
-    Render(m_Context->opaque, true);
-    // The lit shader has no vertex-lit sub-shader; the unlit one draws its ALWAYS pass.
-    const std::vector<std::pair<int, int>> expected = {{1, kPassAlways}};
-    EXPECT_EQ(expected, m_Entries);
-    EXPECT_EQ(Expect({1}), Draws());
-}
-
-TEST_F(ForwardLoopTest, AShadowCastingMainLightGathersTheReceiversInsideTheShadowDistance)
-{
-    Material* lit = NewMaterial(m_Lit);
-    AddLight(kLightDirectional, Vector3f(0, 10, 0));
-    m_Lights[0]->m_Shadows.m_Type = kShadowHard;
-    AddNode(Vector3f(0, 0, -3), {lit});
-    AddNode(Vector3f(0, 0, -4), {lit});
-    AddNode(Vector3f(0, 0, -100), {lit});
-    Node(1).rendererData.flags &= ~kReceiveShadowsBit;
-    LightEveryNode();
-    BuildRenderObjectLists(*m_Context, nullptr, 0);
-    m_Settings.shadows = true;
-    m_Settings.shadowDistance = 20.0f;
-    ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
-    loop.Prepare(true);
-    EXPECT_EQ(&m_Results.visibleLights.lights[0], loop.GetMainShadowLight());
-    // Only node 0 receives: node 1 does not take shadows, node 2 lies beyond the distance.
-    const MinMaxAABB& receivers = loop.GetMainShadowRecord().receiverBounds;
-    EXPECT_FLOAT_EQ(-3.5f, receivers.GetMin().z);
-    EXPECT_FLOAT_EQ(-2.5f, receivers.GetMax().z);
-    EXPECT_TRUE(loop.GetShadowRecords().empty());
-    // Transparent passes gather no shadows.
-    loop.Prepare(false);
-    EXPECT_EQ(nullptr, loop.GetMainShadowLight());
-}
-
-TEST_F(ForwardLoopTest, CanvasBatchesAtOneDistanceKeepTheirEmissionOrder)
-{
-    Material* ui = NewMaterial(m_Unlit);
-    const uint32_t second = AddNode(Vector3f(0, 0, -5), {ui}, {3000});
-    const uint32_t first = AddNode(Vector3f(0, 0, -5), {ui}, {3000});
-    Node(second).canvasBatchOrder = 2;
-    Node(first).canvasBatchOrder = 1;
-    BuildRenderObjectLists(*m_Context, nullptr, 0);
-    Render(m_Context->transparent, false);
-    EXPECT_EQ(Expect({int(first), int(second)}), Draws());
-}
-
-TEST_F(ForwardLoopTest, AnUnchangedQueueKeepsItsLastOrderAndAMovedNodeIsSortedAgain)
-{
-    Material* ui = NewMaterial(m_Unlit);
-    const float depths[] = {-3, -7, -5, -9, -4};
-    for (float z : depths)
-        AddNode(Vector3f(0, 0, z), {ui}, {3000});
-    BuildRenderObjectLists(*m_Context, nullptr, 0);
-    Render(m_Context->transparent, false);
-    EXPECT_EQ(Expect({3, 1, 2, 4, 0}), Draws());
-
-    // The next frame of the same scene: the entries come in unchanged and take the last order.
-    Draws().clear();
-    BuildRenderObjectLists(*m_Context, nullptr, 0);
-    EXPECT_EQ(ForwardSortResult::kSameEntries, Render(m_Context->transparent, false));
-    EXPECT_EQ(Expect({3, 1, 2, 4, 0}), Draws());
-
-    // The nearest node moves behind the others: sorted again, and kept from then on.
-    Node(0).worldMatrix.SetTranslate(Vector3f(0, 0, -12));
-    Node(0).worldAABB = AABB(Vector3f(0, 0, -12), Vector3f(0.5f, 0.5f, 0.5f));
-    for (ForwardSortResult expected : {ForwardSortResult::kSorted, ForwardSortResult::kSameEntries})
+    TEST_F(ForwardLoopTest, WithoutLightsOnlyBaseAndUnlitPassesDrawNearestFirst)
     {
-        Draws().clear();
+        Material* lit = NewMaterial(m_Lit);
+        AddNode(Vector3f(0, 0, -20), {lit});
+        AddNode(Vector3f(0, 0, -3), {lit});
+        AddNode(Vector3f(0, 0, -6), {NewMaterial(m_Unlit)});
         BuildRenderObjectLists(*m_Context, nullptr, 0);
-        EXPECT_EQ(expected, Render(m_Context->transparent, false));
-        EXPECT_EQ(Expect({0, 3, 1, 2, 4}), Draws());
+
+        Render(m_Context->opaque, true);
+
+        const std::vector<std::pair<int, int>> expected = {
+            {1, kPassForwardBase}, {2, kPassAlways}, {0, kPassForwardBase}};
+        EXPECT_EQ(expected, m_Entries);
+        EXPECT_EQ(Expect({1, 2, 0}), Draws());
     }
 
-    // A node moved in front of another: sorted again; at one distance the object order decides.
-    Node(1).worldMatrix.SetTranslate(Vector3f(0, 0, -4));
-    Node(1).worldAABB = AABB(Vector3f(0, 0, -4), Vector3f(0.5f, 0.5f, 0.5f));
-    Draws().clear();
-    BuildRenderObjectLists(*m_Context, nullptr, 0);
-    EXPECT_EQ(ForwardSortResult::kSorted, Render(m_Context->transparent, false));
-    EXPECT_EQ(Expect({0, 3, 2, 1, 4}), Draws());
-}
+    TEST_F(ForwardLoopTest, OpaqueDrawsEveryBasePassBeforeAdditivePassesTransparentKeepsObjectsTogether)
+    {
+        Material* lit = NewMaterial(m_Lit);
+        AddLight(kLightDirectional, Vector3f(0, 10, 0));
+        AddLight(kLightPoint, Vector3f(0, 0, -4));
+        AddNode(Vector3f(0, 0, -3), {lit}, {2000});
+        AddNode(Vector3f(0, 0, -5), {lit}, {2000});
+        AddNode(Vector3f(0, 0, -3), {lit}, {3000});
+        AddNode(Vector3f(0, 0, -5), {lit}, {3000});
+        LightEveryNode();
+        BuildRenderObjectLists(*m_Context, nullptr, 0);
 
-namespace
-{
+        Render(m_Context->opaque, true);
+        const std::vector<std::pair<int, int>> opaque = {
+            {0, kPassForwardBase}, {1, kPassForwardBase}, {0, kPassForwardAdd}, {1, kPassForwardAdd}};
+        EXPECT_EQ(opaque, m_Entries);
+        EXPECT_EQ(Expect({0, 1, 0, 1}), Draws());
+
+        Draws().clear();
+        Render(m_Context->transparent, false);
+        const std::vector<std::pair<int, int>> transparent = {
+            {3, kPassForwardBase}, {3, kPassForwardAdd}, {2, kPassForwardBase}, {2, kPassForwardAdd}};
+        EXPECT_EQ(transparent, m_Entries);
+        EXPECT_EQ(Expect({3, 3, 2, 2}), Draws());
+    }
+
+    TEST_F(ForwardLoopTest, TheLightBlockHoldsTheMainLightAndTheAdditionalPixelLights)
+    {
+        Material* lit = NewMaterial(m_Lit);
+        AddLight(kLightDirectional, Vector3f(0, 10, 0));
+        AddLight(kLightPoint, Vector3f(0, 0, -4));
+        AddNode(Vector3f(0, 0, -3), {lit});
+        LightEveryNode();
+        BuildRenderObjectLists(*m_Context, nullptr, 0);
+        ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
+        loop.Prepare(true);
+        const ForwardLightList& block = loop.GetLightBlock(0);
+        EXPECT_EQ(&m_Results.visibleLights.lights[0], block.mainLight);
+        ASSERT_EQ(1u, block.pixelLightCount);
+        EXPECT_EQ(&m_Results.visibleLights.lights[1], block.GetLights()[0]);
+        // No pixel lights allowed: the point light moves to the vertex lights, no additive pass.
+        m_Settings.pixelLightCount = 0;
+        ForwardShaderRenderLoop limited(*m_Context, m_Context->opaque, m_Settings);
+        limited.Prepare(true);
+        EXPECT_EQ(0u, limited.GetLightBlock(0).pixelLightCount);
+        ASSERT_EQ(1u, limited.GetPasses().size());
+        EXPECT_EQ(kPassForwardBase, limited.GetPasses()[0].GetPassType());
+    }
+
+    TEST_F(ForwardLoopTest, VertexLitModeNeverDrawsForwardBasePasses)
+    {
+        AddNode(Vector3f(0, 0, -3), {NewMaterial(m_Lit)});
+        AddNode(Vector3f(0, 0, -4), {NewMaterial(m_Unlit)});
+        BuildRenderObjectLists(*m_Context, nullptr, 0);
+        m_Settings.vertexLit = true;
+        Render(m_Context->opaque, true);
+        // The lit shader has no vertex-lit sub-shader; the unlit one draws its ALWAYS pass.
+        const std::vector<std::pair<int, int>> expected = {{1, kPassAlways}};
+        EXPECT_EQ(expected, m_Entries);
+        EXPECT_EQ(Expect({1}), Draws());
+    }
+
+    TEST_F(ForwardLoopTest, AShadowCastingMainLightGathersTheReceiversInsideTheShadowDistance)
+    {
+        Material* lit = NewMaterial(m_Lit);
+        AddLight(kLightDirectional, Vector3f(0, 10, 0));
+        m_Lights[0]->m_Shadows.m_Type = kShadowHard;
+        AddNode(Vector3f(0, 0, -3), {lit});
+        AddNode(Vector3f(0, 0, -4), {lit});
+        AddNode(Vector3f(0, 0, -100), {lit});
+        Node(1).rendererData.flags &= ~kReceiveShadowsBit;
+        LightEveryNode();
+        BuildRenderObjectLists(*m_Context, nullptr, 0);
+        m_Settings.shadows = true;
+        m_Settings.shadowDistance = 20.0f;
+        ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
+        loop.Prepare(true);
+        EXPECT_EQ(&m_Results.visibleLights.lights[0], loop.GetMainShadowLight());
+        // Only node 0 receives: node 1 does not take shadows, node 2 lies beyond the distance.
+        const MinMaxAABB& receivers = loop.GetMainShadowRecord().receiverBounds;
+        EXPECT_FLOAT_EQ(-3.5f, receivers.GetMin().z);
+        EXPECT_FLOAT_EQ(-2.5f, receivers.GetMax().z);
+        EXPECT_TRUE(loop.GetShadowRecords().empty());
+        // Transparent passes gather no shadows.
+        loop.Prepare(false);
+        EXPECT_EQ(nullptr, loop.GetMainShadowLight());
+    }
+
+    TEST_F(ForwardLoopTest, CanvasBatchesAtOneDistanceKeepTheirEmissionOrder)
+    {
+        Material* ui = NewMaterial(m_Unlit);
+        const uint32_t second = AddNode(Vector3f(0, 0, -5), {ui}, {3000});
+        const uint32_t first = AddNode(Vector3f(0, 0, -5), {ui}, {3000});
+        Node(second).canvasBatchOrder = 2;
+        Node(first).canvasBatchOrder = 1;
+        BuildRenderObjectLists(*m_Context, nullptr, 0);
+        Render(m_Context->transparent, false);
+        EXPECT_EQ(Expect({int(first), int(second)}), Draws());
+    }
+
+    TEST_F(ForwardLoopTest, AnUnchangedQueueKeepsItsLastOrderAndAMovedNodeIsSortedAgain)
+    {
+        Material* ui = NewMaterial(m_Unlit);
+        const float depths[] = {-3, -7, -5, -9, -4};
+        for (float z : depths)
+            AddNode(Vector3f(0, 0, z), {ui}, {3000});
+        BuildRenderObjectLists(*m_Context, nullptr, 0);
+        Render(m_Context->transparent, false);
+        EXPECT_EQ(Expect({3, 1, 2, 4, 0}), Draws());
+
+        // The next frame of the same scene: the entries come in unchanged and take the last order.
+        Draws().clear();
+        BuildRenderObjectLists(*m_Context, nullptr, 0);
+        EXPECT_EQ(ForwardSortResult::kSameEntries, Render(m_Context->transparent, false));
+        EXPECT_EQ(Expect({3, 1, 2, 4, 0}), Draws());
+
+        // The nearest node moves behind the others: sorted again, and kept from then on.
+        Node(0).worldMatrix.SetTranslate(Vector3f(0, 0, -12));
+        Node(0).worldAABB = AABB(Vector3f(0, 0, -12), Vector3f(0.5f, 0.5f, 0.5f));
+        for (ForwardSortResult expected : {ForwardSortResult::kSorted, ForwardSortResult::kSameEntries})
+        {
+            Draws().clear();
+            BuildRenderObjectLists(*m_Context, nullptr, 0);
+            EXPECT_EQ(expected, Render(m_Context->transparent, false));
+            EXPECT_EQ(Expect({0, 3, 1, 2, 4}), Draws());
+        }
+
+        // A node moved in front of another: sorted again; at one distance the object order decides.
+        Node(1).worldMatrix.SetTranslate(Vector3f(0, 0, -4));
+        Node(1).worldAABB = AABB(Vector3f(0, 0, -4), Vector3f(0.5f, 0.5f, 0.5f));
+        Draws().clear();
+        BuildRenderObjectLists(*m_Context, nullptr, 0);
+        EXPECT_EQ(ForwardSortResult::kSorted, Render(m_Context->transparent, false));
+        EXPECT_EQ(Expect({0, 3, 2, 1, 4}), Draws());
+    }
+
     // Stand-ins for two cameras: the kept orders are looked up by the camera's address only,
     // and a loop without shadows or grab passes never reads the camera itself.
     char g_FirstCamera, g_SecondCamera;
@@ -355,96 +353,94 @@ namespace
         }
         return false;
     }
-} // namespace
 
-TEST_F(ForwardLoopTest, KeptOrdersMatchAFreshSortFrameByFrame)
-{
-    Material* ui = NewMaterial(m_Unlit);
-    Material* other = NewMaterial(m_Unlit);
-    for (float z : {-3.0f, -7.0f, -5.0f, -9.0f, -4.0f})
-        AddNode(Vector3f(0, 0, z), {ui}, {3000});
-    AddNode(Vector3f(0, 0, -6), {ui});
-    AddNode(Vector3f(0, 0, -8), {ui});
-    const uint32_t twoSlots = AddNode(Vector3f(0, 0, -6), {ui, ui}, {3000, 3000});
-    // Two nodes at one distance: their materials decide between them.
-    const uint32_t first = AddNode(Vector3f(0, 0, -10), {ui}, {3000});
-    const uint32_t second = AddNode(Vector3f(0, 0, -10), {other}, {3000});
-    auto moveTo = [&](uint32_t node, float z)
+    TEST_F(ForwardLoopTest, KeptOrdersMatchAFreshSortFrameByFrame)
     {
-        Node(node).worldMatrix.SetTranslate(Vector3f(0, 0, z));
-        Node(node).worldAABB = AABB(Vector3f(0, 0, z), Vector3f(0.5f, 0.5f, 0.5f));
-    };
-
-    struct Frame
-    {
-        const char* what;
-        std::function<void()> change;
-        const void* camera;
-        Expected transparent;
-        Expected opaque;
-    };
-    const Frame frames[] = {
-        {"the first frame", [] {}, &g_FirstCamera, Expected::kAny, Expected::kAny},
-        {"nothing changed", [] {}, &g_FirstCamera, Expected::kSameEntries, Expected::kSameEntries},
-        {"a node moves but keeps its place", [&] { moveTo(2, -5.5f); }, &g_FirstCamera, Expected::kKeptLastOrder,
-         Expected::kSameEntries},
-        {"a node moves behind the others", [&] { moveTo(0, -12); }, &g_FirstCamera, Expected::kSorted,
-         Expected::kSameEntries},
-        {"a slot is taken away", [&] { Node(twoSlots).materialCount = 1; }, &g_FirstCamera, Expected::kSorted,
-         Expected::kSameEntries},
-        {"the slot is back", [&] { Node(twoSlots).materialCount = 2; }, &g_FirstCamera, Expected::kSorted,
-         Expected::kSameEntries},
-        {"a node is added", [&] { AddNode(Vector3f(0, 0, -2), {ui}, {3000}); }, &g_FirstCamera, Expected::kSorted,
-         Expected::kSameEntries},
-        {"a node joins the two at one distance", [&] { moveTo(3, -10); }, &g_FirstCamera, Expected::kSorted,
-         Expected::kSameEntries},
-        {"nothing changed, with equal distances", [] {}, &g_FirstCamera, Expected::kSameEntries,
-         Expected::kSameEntries},
-        {"two nodes swap materials",
-         [&] { std::swap(Node(first).materials[0].sharedData, Node(second).materials[0].sharedData); }, &g_FirstCamera,
-         Expected::kSorted, Expected::kSameEntries},
-        {"an opaque node moves behind the other", [&] { moveTo(5, -30); }, &g_FirstCamera, Expected::kSameEntries,
-         Expected::kSorted},
-        {"a second camera", [] {}, &g_SecondCamera, Expected::kAny, Expected::kAny},
-        {"the first camera again", [] {}, &g_FirstCamera, Expected::kSameEntries, Expected::kSameEntries},
-        {"the second camera again", [] {}, &g_SecondCamera, Expected::kSameEntries, Expected::kSameEntries},
-        {"the first camera without front-to-back order", [&] { m_Settings.frontToBack = false; }, &g_FirstCamera,
-         Expected::kSameEntries, Expected::kAny},
-    };
-    for (const Frame& frame : frames)
-    {
-        frame.change();
-        m_Context->camera = static_cast<Camera*>(const_cast<void*>(frame.camera));
-        BuildRenderObjectLists(*m_Context, nullptr, 0);
-        for (bool opaque : {false, true})
+        Material* ui = NewMaterial(m_Unlit);
+        Material* other = NewMaterial(m_Unlit);
+        for (float z : {-3.0f, -7.0f, -5.0f, -9.0f, -4.0f})
+            AddNode(Vector3f(0, 0, z), {ui}, {3000});
+        AddNode(Vector3f(0, 0, -6), {ui});
+        AddNode(Vector3f(0, 0, -8), {ui});
+        const uint32_t twoSlots = AddNode(Vector3f(0, 0, -6), {ui, ui}, {3000, 3000});
+        // Two nodes at one distance: their materials decide between them.
+        const uint32_t first = AddNode(Vector3f(0, 0, -10), {ui}, {3000});
+        const uint32_t second = AddNode(Vector3f(0, 0, -10), {other}, {3000});
+        auto moveTo = [&](uint32_t node, float z)
         {
-            ForwardShaderRenderLoop loop(*m_Context, opaque ? m_Context->opaque : m_Context->transparent, m_Settings);
-            loop.Prepare(opaque);
-            // What a sort of this frame's entries gives, with no order kept.
-            std::vector<ForwardPassEntry> fresh(loop.GetPasses().begin(), loop.GetPasses().end());
-            const bool frontToBack = m_Settings.frontToBack;
-            std::sort(fresh.begin(), fresh.end(),
-                      [&](const ForwardPassEntry& a, const ForwardPassEntry& b)
-                      {
-                          return opaque ? ForwardOpaqueEntryLess(loop, m_Queue, frontToBack, a, b)
-                                        : ForwardTransparentEntryLess(loop, m_Queue, a, b);
-                      });
-            const ForwardSortResult result = loop.Sort(opaque);
-            EXPECT_TRUE(Matches(opaque ? frame.opaque : frame.transparent, result))
-                << frame.what << (opaque ? ", opaque" : ", transparent") << ": result " << int(result);
-            std::vector<std::pair<uint32_t, uint32_t>> kept, expected;
-            for (const ForwardPassEntry& entry : loop.GetPasses())
-                kept.emplace_back(entry.objectIndex, entry.flags);
-            for (const ForwardPassEntry& entry : fresh)
-                expected.emplace_back(entry.objectIndex, entry.flags);
-            EXPECT_EQ(expected, kept) << frame.what << (opaque ? ", opaque" : ", transparent");
-        }
-    }
-    m_Context->camera = nullptr;
-}
+            Node(node).worldMatrix.SetTranslate(Vector3f(0, 0, z));
+            Node(node).worldAABB = AABB(Vector3f(0, 0, z), Vector3f(0.5f, 0.5f, 0.5f));
+        };
 
-namespace
-{
+        struct Frame
+        {
+            const char* what;
+            std::function<void()> change;
+            const void* camera;
+            Expected transparent;
+            Expected opaque;
+        };
+        const Frame frames[] = {
+            {"the first frame", [] {}, &g_FirstCamera, Expected::kAny, Expected::kAny},
+            {"nothing changed", [] {}, &g_FirstCamera, Expected::kSameEntries, Expected::kSameEntries},
+            {"a node moves but keeps its place", [&] { moveTo(2, -5.5f); }, &g_FirstCamera, Expected::kKeptLastOrder,
+             Expected::kSameEntries},
+            {"a node moves behind the others", [&] { moveTo(0, -12); }, &g_FirstCamera, Expected::kSorted,
+             Expected::kSameEntries},
+            {"a slot is taken away", [&] { Node(twoSlots).materialCount = 1; }, &g_FirstCamera, Expected::kSorted,
+             Expected::kSameEntries},
+            {"the slot is back", [&] { Node(twoSlots).materialCount = 2; }, &g_FirstCamera, Expected::kSorted,
+             Expected::kSameEntries},
+            {"a node is added", [&] { AddNode(Vector3f(0, 0, -2), {ui}, {3000}); }, &g_FirstCamera, Expected::kSorted,
+             Expected::kSameEntries},
+            {"a node joins the two at one distance", [&] { moveTo(3, -10); }, &g_FirstCamera, Expected::kSorted,
+             Expected::kSameEntries},
+            {"nothing changed, with equal distances", [] {}, &g_FirstCamera, Expected::kSameEntries,
+             Expected::kSameEntries},
+            {"two nodes swap materials",
+             [&] { std::swap(Node(first).materials[0].sharedData, Node(second).materials[0].sharedData); },
+             &g_FirstCamera, Expected::kSorted, Expected::kSameEntries},
+            {"an opaque node moves behind the other", [&] { moveTo(5, -30); }, &g_FirstCamera, Expected::kSameEntries,
+             Expected::kSorted},
+            {"a second camera", [] {}, &g_SecondCamera, Expected::kAny, Expected::kAny},
+            {"the first camera again", [] {}, &g_FirstCamera, Expected::kSameEntries, Expected::kSameEntries},
+            {"the second camera again", [] {}, &g_SecondCamera, Expected::kSameEntries, Expected::kSameEntries},
+            {"the first camera without front-to-back order", [&] { m_Settings.frontToBack = false; }, &g_FirstCamera,
+             Expected::kSameEntries, Expected::kAny},
+        };
+        for (const Frame& frame : frames)
+        {
+            frame.change();
+            m_Context->camera = static_cast<Camera*>(const_cast<void*>(frame.camera));
+            BuildRenderObjectLists(*m_Context, nullptr, 0);
+            for (bool opaque : {false, true})
+            {
+                ForwardShaderRenderLoop loop(*m_Context, opaque ? m_Context->opaque : m_Context->transparent,
+                                             m_Settings);
+                loop.Prepare(opaque);
+                // What a sort of this frame's entries gives, with no order kept.
+                std::vector<ForwardPassEntry> fresh(loop.GetPasses().begin(), loop.GetPasses().end());
+                const bool frontToBack = m_Settings.frontToBack;
+                std::sort(fresh.begin(), fresh.end(),
+                          [&](const ForwardPassEntry& a, const ForwardPassEntry& b)
+                          {
+                              return opaque ? ForwardOpaqueEntryLess(loop, m_Queue, frontToBack, a, b)
+                                            : ForwardTransparentEntryLess(loop, m_Queue, a, b);
+                          });
+                const ForwardSortResult result = loop.Sort(opaque);
+                EXPECT_TRUE(Matches(opaque ? frame.opaque : frame.transparent, result))
+                    << frame.what << (opaque ? ", opaque" : ", transparent") << ": result " << int(result);
+                std::vector<std::pair<uint32_t, uint32_t>> kept, expected;
+                for (const ForwardPassEntry& entry : loop.GetPasses())
+                    kept.emplace_back(entry.objectIndex, entry.flags);
+                for (const ForwardPassEntry& entry : fresh)
+                    expected.emplace_back(entry.objectIndex, entry.flags);
+                EXPECT_EQ(expected, kept) << frame.what << (opaque ? ", opaque" : ", transparent");
+            }
+        }
+        m_Context->camera = nullptr;
+    }
+
     // Callback nodes record themselves with slot -1.
     void RecordCallbackNode(RenderNodeQueue& queue, uint32_t index, ShaderPassContext&)
     {
@@ -458,44 +454,41 @@ namespace
         int GetRenderJobCount() const override { return 3; }
         int GetRenderJobMinBatch() const override { return 1; }
     };
-} // namespace
 
-TEST_F(ForwardLoopTest, CallbackNodesDrawWhenTheLoopReachesTheirQueue)
-{
-    Material* unlit = NewMaterial(m_Unlit);
-    const int a = int(AddNode(Vector3f(0, 0, -3), {unlit}, {2000}));
-    const int b = int(AddNode(Vector3f(0, 0, -6), {unlit}, {2000}));
-    const int c = int(AddNode(Vector3f(0, 0, -4), {unlit}, {2450}));
-    const int t = int(AddNode(Vector3f(0, 0, -4), {unlit}, {3000}));
-    BuildRenderObjectLists(*m_Context, nullptr, 0);
-    // Appended out of order: the queue keeps them by render queue.
-    for (int renderQueue : {2450, 1000, 5000, 2100, 2600, 4999})
-        m_Queue.AppendCallbackNode(renderQueue, &RecordCallbackNode, nullptr).instanceID = 100 + renderQueue;
-    const DrawRecord cb1000{1100, -1}, cb2100{2200, -1}, cb2450{2550, -1}, cb2600{2700, -1}, cb4999{5099, -1};
-    const std::vector<DrawRecord> opaque = {cb1000, {a, 0}, {b, 0}, cb2100, cb2450, {c, 0}};
-    // The transparent pass starts above the opaque queues and ends below 5000.
-    const std::vector<DrawRecord> transparent = {cb2600, {t, 0}, cb4999};
+    TEST_F(ForwardLoopTest, CallbackNodesDrawWhenTheLoopReachesTheirQueue)
+    {
+        Material* unlit = NewMaterial(m_Unlit);
+        const int a = int(AddNode(Vector3f(0, 0, -3), {unlit}, {2000}));
+        const int b = int(AddNode(Vector3f(0, 0, -6), {unlit}, {2000}));
+        const int c = int(AddNode(Vector3f(0, 0, -4), {unlit}, {2450}));
+        const int t = int(AddNode(Vector3f(0, 0, -4), {unlit}, {3000}));
+        BuildRenderObjectLists(*m_Context, nullptr, 0);
+        // Appended out of order: the queue keeps them by render queue.
+        for (int renderQueue : {2450, 1000, 5000, 2100, 2600, 4999})
+            m_Queue.AppendCallbackNode(renderQueue, &RecordCallbackNode, nullptr).instanceID = 100 + renderQueue;
+        const DrawRecord cb1000{1100, -1}, cb2100{2200, -1}, cb2450{2550, -1}, cb2600{2700, -1}, cb4999{5099, -1};
+        const std::vector<DrawRecord> opaque = {cb1000, {a, 0}, {b, 0}, cb2100, cb2450, {c, 0}};
+        // The transparent pass starts above the opaque queues and ends below 5000.
+        const std::vector<DrawRecord> transparent = {cb2600, {t, 0}, cb4999};
 
-    Render(m_Context->opaque, true);
-    EXPECT_EQ(opaque, Draws());
-    Draws().clear();
-    Render(m_Context->transparent, false);
-    EXPECT_EQ(transparent, Draws());
+        Render(m_Context->opaque, true);
+        EXPECT_EQ(opaque, Draws());
+        Draws().clear();
+        Render(m_Context->transparent, false);
+        EXPECT_EQ(transparent, Draws());
 
-    // Split into jobs, each callback node still draws once and in its place.
-    ManyJobsDevice jobs;
-    SetGfxDevice(&jobs);
-    Draws().clear();
-    Render(m_Context->opaque, true);
-    EXPECT_EQ(opaque, Draws());
-    Draws().clear();
-    Render(m_Context->transparent, false);
-    EXPECT_EQ(transparent, Draws());
-    SetGfxDevice(&m_Device);
-}
+        // Split into jobs, each callback node still draws once and in its place.
+        ManyJobsDevice jobs;
+        SetGfxDevice(&jobs);
+        Draws().clear();
+        Render(m_Context->opaque, true);
+        EXPECT_EQ(opaque, Draws());
+        Draws().clear();
+        Render(m_Context->transparent, false);
+        EXPECT_EQ(transparent, Draws());
+        SetGfxDevice(&m_Device);
+    }
 
-namespace
-{
     // The forward loop with a camera that keeps shadow maps, a render-texture pool and a
     // device that renders depth textures: one main directional light that casts shadows onto
     // one receiver.
@@ -578,187 +571,185 @@ namespace
         Camera* m_Camera = nullptr;
         Material* m_LitMaterial = nullptr;
     };
-} // namespace
 
-TEST_F(ForwardShadowTest, ALightWhoseMapIsCachedStartsNoJobAndIsNotStoredAgain)
-{
-    RenderTexture* cachedMap = TakeMap();
-    ASSERT_NE(nullptr, cachedMap);
-    PersistentShadowMapEntry entry;
-    entry.shadowMap = cachedMap->GetInstanceID();
-    entry.worldToShadow[0].SetScale(Vector3f(3, 3, 3));
-    ASSERT_TRUE(m_Camera->GetShadowCache().Insert(kLightID, entry));
-
-    ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
-    loop.Prepare(true);
-    const VisibleLight* main = loop.FindShadowMaps(loop.GetMainShadowLight(), m_Results);
-    ASSERT_EQ(&m_Results.visibleLights.lights[0], main);
-    EXPECT_EQ(nullptr, loop.GetMainShadowRecord().job);
-    EXPECT_NE(nullptr, loop.GetMainShadowRecord().cachedMap);
-
-    ShaderPassContext passContext;
-    loop.CollectShadows(main, passContext);
-    EXPECT_TRUE(loop.ShadowsCollected());
-    EXPECT_EQ(cachedMap->GetInstanceID(), loop.GetMainShadowRecord().shadowTexture);
-    EXPECT_EQ(1, Pool().GetTakenCount()) << "no second map was rendered";
-    EXPECT_EQ(1u, m_Camera->GetShadowCache().GetCount());
-    loop.ReleaseShadowTextures();
-    m_Camera->GetShadowCache().Clear();
-    EXPECT_EQ(0, Pool().GetTakenCount()) << "the cache gave its map back once";
-}
-
-// Under stable fit the receivers must lie in the shadow cull sphere, which sits in front of
-// the camera: (0, 0, 5.33) with radius 14.67 for a 60 degree camera and a distance of 20.
-TEST_F(ForwardShadowTest, ReceiversBehindTheShadowSphereTakeNoShadows)
-{
-    AddNode(Vector3f(0, 0, -12), {m_LitMaterial});
-    AddNode(Vector3f(0, 0, 19), {m_LitMaterial});
-    LightEveryNode();
-    BuildRenderObjectLists(*m_Context, nullptr, 0);
-    ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
-    loop.Prepare(true);
-    const MinMaxAABB& receivers = loop.GetMainShadowRecord().receiverBounds;
-    EXPECT_FLOAT_EQ(-3.5f, receivers.GetMin().z) << "within 20 of the camera but behind the sphere";
-    EXPECT_FLOAT_EQ(19.5f, receivers.GetMax().z);
-}
-
-TEST_F(ForwardShadowTest, WithoutAMapOrJobTheLoopDrawsWithoutAMainShadowLight)
-{
-    // No renderer sources: the light has no casters, so no job starts.
-    ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
-    loop.Prepare(true);
-    ASSERT_NE(nullptr, loop.GetMainShadowLight());
-    EXPECT_EQ(nullptr, loop.FindShadowMaps(loop.GetMainShadowLight(), m_Results));
-    EXPECT_EQ(nullptr, loop.GetMainShadowLight());
-}
-
-TEST_F(ForwardShadowTest, WithoutCascadesADirectionalMapIsBoundDirectlyAndCached)
-{
-    ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
-    loop.Prepare(true);
-    ForwardShadowRecord& record = loop.GetMainShadowRecord();
-    record.job = NewEmptyJob();
-
-    ShaderPassContext passContext;
-    loop.CollectShadows(loop.GetMainShadowLight(), passContext);
-    RenderTexture* map = RenderTextureFromInstanceID(record.shadowTexture);
-    ASSERT_NE(nullptr, map);
-    EXPECT_STREQ("Shadowmap", map->GetName());
-    EXPECT_EQ(0, record.collectedTexture) << "no screen-space mask without cascades";
-    EXPECT_TRUE(CompareApproximately4x4(record.job->worldToShadow[0], record.worldToShadow));
-    const PersistentShadowMapEntry* cached = m_Camera->GetShadowCache().Find(kLightID);
-    ASSERT_NE(nullptr, cached);
-    EXPECT_EQ(record.shadowTexture, cached->shadowMap);
-    // The pass's shadow keywords are cleared again for the draws that follow.
-    EXPECT_FALSE(passContext.keywords.IsEnabled(kKeywordShadowsDepth));
-    EXPECT_FALSE(passContext.keywords.IsEnabled(kKeywordShadowsScreen));
-
-    loop.ReleaseShadowTextures();
-    EXPECT_EQ(nullptr, record.job);
-    EXPECT_EQ(1, Pool().GetTakenCount()) << "the map stays with the camera's cache";
-}
-
-TEST_F(ForwardShadowTest, ShadowConstantsOfTheReceivers)
-{
-    ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
-    RenderTexture* map = TakeMap();
-    ASSERT_NE(nullptr, map);
-    ShaderPassContext passContext;
-    Matrix4x4f worldToShadow;
-    worldToShadow.SetTranslate(Vector3f(1, 2, 3));
-    EXPECT_FALSE(loop.SetupShadowConstants(m_Results.visibleLights.lights[0], nullptr, worldToShadow, passContext));
-
-    struct Case
+    TEST_F(ForwardShadowTest, ALightWhoseMapIsCachedStartsNoJobAndIsNotStoredAgain)
     {
-        const char* name;
-        float range;
-        float nearPlane;
-        float f; // max(near plane, min(range x 0.01, 0.1))
-    } const cases[] = {
-        {"near plane above the floor", 10.0f, 0.2f, 0.2f},
-        {"1 % of the range", 5.0f, 0.01f, 0.05f},
-        {"at most 0.1", 50.0f, 0.0f, 0.1f},
-    };
-    AddLight(kLightPoint, Vector3f(1, 1, 1));
-    SharedLightData& point = *m_Lights.back();
-    const BuiltinShaderParamValues& builtins = GetGfxDevice().GetBuiltinParamValues();
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        point.m_Range = c.range;
-        point.m_Shadows.m_NearPlane = c.nearPlane;
-        point.m_Shadows.m_Bias = 0.125f;
-        ASSERT_TRUE(loop.SetupShadowConstants(m_Results.visibleLights.lights.back(), map, worldToShadow, passContext));
-        const float n = c.range * 1.01f;
-        const Vector4f params = builtins.GetVectorParam(kShaderVecLightProjectionParams);
-        EXPECT_FLOAT_EQ(n / (c.f - n), params.x);
-        EXPECT_FLOAT_EQ(n * c.f / (c.f - n), params.y);
-        EXPECT_FLOAT_EQ(0.125f, params.z);
-        EXPECT_FLOAT_EQ(0.97f, params.w);
-        EXPECT_FLOAT_EQ(1.0f / c.range, builtins.GetVectorParam(kShaderVecLightPositionRange).w);
+        RenderTexture* cachedMap = TakeMap();
+        ASSERT_NE(nullptr, cachedMap);
+        PersistentShadowMapEntry entry;
+        entry.shadowMap = cachedMap->GetInstanceID();
+        entry.worldToShadow[0].SetScale(Vector3f(3, 3, 3));
+        ASSERT_TRUE(m_Camera->GetShadowCache().Insert(kLightID, entry));
+
+        ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
+        loop.Prepare(true);
+        const VisibleLight* main = loop.FindShadowMaps(loop.GetMainShadowLight(), m_Results);
+        ASSERT_EQ(&m_Results.visibleLights.lights[0], main);
+        EXPECT_EQ(nullptr, loop.GetMainShadowRecord().job);
+        EXPECT_NE(nullptr, loop.GetMainShadowRecord().cachedMap);
+
+        ShaderPassContext passContext;
+        loop.CollectShadows(main, passContext);
+        EXPECT_TRUE(loop.ShadowsCollected());
+        EXPECT_EQ(cachedMap->GetInstanceID(), loop.GetMainShadowRecord().shadowTexture);
+        EXPECT_EQ(1, Pool().GetTakenCount()) << "no second map was rendered";
+        EXPECT_EQ(1u, m_Camera->GetShadowCache().GetCount());
+        loop.ReleaseShadowTextures();
+        m_Camera->GetShadowCache().Clear();
+        EXPECT_EQ(0, Pool().GetTakenCount()) << "the cache gave its map back once";
     }
-    EXPECT_TRUE(CompareApproximately4x4(worldToShadow, builtins.GetMatrixParam(kShaderMatWorldToShadow)));
-    // Soft-shadow taps half a texel apart in every direction of the 16 x 16 map.
-    const Vector4f tap = builtins.GetVectorParam(BuiltinShaderVectorParam(kShaderVecShadowOffsets0 + 3));
-    EXPECT_FLOAT_EQ(0.5f / 16.0f, tap.x);
-    EXPECT_FLOAT_EQ(0.5f / 16.0f, tap.y);
-    EXPECT_FLOAT_EQ(-0.5f / 16.0f, builtins.GetVectorParam(BuiltinShaderVectorParam(kShaderVecShadowOffsets0)).x);
-}
 
-TEST_F(ForwardShadowTest, PersistentMapsKeepTheFirstEntryAndReleaseEachTextureOnce)
-{
-    PersistentShadowMaps& cache = m_Camera->GetShadowCache();
-    cache.Clear(); // an empty map clears to nothing
-    RenderTexture* first = TakeMap();
-    RenderTexture* second = TakeMap();
-    ASSERT_NE(nullptr, first);
-    ASSERT_NE(nullptr, second);
-    PersistentShadowMapEntry a;
-    a.shadowMap = first->GetInstanceID();
-    PersistentShadowMapEntry b;
-    b.shadowMap = second->GetInstanceID();
-    EXPECT_TRUE(cache.Insert(-5, a));
-    EXPECT_FALSE(cache.Insert(-5, b)) << "the first entry stays";
-    EXPECT_EQ(first->GetInstanceID(), cache.Find(-5)->shadowMap);
-    EXPECT_EQ(nullptr, cache.Find(5)) << "IDs compare signed";
-    EXPECT_TRUE(cache.Insert(5, b));
-    EXPECT_EQ(2, Pool().GetTakenCount());
-    cache.Clear();
-    EXPECT_EQ(0u, cache.GetCount());
-    EXPECT_EQ(0, Pool().GetTakenCount());
-    cache.Clear();
-    EXPECT_EQ(0, Pool().GetTakenCount());
-}
+    // Under stable fit the receivers must lie in the shadow cull sphere, which sits in front of
+    // the camera: (0, 0, 5.33) with radius 14.67 for a 60 degree camera and a distance of 20.
+    TEST_F(ForwardShadowTest, ReceiversBehindTheShadowSphereTakeNoShadows)
+    {
+        AddNode(Vector3f(0, 0, -12), {m_LitMaterial});
+        AddNode(Vector3f(0, 0, 19), {m_LitMaterial});
+        LightEveryNode();
+        BuildRenderObjectLists(*m_Context, nullptr, 0);
+        ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
+        loop.Prepare(true);
+        const MinMaxAABB& receivers = loop.GetMainShadowRecord().receiverBounds;
+        EXPECT_FLOAT_EQ(-3.5f, receivers.GetMin().z) << "within 20 of the camera but behind the sphere";
+        EXPECT_FLOAT_EQ(19.5f, receivers.GetMax().z);
+    }
 
-TEST_F(ForwardShadowTest, WithCascadesButNoScreenSpaceShaderTheMapGoesBackOnceAndNothingIsBound)
-{
-    RegisterLightingClasses();
-    Object* previous = GetManagerFromContext(kGraphicsSettings);
-    GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
-    settings->Reset();
-    settings->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps = true;
-    SetManagerInContext(kGraphicsSettings, settings);
+    TEST_F(ForwardShadowTest, WithoutAMapOrJobTheLoopDrawsWithoutAMainShadowLight)
+    {
+        // No renderer sources: the light has no casters, so no job starts.
+        ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
+        loop.Prepare(true);
+        ASSERT_NE(nullptr, loop.GetMainShadowLight());
+        EXPECT_EQ(nullptr, loop.FindShadowMaps(loop.GetMainShadowLight(), m_Results));
+        EXPECT_EQ(nullptr, loop.GetMainShadowLight());
+    }
 
-    ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
-    loop.Prepare(true);
-    ForwardShadowRecord& record = loop.GetMainShadowRecord();
-    record.job = NewEmptyJob();
-    ShaderPassContext passContext;
-    loop.CollectShadows(loop.GetMainShadowLight(), passContext);
-    EXPECT_EQ(0, record.shadowTexture) << "without a mask the receivers get no shadow";
-    EXPECT_EQ(0, record.collectedTexture);
-    EXPECT_EQ(0, Pool().GetTakenCount()) << "the collection gave the map back";
-    const PersistentShadowMapEntry* cached = m_Camera->GetShadowCache().Find(kLightID);
-    ASSERT_NE(nullptr, cached);
-    EXPECT_EQ(0, cached->shadowMap) << "the cache must not give the map back a second time";
-    loop.ReleaseShadowTextures();
+    TEST_F(ForwardShadowTest, WithoutCascadesADirectionalMapIsBoundDirectlyAndCached)
+    {
+        ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
+        loop.Prepare(true);
+        ForwardShadowRecord& record = loop.GetMainShadowRecord();
+        record.job = NewEmptyJob();
 
-    SetManagerInContext(kGraphicsSettings, previous);
-    Object::DestroyAndFree(settings);
-}
+        ShaderPassContext passContext;
+        loop.CollectShadows(loop.GetMainShadowLight(), passContext);
+        RenderTexture* map = RenderTextureFromInstanceID(record.shadowTexture);
+        ASSERT_NE(nullptr, map);
+        EXPECT_STREQ("Shadowmap", map->GetName());
+        EXPECT_EQ(0, record.collectedTexture) << "no screen-space mask without cascades";
+        EXPECT_TRUE(CompareApproximately4x4(record.job->worldToShadow[0], record.worldToShadow));
+        const PersistentShadowMapEntry* cached = m_Camera->GetShadowCache().Find(kLightID);
+        ASSERT_NE(nullptr, cached);
+        EXPECT_EQ(record.shadowTexture, cached->shadowMap);
+        // The pass's shadow keywords are cleared again for the draws that follow.
+        EXPECT_FALSE(passContext.keywords.IsEnabled(kKeywordShadowsDepth));
+        EXPECT_FALSE(passContext.keywords.IsEnabled(kKeywordShadowsScreen));
 
-namespace
-{
+        loop.ReleaseShadowTextures();
+        EXPECT_EQ(nullptr, record.job);
+        EXPECT_EQ(1, Pool().GetTakenCount()) << "the map stays with the camera's cache";
+    }
+
+    TEST_F(ForwardShadowTest, ShadowConstantsOfTheReceivers)
+    {
+        ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
+        RenderTexture* map = TakeMap();
+        ASSERT_NE(nullptr, map);
+        ShaderPassContext passContext;
+        Matrix4x4f worldToShadow;
+        worldToShadow.SetTranslate(Vector3f(1, 2, 3));
+        EXPECT_FALSE(loop.SetupShadowConstants(m_Results.visibleLights.lights[0], nullptr, worldToShadow, passContext));
+
+        struct Case
+        {
+            const char* name;
+            float range;
+            float nearPlane;
+            float f; // max(near plane, min(range x 0.01, 0.1))
+        } const cases[] = {
+            {"near plane above the floor", 10.0f, 0.2f, 0.2f},
+            {"1 % of the range", 5.0f, 0.01f, 0.05f},
+            {"at most 0.1", 50.0f, 0.0f, 0.1f},
+        };
+        AddLight(kLightPoint, Vector3f(1, 1, 1));
+        SharedLightData& point = *m_Lights.back();
+        const BuiltinShaderParamValues& builtins = GetGfxDevice().GetBuiltinParamValues();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            point.m_Range = c.range;
+            point.m_Shadows.m_NearPlane = c.nearPlane;
+            point.m_Shadows.m_Bias = 0.125f;
+            ASSERT_TRUE(
+                loop.SetupShadowConstants(m_Results.visibleLights.lights.back(), map, worldToShadow, passContext));
+            const float n = c.range * 1.01f;
+            const Vector4f params = builtins.GetVectorParam(kShaderVecLightProjectionParams);
+            EXPECT_FLOAT_EQ(n / (c.f - n), params.x);
+            EXPECT_FLOAT_EQ(n * c.f / (c.f - n), params.y);
+            EXPECT_FLOAT_EQ(0.125f, params.z);
+            EXPECT_FLOAT_EQ(0.97f, params.w);
+            EXPECT_FLOAT_EQ(1.0f / c.range, builtins.GetVectorParam(kShaderVecLightPositionRange).w);
+        }
+        EXPECT_TRUE(CompareApproximately4x4(worldToShadow, builtins.GetMatrixParam(kShaderMatWorldToShadow)));
+        // Soft-shadow taps half a texel apart in every direction of the 16 x 16 map.
+        const Vector4f tap = builtins.GetVectorParam(BuiltinShaderVectorParam(kShaderVecShadowOffsets0 + 3));
+        EXPECT_FLOAT_EQ(0.5f / 16.0f, tap.x);
+        EXPECT_FLOAT_EQ(0.5f / 16.0f, tap.y);
+        EXPECT_FLOAT_EQ(-0.5f / 16.0f, builtins.GetVectorParam(BuiltinShaderVectorParam(kShaderVecShadowOffsets0)).x);
+    }
+
+    TEST_F(ForwardShadowTest, PersistentMapsKeepTheFirstEntryAndReleaseEachTextureOnce)
+    {
+        PersistentShadowMaps& cache = m_Camera->GetShadowCache();
+        cache.Clear(); // an empty map clears to nothing
+        RenderTexture* first = TakeMap();
+        RenderTexture* second = TakeMap();
+        ASSERT_NE(nullptr, first);
+        ASSERT_NE(nullptr, second);
+        PersistentShadowMapEntry a;
+        a.shadowMap = first->GetInstanceID();
+        PersistentShadowMapEntry b;
+        b.shadowMap = second->GetInstanceID();
+        EXPECT_TRUE(cache.Insert(-5, a));
+        EXPECT_FALSE(cache.Insert(-5, b)) << "the first entry stays";
+        EXPECT_EQ(first->GetInstanceID(), cache.Find(-5)->shadowMap);
+        EXPECT_EQ(nullptr, cache.Find(5)) << "IDs compare signed";
+        EXPECT_TRUE(cache.Insert(5, b));
+        EXPECT_EQ(2, Pool().GetTakenCount());
+        cache.Clear();
+        EXPECT_EQ(0u, cache.GetCount());
+        EXPECT_EQ(0, Pool().GetTakenCount());
+        cache.Clear();
+        EXPECT_EQ(0, Pool().GetTakenCount());
+    }
+
+    TEST_F(ForwardShadowTest, WithCascadesButNoScreenSpaceShaderTheMapGoesBackOnceAndNothingIsBound)
+    {
+        RegisterLightingClasses();
+        Object* previous = GetManagerFromContext(kGraphicsSettings);
+        GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
+        settings->Reset();
+        settings->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps = true;
+        SetManagerInContext(kGraphicsSettings, settings);
+
+        ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
+        loop.Prepare(true);
+        ForwardShadowRecord& record = loop.GetMainShadowRecord();
+        record.job = NewEmptyJob();
+        ShaderPassContext passContext;
+        loop.CollectShadows(loop.GetMainShadowLight(), passContext);
+        EXPECT_EQ(0, record.shadowTexture) << "without a mask the receivers get no shadow";
+        EXPECT_EQ(0, record.collectedTexture);
+        EXPECT_EQ(0, Pool().GetTakenCount()) << "the collection gave the map back";
+        const PersistentShadowMapEntry* cached = m_Camera->GetShadowCache().Find(kLightID);
+        ASSERT_NE(nullptr, cached);
+        EXPECT_EQ(0, cached->shadowMap) << "the cache must not give the map back a second time";
+        loop.ReleaseShadowTextures();
+
+        SetManagerInContext(kGraphicsSettings, previous);
+        Object::DestroyAndFree(settings);
+    }
+
     // A camera, a recording device and quality settings of the test's own.
     class ShadowFadeTest : public CameraTestFixture
     {
@@ -786,48 +777,56 @@ namespace
         Object* m_PreviousQuality = nullptr;
         QualitySettings* m_Quality = nullptr;
     };
-} // namespace
 
-// The shadow fade values an opaque pass sets (also without objects) are the fade parameters
-// of the camera's whole shadow cull data, bit for bit, whatever the camera and projection.
-TEST_F(ShadowFadeTest, TheFadeValuesAreThoseOfTheShadowCullData)
-{
-    struct Case
+    // The shadow fade values an opaque pass sets (also without objects) are the fade parameters
+    // of the camera's whole shadow cull data, bit for bit, whatever the camera and projection.
+    TEST_F(ShadowFadeTest, TheFadeValuesAreThoseOfTheShadowCullData)
     {
-        const char* what;
-        bool orthographic;
-        float fieldOfView, farClip, shadowDistance;
-        int projection;
-        Vector3f position, euler;
-    } const cases[] = {
-        {"perspective, stable fit", false, 60, 1000, 40, kShadowProjectionStableFit, {0, 1, -10}, {0, 0, 0}},
-        {"wide and turned", false, 100, 1000, 150, kShadowProjectionStableFit, {3, -2, 7}, {0.3f, -1.2f, 0.1f}},
-        {"far plane nearer than the distance", false, 60, 25, 150, kShadowProjectionStableFit, {0, 0, 0}, {0, 2, 0}},
-        {"orthographic", true, 60, 1000, 40, kShadowProjectionStableFit, {1, 1, 1}, {-0.5f, 0, 0}},
-        {"no shadow distance", false, 60, 1000, 0, kShadowProjectionStableFit, {0, 1, -10}, {0, 0, 0}},
-        {"close fit", false, 60, 1000, 40, kShadowProjectionCloseFit, {3, -2, 7}, {0.3f, -1.2f, 0.1f}},
-    };
-    for (const Case& c : cases)
-    {
-        for (QualitySetting& level : m_Quality->GetLevels())
+        struct Case
         {
-            level.shadowDistance = c.shadowDistance;
-            level.shadowProjection = c.projection;
-        }
-        m_Camera->SetOrthographic(c.orthographic);
-        m_Camera->SetFieldOfView(c.fieldOfView);
-        m_Camera->SetFar(c.farClip);
-        m_Transform->SetPositionAndRotation(c.position, EulerToQuaternion(c.euler));
+            const char* what;
+            bool orthographic;
+            float fieldOfView, farClip, shadowDistance;
+            int projection;
+            Vector3f position, euler;
+        } const cases[] = {
+            {"perspective, stable fit", false, 60, 1000, 40, kShadowProjectionStableFit, {0, 1, -10}, {0, 0, 0}},
+            {"wide and turned", false, 100, 1000, 150, kShadowProjectionStableFit, {3, -2, 7}, {0.3f, -1.2f, 0.1f}},
+            {"far plane nearer than the distance",
+             false,
+             60,
+             25,
+             150,
+             kShadowProjectionStableFit,
+             {0, 0, 0},
+             {0, 2, 0}},
+            {"orthographic", true, 60, 1000, 40, kShadowProjectionStableFit, {1, 1, 1}, {-0.5f, 0, 0}},
+            {"no shadow distance", false, 60, 1000, 0, kShadowProjectionStableFit, {0, 1, -10}, {0, 0, 0}},
+            {"close fit", false, 60, 1000, 40, kShadowProjectionCloseFit, {3, -2, 7}, {0.3f, -1.2f, 0.1f}},
+        };
+        for (const Case& c : cases)
+        {
+            for (QualitySetting& level : m_Quality->GetLevels())
+            {
+                level.shadowDistance = c.shadowDistance;
+                level.shadowProjection = c.projection;
+            }
+            m_Camera->SetOrthographic(c.orthographic);
+            m_Camera->SetFieldOfView(c.fieldOfView);
+            m_Camera->SetFar(c.farClip);
+            m_Transform->SetPositionAndRotation(c.position, EulerToQuaternion(c.euler));
 
-        SetForwardShadowFadeValues(*m_Camera);
-        const Vector4f set = m_Recorder.GetBuiltinParamValues().GetVectorParam(kShaderVecShadowFadeCenterAndType);
-        ShadowCullData cullData;
-        PrepareShadowCullData(*m_Camera, GetShadowProjectionSetting(), m_Quality->GetShadowDistance(), cullData);
-        Vector4f expected;
-        float distance = 0.0f, fadeEnd = 0.0f;
-        GetShadowFadeParameters(cullData, expected, distance, fadeEnd);
-        EXPECT_EQ(0, std::memcmp(&expected, &set, sizeof(set)))
-            << c.what << ": (" << set.x << ", " << set.y << ", " << set.z << ", " << set.w << ") against ("
-            << expected.x << ", " << expected.y << ", " << expected.z << ", " << expected.w << ")";
+            SetForwardShadowFadeValues(*m_Camera);
+            const Vector4f set = m_Recorder.GetBuiltinParamValues().GetVectorParam(kShaderVecShadowFadeCenterAndType);
+            ShadowCullData cullData;
+            PrepareShadowCullData(*m_Camera, GetShadowProjectionSetting(), m_Quality->GetShadowDistance(), cullData);
+            Vector4f expected;
+            float distance = 0.0f, fadeEnd = 0.0f;
+            GetShadowFadeParameters(cullData, expected, distance, fadeEnd);
+            EXPECT_EQ(0, std::memcmp(&expected, &set, sizeof(set)))
+                << c.what << ": (" << set.x << ", " << set.y << ", " << set.z << ", " << set.w << ") against ("
+                << expected.x << ", " << expected.y << ", " << expected.z << ", " << expected.w << ")";
+        }
     }
-}
+
+} // namespace

@@ -131,142 +131,144 @@ namespace
         std::optional<ScopedService<TypeTreeScriptService>> m_Scripts{std::in_place, nullptr};
         TypeTreeCache::ClassNames m_PreviousNames;
     };
-} // namespace
 
-TEST_F(TypeTreeCacheTest, TreesAreSharedPerClassAndFlags)
-{
-    TTCPlain* a = Make<TTCPlain>();
-    TTCPlain* b = Make<TTCPlain>();
-    TypeTree first, second, otherFlags;
-    ASSERT_TRUE(BuildObjectTypeTree(a, 0, first));
-    ASSERT_TRUE(BuildObjectTypeTree(b, 0, second));
-    ASSERT_TRUE(BuildObjectTypeTree(a, kDontTransferOwnerReference, otherFlags));
-    ASSERT_NE(first.GetSharedData(), nullptr);
-    EXPECT_EQ(first.GetSharedData(), second.GetSharedData());
-    EXPECT_NE(first.GetSharedData(), otherFlags.GetSharedData());
-    EXPECT_EQ(TypeTreeCache::GetTreeCount(), 2u);
-    CachedTypeTreeData entry = TypeTreeCache::Find(TypeTreeCache::ClassKey(29011, 0));
-    EXPECT_EQ(entry.state, 0);
-    EXPECT_EQ(entry.data, first.GetSharedData());
-    EXPECT_EQ(TypeTreeCache::Find(TypeTreeCache::ClassKey(29011, 1)).state, 1);
-
-    // The cache holds one reference; clearing gives it back.
-    int32_t held = first.GetSharedData()->refCount.load();
-    TypeTreeCache::Clear();
-    EXPECT_EQ(first.GetSharedData()->refCount.load(), held - 1);
-    EXPECT_EQ(TypeTreeCache::GetTreeCount(), 0u);
-}
-
-TEST_F(TypeTreeCacheTest, ScriptBackedTreesAreKeyedByScriptClass)
-{
-    InstallScriptHooks();
-    TTCScripted* one = Make<TTCScripted>();
-    TTCScripted* two = Make<TTCScripted>();
-    TTCScripted* twoAgain = Make<TTCScripted>();
-    one->script = 1;
-    two->script = 2;
-    twoAgain->script = 2;
-    TypeTree a, b, c;
-    ASSERT_TRUE(BuildObjectTypeTree(one, 0, a));
-    ASSERT_TRUE(BuildObjectTypeTree(two, 0, b));
-    ASSERT_TRUE(BuildObjectTypeTree(twoAgain, 0, c));
-    EXPECT_NE(a.GetSharedData(), b.GetSharedData());
-    EXPECT_EQ(b.GetSharedData(), c.GetSharedData());
-    EXPECT_EQ(a.NodeCount() + 1, b.NodeCount());
-    EXPECT_EQ(s_NameQueries[FakeClass(2)], 1); // class hash computed once
-
-    // A script that cannot provide its layout: the tree is built but not cached.
-    TTCScripted* silent = Make<TTCScripted>();
-    silent->script = 3;
-    silent->provides = false;
-    size_t before = TypeTreeCache::GetTreeCount();
-    TypeTree d;
-    EXPECT_FALSE(BuildObjectTypeTree(silent, 0, d));
-    EXPECT_GT(d.NodeCount(), 0u);
-    EXPECT_EQ(TypeTreeCache::GetTreeCount(), before);
-}
-
-TEST_F(TypeTreeCacheTest, ScriptBackedTreesAreNotCachedWithoutTheScriptLookup)
-{
-    TTCScripted* one = Make<TTCScripted>();
-    TTCScripted* two = Make<TTCScripted>();
-    one->script = 1;
-    two->script = 2;
-    TypeTree a, b;
-    ASSERT_TRUE(BuildObjectTypeTree(one, 0, a));
-    ASSERT_TRUE(BuildObjectTypeTree(two, 0, b));
-    EXPECT_EQ(a.NodeCount() + 1, b.NodeCount());
-    EXPECT_EQ(TypeTreeCache::GetTreeCount(), 0u);
-}
-
-TEST_F(TypeTreeCacheTest, ClassHashChainsAssemblyNamespaceAndName)
-{
-    const char* assembly = "Assembly-CSharp";
-    uint64_t expected =
-        CityHash64WithSeed("Player", 6, CityHash64WithSeed("Game", 4, CityHash64(assembly, strlen(assembly))));
-    EXPECT_EQ(TypeTreeCache::ClassHash(FakeClass(1)), expected);
-    EXPECT_EQ(TypeTreeCache::ClassHash(nullptr), 0u);
-}
-
-TEST_F(TypeTreeCacheTest, ManagedClassTreesRegisterOnce)
-{
-    TypeTree inlineTree; // on its own inline data: the cache must copy it
-    inlineTree.SetType(0, "Player");
-    inlineTree.SetName(0, "Base");
-    EXPECT_FALSE(RegisterManagedClassTypeTree(nullptr, 0, inlineTree));
-    EXPECT_TRUE(RegisterManagedClassTypeTree(FakeClass(1), 0, inlineTree));
-    EXPECT_FALSE(RegisterManagedClassTypeTree(FakeClass(1), 0, inlineTree));
-    uint64_t key = TypeTreeCache::ScriptKey(TypeTreeCache::FlagsHash(0), TypeTreeCache::ClassHash(FakeClass(1)));
-    CachedTypeTreeData entry = TypeTreeCache::Find(key);
-    ASSERT_EQ(entry.state, 0);
-    ASSERT_NE(entry.data, nullptr);
-    EXPECT_NE(entry.data, &inlineTree.GetData());
-    TypeTree shared(entry.data);
-    EXPECT_STREQ(shared.Root().Type(), "Player");
-}
-
-TEST_F(TypeTreeCacheTest, GrowingKeepsEveryEntryAndFirstInsertWins)
-{
-    TypeTree trees[3] = {TypeTree(kMemTypeTree, true), TypeTree(kMemTypeTree, true), TypeTree(kMemTypeTree, true)};
-    const int kKeys = 3000;
-    for (int i = 0; i < kKeys; ++i)
-        ASSERT_TRUE(TypeTreeCache::Insert(uint64_t(i) * 7919u + 1u, uint32_t(i), trees[size_t(i) % 2].GetSharedData()));
-    EXPECT_FALSE(TypeTreeCache::Insert(1u, 99u, trees[2].GetSharedData()));
-    EXPECT_EQ(TypeTreeCache::GetTreeCount(), size_t(kKeys));
-    for (int i = 0; i < kKeys; ++i)
+    TEST_F(TypeTreeCacheTest, TreesAreSharedPerClassAndFlags)
     {
-        CachedTypeTreeData entry = TypeTreeCache::Find(uint64_t(i) * 7919u + 1u);
-        ASSERT_EQ(entry.state, 0) << i;
-        EXPECT_EQ(entry.flags, i);
-        EXPECT_EQ(entry.data, trees[size_t(i) % 2].GetSharedData());
-    }
-    EXPECT_EQ(trees[2].GetSharedData()->refCount.load(), 1); // the refused insert took no reference
-}
+        TTCPlain* a = Make<TTCPlain>();
+        TTCPlain* b = Make<TTCPlain>();
+        TypeTree first, second, otherFlags;
+        ASSERT_TRUE(BuildObjectTypeTree(a, 0, first));
+        ASSERT_TRUE(BuildObjectTypeTree(b, 0, second));
+        ASSERT_TRUE(BuildObjectTypeTree(a, kDontTransferOwnerReference, otherFlags));
+        ASSERT_NE(first.GetSharedData(), nullptr);
+        EXPECT_EQ(first.GetSharedData(), second.GetSharedData());
+        EXPECT_NE(first.GetSharedData(), otherFlags.GetSharedData());
+        EXPECT_EQ(TypeTreeCache::GetTreeCount(), 2u);
+        CachedTypeTreeData entry = TypeTreeCache::Find(TypeTreeCache::ClassKey(29011, 0));
+        EXPECT_EQ(entry.state, 0);
+        EXPECT_EQ(entry.data, first.GetSharedData());
+        EXPECT_EQ(TypeTreeCache::Find(TypeTreeCache::ClassKey(29011, 1)).state, 1);
 
-TEST_F(TypeTreeCacheTest, ConcurrentReadersSeeEveryPublishedEntry)
-{
-    TypeTree tree(kMemTypeTree, true);
-    const uint64_t kKeys = 4000;
-    std::atomic<uint64_t> published{0};
-    std::atomic<bool> missing{false};
-    std::thread reader(
-        [&]
+        // The cache holds one reference; clearing gives it back.
+        int32_t held = first.GetSharedData()->refCount.load();
+        TypeTreeCache::Clear();
+        EXPECT_EQ(first.GetSharedData()->refCount.load(), held - 1);
+        EXPECT_EQ(TypeTreeCache::GetTreeCount(), 0u);
+    }
+
+    TEST_F(TypeTreeCacheTest, ScriptBackedTreesAreKeyedByScriptClass)
+    {
+        InstallScriptHooks();
+        TTCScripted* one = Make<TTCScripted>();
+        TTCScripted* two = Make<TTCScripted>();
+        TTCScripted* twoAgain = Make<TTCScripted>();
+        one->script = 1;
+        two->script = 2;
+        twoAgain->script = 2;
+        TypeTree a, b, c;
+        ASSERT_TRUE(BuildObjectTypeTree(one, 0, a));
+        ASSERT_TRUE(BuildObjectTypeTree(two, 0, b));
+        ASSERT_TRUE(BuildObjectTypeTree(twoAgain, 0, c));
+        EXPECT_NE(a.GetSharedData(), b.GetSharedData());
+        EXPECT_EQ(b.GetSharedData(), c.GetSharedData());
+        EXPECT_EQ(a.NodeCount() + 1, b.NodeCount());
+        EXPECT_EQ(s_NameQueries[FakeClass(2)], 1); // class hash computed once
+
+        // A script that cannot provide its layout: the tree is built but not cached.
+        TTCScripted* silent = Make<TTCScripted>();
+        silent->script = 3;
+        silent->provides = false;
+        size_t before = TypeTreeCache::GetTreeCount();
+        TypeTree d;
+        EXPECT_FALSE(BuildObjectTypeTree(silent, 0, d));
+        EXPECT_GT(d.NodeCount(), 0u);
+        EXPECT_EQ(TypeTreeCache::GetTreeCount(), before);
+    }
+
+    TEST_F(TypeTreeCacheTest, ScriptBackedTreesAreNotCachedWithoutTheScriptLookup)
+    {
+        TTCScripted* one = Make<TTCScripted>();
+        TTCScripted* two = Make<TTCScripted>();
+        one->script = 1;
+        two->script = 2;
+        TypeTree a, b;
+        ASSERT_TRUE(BuildObjectTypeTree(one, 0, a));
+        ASSERT_TRUE(BuildObjectTypeTree(two, 0, b));
+        EXPECT_EQ(a.NodeCount() + 1, b.NodeCount());
+        EXPECT_EQ(TypeTreeCache::GetTreeCount(), 0u);
+    }
+
+    TEST_F(TypeTreeCacheTest, ClassHashChainsAssemblyNamespaceAndName)
+    {
+        const char* assembly = "Assembly-CSharp";
+        uint64_t expected =
+            CityHash64WithSeed("Player", 6, CityHash64WithSeed("Game", 4, CityHash64(assembly, strlen(assembly))));
+        EXPECT_EQ(TypeTreeCache::ClassHash(FakeClass(1)), expected);
+        EXPECT_EQ(TypeTreeCache::ClassHash(nullptr), 0u);
+    }
+
+    TEST_F(TypeTreeCacheTest, ManagedClassTreesRegisterOnce)
+    {
+        TypeTree inlineTree; // on its own inline data: the cache must copy it
+        inlineTree.SetType(0, "Player");
+        inlineTree.SetName(0, "Base");
+        EXPECT_FALSE(RegisterManagedClassTypeTree(nullptr, 0, inlineTree));
+        EXPECT_TRUE(RegisterManagedClassTypeTree(FakeClass(1), 0, inlineTree));
+        EXPECT_FALSE(RegisterManagedClassTypeTree(FakeClass(1), 0, inlineTree));
+        uint64_t key = TypeTreeCache::ScriptKey(TypeTreeCache::FlagsHash(0), TypeTreeCache::ClassHash(FakeClass(1)));
+        CachedTypeTreeData entry = TypeTreeCache::Find(key);
+        ASSERT_EQ(entry.state, 0);
+        ASSERT_NE(entry.data, nullptr);
+        EXPECT_NE(entry.data, &inlineTree.GetData());
+        TypeTree shared(entry.data);
+        EXPECT_STREQ(shared.Root().Type(), "Player");
+    }
+
+    TEST_F(TypeTreeCacheTest, GrowingKeepsEveryEntryAndFirstInsertWins)
+    {
+        TypeTree trees[3] = {TypeTree(kMemTypeTree, true), TypeTree(kMemTypeTree, true), TypeTree(kMemTypeTree, true)};
+        const int kKeys = 3000;
+        for (int i = 0; i < kKeys; ++i)
+            ASSERT_TRUE(
+                TypeTreeCache::Insert(uint64_t(i) * 7919u + 1u, uint32_t(i), trees[size_t(i) % 2].GetSharedData()));
+        EXPECT_FALSE(TypeTreeCache::Insert(1u, 99u, trees[2].GetSharedData()));
+        EXPECT_EQ(TypeTreeCache::GetTreeCount(), size_t(kKeys));
+        for (int i = 0; i < kKeys; ++i)
         {
-            uint64_t seen = 0;
-            while (seen < kKeys)
-            {
-                uint64_t upTo = published.load(std::memory_order_acquire);
-                for (uint64_t k = seen; k < upTo; ++k)
-                    if (TypeTreeCache::Find(k + 1).state != 0)
-                        missing = true;
-                seen = upTo;
-            }
-        });
-    for (uint64_t k = 0; k < kKeys; ++k)
-    {
-        TypeTreeCache::Insert(k + 1, 0, tree.GetSharedData());
-        published.store(k + 1, std::memory_order_release);
+            CachedTypeTreeData entry = TypeTreeCache::Find(uint64_t(i) * 7919u + 1u);
+            ASSERT_EQ(entry.state, 0) << i;
+            EXPECT_EQ(entry.flags, i);
+            EXPECT_EQ(entry.data, trees[size_t(i) % 2].GetSharedData());
+        }
+        EXPECT_EQ(trees[2].GetSharedData()->refCount.load(), 1); // the refused insert took no reference
     }
-    reader.join();
-    EXPECT_FALSE(missing.load());
-}
+
+    TEST_F(TypeTreeCacheTest, ConcurrentReadersSeeEveryPublishedEntry)
+    {
+        TypeTree tree(kMemTypeTree, true);
+        const uint64_t kKeys = 4000;
+        std::atomic<uint64_t> published{0};
+        std::atomic<bool> missing{false};
+        std::thread reader(
+            [&]
+            {
+                uint64_t seen = 0;
+                while (seen < kKeys)
+                {
+                    uint64_t upTo = published.load(std::memory_order_acquire);
+                    for (uint64_t k = seen; k < upTo; ++k)
+                        if (TypeTreeCache::Find(k + 1).state != 0)
+                            missing = true;
+                    seen = upTo;
+                }
+            });
+        for (uint64_t k = 0; k < kKeys; ++k)
+        {
+            TypeTreeCache::Insert(k + 1, 0, tree.GetSharedData());
+            published.store(k + 1, std::memory_order_release);
+        }
+        reader.join();
+        EXPECT_FALSE(missing.load());
+    }
+
+} // namespace

@@ -35,311 +35,308 @@ namespace
             return back;
         }
     };
-} // namespace
 
-TEST_F(MaterialTest, SavedPropertiesRoundTripThroughTheFileWriterAndReader)
-{
-    LoadErrorShader();
-    Shader* shader = LoadContentShader("UIDefault");
-    Material* material = NewMaterial(shader);
-    material->SetColor(N("_Color"), ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
-    material->SetTextureScaleAndOffset(N("_MainTex"), Vector2f(2, 3), Vector2f(0.5f, 0.25f));
-    material->SetShaderKeywords("  _MAT_KW_B _MAT_KW_A ");
-    material->SetFloat(N("_NotInTheShader"), 5.0f); // not saved: no saved entry exists
-    material->SetCustomRenderQueue(3100);
-    EXPECT_EQ("_MAT_KW_A _MAT_KW_B", material->GetShaderKeywordString());
-
-    Material* back = RoundTrip(*material);
-    back->AwakeFromLoad(kDefaultAwakeFromLoad);
-    const KolviPropertySheet& saved = back->GetSavedProperties();
-    ASSERT_EQ(1u, saved.colors.count(N("_Color")));
-    EXPECT_EQ(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), saved.colors.at(N("_Color")));
-    ASSERT_EQ(1u, saved.texEnvs.count(N("_MainTex")));
-    EXPECT_EQ(Vector2f(2, 3), saved.texEnvs.at(N("_MainTex")).scale);
-    EXPECT_EQ(Vector2f(0.5f, 0.25f), saved.texEnvs.at(N("_MainTex")).offset);
-    EXPECT_EQ(0u, saved.floats.count(N("_NotInTheShader")));
-    EXPECT_EQ("_MAT_KW_A _MAT_KW_B", back->GetShaderKeywordString());
-    EXPECT_EQ(3100, back->GetCustomRenderQueue());
-    // Reading builds the material: its sheet holds the saved values and the keywords.
-    EXPECT_EQ(Vector4f(2, 3, 0.5f, 0.25f), back->GetTextureScaleAndOffset(N("_MainTex")));
-    EXPECT_TRUE(back->IsKeywordEnabled("_MAT_KW_A"));
-}
-
-TEST_F(MaterialTest, BuildingKeepsSavedValuesAndAddsOnlyMissingDefaults)
-{
-    LoadErrorShader();
-    Shader* shader = LoadContentShader("UnlitColor");
-    Material* material = NewMaterial(shader);
-    EXPECT_EQ(ColorRGBAf(1, 1, 1, 1), material->GetColor(N("_Color"))) << "the shader's default";
-    material->SetColor(N("_Color"), ColorRGBAf(0, 1, 0, 1));
-    // A float only the saved maps know stays saved and never reaches the sheet.
-    material->SetShader(LoadContentShader("UnlitTexture"));
-    EXPECT_EQ(-1, material->GetCustomRenderQueue());
-    EXPECT_EQ(ColorRGBAf(0, 1, 0, 1), material->GetColor(N("_Color"))) << "saved values survive a shader change";
-    EXPECT_TRUE(material->HasProperty(N("_MainTex")));
-
-    ShaderLogCapture log;
-    EXPECT_FLOAT_EQ(0.0f, material->GetFloat(N("_NoSuchFloat")));
-    EXPECT_EQ(1u, log.Count("Material doesn't have a float or range property '_NoSuchFloat'"));
-    EXPECT_EQ(Vector4f(1, 1, 0, 0), material->GetTextureScaleAndOffset(N("_NoSuchTex")));
-}
-
-TEST_F(MaterialTest, ChangesCopySharedDataThatRenderingHolds)
-{
-    LoadErrorShader();
-    Material* material = NewMaterial(LoadContentShader("UnlitColor"));
-    material->SetColor(N("_Color"), ColorRGBAf(1, 0, 0, 1));
-    SharedMaterialData* held = material->AcquireSharedMaterialData();
-    material->SetColor(N("_Color"), ColorRGBAf(0, 0, 1, 1));
-    EXPECT_NE(held, material->GetSharedMaterialData());
-    int index = held->properties.FindPropertyIndex(N("_Color"), kShaderPropVector);
-    EXPECT_EQ(Vector4f(1, 0, 0, 1), held->properties.GetVector(index)) << "the holder still sees the old value";
-    held->Release();
-    uint32_t before = material->ComputeCRC();
-    material->SetVector(N("_Color"), Vector4f(0, 1, 0, 1)); // touches no saved map
-    EXPECT_EQ(before, material->ComputeCRC());
-    material->SetColor(N("_Color"), ColorRGBAf(0, 1, 0, 1));
-    EXPECT_NE(before, material->ComputeCRC());
-}
-
-TEST_F(MaterialTest, TheShadowCasterKeyFollowsTheCasterPassAndWhatItReads)
-{
-    LoadErrorShader();
-    Shader* lit = LoadContentShader("LitDiffuse");
-    ASSERT_NE(nullptr, lit->GetFirstShadowCasterPass());
-    const auto keyOf = [](Material* material)
+    TEST_F(MaterialTest, SavedPropertiesRoundTripThroughTheFileWriterAndReader)
     {
-        SharedMaterialData* data = material->AcquireSharedMaterialData();
-        const uint32_t key = data->shadowCasterKey;
-        data->Release();
-        return key;
-    };
-    EXPECT_EQ(0u, keyOf(NewMaterial(LoadContentShader("UnlitColor")))) << "no shadow-caster pass";
-    Material* material = NewMaterial(lit);
-    const uint32_t key = keyOf(material);
-    EXPECT_NE(0u, key);
-    EXPECT_TRUE(material->IsSharedMaterialDataReady());
+        LoadErrorShader();
+        Shader* shader = LoadContentShader("UIDefault");
+        Material* material = NewMaterial(shader);
+        material->SetColor(N("_Color"), ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
+        material->SetTextureScaleAndOffset(N("_MainTex"), Vector2f(2, 3), Vector2f(0.5f, 0.25f));
+        material->SetShaderKeywords("  _MAT_KW_B _MAT_KW_A ");
+        material->SetFloat(N("_NotInTheShader"), 5.0f); // not saved: no saved entry exists
+        material->SetCustomRenderQueue(3100);
+        EXPECT_EQ("_MAT_KW_A _MAT_KW_B", material->GetShaderKeywordString());
 
-    // A value only the caster pass reads makes the keys stale; one nobody reads does not.
-    material->SetColor(N("_Color"), ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
-    EXPECT_TRUE(material->IsSharedMaterialDataReady());
-    lit->GetFirstShadowCasterPass()->usedProperties.push_back(N("_Color").index);
-    material->SetColor(N("_Color"), ColorRGBAf(0.25f, 0.5f, 0.5f, 1));
-    EXPECT_FALSE(material->IsSharedMaterialDataReady());
-    EXPECT_EQ(nullptr, material->TryAcquireBuiltSharedMaterialData());
-    EXPECT_EQ(key, keyOf(material)) << "the caster's programs read no material value";
-    EXPECT_TRUE(material->IsSharedMaterialDataReady());
-
-    material->EnableKeyword("SHADOWS_SOFT");
-    EXPECT_FALSE(material->IsSharedMaterialDataReady()) << "keywords re-key";
-    EXPECT_NE(key, keyOf(material)) << "the keywords are part of the key";
-    SharedMaterialData* taken = material->TryAcquireBuiltSharedMaterialData();
-    ASSERT_NE(nullptr, taken);
-    EXPECT_EQ(material->GetSharedMaterialData(), taken);
-    EXPECT_EQ(2, taken->GetRefCount());
-    taken->Release();
-}
-
-// The rebuild queue runs every frame: with nothing queued, or a queued shader that keeps its
-// runtime shader, no material is walked, and data rendering holds stays shared.
-TEST_F(MaterialTest, ARebuildThatChangesNoShaderTouchesNoMaterial)
-{
-    LoadErrorShader();
-    Shader* shader = LoadContentShader("UnlitColor");
-    Material* material = NewMaterial(shader);
-    SharedMaterialData* held = material->AcquireSharedMaterialData();
-    ASSERT_EQ(held, material->GetSharedMaterialData());
-    for (const bool queued : {false, true})
-    {
-        SCOPED_TRACE(queued ? "a queued shader that stays supported" : "an empty queue");
-        if (queued)
-            Shader::QueueForRebuild(shader);
-        Shader::ProcessRebuildQueue();
-        EXPECT_EQ(held, material->GetSharedMaterialData()) << "the held data was copied";
-        EXPECT_EQ(shader, material->GetShader());
+        Material* back = RoundTrip(*material);
+        back->AwakeFromLoad(kDefaultAwakeFromLoad);
+        const KolviPropertySheet& saved = back->GetSavedProperties();
+        ASSERT_EQ(1u, saved.colors.count(N("_Color")));
+        EXPECT_EQ(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), saved.colors.at(N("_Color")));
+        ASSERT_EQ(1u, saved.texEnvs.count(N("_MainTex")));
+        EXPECT_EQ(Vector2f(2, 3), saved.texEnvs.at(N("_MainTex")).scale);
+        EXPECT_EQ(Vector2f(0.5f, 0.25f), saved.texEnvs.at(N("_MainTex")).offset);
+        EXPECT_EQ(0u, saved.floats.count(N("_NotInTheShader")));
+        EXPECT_EQ("_MAT_KW_A _MAT_KW_B", back->GetShaderKeywordString());
+        EXPECT_EQ(3100, back->GetCustomRenderQueue());
+        // Reading builds the material: its sheet holds the saved values and the keywords.
+        EXPECT_EQ(Vector4f(2, 3, 0.5f, 0.25f), back->GetTextureScaleAndOffset(N("_MainTex")));
+        EXPECT_TRUE(back->IsKeywordEnabled("_MAT_KW_A"));
     }
-    held->Release();
-}
 
-TEST_F(MaterialTest, ArraysGoToTheSheetAndClearingTheBuiltSheetBuildsAgain)
-{
-    LoadErrorShader();
-    Material* material = NewMaterial(LoadContentShader("UnlitColor"));
-    const float floats[3] = {1, 2, 3};
-    const Vector4f vectors[2] = {Vector4f(1, 2, 3, 4), Vector4f(5, 6, 7, 8)};
-    material->SetFloatArray(N("_Weights"), floats, 3);
-    material->SetVectorArray(N("_Points"), vectors, 2);
-    SharedMaterialData* held = material->AcquireSharedMaterialData();
-    const int weights = held->properties.FindPropertyIndex(N("_Weights"), kShaderPropFloat);
-    ASSERT_GE(weights, 0);
-    EXPECT_EQ(3, held->properties.GetArraySize(weights));
-    const int points = held->properties.FindPropertyIndex(N("_Points"), kShaderPropVector);
-    ASSERT_GE(points, 0);
-    EXPECT_EQ(Vector4f(5, 6, 7, 8), reinterpret_cast<const Vector4f*>(held->properties.GetValueData(points))[1]);
-
-    material->ClearBuiltProperties();
-    EXPECT_NE(held, material->GetSharedMaterialData()) << "the held data is left as it was";
-    EXPECT_GE(held->properties.FindPropertyIndex(N("_Weights"), kShaderPropFloat), 0);
-    held->Release();
-    EXPECT_FALSE(material->IsSharedMaterialDataReady());
-    EXPECT_EQ(0, material->GetSharedMaterialData()->properties.GetPropertyCount());
-    EXPECT_EQ(ColorRGBAf(1, 1, 1, 1), material->GetColor(N("_Color"))) << "the next use builds again";
-}
-
-TEST_F(MaterialTest, PerMaterialValuesConvertByComponentType)
-{
-    ShaderPropertySheet sheet(kMemTempAlloc);
-    sheet.SetFloat(N("_One"), 1.0f);
-    sheet.SetFloat(N("_Zero"), 0.0f);
-    sheet.SetFloat(N("_Max"), 65504.0f);
-    sheet.SetFloat(N("_NegZero"), -0.0f);
-    sheet.SetFloat(N("_Minus"), -2.75f);
-    sheet.SetVector(N("_Vec"), Vector4f(1.5f, -1.0f, 300.0f, 7.9f));
-    struct Case
+    TEST_F(MaterialTest, BuildingKeepsSavedValuesAndAddsOnlyMissingDefaults)
     {
-        const char* name;
-        int kind, offset, count, type;
-        std::vector<uint8_t> bytes;
-    };
-    const Case cases[] = {
-        {"_One", 0, 0, 1, 3, {0x00, 0x3C}},
-        {"_Zero", 0, 0, 1, 3, {0x00, 0x00}},
-        {"_Max", 0, 0, 1, 3, {0xFF, 0x7B}},
-        {"_NegZero", 0, 0, 1, 3, {0x00, 0xC0}},
-        {"_One", 0, 4, 1, 0, {0x00, 0x00, 0x80, 0x3F}},
-        {"_Minus", 0, 0, 1, 4, {0xFE, 0xFF}},
-        {"_Minus", 0, 0, 1, 2, {0xFE}},
-        {"_Vec", 1, 0, 3, 1, {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x2C, 0x01, 0, 0}},
-        {"_Vec", 1, 0, 4, 2, {1, 0xFF, 0x2C, 7}},
-        {"_Vec", 0, 0, 1, 0, {}},     // not a float property: untouched
-        {"_Missing", 0, 0, 1, 0, {}}, // not in the sheet
-        {"_One", 0, 0, 1, 6, {}},     // no such component type
-        {"_Vec", 1, 12, 4, 0, {}},    // past the end of the buffer
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(std::string(c.name) + " type " + std::to_string(c.type));
-        const int32_t size = 16;
-        std::vector<uint8_t> buffer(size_t(size) + 4, 0xAB); // the tail guards the end
-        std::vector<PerMaterialLayoutEntry> layout = {
-            PerMaterialLayoutEntry{N(c.name).index, c.kind, c.offset, c.count, 0, c.type}};
-        WritePerMaterialValues(sheet, layout, size, buffer.data());
-        std::vector<uint8_t> expected(size_t(size) + 4, 0xAB);
-        std::copy(c.bytes.begin(), c.bytes.end(), expected.begin() + c.offset);
-        EXPECT_EQ(expected, buffer);
-    }
-}
+        LoadErrorShader();
+        Shader* shader = LoadContentShader("UnlitColor");
+        Material* material = NewMaterial(shader);
+        EXPECT_EQ(ColorRGBAf(1, 1, 1, 1), material->GetColor(N("_Color"))) << "the shader's default";
+        material->SetColor(N("_Color"), ColorRGBAf(0, 1, 0, 1));
+        // A float only the saved maps know stays saved and never reaches the sheet.
+        material->SetShader(LoadContentShader("UnlitTexture"));
+        EXPECT_EQ(-1, material->GetCustomRenderQueue());
+        EXPECT_EQ(ColorRGBAf(0, 1, 0, 1), material->GetColor(N("_Color"))) << "saved values survive a shader change";
+        EXPECT_TRUE(material->HasProperty(N("_MainTex")));
 
-TEST_F(MaterialTest, AMaterialWithoutAShaderBuildsWithTheErrorShader)
-{
-    Shader* error = LoadErrorShader();
-    Material* material = Own(Material::CreateEmpty());
-    EXPECT_EQ(error, material->GetShader());
-    EXPECT_EQ(1, material->GetPassCount());
-    material->EnableKeyword("_ANY");
-    EXPECT_TRUE(material->IsKeywordEnabled("_ANY"));
-}
-
-TEST_F(MaterialTest, RendererInstancesAreMadeOncePerRenderer)
-{
-    LoadErrorShader();
-    Material* shared = NewMaterial(LoadContentShader("UnlitColor"));
-    shared->SetName("Paint");
-    shared->SetColor(N("_Color"), ColorRGBAf(0, 0, 1, 1));
-    shared->SetCustomRenderQueue(3001);
-    TextAsset* rendererA = Own(Object::Produce<TextAsset>());
-    TextAsset* rendererB = Own(Object::Produce<TextAsset>());
-
-    Material* instance = nullptr;
-    {
         ShaderLogCapture log;
-        instance = Own(Material::GetInstanceForRenderer(shared, *rendererA));
-        EXPECT_EQ(IsPlaying() ? 0u : 1u, log.Count("This will leak materials into the scene"));
+        EXPECT_FLOAT_EQ(0.0f, material->GetFloat(N("_NoSuchFloat")));
+        EXPECT_EQ(1u, log.Count("Material doesn't have a float or range property '_NoSuchFloat'"));
+        EXPECT_EQ(Vector4f(1, 1, 0, 0), material->GetTextureScaleAndOffset(N("_NoSuchTex")));
     }
-    EXPECT_NE(shared, instance);
-    EXPECT_STREQ("Paint (Instance)", instance->GetName());
-    EXPECT_EQ(rendererA->GetInstanceID(), instance->GetOwnerRendererID());
-    EXPECT_EQ(ColorRGBAf(0, 0, 1, 1), instance->GetColor(N("_Color")));
-    EXPECT_EQ(3001, instance->GetCustomRenderQueue());
-    EXPECT_EQ(1u, instance->GetSavedProperties().colors.count(N("_Color")));
-    EXPECT_NE(shared->GetSharedMaterialData(), instance->GetSharedMaterialData());
-    EXPECT_EQ(instance->GetInstanceID(), instance->GetSharedMaterialData()->ownerID);
 
-    ShaderLogCapture quiet;
-    EXPECT_EQ(instance, Material::GetInstanceForRenderer(instance, *rendererA, true));
-    Material* other = Own(Material::GetInstanceForRenderer(instance, *rendererB, true));
-    EXPECT_NE(instance, other);
-    EXPECT_STREQ("Paint (Instance) (Instance)", other->GetName());
-    EXPECT_EQ(0u, quiet.Count("leak"));
+    TEST_F(MaterialTest, ChangesCopySharedDataThatRenderingHolds)
+    {
+        LoadErrorShader();
+        Material* material = NewMaterial(LoadContentShader("UnlitColor"));
+        material->SetColor(N("_Color"), ColorRGBAf(1, 0, 0, 1));
+        SharedMaterialData* held = material->AcquireSharedMaterialData();
+        material->SetColor(N("_Color"), ColorRGBAf(0, 0, 1, 1));
+        EXPECT_NE(held, material->GetSharedMaterialData());
+        int index = held->properties.FindPropertyIndex(N("_Color"), kShaderPropVector);
+        EXPECT_EQ(Vector4f(1, 0, 0, 1), held->properties.GetVector(index)) << "the holder still sees the old value";
+        held->Release();
+        uint32_t before = material->ComputeCRC();
+        material->SetVector(N("_Color"), Vector4f(0, 1, 0, 1)); // touches no saved map
+        EXPECT_EQ(before, material->ComputeCRC());
+        material->SetColor(N("_Color"), ColorRGBAf(0, 1, 0, 1));
+        EXPECT_NE(before, material->ComputeCRC());
+    }
 
-    instance->SetColor(N("_Color"), ColorRGBAf(1, 0, 0, 1));
-    EXPECT_EQ(ColorRGBAf(0, 0, 1, 1), shared->GetColor(N("_Color"))) << "the instance is a copy";
-}
+    TEST_F(MaterialTest, TheShadowCasterKeyFollowsTheCasterPassAndWhatItReads)
+    {
+        LoadErrorShader();
+        Shader* lit = LoadContentShader("LitDiffuse");
+        ASSERT_NE(nullptr, lit->GetFirstShadowCasterPass());
+        const auto keyOf = [](Material* material)
+        {
+            SharedMaterialData* data = material->AcquireSharedMaterialData();
+            const uint32_t key = data->shadowCasterKey;
+            data->Release();
+            return key;
+        };
+        EXPECT_EQ(0u, keyOf(NewMaterial(LoadContentShader("UnlitColor")))) << "no shadow-caster pass";
+        Material* material = NewMaterial(lit);
+        const uint32_t key = keyOf(material);
+        EXPECT_NE(0u, key);
+        EXPECT_TRUE(material->IsSharedMaterialDataReady());
 
-TEST_F(MaterialTest, CopyingPropertiesTakesSavedBuiltAndSettings)
-{
-    LoadErrorShader();
-    Shader* shader = LoadContentShader("UnlitColor");
-    Material* source = NewMaterial(shader);
-    source->SetColor(N("_Color"), ColorRGBAf(0.5f, 0, 0, 1));
-    source->SetVector(N("_OnlyBuilt"), Vector4f(1, 2, 3, 4));
-    source->SetShaderKeywords("_KW_COPY");
-    source->SetCustomRenderQueue(2500);
-    source->SetOverrideTag("RenderType", "Opaque");
-    Material* target = NewMaterial(shader);
-    target->CopyPropertiesFromMaterial(*source);
-    EXPECT_EQ(ColorRGBAf(0.5f, 0, 0, 1), target->GetSavedProperties().colors.at(N("_Color")));
-    EXPECT_TRUE(target->HasProperty(N("_OnlyBuilt"))) << "the built sheet is copied too";
-    EXPECT_TRUE(target->IsKeywordEnabled("_KW_COPY"));
-    EXPECT_EQ(2500, target->GetCustomRenderQueue());
-    EXPECT_EQ(source->GetSharedMaterialData()->overrideTags, target->GetSharedMaterialData()->overrideTags);
-    EXPECT_EQ(source->ComputeCRC(), target->ComputeCRC());
+        // A value only the caster pass reads makes the keys stale; one nobody reads does not.
+        material->SetColor(N("_Color"), ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+        EXPECT_TRUE(material->IsSharedMaterialDataReady());
+        lit->GetFirstShadowCasterPass()->usedProperties.push_back(N("_Color").index);
+        material->SetColor(N("_Color"), ColorRGBAf(0.25f, 0.5f, 0.5f, 1));
+        EXPECT_FALSE(material->IsSharedMaterialDataReady());
+        EXPECT_EQ(nullptr, material->TryAcquireBuiltSharedMaterialData());
+        EXPECT_EQ(key, keyOf(material)) << "the caster's programs read no material value";
+        EXPECT_TRUE(material->IsSharedMaterialDataReady());
 
-    target->CopyPropertiesFromMaterial(*target);
-    EXPECT_EQ(ColorRGBAf(0.5f, 0, 0, 1), target->GetColor(N("_Color"))) << "copying from itself changes nothing";
-}
+        material->EnableKeyword("SHADOWS_SOFT");
+        EXPECT_FALSE(material->IsSharedMaterialDataReady()) << "keywords re-key";
+        EXPECT_NE(key, keyOf(material)) << "the keywords are part of the key";
+        SharedMaterialData* taken = material->TryAcquireBuiltSharedMaterialData();
+        ASSERT_NE(nullptr, taken);
+        EXPECT_EQ(material->GetSharedMaterialData(), taken);
+        EXPECT_EQ(2, taken->GetRefCount());
+        taken->Release();
+    }
 
-TEST_F(MaterialTest, BuiltinMaterialsAreHiddenMadeOnceAndFallBackToTheErrorShader)
-{
-    Shader* error = LoadErrorShader();
-    Material* standard = Own(Material::GetDefaultStandardMaterial());
-    EXPECT_EQ(standard, Material::GetDefaultStandardMaterial());
-    EXPECT_EQ(standard, Material::GetDefaultMaterialForRenderPipeline());
-    EXPECT_EQ(error, standard->GetShader()) << "no \"Standard\" shader is packed";
-    EXPECT_EQ(61u, uint32_t(standard->GetHideFlags()));
-    Material* stencil = Own(Material::GetStencilWriteMaterial());
-    EXPECT_NE(standard, stencil);
+    // The rebuild queue runs every frame: with nothing queued, or a queued shader that keeps its
+    // runtime shader, no material is walked, and data rendering holds stays shared.
+    TEST_F(MaterialTest, ARebuildThatChangesNoShaderTouchesNoMaterial)
+    {
+        LoadErrorShader();
+        Shader* shader = LoadContentShader("UnlitColor");
+        Material* material = NewMaterial(shader);
+        SharedMaterialData* held = material->AcquireSharedMaterialData();
+        ASSERT_EQ(held, material->GetSharedMaterialData());
+        for (const bool queued : {false, true})
+        {
+            SCOPED_TRACE(queued ? "a queued shader that stays supported" : "an empty queue");
+            if (queued)
+                Shader::QueueForRebuild(shader);
+            Shader::ProcessRebuildQueue();
+            EXPECT_EQ(held, material->GetSharedMaterialData()) << "the held data was copied";
+            EXPECT_EQ(shader, material->GetShader());
+        }
+        held->Release();
+    }
 
-    Material::CreateDefaultMaterial();
-    Material* empty = Own(Material::GetDefaultMaterial());
-    ASSERT_NE(nullptr, empty);
-    EXPECT_EQ(error, empty->GetShader());
-    EXPECT_EQ(1, empty->GetPassCount()) << "built with the error shader";
+    TEST_F(MaterialTest, ArraysGoToTheSheetAndClearingTheBuiltSheetBuildsAgain)
+    {
+        LoadErrorShader();
+        Material* material = NewMaterial(LoadContentShader("UnlitColor"));
+        const float floats[3] = {1, 2, 3};
+        const Vector4f vectors[2] = {Vector4f(1, 2, 3, 4), Vector4f(5, 6, 7, 8)};
+        material->SetFloatArray(N("_Weights"), floats, 3);
+        material->SetVectorArray(N("_Points"), vectors, 2);
+        SharedMaterialData* held = material->AcquireSharedMaterialData();
+        const int weights = held->properties.FindPropertyIndex(N("_Weights"), kShaderPropFloat);
+        ASSERT_GE(weights, 0);
+        EXPECT_EQ(3, held->properties.GetArraySize(weights));
+        const int points = held->properties.FindPropertyIndex(N("_Points"), kShaderPropVector);
+        ASSERT_GE(points, 0);
+        EXPECT_EQ(Vector4f(5, 6, 7, 8), reinterpret_cast<const Vector4f*>(held->properties.GetValueData(points))[1]);
 
-    // An instance for no material is one of the pipeline's default.
-    TextAsset* renderer = Own(Object::Produce<TextAsset>());
-    Material* instance = Own(Material::GetInstanceForRenderer(nullptr, *renderer, true));
-    EXPECT_STREQ((std::string(standard->GetName()) + " (Instance)").c_str(), instance->GetName());
-    Material::ForgetBuiltinMaterials();
-    EXPECT_EQ(nullptr, Material::GetDefaultMaterial());
-}
+        material->ClearBuiltProperties();
+        EXPECT_NE(held, material->GetSharedMaterialData()) << "the held data is left as it was";
+        EXPECT_GE(held->properties.FindPropertyIndex(N("_Weights"), kShaderPropFloat), 0);
+        held->Release();
+        EXPECT_FALSE(material->IsSharedMaterialDataReady());
+        EXPECT_EQ(0, material->GetSharedMaterialData()->properties.GetPropertyCount());
+        EXPECT_EQ(ColorRGBAf(1, 1, 1, 1), material->GetColor(N("_Color"))) << "the next use builds again";
+    }
 
-TEST_F(MaterialTest, MaterialsLeaveADestroyedShaderForTheErrorShader)
-{
-    Shader* error = LoadErrorShader();
-    Shader* shader = LoadContentShader("UnlitColor");
-    Material* material = NewMaterial(shader);
-    ASSERT_EQ(shader, material->GetSharedMaterialData()->shader);
-    SharedMaterialData* held = material->AcquireSharedMaterialData();
-    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), shader));
-    Object::DestroyAndFree(shader);
-    EXPECT_EQ(error, material->GetSharedMaterialData()->shader);
-    EXPECT_EQ(shader, held->shader) << "data rendering holds was copied first, not changed";
-    held->Release();
-}
+    TEST_F(MaterialTest, PerMaterialValuesConvertByComponentType)
+    {
+        ShaderPropertySheet sheet(kMemTempAlloc);
+        sheet.SetFloat(N("_One"), 1.0f);
+        sheet.SetFloat(N("_Zero"), 0.0f);
+        sheet.SetFloat(N("_Max"), 65504.0f);
+        sheet.SetFloat(N("_NegZero"), -0.0f);
+        sheet.SetFloat(N("_Minus"), -2.75f);
+        sheet.SetVector(N("_Vec"), Vector4f(1.5f, -1.0f, 300.0f, 7.9f));
+        struct Case
+        {
+            const char* name;
+            int kind, offset, count, type;
+            std::vector<uint8_t> bytes;
+        };
+        const Case cases[] = {
+            {"_One", 0, 0, 1, 3, {0x00, 0x3C}},
+            {"_Zero", 0, 0, 1, 3, {0x00, 0x00}},
+            {"_Max", 0, 0, 1, 3, {0xFF, 0x7B}},
+            {"_NegZero", 0, 0, 1, 3, {0x00, 0xC0}},
+            {"_One", 0, 4, 1, 0, {0x00, 0x00, 0x80, 0x3F}},
+            {"_Minus", 0, 0, 1, 4, {0xFE, 0xFF}},
+            {"_Minus", 0, 0, 1, 2, {0xFE}},
+            {"_Vec", 1, 0, 3, 1, {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x2C, 0x01, 0, 0}},
+            {"_Vec", 1, 0, 4, 2, {1, 0xFF, 0x2C, 7}},
+            {"_Vec", 0, 0, 1, 0, {}},     // not a float property: untouched
+            {"_Missing", 0, 0, 1, 0, {}}, // not in the sheet
+            {"_One", 0, 0, 1, 6, {}},     // no such component type
+            {"_Vec", 1, 12, 4, 0, {}},    // past the end of the buffer
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + " type " + std::to_string(c.type));
+            const int32_t size = 16;
+            std::vector<uint8_t> buffer(size_t(size) + 4, 0xAB); // the tail guards the end
+            std::vector<PerMaterialLayoutEntry> layout = {
+                PerMaterialLayoutEntry{N(c.name).index, c.kind, c.offset, c.count, 0, c.type}};
+            WritePerMaterialValues(sheet, layout, size, buffer.data());
+            std::vector<uint8_t> expected(size_t(size) + 4, 0xAB);
+            std::copy(c.bytes.begin(), c.bytes.end(), expected.begin() + c.offset);
+            EXPECT_EQ(expected, buffer);
+        }
+    }
 
-namespace
-{
+    TEST_F(MaterialTest, AMaterialWithoutAShaderBuildsWithTheErrorShader)
+    {
+        Shader* error = LoadErrorShader();
+        Material* material = Own(Material::CreateEmpty());
+        EXPECT_EQ(error, material->GetShader());
+        EXPECT_EQ(1, material->GetPassCount());
+        material->EnableKeyword("_ANY");
+        EXPECT_TRUE(material->IsKeywordEnabled("_ANY"));
+    }
+
+    TEST_F(MaterialTest, RendererInstancesAreMadeOncePerRenderer)
+    {
+        LoadErrorShader();
+        Material* shared = NewMaterial(LoadContentShader("UnlitColor"));
+        shared->SetName("Paint");
+        shared->SetColor(N("_Color"), ColorRGBAf(0, 0, 1, 1));
+        shared->SetCustomRenderQueue(3001);
+        TextAsset* rendererA = Own(Object::Produce<TextAsset>());
+        TextAsset* rendererB = Own(Object::Produce<TextAsset>());
+
+        Material* instance = nullptr;
+        {
+            ShaderLogCapture log;
+            instance = Own(Material::GetInstanceForRenderer(shared, *rendererA));
+            EXPECT_EQ(IsPlaying() ? 0u : 1u, log.Count("This will leak materials into the scene"));
+        }
+        EXPECT_NE(shared, instance);
+        EXPECT_STREQ("Paint (Instance)", instance->GetName());
+        EXPECT_EQ(rendererA->GetInstanceID(), instance->GetOwnerRendererID());
+        EXPECT_EQ(ColorRGBAf(0, 0, 1, 1), instance->GetColor(N("_Color")));
+        EXPECT_EQ(3001, instance->GetCustomRenderQueue());
+        EXPECT_EQ(1u, instance->GetSavedProperties().colors.count(N("_Color")));
+        EXPECT_NE(shared->GetSharedMaterialData(), instance->GetSharedMaterialData());
+        EXPECT_EQ(instance->GetInstanceID(), instance->GetSharedMaterialData()->ownerID);
+
+        ShaderLogCapture quiet;
+        EXPECT_EQ(instance, Material::GetInstanceForRenderer(instance, *rendererA, true));
+        Material* other = Own(Material::GetInstanceForRenderer(instance, *rendererB, true));
+        EXPECT_NE(instance, other);
+        EXPECT_STREQ("Paint (Instance) (Instance)", other->GetName());
+        EXPECT_EQ(0u, quiet.Count("leak"));
+
+        instance->SetColor(N("_Color"), ColorRGBAf(1, 0, 0, 1));
+        EXPECT_EQ(ColorRGBAf(0, 0, 1, 1), shared->GetColor(N("_Color"))) << "the instance is a copy";
+    }
+
+    TEST_F(MaterialTest, CopyingPropertiesTakesSavedBuiltAndSettings)
+    {
+        LoadErrorShader();
+        Shader* shader = LoadContentShader("UnlitColor");
+        Material* source = NewMaterial(shader);
+        source->SetColor(N("_Color"), ColorRGBAf(0.5f, 0, 0, 1));
+        source->SetVector(N("_OnlyBuilt"), Vector4f(1, 2, 3, 4));
+        source->SetShaderKeywords("_KW_COPY");
+        source->SetCustomRenderQueue(2500);
+        source->SetOverrideTag("RenderType", "Opaque");
+        Material* target = NewMaterial(shader);
+        target->CopyPropertiesFromMaterial(*source);
+        EXPECT_EQ(ColorRGBAf(0.5f, 0, 0, 1), target->GetSavedProperties().colors.at(N("_Color")));
+        EXPECT_TRUE(target->HasProperty(N("_OnlyBuilt"))) << "the built sheet is copied too";
+        EXPECT_TRUE(target->IsKeywordEnabled("_KW_COPY"));
+        EXPECT_EQ(2500, target->GetCustomRenderQueue());
+        EXPECT_EQ(source->GetSharedMaterialData()->overrideTags, target->GetSharedMaterialData()->overrideTags);
+        EXPECT_EQ(source->ComputeCRC(), target->ComputeCRC());
+
+        target->CopyPropertiesFromMaterial(*target);
+        EXPECT_EQ(ColorRGBAf(0.5f, 0, 0, 1), target->GetColor(N("_Color"))) << "copying from itself changes nothing";
+    }
+
+    TEST_F(MaterialTest, BuiltinMaterialsAreHiddenMadeOnceAndFallBackToTheErrorShader)
+    {
+        Shader* error = LoadErrorShader();
+        Material* standard = Own(Material::GetDefaultStandardMaterial());
+        EXPECT_EQ(standard, Material::GetDefaultStandardMaterial());
+        EXPECT_EQ(standard, Material::GetDefaultMaterialForRenderPipeline());
+        EXPECT_EQ(error, standard->GetShader()) << "no \"Standard\" shader is packed";
+        EXPECT_EQ(61u, uint32_t(standard->GetHideFlags()));
+        Material* stencil = Own(Material::GetStencilWriteMaterial());
+        EXPECT_NE(standard, stencil);
+
+        Material::CreateDefaultMaterial();
+        Material* empty = Own(Material::GetDefaultMaterial());
+        ASSERT_NE(nullptr, empty);
+        EXPECT_EQ(error, empty->GetShader());
+        EXPECT_EQ(1, empty->GetPassCount()) << "built with the error shader";
+
+        // An instance for no material is one of the pipeline's default.
+        TextAsset* renderer = Own(Object::Produce<TextAsset>());
+        Material* instance = Own(Material::GetInstanceForRenderer(nullptr, *renderer, true));
+        EXPECT_STREQ((std::string(standard->GetName()) + " (Instance)").c_str(), instance->GetName());
+        Material::ForgetBuiltinMaterials();
+        EXPECT_EQ(nullptr, Material::GetDefaultMaterial());
+    }
+
+    TEST_F(MaterialTest, MaterialsLeaveADestroyedShaderForTheErrorShader)
+    {
+        Shader* error = LoadErrorShader();
+        Shader* shader = LoadContentShader("UnlitColor");
+        Material* material = NewMaterial(shader);
+        ASSERT_EQ(shader, material->GetSharedMaterialData()->shader);
+        SharedMaterialData* held = material->AcquireSharedMaterialData();
+        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), shader));
+        Object::DestroyAndFree(shader);
+        EXPECT_EQ(error, material->GetSharedMaterialData()->shader);
+        EXPECT_EQ(shader, held->shader) << "data rendering holds was copied first, not changed";
+        held->Release();
+    }
+
     // Saved properties in the layout of version 2: entries keyed by a "FastPropertyName"
     // node with the name inside (or, for `Nameless`, without it).
     struct NameNode
@@ -424,50 +421,51 @@ namespace
         reader.EndTransfer();
         return sheet;
     }
+
+    TEST_F(MaterialTest, StoredTreesOfEitherKeyLayoutReadEntryByEntry)
+    {
+        StoredSheet<NameNode, 2> old;
+        old.texEnvs = {{{"_MainTex"}, {2, 2}}, {{"_Second"}, {3, 3}}};
+        old.floats = {{{"_Gloss"}, 0.25f}, {{"_Gloss"}, 0.75f}, {{"_Other"}, 1.0f}};
+        KolviPropertySheet sheet = ReadThroughTree(old);
+        ASSERT_EQ(2u, sheet.texEnvs.size());
+        EXPECT_EQ(Vector2f(2, 2), sheet.texEnvs.at(N("_MainTex")).scale);
+        EXPECT_EQ(Vector2f(0, 0), sheet.texEnvs.at(N("_MainTex")).offset) << "not stored: the prepared default";
+        EXPECT_EQ(Vector2f(3, 3), sheet.texEnvs.at(N("_Second")).scale);
+        ASSERT_EQ(2u, sheet.floats.size());
+        EXPECT_FLOAT_EQ(0.25f, sheet.floats.at(N("_Gloss"))) << "the first of equal names wins";
+        EXPECT_EQ(1u, sheet.colors.size()) << "a map that is not stored stays as it was";
+
+        StoredSheet<std::string, 3> current;
+        current.floats = {{"_A", 1.0f}, {"_B", 2.0f}};
+        sheet = ReadThroughTree(current);
+        EXPECT_FLOAT_EQ(2.0f, sheet.floats.at(N("_B")));
+
+        // An old entry whose name node holds no name keeps the id before it (-1 at first).
+        StoredSheet<NamelessNode, 2> nameless;
+        nameless.floats = {{{}, 5.0f}};
+        sheet = ReadThroughTree(nameless);
+        ASSERT_EQ(1u, sheet.floats.size());
+        EXPECT_EQ(-1, sheet.floats.begin()->first.index);
+    }
+
+    TEST_F(MaterialTest, AStoredTreeWithoutAFieldGivesThePreparedValue)
+    {
+        StoredSheet<std::string, 3, StoredOffsetOnlyTexEnv> stored;
+        stored.texEnvs = {{"_A", {}}, {"_B", {}}};
+        KolviPropertySheet sheet = ReadThroughTree(stored);
+        ASSERT_EQ(2u, sheet.texEnvs.size());
+        EXPECT_EQ(Vector2f(1, 1), sheet.texEnvs.at(N("_A")).scale);
+        EXPECT_EQ(Vector2f(0.5f, 0.5f), sheet.texEnvs.at(N("_B")).offset);
+        EXPECT_EQ(Vector2f(1, 1), sheet.texEnvs.at(N("_B")).scale);
+    }
+
+    TEST_F(MaterialTest, WithoutAnActivePipelineAssetNoKindHasAPipelineDefaultMaterial)
+    {
+        // Kinds outside 0..7, negative ones too, are refused before any pipeline is asked; the
+        // known kinds find no active asset here.
+        for (int kind : {-1, 0, 1, 4, 7, 8, 1000})
+            EXPECT_EQ(nullptr, Material::GetRenderPipelineDefaultMaterial(kind)) << kind;
+    }
+
 } // namespace
-
-TEST_F(MaterialTest, StoredTreesOfEitherKeyLayoutReadEntryByEntry)
-{
-    StoredSheet<NameNode, 2> old;
-    old.texEnvs = {{{"_MainTex"}, {2, 2}}, {{"_Second"}, {3, 3}}};
-    old.floats = {{{"_Gloss"}, 0.25f}, {{"_Gloss"}, 0.75f}, {{"_Other"}, 1.0f}};
-    KolviPropertySheet sheet = ReadThroughTree(old);
-    ASSERT_EQ(2u, sheet.texEnvs.size());
-    EXPECT_EQ(Vector2f(2, 2), sheet.texEnvs.at(N("_MainTex")).scale);
-    EXPECT_EQ(Vector2f(0, 0), sheet.texEnvs.at(N("_MainTex")).offset) << "not stored: the prepared default";
-    EXPECT_EQ(Vector2f(3, 3), sheet.texEnvs.at(N("_Second")).scale);
-    ASSERT_EQ(2u, sheet.floats.size());
-    EXPECT_FLOAT_EQ(0.25f, sheet.floats.at(N("_Gloss"))) << "the first of equal names wins";
-    EXPECT_EQ(1u, sheet.colors.size()) << "a map that is not stored stays as it was";
-
-    StoredSheet<std::string, 3> current;
-    current.floats = {{"_A", 1.0f}, {"_B", 2.0f}};
-    sheet = ReadThroughTree(current);
-    EXPECT_FLOAT_EQ(2.0f, sheet.floats.at(N("_B")));
-
-    // An old entry whose name node holds no name keeps the id before it (-1 at first).
-    StoredSheet<NamelessNode, 2> nameless;
-    nameless.floats = {{{}, 5.0f}};
-    sheet = ReadThroughTree(nameless);
-    ASSERT_EQ(1u, sheet.floats.size());
-    EXPECT_EQ(-1, sheet.floats.begin()->first.index);
-}
-
-TEST_F(MaterialTest, AStoredTreeWithoutAFieldGivesThePreparedValue)
-{
-    StoredSheet<std::string, 3, StoredOffsetOnlyTexEnv> stored;
-    stored.texEnvs = {{"_A", {}}, {"_B", {}}};
-    KolviPropertySheet sheet = ReadThroughTree(stored);
-    ASSERT_EQ(2u, sheet.texEnvs.size());
-    EXPECT_EQ(Vector2f(1, 1), sheet.texEnvs.at(N("_A")).scale);
-    EXPECT_EQ(Vector2f(0.5f, 0.5f), sheet.texEnvs.at(N("_B")).offset);
-    EXPECT_EQ(Vector2f(1, 1), sheet.texEnvs.at(N("_B")).scale);
-}
-
-TEST_F(MaterialTest, WithoutAnActivePipelineAssetNoKindHasAPipelineDefaultMaterial)
-{
-    // Kinds outside 0..7, negative ones too, are refused before any pipeline is asked; the
-    // known kinds find no active asset here.
-    for (int kind : {-1, 0, 1, 4, 7, 8, 1000})
-        EXPECT_EQ(nullptr, Material::GetRenderPipelineDefaultMaterial(kind)) << kind;
-}

@@ -116,293 +116,290 @@ namespace
             return ::testing::AssertionSuccess();
         }
     };
-} // namespace
 
-TEST_F(TransformHierarchyTest, EditSequencesKeepTheInvariants)
-{
-    for (const EditSequence& sequence : kSequences)
+    TEST_F(TransformHierarchyTest, EditSequencesKeepTheInvariants)
     {
-        SCOPED_TRACE(sequence.name);
-        TearDown();
-        SetUp();
-        BuildForest();
-        ASSERT_TRUE(AllTreesValid());
-        for (size_t i = 0; i < sequence.steps.size(); ++i)
+        for (const EditSequence& sequence : kSequences)
         {
-            const Step& step = sequence.steps[i];
-            SCOPED_TRACE(std::string("step ") + std::to_string(i) + " on " + step.a);
-            Transform* a = Find(step.a);
-            ASSERT_NE(a, nullptr);
-            Transform* b = step.b[0] != '\0' ? Find(step.b) : nullptr;
-            switch (step.op)
-            {
-            case Op::Parent:
-                EXPECT_EQ(a->SetParent(b, Transform::kLocalPositionStays), step.expected);
-                break;
-            case Op::ParentWorld:
-                EXPECT_EQ(a->SetParent(b, Transform::kWorldPositionStays), step.expected);
-                break;
-            case Op::Sibling:
-                a->SetSiblingIndex(step.index);
-                break;
-            case Op::Destroy:
-                Destroy(a);
-                EXPECT_EQ(Find(step.a), nullptr);
-                break;
-            }
+            SCOPED_TRACE(sequence.name);
+            TearDown();
+            SetUp();
+            BuildForest();
             ASSERT_TRUE(AllTreesValid());
+            for (size_t i = 0; i < sequence.steps.size(); ++i)
+            {
+                const Step& step = sequence.steps[i];
+                SCOPED_TRACE(std::string("step ") + std::to_string(i) + " on " + step.a);
+                Transform* a = Find(step.a);
+                ASSERT_NE(a, nullptr);
+                Transform* b = step.b[0] != '\0' ? Find(step.b) : nullptr;
+                switch (step.op)
+                {
+                case Op::Parent:
+                    EXPECT_EQ(a->SetParent(b, Transform::kLocalPositionStays), step.expected);
+                    break;
+                case Op::ParentWorld:
+                    EXPECT_EQ(a->SetParent(b, Transform::kWorldPositionStays), step.expected);
+                    break;
+                case Op::Sibling:
+                    a->SetSiblingIndex(step.index);
+                    break;
+                case Op::Destroy:
+                    Destroy(a);
+                    EXPECT_EQ(Find(step.a), nullptr);
+                    break;
+                }
+                ASSERT_TRUE(AllTreesValid());
+            }
         }
     }
-}
 
-TEST_F(TransformHierarchyTest, FreshTreeNumbersSlotsInChainOrder)
-{
-    BuildForest();
-    Transform* a = Find("A");
-    TransformAccess access = a->GetTransformAccess();
-    ASSERT_NE(access.hierarchy, nullptr);
-    EXPECT_EQ(a->GetHierarchyTransformCount(), 5u);
-    EXPECT_EQ(Find("E")->GetTransformAccess().hierarchy, access.hierarchy);
-    EXPECT_EQ(a->GetLastDescendantIndex(), int32_t(Find("E")->GetTransformAccess().index));
-    EXPECT_TRUE(Find("C")->IsChildOf(*a));
-    EXPECT_FALSE(a->IsChildOf(*Find("C")));
-    EXPECT_EQ(Find("C")->GetAncestorCount(), 2);
-    EXPECT_EQ(Find("C")->GetRoot(), a);
-}
-
-TEST_F(TransformHierarchyTest, SetParentToCurrentParentDoesNothing)
-{
-    BuildForest();
-    ReceivedMessages().clear();
-    EXPECT_TRUE(Find("C")->SetParent(Find("B")));
-    EXPECT_TRUE(ReceivedMessages().empty());
-}
-
-TEST_F(TransformHierarchyTest, CycleIsRefusedSilently)
-{
-    BuildForest();
-    ReceivedMessages().clear();
-    EXPECT_FALSE(Find("A")->SetParent(Find("D")));
-    EXPECT_TRUE(ReceivedMessages().empty());
-    EXPECT_TRUE(LoggedErrors().empty());
-    EXPECT_EQ(Find("D")->GetParent(), Find("B"));
-}
-
-TEST_F(TransformHierarchyTest, DetachedChildGetsExactRecordAndJoinsSceneRoots)
-{
-    BuildForest();
-    EXPECT_EQ(m_Scene.roots.Size(), 3u);
-    Transform* b = Find("B");
-    ReceivedMessages().clear();
-    ASSERT_TRUE(b->SetParent(nullptr));
-    TransformAccess access = b->GetTransformAccess();
-    EXPECT_EQ(access.index, 0u);
-    EXPECT_EQ(access.hierarchy->capacity, 3u);
-    EXPECT_EQ(access.hierarchy->freeHead, -1);
-    EXPECT_TRUE(b->m_SceneRootLink.IsLinked());
-    EXPECT_EQ(m_Scene.roots.Size(), 4u);
-    EXPECT_EQ(b->GetScene(), AsScene(m_Scene));
-    EXPECT_EQ(ReceivedMessages()["A"]["children"], 1);
-    EXPECT_EQ(ReceivedMessages()["B"]["parent"], 1);
-    EXPECT_EQ(ReceivedMessages()["C"]["parent"], 1);
-    EXPECT_EQ(ReceivedMessages()["C"]["before"], 1);
-
-    ASSERT_TRUE(b->SetParent(Find("H")));
-    EXPECT_FALSE(b->m_SceneRootLink.IsLinked());
-    EXPECT_EQ(m_Scene.roots.Size(), 3u);
-}
-
-TEST_F(TransformHierarchyTest, AttachingToAFullRecordGrowsToTwiceTheNeed)
-{
-    Transform* root = Make("R");
-    for (int i = 0; i < 9; ++i)
-        Make(("n" + std::to_string(i)).c_str(), root);
-    // The record grew while children were attached; rebuild it exactly.
-    root->ReleaseTransformHierarchy();
-    root->RebuildTransformHierarchy();
-    ASSERT_EQ(root->GetTransformAccess().hierarchy->capacity, 10u);
-
-    Transform* sub = Make("S");
-    Make("S1", sub);
-    Make("S2", sub);
-    sub->ReleaseTransformHierarchy();
-    sub->RebuildTransformHierarchy();
-    ASSERT_TRUE(sub->SetParent(root));
-    EXPECT_EQ(root->GetTransformAccess().hierarchy->capacity, 26u);
-    EXPECT_TRUE(HierarchyIsValid(*root));
-
-    // With room left, the record and the other slots stay.
-    TransformHierarchy* record = root->GetTransformAccess().hierarchy;
-    uint32_t slotOfN3 = Find("n3")->GetTransformAccess().index;
-    Transform* extra = Make("X");
-    Make("X1", extra);
-    Make("X2", extra);
-    ASSERT_TRUE(extra->SetParent(root));
-    EXPECT_EQ(root->GetTransformAccess().hierarchy, record);
-    EXPECT_EQ(Find("n3")->GetTransformAccess().index, slotOfN3);
-    EXPECT_TRUE(HierarchyIsValid(*root));
-}
-
-TEST_F(TransformHierarchyTest, SiblingIndexOutOfRangeMovesToLastPlace)
-{
-    BuildForest();
-    Transform* b = Find("B");
-    Transform* e = Find("E");
-    b->SetSiblingIndex(-1);
-    EXPECT_EQ(Find("A")->GetChildren().back(), b);
-    b->SetSiblingIndex(0);
-    b->SetSiblingIndex(2);
-    EXPECT_EQ(Find("A")->GetChildren().back(), b);
-    EXPECT_EQ(e->GetSiblingIndex(), 0);
-    EXPECT_TRUE(HierarchyIsValid(*b));
-
-    ReceivedMessages().clear();
-    b->SetSiblingIndex(1);
-    EXPECT_TRUE(ReceivedMessages().empty());
-    e->SetSiblingIndex(1, false);
-    EXPECT_TRUE(ReceivedMessages().empty());
-    EXPECT_EQ(e->GetSiblingIndex(), 1);
-    b->SetSiblingIndex(1, true);
-    EXPECT_EQ(ReceivedMessages()["A"]["children"], 1);
-}
-
-TEST_F(TransformHierarchyTest, DestroyedParentRefusesAndLogs)
-{
-    BuildForest();
-    GameObject* f = Find("F")->GetGameObjectPtr();
-    f->SetDestroying(true);
-    EXPECT_FALSE(Find("H")->SetParent(Find("F")));
-    EXPECT_FALSE(Find("F")->SetParent(Find("H")));
-    f->SetDestroying(false);
-    ASSERT_EQ(LoggedErrors().size(), 2u);
-    EXPECT_EQ(LoggedErrors()[0],
-              "Cannot set the parent of the GameObject 'H' while its new parent 'F' is being destroyed");
-    EXPECT_EQ(LoggedErrors()[1], "Cannot set the parent of the GameObject 'F' while it is being destroyed.");
-}
-
-TEST_F(TransformHierarchyTest, ReleaseCopiesValuesBackAndRebuildRestoresThem)
-{
-    BuildForest();
-    Transform* c = Find("C");
-    c->SetLocalPosition(Vector3f(1, 2, 3));
-    Find("A")->ReleaseTransformHierarchy();
-    EXPECT_FALSE(c->HasStorage());
-    EXPECT_FALSE(Find("E")->HasStorage());
-    EXPECT_EQ(c->GetSerializedLocalPosition(), Vector3f(1, 2, 3));
-    c->RebuildTransformHierarchy();
-    EXPECT_TRUE(HierarchyIsValid(*c));
-    EXPECT_EQ(c->GetLocalPosition(), Vector3f(1, 2, 3));
-}
-
-TEST_F(TransformHierarchyTest, NewTransformReportsHasChanged)
-{
-    Transform* t = Make("T");
-    EXPECT_TRUE(t->GetHasChanged());
-    t->SetHasChanged(false);
-    EXPECT_FALSE(t->GetHasChanged());
-}
-
-TEST_F(TransformHierarchyTest, GameObjectHooksFollowTheTree)
-{
-    BuildForest();
-    GameObject* c = Find("C")->GetGameObjectPtr();
-    EXPECT_EQ(c->GetParent(), Find("B")->GetGameObjectPtr());
-    std::vector<GameObject*> children;
-    Find("B")->GetGameObjectPtr()->GetChildren(children);
-    ASSERT_EQ(children.size(), 2u);
-    EXPECT_EQ(children[1], Find("D")->GetGameObjectPtr());
-    EXPECT_EQ(c->GetSceneHandle(), 7u);
-}
-
-TEST_F(TransformHierarchyTest, ClonedTreeGetsItsOwnStorage)
-{
-    BuildForest();
-    Find("C")->SetLocalPosition(Vector3f(1, 2, 3));
-    Find("A")->SetLocalScale(Vector3f(2, 2, 2));
-    GameObject* copy = static_cast<GameObject*>(CloneObject(*Find("B")->GetGameObjectPtr()));
-    ASSERT_NE(copy, nullptr);
-    m_Made.push_back(copy->GetInstanceID());
-    Transform* root = copy->QueryComponent<Transform>();
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->GetParent(), nullptr);
-    ASSERT_EQ(root->GetChildrenCount(), 2);
-    EXPECT_NE(&root->GetChild(0), Find("C"));
-    EXPECT_TRUE(HierarchyIsValid(*root));
-    EXPECT_NE(root->GetTransformAccess().hierarchy, Find("A")->GetTransformAccess().hierarchy);
-    EXPECT_EQ(root->GetChild(0).GetLocalPosition(), Vector3f(1, 2, 3));
-    EXPECT_TRUE(HierarchyIsValid(*Find("A")));
-    EXPECT_EQ(Find("B")->GetChildrenCount(), 2);
-
-    // Instantiated under a parent with world values kept.
-    GameObject* placed =
-        static_cast<GameObject*>(CloneObject(*Find("C")->GetGameObjectPtr(), Find("H")->GetGameObjectPtr(), true));
-    ASSERT_NE(placed, nullptr);
-    Transform* placedTransform = placed->QueryComponent<Transform>();
-    EXPECT_EQ(placedTransform->GetParent(), Find("H"));
-    EXPECT_TRUE(HierarchyIsValid(*Find("H")));
-    // The copy starts as a root with C's local values, and keeps them in the
-    // world under the moved parent.
-    Find("H")->SetLocalPosition(Vector3f(10, 0, 0));
-    GameObject* moved =
-        static_cast<GameObject*>(CloneObject(*Find("C")->GetGameObjectPtr(), Find("H")->GetGameObjectPtr(), true));
-    ASSERT_NE(moved, nullptr);
-    Transform* movedTransform = moved->QueryComponent<Transform>();
-    EXPECT_EQ(movedTransform->GetPosition(), Vector3f(1, 2, 3));
-    EXPECT_EQ(movedTransform->GetLocalPosition(), Vector3f(-9, 2, 3));
-    EXPECT_TRUE(HierarchyIsValid(*Find("H")));
-}
-
-TEST_F(TransformHierarchyTest, RestoreChildListsRebuildsTheCopiesRelations)
-{
-    BuildForest();
-    Find("C")->SetLocalPosition(Vector3f(1, 2, 3));
-    // The copies: the same shape as B(C, D), without storage and with their
-    // relations scrambled, as the cloning code has them before the restore.
-    Transform* x = Make("X");
-    Transform* y = Make("Y", x);
-    Transform* z = Make("Z", x);
-    x->ReleaseTransformHierarchy();
-    x->GetChildrenInternal().clear();
-    y->SetParentInternal(nullptr);
-    z->SetParentInternal(nullptr);
-
-    const TransformAccess source = Find("B")->GetTransformAccess();
-    TransformHierarchy* record = TransformHierarchy::Create(3, kMemDefault);
-    record->CopySubtreeToFront(*source.hierarchy, int32_t(source.index), false, 0, 0, 0);
-    std::map<const Transform*, Transform*> copies = {{Find("B"), x}, {Find("C"), y}, {Find("D"), z}};
-    std::vector<const dynamic_array<Transform*>*> originalChildren;
-    for (int32_t s = 0; s >= 0; s = record->nextInDepthOrder[s])
+    TEST_F(TransformHierarchyTest, FreshTreeNumbersSlotsInChainOrder)
     {
-        originalChildren.push_back(&record->transforms[s]->GetChildrenInternal());
-        record->transforms[s] = copies[record->transforms[s]];
+        BuildForest();
+        Transform* a = Find("A");
+        TransformAccess access = a->GetTransformAccess();
+        ASSERT_NE(access.hierarchy, nullptr);
+        EXPECT_EQ(a->GetHierarchyTransformCount(), 5u);
+        EXPECT_EQ(Find("E")->GetTransformAccess().hierarchy, access.hierarchy);
+        EXPECT_EQ(a->GetLastDescendantIndex(), int32_t(Find("E")->GetTransformAccess().index));
+        EXPECT_TRUE(Find("C")->IsChildOf(*a));
+        EXPECT_FALSE(a->IsChildOf(*Find("C")));
+        EXPECT_EQ(Find("C")->GetAncestorCount(), 2);
+        EXPECT_EQ(Find("C")->GetRoot(), a);
     }
-    ASSERT_EQ(originalChildren.size(), 3u);
 
-    auto mapChild = [](const Transform* original, void* user) -> Transform*
+    TEST_F(TransformHierarchyTest, SetParentToCurrentParentDoesNothing)
     {
-        auto& map = *static_cast<std::map<const Transform*, Transform*>*>(user);
-        auto it = map.find(original);
-        return it != map.end() ? it->second : nullptr;
-    };
-    record->RestoreChildLists(originalChildren.data(), mapChild, &copies, 0);
+        BuildForest();
+        ReceivedMessages().clear();
+        EXPECT_TRUE(Find("C")->SetParent(Find("B")));
+        EXPECT_TRUE(ReceivedMessages().empty());
+    }
 
-    EXPECT_EQ(x->GetParent(), nullptr);
-    EXPECT_EQ(y->GetParent(), x);
-    EXPECT_EQ(z->GetParent(), x);
-    ASSERT_EQ(x->GetChildrenCount(), 2);
-    EXPECT_EQ(&x->GetChild(0), y);
-    EXPECT_EQ(&x->GetChild(1), z);
-    EXPECT_EQ(y->GetTransformAccess().hierarchy, record);
-    EXPECT_EQ(y->GetLocalPosition(), Vector3f(1, 2, 3));
-    EXPECT_TRUE(HierarchyIsValid(*x));
-    // The originals are untouched.
-    EXPECT_EQ(Find("B")->GetChildrenCount(), 2);
-    EXPECT_EQ(&Find("B")->GetChild(0), Find("C"));
-    EXPECT_TRUE(HierarchyIsValid(*Find("A")));
-}
+    TEST_F(TransformHierarchyTest, CycleIsRefusedSilently)
+    {
+        BuildForest();
+        ReceivedMessages().clear();
+        EXPECT_FALSE(Find("A")->SetParent(Find("D")));
+        EXPECT_TRUE(ReceivedMessages().empty());
+        EXPECT_TRUE(LoggedErrors().empty());
+        EXPECT_EQ(Find("D")->GetParent(), Find("B"));
+    }
 
-namespace
-{
+    TEST_F(TransformHierarchyTest, DetachedChildGetsExactRecordAndJoinsSceneRoots)
+    {
+        BuildForest();
+        EXPECT_EQ(m_Scene.roots.Size(), 3u);
+        Transform* b = Find("B");
+        ReceivedMessages().clear();
+        ASSERT_TRUE(b->SetParent(nullptr));
+        TransformAccess access = b->GetTransformAccess();
+        EXPECT_EQ(access.index, 0u);
+        EXPECT_EQ(access.hierarchy->capacity, 3u);
+        EXPECT_EQ(access.hierarchy->freeHead, -1);
+        EXPECT_TRUE(b->m_SceneRootLink.IsLinked());
+        EXPECT_EQ(m_Scene.roots.Size(), 4u);
+        EXPECT_EQ(b->GetScene(), AsScene(m_Scene));
+        EXPECT_EQ(ReceivedMessages()["A"]["children"], 1);
+        EXPECT_EQ(ReceivedMessages()["B"]["parent"], 1);
+        EXPECT_EQ(ReceivedMessages()["C"]["parent"], 1);
+        EXPECT_EQ(ReceivedMessages()["C"]["before"], 1);
+
+        ASSERT_TRUE(b->SetParent(Find("H")));
+        EXPECT_FALSE(b->m_SceneRootLink.IsLinked());
+        EXPECT_EQ(m_Scene.roots.Size(), 3u);
+    }
+
+    TEST_F(TransformHierarchyTest, AttachingToAFullRecordGrowsToTwiceTheNeed)
+    {
+        Transform* root = Make("R");
+        for (int i = 0; i < 9; ++i)
+            Make(("n" + std::to_string(i)).c_str(), root);
+        // The record grew while children were attached; rebuild it exactly.
+        root->ReleaseTransformHierarchy();
+        root->RebuildTransformHierarchy();
+        ASSERT_EQ(root->GetTransformAccess().hierarchy->capacity, 10u);
+
+        Transform* sub = Make("S");
+        Make("S1", sub);
+        Make("S2", sub);
+        sub->ReleaseTransformHierarchy();
+        sub->RebuildTransformHierarchy();
+        ASSERT_TRUE(sub->SetParent(root));
+        EXPECT_EQ(root->GetTransformAccess().hierarchy->capacity, 26u);
+        EXPECT_TRUE(HierarchyIsValid(*root));
+
+        // With room left, the record and the other slots stay.
+        TransformHierarchy* record = root->GetTransformAccess().hierarchy;
+        uint32_t slotOfN3 = Find("n3")->GetTransformAccess().index;
+        Transform* extra = Make("X");
+        Make("X1", extra);
+        Make("X2", extra);
+        ASSERT_TRUE(extra->SetParent(root));
+        EXPECT_EQ(root->GetTransformAccess().hierarchy, record);
+        EXPECT_EQ(Find("n3")->GetTransformAccess().index, slotOfN3);
+        EXPECT_TRUE(HierarchyIsValid(*root));
+    }
+
+    TEST_F(TransformHierarchyTest, SiblingIndexOutOfRangeMovesToLastPlace)
+    {
+        BuildForest();
+        Transform* b = Find("B");
+        Transform* e = Find("E");
+        b->SetSiblingIndex(-1);
+        EXPECT_EQ(Find("A")->GetChildren().back(), b);
+        b->SetSiblingIndex(0);
+        b->SetSiblingIndex(2);
+        EXPECT_EQ(Find("A")->GetChildren().back(), b);
+        EXPECT_EQ(e->GetSiblingIndex(), 0);
+        EXPECT_TRUE(HierarchyIsValid(*b));
+
+        ReceivedMessages().clear();
+        b->SetSiblingIndex(1);
+        EXPECT_TRUE(ReceivedMessages().empty());
+        e->SetSiblingIndex(1, false);
+        EXPECT_TRUE(ReceivedMessages().empty());
+        EXPECT_EQ(e->GetSiblingIndex(), 1);
+        b->SetSiblingIndex(1, true);
+        EXPECT_EQ(ReceivedMessages()["A"]["children"], 1);
+    }
+
+    TEST_F(TransformHierarchyTest, DestroyedParentRefusesAndLogs)
+    {
+        BuildForest();
+        GameObject* f = Find("F")->GetGameObjectPtr();
+        f->SetDestroying(true);
+        EXPECT_FALSE(Find("H")->SetParent(Find("F")));
+        EXPECT_FALSE(Find("F")->SetParent(Find("H")));
+        f->SetDestroying(false);
+        ASSERT_EQ(LoggedErrors().size(), 2u);
+        EXPECT_EQ(LoggedErrors()[0],
+                  "Cannot set the parent of the GameObject 'H' while its new parent 'F' is being destroyed");
+        EXPECT_EQ(LoggedErrors()[1], "Cannot set the parent of the GameObject 'F' while it is being destroyed.");
+    }
+
+    TEST_F(TransformHierarchyTest, ReleaseCopiesValuesBackAndRebuildRestoresThem)
+    {
+        BuildForest();
+        Transform* c = Find("C");
+        c->SetLocalPosition(Vector3f(1, 2, 3));
+        Find("A")->ReleaseTransformHierarchy();
+        EXPECT_FALSE(c->HasStorage());
+        EXPECT_FALSE(Find("E")->HasStorage());
+        EXPECT_EQ(c->GetSerializedLocalPosition(), Vector3f(1, 2, 3));
+        c->RebuildTransformHierarchy();
+        EXPECT_TRUE(HierarchyIsValid(*c));
+        EXPECT_EQ(c->GetLocalPosition(), Vector3f(1, 2, 3));
+    }
+
+    TEST_F(TransformHierarchyTest, NewTransformReportsHasChanged)
+    {
+        Transform* t = Make("T");
+        EXPECT_TRUE(t->GetHasChanged());
+        t->SetHasChanged(false);
+        EXPECT_FALSE(t->GetHasChanged());
+    }
+
+    TEST_F(TransformHierarchyTest, GameObjectHooksFollowTheTree)
+    {
+        BuildForest();
+        GameObject* c = Find("C")->GetGameObjectPtr();
+        EXPECT_EQ(c->GetParent(), Find("B")->GetGameObjectPtr());
+        std::vector<GameObject*> children;
+        Find("B")->GetGameObjectPtr()->GetChildren(children);
+        ASSERT_EQ(children.size(), 2u);
+        EXPECT_EQ(children[1], Find("D")->GetGameObjectPtr());
+        EXPECT_EQ(c->GetSceneHandle(), 7u);
+    }
+
+    TEST_F(TransformHierarchyTest, ClonedTreeGetsItsOwnStorage)
+    {
+        BuildForest();
+        Find("C")->SetLocalPosition(Vector3f(1, 2, 3));
+        Find("A")->SetLocalScale(Vector3f(2, 2, 2));
+        GameObject* copy = static_cast<GameObject*>(CloneObject(*Find("B")->GetGameObjectPtr()));
+        ASSERT_NE(copy, nullptr);
+        m_Made.push_back(copy->GetInstanceID());
+        Transform* root = copy->QueryComponent<Transform>();
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->GetParent(), nullptr);
+        ASSERT_EQ(root->GetChildrenCount(), 2);
+        EXPECT_NE(&root->GetChild(0), Find("C"));
+        EXPECT_TRUE(HierarchyIsValid(*root));
+        EXPECT_NE(root->GetTransformAccess().hierarchy, Find("A")->GetTransformAccess().hierarchy);
+        EXPECT_EQ(root->GetChild(0).GetLocalPosition(), Vector3f(1, 2, 3));
+        EXPECT_TRUE(HierarchyIsValid(*Find("A")));
+        EXPECT_EQ(Find("B")->GetChildrenCount(), 2);
+
+        // Instantiated under a parent with world values kept.
+        GameObject* placed =
+            static_cast<GameObject*>(CloneObject(*Find("C")->GetGameObjectPtr(), Find("H")->GetGameObjectPtr(), true));
+        ASSERT_NE(placed, nullptr);
+        Transform* placedTransform = placed->QueryComponent<Transform>();
+        EXPECT_EQ(placedTransform->GetParent(), Find("H"));
+        EXPECT_TRUE(HierarchyIsValid(*Find("H")));
+        // The copy starts as a root with C's local values, and keeps them in the
+        // world under the moved parent.
+        Find("H")->SetLocalPosition(Vector3f(10, 0, 0));
+        GameObject* moved =
+            static_cast<GameObject*>(CloneObject(*Find("C")->GetGameObjectPtr(), Find("H")->GetGameObjectPtr(), true));
+        ASSERT_NE(moved, nullptr);
+        Transform* movedTransform = moved->QueryComponent<Transform>();
+        EXPECT_EQ(movedTransform->GetPosition(), Vector3f(1, 2, 3));
+        EXPECT_EQ(movedTransform->GetLocalPosition(), Vector3f(-9, 2, 3));
+        EXPECT_TRUE(HierarchyIsValid(*Find("H")));
+    }
+
+    TEST_F(TransformHierarchyTest, RestoreChildListsRebuildsTheCopiesRelations)
+    {
+        BuildForest();
+        Find("C")->SetLocalPosition(Vector3f(1, 2, 3));
+        // The copies: the same shape as B(C, D), without storage and with their
+        // relations scrambled, as the cloning code has them before the restore.
+        Transform* x = Make("X");
+        Transform* y = Make("Y", x);
+        Transform* z = Make("Z", x);
+        x->ReleaseTransformHierarchy();
+        x->GetChildrenInternal().clear();
+        y->SetParentInternal(nullptr);
+        z->SetParentInternal(nullptr);
+
+        const TransformAccess source = Find("B")->GetTransformAccess();
+        TransformHierarchy* record = TransformHierarchy::Create(3, kMemDefault);
+        record->CopySubtreeToFront(*source.hierarchy, int32_t(source.index), false, 0, 0, 0);
+        std::map<const Transform*, Transform*> copies = {{Find("B"), x}, {Find("C"), y}, {Find("D"), z}};
+        std::vector<const dynamic_array<Transform*>*> originalChildren;
+        for (int32_t s = 0; s >= 0; s = record->nextInDepthOrder[s])
+        {
+            originalChildren.push_back(&record->transforms[s]->GetChildrenInternal());
+            record->transforms[s] = copies[record->transforms[s]];
+        }
+        ASSERT_EQ(originalChildren.size(), 3u);
+
+        auto mapChild = [](const Transform* original, void* user) -> Transform*
+        {
+            auto& map = *static_cast<std::map<const Transform*, Transform*>*>(user);
+            auto it = map.find(original);
+            return it != map.end() ? it->second : nullptr;
+        };
+        record->RestoreChildLists(originalChildren.data(), mapChild, &copies, 0);
+
+        EXPECT_EQ(x->GetParent(), nullptr);
+        EXPECT_EQ(y->GetParent(), x);
+        EXPECT_EQ(z->GetParent(), x);
+        ASSERT_EQ(x->GetChildrenCount(), 2);
+        EXPECT_EQ(&x->GetChild(0), y);
+        EXPECT_EQ(&x->GetChild(1), z);
+        EXPECT_EQ(y->GetTransformAccess().hierarchy, record);
+        EXPECT_EQ(y->GetLocalPosition(), Vector3f(1, 2, 3));
+        EXPECT_TRUE(HierarchyIsValid(*x));
+        // The originals are untouched.
+        EXPECT_EQ(Find("B")->GetChildrenCount(), 2);
+        EXPECT_EQ(&Find("B")->GetChild(0), Find("C"));
+        EXPECT_TRUE(HierarchyIsValid(*Find("A")));
+    }
+
     // Raw links a damaged file can hold: a father, or a whole child list ("" for a reference
     // that did not resolve to a transform). They are set on transforms without storage, as a
     // reader leaves them, before the load path repairs and wakes them.
@@ -514,27 +511,28 @@ namespace
             return ::testing::AssertionSuccess();
         }
     };
-} // namespace
 
-TEST_F(DamagedHierarchyTest, LoadRepairsEveryDamagedHierarchyWithOneError)
-{
-    for (const DamagedHierarchy& damage : kDamagedHierarchies)
+    TEST_F(DamagedHierarchyTest, LoadRepairsEveryDamagedHierarchyWithOneError)
     {
-        SCOPED_TRACE(damage.name);
-        TearDown();
-        SetUp();
-        Transform* a = Make("A");
-        Transform* b = Make("B", a);
-        Make("C", b);
-        Make("D", b);
-        Make("E", a);
-        Make("G", Make("F"));
-        Make("H");
-        Damage(damage);
-        LoggedErrors().clear();
-        Load();
-        ASSERT_TRUE(Sound());
-        ASSERT_EQ(LoggedErrors().size(), 1u);
-        EXPECT_NE(LoggedErrors()[0].find(damage.error), std::string::npos) << LoggedErrors()[0];
+        for (const DamagedHierarchy& damage : kDamagedHierarchies)
+        {
+            SCOPED_TRACE(damage.name);
+            TearDown();
+            SetUp();
+            Transform* a = Make("A");
+            Transform* b = Make("B", a);
+            Make("C", b);
+            Make("D", b);
+            Make("E", a);
+            Make("G", Make("F"));
+            Make("H");
+            Damage(damage);
+            LoggedErrors().clear();
+            Load();
+            ASSERT_TRUE(Sound());
+            ASSERT_EQ(LoggedErrors().size(), 1u);
+            EXPECT_NE(LoggedErrors()[0].find(damage.error), std::string::npos) << LoggedErrors()[0];
+        }
     }
-}
+
+} // namespace

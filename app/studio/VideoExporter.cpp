@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -97,6 +98,15 @@ XK_END_CLASS()
 
 namespace Studio
 {
+    // The finish of the recording, told from the recorder's thread. The export's coroutine holds
+    // it across its frames, so it is not in the anonymous namespace.
+    struct VideoExportFinish
+    {
+        std::mutex lock;
+        bool done = false;
+        std::string path, error;
+    };
+
     namespace
     {
         constexpr int kExportSampleRate = 48000;
@@ -110,13 +120,7 @@ namespace Studio
             return uint8_t(std::lrint(std::clamp(v, 0.0f, 1.0f) * 255.0f));
         }
 
-        // The finish of the recording, told from the recorder's thread.
-        struct Finish
-        {
-            std::mutex lock;
-            bool done = false;
-            std::string path, error;
-        };
+        using Finish = VideoExportFinish;
 
         // What the screen draws behind the export's panel, put away while the export runs: the
         // panel stands for the studio meanwhile, and every pixel drawn behind it is processor
@@ -589,7 +593,8 @@ namespace Studio
         Clock::time_point lastLine = Clock::now();
         int32_t lastTenth = -1;
         int32_t recorded = 0;
-        auto progress = [&](int32_t done, bool finishing)
+        // A function object of a named type: the coroutine keeps it across its frames.
+        const std::function<void(int32_t, bool)> progress = [&](int32_t done, bool finishing)
         {
             ShowProgress(done, frames, finishing);
             const int32_t tenth = frames > 0 ? int32_t(int64_t(done) * 10 / frames) : 10;

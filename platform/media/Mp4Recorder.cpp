@@ -42,12 +42,17 @@ namespace media
         // Each encoder thread holds about 20 MB of 1080p frames in flight: 6 threads hold some
         // 190 MB where 10 held 280 MB, and encode as fast on a machine busy with anything else.
         constexpr unsigned kMaxEncoderThreads = 6;
+    } // namespace
 
-        struct FrameDeleter
-        {
-            void operator()(AVFrame* f) const { Av().av_frame_free(&f); }
-        };
-        using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+    // Frames wait in the recorder's state, which other files see: not in the anonymous namespace.
+    struct RecorderFrameDeleter
+    {
+        void operator()(AVFrame* f) const { Av().av_frame_free(&f); }
+    };
+
+    namespace
+    {
+        using FramePtr = std::unique_ptr<AVFrame, RecorderFrameDeleter>;
     } // namespace
 
     void SetThreadLauncher(const ThreadLauncher& launcher)

@@ -68,43 +68,44 @@ namespace
         std::filesystem::path m_Folder;
         std::vector<Object*> m_Objects;
     };
+
+    TEST_F(PackerTexturePropertyTest, TheNamedKindIsStoredAndFlatIsTheDefault)
+    {
+        const struct
+        {
+            const char* extra;
+            int dimension;
+        } cases[] = {
+            {"", kTexDim2D},
+            {R"(, "dimension": "2d")", kTexDim2D},
+            {R"(, "dimension": "cube")", kTexDimCUBE},
+            {R"(, "dimension": "any")", kTexDimAny},
+        };
+        for (const auto& c : cases)
+        {
+            WriteShader(c.extra);
+            EXPECT_EQ(c.dimension, StoredDimension(m_Folder.string())) << c.extra;
+        }
+    }
+
+    TEST_F(PackerTexturePropertyTest, TheDeferredLightsTakeCookiesOfAnyKind)
+    {
+        // Their first property is "_LightTexture0": a spot or directional light's flat cookie, a
+        // point light's cube.
+        EXPECT_EQ(kTexDimAny, StoredDimension(shadertest::ShaderContentFolder("DeferredShading")));
+        EXPECT_EQ(kTexDimAny, StoredDimension(shadertest::ShaderContentFolder("PrePassLighting")));
+    }
+
+    TEST_F(PackerTexturePropertyTest, AnUnknownKindIsRefusedWithItsReason)
+    {
+        for (const char* extra : {R"(, "dimension": "volume")", R"(, "dimension": 3)"})
+        {
+            WriteShader(extra);
+            PackedShader packed;
+            std::string error;
+            EXPECT_FALSE(PackShaderFolder(m_Folder.string(), packed, error)) << extra;
+            EXPECT_NE(std::string::npos, error.find("texture property \"_Tex\" has an unknown \"dimension\"")) << error;
+        }
+    }
+
 } // namespace
-
-TEST_F(PackerTexturePropertyTest, TheNamedKindIsStoredAndFlatIsTheDefault)
-{
-    const struct
-    {
-        const char* extra;
-        int dimension;
-    } cases[] = {
-        {"", kTexDim2D},
-        {R"(, "dimension": "2d")", kTexDim2D},
-        {R"(, "dimension": "cube")", kTexDimCUBE},
-        {R"(, "dimension": "any")", kTexDimAny},
-    };
-    for (const auto& c : cases)
-    {
-        WriteShader(c.extra);
-        EXPECT_EQ(c.dimension, StoredDimension(m_Folder.string())) << c.extra;
-    }
-}
-
-TEST_F(PackerTexturePropertyTest, TheDeferredLightsTakeCookiesOfAnyKind)
-{
-    // Their first property is "_LightTexture0": a spot or directional light's flat cookie, a
-    // point light's cube.
-    EXPECT_EQ(kTexDimAny, StoredDimension(shadertest::ShaderContentFolder("DeferredShading")));
-    EXPECT_EQ(kTexDimAny, StoredDimension(shadertest::ShaderContentFolder("PrePassLighting")));
-}
-
-TEST_F(PackerTexturePropertyTest, AnUnknownKindIsRefusedWithItsReason)
-{
-    for (const char* extra : {R"(, "dimension": "volume")", R"(, "dimension": 3)"})
-    {
-        WriteShader(extra);
-        PackedShader packed;
-        std::string error;
-        EXPECT_FALSE(PackShaderFolder(m_Folder.string(), packed, error)) << extra;
-        EXPECT_NE(std::string::npos, error.find("texture property \"_Tex\" has an unknown \"dimension\"")) << error;
-    }
-}

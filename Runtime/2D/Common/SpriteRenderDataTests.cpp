@@ -141,337 +141,338 @@ namespace
         }
         std::vector<Sprite*> m_Sprites;
     };
-} // namespace
 
-TEST_F(SpriteRenderDataTest, NewRecordHasItsInitialValuesAndAnEmptyPrivateMesh)
-{
-    SpriteRenderData rd;
-    EXPECT_EQ(rd.atlasRectOffset.x, -1.0f);
-    EXPECT_EQ(rd.atlasRectOffset.y, -1.0f);
-    EXPECT_EQ(rd.uvTransform.x, 1.0f);
-    EXPECT_EQ(rd.uvTransform.y, 0.0f);
-    EXPECT_EQ(rd.uvTransform.z, 1.0f);
-    EXPECT_EQ(rd.downscaleMultiplier, 1.0f);
-    EXPECT_TRUE(rd.uvsDirty && rd.buffersDirty);
-    ASSERT_NE(rd.GetMesh(), nullptr);
-    EXPECT_EQ(rd.GetMesh()->GetRefCount(), 1);
-    EXPECT_EQ(rd.GetMesh()->vertexData.GetVertexCount(), 0u);
-}
-
-TEST_F(SpriteRenderDataTest, QuadMeshCoversTheRectangleAroundThePivot)
-{
-    const struct
-    {
-        Rectf rect;
-        Vector2f pivotOffset;
-        float ppu;
-        Vector2f corners[4];
-        Vector4f uvTransform;
-    } cases[] = {
-        {Rectf(0, 0, 64, 32),
-         Vector2f(0, 0),
-         100,
-         {Vector2f(-0.32f, 0.16f), Vector2f(0.32f, 0.16f), Vector2f(-0.32f, -0.16f), Vector2f(0.32f, -0.16f)},
-         Vector4f(100, 32, 100, 16)},
-        // Pivot at the lower-left corner of a rectangle placed at (8, 4).
-        {Rectf(8, 4, 20, 10),
-         Vector2f(-10, -5),
-         10,
-         {Vector2f(0, 1), Vector2f(2, 1), Vector2f(0, 0), Vector2f(2, 0)},
-         Vector4f(10, 8, 10, 4)},
-    };
-    for (const auto& c : cases)
+    TEST_F(SpriteRenderDataTest, NewRecordHasItsInitialValuesAndAnEmptyPrivateMesh)
     {
         SpriteRenderData rd;
-        rd.uvsDirty = rd.buffersDirty = false;
-        rd.GenerateQuadMesh(c.rect, c.pivotOffset, c.ppu);
-        const SharedMeshData& mesh = *rd.GetMesh();
-        const std::vector<Vector2f> positions = Channel2(mesh, kShaderChannelVertex);
-        ASSERT_EQ(positions.size(), 4u);
-        for (int i = 0; i < 4; ++i)
-        {
-            EXPECT_NEAR(positions[i].x, c.corners[i].x, 1e-5f) << i;
-            EXPECT_NEAR(positions[i].y, c.corners[i].y, 1e-5f) << i;
-        }
-        EXPECT_EQ(Indices(mesh), (std::vector<uint16_t>{0, 1, 2, 2, 1, 3}));
-        ASSERT_EQ(mesh.subMeshes.size(), 1u);
-        EXPECT_EQ(mesh.subMeshes[0].indexCount, 6u);
-        EXPECT_EQ(mesh.subMeshes[0].vertexCount, 4u);
-        for (int i = 0; i < 4; ++i)
-            EXPECT_FLOAT_EQ(rd.uvTransform[i], c.uvTransform[i]);
-        // Positions in stream 0 (12 bytes a vertex), texture coordinates in stream 1 (8).
-        EXPECT_EQ(mesh.vertexData.GetStream(0).stride, 12u);
-        EXPECT_EQ(mesh.vertexData.GetStream(1).stride, 8u);
+        EXPECT_EQ(rd.atlasRectOffset.x, -1.0f);
+        EXPECT_EQ(rd.atlasRectOffset.y, -1.0f);
+        EXPECT_EQ(rd.uvTransform.x, 1.0f);
+        EXPECT_EQ(rd.uvTransform.y, 0.0f);
+        EXPECT_EQ(rd.uvTransform.z, 1.0f);
+        EXPECT_EQ(rd.downscaleMultiplier, 1.0f);
         EXPECT_TRUE(rd.uvsDirty && rd.buffersDirty);
-    }
-}
-
-TEST_F(SpriteRenderDataTest, WritingWhileAReaderHoldsTheMeshMakesAPrivateCopy)
-{
-    SpriteRenderData rd;
-    rd.GenerateQuadMesh(Rectf(0, 0, 64, 32), Vector2f(0, 0), 100);
-    SharedMeshData* held = rd.AcquireMesh();
-    rd.GenerateQuadMesh(Rectf(0, 0, 200, 100), Vector2f(0, 0), 100);
-    EXPECT_NE(rd.GetMesh(), held);
-    EXPECT_NEAR(Channel2(*held, kShaderChannelVertex)[1].x, 0.32f, 1e-5f);
-    EXPECT_NEAR(Channel2(*rd.GetMesh(), kShaderChannelVertex)[1].x, 1.0f, 1e-5f);
-    EXPECT_EQ(held->GetRefCount(), 1);
-    held->Release();
-}
-
-TEST_F(SpriteRenderDataTest, UVsFollowTheTextureRectangleRotationAndHold)
-{
-    Texture2D* texture = NewTexture2D(64, 32, kTexFormatRGBA32);
-    const struct
-    {
-        uint32_t rotation;
-        Vector2f first; // UV of vertex 0 (top-left of the quad)
-    } cases[] = {
-        {kSpritePackingRotationNone, Vector2f(0.25f, 0.75f)},
-        {kSpritePackingRotationFlipHorizontal, Vector2f(0.5f, 0.75f)},
-        {kSpritePackingRotationFlipVertical, Vector2f(0.25f, 0.25f)},
-        {kSpritePackingRotationRotate180, Vector2f(0.5f, 0.25f)},
-        // An unknown rotation writes nothing: the quad's zero UVs stay.
-        {4, Vector2f(0, 0)},
-    };
-    for (const auto& c : cases)
-    {
-        SpriteRenderData rd;
-        rd.texture = texture;
-        rd.textureRect = Rectf(16, 8, 16, 16);
-        rd.GenerateQuadMesh(rd.textureRect, Vector2f(0, 0), 100);
-        rd.settingsRaw = c.rotation << kSpritePackingRotationShift;
-        rd.GenerateUVs(false, Vector2f(0.5f, 0.5f), rd.textureRect);
-        EXPECT_FALSE(rd.uvsDirty);
-        EXPECT_TRUE(rd.buffersDirty);
-        const Vector2f uv = Channel2(*rd.GetMesh(), kShaderChannelTexCoord0)[0];
-        EXPECT_FLOAT_EQ(uv.x, c.first.x) << c.rotation;
-        EXPECT_FLOAT_EQ(uv.y, c.first.y) << c.rotation;
+        ASSERT_NE(rd.GetMesh(), nullptr);
+        EXPECT_EQ(rd.GetMesh()->GetRefCount(), 1);
+        EXPECT_EQ(rd.GetMesh()->vertexData.GetVertexCount(), 0u);
     }
 
-    // Held UVs survive a plain regeneration and give way to a forced one.
-    SpriteRenderData held;
-    held.texture = texture;
-    held.textureRect = Rectf(0, 0, 64, 32);
-    held.GenerateQuadMesh(held.textureRect, Vector2f(0, 0), 100);
-    held.settingsRaw = kSpriteHoldUVs;
-    held.GenerateUVs(false, Vector2f(0.5f, 0.5f), held.textureRect);
-    EXPECT_EQ(Channel2(*held.GetMesh(), kShaderChannelTexCoord0)[1].x, 0.0f);
-    EXPECT_TRUE(held.uvsDirty);
-    held.GenerateUVs(true, Vector2f(0.5f, 0.5f), held.textureRect);
-    EXPECT_EQ(Channel2(*held.GetMesh(), kShaderChannelTexCoord0)[1].x, 1.0f);
-    EXPECT_EQ(held.settingsRaw & kSpriteHoldUVs, 0u);
-
-    // Without a texture nothing changes and the UVs stay dirty.
-    SpriteRenderData bare;
-    bare.GenerateQuadMesh(Rectf(0, 0, 8, 8), Vector2f(0, 0), 100);
-    bare.GenerateUVs(true, Vector2f(0.5f, 0.5f), Rectf(0, 0, 8, 8));
-    EXPECT_TRUE(bare.uvsDirty);
-    EXPECT_EQ(Channel2(*bare.GetMesh(), kShaderChannelTexCoord0)[3].x, 0.0f);
-}
-
-TEST_F(SpriteRenderDataTest, UploadMakesOneBufferPerUsedStreamAndTheIndices)
-{
-    SpriteRenderData quad;
-    quad.GenerateQuadMesh(Rectf(0, 0, 64, 32), Vector2f(0, 0), 100);
-    quad.UpdateBuffersIfDirty();
-    EXPECT_FALSE(quad.buffersDirty);
-    const MeshBuffers& buffers = quad.GetBuffers();
-    ASSERT_NE(buffers.vertexBuffers[0], nullptr);
-    ASSERT_NE(buffers.vertexBuffers[1], nullptr);
-    EXPECT_EQ(buffers.vertexBuffers[0]->GetBufferSize(), 4u * 12u);
-    EXPECT_EQ(buffers.vertexBuffers[1]->GetBufferSize(), 4u * 8u);
-    EXPECT_EQ(buffers.vertexBuffers[2], nullptr);
-    EXPECT_EQ(buffers.vertexBuffers[3], nullptr);
-    ASSERT_NE(buffers.indexBuffer, nullptr);
-    EXPECT_EQ(buffers.indexBuffer->GetBufferSize(), 12u);
-    EXPECT_NE(quad.GetVertexFormat(), nullptr);
-
-    // A loaded mesh keeps its stored layout: both channels interleaved in one stream.
-    SpriteRenderData loaded;
-    SharedMeshData* mesh = loaded.AcquireUnsharedMesh();
-    ChannelStreamOrder oneStream{};
-    for (int c = 0; c < kShaderChannelCount; ++c)
-        oneStream.entries[c] = uint8_t(c);
-    mesh->vertexData.Resize(3, kShaderChannelVertexMask | kShaderChannelTexCoord0Mask, 0, oneStream,
-                            kDefaultChannelFormats);
-    mesh->Release();
-    loaded.UpdateBuffersIfDirty();
-    ASSERT_NE(loaded.GetBuffers().vertexBuffers[0], nullptr);
-    EXPECT_EQ(loaded.GetBuffers().vertexBuffers[0]->GetBufferSize(), 3u * 20u);
-    EXPECT_EQ(loaded.GetBuffers().vertexBuffers[1], nullptr);
-    EXPECT_EQ(loaded.GetBuffers().indexBuffer, nullptr);
-}
-
-TEST_F(SpriteRenderDataTest, StoredSpriteRoundTripsItsGeometry)
-{
-    Texture2D* texture = NewTexture2D(64, 32, kTexFormatRGBA32);
-    Sprite* sprite = Track(Sprite::CreateSprite(texture, Rectf(8, 4, 32, 16), Vector2f(0.25f, 0.5f), 16, 0,
-                                                kSpriteMeshFullRect, Vector4f(1, 2, 3, 4), false));
-    sprite->GetRenderData().settingsRaw |= 0xABC00000u;
-    std::vector<uint8_t> bytes;
-    WriteObjectToVector(*sprite, bytes);
-    Sprite* copy = Track(Object::Produce<Sprite>());
-    ReadObjectFromVector(*copy, bytes);
-    copy->AwakeFromLoad(kDefaultAwakeFromLoad);
-    const SpriteRenderData& rd = copy->GetRenderData();
-    EXPECT_EQ(rd.texture.GetInstanceID(), texture->GetInstanceID());
-    EXPECT_EQ(rd.settingsRaw & 0xABC00000u, 0xABC00000u);
-    EXPECT_EQ(rd.textureRect.x, 8.0f);
-    EXPECT_FLOAT_EQ(rd.uvTransform.y, sprite->GetRenderData().uvTransform.y);
-    EXPECT_EQ(Indices(*rd.GetMesh()), (std::vector<uint16_t>{0, 1, 2, 2, 1, 3}));
-    const std::vector<Vector2f> a = Channel2(*sprite->GetRenderData().GetMesh(), kShaderChannelVertex);
-    const std::vector<Vector2f> b = Channel2(*rd.GetMesh(), kShaderChannelVertex);
-    ASSERT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i)
-        EXPECT_EQ(a[i].x, b[i].x);
-    EXPECT_TRUE(rd.uvsDirty && rd.buffersDirty);
-}
-
-TEST_F(SpriteRenderDataTest, FirstStoredFormBecomesAOneSubMeshMesh)
-{
-    FirstFormRenderData old;
-    for (int i = 0; i < 4; ++i)
-        old.vertices.push_back({Vector3f(float(i), float(-i), 0), Vector2f(0.25f * i, 0.5f)});
-    old.indices = {0, 1, 2, 2, 1, 3};
-    old.textureRect = Rectf(1, 2, 3, 4);
-    SpriteRenderData rd;
-    ReadOldForm(old, rd);
-    const SharedMeshData& mesh = *rd.GetMesh();
-    EXPECT_EQ(mesh.vertexData.GetVertexCount(), 4u);
-    EXPECT_EQ(Indices(mesh), old.indices);
-    ASSERT_EQ(mesh.subMeshes.size(), 1u);
-    EXPECT_EQ(mesh.subMeshes[0].indexCount, 6u);
-    EXPECT_EQ(mesh.subMeshes[0].vertexCount, 4u);
-    EXPECT_EQ(Channel2(mesh, kShaderChannelVertex)[3].y, -3.0f);
-    EXPECT_EQ(Channel2(mesh, kShaderChannelTexCoord0)[2].x, 0.5f);
-    EXPECT_EQ(rd.textureRect.height, 4.0f);
-}
-
-TEST_F(SpriteRenderDataTest, SecondStoredFormGainsBoneWeightsOnlyWhenTheyMatchTheVertices)
-{
-    for (size_t skinLength : {size_t(4), size_t(3)})
+    TEST_F(SpriteRenderDataTest, QuadMeshCoversTheRectangleAroundThePivot)
     {
-        SpriteRenderData source;
-        source.GenerateQuadMesh(Rectf(0, 0, 4, 4), Vector2f(0, 0), 1);
-        SecondFormRenderData old{source.AcquireUnsharedMesh(), {}};
-        for (size_t i = 0; i < skinLength; ++i)
+        const struct
         {
-            StoredSkin s;
-            s.w.weight[0] = 0.75f;
-            s.w.weight[1] = 0.25f;
-            s.w.boneIndex[0] = int32_t(i);
-            s.w.boneIndex[1] = 7;
-            old.skin.push_back(s);
-        }
-        SpriteRenderData rd;
-        ReadOldForm(old, rd);
-        old.mesh->Release();
-        const VertexData& vertices = rd.GetMesh()->vertexData;
-        EXPECT_EQ(vertices.GetVertexCount(), 4u);
-        const bool matching = skinLength == 4;
-        EXPECT_EQ(vertices.HasChannel(kShaderChannelBlendWeights), matching) << skinLength;
-        EXPECT_EQ(vertices.HasChannel(kShaderChannelBlendIndices), matching) << skinLength;
-        if (matching)
+            Rectf rect;
+            Vector2f pivotOffset;
+            float ppu;
+            Vector2f corners[4];
+            Vector4f uvTransform;
+        } cases[] = {
+            {Rectf(0, 0, 64, 32),
+             Vector2f(0, 0),
+             100,
+             {Vector2f(-0.32f, 0.16f), Vector2f(0.32f, 0.16f), Vector2f(-0.32f, -0.16f), Vector2f(0.32f, -0.16f)},
+             Vector4f(100, 32, 100, 16)},
+            // Pivot at the lower-left corner of a rectangle placed at (8, 4).
+            {Rectf(8, 4, 20, 10),
+             Vector2f(-10, -5),
+             10,
+             {Vector2f(0, 1), Vector2f(2, 1), Vector2f(0, 0), Vector2f(2, 0)},
+             Vector4f(10, 8, 10, 4)},
+        };
+        for (const auto& c : cases)
         {
-            float weight = 0;
-            int32_t index = 0;
-            std::memcpy(&weight,
-                        vertices.GetChannelDataPtr(kShaderChannelBlendWeights) +
-                            2 * vertices.GetChannelStride(kShaderChannelBlendWeights),
-                        4);
-            std::memcpy(&index,
-                        vertices.GetChannelDataPtr(kShaderChannelBlendIndices) +
-                            2 * vertices.GetChannelStride(kShaderChannelBlendIndices),
-                        4);
-            EXPECT_EQ(weight, 0.75f);
-            EXPECT_EQ(index, 2);
+            SpriteRenderData rd;
+            rd.uvsDirty = rd.buffersDirty = false;
+            rd.GenerateQuadMesh(c.rect, c.pivotOffset, c.ppu);
+            const SharedMeshData& mesh = *rd.GetMesh();
+            const std::vector<Vector2f> positions = Channel2(mesh, kShaderChannelVertex);
+            ASSERT_EQ(positions.size(), 4u);
+            for (int i = 0; i < 4; ++i)
+            {
+                EXPECT_NEAR(positions[i].x, c.corners[i].x, 1e-5f) << i;
+                EXPECT_NEAR(positions[i].y, c.corners[i].y, 1e-5f) << i;
+            }
+            EXPECT_EQ(Indices(mesh), (std::vector<uint16_t>{0, 1, 2, 2, 1, 3}));
+            ASSERT_EQ(mesh.subMeshes.size(), 1u);
+            EXPECT_EQ(mesh.subMeshes[0].indexCount, 6u);
+            EXPECT_EQ(mesh.subMeshes[0].vertexCount, 4u);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_FLOAT_EQ(rd.uvTransform[i], c.uvTransform[i]);
+            // Positions in stream 0 (12 bytes a vertex), texture coordinates in stream 1 (8).
+            EXPECT_EQ(mesh.vertexData.GetStream(0).stride, 12u);
+            EXPECT_EQ(mesh.vertexData.GetStream(1).stride, 8u);
+            EXPECT_TRUE(rd.uvsDirty && rd.buffersDirty);
         }
     }
-}
 
-TEST_F(SpriteRenderDataTest, ChannelWriterAddsBlendChannelsAndRefusesTheIndicesAlone)
-{
-    SpriteRenderData rd;
-    rd.GenerateQuadMesh(Rectf(0, 0, 4, 4), Vector2f(0, 0), 1);
-    SharedMeshData* mesh = rd.AcquireUnsharedMesh();
-    std::vector<BoneWeights4> weights(4);
-    for (int i = 0; i < 4; ++i)
+    TEST_F(SpriteRenderDataTest, WritingWhileAReaderHoldsTheMeshMakesAPrivateCopy)
     {
-        weights[i] = BoneWeights4{{1, 0, 0, 0}, {i + 1, 0, 0, 0}};
+        SpriteRenderData rd;
+        rd.GenerateQuadMesh(Rectf(0, 0, 64, 32), Vector2f(0, 0), 100);
+        SharedMeshData* held = rd.AcquireMesh();
+        rd.GenerateQuadMesh(Rectf(0, 0, 200, 100), Vector2f(0, 0), 100);
+        EXPECT_NE(rd.GetMesh(), held);
+        EXPECT_NEAR(Channel2(*held, kShaderChannelVertex)[1].x, 0.32f, 1e-5f);
+        EXPECT_NEAR(Channel2(*rd.GetMesh(), kShaderChannelVertex)[1].x, 1.0f, 1e-5f);
+        EXPECT_EQ(held->GetRefCount(), 1);
+        held->Release();
     }
-    SpriteDataAccess::SetVertexChannel(*mesh, kShaderChannelBlendWeights, weights.data());
-    EXPECT_TRUE(mesh->vertexData.HasChannel(kShaderChannelBlendIndices));
-    int32_t index = 0;
-    std::memcpy(&index,
-                mesh->vertexData.GetChannelDataPtr(kShaderChannelBlendIndices) +
-                    3 * mesh->vertexData.GetChannelStride(kShaderChannelBlendIndices),
-                4);
-    EXPECT_EQ(index, 4);
-    // The positions survive the re-layout.
-    EXPECT_NEAR(Channel2(*mesh, kShaderChannelVertex)[3].x, 2.0f, 1e-5f);
 
-    SpriteRenderData bare;
-    bare.GenerateQuadMesh(Rectf(0, 0, 4, 4), Vector2f(0, 0), 1);
-    SharedMeshData* other = bare.AcquireUnsharedMesh();
-    SpriteDataAccess::SetVertexChannel(*other, kShaderChannelBlendIndices, weights.data());
-    EXPECT_EQ(log.Count("Trying to write to an invalid channel from Sprite"), 1);
-    EXPECT_TRUE(other->vertexData.HasChannel(kShaderChannelBlendWeights));
-    other->Release();
-    mesh->Release();
-}
+    TEST_F(SpriteRenderDataTest, UVsFollowTheTextureRectangleRotationAndHold)
+    {
+        Texture2D* texture = NewTexture2D(64, 32, kTexFormatRGBA32);
+        const struct
+        {
+            uint32_t rotation;
+            Vector2f first; // UV of vertex 0 (top-left of the quad)
+        } cases[] = {
+            {kSpritePackingRotationNone, Vector2f(0.25f, 0.75f)},
+            {kSpritePackingRotationFlipHorizontal, Vector2f(0.5f, 0.75f)},
+            {kSpritePackingRotationFlipVertical, Vector2f(0.25f, 0.25f)},
+            {kSpritePackingRotationRotate180, Vector2f(0.5f, 0.25f)},
+            // An unknown rotation writes nothing: the quad's zero UVs stay.
+            {4, Vector2f(0, 0)},
+        };
+        for (const auto& c : cases)
+        {
+            SpriteRenderData rd;
+            rd.texture = texture;
+            rd.textureRect = Rectf(16, 8, 16, 16);
+            rd.GenerateQuadMesh(rd.textureRect, Vector2f(0, 0), 100);
+            rd.settingsRaw = c.rotation << kSpritePackingRotationShift;
+            rd.GenerateUVs(false, Vector2f(0.5f, 0.5f), rd.textureRect);
+            EXPECT_FALSE(rd.uvsDirty);
+            EXPECT_TRUE(rd.buffersDirty);
+            const Vector2f uv = Channel2(*rd.GetMesh(), kShaderChannelTexCoord0)[0];
+            EXPECT_FLOAT_EQ(uv.x, c.first.x) << c.rotation;
+            EXPECT_FLOAT_EQ(uv.y, c.first.y) << c.rotation;
+        }
 
-TEST_F(SpriteRenderDataTest, StoredGeometryThatDisagreesWithItsSizesLoadsEmpty)
-{
-    Texture2D* texture = NewTexture2D(8, 8, kTexFormatRGBA32);
-    const struct
+        // Held UVs survive a plain regeneration and give way to a forced one.
+        SpriteRenderData held;
+        held.texture = texture;
+        held.textureRect = Rectf(0, 0, 64, 32);
+        held.GenerateQuadMesh(held.textureRect, Vector2f(0, 0), 100);
+        held.settingsRaw = kSpriteHoldUVs;
+        held.GenerateUVs(false, Vector2f(0.5f, 0.5f), held.textureRect);
+        EXPECT_EQ(Channel2(*held.GetMesh(), kShaderChannelTexCoord0)[1].x, 0.0f);
+        EXPECT_TRUE(held.uvsDirty);
+        held.GenerateUVs(true, Vector2f(0.5f, 0.5f), held.textureRect);
+        EXPECT_EQ(Channel2(*held.GetMesh(), kShaderChannelTexCoord0)[1].x, 1.0f);
+        EXPECT_EQ(held.settingsRaw & kSpriteHoldUVs, 0u);
+
+        // Without a texture nothing changes and the UVs stay dirty.
+        SpriteRenderData bare;
+        bare.GenerateQuadMesh(Rectf(0, 0, 8, 8), Vector2f(0, 0), 100);
+        bare.GenerateUVs(true, Vector2f(0.5f, 0.5f), Rectf(0, 0, 8, 8));
+        EXPECT_TRUE(bare.uvsDirty);
+        EXPECT_EQ(Channel2(*bare.GetMesh(), kShaderChannelTexCoord0)[3].x, 0.0f);
+    }
+
+    TEST_F(SpriteRenderDataTest, UploadMakesOneBufferPerUsedStreamAndTheIndices)
     {
-        const char* what;
-        uint16_t index;      // written over index 5
-        uint32_t indexCount; // of the sub-mesh
-    } cases[] = {
-        {"index past the vertices", 9, 6},
-        {"sub-mesh past the index buffer", 3, 12},
-    };
-    for (const auto& c : cases)
-    {
-        Sprite* sprite = Track(Sprite::CreateSprite(texture, Rectf(0, 0, 8, 8), Vector2f(0.5f, 0.5f), 100, 0,
-                                                    kSpriteMeshFullRect, Vector4f(0, 0, 0, 0), false));
-        SharedMeshData* mesh = sprite->GetRenderData().AcquireUnsharedMesh();
-        reinterpret_cast<uint16_t*>(mesh->indexBuffer.data())[5] = c.index;
-        mesh->subMeshes[0].indexCount = c.indexCount;
+        SpriteRenderData quad;
+        quad.GenerateQuadMesh(Rectf(0, 0, 64, 32), Vector2f(0, 0), 100);
+        quad.UpdateBuffersIfDirty();
+        EXPECT_FALSE(quad.buffersDirty);
+        const MeshBuffers& buffers = quad.GetBuffers();
+        ASSERT_NE(buffers.vertexBuffers[0], nullptr);
+        ASSERT_NE(buffers.vertexBuffers[1], nullptr);
+        EXPECT_EQ(buffers.vertexBuffers[0]->GetBufferSize(), 4u * 12u);
+        EXPECT_EQ(buffers.vertexBuffers[1]->GetBufferSize(), 4u * 8u);
+        EXPECT_EQ(buffers.vertexBuffers[2], nullptr);
+        EXPECT_EQ(buffers.vertexBuffers[3], nullptr);
+        ASSERT_NE(buffers.indexBuffer, nullptr);
+        EXPECT_EQ(buffers.indexBuffer->GetBufferSize(), 12u);
+        EXPECT_NE(quad.GetVertexFormat(), nullptr);
+
+        // A loaded mesh keeps its stored layout: both channels interleaved in one stream.
+        SpriteRenderData loaded;
+        SharedMeshData* mesh = loaded.AcquireUnsharedMesh();
+        ChannelStreamOrder oneStream{};
+        for (int c = 0; c < kShaderChannelCount; ++c)
+            oneStream.entries[c] = uint8_t(c);
+        mesh->vertexData.Resize(3, kShaderChannelVertexMask | kShaderChannelTexCoord0Mask, 0, oneStream,
+                                kDefaultChannelFormats);
         mesh->Release();
+        loaded.UpdateBuffersIfDirty();
+        ASSERT_NE(loaded.GetBuffers().vertexBuffers[0], nullptr);
+        EXPECT_EQ(loaded.GetBuffers().vertexBuffers[0]->GetBufferSize(), 3u * 20u);
+        EXPECT_EQ(loaded.GetBuffers().vertexBuffers[1], nullptr);
+        EXPECT_EQ(loaded.GetBuffers().indexBuffer, nullptr);
+    }
+
+    TEST_F(SpriteRenderDataTest, StoredSpriteRoundTripsItsGeometry)
+    {
+        Texture2D* texture = NewTexture2D(64, 32, kTexFormatRGBA32);
+        Sprite* sprite = Track(Sprite::CreateSprite(texture, Rectf(8, 4, 32, 16), Vector2f(0.25f, 0.5f), 16, 0,
+                                                    kSpriteMeshFullRect, Vector4f(1, 2, 3, 4), false));
+        sprite->GetRenderData().settingsRaw |= 0xABC00000u;
         std::vector<uint8_t> bytes;
         WriteObjectToVector(*sprite, bytes);
         Sprite* copy = Track(Object::Produce<Sprite>());
         ReadObjectFromVector(*copy, bytes);
-        log.Clear();
         copy->AwakeFromLoad(kDefaultAwakeFromLoad);
-        EXPECT_EQ(log.Count("has geometry that does not match its stored sizes"), 1) << c.what;
-        EXPECT_EQ(copy->GetRenderData().GetMesh()->vertexData.GetVertexCount(), 0u) << c.what;
-        EXPECT_TRUE(copy->GetRenderData().GetMesh()->indexBuffer.empty()) << c.what;
+        const SpriteRenderData& rd = copy->GetRenderData();
+        EXPECT_EQ(rd.texture.GetInstanceID(), texture->GetInstanceID());
+        EXPECT_EQ(rd.settingsRaw & 0xABC00000u, 0xABC00000u);
+        EXPECT_EQ(rd.textureRect.x, 8.0f);
+        EXPECT_FLOAT_EQ(rd.uvTransform.y, sprite->GetRenderData().uvTransform.y);
+        EXPECT_EQ(Indices(*rd.GetMesh()), (std::vector<uint16_t>{0, 1, 2, 2, 1, 3}));
+        const std::vector<Vector2f> a = Channel2(*sprite->GetRenderData().GetMesh(), kShaderChannelVertex);
+        const std::vector<Vector2f> b = Channel2(*rd.GetMesh(), kShaderChannelVertex);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i)
+            EXPECT_EQ(a[i].x, b[i].x);
+        EXPECT_TRUE(rd.uvsDirty && rd.buffersDirty);
     }
-}
 
-TEST_F(SpriteRenderDataTest, CreatedSpriteIsAQuadWhateverMeshTypeIsAsked)
-{
-    Texture2D* texture = NewTexture2D(16, 16, kTexFormatRGBA32);
-    for (SpriteMeshType type : {kSpriteMeshFullRect, kSpriteMeshTight})
+    TEST_F(SpriteRenderDataTest, FirstStoredFormBecomesAOneSubMeshMesh)
     {
-        Sprite* sprite = Track(Sprite::CreateSprite(texture, Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 0, 0, type,
-                                                    Vector4f(0, 0, 0, 0), false));
-        EXPECT_EQ(sprite->GetPixelsToUnits(), 100.0f);
-        EXPECT_NE(sprite->GetSpriteID(), 0u);
-        const SharedMeshData& mesh = *sprite->GetRenderData().GetMesh();
+        FirstFormRenderData old;
+        for (int i = 0; i < 4; ++i)
+            old.vertices.push_back({Vector3f(float(i), float(-i), 0), Vector2f(0.25f * i, 0.5f)});
+        old.indices = {0, 1, 2, 2, 1, 3};
+        old.textureRect = Rectf(1, 2, 3, 4);
+        SpriteRenderData rd;
+        ReadOldForm(old, rd);
+        const SharedMeshData& mesh = *rd.GetMesh();
         EXPECT_EQ(mesh.vertexData.GetVertexCount(), 4u);
-        EXPECT_EQ(Indices(mesh), (std::vector<uint16_t>{0, 1, 2, 2, 1, 3}));
-        EXPECT_EQ((sprite->GetRenderData().settingsRaw & kSpriteMeshTypeTight) != 0, type == kSpriteMeshTight);
-        // Preparing without upload regenerates the UVs from the texture rectangle.
-        EXPECT_TRUE(sprite->PrepareRenderingData(false));
-        const std::vector<Vector2f> uvs = Channel2(*sprite->GetRenderData().GetMesh(), kShaderChannelTexCoord0);
-        EXPECT_FLOAT_EQ(uvs[0].x, 0.0f);
-        EXPECT_FLOAT_EQ(uvs[0].y, 1.0f);
-        EXPECT_FLOAT_EQ(uvs[3].x, 1.0f);
-        EXPECT_FLOAT_EQ(uvs[3].y, 0.0f);
+        EXPECT_EQ(Indices(mesh), old.indices);
+        ASSERT_EQ(mesh.subMeshes.size(), 1u);
+        EXPECT_EQ(mesh.subMeshes[0].indexCount, 6u);
+        EXPECT_EQ(mesh.subMeshes[0].vertexCount, 4u);
+        EXPECT_EQ(Channel2(mesh, kShaderChannelVertex)[3].y, -3.0f);
+        EXPECT_EQ(Channel2(mesh, kShaderChannelTexCoord0)[2].x, 0.5f);
+        EXPECT_EQ(rd.textureRect.height, 4.0f);
     }
-}
+
+    TEST_F(SpriteRenderDataTest, SecondStoredFormGainsBoneWeightsOnlyWhenTheyMatchTheVertices)
+    {
+        for (size_t skinLength : {size_t(4), size_t(3)})
+        {
+            SpriteRenderData source;
+            source.GenerateQuadMesh(Rectf(0, 0, 4, 4), Vector2f(0, 0), 1);
+            SecondFormRenderData old{source.AcquireUnsharedMesh(), {}};
+            for (size_t i = 0; i < skinLength; ++i)
+            {
+                StoredSkin s;
+                s.w.weight[0] = 0.75f;
+                s.w.weight[1] = 0.25f;
+                s.w.boneIndex[0] = int32_t(i);
+                s.w.boneIndex[1] = 7;
+                old.skin.push_back(s);
+            }
+            SpriteRenderData rd;
+            ReadOldForm(old, rd);
+            old.mesh->Release();
+            const VertexData& vertices = rd.GetMesh()->vertexData;
+            EXPECT_EQ(vertices.GetVertexCount(), 4u);
+            const bool matching = skinLength == 4;
+            EXPECT_EQ(vertices.HasChannel(kShaderChannelBlendWeights), matching) << skinLength;
+            EXPECT_EQ(vertices.HasChannel(kShaderChannelBlendIndices), matching) << skinLength;
+            if (matching)
+            {
+                float weight = 0;
+                int32_t index = 0;
+                std::memcpy(&weight,
+                            vertices.GetChannelDataPtr(kShaderChannelBlendWeights) +
+                                2 * vertices.GetChannelStride(kShaderChannelBlendWeights),
+                            4);
+                std::memcpy(&index,
+                            vertices.GetChannelDataPtr(kShaderChannelBlendIndices) +
+                                2 * vertices.GetChannelStride(kShaderChannelBlendIndices),
+                            4);
+                EXPECT_EQ(weight, 0.75f);
+                EXPECT_EQ(index, 2);
+            }
+        }
+    }
+
+    TEST_F(SpriteRenderDataTest, ChannelWriterAddsBlendChannelsAndRefusesTheIndicesAlone)
+    {
+        SpriteRenderData rd;
+        rd.GenerateQuadMesh(Rectf(0, 0, 4, 4), Vector2f(0, 0), 1);
+        SharedMeshData* mesh = rd.AcquireUnsharedMesh();
+        std::vector<BoneWeights4> weights(4);
+        for (int i = 0; i < 4; ++i)
+        {
+            weights[i] = BoneWeights4{{1, 0, 0, 0}, {i + 1, 0, 0, 0}};
+        }
+        SpriteDataAccess::SetVertexChannel(*mesh, kShaderChannelBlendWeights, weights.data());
+        EXPECT_TRUE(mesh->vertexData.HasChannel(kShaderChannelBlendIndices));
+        int32_t index = 0;
+        std::memcpy(&index,
+                    mesh->vertexData.GetChannelDataPtr(kShaderChannelBlendIndices) +
+                        3 * mesh->vertexData.GetChannelStride(kShaderChannelBlendIndices),
+                    4);
+        EXPECT_EQ(index, 4);
+        // The positions survive the re-layout.
+        EXPECT_NEAR(Channel2(*mesh, kShaderChannelVertex)[3].x, 2.0f, 1e-5f);
+
+        SpriteRenderData bare;
+        bare.GenerateQuadMesh(Rectf(0, 0, 4, 4), Vector2f(0, 0), 1);
+        SharedMeshData* other = bare.AcquireUnsharedMesh();
+        SpriteDataAccess::SetVertexChannel(*other, kShaderChannelBlendIndices, weights.data());
+        EXPECT_EQ(log.Count("Trying to write to an invalid channel from Sprite"), 1);
+        EXPECT_TRUE(other->vertexData.HasChannel(kShaderChannelBlendWeights));
+        other->Release();
+        mesh->Release();
+    }
+
+    TEST_F(SpriteRenderDataTest, StoredGeometryThatDisagreesWithItsSizesLoadsEmpty)
+    {
+        Texture2D* texture = NewTexture2D(8, 8, kTexFormatRGBA32);
+        const struct
+        {
+            const char* what;
+            uint16_t index;      // written over index 5
+            uint32_t indexCount; // of the sub-mesh
+        } cases[] = {
+            {"index past the vertices", 9, 6},
+            {"sub-mesh past the index buffer", 3, 12},
+        };
+        for (const auto& c : cases)
+        {
+            Sprite* sprite = Track(Sprite::CreateSprite(texture, Rectf(0, 0, 8, 8), Vector2f(0.5f, 0.5f), 100, 0,
+                                                        kSpriteMeshFullRect, Vector4f(0, 0, 0, 0), false));
+            SharedMeshData* mesh = sprite->GetRenderData().AcquireUnsharedMesh();
+            reinterpret_cast<uint16_t*>(mesh->indexBuffer.data())[5] = c.index;
+            mesh->subMeshes[0].indexCount = c.indexCount;
+            mesh->Release();
+            std::vector<uint8_t> bytes;
+            WriteObjectToVector(*sprite, bytes);
+            Sprite* copy = Track(Object::Produce<Sprite>());
+            ReadObjectFromVector(*copy, bytes);
+            log.Clear();
+            copy->AwakeFromLoad(kDefaultAwakeFromLoad);
+            EXPECT_EQ(log.Count("has geometry that does not match its stored sizes"), 1) << c.what;
+            EXPECT_EQ(copy->GetRenderData().GetMesh()->vertexData.GetVertexCount(), 0u) << c.what;
+            EXPECT_TRUE(copy->GetRenderData().GetMesh()->indexBuffer.empty()) << c.what;
+        }
+    }
+
+    TEST_F(SpriteRenderDataTest, CreatedSpriteIsAQuadWhateverMeshTypeIsAsked)
+    {
+        Texture2D* texture = NewTexture2D(16, 16, kTexFormatRGBA32);
+        for (SpriteMeshType type : {kSpriteMeshFullRect, kSpriteMeshTight})
+        {
+            Sprite* sprite = Track(Sprite::CreateSprite(texture, Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 0, 0, type,
+                                                        Vector4f(0, 0, 0, 0), false));
+            EXPECT_EQ(sprite->GetPixelsToUnits(), 100.0f);
+            EXPECT_NE(sprite->GetSpriteID(), 0u);
+            const SharedMeshData& mesh = *sprite->GetRenderData().GetMesh();
+            EXPECT_EQ(mesh.vertexData.GetVertexCount(), 4u);
+            EXPECT_EQ(Indices(mesh), (std::vector<uint16_t>{0, 1, 2, 2, 1, 3}));
+            EXPECT_EQ((sprite->GetRenderData().settingsRaw & kSpriteMeshTypeTight) != 0, type == kSpriteMeshTight);
+            // Preparing without upload regenerates the UVs from the texture rectangle.
+            EXPECT_TRUE(sprite->PrepareRenderingData(false));
+            const std::vector<Vector2f> uvs = Channel2(*sprite->GetRenderData().GetMesh(), kShaderChannelTexCoord0);
+            EXPECT_FLOAT_EQ(uvs[0].x, 0.0f);
+            EXPECT_FLOAT_EQ(uvs[0].y, 1.0f);
+            EXPECT_FLOAT_EQ(uvs[3].x, 1.0f);
+            EXPECT_FLOAT_EQ(uvs[3].y, 0.0f);
+        }
+    }
+
+} // namespace

@@ -94,72 +94,69 @@ namespace
         int m_SavedLOD = 0;
         InstancingCapabilities m_SavedInstancing;
     };
-} // namespace
 
-TEST_F(ShaderWarmUpGLESTest, ListedVariantsDrawOnceUnlessForced)
-{
-    ShaderVariantCollection* collection =
-        Collection({{"", kPassAlways}, {"INSTANCING_ON", kPassAlways}, {"", kPassShadowCaster}, {"", 99}});
-    const uint32_t before = Draws();
-    EXPECT_EQ(2, collection->WarmUp(false));
-    EXPECT_EQ(before + 2, Draws());
-    EXPECT_TRUE(collection->IsWarmedUp());
-    // The device frame the warm-up opened is closed again.
-    EXPECT_FALSE(m_Device->IsInsideFrame());
-
-    EXPECT_EQ(0, collection->WarmUp(false));
-    EXPECT_EQ(2, collection->WarmUp(true));
-
-    SetGlobalMaximumShaderLOD(m_Unlit->GetShaderImpl()->GetSubShader(0).lod - 1);
-    EXPECT_EQ(0, collection->WarmUp(true));
-
-    // On the null device nothing is drawn.
+    TEST_F(ShaderWarmUpGLESTest, ListedVariantsDrawOnceUnlessForced)
     {
-        SetGlobalMaximumShaderLOD(m_SavedLOD);
-        GfxDeviceRecorder nullDevice;
-        SetGfxDevice(&nullDevice);
-        const int drawn = collection->WarmUp(true);
-        SetGfxDevice(m_Device);
-        EXPECT_EQ(0, drawn);
-    }
-
-    // A collection naming no live shader draws nothing.
-    ShaderVariantCollection* missing = Collection({{"", kPassAlways}});
-    missing->GetShaders()[0].shader.instanceID = 987654;
-    EXPECT_EQ(0, missing->WarmUp(false));
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
-}
-
-// An instanced variant draws once per batch size up to its programs' instance limit (the
-// unlit shader's arrays hold 128: sizes 32, 64, 96 and 128); without instancing on the device
-// it draws the plain triangle once.
-TEST_F(ShaderWarmUpGLESTest, InstancedVariantsDrawOncePerBatchSize)
-{
-    struct Case
-    {
-        const char* name;
-        uint32_t flags;
-        uint32_t draws;
-    } cases[] = {
-        {"instancing", kInstancingSupported, 4},
-        {"no instancing", 0, 1},
-    };
-    for (const Case& c : cases)
-    {
-        InstancingCapabilities capabilities;
-        capabilities.flags = c.flags;
-        const InstancingCapabilities saved = SetInstancingCapabilities(capabilities);
-        ShaderVariantCollection* collection = Collection({{"INSTANCING_ON", kPassAlways}});
+        ShaderVariantCollection* collection =
+            Collection({{"", kPassAlways}, {"INSTANCING_ON", kPassAlways}, {"", kPassShadowCaster}, {"", 99}});
         const uint32_t before = Draws();
-        EXPECT_EQ(1, collection->WarmUp(false)) << c.name;
-        EXPECT_EQ(before + c.draws, Draws()) << c.name;
-        SetInstancingCapabilities(saved);
-    }
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
-}
+        EXPECT_EQ(2, collection->WarmUp(false));
+        EXPECT_EQ(before + 2, Draws());
+        EXPECT_TRUE(collection->IsWarmedUp());
+        // The device frame the warm-up opened is closed again.
+        EXPECT_FALSE(m_Device->IsInsideFrame());
 
-namespace
-{
+        EXPECT_EQ(0, collection->WarmUp(false));
+        EXPECT_EQ(2, collection->WarmUp(true));
+
+        SetGlobalMaximumShaderLOD(m_Unlit->GetShaderImpl()->GetSubShader(0).lod - 1);
+        EXPECT_EQ(0, collection->WarmUp(true));
+
+        // On the null device nothing is drawn.
+        {
+            SetGlobalMaximumShaderLOD(m_SavedLOD);
+            GfxDeviceRecorder nullDevice;
+            SetGfxDevice(&nullDevice);
+            const int drawn = collection->WarmUp(true);
+            SetGfxDevice(m_Device);
+            EXPECT_EQ(0, drawn);
+        }
+
+        // A collection naming no live shader draws nothing.
+        ShaderVariantCollection* missing = Collection({{"", kPassAlways}});
+        missing->GetShaders()[0].shader.instanceID = 987654;
+        EXPECT_EQ(0, missing->WarmUp(false));
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
+    // An instanced variant draws once per batch size up to its programs' instance limit (the
+    // unlit shader's arrays hold 128: sizes 32, 64, 96 and 128); without instancing on the device
+    // it draws the plain triangle once.
+    TEST_F(ShaderWarmUpGLESTest, InstancedVariantsDrawOncePerBatchSize)
+    {
+        struct Case
+        {
+            const char* name;
+            uint32_t flags;
+            uint32_t draws;
+        } cases[] = {
+            {"instancing", kInstancingSupported, 4},
+            {"no instancing", 0, 1},
+        };
+        for (const Case& c : cases)
+        {
+            InstancingCapabilities capabilities;
+            capabilities.flags = c.flags;
+            const InstancingCapabilities saved = SetInstancingCapabilities(capabilities);
+            ShaderVariantCollection* collection = Collection({{"INSTANCING_ON", kPassAlways}});
+            const uint32_t before = Draws();
+            EXPECT_EQ(1, collection->WarmUp(false)) << c.name;
+            EXPECT_EQ(before + c.draws, Draws()) << c.name;
+            SetInstancingCapabilities(saved);
+        }
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
     class ShaderWarmUpGLESTestES32 : public ShaderWarmUpGLESTest
     {
       protected:
@@ -202,43 +199,44 @@ namespace
         EXPECT_FALSE(device.IsInsideFrame());
         EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     }
+
+    TEST_F(ShaderWarmUpGLESTest, WarmingUpAllShadersOnES30MakesEveryVariantButInstancedStereo)
+    {
+        ASSERT_FALSE(GetGraphicsCaps().supportsInstancedStereo);
+        LogCapture log;
+        ExpectWarmUpMakesPrograms(*m_Unlit, *m_Device, false);
+        EXPECT_EQ(std::string::npos, log.console().find("rror")) << log.console();
+    }
+
+    TEST_F(ShaderWarmUpGLESTestES32, WarmingUpAllShadersOnES32MakesEveryVariant)
+    {
+        ASSERT_TRUE(GetGraphicsCaps().supportsInstancedStereo);
+        ExpectWarmUpMakesPrograms(*m_Unlit, *m_Device, true);
+    }
+
+    // A collection that lists the stereo variants draws each only where the device draws it:
+    // ES 2.0 has no single-pass stereo, ES 3.0 side by side only, ES 3.2 both.
+    TEST_F(ShaderWarmUpGLESTestES2, ListedStereoVariantsDrawOnlyWhereTheDeviceDrawsThem)
+    {
+        ShaderVariantCollection* collection =
+            Collection({{"KOLVI_SINGLE_PASS_STEREO", kPassAlways}, {"STEREO_INSTANCING_ON", kPassAlways}});
+        EXPECT_EQ(0, collection->WarmUp(false));
+    }
+
+    TEST_F(ShaderWarmUpGLESTest, ListedStereoVariantsDrawOnlyWhereTheDeviceDrawsThem)
+    {
+        ShaderVariantCollection* collection =
+            Collection({{"KOLVI_SINGLE_PASS_STEREO", kPassAlways}, {"STEREO_INSTANCING_ON", kPassAlways}});
+        EXPECT_EQ(1, collection->WarmUp(false));
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
+    TEST_F(ShaderWarmUpGLESTestES32, ListedStereoVariantsDrawOnlyWhereTheDeviceDrawsThem)
+    {
+        ShaderVariantCollection* collection =
+            Collection({{"KOLVI_SINGLE_PASS_STEREO", kPassAlways}, {"STEREO_INSTANCING_ON", kPassAlways}});
+        EXPECT_EQ(2, collection->WarmUp(false));
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
 } // namespace
-
-TEST_F(ShaderWarmUpGLESTest, WarmingUpAllShadersOnES30MakesEveryVariantButInstancedStereo)
-{
-    ASSERT_FALSE(GetGraphicsCaps().supportsInstancedStereo);
-    LogCapture log;
-    ExpectWarmUpMakesPrograms(*m_Unlit, *m_Device, false);
-    EXPECT_EQ(std::string::npos, log.console().find("rror")) << log.console();
-}
-
-TEST_F(ShaderWarmUpGLESTestES32, WarmingUpAllShadersOnES32MakesEveryVariant)
-{
-    ASSERT_TRUE(GetGraphicsCaps().supportsInstancedStereo);
-    ExpectWarmUpMakesPrograms(*m_Unlit, *m_Device, true);
-}
-
-// A collection that lists the stereo variants draws each only where the device draws it:
-// ES 2.0 has no single-pass stereo, ES 3.0 side by side only, ES 3.2 both.
-TEST_F(ShaderWarmUpGLESTestES2, ListedStereoVariantsDrawOnlyWhereTheDeviceDrawsThem)
-{
-    ShaderVariantCollection* collection =
-        Collection({{"KOLVI_SINGLE_PASS_STEREO", kPassAlways}, {"STEREO_INSTANCING_ON", kPassAlways}});
-    EXPECT_EQ(0, collection->WarmUp(false));
-}
-
-TEST_F(ShaderWarmUpGLESTest, ListedStereoVariantsDrawOnlyWhereTheDeviceDrawsThem)
-{
-    ShaderVariantCollection* collection =
-        Collection({{"KOLVI_SINGLE_PASS_STEREO", kPassAlways}, {"STEREO_INSTANCING_ON", kPassAlways}});
-    EXPECT_EQ(1, collection->WarmUp(false));
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
-}
-
-TEST_F(ShaderWarmUpGLESTestES32, ListedStereoVariantsDrawOnlyWhereTheDeviceDrawsThem)
-{
-    ShaderVariantCollection* collection =
-        Collection({{"KOLVI_SINGLE_PASS_STEREO", kPassAlways}, {"STEREO_INSTANCING_ON", kPassAlways}});
-    EXPECT_EQ(2, collection->WarmUp(false));
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
-}

@@ -74,115 +74,115 @@ namespace
         std::vector<int32_t> m_Meshes;
     };
 
+    TEST_F(MeshRendererTest, BoundsFollowTheFiltersMesh)
+    {
+        RendererScene& scene = GetRendererScene();
+        Mesh* mesh = NewMesh();
+        MeshRenderer* renderer = MakeMeshObject("m", mesh);
+        renderer->GetGameObject().GetComponent<Transform>().SetLocalPosition(Vector3f(10, 0, 0));
+        ASSERT_EQ(renderer->GetSharedMeshID(), mesh->GetInstanceID());
+        GetRendererUpdateManager()->UpdateAll(scene);
+        EXPECT_EQ(scene.GetBounds(renderer->GetSceneHandle()), AABB(Vector3f(10.5f, 0.5f, 0), Vector3f(0.5f, 0.5f, 0)));
+
+        // The mesh grows: its users hear of it and the next pass writes the new bounds.
+        const Vector3f bigger[4] = {{0, 0, 0}, {3, 0, 0}, {3, 1, 0}, {0, 1, 0}};
+        mesh->SetVertices(bigger, 4);
+        mesh->RecalculateBounds();
+        GetRendererUpdateManager()->UpdateAll(scene);
+        EXPECT_EQ(scene.GetBounds(renderer->GetSceneHandle()).GetCenter(), Vector3f(11.5f, 0.5f, 0));
+
+        // Mesh 0 empties the bounds; a deleted mesh leaves no pointer behind.
+        renderer->SetSharedMesh(0);
+        EXPECT_EQ(renderer->GetLocalAABB(), AABB(Vector3f::zero, Vector3f::zero));
+        renderer->SetSharedMesh(mesh->GetInstanceID());
+        EXPECT_EQ(renderer->GetMeshForRendering(), mesh);
+        Object::DestroyAndFree(mesh);
+        EXPECT_EQ(renderer->GetMeshForRendering(), nullptr);
+        EXPECT_EQ(renderer->GetLocalAABB(), AABB(Vector3f::zero, Vector3f::zero));
+        RenderNodeQueue queue(kMemRenderer);
+        EXPECT_FALSE(PrepareOne(*renderer, queue));
+    }
+
+    TEST_F(MeshRendererTest, AStaticBatchSliceBoundsItsSubMeshes)
+    {
+        Mesh* mesh = NewMesh(4);
+        MeshRenderer* renderer = MakeMeshObject("m", mesh);
+        struct Case
+        {
+            uint16_t first, count;
+            AABB expect;
+        } const cases[] = {
+            {0, 0, AABB(Vector3f(3.5f, 0.5f, 0), Vector3f(3.5f, 0.5f, 0))},
+            {2, 1, AABB(Vector3f(4.5f, 0.5f, 0), Vector3f(0.5f, 0.5f, 0))},
+            {1, 3, AABB(Vector3f(4.5f, 0.5f, 0), Vector3f(2.5f, 0.5f, 0))},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.first * 10 + c.count);
+            renderer->SetStaticBatchInfo(c.first, c.count);
+            renderer->UpdateLocalAABB();
+            EXPECT_EQ(renderer->ComputeLocalAABB(), c.expect);
+            EXPECT_EQ(renderer->GetStaticBatchMeshID(), c.count != 0 ? mesh->GetInstanceID() : 0);
+        }
+    }
+
+    TEST_F(MeshRendererTest, DestroyingTheFilterTakesTheMeshAway)
+    {
+        Mesh* mesh = NewMesh();
+        MeshRenderer* renderer = MakeMeshObject("m", mesh);
+        GameObjectUtility::DestroyObjectHighLevel(renderer->GetGameObject().QueryComponent<MeshFilter>());
+        EXPECT_EQ(renderer->GetSharedMeshID(), 0);
+        EXPECT_EQ(renderer->GetMeshForRendering(), nullptr);
+    }
+
+    TEST_F(MeshRendererTest, ANodeDrawsItsSubMeshAndReleasesTheMeshData)
+    {
+        ScopedRecordingDevice gfx;
+        Mesh* mesh = NewMesh(2);
+        MeshRenderer* renderer = MakeMeshObject("m", mesh);
+        RenderNodeQueue queue(kMemRenderer);
+        ASSERT_TRUE(PrepareOne(*renderer, queue));
+        const RenderNode& node = queue.GetNode(0);
+        ASSERT_NE(node.rendererTypeData, nullptr);
+        ASSERT_EQ(node.drawCallback, &DrawMeshRendererNode);
+        EXPECT_EQ(node.instanceID, renderer->GetInstanceID());
+        const SharedMeshData* shared = static_cast<const MeshRenderingData*>(node.rendererTypeData)->sharedMesh;
+        EXPECT_EQ(shared->GetRefCount(), 2);
+        // Slot 0 draws sub-mesh 0, slot 1 sub-mesh 1; slot 5 (past the last sub-mesh) the last one.
+        std::vector<std::string> draws;
+        for (int slot : {0, 1, 5})
+        {
+            gfx.device->ClearLog();
+            node.drawCallback(node, slot, 1u << kShaderChannelVertex);
+            const std::vector<std::string> recorded = gfx.Recorded("DrawBuffers");
+            ASSERT_EQ(recorded.size(), 1u) << slot;
+            EXPECT_NE(recorded[0].find("indices=6"), std::string::npos) << recorded[0];
+            draws.push_back(recorded[0]);
+        }
+        EXPECT_NE(draws[0], draws[1]);
+        EXPECT_EQ(draws[1], draws[2]);
+        SharedMeshData* kept = const_cast<SharedMeshData*>(shared);
+        kept->Retain();
+        queue.Clear(false);
+        EXPECT_EQ(kept->GetRefCount(), 2);
+        kept->Release();
+    }
+
+    TEST_F(MeshRendererTest, TheStoredFormEndsWithTheAdditionalStreams)
+    {
+        MeshRenderer* renderer = MakeMeshObject("m", NewMesh());
+        Mesh* extra = NewMesh();
+        renderer->SetAdditionalVertexStreams(extra->GetInstanceID());
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(*renderer, bytes);
+        MeshRenderer* copy = MakeMeshObject("copy", nullptr);
+        ReadObjectFromVector(*copy, bytes);
+        EXPECT_EQ(copy->GetAdditionalVertexStreamsID(), extra->GetInstanceID());
+        TypeTree tree;
+        ASSERT_TRUE(BuildObjectTypeTree(copy, 0, tree));
+        TypeTreeIterator last = tree.Root().Children().LastSibling();
+        EXPECT_STREQ(last.Name(), "m_AdditionalVertexStreams");
+        EXPECT_STREQ(last.Type(), "PPtr<Mesh>");
+    }
+
 } // namespace
-
-TEST_F(MeshRendererTest, BoundsFollowTheFiltersMesh)
-{
-    RendererScene& scene = GetRendererScene();
-    Mesh* mesh = NewMesh();
-    MeshRenderer* renderer = MakeMeshObject("m", mesh);
-    renderer->GetGameObject().GetComponent<Transform>().SetLocalPosition(Vector3f(10, 0, 0));
-    ASSERT_EQ(renderer->GetSharedMeshID(), mesh->GetInstanceID());
-    GetRendererUpdateManager()->UpdateAll(scene);
-    EXPECT_EQ(scene.GetBounds(renderer->GetSceneHandle()), AABB(Vector3f(10.5f, 0.5f, 0), Vector3f(0.5f, 0.5f, 0)));
-
-    // The mesh grows: its users hear of it and the next pass writes the new bounds.
-    const Vector3f bigger[4] = {{0, 0, 0}, {3, 0, 0}, {3, 1, 0}, {0, 1, 0}};
-    mesh->SetVertices(bigger, 4);
-    mesh->RecalculateBounds();
-    GetRendererUpdateManager()->UpdateAll(scene);
-    EXPECT_EQ(scene.GetBounds(renderer->GetSceneHandle()).GetCenter(), Vector3f(11.5f, 0.5f, 0));
-
-    // Mesh 0 empties the bounds; a deleted mesh leaves no pointer behind.
-    renderer->SetSharedMesh(0);
-    EXPECT_EQ(renderer->GetLocalAABB(), AABB(Vector3f::zero, Vector3f::zero));
-    renderer->SetSharedMesh(mesh->GetInstanceID());
-    EXPECT_EQ(renderer->GetMeshForRendering(), mesh);
-    Object::DestroyAndFree(mesh);
-    EXPECT_EQ(renderer->GetMeshForRendering(), nullptr);
-    EXPECT_EQ(renderer->GetLocalAABB(), AABB(Vector3f::zero, Vector3f::zero));
-    RenderNodeQueue queue(kMemRenderer);
-    EXPECT_FALSE(PrepareOne(*renderer, queue));
-}
-
-TEST_F(MeshRendererTest, AStaticBatchSliceBoundsItsSubMeshes)
-{
-    Mesh* mesh = NewMesh(4);
-    MeshRenderer* renderer = MakeMeshObject("m", mesh);
-    struct Case
-    {
-        uint16_t first, count;
-        AABB expect;
-    } const cases[] = {
-        {0, 0, AABB(Vector3f(3.5f, 0.5f, 0), Vector3f(3.5f, 0.5f, 0))},
-        {2, 1, AABB(Vector3f(4.5f, 0.5f, 0), Vector3f(0.5f, 0.5f, 0))},
-        {1, 3, AABB(Vector3f(4.5f, 0.5f, 0), Vector3f(2.5f, 0.5f, 0))},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.first * 10 + c.count);
-        renderer->SetStaticBatchInfo(c.first, c.count);
-        renderer->UpdateLocalAABB();
-        EXPECT_EQ(renderer->ComputeLocalAABB(), c.expect);
-        EXPECT_EQ(renderer->GetStaticBatchMeshID(), c.count != 0 ? mesh->GetInstanceID() : 0);
-    }
-}
-
-TEST_F(MeshRendererTest, DestroyingTheFilterTakesTheMeshAway)
-{
-    Mesh* mesh = NewMesh();
-    MeshRenderer* renderer = MakeMeshObject("m", mesh);
-    GameObjectUtility::DestroyObjectHighLevel(renderer->GetGameObject().QueryComponent<MeshFilter>());
-    EXPECT_EQ(renderer->GetSharedMeshID(), 0);
-    EXPECT_EQ(renderer->GetMeshForRendering(), nullptr);
-}
-
-TEST_F(MeshRendererTest, ANodeDrawsItsSubMeshAndReleasesTheMeshData)
-{
-    ScopedRecordingDevice gfx;
-    Mesh* mesh = NewMesh(2);
-    MeshRenderer* renderer = MakeMeshObject("m", mesh);
-    RenderNodeQueue queue(kMemRenderer);
-    ASSERT_TRUE(PrepareOne(*renderer, queue));
-    const RenderNode& node = queue.GetNode(0);
-    ASSERT_NE(node.rendererTypeData, nullptr);
-    ASSERT_EQ(node.drawCallback, &DrawMeshRendererNode);
-    EXPECT_EQ(node.instanceID, renderer->GetInstanceID());
-    const SharedMeshData* shared = static_cast<const MeshRenderingData*>(node.rendererTypeData)->sharedMesh;
-    EXPECT_EQ(shared->GetRefCount(), 2);
-    // Slot 0 draws sub-mesh 0, slot 1 sub-mesh 1; slot 5 (past the last sub-mesh) the last one.
-    std::vector<std::string> draws;
-    for (int slot : {0, 1, 5})
-    {
-        gfx.device->ClearLog();
-        node.drawCallback(node, slot, 1u << kShaderChannelVertex);
-        const std::vector<std::string> recorded = gfx.Recorded("DrawBuffers");
-        ASSERT_EQ(recorded.size(), 1u) << slot;
-        EXPECT_NE(recorded[0].find("indices=6"), std::string::npos) << recorded[0];
-        draws.push_back(recorded[0]);
-    }
-    EXPECT_NE(draws[0], draws[1]);
-    EXPECT_EQ(draws[1], draws[2]);
-    SharedMeshData* kept = const_cast<SharedMeshData*>(shared);
-    kept->Retain();
-    queue.Clear(false);
-    EXPECT_EQ(kept->GetRefCount(), 2);
-    kept->Release();
-}
-
-TEST_F(MeshRendererTest, TheStoredFormEndsWithTheAdditionalStreams)
-{
-    MeshRenderer* renderer = MakeMeshObject("m", NewMesh());
-    Mesh* extra = NewMesh();
-    renderer->SetAdditionalVertexStreams(extra->GetInstanceID());
-    std::vector<uint8_t> bytes;
-    WriteObjectToVector(*renderer, bytes);
-    MeshRenderer* copy = MakeMeshObject("copy", nullptr);
-    ReadObjectFromVector(*copy, bytes);
-    EXPECT_EQ(copy->GetAdditionalVertexStreamsID(), extra->GetInstanceID());
-    TypeTree tree;
-    ASSERT_TRUE(BuildObjectTypeTree(copy, 0, tree));
-    TypeTreeIterator last = tree.Root().Children().LastSibling();
-    EXPECT_STREQ(last.Name(), "m_AdditionalVertexStreams");
-    EXPECT_STREQ(last.Type(), "PPtr<Mesh>");
-}

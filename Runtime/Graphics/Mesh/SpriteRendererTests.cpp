@@ -92,269 +92,271 @@ namespace
 
         std::vector<int32_t> m_Assets;
     };
-} // namespace
 
-TEST_F(SpriteRendererTest, ANewRendererHasTheDefaultsAndTakesItsSpritesSize)
-{
-    SpriteRenderer* renderer = MakeSpriteRenderer("s", nullptr);
-    EXPECT_EQ(renderer->GetSize(), Vector2f(1, 1));
-    EXPECT_EQ(renderer->GetDrawMode(), int32_t(kSpriteDrawModeSimple));
-    EXPECT_EQ(renderer->GetAdaptiveModeThreshold(), 0.5f);
-    EXPECT_EQ(renderer->GetColor(), ColorRGBAf(1, 1, 1, 1));
-    EXPECT_EQ(renderer->GetMaterialCount(), 1);
-    EXPECT_EQ(renderer->GetCastShadows(), 0u);
-    EXPECT_FALSE(renderer->GetReceiveShadows());
-    EXPECT_EQ(renderer->GetSprite(), nullptr);
-    EXPECT_EQ(renderer->GetLocalAABB(), AABB(Vector3f::zero, Vector3f::zero));
-
-    // The first sprite assigned gives its natural size (200 x 100 pixels at 100 per unit).
-    Sprite* sprite = NewSprite(200, 100, Vector2f(0.5f, 0.5f));
-    renderer->SetSprite(sprite->GetInstanceID());
-    EXPECT_EQ(renderer->GetSprite(), sprite);
-    EXPECT_EQ(renderer->GetCachedSprite(), sprite);
-    EXPECT_EQ(renderer->GetSize(), Vector2f(2, 1));
-    EXPECT_TRUE(renderer->GetWasSpriteAssigned());
-    ExpectBox(renderer->GetLocalAABB(), Vector3f(0, 0, 0), Vector3f(1, 0.5f, 0.1f));
-    // A second sprite keeps the size.
-    Sprite* other = NewSprite(50, 50, Vector2f(0.5f, 0.5f));
-    renderer->SetSprite(other->GetInstanceID());
-    EXPECT_EQ(renderer->GetSize(), Vector2f(2, 1));
-}
-
-TEST_F(SpriteRendererTest, LocalBoundsFollowTheDrawModePivotAndFlips)
-{
-    struct Case
+    TEST_F(SpriteRendererTest, ANewRendererHasTheDefaultsAndTakesItsSpritesSize)
     {
-        int32_t drawMode;
-        Vector2f pivot;
-        bool flipX, flipY;
-        Vector3f centre, extent;
-    } const cases[] = {
-        // Simple: the sprite's own bounds (200 x 100 pixels), mirrored around the pivot.
-        {kSpriteDrawModeSimple, Vector2f(0.5f, 0.5f), false, false, Vector3f(0, 0, 0), Vector3f(1, 0.5f, 0.1f)},
-        {kSpriteDrawModeSimple, Vector2f(0, 0), false, false, Vector3f(1, 0.5f, 0), Vector3f(1, 0.5f, 0.1f)},
-        {kSpriteDrawModeSimple, Vector2f(0, 0), true, true, Vector3f(-1, -0.5f, 0), Vector3f(1, 0.5f, 0.1f)},
-        // Sliced and tiled: m_Size (2, 1) around the pivot.
-        {kSpriteDrawModeSliced, Vector2f(0.5f, 0.5f), true, false, Vector3f(0, 0, 0), Vector3f(1, 0.5f, 0.1f)},
-        {kSpriteDrawModeSliced, Vector2f(0, 0), true, false, Vector3f(-1, 0.5f, 0), Vector3f(1, 0.5f, 0.1f)},
-        {kSpriteDrawModeSliced, Vector2f(0, 0), false, false, Vector3f(1, 0.5f, 0), Vector3f(1, 0.5f, 0.1f)},
-        {kSpriteDrawModeTiled, Vector2f(1, 1), false, true, Vector3f(-1, 0.5f, 0), Vector3f(1, 0.5f, 0.1f)},
-    };
-    for (const Case& c : cases)
+        SpriteRenderer* renderer = MakeSpriteRenderer("s", nullptr);
+        EXPECT_EQ(renderer->GetSize(), Vector2f(1, 1));
+        EXPECT_EQ(renderer->GetDrawMode(), int32_t(kSpriteDrawModeSimple));
+        EXPECT_EQ(renderer->GetAdaptiveModeThreshold(), 0.5f);
+        EXPECT_EQ(renderer->GetColor(), ColorRGBAf(1, 1, 1, 1));
+        EXPECT_EQ(renderer->GetMaterialCount(), 1);
+        EXPECT_EQ(renderer->GetCastShadows(), 0u);
+        EXPECT_FALSE(renderer->GetReceiveShadows());
+        EXPECT_EQ(renderer->GetSprite(), nullptr);
+        EXPECT_EQ(renderer->GetLocalAABB(), AABB(Vector3f::zero, Vector3f::zero));
+
+        // The first sprite assigned gives its natural size (200 x 100 pixels at 100 per unit).
+        Sprite* sprite = NewSprite(200, 100, Vector2f(0.5f, 0.5f));
+        renderer->SetSprite(sprite->GetInstanceID());
+        EXPECT_EQ(renderer->GetSprite(), sprite);
+        EXPECT_EQ(renderer->GetCachedSprite(), sprite);
+        EXPECT_EQ(renderer->GetSize(), Vector2f(2, 1));
+        EXPECT_TRUE(renderer->GetWasSpriteAssigned());
+        ExpectBox(renderer->GetLocalAABB(), Vector3f(0, 0, 0), Vector3f(1, 0.5f, 0.1f));
+        // A second sprite keeps the size.
+        Sprite* other = NewSprite(50, 50, Vector2f(0.5f, 0.5f));
+        renderer->SetSprite(other->GetInstanceID());
+        EXPECT_EQ(renderer->GetSize(), Vector2f(2, 1));
+    }
+
+    TEST_F(SpriteRendererTest, LocalBoundsFollowTheDrawModePivotAndFlips)
     {
-        SCOPED_TRACE(testing::Message() << c.drawMode << " pivot " << c.pivot.x << "," << c.pivot.y << " flips "
-                                        << c.flipX << c.flipY);
-        Sprite* sprite = NewSprite(200, 100, c.pivot);
+        struct Case
+        {
+            int32_t drawMode;
+            Vector2f pivot;
+            bool flipX, flipY;
+            Vector3f centre, extent;
+        } const cases[] = {
+            // Simple: the sprite's own bounds (200 x 100 pixels), mirrored around the pivot.
+            {kSpriteDrawModeSimple, Vector2f(0.5f, 0.5f), false, false, Vector3f(0, 0, 0), Vector3f(1, 0.5f, 0.1f)},
+            {kSpriteDrawModeSimple, Vector2f(0, 0), false, false, Vector3f(1, 0.5f, 0), Vector3f(1, 0.5f, 0.1f)},
+            {kSpriteDrawModeSimple, Vector2f(0, 0), true, true, Vector3f(-1, -0.5f, 0), Vector3f(1, 0.5f, 0.1f)},
+            // Sliced and tiled: m_Size (2, 1) around the pivot.
+            {kSpriteDrawModeSliced, Vector2f(0.5f, 0.5f), true, false, Vector3f(0, 0, 0), Vector3f(1, 0.5f, 0.1f)},
+            {kSpriteDrawModeSliced, Vector2f(0, 0), true, false, Vector3f(-1, 0.5f, 0), Vector3f(1, 0.5f, 0.1f)},
+            {kSpriteDrawModeSliced, Vector2f(0, 0), false, false, Vector3f(1, 0.5f, 0), Vector3f(1, 0.5f, 0.1f)},
+            {kSpriteDrawModeTiled, Vector2f(1, 1), false, true, Vector3f(-1, 0.5f, 0), Vector3f(1, 0.5f, 0.1f)},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.drawMode << " pivot " << c.pivot.x << "," << c.pivot.y << " flips "
+                                            << c.flipX << c.flipY);
+            Sprite* sprite = NewSprite(200, 100, c.pivot);
+            SpriteRenderer* renderer = MakeSpriteRenderer("s", sprite);
+            renderer->SetFlipX(c.flipX);
+            renderer->SetFlipY(c.flipY);
+            renderer->SetDrawMode(c.drawMode);
+            ASSERT_EQ(renderer->GetSize(), Vector2f(2, 1));
+            ExpectBox(renderer->CalculateLocalAABB(c.drawMode), c.centre, c.extent);
+            ExpectBox(renderer->GetLocalAABB(), c.centre, c.extent);
+        }
+    }
+
+    TEST_F(SpriteRendererTest, SwitchingToSlicedKeepsTheDrawnSizeThroughTheScale)
+    {
+        Sprite* sprite = NewSprite(200, 100, Vector2f(0.5f, 0.5f));
         SpriteRenderer* renderer = MakeSpriteRenderer("s", sprite);
-        renderer->SetFlipX(c.flipX);
-        renderer->SetFlipY(c.flipY);
-        renderer->SetDrawMode(c.drawMode);
-        ASSERT_EQ(renderer->GetSize(), Vector2f(2, 1));
-        ExpectBox(renderer->CalculateLocalAABB(c.drawMode), c.centre, c.extent);
-        ExpectBox(renderer->GetLocalAABB(), c.centre, c.extent);
+        renderer->SetSize(Vector2f(4, 4));
+        Transform& transform = renderer->GetGameObject().GetComponent<Transform>();
+        transform.SetLocalScale(Vector3f(1, 1, 3));
+        renderer->SetDrawMode(kSpriteDrawModeSliced);
+        // Old extents (1, 0.5), new (2, 2): the scale keeps the drawn world size.
+        EXPECT_EQ(transform.GetLocalScale(), Vector3f(0.5f, 0.25f, 3));
+        EXPECT_TRUE(renderer->IsTilingPending());
     }
-}
 
-TEST_F(SpriteRendererTest, SwitchingToSlicedKeepsTheDrawnSizeThroughTheScale)
-{
-    Sprite* sprite = NewSprite(200, 100, Vector2f(0.5f, 0.5f));
-    SpriteRenderer* renderer = MakeSpriteRenderer("s", sprite);
-    renderer->SetSize(Vector2f(4, 4));
-    Transform& transform = renderer->GetGameObject().GetComponent<Transform>();
-    transform.SetLocalScale(Vector3f(1, 1, 3));
-    renderer->SetDrawMode(kSpriteDrawModeSliced);
-    // Old extents (1, 0.5), new (2, 2): the scale keeps the drawn world size.
-    EXPECT_EQ(transform.GetLocalScale(), Vector3f(0.5f, 0.25f, 3));
-    EXPECT_TRUE(renderer->IsTilingPending());
-}
-
-TEST_F(SpriteRendererTest, FlipsAndColourReachTheNodeAndThePackedColour)
-{
-    Sprite* sprite = NewSprite(4, 4, Vector2f(0.5f, 0.5f));
-    SpriteRenderer* renderer = MakeSpriteRenderer("s", sprite);
-    renderer->SetFlipX(true);
-    renderer->SetColor(ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f));
-    RenderNodeQueue queue(kMemRenderer);
-    ASSERT_TRUE(PrepareOne(*renderer, queue));
-    const RenderNode& node = queue.GetNode(0);
-    EXPECT_EQ(node.drawCallback, &DrawSpriteNode);
-    const SpriteRenderNodeData* data = static_cast<const SpriteRenderNodeData*>(node.rendererTypeData);
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->flipX, 1);
-    EXPECT_EQ(data->flipY, 0);
-    EXPECT_EQ(data->color, ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f));
-    // The node holds the sprite's mesh until the queue lets go.
-    SharedMeshData* mesh = data->mesh;
-    ASSERT_NE(mesh, nullptr);
-    mesh->Retain();
-    const int held = mesh->GetRefCount();
-    queue.Clear(false);
-    EXPECT_EQ(mesh->GetRefCount(), held - 1);
-    mesh->Release();
-
-    struct Case
+    TEST_F(SpriteRendererTest, FlipsAndColourReachTheNodeAndThePackedColour)
     {
-        ColorRGBAf color;
-        int colorSpace;
-        uint32_t packed;
-    } const cases[] = {
-        {ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), 0, 0xFF808080u},
-        {ColorRGBAf(1.0f, 0.0f, 0.0f, 0.5f), 0, 0x800000FFu},
-        {ColorRGBAf(2.0f, -1.0f, 0.0f, 1.0f), 0, 0xFF0000FFu},
-        // Linear projects take the colour to linear first (0.5 -> about 0.214 -> 55).
-        {ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), 1, 0xFF373737u},
-    };
-    for (const Case& c : cases)
-    {
-        ScopedShaderColorSpace space(c.colorSpace);
-        EXPECT_EQ(PackSpriteColor(c.color), c.packed) << std::hex << c.packed;
-    }
-}
+        Sprite* sprite = NewSprite(4, 4, Vector2f(0.5f, 0.5f));
+        SpriteRenderer* renderer = MakeSpriteRenderer("s", sprite);
+        renderer->SetFlipX(true);
+        renderer->SetColor(ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f));
+        RenderNodeQueue queue(kMemRenderer);
+        ASSERT_TRUE(PrepareOne(*renderer, queue));
+        const RenderNode& node = queue.GetNode(0);
+        EXPECT_EQ(node.drawCallback, &DrawSpriteNode);
+        const SpriteRenderNodeData* data = static_cast<const SpriteRenderNodeData*>(node.rendererTypeData);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->flipX, 1);
+        EXPECT_EQ(data->flipY, 0);
+        EXPECT_EQ(data->color, ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f));
+        // The node holds the sprite's mesh until the queue lets go.
+        SharedMeshData* mesh = data->mesh;
+        ASSERT_NE(mesh, nullptr);
+        mesh->Retain();
+        const int held = mesh->GetRefCount();
+        queue.Clear(false);
+        EXPECT_EQ(mesh->GetRefCount(), held - 1);
+        mesh->Release();
 
-TEST_F(SpriteRendererTest, ShaderPropertiesNameTheTextureAndTheMaskSwitch)
-{
-    Sprite* sprite = NewSprite(8, 4, Vector2f(0.5f, 0.5f));
-    SpriteRenderer* renderer = MakeSpriteRenderer("s", sprite);
-    for (int32_t interaction : {0, 2})
-    {
-        renderer->SetMaskInteraction(interaction);
-        const ShaderPropertySheet* sheet = renderer->GetCustomPropertiesRaw();
-        ASSERT_NE(sheet, nullptr);
-        const int mask = sheet->FindPropertyIndex(FastPropertyName("_MaskInteractionEnabled"), kShaderPropFloat);
-        ASSERT_GE(mask, 0);
-        EXPECT_EQ(sheet->GetFloat(mask), interaction != 0 ? 1.0f : 0.0f);
-        const int texel = sheet->FindPropertyIndex(FastPropertyName("_MainTex_TexelSize"), kShaderPropVector);
-        ASSERT_GE(texel, 0);
-        EXPECT_EQ(sheet->GetVector(texel), Vector4f(1.0f / 8, 1.0f / 4, 8, 4));
-        EXPECT_GE(sheet->FindPropertyIndex(FastPropertyName("_MainTex"), kShaderPropTexture), 0);
-    }
-}
-
-TEST_F(SpriteRendererTest, ARendererForgetsASpriteThatGoesAway)
-{
-    Sprite* sprite = NewSprite(4, 4, Vector2f(0.5f, 0.5f));
-    SpriteRenderer* first = MakeSpriteRenderer("a", sprite);
-    SpriteRenderer* second = MakeSpriteRenderer("b", sprite);
-    EXPECT_EQ(sprite->GetFirstUser(), static_cast<SpriteUser*>(second));
-    // A renderer that goes first leaves the list whole.
-    GameObjectUtility::DestroyObjectHighLevel(second);
-    EXPECT_EQ(sprite->GetFirstUser(), static_cast<SpriteUser*>(first));
-    Object::DestroyAndFree(sprite);
-    EXPECT_EQ(first->GetCachedSprite(), nullptr);
-    EXPECT_FALSE(first->IsLinked());
-    RenderNodeQueue queue(kMemRenderer);
-    EXPECT_FALSE(PrepareOne(*first, queue));
-    EXPECT_EQ(queue.GetNodeCount(), 0u);
-}
-
-TEST_F(SpriteRendererTest, TwoMaterialsGiveNoNodeAndAWarningNamingTheObject)
-{
-    Sprite* sprite = NewSprite(4, 4, Vector2f(0.5f, 0.5f));
-    SpriteRenderer* renderer = MakeSpriteRenderer("Two Slots", sprite);
-    renderer->SetMaterialCount(2);
-    GfxLogCapture log;
-    RenderNodeQueue queue(kMemRenderer);
-    queue.AppendNode();
-    RenderNodePrepareRequest request;
-    request.allocator = nullptr;
-    EXPECT_EQ(renderer->AddAsRenderNode(queue, request), -1);
-    EXPECT_EQ(log.Count("Two Slots has more than 1 material attached to its SpriteRenderer"), 1);
-    // The consistency check repairs the list; the single node is then made.
-    renderer->CheckConsistency();
-    EXPECT_EQ(renderer->GetMaterialCount(), 1);
-    PerThreadPageAllocator pages(queue.GetPageAllocator());
-    request.allocator = &pages;
-    EXPECT_EQ(renderer->AddAsRenderNode(queue, request), 0);
-    EXPECT_EQ(queue.GetNode(0).drawCallback, &DrawSpriteNode);
-    queue.Clear(false);
-}
-
-TEST_F(SpriteRendererTest, SlicedGeometryIsDrawnFromTheOwnedRenderData)
-{
-    Sprite* sprite = NewSprite(30, 30, Vector2f(0.5f, 0.5f), Vector4f(10, 10, 10, 10));
-    SpriteRenderer* renderer = MakeSpriteRenderer("s", sprite);
-    renderer->SetDrawMode(kSpriteDrawModeSliced);
-    renderer->SetSize(Vector2f(1, 1));
-    RenderNodeQueue queue(kMemRenderer);
-    ASSERT_TRUE(PrepareOne(*renderer, queue));
-    EXPECT_FALSE(renderer->IsTilingPending());
-    const SpriteRenderNodeData* data = static_cast<const SpriteRenderNodeData*>(queue.GetNode(0).rendererTypeData);
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->mesh, renderer->GetOwnedRenderData().GetMesh());
-    // Nine quads: the corners keep their size, the edges and the centre stretch.
-    EXPECT_EQ(data->mesh->vertexData.GetVertexCount(), 36u);
-    EXPECT_EQ(data->mesh->subMeshes[0].indexCount, 54u);
-    queue.Clear(false);
-}
-
-TEST_F(SpriteRendererTest, TheStoredFormRoundTripsAndAMissingFieldKeepsItsValue)
-{
-    Sprite* sprite = NewSprite(4, 4, Vector2f(0.5f, 0.5f));
-    SpriteRenderer* renderer = MakeSpriteRenderer("s", sprite);
-    renderer->SetColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1));
-    renderer->SetFlipY(true);
-    renderer->SetDrawMode(kSpriteDrawModeTiled);
-    renderer->SetSize(Vector2f(3, 2));
-    renderer->SetMaskInteraction(kSpriteMaskInteractionVisibleOutsideMask);
-    renderer->SetSpriteSortPoint(kSpriteSortPointPivot);
-    std::vector<uint8_t> bytes;
-    WriteObjectToVector(*renderer, bytes);
-
-    TypeTree tree;
-    ASSERT_TRUE(BuildObjectTypeTree(renderer, 0, tree));
-    std::vector<std::string> names, types;
-    for (TypeTreeIterator c = tree.Root().Children(); !c.IsNull(); c = c.Next())
-    {
-        names.push_back(c.Name());
-        types.push_back(c.Type());
-    }
-    ASSERT_GE(names.size(), 11u);
-    EXPECT_EQ(std::vector<std::string>(names.end() - 11, names.end()),
-              (std::vector<std::string>{"m_Sprite", "m_Color", "m_FlipX", "m_FlipY", "m_DrawMode", "m_Size",
-                                        "m_AdaptiveModeThreshold", "m_SpriteTileMode", "m_WasSpriteAssigned",
-                                        "m_MaskInteraction", "m_SpriteSortPoint"}));
-    EXPECT_EQ(std::vector<std::string>(types.end() - 11, types.end()),
-              (std::vector<std::string>{"PPtr<Sprite>", "ColorRGBA", "bool", "bool", "int", "Vector2f", "float", "int",
-                                        "bool", "int", "int"}));
-
-    // The checked reader reads every field by name; a field the stored form lacks keeps the
-    // reader's current value.
-    struct Case
-    {
-        const char* missing;
-        std::function<bool(const SpriteRenderer&)> kept;
-    } const cases[] = {
-        {"", [](const SpriteRenderer& r) { return r.GetSpriteSortPoint() == kSpriteSortPointPivot; }},
-        {"m_SpriteSortPoint", [](const SpriteRenderer& r) { return r.GetSpriteSortPoint() == kSpriteSortPointCenter; }},
-        {"m_Color", [](const SpriteRenderer& r) { return r.GetColor() == ColorRGBAf(1, 1, 1, 1); }},
-        {"m_Size", [](const SpriteRenderer& r) { return r.GetSize() == Vector2f(1, 1); }},
-        {"m_DrawMode", [](const SpriteRenderer& r) { return r.GetDrawMode() == kSpriteDrawModeSimple; }},
-        {"m_FlipY", [](const SpriteRenderer& r) { return !r.GetFlipY(); }},
-        {"m_MaskInteraction", [](const SpriteRenderer& r) { return r.GetMaskInteraction() == 0; }},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.missing);
-        // A private copy: built trees are cached and shared.
-        std::vector<uint8_t> blob;
-        tree.WriteTypeTree(blob, kSerializedFileCurrentVersion, false);
-        TypeTree renamed;
-        const uint8_t* cursor = blob.data();
-        ASSERT_TRUE(renamed.ReadTypeTree(cursor, blob.data() + blob.size(), kSerializedFileCurrentVersion, false));
-        for (TypeTreeIterator it = renamed.Root().Children(); !it.IsNull(); it = it.Next())
-            if (std::string(it.Name()) == c.missing)
-                renamed.SetName(int(it.GetIndex()), "m_NotStored");
-        SpriteRenderer* copy = MakeSpriteRenderer("copy", nullptr);
-        ReadObjectThroughTypeTree(*copy, renamed, bytes);
-        EXPECT_TRUE(c.kept(*copy));
-        EXPECT_EQ(copy->GetSpriteID(), sprite->GetInstanceID());
-        if (std::string(c.missing) != "m_Size")
+        struct Case
         {
-            EXPECT_EQ(copy->GetSize(), Vector2f(3, 2));
-        }
-        if (std::string(c.missing) != "m_Color")
+            ColorRGBAf color;
+            int colorSpace;
+            uint32_t packed;
+        } const cases[] = {
+            {ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), 0, 0xFF808080u},
+            {ColorRGBAf(1.0f, 0.0f, 0.0f, 0.5f), 0, 0x800000FFu},
+            {ColorRGBAf(2.0f, -1.0f, 0.0f, 1.0f), 0, 0xFF0000FFu},
+            // Linear projects take the colour to linear first (0.5 -> about 0.214 -> 55).
+            {ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), 1, 0xFF373737u},
+        };
+        for (const Case& c : cases)
         {
-            EXPECT_EQ(copy->GetColor(), ColorRGBAf(0.25f, 0.5f, 0.75f, 1));
+            ScopedShaderColorSpace space(c.colorSpace);
+            EXPECT_EQ(PackSpriteColor(c.color), c.packed) << std::hex << c.packed;
         }
     }
-}
+
+    TEST_F(SpriteRendererTest, ShaderPropertiesNameTheTextureAndTheMaskSwitch)
+    {
+        Sprite* sprite = NewSprite(8, 4, Vector2f(0.5f, 0.5f));
+        SpriteRenderer* renderer = MakeSpriteRenderer("s", sprite);
+        for (int32_t interaction : {0, 2})
+        {
+            renderer->SetMaskInteraction(interaction);
+            const ShaderPropertySheet* sheet = renderer->GetCustomPropertiesRaw();
+            ASSERT_NE(sheet, nullptr);
+            const int mask = sheet->FindPropertyIndex(FastPropertyName("_MaskInteractionEnabled"), kShaderPropFloat);
+            ASSERT_GE(mask, 0);
+            EXPECT_EQ(sheet->GetFloat(mask), interaction != 0 ? 1.0f : 0.0f);
+            const int texel = sheet->FindPropertyIndex(FastPropertyName("_MainTex_TexelSize"), kShaderPropVector);
+            ASSERT_GE(texel, 0);
+            EXPECT_EQ(sheet->GetVector(texel), Vector4f(1.0f / 8, 1.0f / 4, 8, 4));
+            EXPECT_GE(sheet->FindPropertyIndex(FastPropertyName("_MainTex"), kShaderPropTexture), 0);
+        }
+    }
+
+    TEST_F(SpriteRendererTest, ARendererForgetsASpriteThatGoesAway)
+    {
+        Sprite* sprite = NewSprite(4, 4, Vector2f(0.5f, 0.5f));
+        SpriteRenderer* first = MakeSpriteRenderer("a", sprite);
+        SpriteRenderer* second = MakeSpriteRenderer("b", sprite);
+        EXPECT_EQ(sprite->GetFirstUser(), static_cast<SpriteUser*>(second));
+        // A renderer that goes first leaves the list whole.
+        GameObjectUtility::DestroyObjectHighLevel(second);
+        EXPECT_EQ(sprite->GetFirstUser(), static_cast<SpriteUser*>(first));
+        Object::DestroyAndFree(sprite);
+        EXPECT_EQ(first->GetCachedSprite(), nullptr);
+        EXPECT_FALSE(first->IsLinked());
+        RenderNodeQueue queue(kMemRenderer);
+        EXPECT_FALSE(PrepareOne(*first, queue));
+        EXPECT_EQ(queue.GetNodeCount(), 0u);
+    }
+
+    TEST_F(SpriteRendererTest, TwoMaterialsGiveNoNodeAndAWarningNamingTheObject)
+    {
+        Sprite* sprite = NewSprite(4, 4, Vector2f(0.5f, 0.5f));
+        SpriteRenderer* renderer = MakeSpriteRenderer("Two Slots", sprite);
+        renderer->SetMaterialCount(2);
+        GfxLogCapture log;
+        RenderNodeQueue queue(kMemRenderer);
+        queue.AppendNode();
+        RenderNodePrepareRequest request;
+        request.allocator = nullptr;
+        EXPECT_EQ(renderer->AddAsRenderNode(queue, request), -1);
+        EXPECT_EQ(log.Count("Two Slots has more than 1 material attached to its SpriteRenderer"), 1);
+        // The consistency check repairs the list; the single node is then made.
+        renderer->CheckConsistency();
+        EXPECT_EQ(renderer->GetMaterialCount(), 1);
+        PerThreadPageAllocator pages(queue.GetPageAllocator());
+        request.allocator = &pages;
+        EXPECT_EQ(renderer->AddAsRenderNode(queue, request), 0);
+        EXPECT_EQ(queue.GetNode(0).drawCallback, &DrawSpriteNode);
+        queue.Clear(false);
+    }
+
+    TEST_F(SpriteRendererTest, SlicedGeometryIsDrawnFromTheOwnedRenderData)
+    {
+        Sprite* sprite = NewSprite(30, 30, Vector2f(0.5f, 0.5f), Vector4f(10, 10, 10, 10));
+        SpriteRenderer* renderer = MakeSpriteRenderer("s", sprite);
+        renderer->SetDrawMode(kSpriteDrawModeSliced);
+        renderer->SetSize(Vector2f(1, 1));
+        RenderNodeQueue queue(kMemRenderer);
+        ASSERT_TRUE(PrepareOne(*renderer, queue));
+        EXPECT_FALSE(renderer->IsTilingPending());
+        const SpriteRenderNodeData* data = static_cast<const SpriteRenderNodeData*>(queue.GetNode(0).rendererTypeData);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->mesh, renderer->GetOwnedRenderData().GetMesh());
+        // Nine quads: the corners keep their size, the edges and the centre stretch.
+        EXPECT_EQ(data->mesh->vertexData.GetVertexCount(), 36u);
+        EXPECT_EQ(data->mesh->subMeshes[0].indexCount, 54u);
+        queue.Clear(false);
+    }
+
+    TEST_F(SpriteRendererTest, TheStoredFormRoundTripsAndAMissingFieldKeepsItsValue)
+    {
+        Sprite* sprite = NewSprite(4, 4, Vector2f(0.5f, 0.5f));
+        SpriteRenderer* renderer = MakeSpriteRenderer("s", sprite);
+        renderer->SetColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1));
+        renderer->SetFlipY(true);
+        renderer->SetDrawMode(kSpriteDrawModeTiled);
+        renderer->SetSize(Vector2f(3, 2));
+        renderer->SetMaskInteraction(kSpriteMaskInteractionVisibleOutsideMask);
+        renderer->SetSpriteSortPoint(kSpriteSortPointPivot);
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(*renderer, bytes);
+
+        TypeTree tree;
+        ASSERT_TRUE(BuildObjectTypeTree(renderer, 0, tree));
+        std::vector<std::string> names, types;
+        for (TypeTreeIterator c = tree.Root().Children(); !c.IsNull(); c = c.Next())
+        {
+            names.push_back(c.Name());
+            types.push_back(c.Type());
+        }
+        ASSERT_GE(names.size(), 11u);
+        EXPECT_EQ(std::vector<std::string>(names.end() - 11, names.end()),
+                  (std::vector<std::string>{"m_Sprite", "m_Color", "m_FlipX", "m_FlipY", "m_DrawMode", "m_Size",
+                                            "m_AdaptiveModeThreshold", "m_SpriteTileMode", "m_WasSpriteAssigned",
+                                            "m_MaskInteraction", "m_SpriteSortPoint"}));
+        EXPECT_EQ(std::vector<std::string>(types.end() - 11, types.end()),
+                  (std::vector<std::string>{"PPtr<Sprite>", "ColorRGBA", "bool", "bool", "int", "Vector2f", "float",
+                                            "int", "bool", "int", "int"}));
+
+        // The checked reader reads every field by name; a field the stored form lacks keeps the
+        // reader's current value.
+        struct Case
+        {
+            const char* missing;
+            std::function<bool(const SpriteRenderer&)> kept;
+        } const cases[] = {
+            {"", [](const SpriteRenderer& r) { return r.GetSpriteSortPoint() == kSpriteSortPointPivot; }},
+            {"m_SpriteSortPoint",
+             [](const SpriteRenderer& r) { return r.GetSpriteSortPoint() == kSpriteSortPointCenter; }},
+            {"m_Color", [](const SpriteRenderer& r) { return r.GetColor() == ColorRGBAf(1, 1, 1, 1); }},
+            {"m_Size", [](const SpriteRenderer& r) { return r.GetSize() == Vector2f(1, 1); }},
+            {"m_DrawMode", [](const SpriteRenderer& r) { return r.GetDrawMode() == kSpriteDrawModeSimple; }},
+            {"m_FlipY", [](const SpriteRenderer& r) { return !r.GetFlipY(); }},
+            {"m_MaskInteraction", [](const SpriteRenderer& r) { return r.GetMaskInteraction() == 0; }},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.missing);
+            // A private copy: built trees are cached and shared.
+            std::vector<uint8_t> blob;
+            tree.WriteTypeTree(blob, kSerializedFileCurrentVersion, false);
+            TypeTree renamed;
+            const uint8_t* cursor = blob.data();
+            ASSERT_TRUE(renamed.ReadTypeTree(cursor, blob.data() + blob.size(), kSerializedFileCurrentVersion, false));
+            for (TypeTreeIterator it = renamed.Root().Children(); !it.IsNull(); it = it.Next())
+                if (std::string(it.Name()) == c.missing)
+                    renamed.SetName(int(it.GetIndex()), "m_NotStored");
+            SpriteRenderer* copy = MakeSpriteRenderer("copy", nullptr);
+            ReadObjectThroughTypeTree(*copy, renamed, bytes);
+            EXPECT_TRUE(c.kept(*copy));
+            EXPECT_EQ(copy->GetSpriteID(), sprite->GetInstanceID());
+            if (std::string(c.missing) != "m_Size")
+            {
+                EXPECT_EQ(copy->GetSize(), Vector2f(3, 2));
+            }
+            if (std::string(c.missing) != "m_Color")
+            {
+                EXPECT_EQ(copy->GetColor(), ColorRGBAf(0.25f, 0.5f, 0.75f, 1));
+            }
+        }
+    }
+
+} // namespace

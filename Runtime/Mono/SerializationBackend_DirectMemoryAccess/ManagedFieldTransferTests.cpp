@@ -203,232 +203,229 @@ namespace
             EXPECT_EQ(At<int32_t>(o, "kept"), 31);
         }
     };
-} // namespace
 
-TEST_F(FieldRoundTripTest, BinaryWriterAndReaderRoundTripEveryFieldKind)
-{
-    GameObject* target = MakeGameObject("Target");
-    ScriptingObjectPtr source = New("AllFields");
-    Fill(source, target);
-    std::vector<uint8_t> bytes = WriteFields(source);
-    ScriptingObjectPtr copy = New("AllFields");
-    ASSERT_TRUE(ReadFields(copy, bytes));
-    ExpectFilled(copy, target);
-    EXPECT_EQ(At<int32_t>(copy, "hidden"), 0);
-    // The same fields give the same bytes again.
-    EXPECT_EQ(WriteFields(copy), bytes);
-}
-
-TEST_F(FieldRoundTripTest, CheckedReaderRoundTripsThroughTheGeneratedTree)
-{
-    GameObject* target = MakeGameObject("Target");
-    ScriptingObjectPtr source = New("AllFields");
-    Fill(source, target);
-    std::vector<uint8_t> bytes = WriteFields(source);
-    TypeTree tree = BuildTree(source);
-    ScriptingObjectPtr copy = New("AllFields");
-    SafeReadFields(copy, tree, bytes);
-    ExpectFilled(copy, target);
-}
-
-TEST_F(FieldRoundTripTest, ByteSwappedDataSwapsEveryNumberButNotSingleBytes)
-{
-    ScriptingObjectPtr source = New("LegacyLayout");
-    At<int32_t>(source, "count") = 0x01020304;
-    At<float>(source, "removed") = 1.0f;
-    std::vector<uint8_t> bytes = WriteFields(source);
-    TypeTree tree = BuildTree(source);
-    // Turn every 4-byte number (int, string length, float, three floats) around.
-    for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
-        std::reverse(bytes.begin() + long(i), bytes.begin() + long(i) + 4);
-    ScriptingObjectPtr copy = New("LegacyLayout");
-    SafeReadFields(copy, tree, bytes, kSwapEndianess);
-    EXPECT_EQ(At<int32_t>(copy, "count"), 0x01020304);
-    EXPECT_EQ(At<float>(copy, "removed"), 1.0f);
-    EXPECT_EQ(Text(Ref(copy, "caption")), "");
-}
-
-TEST_F(FieldTransferTest, BinaryLayout_PaddingCountsAndMatrixOrder)
-{
-    ScriptingObjectPtr o = New("AllFields");
-    At<int32_t>(o, "intValue") = 0x11223344;
-    At<uint8_t>(o, "flag") = 1;
-    float* matrix = &At<float>(o, "matrix");
-    for (int i = 0; i < 16; ++i)
-        matrix[i] = float(i);
-    SetRef(o, "bytes", ArrayOf<uint8_t>(Common().byte, {1, 2, 3}));
-    std::vector<uint8_t> bytes = WriteFields(o);
-    // int, then the bool: 1 byte and 3 zero bytes, then the float.
-    EXPECT_EQ(ReadU32(bytes, 0), 0x11223344u);
-    EXPECT_EQ(bytes[4], 1);
-    EXPECT_EQ(bytes[5] | bytes[6] | bytes[7], 0);
-    // A null string is written as a count of 0.
-    EXPECT_EQ(ReadU32(bytes, 12), 0u);
-    // The matrix follows the fixed-size values; its elements are streamed row by row.
-    TypeTree tree = BuildTree(o);
-    const uint32_t matrixAt = Child(tree.Root(), "matrix").GetByteOffset();
-    ASSERT_NE(matrixAt, kNoByteOffset);
-    ScriptingObjectPtr probe = New("AllFields");
-    std::vector<uint8_t> plain = WriteFields(probe);
-    EXPECT_EQ(plain.size() + 4, bytes.size()); // a null array is a count of 0; three bytes and one of padding
-    // Find the matrix in the stream: e00, e01 are value positions 0 and 4.
-    bool found = false;
-    for (size_t at = 0; at + 64 <= bytes.size() && !found; at += 4)
+    TEST_F(FieldRoundTripTest, BinaryWriterAndReaderRoundTripEveryFieldKind)
     {
-        float e[16];
-        std::memcpy(e, bytes.data() + at, 64);
-        found = e[0] == 0 && e[1] == 4 && e[2] == 8 && e[3] == 12 && e[4] == 1 && e[15] == 15;
-    }
-    EXPECT_TRUE(found);
-}
-
-TEST_F(FieldTransferTest, Reader_ArraysKeepTheirObjectWhenTheLengthMatchesAndNullFieldsAreFilled)
-{
-    ScriptingObjectPtr source = New("AllFields");
-    SetRef(source, "numbers", ArrayOf<int32_t>(Common().int32, {1, 2, 3}));
-    std::vector<uint8_t> bytes = WriteFields(source);
-
-    struct Case
-    {
-        const char* name;
-        int32_t existingLength; // -1: null field
-        bool keepsArray;
-    };
-    const Case cases[] = {{"same length", 3, true}, {"other length", 5, false}, {"null", -1, false}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
+        GameObject* target = MakeGameObject("Target");
+        ScriptingObjectPtr source = New("AllFields");
+        Fill(source, target);
+        std::vector<uint8_t> bytes = WriteFields(source);
         ScriptingObjectPtr copy = New("AllFields");
-        ScriptingArrayPtr before = nullptr;
-        if (c.existingLength >= 0)
-        {
-            before = ArrayOf<int32_t>(Common().int32, std::vector<int32_t>(size_t(c.existingLength), 9));
-            SetRef(copy, "numbers", before);
-        }
         ASSERT_TRUE(ReadFields(copy, bytes));
-        ScriptingArrayPtr after = Ref(copy, "numbers");
-        ASSERT_EQ(ScriptingArrayLength(after), 3);
-        EXPECT_EQ(after == before, c.keepsArray);
-        EXPECT_EQ(Element<int32_t>(after, 2), 3);
-        // Null lists, strings arrays and nested classes come out as new objects.
-        EXPECT_NE(Ref(copy, "numberList"), nullptr);
-        EXPECT_NE(Ref(copy, "names"), nullptr);
-        EXPECT_EQ(ScriptingArrayLength(Ref(copy, "names")), 0);
+        ExpectFilled(copy, target);
+        EXPECT_EQ(At<int32_t>(copy, "hidden"), 0);
+        // The same fields give the same bytes again.
+        EXPECT_EQ(WriteFields(copy), bytes);
     }
-}
 
-TEST_F(FieldTransferTest, Reader_RefusesDamagedCountsAndLengthsAndKeepsTheField)
-{
-    ScriptingObjectPtr source = New("LegacyLayout");
-    SetRef(source, "caption", ScriptingStringNew("kept"));
-    const std::vector<uint8_t> good = WriteFields(source);
-    // count (int), then the caption's length at byte 4.
-    struct Case
+    TEST_F(FieldRoundTripTest, CheckedReaderRoundTripsThroughTheGeneratedTree)
     {
-        const char* name;
-        uint32_t length;
-    };
-    const Case cases[] = {{"negative", 0xFFFFFFFFu}, {"past the end", 1000}, {"huge", 0x7FFFFFFFu}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        std::vector<uint8_t> bytes = good;
-        std::memcpy(bytes.data() + 4, &c.length, 4);
-        ScriptingObjectPtr copy = New("LegacyLayout");
-        SetRef(copy, "caption", ScriptingStringNew("before"));
-        EXPECT_FALSE(ReadFields(copy, bytes));
-        EXPECT_EQ(Text(Ref(copy, "caption")), "before");
-    }
-    // An array count that cannot fit leaves the array as it was.
-    ScriptingObjectPtr arrays = New("AllFields");
-    SetRef(arrays, "numbers", ArrayOf<int32_t>(Common().int32, {1}));
-    std::vector<uint8_t> bytes = WriteFields(arrays);
-    ScriptingObjectPtr probe = New("AllFields");
-    const TypeTree tree = BuildTree(probe);
-    (void)tree;
-    // Locate the count of `numbers`: the only int32 1 followed by an int32 1.
-    size_t at = 0;
-    for (; at + 8 <= bytes.size(); at += 4)
-        if (ReadU32(bytes, at) == 1 && ReadU32(bytes, at + 4) == 1)
-            break;
-    ASSERT_LT(at + 8, bytes.size());
-    const uint32_t tooMany = 0x40000000u;
-    std::memcpy(bytes.data() + at, &tooMany, 4);
-    ScriptingObjectPtr copy = New("AllFields");
-    ScriptingArrayPtr before = ArrayOf<int32_t>(Common().int32, {4, 4});
-    SetRef(copy, "numbers", before);
-    EXPECT_FALSE(ReadFields(copy, bytes));
-    EXPECT_EQ(Ref(copy, "numbers"), before);
-}
-
-TEST_F(FieldTransferTest, Reader_FixedBufferTakesWhatFitsAndKeepsTheRest)
-{
-    // The buffer (capacity 2) is stored as a count and its elements; marker values find it.
-    ScriptingObjectPtr source = New("AllFields");
-    At<int32_t>(source, "buffered") = 0x5A5A0001;
-    *(&At<int32_t>(source, "buffered") + 1) = 0x5A5A0002;
-    const std::vector<uint8_t> bytes = WriteFields(source);
-    size_t at = 0;
-    while (at + 12 <= bytes.size() && !(ReadU32(bytes, at) == 2 && ReadU32(bytes, at + 4) == 0x5A5A0001u))
-        at += 4;
-    ASSERT_LT(at + 12, bytes.size());
-
-    struct Case
-    {
-        std::vector<int32_t> stored;
-        int32_t first, second;
-    };
-    const Case cases[] = {{{1, 2, 3}, 1, 2}, {{5}, 5, 100}, {{}, 99, 100}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.stored.size());
-        std::vector<uint8_t> patched(bytes.begin(), bytes.begin() + long(at));
-        auto put = [&](uint32_t v) { patched.insert(patched.end(), (uint8_t*)&v, (uint8_t*)&v + 4); };
-        put(uint32_t(c.stored.size()));
-        for (int32_t v : c.stored)
-            put(uint32_t(v));
-        patched.insert(patched.end(), bytes.begin() + long(at) + 12, bytes.end());
+        GameObject* target = MakeGameObject("Target");
+        ScriptingObjectPtr source = New("AllFields");
+        Fill(source, target);
+        std::vector<uint8_t> bytes = WriteFields(source);
+        TypeTree tree = BuildTree(source);
         ScriptingObjectPtr copy = New("AllFields");
-        At<int32_t>(copy, "buffered") = 99;
-        *(&At<int32_t>(copy, "buffered") + 1) = 100;
-        EXPECT_TRUE(ReadFields(copy, patched));
-        EXPECT_EQ(At<int32_t>(copy, "buffered"), c.first);
-        EXPECT_EQ(*(&At<int32_t>(copy, "buffered") + 1), c.second);
+        SafeReadFields(copy, tree, bytes);
+        ExpectFilled(copy, target);
     }
-}
 
-TEST_F(FieldTransferTest, Callbacks_BeforeSerializeOnWriteAfterDeserializeAfterAllFieldsBeforeReferences)
-{
-    struct Case
+    TEST_F(FieldRoundTripTest, ByteSwappedDataSwapsEveryNumberButNotSingleBytes)
     {
-        uint32_t flags;
-        const char* writeEvents;
-        const char* readEvents;
-    };
-    const Case cases[] = {
-        {0, "CallbackCounter.OnBeforeSerialize", "CallbackCounter.OnAfterDeserialize value=5 held=none"},
-        {kDontRunSerializationCallbacks, "", ""},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.flags);
-        ScriptingObjectPtr source = New("CallbackCounter");
-        SetRef(source, "held", New("Referenced"));
-        At<int32_t>(source, "value") = 5;
-        TestScriptEvents().clear();
-        std::vector<uint8_t> bytes = WriteFields(source, c.flags);
-        EXPECT_EQ(TestScriptEventsJoined(), c.writeEvents);
-        ScriptingObjectPtr copy = New("CallbackCounter");
-        TestScriptEvents().clear();
-        ASSERT_TRUE(ReadFields(copy, bytes, c.flags));
-        // The managed reference is assigned only after the callback.
-        EXPECT_EQ(TestScriptEventsJoined(), c.readEvents);
-        EXPECT_NE(Ref(copy, "held"), nullptr);
+        ScriptingObjectPtr source = New("LegacyLayout");
+        At<int32_t>(source, "count") = 0x01020304;
+        At<float>(source, "removed") = 1.0f;
+        std::vector<uint8_t> bytes = WriteFields(source);
+        TypeTree tree = BuildTree(source);
+        // Turn every 4-byte number (int, string length, float, three floats) around.
+        for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
+            std::reverse(bytes.begin() + long(i), bytes.begin() + long(i) + 4);
+        ScriptingObjectPtr copy = New("LegacyLayout");
+        SafeReadFields(copy, tree, bytes, kSwapEndianess);
+        EXPECT_EQ(At<int32_t>(copy, "count"), 0x01020304);
+        EXPECT_EQ(At<float>(copy, "removed"), 1.0f);
+        EXPECT_EQ(Text(Ref(copy, "caption")), "");
     }
-}
 
-namespace
-{
+    TEST_F(FieldTransferTest, BinaryLayout_PaddingCountsAndMatrixOrder)
+    {
+        ScriptingObjectPtr o = New("AllFields");
+        At<int32_t>(o, "intValue") = 0x11223344;
+        At<uint8_t>(o, "flag") = 1;
+        float* matrix = &At<float>(o, "matrix");
+        for (int i = 0; i < 16; ++i)
+            matrix[i] = float(i);
+        SetRef(o, "bytes", ArrayOf<uint8_t>(Common().byte, {1, 2, 3}));
+        std::vector<uint8_t> bytes = WriteFields(o);
+        // int, then the bool: 1 byte and 3 zero bytes, then the float.
+        EXPECT_EQ(ReadU32(bytes, 0), 0x11223344u);
+        EXPECT_EQ(bytes[4], 1);
+        EXPECT_EQ(bytes[5] | bytes[6] | bytes[7], 0);
+        // A null string is written as a count of 0.
+        EXPECT_EQ(ReadU32(bytes, 12), 0u);
+        // The matrix follows the fixed-size values; its elements are streamed row by row.
+        TypeTree tree = BuildTree(o);
+        const uint32_t matrixAt = Child(tree.Root(), "matrix").GetByteOffset();
+        ASSERT_NE(matrixAt, kNoByteOffset);
+        ScriptingObjectPtr probe = New("AllFields");
+        std::vector<uint8_t> plain = WriteFields(probe);
+        EXPECT_EQ(plain.size() + 4, bytes.size()); // a null array is a count of 0; three bytes and one of padding
+        // Find the matrix in the stream: e00, e01 are value positions 0 and 4.
+        bool found = false;
+        for (size_t at = 0; at + 64 <= bytes.size() && !found; at += 4)
+        {
+            float e[16];
+            std::memcpy(e, bytes.data() + at, 64);
+            found = e[0] == 0 && e[1] == 4 && e[2] == 8 && e[3] == 12 && e[4] == 1 && e[15] == 15;
+        }
+        EXPECT_TRUE(found);
+    }
+
+    TEST_F(FieldTransferTest, Reader_ArraysKeepTheirObjectWhenTheLengthMatchesAndNullFieldsAreFilled)
+    {
+        ScriptingObjectPtr source = New("AllFields");
+        SetRef(source, "numbers", ArrayOf<int32_t>(Common().int32, {1, 2, 3}));
+        std::vector<uint8_t> bytes = WriteFields(source);
+
+        struct Case
+        {
+            const char* name;
+            int32_t existingLength; // -1: null field
+            bool keepsArray;
+        };
+        const Case cases[] = {{"same length", 3, true}, {"other length", 5, false}, {"null", -1, false}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ScriptingObjectPtr copy = New("AllFields");
+            ScriptingArrayPtr before = nullptr;
+            if (c.existingLength >= 0)
+            {
+                before = ArrayOf<int32_t>(Common().int32, std::vector<int32_t>(size_t(c.existingLength), 9));
+                SetRef(copy, "numbers", before);
+            }
+            ASSERT_TRUE(ReadFields(copy, bytes));
+            ScriptingArrayPtr after = Ref(copy, "numbers");
+            ASSERT_EQ(ScriptingArrayLength(after), 3);
+            EXPECT_EQ(after == before, c.keepsArray);
+            EXPECT_EQ(Element<int32_t>(after, 2), 3);
+            // Null lists, strings arrays and nested classes come out as new objects.
+            EXPECT_NE(Ref(copy, "numberList"), nullptr);
+            EXPECT_NE(Ref(copy, "names"), nullptr);
+            EXPECT_EQ(ScriptingArrayLength(Ref(copy, "names")), 0);
+        }
+    }
+
+    TEST_F(FieldTransferTest, Reader_RefusesDamagedCountsAndLengthsAndKeepsTheField)
+    {
+        ScriptingObjectPtr source = New("LegacyLayout");
+        SetRef(source, "caption", ScriptingStringNew("kept"));
+        const std::vector<uint8_t> good = WriteFields(source);
+        // count (int), then the caption's length at byte 4.
+        struct Case
+        {
+            const char* name;
+            uint32_t length;
+        };
+        const Case cases[] = {{"negative", 0xFFFFFFFFu}, {"past the end", 1000}, {"huge", 0x7FFFFFFFu}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            std::vector<uint8_t> bytes = good;
+            std::memcpy(bytes.data() + 4, &c.length, 4);
+            ScriptingObjectPtr copy = New("LegacyLayout");
+            SetRef(copy, "caption", ScriptingStringNew("before"));
+            EXPECT_FALSE(ReadFields(copy, bytes));
+            EXPECT_EQ(Text(Ref(copy, "caption")), "before");
+        }
+        // An array count that cannot fit leaves the array as it was.
+        ScriptingObjectPtr arrays = New("AllFields");
+        SetRef(arrays, "numbers", ArrayOf<int32_t>(Common().int32, {1}));
+        std::vector<uint8_t> bytes = WriteFields(arrays);
+        ScriptingObjectPtr probe = New("AllFields");
+        const TypeTree tree = BuildTree(probe);
+        (void)tree;
+        // Locate the count of `numbers`: the only int32 1 followed by an int32 1.
+        size_t at = 0;
+        for (; at + 8 <= bytes.size(); at += 4)
+            if (ReadU32(bytes, at) == 1 && ReadU32(bytes, at + 4) == 1)
+                break;
+        ASSERT_LT(at + 8, bytes.size());
+        const uint32_t tooMany = 0x40000000u;
+        std::memcpy(bytes.data() + at, &tooMany, 4);
+        ScriptingObjectPtr copy = New("AllFields");
+        ScriptingArrayPtr before = ArrayOf<int32_t>(Common().int32, {4, 4});
+        SetRef(copy, "numbers", before);
+        EXPECT_FALSE(ReadFields(copy, bytes));
+        EXPECT_EQ(Ref(copy, "numbers"), before);
+    }
+
+    TEST_F(FieldTransferTest, Reader_FixedBufferTakesWhatFitsAndKeepsTheRest)
+    {
+        // The buffer (capacity 2) is stored as a count and its elements; marker values find it.
+        ScriptingObjectPtr source = New("AllFields");
+        At<int32_t>(source, "buffered") = 0x5A5A0001;
+        *(&At<int32_t>(source, "buffered") + 1) = 0x5A5A0002;
+        const std::vector<uint8_t> bytes = WriteFields(source);
+        size_t at = 0;
+        while (at + 12 <= bytes.size() && !(ReadU32(bytes, at) == 2 && ReadU32(bytes, at + 4) == 0x5A5A0001u))
+            at += 4;
+        ASSERT_LT(at + 12, bytes.size());
+
+        struct Case
+        {
+            std::vector<int32_t> stored;
+            int32_t first, second;
+        };
+        const Case cases[] = {{{1, 2, 3}, 1, 2}, {{5}, 5, 100}, {{}, 99, 100}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.stored.size());
+            std::vector<uint8_t> patched(bytes.begin(), bytes.begin() + long(at));
+            auto put = [&](uint32_t v) { patched.insert(patched.end(), (uint8_t*)&v, (uint8_t*)&v + 4); };
+            put(uint32_t(c.stored.size()));
+            for (int32_t v : c.stored)
+                put(uint32_t(v));
+            patched.insert(patched.end(), bytes.begin() + long(at) + 12, bytes.end());
+            ScriptingObjectPtr copy = New("AllFields");
+            At<int32_t>(copy, "buffered") = 99;
+            *(&At<int32_t>(copy, "buffered") + 1) = 100;
+            EXPECT_TRUE(ReadFields(copy, patched));
+            EXPECT_EQ(At<int32_t>(copy, "buffered"), c.first);
+            EXPECT_EQ(*(&At<int32_t>(copy, "buffered") + 1), c.second);
+        }
+    }
+
+    TEST_F(FieldTransferTest, Callbacks_BeforeSerializeOnWriteAfterDeserializeAfterAllFieldsBeforeReferences)
+    {
+        struct Case
+        {
+            uint32_t flags;
+            const char* writeEvents;
+            const char* readEvents;
+        };
+        const Case cases[] = {
+            {0, "CallbackCounter.OnBeforeSerialize", "CallbackCounter.OnAfterDeserialize value=5 held=none"},
+            {kDontRunSerializationCallbacks, "", ""},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.flags);
+            ScriptingObjectPtr source = New("CallbackCounter");
+            SetRef(source, "held", New("Referenced"));
+            At<int32_t>(source, "value") = 5;
+            TestScriptEvents().clear();
+            std::vector<uint8_t> bytes = WriteFields(source, c.flags);
+            EXPECT_EQ(TestScriptEventsJoined(), c.writeEvents);
+            ScriptingObjectPtr copy = New("CallbackCounter");
+            TestScriptEvents().clear();
+            ASSERT_TRUE(ReadFields(copy, bytes, c.flags));
+            // The managed reference is assigned only after the callback.
+            EXPECT_EQ(TestScriptEventsJoined(), c.readEvents);
+            EXPECT_NE(Ref(copy, "held"), nullptr);
+        }
+    }
+
     // Notes every instance ID the remapper asks about and moves each by 1000.
     class StyleRemapIDs : public GenerateIDFunctor
     {
@@ -460,106 +457,107 @@ namespace
             ids.push_back(first + i + offset);
         return ids;
     }
-} // namespace
 
-// The remapper asks for a style's nine references, the eight state backgrounds first and
-// the font last, for a style field and for every element of a style array in order; only a
-// write-back pass stores the new IDs.
-TEST_F(FieldTransferTest, Remap_AStyleAsksForItsStateBackgroundsThenItsFont)
-{
-    ScopedService<GUIStyleFieldCodec> codec(&GetIMGUIStyleFieldCodec());
-    // Taken out again before the tables are rebuilt for the next test.
-    std::optional<ScopedService<GUIStyleClassService>> knownStyleClass(std::in_place, &GetIMGUIStyleClassService());
-    SerializationCache::Clear();
-    TransferFunctionScriptingTraitsCache::BuildAll();
-    ScriptingClassPtr styleClass = Scripting::GetGUIStyleProxyClass();
-    ASSERT_NE(styleClass, nullptr);
-    GUIStyle natives[3] = {StyleWithNumberedReferences(1), StyleWithNumberedReferences(101),
-                           StyleWithNumberedReferences(201)};
-    auto wrap = [&](GUIStyle& native)
-    {
-        ScriptingObjectPtr wrapper = NewWrapper(styleClass);
-        At<void*>(wrapper, "m_Ptr") = &native;
-        return wrapper;
-    };
-    ScriptingObjectPtr holder = New("StyleFields");
-    SetRef(holder, "style", wrap(natives[0]));
-    ScriptingArrayPtr styles = ScriptingArrayNew(styleClass, int(sizeof(void*)), 2);
-    ManagedTransfer::SetArrayReference(styles, 0, wrap(natives[1]));
-    ManagedTransfer::SetArrayReference(styles, 1, wrap(natives[2]));
-    SetRef(holder, "styles", styles);
-
-    struct Case
-    {
-        const char* name;
-        bool writeBack;
-        int32_t offsetBefore;
-        int32_t offsetAfter;
-    } const cases[] = {
-        {"read-only pass", false, 0, 0},
-        {"write-back pass", true, 0, 1000},
-        {"the next pass sees the stored IDs", false, 1000, 1000},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        StyleRemapIDs ids;
-        RemapPPtrTransfer remap(0, c.writeBack);
-        remap.SetGenerateIDFunctor(&ids);
-        TransferManagedFields(remap, holder, ScriptingObjectGetClass(holder), nullptr);
-        std::vector<int32_t> expected;
-        for (int32_t first : {1, 101, 201})
-            for (int32_t id : StyleNumberedIDs(first, c.offsetBefore))
-                expected.push_back(id);
-        EXPECT_EQ(expected, ids.asked);
-        EXPECT_EQ(1 + c.offsetAfter, natives[0].m_Normal.m_Background);
-        EXPECT_EQ(108 + c.offsetAfter, natives[1].m_OnFocused.m_Background);
-        EXPECT_EQ(209 + c.offsetAfter, natives[2].m_Font);
-    }
-    knownStyleClass.reset();
-    SerializationCache::Clear();
-    TransferFunctionScriptingTraitsCache::BuildAll();
-}
-
-// A style's bytes are moved only through the module's codec: with the style class known but
-// no codec, no built-in back end gets a style entry (its fields are then not serialized, as
-// without the module, instead of being skipped in a stream that still holds them).
-TEST_F(FieldTransferTest, TheBuiltInBackEndsHaveAStyleEntryOnlyWithTheStyleCodec)
-{
-    std::optional<ScopedService<GUIStyleClassService>> knownStyleClass(std::in_place, &GetIMGUIStyleClassService());
-    ScriptingClassPtr styleClass = Scripting::GetGUIStyleProxyClass();
-    ASSERT_NE(styleClass, nullptr);
-    auto styleEntries = []
-    {
-        SerializationCache::Clear();
-        TransferFunctionScriptingTraitsCache::BuildAll();
-        std::vector<int> backEnds;
-        for (TransferBackendIndex backEnd :
-             {kTransferBackendBinaryRead, kTransferBackendBinaryWrite, kTransferBackendSafeBinaryRead,
-              kTransferBackendTypeTreeBuilder, kTransferBackendRemapPPtr})
-        {
-            const TransferFunctionScriptingTraits* traits =
-                TransferFunctionScriptingTraitsCache::Get({backEnd, kTransferAllFields});
-            if (traits == nullptr)
-                continue;
-            for (const BuiltinTypeTraits& entry : traits->builtins)
-                if (entry.klass == Scripting::GetGUIStyleProxyClass() && entry.fieldExecutor != nullptr &&
-                    entry.arrayExecutor != nullptr && entry.holdsObjectReferences)
-                    backEnds.push_back(int(backEnd));
-        }
-        return backEnds;
-    };
-    {
-        ScopedService<GUIStyleFieldCodec> none(nullptr);
-        EXPECT_TRUE(styleEntries().empty());
-    }
+    // The remapper asks for a style's nine references, the eight state backgrounds first and
+    // the font last, for a style field and for every element of a style array in order; only a
+    // write-back pass stores the new IDs.
+    TEST_F(FieldTransferTest, Remap_AStyleAsksForItsStateBackgroundsThenItsFont)
     {
         ScopedService<GUIStyleFieldCodec> codec(&GetIMGUIStyleFieldCodec());
-        EXPECT_EQ(styleEntries(), (std::vector<int>{kTransferBackendBinaryRead, kTransferBackendBinaryWrite,
-                                                    kTransferBackendSafeBinaryRead, kTransferBackendTypeTreeBuilder,
-                                                    kTransferBackendRemapPPtr}));
+        // Taken out again before the tables are rebuilt for the next test.
+        std::optional<ScopedService<GUIStyleClassService>> knownStyleClass(std::in_place, &GetIMGUIStyleClassService());
+        SerializationCache::Clear();
+        TransferFunctionScriptingTraitsCache::BuildAll();
+        ScriptingClassPtr styleClass = Scripting::GetGUIStyleProxyClass();
+        ASSERT_NE(styleClass, nullptr);
+        GUIStyle natives[3] = {StyleWithNumberedReferences(1), StyleWithNumberedReferences(101),
+                               StyleWithNumberedReferences(201)};
+        auto wrap = [&](GUIStyle& native)
+        {
+            ScriptingObjectPtr wrapper = NewWrapper(styleClass);
+            At<void*>(wrapper, "m_Ptr") = &native;
+            return wrapper;
+        };
+        ScriptingObjectPtr holder = New("StyleFields");
+        SetRef(holder, "style", wrap(natives[0]));
+        ScriptingArrayPtr styles = ScriptingArrayNew(styleClass, int(sizeof(void*)), 2);
+        ManagedTransfer::SetArrayReference(styles, 0, wrap(natives[1]));
+        ManagedTransfer::SetArrayReference(styles, 1, wrap(natives[2]));
+        SetRef(holder, "styles", styles);
+
+        struct Case
+        {
+            const char* name;
+            bool writeBack;
+            int32_t offsetBefore;
+            int32_t offsetAfter;
+        } const cases[] = {
+            {"read-only pass", false, 0, 0},
+            {"write-back pass", true, 0, 1000},
+            {"the next pass sees the stored IDs", false, 1000, 1000},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            StyleRemapIDs ids;
+            RemapPPtrTransfer remap(0, c.writeBack);
+            remap.SetGenerateIDFunctor(&ids);
+            TransferManagedFields(remap, holder, ScriptingObjectGetClass(holder), nullptr);
+            std::vector<int32_t> expected;
+            for (int32_t first : {1, 101, 201})
+                for (int32_t id : StyleNumberedIDs(first, c.offsetBefore))
+                    expected.push_back(id);
+            EXPECT_EQ(expected, ids.asked);
+            EXPECT_EQ(1 + c.offsetAfter, natives[0].m_Normal.m_Background);
+            EXPECT_EQ(108 + c.offsetAfter, natives[1].m_OnFocused.m_Background);
+            EXPECT_EQ(209 + c.offsetAfter, natives[2].m_Font);
+        }
+        knownStyleClass.reset();
+        SerializationCache::Clear();
+        TransferFunctionScriptingTraitsCache::BuildAll();
     }
-    knownStyleClass.reset();
-    SerializationCache::Clear();
-    TransferFunctionScriptingTraitsCache::BuildAll();
-}
+
+    // A style's bytes are moved only through the module's codec: with the style class known but
+    // no codec, no built-in back end gets a style entry (its fields are then not serialized, as
+    // without the module, instead of being skipped in a stream that still holds them).
+    TEST_F(FieldTransferTest, TheBuiltInBackEndsHaveAStyleEntryOnlyWithTheStyleCodec)
+    {
+        std::optional<ScopedService<GUIStyleClassService>> knownStyleClass(std::in_place, &GetIMGUIStyleClassService());
+        ScriptingClassPtr styleClass = Scripting::GetGUIStyleProxyClass();
+        ASSERT_NE(styleClass, nullptr);
+        auto styleEntries = []
+        {
+            SerializationCache::Clear();
+            TransferFunctionScriptingTraitsCache::BuildAll();
+            std::vector<int> backEnds;
+            for (TransferBackendIndex backEnd :
+                 {kTransferBackendBinaryRead, kTransferBackendBinaryWrite, kTransferBackendSafeBinaryRead,
+                  kTransferBackendTypeTreeBuilder, kTransferBackendRemapPPtr})
+            {
+                const TransferFunctionScriptingTraits* traits =
+                    TransferFunctionScriptingTraitsCache::Get({backEnd, kTransferAllFields});
+                if (traits == nullptr)
+                    continue;
+                for (const BuiltinTypeTraits& entry : traits->builtins)
+                    if (entry.klass == Scripting::GetGUIStyleProxyClass() && entry.fieldExecutor != nullptr &&
+                        entry.arrayExecutor != nullptr && entry.holdsObjectReferences)
+                        backEnds.push_back(int(backEnd));
+            }
+            return backEnds;
+        };
+        {
+            ScopedService<GUIStyleFieldCodec> none(nullptr);
+            EXPECT_TRUE(styleEntries().empty());
+        }
+        {
+            ScopedService<GUIStyleFieldCodec> codec(&GetIMGUIStyleFieldCodec());
+            EXPECT_EQ(styleEntries(), (std::vector<int>{kTransferBackendBinaryRead, kTransferBackendBinaryWrite,
+                                                        kTransferBackendSafeBinaryRead, kTransferBackendTypeTreeBuilder,
+                                                        kTransferBackendRemapPPtr}));
+        }
+        knownStyleClass.reset();
+        SerializationCache::Clear();
+        TransferFunctionScriptingTraitsCache::BuildAll();
+    }
+
+} // namespace

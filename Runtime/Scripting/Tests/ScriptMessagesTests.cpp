@@ -97,481 +97,479 @@ namespace
 
         std::vector<int32_t> m_Owned;
     };
-} // namespace
 
-// ---- SendMessage / BroadcastMessage -------------------------------------------------------
+    // ---- SendMessage / BroadcastMessage -------------------------------------------------------
 
-TEST_F(ScriptMessagesTest, SendMessage_InactiveGameObjectCallsNothing)
-{
-    GameObject* go = MakeGameObject("Inactive");
-    Add(*go, "MessageReceiver");
-    go->SetActive(false);
-    TestScriptEvents().clear();
-    EXPECT_FALSE(Scripting::SendMessage(*go, "Ping", nullptr));
-    EXPECT_EQ(TestScriptEventsJoined(), "");
-}
-
-TEST_F(ScriptMessagesTest, SendMessage_ReachesDisabledBehavioursInComponentOrder)
-{
-    GameObject* go = MakeGameObject("Receivers");
-    MonoBehaviour* first = Add(*go, "MessageReceiver");
-    Add(*go, "SecondReceiver");
-    first->SetEnabled(false);
-    TestScriptEvents().clear();
-    EXPECT_TRUE(Scripting::SendMessage(*go, "Ping", nullptr));
-    EXPECT_EQ(TestScriptEventsJoined(), "R.Ping S.Ping");
-    // No receiver: false and nothing logged.
-    EXPECT_FALSE(Scripting::SendMessage(*go, "NobodyHasThis", nullptr));
-    EXPECT_EQ(Logs().size(), 0u);
-}
-
-TEST_F(ScriptMessagesTest, SendMessage_ArgumentGoesToOneParameterMethods)
-{
-    GameObject* go = MakeGameObject("Argument");
-    Add(*go, "MessageReceiver");
-    TestScriptEvents().clear();
-    EXPECT_TRUE(Scripting::SendMessage(*go, "PingWith", ScriptingStringNew("hello")));
-    EXPECT_TRUE(Scripting::SendMessage(*go, "Ping", ScriptingStringNew("ignored")));
-    EXPECT_EQ(TestScriptEventsJoined(), "R.PingWith:hello R.Ping");
-}
-
-TEST_F(ScriptMessagesTest, SendMessage_StopsWhenAReceiverDestroysTheGameObject)
-{
-    GameObject* go = MakeWithTransform("Doomed");
-    Add(*go, "MessageReceiver");
-    Add(*go, "MessageReceiver");
-    TestScriptEvents().clear();
-    EXPECT_TRUE(Scripting::SendMessage(*go, "Kill", nullptr));
-    EXPECT_EQ(TestScriptEventsJoined(), "R.Kill");
-}
-
-TEST_F(ScriptMessagesTest, SendMessageFromManagedComponent_UsesItsGameObject)
-{
-    GameObject* go = MakeGameObject("FromManaged");
-    MonoBehaviour* receiver = Add(*go, "MessageReceiver");
-    Add(*go, "SecondReceiver");
-    TestScriptEvents().clear();
-    EXPECT_TRUE(Scripting::SendMessageFromManaged(receiver->GetInstance(), ScriptingStringNew("Ping"), nullptr, 0));
-    EXPECT_EQ(TestScriptEventsJoined(), "R.Ping S.Ping");
-}
-
-TEST_F(ScriptMessagesTest, BroadcastMessage_DepthFirstThroughChildren)
-{
-    GameObject* root = MakeWithTransform("Root");
-    GameObject* a = MakeWithTransform("A");
-    GameObject* a1 = MakeWithTransform("A1");
-    GameObject* b = MakeWithTransform("B");
-    a->QueryComponent<Transform>()->SetParent(root->QueryComponent<Transform>());
-    a1->QueryComponent<Transform>()->SetParent(a->QueryComponent<Transform>());
-    b->QueryComponent<Transform>()->SetParent(root->QueryComponent<Transform>());
-    Add(*root, "MessageReceiver");
-    Add(*a, "ChildReceiver");
-    Add(*a1, "SecondReceiver");
-    Add(*b, "ChildReceiver");
-    b->SetActive(false);
-    TestScriptEvents().clear();
-    EXPECT_TRUE(Scripting::BroadcastMessage(*root, "Ping", nullptr));
-    EXPECT_EQ(TestScriptEventsJoined(), "R.Ping C.Ping S.Ping");
-    TestScriptEvents().clear();
-    EXPECT_TRUE(Scripting::BroadcastMessage(*a1, "Ping", nullptr));
-    EXPECT_FALSE(Scripting::BroadcastMessage(*b, "Ping", nullptr));
-    EXPECT_EQ(TestScriptEventsJoined(), "S.Ping");
-}
-
-TEST_F(ScriptMessagesTest, SendMessage_DuringAwakeWarnsAndStillDelivers)
-{
-    GameObject* go = MakeGameObject("Restricted");
-    Add(*go, "MessageReceiver");
-    TestScriptEvents().clear();
-    const uint32_t previous = SetObjectOperationRestrictions(kDisallowSendMessage);
-    EXPECT_TRUE(Scripting::SendMessage(*go, "Ping", nullptr));
-    SetObjectOperationRestrictions(previous);
-    EXPECT_EQ(CountLogsContaining("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate."), 1);
-    EXPECT_EQ(TestScriptEventsJoined(), "R.Ping");
-}
-
-// ---- lazy script method cache -------------------------------------------------------------
-
-TEST_F(ScriptMessagesTest, LazyCache_AnswersRepeatedQuestionsWithoutSearching)
-{
-    GameObject* go = MakeGameObject("Cached");
-    Add(*go, "MessageReceiver");
-    LazyScriptCache::Clear();
-    const size_t before = LazyScriptCache::GetSearchCount();
-    Scripting::SendMessage(*go, "Ping", nullptr);
-    Scripting::SendMessage(*go, "Missing", nullptr);
-    EXPECT_EQ(LazyScriptCache::GetSearchCount(), before + 2);
-    Scripting::SendMessage(*go, "Ping", nullptr);
-    Scripting::SendMessage(*go, "Missing", nullptr);
-    EXPECT_EQ(LazyScriptCache::GetSearchCount(), before + 2);
-    EXPECT_NE(LazyScriptCache::FindMethod(TestClass("MessageReceiver"), "Ping"), nullptr);
-    EXPECT_EQ(LazyScriptCache::FindMethod(TestClass("MessageReceiver"), "Missing"), nullptr);
-    EXPECT_EQ(LazyScriptCache::GetSearchCount(), before + 2);
-    // The engine's list that empties per-class managed caches clears it too.
-    GlobalCallbacks::Get().clearManagedClassCaches.Invoke();
-    Scripting::SendMessage(*go, "Ping", nullptr);
-    EXPECT_EQ(LazyScriptCache::GetSearchCount(), before + 3);
-    // Base-class methods count (Ping is declared on the script class itself,
-    // StartCoroutine on KolviEngine.MonoBehaviour).
-    EXPECT_NE(LazyScriptCache::FindMethod(TestClass("MessageReceiver"), "StartCoroutine"), nullptr);
-    EXPECT_EQ(LazyScriptCache::FindMethod(nullptr, "Ping"), nullptr);
-}
-
-// ---- engine messages ----------------------------------------------------------------------
-
-TEST_F(ScriptMessagesTest, EngineMessage_DisabledBehavioursGetOnlyMessagesWithoutTheDisabledFlag)
-{
-    GameObject* go = MakeGameObject("Engine");
-    MonoBehaviour* receiver = Add(*go, "MessageReceiver");
-    receiver->SetEnabled(false);
-    TestScriptEvents().clear();
-    MessageData none;
-    GetMessageHandler().HandleMessage(receiver, kTestEnabledOnly.messageID, none);
-    GetMessageHandler().HandleMessage(receiver, kTestAlways.messageID, none);
-    EXPECT_EQ(TestScriptEventsJoined(), "R.Always");
-    receiver->SetEnabled(true);
-    GetMessageHandler().HandleMessage(receiver, kTestEnabledOnly.messageID, none);
-    EXPECT_EQ(TestScriptEventsJoined(), "R.Always R.EnabledOnly");
-}
-
-TEST_F(ScriptMessagesTest, EngineMessage_CollisionHandlerWithoutParameterIsCalled)
-{
-    SetMessageArgumentConverter(TestCollisionType(), &ConvertTestCollision);
-    GameObject* go = MakeGameObject("Collision");
-    MonoBehaviour* receiver = Add(*go, "MessageReceiver");
-    TestScriptEvents().clear();
-    MessageData data(intptr_t(1), TestCollisionType());
-    EXPECT_TRUE(GetMessageHandler().HandleMessage(receiver, kTestCollision.messageID, data));
-    EXPECT_EQ(TestScriptEventsJoined(), "R.Collision");
-    EXPECT_EQ(Logs().size(), 0u);
-    SetMessageArgumentConverter(TestCollisionType(), nullptr);
-}
-
-TEST_F(ScriptMessagesTest, EngineMessage_ManagedObjectArgumentAndSupportedMask)
-{
-    GameObject* go = MakeGameObject("ObjectMessage");
-    MonoBehaviour* receiver = Add(*go, "MessageReceiver");
-    MonoBehaviour* second = Add(*go, "SecondReceiver");
-    TestScriptEvents().clear();
-    MessageData data(ScriptingObjectPtr(ScriptingStringNew("payload")), Scripting::GetManagedObjectMessageDataType());
-    GetMessageHandler().HandleMessage(receiver, kTestObject.messageID, data);
-    EXPECT_EQ(TestScriptEventsJoined(), "R.Object:payload");
-    ASSERT_GE(kTestAlways.maskBit, 0);
-    EXPECT_NE(receiver->GetSupportedMessages() & (1u << kTestAlways.maskBit), 0u);
-    EXPECT_EQ(second->GetSupportedMessages() & (1u << kTestAlways.maskBit), 0u);
-    EXPECT_FALSE(MonoBehaviour::CanHandleMessage(second, kTestAlways.messageID));
-    EXPECT_TRUE(MonoBehaviour::CanHandleMessage(receiver, kTestAlways.messageID));
-}
-
-TEST_F(ScriptMessagesTest, EngineMessage_ObjectOfTheWrongClassIsRefusedWithAnError)
-{
-    GameObject* go = MakeGameObject("Typed");
-    MonoBehaviour* receiver = Add(*go, "MessageReceiver");
-    TestScriptEvents().clear();
-    MessageData text(ScriptingObjectPtr(ScriptingStringNew("fits")), Scripting::GetManagedObjectMessageDataType());
-    GetMessageHandler().HandleMessage(receiver, kTestTyped.messageID, text);
-    ScriptingObjectPtr wrongObject = ScriptingClassGetTypeObject(TestClass("MessageReceiver"));
-    MessageData wrong(wrongObject, Scripting::GetManagedObjectMessageDataType());
-    GetMessageHandler().HandleMessage(receiver, kTestTyped.messageID, wrong);
-    EXPECT_EQ(TestScriptEventsJoined(), "R.Typed:fits");
-    const std::string expected = std::string("OnTestTyped couldn't be called because the expected parameter String "
-                                             "doesn't match ") +
-                                 ScriptingClassGetName(ScriptingObjectGetClass(wrongObject)) + ".";
-    EXPECT_EQ(CountLogsContaining(expected.c_str()), 1);
-    ASSERT_FALSE(Logs().empty());
-    EXPECT_EQ(Logs().back().instanceID, receiver->GetInstanceID());
-}
-
-// ---- Destroy from scripts -----------------------------------------------------------------
-
-TEST_F(ScriptMessagesTest, DestroyInUpdate_SkipsLateUpdateAndDestroysWithTheDelayedCall)
-{
-    GameObject* go = MakeGameObject("SelfDestroy");
-    MonoBehaviour* behaviour = Add(*go, "SelfDestroyer");
-    const int32_t id = behaviour->GetInstanceID();
-    TestScriptEvents().clear();
-    RunFrame();
-    EXPECT_EQ(TestScriptEventsJoined(), "D.Update D.OnDestroy");
-    EXPECT_EQ(Object::IDToPointer(id), nullptr);
-    EXPECT_EQ(Logs().size(), 0u);
-}
-
-TEST_F(ScriptMessagesTest, DestroyGameObjectWithDelay_NothingDisabledUntilTheTimeHasPassed)
-{
-    GameObject* go = GameObjectUtility::CreateGameObject("Later", nullptr);
-    const int32_t goID = go->GetInstanceID();
-    MonoBehaviour* receiver = Add(*go, "LifecycleA");
-    RunFrame();
-    TestScriptEvents().clear();
-    Scripting::DestroyObjectFromScript(goID, 2.5f);
-    EXPECT_TRUE(receiver->GetEnabled());
-    RunFrame(1.0);
-    RunFrame(1.0);
-    EXPECT_NE(Object::IDToPointer(goID), nullptr);
-    EXPECT_EQ(TestScriptEventsJoined(), "A.Update A.LateUpdate A.Update A.LateUpdate");
-    RunFrame(1.0);
-    EXPECT_EQ(Object::IDToPointer(goID), nullptr);
-}
-
-TEST_F(ScriptMessagesTest, DestroyGameObjectNow_DisablesItsScriptsAndThoseOfItsChildren)
-{
-    GameObject* parent = MakeWithTransform("Parent");
-    GameObject* child = MakeWithTransform("Child");
-    child->QueryComponent<Transform>()->SetParent(parent->QueryComponent<Transform>());
-    MonoBehaviour* a = Add(*parent, "LifecycleA");
-    MonoBehaviour* b = Add(*child, "LifecycleB");
-    const int32_t parentID = parent->GetInstanceID();
-    Scripting::DestroyObjectFromScript(parentID, 0.0f);
-    EXPECT_FALSE(a->GetEnabled());
-    EXPECT_FALSE(b->GetEnabled());
-    EXPECT_NE(Object::IDToPointer(parentID), nullptr);
-    RunFrame();
-    EXPECT_EQ(Object::IDToPointer(parentID), nullptr);
-    // Unknown IDs are ignored.
-    Scripting::DestroyObjectFromScript(parentID, 0.0f);
-    ScriptingExceptionPtr exception = ScriptingStringNew("stale");
-    Scripting::DestroyObjectFromScriptImmediate(nullptr, false, &exception);
-    EXPECT_EQ(exception, nullptr);
-}
-
-TEST_F(ScriptMessagesTest, DestroyOutsidePlay_IsRefusedWithTheEditModeError)
-{
-    GameObject* go = MakeWithTransform("Kept");
-    MonoBehaviour* behaviour = Add(*go, "LifecycleA");
-    const int32_t goID = go->GetInstanceID();
-    SetIsPlaying(false);
-    Scripting::DestroyObjectFromScript(goID, 0.0f);
-    SetIsPlaying(true);
-    EXPECT_EQ(CountLogsContaining("Destroy may not be called from edit mode! Use DestroyImmediate instead.\n"
-                                  "Destroying an object in edit mode destroys it permanently."),
-              1);
-    EXPECT_TRUE(behaviour->GetEnabled());
-    RunFrame();
-    EXPECT_NE(Object::IDToPointer(goID), nullptr);
-}
-
-// ---- FindObjectsOfType ----------------------------------------------------------------------
-
-TEST_F(ScriptMessagesTest, FindObjectsOfType_SkipsInactiveHiddenAndAssets_AllFindsThem)
-{
-    ScriptingObjectPtr type = ScriptingClassGetTypeObject(TestClass("MessageReceiver"));
-    GameObject* active = MakeGameObject("Active");
-    GameObject* inactive = MakeGameObject("Inactive");
-    GameObject* hidden = MakeGameObject("Hidden");
-    GameObject* asset = MakeGameObject("Asset");
-    MonoBehaviour* found = Add(*active, "MessageReceiver");
-    Add(*inactive, "MessageReceiver");
-    Add(*hidden, "MessageReceiver")->SetHideFlags(kDontSaveInEditor);
-    Add(*asset, "MessageReceiver")->SetIsPersistent(true);
-    inactive->SetActive(false);
-
-    ScriptingArrayPtr some = Scripting::FindAllObjectsOfType(type, Scripting::kFindActiveSceneObjects);
-    ASSERT_NE(some, nullptr);
-    ASSERT_EQ(ScriptingArrayLength(some), 1);
-    EXPECT_EQ(*ScriptingArrayElementPtrRef(some, 0), found->GetInstance());
-    ScriptingArrayPtr all = Scripting::FindAllObjectsOfType(type, Scripting::kFindAnything);
-    ASSERT_NE(all, nullptr);
-    EXPECT_EQ(ScriptingArrayLength(all), 4);
-    EXPECT_EQ(ScriptingObjectGetClass(all), ScriptingClassGetArrayClass(TestClass("MessageReceiver"), 1));
-    asset->QueryComponentByType(TypeOf<MonoBehaviour>())->SetIsPersistent(false);
-}
-
-TEST_F(ScriptMessagesTest, FindObjectsOfType_BadTypesLogAndAnswerNull)
-{
-    EXPECT_EQ(Scripting::FindAllObjectsOfType(nullptr, 1), nullptr);
-    EXPECT_EQ(CountLogsContaining("FindAllObjectsOfType: Invalid Type"), 1);
-    CommonScriptingClasses* common = GetCommonScriptingClasses();
-    ScriptingObjectPtr stringType = ScriptingClassGetTypeObject(common->systemType);
-    EXPECT_EQ(Scripting::FindAllObjectsOfType(stringType, 2), nullptr);
-    EXPECT_EQ(CountLogsContaining("FindAllObjectsOfType: The type has to be derived from KolviEngine.Object. Type is "
-                                  "Type."),
-              1);
-}
-
-// ---- ScriptableObject creation --------------------------------------------------------------
-
-TEST_F(ScriptMessagesTest, ScriptableObject_CreateInstanceAwakesAndEnables)
-{
-    ScriptingObjectPtr type = ScriptingClassGetTypeObject(TestClass("TestScriptable"));
-    ScriptingObjectPtr instance = Scripting::CreateScriptableObjectInstanceFromType(type, true);
-    ASSERT_NE(instance, nullptr);
-    Object* host = Scripting::GetEngineObjectFromWrapper(instance);
-    ASSERT_NE(host, nullptr);
-    m_Owned.push_back(host->GetInstanceID());
-    EXPECT_EQ(TestScriptEventsJoined(), "SO.Awake SO.OnEnable");
-    EXPECT_EQ(static_cast<MonoBehaviour*>(host)->GetInstance(), instance);
-    EXPECT_EQ(Logs().size(), 0u);
-    EXPECT_EQ(Scripting::CreateScriptableObjectInstanceFromType(nullptr, true), nullptr);
-}
-
-TEST_F(ScriptMessagesTest, ScriptableObject_ConstructedWithNewWarnsAndStillWorks)
-{
-    ScriptingInvocation invocation(TestClass("TestScriptable"), "MakeWithNew");
-    ScriptingExceptionPtr exception = nullptr;
-    ScriptingObjectPtr instance = invocation.Invoke(&exception);
-    ASSERT_EQ(exception, nullptr);
-    ASSERT_NE(instance, nullptr);
-    Object* host = Scripting::GetEngineObjectFromWrapper(instance);
-    ASSERT_NE(host, nullptr);
-    m_Owned.push_back(host->GetInstanceID());
-    EXPECT_EQ(CountLogsContaining("KolviTests.TestScriptable must be instantiated using the "
-                                  "ScriptableObject.CreateInstance method instead of new TestScriptable."),
-              1);
-    EXPECT_EQ(TestScriptEventsJoined(), "SO.Awake SO.OnEnable");
-    // The instance is bound through the script reference, whose record the behaviour's alias mirrors.
-    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(host);
-    EXPECT_EQ(behaviour->GetInstance(), instance);
-    ASSERT_NE(behaviour->GetManagedReference().GetCacheRecord(), nullptr);
-    EXPECT_EQ(behaviour->GetScriptCache(), behaviour->GetManagedReference().GetCacheRecord());
-    EXPECT_EQ(behaviour->GetScriptClass(), TestClass("TestScriptable"));
-    // A second call on the same object changes nothing.
-    Scripting::CreateScriptableObject(instance);
-    EXPECT_EQ(CountLogsContaining("must be instantiated"), 1);
-    EXPECT_EQ(Scripting::GetEngineObjectFromWrapper(instance), host);
-}
-
-TEST_F(ScriptMessagesTest, ScriptableObject_DestroyedHearsOnDisableThenOnDestroy)
-{
-    ScriptingObjectPtr type = ScriptingClassGetTypeObject(TestClass("TestScriptable"));
-    ScriptingObjectPtr instance = Scripting::CreateScriptableObjectInstanceFromType(type, true);
-    ASSERT_NE(instance, nullptr);
-    Object* host = Scripting::GetEngineObjectFromWrapper(instance);
-    ASSERT_NE(host, nullptr);
-    TestScriptEvents().clear();
-    GameObjectUtility::DestroyObjectHighLevel(host);
-    EXPECT_EQ(TestScriptEventsJoined(), "SO.OnDisable SO.OnDestroy");
-}
-
-// ---- calls with an inferred parameter -------------------------------------------------------
-
-TEST_F(ScriptMessagesTest, InferredParameter_StartWantingAnIntIsNotCalledAndSaysWhy)
-{
-    GameObject* go = MakeWithTransform("Typed");
-    MonoBehaviour* receiver = Add(*go, "TypedReceiver");
-    ASSERT_NE(receiver, nullptr);
-    ScriptingMethodPtr start = ScriptingClassFindMethodByName(TestClass("TypedReceiver"), "Start", -1);
-    ASSERT_NE(start, nullptr);
-    TestScriptEvents().clear();
-    EXPECT_EQ(receiver->CallMethodInferringParameters(start, nullptr), nullptr);
-    EXPECT_EQ(TestScriptEventsJoined(), "");
-    EXPECT_EQ(CountLogsContaining("Failed to call function Start of class TypedReceiver\nCalling function Start with "
-                                  "no parameters but the function requires 1."),
-              1);
-}
-
-TEST_F(ScriptMessagesTest, InferredParameter_PrimitivesConvertBetweenIntFloatAndDouble)
-{
-    GameObject* go = MakeWithTransform("Typed");
-    ASSERT_NE(Add(*go, "TypedReceiver"), nullptr);
-    CommonScriptingClasses* common = GetCommonScriptingClasses();
-    const int32_t three = 3;
-    const double twoPointNine = 2.9;
-    const float half = 0.5f;
-    ScriptingObjectPtr boxedThree = ScriptingValueBox(common->int32, &three);
-    ScriptingObjectPtr boxedDouble = ScriptingValueBox(common->floatDouble, &twoPointNine);
-    ScriptingObjectPtr boxedHalf = ScriptingValueBox(common->floatSingle, &half);
-
-    struct Case
+    TEST_F(ScriptMessagesTest, SendMessage_InactiveGameObjectCallsNothing)
     {
-        const char* method;
-        ScriptingObjectPtr argument;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"TakeFloat", boxedThree, "T.Float:3.000000"},
-        {"TakeInt", boxedDouble, "T.Int:2"},
-        {"TakeInt", boxedThree, "T.Int:3"},
-        {"TakeDouble", boxedHalf, "T.Double:0.500000"},
-        {"TakeDouble", boxedThree, "T.Double:3.000000"},
-        {"TakeFloat", boxedDouble, "T.Float:2.900000"},
-        {"TakeInt", boxedHalf, "T.Int:0"},
-    };
-    for (const Case& c : cases)
-    {
+        GameObject* go = MakeGameObject("Inactive");
+        Add(*go, "MessageReceiver");
+        go->SetActive(false);
         TestScriptEvents().clear();
-        EXPECT_TRUE(Scripting::SendMessage(*go, c.method, c.argument));
-        EXPECT_EQ(TestScriptEventsJoined(), c.expected) << c.method;
+        EXPECT_FALSE(Scripting::SendMessage(*go, "Ping", nullptr));
+        EXPECT_EQ(TestScriptEventsJoined(), "");
     }
-    EXPECT_EQ(CountExceptionLogs(), 0);
-}
 
-TEST_F(ScriptMessagesTest, InferredParameter_OtherKindsGoThroughManagedCodeAndSurplusParametersAreRefused)
-{
-    GameObject* go = MakeWithTransform("Typed");
-    ASSERT_NE(Add(*go, "TypedReceiver"), nullptr);
-    const int32_t five = 5;
-    ScriptingObjectPtr boxedFive = ScriptingValueBox(GetCommonScriptingClasses()->int32, &five);
+    TEST_F(ScriptMessagesTest, SendMessage_ReachesDisabledBehavioursInComponentOrder)
+    {
+        GameObject* go = MakeGameObject("Receivers");
+        MonoBehaviour* first = Add(*go, "MessageReceiver");
+        Add(*go, "SecondReceiver");
+        first->SetEnabled(false);
+        TestScriptEvents().clear();
+        EXPECT_TRUE(Scripting::SendMessage(*go, "Ping", nullptr));
+        EXPECT_EQ(TestScriptEventsJoined(), "R.Ping S.Ping");
+        // No receiver: false and nothing logged.
+        EXPECT_FALSE(Scripting::SendMessage(*go, "NobodyHasThis", nullptr));
+        EXPECT_EQ(Logs().size(), 0u);
+    }
 
-    // The native side does not widen an int to a long; the managed fallback refuses it as the runtime does.
-    TestScriptEvents().clear();
-    Scripting::SendMessage(*go, "TakeLong", boxedFive);
-    EXPECT_EQ(TestScriptEventsJoined(), "");
-    EXPECT_EQ(CountLogsContaining("cannot be converted to type 'System.Int64'"), 1);
+    TEST_F(ScriptMessagesTest, SendMessage_ArgumentGoesToOneParameterMethods)
+    {
+        GameObject* go = MakeGameObject("Argument");
+        Add(*go, "MessageReceiver");
+        TestScriptEvents().clear();
+        EXPECT_TRUE(Scripting::SendMessage(*go, "PingWith", ScriptingStringNew("hello")));
+        EXPECT_TRUE(Scripting::SendMessage(*go, "Ping", ScriptingStringNew("ignored")));
+        EXPECT_EQ(TestScriptEventsJoined(), "R.PingWith:hello R.Ping");
+    }
 
-    Scripting::SendMessage(*go, "TakeTwo", boxedFive);
-    EXPECT_EQ(TestScriptEventsJoined(), "");
-    EXPECT_EQ(CountLogsContaining("Calling function TakeTwo with 1 parameter but the function requires 2."), 1);
-}
+    TEST_F(ScriptMessagesTest, SendMessage_StopsWhenAReceiverDestroysTheGameObject)
+    {
+        GameObject* go = MakeWithTransform("Doomed");
+        Add(*go, "MessageReceiver");
+        Add(*go, "MessageReceiver");
+        TestScriptEvents().clear();
+        EXPECT_TRUE(Scripting::SendMessage(*go, "Kill", nullptr));
+        EXPECT_EQ(TestScriptEventsJoined(), "R.Kill");
+    }
 
-// ---- attribute usage --------------------------------------------------------------------
+    TEST_F(ScriptMessagesTest, SendMessageFromManagedComponent_UsesItsGameObject)
+    {
+        GameObject* go = MakeGameObject("FromManaged");
+        MonoBehaviour* receiver = Add(*go, "MessageReceiver");
+        Add(*go, "SecondReceiver");
+        TestScriptEvents().clear();
+        EXPECT_TRUE(Scripting::SendMessageFromManaged(receiver->GetInstance(), ScriptingStringNew("Ping"), nullptr, 0));
+        EXPECT_EQ(TestScriptEventsJoined(), "R.Ping S.Ping");
+    }
 
-TEST_F(ScriptMessagesTest, AttributeUsage_NotInheritedIsOnlyFoundOnItsCarrier)
-{
-    ScriptingClassPtr notInherited = TestClass("NotInheritedMark");
-    ScriptingClassPtr inherited = TestClass("InheritedMark");
-    ScriptingClassPtr base = TestClass("MarkedBase");
-    ScriptingClassPtr derived = TestClass("MarkedDerived");
-    ASSERT_NE(notInherited, nullptr);
-    ASSERT_NE(derived, nullptr);
+    TEST_F(ScriptMessagesTest, BroadcastMessage_DepthFirstThroughChildren)
+    {
+        GameObject* root = MakeWithTransform("Root");
+        GameObject* a = MakeWithTransform("A");
+        GameObject* a1 = MakeWithTransform("A1");
+        GameObject* b = MakeWithTransform("B");
+        a->QueryComponent<Transform>()->SetParent(root->QueryComponent<Transform>());
+        a1->QueryComponent<Transform>()->SetParent(a->QueryComponent<Transform>());
+        b->QueryComponent<Transform>()->SetParent(root->QueryComponent<Transform>());
+        Add(*root, "MessageReceiver");
+        Add(*a, "ChildReceiver");
+        Add(*a1, "SecondReceiver");
+        Add(*b, "ChildReceiver");
+        b->SetActive(false);
+        TestScriptEvents().clear();
+        EXPECT_TRUE(Scripting::BroadcastMessage(*root, "Ping", nullptr));
+        EXPECT_EQ(TestScriptEventsJoined(), "R.Ping C.Ping S.Ping");
+        TestScriptEvents().clear();
+        EXPECT_TRUE(Scripting::BroadcastMessage(*a1, "Ping", nullptr));
+        EXPECT_FALSE(Scripting::BroadcastMessage(*b, "Ping", nullptr));
+        EXPECT_EQ(TestScriptEventsJoined(), "S.Ping");
+    }
 
-    const ManagedAttributeManager::AttributeUsage declared = ManagedAttributeManager::ResolveUsage(notInherited);
-    EXPECT_FALSE(declared.inherited);
-    EXPECT_TRUE(declared.allowMultiple);
-    EXPECT_EQ(declared.targets, 4);
-    const ManagedAttributeManager::AttributeUsage defaults = ManagedAttributeManager::ResolveUsage(inherited);
-    EXPECT_TRUE(defaults.inherited);
-    EXPECT_FALSE(defaults.allowMultiple);
-    EXPECT_EQ(defaults.targets, -1);
+    TEST_F(ScriptMessagesTest, SendMessage_DuringAwakeWarnsAndStillDelivers)
+    {
+        GameObject* go = MakeGameObject("Restricted");
+        Add(*go, "MessageReceiver");
+        TestScriptEvents().clear();
+        const uint32_t previous = SetObjectOperationRestrictions(kDisallowSendMessage);
+        EXPECT_TRUE(Scripting::SendMessage(*go, "Ping", nullptr));
+        SetObjectOperationRestrictions(previous);
+        EXPECT_EQ(CountLogsContaining("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate."),
+                  1);
+        EXPECT_EQ(TestScriptEventsJoined(), "R.Ping");
+    }
 
-    EXPECT_EQ(ManagedAttributeManager::FindAttributeCarrier(base, notInherited), base);
-    EXPECT_EQ(ManagedAttributeManager::FindAttributeCarrier(derived, notInherited), nullptr);
-    EXPECT_EQ(ManagedAttributeManager::FindAttributeCarrier(derived, inherited), base);
-    EXPECT_EQ(ManagedAttributeManager::FindAttributeCarrier(derived, nullptr), nullptr);
-}
+    // ---- lazy script method cache -------------------------------------------------------------
 
-// ---- collector marker ---------------------------------------------------------------------
+    TEST_F(ScriptMessagesTest, LazyCache_AnswersRepeatedQuestionsWithoutSearching)
+    {
+        GameObject* go = MakeGameObject("Cached");
+        Add(*go, "MessageReceiver");
+        LazyScriptCache::Clear();
+        const size_t before = LazyScriptCache::GetSearchCount();
+        Scripting::SendMessage(*go, "Ping", nullptr);
+        Scripting::SendMessage(*go, "Missing", nullptr);
+        EXPECT_EQ(LazyScriptCache::GetSearchCount(), before + 2);
+        Scripting::SendMessage(*go, "Ping", nullptr);
+        Scripting::SendMessage(*go, "Missing", nullptr);
+        EXPECT_EQ(LazyScriptCache::GetSearchCount(), before + 2);
+        EXPECT_NE(LazyScriptCache::FindMethod(TestClass("MessageReceiver"), "Ping"), nullptr);
+        EXPECT_EQ(LazyScriptCache::FindMethod(TestClass("MessageReceiver"), "Missing"), nullptr);
+        EXPECT_EQ(LazyScriptCache::GetSearchCount(), before + 2);
+        // The engine's list that empties per-class managed caches clears it too.
+        GlobalCallbacks::Get().clearManagedClassCaches.Invoke();
+        Scripting::SendMessage(*go, "Ping", nullptr);
+        EXPECT_EQ(LazyScriptCache::GetSearchCount(), before + 3);
+        // Base-class methods count (Ping is declared on the script class itself,
+        // StartCoroutine on KolviEngine.MonoBehaviour).
+        EXPECT_NE(LazyScriptCache::FindMethod(TestClass("MessageReceiver"), "StartCoroutine"), nullptr);
+        EXPECT_EQ(LazyScriptCache::FindMethod(nullptr, "Ping"), nullptr);
+    }
 
-namespace
-{
+    // ---- engine messages ----------------------------------------------------------------------
+
+    TEST_F(ScriptMessagesTest, EngineMessage_DisabledBehavioursGetOnlyMessagesWithoutTheDisabledFlag)
+    {
+        GameObject* go = MakeGameObject("Engine");
+        MonoBehaviour* receiver = Add(*go, "MessageReceiver");
+        receiver->SetEnabled(false);
+        TestScriptEvents().clear();
+        MessageData none;
+        GetMessageHandler().HandleMessage(receiver, kTestEnabledOnly.messageID, none);
+        GetMessageHandler().HandleMessage(receiver, kTestAlways.messageID, none);
+        EXPECT_EQ(TestScriptEventsJoined(), "R.Always");
+        receiver->SetEnabled(true);
+        GetMessageHandler().HandleMessage(receiver, kTestEnabledOnly.messageID, none);
+        EXPECT_EQ(TestScriptEventsJoined(), "R.Always R.EnabledOnly");
+    }
+
+    TEST_F(ScriptMessagesTest, EngineMessage_CollisionHandlerWithoutParameterIsCalled)
+    {
+        SetMessageArgumentConverter(TestCollisionType(), &ConvertTestCollision);
+        GameObject* go = MakeGameObject("Collision");
+        MonoBehaviour* receiver = Add(*go, "MessageReceiver");
+        TestScriptEvents().clear();
+        MessageData data(intptr_t(1), TestCollisionType());
+        EXPECT_TRUE(GetMessageHandler().HandleMessage(receiver, kTestCollision.messageID, data));
+        EXPECT_EQ(TestScriptEventsJoined(), "R.Collision");
+        EXPECT_EQ(Logs().size(), 0u);
+        SetMessageArgumentConverter(TestCollisionType(), nullptr);
+    }
+
+    TEST_F(ScriptMessagesTest, EngineMessage_ManagedObjectArgumentAndSupportedMask)
+    {
+        GameObject* go = MakeGameObject("ObjectMessage");
+        MonoBehaviour* receiver = Add(*go, "MessageReceiver");
+        MonoBehaviour* second = Add(*go, "SecondReceiver");
+        TestScriptEvents().clear();
+        MessageData data(ScriptingObjectPtr(ScriptingStringNew("payload")),
+                         Scripting::GetManagedObjectMessageDataType());
+        GetMessageHandler().HandleMessage(receiver, kTestObject.messageID, data);
+        EXPECT_EQ(TestScriptEventsJoined(), "R.Object:payload");
+        ASSERT_GE(kTestAlways.maskBit, 0);
+        EXPECT_NE(receiver->GetSupportedMessages() & (1u << kTestAlways.maskBit), 0u);
+        EXPECT_EQ(second->GetSupportedMessages() & (1u << kTestAlways.maskBit), 0u);
+        EXPECT_FALSE(MonoBehaviour::CanHandleMessage(second, kTestAlways.messageID));
+        EXPECT_TRUE(MonoBehaviour::CanHandleMessage(receiver, kTestAlways.messageID));
+    }
+
+    TEST_F(ScriptMessagesTest, EngineMessage_ObjectOfTheWrongClassIsRefusedWithAnError)
+    {
+        GameObject* go = MakeGameObject("Typed");
+        MonoBehaviour* receiver = Add(*go, "MessageReceiver");
+        TestScriptEvents().clear();
+        MessageData text(ScriptingObjectPtr(ScriptingStringNew("fits")), Scripting::GetManagedObjectMessageDataType());
+        GetMessageHandler().HandleMessage(receiver, kTestTyped.messageID, text);
+        ScriptingObjectPtr wrongObject = ScriptingClassGetTypeObject(TestClass("MessageReceiver"));
+        MessageData wrong(wrongObject, Scripting::GetManagedObjectMessageDataType());
+        GetMessageHandler().HandleMessage(receiver, kTestTyped.messageID, wrong);
+        EXPECT_EQ(TestScriptEventsJoined(), "R.Typed:fits");
+        const std::string expected = std::string("OnTestTyped couldn't be called because the expected parameter String "
+                                                 "doesn't match ") +
+                                     ScriptingClassGetName(ScriptingObjectGetClass(wrongObject)) + ".";
+        EXPECT_EQ(CountLogsContaining(expected.c_str()), 1);
+        ASSERT_FALSE(Logs().empty());
+        EXPECT_EQ(Logs().back().instanceID, receiver->GetInstanceID());
+    }
+
+    // ---- Destroy from scripts -----------------------------------------------------------------
+
+    TEST_F(ScriptMessagesTest, DestroyInUpdate_SkipsLateUpdateAndDestroysWithTheDelayedCall)
+    {
+        GameObject* go = MakeGameObject("SelfDestroy");
+        MonoBehaviour* behaviour = Add(*go, "SelfDestroyer");
+        const int32_t id = behaviour->GetInstanceID();
+        TestScriptEvents().clear();
+        RunFrame();
+        EXPECT_EQ(TestScriptEventsJoined(), "D.Update D.OnDestroy");
+        EXPECT_EQ(Object::IDToPointer(id), nullptr);
+        EXPECT_EQ(Logs().size(), 0u);
+    }
+
+    TEST_F(ScriptMessagesTest, DestroyGameObjectWithDelay_NothingDisabledUntilTheTimeHasPassed)
+    {
+        GameObject* go = GameObjectUtility::CreateGameObject("Later", nullptr);
+        const int32_t goID = go->GetInstanceID();
+        MonoBehaviour* receiver = Add(*go, "LifecycleA");
+        RunFrame();
+        TestScriptEvents().clear();
+        Scripting::DestroyObjectFromScript(goID, 2.5f);
+        EXPECT_TRUE(receiver->GetEnabled());
+        RunFrame(1.0);
+        RunFrame(1.0);
+        EXPECT_NE(Object::IDToPointer(goID), nullptr);
+        EXPECT_EQ(TestScriptEventsJoined(), "A.Update A.LateUpdate A.Update A.LateUpdate");
+        RunFrame(1.0);
+        EXPECT_EQ(Object::IDToPointer(goID), nullptr);
+    }
+
+    TEST_F(ScriptMessagesTest, DestroyGameObjectNow_DisablesItsScriptsAndThoseOfItsChildren)
+    {
+        GameObject* parent = MakeWithTransform("Parent");
+        GameObject* child = MakeWithTransform("Child");
+        child->QueryComponent<Transform>()->SetParent(parent->QueryComponent<Transform>());
+        MonoBehaviour* a = Add(*parent, "LifecycleA");
+        MonoBehaviour* b = Add(*child, "LifecycleB");
+        const int32_t parentID = parent->GetInstanceID();
+        Scripting::DestroyObjectFromScript(parentID, 0.0f);
+        EXPECT_FALSE(a->GetEnabled());
+        EXPECT_FALSE(b->GetEnabled());
+        EXPECT_NE(Object::IDToPointer(parentID), nullptr);
+        RunFrame();
+        EXPECT_EQ(Object::IDToPointer(parentID), nullptr);
+        // Unknown IDs are ignored.
+        Scripting::DestroyObjectFromScript(parentID, 0.0f);
+        ScriptingExceptionPtr exception = ScriptingStringNew("stale");
+        Scripting::DestroyObjectFromScriptImmediate(nullptr, false, &exception);
+        EXPECT_EQ(exception, nullptr);
+    }
+
+    TEST_F(ScriptMessagesTest, DestroyOutsidePlay_IsRefusedWithTheEditModeError)
+    {
+        GameObject* go = MakeWithTransform("Kept");
+        MonoBehaviour* behaviour = Add(*go, "LifecycleA");
+        const int32_t goID = go->GetInstanceID();
+        SetIsPlaying(false);
+        Scripting::DestroyObjectFromScript(goID, 0.0f);
+        SetIsPlaying(true);
+        EXPECT_EQ(CountLogsContaining("Destroy may not be called from edit mode! Use DestroyImmediate instead.\n"
+                                      "Destroying an object in edit mode destroys it permanently."),
+                  1);
+        EXPECT_TRUE(behaviour->GetEnabled());
+        RunFrame();
+        EXPECT_NE(Object::IDToPointer(goID), nullptr);
+    }
+
+    // ---- FindObjectsOfType ----------------------------------------------------------------------
+
+    TEST_F(ScriptMessagesTest, FindObjectsOfType_SkipsInactiveHiddenAndAssets_AllFindsThem)
+    {
+        ScriptingObjectPtr type = ScriptingClassGetTypeObject(TestClass("MessageReceiver"));
+        GameObject* active = MakeGameObject("Active");
+        GameObject* inactive = MakeGameObject("Inactive");
+        GameObject* hidden = MakeGameObject("Hidden");
+        GameObject* asset = MakeGameObject("Asset");
+        MonoBehaviour* found = Add(*active, "MessageReceiver");
+        Add(*inactive, "MessageReceiver");
+        Add(*hidden, "MessageReceiver")->SetHideFlags(kDontSaveInEditor);
+        Add(*asset, "MessageReceiver")->SetIsPersistent(true);
+        inactive->SetActive(false);
+
+        ScriptingArrayPtr some = Scripting::FindAllObjectsOfType(type, Scripting::kFindActiveSceneObjects);
+        ASSERT_NE(some, nullptr);
+        ASSERT_EQ(ScriptingArrayLength(some), 1);
+        EXPECT_EQ(*ScriptingArrayElementPtrRef(some, 0), found->GetInstance());
+        ScriptingArrayPtr all = Scripting::FindAllObjectsOfType(type, Scripting::kFindAnything);
+        ASSERT_NE(all, nullptr);
+        EXPECT_EQ(ScriptingArrayLength(all), 4);
+        EXPECT_EQ(ScriptingObjectGetClass(all), ScriptingClassGetArrayClass(TestClass("MessageReceiver"), 1));
+        asset->QueryComponentByType(TypeOf<MonoBehaviour>())->SetIsPersistent(false);
+    }
+
+    TEST_F(ScriptMessagesTest, FindObjectsOfType_BadTypesLogAndAnswerNull)
+    {
+        EXPECT_EQ(Scripting::FindAllObjectsOfType(nullptr, 1), nullptr);
+        EXPECT_EQ(CountLogsContaining("FindAllObjectsOfType: Invalid Type"), 1);
+        CommonScriptingClasses* common = GetCommonScriptingClasses();
+        ScriptingObjectPtr stringType = ScriptingClassGetTypeObject(common->systemType);
+        EXPECT_EQ(Scripting::FindAllObjectsOfType(stringType, 2), nullptr);
+        EXPECT_EQ(
+            CountLogsContaining("FindAllObjectsOfType: The type has to be derived from KolviEngine.Object. Type is "
+                                "Type."),
+            1);
+    }
+
+    // ---- ScriptableObject creation --------------------------------------------------------------
+
+    TEST_F(ScriptMessagesTest, ScriptableObject_CreateInstanceAwakesAndEnables)
+    {
+        ScriptingObjectPtr type = ScriptingClassGetTypeObject(TestClass("TestScriptable"));
+        ScriptingObjectPtr instance = Scripting::CreateScriptableObjectInstanceFromType(type, true);
+        ASSERT_NE(instance, nullptr);
+        Object* host = Scripting::GetEngineObjectFromWrapper(instance);
+        ASSERT_NE(host, nullptr);
+        m_Owned.push_back(host->GetInstanceID());
+        EXPECT_EQ(TestScriptEventsJoined(), "SO.Awake SO.OnEnable");
+        EXPECT_EQ(static_cast<MonoBehaviour*>(host)->GetInstance(), instance);
+        EXPECT_EQ(Logs().size(), 0u);
+        EXPECT_EQ(Scripting::CreateScriptableObjectInstanceFromType(nullptr, true), nullptr);
+    }
+
+    TEST_F(ScriptMessagesTest, ScriptableObject_ConstructedWithNewWarnsAndStillWorks)
+    {
+        ScriptingInvocation invocation(TestClass("TestScriptable"), "MakeWithNew");
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingObjectPtr instance = invocation.Invoke(&exception);
+        ASSERT_EQ(exception, nullptr);
+        ASSERT_NE(instance, nullptr);
+        Object* host = Scripting::GetEngineObjectFromWrapper(instance);
+        ASSERT_NE(host, nullptr);
+        m_Owned.push_back(host->GetInstanceID());
+        EXPECT_EQ(CountLogsContaining("KolviTests.TestScriptable must be instantiated using the "
+                                      "ScriptableObject.CreateInstance method instead of new TestScriptable."),
+                  1);
+        EXPECT_EQ(TestScriptEventsJoined(), "SO.Awake SO.OnEnable");
+        // The instance is bound through the script reference, whose record the behaviour's alias mirrors.
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(host);
+        EXPECT_EQ(behaviour->GetInstance(), instance);
+        ASSERT_NE(behaviour->GetManagedReference().GetCacheRecord(), nullptr);
+        EXPECT_EQ(behaviour->GetScriptCache(), behaviour->GetManagedReference().GetCacheRecord());
+        EXPECT_EQ(behaviour->GetScriptClass(), TestClass("TestScriptable"));
+        // A second call on the same object changes nothing.
+        Scripting::CreateScriptableObject(instance);
+        EXPECT_EQ(CountLogsContaining("must be instantiated"), 1);
+        EXPECT_EQ(Scripting::GetEngineObjectFromWrapper(instance), host);
+    }
+
+    TEST_F(ScriptMessagesTest, ScriptableObject_DestroyedHearsOnDisableThenOnDestroy)
+    {
+        ScriptingObjectPtr type = ScriptingClassGetTypeObject(TestClass("TestScriptable"));
+        ScriptingObjectPtr instance = Scripting::CreateScriptableObjectInstanceFromType(type, true);
+        ASSERT_NE(instance, nullptr);
+        Object* host = Scripting::GetEngineObjectFromWrapper(instance);
+        ASSERT_NE(host, nullptr);
+        TestScriptEvents().clear();
+        GameObjectUtility::DestroyObjectHighLevel(host);
+        EXPECT_EQ(TestScriptEventsJoined(), "SO.OnDisable SO.OnDestroy");
+    }
+
+    // ---- calls with an inferred parameter -------------------------------------------------------
+
+    TEST_F(ScriptMessagesTest, InferredParameter_StartWantingAnIntIsNotCalledAndSaysWhy)
+    {
+        GameObject* go = MakeWithTransform("Typed");
+        MonoBehaviour* receiver = Add(*go, "TypedReceiver");
+        ASSERT_NE(receiver, nullptr);
+        ScriptingMethodPtr start = ScriptingClassFindMethodByName(TestClass("TypedReceiver"), "Start", -1);
+        ASSERT_NE(start, nullptr);
+        TestScriptEvents().clear();
+        EXPECT_EQ(receiver->CallMethodInferringParameters(start, nullptr), nullptr);
+        EXPECT_EQ(TestScriptEventsJoined(), "");
+        EXPECT_EQ(
+            CountLogsContaining("Failed to call function Start of class TypedReceiver\nCalling function Start with "
+                                "no parameters but the function requires 1."),
+            1);
+    }
+
+    TEST_F(ScriptMessagesTest, InferredParameter_PrimitivesConvertBetweenIntFloatAndDouble)
+    {
+        GameObject* go = MakeWithTransform("Typed");
+        ASSERT_NE(Add(*go, "TypedReceiver"), nullptr);
+        CommonScriptingClasses* common = GetCommonScriptingClasses();
+        const int32_t three = 3;
+        const double twoPointNine = 2.9;
+        const float half = 0.5f;
+        ScriptingObjectPtr boxedThree = ScriptingValueBox(common->int32, &three);
+        ScriptingObjectPtr boxedDouble = ScriptingValueBox(common->floatDouble, &twoPointNine);
+        ScriptingObjectPtr boxedHalf = ScriptingValueBox(common->floatSingle, &half);
+
+        struct Case
+        {
+            const char* method;
+            ScriptingObjectPtr argument;
+            const char* expected;
+        };
+        const Case cases[] = {
+            {"TakeFloat", boxedThree, "T.Float:3.000000"},
+            {"TakeInt", boxedDouble, "T.Int:2"},
+            {"TakeInt", boxedThree, "T.Int:3"},
+            {"TakeDouble", boxedHalf, "T.Double:0.500000"},
+            {"TakeDouble", boxedThree, "T.Double:3.000000"},
+            {"TakeFloat", boxedDouble, "T.Float:2.900000"},
+            {"TakeInt", boxedHalf, "T.Int:0"},
+        };
+        for (const Case& c : cases)
+        {
+            TestScriptEvents().clear();
+            EXPECT_TRUE(Scripting::SendMessage(*go, c.method, c.argument));
+            EXPECT_EQ(TestScriptEventsJoined(), c.expected) << c.method;
+        }
+        EXPECT_EQ(CountExceptionLogs(), 0);
+    }
+
+    TEST_F(ScriptMessagesTest, InferredParameter_OtherKindsGoThroughManagedCodeAndSurplusParametersAreRefused)
+    {
+        GameObject* go = MakeWithTransform("Typed");
+        ASSERT_NE(Add(*go, "TypedReceiver"), nullptr);
+        const int32_t five = 5;
+        ScriptingObjectPtr boxedFive = ScriptingValueBox(GetCommonScriptingClasses()->int32, &five);
+
+        // The native side does not widen an int to a long; the managed fallback refuses it as the runtime does.
+        TestScriptEvents().clear();
+        Scripting::SendMessage(*go, "TakeLong", boxedFive);
+        EXPECT_EQ(TestScriptEventsJoined(), "");
+        EXPECT_EQ(CountLogsContaining("cannot be converted to type 'System.Int64'"), 1);
+
+        Scripting::SendMessage(*go, "TakeTwo", boxedFive);
+        EXPECT_EQ(TestScriptEventsJoined(), "");
+        EXPECT_EQ(CountLogsContaining("Calling function TakeTwo with 1 parameter but the function requires 2."), 1);
+    }
+
+    // ---- attribute usage --------------------------------------------------------------------
+
+    TEST_F(ScriptMessagesTest, AttributeUsage_NotInheritedIsOnlyFoundOnItsCarrier)
+    {
+        ScriptingClassPtr notInherited = TestClass("NotInheritedMark");
+        ScriptingClassPtr inherited = TestClass("InheritedMark");
+        ScriptingClassPtr base = TestClass("MarkedBase");
+        ScriptingClassPtr derived = TestClass("MarkedDerived");
+        ASSERT_NE(notInherited, nullptr);
+        ASSERT_NE(derived, nullptr);
+
+        const ManagedAttributeManager::AttributeUsage declared = ManagedAttributeManager::ResolveUsage(notInherited);
+        EXPECT_FALSE(declared.inherited);
+        EXPECT_TRUE(declared.allowMultiple);
+        EXPECT_EQ(declared.targets, 4);
+        const ManagedAttributeManager::AttributeUsage defaults = ManagedAttributeManager::ResolveUsage(inherited);
+        EXPECT_TRUE(defaults.inherited);
+        EXPECT_FALSE(defaults.allowMultiple);
+        EXPECT_EQ(defaults.targets, -1);
+
+        EXPECT_EQ(ManagedAttributeManager::FindAttributeCarrier(base, notInherited), base);
+        EXPECT_EQ(ManagedAttributeManager::FindAttributeCarrier(derived, notInherited), nullptr);
+        EXPECT_EQ(ManagedAttributeManager::FindAttributeCarrier(derived, inherited), base);
+        EXPECT_EQ(ManagedAttributeManager::FindAttributeCarrier(derived, nullptr), nullptr);
+    }
+
+    // ---- collector marker ---------------------------------------------------------------------
+
     std::vector<int> g_GCMarkerEvents;
     void RecordGCMarkerEvent(const ProfilerMarker*, uint16_t eventType, uint16_t, const ProfilerMarkerData*, void*)
     {
         g_GCMarkerEvents.push_back(eventType);
     }
-} // namespace
 
-TEST_F(ScriptMessagesTest, FullCollectionRunsInsideTheGCCollectMarker)
-{
-    ProfilerManager* profiler = GetProfilerManager();
-    ASSERT_NE(profiler, nullptr);
-    ProfilerMarker* marker = const_cast<ProfilerMarker*>(profiler->GetMarker("GC.Collect"));
-    ASSERT_NE(marker, nullptr);
-    EXPECT_EQ(marker->GetCategory(), kProfilerCategoryGC);
-    ProfilerMarkerCallbackRecord record;
-    record.callback = &RecordGCMarkerEvent;
-    g_GCMarkerEvents.clear();
-    profiler->AddMarkerEventCallback(marker, &record);
-    ScriptingGCCollect();
-    profiler->RemoveMarkerEventCallback(marker, &record);
-    ASSERT_EQ(g_GCMarkerEvents.size(), 2u);
-    EXPECT_EQ(g_GCMarkerEvents[0], kProfilerMarkerEventBegin);
-    EXPECT_EQ(g_GCMarkerEvents[1], kProfilerMarkerEventEnd);
-}
+    TEST_F(ScriptMessagesTest, FullCollectionRunsInsideTheGCCollectMarker)
+    {
+        ProfilerManager* profiler = GetProfilerManager();
+        ASSERT_NE(profiler, nullptr);
+        ProfilerMarker* marker = const_cast<ProfilerMarker*>(profiler->GetMarker("GC.Collect"));
+        ASSERT_NE(marker, nullptr);
+        EXPECT_EQ(marker->GetCategory(), kProfilerCategoryGC);
+        ProfilerMarkerCallbackRecord record;
+        record.callback = &RecordGCMarkerEvent;
+        g_GCMarkerEvents.clear();
+        profiler->AddMarkerEventCallback(marker, &record);
+        ScriptingGCCollect();
+        profiler->RemoveMarkerEventCallback(marker, &record);
+        ASSERT_EQ(g_GCMarkerEvents.size(), 2u);
+        EXPECT_EQ(g_GCMarkerEvents[0], kProfilerMarkerEventBegin);
+        EXPECT_EQ(g_GCMarkerEvents[1], kProfilerMarkerEventEnd);
+    }
 
-// ---- coroutines waiting for asynchronous operations ---------------------------------------
+    // ---- coroutines waiting for asynchronous operations ---------------------------------------
 
-namespace
-{
     class TestOperation : public AsyncOperation
     {
       public:
@@ -591,60 +589,62 @@ namespace
         ScriptingObjectSetCachedPtr(managed, operation);
         return managed;
     }
+
+    TEST_F(ScriptMessagesTest, CoroutineYieldingAnOperationResumesWhenItCompletes)
+    {
+        TestOperation* operation = KOLVI_NEW(TestOperation, kMemBaseObject)();
+        ScriptingGCHandle managed;
+        managed.AcquireStrong(WrapOperation(operation));
+        GameObject* go = MakeGameObject("Waiter");
+        MonoBehaviour* waiter = AddScriptComponent(*go, TestClass("AsyncWaiter"));
+        MonoBehaviour* second = AddScriptComponent(*go, TestClass("AsyncWaiter"));
+        TestScriptEvents().clear();
+
+        waiter->StartCoroutineManaged("WaitFor", managed.Resolve());
+        EXPECT_EQ(operation->GetRefCount(), 2);
+        // The same operation yielded again: an error, and that coroutine goes on next frame.
+        second->StartCoroutineManaged("WaitFor", managed.Resolve());
+        EXPECT_EQ(CountLogsContaining("This asynchronous operation is already being yielded from another coroutine."),
+                  1);
+        RunFrame();
+        RunFrame();
+        EXPECT_EQ(TestScriptEventsJoined(), "AW.before AW.before AW.after");
+
+        operation->done = true;
+        operation->InvokeCompletionEvent();
+        EXPECT_EQ(TestScriptEventsJoined(), "AW.before AW.before AW.after AW.after");
+        EXPECT_EQ(waiter->GetActiveCoroutineCount(), 0);
+        EXPECT_EQ(operation->GetRefCount(), 1);
+        // Completed operations resume at once on the next frame.
+        TestScriptEvents().clear();
+        waiter->StartCoroutineManaged("WaitFor", managed.Resolve());
+        RunFrame();
+        EXPECT_EQ(TestScriptEventsJoined(), "AW.before AW.after");
+
+        ScriptingObjectSetCachedPtr(managed.Resolve(), nullptr);
+        managed.ReleaseAndClear();
+        operation->Release();
+    }
+
+    TEST_F(ScriptMessagesTest, StoppedCoroutineLetsGoOfItsOperation)
+    {
+        TestOperation* operation = KOLVI_NEW(TestOperation, kMemBaseObject)();
+        ScriptingGCHandle managed;
+        managed.AcquireStrong(WrapOperation(operation));
+        GameObject* go = MakeGameObject("Stopped");
+        MonoBehaviour* waiter = AddScriptComponent(*go, TestClass("AsyncWaiter"));
+        waiter->StartCoroutineManaged("WaitFor", managed.Resolve());
+        EXPECT_EQ(operation->GetRefCount(), 2);
+        waiter->StopAllCoroutines();
+        EXPECT_EQ(operation->GetRefCount(), 1);
+        EXPECT_EQ(waiter->GetActiveCoroutineCount(), 0);
+        operation->done = true;
+        operation->InvokeCompletionEvent();
+        EXPECT_EQ(TestScriptEventsJoined(), "AW.before");
+
+        ScriptingObjectSetCachedPtr(managed.Resolve(), nullptr);
+        managed.ReleaseAndClear();
+        operation->Release();
+    }
+
 } // namespace
-
-TEST_F(ScriptMessagesTest, CoroutineYieldingAnOperationResumesWhenItCompletes)
-{
-    TestOperation* operation = KOLVI_NEW(TestOperation, kMemBaseObject)();
-    ScriptingGCHandle managed;
-    managed.AcquireStrong(WrapOperation(operation));
-    GameObject* go = MakeGameObject("Waiter");
-    MonoBehaviour* waiter = AddScriptComponent(*go, TestClass("AsyncWaiter"));
-    MonoBehaviour* second = AddScriptComponent(*go, TestClass("AsyncWaiter"));
-    TestScriptEvents().clear();
-
-    waiter->StartCoroutineManaged("WaitFor", managed.Resolve());
-    EXPECT_EQ(operation->GetRefCount(), 2);
-    // The same operation yielded again: an error, and that coroutine goes on next frame.
-    second->StartCoroutineManaged("WaitFor", managed.Resolve());
-    EXPECT_EQ(CountLogsContaining("This asynchronous operation is already being yielded from another coroutine."), 1);
-    RunFrame();
-    RunFrame();
-    EXPECT_EQ(TestScriptEventsJoined(), "AW.before AW.before AW.after");
-
-    operation->done = true;
-    operation->InvokeCompletionEvent();
-    EXPECT_EQ(TestScriptEventsJoined(), "AW.before AW.before AW.after AW.after");
-    EXPECT_EQ(waiter->GetActiveCoroutineCount(), 0);
-    EXPECT_EQ(operation->GetRefCount(), 1);
-    // Completed operations resume at once on the next frame.
-    TestScriptEvents().clear();
-    waiter->StartCoroutineManaged("WaitFor", managed.Resolve());
-    RunFrame();
-    EXPECT_EQ(TestScriptEventsJoined(), "AW.before AW.after");
-
-    ScriptingObjectSetCachedPtr(managed.Resolve(), nullptr);
-    managed.ReleaseAndClear();
-    operation->Release();
-}
-
-TEST_F(ScriptMessagesTest, StoppedCoroutineLetsGoOfItsOperation)
-{
-    TestOperation* operation = KOLVI_NEW(TestOperation, kMemBaseObject)();
-    ScriptingGCHandle managed;
-    managed.AcquireStrong(WrapOperation(operation));
-    GameObject* go = MakeGameObject("Stopped");
-    MonoBehaviour* waiter = AddScriptComponent(*go, TestClass("AsyncWaiter"));
-    waiter->StartCoroutineManaged("WaitFor", managed.Resolve());
-    EXPECT_EQ(operation->GetRefCount(), 2);
-    waiter->StopAllCoroutines();
-    EXPECT_EQ(operation->GetRefCount(), 1);
-    EXPECT_EQ(waiter->GetActiveCoroutineCount(), 0);
-    operation->done = true;
-    operation->InvokeCompletionEvent();
-    EXPECT_EQ(TestScriptEventsJoined(), "AW.before");
-
-    ScriptingObjectSetCachedPtr(managed.Resolve(), nullptr);
-    managed.ReleaseAndClear();
-    operation->Release();
-}

@@ -12,8 +12,23 @@
 
 namespace KolviEngine::InputSystem
 {
+    // The reader's counts of what a document holds; its lambdas, members of a class other files
+    // see, capture it, so it is not in the anonymous namespace.
+    struct InputActionJsonBudget
+    {
+        size_t maps = 0, actions = 0, bindings = 0;
+        void Count(size_t& counter, size_t limit, const char* what)
+        {
+            if (++counter > limit)
+                throw ArgumentException(std::string("input actions JSON has more than ") + std::to_string(limit) + " " +
+                                        what);
+        }
+    };
+
     namespace
     {
+        using Budget = InputActionJsonBudget;
+
         namespace Json = Utilities::JsonDocument;
         using ActionText::EqualsIgnoringCase;
         using Writer = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
@@ -100,17 +115,6 @@ namespace KolviEngine::InputSystem
         }
 
         // Counts against the limits on outside text as the records are read.
-        struct Budget
-        {
-            size_t maps = 0, actions = 0, bindings = 0;
-            void Count(size_t& counter, size_t limit, const char* what)
-            {
-                if (++counter > limit)
-                    throw ArgumentException(std::string("input actions JSON has more than ") + std::to_string(limit) +
-                                            " " + what);
-            }
-        };
-
         InputActionType ParseType(std::string_view text)
         {
             for (InputActionType type : {InputActionType::Value, InputActionType::Button, InputActionType::PassThrough})

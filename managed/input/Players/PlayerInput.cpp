@@ -190,16 +190,18 @@ XK_END_CLASS()
             static int32_t count = 0;
             return count;
         }
-        // A private copy of a shared asset, counted while it lives.
-        struct CopyDeleter
-        {
-            void operator()(InputActionAsset* asset) const
-            {
-                --LiveCopies();
-                delete asset;
-            }
-        };
     } // namespace
+
+    // A private copy of a shared asset, counted while it lives. Held by the player's native part,
+    // which other files see, so it is not in the anonymous namespace.
+    struct CopyDeleter
+    {
+        void operator()(InputActionAsset* asset) const
+        {
+            --LiveCopies();
+            delete asset;
+        }
+    };
 
     // What a player keeps outside the managed heap: its asset, handlers and callback lists.
     struct PlayerInput::Native

@@ -37,31 +37,32 @@ XK_END_CLASS()
 
 namespace KolviEngine::InputSystem::EnhancedTouch
 {
+    // Held by the component's native part, which other files see: not in the anonymous namespace.
+    struct SimulatedTouch
+    {
+        int32_t pointerIndex = 0;
+        int32_t buttonIndex = 0;
+        int32_t touchId = 0;
+    };
+
+    // Forwards the manager's notifications to its component.
+    class SimulationMonitor final : public IInputStateChangeMonitor
+    {
+      public:
+        explicit SimulationMonitor(TouchSimulation& owner) : m_Owner(owner) {}
+        void NotifyControlStateChanged(InputControl& control, double time, LowLevel::InputEventPtr eventPtr,
+                                       int64_t monitorIndex) override
+        {
+            m_Owner.OnControlStateChanged(control, time, eventPtr.data(), monitorIndex);
+        }
+        void NotifyTimerExpired(InputControl&, double, int64_t, int32_t) override {}
+
+      private:
+        TouchSimulation& m_Owner;
+    };
+
     namespace
     {
-        struct SimulatedTouch
-        {
-            int32_t pointerIndex = 0;
-            int32_t buttonIndex = 0;
-            int32_t touchId = 0;
-        };
-
-        // Forwards the manager's notifications to its component.
-        class SimulationMonitor final : public IInputStateChangeMonitor
-        {
-          public:
-            explicit SimulationMonitor(TouchSimulation& owner) : m_Owner(owner) {}
-            void NotifyControlStateChanged(InputControl& control, double time, LowLevel::InputEventPtr eventPtr,
-                                           int64_t monitorIndex) override
-            {
-                m_Owner.OnControlStateChanged(control, time, eventPtr.data(), monitorIndex);
-            }
-            void NotifyTimerExpired(InputControl&, double, int64_t, int32_t) override {}
-
-          private:
-            TouchSimulation& m_Owner;
-        };
-
         TouchSimulation*& Instance()
         {
             static TouchSimulation* instance = nullptr;
