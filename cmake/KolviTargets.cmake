@@ -46,6 +46,11 @@ endfunction()
 # Compile options every engine target takes, and its unity batches (KOLVI_UNITY).
 function(kolvi_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+  # The ci preset's build is warning-free, and stays so: a new warning is a failed build, not
+  # one more line among thousands.
+  if(KOLVI_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   kolvi_enable_unity(${target})
   kolvi_add_clang_check(${target})
@@ -65,7 +70,9 @@ function(kolvi_add_clang_check target)
   add_library(${check} OBJECT EXCLUDE_FROM_ALL "$<FILTER:$<TARGET_PROPERTY:${target},SOURCES>,INCLUDE,\\.cpp$>")
   target_include_directories(${check} PRIVATE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
   target_compile_definitions(${check} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
-  target_compile_options(${check} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS>)
+  # Only the plain build's compiler is held to no warnings; the syntax check with the other
+  # compiler looks for what fails to compile.
+  target_compile_options(${check} PRIVATE "$<FILTER:$<TARGET_PROPERTY:${target},COMPILE_OPTIONS>,EXCLUDE,^-Werror$>")
   target_link_libraries(${check} PRIVATE $<TARGET_PROPERTY:${target},LINK_LIBRARIES>)
   set_target_properties(${check} PROPERTIES UNITY_BUILD OFF CXX_COMPILER_LAUNCHER
                                             "${PROJECT_SOURCE_DIR}/cmake/syntax-only-compile;--clang")
