@@ -97,28 +97,32 @@ DownloadHandlerBuffer* DownloadHandlerBuffer::Create(ScriptingObjectPtr managed)
 
 uint32_t DownloadHandlerBuffer::ReceiveData(const uint8_t* data, uint32_t length)
 {
-    size_t need = m_Data.size() + length;
+    uint64_t need = m_Data.size() + uint64_t(length);
+    if (need > m_Capacity)
+        m_Capacity = std::max(need, m_Capacity * 2);
     if (need > m_Data.capacity())
-        m_Data.reserve(std::max(need, m_Data.capacity() * 2));
+        m_Data.reserve(static_cast<size_t>(std::max<uint64_t>(need, m_Data.capacity() * 2)));
     m_Data.insert(m_Data.end(), data, data + length);
     m_ReceivedBytes.fetch_add(length);
-    m_Capacity = std::max<uint64_t>(m_Capacity, m_Data.capacity());
     return length;
 }
 
 void DownloadHandlerBuffer::ReceiveContentLength(uint64_t length)
 {
-    // The response's length is taken once: reserving again to each larger estimate copied the
-    // whole body for every piece.
-    if (m_LengthTaken || m_Capacity >= length)
+    if (m_Capacity >= length)
         return;
-    m_LengthTaken = true;
     m_Capacity = length;
     // A length the peer announces is not trusted with memory: beyond the cap, growth
-    // follows the bytes that arrive.
+    // follows the bytes that arrive. An estimate that grows with every piece of a coded body
+    // grows the memory geometrically: reserving each estimate exactly copied the whole body
+    // every time.
     uint64_t reserve = std::min<uint64_t>(length, m_Data.size() + kMaxReserveAhead);
-    if (reserve > m_Data.capacity())
-        m_Data.reserve(static_cast<size_t>(reserve));
+    if (reserve <= m_Data.capacity())
+        return;
+    if (m_Data.capacity() > 0)
+        reserve =
+            std::max<uint64_t>(reserve, std::min<uint64_t>(m_Data.capacity() * 2, m_Data.size() + kMaxReserveAhead));
+    m_Data.reserve(static_cast<size_t>(reserve));
 }
 
 float DownloadHandlerBuffer::GetProgress()

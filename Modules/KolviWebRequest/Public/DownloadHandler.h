@@ -103,10 +103,9 @@ class DownloadHandlerBuffer : public DownloadHandler
 
   private:
     std::vector<uint8_t> m_Data;
-    // The announced capacity (what progress is measured against), which may exceed what
-    // was actually reserved.
+    // What progress is measured against: the largest announced length, doubled when the bytes
+    // outgrow it. Memory is reserved apart from it, so an announced length may exceed it.
     uint64_t m_Capacity = 0;
-    bool m_LengthTaken = false;
 };
 
 class UploadHandler

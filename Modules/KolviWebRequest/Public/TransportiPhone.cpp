@@ -150,17 +150,18 @@ void TransportiPhone::ReportResponse(int64_t expectedLength)
         handler->ReceiveContentLength(static_cast<uint64_t>(expectedLength));
 }
 
-void TransportiPhone::ReportData(const uint8_t* data, size_t length, int64_t)
+void TransportiPhone::ReportData(const uint8_t* data, size_t length, int64_t expectedLength)
 {
     if (m_Aborted.load() || TimedOut())
         return;
     if (m_Response->IsRedirectResponse())
         return;
-    // The announced length went to the handler once, with the response; the estimate that
-    // grows with each piece of a coded body is not announced again (the handler re-reserved
-    // its buffer to the exact size at every piece).
     if (DownloadHandler* handler = m_DownloadHandler.load())
     {
+        // The running estimate of the body's length goes first, so that progress is measured
+        // against it; the handler grows its memory geometrically whatever it is told.
+        if (expectedLength > 0)
+            handler->ReceiveContentLength(static_cast<uint64_t>(expectedLength));
         // Pieces arrive well below 4 GiB; the handler sees them whole.
         handler->ReceiveData(data, static_cast<uint32_t>(length));
     }

@@ -1,15 +1,18 @@
 #include "Modules/KolviWebRequest/Public/DownloadHandler.h"
 #include "Modules/KolviWebRequest/Public/KolviWebRequest.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "platform/net/Session.h"
 #include "tests/e2e/loopback/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -116,6 +119,14 @@ namespace
             ASSERT_TRUE(f.Run());
             EXPECT_EQ(f.Text(), loopback::PatternBytes(4500));
         }
+        {
+            // Without a length of its own the body is measured by the transport's running
+            // estimate, which ends at the bytes that came.
+            Fetch f(Url("/chunked/300000"));
+            ASSERT_TRUE(f.Run());
+            EXPECT_EQ(f.buffer->GetDataLength(), 300000u);
+            EXPECT_EQ(f.buffer->GetExpectedLength(), 300000u);
+        }
         for (KolviWebRequestMethod m : {KolviWebRequestMethod::Post, KolviWebRequestMethod::Put})
         {
             Fetch f(Url("/echo"), m);
@@ -186,6 +197,110 @@ namespace
         Fetch noLocation(Url("/nolocation/301"));
         ASSERT_TRUE(noLocation.Run());
         EXPECT_EQ(noLocation.request->GetError(), KolviWebRequestError::InvalidRedirect);
+    }
+
+    // Messages logged while alive, from any thread.
+    class WarningLog
+    {
+      public:
+        WarningLog()
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            Lines().clear();
+        }
+        bool Has(const std::string& text)
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            return std::any_of(Lines().begin(), Lines().end(),
+                               [&](const std::string& l) { return l.find(text) != std::string::npos; });
+        }
+
+      private:
+        static std::mutex& Mutex()
+        {
+            static std::mutex m;
+            return m;
+        }
+        static std::vector<std::string>& Lines()
+        {
+            static std::vector<std::string> lines;
+            return lines;
+        }
+        static void Capture(const LogEntry& entry, LogType, bool)
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            Lines().emplace_back(entry.message);
+        }
+        ScopedLogCallback m_Callback{&Capture};
+    };
+
+    TEST_F(WebRequestLoopback, LifecycleEdges)
+    {
+        // A 300 without a Location is an answer in itself, not a redirect.
+        {
+            Fetch f(Url("/nolocation/300"));
+            EXPECT_EQ(f.request->GetResponseCode(), 0);
+            ASSERT_TRUE(f.Run());
+            EXPECT_EQ(f.request->GetState(), WebRequestState::Done);
+            EXPECT_EQ(f.request->GetResponseCode(), 300);
+            EXPECT_EQ(f.Text(), "no location");
+            // Aborting a finished request keeps its state and reports the abort.
+            f.request->Abort();
+            EXPECT_EQ(f.request->GetState(), WebRequestState::Done);
+            EXPECT_EQ(f.request->GetError(), KolviWebRequestError::Aborted);
+        }
+        {
+            Fetch f(Url("/status/404"));
+            ASSERT_TRUE(f.Run());
+            f.request->Abort();
+            EXPECT_EQ(f.request->GetState(), WebRequestState::HttpError);
+            EXPECT_EQ(f.request->GetError(), KolviWebRequestError::GenericHttpError);
+        }
+        // The body's own content type, else an empty header the caller set, goes as it stands.
+        struct
+        {
+            const char* bodyType;
+            bool emptyHeader;
+            const char* sent;
+        } types[] = {{"text/plain", false, "Content-Type: text/plain\n"},
+                     {"", true, "Content-Type: \n"},
+                     {"text/plain", true, "Content-Type: \n"}};
+        for (const auto& t : types)
+        {
+            SCOPED_TRACE(t.sent);
+            Fetch f(Url("/echo"), KolviWebRequestMethod::Post);
+            UploadHandlerRaw* up = UploadHandlerRaw::Create(reinterpret_cast<const uint8_t*>("x"), 1);
+            up->SetContentType(t.bodyType);
+            f.request->SetUploadHandler(up);
+            up->Release();
+            if (t.emptyHeader)
+                f.request->GetRequestHeaders().SetHeader("Content-Type", "", true);
+            ASSERT_TRUE(f.Run());
+            EXPECT_NE(f.Text().find(t.sent), std::string::npos) << f.Text();
+        }
+        // Without a download handler: no progress until finished, and a 302 to a POST warns
+        // that the GET it turns into has nowhere to put its answer.
+        {
+            WarningLog log;
+            KolviWebRequest* r = KolviWebRequest::Create();
+            r->SetUrl(Url("/redirect/302/1"));
+            r->SetMethod(KolviWebRequestMethod::Post);
+            EXPECT_EQ(r->GetDownloadProgress(), 0.0f);
+            ASSERT_EQ(r->Send(), KolviWebRequestError::Ok);
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!r->IsFinished() && std::chrono::steady_clock::now() < until)
+            {
+                GetBackgroundJobQueue().RunQueuedCallbacks();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_EQ(r->GetState(), WebRequestState::Done);
+            EXPECT_EQ(r->GetMethod(), KolviWebRequestMethod::Get);
+            EXPECT_EQ(r->GetDownloadProgress(), 1.0f);
+            EXPECT_EQ(r->GetDownloadedBytes(), 0u);
+            EXPECT_TRUE(
+                log.Has("Redirect to " + Url("/redirect/302/0") + " expects a GET, but DownloadHandler is not set"));
+            r->Release();
+        }
     }
 
     TEST_F(WebRequestLoopback, RedirectToAFileUrlIsRefused)

@@ -177,6 +177,23 @@ TEST(WebRequestHandlers, ContentLengthParsingAndBufferProgress)
     EXPECT_EQ(h->GetDataLength(), 150u);
     h->Release();
 
+    // A later, larger announcement raises what progress is measured against; a smaller one
+    // never lowers it.
+    struct
+    {
+        uint64_t first, second, expected;
+    } announced[] = {{100, 200, 200}, {200, 100, 200}, {0, 64, 64}};
+    for (const auto& a : announced)
+    {
+        DownloadHandlerBuffer* twice = DownloadHandlerBuffer::Create();
+        twice->ReceiveContentLength(a.first);
+        twice->ReceiveContentLength(a.second);
+        EXPECT_EQ(twice->GetExpectedLength(), a.expected) << a.first << " then " << a.second;
+        twice->ReceiveData(bytes.data(), 32);
+        EXPECT_FLOAT_EQ(twice->GetProgress(), 32.0f / static_cast<float>(a.expected));
+        twice->Release();
+    }
+
     // An announced 4 GiB reserves no more than the cap.
     DownloadHandlerBuffer* huge = DownloadHandlerBuffer::Create();
     huge->ReceiveContentLength(uint64_t(4) << 30);
