@@ -278,6 +278,12 @@ namespace
             ASSERT_TRUE(f.Run());
             EXPECT_NE(f.Text().find(t.sent), std::string::npos) << f.Text();
         }
+        // A method value outside the named ones goes out as "unknown".
+        {
+            Fetch f(Url("/echo"), static_cast<KolviWebRequestMethod>(7));
+            ASSERT_TRUE(f.Run());
+            EXPECT_EQ(m_Http.LastRequest().method, "unknown");
+        }
         // Without a download handler: no progress until finished, and a 302 to a POST warns
         // that the GET it turns into has nowhere to put its answer.
         {
