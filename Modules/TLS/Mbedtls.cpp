@@ -662,6 +662,40 @@ namespace kolvi_tls
         return c.release();
     }
 
+    // Room for the DER of the largest private key the library writes.
+    constexpr size_t kKeyDerCapacity = 5679;
+
+    // The key's DER at the start of `buffer` and its size, or 0; with a null buffer only the
+    // size (written into a temporary of its own).
+    size_t ExportKeyDer(TlsHandle key, uint8_t* buffer, size_t bufferSize, TlsErrorState* state)
+    {
+        TlsKey* k = KeyOf(key);
+        if (k == nullptr)
+            Raise(state, TlsErrorCode::InvalidArgument);
+        if (!IsClean(state))
+            return 0;
+        std::vector<uint8_t> own;
+        if (buffer == nullptr)
+        {
+            own.resize(kKeyDerCapacity);
+            buffer = own.data();
+            bufferSize = own.size();
+        }
+        // The library writes the DER at the end of the buffer.
+        int size = mbedtls_pk_write_key_der(&k->pk, buffer, bufferSize);
+        if (size <= 0)
+        {
+            Raise(state,
+                  size == MBEDTLS_ERR_ASN1_BUF_TOO_SMALL ? TlsErrorCode::BufferOverflow : TlsErrorCode::InternalError,
+                  Detail(size));
+            return 0;
+        }
+        std::memmove(buffer, buffer + bufferSize - static_cast<size_t>(size), static_cast<size_t>(size));
+        if (!own.empty())
+            mbedtls_platform_zeroize(own.data(), own.size());
+        return static_cast<size_t>(size);
+    }
+
     TlsContext* CreateServerContext(TlsProtocolRange range, TlsStreamCallbacks callbacks, TlsHandle ownChain,
                                     TlsHandle ownKey, TlsErrorState* state)
     {
@@ -682,17 +716,11 @@ namespace kolvi_tls
                 return nullptr;
             }
         }
-        std::vector<unsigned char> der(5679);
-        int size = mbedtls_pk_write_key_der(&KeyOf(ownKey)->pk, der.data(), der.size());
-        if (size <= 0)
-        {
-            Raise(state,
-                  size == MBEDTLS_ERR_ASN1_BUF_TOO_SMALL ? TlsErrorCode::BufferOverflow : TlsErrorCode::InternalError,
-                  Detail(size));
+        std::vector<uint8_t> der(kKeyDerCapacity);
+        size_t size = ExportKeyDer(ownKey, der.data(), der.size(), state);
+        if (size == 0)
             return nullptr;
-        }
-        int r = mbedtls_pk_parse_key(&c->ownKey.pk, der.data() + der.size() - static_cast<size_t>(size),
-                                     static_cast<size_t>(size), nullptr, 0);
+        int r = mbedtls_pk_parse_key(&c->ownKey.pk, der.data(), size, nullptr, 0);
         mbedtls_platform_zeroize(der.data(), der.size());
         if (r == 0)
             r = mbedtls_ssl_conf_own_cert(&c->config, &c->ownChain, &c->ownKey.pk);

@@ -1,5 +1,8 @@
 #include "Modules/TLS/TlsInterface.h"
 
+#include "Modules/TLS/TlsModule.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingTls_Xenkap.h"
+
 #include "tests/e2e/loopback/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -563,4 +566,19 @@ namespace
         T().FreeContext(c);
     }
 
+    TEST(TlsModule, InitialisingHandsTheTableToTheManagedRuntime)
+    {
+        const void* before = ScriptingGetTlsInterface();
+        bool wasInitialized = TlsModule::IsInitialized();
+        TlsModule::Cleanup();
+        ScriptingInstallTlsInterface(nullptr);
+        TlsModule::Initialize();
+        EXPECT_EQ(ScriptingGetTlsInterface(), &GetTlsInterface());
+        // A second initialisation finds the same table.
+        TlsModule::Initialize();
+        EXPECT_EQ(ScriptingGetTlsInterface(), &GetTlsInterface());
+        if (!wasInitialized)
+            TlsModule::Cleanup();
+        ScriptingInstallTlsInterface(before);
+    }
 } // namespace

@@ -1,5 +1,8 @@
 #include "Modules/TLS/TlsModule.h"
 
+#include "Modules/TLS/TlsInterface.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingTls_Xenkap.h"
+
 namespace
 {
     bool g_TlsModuleInitialized = false;
@@ -12,9 +15,11 @@ namespace TlsModule
         if (g_TlsModuleInitialized)
             return;
         g_TlsModuleInitialized = true;
-        // The table is a constant. The shared random generator is seeded when randomness is
-        // first drawn (a handshake, random bytes, a key read without a password), so a start
-        // that never uses TLS gathers no entropy.
+        // The managed class library's TLS provider fetches the table from the runtime. The
+        // table is a constant; the shared random generator is seeded when randomness is first
+        // drawn (a handshake, random bytes, a key read without a password), so a start that
+        // never uses TLS gathers no entropy.
+        ScriptingInstallTlsInterface(&GetTlsInterface());
     }
 
     void Cleanup()

@@ -1,7 +1,7 @@
 #pragma once
-// The TLS module's hooks: the initialise hook builds the interface table once, the cleanup
-// hook lets a later start build it again. The shared random generator is seeded at its first
-// use, not here.
+// The TLS module's hooks: the initialise hook hands the interface table to the managed runtime
+// once, the cleanup hook lets a later start hand it again. The shared random generator is
+// seeded at its first use, not here.
 
 namespace TlsModule
 {

@@ -34,6 +34,9 @@ namespace
         "Via",
         "X-Kolvi-Version",
     };
+
+    // Headers whose values may carry no parenthesised comment.
+    const char* const kNoCommentHeaderNames[] = {"Accept-Encoding", "Accept-Language", "From"};
 } // namespace
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b)
@@ -146,8 +149,10 @@ bool IsValidHeaderValue(std::string_view value, bool commentsAllowed)
 
 bool HeaderAllowsComments(std::string_view name)
 {
-    return !(EqualsIgnoringCase(name, "Accept-Encoding") || EqualsIgnoringCase(name, "Accept-Language") ||
-             EqualsIgnoringCase(name, "From"));
+    for (const char* noComment : kNoCommentHeaderNames)
+        if (EqualsIgnoringCase(name, noComment))
+            return false;
+    return true;
 }
 
 bool StatusHelper::IsRedirectResponse() const

@@ -292,6 +292,30 @@ void KolviWebRequest::StepPrepare(KolviWebRequest& r)
     r.Fold(result);
 }
 
+SendParameters KolviWebRequest::BuildSendParameters()
+{
+    if (m_UploadHandler)
+        m_UploadHandler->Rewind();
+    // Only a 307 sends the body again; 301, 302, 303 and 308 go on without it.
+    bool bodyGoes = m_Responses.empty() || !m_Responses.back()->IsRedirectResponse() ||
+                    m_Responses.back()->GetResponseCode() == 307;
+    m_Responses.push_back(std::make_unique<StatusHelper>());
+    SendParameters p;
+    p.url = m_Url;
+    p.timeoutMs = m_TimeoutMs;
+    p.maxDecodedBytes = m_MaxDecodedBytes;
+    p.method = m_Method;
+    p.customMethod = m_CustomMethod;
+    p.chunkedTransfer = m_ChunkedTransfer;
+    p.headers = &m_RequestHeaders;
+    p.uploadHandler = bodyGoes ? m_UploadHandler : nullptr;
+    p.downloadHandler = m_DownloadHandler;
+    p.response = m_Responses.back().get();
+    p.certificateHandler = m_CertificateHandler;
+    p.request = this;
+    return p;
+}
+
 void KolviWebRequest::StepTransfer(KolviWebRequest& r)
 {
     if (r.m_Error.load() != KolviWebRequestError::Ok)
@@ -301,24 +325,7 @@ void KolviWebRequest::StepTransfer(KolviWebRequest& r)
     KolviWebRequestTransport* transport = r.m_Transport.load();
     if (transport == nullptr)
         return;
-    if (r.m_UploadHandler)
-        r.m_UploadHandler->Rewind();
-    bool bodyGoes = r.m_Responses.empty() || !r.m_Responses.back()->IsRedirectResponse() ||
-                    r.m_Responses.back()->GetResponseCode() == 307;
-    r.m_Responses.push_back(std::make_unique<StatusHelper>());
-    SendParameters p;
-    p.url = r.m_Url;
-    p.timeoutMs = r.m_TimeoutMs;
-    p.maxDecodedBytes = r.m_MaxDecodedBytes;
-    p.method = r.m_Method;
-    p.customMethod = r.m_CustomMethod;
-    p.chunkedTransfer = r.m_ChunkedTransfer;
-    p.headers = &r.m_RequestHeaders;
-    p.uploadHandler = bodyGoes ? r.m_UploadHandler : nullptr;
-    p.downloadHandler = r.m_DownloadHandler;
-    p.response = r.m_Responses.back().get();
-    p.certificateHandler = r.m_CertificateHandler;
-    p.request = &r;
+    SendParameters p = r.BuildSendParameters();
     KolviWebRequestError a = transport->Send(p);
     bool synchronous = transport->IsSynchronous();
     KolviWebRequestError folded = r.Fold(a);

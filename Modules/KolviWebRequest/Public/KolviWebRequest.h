@@ -150,6 +150,8 @@ class KolviWebRequest
     static void CompleteContentOnMainThread(void* self);
     static void ResolveRedirect(void* self);
     static void InvokeAsyncCompletion(void* operation);
+    // Appends this transfer's response record and says what goes with the transfer.
+    SendParameters BuildSendParameters();
     KolviWebRequestError ProcessResponse();
     void ScheduleRedirect();
     void FinalizeRequest();

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingMessageInvoke_Xenkap.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingTls_Xenkap.h"
 #include "Runtime/Threads/Thread.h"
 
 #include "xk/embed/xenkap.h"
@@ -816,4 +817,16 @@ void InstallScriptingThreadHooks()
     s_Installed = true;
     Thread::AddThreadStartHook(&AttachStartedThread, nullptr);
     Thread::AddThreadExitHook(&DetachEndingThread, nullptr);
+}
+
+// ---- TLS provider ----------------------------------------------------------------------
+
+void ScriptingInstallTlsInterface(const void* table)
+{
+    xk_install_tls_interface(table);
+}
+
+const void* ScriptingGetTlsInterface()
+{
+    return xk_get_tls_interface();
 }
