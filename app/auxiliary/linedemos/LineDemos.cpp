@@ -13,7 +13,6 @@
 #include "KolviEngine/Random.h"
 #include "KolviEngine/Screen.h"
 #include "KolviEngine/Time.h"
-#include "platform/kits/LinePoints.h"
 #include "xk/exception.h"
 #include "xk/register.h"
 
@@ -262,22 +261,6 @@ namespace LineDemos
         LogDrawn("WireCubeOnObject");
     }
 
-    Ref<xk::List<Vector3>> WorldPointsFromBytes(Ref<xk::Array<uint8_t>> bytes)
-    {
-        std::string error;
-        const auto points = kits::lines::WorldPointsFromBytes(bytes && bytes->get_Length() > 0 ? &(*bytes)[0] : nullptr,
-                                                              bytes ? size_t(bytes->get_Length()) : 0, error);
-        if (!points)
-        {
-            Debug::LogError(DemoText("LineKit.Line.WorldPointsFromBytes: " + error));
-            return nullptr;
-        }
-        Ref<xk::List<Vector3>> list = xk::New<xk::List<Vector3>>(int32_t(points->size()));
-        for (const kits::lines::WorldPoint& p : *points)
-            list->Add(Vector3(p.x, p.y, p.z));
-        return list;
-    }
-
     void WireCubeInSceneDemo::Start()
     {
         Ref<Line> line = xk::New<Line>();
@@ -292,7 +275,7 @@ namespace LineDemos
     {
         if (!pointsAsset)
             xk::ThrowNullReference();
-        Ref<xk::List<Vector3>> points = WorldPointsFromBytes(pointsAsset->get_bytes());
+        Ref<xk::List<Vector3>> points = Line::WorldPointsFromBytes(pointsAsset->get_bytes());
         Ref<Line> line = xk::New<Line>();
         line->ctor_World(get_gameObject()->get_name(), points, 2);
         if (!points)

@@ -771,9 +771,6 @@ namespace LineDemos
         void Awake();
     };
 
-    // The points of raw little-endian x, y, z floats, or null with the kit's error logged.
-    Ref<xk::List<KolviEngine::Vector3>> WorldPointsFromBytes(Ref<xk::Array<uint8_t>> bytes);
-
     // The 24 points (12 edges, two points each) of the cube of side 1 centred on the origin.
     Ref<xk::List<KolviEngine::Vector3>> UnitWireCube();
     // The 176 points (88 edges) of the latitude and longitude sphere of radius 0.5.

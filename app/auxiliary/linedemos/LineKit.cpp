@@ -1376,6 +1376,22 @@ namespace LineKit
         return line;
     }
 
+    Ref<xk::List<Vector3>> Line::WorldPointsFromBytes(Ref<xk::Array<uint8_t>> bytes)
+    {
+        std::string error;
+        const auto points = kits::lines::WorldPointsFromBytes(bytes && bytes->get_Length() > 0 ? &(*bytes)[0] : nullptr,
+                                                              bytes ? size_t(bytes->get_Length()) : 0, error);
+        if (!points)
+        {
+            KitError("WorldPointsFromBytes", error.c_str());
+            return nullptr;
+        }
+        Ref<xk::List<Vector3>> list = xk::New<xk::List<Vector3>>(int32_t(points->size()));
+        for (const kits::lines::WorldPoint& p : *points)
+            list->Add(Vector3(p.x, p.y, p.z));
+        return list;
+    }
+
     void ObjectLink::Attach(Ref<GameObject> object, Ref<Line> line, RedrawPolicy policy, DistanceShading shading)
     {
         Attach(object, line, policy, shading, true);

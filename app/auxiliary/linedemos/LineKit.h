@@ -287,6 +287,9 @@ namespace LineKit
 
         // A one-pixel strip through the points, in the colour, drawn once.
         static Ref<Line> QuickLine(Ref<xk::Array<KolviEngine::Vector2>> points, KolviEngine::Color32 colour);
+        // The world points of a points asset's bytes (raw little-endian x, y, z floats), or null
+        // with the error logged: a length that is not whole points, or more points than a line holds.
+        static Ref<xk::List<KolviEngine::Vector3>> WorldPointsFromBytes(Ref<xk::Array<uint8_t>> bytes);
 
       private:
         void Init(Ref<System::String> lineName, float width, SegmentMode mode, CornerMode corners,

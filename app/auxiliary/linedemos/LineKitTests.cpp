@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -164,6 +165,53 @@ namespace line_kit_tests
 
 namespace line_kit_tests
 {
+    // A points asset's bytes become a line's world points through the line's own static; bytes
+    // that are not whole points log the kit's error and give no list.
+    TEST_F(LineKitLines, APointsAssetsBytesBecomeWorldPointsOrLogAnError)
+    {
+        auto bytesOf = [](std::initializer_list<float> values, int32_t extra)
+        {
+            Ref<xk::Array<uint8_t>> bytes = xk::Array<uint8_t>::New(int32_t(values.size() * 4) + extra);
+            int32_t at = 0;
+            for (float value : values)
+            {
+                std::memcpy(&(*bytes)[at], &value, 4);
+                at += 4;
+            }
+            return bytes;
+        };
+        struct Case
+        {
+            const char* name;
+            Ref<xk::Array<uint8_t>> bytes;
+            int32_t points; // -1: refused
+        };
+        const Case cases[] = {
+            {"two points", bytesOf({1, 2, 3, -4, 5.5f, 6}, 0), 2},
+            {"no bytes", xk::Array<uint8_t>::New(0), 0},
+            {"null", nullptr, 0},
+            {"a point and a stray byte", bytesOf({1, 2, 3}, 1), -1},
+        };
+        for (const Case& c : cases)
+        {
+            const int32_t before = errors->errors;
+            Ref<xk::List<Vector3>> points = Line::WorldPointsFromBytes(c.bytes);
+            if (c.points < 0)
+            {
+                EXPECT_FALSE(points) << c.name;
+                EXPECT_EQ(errors->errors, before + 1) << c.name;
+                continue;
+            }
+            ASSERT_TRUE(points) << c.name;
+            EXPECT_EQ(points->get_Count(), c.points) << c.name;
+            EXPECT_EQ(errors->errors, before) << c.name;
+        }
+        Ref<xk::List<Vector3>> two = Line::WorldPointsFromBytes(cases[0].bytes);
+        EXPECT_FLOAT_EQ(two->get_Item(1).x, -4);
+        EXPECT_FLOAT_EQ(two->get_Item(1).y, 5.5f);
+        EXPECT_FLOAT_EQ(two->get_Item(0).z, 3);
+    }
+
     // The gradient runs from the start colour on segment 0 to 1/n short of the end colour on
     // the last; a world line of 350 points has 349 segments to colour.
     TEST_F(LineKitLines, TheScatterGradientColoursEverySegmentFromTheStartColour)
