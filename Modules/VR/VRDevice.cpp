@@ -948,7 +948,7 @@ void VRDevice::UpdateSplashScreen()
         m_Splash.reset();
 }
 
-int VRDevice::ShowSplashTexture(void* texture, const float* position, float scale)
+int VRDevice::ShowSplashTexture(void* texture, const float* position, const float* scale)
 {
     return m_Active && m_Context.ShowSplashTexture != nullptr ? m_Context.ShowSplashTexture(texture, position, scale)
                                                               : 0;

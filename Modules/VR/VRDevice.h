@@ -126,8 +126,9 @@ class VRDevice final : public IVRDevice
                                         const Vector3f& velocity);
     void SetSplashFactory(SplashFactory factory) { m_SplashFactory = factory; }
     void SetSplashPoseCallback(SplashPoseCallback callback) { m_SplashPoseCallback = callback; }
-    // The back end's own showing of the splash image; nonzero when it shows it.
-    int ShowSplashTexture(void* texture, const float* position, float scale);
+    // The back end's own showing of the splash image (position and scale three floats each);
+    // nonzero when it shows it.
+    int ShowSplashTexture(void* texture, const float* position, const float* scale);
     void OnPauseChanged(bool paused);
     bool GetBlocksPause() const;
     bool ShouldPause() const;

@@ -167,7 +167,7 @@ struct VRDeviceContext
     void (*BeginEye)(int eye);
     void (*OnTrackTransform)(uint32_t transformInstanceID, void* localPosition, void* localRotation);
     void (*OnTrackingReset)();
-    int (*ShowSplashTexture)(void* texture, const float* position, float scale);
+    int (*ShowSplashTexture)(void* texture, const float* position, const float* scale);
     void (*OnSplashScreenFinished)();
     // Describes the device in place of the default feature lists (a KolviXRInputDeviceDefinition).
     void (*RegisterInputFeatures)(uint32_t deviceId, void* definition);

@@ -17,6 +17,8 @@
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -25,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -582,6 +585,90 @@ namespace
         for (GameObject* object :
              {device->GetSplashScreen()->GetCameraObject(), device->GetSplashScreen()->GetRootObject()})
             GameObjectUtility::DestroyObjectHighLevel(object);
+    }
+
+    // What the back end's splash callback was handed, and what it answers.
+    struct VRSplashTextureCall
+    {
+        int calls = 0;
+        void* texture = nullptr;
+        float position[3] = {};
+        float scale[3] = {};
+        int answer = 0;
+    };
+    VRSplashTextureCall g_VRSplashTexture;
+    int KeepVRSplashTexture(void* texture, const float* position, const float* scale)
+    {
+        ++g_VRSplashTexture.calls;
+        g_VRSplashTexture.texture = texture;
+        std::copy(position, position + 3, g_VRSplashTexture.position);
+        std::copy(scale, scale + 3, g_VRSplashTexture.scale);
+        return g_VRSplashTexture.answer;
+    }
+
+    // The back end is offered the splash image with its whole scale, wide or tall, 3 m ahead. A
+    // back end that shows it itself leaves the splash camera rendering no eye, and the quad
+    // half as wide.
+    TEST_F(VRModuleFixture, TheSplashImageGoesToTheBackEndWhichMayShowItItself)
+    {
+        RegisterTransformModule();
+        RegisterCameraClass();
+        RegisterTextureClasses();
+        Enable({"Fake"});
+        VRModule::RegisterDevice(FakeVRDevice("Fake"));
+        Module().LoadFirstDevice({"Fake"}, true);
+        VRDevice* device = Loaded();
+        ASSERT_NE(nullptr, device);
+        ASSERT_TRUE(device->GetActive());
+        device->GetContext().ShowSplashTexture = &KeepVRSplashTexture;
+        struct Case
+        {
+            const char* name;
+            int width, height;
+            float scale;
+            int answer;
+            Vector3f deviceScale;
+            Vector3f quadScale;
+        };
+        const Case cases[] = {
+            {"wide, drawn by the engine", 200, 100, 1.0f, 0, {1.0f, 0.5f, 1}, {1.0f, 0.5f, 1}},
+            {"tall, drawn by the engine", 100, 200, 2.0f, 0, {1.0f, 2.0f, 1}, {1.0f, 2.0f, 1}},
+            {"wide, shown by the device", 200, 100, 1.0f, 1, {1.0f, 0.5f, 1}, {0.5f, 0.5f, 1}},
+            {"tall, shown by the device", 100, 200, 1.0f, 1, {0.5f, 1.0f, 1}, {0.25f, 1.0f, 1}},
+        };
+        for (const Case& c : cases)
+        {
+            g_VRSplashTexture = VRSplashTextureCall();
+            g_VRSplashTexture.answer = c.answer;
+            Texture2D* image = Object::Produce<Texture2D>();
+            ASSERT_TRUE(image->InitTexture(c.width, c.height, kTexFormatRGBA32, 0, 1, 1)) << c.name;
+            VRSplashSettings settings = DefaultVRSplashSettings(true);
+            settings.distance = 2.0f;
+            {
+                VRSplashScreen splash(settings, device, nullptr, [] {});
+                Camera* view = splash.GetCameraObject()->QueryComponent<Camera>();
+                const int eyesBefore = view->GetTargetEye();
+                EXPECT_NE(eyesBefore, 0) << c.name;
+                splash.ShowImage(image, c.scale);
+                EXPECT_EQ(g_VRSplashTexture.calls, 1) << c.name;
+                EXPECT_EQ(g_VRSplashTexture.texture, static_cast<void*>(image)) << c.name;
+                EXPECT_FLOAT_EQ(g_VRSplashTexture.position[2], -3.0f) << c.name;
+                EXPECT_FLOAT_EQ(g_VRSplashTexture.scale[0], c.deviceScale.x) << c.name;
+                EXPECT_FLOAT_EQ(g_VRSplashTexture.scale[1], c.deviceScale.y) << c.name;
+                EXPECT_FLOAT_EQ(g_VRSplashTexture.scale[2], 1.0f) << c.name;
+                ASSERT_NE(splash.GetQuad(), nullptr) << c.name;
+                Transform* quad = splash.GetQuad()->QueryComponent<Transform>();
+                EXPECT_FLOAT_EQ(quad->GetLocalScale().x, c.quadScale.x) << c.name;
+                EXPECT_FLOAT_EQ(quad->GetLocalScale().y, c.quadScale.y) << c.name;
+                EXPECT_FLOAT_EQ(quad->GetLocalPosition().z, 2.0f) << c.name;
+                EXPECT_EQ(quad->GetParent(), splash.GetRootObject()->QueryComponent<Transform>()) << c.name;
+                EXPECT_EQ(view->GetTargetEye(), c.answer != 0 ? 0 : eyesBefore) << c.name;
+                for (GameObject* object : {splash.GetQuad(), splash.GetCameraObject(), splash.GetRootObject()})
+                    GameObjectUtility::DestroyObjectHighLevel(object);
+            }
+            Object::DestroyAndFree(image);
+        }
+        device->GetContext().ShowSplashTexture = nullptr;
     }
 
     TEST_F(VRModuleFixture, PauseRules)

@@ -86,14 +86,16 @@ VRSplashScreen::VRSplashScreen(const VRSplashSettings& settings, VRDevice* devic
             root->SetPosition(camera->GetPosition());
 }
 
-void VRSplashScreen::ShowImage(float scale)
+void VRSplashScreen::ShowImage(Texture* texture, float scale)
 {
-    Texture* texture = FindXRSplashTexture();
+    if (texture == nullptr)
+        texture = FindXRSplashTexture();
     if (texture == nullptr)
         return;
     const Vector3f size = XRSplashQuadScale(float(texture->GetDataWidth()), float(texture->GetDataHeight()), scale);
     const float position[3] = {0.0f, 0.0f, -3.0f};
-    const bool deviceShows = m_Device != nullptr && m_Device->ShowSplashTexture(texture, position, size.x) != 0;
+    const float deviceScale[3] = {size.x, size.y, 1.0f};
+    const bool deviceShows = m_Device != nullptr && m_Device->ShowSplashTexture(texture, position, deviceScale) != 0;
     m_Quad = GameObjectUtility::CreateGameObject("Quad", "Transform", "MeshFilter", "MeshRenderer", nullptr);
     if (m_Quad == nullptr)
         return;
@@ -152,7 +154,9 @@ void VRSplashScreen::FollowHead(PoseCallback poseCallback, double now)
     const Quaternionf target = camera->GetRotation();
     const Quaternionf current = root->GetRotation();
     Quaternionf turned = target;
-    if (!m_FollowInitialized)
+    // The first step places the image: it has no earlier offset to have moved from.
+    const bool firstStep = !m_FollowInitialized;
+    if (firstStep)
         m_FollowInitialized = true;
     else
     {
@@ -177,7 +181,7 @@ void VRSplashScreen::FollowHead(PoseCallback poseCallback, double now)
     root->SetRotation(turned);
     if (poseCallback != nullptr)
     {
-        const Vector3f velocity = dt > 0.0f ? (offset - m_LastOffset) * (1.0f / dt) : Vector3f(0, 0, 0);
+        const Vector3f velocity = !firstStep && dt > 0.0f ? (offset - m_LastOffset) * (1.0f / dt) : Vector3f(0, 0, 0);
         poseCallback(turned, offset, velocity);
     }
     m_LastOffset = offset;
@@ -220,7 +224,7 @@ bool VRSplashScreen::Update(PoseCallback poseCallback, double now)
         return false;
     if (!m_Started)
     {
-        ShowImage(1.0f);
+        ShowImage(nullptr, 1.0f);
         if (m_WaitForLoad)
         {
             m_LoadOperation = m_StartLoad();

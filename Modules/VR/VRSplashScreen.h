@@ -20,6 +20,7 @@
 
 class GameObject;
 class PreloadManagerOperation;
+class Texture;
 class VRDevice;
 
 struct VRSplashSettings
@@ -56,10 +57,13 @@ class VRSplashScreen
     // One frame at `now` (seconds since start-up): false once the splash has finished.
     bool Update(PoseCallback poseCallback, double now);
     bool Update(PoseCallback poseCallback);
-    void ShowImage(float scale);
+    // Builds the image quad from `texture`, or without one from the player's splash image or
+    // the built-in logo.
+    void ShowImage(Texture* texture, float scale);
 
     GameObject* GetCameraObject() const { return m_CameraObject; }
     GameObject* GetRootObject() const { return m_RootObject; }
+    GameObject* GetQuad() const { return m_Quad; }
     bool IsContentVisible() const { return m_ContentVisible; }
     float GetFollowSpeed() const { return m_FollowSpeed; }
 

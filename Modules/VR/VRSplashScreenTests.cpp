@@ -4,11 +4,18 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -119,6 +126,100 @@ namespace
         EXPECT_LE(splash.GetFollowSpeed(), 0.05f);
         Transform* root = splash.GetRootObject()->QueryComponent<Transform>();
         EXPECT_NEAR(Magnitude(root->GetPosition() - camera->GetPosition()), 1.0f, 1e-4f);
+    }
+
+    // The image's pose reaches the callback from the first follow step on: that step places
+    // the image, so its velocity is zero; later steps move it by the offset's change over time.
+    TEST_F(VRSplashScreenTest, TheFirstFollowStepReportsNoVelocity)
+    {
+        static std::vector<Vector3f> velocities;
+        velocities.clear();
+        VRSplashScreen& splash = Make(DefaultVRSplashSettings(false));
+        splash.Update(nullptr, 0.0);
+        Transform* camera = splash.GetCameraObject()->QueryComponent<Transform>();
+        auto keep = [](const Quaternionf&, const Vector3f&, const Vector3f& velocity)
+        { velocities.push_back(velocity); };
+        splash.Update(keep, 0.5);
+        // A head turn of 30 degrees, which the image follows lazily.
+        camera->SetRotation(EulerToQuaternion(Vector3f(0, float(M_PI / 6), 0), kOrderZXY));
+        for (int step = 1; step <= 4; ++step)
+            splash.Update(keep, 0.5 + 0.25 * step);
+        ASSERT_EQ(velocities.size(), 5u);
+        EXPECT_EQ(velocities[0].x, 0.0f);
+        EXPECT_EQ(velocities[0].y, 0.0f);
+        EXPECT_EQ(velocities[0].z, 0.0f);
+        float moved = 0.0f;
+        for (size_t i = 1; i < velocities.size(); ++i)
+            moved = std::max(moved, Magnitude(velocities[i]));
+        EXPECT_GT(moved, 0.0f) << "the image follows the turn";
+    }
+
+    // Escape, pressed or released in the frame, ends the player with exit code 0 when the
+    // settings ask for it (the Cardboard back end's do); the device default ignores it.
+    TEST(VRSplashEscape, EscapeEndsThePlayerOnlyWhenTheSettingsSayQuitOnEscape)
+    {
+        RegisterObjectModelClasses();
+        RegisterTransformModule();
+        RegisterCameraClass();
+        RegisterClass_InputManager();
+        enum class Key
+        {
+            kNone,
+            kPressed,
+            kReleased,
+            kOther,
+        };
+        struct Case
+        {
+            const char* name;
+            bool quitOnEscape;
+            Key key;
+            bool quits;
+        };
+        const Case cases[] = {
+            {"pressed, quit on Escape", true, Key::kPressed, true},
+            {"released, quit on Escape", true, Key::kReleased, true},
+            {"another key, quit on Escape", true, Key::kOther, false},
+            {"no key, quit on Escape", true, Key::kNone, false},
+            {"pressed, device default", false, Key::kPressed, false},
+            {"released, device default", false, Key::kReleased, false},
+        };
+        for (const Case& c : cases)
+        {
+            InputManager* input = Object::Produce<InputManager>();
+            input->Reset();
+            SetManagerInContext(kInputManager, input);
+            VRSplashSettings settings = DefaultVRSplashSettings(true);
+            settings.quitOnEscape = c.quitOnEscape ? 1 : 0;
+            VRSplashScreen splash(settings, nullptr, &StartVRSplashLoad, &LoadVRSplashSceneNow);
+            GameObject* camera = splash.GetCameraObject();
+            GameObject* root = splash.GetRootObject();
+            EXPECT_TRUE(splash.Update(nullptr, 0.0)) << c.name;
+            switch (c.key)
+            {
+            case Key::kPressed:
+                input->SetKeyState(27, true);
+                break;
+            case Key::kReleased:
+                input->SetKeyState(27, true);
+                input->EndFrame();
+                input->SetKeyState(27, false);
+                break;
+            case Key::kOther:
+                input->SetKeyState(32, true);
+                break;
+            case Key::kNone:
+                break;
+            }
+            EXPECT_EQ(splash.Update(nullptr, 1.0), !c.quits) << c.name;
+            EXPECT_EQ(input->ShouldQuit(), c.quits) << c.name;
+            EXPECT_EQ(input->ShouldExit(), c.quits) << c.name;
+            EXPECT_EQ(input->GetExitCode(), 0) << c.name;
+            SetManagerInContext(kInputManager, nullptr);
+            Object::DestroyAndFree(input);
+            GameObjectUtility::DestroyObjectHighLevel(camera);
+            GameObjectUtility::DestroyObjectHighLevel(root);
+        }
     }
 
 } // namespace
