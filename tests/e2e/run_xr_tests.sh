@@ -717,6 +717,69 @@ if run splash 0 --bundle "$BUNDLES/XRSplashBundle.app" --home "$WORK/home-splash
 fi
 unset TESTXR_EYE_FOLDER TESTXR_EYE_LAST_FRAME
 
+# content/VRSplashBundle enables the pre-init entry's "TestVR" back end with the player's
+# splash on: the VR device shows its own splash in the headset and loads the first scene (the
+# two-colour sky) behind it. The back end is offered the built-in logo, square, at its whole
+# scale 3 m ahead; both eyes, mirrored side by side, show the logo on the splash's grey
+# (77/255) until its 4.5 s are over (135 frames of the fixed 30 Hz step), and the sky once
+# the splash has handed over. A back end that shows the image itself (TESTVR_SHOWS_SPLASH)
+# leaves the splash camera rendering no eye, only the screen, where the quad is half as wide
+# for its height as the eyes show it.
+# logo_extent PNG AXIS AT FROM TO: the first and last point off the splash's grey along row
+# (AXIS x) or column (AXIS y) AT, from FROM to TO, and their distance.
+logo_extent() {
+    local points=() i
+    for ((i = $4; i <= $5; ++i)); do
+        if [ "$2" = x ]; then points+=("$i" "$3"); else points+=("$3" "$i"); fi
+    done
+    "$PNG_PROBE" "$1" "${points[@]}" |
+        awk -F'[=, ]' -v axis="$2" 'NF >= 5 && !($3 == 77 && $4 == 77 && $5 == 77) {
+                                        v = axis == "x" ? $1 : $2; if (min == "") min = v; max = v }
+                                    END { if (min == "") print "none"; else print min, max, max - min + 1 }'
+}
+for row in "vr-splash 0" "vr-splash-shown-by-device 1"; do
+    read -r name shown <<<"$row"
+    app="$WORK/$name/VRSplashBundle.app"
+    rm -rf "$WORK/$name" && mkdir -p "$WORK/$name" && cp -r "$BUNDLES/VRSplashBundle.app" "$app"
+    mkdir -p "$app/Frameworks" && cp "$app/Data/KolviSubsystems/TestXR/libTestXR.so" "$app/Frameworks/"
+    [ "$shown" = 1 ] && export TESTVR_SHOWS_SPLASH=1
+    if run "$name" 0 --bundle "$app" --home "$WORK/home-$name" --frames 150 --screen 512x256@1 \
+        --screenshot "20:$WORK/$name/splash.png" --screenshot "120:$WORK/$name/late.png" \
+        --screenshot "150:$WORK/$name/scene.png"; then
+        expect_line "errors=0"
+        expect_count "[TestVR] splash image offered at 0.00 0.00 -3.00 scale=1.00000 1.00000 1.00000" 1
+        expect_count "[TestVR] splash finished" 1
+        expect_order "[TestVR] rendering started" "[TestVR] splash image offered" "frame 120 screenshot written" \
+            "[TestVR] splash finished" "frame 150 screenshot written"
+        probe "$name: the splash's ground" "$WORK/$name/splash.png" "10 10=77 77 77" "500 245=77 77 77"
+        probe "$name: the splash's ground at frame 120" "$WORK/$name/late.png" "10 10=77 77 77" "500 245=77 77 77"
+        probe "$name: the scene's sky" "$WORK/$name/scene.png" "10 128=0 0 255" "266 128=0 0 255"
+        if [ "$shown" = 0 ]; then
+            for eye in "left 0" "right 256"; do
+                read -r eye x0 <<<"$eye"
+                read -r _ _ width <<<"$(logo_extent "$WORK/$name/splash.png" x 128 "$x0" $((x0 + 255)))"
+                read -r _ _ height <<<"$(logo_extent "$WORK/$name/splash.png" y $((x0 + 128)) 0 255)"
+                [ "${width:-none}" != none ] && [ "${height:-none}" != none ] ||
+                    { fail "$name: no logo in the $eye eye"; continue; }
+                [ "$eye" = left ] && eye_ratio=$(awk -v w="$width" -v h="$height" 'BEGIN { print w / h }')
+                awk -v w="$width" -v h="$height" 'BEGIN { exit !(w / h > 0.7 && w / h < 1.0) }' ||
+                    fail "$name: the $eye eye's logo is $width x $height pixels, not the cube's"
+            done
+        else
+            read -r _ _ width <<<"$(logo_extent "$WORK/$name/splash.png" x 128 0 511)"
+            read -r _ _ height <<<"$(logo_extent "$WORK/$name/splash.png" y 256 0 255)"
+            if [ "${width:-none}" = none ] || [ "${height:-none}" = none ]; then
+                fail "$name: no logo on the screen"
+            else
+                awk -v w="$width" -v h="$height" -v r="${eye_ratio:-0}" \
+                    'BEGIN { q = (w / h) / r; exit !(q > 0.4 && q < 0.6) }' ||
+                    fail "$name: the screen's logo is $width x $height pixels; the eyes' width for its height was ${eye_ratio:-none}"
+            fi
+        fi
+    fi
+    unset TESTVR_SHOWS_SPLASH
+done
+
 REFUSE=$BUNDLES/XRRefusalBundle.app
 if run refusals 0 --bundle "$REFUSE" --home "$WORK/home-refusal" --frames 3; then
     expect_line "errors=0"

@@ -8,6 +8,9 @@
 // scale in (0, 1]) has the device give each eye the lower left part of its texture of that
 // scale (its context's GetEyeViewportOverride): the cameras draw there, and the mirror shows
 // that part. It prints one line when it starts rendering.
+// The device hears of the start-up splash: it prints the position and scale of the image
+// when the splash offers it the image, and one line when the splash hands over to the first
+// scene. With TESTVR_SHOWS_SPLASH set it answers that it shows the image itself.
 
 #include "Modules/VR/VRDeviceRecords.h"
 #include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
@@ -39,6 +42,19 @@ namespace
         return true;
     }
 
+    int ShowSplashTexture(void* texture, const float* position, const float* scale)
+    {
+        std::printf("[TestVR] splash image %s at %.2f %.2f %.2f scale=%.5f %.5f %.5f\n",
+                    texture != nullptr ? "offered" : "missing", position[0], position[1], position[2], scale[0],
+                    scale[1], scale[2]);
+        return std::getenv("TESTVR_SHOWS_SPLASH") != nullptr ? 1 : 0;
+    }
+
+    void OnSplashScreenFinished()
+    {
+        std::printf("[TestVR] splash finished\n");
+    }
+
     bool Initialize(VRDeviceContext* context)
     {
         std::strncpy(context->model, "TestVR", kVRDeviceNameSize - 1);
@@ -50,6 +66,8 @@ namespace
         context->mirrorViewMode = 3; // both eyes side by side
         context->monoSkybox = std::getenv("TESTVR_MONO_SKY") != nullptr ? 1 : 0;
         context->OnEvent = &OnEvent;
+        context->ShowSplashTexture = &ShowSplashTexture;
+        context->OnSplashScreenFinished = &OnSplashScreenFinished;
         if (const char* scale = std::getenv("TESTVR_EYE_VIEWPORT"))
         {
             const float value = std::strtof(scale, nullptr);
