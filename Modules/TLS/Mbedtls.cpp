@@ -852,7 +852,7 @@ namespace kolvi_tls
         return minor >= 1 && minor <= 3 ? static_cast<TlsProtocol>(minor - 1) : TlsProtocol::Invalid;
     }
 
-    TlsVerifyResult ContextVerifyResult(TlsContext* c)
+    TlsVerifyResult GetVerifyResult(TlsContext* c)
     {
         uint32_t flags = mbedtls_ssl_get_verify_result(&c->ssl);
         if (flags == 0xFFFFFFFFu)
@@ -868,13 +868,13 @@ namespace kolvi_tls
         if (!IsClean(state))
             return kTlsVerifyFatalError;
         if (context->handshakeDone)
-            return ContextVerifyResult(context);
+            return GetVerifyResult(context);
         while (state->magic == kTlsErrorStateMagic)
         {
             if (context->ssl.state == MBEDTLS_SSL_HANDSHAKE_OVER)
             {
                 context->handshakeDone = true;
-                return ContextVerifyResult(context);
+                return GetVerifyResult(context);
             }
             int before = context->ssl.state;
             int r = mbedtls_ssl_handshake_step(&context->ssl);
@@ -911,7 +911,7 @@ namespace kolvi_tls
             if (!IsClean(state))
                 break;
         }
-        return ContextVerifyResult(context);
+        return GetVerifyResult(context);
     }
 
     size_t ReadOrWrite(TlsContext* context, uint8_t* readBuffer, const uint8_t* writeData, size_t length,

@@ -431,6 +431,81 @@ namespace
         EXPECT_EQ(calls, 1);
     }
 
+    // What a client's certificate callback hands over when the server asks for a certificate.
+    struct ClientCertificate
+    {
+        TlsHandle chain = kTlsInvalidHandle;
+        TlsHandle key = kTlsInvalidHandle;
+        int calls = 0;
+    };
+
+    TEST_F(TlsPair, ClientCertificateCallbackMustGiveChainAndKeyOrNeither)
+    {
+        ChainPtr own = ChainOf(loopback::Server::ServerCertPem(loopback::CertKind::Valid));
+        std::string keyPem = loopback::Server::ServerKeyPem(loopback::CertKind::Valid);
+        TlsErrorState k = T().CreateErrorState();
+        TlsKey* ownKey = T().ParseKeyPem(keyPem.c_str(), keyPem.size(), nullptr, 0, &k);
+        ASSERT_NE(ownKey, nullptr);
+        struct
+        {
+            const char* what;
+            bool chain, key;
+            TlsVerifyResult result;
+            TlsErrorCode code;
+        } cases[] = {
+            {"neither", false, false, kTlsVerifySuccess, TlsErrorCode::Success},
+            {"a chain without its key", true, false, kTlsVerifyFatalError, TlsErrorCode::InternalError},
+            {"a key without its chain", false, true, kTlsVerifyFatalError, TlsErrorCode::InternalError},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            Drop();
+            Create(loopback::CertKind::Valid, "localhost");
+            ChainPtr ca = ChainOf(loopback::Server::CaPem());
+            TlsErrorState s = T().CreateErrorState();
+            T().RequireClientAuthentication(server, Ref(ca), &s);
+            ClientCertificate given;
+            given.chain = c.chain ? Ref(own) : kTlsInvalidHandle;
+            given.key = c.key ? T().GetKeyRef(ownKey, &s) : kTlsInvalidHandle;
+            T().SetCertificateCallback(
+                client,
+                [](void* user, TlsContext*, const char* name, size_t length, const void* reserved,
+                   size_t reservedLength, TlsHandle* chain, TlsHandle* key, TlsErrorState*)
+                {
+                    auto* g = static_cast<ClientCertificate*>(user);
+                    ++g->calls;
+                    // The client's own expected name, and the reserved pair empty.
+                    EXPECT_EQ(std::string(name, length), "localhost");
+                    EXPECT_EQ(reserved, nullptr);
+                    EXPECT_EQ(reservedLength, 0u);
+                    EXPECT_EQ(*chain, kTlsInvalidHandle);
+                    EXPECT_EQ(*key, kTlsInvalidHandle);
+                    *chain = g->chain;
+                    *key = g->key;
+                },
+                &given, &s);
+            ASSERT_EQ(s.code, TlsErrorCode::Success);
+            // Step both sides until the client's step ends other than waiting: that step's
+            // result and error are the callback's verdict.
+            TlsVerifyResult result = kTlsVerifyNotDone;
+            TlsErrorState cs = T().CreateErrorState();
+            for (int i = 0; i < 50; ++i)
+            {
+                cs = T().CreateErrorState();
+                result = T().ProcessHandshake(client, &cs);
+                if (cs.code != TlsErrorCode::UserWouldBlock)
+                    break;
+                TlsErrorState ss = T().CreateErrorState();
+                T().ProcessHandshake(server, &ss);
+            }
+            EXPECT_EQ(result, c.result);
+            EXPECT_EQ(cs.code, c.code);
+            EXPECT_EQ(given.calls, 1);
+        }
+        T().FreeKey(ownKey);
+    }
+
     // An entropy source that fails its first calls, then gives counting bytes.
     int g_EntropyFailuresLeft = 0;
     int g_EntropyCalls = 0;
