@@ -206,8 +206,8 @@ namespace animated_property_tests
                                       {"tint.g", {{0.5f, 0.75f}}},
                                       {"count", {{0, 5}, {1, 6}}},
                                       {"nothing", {{0, 1}}}});
-        IAnimation* animation = GetIAnimation();
-        ASSERT_NE(animation, nullptr);
+        ASSERT_FALSE(IAnimation::IsNull());
+        IAnimation* animation = &IAnimation::Get();
         IAnimatedPropertyEvaluator* evaluator = animation->CreateAnimatedPropertyEvaluator(clip, object);
         ASSERT_NE(evaluator, nullptr);
         EXPECT_EQ(static_cast<AnimatedPropertyEvaluator*>(evaluator)->GetItemCount(), 4u)
@@ -256,7 +256,7 @@ namespace animated_property_tests
         Playable* playable = CreatePlayable<Playable>(*graph, kAnyOutputKind, 0);
         ASSERT_NE(playable, nullptr);
         playable->SetScriptInstance(object);
-        playable->SetPropertyEvaluator(GetIAnimation()->CreateAnimatedPropertyEvaluator(clip, object));
+        playable->SetPropertyEvaluator(IAnimation::Get().CreateAnimatedPropertyEvaluator(clip, object));
         ASSERT_NE(playable->GetPropertyEvaluator(), nullptr);
         playable->SetTime(1.0);
         DirectorVisitorInfo info{};

@@ -4,8 +4,9 @@
 // field renames its stored records rely on, the state-machine behaviour messages and the
 // animator's internal calls; Initialize adds the custom bindings of the engine's own classes
 // (Bindings/: camera, light, script behaviour, rect transform, renderers), creates the
-// process-wide binding cache and publishes the animation interface (IAnimation), which
-// registers those bindings and the other modules' own; Cleanup withdraws both.
+// process-wide binding cache and installs the module's IAnimation, the engine's one way into
+// animation (Runtime/Core/Services/IAnimation.h), which registers those bindings and the
+// other modules' own; Cleanup withdraws both (the null IAnimation goes back).
 //
 // Threading: main thread.
 

@@ -216,13 +216,13 @@ namespace animator_tests
         RegisterLightAnimationBinding();
         RegisterCameraAnimationBinding();
         RavelonAnimation::Withdraw();
-        EXPECT_EQ(GetIAnimation(), nullptr);
+        EXPECT_TRUE(IAnimation::IsNull());
         EXPECT_EQ(GenericAnimationBindingCache::Get(), nullptr);
         RavelonAnimation::Publish();
-        IAnimation* published = GetIAnimation();
-        ASSERT_NE(published, nullptr);
+        ASSERT_FALSE(IAnimation::IsNull());
+        IAnimation* published = &IAnimation::Get();
         RavelonAnimation::Publish();
-        EXPECT_EQ(GetIAnimation(), published);
+        EXPECT_EQ(&IAnimation::Get(), published);
         GenericAnimationBindingCache* cache = GenericAnimationBindingCache::Get();
         ASSERT_NE(cache, nullptr);
         struct Case

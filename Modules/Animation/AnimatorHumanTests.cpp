@@ -536,8 +536,8 @@ namespace animator_tests
         const uint32_t h1 = nodes.m_ID[1], h3 = nodes.m_ID[3], missing = Hash("Nowhere");
         Animator* animator = AddAnimator(*figure, nullptr);
         animator->SetAvatar(avatar);
-        IAnimation* animation = GetIAnimation();
-        ASSERT_NE(animation, nullptr);
+        ASSERT_FALSE(IAnimation::IsNull());
+        IAnimation* animation = &IAnimation::Get();
         const std::string error =
             "error: The input bones do not match the skeleton of the Avatar(Stick).\nPlease check if the Avatar is "
             "generated in optimized mode, or if the Avatar is valid for the attached SkinnedMeshRenderer.";

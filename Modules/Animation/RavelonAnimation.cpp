@@ -6,7 +6,10 @@
 #include "Modules/Animation/Avatar.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
@@ -21,6 +24,11 @@ namespace
         static std::vector<AnimationBindingRegistrar> s_Registrars;
         return s_Registrars;
     }
+
+    Animator* SkinningAnimator(Object& animator)
+    {
+        return dynamic_kolvi_object_cast<Animator>(&animator);
+    }
 } // namespace
 
 void AddAnimationBindingRegistrar(AnimationBindingRegistrar registrar)
@@ -29,8 +37,8 @@ void AddAnimationBindingRegistrar(AnimationBindingRegistrar registrar)
     if (registrar == nullptr || std::find(list.begin(), list.end(), registrar) != list.end())
         return;
     list.push_back(registrar);
-    if (IAnimation* animation = GetIAnimation())
-        registrar(*animation);
+    if (g_Animation != nullptr)
+        registrar(*g_Animation);
 }
 
 bool RavelonAnimation::MapBoneHashesToSkeletonIndices(Animator& animator, const uint32_t* hashes, size_t count,
@@ -91,7 +99,7 @@ void RavelonAnimation::Publish()
         return;
     GenericAnimationBindingCache::Create();
     g_Animation = KOLVI_NEW(RavelonAnimation, kMemAnimation)();
-    SetIAnimation(g_Animation);
+    IAnimation::Set(g_Animation);
     // A copy: a registrar may add another.
     const std::vector<AnimationBindingRegistrar> registrars = Registrars();
     for (AnimationBindingRegistrar registrar : registrars)
@@ -102,7 +110,7 @@ void RavelonAnimation::Withdraw()
 {
     if (g_Animation == nullptr)
         return;
-    SetIAnimation(nullptr);
+    IAnimation::Set(nullptr);
     KOLVI_DELETE(g_Animation, kMemAnimation);
     GenericAnimationBindingCache::Destroy();
 }
@@ -123,4 +131,36 @@ void RavelonAnimation::DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluat
         return;
     delete *slot;
     *slot = nullptr;
+}
+
+const Kolvi::Type* RavelonAnimation::AnimatorType()
+{
+    return TypeOf<Animator>();
+}
+
+bool RavelonAnimation::MapRootBone(Object& animator, uint32_t hash, uint16_t& index)
+{
+    Animator* a = SkinningAnimator(animator);
+    return a != nullptr && a->MapSkeletonHashes(&hash, 1, &index);
+}
+
+bool RavelonAnimation::MapBones(Object& animator, const uint32_t* hashes, size_t count, uint16_t* out)
+{
+    Animator* a = SkinningAnimator(animator);
+    return a != nullptr && a->MapSkeletonHashes(hashes, count, out);
+}
+
+void RavelonAnimation::CalculateSkinMatrices(const SkinMatricesJob& job)
+{
+    Animator* a = job.animator != nullptr ? SkinningAnimator(*job.animator) : nullptr;
+    Matrix4x4f animatorToWorld = Matrix4x4f::identity;
+    if (job.animatorAccess.hierarchy != nullptr)
+        job.animatorAccess.hierarchy->GetLocalToWorldMatrix(int32_t(job.animatorAccess.index), animatorToWorld);
+    if (a == nullptr)
+    {
+        for (int32_t i = 0; i < job.matrixCount; ++i)
+            job.outputMatrices[i] = Matrix4x4f::identity;
+        return;
+    }
+    a->CalculateSkinMatrices(job.skeletonIndices, job.matrixCount, animatorToWorld, job.outputMatrices);
 }

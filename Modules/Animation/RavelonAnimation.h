@@ -1,6 +1,6 @@
 #pragma once
-// The animation module's IAnimation (Public/AnimationInterface.h): created by the module's
-// start (Publish), stored in the IAnimation slot, and withdrawn and destroyed by its stop
+// The animation module's IAnimation (Runtime/Core/Services/IAnimation.h): created and installed
+// by the module's start (Publish), withdrawn (the null one goes back) and destroyed by its stop
 // (Withdraw). Publishing runs every binding registrar, so owners' custom bindings land in the
 // binding cache whichever starts first.
 //
@@ -17,6 +17,12 @@ class RavelonAnimation final : public IAnimation
     JobFence* GetAnimatorJobFence(Animator& animator) override;
     IAnimatedPropertyEvaluator* CreateAnimatedPropertyEvaluator(Object* clip, ScriptingObjectPtr target) override;
     void DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator** slot) override;
+    // A skinned mesh under an animator without its transform hierarchy skins from the
+    // animator's avatar skeleton: its bones map to skeleton nodes by their path hashes.
+    const Kolvi::Type* AnimatorType() override;
+    bool MapRootBone(Object& animator, uint32_t hash, uint16_t& index) override;
+    bool MapBones(Object& animator, const uint32_t* hashes, size_t count, uint16_t* out) override;
+    void CalculateSkinMatrices(const SkinMatricesJob& job) override;
 
     // Idempotent: one instance while published.
     static void Publish();

@@ -10,19 +10,16 @@
 #include "Modules/Audio/AudioSampleProvider.h"
 #include "Modules/Audio/AudioSource.h"
 #include "Modules/Audio/Public/AudioDownloadStream.h"
-#include "Runtime/Core/Modules/IAudio.h"
 #include "Modules/Audio/SoundManager.h"
 #include "Modules/Audio/DSPGraphBindings.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Services/IAudio.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/PlayerLoop/PlayerFrameServices.h"
-#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoBehaviourHooks.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/PreloadManager/SceneLoadHooks.h"
 
@@ -182,7 +179,7 @@ namespace
         }
         int32_t SetDSPBypass(ak::DSP* dsp, bool bypass) override
         {
-            return dsp != nullptr ? int32_t(dsp->setBypass(bypass)) : int32_t(ak::kErrInvalidParam);
+            return dsp != nullptr ? int32_t(dsp->setBypass(bypass)) : kAudioResultNoSuchDSP;
         }
         void Reserved1() override {}
         void Reserved2() override {}
@@ -235,7 +232,26 @@ namespace
             AudioManager* m = Manager();
             return m == nullptr || m->IsAudioDisabled();
         }
+        // Every source stops and the kit closes, so its output is complete (a WAV output's
+        // header is written then).
+        void StopForQuit() override
+        {
+            std::vector<Object*> sources;
+            Object::FindAllDerivedObjects(TypeOf<AudioSource>(), sources);
+            for (Object* o : sources)
+                static_cast<AudioSource*>(o)->Stop(true);
+            if (AudioManager* m = Manager())
+                m->ShutdownAudio();
+        }
+        // Finished and disposed sounds go first.
+        void LevelWillChange() override
+        {
+            if (AudioManager* m = Manager())
+                if (SoundManager* sounds = m->GetSoundManager())
+                    sounds->Update();
+        }
     };
+    static_assert(kAudioResultNoSuchDSP == int32_t(ak::kErrInvalidParam), "the null audio's result is the kit's");
 
     bool g_AudioRegistered = false;
     bool g_AudioInitialized = false;
@@ -243,20 +259,19 @@ namespace
 
     void StepAudioFixedUpdate()
     {
-        if (IsPlayingThisFrame() && GetIAudio() != nullptr)
-            GetIAudio()->FixedUpdate();
+        if (IsPlayingThisFrame())
+            IAudio::Get().FixedUpdate();
     }
 
     void StepUpdateAudio()
     {
-        if (GetIAudio() != nullptr)
-            GetIAudio()->Update();
+        IAudio::Get().Update();
     }
 
     void StepUpdateVideoTextures()
     {
-        if (IsInteractiveSession() && GetIAudio() != nullptr)
-            GetIAudio()->VideoTexturesUpdate();
+        if (IsInteractiveSession())
+            IAudio::Get().VideoTexturesUpdate();
     }
 
     const struct
@@ -269,80 +284,6 @@ namespace
         {"PostLateUpdate/UpdateVideoTextures", &StepUpdateVideoTextures},
     };
 
-    // --- Services of the subsystems that reach audio ---
-
-    void PauseAudio(bool paused)
-    {
-        if (GetIAudio() != nullptr)
-            GetIAudio()->SetPlayerPause(paused);
-    }
-
-    // The player's quit: every source stops and the kit closes, so its output is complete
-    // (a WAV output's header is written then).
-    void StopAudio()
-    {
-        std::vector<Object*> sources;
-        Object::FindAllDerivedObjects(TypeOf<AudioSource>(), sources);
-        for (Object* o : sources)
-            static_cast<AudioSource*>(o)->Stop(true);
-        if (AudioManager* m = Manager())
-            m->ShutdownAudio();
-    }
-
-    // A single load is about to replace the scenes: finished and disposed sounds go first.
-    void LevelWillChange()
-    {
-        if (AudioManager* m = Manager())
-            if (SoundManager* sounds = m->GetSoundManager())
-                sounds->Update();
-    }
-
-    class AudioOfThePlayer : public PlayerAudioService
-    {
-      public:
-        void SetPaused(bool paused) override { PauseAudio(paused); }
-        void Stop() override { StopAudio(); }
-        void LevelWillChange() override { ::LevelWillChange(); }
-    };
-    AudioOfThePlayer s_AudioOfThePlayer;
-
-    // OnAudioFilterRead's filters, made and driven by the module's audio implementation.
-    class AudioBehaviourFilters : public MonoBehaviourAudioService
-    {
-      public:
-        void* CreateFilter(MonoBehaviour& behaviour) override
-        {
-            return GetIAudio() != nullptr ? GetIAudio()->CreateScriptFilter(&behaviour) : nullptr;
-        }
-        void* FilterHandle(void* filter) override
-        {
-            return GetIAudio() != nullptr
-                       ? GetIAudio()->GetOrCreateScriptFilterDSP(static_cast<AudioCustomFilter*>(filter))
-                       : nullptr;
-        }
-        void* FilterDSP(void* filter) override
-        {
-            return GetIAudio() != nullptr ? GetIAudio()->GetScriptFilterDSP(static_cast<AudioCustomFilter*>(filter))
-                                          : nullptr;
-        }
-        void SetBypass(void* handle, bool bypass) override
-        {
-            if (GetIAudio() != nullptr)
-                GetIAudio()->SetDSPBypass(static_cast<ak::DSP*>(handle), bypass);
-        }
-        void ReleaseFilter(void* filter) override
-        {
-            if (GetIAudio() != nullptr)
-                GetIAudio()->DestroyScriptFilter(static_cast<AudioCustomFilter*>(filter));
-        }
-    };
-    AudioBehaviourFilters s_AudioBehaviourFilters;
-
-    void InstallServices(bool install)
-    {
-        PlayerAudioService::Set(install ? &s_AudioOfThePlayer : nullptr);
-        MonoBehaviourAudioService::Set(install ? &s_AudioBehaviourFilters : nullptr);
-    }
 } // namespace
 
 namespace AudioModule
@@ -387,10 +328,9 @@ namespace AudioModule
             return;
         g_AudioInitialized = true;
         g_Module = KOLVI_NEW(AudioModuleImpl, kMemAudio)();
-        SetIAudio(g_Module);
+        IAudio::Set(g_Module);
         for (const auto& step : kSteps)
             PlayerLoop::SetStepFunction(step.name, step.function);
-        InstallServices(true);
     }
 
     void Cleanup()
@@ -401,19 +341,13 @@ namespace AudioModule
         // After the scenes went (their scripts' OnDestroy disposes the graphs they made), so
         // only graphs nobody disposed are reported.
         DSPGraphFactory::Get().Shutdown();
-        InstallServices(false);
         for (const auto& step : kSteps)
         {
             const int index = PlayerLoop::FindStep(step.name);
             if (PlayerLoop::GetStepFunction(index) == step.function)
                 PlayerLoop::SetStepFunction(index, nullptr);
         }
-        SetIAudio(nullptr);
+        IAudio::Set(nullptr);
         KOLVI_DELETE(g_Module, kMemAudio);
-    }
-
-    IAudio* GetModule()
-    {
-        return g_Module;
     }
 } // namespace AudioModule

@@ -8,10 +8,12 @@
 #include "Modules/Audio/AudioSampleProviderChannel.h"
 #include "Modules/Audio/SoundChannel.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Services/IAudio.h"
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 
 #include "platform/audiokit/Channel.h"
 #include "platform/audiokit/Sound.h"
@@ -93,6 +95,30 @@ namespace audio_module_tests
     }
 
     using AudioModuleTest = ManagerFixture;
+
+    // The module's start makes it the engine's one way into audio and fills its frame steps;
+    // its stop puts back the null audio, which answers as a player without sound.
+    TEST_F(AudioModuleTest, TheModulesStartInstallsItsAudioAndStepsAndItsStopPutsTheNullBack)
+    {
+        const int update = PlayerLoop::FindStep("PostLateUpdate/UpdateAudio");
+        ASSERT_GE(update, 0);
+        ASSERT_TRUE(IAudio::IsNull());
+        EXPECT_TRUE(IAudio::Get().IsAudioDisabled());
+        EXPECT_FALSE(IAudio::Get().IsAudioAvailable());
+        EXPECT_EQ(0, IAudio::Get().GetOutputSampleRate());
+
+        AudioModule::Initialize();
+        EXPECT_FALSE(IAudio::IsNull());
+        EXPECT_NE(nullptr, PlayerLoop::GetStepFunction(update));
+        EXPECT_TRUE(IAudio::Get().IsAudioAvailable());
+        EXPECT_FALSE(IAudio::Get().IsAudioDisabled());
+        EXPECT_EQ(int32_t(manager->GetOutputSampleRate()), IAudio::Get().GetOutputSampleRate());
+
+        AudioModule::Cleanup();
+        EXPECT_TRUE(IAudio::IsNull());
+        EXPECT_EQ(nullptr, PlayerLoop::GetStepFunction(update));
+        EXPECT_TRUE(IAudio::Get().IsAudioDisabled());
+    }
 
     TEST_F(AudioModuleTest, TheKitRunsAtTheRateAndBlockOfTheNullOutput)
     {

@@ -5,7 +5,6 @@
 #include "Modules/Animation/RavelonAnimation.h"
 #include "Modules/ParticleSystem/ParticleSystemAnimationBinding.h"
 #include "Modules/ParticleSystem/ParticleSystemTestFixture.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Utilities/CRC32.h"
 
 #include <gtest/gtest.h>
@@ -134,7 +133,7 @@ namespace particle_system_tests
 
         // The animation module takes it as custom binding 27 when it runs.
         RegisterParticleSystemAnimationBinding();
-        const bool running = GetIAnimation() != nullptr;
+        const bool running = !IAnimation::IsNull();
         if (!running)
             RavelonAnimation::Publish();
         ASSERT_NE(nullptr, GenericAnimationBindingCache::Get());

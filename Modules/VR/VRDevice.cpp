@@ -11,9 +11,8 @@
 #include "Runtime/Camera/CameraObjectLookup.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Core/Modules/IAudio.h"
+#include "Runtime/Core/Services/IAudio.h"
 #include "Modules/XR/RegisteredVRDevice.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -276,14 +275,14 @@ namespace
 
 void VRDevice::SelectAudioDrivers()
 {
-    IAudio* audio = GetIAudio();
-    if (audio == nullptr || audio->IsAudioDisabled())
+    IAudio& audio = IAudio::Get();
+    if (audio.IsAudioDisabled())
         return;
     if (m_Definition->GetAudioOutputId != nullptr)
     {
         const uint8_t* id = m_Definition->GetAudioOutputId();
         const AudioDriverId wanted(id);
-        if (audio->SetOutputDevice(id != nullptr ? wanted.Get() : nullptr))
+        if (audio.SetOutputDevice(id != nullptr ? wanted.Get() : nullptr))
         {
             std::memcpy(m_AudioOutputId, wanted.bytes, sizeof(m_AudioOutputId));
             m_AudioOutputRefused = false;
@@ -300,7 +299,7 @@ void VRDevice::SelectAudioDrivers()
     if (m_Definition->GetAudioInputId != nullptr)
     {
         const AudioDriverId wanted(m_Definition->GetAudioInputId());
-        audio->SetPreferredOutputDevice(m_Definition->GetAudioInputId() != nullptr ? wanted.Get() : nullptr);
+        audio.SetPreferredOutputDevice(m_Definition->GetAudioInputId() != nullptr ? wanted.Get() : nullptr);
         std::memcpy(m_AudioInputId, wanted.bytes, sizeof(m_AudioInputId));
     }
 }
@@ -369,8 +368,7 @@ void VRDevice::Shutdown()
     m_SubsystemKinds = 0;
     SendEvent(VRDeviceEvent::kShutdown);
     if (m_Definition->GetAudioOutputId != nullptr)
-        if (IAudio* audio = GetIAudio())
-            audio->SetOutputDevice(nullptr);
+        IAudio::Get().SetOutputDevice(nullptr);
     VRDevice* self = this;
     g_RenderEventDevice.compare_exchange_strong(self, nullptr);
     m_Initialized = false;

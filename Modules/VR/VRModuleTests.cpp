@@ -12,9 +12,9 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Core/Modules/IAudio.h"
+#include "Runtime/Core/Services/IAudio.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Modules/XR/RegisteredVRDevice.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -799,48 +799,19 @@ namespace
 
     // The audio module as the VR device reaches it: only the driver selections are recorded,
     // the output selection succeeding unless refused.
-    class DriverSelectionAudio final : public IAudio
+    class DriverSelectionAudio final : public NullAudio
     {
       public:
         std::vector<std::string> selections;
         bool refuseOutput = false;
         bool disabled = false;
 
-        void SetPause(bool) override {}
-        void SetPlayerPause(bool) override {}
-        void FixedUpdate() override {}
-        void Update() override {}
-        uint64_t GetDSPClock() override { return 0; }
-        int32_t GetOutputSampleRate() override { return 0; }
-        int32_t GetDSPBufferSize() override { return 0; }
-        void VideoTexturesFrameBegin() override {}
-        void VideoTexturesUpdate() override {}
-        void VideoTexturesBroadcastC() override {}
-        void VideoTexturesBroadcastD() override {}
-        void VideoTexturesBroadcastE() override {}
-        AudioClip* CreateClipFromStream(void*, const char*, bool, bool, int32_t) override { return nullptr; }
-        bool IsLoadableURL(const char*) override { return false; }
-        ak::DSP* GetOrCreateScriptFilterDSP(AudioCustomFilter*) override { return nullptr; }
-        AudioCustomFilter* CreateScriptFilter(MonoBehaviour*) override { return nullptr; }
-        void DestroyScriptFilter(AudioCustomFilter*) override {}
-        ak::DSP* GetScriptFilterDSP(AudioCustomFilter*) override { return nullptr; }
-        int32_t SetDSPBypass(ak::DSP*, bool) override { return 0; }
-        void Reserved1() override {}
-        void Reserved2() override {}
-        void Reserved3() override {}
-        void ApplySettings(int32_t) override {}
         bool SetOutputDevice(const ak::Guid* guid) override
         {
             selections.push_back("output " + Name(guid));
             return guid == nullptr || !refuseOutput;
         }
         void SetPreferredOutputDevice(const ak::Guid* guid) override { selections.push_back("input " + Name(guid)); }
-        bool FindSampleProvider(uint32_t, AudioSampleProvider**) override { return false; }
-        bool SampleProviderExists(uint32_t) override { return false; }
-        void SetSampleProviderConnected(AudioSampleProvider*, bool) override {}
-        uint32_t ConsumeSampleFrames(AudioSampleProvider*, float*, uint32_t) override { return 0; }
-        uint32_t GetProviderChannelCount(AudioSampleProvider*) override { return 0; }
-        uint32_t GetProviderSampleRate(AudioSampleProvider*) override { return 0; }
         bool IsAudioAvailable() override { return !disabled; }
         int32_t GetOutputDriverCount() override { return 1; }
         bool IsAudioDisabled() override { return disabled; }
@@ -865,17 +836,7 @@ namespace
         return g_WantedInput;
     }
 
-    class ScopedAudio
-    {
-      public:
-        explicit ScopedAudio(IAudio* audio) : m_Previous(GetIAudio()) { SetIAudio(audio); }
-        ~ScopedAudio() { SetIAudio(m_Previous); }
-        ScopedAudio(const ScopedAudio&) = delete;
-        ScopedAudio& operator=(const ScopedAudio&) = delete;
-
-      private:
-        IAudio* m_Previous;
-    };
+    using ScopedAudio = ScopedService<IAudio>;
 
     TEST_F(VRModuleFixture, AudioDriversFollowTheBackEndsIdentifiers)
     {

@@ -8,8 +8,7 @@
 #include "Modules/Video/Public/VideoManager.h"
 #include "Modules/Video/Public/VideoPlayer.h"
 #include "Modules/Video/Public/WebCamTexture.h"
-#include "Runtime/Core/Modules/IAudio.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Services/IAudio.h"
 #include "Modules/Video/VideoBindings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -37,8 +36,7 @@ namespace
     // The audio interface's video-texture hook, then the camera textures.
     void StepUpdateVideoTextures()
     {
-        if (GetIAudio() != nullptr)
-            GetIAudio()->VideoTexturesUpdate();
+        IAudio::Get().VideoTexturesUpdate();
         BaseVideoTexture::UpdateAllVideoTextures();
     }
 

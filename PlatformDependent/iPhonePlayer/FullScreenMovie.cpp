@@ -1,6 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/FullScreenMovie.h"
 
-#include "Runtime/Core/Modules/IAudio.h"
+#include "Runtime/Core/Services/IAudio.h"
 #include "Modules/Video/Public/Base/VideoDataProvider.h"
 #include "Modules/Video/Public/Base/VideoPlaybackMgr.h"
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
@@ -10,7 +10,6 @@
 #include "PlatformDependent/iPhonePlayer/VideoPlayer.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/ImageFilters.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -281,8 +280,7 @@ namespace iphone
         // The engine is paused: the movie's decode work is handed out here, and its sound,
         // which the engine's frame would mix, is mixed here too.
         Video::ScheduleVideoDecoding();
-        if (IAudio* audio = GetIAudio())
-            audio->Update();
+        IAudio::Get().Update();
         GfxDevice& device = GetGfxDevice();
         const bool began = !device.IsInsideFrame();
         if (began)

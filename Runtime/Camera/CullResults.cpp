@@ -5,8 +5,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderFrameTimes.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
-#include "Runtime/Core/Modules/IEnlighten.h"
+#include "Runtime/Core/Services/IEnlighten.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Math/FloatConversion.h"
@@ -462,13 +461,12 @@ CameraRenderSnapshot& CullResults::GetOrCreateSnapshot()
     lightCullingFence.Complete();
     CopyVisibleLightSet(visibleLights, snapshot->lights);
     // Realtime GI hears of the lights each camera sees.
-    if (IEnlighten* gi = GetIEnlighten())
     {
         std::vector<const SharedLightData*> lights;
         lights.reserve(visibleLights.lights.size());
         for (const VisibleLight& light : visibleLights.lights)
             lights.push_back(light.light);
-        gi->UpdateVisibleLights(lights.data(), lights.size());
+        IEnlighten::Get().UpdateVisibleLights(lights.data(), lights.size());
     }
     reflectionProbeCullingFence.Complete();
     snapshot->reflectionProbes.assign(visibleReflectionProbes.begin(), visibleReflectionProbes.end());

@@ -2,7 +2,6 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GI/AlbedoRenderer.h"
 #include "Runtime/GI/GIHelpers.h"
 #include "Runtime/GI/GIInputHashes.h"
@@ -32,7 +31,6 @@
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Misc/SystemInfoPlatform.h"
 #include "Runtime/Core/Callbacks/PlayerLoopSteps.h"
-#include "Runtime/PreloadManager/SceneLoadHooks.h"
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Shaders/Material.h"
@@ -106,20 +104,6 @@ namespace
         if (g_Manager != nullptr)
             g_Manager->GetDataStore().WaitForWriters();
     }
-
-    class EnlightenSceneLoad : public RealtimeGISceneLoadService
-    {
-      public:
-        void PrepareSceneLoad(int32_t sceneHandle) override { ::PrepareSceneLoad(sceneHandle); }
-        void SetSceneLighting(int32_t sceneHandle, Object* lightmapSettings) override
-        {
-            ::SetSceneLighting(sceneHandle, lightmapSettings);
-        }
-        bool IsEnabled() override { return g_Manager != nullptr; }
-        void Update() override { UpdateRealtimeGIDuringLoad(); }
-        void UpdateSystems() override {}
-    };
-    EnlightenSceneLoad s_EnlightenSceneLoad;
 
     void RuntimeUpdateStep()
     {
@@ -1254,6 +1238,21 @@ void EnlightenRuntimeManager::Update()
     }
 }
 
+void EnlightenRuntimeManager::PrepareSceneLoad(int32_t sceneHandle)
+{
+    ::PrepareSceneLoad(sceneHandle);
+}
+
+void EnlightenRuntimeManager::SetSceneLighting(int32_t sceneHandle, Object* lightmapSettings)
+{
+    ::SetSceneLighting(sceneHandle, lightmapSettings);
+}
+
+void EnlightenRuntimeManager::UpdateDuringSceneLoad()
+{
+    UpdateRealtimeGIDuringLoad();
+}
+
 EnlightenRuntimeManager* GetEnlightenRuntimeManager()
 {
     return g_Manager;
@@ -1265,8 +1264,7 @@ void InitializeEnlightenRuntime()
         return;
     Geo::SetLogHandler(&LogKitMessage);
     g_Manager = KOLVI_NEW(EnlightenRuntimeManager, kMemGI)();
-    SetIEnlighten(g_Manager);
-    RealtimeGISceneLoadService::Set(&s_EnlightenSceneLoad);
+    IEnlighten::Set(g_Manager);
     PlayerLoop::SetStepFunction("PostLateUpdate/EnlightenRuntimeUpdate", &RuntimeUpdateStep);
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     if (!callbacks.sceneObjectsAwakened.IsRegistered(&SceneObjectsAwakened))
@@ -1291,7 +1289,7 @@ void CleanupEnlightenRuntime()
     callbacks.playerWillShutdown.Unregister(&ShutdownStep);
     callbacks.graphicsCapsInitialized.Unregister(&GraphicsCapsInitialized);
     PlayerLoop::SetStepFunction("PostLateUpdate/EnlightenRuntimeUpdate", nullptr);
-    SetIEnlighten(nullptr);
+    IEnlighten::Set(nullptr);
     KOLVI_DELETE(g_Manager, kMemGI);
     g_Manager = nullptr;
     Geo::SetLogHandler(nullptr);

@@ -9,12 +9,13 @@
 // One manager from engine start to shutdown (InitializeEnlightenRuntime), driven once per
 // frame by "PostLateUpdate/EnlightenRuntimeUpdate". Albedo is re-rendered when a system is
 // added and whenever the GI hash of one of its renderers' materials changes.
-// Threading: main thread, except LoadSceneGIData (loading thread; the store's pending side).
+// Threading: main thread, except LoadSceneGIData and the scene-load steps (the loading thread;
+// the store's pending side).
 
 #include "Runtime/GI/AlbedoRenderer.h"
 #include "Runtime/GI/GILightFalloff.h"
 #include "Runtime/GI/GILights.h"
-#include "Runtime/Core/Modules/IEnlighten.h"
+#include "Runtime/Core/Services/IEnlighten.h"
 #include "Runtime/GI/RadiosityDataStore.h"
 #include "Runtime/Utilities/Hash128.h"
 
@@ -72,6 +73,15 @@ class EnlightenRuntimeManager : public IEnlighten
     bool GetAsyncAlbedoAllowed() const override { return m_AllowAsyncAlbedo; }
     void SetAsyncAlbedoAllowed(bool allowed) override { m_AllowAsyncAlbedo = allowed; }
     void UpdateVisibleLights(const SharedLightData* const* lights, size_t count) override;
+    // A scene starts loading: the per-frame update holds off until its GI data is read (or
+    // its integration is over, for a scene without any).
+    void PrepareSceneLoad(int32_t sceneHandle) override;
+    // Loading thread: reads the scene's GI data when its settings enable realtime lightmaps.
+    void SetSceneLighting(int32_t sceneHandle, Object* lightmapSettings) override;
+    bool IsEnabledForSceneLoad() override { return true; }
+    // The store's writers finish before the scene's integration.
+    void UpdateDuringSceneLoad() override;
+    void UpdateSystemsDuringSceneLoad() override {}
 
     void OnSceneUnloaded(int32_t sceneHandle);
     // The scene's integration is over: updates go on even when it brought no GI data.

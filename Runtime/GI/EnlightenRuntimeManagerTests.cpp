@@ -1,6 +1,5 @@
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GI/Enlighten/CreateEnlightenRuntimeTextureJob.h"
 #include "Runtime/GI/GIInputHashes.h"
 #include "Runtime/GI/HashFile.h"
@@ -364,8 +363,8 @@ namespace
         ASSERT_NE(Data(), nullptr);
         ASSERT_LE(m_Renderers[1]->GetRendererData().lightmapIndexDynamic, 0xFFFD) << "the renderer has a GI atlas";
         InitializeShaderRegistries(); // curves name their properties through the registry
-        IEnlighten* previous = GetIEnlighten();
-        SetIEnlighten(&manager);
+        IEnlighten* previous = &IEnlighten::Get();
+        IEnlighten::Set(&manager);
         IAnimationBinding& binding = GetRendererMaterialPropertyAnimationBinding();
         GenericBinding generic;
         ASSERT_TRUE(binding.GenerateBinding(core::string("material._EmissionColor.b"), false, generic));
@@ -373,7 +372,7 @@ namespace
         ASSERT_NE(binding.BindValue(*m_Renderers[1], generic, bound), nullptr);
         bound.targetObject = m_Renderers[1];
         binding.SetFloatValue(bound, 0.5f);
-        SetIEnlighten(previous);
+        IEnlighten::Set(previous);
         const Enlighten::EmissiveBuffer* buffer = Data()->GetEmissiveBuffer();
         ASSERT_NE(buffer, nullptr);
         const float* texel = buffer->texels + size_t(kSide - 1) * 3; // a texel of renderer 1

@@ -1,14 +1,12 @@
 #pragma once
-// The services through which engine modules drive four script messages that the
+// The services through which engine modules drive three script messages that the
 // behaviour managers do not: OnRenderObject (render manager), OnRenderImage (camera
-// image filters), OnGUI (immediate-mode GUI) and OnAudioFilterRead (audio mixer). Each
-// module installs its service at start-up; a service that holds its null implementation
-// counts as absent (stripped), and the behaviour then links nothing, creates nothing and
-// answers null.
+// image filters) and OnGUI (immediate-mode GUI); OnAudioFilterRead's filters come from the
+// audio module's IAudio (Runtime/Core/Services/IAudio.h). Each module installs its service
+// at start-up; a service that holds its null implementation counts as absent (stripped),
+// and the behaviour then links nothing, creates nothing and answers null.
 //
-// Main thread (installation and every hook call from MonoBehaviour). The audio
-// module calls OnAudioFilterRead on its mixer thread inside its own filter;
-// nothing here runs there.
+// Main thread (installation and every hook call from MonoBehaviour).
 
 #include "Runtime/Core/Services/Service.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
@@ -102,28 +100,4 @@ class NullMonoBehaviourGUIService : public MonoBehaviourGUIService
     {
         return 0;
     }
-};
-
-// OnAudioFilterRead: the audio module's. Null: no filter is ever created.
-class MonoBehaviourAudioService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(MonoBehaviourAudioService)
-    virtual ~MonoBehaviourAudioService() = default;
-    // Creates the custom filter of a behaviour with OnAudioFilterRead (null: none).
-    virtual void* CreateFilter(MonoBehaviour& behaviour) = 0;
-    virtual void* FilterHandle(void* filter) = 0;
-    virtual void* FilterDSP(void* filter) = 0;
-    virtual void SetBypass(void* handle, bool bypass) = 0;
-    virtual void ReleaseFilter(void* filter) = 0;
-};
-
-class NullMonoBehaviourAudioService : public MonoBehaviourAudioService
-{
-  public:
-    void* CreateFilter(MonoBehaviour&) override { return nullptr; }
-    void* FilterHandle(void* filter) override { return filter; }
-    void* FilterDSP(void*) override { return nullptr; }
-    void SetBypass(void*, bool) override {}
-    void ReleaseFilter(void*) override {}
 };

@@ -4,6 +4,7 @@
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Modules/Animation/Bindings/MonoBehaviourAnimationBinding.h"
+#include "Runtime/Core/Services/IAudio.h"
 #include "Runtime/Mono/MonoBehaviourHooks.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -119,14 +120,28 @@ namespace
         }
     };
 
-    class FakeAudioService : public MonoBehaviourAudioService
+    // The audio module's script filters, as fakes: the filter is its own DSP handle.
+    class FakeAudioService : public NullAudio
     {
       public:
-        void* CreateFilter(MonoBehaviour& behaviour) override { return ::CreateFilter(behaviour); }
-        void* FilterHandle(void* filter) override { return ::FilterHandle(filter); }
-        void* FilterDSP(void* filter) override { return ::FilterDSP(filter); }
-        void SetBypass(void* handle, bool bypass) override { ::SetBypass(handle, bypass); }
-        void ReleaseFilter(void* filter) override { ::ReleaseFilter(filter); }
+        AudioCustomFilter* CreateScriptFilter(MonoBehaviour* behaviour) override
+        {
+            return static_cast<AudioCustomFilter*>(::CreateFilter(*behaviour));
+        }
+        ak::DSP* GetOrCreateScriptFilterDSP(AudioCustomFilter* filter) override
+        {
+            return static_cast<ak::DSP*>(::FilterHandle(filter));
+        }
+        ak::DSP* GetScriptFilterDSP(AudioCustomFilter* filter) override
+        {
+            return static_cast<ak::DSP*>(::FilterDSP(filter));
+        }
+        int32_t SetDSPBypass(ak::DSP* handle, bool bypass) override
+        {
+            ::SetBypass(handle, bypass);
+            return 0;
+        }
+        void DestroyScriptFilter(AudioCustomFilter* filter) override { ::ReleaseFilter(filter); }
     };
 
     class BehaviourHooksTest : public ScriptingTest
@@ -144,10 +159,10 @@ namespace
             g_LogHookCalls = false;
             m_PreviousRender = &MonoBehaviourRenderService::Get();
             m_PreviousGUI = &MonoBehaviourGUIService::Get();
-            m_PreviousAudio = &MonoBehaviourAudioService::Get();
+            m_PreviousAudio = &IAudio::Get();
             MonoBehaviourRenderService::Set(&m_Render);
             MonoBehaviourGUIService::Set(&m_GUI);
-            MonoBehaviourAudioService::Set(&m_Audio);
+            IAudio::Set(&m_Audio);
         }
 
         void TearDown() override
@@ -155,7 +170,7 @@ namespace
             ScriptingTest::TearDown();
             MonoBehaviourRenderService::Set(m_PreviousRender);
             MonoBehaviourGUIService::Set(m_PreviousGUI);
-            MonoBehaviourAudioService::Set(m_PreviousAudio);
+            IAudio::Set(m_PreviousAudio);
         }
 
         GameObject* MakeCamera(const char* name)
@@ -171,7 +186,7 @@ namespace
         FakeAudioService m_Audio;
         MonoBehaviourRenderService* m_PreviousRender = nullptr;
         MonoBehaviourGUIService* m_PreviousGUI = nullptr;
-        MonoBehaviourAudioService* m_PreviousAudio = nullptr;
+        IAudio* m_PreviousAudio = nullptr;
     };
 
     TEST_F(BehaviourHooksTest, ImageEffectStageFollowsTheMethodsAttributes)

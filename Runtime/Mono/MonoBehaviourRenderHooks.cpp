@@ -1,9 +1,11 @@
 // MonoBehaviour's side of OnRenderObject, OnRenderImage, OnGUI and
-// OnAudioFilterRead, driven by the modules installed through MonoBehaviourHooks.h.
+// OnAudioFilterRead, driven by the modules installed through MonoBehaviourHooks.h and, for
+// the audio filters, by the audio module's IAudio (without it no filter is made).
 #include "Runtime/Mono/MonoBehaviour.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Services/IAudio.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviourHooks.h"
@@ -50,7 +52,6 @@ namespace
 
 KOLVI_SERVICE(MonoBehaviourRenderService, NullMonoBehaviourRenderService, Subsystem::kCameras)
 KOLVI_SERVICE(MonoBehaviourGUIService, NullMonoBehaviourGUIService, Subsystem::kImmediateGUI)
-KOLVI_SERVICE(MonoBehaviourAudioService, NullMonoBehaviourAudioService, Subsystem::kAudio)
 
 void MonoBehaviour::AddRenderAndGUIHooks()
 {
@@ -165,34 +166,30 @@ MonoBehaviourGUIState* MonoBehaviour::GetOrCreateGUIState()
 
 void* MonoBehaviour::GetOrCreateAudioCustomFilter()
 {
-    if (MonoBehaviourAudioService::IsNull())
-        return nullptr;
-    MonoBehaviourAudioService& audio = MonoBehaviourAudioService::Get();
+    IAudio& audio = IAudio::Get();
     if (m_AudioCustomFilter == nullptr)
     {
         if (m_ScriptCache == nullptr || m_ScriptCache->GetMethod(kMessageOnAudioFilterRead) == nullptr ||
             !HasGameObjectAndActive())
             return nullptr;
-        m_AudioCustomFilter = audio.CreateFilter(*this);
+        m_AudioCustomFilter = audio.CreateScriptFilter(this);
         if (m_AudioCustomFilter == nullptr)
             return nullptr;
     }
-    return audio.FilterHandle(m_AudioCustomFilter);
+    return audio.GetOrCreateScriptFilterDSP(static_cast<AudioCustomFilter*>(m_AudioCustomFilter));
 }
 
 void* MonoBehaviour::GetAudioCustomFilterDSP()
 {
-    if (MonoBehaviourAudioService::IsNull() || m_AudioCustomFilter == nullptr)
+    if (m_AudioCustomFilter == nullptr)
         return nullptr;
-    return MonoBehaviourAudioService::Get().FilterDSP(m_AudioCustomFilter);
+    return IAudio::Get().GetScriptFilterDSP(static_cast<AudioCustomFilter*>(m_AudioCustomFilter));
 }
 
 void MonoBehaviour::SetAudioCustomFilterBypass(bool bypass)
 {
-    if (MonoBehaviourAudioService::IsNull())
-        return;
     if (void* handle = GetOrCreateAudioCustomFilter())
-        MonoBehaviourAudioService::Get().SetBypass(handle, bypass);
+        IAudio::Get().SetDSPBypass(static_cast<ak::DSP*>(handle), bypass);
 }
 
 void MonoBehaviour::ReleaseModuleHooks()
@@ -200,7 +197,7 @@ void MonoBehaviour::ReleaseModuleHooks()
     RemoveRenderAndGUIHooks();
     if (m_AudioCustomFilter != nullptr)
     {
-        MonoBehaviourAudioService::Get().ReleaseFilter(m_AudioCustomFilter);
+        IAudio::Get().DestroyScriptFilter(static_cast<AudioCustomFilter*>(m_AudioCustomFilter));
         m_AudioCustomFilter = nullptr;
     }
     if (m_GUIState != nullptr)

@@ -17,7 +17,7 @@
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Modules/ModuleRegistry.h"
 #include "Runtime/Core/Modules/ModuleTable.h"
-#include "Runtime/Misc/PlayerServices.h"
+#include "Runtime/Core/Services/IAudio.h"
 #include "Runtime/Core/Services/GameControllersService.h"
 #include "Runtime/Core/Services/XRService.h"
 #include "Runtime/Director/Core/DirectorManager.h"
@@ -492,7 +492,7 @@ bool PlayerPrepareQuit(bool forceQuit)
     if (!forceQuit && !quit && !exitRequested)
         return false;
     ManagedApplicationQuit();
-    PlayerAudioService::Get().Stop();
+    IAudio::Get().StopForQuit();
     ScreenManagerResetCursorForQuit();
     StopPreloadManager();
     if (RuntimeSceneManager* scenes = GetSceneManagerPtr())

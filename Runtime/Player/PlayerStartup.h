@@ -11,8 +11,8 @@
 //
 // Scenes go through the scene manager and the preload manager; the graphics device,
 // the time, input and screen managers and managed code are called directly; XR and game
-// controllers through their services, and so is audio (PlayerAudioService,
-// Runtime/Misc/PlayerServices.h): without an audio module its steps do nothing.
+// controllers through their services, and so is audio (IAudio,
+// Runtime/Core/Services/IAudio.h): without an audio module its steps do nothing.
 
 #include "Runtime/Core/Containers/String.h"
 

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Services/GameControllersService.h"
+#include "Runtime/Core/Services/IAudio.h"
 #include "Runtime/Core/Services/XRService.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
@@ -44,7 +45,6 @@ namespace
 
 } // namespace
 
-KOLVI_SERVICE(PlayerAudioService, NullPlayerAudioService, Subsystem::kAudio)
 KOLVI_SERVICE(SplashScreenService, NullSplashScreenService, Subsystem::kSplashScreen)
 KOLVI_SERVICE(CustomRenderTextureService, NullCustomRenderTextureService, Subsystem::kTextureServices)
 KOLVI_SERVICE(TextureStreamingService, NullTextureStreamingService, Subsystem::kTextureServices)
@@ -72,7 +72,7 @@ void SetPlayerPause(int state, bool invokeCallbacks)
         return;
 
     const bool pausing = state != kPlayerRunning;
-    PlayerAudioService::Get().SetPaused(pausing);
+    IAudio::Get().SetPlayerPause(pausing);
     if (DirectorManager* director = GetDirectorManagerPtr())
         director->SetPlayerPaused(pausing);
     TimeManagerPauseChanged();

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Services/IAudio.h"
 #include "Runtime/Core/Services/ImmediateGUIServices.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -13,10 +14,10 @@ using namespace PlayerLoopTesting;
 
 namespace
 {
-    class TracingAudio : public NullPlayerAudioService
+    class TracingAudio : public NullAudio
     {
       public:
-        void SetPaused(bool paused) override { Note(paused ? "audioPause" : "audioResume"); }
+        void SetPlayerPause(bool paused) override { Note(paused ? "audioPause" : "audioResume"); }
     };
     std::vector<bool>& PauseNotices()
     {
@@ -48,7 +49,7 @@ namespace
             PauseNotices().clear();
             GlobalCallbacks::Get().playerPauseChanged.Register(&RecordPauseNotice);
             static TracingAudio audio;
-            PlayerAudioService::Set(&audio);
+            IAudio::Set(&audio);
             DirectorManager& director = CreateDirectorManager();
             m_Graph = director.CreateGraph("PauseGraph");
             CreatePlayable<PauseNotingPlayable>(*m_Graph, kAnyOutputKind, 0);

@@ -13,6 +13,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/PlayerLoop/PlayerFrameServices.h"
+#include "Runtime/Core/Services/IAudio.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Core/Services/GameControllersService.h"
 #include "Runtime/Core/Services/InputPackageService.h"
@@ -247,7 +248,7 @@ namespace PlayerLoopTesting
         std::unique_ptr<TracingGfxDevice> m_Device;
         std::unique_ptr<TracingScreenManager> m_Screen;
         // Every test starts with the services of a player with none of their subsystems.
-        ScopedService<PlayerAudioService> m_Audio{nullptr};
+        ScopedService<IAudio> m_Audio{nullptr};
         ScopedService<SplashScreenService> m_Splash{nullptr};
         ScopedService<CustomRenderTextureService> m_CustomRenderTextures{nullptr};
         ScopedService<TextureStreamingService> m_TextureStreaming{nullptr};

@@ -8,13 +8,14 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Services/GameControllersService.h"
+#include "Runtime/Core/Services/IEnlighten.h"
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Core/Services/ScriptingServices.h"
 #include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/GameCode/UnloadObjects.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Misc/PlayerServices.h"
+#include "Runtime/Core/Services/IAudio.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
@@ -58,7 +59,7 @@ void LoadSceneOperation::Perform()
 {
     PersistentManager& pm = GetPersistentManager();
     const core::string& shared = m_Scene->GetSharedAssetsPath();
-    RealtimeGISceneLoadService& realtimeGI = RealtimeGISceneLoadService::Get();
+    IEnlighten& realtimeGI = IEnlighten::Get();
     realtimeGI.PrepareSceneLoad(m_Scene->GetHandle());
 
     // The shared-assets file names, in its PreloadData, the assets to read ahead of it.
@@ -151,10 +152,10 @@ void LoadSceneOperation::Perform()
                 realtimeGI.SetSceneLighting(m_Scene->GetHandle(), item.object);
                 break;
             }
-    if (realtimeGI.IsEnabled())
+    if (realtimeGI.IsEnabledForSceneLoad())
     {
-        realtimeGI.Update();
-        realtimeGI.UpdateSystems();
+        realtimeGI.UpdateDuringSceneLoad();
+        realtimeGI.UpdateSystemsDuringSceneLoad();
     }
 
     // What was read stays in memory; the files reopen on the next request.
@@ -258,7 +259,7 @@ void LoadSceneOperation::IntegrateOnMainThread()
         std::vector<Object*> marked;
         MarkKept(kept, marked);
         callbacks.preloadingUpdated.Invoke(true);
-        PlayerAudioService::Get().LevelWillChange();
+        IAudio::Get().LevelWillChange();
         UnloadScenesAndUnusedObjects();
         ClearKept(marked, kept);
         GameControllersService::Get().Refresh();

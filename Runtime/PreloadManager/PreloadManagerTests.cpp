@@ -1,5 +1,6 @@
 #include "Runtime/Core/Services/ScriptingServices.h"
-#include "Runtime/Misc/PlayerServices.h"
+#include "Runtime/Core/Services/IAudio.h"
+#include "Runtime/Core/Services/IEnlighten.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -621,20 +622,20 @@ namespace
         {
             void AwakePhysicsManager() override { Add("physics"); }
         };
-        struct Audio : NullPlayerAudioService
+        struct Audio : NullAudio
         {
             void LevelWillChange() override { Add("audio"); }
         };
-        struct RealtimeGI : RealtimeGISceneLoadService
+        struct RealtimeGI : NullEnlighten
         {
             void PrepareSceneLoad(int32_t) override { Add("prepareRealtimeGI"); }
             void SetSceneLighting(int32_t, Object*) override { Add("setRealtimeGILighting"); }
-            bool IsEnabled() override
+            bool IsEnabledForSceneLoad() override
             {
                 Add("isRealtimeGIEnabled");
                 return true;
             }
-            void Update() override
+            void UpdateDuringSceneLoad() override
             {
                 Add("updateRealtimeGI");
                 // Another thread cannot take the loading lock while the loader is here.
@@ -649,7 +650,7 @@ namespace
                 other.join();
                 loadingLockHeldDuringGIUpdate = !taken;
             }
-            void UpdateSystems() override { Add("updateRealtimeGISystems"); }
+            void UpdateSystemsDuringSceneLoad() override { Add("updateRealtimeGISystems"); }
         };
         struct Keyboard : NullOnScreenKeyboardService
         {
@@ -674,26 +675,26 @@ namespace
         {
             calls.clear();
             loadingLockHeldDuringGIUpdate = false;
-            RealtimeGISceneLoadService::Set(&realtimeGI);
+            IEnlighten::Set(&realtimeGI);
             OnScreenKeyboardService::Set(&keyboard);
             SceneLoadHousekeepingService::Set(&housekeeping);
             AfterFirstSceneLoadService::Set(&afterFirstScene);
             GameControllersService::Set(&gameControllers);
             PhysicsService::Set(&physics);
-            PlayerAudioService::Set(&audio);
+            IAudio::Set(&audio);
             GlobalCallbacks::Get().sceneObjectsLoaded.Register(&ObjectsLoaded);
             GlobalCallbacks::Get().sceneObjectsAwakened.Register(&ObjectsAwakened);
             GlobalCallbacks::Get().didLoadScene.Register(&DidLoadScene);
         }
         static void Uninstall()
         {
-            RealtimeGISceneLoadService::Set(nullptr);
+            IEnlighten::Set(nullptr);
             OnScreenKeyboardService::Set(nullptr);
             SceneLoadHousekeepingService::Set(nullptr);
             AfterFirstSceneLoadService::Set(nullptr);
             GameControllersService::Set(nullptr);
             PhysicsService::Set(nullptr);
-            PlayerAudioService::Set(nullptr);
+            IAudio::Set(nullptr);
             GlobalCallbacks::Get().sceneObjectsLoaded.Unregister(&ObjectsLoaded);
             GlobalCallbacks::Get().sceneObjectsAwakened.Unregister(&ObjectsAwakened);
             GlobalCallbacks::Get().didLoadScene.Unregister(&DidLoadScene);

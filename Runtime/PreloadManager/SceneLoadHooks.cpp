@@ -2,6 +2,5 @@
 
 #include "Runtime/Core/Services/ScriptingServices.h"
 
-KOLVI_SERVICE(RealtimeGISceneLoadService, NullRealtimeGISceneLoadService, Subsystem::kRealtimeGI)
 KOLVI_SERVICE(SceneLoadHousekeepingService, NullSceneLoadHousekeepingService, Subsystem::kObjectModel)
 KOLVI_SERVICE(AfterFirstSceneLoadService, NullAfterFirstSceneLoadService, Subsystem::kManagedEngineApi)

@@ -6,8 +6,7 @@
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Sprite.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
-#include "Runtime/Core/Modules/IEnlighten.h"
+#include "Runtime/Core/Services/IEnlighten.h"
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
@@ -147,15 +146,14 @@ namespace
             // A renderer lit by realtime GI emits what its animated emission colour says.
             if (component == 2 && kind != MaterialCurveKind::kFloat && name == EmissionColorName() &&
                 renderer->GetRendererData().lightmapIndexDynamic <= 0xFFFD)
-                if (IEnlighten* gi = GetIEnlighten())
+            {
+                const int index = sheet->FindPropertyIndex(name, kShaderPropVector);
+                if (index >= 0)
                 {
-                    const int index = sheet->FindPropertyIndex(name, kShaderPropVector);
-                    if (index >= 0)
-                    {
-                        const Vector4f v = sheet->GetVector(index);
-                        gi->SetRendererEmissiveColor(*renderer, ColorRGBAf(v.x, v.y, v.z, v.w));
-                    }
+                    const Vector4f v = sheet->GetVector(index);
+                    IEnlighten::Get().SetRendererEmissiveColor(*renderer, ColorRGBAf(v.x, v.y, v.z, v.w));
                 }
+            }
         }
         void SetPPtrValue(const BoundCurve&, int32_t) const override {}
         int32_t GetPPtrValue(const BoundCurve&) const override { return 0; }

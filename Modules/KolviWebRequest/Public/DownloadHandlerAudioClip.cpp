@@ -2,8 +2,7 @@
 
 #include "Modules/Audio/AudioClip.h"
 #include "Modules/Audio/Public/AudioDownloadStream.h"
-#include "Runtime/Core/Modules/IAudio.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Services/IAudio.h"
 
 #include <atomic>
 #include <cinttypes>
@@ -87,12 +86,9 @@ AudioClip* DownloadHandlerAudioClip::GetAudioClip()
     // A body that did not decode is not decoded (and reported) again on every ask.
     if (m_Made)
         return m_Clip;
-    IAudio* audio = GetIAudio();
-    if (audio == nullptr)
-        return nullptr;
     m_Made = true;
     AudioDownloadStream* stream = CreateAudioStream();
-    AudioClip* clip = audio->CreateClipFromStream(stream, m_Url.c_str(), m_Stream, m_Compressed, m_AudioType);
+    AudioClip* clip = IAudio::Get().CreateClipFromStream(stream, m_Url.c_str(), m_Stream, m_Compressed, m_AudioType);
     stream->Release();
     m_Clip = PPtr<AudioClip>(clip);
     return clip;

@@ -16,7 +16,4 @@
         g_Slot##Name.store(value, std::memory_order_release);                                                          \
     }
 
-KOLVI_MODULE_INTERFACE_SLOT(IAnimation, IAnimation)
-KOLVI_MODULE_INTERFACE_SLOT(IAudio, IAudio)
-KOLVI_MODULE_INTERFACE_SLOT(IEnlighten, IEnlighten)
 KOLVI_MODULE_INTERFACE_SLOT(ICaptureScreenshot, CaptureScreenshotImplementation)

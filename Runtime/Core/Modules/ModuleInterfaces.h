@@ -8,18 +8,12 @@
 // Thread safety: slots are set on the main thread during module start-up and
 // shutdown; reading from other threads is fine while the module runs.
 
-class IAnimation;
-class IAudio;
-class IEnlighten;
 class ICaptureScreenshot;
 
 #define KOLVI_MODULE_INTERFACE_SLOT(Type, Name)                                                                        \
     Type* Get##Name();                                                                                                 \
     void Set##Name(Type* value);
 
-KOLVI_MODULE_INTERFACE_SLOT(IAnimation, IAnimation)
-KOLVI_MODULE_INTERFACE_SLOT(IAudio, IAudio)
-KOLVI_MODULE_INTERFACE_SLOT(IEnlighten, IEnlighten)
 KOLVI_MODULE_INTERFACE_SLOT(ICaptureScreenshot, CaptureScreenshotImplementation)
 
 #undef KOLVI_MODULE_INTERFACE_SLOT

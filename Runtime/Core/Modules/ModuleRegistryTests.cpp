@@ -45,12 +45,12 @@ TEST(ModuleRegistry, RecordsModulesAndRunsTheirHooks)
 
 TEST(ModuleInterfaces, NullUntilAModuleRegisters)
 {
-    EXPECT_EQ(GetIAnimation(), nullptr);
+    EXPECT_EQ(GetCaptureScreenshotImplementation(), nullptr);
     int fake = 0;
-    SetIAnimation(reinterpret_cast<IAnimation*>(&fake));
-    EXPECT_EQ(GetIAnimation(), reinterpret_cast<IAnimation*>(&fake));
-    SetIAnimation(nullptr);
-    EXPECT_EQ(GetIAnimation(), nullptr);
+    SetCaptureScreenshotImplementation(reinterpret_cast<ICaptureScreenshot*>(&fake));
+    EXPECT_EQ(GetCaptureScreenshotImplementation(), reinterpret_cast<ICaptureScreenshot*>(&fake));
+    SetCaptureScreenshotImplementation(nullptr);
+    EXPECT_EQ(GetCaptureScreenshotImplementation(), nullptr);
 }
 
 namespace

@@ -1,9 +1,8 @@
 #include "Runtime/Director/Core/DirectorManager.h"
 
-#include "Runtime/Core/Modules/IAudio.h"
+#include "Runtime/Core/Services/IAudio.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/RuntimeStatic.h"
 #include "Runtime/Director/Core/PlayableHandleBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -36,20 +35,14 @@ namespace
         "PrepareData",      "PrepareFrame",    "ProcessFrame",     "OnPlayableDestroy", "OnPlayableCreate",
         "OnBehaviourDelay", "OnBehaviourPlay", "OnBehaviourPause", "OnGraphStart",      "OnGraphStop"};
 
-    // The audio module's output, through its module interface.
+    // The audio module's output, through its service (none without the module).
     class DirectorAudioModuleClock final : public DirectorManager::AudioClockSource
     {
       public:
-        bool IsAvailable() const override { return GetIAudio() != nullptr; }
-        uint64_t GetPosition() const override { return GetIAudio() != nullptr ? GetIAudio()->GetDSPClock() : 0; }
-        uint32_t GetSampleRate() const override
-        {
-            return GetIAudio() != nullptr ? uint32_t(std::max(0, GetIAudio()->GetOutputSampleRate())) : 0;
-        }
-        uint32_t GetBufferSize() const override
-        {
-            return GetIAudio() != nullptr ? uint32_t(std::max(0, GetIAudio()->GetDSPBufferSize())) : 0;
-        }
+        bool IsAvailable() const override { return !IAudio::IsNull(); }
+        uint64_t GetPosition() const override { return IAudio::Get().GetDSPClock(); }
+        uint32_t GetSampleRate() const override { return uint32_t(std::max(0, IAudio::Get().GetOutputSampleRate())); }
+        uint32_t GetBufferSize() const override { return uint32_t(std::max(0, IAudio::Get().GetDSPBufferSize())); }
     };
     const DirectorAudioModuleClock s_DirectorAudioModuleClock;
 

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Services/IAnimation.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -105,8 +106,6 @@ namespace
         return std::any_of(data.fullWeights.begin(), data.fullWeights.end(), [](float w) { return w < 0.0f; });
     }
 } // namespace
-
-KOLVI_SERVICE(SkinnedMeshAnimationService, NullSkinnedMeshAnimationService, Subsystem::kAnimation)
 
 void PrepareSkinnedMeshRendererNodes(RenderNodePrepareContext& context, bool threaded)
 {
@@ -370,7 +369,7 @@ void SkinnedMeshRenderer::CreateCachedAnimatorBinding()
         ErrorStringObject("Bones do not match bindpose.", m_CachedMesh->GetInstanceID());
         return;
     }
-    SkinnedMeshAnimationService& animation = SkinnedMeshAnimationService::Get();
+    IAnimation& animation = IAnimation::Get();
     const Kolvi::Type* animatorType = animation.AnimatorType();
     if (animatorType == nullptr)
         return;
@@ -430,7 +429,7 @@ SkinMatricesJob* SkinnedMeshRenderer::CreateSkinMatricesJobData(Matrix4x4f* outp
     if (m_BoundAnimator == nullptr)
         CreateCachedAnimatorBinding();
     // Without the animation module nothing would compute the matrices.
-    if (m_SkeletonIndices.empty() || SkinnedMeshAnimationService::IsNull())
+    if (m_SkeletonIndices.empty() || IAnimation::IsNull())
     {
         KOLVI_FREE(kMemTempJobAlloc, job);
         return nullptr;
@@ -461,7 +460,7 @@ void SkinnedMeshRenderer::RunSkinMatricesJob(SkinMatricesJob* job)
 {
     if (job == nullptr)
         return;
-    SkinnedMeshAnimationService::Get().CalculateSkinMatrices(*job);
+    IAnimation::Get().CalculateSkinMatrices(*job);
     if (job->sharedMeshData != nullptr)
         job->sharedMeshData->Release();
     job->~SkinMatricesJob();

@@ -18,7 +18,6 @@
 // Threading: main thread. Ownership: the renderer owns its deformed mesh (destroyed with it).
 
 #include "Runtime/BaseClasses/UserList.h"
-#include "Runtime/Core/Services/Service.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -45,33 +44,6 @@ struct SkinMatricesJob
     TransformAccess animatorAccess;
     uint8_t secondFlag;
     Matrix4x4f* outputMatrices;
-};
-
-// What the animation module lends skinned mesh renderers bound to an animator's skeleton.
-// The module installs it when it starts. The null implementation knows no animator type,
-// so binding stops there, without a message, and no skin matrices are computed.
-class SkinnedMeshAnimationService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(SkinnedMeshAnimationService)
-    virtual ~SkinnedMeshAnimationService() = default;
-    // The component type a renderer looks for in its parents (null: none).
-    virtual const Kolvi::Type* AnimatorType() = 0;
-    // The skeleton index of a bone-name hash; false when the skeleton has none.
-    virtual bool MapRootBone(Object& animator, uint32_t hash, uint16_t& index) = 0;
-    // One skeleton index per hash; false when one is missing.
-    virtual bool MapBones(Object& animator, const uint32_t* hashes, size_t count, uint16_t* out) = 0;
-    // Writes the record's output matrices (any thread: skin jobs run it).
-    virtual void CalculateSkinMatrices(const SkinMatricesJob& job) = 0;
-};
-
-class NullSkinnedMeshAnimationService : public SkinnedMeshAnimationService
-{
-  public:
-    const Kolvi::Type* AnimatorType() override { return nullptr; }
-    bool MapRootBone(Object&, uint32_t, uint16_t&) override { return false; }
-    bool MapBones(Object&, const uint32_t*, size_t, uint16_t*) override { return false; }
-    void CalculateSkinMatrices(const SkinMatricesJob&) override {}
 };
 
 // The event an animator sends when its skeleton goes away.

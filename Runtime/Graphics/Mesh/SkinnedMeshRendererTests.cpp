@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 
+#include "Runtime/Core/Services/IAnimation.h"
+
 #include "Runtime/Graphics/Mesh/SkinnedMeshRendererFuzzHarness.h"
 
 #include "Runtime/Core/Services/ScopedService.h"
@@ -44,7 +46,7 @@ namespace
     std::vector<uint32_t> g_RootHashes;
 
     // A skeleton on components of `animatorType`, installed for one test.
-    class FakeSkeleton : public SkinnedMeshAnimationService
+    class FakeSkeleton : public NullAnimation
     {
       public:
         explicit FakeSkeleton(const Kolvi::Type* animatorType) : m_AnimatorType(animatorType) {}
@@ -69,7 +71,7 @@ namespace
 
       private:
         const Kolvi::Type* m_AnimatorType;
-        ScopedService<SkinnedMeshAnimationService> m_Installed{this};
+        ScopedService<IAnimation> m_Installed{this};
     };
 
     class SkinnedMeshRendererTest : public RendererTest
