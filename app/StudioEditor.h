@@ -179,6 +179,7 @@ namespace studio
         // A save, load or export is under way (the project store's and exporter's flags).
         void SetStoreBusy(bool busy) { m_StoreBusy = busy; }
         void SetSuspended(bool suspended) { m_Suspended = suspended; }
+        bool suspended() const { return m_Suspended; }
         bool isPlaying() const { return m_Frames.isPlaying(); }
         bool backgroundMode() const { return m_Frames.backgroundMode(); }
         // Every editing command tests this before it acts.

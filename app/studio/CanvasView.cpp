@@ -1,4 +1,6 @@
 #include "CanvasView.h"
+#include "CanvasTextures.h"
+#include "StrokeLayer.h"
 
 #include "FrameStrip.h"
 #include "KolviEngine/Camera.h"
@@ -15,6 +17,7 @@
 #include "StudioLog.h"
 #include "StudioReloader.h"
 #include "StudioScreen.h"
+#include "StudioContext.h"
 #include "UIManager.h"
 #include "app/TextureScaler.h"
 #include "app/home/screens/Player.h"
@@ -84,19 +87,19 @@ namespace Studio
         return bytes;
     }
 
-    CanvasView::CanvasView(StudioScreen* screen, StrokeInput& strokes)
-        : m_Screen(screen), m_Strokes(strokes), m_Slots(kCanvasCacheSlots)
+    CanvasView::CanvasView(StudioContext& context)
+        : m_Context(context), m_Slots(kCanvasCacheSlots)
     {
     }
 
     int32_t CanvasView::LiveStrokeCount() const
     {
-        return m_Strokes.LiveStrokeCount();
+        return m_Context.strokes.LiveStrokeCount();
     }
 
     bool CanvasView::IsStrokeAlive(studio::StrokeId s) const
     {
-        return m_Strokes.IsStrokeAlive(int32_t(s));
+        return m_Context.strokes.IsStrokeAlive(int32_t(s));
     }
 
     void CanvasView::SetStrokeVisible(studio::StrokeId s, bool visible)
@@ -106,15 +109,15 @@ namespace Studio
         if (!visible)
             m_Hidden.push_back(id);
         // A finished stroke is in the canvas texture: the texture is drawn anew without it.
-        if (m_Screen->currentStroke && m_Screen->currentStroke->get_gameObject()->GetInstanceID() == id)
-            m_Strokes.SetStrokeVisible(id, visible);
+        if (m_Context.strokeLayer->currentStroke && m_Context.strokeLayer->currentStroke->get_gameObject()->GetInstanceID() == id)
+            m_Context.strokes.SetStrokeVisible(id, visible);
         else
             Redraw();
     }
 
     void CanvasView::DestroyStrokes()
     {
-        m_Strokes.DestroyLiveStrokes();
+        m_Context.strokes.DestroyLiveStrokes();
         m_Hidden.clear();
         // What the canvas shows stays, strokes and all, now as the canvas's own picture.
         if (m_CanvasTexture)
@@ -128,11 +131,11 @@ namespace Studio
 
     void CanvasView::BakeStrokes()
     {
-        if (!m_Screen->strokeContainer || !m_Screen->frameView)
+        if (!m_Context.strokeLayer->strokeContainer || !m_Context.textures->frameView)
             return;
         // A dripping stroke stays a line: its drips run on after the stroke ends.
         std::vector<Ref<KolviEngine::GameObject>> dripping;
-        Ref<KolviEngine::Transform> container = m_Screen->strokeContainer;
+        Ref<KolviEngine::Transform> container = m_Context.strokeLayer->strokeContainer;
         for (int32_t i = 0; i < container->get_childCount(); ++i)
         {
             Ref<KolviEngine::GameObject> stroke = container->GetChild(i)->get_gameObject();
@@ -226,15 +229,15 @@ namespace Studio
     void CanvasView::ShowPicture(const PngBytes& picture)
     {
         DropCanvas();
-        Ref<Texture2D> base = picture ? Cached(picture) : m_Screen->workingTexture;
+        Ref<Texture2D> base = picture ? Cached(picture) : m_Context.textures->workingTexture;
         // A picture that does not decode shows as an empty frame, marked.
         const bool damaged = Undecodable(picture);
         if (damaged)
-            base = m_Screen->workingTexture;
+            base = m_Context.textures->workingTexture;
         showsWorkingTexture = !picture || damaged || (m_Blank && *picture == *m_Blank);
-        m_Screen->MarkDamagedFrame(damaged);
+        m_Context.screen.MarkDamagedFrame(damaged);
         SetBase(base, false);
-        ShowTexture(m_Screen->frameView, m_Base);
+        ShowTexture(m_Context.textures->frameView, m_Base);
         // Strokes kept over a new picture (a save keeps them) are drawn over it anew.
         if (HasFinishedLines())
             Redraw();
@@ -257,15 +260,15 @@ namespace Studio
     {
         // The label is the reloader's when the scene has one (it holds the studio's
         // frame-number label), the screen's own otherwise.
-        Ref<KolviEngine::GameObject> label = m_Screen->frameLabel;
-        if (StudioReloader::instance && StudioReloader::instance->frameNumberLabel)
-            label = StudioReloader::instance->frameNumberLabel;
+        Ref<KolviEngine::GameObject> label = m_Context.frameLabel;
+        if (m_Context.reloader && m_Context.reloader->frameNumberLabel)
+            label = m_Context.reloader->frameNumberLabel;
         SetLabelText(label, n > 0 ? std::to_string(n) : std::string());
     }
 
     void CanvasView::StripChanged(studio::StripEdit edit, int32_t frame)
     {
-        FrameStrip* strip = FrameStrip::instance.get();
+        FrameStrip* strip = m_Context.strip ? m_Context.strip.get() : nullptr;
         if (!strip)
         {
             // No strip in the scene: the edit settles after the slide's time.
@@ -277,7 +280,7 @@ namespace Studio
         switch (edit)
         {
         case studio::StripEdit::Rebuilt:
-            strip->Build(m_Screen->FrameCount(), m_Screen->CurrentFrame());
+            strip->Build(m_Context.doc.frameCount(), m_Context.editor.currentFrame());
             break;
         case studio::StripEdit::Inserted:
             strip->Inserted(frame);
@@ -301,8 +304,8 @@ namespace Studio
     void CanvasView::ShowFrameLimitNotice()
     {
         Log("[Studio] frame limit");
-        if (UIManager::instance)
-            UIManager::instance->ShowFrameLimitNotice();
+        if (m_Context.ui)
+            m_Context.ui->ShowFrameLimitNotice();
     }
 
     void CanvasView::ShowToast(studio::Toast toast, int32_t frame)
@@ -320,8 +323,8 @@ namespace Studio
         static_assert(std::size(kWords) == size_t(studio::Toast::FrameDeleted) + 1);
         const Words& words = kWords[int(toast)];
         Log(std::string("[Studio] ") + words.logged + " " + std::to_string(frame));
-        if (Player::instance)
-            Player::instance->Toast(std::string(words.shown) + " " + std::to_string(frame));
+        if (m_Context.player)
+            m_Context.player->Toast(std::string(words.shown) + " " + std::to_string(frame));
     }
 
     void CanvasView::ShowItemFeedback(int32_t frame, studio::ItemFeedback f)
@@ -329,11 +332,11 @@ namespace Studio
         const char* word = f == studio::ItemFeedback::Copied ? "copied" : "pasted";
         Log(std::string("[Studio] ") + word + " " + std::to_string(frame));
         feedbackUntil = KolviEngine::Time::get_time() + kFeedbackSeconds;
-        if (FrameStrip* strip = FrameStrip::instance.get())
+        if (FrameStrip* strip = m_Context.strip ? m_Context.strip.get() : nullptr)
             strip->ShowFeedback(frame, f == studio::ItemFeedback::Copied ? "Copied" : "Pasted", kFeedbackSeconds);
         // The strip's word sits on one small item, often out of sight: the toast says it too.
-        if (Player::instance)
-            Player::instance->Toast(std::string(f == studio::ItemFeedback::Copied ? "Frame copied " : "Frame pasted ") +
+        if (m_Context.player)
+            m_Context.player->Toast(std::string(f == studio::ItemFeedback::Copied ? "Frame copied " : "Frame pasted ") +
                                     std::to_string(frame));
     }
 
@@ -382,12 +385,12 @@ namespace Studio
         auto onScreen = [&](size_t i)
         {
             const PngBytes& key = m_Slots.key(i);
-            const Ref<Texture2D>& t = m_Screen->decoded->at_unchecked(int32_t(i));
+            const Ref<Texture2D>& t = m_Context.textures->decoded->at_unchecked(int32_t(i));
             return (key && (key == m_Previous || key == m_Next)) ||
                    (t && (t.raw() == m_Base.raw() || t.raw() == m_CanvasTexture.raw()));
         };
         const studio::SlotTaken taken = m_Slots.Take(png, onScreen);
-        Ref<Texture2D>& slot = m_Screen->decoded->at_unchecked(int32_t(taken.slot));
+        Ref<Texture2D>& slot = m_Context.textures->decoded->at_unchecked(int32_t(taken.slot));
         if (slot && spare && taken.refill)
             *spare = slot;
         else if (slot)
@@ -399,7 +402,7 @@ namespace Studio
     void CanvasView::Rekey(const Ref<Texture2D>& texture, const PngBytes& png)
     {
         for (size_t i = 0; i < m_Slots.size(); ++i)
-            if (m_Screen->decoded->at_unchecked(int32_t(i)).raw() == texture.raw())
+            if (m_Context.textures->decoded->at_unchecked(int32_t(i)).raw() == texture.raw())
             {
                 m_Slots.Rekey(i, png);
                 return;
@@ -411,7 +414,7 @@ namespace Studio
         DropCanvas();
         m_CanvasTexture = canvas;
         m_CanvasOwned = true;
-        ShowTexture(m_Screen->frameView, canvas);
+        ShowTexture(m_Context.textures->frameView, canvas);
     }
 
     void CanvasView::DropCanvas()
@@ -438,11 +441,11 @@ namespace Studio
 
     void CanvasView::SetLinesActive(bool active)
     {
-        Ref<KolviEngine::Transform> container = m_Screen->strokeContainer;
+        Ref<KolviEngine::Transform> container = m_Context.strokeLayer->strokeContainer;
         for (int32_t i = 0; i < container->get_childCount(); ++i)
         {
             Ref<KolviEngine::GameObject> stroke = container->GetChild(i)->get_gameObject();
-            if (m_Screen->currentStroke && m_Screen->currentStroke->get_gameObject().raw() == stroke.raw())
+            if (m_Context.strokeLayer->currentStroke && m_Context.strokeLayer->currentStroke->get_gameObject().raw() == stroke.raw())
                 continue;
             stroke->SetActive((active || Drips(stroke)) && !Hidden(stroke->GetInstanceID()));
         }
@@ -450,7 +453,7 @@ namespace Studio
 
     bool CanvasView::AnyLineActive() const
     {
-        Ref<KolviEngine::Transform> container = m_Screen->strokeContainer;
+        Ref<KolviEngine::Transform> container = m_Context.strokeLayer->strokeContainer;
         for (int32_t i = 0; container && i < container->get_childCount(); ++i)
             if (container->GetChild(i)->get_gameObject()->get_activeSelf())
                 return true;
@@ -459,7 +462,7 @@ namespace Studio
 
     bool CanvasView::HasFinishedLines() const
     {
-        Ref<KolviEngine::Transform> container = m_Screen->strokeContainer;
+        Ref<KolviEngine::Transform> container = m_Context.strokeLayer->strokeContainer;
         for (int32_t i = 0; container && i < container->get_childCount(); ++i)
         {
             Ref<KolviEngine::GameObject> stroke = container->GetChild(i)->get_gameObject();
@@ -471,10 +474,10 @@ namespace Studio
 
     void CanvasView::Redraw()
     {
-        if (!m_Screen->strokeContainer)
+        if (!m_Context.strokeLayer->strokeContainer)
             return;
         DropCanvas();
-        ShowTexture(m_Screen->frameView, m_Base);
+        ShowTexture(m_Context.textures->frameView, m_Base);
         SetLinesActive(true);
         if (HasVisibleStrokes())
             BakeStrokes();
@@ -482,7 +485,7 @@ namespace Studio
 
     bool CanvasView::HasVisibleStrokes() const
     {
-        Ref<KolviEngine::Transform> container = m_Screen->strokeContainer;
+        Ref<KolviEngine::Transform> container = m_Context.strokeLayer->strokeContainer;
         for (int32_t i = 0; container && i < container->get_childCount(); ++i)
             if (!Hidden(container->GetChild(i)->get_gameObject()->GetInstanceID()))
                 return true;
@@ -492,7 +495,7 @@ namespace Studio
     Ref<Texture2D> CanvasView::Cached(const PngBytes& png)
     {
         if (const std::optional<size_t> held = m_Slots.Use(png))
-            return m_Screen->decoded->at_unchecked(int32_t(*held));
+            return m_Context.textures->decoded->at_unchecked(int32_t(*held));
         // The texture the slot let go takes the new picture's pixels where it can.
         Ref<Texture2D> spare;
         Ref<Texture2D>& slot = FreeSlot(png, &spare);
@@ -515,7 +518,7 @@ namespace Studio
         }
         // A picture of another canvas size (a project from another screen) is scaled to
         // this canvas once, when it is first shown; the slot keeps the scaled texture.
-        if (Ref<Texture2D> blank = m_Screen->workingTexture;
+        if (Ref<Texture2D> blank = m_Context.textures->workingTexture;
             slot && blank && (slot->get_width() != blank->get_width() || slot->get_height() != blank->get_height()) &&
             slot->get_width() > 2)
             if (Ref<Texture2D> scaled = ScaledToCanvas(slot, blank->get_width(), blank->get_height()))
@@ -555,9 +558,8 @@ namespace Studio
             return;
         }
         m_OnionPrimed = true;
-        Ref<KolviEngine::GameObject> view = m_Screen->previousOnion;
-        studio::StudioEditor* editor = StudioScreen::Editor();
-        const PngBytes blank = editor ? editor->document().blankImage() : nullptr;
+        Ref<KolviEngine::GameObject> view = m_Context.textures->previousOnion;
+        const PngBytes blank = m_Context.doc.blankImage();
         if (!view || view->get_activeSelf() || !blank)
             return;
         // The blank frame's texture, as the onions show pictures (no mips): the device builds
@@ -581,15 +583,15 @@ namespace Studio
             if (show)
                 ShowTexture(view, texture);
         };
-        apply(m_Screen->previousOnion, m_Previous);
-        apply(m_Screen->nextOnion, m_Next);
+        apply(m_Context.textures->previousOnion, m_Previous);
+        apply(m_Context.textures->nextOnion, m_Next);
     }
 
     void CanvasView::BuildQuad(Ref<KolviEngine::GameObject> view, float z, uint8_t alpha)
     {
         if (!view)
             return;
-        const float hw = 0.5f * m_Screen->canvasWidth, hh = 0.5f * m_Screen->canvasHeight;
+        const float hw = 0.5f * m_Context.canvasWidth, hh = 0.5f * m_Context.canvasHeight;
         Ref<KolviEngine::Mesh> mesh = xk::New<KolviEngine::Mesh>();
         Ref<xk::Array<Vector3>> v = xk::Array<Vector3>::New(4);
         v->at_unchecked(0) = Vector3(-hw, -hh, z);
@@ -618,13 +620,13 @@ namespace Studio
 
     Ref<xk::Array<uint8_t>> CanvasView::BlankPng()
     {
-        return KolviEngine::ImageConversion::EncodeToPNG(m_Screen->workingTexture);
+        return KolviEngine::ImageConversion::EncodeToPNG(m_Context.textures->workingTexture);
     }
 
     void CanvasView::CanvasPixels(int32_t& left, int32_t& bottom, int32_t& width, int32_t& height)
     {
         Ref<KolviEngine::Camera> camera =
-            m_Screen->drawingCamera ? m_Screen->drawingCamera : KolviEngine::Camera::get_main();
+            m_Context.textures->drawingCamera ? m_Context.textures->drawingCamera : KolviEngine::Camera::get_main();
         const int32_t sw = KolviEngine::Screen::get_width(), sh = KolviEngine::Screen::get_height();
         if (!camera)
         {
@@ -634,9 +636,9 @@ namespace Studio
             return;
         }
         const Vector3 lo =
-            camera->WorldToScreenPoint(Vector3(-0.5f * m_Screen->canvasWidth, -0.5f * m_Screen->canvasHeight, 0));
+            camera->WorldToScreenPoint(Vector3(-0.5f * m_Context.canvasWidth, -0.5f * m_Context.canvasHeight, 0));
         const Vector3 hi =
-            camera->WorldToScreenPoint(Vector3(0.5f * m_Screen->canvasWidth, 0.5f * m_Screen->canvasHeight, 0));
+            camera->WorldToScreenPoint(Vector3(0.5f * m_Context.canvasWidth, 0.5f * m_Context.canvasHeight, 0));
         // Rounded, then clipped to the screen: a canvas larger than the screen reads what is there.
         const int32_t l = std::clamp(int32_t(std::lrint(lo.x)), 0, sw),
                       b = std::clamp(int32_t(std::lrint(lo.y)), 0, sh);
@@ -651,47 +653,47 @@ namespace Studio
     Ref<Texture2D> CanvasView::RenderCanvas()
     {
         Ref<KolviEngine::Camera> camera =
-            m_Screen->drawingCamera ? m_Screen->drawingCamera : KolviEngine::Camera::get_main();
+            m_Context.textures->drawingCamera ? m_Context.textures->drawingCamera : KolviEngine::Camera::get_main();
         if (!camera)
             return nullptr;
         const int32_t sw = KolviEngine::Screen::get_width(), sh = KolviEngine::Screen::get_height();
         // The target follows the screen's size.
-        if (!m_Screen->captureTarget || m_Screen->captureTarget->get_width() != sw ||
-            m_Screen->captureTarget->get_height() != sh)
+        if (!m_Context.textures->captureTarget || m_Context.textures->captureTarget->get_width() != sw ||
+            m_Context.textures->captureTarget->get_height() != sh)
         {
-            if (m_Screen->captureTarget)
-                KolviEngine::Object::Destroy(m_Screen->captureTarget);
-            m_Screen->captureTarget = xk::New<KolviEngine::RenderTexture>(sw, sh, 24);
-            m_Screen->captureTarget->set_name(u"Studio Capture Target"_s);
+            if (m_Context.textures->captureTarget)
+                KolviEngine::Object::Destroy(m_Context.textures->captureTarget);
+            m_Context.textures->captureTarget = xk::New<KolviEngine::RenderTexture>(sw, sh, 24);
+            m_Context.textures->captureTarget->set_name(u"Studio Capture Target"_s);
         }
         int32_t left = 0, bottom = 0, width = 0, height = 0;
         CanvasPixels(left, bottom, width, height);
         if (width <= 0 || height <= 0)
             return nullptr;
-        const bool previousShown = m_Screen->previousOnion && m_Screen->previousOnion->get_activeSelf();
-        const bool nextShown = m_Screen->nextOnion && m_Screen->nextOnion->get_activeSelf();
-        const bool backgroundShown = m_Screen->backgroundView && m_Screen->backgroundView->get_activeSelf();
+        const bool previousShown = m_Context.textures->previousOnion && m_Context.textures->previousOnion->get_activeSelf();
+        const bool nextShown = m_Context.textures->nextOnion && m_Context.textures->nextOnion->get_activeSelf();
+        const bool backgroundShown = m_Context.textures->backgroundView && m_Context.textures->backgroundView->get_activeSelf();
         if (previousShown)
-            m_Screen->previousOnion->SetActive(false);
+            m_Context.textures->previousOnion->SetActive(false);
         if (nextShown)
-            m_Screen->nextOnion->SetActive(false);
+            m_Context.textures->nextOnion->SetActive(false);
         if (backgroundShown)
-            m_Screen->backgroundView->SetActive(false);
-        camera->set_targetTexture(m_Screen->captureTarget);
+            m_Context.textures->backgroundView->SetActive(false);
+        camera->set_targetTexture(m_Context.textures->captureTarget);
         camera->Render();
         camera->set_targetTexture(nullptr);
         Ref<KolviEngine::RenderTexture> previous = KolviEngine::RenderTexture::get_active();
-        KolviEngine::RenderTexture::set_active(m_Screen->captureTarget);
+        KolviEngine::RenderTexture::set_active(m_Context.textures->captureTarget);
         Ref<Texture2D> canvas = xk::New<Texture2D>(width, height, KolviEngine::TextureFormat::RGBA32, false);
         canvas->set_filterMode(0);
         canvas->ReadPixels(KolviEngine::Rect(float(left), float(bottom), float(width), float(height)), 0, 0);
         KolviEngine::RenderTexture::set_active(previous);
         if (previousShown)
-            m_Screen->previousOnion->SetActive(true);
+            m_Context.textures->previousOnion->SetActive(true);
         if (nextShown)
-            m_Screen->nextOnion->SetActive(true);
+            m_Context.textures->nextOnion->SetActive(true);
         if (backgroundShown)
-            m_Screen->backgroundView->SetActive(true);
+            m_Context.textures->backgroundView->SetActive(true);
         return canvas;
     }
 
@@ -724,7 +726,7 @@ namespace Studio
         if (!ok)
         {
             Log("[Studio] a picture did not decode");
-            if (Ref<ProjectStore> store = ProjectStore::instance; store && stored)
+            if (Ref<ProjectStore> store = m_Context.store; store && stored)
                 store->PictureDidNotDecode(*stored);
         }
         if (decoded)
@@ -741,7 +743,7 @@ namespace Studio
             return;
         if (Ref<KolviEngine::Material> material = renderer->get_sharedMaterial())
             material->set_mainTexture(texture);
-        if (view.raw() == m_Screen->frameView.raw() && m_Screen->frameStrokes)
-            ShowTexture(m_Screen->frameStrokes, texture);
+        if (view.raw() == m_Context.textures->frameView.raw() && m_Context.textures->frameStrokes)
+            ShowTexture(m_Context.textures->frameStrokes, texture);
     }
 } // namespace Studio

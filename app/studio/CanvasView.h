@@ -5,8 +5,9 @@
 // system, decodes stored pictures into a small cache of textures (ahead of time while playing),
 // makes the strip's thumbnails and shows pictures on the frame view and the onion skins.
 // Finished strokes are baked into a canvas texture and stop rendering as lines.
-// The textures live in the screen's fields (`decoded`, `workingTexture`, `captureTarget`), which
-// the collector sees; this object only points at them.
+// The views and the textures behind them live in the scene's CanvasTextures, which the collector
+// sees; this object only points at them. What else it tells (the strip, the toasts, the frame
+// label, the project store) it reaches through the screen's context.
 // Main thread only.
 
 #include "KolviEngine/GameObject.h"
@@ -23,10 +24,9 @@
 
 namespace Studio
 {
-    class StrokeInput;
-    class StudioScreen;
+    struct StudioContext;
 
-    // Decoded pictures kept at once (the screen's `decoded` slots).
+    // Decoded pictures kept at once (the `decoded` slots of CanvasTextures).
     inline constexpr int32_t kCanvasCacheSlots = 6;
 
     // A managed byte array as the editor's picture (null for none or empty) and back.
@@ -36,7 +36,7 @@ namespace Studio
     class CanvasView final : public studio::StudioCanvas
     {
       public:
-        CanvasView(StudioScreen* screen, StrokeInput& strokes);
+        explicit CanvasView(StudioContext& context);
 
         // Quads of the canvas's size in the world, the picture's texture over them.
         void BuildQuad(xk::Ref<KolviEngine::GameObject> view, float z, uint8_t alpha);
@@ -163,8 +163,7 @@ namespace Studio
             return png && std::find(m_Undecodable.begin(), m_Undecodable.end(), png) != m_Undecodable.end();
         }
 
-        StudioScreen* m_Screen;
-        StrokeInput& m_Strokes;
+        StudioContext& m_Context;
         studio::PictureSlots m_Slots;
         studio::PngBytes m_Blank, m_Previous, m_Next;
         studio::DecodeAhead m_Ahead{3};

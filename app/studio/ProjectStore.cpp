@@ -1,5 +1,7 @@
 #include "ProjectStore.h"
 
+#include "CanvasTextures.h"
+
 #include "KolviEngine/Application.h"
 #include "KolviEngine/Canvas.h"
 #include "KolviEngine/Debug.h"
@@ -509,10 +511,12 @@ namespace Studio
         studio::ReadLimits ReadLimitsOf(const studio::StudioEditor& editor)
         {
             studio::ReadLimits limits(editor.document().maxFrames());
-            if (StudioScreen::instance && StudioScreen::instance->workingTexture)
+            if (StudioScreen::instance && StudioScreen::instance->textures &&
+                StudioScreen::instance->textures->workingTexture)
             {
-                limits.canvasWidth = uint32_t(std::max(0, StudioScreen::instance->workingTexture->get_width()));
-                limits.canvasHeight = uint32_t(std::max(0, StudioScreen::instance->workingTexture->get_height()));
+                Ref<KolviEngine::Texture2D> canvas = StudioScreen::instance->textures->workingTexture;
+                limits.canvasWidth = uint32_t(std::max(0, canvas->get_width()));
+                limits.canvasHeight = uint32_t(std::max(0, canvas->get_height()));
             }
             return limits;
         }

@@ -4,9 +4,10 @@
 // the screen's stroke template in the tool's material, the current colour (white for the eraser)
 // and the chosen width; every move adds its point, and the touch's end bakes the stroke into the
 // canvas and takes the undo snapshot. The second tap of a double tap undoes instead, while there
-// is something to undo. Strokes are children of the screen's stroke container, sorted in the
+// is something to undo. Strokes are children of the stroke layer's container, sorted in the
 // order they began. Logs "[Studio] stroke N began ..." and "[Studio] stroke N ended points=P".
-// The stroke being drawn is the screen's `currentStroke` (a field the collector sees).
+// The stroke being drawn is the layer's `currentStroke` (a field the collector sees). The tool,
+// its colour and its width come with each call, from the screen's tool state.
 // Main thread only.
 
 #include "KolviEngine/Color.h"
@@ -18,24 +19,31 @@
 
 #include <cstdint>
 
-namespace studio
-{
-    class StudioEditor;
-}
-
 namespace Studio
 {
-    class CanvasView;
-    class StudioScreen;
+    class BrushWidth;
+    class StrokeLayer;
+    class ToolButton;
+    struct StudioContext;
+
+    // What a stroke is drawn with: the chosen tool (its material, whether it drips, whether it
+    // draws in colour), the current colour and the chosen width holder (none: the layer's width).
+    struct StrokeTool
+    {
+        xk::Ref<ToolButton> tool;
+        KolviEngine::Color colour;
+        xk::Ref<BrushWidth> width;
+    };
 
     class StrokeInput
     {
       public:
-        StrokeInput(StudioScreen& screen, CanvasView& canvas, studio::StudioEditor& editor);
+        explicit StrokeInput(StudioContext& context);
 
-        // The frame's touches (at least one): the first draws when the canvas is its.
-        void Update(const xk::Ref<xk::Array<KolviEngine::Touch>>& touches);
-        void BeginStroke();
+        // The frame's touches (at least one): the first draws when the canvas is its, while
+        // `drawing` (pointer drawing enabled and no panel over the canvas).
+        void Update(const xk::Ref<xk::Array<KolviEngine::Touch>>& touches, const StrokeTool& tool, bool drawing);
+        void BeginStroke(const StrokeTool& tool);
         void AddPointAtScreen(float x, float y, float z);
         // The stroke is finished: the canvas with it goes to the snapshot history.
         void EndStroke();
@@ -47,15 +55,19 @@ namespace Studio
         void DestroyLiveStrokes();
         // A stroke through `points`, made like a drawn one, its points appended at once; not in
         // the undo history.
-        xk::Ref<KolviEngine::GameObject> BuildStroke(xk::Ref<xk::List<KolviEngine::Vector3>> points,
+        xk::Ref<KolviEngine::GameObject> BuildStroke(const StrokeTool& tool,
+                                                     xk::Ref<xk::List<KolviEngine::Vector3>> points,
                                                      KolviEngine::Color colour, float startWidth, float endWidth);
         // A drip from the first to the last of `points`, under the screen.
-        void SpawnDrip(xk::Ref<xk::List<KolviEngine::Vector3>> points, KolviEngine::Color colour, float width);
+        void SpawnDrip(const StrokeTool& tool, xk::Ref<xk::List<KolviEngine::Vector3>> points,
+                       KolviEngine::Color colour, float width);
 
       private:
-        StudioScreen& m_Screen;
-        CanvasView& m_Canvas;
-        studio::StudioEditor& m_Editor;
+        StrokeLayer& Layer() const;
+
+        StudioContext& m_Context;
+        // The tool of the call in hand.
+        StrokeTool m_Tool;
         // Strokes since the canvas was last cleared (each sorts above the one before) and the
         // points of the one being drawn.
         int32_t m_StrokeCount = 0;

@@ -6,6 +6,7 @@
 #include "KolviEngine/Random.h"
 #include "KolviEngine/Time.h"
 #include "KolviEngine/Transform.h"
+#include "StrokeLayer.h"
 #include "StudioLog.h"
 #include "StudioScreen.h"
 #include "app/BezierPath.h"
@@ -250,9 +251,10 @@ namespace Studio
         StudioScreen* tools = StudioScreen::instance.get();
         if (!tools)
             xk::ThrowNullReference();
-        if (!tools->dripPrefab)
+        Ref<KolviEngine::GameObject> prefab = tools->strokeLayer ? tools->strokeLayer->dripPrefab : nullptr;
+        if (!prefab)
             return;
-        Ref<KolviEngine::GameObject> copy = KolviEngine::Object::Instantiate(tools->dripPrefab, Vector3(0, 0, 0),
+        Ref<KolviEngine::GameObject> copy = KolviEngine::Object::Instantiate(prefab, Vector3(0, 0, 0),
                                                                              KolviEngine::Quaternion::get_identity());
         copy->set_name(u"Drip"_s);
         copy->get_transform()->SetParent(get_transform(), false);

@@ -1,8 +1,11 @@
 #include "StudioScreen.h"
 
 #include "BrushWidth.h"
+#include "CanvasTextures.h"
 #include "CanvasView.h"
 #include "ColourPicker.h"
+#include "Eyedropper.h"
+#include "PanelChrome.h"
 #include "FrameStrip.h"
 #include "KolviEngine/Canvas.h"
 #include "KolviEngine/Debug.h"
@@ -22,6 +25,8 @@
 #include "app/StudioEditor.h"
 #include "ShortcutPoller.h"
 #include "StrokeInput.h"
+#include "StrokeLayer.h"
+#include "StudioContext.h"
 #include "StrokeRenderer.h"
 #include "StudioLog.h"
 #include "StudioReloader.h"
@@ -61,51 +66,26 @@ using namespace xk::literals;
 
 // clang-format off
 XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", xk::TA_Public)
-    XK_FIELD(drawingCamera, xk::FA_Public)
-    XK_FIELD(frameView, xk::FA_Public)
-    XK_FIELD(previousOnion, xk::FA_Public)
-    XK_FIELD(nextOnion, xk::FA_Public)
-    XK_FIELD(frameStrokes, xk::FA_Public)
-    XK_FIELD(strokeContainer, xk::FA_Public)
-    XK_FIELD(strokeMaterial, xk::FA_Public)
-    XK_FIELD(eyedropperPanel, xk::FA_Public)
+    XK_FIELD(textures, xk::FA_Public)
+    XK_FIELD(strokeLayer, xk::FA_Public)
     XK_FIELD(swatchRow, xk::FA_Public)
     XK_FIELD(canvasWidth, xk::FA_Public)
     XK_FIELD(canvasHeight, xk::FA_Public)
-    XK_FIELD(strokeWidth, xk::FA_Public)
     XK_FIELD(maxFrames, xk::FA_Public)
-    XK_FIELD(strokePrefab, xk::FA_Public)
-    XK_FIELD(dripPrefab, xk::FA_Public)
     XK_FIELD(optionsContainer, xk::FA_Public)
     XK_FIELD(colourPicker, xk::FA_Public)
     XK_FIELD(colourMarker, xk::FA_Public)
     XK_FIELD(frameLabel, xk::FA_Public)
-    XK_FIELD(eyedropperHint, xk::FA_Public)
     XK_FIELD(damagedFrameMark, xk::FA_Public)
     XK_FIELD(damagedFrameText, xk::FA_Public)
-    XK_FIELD(backgroundView, xk::FA_Public)
-    XK_FIELD(capTextureFirst, xk::FA_Public)
-    XK_FIELD(capTextureSecond, xk::FA_Public)
     XK_FIELD(previousButton, xk::FA_Public)
     XK_FIELD(nextButton, xk::FA_Public)
     XK_FIELD(undoButton, xk::FA_Public)
     XK_FIELD(redoButton, xk::FA_Public)
     XK_FIELD(extraPanel, xk::FA_Public)
-    XK_FIELD(panels, xk::FA_Public)
-    XK_FIELD(panelGraphics, xk::FA_Public)
-    XK_FIELD(backgroundColourOn, xk::FA_Public)
-    XK_FIELD(backgroundColourOff, xk::FA_Public)
-    XK_FIELD(modeButton, xk::FA_Public)
-    XK_FIELD(modeHint, xk::FA_Public)
-    XK_FIELD(backgroundToggleIcon, xk::FA_Public)
-    XK_FIELD(backgroundShownSprite, xk::FA_Public)
-    XK_FIELD(backgroundHiddenSprite, xk::FA_Public)
-    XK_FIELD(upperCanvas, xk::FA_Public)
-    XK_FIELD(toolsCanvas, xk::FA_Public)
-    XK_FIELD(screenshotImage, xk::FA_Public)
-    XK_FIELD(screenCanvas, xk::FA_Public)
+    XK_FIELD(chrome, xk::FA_Public)
+    XK_FIELD(eyedropper, xk::FA_Public)
     XK_FIELD(currentColour, xk::FA_Public)
-    XK_FIELD(currentStroke, xk::FA_Private)
     XK_FIELD(tools, xk::FA_Private)
     XK_FIELD(currentTool, xk::FA_Private)
     XK_FIELD(currentToolButton, xk::FA_Private)
@@ -114,20 +94,6 @@ XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
     XK_FIELD(currentOptionSprite, xk::FA_Private)
     XK_FIELD(brushSizePicker, xk::FA_Private)
     XK_FIELD(drawingEnabled, xk::FA_Private)
-    XK_FIELD(suspended, xk::FA_Private)
-    XK_FIELD(eyedropperActive, xk::FA_Private)
-    XK_FIELD(pointerPosition, xk::FA_Private)
-    XK_FIELD(imageOrigin, xk::FA_Private)
-    XK_FIELD(sampleU, xk::FA_Private)
-    XK_FIELD(sampleV, xk::FA_Private)
-    XK_FIELD(sampleX, xk::FA_Private)
-    XK_FIELD(sampleY, xk::FA_Private)
-    XK_FIELD(screenshot, xk::FA_Private)
-    XK_FIELD(captureTarget, xk::FA_Private)
-    XK_FIELD(decoded, xk::FA_Private)
-    XK_FIELD(workingTexture, xk::FA_Private)
-    XK_FIELD(backgroundTexture, xk::FA_Private)
-    XK_FIELD(playLoopRunning, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(Start, xk::MA_Private)
@@ -170,7 +136,6 @@ XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
     XK_METHOD(ShowToolOptions, xk::MA_Public)
     XK_METHOD(BuildStroke, xk::MA_Public)
     XK_METHOD(SpawnDrip, xk::MA_Public)
-    XK_METHOD(CaptureScreenshot, xk::MA_Private)
     XK_METHOD(PlayLoop, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on
@@ -187,22 +152,38 @@ namespace Studio
     namespace
     {
         constexpr int32_t kSwatchCount = 20;
-        // The panels background mode leaves standing (by their place in `panels`).
-        constexpr int32_t kKeptPanels[] = {2, 8, 9, 10};
-        // The panels that stay up while the animation plays carry this in their names.
-        constexpr const char* kPlaybackTag = "Playback";
         constexpr const char* kEndCapStyle = "StudioStrokeCaps";
 
         struct Session
         {
             explicit Session(StudioScreen* screen, int32_t maxFrames)
-                : doc(maxFrames), strokes(*screen, canvas, editor), canvas(screen, strokes), editor(doc, canvas)
+                : context{.screen = *screen,
+                          .textures = screen->textures,
+                          .strokeLayer = screen->strokeLayer,
+                          .canvasWidth = screen->canvasWidth,
+                          .canvasHeight = screen->canvasHeight,
+                          .frameLabel = screen->frameLabel,
+                          .doc = doc,
+                          .editor = editor,
+                          .canvas = canvas,
+                          .strokes = strokes,
+                          .store = KolviEngine::Object::FindObjectOfType<ProjectStore>(),
+                          .strip = KolviEngine::Object::FindObjectOfType<FrameStrip>(),
+                          .ui = KolviEngine::Object::FindObjectOfType<UIManager>(),
+                          .player = KolviEngine::Object::FindObjectOfType<Player>(),
+                          .reloader = KolviEngine::Object::FindObjectOfType<StudioReloader>(),
+                          .tools = KolviEngine::Object::FindObjectOfType<ToolSelector>()},
+                  doc(maxFrames), strokes(context), canvas(context), editor(doc, canvas)
             {
             }
+            // The parts below and the scene's, as each part is handed them.
+            StudioContext context;
             studio::StudioDocument doc;
             StrokeInput strokes;
             CanvasView canvas;
             studio::StudioEditor editor;
+            // The play loop runs (a coroutine of the screen).
+            bool playLoopRunning = false;
             // What the background view shows (null: hidden) and whether the eyedropper hid it.
             PngBytes backgroundShown;
             bool backgroundHidden = false;
@@ -233,7 +214,8 @@ namespace Studio
     void StudioScreen::Awake()
     {
         instance = this;
-        decoded = xk::Array<Ref<Texture2D>>::New(kCanvasCacheSlots);
+        if (textures)
+            textures->decoded = xk::Array<Ref<Texture2D>>::New(kCanvasCacheSlots);
         s_Session = std::make_unique<Session>(this, maxFrames);
     }
 
@@ -242,13 +224,8 @@ namespace Studio
         if (s_Session)
             s_Session->canvas.ForgetTextures();
         s_Session.reset();
-        for (Ref<Texture2D>& t : *decoded)
-            if (t)
-                KolviEngine::Object::Destroy(t);
-        if (captureTarget)
-            KolviEngine::Object::Destroy(captureTarget);
-        if (backgroundTexture)
-            KolviEngine::Object::Destroy(backgroundTexture);
+        if (textures)
+            textures->DestroyTextures();
         if (instance.raw() == this)
             instance = nullptr;
     }
@@ -261,7 +238,7 @@ namespace Studio
     void StudioScreen::BeginStroke()
     {
         if (s_Session)
-            s_Session->strokes.BeginStroke();
+            s_Session->strokes.BeginStroke({currentTool, currentColour, brushSizePicker});
     }
 
     void StudioScreen::AddPointAtScreen(float x, float y, float z)
@@ -274,8 +251,8 @@ namespace Studio
     {
         if (s_Session)
             s_Session->strokes.EndStroke();
-        else
-            currentStroke = nullptr;
+        else if (strokeLayer)
+            strokeLayer->currentStroke = nullptr;
     }
 
     Ref<Texture2D> StudioScreen::Decode(Ref<xk::Array<uint8_t>> png)
@@ -301,14 +278,15 @@ namespace Studio
     {
         if (!s_Session)
             xk::ThrowNullReference();
-        return s_Session->strokes.BuildStroke(points, colour, startWidth, endWidth);
+        return s_Session->strokes.BuildStroke({currentTool, currentColour, brushSizePicker}, points, colour, startWidth,
+                                               endWidth);
     }
 
     void StudioScreen::SpawnDrip(Ref<xk::List<Vector3>> points, Color colour, float width)
     {
         if (!s_Session)
             xk::ThrowNullReference();
-        s_Session->strokes.SpawnDrip(points, colour, width);
+        s_Session->strokes.SpawnDrip({currentTool, currentColour, brushSizePicker}, points, colour, width);
     }
 
     PngBytes StudioScreen::MakeThumbnail(const PngBytes& picture)
@@ -318,15 +296,17 @@ namespace Studio
 
     void StudioScreen::Start()
     {
-        s_Session->canvas.BuildQuad(frameView, 1.0f, 255);
-        s_Session->canvas.BuildQuad(frameStrokes, 0.25f, 255);
-        s_Session->canvas.BuildQuad(previousOnion, 0.5f, 80);
-        s_Session->canvas.BuildQuad(nextOnion, 0.5f, 80);
-        s_Session->canvas.BuildQuad(backgroundView, 0.75f, 255);
-        if (backgroundView)
-            backgroundView->SetActive(false);
+        CanvasTextures& views = *textures;
+        s_Session->canvas.BuildQuad(views.frameView, 1.0f, 255);
+        s_Session->canvas.BuildQuad(views.frameStrokes, 0.25f, 255);
+        s_Session->canvas.BuildQuad(views.previousOnion, 0.5f, 80);
+        s_Session->canvas.BuildQuad(views.nextOnion, 0.5f, 80);
+        s_Session->canvas.BuildQuad(views.backgroundView, 0.75f, 255);
+        if (views.backgroundView)
+            views.backgroundView->SetActive(false);
         int32_t left = 0, bottom = 0, width = 0, height = 0;
         s_Session->canvas.CanvasPixels(left, bottom, width, height);
+        Ref<Texture2D>& workingTexture = views.workingTexture;
         workingTexture = xk::New<Texture2D>(std::max(width, 1), std::max(height, 1));
         workingTexture->set_filterMode(0);
         Ref<xk::Array<Color32>> white =
@@ -341,11 +321,12 @@ namespace Studio
         MarkStartingSwatch();
         // The tool panel's colour well shows the starting colour before any is picked.
         SetColour(currentColour);
+        const StrokeLayer& caps = *strokeLayer;
         if (kits::lines::RegisterEndCap(kEndCapStyle, kits::lines::EndCapKind::Both,
-                                        capTextureFirst ? capTextureFirst->GetInstanceID() : 0,
-                                        capTextureSecond ? capTextureSecond->GetInstanceID() : 0))
-            Log(std::string("[Studio] end caps ") + kEndCapStyle + " " + NameOf(capTextureFirst) + " " +
-                NameOf(capTextureSecond));
+                                        caps.capTextureFirst ? caps.capTextureFirst->GetInstanceID() : 0,
+                                        caps.capTextureSecond ? caps.capTextureSecond->GetInstanceID() : 0))
+            Log(std::string("[Studio] end caps ") + kEndCapStyle + " " + NameOf(caps.capTextureFirst) + " " +
+                NameOf(caps.capTextureSecond));
         else
             Log("[Studio] end caps: the scene gives no cap textures");
         if (!holdReady)
@@ -389,7 +370,6 @@ namespace Studio
             canvas.feedbackUntil = -1;
             s_Session->editor.FeedbackFinished();
         }
-        s_Session->editor.SetSuspended(suspended);
         // One queued command a frame, each once the one before has settled.
         if (!s_Session->queued.empty() && !s_Session->editor.blocked())
         {
@@ -414,9 +394,9 @@ namespace Studio
         const Vector2 p = touch.get_position();
         const bool onCanvas = OnCanvas(p);
         const KolviEngine::TouchPhase phase = touch.get_phase();
-        if (eyedropperActive)
+        if (eyedropper && eyedropper->eyedropperActive)
         {
-            if (onCanvas && screenshot && phase != KolviEngine::TouchPhase::Canceled)
+            if (onCanvas && eyedropper->screenshot && phase != KolviEngine::TouchPhase::Canceled)
             {
                 SampleAtPointer();
                 if (phase == KolviEngine::TouchPhase::Ended)
@@ -424,7 +404,8 @@ namespace Studio
             }
             return;
         }
-        s_Session->strokes.Update(touches);
+        s_Session->strokes.Update(touches, {currentTool, currentColour, brushSizePicker},
+                                  drawingEnabled && !s_Session->editor.suspended());
     }
 
     bool StudioScreen::OnCanvas(Vector2 p)
@@ -500,13 +481,13 @@ namespace Studio
             UIManager::instance->playbackPanel->SetActive(playing);
         if (playing != wasPlaying)
             ApplyPlaybackPanels(playing);
-        if (playing && !wasPlaying && !playLoopRunning)
+        if (playing && !wasPlaying && !s_Session->playLoopRunning)
             StartCoroutine(PlayLoop());
     }
 
     xk::Iterator StudioScreen::PlayLoop()
     {
-        playLoopRunning = true;
+        s_Session->playLoopRunning = true;
         co_yield xk::New<KolviEngine::WaitForSeconds>(0.5f);
         // The frames follow the sound's DSP clock, each pass starting on its computed sample.
         int32_t shown = 0;
@@ -536,7 +517,8 @@ namespace Studio
             co_yield nullptr;
         }
         ProjectSoundManager::EndPlayback();
-        playLoopRunning = false;
+        if (s_Session)
+            s_Session->playLoopRunning = false;
     }
 
     void StudioScreen::UndoStroke()
@@ -612,57 +594,16 @@ namespace Studio
             if (UIManager::instance)
                 UIManager::instance->HideMessage();
         }
-        const int32_t count = panels ? panels->get_Length() : 0;
-        int32_t shown = 0;
-        for (int32_t i = 0; i < count; ++i)
-            if (Ref<KolviEngine::GameObject> panel = panels->at_unchecked(i))
-            {
-                const bool tagged = NameHas(panel, kPlaybackTag);
-                panel->SetActive(playing ? tagged : !tagged);
-                shown += panel->get_activeSelf() ? 1 : 0;
-            }
-        Log(std::string("[Studio] playback panels: ") + (playing ? "" : "restored, ") + std::to_string(shown) + " of " +
-            std::to_string(count) + " shown");
+        if (chrome)
+            chrome->ApplyPlayback(playing);
     }
 
     void StudioScreen::ApplyBackgroundChrome(bool background)
     {
-        if (modeButton && modeButton->get_transform()->get_childCount() > 0)
-            if (Ref<KolviEngine::UI::Graphic> icon =
-                    modeButton->get_transform()->GetChild(0)->GetComponent<KolviEngine::UI::Graphic>())
-                icon->set_color(background ? Color(1, 1, 1, 1) : Color(0.5f, 0.5f, 0.5f, 1));
-        if (backgroundToggleIcon)
-        {
-            if (!background)
-                backgroundToggleIcon->set_sprite(backgroundShownSprite);
-            backgroundToggleIcon->get_gameObject()->SetActive(!background);
-        }
-        const int32_t count = panels ? panels->get_Length() : 0;
-        int32_t hidden = 0;
-        for (int32_t i = 0; i < count; ++i)
-        {
-            if (panelGraphics && i < panelGraphics->get_Length() && panelGraphics->at_unchecked(i))
-                panelGraphics->at_unchecked(i)->set_color(background ? backgroundColourOn : backgroundColourOff);
-            Ref<KolviEngine::GameObject> panel = panels->at_unchecked(i);
-            if (!panel)
-                continue;
-            const bool kept = std::find(std::begin(kKeptPanels), std::end(kKeptPanels), i) != std::end(kKeptPanels);
-            if (!background)
-                panel->SetActive(true);
-            else if (!kept)
-            {
-                panel->SetActive(false);
-                ++hidden;
-            }
-        }
+        if (chrome)
+            chrome->ApplyBackgroundMode(background);
         if (ToolSelector::instance)
             background ? ToolSelector::instance->SetColour(0, 0, 1, 1) : ToolSelector::instance->SetColour(0, 0, 0, 1);
-        if (modeHint)
-            modeHint->get_gameObject()->SetActive(!background);
-        if (background)
-            Log("[Studio] background chrome: " + std::to_string(hidden) + " panels hidden");
-        else
-            Log("[Studio] background chrome: panels restored");
     }
 
     void StudioScreen::SetColour(Color colour)
@@ -756,34 +697,20 @@ namespace Studio
 
     void StudioScreen::StartEyedropper()
     {
-        if (eyedropperActive || s_Session->editor.isPlaying())
+        if (!eyedropper || eyedropper->eyedropperActive || s_Session->editor.isPlaying())
             return;
         s_Session->canvas.SetOnionsVisible(false);
         // The sample sees the frame's own colours, not the background's.
         s_Session->backgroundHidden = true;
         RefreshBackgroundLayer();
-        StartCoroutine(CaptureScreenshot());
-    }
-
-    xk::Iterator StudioScreen::CaptureScreenshot()
-    {
-        co_yield xk::New<KolviEngine::WaitForEndOfFrame>();
-        screenshot = KolviEngine::ScreenCapture::CaptureScreenshotAsTexture();
-        if (screenshotImage)
-            screenshotImage->set_texture(screenshot);
-        if (eyedropperPanel)
-            eyedropperPanel->SetActive(true);
-        if (eyedropperHint)
-            eyedropperHint->SetActive(true);
-        eyedropperActive = screenshot != nullptr;
-        Log(eyedropperActive ? "[Studio] eyedropper open" : "[Studio] eyedropper: no screenshot");
+        eyedropper->Open();
     }
 
     void StudioScreen::EyedropperPicked()
     {
-        if (!eyedropperActive)
+        if (!eyedropper || !eyedropper->eyedropperActive)
             return;
-        eyedropperActive = false;
+        eyedropper->eyedropperActive = false;
         if (colourPicker)
             colourPicker->set_color(currentColour);
         SyncSwatches();
@@ -793,15 +720,7 @@ namespace Studio
             ToolSelector::instance->SelectTool(ToolSelector::instance->primaryTool);
             ToolSelector::instance->ApplySize(ToolSelector::instance->primarySize);
         }
-        if (screenshotImage)
-            screenshotImage->set_texture(nullptr);
-        if (screenshot)
-            KolviEngine::Object::Destroy(screenshot);
-        screenshot = nullptr;
-        if (eyedropperPanel)
-            eyedropperPanel->SetActive(false);
-        if (eyedropperHint)
-            eyedropperHint->SetActive(false);
+        eyedropper->Close();
         s_Session->canvas.SetOnionsVisible(true);
         s_Session->backgroundHidden = false;
         RefreshBackgroundLayer();
@@ -940,7 +859,7 @@ namespace Studio
 
     void StudioScreen::DestroyStrokesAndCommit()
     {
-        if (!strokeContainer)
+        if (!strokeLayer || !strokeLayer->strokeContainer)
             return;
         EraseFrame();
     }
@@ -993,41 +912,13 @@ namespace Studio
 
     void StudioScreen::SampleAtPointer()
     {
-        Ref<xk::Array<KolviEngine::Touch>> touches = KolviEngine::Input::get_touches();
-        if (touches->get_Length() > 0)
-            pointerPosition = touches->at_unchecked(0).get_position();
-        else
-        {
-            const Vector3 mouse = KolviEngine::Input::get_mousePosition();
-            pointerPosition = Vector2(mouse.x, mouse.y);
-        }
-        // Without the image the capture is the screen itself, pixel for pixel.
-        Ref<KolviEngine::Texture> shown = screenshotImage ? screenshotImage->get_texture() : nullptr;
-        Ref<KolviEngine::Texture2D> texture = shown ? xk::As<KolviEngine::Texture2D>(shown) : screenshot;
-        if (!texture)
+        Color sampled;
+        if (!eyedropper || !eyedropper->Sample(sampled))
             return;
-        const float scale = screenCanvas ? screenCanvas->get_scaleFactor() : 1.0f;
-        Ref<KolviEngine::RectTransform> rectTransform =
-            screenshotImage ? screenshotImage->get_rectTransform() : nullptr;
-        KolviEngine::Rect r(0, 0, float(texture->get_width()) / scale, float(texture->get_height()) / scale);
-        Vector3 position(0, 0, 0);
-        if (rectTransform)
-        {
-            r = rectTransform->get_rect();
-            position = rectTransform->get_position();
-        }
-        imageOrigin = Vector3(position.x + r.get_xMin() * scale, position.y + r.get_yMin() * scale, 0);
-        const float w = r.get_width() * scale, h = r.get_height() * scale;
-        if (w <= 0 || h <= 0 || pointerPosition.x < imageOrigin.x || pointerPosition.y < imageOrigin.y ||
-            pointerPosition.x >= imageOrigin.x + w || pointerPosition.y >= imageOrigin.y + h)
-            return;
-        sampleU = (pointerPosition.x - imageOrigin.x) / w;
-        sampleV = (pointerPosition.y - imageOrigin.y) / h;
-        sampleX = std::min(int32_t(sampleU * float(texture->get_width())), texture->get_width() - 1);
-        sampleY = std::min(int32_t(sampleV * float(texture->get_height())), texture->get_height() - 1);
-        SetColour(texture->GetPixel(sampleX, sampleY));
+        SetColour(sampled);
         if (colourMarker)
-            colourMarker->get_transform()->set_position(Vector3(pointerPosition.x, pointerPosition.y, 0));
+            colourMarker->get_transform()->set_position(
+                Vector3(eyedropper->pointerPosition.x, eyedropper->pointerPosition.y, 0));
     }
 
     void StudioScreen::ClearCanvas()
@@ -1041,7 +932,9 @@ namespace Studio
         if (s_Session->editor.isPlaying())
             s_Session->editor.Stop();
         StopAllCoroutines();
-        playLoopRunning = false;
+        if (eyedropper)
+            eyedropper->StopAllCoroutines();
+        s_Session->playLoopRunning = false;
         NewProject();
     }
 
@@ -1131,7 +1024,6 @@ namespace Studio
 
     void StudioScreen::SetSuspended(bool on)
     {
-        suspended = on;
         if (s_Session)
             s_Session->editor.SetSuspended(on);
     }
@@ -1159,8 +1051,14 @@ namespace Studio
         RunOrQueue("paste frame", [] { return s_Session->editor.PasteCurrent(); });
     }
 
+    bool StudioScreen::Suspended()
+    {
+        return s_Session && s_Session->editor.suspended();
+    }
+
     void StudioScreen::RefreshBackgroundLayer()
     {
+        Ref<KolviEngine::GameObject> backgroundView = textures ? textures->backgroundView : nullptr;
         if (!s_Session || !backgroundView)
             return;
         Session& session = *s_Session;
@@ -1171,6 +1069,7 @@ namespace Studio
             return;
         if (want != session.backgroundShown)
         {
+            Ref<Texture2D>& backgroundTexture = textures->backgroundTexture;
             if (backgroundTexture)
                 KolviEngine::Object::Destroy(backgroundTexture);
             backgroundTexture = want ? s_Session->canvas.TextureOf(want) : nullptr;
@@ -1184,8 +1083,8 @@ namespace Studio
     void StudioScreen::ToggleBackgroundVisible()
     {
         s_Session->backgroundOff = !s_Session->backgroundOff;
-        if (backgroundToggleIcon)
-            backgroundToggleIcon->set_sprite(s_Session->backgroundOff ? backgroundHiddenSprite : backgroundShownSprite);
+        if (chrome)
+            chrome->ShowBackgroundOff(s_Session->backgroundOff);
         Log(std::string("[Studio] background ") + (s_Session->backgroundOff ? "turned off" : "turned on"));
         RefreshBackgroundLayer();
     }
@@ -1193,8 +1092,8 @@ namespace Studio
     void StudioScreen::HideBackground()
     {
         s_Session->backgroundOff = true;
-        if (backgroundToggleIcon)
-            backgroundToggleIcon->set_sprite(backgroundHiddenSprite);
+        if (chrome)
+            chrome->ShowBackgroundOff(true);
         Log("[Studio] background turned off");
         RefreshBackgroundLayer();
     }

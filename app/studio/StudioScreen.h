@@ -55,7 +55,11 @@ namespace Studio
 {
     using xk::Ref;
     class BrushWidth;
+    class CanvasTextures;
+    class StrokeLayer;
     class ColourPicker;
+    class Eyedropper;
+    class PanelChrome;
     class StrokeRenderer;
     class ToolButton;
 
@@ -72,70 +76,39 @@ namespace Studio
         static inline bool readyAfterOpen = false;
 
         // ---- scene settings
-        Ref<KolviEngine::Camera> drawingCamera;
-        Ref<KolviEngine::GameObject> frameView, previousOnion, nextOnion;
-        // The frame view's strokes again, paper left out, over the onion skins and the
-        // background layer: those lie beside the frame's own strokes, never over them.
-        Ref<KolviEngine::GameObject> frameStrokes;
-        Ref<KolviEngine::Transform> strokeContainer;
-        Ref<KolviEngine::Material> strokeMaterial;
-        Ref<KolviEngine::GameObject> eyedropperPanel;
+        // The canvas's camera, views and textures, and what its strokes are made of and drawn
+        // under.
+        Ref<CanvasTextures> textures;
+        Ref<StrokeLayer> strokeLayer;
         // The recent-colour row: its first 20 children carry the swatch images.
         Ref<KolviEngine::Transform> swatchRow;
         // The canvas in world units (centred on the origin) and its stored resolution factor.
         float canvasWidth = 12.8f, canvasHeight = 7.2f;
-        // The width of strokes when no width holder is chosen.
-        float strokeWidth = 0.12f;
         int32_t maxFrames = 1500;
-        // The drawing tools: templates of a stroke and a drip (inactive scene objects), the
-        // parent of the tools' option buttons.
-        Ref<KolviEngine::GameObject> strokePrefab, dripPrefab;
+        // The parent of the tools' option buttons.
         Ref<KolviEngine::Transform> optionsContainer;
         // The colour picker (its parent is the panel that shows it) and the selected swatch's marker.
         Ref<ColourPicker> colourPicker;
         Ref<KolviEngine::GameObject> colourMarker;
         // The label that shows the current frame's number (nothing in background mode).
         Ref<KolviEngine::GameObject> frameLabel;
-        // Shown with the eyedropper's panel: what to do with it.
-        Ref<KolviEngine::GameObject> eyedropperHint;
         // Over the canvas while the frame shown holds a picture that does not decode (the frame
         // shows empty under it), with its words.
         Ref<KolviEngine::GameObject> damagedFrameMark;
         Ref<KolviEngine::UI::Text> damagedFrameText;
-        // The background picture over the frame (white in it transparent) outside background
-        // mode; captures leave it out, so frames never bake it in.
-        Ref<KolviEngine::GameObject> backgroundView;
-        // The two textures of the strokes' end-cap style (registered with the line-drawing kit).
-        Ref<KolviEngine::Texture> capTextureFirst, capTextureSecond;
         // The step buttons: live exactly while there is a frame to step to.
         Ref<KolviEngine::UI::Selectable> previousButton, nextButton;
         // Live exactly while they have something to undo or redo (so are their shortcuts).
         Ref<KolviEngine::UI::Selectable> undoButton, redoButton;
         // Shown by ShowExtraPanel.
         Ref<KolviEngine::GameObject> extraPanel;
-        // The drawing screen's panels (playback leaves only the tagged ones up, background mode
-        // all but the ones at kKeptPanels) and background mode's chrome: the graphics it
-        // recolours (in the panels' order), the mode button (its first child is its icon), the
-        // hint shown only outside it, and the eye button's icon with its two pictures (hidden in
-        // background mode).
-        Ref<xk::Array<Ref<KolviEngine::GameObject>>> panels;
-        Ref<xk::Array<Ref<KolviEngine::UI::Graphic>>> panelGraphics;
-        KolviEngine::Color backgroundColourOn = KolviEngine::Color(0.25f, 0.25f, 0.45f, 1),
-                           backgroundColourOff = KolviEngine::Color(0.25f, 0.25f, 0.28f, 1);
-        Ref<KolviEngine::Component> modeButton, modeHint;
-        Ref<KolviEngine::UI::Image> backgroundToggleIcon;
-        Ref<KolviEngine::Sprite> backgroundShownSprite, backgroundHiddenSprite;
-        // Their sorting order goes back to 0 whenever the strokes are cleared.
-        Ref<KolviEngine::Canvas> upperCanvas, toolsCanvas;
-        // The eyedropper's screenshot image (it shows the capture while the eyedropper is open;
-        // the sample is read through it) and the canvas whose scale factor turns its rectangle
-        // into pixels.
-        Ref<KolviEngine::UI::RawImage> screenshotImage;
-        Ref<KolviEngine::Canvas> screenCanvas;
+        // The drawing screen's panels as playback and background mode show them.
+        Ref<PanelChrome> chrome;
+        // The colour sampler over a capture of the screen.
+        Ref<Eyedropper> eyedropper;
 
         // ---- state
         KolviEngine::Color currentColour = KolviEngine::Color(0, 0, 0, 1);
-        Ref<StrokeRenderer> currentStroke;
         // The tools (every ToolButton of the scene), the current one and its options: the
         // selected option, the default one and the one before.
         Ref<xk::Array<Ref<ToolButton>>> tools;
@@ -144,24 +117,8 @@ namespace Studio
         Ref<KolviEngine::Sprite> currentOptionSprite;
         // The stroke width's source (the selected tool's width holder).
         Ref<BrushWidth> brushSizePicker;
-        // Pointer drawing runs only while enabled and not suspended by a panel.
+        // Pointer drawing runs only while enabled and not suspended by a panel (Suspended).
         bool drawingEnabled = false;
-        bool suspended = false;
-        bool eyedropperActive = false;
-        // The last sample: the pointer, the image's lower-left corner in pixels, the pointer's
-        // place in the image (0..1) and the texture pixel read.
-        KolviEngine::Vector2 pointerPosition;
-        KolviEngine::Vector3 imageOrigin;
-        float sampleU = 0, sampleV = 0;
-        int32_t sampleX = 0, sampleY = 0;
-        Ref<KolviEngine::Texture2D> screenshot;
-        Ref<KolviEngine::RenderTexture> captureTarget;
-        // Decoded pictures, slot i for the native cache's key i.
-        Ref<xk::Array<Ref<KolviEngine::Texture2D>>> decoded;
-        Ref<KolviEngine::Texture2D> workingTexture;
-        // The background view's texture (one at a time).
-        Ref<KolviEngine::Texture2D> backgroundTexture;
-        bool playLoopRunning = false;
 
         void Awake();
         void Start();
@@ -189,9 +146,8 @@ namespace Studio
         // The background picture's visibility outside background mode (the eye button).
         void ToggleBackgroundVisible();
         void HideBackground();
-        // The eyedropper's sample under the pointer, read from the screenshot image: the
-        // pointer's place in the image's rectangle picks the texture's pixel; a pointer outside
-        // the image samples nothing.
+        // The eyedropper's sample under the pointer becomes the current colour, the marker over
+        // it; a pointer outside the capture's image samples nothing.
         void SampleAtPointer();
         // Pointer notices the tool selector hands on; nothing here acts on them.
         void PointerNotifyA() {}
@@ -265,6 +221,7 @@ namespace Studio
         void HideColourPicker();
         // A panel over the canvas: no drawing, and the strip's commands refuse (blocked).
         void SetSuspended(bool on);
+        bool Suspended();
         // ---- the frame strip's side
         // Frame n's thumbnail decoded into a new texture (null for a frame that has none).
         Ref<KolviEngine::Texture2D> ThumbnailTexture(int32_t frame);
@@ -286,10 +243,10 @@ namespace Studio
         // What a command answered, logged, and the screen brought in line with it.
         void AfterCommand(const char* what, int status, bool wasPlaying);
 
-        xk::Iterator CaptureScreenshot();
         xk::Iterator PlayLoop();
 
-        // The live strokes under `strokeContainer` (what the project store and the UI manager ask).
+        // The live strokes under the stroke layer's container (what the project store and the UI
+        // manager ask).
         int32_t LiveStrokeCount();
         // The canvas view's decode and show, for the exporter.
         Ref<KolviEngine::Texture2D> Decode(Ref<xk::Array<uint8_t>> png);
@@ -305,10 +262,10 @@ namespace Studio
       private:
         // Shows the background picture in `backgroundView` when it should show, else hides it.
         void RefreshBackgroundLayer();
-        // The mode's chrome in or out of background mode (see `panels`).
+        // The mode's chrome and the tool panel's colour in or out of background mode.
         void ApplyBackgroundChrome(bool background);
-        // While the animation plays only the panels tagged for playback stand; after it the
-        // others come back.
+        // While the animation plays only the panels tagged for playback stand (the toast and
+        // the message put away); after it the others come back.
         void ApplyPlaybackPanels(bool playing);
         void SetUpTools();
         void PollShortcuts();

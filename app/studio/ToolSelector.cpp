@@ -178,7 +178,7 @@ namespace Studio
     void ToolSelector::OpenPanel()
     {
         StudioScreen* tools = StudioScreen::instance.get();
-        if (tools && !tools->suspended)
+        if (tools && !tools->Suspended())
             tools->drawingEnabled = false;
         // The panel covers the canvas: the strip's commands wait until it closes.
         SuspendDrawing();

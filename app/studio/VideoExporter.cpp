@@ -1,5 +1,8 @@
 #include "VideoExporter.h"
 
+#include "CanvasTextures.h"
+#include "StrokeLayer.h"
+
 #include "KolviEngine/Application.h"
 #include "KolviEngine/Canvas.h"
 #include "KolviEngine/Renderer.h"
@@ -135,7 +138,7 @@ namespace Studio
             {
                 Show();
                 for (const Ref<KolviEngine::GameObject>& view :
-                     {screen.frameView, screen.backgroundView, screen.frameStrokes})
+                     {screen.textures->frameView, screen.textures->backgroundView, screen.textures->frameStrokes})
                     if (view)
                         if (Ref<KolviEngine::Renderer> renderer = view->GetComponent<KolviEngine::Renderer>())
                             if (renderer->get_enabled())
@@ -143,7 +146,7 @@ namespace Studio
                                 renderer->set_enabled(false);
                                 m_Renderers.push_back(renderer);
                             }
-                if (Ref<KolviEngine::Canvas> canvas = screen.toolsCanvas)
+                if (Ref<KolviEngine::Canvas> canvas = screen.strokeLayer->toolsCanvas)
                     if (canvas->get_enabled())
                     {
                         canvas->set_enabled(false);
@@ -517,7 +520,7 @@ namespace Studio
         Ref<StudioScreen> screen = StudioScreen::instance;
         studio::StudioEditor* editor = StudioScreen::Editor();
         const int32_t w = exportWidth, h = exportHeight;
-        Ref<KolviEngine::Camera> camera = recordCamera ? recordCamera : screen->drawingCamera;
+        Ref<KolviEngine::Camera> camera = recordCamera ? recordCamera : screen->textures->drawingCamera;
         const int32_t frames = editor->document().frameCount();
         const std::string path = xk::Utf8Of(KolviEngine::Application::get_temporaryCachePath()) + "/Export-" +
                                  std::to_string(w) + "x" + std::to_string(h) + ".mp4";
@@ -545,12 +548,12 @@ namespace Studio
         Log("[Export] started " + std::to_string(w) + "x" + std::to_string(h) + " frames=" + std::to_string(frames) +
             " channels=" + std::to_string(settings.audioChannels));
         editor->SetStoreBusy(true);
-        const bool previousShown = screen->previousOnion && screen->previousOnion->get_activeSelf();
-        const bool nextShown = screen->nextOnion && screen->nextOnion->get_activeSelf();
-        if (screen->previousOnion)
-            screen->previousOnion->SetActive(false);
-        if (screen->nextOnion)
-            screen->nextOnion->SetActive(false);
+        const bool previousShown = screen->textures->previousOnion && screen->textures->previousOnion->get_activeSelf();
+        const bool nextShown = screen->textures->nextOnion && screen->textures->nextOnion->get_activeSelf();
+        if (screen->textures->previousOnion)
+            screen->textures->previousOnion->SetActive(false);
+        if (screen->textures->nextOnion)
+            screen->textures->nextOnion->SetActive(false);
         if (!sound.empty())
             s_Export.recorder->CommitSamples(sound.data(), sound.size(), 0);
 
@@ -666,10 +669,10 @@ namespace Studio
 
         // The studio as it was: edits allowed, the onions and the frame shown.
         editor->SetStoreBusy(false);
-        if (screen->previousOnion)
-            screen->previousOnion->SetActive(previousShown);
-        if (screen->nextOnion)
-            screen->nextOnion->SetActive(nextShown);
+        if (screen->textures->previousOnion)
+            screen->textures->previousOnion->SetActive(previousShown);
+        if (screen->textures->nextOnion)
+            screen->textures->nextOnion->SetActive(nextShown);
         editor->GoTo(editor->currentFrame());
         RestoreAfterRecording();
         RestoreCameraSize(camera);

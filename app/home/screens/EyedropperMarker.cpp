@@ -5,6 +5,8 @@
 #include "KolviEngine/Canvas.h"
 #include "KolviEngine/RectTransform.h"
 #include "KolviEngine/Screen.h"
+#include "CanvasTextures.h"
+#include "Eyedropper.h"
 #include "StudioScreen.h"
 #include "ui/Graphic.h"
 #include "xk/register.h"
@@ -66,21 +68,21 @@ namespace Studio
     void EyedropperMarker::Update()
     {
         Ref<StudioScreen> studio = StudioScreen::instance;
-        if (studio && studio->eyedropperActive)
+        if (studio && studio->eyedropper && studio->eyedropper->eyedropperActive)
             SampleAt(get_transform()->get_position());
     }
 
     void EyedropperMarker::SampleAt(Vector3 q)
     {
         Ref<StudioScreen> studio = StudioScreen::instance;
-        if (!studio || !studio->screenshot)
+        if (!studio || !studio->eyedropper || !studio->eyedropper->screenshot)
             return;
         Ref<KolviEngine::Camera> camera =
-            studio->drawingCamera ? studio->drawingCamera : KolviEngine::Camera::get_main();
+            studio->textures && studio->textures->drawingCamera ? studio->textures->drawingCamera : KolviEngine::Camera::get_main();
         if (!camera)
             return;
         const Vector3 v = camera->ScreenToViewportPoint(q);
-        Ref<KolviEngine::Texture2D> shot = studio->screenshot;
+        Ref<KolviEngine::Texture2D> shot = studio->eyedropper->screenshot;
         const int32_t x = int32_t(std::nearbyint(v.x * float(shot->get_width())));
         const int32_t y = int32_t(std::nearbyint(v.y * float(shot->get_height())));
         const Color sampled = shot->GetPixel(x, y);
@@ -126,7 +128,7 @@ namespace Studio
     void EyedropperMarker::AcceptColour()
     {
         Ref<StudioScreen> studio = StudioScreen::instance;
-        if (!studio || !studio->eyedropperActive)
+        if (!studio || !studio->eyedropper || !studio->eyedropper->eyedropperActive)
             return;
         HomeLog("[Studio] marker accepted " + ColourText(sampledColour));
         studio->SetColour(sampledColour);
