@@ -1,6 +1,7 @@
 #include "ProjectStore.h"
 
 #include "CanvasTextures.h"
+#include "StudioContext.h"
 
 #include "KolviEngine/Application.h"
 #include "KolviEngine/Canvas.h"
@@ -156,6 +157,8 @@ namespace Studio
         };
         std::unique_ptr<StoreState> s_State;
         bool s_QuitHandlerRegistered = false;
+        // The drawing screen this behaviour works with (see StudioLink).
+        StudioLink s_StoreLink;
 
         std::string SoundName()
         {
@@ -203,7 +206,7 @@ namespace Studio
         Guard(ProjectStore& store, bool& flag) : m_Store(store), m_Flag(flag)
         {
             m_Flag = true;
-            if (studio::StudioEditor* editor = StudioScreen::Editor())
+            if (studio::StudioEditor* editor = s_StoreLink.editor())
                 editor->SetStoreBusy(true);
             if (m_Store.loadingOverlay)
                 m_Store.loadingOverlay->SetActive(true);
@@ -211,7 +214,7 @@ namespace Studio
         ~Guard()
         {
             m_Flag = false;
-            if (studio::StudioEditor* editor = StudioScreen::Editor())
+            if (studio::StudioEditor* editor = s_StoreLink.editor())
                 editor->SetStoreBusy(false);
             if (m_Store.loadingOverlay)
                 m_Store.loadingOverlay->SetActive(false);
@@ -356,8 +359,14 @@ namespace Studio
                     KolviEngine::Debug::LogWarning(Managed("[Project] error: save failed: " + saved.result.error));
         }
         s_State.reset();
+        s_StoreLink.Attach(nullptr);
         if (instance.raw() == this)
             instance = nullptr;
+    }
+
+    void ProjectStore::Attach(StudioContext* studio)
+    {
+        s_StoreLink.Attach(studio);
     }
 
     void ProjectStore::RegisterQuitHandler()
@@ -370,7 +379,7 @@ namespace Studio
 
     bool ProjectStore::HasUnsavedChanges()
     {
-        studio::StudioEditor* editor = StudioScreen::Editor();
+        studio::StudioEditor* editor = s_StoreLink.editor();
         if (!editor || !s_State)
             return false;
         // What the studio showed before the first save or open counts as saved: a blank
@@ -380,7 +389,7 @@ namespace Studio
             s_State->session->Started(studio::ContentMark{{}, nullptr, {}});
             s_State->marked = true;
         }
-        const bool strokes = StudioScreen::instance && StudioScreen::instance->LiveStrokeCount() > 0;
+        const bool strokes = s_StoreLink.screen() && s_StoreLink.screen()->LiveStrokeCount() > 0;
         const studio::ContentMark now = MarkOf(*editor);
         // A project of blank frames only, never saved, is nothing to lose either.
         if (s_State->session->NothingToSave(now, editor->document().blankImage().get(), strokes))
@@ -442,7 +451,7 @@ namespace Studio
 
     void ProjectStore::PictureDidNotDecode(const studio::PngBytes& png)
     {
-        studio::StudioEditor* editor = StudioScreen::Editor();
+        studio::StudioEditor* editor = s_StoreLink.editor();
         if (!s_State || !png || !editor || s_State->shownWhat.empty())
             return;
         std::vector<const void*>& reported = s_State->undecodable;
@@ -496,8 +505,8 @@ namespace Studio
                         frame.storedCoding = kept.coding;
                     }
                 studio::PngBytes thumbnail = size_t(n - 1) < thumbnails.size() ? thumbnails[size_t(n - 1)] : nullptr;
-                if (!thumbnail && StudioScreen::instance)
-                    thumbnail = StudioScreen::instance->MakeThumbnail(image);
+                if (!thumbnail && s_StoreLink.screen())
+                    thumbnail = s_StoreLink.screen()->MakeThumbnail(image);
                 if (thumbnail)
                     frame.thumbnail = *thumbnail;
             }
@@ -511,10 +520,9 @@ namespace Studio
         studio::ReadLimits ReadLimitsOf(const studio::StudioEditor& editor)
         {
             studio::ReadLimits limits(editor.document().maxFrames());
-            if (StudioScreen::instance && StudioScreen::instance->textures &&
-                StudioScreen::instance->textures->workingTexture)
+            if (s_StoreLink.screen() && s_StoreLink.screen()->textures && s_StoreLink.screen()->textures->workingTexture)
             {
-                Ref<KolviEngine::Texture2D> canvas = StudioScreen::instance->textures->workingTexture;
+                Ref<KolviEngine::Texture2D> canvas = s_StoreLink.screen()->textures->workingTexture;
                 limits.canvasWidth = uint32_t(std::max(0, canvas->get_width()));
                 limits.canvasHeight = uint32_t(std::max(0, canvas->get_height()));
             }
@@ -589,7 +597,7 @@ namespace Studio
 
     bool ProjectStore::SaveProject(std::function<void(bool saved)> then)
     {
-        studio::StudioEditor* editor = StudioScreen::Editor();
+        studio::StudioEditor* editor = s_StoreLink.editor();
         Ref<UIManager> ui = UIManager::instance;
         const bool goHome = ui && ui->goHomeAfterSave;
         if (ui)
@@ -658,7 +666,7 @@ namespace Studio
     void ProjectStore::StartEncode(SaveEncoding encoding, std::function<studio::SessionSave(Background&)> write,
                                    std::function<void(Background&)> finish)
     {
-        studio::StudioEditor* editor = StudioScreen::Editor();
+        studio::StudioEditor* editor = s_StoreLink.editor();
         // The pictures are gathered here; the file is encoded on the store's thread while the
         // screen shows the save's progress, and written once encoded.
         auto guard = std::make_unique<Guard>(*this, isSaving);
@@ -709,7 +717,7 @@ namespace Studio
 
     void ProjectStore::StartSave(std::function<void(const studio::SessionSave* saved)> written)
     {
-        const int32_t frames = StudioScreen::Editor()->document().frameCount();
+        const int32_t frames = s_StoreLink.editor()->document().frameCount();
         StartEncode(
             SaveEncoding::ProjectFile, [this, frames](Background& b) { return WriteSave(b, frames); },
             [this, written = std::move(written)](Background& b)
@@ -727,7 +735,7 @@ namespace Studio
 
     void ProjectStore::SaveWithoutNavigation()
     {
-        studio::StudioEditor* editor = StudioScreen::Editor();
+        studio::StudioEditor* editor = s_StoreLink.editor();
         if (editor)
             editor->CaptureCurrent();
         Log("[Project] quick save");
@@ -744,7 +752,7 @@ namespace Studio
 
     bool ProjectStore::SaveForShare()
     {
-        studio::StudioEditor* editor = StudioScreen::Editor();
+        studio::StudioEditor* editor = s_StoreLink.editor();
         Ref<UIManager> ui = UIManager::instance;
         const bool exportVideo = ui && ui->exportVideoRequested;
         const bool share = ui && ui->shareRequested;
@@ -824,10 +832,10 @@ namespace Studio
 
     bool ProjectStore::NothingToSave()
     {
-        studio::StudioEditor* editor = StudioScreen::Editor();
+        studio::StudioEditor* editor = s_StoreLink.editor();
         if (!editor || !s_State)
             return false;
-        const bool strokes = StudioScreen::instance && StudioScreen::instance->LiveStrokeCount() > 0;
+        const bool strokes = s_StoreLink.screen() && s_StoreLink.screen()->LiveStrokeCount() > 0;
         if (!s_State->session->NothingToSave(MarkOf(*editor), editor->document().blankImage().get(), strokes))
             return false;
         // Said, so that the save the person asked for is not silent.
@@ -854,7 +862,7 @@ namespace Studio
 
     bool ProjectStore::ExportSampleJson()
     {
-        studio::StudioEditor* editor = StudioScreen::Editor();
+        studio::StudioEditor* editor = s_StoreLink.editor();
         if (!editor || !s_State || isSaving || isLoading)
         {
             ShowError("the studio is busy");
@@ -888,7 +896,7 @@ namespace Studio
     bool ProjectStore::ShowProject(studio::ProjectRecord& project, const studio::ProjectReadResult& read,
                                    const std::string& what)
     {
-        studio::StudioEditor* editor = StudioScreen::Editor();
+        studio::StudioEditor* editor = s_StoreLink.editor();
         studio::StudioDocument& doc = editor->document();
         std::vector<studio::FrameEntry> frames;
         std::vector<studio::PngBytes> thumbnails;
@@ -933,7 +941,7 @@ namespace Studio
 
     bool ProjectStore::OpenProjectFile(const std::string& path)
     {
-        studio::StudioEditor* editor = StudioScreen::Editor();
+        studio::StudioEditor* editor = s_StoreLink.editor();
         if (!editor || !s_State || isSaving || isLoading)
         {
             ShowError("the studio is busy");
@@ -947,7 +955,7 @@ namespace Studio
             { return session->Read(path, limits, project, studio::ProjectParallel(), progress); },
             [this, path](studio::ProjectRecord& project)
             {
-                studio::StudioEditor* editor = StudioScreen::Editor();
+                studio::StudioEditor* editor = s_StoreLink.editor();
                 if (ProjectSoundManager::instance)
                     ProjectSoundManager::instance->LoadProjectSound(s_State->folder, project.soundFile);
                 studio::ContentMark mark = MarkOf(*editor);
@@ -1060,8 +1068,8 @@ namespace Studio
                 Log("[Project] quitting after the " + logged);
                 KolviEngine::Application::Quit();
             }
-            if (StudioScreen::readyAfterOpen && StudioScreen::instance)
-                StudioScreen::instance->AnnounceReady();
+            if (StudioScreen::readyAfterOpen && s_StoreLink.screen())
+                s_StoreLink.screen()->AnnounceReady();
         };
         if (s_State->settling)
         {
@@ -1136,7 +1144,7 @@ namespace Studio
         case studio::OpenRow::NewProject:
             // The studio starts with one blank frame, its strip built and the canvas taking
             // touches: nothing to read.
-            s_State->session->Loaded(plan, MarkOf(*StudioScreen::Editor()));
+            s_State->session->Loaded(plan, MarkOf(*s_StoreLink.editor()));
             break;
         case studio::OpenRow::Nothing:
             break;
@@ -1161,16 +1169,16 @@ namespace Studio
         return OpenPlanned(false,
                            []
                            {
-                               if (studio::StudioEditor* editor = StudioScreen::Editor())
+                               if (studio::StudioEditor* editor = s_StoreLink.editor())
                                    editor->PushCurrentFrameSnapshot();
-                               if (StudioScreen::instance)
-                                   StudioScreen::instance->SelectDefaultTool();
+                               if (StudioScreen* screen = s_StoreLink.screen())
+                                   screen->SelectDefaultTool();
                            });
     }
 
     bool ProjectStore::OpenPlanned(bool reload, std::function<void()> then)
     {
-        studio::StudioEditor* editor = StudioScreen::Editor();
+        studio::StudioEditor* editor = s_StoreLink.editor();
         if (!editor || !s_State || isSaving || isLoading)
         {
             ShowError("the studio is busy");
@@ -1214,7 +1222,7 @@ namespace Studio
             { return session->ReadPlan(plan, asset, limits, project, studio::ProjectParallel(), progress); },
             [this, plan, what, reload, then = std::move(then)](studio::ProjectRecord& project)
             {
-                studio::StudioEditor* editor = StudioScreen::Editor();
+                studio::StudioEditor* editor = s_StoreLink.editor();
                 // Samples carry no sound.
                 const std::string soundFile =
                     plan.row != studio::OpenRow::Sample && plan.row != studio::OpenRow::FreshSample ? project.soundFile
@@ -1337,7 +1345,7 @@ namespace Studio
 
     xk::Iterator ProjectStore::SaveAndQuit()
     {
-        if (studio::StudioEditor* editor = StudioScreen::Editor())
+        if (studio::StudioEditor* editor = s_StoreLink.editor())
             editor->CaptureCurrent();
         co_yield xk::New<KolviEngine::WaitForSeconds>(0.5f);
         // A save already running (a share save, a sample) ends first.

@@ -47,6 +47,7 @@ namespace KolviEngine::UI
 namespace Studio
 {
     using xk::Ref;
+    struct StudioContext;
 
     class ProjectStore : public KolviEngine::MonoBehaviour
     {
@@ -93,6 +94,8 @@ namespace Studio
         void Awake();
         void Start();
         void OnDestroy();
+        // The drawing screen the store saves and opens for (null: it went).
+        void Attach(StudioContext* studio);
 
         // The quick save (ctrl+s): the canvas is committed into the current frame first.
         void SaveWithoutNavigation();

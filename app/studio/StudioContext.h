@@ -27,6 +27,7 @@ namespace Studio
     class StudioScreen;
     class ToolSelector;
     class UIManager;
+    class VideoExporter;
 
     struct StudioContext
     {
@@ -44,13 +45,28 @@ namespace Studio
         studio::StudioEditor& editor;
         CanvasView& canvas;
         StrokeInput& strokes;
-        // The scene's other behaviours the canvas tells of what changed (null when the scene
-        // has none).
+        // The scene's other behaviours (null when the scene has none): the canvas tells them of
+        // what changed; the project store, the reloader, the demonstration player and the
+        // exporter are handed this context when the screen wakes.
         xk::Ref<ProjectStore> store;
         xk::Ref<FrameStrip> strip;
         xk::Ref<UIManager> ui;
         xk::Ref<Player> player;
         xk::Ref<StudioReloader> reloader;
         xk::Ref<ToolSelector> tools;
+        xk::Ref<VideoExporter> exporter;
+    };
+
+    // What a behaviour of the scene holds of the drawing screen that handed it its context: null
+    // before the screen wakes and after either of them went.
+    class StudioLink
+    {
+      public:
+        void Attach(StudioContext* context) { m_Context = context; }
+        studio::StudioEditor* editor() const { return m_Context ? &m_Context->editor : nullptr; }
+        StudioScreen* screen() const { return m_Context ? &m_Context->screen : nullptr; }
+
+      private:
+        StudioContext* m_Context = nullptr;
     };
 } // namespace Studio

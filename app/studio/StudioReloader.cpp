@@ -3,6 +3,7 @@
 #include "KolviEngine/Application.h"
 #include "KolviEngine/Debug.h"
 #include "ProjectStore.h"
+#include "StudioContext.h"
 #include "StudioScreen.h"
 #include "UIManager.h"
 #include "app/StudioEditor.h"
@@ -40,6 +41,9 @@ namespace Studio
 {
     namespace
     {
+        // The drawing screen this behaviour works with (see StudioLink).
+        StudioLink s_ReloaderLink;
+
         constexpr const char* kFirstPrefix = "Studio-";
         constexpr const char* kPathPrefix = "Reload-";
         constexpr const char* kSuffix = ".kolvi";
@@ -85,8 +89,14 @@ namespace Studio
 
     void StudioReloader::OnDestroy()
     {
+        s_ReloaderLink.Attach(nullptr);
         if (instance.raw() == this)
             instance = nullptr;
+    }
+
+    void StudioReloader::Attach(StudioContext* studio)
+    {
+        s_ReloaderLink.Attach(studio);
     }
 
     void StudioReloader::RequestGatedReload()
@@ -106,7 +116,7 @@ namespace Studio
     {
         // Set before the save: a first share save keeps the busy overlay up for the reload.
         reloadInProgress = true;
-        if (studio::StudioEditor* editor = StudioScreen::Editor())
+        if (studio::StudioEditor* editor = s_ReloaderLink.editor())
             editor->CaptureCurrent();
         if (Ref<UIManager> ui = UIManager::instance)
             ui->QuickSave();
@@ -136,7 +146,7 @@ namespace Studio
         if (!ProjectStore::instance || !ProjectStore::instance->LastOpenShown())
             co_return;
         co_yield nullptr;
-        if (studio::StudioEditor* editor = StudioScreen::Editor())
+        if (studio::StudioEditor* editor = s_ReloaderLink.editor())
             editor->GoTo(1);
         if (Ref<UIManager> ui = UIManager::instance)
         {

@@ -12,6 +12,7 @@
 
 namespace Studio
 {
+    struct StudioContext;
     using xk::Ref;
 
     class StudioReloader : public KolviEngine::MonoBehaviour
@@ -33,6 +34,8 @@ namespace Studio
         void Awake();
         void Start();
         void OnDestroy();
+        // The drawing screen this behaviour works with (null: it went).
+        void Attach(StudioContext* studio);
 
         // The project store's swipe gate guards the reload.
         void RequestGatedReload();

@@ -34,6 +34,7 @@
 #include "ToolButton.h"
 #include "ToolSelector.h"
 #include "UIManager.h"
+#include "VideoExporter.h"
 #include "app/TextureScaler.h"
 #include "platform/kits/LineDrawing.h"
 #include "ui/Button.h"
@@ -172,7 +173,8 @@ namespace Studio
                           .ui = KolviEngine::Object::FindObjectOfType<UIManager>(),
                           .player = KolviEngine::Object::FindObjectOfType<Player>(),
                           .reloader = KolviEngine::Object::FindObjectOfType<StudioReloader>(),
-                          .tools = KolviEngine::Object::FindObjectOfType<ToolSelector>()},
+                          .tools = KolviEngine::Object::FindObjectOfType<ToolSelector>(),
+                          .exporter = KolviEngine::Object::FindObjectOfType<VideoExporter>()},
                   doc(maxFrames), strokes(context), canvas(context), editor(doc, canvas)
             {
             }
@@ -217,22 +219,34 @@ namespace Studio
         if (textures)
             textures->decoded = xk::Array<Ref<Texture2D>>::New(kCanvasCacheSlots);
         s_Session = std::make_unique<Session>(this, maxFrames);
+        AttachContext(&s_Session->context);
+    }
+
+    void StudioScreen::AttachContext(StudioContext* context)
+    {
+        const StudioContext& parts = s_Session->context;
+        if (parts.store)
+            parts.store->Attach(context);
+        if (parts.reloader)
+            parts.reloader->Attach(context);
+        if (parts.player)
+            parts.player->Attach(context);
+        if (parts.exporter)
+            parts.exporter->Attach(context);
     }
 
     void StudioScreen::OnDestroy()
     {
         if (s_Session)
+        {
             s_Session->canvas.ForgetTextures();
+            AttachContext(nullptr);
+        }
         s_Session.reset();
         if (textures)
             textures->DestroyTextures();
         if (instance.raw() == this)
             instance = nullptr;
-    }
-
-    studio::StudioEditor* StudioScreen::Editor()
-    {
-        return s_Session ? &s_Session->editor : nullptr;
     }
 
     void StudioScreen::BeginStroke()

@@ -57,6 +57,7 @@ namespace Studio
     class BrushWidth;
     class CanvasTextures;
     class StrokeLayer;
+    struct StudioContext;
     class ColourPicker;
     class Eyedropper;
     class PanelChrome;
@@ -252,14 +253,13 @@ namespace Studio
         Ref<KolviEngine::Texture2D> Decode(Ref<xk::Array<uint8_t>> png);
         void ShowTexture(Ref<KolviEngine::GameObject> view, Ref<KolviEngine::Texture2D> texture);
 
-        // ---- what the project store, the sound and the exporter use
-        // The editing logic of the scene's drawing screen; null before it wakes or after it
-        // went.
-        static studio::StudioEditor* Editor();
+        // ---- what the project store and the exporter use
         // The strip's thumbnail of a stored picture (null when it does not decode).
         studio::PngBytes MakeThumbnail(const studio::PngBytes& picture);
 
       private:
+        // The scene's behaviours that work with the screen are handed its context (null: it goes).
+        void AttachContext(StudioContext* context);
         // Shows the background picture in `backgroundView` when it should show, else hides it.
         void RefreshBackgroundLayer();
         // The mode's chrome and the tool panel's colour in or out of background mode.

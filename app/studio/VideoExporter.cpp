@@ -9,6 +9,7 @@
 #include "KolviEngine/AudioClip.h"
 #include "KolviEngine/Color.h"
 #include "KolviEngine/Debug.h"
+#include "StudioContext.h"
 #include "StudioLog.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/PlayerPrefs.h"
@@ -112,6 +113,9 @@ namespace Studio
 
     namespace
     {
+        // The drawing screen this behaviour works with (see StudioLink).
+        StudioLink s_ExporterLink;
+
         constexpr int kExportSampleRate = 48000;
         // How long an engine frame goes on committing drawings: the screen is drawn a few
         // times a second while the export runs, and answers a cancel as often.
@@ -430,8 +434,14 @@ namespace Studio
         progressLabel->set_text(xk::NewStringUtf8(text.c_str(), text.size()));
     }
 
+    void VideoExporter::Attach(StudioContext* studio)
+    {
+        s_ExporterLink.Attach(studio);
+    }
+
     void VideoExporter::OnDestroy()
     {
+        s_ExporterLink.Attach(nullptr);
         if (instance.raw() == this)
         {
             // A recording cut short by the scene's end still leaves a whole file.
@@ -477,8 +487,8 @@ namespace Studio
     void VideoExporter::StartRecording(int32_t width, int32_t height)
     {
         recordRequested = true;
-        studio::StudioEditor* editor = StudioScreen::Editor();
-        if (isRecording || !editor || !StudioScreen::instance)
+        studio::StudioEditor* editor = s_ExporterLink.editor();
+        if (isRecording || !editor || !s_ExporterLink.screen())
         {
             Warn("[Export] busy");
             return;
@@ -517,8 +527,8 @@ namespace Studio
 
     xk::Iterator VideoExporter::Record()
     {
-        Ref<StudioScreen> screen = StudioScreen::instance;
-        studio::StudioEditor* editor = StudioScreen::Editor();
+        Ref<StudioScreen> screen = s_ExporterLink.screen();
+        studio::StudioEditor* editor = s_ExporterLink.editor();
         const int32_t w = exportWidth, h = exportHeight;
         Ref<KolviEngine::Camera> camera = recordCamera ? recordCamera : screen->textures->drawingCamera;
         const int32_t frames = editor->document().frameCount();

@@ -36,6 +36,7 @@ namespace Zavazozizu
 
 namespace Studio
 {
+    struct StudioContext;
     using xk::Ref;
 
     class VideoExporter : public KolviEngine::MonoBehaviour
@@ -71,6 +72,8 @@ namespace Studio
 
         void Awake();
         void OnDestroy();
+        // The drawing screen this behaviour works with (null: it went).
+        void Attach(StudioContext* studio);
         void Update();
 
         void ExportLarge();

@@ -4,6 +4,7 @@
 #include "HomeShared.h"
 #include "KolviEngine/Animator.h"
 #include "KolviEngine/YieldInstruction.h"
+#include "StudioContext.h"
 #include "StudioPanels.h"
 #include "StudioScreen.h"
 #include "ToolButton.h"
@@ -67,6 +68,9 @@ namespace Studio
 
     namespace
     {
+        // The drawing screen this behaviour works with (see StudioLink).
+        StudioLink s_PlayerLink;
+
         constexpr const char* kDrawMessage = "Draw on the canvas";
         constexpr const char* kToolMessage = "Pick a brush";
         constexpr const char* kAddFrameMessage = "Add a frame";
@@ -90,7 +94,7 @@ namespace Studio
         // Runs an editor command the demonstration drives past the editor's own refusal.
         template <typename F> void Drive(F&& command)
         {
-            studio::StudioEditor* editor = StudioScreen::Editor();
+            studio::StudioEditor* editor = s_PlayerLink.editor();
             if (!editor)
                 return;
             editor->SetDemonstrationRunning(false);
@@ -150,8 +154,14 @@ namespace Studio
 
     void Player::OnDestroy()
     {
+        s_PlayerLink.Attach(nullptr);
         if (instance.raw() == this)
             instance = nullptr;
+    }
+
+    void Player::Attach(StudioContext* studio)
+    {
+        s_PlayerLink.Attach(studio);
     }
 
     xk::Iterator Player::RecordSteps()
@@ -184,10 +194,10 @@ namespace Studio
         if (running)
             return;
         running = true;
-        if (studio::StudioEditor* editor = StudioScreen::Editor())
+        if (studio::StudioEditor* editor = s_PlayerLink.editor())
             editor->SetDemonstrationRunning(true);
         // The user's touches leave the canvas (and the pointer's stroke) alone meanwhile.
-        if (Ref<StudioScreen> studio = StudioScreen::instance)
+        if (Ref<StudioScreen> studio = s_PlayerLink.screen())
             studio->drawingEnabled = false;
         if (pointerGraphic)
             pointerGraphic->set_enabled(true);
@@ -316,7 +326,7 @@ namespace Studio
         SetActive(demoOverlay, true);
         if (toastLabel)
             toastLabel->get_gameObject()->SetActive(true);
-        Ref<StudioScreen> studio = StudioScreen::instance;
+        Ref<StudioScreen> studio = s_PlayerLink.screen();
         // The demonstration starts on one frame.
         if (studio && studio->FrameCount() > 1)
             Drive([&] { studio->NewProject(); });
@@ -374,7 +384,7 @@ namespace Studio
             {
                 Release();
                 const int32_t frame = plan.frame;
-                if (studio::StudioEditor* editor = StudioScreen::Editor(); editor && frame > 0)
+                if (studio::StudioEditor* editor = s_PlayerLink.editor(); editor && frame > 0)
                     Drive([&] { editor->GoTo(frame); });
                 co_yield xk::New<KolviEngine::WaitForSeconds>(0.5f);
             }
@@ -451,7 +461,7 @@ namespace Studio
         Press();
         co_yield xk::New<KolviEngine::WaitForSeconds>(0.1f);
         Release();
-        studio = StudioScreen::instance;
+        studio = s_PlayerLink.screen();
         if (studio && studio->IsPlaying())
             Drive([&] { studio->TogglePlay(); });
         UpdatePlaySprite();
@@ -472,12 +482,12 @@ namespace Studio
         StartCoroutine(RestoreEditor());
         running = false;
         penDown = false;
-        if (studio::StudioEditor* editor = StudioScreen::Editor())
+        if (studio::StudioEditor* editor = s_PlayerLink.editor())
             editor->SetDemonstrationRunning(false);
         if (Ref<UIManager> ui = UIManager::instance)
             SetActive(ui->loadingOverlay, false);
         LockControls(false);
-        if (Ref<StudioScreen> studio = StudioScreen::instance)
+        if (Ref<StudioScreen> studio = s_PlayerLink.screen())
         {
             studio->drawingEnabled = true;
             studio->SelectDefaultTool();
@@ -492,7 +502,7 @@ namespace Studio
             return;
         SetActive(demoOverlay, false);
         StopAllCoroutines();
-        Ref<StudioScreen> studio = StudioScreen::instance;
+        Ref<StudioScreen> studio = s_PlayerLink.screen();
         if (studio)
         {
             // A stroke the pointer was drawing ends with the demonstration.
@@ -510,11 +520,11 @@ namespace Studio
     xk::Iterator Player::RestoreEditor()
     {
         LockControls(false);
-        Ref<StudioScreen> studio = StudioScreen::instance;
+        Ref<StudioScreen> studio = s_PlayerLink.screen();
         if (studio)
             studio->CaptureCurrent();
         co_yield xk::New<KolviEngine::WaitForSeconds>(0.1f);
-        studio = StudioScreen::instance;
+        studio = s_PlayerLink.screen();
         if (Ref<UIManager> ui = UIManager::instance)
             SetActive(ui->loadingOverlay, false);
         if (studio && studio->FrameCount() > 1)
@@ -523,7 +533,7 @@ namespace Studio
             studio->RefreshCurrentThumbnail();
         if (toastLabel)
             toastLabel->get_gameObject()->SetActive(false);
-        if (studio::StudioEditor* editor = StudioScreen::Editor())
+        if (studio::StudioEditor* editor = s_PlayerLink.editor())
             editor->DestroyStrokes();
         co_yield xk::New<KolviEngine::WaitForSeconds>(0.1f);
         DemoLog("editor restored frames=" + std::to_string(studio ? studio->FrameCount() : 0));

@@ -38,6 +38,7 @@ namespace Zavazozizu
 
 namespace Studio
 {
+    struct StudioContext;
     using xk::Ref;
     class BrushWidth;
 
@@ -80,6 +81,8 @@ namespace Studio
         void ctor();
         void Awake();
         void OnDestroy();
+        // The drawing screen this behaviour works with (null: it went).
+        void Attach(StudioContext* studio);
 
         // UI operations.
         void StartDemo();
