@@ -1,9 +1,9 @@
 #pragma once
 // CanvasTextures: the drawing screen's pictures in the scene. The scene gives the camera that sees
 // the canvas and the views (the frame view, its strokes again, the two onion skins and the
-// background view); the canvas view makes and destroys the textures behind them, which live here so that the collector sees them: the decoded pictures' cache,
-// the blank working texture, the capture target and the background picture's texture.
-// Main thread only.
+// background view); the canvas view makes and destroys the textures behind them, which live
+// here so that the collector sees them: the decoded pictures' cache, the blank working texture,
+// the capture target and the background picture's texture. Main thread only.
 
 #include "KolviEngine/Camera.h"
 #include "KolviEngine/GameObject.h"

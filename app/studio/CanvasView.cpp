@@ -87,10 +87,7 @@ namespace Studio
         return bytes;
     }
 
-    CanvasView::CanvasView(StudioContext& context)
-        : m_Context(context), m_Slots(kCanvasCacheSlots)
-    {
-    }
+    CanvasView::CanvasView(StudioContext& context) : m_Context(context), m_Slots(kCanvasCacheSlots) {}
 
     int32_t CanvasView::LiveStrokeCount() const
     {
@@ -109,7 +106,8 @@ namespace Studio
         if (!visible)
             m_Hidden.push_back(id);
         // A finished stroke is in the canvas texture: the texture is drawn anew without it.
-        if (m_Context.strokeLayer->currentStroke && m_Context.strokeLayer->currentStroke->get_gameObject()->GetInstanceID() == id)
+        if (m_Context.strokeLayer->currentStroke &&
+            m_Context.strokeLayer->currentStroke->get_gameObject()->GetInstanceID() == id)
             m_Context.strokes.SetStrokeVisible(id, visible);
         else
             Redraw();
@@ -445,7 +443,8 @@ namespace Studio
         for (int32_t i = 0; i < container->get_childCount(); ++i)
         {
             Ref<KolviEngine::GameObject> stroke = container->GetChild(i)->get_gameObject();
-            if (m_Context.strokeLayer->currentStroke && m_Context.strokeLayer->currentStroke->get_gameObject().raw() == stroke.raw())
+            if (m_Context.strokeLayer->currentStroke &&
+                m_Context.strokeLayer->currentStroke->get_gameObject().raw() == stroke.raw())
                 continue;
             stroke->SetActive((active || Drips(stroke)) && !Hidden(stroke->GetInstanceID()));
         }
@@ -670,9 +669,11 @@ namespace Studio
         CanvasPixels(left, bottom, width, height);
         if (width <= 0 || height <= 0)
             return nullptr;
-        const bool previousShown = m_Context.textures->previousOnion && m_Context.textures->previousOnion->get_activeSelf();
+        const bool previousShown =
+            m_Context.textures->previousOnion && m_Context.textures->previousOnion->get_activeSelf();
         const bool nextShown = m_Context.textures->nextOnion && m_Context.textures->nextOnion->get_activeSelf();
-        const bool backgroundShown = m_Context.textures->backgroundView && m_Context.textures->backgroundView->get_activeSelf();
+        const bool backgroundShown =
+            m_Context.textures->backgroundView && m_Context.textures->backgroundView->get_activeSelf();
         if (previousShown)
             m_Context.textures->previousOnion->SetActive(false);
         if (nextShown)

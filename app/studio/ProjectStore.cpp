@@ -520,7 +520,8 @@ namespace Studio
         studio::ReadLimits ReadLimitsOf(const studio::StudioEditor& editor)
         {
             studio::ReadLimits limits(editor.document().maxFrames());
-            if (s_StoreLink.screen() && s_StoreLink.screen()->textures && s_StoreLink.screen()->textures->workingTexture)
+            if (s_StoreLink.screen() && s_StoreLink.screen()->textures &&
+                s_StoreLink.screen()->textures->workingTexture)
             {
                 Ref<KolviEngine::Texture2D> canvas = s_StoreLink.screen()->textures->workingTexture;
                 limits.canvasWidth = uint32_t(std::max(0, canvas->get_width()));

@@ -29,10 +29,7 @@ namespace Studio
     using KolviEngine::Vector2;
     using KolviEngine::Vector3;
 
-    StrokeInput::StrokeInput(StudioContext& context)
-        : m_Context(context)
-    {
-    }
+    StrokeInput::StrokeInput(StudioContext& context) : m_Context(context) {}
 
     StrokeLayer& StrokeInput::Layer() const
     {
@@ -47,8 +44,7 @@ namespace Studio
         const Vector2 p = touch.get_position();
         const bool onCanvas = m_Context.screen.OnCanvas(p);
         const KolviEngine::TouchPhase phase = touch.get_phase();
-        if (m_Context.editor.isPlaying() || !drawing ||
-            !m_Tool.tool ||
+        if (m_Context.editor.isPlaying() || !drawing || !m_Tool.tool ||
             !(NameHas(m_Tool.tool->get_gameObject(), kColourWord) ||
               NameHas(m_Tool.tool->get_gameObject(), kSecondToolName)))
             return;
@@ -57,7 +53,8 @@ namespace Studio
         {
             // The second tap of a double tap undoes (the first one's dot with it) and draws
             // nothing; with nothing to undo it is a tap like any other.
-            const studio::EditStatus undo = m_Context.editor.PollDoubleTap(touches->get_Length(), touch.get_tapCount(), true);
+            const studio::EditStatus undo =
+                m_Context.editor.PollDoubleTap(touches->get_Length(), touch.get_tapCount(), true);
             if (undo != studio::EditStatus::NothingToDo)
             {
                 m_Context.screen.AfterCommand("double tap undo", int(undo), false);
@@ -153,9 +150,8 @@ namespace Studio
         }
         ++m_StrokeCount;
         Layer().currentStroke->SetSortingOrder(m_StrokeCount);
-        Layer().currentStroke->SetMaterial(m_Tool.tool && m_Tool.tool->material
-                                                ? m_Tool.tool->material
-                                                : Layer().strokeMaterial);
+        Layer().currentStroke->SetMaterial(m_Tool.tool && m_Tool.tool->material ? m_Tool.tool->material
+                                                                                : Layer().strokeMaterial);
         // Only a tool with the colour word in its name draws in colour; the eraser draws white.
         const bool coloured = !m_Tool.tool || NameHas(m_Tool.tool->get_gameObject(), kColourWord);
         const Color colour = coloured ? m_Tool.colour : Color(1, 1, 1, 1);
@@ -167,8 +163,8 @@ namespace Studio
         m_Context.editor.BeginStroke(studio::StrokeId(uint32_t(stroke->GetInstanceID())));
         char widthText[32];
         std::snprintf(widthText, sizeof widthText, "%.2f", width);
-        Log("[Studio] stroke " + std::to_string(m_StrokeCount) + " began colour=" + ColourText(colour) + " width=" +
-            widthText + " tool=" + NameOf(m_Tool.tool ? m_Tool.tool->get_gameObject() : nullptr));
+        Log("[Studio] stroke " + std::to_string(m_StrokeCount) + " began colour=" + ColourText(colour) +
+            " width=" + widthText + " tool=" + NameOf(m_Tool.tool ? m_Tool.tool->get_gameObject() : nullptr));
     }
 
     void StrokeInput::AddPointAtScreen(float x, float y, float z)
@@ -215,9 +211,8 @@ namespace Studio
             xk::ThrowNullReference();
         ++m_StrokeCount;
         Layer().currentStroke->SetSortingOrder(m_StrokeCount);
-        Layer().currentStroke->SetMaterial(m_Tool.tool && m_Tool.tool->material
-                                                ? m_Tool.tool->material
-                                                : Layer().strokeMaterial);
+        Layer().currentStroke->SetMaterial(m_Tool.tool && m_Tool.tool->material ? m_Tool.tool->material
+                                                                                : Layer().strokeMaterial);
         for (int32_t i = 0; points && i < points->get_Count(); ++i)
         {
             const Vector3 p = points->At(i);
@@ -245,9 +240,8 @@ namespace Studio
             xk::ThrowNullReference();
         if (Ref<KolviEngine::LineRenderer> line = drip->get_line())
         {
-            line->set_sharedMaterial(m_Tool.tool && m_Tool.tool->material
-                                         ? m_Tool.tool->material
-                                         : Layer().strokeMaterial);
+            line->set_sharedMaterial(m_Tool.tool && m_Tool.tool->material ? m_Tool.tool->material
+                                                                          : Layer().strokeMaterial);
             line->set_startColor(colour);
             line->set_endColor(colour);
             line->set_sortingOrder(m_StrokeCount);

@@ -254,8 +254,8 @@ namespace Studio
         Ref<KolviEngine::GameObject> prefab = tools->strokeLayer ? tools->strokeLayer->dripPrefab : nullptr;
         if (!prefab)
             return;
-        Ref<KolviEngine::GameObject> copy = KolviEngine::Object::Instantiate(prefab, Vector3(0, 0, 0),
-                                                                             KolviEngine::Quaternion::get_identity());
+        Ref<KolviEngine::GameObject> copy =
+            KolviEngine::Object::Instantiate(prefab, Vector3(0, 0, 0), KolviEngine::Quaternion::get_identity());
         copy->set_name(u"Drip"_s);
         copy->get_transform()->SetParent(get_transform(), false);
         copy->SetActive(true);

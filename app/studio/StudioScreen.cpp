@@ -293,7 +293,7 @@ namespace Studio
         if (!s_Session)
             xk::ThrowNullReference();
         return s_Session->strokes.BuildStroke({currentTool, currentColour, brushSizePicker}, points, colour, startWidth,
-                                               endWidth);
+                                              endWidth);
     }
 
     void StudioScreen::SpawnDrip(Ref<xk::List<Vector3>> points, Color colour, float width)

@@ -77,8 +77,9 @@ namespace Studio
         Ref<StudioScreen> studio = StudioScreen::instance;
         if (!studio || !studio->eyedropper || !studio->eyedropper->screenshot)
             return;
-        Ref<KolviEngine::Camera> camera =
-            studio->textures && studio->textures->drawingCamera ? studio->textures->drawingCamera : KolviEngine::Camera::get_main();
+        Ref<KolviEngine::Camera> camera = studio->textures && studio->textures->drawingCamera
+                                              ? studio->textures->drawingCamera
+                                              : KolviEngine::Camera::get_main();
         if (!camera)
             return;
         const Vector3 v = camera->ScreenToViewportPoint(q);
