@@ -534,7 +534,8 @@ namespace KolviEngine::Analytics
             std::lock_guard<std::recursive_mutex> hold(m_ValuesLock);
             stored = m_Values.appInfoHash;
         }
-        const uint32_t hash = m_DeviceInfoState.Update(info.Identity(), stored, true, [&info] { info.Fill(); });
+        const uint32_t hash =
+            m_DeviceInfoState.Update(info.Identity(), stored, TracksApplicationVersion(), [&info] { info.Fill(); });
         if (hash == stored)
             return;
         std::string engineVer = GetEngineVersion(), appVer = PlatformInfo::ApplicationVersion();
@@ -543,7 +544,7 @@ namespace KolviEngine::Analytics
             std::lock_guard<std::recursive_mutex> hold(m_ValuesLock);
             m_Values.appInfoHash = hash;
             engineChanged = installed && engineVer != m_Values.engineVersion;
-            appChanged = installed && appVer != m_Values.appVersion;
+            appChanged = installed && TracksApplicationVersion() && appVer != m_Values.appVersion;
         }
         // Sent with the values' lock released (the send reaches the limits and the dispatcher).
         if (appChanged || engineChanged)
@@ -940,12 +941,11 @@ namespace KolviEngine::Analytics
                                                            uint32_t maxItems, const char* key, uint32_t version,
                                                            const char* prefix, const char* description)
     {
-        AnalyticsEventResult r;
-        {
-            std::lock_guard<std::recursive_mutex> hold(m_LimitLock);
-            r = m_Limiter.RegisterEvent(name, maxEventPerHour, maxItems, key, version, prefix, description);
-        }
-        return r == AnalyticsEventResult::kOk && !m_Enabled ? AnalyticsEventResult::kDisabled : r;
+        // Nothing is registered while no service would send the event.
+        if (!HasActiveServices() || !m_Enabled)
+            return AnalyticsEventResult::kDisabled;
+        std::lock_guard<std::recursive_mutex> hold(m_LimitLock);
+        return m_Limiter.RegisterEvent(name, maxEventPerHour, maxItems, key, version, prefix, description);
     }
 
     AnalyticsEventResult AnalyticsCoreStats::CheckContinuousEventLimit(const std::string& name)

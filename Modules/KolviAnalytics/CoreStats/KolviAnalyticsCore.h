@@ -130,6 +130,8 @@ namespace KolviEngine::Analytics
         virtual void SetServiceType();
         void WriteCommonHeader(std::string& out);
         virtual bool CheckLimit(const std::string& fullName) { return true; }
+        // Whether a new application version counts as a device-information change and an update.
+        virtual bool TracksApplicationVersion() const { return false; }
 
         void SendConfigRequest();
         void ApplyConfiguration();
@@ -218,6 +220,7 @@ namespace KolviEngine::Analytics
         void ApplyConfig(JSONRead& reader) override;
         void SetServiceType() override;
         bool CheckLimit(const std::string& fullName) override;
+        bool TracksApplicationVersion() const override { return true; }
         void UpdateService(const std::string& name, bool enable);
         void UpdateDeviceStatsService();
 

@@ -266,6 +266,37 @@ namespace KolviEngine::Analytics
             EXPECT_NE(events.find("\"local_time_offset\""), std::string::npos);
         }
 
+        // Engine code registers an event with its own budget only while some analytics service
+        // runs; with none, the registration is refused and leaves no entry behind.
+        TEST_F(AnalyticsCore, RegisteringAnEventNeedsAnActiveService)
+        {
+            struct
+            {
+                bool connectEnabled, analyticsEnabled;
+                AnalyticsEventResult result;
+            } cases[] = {
+                {true, true, AnalyticsEventResult::kOk},
+                {true, false, AnalyticsEventResult::kOk},
+                {false, false, AnalyticsEventResult::kDisabled},
+            };
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE(std::string(c.connectEnabled ? "connect on" : "connect off") +
+                             (c.analyticsEnabled ? ", analytics on" : ", analytics off"));
+                m_Connect->m_Enabled = c.connectEnabled;
+                m_Connect->m_KolviAnalyticsSettings.m_Enabled = c.analyticsEnabled;
+                MakeCore();
+                EXPECT_EQ(core->HasActiveServices(), c.result == AnalyticsEventResult::kOk);
+                EXPECT_EQ(core->RegisterEvent("reg", 10, 10, "kolvi.reg", 1, "", "counted"), c.result);
+                // Without a registration the name has no entry of its own to be sent under.
+                EXPECT_EQ(core->CheckContinuousEventLimit("analytics.reg.v1"), c.result == AnalyticsEventResult::kOk
+                                                                                   ? AnalyticsEventResult::kOk
+                                                                                   : AnalyticsEventResult::kDisabled);
+                core.reset();
+                KolviAnalytics::SetInstance(nullptr);
+            }
+        }
+
         TEST_F(AnalyticsCore, WithoutUrlsOrSettingsNothingStarts)
         {
             m_Connect->m_EventUrl = "";
