@@ -149,7 +149,7 @@ namespace KolviEngine::Analytics
         if (newState == m_State)
         {
             if (newState == AnalyticsSessionState::kStopped && reason == SessionChangeReason::kQuit)
-                Announce(reason, false, false);
+                NotifyStateChanged(reason, false, false);
             return;
         }
         if (m_State == AnalyticsSessionState::kStopped && newState != AnalyticsSessionState::kStarted)
@@ -181,7 +181,7 @@ namespace KolviEngine::Analytics
                 m_ElapsedMs += now - m_ResumeTimeMs;
             m_PauseTimeMs = now;
         }
-        Announce(reason, newSession, true);
+        NotifyStateChanged(reason, newSession, true);
     }
 
     uint64_t AnalyticsSessionService::GetElapsedMs() const
@@ -191,7 +191,7 @@ namespace KolviEngine::Analytics
         return m_ElapsedMs;
     }
 
-    void AnalyticsSessionService::Announce(SessionChangeReason reason, bool newSession, bool managed)
+    void AnalyticsSessionService::NotifyStateChanged(SessionChangeReason reason, bool newSession, bool managed)
     {
         GlobalCallbacks::Get().analyticsSessionStateChanged.Invoke(int32_t(m_State), m_SessionId, m_ElapsedMs,
                                                                    m_SessionCount, int32_t(reason));

@@ -80,7 +80,7 @@ namespace KolviEngine::Analytics
         uint64_t sessionCount() const { return m_SessionCount; }
 
       private:
-        void Announce(SessionChangeReason reason, bool newSession, bool managed);
+        void NotifyStateChanged(SessionChangeReason reason, bool newSession, bool managed);
 
         bool m_CallbacksRegistered = false;
         AnalyticsSessionState m_State = AnalyticsSessionState::kStopped;
