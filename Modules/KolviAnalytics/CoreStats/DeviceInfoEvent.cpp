@@ -291,6 +291,7 @@ namespace KolviEngine::Analytics
         debugBuild = PlatformInfo::DebugBuild();
         vrDeviceName = PlatformInfo::VrDeviceName();
         vrDeviceModel = PlatformInfo::VrDeviceModel();
+        arPluginLoaded = PlatformInfo::ArPluginLoaded();
         deviceInfoHash = DeviceInfoHash(Identity());
     }
 
@@ -334,7 +335,6 @@ namespace KolviEngine::Analytics
         appName = PlatformInfo::ApplicationIdentifier();
         appInstallMode = PlatformInfo::InstallMode();
         appInstallStore = PlatformInfo::InstallStore();
-        arPluginLoaded = PlatformInfo::ArPluginLoaded();
         gfxDeviceId = caps.deviceID;
         gfxDeviceVendorId = caps.vendorID;
         gfxName = caps.rendererString.c_str();
