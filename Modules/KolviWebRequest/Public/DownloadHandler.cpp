@@ -119,9 +119,8 @@ void DownloadHandlerBuffer::ReceiveContentLength(uint64_t length)
     uint64_t reserve = std::min<uint64_t>(length, m_Data.size() + kMaxReserveAhead);
     if (reserve <= m_Data.capacity())
         return;
-    if (m_Data.capacity() > 0)
-        reserve =
-            std::max<uint64_t>(reserve, std::min<uint64_t>(m_Data.capacity() * 2, m_Data.size() + kMaxReserveAhead));
+    // Doubling is backed by bytes that arrived; only the announcement is capped.
+    reserve = std::max<uint64_t>(reserve, m_Data.capacity() * 2);
     m_Data.reserve(static_cast<size_t>(reserve));
 }
 
