@@ -19,6 +19,7 @@
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptMessages.h"
 #include "Runtime/Scripting/Generated/GUIModulesScriptingClasses.h"
 #include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
 #include "Runtime/Scripting/Scripting.h"

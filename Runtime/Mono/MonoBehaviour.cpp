@@ -1,6 +1,6 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourInvoke.h"
-#include "Runtime/Scripting/ComponentQueries.h"
+#include "Runtime/Mono/ComponentQueries.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"

@@ -10,6 +10,7 @@
 #include "Runtime/Mono/ExecutionOrderManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptLoadingHooks.h"
 #include "Runtime/Core/Modules/ModuleRegistry.h"
 #include "Runtime/Scripting/Generated/CoreManagedProxies.h"
@@ -199,6 +200,33 @@ bool MonoManager::HasAssembly(const char* assemblyName) const
     ScriptingImagePtr image = forwarded != nullptr ? ScriptingRuntime::AssemblyGetImage(forwarded) : nullptr;
     return image != nullptr &&
            std::find(m_AssemblyImages.begin(), m_AssemblyImages.end(), image) != m_AssemblyImages.end();
+}
+
+MonoScriptCache* MonoManager::FindScriptCache(ScriptingClassPtr klass) const
+{
+    auto it = m_ScriptCaches.find(~reinterpret_cast<uint64_t>(klass));
+    return it != m_ScriptCaches.end() ? it->second : nullptr;
+}
+
+void MonoManager::RegisterScriptCache(MonoScriptCache* cache)
+{
+    MonoScriptCache*& slot = m_ScriptCaches[cache->GetKey()];
+    if (slot == nullptr)
+        slot = cache;
+}
+
+void MonoManager::UnregisterScriptCache(uint64_t key)
+{
+    auto it = m_ScriptCaches.find(key);
+    if (it == m_ScriptCaches.end())
+        return;
+    if (it->second == nullptr || it->second->GetReferenceCount() <= 1)
+    {
+        MonoScriptCache* cache = it->second;
+        m_ScriptCaches.erase(it);
+        if (cache != nullptr)
+            cache->Release();
+    }
 }
 
 ScriptingClassPtr MonoManager::FindClassInAssembly(const char* assemblyName, const char* ns, const char* name)

@@ -13,8 +13,11 @@
 
 #include "Runtime/Scripting/ScriptingManager.h"
 
+#include <cstdint>
 #include <unordered_map>
 #include <string>
+
+class MonoScriptCache;
 
 class MonoManager : public ScriptingManager
 {
@@ -39,17 +42,22 @@ class MonoManager : public ScriptingManager
     void InsertSortedScriptID(int32_t instanceID);
     void LoadAssemblies();
     void SetupScriptingClasses();
-    ScriptingClassPtr FindClassInAssembly(const char* assemblyName, const char* ns, const char* name);
-    // Whether the domain loaded the assembly (by its name or a name the runtime forwards to
-    // one it loaded): classes of any other assembly are out of reach.
-    bool HasAssembly(const char* assemblyName) const;
-    bool IsBeingDestroyed() const { return m_BeingDestroyed; }
+    ScriptingClassPtr FindClassInAssembly(const char* assemblyName, const char* ns, const char* name) override;
+    bool HasAssembly(const char* assemblyName) const override;
+    bool IsBeingDestroyed() const override { return m_BeingDestroyed; }
+
+    // The registry of per-class script caches: one record per class, held by the registry
+    // while anyone else holds it too.
+    MonoScriptCache* FindScriptCache(ScriptingClassPtr klass) const;
+    void RegisterScriptCache(MonoScriptCache* cache);
+    void UnregisterScriptCache(uint64_t key);
 
   protected:
     ~MonoManager() override;
 
   private:
     std::unordered_map<std::string, int> m_AssemblyIndex;
+    std::unordered_map<uint64_t, MonoScriptCache*> m_ScriptCaches;
     bool m_BeingDestroyed = false;
 };
 

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
@@ -196,7 +197,7 @@ void MonoScriptCache::RemoveCreatedCallback(CreatedCallback callback, void* user
 
 MonoScriptCache* MonoScriptCache::GetOrCreate(ScriptingClassPtr klass, Object* host, int32_t executionOrder)
 {
-    if (ScriptingManager* manager = GetScriptingManagerPtr())
+    if (MonoManager* manager = GetMonoManagerPtr())
         if (MonoScriptCache* existing = manager->FindScriptCache(klass))
         {
             if (executionOrder != 0)
@@ -212,7 +213,7 @@ MonoScriptCache* MonoScriptCache::GetOrCreate(ScriptingClassPtr klass, Object* h
 void MonoScriptCache::Retain()
 {
     m_RefCount.fetch_add(1, std::memory_order_acq_rel);
-    if (ScriptingManager* manager = GetScriptingManagerPtr())
+    if (MonoManager* manager = GetMonoManagerPtr())
         manager->RegisterScriptCache(this);
 }
 
@@ -229,7 +230,7 @@ void MonoScriptCache::Release()
         return;
     // Only the build's reference is left: the registry's when this record is
     // the registered one (the registry releases it), nobody's otherwise.
-    ScriptingManager* manager = GetScriptingManagerPtr();
+    MonoManager* manager = GetMonoManagerPtr();
     if (manager != nullptr && manager->FindScriptCache(m_Class) == this)
     {
         manager->UnregisterScriptCache(m_Key);

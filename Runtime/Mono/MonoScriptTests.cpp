@@ -238,7 +238,7 @@ namespace
     TEST_F(ScriptingTest, ScriptRecord_SharedPerClassAndLeavesTheRegistryWithItsLastHolder)
     {
         ScriptingClassPtr klass = MonoTestClass("BaseWithUpdate");
-        ScriptingManager& manager = GetScriptingManager();
+        MonoManager& manager = GetMonoManager();
         ASSERT_EQ(manager.FindScriptCache(klass), nullptr);
         MonoScriptCache* first = MonoScriptCache::GetOrCreate(klass, nullptr, 0);
         first->Retain();

@@ -5,7 +5,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/ScriptingManagedProxySupport.h"
@@ -48,7 +48,7 @@ namespace
 
 CommonScriptingClasses* GetCommonScriptingClasses()
 {
-    MonoManager* manager = GetMonoManagerPtr();
+    ScriptingManager* manager = GetScriptingManagerPtr();
     return manager ? &manager->GetCommonClasses() : nullptr;
 }
 
@@ -56,7 +56,7 @@ ScriptingClassPtr GetScriptingClassFromAssembly(const char* assemblyFileName, co
 {
     if (std::strcmp(assemblyFileName, "mscorlib.dll") == 0)
         return ScriptingClassFromName(ScriptingGetCorlib(), ns, name);
-    MonoManager* manager = GetMonoManagerPtr();
+    ScriptingManager* manager = GetScriptingManagerPtr();
     return manager ? manager->FindClassInAssembly(assemblyFileName, ns, name) : nullptr;
 }
 

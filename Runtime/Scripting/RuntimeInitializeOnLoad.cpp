@@ -2,7 +2,7 @@
 
 #include "Runtime/Core/Services/ScriptingServices.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/AttributeIterator.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
@@ -13,7 +13,7 @@ void RunAfterSceneLoadInitializeMethods()
 {
     // Asked of the script manager, not of the core class table: a player without scripts
     // must not build that table here.
-    MonoManager* manager = GetMonoManagerPtr();
+    ScriptingManager* manager = GetScriptingManagerPtr();
     ScriptingClassPtr attribute = manager != nullptr
                                       ? manager->FindClassInAssembly("KolviEngine.CoreModule.dll", "KolviEngine",
                                                                      "RuntimeInitializeOnLoadMethodAttribute")

@@ -1,6 +1,6 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 
-#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Core/ManagedTempMemScope.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Threads/Thread.h"
@@ -59,7 +59,7 @@ namespace Scripting
         va_start(args, format);
         std::vsnprintf(buffer, sizeof(buffer), format, args);
         va_end(args);
-        MonoManager* manager = GetMonoManagerPtr();
+        ScriptingManager* manager = GetScriptingManagerPtr();
         if (manager == nullptr)
             return nullptr;
         for (int i = 0; i < manager->GetAssemblyCount(); ++i)

@@ -1,7 +1,6 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Utilities/ProcessClock.h"
 
@@ -137,33 +136,6 @@ ScriptingClassPtr ScriptingManager::FindClassForNativeType(const Kolvi::Type* ty
         if (ScriptingClassPtr klass = GetClassForNativeType(t))
             return klass;
     return nullptr;
-}
-
-MonoScriptCache* ScriptingManager::FindScriptCache(ScriptingClassPtr klass) const
-{
-    auto it = m_ScriptCaches.find(~reinterpret_cast<uint64_t>(klass));
-    return it != m_ScriptCaches.end() ? it->second : nullptr;
-}
-
-void ScriptingManager::RegisterScriptCache(MonoScriptCache* cache)
-{
-    MonoScriptCache*& slot = m_ScriptCaches[cache->GetKey()];
-    if (slot == nullptr)
-        slot = cache;
-}
-
-void ScriptingManager::UnregisterScriptCache(uint64_t key)
-{
-    auto it = m_ScriptCaches.find(key);
-    if (it == m_ScriptCaches.end())
-        return;
-    if (it->second == nullptr || it->second->GetReferenceCount() <= 1)
-    {
-        MonoScriptCache* cache = it->second;
-        m_ScriptCaches.erase(it);
-        if (cache != nullptr)
-            cache->Release();
-    }
 }
 
 core::string ScriptingManager::GetAssemblyName(int index) const

@@ -1,8 +1,10 @@
 #pragma once
 // Base of the script manager: the two-way map between native engine types and
 // the managed classes that wrap them (rebuilt after every domain load), the
-// registry of per-class script caches, and the assembly tables the script
-// manager fills. Lives in manager-context slot 5. Main thread.
+// assembly tables the script manager fills, and the class look-up over them.
+// Code below the script behaviours asks through this base; the script manager
+// itself (and its registry of per-class script caches) sits above. Lives in
+// manager-context slot 5. Main thread.
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Core/Containers/String.h"
@@ -10,11 +12,8 @@
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
-
-class MonoScriptCache;
 
 class ScriptingManager : public GlobalGameManager
 {
@@ -37,14 +36,19 @@ class ScriptingManager : public GlobalGameManager
     // type Object; null when none is set.
     ScriptingClassPtr FindClassForNativeType(const Kolvi::Type* type) const;
 
-    MonoScriptCache* FindScriptCache(ScriptingClassPtr klass) const;
-    void RegisterScriptCache(MonoScriptCache* cache);
-    void UnregisterScriptCache(uint64_t key);
-
     core::string GetAssemblyName(int index) const;
     int GetAssemblyCount() const { return int(m_AssemblyNames.size()); }
     ScriptingImagePtr GetAssemblyImage(int index) const;
     int GetAssemblyIndexFromImage(ScriptingImagePtr image) const;
+
+    // The class by assembly file name ("mscorlib.dll" is the class library), namespace and
+    // name; null when the domain did not load that assembly or it lacks the class.
+    virtual ScriptingClassPtr FindClassInAssembly(const char* assemblyName, const char* ns, const char* name) = 0;
+    // Whether the domain loaded the assembly (by its name or a name the runtime forwards to
+    // one it loaded): classes of any other assembly are out of reach.
+    virtual bool HasAssembly(const char* assemblyName) const = 0;
+    // From the start of the manager's cleanup until its next wake: no managed call may start.
+    virtual bool IsBeingDestroyed() const = 0;
 
   protected:
     ~ScriptingManager() override;
@@ -52,7 +56,6 @@ class ScriptingManager : public GlobalGameManager
     std::vector<int32_t> m_Scripts;
     CommonScriptingClasses m_CommonClasses{};
     std::vector<ScriptingClassPtr> m_ClassPerType;
-    std::unordered_map<uint64_t, MonoScriptCache*> m_ScriptCaches;
     std::vector<std::pair<ScriptingClassPtr, const Kolvi::Type*>> m_ClassTypePairs;
     std::vector<core::string> m_AssemblyNames;
     std::vector<int32_t> m_AssemblyTypes;

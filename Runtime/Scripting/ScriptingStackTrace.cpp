@@ -1,7 +1,7 @@
 #include "Runtime/Scripting/ScriptingStackTrace.h"
 
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
@@ -182,7 +182,7 @@ namespace Scripting
 
     void ExtractExceptionInformation(ScriptingExceptionPtr exception, ExceptionInformation& info)
     {
-        MonoManager* manager = GetMonoManagerPtr();
+        ScriptingManager* manager = GetScriptingManagerPtr();
         if (manager == nullptr || manager->IsBeingDestroyed())
             return;
         ScriptingMethodPtr extract = GetCoreScriptingClasses().stackTraceUtility_ExtractStringFromExceptionInternal;

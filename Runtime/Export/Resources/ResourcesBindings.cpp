@@ -8,7 +8,7 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/PreloadManager/LoadOperation.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
-#include "Runtime/Scripting/ComponentQueries.h"
+#include "Runtime/Mono/ComponentQueries.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
 #include "Runtime/Scripting/Scripting.h"

@@ -9,7 +9,7 @@
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
-#include "Runtime/Scripting/ComponentQueries.h"
+#include "Runtime/Mono/ComponentQueries.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
 #include "Runtime/Scripting/Scripting.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Scripting/Generated/ScriptingClassTable.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 
 #include <cstring>
@@ -12,7 +12,7 @@ void FillScriptingClassTable(void** slots, const ScriptingClassTableEntry* entri
     // A module's table can be built in a domain that did not load the module's image (a
     // domain of a few images); its classes are out of reach there, which is no error: a
     // missing class is told only where the image is loaded and lacks it.
-    MonoManager* manager = GetMonoManagerPtr();
+    ScriptingManager* manager = GetScriptingManagerPtr();
     const bool quiet = manager == nullptr || !manager->HasAssembly(assemblyFileName);
     for (size_t i = 0; i < count; ++i)
     {

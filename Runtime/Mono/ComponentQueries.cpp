@@ -1,4 +1,4 @@
-#include "Runtime/Scripting/ComponentQueries.h"
+#include "Runtime/Mono/ComponentQueries.h"
 
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
