@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/Scripting.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Services/ScriptingServices.h"
 #include "Runtime/Scripting/AsyncOperation.h"

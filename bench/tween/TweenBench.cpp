@@ -34,8 +34,8 @@ namespace
 {
     using KolviEngine::GameObject;
     using KolviEngine::Vector3;
-    using TestBundle::EaseKind;
-    using TestBundle::HashtableTween;
+    using Tween::EaseKind;
+    using Tween::HashtableTween;
     using xk::Ref;
 
     // Under the sanitizer stage's single run a few tweens and frames take the same paths.

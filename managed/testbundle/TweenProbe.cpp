@@ -52,6 +52,9 @@ namespace TestBundle
 {
     using KolviEngine::Vector3;
     using System::Collections::Hashtable;
+    using Tween::EaseKind;
+    using Tween::HashtableTween;
+    using Tween::MoveSpace;
     using namespace xk::literals;
 
     namespace

@@ -14,38 +14,38 @@
 #include <vector>
 
 // clang-format off
-XK_BEGIN_ENUM(TestBundle::EaseKind, "Assembly-CSharp.dll", "", "EaseKind", xk::TA_Public)
+XK_BEGIN_ENUM(Tween::EaseKind, "Assembly-CSharp.dll", "", "EaseKind", xk::TA_Public)
     XK_ENUM_VALUE(QuadraticIn) XK_ENUM_VALUE(QuadraticOut) XK_ENUM_VALUE(QuadraticInOut) XK_ENUM_VALUE(CubicIn) XK_ENUM_VALUE(CubicOut) XK_ENUM_VALUE(CubicInOut) XK_ENUM_VALUE(QuarticIn) XK_ENUM_VALUE(QuarticOut) XK_ENUM_VALUE(QuarticInOut) XK_ENUM_VALUE(QuinticIn) XK_ENUM_VALUE(QuinticOut) XK_ENUM_VALUE(QuinticInOut) XK_ENUM_VALUE(SineIn) XK_ENUM_VALUE(SineOut) XK_ENUM_VALUE(SineInOut) XK_ENUM_VALUE(ExponentialIn) XK_ENUM_VALUE(ExponentialOut) XK_ENUM_VALUE(ExponentialInOut) XK_ENUM_VALUE(CircularIn) XK_ENUM_VALUE(CircularOut) XK_ENUM_VALUE(CircularInOut) XK_ENUM_VALUE(Linear) XK_ENUM_VALUE(Springy) XK_ENUM_VALUE(BounceIn) XK_ENUM_VALUE(BounceOut) XK_ENUM_VALUE(BounceInOut) XK_ENUM_VALUE(BackIn) XK_ENUM_VALUE(BackOut) XK_ENUM_VALUE(BackInOut) XK_ENUM_VALUE(ElasticIn) XK_ENUM_VALUE(ElasticOut) XK_ENUM_VALUE(ElasticInOut) XK_ENUM_VALUE(Kick)
 XK_END_CLASS()
-XK_BEGIN_CLASS(TestBundle::EaseFunction, "Assembly-CSharp.dll", "", "EaseFunction", xk::TA_Public | xk::TA_Sealed)
+XK_BEGIN_CLASS(Tween::EaseFunction, "Assembly-CSharp.dll", "", "EaseFunction", xk::TA_Public | xk::TA_Sealed)
     XK_METHOD(Invoke, xk::MA_Public | xk::MA_Virtual)
 XK_END_CLASS()
-XK_BEGIN_ENUM(TestBundle::RepeatMode, "Assembly-CSharp.dll", "", "RepeatMode", xk::TA_Public)
+XK_BEGIN_ENUM(Tween::RepeatMode, "Assembly-CSharp.dll", "", "RepeatMode", xk::TA_Public)
     XK_ENUM_VALUE(Once) XK_ENUM_VALUE(Restart) XK_ENUM_VALUE(BackAndForth)
 XK_END_CLASS()
-XK_BEGIN_ENUM(TestBundle::MoveSpace, "Assembly-CSharp.dll", "", "MoveSpace", xk::TA_Public)
+XK_BEGIN_ENUM(Tween::MoveSpace, "Assembly-CSharp.dll", "", "MoveSpace", xk::TA_Public)
     XK_ENUM_VALUE(WorldAxes) XK_ENUM_VALUE(OwnAxes)
 XK_END_CLASS()
-XK_BEGIN_ENUM(TestBundle::ColorProperty, "Assembly-CSharp.dll", "", "ColorProperty", xk::TA_Public)
+XK_BEGIN_ENUM(Tween::ColorProperty, "Assembly-CSharp.dll", "", "ColorProperty", xk::TA_Public)
     XK_ENUM_VALUE(_Color) XK_ENUM_VALUE(_SpecColor) XK_ENUM_VALUE(_EmissionColor) XK_ENUM_VALUE(_TintColor)
 XK_END_CLASS()
-XK_BEGIN_CLASS(TestBundle::SampleSlide, "Assembly-CSharp.dll", "", "SampleSlide", xk::TA_Public)
+XK_BEGIN_CLASS(Tween::SampleSlide, "Assembly-CSharp.dll", "", "SampleSlide", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
 XK_END_CLASS()
-XK_BEGIN_CLASS(TestBundle::SampleSpin, "Assembly-CSharp.dll", "", "SampleSpin", xk::TA_Public)
+XK_BEGIN_CLASS(Tween::SampleSpin, "Assembly-CSharp.dll", "", "SampleSpin", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
 XK_END_CLASS()
-XK_BEGIN_CLASS(TestBundle::StepAction, "Assembly-CSharp.dll", "", "StepAction", xk::TA_Public | xk::TA_Sealed)
+XK_BEGIN_CLASS(Tween::StepAction, "Assembly-CSharp.dll", "", "StepAction", xk::TA_Public | xk::TA_Sealed)
     XK_METHOD(Invoke, xk::MA_Public | xk::MA_Virtual)
 XK_END_CLASS()
-XK_BEGIN_CLASS(TestBundle::PathSpline, "Assembly-CSharp.dll", "", "PathSpline", xk::TA_Public)
+XK_BEGIN_CLASS(Tween::PathSpline, "Assembly-CSharp.dll", "", "PathSpline", xk::TA_Public)
     XK_FIELD(points, xk::FA_Public)
     XK_CTOR_SIG(void(Ref<xk::Array<KolviEngine::Vector3>>))
     XK_METHOD(PointAt, xk::MA_Public)
 XK_END_CLASS()
-XK_BEGIN_CLASS(TestBundle::TweenDefaults, "Assembly-CSharp.dll", "", "TweenDefaults", xk::TA_Public | xk::TA_Abstract | xk::TA_Sealed)
+XK_BEGIN_CLASS(Tween::TweenDefaults, "Assembly-CSharp.dll", "", "TweenDefaults", xk::TA_Public | xk::TA_Abstract | xk::TA_Sealed)
     XK_STATIC_FIELD(duration, xk::FA_Public)
     XK_STATIC_FIELD(startDelay, xk::FA_Public)
     XK_STATIC_FIELD(easing, xk::FA_Public)
@@ -59,7 +59,7 @@ XK_BEGIN_CLASS(TestBundle::TweenDefaults, "Assembly-CSharp.dll", "", "TweenDefau
     XK_STATIC_FIELD(smoothingTime, xk::FA_Public)
     XK_STATIC_FIELD(upVector, xk::FA_Public)
 XK_END_CLASS()
-XK_BEGIN_CLASS(TestBundle::HashtableTween, "Assembly-CSharp.dll", "", "HashtableTween", xk::TA_Public)
+XK_BEGIN_CLASS(Tween::HashtableTween, "Assembly-CSharp.dll", "", "HashtableTween", xk::TA_Public)
     XK_FIELD(isRunning, xk::FA_Public)
     XK_FIELD(reversed, xk::FA_Public)
     XK_FIELD(usesPhysics, xk::FA_Public)
@@ -231,7 +231,7 @@ XK_BEGIN_CLASS(TestBundle::HashtableTween, "Assembly-CSharp.dll", "", "Hashtable
 XK_END_CLASS()
     // clang-format on
 
-    namespace TestBundle
+    namespace Tween
 {
     using KolviEngine::Mathf;
 
@@ -622,4 +622,4 @@ XK_END_CLASS()
                        { result->Add(LowerKey(key), value); });
         return result;
     }
-} // namespace TestBundle
+} // namespace Tween

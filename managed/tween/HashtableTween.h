@@ -32,7 +32,7 @@ namespace KolviEngine
     class Texture2D;
 } // namespace KolviEngine
 
-namespace TestBundle
+namespace Tween
 {
     using xk::Ref;
 
@@ -614,9 +614,9 @@ namespace TestBundle
       public:
         void Start();
     };
-} // namespace TestBundle
+} // namespace Tween
 
-XK_ENUM_DECL(TestBundle::EaseKind)
-XK_ENUM_DECL(TestBundle::RepeatMode)
-XK_ENUM_DECL(TestBundle::MoveSpace)
-XK_ENUM_DECL(TestBundle::ColorProperty)
+XK_ENUM_DECL(Tween::EaseKind)
+XK_ENUM_DECL(Tween::RepeatMode)
+XK_ENUM_DECL(Tween::MoveSpace)
+XK_ENUM_DECL(Tween::ColorProperty)

@@ -15,12 +15,12 @@ namespace KolviEngine
 {
     class Transform;
 }
-namespace TestBundle
+namespace Tween
 {
     class HashtableTween;
 }
 
-namespace TestBundle::TweenArgs
+namespace Tween::TweenArgs
 {
     using System::Collections::Hashtable;
     using xk::Ref;
@@ -142,4 +142,4 @@ namespace TestBundle::TweenArgs
     void ApplySpeed(HashtableTween& t, float distance);
     // Each axis through the tween's ease curve at its progress.
     KolviEngine::Vector3 Eased(HashtableTween& t, KolviEngine::Vector3 from, KolviEngine::Vector3 to);
-} // namespace TestBundle::TweenArgs
+} // namespace Tween::TweenArgs

@@ -26,7 +26,7 @@
 #include <cmath>
 #include <string>
 
-namespace TestBundle
+namespace Tween
 {
     using KolviEngine::Color;
     using KolviEngine::GameObject;
@@ -1187,4 +1187,4 @@ namespace TestBundle
         (*pairs)[7] = xk::BoxArgument(0.4f);
         HashtableTween::TurnTimes(get_gameObject(), HashtableTween::PairsToTable(pairs));
     }
-} // namespace TestBundle
+} // namespace Tween

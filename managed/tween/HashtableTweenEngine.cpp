@@ -21,7 +21,7 @@
 #include <iterator>
 #include <string>
 
-namespace TestBundle
+namespace Tween
 {
     using KolviEngine::Vector3;
     using System::Collections::Hashtable;
@@ -1063,4 +1063,4 @@ namespace TestBundle
         if (progress == 1.0f)
             cachedTransform->set_localScale((*vector3Values)[1]);
     }
-} // namespace TestBundle
+} // namespace Tween

@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace TestBundle
+namespace Tween
 {
     using KolviEngine::Color;
     using KolviEngine::Rect;
@@ -607,4 +607,4 @@ namespace TestBundle
     }
 
     void HashtableTween::ApplyBlip() {}
-} // namespace TestBundle
+} // namespace Tween

@@ -45,9 +45,9 @@ namespace hashtable_tween_kinds_tests
     using KolviEngine::Vector2;
     using KolviEngine::Vector3;
     using System::Collections::Hashtable;
-    using TestBundle::EaseKind;
-    using TestBundle::HashtableTween;
-    using TestBundle::RepeatMode;
+    using Tween::EaseKind;
+    using Tween::HashtableTween;
+    using Tween::RepeatMode;
     using xk::Ref;
 
     constexpr double kFrame = 1.0 / 30.0;
@@ -330,8 +330,7 @@ namespace hashtable_tween_kinds_tests
         Ref<GameObject> go = Make("replaced");
         HashtableTween::TravelTo(go, Table({{"location", Box(Vector3(4, 0, 0))}, {"easing", Linear()}}));
         Ref<HashtableTween> tween = TweenOn(go);
-        tween->easeFunction =
-            xk::MakeDelegate<TestBundle::EaseFunction>(tween.get(), &HashtableTween::QuadraticInCurve);
+        tween->easeFunction = xk::MakeDelegate<Tween::EaseFunction>(tween.get(), &HashtableTween::QuadraticInCurve);
         Frames(16);
         EXPECT_NEAR(Position(go).x, 1.0f, 2e-3f) << "a quarter of the way at half the time";
     }
@@ -770,7 +769,7 @@ namespace hashtable_tween_kinds_tests
         Frames(3);
         Ref<HashtableTween> t = TweenOn(go);
         ASSERT_TRUE(t && t->applyStep);
-        Ref<TestBundle::StepAction> bound = t->applyStep;
+        Ref<Tween::StepAction> bound = t->applyStep;
         const Vector3 before = Position(go);
         ASSERT_GT(before.x, 0.0f);
 
@@ -779,14 +778,14 @@ namespace hashtable_tween_kinds_tests
         EXPECT_EQ(Position(go), before) << "no apply step, nothing applied";
 
         const Vector3 scale = go->get_transform()->get_localScale();
-        t->applyStep = xk::MakeDelegate<TestBundle::StepAction>(t.get(), &HashtableTween::ApplyResize);
+        t->applyStep = xk::MakeDelegate<Tween::StepAction>(t.get(), &HashtableTween::ApplyResize);
         Frames(1);
         EXPECT_EQ(Position(go), before) << "another operation runs instead of the travel";
         EXPECT_NE(go->get_transform()->get_localScale(), scale);
         EXPECT_EQ(go->get_transform()->get_localScale(), (*t->vector3Values)[2]);
 
         // The same operation through a delegate of the script's own, then the bound one again.
-        t->applyStep = xk::MakeDelegate<TestBundle::StepAction>(t.get(), &HashtableTween::ApplyTravelGoal);
+        t->applyStep = xk::MakeDelegate<Tween::StepAction>(t.get(), &HashtableTween::ApplyTravelGoal);
         Frames(1);
         const Vector3 through = Position(go);
         EXPECT_GT(through.x, before.x);

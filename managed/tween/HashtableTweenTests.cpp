@@ -25,8 +25,8 @@
 
 namespace hashtable_tween_tests
 {
-    using TestBundle::EaseKind;
-    using TestBundle::HashtableTween;
+    using Tween::EaseKind;
+    using Tween::HashtableTween;
     using xk::Ref;
 
     constexpr double kPi = 3.14159265358979323846;
@@ -254,8 +254,8 @@ namespace hashtable_tween_tests
             }
         }
         EXPECT_EQ(std::size(kCurves), size_t(32));
-        EXPECT_EQ(TestBundle::kDefaultEasing, EaseKind::ExponentialOut);
-        EXPECT_EQ(TestBundle::kValueEasing, EaseKind::Linear);
+        EXPECT_EQ(Tween::kDefaultEasing, EaseKind::ExponentialOut);
+        EXPECT_EQ(Tween::kValueEasing, EaseKind::Linear);
         EXPECT_EQ(xk::New<HashtableTween>()->easing, EaseKind(16));
 
         Ref<HashtableTween> kick = xk::New<HashtableTween>();
@@ -433,7 +433,7 @@ namespace hashtable_tween_tests
         for (int32_t k = 0; k < 4; ++k)
             ExpectNear(HashtableTween::SplinePoint(controls, float(k) / 3.0f), (*bent)[k], "knot");
         ExpectNear(HashtableTween::SplinePoint(controls, 0.5f), Vector3(0, 2.25f, 0), "middle");
-        ExpectNear(xk::New<TestBundle::PathSpline>(controls)->PointAt(0.5f), Vector3(0, 2.25f, 0), "spline");
+        ExpectNear(xk::New<Tween::PathSpline>(controls)->PointAt(0.5f), Vector3(0, 2.25f, 0), "spline");
         const float polyline = 2.0f * std::sqrt(5.0f) + 2.0f;
         const float length = HashtableTween::MeasurePath(bent);
         EXPECT_GT(length, polyline);
@@ -448,7 +448,7 @@ namespace hashtable_tween_tests
 
     TEST_F(HashtableTweenArguments, AKeyIsLookedUpByItsTextWhateverBufferHoldsIt)
     {
-        using namespace TestBundle::TweenArgs;
+        using namespace Tween::TweenArgs;
         Ref<System::Collections::Hashtable> table = xk::New<System::Collections::Hashtable>();
         Put(table, u"duration", xk::BoxArgument(2.0f));
         // One buffer holding one key after another, at the same address each time: every
