@@ -23,6 +23,8 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/CommandLine.h"
+#include "Runtime/PreloadManager/PreloadManagerOperation.h"
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
 
 #include <gtest/gtest.h>
@@ -669,6 +671,62 @@ namespace
             Object::DestroyAndFree(image);
         }
         device->GetContext().ShowSplashTexture = nullptr;
+    }
+
+    // A first-scene load held by the splash; it notes when it is freed.
+    bool g_VRSplashLoadFreed = false;
+    bool g_VRSplashLoadFreedAtFinish = false;
+    class HeldVRSplashLoad : public PreloadManagerOperation
+    {
+      public:
+        HeldVRSplashLoad() : PreloadManagerOperation(kMemDefault) {}
+        ~HeldVRSplashLoad() override { g_VRSplashLoadFreed = true; }
+        void Perform() override {}
+        void IntegrateOnMainThread() override {}
+        bool GetAllowSceneActivation() override { return allow; }
+        void SetAllowSceneActivation(bool value) override { allow = value; }
+        bool allow = true;
+    };
+    HeldVRSplashLoad* g_HeldVRSplashLoad = nullptr;
+
+    // The splash tells the back end it has handed over to the first scene while it still holds
+    // the scene's load, and lets go of it afterwards.
+    TEST_F(VRModuleFixture, TheBackEndHearsOfTheHandOverBeforeTheSplashLetsGoOfTheLoad)
+    {
+        RegisterTransformModule();
+        RegisterCameraClass();
+        Enable({"Fake"});
+        VRModule::RegisterDevice(FakeVRDevice("Fake"));
+        Module().LoadFirstDevice({"Fake"}, true);
+        VRDevice* device = Loaded();
+        ASSERT_NE(nullptr, device);
+        ASSERT_TRUE(device->GetActive());
+        g_VRSplashLoadFreed = false;
+        g_VRSplashLoadFreedAtFinish = true;
+        device->GetContext().OnSplashScreenFinished = [] { g_VRSplashLoadFreedAtFinish = g_VRSplashLoadFreed; };
+        VRSplashSettings settings = DefaultVRSplashSettings(true);
+        VRSplashScreen splash(
+            settings, device,
+            []
+            {
+                g_HeldVRSplashLoad = KOLVI_NEW(HeldVRSplashLoad, kMemDefault)();
+                return static_cast<PreloadManagerOperation*>(g_HeldVRSplashLoad);
+            },
+            nullptr);
+        GameObject* camera = splash.GetCameraObject();
+        GameObject* root = splash.GetRootObject();
+        ASSERT_TRUE(splash.Update(nullptr, 0.0));
+        ASSERT_NE(g_HeldVRSplashLoad, nullptr);
+        g_HeldVRSplashLoad->SetStatus(PreloadManagerOperation::kLoaded);
+        EXPECT_TRUE(splash.Update(nullptr, 5.0));
+        EXPECT_FALSE(splash.IsContentVisible());
+        g_HeldVRSplashLoad->SetStatus(PreloadManagerOperation::kDone);
+        EXPECT_FALSE(splash.Update(nullptr, 5.1));
+        EXPECT_FALSE(g_VRSplashLoadFreedAtFinish) << "the load was let go before the back end heard";
+        EXPECT_TRUE(g_VRSplashLoadFreed);
+        device->GetContext().OnSplashScreenFinished = nullptr;
+        GameObjectUtility::DestroyObjectHighLevel(camera);
+        GameObjectUtility::DestroyObjectHighLevel(root);
     }
 
     TEST_F(VRModuleFixture, PauseRules)

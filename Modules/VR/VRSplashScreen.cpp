@@ -73,7 +73,7 @@ VRSplashScreen::VRSplashScreen(const VRSplashSettings& settings, VRDevice* devic
         camera->SetLocalPosition(
             Vector3f(settings.cameraPosition[0], settings.cameraPosition[1], settings.cameraPosition[2]));
     if (const PlayerSettings* player = GetPlayerSettingsOrNull())
-        if (DereferenceObjectByInstanceID(player->m_VirtualRealitySplashScreen.GetInstanceID()) != nullptr)
+        if (dynamic_cast<Texture*>(DereferenceObjectByInstanceID(player->m_VirtualRealitySplashScreen.GetInstanceID())))
             std::fill(std::begin(m_Color), std::end(m_Color), 0.0f);
     if (Camera* view = m_CameraObject != nullptr ? m_CameraObject->QueryComponent<Camera>() : nullptr)
     {
@@ -268,10 +268,14 @@ bool VRSplashScreen::Update(PoseCallback poseCallback, double now)
             m_LoadOperation->SetAllowSceneActivation(true);
             if (!m_LoadOperation->IsDone())
                 return true;
+        }
+        // The device hears of the hand-over before the splash lets go of the load.
+        Finish();
+        if (m_LoadOperation != nullptr)
+        {
             m_LoadOperation->Release();
             m_LoadOperation = nullptr;
         }
-        Finish();
         return false;
     }
     Finish();

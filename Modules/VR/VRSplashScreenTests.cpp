@@ -6,7 +6,10 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -152,6 +155,58 @@ namespace
         for (size_t i = 1; i < velocities.size(); ++i)
             moved = std::max(moved, Magnitude(velocities[i]));
         EXPECT_GT(moved, 0.0f) << "the image follows the turn";
+    }
+
+    // A first-scene load that could not start does not hold the splash past its time.
+    TEST_F(VRSplashScreenTest, ALoadThatCouldNotStartDoesNotHoldTheSplash)
+    {
+        VRSplashScreen splash(
+            DefaultVRSplashSettings(true), nullptr, [] { return (PreloadManagerOperation*)nullptr; },
+            &LoadVRSplashSceneNow);
+        m_Objects = {splash.GetCameraObject(), splash.GetRootObject()};
+        EXPECT_TRUE(splash.Update(nullptr, 0.0));
+        EXPECT_TRUE(splash.Update(nullptr, 4.6));
+        EXPECT_FALSE(splash.IsContentVisible());
+        EXPECT_FALSE(splash.Update(nullptr, 4.7));
+        EXPECT_EQ(g_VRSplashLoadsNow, 0);
+    }
+
+    // The player's own splash image draws on a clear ground; a reference that is no texture
+    // leaves the splash's colour.
+    TEST_F(VRSplashScreenTest, ThePlayersSplashTextureClearsTheBackgroundOnlyWhenItIsATexture)
+    {
+        RegisterTextureClasses();
+        Object* previous = GetManagerFromContext(kPlayerSettings);
+        PlayerSettings* player = Object::Produce<PlayerSettings>();
+        SetManagerInContext(kPlayerSettings, player);
+        Texture2D* texture = Object::Produce<Texture2D>();
+        GameObject* notATexture = GameObjectUtility::CreateGameObject("not a texture", "Transform", nullptr);
+        struct Case
+        {
+            const char* name;
+            Object* image;
+            float red, alpha;
+        };
+        const float grey = 77.0f / 255.0f;
+        const Case cases[] = {
+            {"no image", nullptr, grey, 1.0f},
+            {"a texture", texture, 0.0f, 0.0f},
+            {"a game object", notATexture, grey, 1.0f},
+        };
+        for (const Case& c : cases)
+        {
+            player->m_VirtualRealitySplashScreen = PPtr<Object>(c.image != nullptr ? c.image->GetInstanceID() : 0);
+            VRSplashScreen splash(DefaultVRSplashSettings(false), nullptr, &StartVRSplashLoad, &LoadVRSplashSceneNow);
+            const ColorRGBAf colour = splash.GetCameraObject()->QueryComponent<Camera>()->GetBackgroundColor();
+            EXPECT_NEAR(colour.r, c.red, 1e-6f) << c.name;
+            EXPECT_NEAR(colour.a, c.alpha, 1e-6f) << c.name;
+            GameObjectUtility::DestroyObjectHighLevel(splash.GetCameraObject());
+            GameObjectUtility::DestroyObjectHighLevel(splash.GetRootObject());
+        }
+        SetManagerInContext(kPlayerSettings, previous);
+        Object::DestroyAndFree(player);
+        Object::DestroyAndFree(texture);
+        GameObjectUtility::DestroyObjectHighLevel(notATexture);
     }
 
     // Escape, pressed or released in the frame, ends the player with exit code 0 when the
