@@ -16,8 +16,10 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/ScreenOrientation.h"
@@ -356,6 +358,10 @@ void VRDevice::Shutdown()
     SetStereoEnabled(false);
     if (GetGfxDeviceUnchecked() != nullptr)
     {
+        // The pool's idle temporaries may have been made at the eyes' size and format; those
+        // still taken stay with their holders.
+        if (RenderBufferManager* pool = GetRenderBufferManager())
+            pool->GetTextures().GarbageCollect(0);
         SendRenderEvent(VRDeviceRenderEvent::kShutdown);
         WaitForGPU();
     }
@@ -454,6 +460,8 @@ bool VRDevice::StartRendering()
 void VRDevice::StopRendering()
 {
     ResetInput();
+    // A capture begun on the eyes about to go has nothing left to draw.
+    DestroyCaptureTexture();
     DestroyEyeTextures();
     if (GetGfxDeviceUnchecked() != nullptr && m_Active)
     {
@@ -737,6 +745,9 @@ void VRDevice::BeginFrame()
 {
     if (!m_Active)
         return;
+    // A graphics device configured to wait for the last present waits here, before the
+    // headset's frame starts.
+    OnFrameSyncPoint(kGfxSyncWaitForPresent);
     GfxDevice* device = GetGfxDeviceUnchecked();
     if (m_MirrorModeChanged)
     {
@@ -774,6 +785,12 @@ void VRDevice::SubmitFrame()
 {
     if (!m_Active)
         return;
+    // In linear colour space the resolve and the layers write sRGB, whatever the last camera left.
+    GfxDevice* device = GetGfxDeviceUnchecked();
+    const bool turnSRGBOn =
+        device != nullptr && !device->GetSRGBWrite() && GetActiveColorSpace() == kVRLinearColorSpace;
+    if (turnSRGBOn)
+        device->SetSRGBWrite(true);
     if (m_EyeTextures)
     {
         static ProfilerMarker s_Marker(kProfilerCategoryVR, "XR.Blit");
@@ -786,6 +803,8 @@ void VRDevice::SubmitFrame()
         WaitForGPU();
     SendEvent(VRDeviceEvent::kFrameSubmitted, intptr_t(m_Context.frameIndex));
     m_CameraRenderPending = true;
+    if (turnSRGBOn)
+        device->SetSRGBWrite(false);
 }
 
 void VRDevice::EndFrame()
@@ -1522,9 +1541,7 @@ bool VRDevice::BeginScreenCapture(int width, int height, int mode)
 {
     if (width <= 0 || height <= 0 || EngineEyes().left == nullptr)
         return false;
-    if (m_CaptureTexture != 0)
-        if (RenderTexture* previous = dynamic_cast<RenderTexture*>(Object::IDToPointer(m_CaptureTexture)))
-            GameObjectUtility::DestroyObjectHighLevel(previous);
+    DestroyCaptureTexture();
     RenderTexture* texture = CreateObjectFromCode<RenderTexture>(kMemBaseObject);
     if (texture == nullptr)
         return false;
@@ -1538,6 +1555,14 @@ bool VRDevice::BeginScreenCapture(int width, int height, int mode)
     m_CaptureTexture = texture->GetInstanceID();
     m_CaptureMode = mode;
     return true;
+}
+
+void VRDevice::DestroyCaptureTexture()
+{
+    if (m_CaptureTexture != 0)
+        if (RenderTexture* previous = dynamic_cast<RenderTexture*>(Object::IDToPointer(m_CaptureTexture)))
+            GameObjectUtility::DestroyObjectHighLevel(previous);
+    m_CaptureTexture = 0;
 }
 
 Image* VRDevice::FinishScreenCapture()

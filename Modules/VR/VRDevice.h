@@ -304,6 +304,7 @@ class VRDevice final : public IVRDevice
     Image* FinishScreenCapture() override;
 
   private:
+    void DestroyCaptureTexture();
     bool TryGetDeviceValue(int index, int32_t& value) const;
     void SendEvent(VRDeviceEvent code, intptr_t argument = 0);
     void SendRenderEvent(VRDeviceRenderEvent code, intptr_t argument = 0);

@@ -9,6 +9,7 @@
 #include "Modules/XR/VRDeviceShim.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Modules/XR/RegisteredVRDevice.h"
+#include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -272,6 +273,26 @@ namespace
                 << c.requested;
         }
         caps.maxTextureSize = savedMaximum;
+    }
+
+    // A screen capture begun on the eyes goes with them when rendering stops: nothing is left
+    // to finish (before, the capture drew the eyes that were gone into its texture).
+    TEST_F(VRDeviceEyeTargetsGLESTest, ACaptureBegunOnTheEyesGoesWhenRenderingStops)
+    {
+        ASSERT_TRUE(m_VR->BeginScreenCapture(kEye, kEye, 0));
+        m_VR->StopRendering();
+        Image* image = m_VR->FinishScreenCapture();
+        EXPECT_EQ(image, nullptr);
+        if (image != nullptr)
+            KOLVI_DELETE(image, kMemImage);
+        // With the eyes back a capture is taken again.
+        ASSERT_TRUE(m_VR->StartRendering());
+        m_VR->BeginFrame();
+        ASSERT_TRUE(m_VR->BeginScreenCapture(kEye, kEye, 0));
+        image = m_VR->FinishScreenCapture();
+        EXPECT_NE(image, nullptr);
+        if (image != nullptr)
+            KOLVI_DELETE(image, kMemImage);
     }
 
     // With eye textures the viewport scale falls on whole pixels of the eye's width.

@@ -16,7 +16,13 @@
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Modules/XR/RegisteredVRDevice.h"
 #include "Runtime/Core/Services/XRService.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Input/TimeManager.h"
@@ -727,6 +733,139 @@ namespace
         device->GetContext().OnSplashScreenFinished = nullptr;
         GameObjectUtility::DestroyObjectHighLevel(camera);
         GameObjectUtility::DestroyObjectHighLevel(root);
+    }
+
+    // A recording graphics device, current while it lives, and player settings in the given
+    // colour space.
+    struct VRFrameGraphics
+    {
+        explicit VRFrameGraphics(int32_t colorSpace)
+            : previousDevice(GetGfxDeviceUnchecked()), previousReal(GetRealGfxDeviceAlt()),
+              previousMode(GetGfxThreadingMode()), previousSettings(GetManagerFromContext(kPlayerSettings)),
+              settings(Object::Produce<PlayerSettings>())
+        {
+            SetGfxThreadingMode(kGfxThreadingModeDirectDevice);
+            device = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
+            SetGfxDevice(device);
+            SetRealGfxDevice(device);
+            settings->m_ActiveColorSpace = colorSpace;
+            SetManagerInContext(kPlayerSettings, settings);
+        }
+        ~VRFrameGraphics()
+        {
+            SetManagerInContext(kPlayerSettings, previousSettings);
+            Object::DestroyAndFree(settings);
+            SetGfxDevice(previousDevice);
+            SetRealGfxDevice(previousReal);
+            KolviDeleteImpl(device, kMemGfxDevice);
+            SetGfxThreadingMode(previousMode);
+        }
+        VRFrameGraphics(const VRFrameGraphics&) = delete;
+        VRFrameGraphics& operator=(const VRFrameGraphics&) = delete;
+        std::vector<std::string> Recorded(const std::string& prefix) const
+        {
+            std::vector<std::string> out;
+            for (const std::string& line : device->GetOperations())
+                if (line.compare(0, prefix.size(), prefix) == 0)
+                    out.push_back(line);
+            return out;
+        }
+
+        GfxDevice* previousDevice;
+        GfxDevice* previousReal;
+        GfxThreadingMode previousMode;
+        Object* previousSettings;
+        PlayerSettings* settings;
+        GfxDeviceRecorder* device = nullptr;
+    };
+    int g_VREndOfFrameTasksRun = 0;
+    void CountVREndOfFrameTask(GfxDevice&, bool)
+    {
+        ++g_VREndOfFrameTasksRun;
+    }
+
+    // A graphics device set to wait for the last present at the frame start does so when the
+    // headset's frame starts; in linear colour space the frame's submit writes sRGB (and leaves
+    // it as it found it).
+    TEST_F(VRModuleFixture, TheFrameStartWaitsForThePresentAndTheSubmitWritesSRGBInLinearSpace)
+    {
+        struct Case
+        {
+            const char* name;
+            int32_t colorSpace;
+            bool sRGBBefore;
+            int syncPoint;
+            std::vector<std::string> sRGBWrites;
+            int tasksRun;
+        };
+        const Case cases[] = {
+            {"linear",
+             1,
+             false,
+             kGfxSyncWaitForPresent,
+             {"SetSRGBWrite(enable=true)", "SetSRGBWrite(enable=false)"},
+             2},
+            {"linear, sRGB already on", 1, true, kGfxSyncWaitForPresent, {}, 2},
+            {"gamma", 0, false, kGfxSyncWaitForPresent, {}, 2},
+            {"synchronised at the frame's end",
+             1,
+             false,
+             kGfxSyncEndOfFrame,
+             {"SetSRGBWrite(enable=true)", "SetSRGBWrite(enable=false)"},
+             0},
+        };
+        for (const Case& c : cases)
+        {
+            VRFrameGraphics graphics(c.colorSpace);
+            Enable({"Fake"});
+            VRModule::ClearRegisteredDevices();
+            VRModule::RegisterDevice(FakeVRDevice("Fake"));
+            Module().LoadFirstDevice({"Fake"}, true);
+            VRDevice* vr = Loaded();
+            ASSERT_NE(nullptr, vr) << c.name;
+            ASSERT_TRUE(vr->GetActive()) << c.name;
+            graphics.device->SetFrameSyncPoint(c.syncPoint);
+            graphics.device->RegisterEndOfFrameTask(&CountVREndOfFrameTask);
+            graphics.device->SetSRGBWrite(c.sRGBBefore);
+            g_VREndOfFrameTasksRun = 0;
+            vr->BeginFrame();
+            EXPECT_EQ(g_VREndOfFrameTasksRun, c.tasksRun) << c.name;
+            graphics.device->ClearLog();
+            vr->SubmitFrame();
+            EXPECT_EQ(graphics.Recorded("SetSRGBWrite"), c.sRGBWrites) << c.name;
+            EXPECT_EQ(graphics.device->GetSRGBWrite(), c.sRGBBefore) << c.name;
+            Module().UnloadDevice();
+        }
+    }
+
+    // A device going lets the pool's idle temporaries go (they may have the eyes' size); one a
+    // holder still has stays.
+    TEST_F(VRModuleFixture, ShuttingDownReleasesTheIdlePooledTemporaries)
+    {
+        VRFrameGraphics graphics(0);
+        RegisterTextureClasses();
+        RegisterRenderTextureClass();
+        const bool ownsPool = GetRenderBufferManager() == nullptr;
+        if (ownsPool)
+            RenderBufferManager::Initialize();
+        RenderBufferManager::Textures& pool = GetRenderBufferManager()->GetTextures();
+        Enable({"Fake"});
+        VRModule::RegisterDevice(FakeVRDevice("Fake"));
+        Module().LoadFirstDevice({"Fake"}, true);
+        ASSERT_NE(nullptr, Loaded());
+        const int freeBefore = pool.GetFreeCount(), takenBefore = pool.GetTakenCount();
+        RenderTexture* idle = pool.GetTempBuffer(16, 16, 0, kFormatRGBA8_UNorm, 0, 1, 0);
+        RenderTexture* held = pool.GetTempBuffer(8, 8, 0, kFormatRGBA8_UNorm, 0, 1, 0);
+        ASSERT_NE(idle, nullptr);
+        ASSERT_NE(held, nullptr);
+        pool.ReleaseTempBuffer(idle);
+        EXPECT_EQ(pool.GetFreeCount(), freeBefore + 1);
+        Module().UnloadDevice();
+        EXPECT_EQ(pool.GetFreeCount(), 0);
+        EXPECT_EQ(pool.GetTakenCount(), takenBefore + 1);
+        pool.ReleaseTempBuffer(held);
+        if (ownsPool)
+            RenderBufferManager::Cleanup();
     }
 
     TEST_F(VRModuleFixture, PauseRules)
