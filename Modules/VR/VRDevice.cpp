@@ -692,6 +692,24 @@ float VRDevice::GetEyeSeparation() const
     return 0.064f;
 }
 
+float VRDevice::GetUserDeviceIPD() const
+{
+    if (!m_Input)
+        return 0.0f;
+    // The XR input's eyes where it has both, else the tracker's.
+    Vector3f left = m_Input->GetNodeLocalPosition(int(XRNode::kLeftEye), 0);
+    Vector3f right = m_Input->GetNodeLocalPosition(int(XRNode::kRightEye), 0);
+    float a[4], b[4];
+    if (XRInputTracking* tracking = GetXRInputTracking(); tracking != nullptr &&
+                                                          tracking->GetNodeLocalPosition(XRNode::kLeftEye, a) &&
+                                                          tracking->GetNodeLocalPosition(XRNode::kRightEye, b))
+    {
+        left = Vector3f(a[0], a[1], a[2]);
+        right = Vector3f(b[0], b[1], b[2]);
+    }
+    return Magnitude(left - right);
+}
+
 void VRDevice::ApplyCameraTracking()
 {
     RenderManager* cameras = GetRenderManagerIfExists();

@@ -246,7 +246,8 @@ class VRDevice final : public IVRDevice
     float GetRefreshRate() const override { return m_Active ? m_Context.refreshRate : 0.0f; }
     float GetFieldOfView() const override { return m_Context.fieldOfView; }
     float GetAspectRatio() const override { return m_Context.aspectRatio; }
-    float GetUserDeviceIPD() const override { return 0.0f; }
+    // The distance between the eye nodes; 0 without input.
+    float GetUserDeviceIPD() const override;
     int GetStereoRenderingMode() const override { return m_StereoRenderingMode; }
     int GetMirrorMode() const override { return m_MirrorMode; }
     void SetMirrorMode(int mode) override;

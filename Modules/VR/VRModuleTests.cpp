@@ -1,4 +1,5 @@
 #include "Modules/VR/VRDevice.h"
+#include "Modules/VR/VRInput.h"
 #include "Modules/VR/VRModule.h"
 #include "Modules/VR/VRSplashScreen.h"
 
@@ -866,6 +867,57 @@ namespace
         pool.ReleaseTempBuffer(held);
         if (ownsPool)
             RenderBufferManager::Cleanup();
+    }
+
+    // The eye nodes a back end reports, through the input tracker.
+    std::vector<TrackedNodeState> g_VREyeNodes;
+    void FillVREyeNodes(void* nodes, int count)
+    {
+        auto* out = static_cast<TrackedNodeState*>(nodes);
+        for (size_t i = 0; i < g_VREyeNodes.size() && int(i) < count; ++i)
+            out[i] = g_VREyeNodes[i];
+    }
+    TrackedNodeState VREyeNode(int kind, float x)
+    {
+        TrackedNodeState node = MakeUnusedTrackedNode();
+        node.nodeType = kind;
+        node.uniqueId = 10 + kind;
+        node.availableData = kVRNodePosition;
+        node.position[0] = x;
+        node.tracked = 1;
+        return node;
+    }
+
+    // The user's eye distance is the distance between the eye nodes; without them, or with
+    // both in one place, it is 0.
+    TEST_F(VRModuleFixture, TheUsersEyeDistanceIsTheDistanceBetweenTheEyeNodes)
+    {
+        struct Case
+        {
+            const char* name;
+            std::vector<TrackedNodeState> nodes;
+            float distance;
+        };
+        const Case cases[] = {
+            {"both eyes", {VREyeNode(0, -0.031f), VREyeNode(1, 0.032f)}, 0.063f},
+            {"one place", {VREyeNode(0, 0.01f), VREyeNode(1, 0.01f)}, 0.0f},
+            {"no eye nodes", {}, 0.0f},
+        };
+        for (const Case& c : cases)
+        {
+            g_VREyeNodes = c.nodes;
+            Enable({"Fake"});
+            VRModule::ClearRegisteredDevices();
+            VRModule::RegisterDevice(FakeVRDevice("Fake"));
+            Module().LoadFirstDevice({"Fake"}, true);
+            VRDevice* device = Loaded();
+            ASSERT_NE(nullptr, device) << c.name;
+            device->GetContext().UpdateTrackingNodes = &FillVREyeNodes;
+            device->UpdateInput();
+            EXPECT_NEAR(device->GetUserDeviceIPD(), c.distance, 1e-5f) << c.name;
+            Module().UnloadDevice();
+        }
+        g_VREyeNodes.clear();
     }
 
     TEST_F(VRModuleFixture, PauseRules)
