@@ -57,9 +57,8 @@ namespace kolvi_tls
         return static_cast<uint64_t>(static_cast<int64_t>(libraryCode));
     }
 
-    // The generator's codes for entropy it could not gather and for a request it refused.
-    // A draw reports them as EntropySourceFailed, whether it fills bytes or runs inside a
-    // handshake step.
+    // The generator's codes for entropy it could not gather and for a request it refused,
+    // which a draw of random bytes reports as EntropySourceFailed.
     bool IsEntropyFailure(int libraryCode)
     {
         return libraryCode == kEntropySourceFailed || libraryCode == kRequestTooBig;
@@ -880,11 +879,11 @@ namespace kolvi_tls
             int r = mbedtls_ssl_handshake_step(&context->ssl);
             if (r != 0)
             {
-                TlsErrorCode code = TlsErrorCode::InternalError;
-                if (r == MBEDTLS_ERR_SSL_WANT_READ || r == MBEDTLS_ERR_SSL_WANT_WRITE)
-                    code = TlsErrorCode::UserWouldBlock;
-                else if (IsEntropyFailure(r))
-                    code = TlsErrorCode::EntropySourceFailed;
+                // Any other failure of a step, a draw without entropy among them, is the
+                // library's: its code is in the detail.
+                const TlsErrorCode code = r == MBEDTLS_ERR_SSL_WANT_READ || r == MBEDTLS_ERR_SSL_WANT_WRITE
+                                              ? TlsErrorCode::UserWouldBlock
+                                              : TlsErrorCode::InternalError;
                 Raise(state, code, Detail(r));
                 break;
             }

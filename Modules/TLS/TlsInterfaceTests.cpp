@@ -537,14 +537,15 @@ namespace
             TlsEntropySource source;
             int failures;
             TlsErrorCode first, later;
-            // The client's handshake, and the library's code in its detail.
+            // The client's handshake (a failed step is the library's InternalError, whatever
+            // its cause), and the library's code in its detail.
             TlsErrorCode handshake;
             uint64_t handshakeDetail;
         } cases[] = {
             {"seeding fails, then works on the retry", &CountingEntropy, 1, TlsErrorCode::EntropySourceFailed,
              TlsErrorCode::Success, TlsErrorCode::Success, 0},
             {"seeding always fails", &CountingEntropy, kAlways, TlsErrorCode::EntropySourceFailed,
-             TlsErrorCode::EntropySourceFailed, TlsErrorCode::EntropySourceFailed, entropyDetail},
+             TlsErrorCode::EntropySourceFailed, TlsErrorCode::InternalError, entropyDetail},
             {"the system's entropy", nullptr, 0, TlsErrorCode::Success, TlsErrorCode::Success, TlsErrorCode::Success,
              0},
         };
