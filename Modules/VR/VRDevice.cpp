@@ -1200,6 +1200,12 @@ void VRDevice::EndEye(int eye)
         return;
     m_CurrentEye = -1;
     SendRenderEvent(VRDeviceRenderEvent::kEyeEnd, eye);
+    // Whatever renders after the eye (a screen camera, the mirror) is no eye's.
+    if (GfxDevice* device = GetGfxDeviceUnchecked())
+    {
+        device->BindDefaultFramebuffer(eye == 1);
+        SetStereoActiveEyeIndex(*device, 0);
+    }
 }
 
 void VRDevice::ForwardDefinitionCallback848(void* a, void* b) const

@@ -839,6 +839,32 @@ namespace
         }
     }
 
+    // An eye's end leaves the graphics device on no eye: what renders next is not drawn as
+    // that eye.
+    TEST_F(VRModuleFixture, AnEyesEndLeavesTheGraphicsDeviceOnNoEye)
+    {
+        VRFrameGraphics graphics(0);
+        Enable({"Fake"});
+        VRModule::RegisterDevice(FakeVRDevice("Fake"));
+        Module().LoadFirstDevice({"Fake"}, true);
+        VRDevice* vr = Loaded();
+        ASSERT_NE(nullptr, vr);
+        ASSERT_TRUE(vr->GetActive());
+        for (int eye : {0, 1})
+        {
+            vr->BeginEyeRendering(nullptr, eye);
+            EXPECT_EQ(graphics.device->GetActiveStereoEyeIndex(), eye);
+            graphics.device->ClearLog();
+            vr->EndEyeRendering();
+            EXPECT_FALSE(vr->IsRenderingEye());
+            EXPECT_EQ(graphics.device->GetActiveStereoEyeIndex(), 0) << eye;
+            EXPECT_EQ(graphics.Recorded("BindDefaultFramebuffer"),
+                      std::vector<std::string>{eye == 1 ? "BindDefaultFramebuffer(flag=true)"
+                                                        : "BindDefaultFramebuffer(flag=false)"});
+        }
+        Module().UnloadDevice();
+    }
+
     // A device going lets the pool's idle temporaries go (they may have the eyes' size); one a
     // holder still has stays.
     TEST_F(VRModuleFixture, ShuttingDownReleasesTheIdlePooledTemporaries)
