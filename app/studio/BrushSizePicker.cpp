@@ -4,6 +4,7 @@
 #include "KolviEngine/Input.h"
 #include "KolviEngine/Transform.h"
 #include "KolviEngine/YieldInstruction.h"
+#include "StudioContext.h"
 #include "StudioLog.h"
 #include "ToolSelector.h"
 #include "app/BrushSizes.h"
@@ -55,6 +56,10 @@ namespace Studio
 
     namespace
     {
+        // The drawing screen these behaviours work with (see StudioLink), handed over by the
+        // screen for every BrushSizePicker of the scene.
+        StudioLink s_PickerLink;
+
         std::string Width(float w)
         {
             char text[32];
@@ -76,8 +81,8 @@ namespace Studio
         if (widthTarget)
             widthTarget->width = width;
         brushSize = studio::RelativeBrushSize(index);
-        if (ToolSelector::instance)
-            ToolSelector::instance->SetBrushSize(brushSize);
+        if (s_PickerLink.tools())
+            s_PickerLink.tools()->SetBrushSize(brushSize);
         if (sizeButtons)
         {
             for (const Ref<KolviEngine::GameObject>& button : *sizeButtons)
@@ -106,8 +111,8 @@ namespace Studio
 
     void BrushSizePicker::ReapplySize()
     {
-        if (ToolSelector::instance)
-            ToolSelector::instance->SetBrushSize(brushSize);
+        if (s_PickerLink.tools())
+            s_PickerLink.tools()->SetBrushSize(brushSize);
     }
 
     void BrushSizePicker::Update()
@@ -165,5 +170,10 @@ namespace Studio
         if (t->get_childCount() > 1 && t->GetChild(1)->get_childCount() > 0)
             if (Ref<KolviEngine::UI::Graphic> g = t->GetChild(1)->GetChild(0)->GetComponent<KolviEngine::UI::Graphic>())
                 g->set_color(color);
+    }
+
+    void BrushSizePicker::Attach(StudioContext* studio)
+    {
+        s_PickerLink.Attach(studio);
     }
 } // namespace Studio

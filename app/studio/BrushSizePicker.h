@@ -29,6 +29,7 @@ namespace KolviEngine::UI
 
 namespace Studio
 {
+    struct StudioContext;
     using xk::Ref;
     class BrushWidth;
 
@@ -36,6 +37,8 @@ namespace Studio
     {
         XK_CLASS(BrushSizePicker, KolviEngine::MonoBehaviour)
       public:
+        // The drawing screen every BrushSizePicker works with (null: it went).
+        static void Attach(StudioContext* studio);
         Ref<xk::Array<Ref<KolviEngine::GameObject>>> sizeButtons;
         Ref<xk::Array<float>> widths;
         Ref<BrushWidth> widthTarget;

@@ -1,6 +1,7 @@
 #include "FilePickerBridge.h"
 
 #include "KolviEngine/Debug.h"
+#include "StudioContext.h"
 #include "StudioLog.h"
 #include "KolviEngine/GameObject.h"
 #include "ProjectStore.h"
@@ -23,6 +24,10 @@ namespace Studio
 {
     namespace
     {
+        // The drawing screen these behaviours work with (see StudioLink), handed over by the
+        // screen for every FilePickerBridge of the scene.
+        StudioLink s_BridgeLink;
+
         const char* PermissionText(kits::PickerPermission permission)
         {
             return permission == kits::PickerPermission::Granted ? "granted" : "denied";
@@ -106,9 +111,14 @@ namespace Studio
     void FilePickerBridge::OpenPicked(const std::string& path)
     {
         // The studio is the one scene: the store opens the file in place, checked first.
-        if (ProjectStore::instance)
-            ProjectStore::instance->OpenProjectFile(path);
+        if (s_BridgeLink.store())
+            s_BridgeLink.store()->OpenProjectFile(path);
         else
             KolviEngine::Debug::LogWarning(xk::NewStringUtf8("[Picker] no studio to open the project in"));
+    }
+
+    void FilePickerBridge::Attach(StudioContext* studio)
+    {
+        s_BridgeLink.Attach(studio);
     }
 } // namespace Studio

@@ -14,12 +14,15 @@
 
 namespace Studio
 {
+    struct StudioContext;
     using xk::Ref;
 
     class FilePickerBridge : public KolviEngine::MonoBehaviour
     {
         XK_CLASS(FilePickerBridge, KolviEngine::MonoBehaviour)
       public:
+        // The drawing screen every FilePickerBridge works with (null: it went).
+        static void Attach(StudioContext* studio);
         static inline constinit Ref<FilePickerBridge> instance;
 
         void Awake();

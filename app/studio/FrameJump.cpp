@@ -1,5 +1,6 @@
 #include "FrameJump.h"
 
+#include "StudioContext.h"
 #include "StudioLog.h"
 #include "StudioScreen.h"
 #include "ui/InputField.h"
@@ -19,6 +20,13 @@ XK_END_CLASS()
 
 namespace Studio
 {
+    namespace
+    {
+        // The drawing screen these behaviours work with (see StudioLink), handed over by the
+        // screen for every FrameJump of the scene.
+        StudioLink s_JumpLink;
+    } // namespace
+
     void FrameJump::Start()
     {
         using Action = KolviEngine::Events::KolviAction1<Ref<System::String>>;
@@ -36,7 +44,7 @@ namespace Studio
 
     void FrameJump::JumpTo(Ref<System::String> text)
     {
-        StudioScreen* screen = StudioScreen::instance.get();
+        StudioScreen* screen = s_JumpLink.screen().get();
         if (!screen)
             xk::ThrowNullReference();
         screen->JumpTo(Utf8(text));
@@ -48,5 +56,10 @@ namespace Studio
         if (jumpPanel)
             jumpPanel->SetActive(false);
         Log("[Studio] jump panel closed");
+    }
+
+    void FrameJump::Attach(StudioContext* studio)
+    {
+        s_JumpLink.Attach(studio);
     }
 } // namespace Studio

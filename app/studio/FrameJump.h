@@ -13,12 +13,15 @@ namespace KolviEngine::UI
 
 namespace Studio
 {
+    struct StudioContext;
     using xk::Ref;
 
     class FrameJump : public KolviEngine::MonoBehaviour
     {
         XK_CLASS(FrameJump, KolviEngine::MonoBehaviour)
       public:
+        // The drawing screen every FrameJump works with (null: it went).
+        static void Attach(StudioContext* studio);
         Ref<KolviEngine::GameObject> jumpPanel;
         // The number entry; its end of edit jumps.
         Ref<KolviEngine::UI::InputField> entry;

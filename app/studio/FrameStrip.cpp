@@ -4,6 +4,7 @@
 #include "KolviEngine/Touch.h"
 #include "KolviEngine/Transform.h"
 #include "KolviEngine/YieldInstruction.h"
+#include "StudioContext.h"
 #include "StudioLog.h"
 #include "StudioScreen.h"
 #include "app/project/TimeSlice.h"
@@ -69,6 +70,10 @@ namespace Studio
 
     namespace
     {
+        // The drawing screen these behaviours work with (see StudioLink), handed over by the
+        // screen for every FrameStrip of the scene.
+        StudioLink s_StripLink;
+
         constexpr float kSlideStep = 30;
         constexpr float kSnapOffset = 700;
         // An edit this close to the end scrolls the strip to its end.
@@ -255,8 +260,8 @@ namespace Studio
     {
         if (!addTile)
         {
-            if (StudioScreen::instance)
-                StudioScreen::instance->StripSlideFinished();
+            if (s_StripLink.screen())
+                s_StripLink.screen()->StripSlideFinished();
             return;
         }
         // The tile slides from where it stood; the content grows at once.
@@ -403,7 +408,7 @@ namespace Studio
 
     void FrameStrip::ShowInSight()
     {
-        StudioScreen* screen = StudioScreen::instance.get();
+        StudioScreen* screen = s_StripLink.screen().get();
         if (!items || !screen)
             return;
         // Where the view stands, asked once a frame, and only the items in sight or in the last
@@ -454,12 +459,12 @@ namespace Studio
 
     void FrameStrip::Update()
     {
-        if (!items || !StudioScreen::instance)
+        if (!items || !s_StripLink.screen())
             return;
         ContinueBuild(true);
         if (buildTo > 0)
             return;
-        StudioScreen* screen = StudioScreen::instance.get();
+        StudioScreen* screen = s_StripLink.screen().get();
         ShowInSight();
         if (sliding && addTile)
         {
@@ -504,8 +509,8 @@ namespace Studio
     void FrameStrip::DoubleTapDuplicate()
     {
         Ref<xk::Array<KolviEngine::Touch>> touches = KolviEngine::Input::get_touches();
-        if (touches->get_Length() > 0 && touches->at_unchecked(0).get_tapCount() == 2 && StudioScreen::instance)
-            StudioScreen::instance->Duplicate();
+        if (touches->get_Length() > 0 && touches->at_unchecked(0).get_tapCount() == 2 && s_StripLink.screen())
+            s_StripLink.screen()->Duplicate();
     }
 
     xk::Iterator FrameStrip::SnapScrollToEnd()
@@ -525,11 +530,11 @@ namespace Studio
 
     void StripItem::Click()
     {
-        if (!StudioScreen::instance)
+        if (!s_StripLink.screen())
             return;
         Ref<xk::Array<KolviEngine::Touch>> touches = KolviEngine::Input::get_touches();
         const int32_t taps = touches->get_Length() > 0 ? std::max(1, touches->at_unchecked(0).get_tapCount()) : 1;
-        StudioScreen::instance->SelectStripFrame(frame, taps);
+        s_StripLink.screen()->SelectStripFrame(frame, taps);
     }
 
     void FrameStrip::ShowFeedback(int32_t frame, const std::string& text, float seconds)
@@ -564,5 +569,10 @@ namespace Studio
         feedbackRoutine = nullptr;
         feedbackLabel = nullptr;
         Log("[Studio] feedback hidden");
+    }
+
+    void FrameStrip::Attach(StudioContext* studio)
+    {
+        s_StripLink.Attach(studio);
     }
 } // namespace Studio

@@ -43,12 +43,15 @@ namespace KolviEngine::UI
 
 namespace Studio
 {
+    struct StudioContext;
     using xk::Ref;
 
     class FrameStrip : public KolviEngine::MonoBehaviour
     {
         XK_CLASS(FrameStrip, KolviEngine::MonoBehaviour)
       public:
+        // The drawing screen every FrameStrip works with (null: it went).
+        static void Attach(StudioContext* studio);
         static inline constinit Ref<FrameStrip> instance;
 
         Ref<KolviEngine::UI::ScrollRect> scrollView;

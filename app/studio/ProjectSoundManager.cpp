@@ -2,6 +2,7 @@
 
 #include "FileDialogs.h"
 #include "KolviEngine/Debug.h"
+#include "StudioContext.h"
 #include "StudioLog.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Object.h"
@@ -58,6 +59,10 @@ namespace Studio
 {
     namespace
     {
+        // The drawing screen these behaviours work with (see StudioLink), handed over by the
+        // screen for every ProjectSoundManager of the scene.
+        StudioLink s_SoundLink;
+
         struct SoundState
         {
             std::string name;
@@ -206,8 +211,8 @@ namespace Studio
         if (source)
             source->set_clip(clip);
         s_Sound.name = name;
-        if (WaveformImage::instance)
-            WaveformImage::instance->MakeWaveform(clip);
+        if (s_SoundLink.waveform())
+            s_SoundLink.waveform()->MakeWaveform(clip);
         snippetDivisor = clip->get_length() * 25.0f;
         SetLabels(name);
         ShowSoundControls(true);
@@ -239,8 +244,8 @@ namespace Studio
     {
         DropClip();
         s_Sound.name.clear();
-        if (WaveformImage::instance)
-            WaveformImage::instance->ClearWaveform();
+        if (s_SoundLink.waveform())
+            s_SoundLink.waveform()->ClearWaveform();
         SetLabels("");
         ShowSoundControls(false);
     }
@@ -406,5 +411,10 @@ namespace Studio
             // The whole sound again for the sound panel and the export.
             self->source->set_clip(self->soundClip);
         }
+    }
+
+    void ProjectSoundManager::Attach(StudioContext* studio)
+    {
+        s_SoundLink.Attach(studio);
     }
 } // namespace Studio

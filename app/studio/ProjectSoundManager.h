@@ -26,12 +26,15 @@ namespace Zavazozizu
 
 namespace Studio
 {
+    struct StudioContext;
     using xk::Ref;
 
     class ProjectSoundManager : public KolviEngine::MonoBehaviour
     {
         XK_CLASS(ProjectSoundManager, KolviEngine::MonoBehaviour)
       public:
+        // The drawing screen every ProjectSoundManager works with (null: it went).
+        static void Attach(StudioContext* studio);
         static inline constinit Ref<ProjectSoundManager> instance;
 
         // ---- scene settings

@@ -219,7 +219,7 @@ namespace Studio
             if (m_Store.loadingOverlay)
                 m_Store.loadingOverlay->SetActive(false);
             // The UI manager's overlay, which its actions showed before they called the store.
-            if (Ref<UIManager> ui = UIManager::instance)
+            if (Ref<UIManager> ui = s_StoreLink.ui())
             {
                 if (ui->busyIndicator)
                     ui->busyIndicator->SetActive(false);
@@ -445,7 +445,7 @@ namespace Studio
         if (s_State)
             s_State->notice = shown;
         Log("[Project] notice: " + logged);
-        if (Ref<UIManager> ui = UIManager::instance; ui && ui->messageLabel)
+        if (Ref<UIManager> ui = s_StoreLink.ui(); ui && ui->messageLabel)
             ui->ShowMessageText(Managed(shown));
     }
 
@@ -599,7 +599,7 @@ namespace Studio
     bool ProjectStore::SaveProject(std::function<void(bool saved)> then)
     {
         studio::StudioEditor* editor = s_StoreLink.editor();
-        Ref<UIManager> ui = UIManager::instance;
+        Ref<UIManager> ui = s_StoreLink.ui();
         const bool goHome = ui && ui->goHomeAfterSave;
         if (ui)
             ui->goHomeAfterSave = false;
@@ -639,7 +639,7 @@ namespace Studio
                         KolviEngine::PlayerPrefs::SetInt(Managed(studio::prefs::kLastProjectNumber), result->number);
                         KolviEngine::PlayerPrefs::Save();
                         Log("[Project] going home after the save");
-                        if (Ref<UIManager> ui = UIManager::instance)
+                        if (Ref<UIManager> ui = s_StoreLink.ui())
                             ui->TransitionToScene(xk::NewStringUtf8(home::kHomeScene));
                         else if (homeButton)
                             homeButton->SendMessage(xk::NewStringUtf8("GoHome"));
@@ -754,7 +754,7 @@ namespace Studio
     bool ProjectStore::SaveForShare()
     {
         studio::StudioEditor* editor = s_StoreLink.editor();
-        Ref<UIManager> ui = UIManager::instance;
+        Ref<UIManager> ui = s_StoreLink.ui();
         const bool exportVideo = ui && ui->exportVideoRequested;
         const bool share = ui && ui->shareRequested;
         // The requests are answered by this save, whatever it gives.
@@ -767,7 +767,7 @@ namespace Studio
         }
         // A share, an export or the reloader's reload asked for is written whatever the project
         // holds.
-        const bool reloading = StudioReloader::instance && StudioReloader::instance->reloadInProgress;
+        const bool reloading = s_StoreLink.reloader() && s_StoreLink.reloader()->reloadInProgress;
         if (!exportVideo && !share && !reloading && NothingToSave())
         {
             if (ui && ui->loadingOverlay)
@@ -800,15 +800,15 @@ namespace Studio
                 }
                 b.guard->KeepUiOverlay();
                 b.guard.reset();
-                if (exportVideo && VideoExporter::instance)
-                    VideoExporter::instance->ExportNamed();
+                if (exportVideo && s_StoreLink.exporter())
+                    s_StoreLink.exporter()->ExportNamed();
                 StartCoroutine(xk::NewStringUtf8("HideSharePanelAfterWait"));
                 if (!skipFrameRefresh)
                     editor->GoTo(editor->currentFrame());
                 Say(copy ? studio::CopySavedWords(exportVideo ? studio::CopyFor::Video : studio::CopyFor::Share)
                          : studio::SavedWords(b.saved));
                 // A first save during the reloader's reload keeps the busy overlay up for it.
-                if (!hadNumber && StudioReloader::instance && StudioReloader::instance->reloadInProgress)
+                if (!hadNumber && s_StoreLink.reloader() && s_StoreLink.reloader()->reloadInProgress)
                 {
                     reloadPending = 1;
                     if (loadingOverlay)
@@ -822,7 +822,7 @@ namespace Studio
     xk::Iterator ProjectStore::HideSharePanelAfterWait()
     {
         co_yield xk::New<KolviEngine::WaitForSeconds>(0.5f);
-        if (Ref<UIManager> ui = UIManager::instance)
+        if (Ref<UIManager> ui = s_StoreLink.ui())
         {
             if (ui->sharePanel)
                 ui->sharePanel->SetActive(false);
@@ -957,8 +957,8 @@ namespace Studio
             [this, path](studio::ProjectRecord& project)
             {
                 studio::StudioEditor* editor = s_StoreLink.editor();
-                if (ProjectSoundManager::instance)
-                    ProjectSoundManager::instance->LoadProjectSound(s_State->folder, project.soundFile);
+                if (s_StoreLink.sound())
+                    s_StoreLink.sound()->LoadProjectSound(s_State->folder, project.soundFile);
                 studio::ContentMark mark = MarkOf(*editor);
                 mark.soundFile = project.soundFile;
                 s_State->session->Opened(path, mark);
@@ -1022,7 +1022,7 @@ namespace Studio
             auto settle = [this, shownAll](Background& b)
             {
                 const int64_t total = int64_t(b.project.frames.size());
-                FrameStrip* strip = FrameStrip::instance.get();
+                FrameStrip* strip = s_StoreLink.strip().get();
                 const int64_t made = strip && strip->Building() ? std::min<int64_t>(strip->ItemsMade(), total) : total;
                 if (progressText)
                     progressText->set_text(
@@ -1172,7 +1172,7 @@ namespace Studio
                            {
                                if (studio::StudioEditor* editor = s_StoreLink.editor())
                                    editor->PushCurrentFrameSnapshot();
-                               if (StudioScreen* screen = s_StoreLink.screen())
+                               if (Ref<StudioScreen> screen = s_StoreLink.screen())
                                    screen->SelectDefaultTool();
                            });
     }
@@ -1228,8 +1228,8 @@ namespace Studio
                 const std::string soundFile =
                     plan.row != studio::OpenRow::Sample && plan.row != studio::OpenRow::FreshSample ? project.soundFile
                                                                                                     : std::string();
-                if (ProjectSoundManager::instance && (!soundFile.empty() || reload))
-                    ProjectSoundManager::instance->LoadProjectSound(s_State->folder, soundFile);
+                if (s_StoreLink.sound() && (!soundFile.empty() || reload))
+                    s_StoreLink.sound()->LoadProjectSound(s_State->folder, soundFile);
                 studio::ContentMark mark = MarkOf(*editor);
                 mark.soundFile = soundFile;
                 s_State->session->Loaded(plan, mark, reload);

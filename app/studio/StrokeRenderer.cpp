@@ -7,6 +7,7 @@
 #include "KolviEngine/Time.h"
 #include "KolviEngine/Transform.h"
 #include "StrokeLayer.h"
+#include "StudioContext.h"
 #include "StudioLog.h"
 #include "StudioScreen.h"
 #include "app/BezierPath.h"
@@ -80,6 +81,10 @@ namespace Studio
 
     namespace
     {
+        // The drawing screen these behaviours work with (see StudioLink), handed over by the
+        // screen for every StrokeRenderer of the scene.
+        StudioLink s_RendererLink;
+
         constexpr float kDripInterval = 0.25f;
         constexpr float kSmoothScale = 0.2f;
 
@@ -248,7 +253,7 @@ namespace Studio
 
     void StrokeRenderer::DripAt(Vector3 p)
     {
-        StudioScreen* tools = StudioScreen::instance.get();
+        StudioScreen* tools = s_RendererLink.screen().get();
         if (!tools)
             xk::ThrowNullReference();
         Ref<KolviEngine::GameObject> prefab = tools->strokeLayer ? tools->strokeLayer->dripPrefab : nullptr;
@@ -338,5 +343,10 @@ namespace Studio
         line->SetPosition(1, end);
         line->set_startWidth(startWidth);
         line->set_endWidth(endWidth);
+    }
+
+    void StrokeRenderer::Attach(StudioContext* studio)
+    {
+        s_RendererLink.Attach(studio);
     }
 } // namespace Studio

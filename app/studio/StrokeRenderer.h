@@ -24,12 +24,15 @@ namespace KolviEngine
 
 namespace Studio
 {
+    struct StudioContext;
     using xk::Ref;
 
     class StrokeRenderer : public KolviEngine::MonoBehaviour
     {
         XK_CLASS(StrokeRenderer, KolviEngine::MonoBehaviour)
       public:
+        // The drawing screen every StrokeRenderer works with (null: it went).
+        static void Attach(StudioContext* studio);
         Ref<KolviEngine::Material> material;
         KolviEngine::Color colour = KolviEngine::Color(0, 0, 1, 1);
         Ref<KolviEngine::LineRenderer> line;

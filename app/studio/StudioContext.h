@@ -19,7 +19,9 @@ namespace Studio
     class CanvasTextures;
     class CanvasView;
     class FrameStrip;
+    class PlayPauseButton;
     class Player;
+    class ProjectSoundManager;
     class ProjectStore;
     class StrokeInput;
     class StrokeLayer;
@@ -28,6 +30,7 @@ namespace Studio
     class ToolSelector;
     class UIManager;
     class VideoExporter;
+    class WaveformImage;
 
     struct StudioContext
     {
@@ -55,6 +58,9 @@ namespace Studio
         xk::Ref<StudioReloader> reloader;
         xk::Ref<ToolSelector> tools;
         xk::Ref<VideoExporter> exporter;
+        xk::Ref<ProjectSoundManager> sound;
+        xk::Ref<WaveformImage> waveform;
+        xk::Ref<PlayPauseButton> playPause;
     };
 
     // What a behaviour of the scene holds of the drawing screen that handed it its context: null
@@ -64,7 +70,19 @@ namespace Studio
       public:
         void Attach(StudioContext* context) { m_Context = context; }
         studio::StudioEditor* editor() const { return m_Context ? &m_Context->editor : nullptr; }
-        StudioScreen* screen() const { return m_Context ? &m_Context->screen : nullptr; }
+        // Null, as the screen's references are, once the screen was destroyed.
+        xk::Ref<StudioScreen> screen() const;
+        // The scene's other behaviours the context names.
+        xk::Ref<ProjectStore> store() const { return m_Context ? m_Context->store : nullptr; }
+        xk::Ref<FrameStrip> strip() const { return m_Context ? m_Context->strip : nullptr; }
+        xk::Ref<UIManager> ui() const { return m_Context ? m_Context->ui : nullptr; }
+        xk::Ref<Player> player() const { return m_Context ? m_Context->player : nullptr; }
+        xk::Ref<StudioReloader> reloader() const { return m_Context ? m_Context->reloader : nullptr; }
+        xk::Ref<ToolSelector> tools() const { return m_Context ? m_Context->tools : nullptr; }
+        xk::Ref<VideoExporter> exporter() const { return m_Context ? m_Context->exporter : nullptr; }
+        xk::Ref<ProjectSoundManager> sound() const { return m_Context ? m_Context->sound : nullptr; }
+        xk::Ref<WaveformImage> waveform() const { return m_Context ? m_Context->waveform : nullptr; }
+        xk::Ref<PlayPauseButton> playPause() const { return m_Context ? m_Context->playPause : nullptr; }
 
       private:
         StudioContext* m_Context = nullptr;

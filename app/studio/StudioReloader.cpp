@@ -101,9 +101,9 @@ namespace Studio
 
     void StudioReloader::RequestGatedReload()
     {
-        if (!ProjectStore::instance)
+        if (!s_ReloaderLink.store())
             return;
-        ProjectStore::instance->OpenGate(
+        s_ReloaderLink.store()->OpenGate(
             []
             {
                 if (Ref<StudioReloader> reloader = StudioReloader::instance)
@@ -118,10 +118,10 @@ namespace Studio
         reloadInProgress = true;
         if (studio::StudioEditor* editor = s_ReloaderLink.editor())
             editor->CaptureCurrent();
-        if (Ref<UIManager> ui = UIManager::instance)
+        if (Ref<UIManager> ui = s_ReloaderLink.ui())
             ui->QuickSave();
-        else if (ProjectStore::instance)
-            ProjectStore::instance->SaveForShare();
+        else if (s_ReloaderLink.store())
+            s_ReloaderLink.store()->SaveForShare();
         StartCoroutine(xk::NewStringUtf8("ReloadRoutine"));
     }
 
@@ -134,32 +134,32 @@ namespace Studio
     xk::Iterator StudioReloader::ReloadRoutine()
     {
         // The save-and-reload's save is encoded while the screen draws: the reload reads its file.
-        while (ProjectStore::instance && ProjectStore::instance->isSaving)
+        while (s_ReloaderLink.store() && s_ReloaderLink.store()->isSaving)
             co_yield nullptr;
         Log("[Reload] reloading");
         // A failed load leaves the overlays shown and the flag set: the store shows its error.
-        if (!ProjectStore::instance || !ProjectStore::instance->LoadProject())
+        if (!s_ReloaderLink.store() || !s_ReloaderLink.store()->LoadProject())
             co_return;
         // The file is read while the screen draws; the project is shown once it has been.
-        while (ProjectStore::instance && ProjectStore::instance->Opening())
+        while (s_ReloaderLink.store() && s_ReloaderLink.store()->Opening())
             co_yield nullptr;
-        if (!ProjectStore::instance || !ProjectStore::instance->LastOpenShown())
+        if (!s_ReloaderLink.store() || !s_ReloaderLink.store()->LastOpenShown())
             co_return;
         co_yield nullptr;
         if (studio::StudioEditor* editor = s_ReloaderLink.editor())
             editor->GoTo(1);
-        if (Ref<UIManager> ui = UIManager::instance)
+        if (Ref<UIManager> ui = s_ReloaderLink.ui())
         {
             if (ui->busyIndicator)
                 ui->busyIndicator->SetActive(false);
             if (ui->loadingOverlay)
                 ui->loadingOverlay->SetActive(false);
         }
-        if (ProjectStore::instance)
+        if (s_ReloaderLink.store())
         {
-            ProjectStore::instance->reloadPending = 0;
-            if (ProjectStore::instance->loadingOverlay)
-                ProjectStore::instance->loadingOverlay->SetActive(false);
+            s_ReloaderLink.store()->reloadPending = 0;
+            if (s_ReloaderLink.store()->loadingOverlay)
+                s_ReloaderLink.store()->loadingOverlay->SetActive(false);
         }
         reloadInProgress = false;
         Log("[Reload] done");
@@ -167,7 +167,7 @@ namespace Studio
 
     bool StudioReloader::MakeTimestampedPath()
     {
-        if (Ref<UIManager> ui = UIManager::instance)
+        if (Ref<UIManager> ui = s_ReloaderLink.ui())
             if (ui->loadingOverlay)
                 ui->loadingOverlay->SetActive(true);
         const std::string folder = Utf8(projectFolder);

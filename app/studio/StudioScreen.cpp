@@ -7,6 +7,16 @@
 #include "Eyedropper.h"
 #include "PanelChrome.h"
 #include "FrameStrip.h"
+#include "app/home/screens/HomeMail.h"
+#include "WaveformImage.h"
+#include "FilePickerBridge.h"
+#include "BrushSizePicker.h"
+#include "app/home/screens/StudioPanels.h"
+#include "app/home/screens/SceneLinks.h"
+#include "app/home/screens/IntroAnimation.h"
+#include "app/home/screens/EyedropperMarker.h"
+#include "SwatchButton.h"
+#include "FrameJump.h"
 #include "KolviEngine/Canvas.h"
 #include "KolviEngine/Debug.h"
 #include "KolviEngine/ImageConversion.h"
@@ -174,7 +184,10 @@ namespace Studio
                           .player = KolviEngine::Object::FindObjectOfType<Player>(),
                           .reloader = KolviEngine::Object::FindObjectOfType<StudioReloader>(),
                           .tools = KolviEngine::Object::FindObjectOfType<ToolSelector>(),
-                          .exporter = KolviEngine::Object::FindObjectOfType<VideoExporter>()},
+                          .exporter = KolviEngine::Object::FindObjectOfType<VideoExporter>(),
+                          .sound = KolviEngine::Object::FindObjectOfType<ProjectSoundManager>(),
+                          .waveform = KolviEngine::Object::FindObjectOfType<WaveformImage>(),
+                          .playPause = KolviEngine::Object::FindObjectOfType<PlayPauseButton>()},
                   doc(maxFrames), strokes(context), canvas(context), editor(doc, canvas)
             {
             }
@@ -202,6 +215,8 @@ namespace Studio
         };
         constexpr size_t kMaxQueued = 8;
         std::unique_ptr<Session> s_Session;
+        // The scene's behaviours the screen works with, as its context has them.
+        StudioLink s_ScreenLink;
 
         const char* CommandName(studio::StudioCommand c)
         {
@@ -215,7 +230,6 @@ namespace Studio
 
     void StudioScreen::Awake()
     {
-        instance = this;
         if (textures)
             textures->decoded = xk::Array<Ref<Texture2D>>::New(kCanvasCacheSlots);
         s_Session = std::make_unique<Session>(this, maxFrames);
@@ -224,6 +238,7 @@ namespace Studio
 
     void StudioScreen::AttachContext(StudioContext* context)
     {
+        s_ScreenLink.Attach(context);
         const StudioContext& parts = s_Session->context;
         if (parts.store)
             parts.store->Attach(context);
@@ -233,6 +248,23 @@ namespace Studio
             parts.player->Attach(context);
         if (parts.exporter)
             parts.exporter->Attach(context);
+        // The behaviours the scene has several of, or that the scene may lack, are handed it
+        // class by class.
+        FrameStrip::Attach(context);
+        ToolSelector::Attach(context);
+        UIManager::Attach(context);
+        FrameJump::Attach(context);
+        SwatchButton::Attach(context);
+        ToolButton::Attach(context);
+        StrokeRenderer::Attach(context);
+        EyedropperMarker::Attach(context);
+        IntroAnimation::Attach(context);
+        StudioSceneLoader::Attach(context);
+        PanelActions::Attach(context);
+        BrushSizePicker::Attach(context);
+        FilePickerBridge::Attach(context);
+        ProjectSoundManager::Attach(context);
+        FeedbackComposer::Attach(context);
     }
 
     void StudioScreen::OnDestroy()
@@ -245,8 +277,6 @@ namespace Studio
         s_Session.reset();
         if (textures)
             textures->DestroyTextures();
-        if (instance.raw() == this)
-            instance = nullptr;
     }
 
     void StudioScreen::BeginStroke()
@@ -349,7 +379,7 @@ namespace Studio
 
     void StudioScreen::AnnounceReady()
     {
-        if (ProjectStore::instance && ProjectStore::instance->Opening())
+        if (s_ScreenLink.store() && s_ScreenLink.store()->Opening())
         {
             readyAfterOpen = true;
             return;
@@ -457,8 +487,8 @@ namespace Studio
                 continue;
             if (command == studio::StudioCommand::QuickSave)
             {
-                if (ProjectStore::instance)
-                    ProjectStore::instance->SaveWithoutNavigation();
+                if (s_ScreenLink.store())
+                    s_ScreenLink.store()->SaveWithoutNavigation();
                 continue;
             }
             RunOrQueue(CommandName(command), [command] { return s_Session->editor.Run(command); });
@@ -491,8 +521,8 @@ namespace Studio
         if (studio::EditStatus(status) == studio::EditStatus::NothingToDo && std::string_view(what) == "paste frame")
             UIManager::Say("Nothing copied to paste");
         const bool playing = s_Session->editor.isPlaying();
-        if (playing != wasPlaying && UIManager::instance && UIManager::instance->playbackPanel)
-            UIManager::instance->playbackPanel->SetActive(playing);
+        if (playing != wasPlaying && s_ScreenLink.ui() && s_ScreenLink.ui()->playbackPanel)
+            s_ScreenLink.ui()->playbackPanel->SetActive(playing);
         if (playing != wasPlaying)
             ApplyPlaybackPanels(playing);
         if (playing && !wasPlaying && !s_Session->playLoopRunning)
@@ -603,10 +633,10 @@ namespace Studio
     {
         if (playing)
         {
-            if (Player::instance && Player::instance->toastLabel)
-                Player::instance->toastLabel->get_gameObject()->SetActive(false);
-            if (UIManager::instance)
-                UIManager::instance->HideMessage();
+            if (s_ScreenLink.player() && s_ScreenLink.player()->toastLabel)
+                s_ScreenLink.player()->toastLabel->get_gameObject()->SetActive(false);
+            if (s_ScreenLink.ui())
+                s_ScreenLink.ui()->HideMessage();
         }
         if (chrome)
             chrome->ApplyPlayback(playing);
@@ -616,15 +646,15 @@ namespace Studio
     {
         if (chrome)
             chrome->ApplyBackgroundMode(background);
-        if (ToolSelector::instance)
-            background ? ToolSelector::instance->SetColour(0, 0, 1, 1) : ToolSelector::instance->SetColour(0, 0, 0, 1);
+        if (s_ScreenLink.tools())
+            background ? s_ScreenLink.tools()->SetColour(0, 0, 1, 1) : s_ScreenLink.tools()->SetColour(0, 0, 0, 1);
     }
 
     void StudioScreen::SetColour(Color colour)
     {
         currentColour = colour;
-        if (ToolSelector::instance)
-            ToolSelector::instance->SetColour(colour.r, colour.g, colour.b, colour.a);
+        if (s_ScreenLink.tools())
+            s_ScreenLink.tools()->SetColour(colour.r, colour.g, colour.b, colour.a);
     }
 
     Ref<KolviEngine::UI::Graphic> StudioScreen::Swatch(int32_t i)
@@ -729,10 +759,10 @@ namespace Studio
             colourPicker->set_color(currentColour);
         SyncSwatches();
         // A picked colour is for drawing with: the eraser gives way to the brush.
-        if (ToolSelector::instance && currentTool && NameHas(currentTool->get_gameObject(), kSecondToolName))
+        if (s_ScreenLink.tools() && currentTool && NameHas(currentTool->get_gameObject(), kSecondToolName))
         {
-            ToolSelector::instance->SelectTool(ToolSelector::instance->primaryTool);
-            ToolSelector::instance->ApplySize(ToolSelector::instance->primarySize);
+            s_ScreenLink.tools()->SelectTool(s_ScreenLink.tools()->primaryTool);
+            s_ScreenLink.tools()->ApplySize(s_ScreenLink.tools()->primarySize);
         }
         eyedropper->Close();
         s_Session->canvas.SetOnionsVisible(true);
@@ -748,7 +778,7 @@ namespace Studio
         tools = KolviEngine::Object::FindObjectsOfType<ToolButton>();
         BuildToolOptions();
         // The primary tool's first option is the default one, chosen before the tool is.
-        Ref<ToolButton> primary = ToolSelector::instance ? ToolSelector::instance->primaryTool : nullptr;
+        Ref<ToolButton> primary = s_ScreenLink.tools() ? s_ScreenLink.tools()->primaryTool : nullptr;
         if (!defaultToolButton && primary && primary->options && primary->options->get_Count() > 0)
             if (Ref<KolviEngine::Transform> first = primary->options->get_Item(0))
                 defaultToolButton = Ref<KolviEngine::Component>(first->GetComponent<ToolOption>());
@@ -758,7 +788,7 @@ namespace Studio
             OptionHighlight::Highlight(currentToolButton);
         }
         if (primary)
-            ToolSelector::instance->SelectTool(primary);
+            s_ScreenLink.tools()->SelectTool(primary);
         // The studio opens on the canvas: nothing covers it.
         drawingEnabled = true;
     }
@@ -1020,8 +1050,8 @@ namespace Studio
     {
         if (colourPicker && colourPicker->get_transform()->get_parent())
             colourPicker->get_transform()->get_parent()->get_gameObject()->SetActive(true);
-        if (ToolSelector::instance)
-            ToolSelector::instance->SuspendDrawing();
+        if (s_ScreenLink.tools())
+            s_ScreenLink.tools()->SuspendDrawing();
         else
             SetSuspended(true);
         Log("[Studio] colour picker open");
@@ -1029,8 +1059,8 @@ namespace Studio
 
     void StudioScreen::HideColourPicker()
     {
-        if (ToolSelector::instance)
-            ToolSelector::instance->ResumeDrawing();
+        if (s_ScreenLink.tools())
+            s_ScreenLink.tools()->ResumeDrawing();
         else
             SetSuspended(false);
         Log("[Studio] colour picker closed");

@@ -68,7 +68,6 @@ namespace Studio
     {
         XK_CLASS(StudioScreen, KolviEngine::MonoBehaviour)
       public:
-        static inline constinit Ref<StudioScreen> instance;
         // Set while the studio's opening transition plays over the canvas: the ready line
         // waits for it (AnnounceReady), so whoever waits for it finds the canvas uncovered.
         static inline bool holdReady = false;

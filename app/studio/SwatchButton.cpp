@@ -1,5 +1,6 @@
 #include "SwatchButton.h"
 
+#include "StudioContext.h"
 #include "StudioScreen.h"
 #include "ui/Graphic.h"
 #include "xk/register.h"
@@ -13,10 +14,22 @@ XK_END_CLASS()
 
 namespace Studio
 {
+    namespace
+    {
+        // The drawing screen these behaviours work with (see StudioLink), handed over by the
+        // screen for every SwatchButton of the scene.
+        StudioLink s_SwatchLink;
+    } // namespace
+
     void SwatchButton::Pick()
     {
         xk::Ref<KolviEngine::UI::Graphic> graphic = GetComponent<KolviEngine::UI::Graphic>();
-        if (StudioScreen::instance && graphic)
-            StudioScreen::instance->SelectSwatch(graphic);
+        if (s_SwatchLink.screen() && graphic)
+            s_SwatchLink.screen()->SelectSwatch(graphic);
+    }
+
+    void SwatchButton::Attach(StudioContext* studio)
+    {
+        s_SwatchLink.Attach(studio);
     }
 } // namespace Studio

@@ -6,10 +6,13 @@
 
 namespace Studio
 {
+    struct StudioContext;
     class SwatchButton : public KolviEngine::MonoBehaviour
     {
         XK_CLASS(SwatchButton, KolviEngine::MonoBehaviour)
       public:
+        // The drawing screen every SwatchButton works with (null: it went).
+        static void Attach(StudioContext* studio);
         void Pick();
     };
 } // namespace Studio

@@ -3,6 +3,7 @@
 #include "BrushSizePicker.h"
 #include "BrushWidth.h"
 #include "KolviEngine/Shader.h"
+#include "StudioContext.h"
 #include "StudioLog.h"
 #include "StudioScreen.h"
 #include "ToolSelector.h"
@@ -66,6 +67,13 @@ namespace Studio
 {
     using KolviEngine::Vector3;
 
+    namespace
+    {
+        // The drawing screen these behaviours work with (see StudioLink), handed over by the
+        // screen for every ToolButton of the scene.
+        StudioLink s_ToolButtonLink;
+    } // namespace
+
     void ToolButton::ctor()
     {
         options = xk::New<xk::List<Ref<KolviEngine::Transform>>>();
@@ -94,24 +102,24 @@ namespace Studio
 
         bool InBackgroundMode()
         {
-            return StudioScreen::instance && StudioScreen::instance->BackgroundMode();
+            return s_ToolButtonLink.screen() && s_ToolButtonLink.screen()->BackgroundMode();
         }
     } // namespace
 
     void ToolButton::Select()
     {
         SetInteractable(this, false);
-        if (!UIManager::instance)
+        if (!s_ToolButtonLink.ui())
             return;
         Ref<BrushSizePreview> preview = GetComponent<BrushSizePreview>();
         if (preview)
         {
             if (preview->highlight)
                 preview->highlight->SetActive(true);
-            if (StudioScreen::instance)
-                StudioScreen::instance->brushSizePicker = preview->widthTarget;
+            if (s_ToolButtonLink.screen())
+                s_ToolButtonLink.screen()->brushSizePicker = preview->widthTarget;
         }
-        Ref<ToolSelector> selector = ToolSelector::instance;
+        Ref<ToolSelector> selector = s_ToolButtonLink.tools();
         if (!selector)
             return;
         const bool background = InBackgroundMode();
@@ -124,15 +132,15 @@ namespace Studio
     void ToolButton::Release()
     {
         SetInteractable(this, true);
-        if (!UIManager::instance)
+        if (!s_ToolButtonLink.ui())
             return;
         if (Ref<BrushSizePreview> preview = GetComponent<BrushSizePreview>(); preview && preview->highlight)
             preview->highlight->SetActive(false);
-        Ref<ToolSelector> selector = ToolSelector::instance;
+        Ref<ToolSelector> selector = s_ToolButtonLink.tools();
         if (NameHas(get_gameObject(), kSecondToolName))
         {
-            if (StudioScreen::instance)
-                StudioScreen::instance->currentToolButton = StudioScreen::instance->previousToolButton;
+            if (s_ToolButtonLink.screen())
+                s_ToolButtonLink.screen()->currentToolButton = s_ToolButtonLink.screen()->previousToolButton;
             if (selector)
             {
                 SetIcon(selector->secondReleasedIcon);
@@ -215,7 +223,12 @@ namespace Studio
 
     void ToolOption::Choose()
     {
-        if (ToolSelector::instance)
-            ToolSelector::instance->SelectOption(Ref<KolviEngine::Component>(this));
+        if (s_ToolButtonLink.tools())
+            s_ToolButtonLink.tools()->SelectOption(Ref<KolviEngine::Component>(this));
+    }
+
+    void ToolButton::Attach(StudioContext* studio)
+    {
+        s_ToolButtonLink.Attach(studio);
     }
 } // namespace Studio

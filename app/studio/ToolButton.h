@@ -28,6 +28,7 @@ namespace KolviEngine
 
 namespace Studio
 {
+    struct StudioContext;
     using xk::Ref;
 
     inline constexpr const char* kFirstToolName = "ToolBrush";
@@ -40,6 +41,8 @@ namespace Studio
     {
         XK_CLASS(ToolButton, KolviEngine::MonoBehaviour)
       public:
+        // The drawing screen every ToolButton works with (null: it went).
+        static void Attach(StudioContext* studio);
         bool keepsOwnSprite = false;
         bool hasOwnButton = false;
         bool drip = false;

@@ -7,6 +7,7 @@
 #include "KolviEngine/Touch.h"
 #include "KolviEngine/Transform.h"
 #include "KolviEngine/YieldInstruction.h"
+#include "StudioContext.h"
 #include "StudioLog.h"
 #include "StudioScreen.h"
 #include "ToolButton.h"
@@ -74,6 +75,10 @@ namespace Studio
 
     namespace
     {
+        // The drawing screen these behaviours work with (see StudioLink), handed over by the
+        // screen for every ToolSelector of the scene.
+        StudioLink s_SelectorLink;
+
         // The tools whose strokes the size pickers size.
         constexpr const char* kSizedTools[] = {"Brush", "Eraser", "Pencil", "Marker"};
         // The panel that opens over the canvas, and the words of its two ways out.
@@ -118,12 +123,12 @@ namespace Studio
     {
         Ref<xk::Array<KolviEngine::Touch>> touches = KolviEngine::Input::get_touches();
         if (touches->get_Length() == 0 || touches->at_unchecked(0).get_phase() != KolviEngine::TouchPhase::Began ||
-            !StudioScreen::instance)
+            !s_SelectorLink.screen())
             return;
         // The tool panel's own taps: a double tap on a button or the strip is theirs, one on the
         // canvas undoes.
         const KolviEngine::Vector2 p = touches->at_unchecked(0).get_position();
-        if (!StudioScreen::instance->OverInterface(p) && !StudioScreen::instance->OnCanvas(p))
+        if (!s_SelectorLink.screen()->OverInterface(p) && !s_SelectorLink.screen()->OnCanvas(p))
             DoubleTapSwapTool();
     }
 
@@ -163,7 +168,7 @@ namespace Studio
 
     void ToolSelector::ApplySize(Ref<BrushWidth> picker)
     {
-        StudioScreen* tools = StudioScreen::instance.get();
+        StudioScreen* tools = s_SelectorLink.screen().get();
         if (!picker || !tools || !tools->currentTool)
             return;
         for (const char* name : kSizedTools)
@@ -177,7 +182,7 @@ namespace Studio
 
     void ToolSelector::OpenPanel()
     {
-        StudioScreen* tools = StudioScreen::instance.get();
+        StudioScreen* tools = s_SelectorLink.screen().get();
         if (tools && !tools->Suspended())
             tools->drawingEnabled = false;
         // The panel covers the canvas: the strip's commands wait until it closes.
@@ -207,7 +212,7 @@ namespace Studio
 
     void ToolSelector::ClosePanel(Ref<KolviEngine::GameObject> panel)
     {
-        StudioScreen* tools = StudioScreen::instance.get();
+        StudioScreen* tools = s_SelectorLink.screen().get();
         // Before the clear's commit, which the suspension would refuse.
         ResumeDrawing();
         if (NameHas(panel, kClearText))
@@ -246,7 +251,7 @@ namespace Studio
 
     void ToolSelector::SelectTool(Ref<ToolButton> b)
     {
-        StudioScreen* tools = StudioScreen::instance.get();
+        StudioScreen* tools = s_SelectorLink.screen().get();
         if (!b || !tools)
             return;
         if (b->hasOwnButton)
@@ -266,7 +271,7 @@ namespace Studio
 
     void ToolSelector::SelectOption(Ref<KolviEngine::Component> s)
     {
-        StudioScreen* tools = StudioScreen::instance.get();
+        StudioScreen* tools = s_SelectorLink.screen().get();
         if (!s || !tools || !tools->currentTool || NameHas(tools->currentTool->get_gameObject(), kSecondToolName) ||
             tools->DemonstrationRunning())
             return;
@@ -298,8 +303,8 @@ namespace Studio
 
     void ToolSelector::SuspendDrawing()
     {
-        if (StudioScreen::instance)
-            StudioScreen::instance->SetSuspended(true);
+        if (s_SelectorLink.screen())
+            s_SelectorLink.screen()->SetSuspended(true);
         if (toolCanvasInput)
             toolCanvasInput->set_enabled(false);
         if (canvasCatcher)
@@ -308,8 +313,8 @@ namespace Studio
 
     void ToolSelector::ResumeDrawing()
     {
-        if (StudioScreen::instance)
-            StudioScreen::instance->SetSuspended(false);
+        if (s_SelectorLink.screen())
+            s_SelectorLink.screen()->SetSuspended(false);
         if (toolCanvasInput)
             toolCanvasInput->set_enabled(true);
         if (canvasCatcher)
@@ -318,14 +323,14 @@ namespace Studio
 
     void ToolSelector::TakeUndoSnapshot()
     {
-        if (StudioScreen::instance)
-            StudioScreen::instance->TakeUndoSnapshot();
+        if (s_SelectorLink.screen())
+            s_SelectorLink.screen()->TakeUndoSnapshot();
     }
 
     void ToolSelector::RefreshCurrentThumbnail()
     {
-        StudioScreen* tools = StudioScreen::instance.get();
-        if (!tools || tools->DemonstrationRunning() || (UIManager::instance && UIManager::instance->clearAllPending) ||
+        StudioScreen* tools = s_SelectorLink.screen().get();
+        if (!tools || tools->DemonstrationRunning() || (s_SelectorLink.ui() && s_SelectorLink.ui()->clearAllPending) ||
             tools->Blocked() || tools->BackgroundMode())
             return;
         tools->RefreshCurrentThumbnail();
@@ -348,20 +353,20 @@ namespace Studio
 
     void ToolSelector::NotifyPointerA()
     {
-        if (StudioScreen::instance)
-            StudioScreen::instance->PointerNotifyA();
+        if (s_SelectorLink.screen())
+            s_SelectorLink.screen()->PointerNotifyA();
     }
 
     void ToolSelector::NotifyPointerB()
     {
-        if (StudioScreen::instance)
-            StudioScreen::instance->PointerNotifyB();
+        if (s_SelectorLink.screen())
+            s_SelectorLink.screen()->PointerNotifyB();
     }
 
     void ToolSelector::DoubleTapSwapTool()
     {
         Ref<xk::Array<KolviEngine::Touch>> touches = KolviEngine::Input::get_touches();
-        StudioScreen* tools = StudioScreen::instance.get();
+        StudioScreen* tools = s_SelectorLink.screen().get();
         if (!tools || touches->get_Length() == 0 || touches->at_unchecked(0).get_tapCount() != 2 || switching)
             return;
         if (tools->currentTool.raw() != primaryTool.raw())
@@ -377,5 +382,10 @@ namespace Studio
             ApplySize(secondarySize);
         }
         switching = false;
+    }
+
+    void ToolSelector::Attach(StudioContext* studio)
+    {
+        s_SelectorLink.Attach(studio);
     }
 } // namespace Studio

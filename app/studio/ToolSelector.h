@@ -27,6 +27,7 @@ namespace KolviEngine::UI
 
 namespace Studio
 {
+    struct StudioContext;
     using xk::Ref;
     class BrushWidth;
     class ToolButton;
@@ -35,6 +36,8 @@ namespace Studio
     {
         XK_CLASS(ToolSelector, KolviEngine::MonoBehaviour)
       public:
+        // The drawing screen every ToolSelector works with (null: it went).
+        static void Attach(StudioContext* studio);
         static inline constinit Ref<ToolSelector> instance;
 
         Ref<ToolButton> primaryTool, secondaryTool;

@@ -1,5 +1,6 @@
 #include "UIManager.h"
 
+#include "StudioContext.h"
 #include "TutorialVideoPlayer.h"
 
 #include "KolviEngine/Animator.h"
@@ -131,6 +132,10 @@ XK_END_CLASS()
 
     namespace
     {
+        // The drawing screen these behaviours work with (see StudioLink), handed over by the
+        // screen for every UIManager of the scene.
+        StudioLink s_ManagerLink;
+
         void Show(const Ref<KolviEngine::GameObject>& go, bool on)
         {
             if (go)
@@ -160,13 +165,13 @@ XK_END_CLASS()
 
         StudioScreen* Screen()
         {
-            return StudioScreen::instance.get();
+            return s_ManagerLink.screen().get();
         }
 
         void HideBrushPreview()
         {
-            if (ToolSelector::instance && ToolSelector::instance->brushPreview)
-                ToolSelector::instance->brushPreview->SetActive(false);
+            if (s_ManagerLink.tools() && s_ManagerLink.tools()->brushPreview)
+                s_ManagerLink.tools()->brushPreview->SetActive(false);
         }
 
         // The leaving sequence of the scene's manager (one at a time): the centre's scale
@@ -194,7 +199,7 @@ XK_END_CLASS()
         void ApplyMessages()
         {
             const studio::MessageQueue::Shown& shown = s_Messages.shown();
-            Ref<ProjectStore> store = ProjectStore::instance;
+            Ref<ProjectStore> store = s_ManagerLink.store();
             Ref<UIManager> ui = UIManager::instance;
             const bool panel = shown.place == studio::MessageQueue::Place::Panel;
             const bool line = shown.place == studio::MessageQueue::Place::Line;
@@ -290,7 +295,7 @@ XK_END_CLASS()
     {
         StudioScreen* screen = Screen();
         isPlaying = screen && screen->IsPlaying();
-        isExporting = VideoExporter::instance && VideoExporter::instance->isRecording;
+        isExporting = s_ManagerLink.exporter() && s_ManagerLink.exporter()->isRecording;
         RefreshEraseButton();
         AdvanceLeaving();
     }
@@ -331,8 +336,8 @@ XK_END_CLASS()
         if (!playing)
             HideBrushPreview();
         screen->TogglePlay();
-        if (playing && ProjectSoundManager::instance)
-            ProjectSoundManager::instance->PlayOrStop(1);
+        if (playing && s_ManagerLink.sound())
+            s_ManagerLink.sound()->PlayOrStop(1);
     }
 
     void UIManager::EraseFrame()
@@ -430,13 +435,13 @@ XK_END_CLASS()
             return;
         Show(loadingOverlay, true);
         screen->CaptureCurrent();
-        if (!ProjectStore::instance)
+        if (!s_ManagerLink.store())
         {
             Log("[Studio] quick save: no project store");
             Show(loadingOverlay, false);
             return;
         }
-        ProjectStore::instance->SaveForShare();
+        s_ManagerLink.store()->SaveForShare();
     }
 
     void UIManager::ShareProject()
@@ -460,7 +465,7 @@ XK_END_CLASS()
         StudioScreen* screen = Screen();
         if (!screen || screen->DemonstrationRunning())
             return;
-        Ref<ProjectStore> store = ProjectStore::instance;
+        Ref<ProjectStore> store = s_ManagerLink.store();
         // A built-in sample opened fresh and never saved asks before it becomes a project.
         if (store && store->IsUnsavedFreshSample())
         {
@@ -493,10 +498,10 @@ XK_END_CLASS()
 
     void UIManager::RemoveProjectSound()
     {
-        if (!ProjectSoundManager::instance)
+        if (!s_ManagerLink.sound())
             xk::ThrowNullReference();
-        const bool had = ProjectSoundManager::instance->HasSound();
-        ProjectSoundManager::instance->RemoveSound();
+        const bool had = s_ManagerLink.sound()->HasSound();
+        s_ManagerLink.sound()->RemoveSound();
         Log(std::string("[Studio] sound removed") + (had ? "" : " (there was none)"));
     }
 
@@ -576,8 +581,8 @@ XK_END_CLASS()
         StudioScreen* screen = Screen();
         if (screen && (isPlaying || isExporting || framePanelOpen) && screen->IsPlaying())
             screen->TogglePlay();
-        if (isExporting && VideoExporter::instance)
-            VideoExporter::instance->FinishRecording();
+        if (isExporting && s_ManagerLink.exporter())
+            s_ManagerLink.exporter()->FinishRecording();
         if (framePanelOpen)
             CloseFramePanel();
     }
@@ -640,8 +645,8 @@ XK_END_CLASS()
 
     void UIManager::Say(const std::string& words)
     {
-        if (Player::instance)
-            Player::instance->Toast(words);
+        if (s_ManagerLink.player())
+            s_ManagerLink.player()->Toast(words);
         else
             Log("[Studio] no toast line for: " + words);
     }
@@ -706,8 +711,8 @@ XK_END_CLASS()
     void UIManager::FitCanvasFrame(Ref<KolviEngine::RectTransform> target)
     {
         Ref<KolviEngine::Canvas> canvas;
-        if (ToolSelector::instance && ToolSelector::instance->toolCanvas)
-            canvas = ToolSelector::instance->toolCanvas->GetComponent<KolviEngine::Canvas>();
+        if (s_ManagerLink.tools() && s_ManagerLink.tools()->toolCanvas)
+            canvas = s_ManagerLink.tools()->toolCanvas->GetComponent<KolviEngine::Canvas>();
         Ref<KolviEngine::Camera> camera = KolviEngine::Camera::get_main();
         if (!canvas || !target || !camera || !canvasFrame)
             xk::ThrowNullReference();
@@ -808,5 +813,10 @@ XK_END_CLASS()
         leavingFor = nullptr;
         if (name)
             KolviEngine::SceneManagement::SceneManager::LoadScene(name);
+    }
+
+    void UIManager::Attach(StudioContext * studio)
+    {
+        s_ManagerLink.Attach(studio);
     }
 } // namespace Studio

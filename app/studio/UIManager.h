@@ -37,6 +37,7 @@ namespace Zavazozizu
 
 namespace Studio
 {
+    struct StudioContext;
     using xk::Ref;
 
     // What waits for a confirmation.
@@ -62,6 +63,8 @@ namespace Studio
     {
         XK_CLASS(UIManager, KolviEngine::MonoBehaviour)
       public:
+        // The drawing screen every UIManager works with (null: it went).
+        static void Attach(StudioContext* studio);
         static inline constinit Ref<UIManager> instance;
 
         bool exportVideoRequested = false, shareRequested = false;

@@ -242,7 +242,7 @@ namespace Studio
         std::vector<float> ExportSound(int32_t frames, int& channels)
         {
             channels = 0;
-            Ref<ProjectSoundManager> sound = ProjectSoundManager::instance;
+            Ref<ProjectSoundManager> sound = s_ExporterLink.sound();
             if (!sound || !sound->HasSound())
                 return {};
             Ref<KolviEngine::AudioClip> clip = sound->soundClip;
@@ -337,8 +337,8 @@ namespace Studio
         co_yield xk::New<KolviEngine::WaitForSeconds>(3.0f);
         ShowPanel(notice, false);
         Log("[Export] notice hidden");
-        if (ToolSelector::instance && ToolSelector::instance->toolCanvas)
-            ToolSelector::instance->toolCanvas->SetActive(true);
+        if (s_ExporterLink.tools() && s_ExporterLink.tools()->toolCanvas)
+            s_ExporterLink.tools()->toolCanvas->SetActive(true);
     }
 
     void VideoExporter::ShowDelayed()
@@ -372,7 +372,7 @@ namespace Studio
         ShowPanel(smallExportNotice, false);
         if (exportButton)
             exportButton->get_gameObject()->SetActive(true);
-        if (Ref<UIManager> ui = UIManager::instance)
+        if (Ref<UIManager> ui = s_ExporterLink.ui())
             if (ui->inputBehaviour)
                 ui->inputBehaviour->set_enabled(true);
     }
@@ -495,7 +495,7 @@ namespace Studio
         }
         ShowPanel(exportOverlay, true);
         HideResolutionPanel();
-        if (Ref<UIManager> ui = UIManager::instance)
+        if (Ref<UIManager> ui = s_ExporterLink.ui())
         {
             ui->HideMessage();
             // No interface event reaches the screen while it records.

@@ -7,6 +7,7 @@
 #include "KolviEngine/Screen.h"
 #include "CanvasTextures.h"
 #include "Eyedropper.h"
+#include "StudioContext.h"
 #include "StudioScreen.h"
 #include "ui/Graphic.h"
 #include "xk/register.h"
@@ -39,6 +40,10 @@ namespace Studio
 
     namespace
     {
+        // The drawing screen these behaviours work with (see StudioLink), handed over by the
+        // screen for every EyedropperMarker of the scene.
+        StudioLink s_MarkerLink;
+
         Ref<KolviEngine::UI::Graphic> ChildGraphic(KolviEngine::Component* self, int32_t index)
         {
             Ref<KolviEngine::Transform> t = self->get_transform();
@@ -58,7 +63,7 @@ namespace Studio
     {
         if (Ref<KolviEngine::RectTransform> rect = GetComponent<KolviEngine::RectTransform>())
             rect->set_anchoredPosition(Vector2(0, 0));
-        Ref<StudioScreen> studio = StudioScreen::instance;
+        Ref<StudioScreen> studio = s_MarkerLink.screen();
         if (Ref<KolviEngine::UI::Graphic> current = ChildGraphic(this, 1); current && studio)
             current->set_color(studio->currentColour);
         // The overlay canvas's world positions are screen points.
@@ -67,14 +72,14 @@ namespace Studio
 
     void EyedropperMarker::Update()
     {
-        Ref<StudioScreen> studio = StudioScreen::instance;
+        Ref<StudioScreen> studio = s_MarkerLink.screen();
         if (studio && studio->eyedropper && studio->eyedropper->eyedropperActive)
             SampleAt(get_transform()->get_position());
     }
 
     void EyedropperMarker::SampleAt(Vector3 q)
     {
-        Ref<StudioScreen> studio = StudioScreen::instance;
+        Ref<StudioScreen> studio = s_MarkerLink.screen();
         if (!studio || !studio->eyedropper || !studio->eyedropper->screenshot)
             return;
         Ref<KolviEngine::Camera> camera = studio->textures && studio->textures->drawingCamera
@@ -128,11 +133,16 @@ namespace Studio
 
     void EyedropperMarker::AcceptColour()
     {
-        Ref<StudioScreen> studio = StudioScreen::instance;
+        Ref<StudioScreen> studio = s_MarkerLink.screen();
         if (!studio || !studio->eyedropper || !studio->eyedropper->eyedropperActive)
             return;
         HomeLog("[Studio] marker accepted " + ColourText(sampledColour));
         studio->SetColour(sampledColour);
         studio->EyedropperPicked();
+    }
+
+    void EyedropperMarker::Attach(StudioContext* studio)
+    {
+        s_MarkerLink.Attach(studio);
     }
 } // namespace Studio

@@ -13,6 +13,7 @@
 
 namespace Studio
 {
+    struct StudioContext;
     using xk::Ref;
 
     class EyedropperMarker : public KolviEngine::EventSystems::UIBehaviour,
@@ -22,6 +23,8 @@ namespace Studio
     {
         XK_CLASS(EyedropperMarker, KolviEngine::EventSystems::UIBehaviour)
       public:
+        // The drawing screen every EyedropperMarker works with (null: it went).
+        static void Attach(StudioContext* studio);
         Ref<KolviEngine::EventSystems::EventSystem> eventSystem;
         KolviEngine::Color sampledColour;
         KolviEngine::Vector3 markerPosition;

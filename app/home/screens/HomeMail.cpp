@@ -5,6 +5,7 @@
 #include "KolviEngine/Application.h"
 #include "KolviEngine/SystemInfo.h"
 #include "ProjectStore.h"
+#include "StudioContext.h"
 #include "platform/kits/MailComposer.h"
 #include "xk/register.h"
 
@@ -34,6 +35,10 @@ namespace Studio
 {
     namespace
     {
+        // The drawing screen these behaviours work with (see StudioLink), handed over by the
+        // screen for every FeedbackComposer of the scene.
+        StudioLink s_MailLink;
+
         constexpr const char* kFeedbackKeyword = "feedback";
         constexpr const char* kOneAttachmentKeyword = "attach-one";
         constexpr const char* kTwoAttachmentKeyword = "attach-two";
@@ -107,7 +112,7 @@ namespace Studio
         // studio's (the project store's) or the home screen's.
         Ref<FeedbackComposer> self = this;
         auto send = [self] { self->SendFeedback(); };
-        if (Ref<ProjectStore> store = ProjectStore::instance)
+        if (Ref<ProjectStore> store = s_MailLink.store())
             store->OpenGate(send);
         else if (!GatePanel::Open(send))
             HomeError("[Home] feedback refused: no swipe gate in this scene");
@@ -187,5 +192,10 @@ namespace Studio
         }
         HomeLog("[Home] mail written " + r.path);
         return true;
+    }
+
+    void FeedbackComposer::Attach(StudioContext* studio)
+    {
+        s_MailLink.Attach(studio);
     }
 } // namespace Studio

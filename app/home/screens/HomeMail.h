@@ -13,6 +13,7 @@
 
 namespace Studio
 {
+    struct StudioContext;
     using xk::Ref;
 
     class SupportMail : public KolviEngine::MonoBehaviour
@@ -30,6 +31,8 @@ namespace Studio
     {
         XK_CLASS(FeedbackComposer, KolviEngine::MonoBehaviour)
       public:
+        // The drawing screen every FeedbackComposer works with (null: it went).
+        static void Attach(StudioContext* studio);
         static inline constinit Ref<FeedbackComposer> instance;
 
         Ref<System::String> supportAddress;

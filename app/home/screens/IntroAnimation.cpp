@@ -5,6 +5,7 @@
 #include "KolviEngine/Time.h"
 #include "Player.h"
 #include "ProjectStore.h"
+#include "StudioContext.h"
 #include "StudioScreen.h"
 #include "app/home/HomeNames.h"
 #include "ui/Graphic.h"
@@ -40,6 +41,10 @@ namespace Studio
 
     namespace
     {
+        // The drawing screen these behaviours work with (see StudioLink), handed over by the
+        // screen for every IntroAnimation of the scene.
+        StudioLink s_IntroLink;
+
         Ref<KolviEngine::Transform> Child(const Ref<KolviEngine::Transform>& t, int32_t i)
         {
             return t && t->get_childCount() > i ? t->GetChild(i) : nullptr;
@@ -149,7 +154,7 @@ namespace Studio
         ColourBars(group, startColour);
         if (transitionPanel)
             transitionPanel->SetActive(true);
-        if (Ref<StudioScreen> studio = StudioScreen::instance)
+        if (Ref<StudioScreen> studio = s_IntroLink.screen())
             studio->SelectDefaultTool();
         HomeLog("[Intro] playing mode=" + Utf8(mode));
         StartCoroutine(IntroSequence());
@@ -190,7 +195,7 @@ namespace Studio
             tappedImage->get_gameObject()->SetActive(false);
         // The project the home screen asked for, under the picture that flew in.
         ProjectStore::openedByIntro = false;
-        if (Ref<ProjectStore> store = ProjectStore::instance)
+        if (Ref<ProjectStore> store = s_IntroLink.store())
             store->OpenByMode();
         std::string stored = Preferences().GetText(home::kOpenModeKey);
         if (stored.empty())
@@ -215,10 +220,15 @@ namespace Studio
             state->ReleasePictures();
         HomeLog("[Intro] done mode=" + stored + (demo ? " demonstration" : ""));
         StudioScreen::holdReady = false;
-        if (Ref<StudioScreen> studio = StudioScreen::instance)
+        if (Ref<StudioScreen> studio = s_IntroLink.screen())
             studio->AnnounceReady();
         if (demo)
-            if (Ref<Player> player = Player::instance)
+            if (Ref<Player> player = s_IntroLink.player())
                 player->StartDemo();
+    }
+
+    void IntroAnimation::Attach(StudioContext* studio)
+    {
+        s_IntroLink.Attach(studio);
     }
 } // namespace Studio

@@ -16,12 +16,15 @@
 
 namespace Studio
 {
+    struct StudioContext;
     using xk::Ref;
 
     class IntroAnimation : public KolviEngine::MonoBehaviour
     {
         XK_CLASS(IntroAnimation, KolviEngine::MonoBehaviour)
       public:
+        // The drawing screen every IntroAnimation works with (null: it went).
+        static void Attach(StudioContext* studio);
         static inline constinit Ref<IntroAnimation> instance;
         // The demonstration plays on new projects while the counter is at most this.
         static constexpr int32_t kDemoProjects = 1;

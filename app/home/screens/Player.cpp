@@ -116,7 +116,7 @@ namespace Studio
 
         void UpdatePlaySprite()
         {
-            if (Ref<PlayPauseButton> button = PlayPauseButton::instance)
+            if (Ref<PlayPauseButton> button = s_PlayerLink.playPause())
                 button->UpdateSprite();
         }
     } // namespace
@@ -484,7 +484,7 @@ namespace Studio
         penDown = false;
         if (studio::StudioEditor* editor = s_PlayerLink.editor())
             editor->SetDemonstrationRunning(false);
-        if (Ref<UIManager> ui = UIManager::instance)
+        if (Ref<UIManager> ui = s_PlayerLink.ui())
             SetActive(ui->loadingOverlay, false);
         LockControls(false);
         if (Ref<StudioScreen> studio = s_PlayerLink.screen())
@@ -525,7 +525,7 @@ namespace Studio
             studio->CaptureCurrent();
         co_yield xk::New<KolviEngine::WaitForSeconds>(0.1f);
         studio = s_PlayerLink.screen();
-        if (Ref<UIManager> ui = UIManager::instance)
+        if (Ref<UIManager> ui = s_PlayerLink.ui())
             SetActive(ui->loadingOverlay, false);
         if (studio && studio->FrameCount() > 1)
             studio->NewProject();

@@ -9,6 +9,7 @@
 #include "KolviEngine/SceneManagement/SceneManager.h"
 #include "KolviEngine/YieldInstruction.h"
 #include "ProjectStore.h"
+#include "StudioContext.h"
 #include "StudioScreen.h"
 #include "app/home/HomeNames.h"
 #include "xk/register.h"
@@ -40,6 +41,13 @@ XK_END_CLASS()
 
 namespace Studio
 {
+    namespace
+    {
+        // The drawing screen these behaviours work with (see StudioLink), handed over by the
+        // screen for every StudioSceneLoader of the scene.
+        StudioLink s_SceneLinksLink;
+    } // namespace
+
     xk::Iterator LoadSceneSequence(Ref<System::String> sceneName)
     {
         KolviEngine::Resources::UnloadUnusedAssets();
@@ -77,10 +85,10 @@ namespace Studio
 
     void HomeButton::GoHome()
     {
-        if (Ref<ProjectStore> store = ProjectStore::instance; store && store->HasUnsavedChanges())
+        if (Ref<ProjectStore> store = s_SceneLinksLink.store(); store && store->HasUnsavedChanges())
         {
-            if (StudioScreen::instance)
-                StudioScreen::instance->CaptureCurrent();
+            if (s_SceneLinksLink.screen())
+                s_SceneLinksLink.screen()->CaptureCurrent();
             // Home once the project is saved.
             Ref<HomeButton> self = this;
             if (!store->SaveProject(
@@ -108,5 +116,10 @@ namespace Studio
         co_yield nullptr;
         HomeLog("[Home] going home");
         KolviEngine::SceneManagement::SceneManager::LoadScene(Str(home::kHomeScene));
+    }
+
+    void StudioSceneLoader::Attach(StudioContext* studio)
+    {
+        s_SceneLinksLink.Attach(studio);
     }
 } // namespace Studio

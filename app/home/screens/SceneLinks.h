@@ -13,12 +13,15 @@
 
 namespace Studio
 {
+    struct StudioContext;
     using xk::Ref;
 
     class StudioSceneLoader : public KolviEngine::MonoBehaviour
     {
         XK_CLASS(StudioSceneLoader, KolviEngine::MonoBehaviour)
       public:
+        // The drawing screen every StudioSceneLoader works with (null: it went).
+        static void Attach(StudioContext* studio);
         void Load();
     };
 

@@ -4,6 +4,7 @@
 #include "KolviEngine/Animator.h"
 #include "KolviEngine/SpriteRenderer.h"
 #include "KolviEngine/YieldInstruction.h"
+#include "StudioContext.h"
 #include "StudioScreen.h"
 #include "UIManager.h"
 #include "textmesh/GLR_Text.h"
@@ -81,6 +82,13 @@ XK_END_CLASS()
 
 namespace Studio
 {
+    namespace
+    {
+        // The drawing screen these behaviours work with (see StudioLink), handed over by the
+        // screen for every PanelActions of the scene.
+        StudioLink s_PanelsLink;
+    } // namespace
+
     // ---- play button
 
     void PlayPauseButton::Awake()
@@ -102,14 +110,14 @@ namespace Studio
     // whatever changed it.
     void PlayPauseButton::Update()
     {
-        Ref<StudioScreen> studio = StudioScreen::instance;
+        Ref<StudioScreen> studio = s_PanelsLink.screen();
         if ((studio && studio->IsPlaying()) != showsPause)
             UpdateSprite();
     }
 
     void PlayPauseButton::UpdateSprite()
     {
-        Ref<StudioScreen> studio = StudioScreen::instance;
+        Ref<StudioScreen> studio = s_PanelsLink.screen();
         const bool playing = studio && studio->IsPlaying();
         if (Ref<KolviEngine::UI::Image> image = GetComponent<KolviEngine::UI::Image>())
             image->set_sprite(playing ? pauseSprite : playSprite);
@@ -122,7 +130,7 @@ namespace Studio
 
     void PanelActions::CommitCanvas()
     {
-        if (Ref<StudioScreen> studio = StudioScreen::instance)
+        if (Ref<StudioScreen> studio = s_PanelsLink.screen())
             studio->DestroyStrokesAndCommit();
     }
 
@@ -130,7 +138,7 @@ namespace Studio
     {
         if (panel)
             panel->get_gameObject()->SetActive(false);
-        if (Ref<UIManager> ui = UIManager::instance; ui && ui->loadingOverlay)
+        if (Ref<UIManager> ui = s_PanelsLink.ui(); ui && ui->loadingOverlay)
             ui->loadingOverlay->SetActive(false);
     }
 
@@ -149,7 +157,7 @@ namespace Studio
 
     void PanelActions::RefreshCurrentThumbnail()
     {
-        if (Ref<StudioScreen> studio = StudioScreen::instance)
+        if (Ref<StudioScreen> studio = s_PanelsLink.screen())
             studio->RefreshCurrentThumbnail();
     }
 
@@ -266,5 +274,10 @@ namespace Studio
         if (++changes <= 2)
             Log("[Panels] " + NameOf(Ref<KolviEngine::Object>(get_gameObject())) + " shows " +
                 NameOf(Ref<KolviEngine::Object>(sprite)));
+    }
+
+    void PanelActions::Attach(StudioContext* studio)
+    {
+        s_PanelsLink.Attach(studio);
     }
 } // namespace Studio

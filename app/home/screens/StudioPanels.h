@@ -39,6 +39,7 @@ namespace Zavazozizu
 
 namespace Studio
 {
+    struct StudioContext;
     using xk::Ref;
 
     class PlayPauseButton : public KolviEngine::MonoBehaviour
@@ -62,6 +63,8 @@ namespace Studio
     {
         XK_CLASS(PanelActions, KolviEngine::MonoBehaviour)
       public:
+        // The drawing screen every PanelActions works with (null: it went).
+        static void Attach(StudioContext* studio);
         // The trigger TriggerPanelAnimation sets.
         static constexpr const char* kTrigger = "Pulse";
 

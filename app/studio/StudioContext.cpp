@@ -1,0 +1,11 @@
+#include "StudioContext.h"
+
+#include "StudioScreen.h"
+
+namespace Studio
+{
+    xk::Ref<StudioScreen> StudioLink::screen() const
+    {
+        return m_Context ? xk::Ref<StudioScreen>(&m_Context->screen) : nullptr;
+    }
+} // namespace Studio
