@@ -123,6 +123,9 @@ void VRHapticBuffers::Update()
                 free = std::min<uint32_t>(state.samplesAvailable, uint32_t(std::max<int64_t>(wanted, 0)));
             }
             const uint32_t n = std::min(remaining, free);
+            // A channel with samples left is playing even in a frame the device had no room:
+            // a stop then still discards them.
+            fed = true;
             if (n == 0)
                 continue;
             m_Scratch.assign(channel.samples.begin() + channel.readPosition,
@@ -130,7 +133,6 @@ void VRHapticBuffers::Update()
             channel.readPosition += n;
             if (m_Context->SendHapticBuffer != nullptr)
                 m_Context->SendHapticBuffer(id, uint32_t(j), m_Scratch.data(), n);
-            fed = true;
         }
         device.playing = fed;
     }

@@ -137,3 +137,26 @@ TEST(VRHaptics, RefusalsReplacementsStopsAndAMissingState)
     blind.Update();
     EXPECT_TRUE(g_Haptic.sent.empty());
 }
+
+// A stop discards what is left to play even when the device had no room in the last frame.
+TEST(VRHaptics, AStopDiscardsTheRestWhenTheDeviceHadNoRoomInTheLastFrame)
+{
+    g_Haptic = HapticBackEnd();
+    const VRDeviceContext context = HapticContext();
+    VRHapticBuffers haptics(&context);
+    ASSERT_TRUE(haptics.RegisterDevice(7));
+    const std::vector<uint8_t> bytes(50, 9);
+    ASSERT_TRUE(haptics.SendBuffer(7, 0, bytes.data(), uint32_t(bytes.size())));
+    haptics.Update();
+    ASSERT_EQ(g_Haptic.sent.size(), 1u);
+    EXPECT_EQ(g_Haptic.sent[0].size(), 40u);
+    // The device's queue is full: nothing goes this frame.
+    g_Haptic.available = 0;
+    haptics.Update();
+    EXPECT_EQ(g_Haptic.sent.size(), 1u);
+    haptics.Stop(7);
+    EXPECT_EQ(g_Haptic.stops, 1);
+    g_Haptic.available = 1000;
+    haptics.Update();
+    EXPECT_EQ(g_Haptic.sent.size(), 1u) << "the stopped samples went after all";
+}
