@@ -26,6 +26,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureModule.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -944,6 +945,37 @@ namespace
             Module().UnloadDevice();
         }
         g_VREyeNodes.clear();
+    }
+
+    bool g_VRBackEndQuits = false;
+    // A back end asking to quit while it renders ends the player with exit code 0 at the
+    // module's next frame update; one that does not leaves the player running.
+    TEST_F(VRModuleFixture, ABackEndAskingToQuitEndsThePlayer)
+    {
+        RegisterClass_InputManager();
+        for (bool quits : {false, true})
+        {
+            InputManager* input = Object::Produce<InputManager>();
+            input->Reset();
+            Object* previous = GetManagerFromContext(kInputManager);
+            SetManagerInContext(kInputManager, input);
+            Enable({"Fake"});
+            VRModule::ClearRegisteredDevices();
+            VRModule::RegisterDevice(FakeVRDevice("Fake"));
+            Module().LoadFirstDevice({"Fake"}, true);
+            VRDevice* device = Loaded();
+            ASSERT_NE(nullptr, device);
+            ASSERT_TRUE(device->GetActive());
+            g_VRBackEndQuits = quits;
+            device->GetContext().ShouldQuit = [] { return g_VRBackEndQuits; };
+            Module().FrameUpdate();
+            EXPECT_EQ(input->ShouldQuit(), quits) << quits;
+            EXPECT_EQ(input->ShouldExit(), quits) << quits;
+            EXPECT_EQ(input->GetExitCode(), 0) << quits;
+            Module().UnloadDevice();
+            SetManagerInContext(kInputManager, previous);
+            Object::DestroyAndFree(input);
+        }
     }
 
     TEST_F(VRModuleFixture, PauseRules)
