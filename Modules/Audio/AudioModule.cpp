@@ -21,7 +21,6 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
-#include "Runtime/PreloadManager/SceneLoadHooks.h"
 
 #include "platform/audiokit/DSP.h"
 #include "platform/audiokit/Decoder.h"

@@ -2,6 +2,7 @@
 // sizes and layouts, the engine's own set when the device's textures cannot be rendered into,
 // the frames' rotation through the sets, and the copy of the engine's eyes into the device's.
 #include "Modules/VR/VREyeTextureGLESTestSupport.h"
+#include "Runtime/Core/Services/PlayerStartupServices.h"
 
 #include "Modules/VR/VRDevice.h"
 #include "Modules/VR/VREyeTextureManager.h"

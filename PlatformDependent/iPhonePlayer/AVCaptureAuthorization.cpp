@@ -1,4 +1,5 @@
 #include "PlatformDependent/iPhonePlayer/AVCaptureAuthorization.h"
+#include "PlatformDependent/iPhonePlayer/ShellStartupServices.h"
 
 #include "PlatformDependent/iPhonePlayer/PlatformRequests.h"
 #include "Runtime/Allocator/MemoryMacros.h"

@@ -1,4 +1,5 @@
 #include "PlatformDependent/iPhonePlayer/DisplayList.h"
+#include "PlatformDependent/iPhonePlayer/ShellStartupServices.h"
 
 #include "PlatformDependent/iPhonePlayer/PlatformRequests.h"
 #include "Runtime/Core/Services/ScopedService.h"

@@ -1,4 +1,5 @@
 #include "PlatformDependent/iPhonePlayer/DisplayManager.h"
+#include "PlatformDependent/iPhonePlayer/ShellStartupServices.h"
 
 #include "PlatformDependent/iPhonePlayer/DisplayList.h"
 #include "Runtime/GfxDevice/opengles/GLESStateCache.h"

@@ -11,7 +11,6 @@
 // Thread: main thread (notifications, per-frame calls and the C entry points).
 // Misuse (a second Initialize, a main-screen connection asked to make its own view, the
 // wrong surface form) is an assertion failure through the kit's assertion handler.
-#include "Runtime/Core/Services/Service.h"
 #include "platform/hostkit/Geometry.h"
 #include "PlatformDependent/iPhonePlayer/RenderingAPISelection.h"
 
@@ -162,23 +161,6 @@ class DisplayManager
     DisplayConnection* m_MainDisplay = nullptr;
     uint64_t m_ConnectToken = 0;
     uint64_t m_DisconnectToken = 0;
-};
-
-// Hears a display's surface going away with its screen, before it is freed, so that
-// cameras rendering into it can go back to the main display. The shell's start-up installs
-// the cameras' listener; the null one hears nothing.
-class DisplaySurfaceReleaseService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(DisplaySurfaceReleaseService)
-    virtual ~DisplaySurfaceReleaseService() = default;
-    virtual void SurfaceReleased(RenderSurfaceGLES* color, RenderSurfaceGLES* depth) = 0;
-};
-
-class NullDisplaySurfaceReleaseService : public DisplaySurfaceReleaseService
-{
-  public:
-    void SurfaceReleased(RenderSurfaceGLES*, RenderSurfaceGLES*) override {}
 };
 
 // Rendering-surface parameters from the engine's settings (sample count 1 when there are

@@ -1,6 +1,7 @@
 // Display connections and OpenGL ES display surfaces on Mesa's surfaceless EGL: the
 // application controller picks the API and makes the views; no engine runs.
 #include "Runtime/Core/Services/ScopedService.h"
+#include "PlatformDependent/iPhonePlayer/ShellStartupServices.h"
 #include "PlatformDependent/iPhonePlayer/DisplayList.h"
 #include "Runtime/GfxDevice/GfxDeviceBackEnds.h"
 #include "PlatformDependent/iPhonePlayer/DisplayManager.h"

@@ -1,4 +1,5 @@
 #include "PlatformDependent/iPhonePlayer/GlesHelper.h"
+#include "PlatformDependent/iPhonePlayer/ShellStartupServices.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 
 #include "Modules/KolviAnalytics/KolviAnalyticsModule.h"

@@ -1,4 +1,5 @@
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "PlatformDependent/iPhonePlayer/ShellStartupServices.h"
 
 #include "PlatformDependent/iPhonePlayer/PlatformQueries.h"
 #include "Runtime/Core/Services/ScopedService.h"

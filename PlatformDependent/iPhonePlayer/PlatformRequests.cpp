@@ -1,4 +1,5 @@
 #include "PlatformDependent/iPhonePlayer/PlatformRequests.h"
+#include "PlatformDependent/iPhonePlayer/ShellStartupServices.h"
 
 #include "Runtime/Core/Services/ShellServices.h"
 

@@ -5,8 +5,6 @@
 // at most once per frame and never inside a platform callback.
 // Thread: main thread.
 
-#include "Runtime/Core/Services/Service.h"
-
 enum KolviPlatformRequest
 {
     kKolviRequestDisplayListChanged = 1 << 0,
@@ -22,34 +20,6 @@ void KolviRunEnginePlatformRequests();
 // The shell's per-frame update: the keyboard request.
 void KolviRunPendingPlatformRequests();
 
-// What the display-list and camera-authorisation requests do, installed by the shell's
-// start-up and by the capture authorisation; the keyboard request is the keyboard's
-// OnScreenKeyboardService::ShowRequested. The null implementations consume the request
-// without an action.
-class DisplayListChangeService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(DisplayListChangeService)
-    virtual ~DisplayListChangeService() = default;
-    virtual void DisplayListChanged() = 0;
-};
-
-class NullDisplayListChangeService : public DisplayListChangeService
-{
-  public:
-    void DisplayListChanged() override {}
-};
-
-class CameraAuthorizationService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(CameraAuthorizationService)
-    virtual ~CameraAuthorizationService() = default;
-    virtual void AuthorizationFinished() = 0;
-};
-
-class NullCameraAuthorizationService : public CameraAuthorizationService
-{
-  public:
-    void AuthorizationFinished() override {}
-};
+// What the display-list and camera-authorisation requests do is installed by the shell's
+// start-up and by the capture authorisation (ShellStartupServices.h); the keyboard request
+// is the keyboard's OnScreenKeyboardService::ShowRequested.

@@ -8,25 +8,7 @@
 // upside down, 3 landscape left, 4 landscape right; 5 requests automatic rotation.
 // Thread: main thread.
 
-#include "Runtime/Core/Services/Service.h"
 #include "Runtime/Graphics/ScreenManager.h"
-
-// Hears every SetReportedSize, after the back buffer changed (cameras with an automatic
-// aspect recompute it). The shell's start-up installs the cameras' listener; the null one
-// hears nothing.
-class ReportedScreenSizeService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(ReportedScreenSizeService)
-    virtual ~ReportedScreenSizeService() = default;
-    virtual void ReportedSizeChanged() = 0;
-};
-
-class NullReportedScreenSizeService : public ReportedScreenSizeService
-{
-  public:
-    void ReportedSizeChanged() override {}
-};
 
 class ScreenManagerIPhone : public ScreenManager
 {

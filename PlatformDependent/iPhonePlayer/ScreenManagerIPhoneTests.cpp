@@ -1,4 +1,5 @@
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "PlatformDependent/iPhonePlayer/ShellStartupServices.h"
 
 #include "Runtime/Core/Services/ScopedService.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"

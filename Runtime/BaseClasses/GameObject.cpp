@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Services/TransformServices.h"
 #include "Runtime/BaseClasses/HierarchyStructureVersion.h"
 
 #include "Runtime/BaseClasses/MessageHandler.h"

@@ -6,8 +6,8 @@
 // ("m_IsActive") and the activity in the hierarchy (own flag, not a
 // persistent asset, parent active), cached (0xFF until computed). Parents and
 // children are reached through the hierarchy hooks that the transform module
-// installs (GameObjectHierarchyService); without it every game object is a root
-// without children.
+// installs (GameObjectHierarchyService, Runtime/Core/Services/TransformServices.h);
+// without it every game object is a root without children.
 //
 // Threading: main thread only.
 
@@ -16,37 +16,9 @@
 #include "Runtime/BaseClasses/ImmediatePtr.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Containers/String.h"
-#include "Runtime/Core/Services/Service.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <vector>
-
-// What the transform module tells the object model about the hierarchy.
-class GameObjectHierarchyService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(GameObjectHierarchyService)
-    virtual ~GameObjectHierarchyService() = default;
-    // The parent game object, null at a root.
-    virtual GameObject* Parent(const GameObject& gameObject) = 0;
-    // Appends the child game objects in order.
-    virtual void Children(const GameObject& gameObject, std::vector<GameObject*>& out) = 0;
-    // The 64-bit handle of the game object's scene, -1 when none.
-    virtual uint64_t SceneHandle(const GameObject& gameObject) = 0;
-    // Before a game object is destroyed: a root leaves its scene's root list, its
-    // transform leaves its hierarchy.
-    virtual void WillDestroyGameObject(GameObject& gameObject) = 0;
-};
-
-// Every game object a root without children; tests derive from it.
-class NullGameObjectHierarchyService : public GameObjectHierarchyService
-{
-  public:
-    GameObject* Parent(const GameObject&) override { return nullptr; }
-    void Children(const GameObject&, std::vector<GameObject*>&) override {}
-    uint64_t SceneHandle(const GameObject&) override { return ~uint64_t(0); }
-    void WillDestroyGameObject(GameObject&) override {}
-};
 
 // One entry of a game object's component list.
 struct ComponentPair

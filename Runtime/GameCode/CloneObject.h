@@ -10,42 +10,18 @@
 // original with "(Clone)" appended (the root only), and woken with
 // AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad).
 //
-// The transform module builds the copies' hierarchy through CloneHierarchyService:
-// without it copied game objects are roots.
+// The transform module builds the copies' hierarchy through CloneHierarchyService
+// (Runtime/Core/Services/TransformServices.h): without it copied game objects are roots.
 //
 // Threading: main thread. Failure: null for a null original or a class that
 // cannot be produced (nothing is left behind).
 
 #include "Runtime/BaseClasses/ObjectFwd.h"
-#include "Runtime/Core/Services/Service.h"
 
 #include <vector>
 
 struct Vector3f;
 struct Quaternionf;
-
-class CloneHierarchyService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(CloneHierarchyService)
-    virtual ~CloneHierarchyService() = default;
-    // Called after the copies were read and remapped, before they wake:
-    // (originals, copies) in the same order; game objects and components.
-    virtual void BuildClonedHierarchy(const std::vector<Object*>& originals, const std::vector<Object*>& copies) = 0;
-    // Parents the copied root; false when it cannot.
-    virtual bool SetParent(GameObject& clone, GameObject* parent, bool worldPositionStays) = 0;
-    // Places the copied root in world space.
-    virtual void SetPositionAndRotation(GameObject& clone, const Vector3f& position, const Quaternionf& rotation) = 0;
-};
-
-// Copies stay roots where they are; tests derive from it.
-class NullCloneHierarchyService : public CloneHierarchyService
-{
-  public:
-    void BuildClonedHierarchy(const std::vector<Object*>&, const std::vector<Object*>&) override {}
-    bool SetParent(GameObject&, GameObject*, bool) override { return false; }
-    void SetPositionAndRotation(GameObject&, const Vector3f&, const Quaternionf&) override {}
-};
 
 // Copy of `original` (for a component: the copy of that component within the
 // copied game object).

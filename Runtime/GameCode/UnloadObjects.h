@@ -1,10 +1,9 @@
 #pragma once
 // Scene and asset unloading. The scene manager installs the scenes' unloading
-// (SceneUnloadService); without it the call does nothing.
+// (SceneUnloadService, Runtime/Core/Services/SceneManagerServices.h); without it the call
+// does nothing.
 //
 // Threading: main thread.
-
-#include "Runtime/Core/Services/Service.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,22 +24,6 @@ typedef int (*GarbageCollectSharedAssetsFunction)(bool includeManagedRoots, bool
 void SetGarbageCollectSharedAssetsFunction(GarbageCollectSharedAssetsFunction function);
 int GarbageCollectSharedAssets(bool includeManagedRoots, bool unloadRuntimeAssets);
 int DefaultGarbageCollectSharedAssets(bool includeManagedRoots, bool unloadRuntimeAssets);
-
-// Moves the loaded scenes to the unloading state, destroys their objects
-// except those carrying the keep bit, and logs "UnloadTime: %f ms\n".
-class SceneUnloadService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(SceneUnloadService)
-    virtual ~SceneUnloadService() = default;
-    virtual void UnloadScenesAndUnusedObjects() = 0;
-};
-
-class NullSceneUnloadService : public SceneUnloadService
-{
-  public:
-    void UnloadScenesAndUnusedObjects() override {}
-};
 
 // The installed service's unloading.
 void UnloadScenesAndUnusedObjects();

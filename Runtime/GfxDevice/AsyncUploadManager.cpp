@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
+#include "Runtime/Core/Services/PlayerStartupServices.h"
 
 #include "Runtime/Allocator/QueueAllocator.h"
 #include "Runtime/Core/Containers/String.h"

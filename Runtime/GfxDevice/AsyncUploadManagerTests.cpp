@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
+#include "Runtime/Core/Services/PlayerStartupServices.h"
 
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/File/Tests/TestFileServices.h"

@@ -1,5 +1,6 @@
 // Render surfaces, the render-target checking entry and texture identifiers of the
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/Core/Services/PlayerStartupServices.h"
 // device base (GfxDevice.h, RenderSurface.h, DynamicResolutionScaler.h).
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"

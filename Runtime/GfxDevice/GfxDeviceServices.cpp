@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/Core/Services/PlayerStartupServices.h"
 
 #include "Runtime/Core/Services/GraphicsServices.h"
 

@@ -1,10 +1,11 @@
 #pragma once
 // What the graphics device asks of the subsystems built above it: the meshes' per-frame
 // dynamic geometry buffer, the immediate-mode object, the shaders' capability set-up and
-// global textures, the render targets' part of the device's start, reset and shutdown, the
-// plug-ins' extension queries and the quality level's vertical sync and upload settings.
+// global textures, and the render targets' part of the device's start, reset and shutdown.
 // The command buffers' hand-over and the textures' reload, which the graphics area
-// provides, are with its other small services (Runtime/Core/Services/GraphicsServices.h).
+// provides, are with its other small services (Runtime/Core/Services/GraphicsServices.h);
+// the plug-ins' extension queries and the quality level's vertical sync and upload settings,
+// which the player's start-up provides, with its own (PlayerStartupServices.h there).
 //
 // Each is a service (Runtime/Core/Services/Service.h): the subsystem that owns the work
 // installs its implementation when it registers, and the null implementation, in place
@@ -22,7 +23,6 @@
 
 #include <cstdint>
 
-struct AsyncUploadSettings;
 class DynamicVBO;
 class GfxDevice;
 class VertexDeclaration;
@@ -115,38 +115,6 @@ class RenderTargetsService
     virtual void UpdateGpuFences(GfxDevice& device) = 0;
 };
 
-// The active quality level's vertical sync count, which the device's frame timing records.
-class FrameTimingSettingsService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(FrameTimingSettingsService)
-    virtual ~FrameTimingSettingsService() = default;
-
-    virtual int VSyncCount() = 0;
-};
-
-// Whether any native plug-in answers true to an extension query (single-pass stereo).
-// The active quality level's asynchronous upload settings: its ring buffer and the time
-// slice a frame gives the uploads, in milliseconds. False without a quality level; the
-// arguments are then left as they are.
-class AsyncUploadSettingsService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(AsyncUploadSettingsService)
-    virtual ~AsyncUploadSettingsService() = default;
-
-    virtual bool CurrentSettings(AsyncUploadSettings& settings, int& timeSliceMs) = 0;
-};
-
-class PluginExtensionService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(PluginExtensionService)
-    virtual ~PluginExtensionService() = default;
-
-    virtual bool AnyPluginAnswers(int queryId) = 0;
-};
-
 // The answers without the subsystems.
 class NullDynamicGeometryService : public DynamicGeometryService
 {
@@ -194,22 +162,4 @@ class NullRenderTargetsService : public RenderTargetsService
     void AfterDeviceDestroyed() override {}
     void ReloadRenderTextures() override {}
     void UpdateGpuFences(GfxDevice&) override {}
-};
-
-class NullPluginExtensionService : public PluginExtensionService
-{
-  public:
-    bool AnyPluginAnswers(int) override { return false; }
-};
-
-class NullFrameTimingSettingsService : public FrameTimingSettingsService
-{
-  public:
-    int VSyncCount() override { return 0; }
-};
-
-class NullAsyncUploadSettingsService : public AsyncUploadSettingsService
-{
-  public:
-    bool CurrentSettings(AsyncUploadSettings&, int&) override { return false; }
 };

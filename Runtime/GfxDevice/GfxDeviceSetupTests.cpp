@@ -1,4 +1,5 @@
 #include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Services/PlayerStartupServices.h"
 #include "Runtime/GfxDevice/GfxDeviceBackEnds.h"
 #include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"

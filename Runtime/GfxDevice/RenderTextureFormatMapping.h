@@ -5,8 +5,6 @@
 //
 // Threading: pure apart from reading the capabilities and the active colour space.
 
-#include "Runtime/Core/Services/Service.h"
-
 #include <cstdint>
 
 enum RenderTextureFormat : int32_t
@@ -25,19 +23,3 @@ uint32_t GetGraphicsFormatForRenderTextureFormat(int renderTextureFormat, bool s
 uint32_t GetGraphicsFormat_RenderTextureFormat(int renderTextureFormat, int readWriteMode);
 // 0 none, 1 16-bit, 2 24-bit: the first supported candidate for rendering, 0 when none.
 uint32_t GetDepthStencilGraphicsFormat(int depthBufferFormat);
-
-// The project's active colour space (0 gamma, 1 linear, -1 unknown); the player's start-up
-// installs the player settings' answer. The null implementation answers gamma.
-class ActiveColorSpaceService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(ActiveColorSpaceService)
-    virtual ~ActiveColorSpaceService() = default;
-    virtual int ActiveColorSpace() = 0;
-};
-
-class NullActiveColorSpaceService : public ActiveColorSpaceService
-{
-  public:
-    int ActiveColorSpace() override { return 0; }
-};

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/RenderTextureFormatMapping.h"
+#include "Runtime/Core/Services/PlayerStartupServices.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 

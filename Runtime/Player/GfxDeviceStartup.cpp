@@ -1,4 +1,5 @@
 #include "Runtime/Player/GfxDeviceStartup.h"
+#include "Runtime/Core/Services/PlayerStartupServices.h"
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Services/ShellServices.h"

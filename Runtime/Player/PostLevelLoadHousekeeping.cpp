@@ -4,7 +4,7 @@
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
-#include "Runtime/PreloadManager/SceneLoadHooks.h"
+#include "Runtime/Core/Services/PlayerStartupServices.h"
 
 void PostLevelLoadHousekeeping()
 {

@@ -1,4 +1,5 @@
 #include "Runtime/PluginInterface/PluginInterface.h"
+#include "Runtime/Core/Services/PlayerStartupServices.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Threads/Mutex.h"

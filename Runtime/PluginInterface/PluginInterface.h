@@ -7,8 +7,6 @@
 // is guarded by a mutex; callbacks are called outside it, in list order, on the calling
 // thread (or, for the render-thread form, wherever the device runs its custom markers).
 
-#include "Runtime/Core/Services/Service.h"
-
 #include <cstdint>
 
 typedef void (*KolviRenderingEvent)(int32_t eventId, void* data);
@@ -24,23 +22,6 @@ struct LoadedPluginRecord
 void CreateLoadedPluginList();
 void DestroyLoadedPluginList();
 void AddLoadedPluginRecord(const LoadedPluginRecord& record);
-
-// How the current graphics device runs a callback on the render thread in command order
-// (its InsertCustomMarkerCallback). The graphics start-up installs it; the null
-// implementation runs nothing, so the render-thread broadcast calls no plug-in.
-class PluginRenderThreadService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(PluginRenderThreadService)
-    virtual ~PluginRenderThreadService() = default;
-    virtual void InsertCustomMarker(KolviRenderingEvent callback, int32_t eventId, void* data) = 0;
-};
-
-class NullPluginRenderThreadService : public PluginRenderThreadService
-{
-  public:
-    void InsertCustomMarker(KolviRenderingEvent, int32_t, void*) override {}
-};
 
 namespace PluginInterface
 {

@@ -1,4 +1,5 @@
 #include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
+#include "Runtime/Core/Services/PlayerStartupServices.h"
 
 #include "Runtime/Core/Services/ShaderServices.h"
 #include "Runtime/PluginInterface/PluginInterface.h"

@@ -19,13 +19,16 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
-#include "Runtime/PreloadManager/SceneLoadHooks.h"
+#include "Runtime/Core/Services/PlayerStartupServices.h"
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Persistence/SerializedFile.h"
 
 #include <set>
+
+KOLVI_SERVICE(SceneLoadHousekeepingService, NullSceneLoadHousekeepingService, Subsystem::kObjectModel)
+KOLVI_SERVICE(AfterFirstSceneLoadService, NullAfterFirstSceneLoadService, Subsystem::kManagedEngineApi)
 
 namespace
 {

@@ -17,7 +17,7 @@
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Core/Services/ShellServices.h"
-#include "Runtime/PreloadManager/SceneLoadHooks.h"
+#include "Runtime/Core/Services/PlayerStartupServices.h"
 #include "Runtime/Core/ManagedTempMemScope.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/SceneManager/KolviScene.h"

@@ -1,4 +1,5 @@
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/Core/Services/SceneManagerServices.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/Component.h"

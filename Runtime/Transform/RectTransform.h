@@ -14,7 +14,6 @@
 
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
-#include "Runtime/Core/Services/Service.h"
 #include "Runtime/Transform/Transform.h"
 
 extern MessageIdentifier kRectTransformRemoved;
@@ -118,19 +117,3 @@ namespace UI
 
     DECLARE_REGISTER_CLASS(RectTransform)
 } // namespace UI
-
-// The managed side of SendReapplyDrivenProperties (the transform bindings install it at
-// start); the null implementation calls nothing. Main thread.
-class RectTransformDrivenPropertiesService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(RectTransformDrivenPropertiesService)
-    virtual ~RectTransformDrivenPropertiesService() = default;
-    virtual void ReapplyDrivenProperties(UI::RectTransform& rectTransform) = 0;
-};
-
-class NullRectTransformDrivenPropertiesService : public RectTransformDrivenPropertiesService
-{
-  public:
-    void ReapplyDrivenProperties(UI::RectTransform&) override {}
-};

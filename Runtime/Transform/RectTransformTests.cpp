@@ -1,4 +1,5 @@
 #include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Core/Services/TransformServices.h"
 #include "Modules/Animation/Bindings/RectTransformAnimationBinding.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Transform/TransformTestFixture.h"

@@ -1,4 +1,5 @@
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Core/Services/SceneManagerServices.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/HierarchyStructureVersion.h"

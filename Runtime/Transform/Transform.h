@@ -21,7 +21,6 @@
 // Ownership: the object model owns transforms; "m_Children" and "m_Father"
 // are plain links kept consistent by the operations below.
 
-#include "Runtime/Core/Services/Service.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Core/Containers/String.h"
@@ -65,37 +64,6 @@ class TransformRootList
 
   private:
     TransformSceneRootLink m_Head;
-};
-
-// What the scene manager provides (it installs it when it is made). The null one links no
-// root anywhere.
-class TransformSceneService
-{
-  public:
-    KOLVI_SERVICE_ACCESS(TransformSceneService)
-    virtual ~TransformSceneService() = default;
-    // The scene that a new root joins: the most recently added scene, or the active one
-    // when there is none (null: none).
-    virtual KolviScene* SceneForNewRoot() = 0;
-    // Links the root into the scene's root list (TransformRootList::PushBack).
-    virtual void AddRoot(KolviScene& scene, Transform& root) = 0;
-    // Unlinks the root from the scene's root list.
-    virtual void RemoveRoot(KolviScene& scene, Transform& root) = 0;
-    // The game object moved from one scene to another (either may be null).
-    virtual void GameObjectSceneChanged(GameObject& gameObject, KolviScene* from, KolviScene* to) = 0;
-    // The scene's handle (for GameObject::GetSceneHandle).
-    virtual uint64_t SceneHandle(const KolviScene& scene) = 0;
-};
-
-// Tests derive from it to answer what they check.
-class NullTransformSceneService : public TransformSceneService
-{
-  public:
-    KolviScene* SceneForNewRoot() override { return nullptr; }
-    void AddRoot(KolviScene&, Transform&) override {}
-    void RemoveRoot(KolviScene&, Transform&) override {}
-    void GameObjectSceneChanged(GameObject&, KolviScene*, KolviScene*) override {}
-    uint64_t SceneHandle(const KolviScene&) override { return ~uint64_t(0); }
 };
 
 class Transform : public Kolvi::Component

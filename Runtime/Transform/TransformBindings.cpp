@@ -1,4 +1,5 @@
 #include "Runtime/Transform/TransformBindings.h"
+#include "Runtime/Core/Services/TransformServices.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/Matrix4x4.h"

@@ -1,4 +1,6 @@
 #include "Runtime/Transform/TransformTestFixture.h"
+#include "Runtime/Core/Services/SceneManagerServices.h"
+#include "Runtime/Core/Services/TransformServices.h"
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/GameCode/CloneObject.h"

@@ -4,6 +4,8 @@
 // clone hooks).
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Services/SceneManagerServices.h"
+#include "Runtime/Core/Services/TransformServices.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"

@@ -4,6 +4,8 @@
 // transform messages, captured error logs and the hierarchy invariant checker.
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Services/SceneManagerServices.h"
+#include "Runtime/Core/Services/TransformServices.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>

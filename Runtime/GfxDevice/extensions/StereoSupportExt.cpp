@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/extensions/StereoSupportExt.h"
+#include "Runtime/Core/Services/PlayerStartupServices.h"
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

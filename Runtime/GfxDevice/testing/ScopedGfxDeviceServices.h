@@ -3,6 +3,7 @@
 // puts them back when it ends, whatever a test installed in between.
 
 #include "Runtime/Core/Services/GraphicsServices.h"
+#include "Runtime/Core/Services/PlayerStartupServices.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
