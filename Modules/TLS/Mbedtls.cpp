@@ -808,7 +808,7 @@ namespace kolvi_tls
         context->verifyUserData = userData;
     }
 
-    void SetSupportedCiphersuites(TlsContext* context, const uint32_t* suites, size_t count, TlsErrorState* state)
+    void SetSupportedCiphersuites(TlsContext* context, const TlsCiphersuite* suites, size_t count, TlsErrorState* state)
     {
         if (context == nullptr || suites == nullptr || count == 0)
             Raise(state, TlsErrorCode::InvalidArgument);
@@ -834,13 +834,13 @@ namespace kolvi_tls
         return IsClean(state);
     }
 
-    uint32_t GetCiphersuite(TlsContext* context, TlsErrorState* state)
+    TlsCiphersuite GetCiphersuite(TlsContext* context, TlsErrorState* state)
     {
         if (!Ready(context, state))
             return kTlsInvalidCiphersuite;
         const char* name = mbedtls_ssl_get_ciphersuite(&context->ssl);
         const mbedtls_ssl_ciphersuite_t* info = name != nullptr ? mbedtls_ssl_ciphersuite_from_string(name) : nullptr;
-        return info != nullptr ? static_cast<uint32_t>(info->id) : 0;
+        return info != nullptr ? static_cast<TlsCiphersuite>(info->id) : 0;
     }
 
     TlsProtocol GetProtocol(TlsContext* context, TlsErrorState* state)

@@ -21,7 +21,9 @@ struct TlsKey;
 using TlsHandle = uint64_t;
 constexpr TlsHandle kTlsInvalidHandle = 1;
 constexpr uint32_t kTlsErrorStateMagic = 0x06CBFAC7;
-constexpr uint32_t kTlsInvalidCiphersuite = 0xFFFFFF;
+// A ciphersuite by its IANA number.
+using TlsCiphersuite = uint32_t;
+constexpr TlsCiphersuite kTlsInvalidCiphersuite = 0xFFFFFF;
 
 enum class TlsErrorCode : uint32_t
 {
@@ -130,8 +132,9 @@ struct TlsInterface
     void (*SetTraceCallback)(TlsContext* context, TlsTraceCallback callback, void* userData, TlsErrorState* state);
     void (*SetVerifyCallback)(TlsContext* context, TlsContextVerifyCallback callback, void* userData,
                               TlsErrorState* state);
-    void (*SetSupportedCiphersuites)(TlsContext* context, const uint32_t* suites, size_t count, TlsErrorState* state);
-    uint32_t (*GetCiphersuite)(TlsContext* context, TlsErrorState* state);
+    void (*SetSupportedCiphersuites)(TlsContext* context, const TlsCiphersuite* suites, size_t count,
+                                     TlsErrorState* state);
+    TlsCiphersuite (*GetCiphersuite)(TlsContext* context, TlsErrorState* state);
     TlsProtocol (*GetProtocol)(TlsContext* context, TlsErrorState* state);
     TlsVerifyResult (*ProcessHandshake)(TlsContext* context, TlsErrorState* state);
     size_t (*Read)(TlsContext* context, uint8_t* buffer, size_t length, TlsErrorState* state);
