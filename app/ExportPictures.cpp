@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace studio
 {
@@ -47,37 +48,64 @@ namespace studio
         }
     } // namespace
 
+    namespace
+    {
+        // The rows and columns of the canvas a picture of the export's size shows, and what
+        // its pixels come from.
+        struct Fit
+        {
+            const uint8_t* source = nullptr;
+            uint32_t sourceWidth = 1;
+            std::vector<int32_t> columns, rows;
+            uint8_t fill[4] = {};
+
+            Fit(const DecodedPicture& picture, const ExportPlacement& placement, ExportColour background,
+                int32_t width, int32_t height)
+                : fill{background.r, background.g, background.b, background.a}
+            {
+                static const uint8_t kPaper[4] = {255, 255, 255, 255};
+                const bool decoded = picture.ok && picture.width > 0 && picture.height > 0 &&
+                                     picture.rgba.size() >= size_t(picture.width) * picture.height * 4;
+                sourceWidth = decoded ? picture.width : 1;
+                const uint32_t sh = decoded ? picture.height : 1;
+                source = decoded ? picture.rgba.data() : kPaper;
+                columns = NearestIndices(width, placement.left, placement.width, sourceWidth);
+                rows = NearestIndices(height, placement.bottom, placement.height, sh);
+            }
+
+            // Row y (the bottom row 0) into `out`, columns.size() RGBA pixels.
+            void Row(int32_t y, uint8_t* out) const
+            {
+                const int32_t sy = rows[size_t(y)];
+                const size_t width = columns.size();
+                if (sy < 0)
+                {
+                    for (size_t x = 0; x < width; ++x)
+                        std::memcpy(out + x * 4, fill, 4);
+                    return;
+                }
+                const uint8_t* from = source + size_t(sy) * sourceWidth * 4;
+                for (size_t x = 0; x < width; ++x)
+                {
+                    const int32_t sx = columns[x];
+                    std::memcpy(out + x * 4, sx < 0 ? fill : from + size_t(sx) * 4, 4);
+                }
+            }
+        };
+
+        // Rows fitted and converted at a time: a band of a 1080p picture is some 120 KB.
+        constexpr int32_t kBandRows = 16;
+    } // namespace
+
     void FitPicture(const DecodedPicture& picture, const ExportPlacement& placement, ExportColour background,
                     int32_t width, int32_t height, std::vector<uint8_t>& out)
     {
         out.resize(size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * 4);
         if (out.empty())
             return;
-        static const uint8_t kPaper[4] = {255, 255, 255, 255};
-        const bool decoded = picture.ok && picture.width > 0 && picture.height > 0 &&
-                             picture.rgba.size() >= size_t(picture.width) * picture.height * 4;
-        const uint32_t sw = decoded ? picture.width : 1, sh = decoded ? picture.height : 1;
-        const uint8_t* source = decoded ? picture.rgba.data() : kPaper;
-        const std::vector<int32_t> columns = NearestIndices(width, placement.left, placement.width, sw);
-        const std::vector<int32_t> rows = NearestIndices(height, placement.bottom, placement.height, sh);
-        const uint8_t fill[4] = {background.r, background.g, background.b, background.a};
+        const Fit fit(picture, placement, background, width, height);
         for (int32_t y = 0; y < height; ++y)
-        {
-            uint8_t* row = out.data() + size_t(y) * size_t(width) * 4;
-            const int32_t sy = rows[size_t(y)];
-            if (sy < 0)
-            {
-                for (int32_t x = 0; x < width; ++x)
-                    std::memcpy(row + size_t(x) * 4, fill, 4);
-                continue;
-            }
-            const uint8_t* from = source + size_t(sy) * sw * 4;
-            for (int32_t x = 0; x < width; ++x)
-            {
-                const int32_t sx = columns[size_t(x)];
-                std::memcpy(row + size_t(x) * 4, sx < 0 ? fill : from + size_t(sx) * 4, 4);
-            }
-        }
+            fit.Row(y, out.data() + size_t(y) * size_t(width) * 4);
     }
 
     struct ExportPictures::Job
@@ -91,11 +119,28 @@ namespace studio
         static void Run(void* data)
         {
             Job& job = *static_cast<Job*>(data);
-            DecodedPicture& drawing = job.out->drawing;
-            DecodeInto(job.png, drawing);
-            job.out->decoded = drawing.ok;
+            Picture& picture = *job.out;
+            DecodeInto(job.png, picture.drawing);
+            picture.decoded = picture.drawing.ok;
+            picture.made = false;
             const Settings& s = *job.settings;
-            FitPicture(drawing, s.placement, s.background, s.width, s.height, job.out->rgba);
+            media::PictureConverter* converter = picture.converter.get();
+            if (!converter || converter->width() != s.width || converter->height() != s.height)
+                return;
+            // Top row first, as the encoder takes them; the fit counts rows from the bottom.
+            const Fit fit(picture.drawing, s.placement, s.background, s.width, s.height);
+            const size_t rowBytes = size_t(s.width) * 4;
+            picture.band.resize(rowBytes * kBandRows);
+            converter->Begin(picture.yuv);
+            for (int32_t top = 0; top < s.height; top += kBandRows)
+            {
+                const int32_t rows = std::min(kBandRows, s.height - top);
+                for (int32_t r = 0; r < rows; ++r)
+                    fit.Row(s.height - 1 - (top + r), picture.band.data() + size_t(r) * rowBytes);
+                if (!converter->ConvertRows(picture.band.data(), rowBytes, top, rows))
+                    return;
+            }
+            picture.made = converter->Finished();
         }
 
         // As DecodePicture, into storage kept from an earlier drawing.
@@ -146,7 +191,12 @@ namespace studio
                 break;
             }
         if (!job->out)
+        {
             job->out = m_Pictures.emplace_back(std::make_shared<Picture>());
+            // A converter that cannot be made leaves the picture unmade, which the caller sees.
+            std::string error;
+            job->out->converter = media::PictureConverter::Create(m_Settings.width, m_Settings.height, error);
+        }
         ScheduleJob(job->fence, &Job::Run, job.get());
         m_Jobs.push_back(std::move(job));
     }

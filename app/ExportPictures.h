@@ -7,15 +7,21 @@
 // never goes through the graphics device: a drawing costs one decode and one fit, not an upload,
 // a draw and a read-back.
 //
+// A picture is made in the encoder's own form (media::PlanarPicture), fitted a band of rows at a
+// time and converted as it goes, so no RGBA picture of the export's size is ever held and the
+// main thread hands the planes over without converting them.
+//
 // Memory: at most `ahead` pictures of the export's size wait, beside the one handed over,
 // whatever the number of drawings; a picture handed back (its pointer let go) lends its storage
 // to a later drawing, so an export allocates its pictures once.
 //
-// Pixels are 8-bit RGBA, the bottom row first (as GL reads back and textures store them).
+// FitPicture's pixels are 8-bit RGBA, the bottom row first (as GL reads back and textures store
+// them); the planes are top row first, as the encoder takes them.
 // Main thread only (the decodes and fits run on the job system's workers).
 
 #include "app/DecodeAhead.h"
 #include "app/StudioDocument.h"
+#include "platform/media/PlanarPicture.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -56,14 +62,19 @@ namespace studio
             ExportColour background;
             size_t ahead = 3;
         };
-        // A fitted picture; `decoded` is false when the drawing did not decode.
+        // A fitted picture; `decoded` is false when the drawing did not decode (the picture
+        // shows blank paper), `made` false when the picture could not be converted (the video
+        // libraries failed: `yuv` is then empty).
         struct Picture
         {
-            bool decoded = false;
-            std::vector<uint8_t> rgba;
-            // The drawing's own pixels, decoded: kept with the picture, so that its storage is
-            // used again by a later drawing.
+            bool decoded = false, made = false;
+            media::PlanarPicture yuv;
+            // What making it takes, kept with the picture so that a later drawing uses the same
+            // storage: the drawing's own pixels decoded, a band of fitted RGBA rows and the
+            // converter (made on the main thread with the picture).
             DecodedPicture drawing;
+            std::vector<uint8_t> band;
+            std::unique_ptr<media::PictureConverter> converter;
         };
 
         // `drawings[i]` is the export's drawing i (0-based).

@@ -58,6 +58,41 @@ namespace
     }
 
     constexpr ExportColour kBackground{1, 1, 1, 255};
+
+    // The samples of the planes, rows unpadded: Y, then U, then V.
+    std::vector<uint8_t> Samples(const media::PlanarPicture& p)
+    {
+        std::vector<uint8_t> out;
+        auto plane = [&](const std::vector<uint8_t>& bytes, size_t stride, int w, int h)
+        {
+            for (int y = 0; y < h && size_t(y) * stride + size_t(w) <= bytes.size(); ++y)
+                out.insert(out.end(), bytes.begin() + std::ptrdiff_t(size_t(y) * stride),
+                           bytes.begin() + std::ptrdiff_t(size_t(y) * stride + size_t(w)));
+        };
+        plane(p.y, p.yStride, p.width, p.height);
+        plane(p.u, p.chromaStride, p.width / 2, p.height / 2);
+        plane(p.v, p.chromaStride, p.width / 2, p.height / 2);
+        return out;
+    }
+
+    // What the encoder is given for an RGBA picture, the bottom row first: its samples.
+    std::vector<uint8_t> Encoded(const std::vector<uint8_t>& bottomFirst, int32_t w, int32_t h)
+    {
+        std::vector<uint8_t> topFirst;
+        for (int32_t y = h - 1; y >= 0; --y)
+            topFirst.insert(topFirst.end(), bottomFirst.begin() + std::ptrdiff_t(size_t(y) * size_t(w) * 4),
+                            bottomFirst.begin() + std::ptrdiff_t(size_t(y + 1) * size_t(w) * 4));
+        std::string error;
+        auto converter = media::PictureConverter::Create(w, h, error);
+        EXPECT_TRUE(converter) << error;
+        media::PlanarPicture out;
+        if (converter)
+        {
+            converter->Begin(out);
+            EXPECT_TRUE(converter->ConvertRows(topFirst.data(), size_t(w) * 4, 0, h));
+        }
+        return Samples(out);
+    }
 } // namespace
 
 class ExportPicturesTest : public ::testing::Test
@@ -170,14 +205,17 @@ TEST_F(ExportPicturesTest, DrawingsComeBackFittedInOrderWithFewHeldAhead)
         const std::vector<uint8_t> pixels = Pixels(kW, kH, uint8_t(10 + i));
         drawings.push_back(Png(pixels, kW, kH));
         DecodedPicture decoded{true, kW, kH, pixels};
-        expected.emplace_back();
-        FitPicture(decoded, {0, 1, 9, 6}, kBackground, 9, 8, expected.back());
+        std::vector<uint8_t> fitted;
+        FitPicture(decoded, {0, 1, 10, 6}, kBackground, 10, 8, fitted);
+        expected.push_back(Encoded(fitted, 10, 8));
     }
     drawings[4] = MakePng({1, 2, 3}); // a damaged drawing
+    std::vector<uint8_t> paper;
+    FitPicture(DecodedPicture{}, {0, 1, 10, 6}, kBackground, 10, 8, paper);
     ExportPictures::Settings settings;
-    settings.width = 9;
+    settings.width = 10;
     settings.height = 8;
-    settings.placement = {0, 1, 9, 6};
+    settings.placement = {0, 1, 10, 6};
     settings.background = kBackground;
     settings.ahead = 3;
     ExportPictures pictures(drawings, settings);
@@ -187,7 +225,8 @@ TEST_F(ExportPicturesTest, DrawingsComeBackFittedInOrderWithFewHeldAhead)
     {
         const std::shared_ptr<const ExportPictures::Picture> first = pictures.Take(0);
         ASSERT_TRUE(first);
-        EXPECT_EQ(first->rgba, expected[0]);
+        EXPECT_TRUE(first->made);
+        EXPECT_EQ(Samples(first->yuv), expected[0]);
     }
     EXPECT_FALSE(pictures.Ready(0));
     EXPECT_FALSE(pictures.Ready(5));
@@ -200,13 +239,10 @@ TEST_F(ExportPicturesTest, DrawingsComeBackFittedInOrderWithFewHeldAhead)
         ASSERT_TRUE(got);
         // However many drawings the export has, only a few pictures wait.
         EXPECT_LE(pictures.held(), 3u);
-        if (i == 4)
-        {
-            EXPECT_FALSE(got->decoded);
-            continue;
-        }
-        EXPECT_TRUE(got->decoded);
-        EXPECT_EQ(got->rgba, expected[i]);
+        EXPECT_TRUE(got->made);
+        // The damaged drawing shows blank paper in its place.
+        EXPECT_EQ(got->decoded, i != 4);
+        EXPECT_EQ(Samples(got->yuv), i == 4 ? Encoded(paper, 10, 8) : expected[i]);
     }
     EXPECT_EQ(pictures.held(), 0u);
     // Pictures let go of lend their storage to later drawings: those waiting and the one in
@@ -235,7 +271,7 @@ TEST_F(ExportPicturesTest, ADrawingTakenOutOfOrderIsMadeAnew)
         SCOPED_TRACE(i);
         const std::shared_ptr<const ExportPictures::Picture> got = pictures.Take(i);
         ASSERT_TRUE(got);
-        EXPECT_EQ(got->rgba, pixels[i]);
+        EXPECT_EQ(Samples(got->yuv), Encoded(pixels[i], 2, 2));
         EXPECT_LE(pictures.held(), 2u);
     }
 }

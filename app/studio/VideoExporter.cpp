@@ -630,8 +630,9 @@ namespace Studio
             const int64_t first = studio::ExportFirstVideoFrame(f);
             const int64_t repeat =
                 std::min(studio::ExportFirstVideoFrame(f + 1), studio::ExportVideoFrames(frames)) - first;
-            ok = s_Export.recorder->CommitFrame(picture->rgba.data(), size_t(w) * 4, media::RowOrder::BottomFirst,
-                                                first * 1000000 / studio::kExportFrameRate, int(repeat));
+            // The picture comes converted: the recorder only copies its planes.
+            ok = picture->made && s_Export.recorder->CommitPicture(
+                                      picture->yuv, first * 1000000 / studio::kExportFrameRate, int(repeat));
             if (ok)
             {
                 recorded = f;

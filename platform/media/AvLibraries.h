@@ -52,4 +52,9 @@ namespace media
 
     // The table, after LoadAvLibraries answered true (aborts otherwise).
     const AvFunctions& Av();
+
+    // The scaler that turns `width` x `height` RGBA into the encoder's 4:2:0 planes at the same
+    // size: one definition for the recorder's RGBA commits and PictureConverter, so both
+    // convert alike. Null when it cannot be made; freed by sws_freeContext.
+    SwsContext* CreateRgbaToYuvScaler(int width, int height);
 } // namespace media

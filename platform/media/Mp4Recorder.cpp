@@ -1,6 +1,7 @@
 #include "platform/media/Mp4Recorder.h"
 
 #include "platform/media/AvLibraries.h"
+#include "platform/media/PlanarPicture.h"
 
 #include <algorithm>
 #include <atomic>
@@ -133,6 +134,11 @@ namespace media
         }
 
         bool Open(std::string& why);
+        // A commit's first steps: false when commits are refused; true with a frame to fill
+        // for `slot`, or with none when that slot was taken already (the picture is skipped).
+        bool StartFrame(int64_t timeUs, int repeat, int64_t& slot, FramePtr& frame);
+        // Hands a filled frame to the encoder, waiting while the queue is full.
+        void Queue(FramePtr frame, int64_t slot, int repeat);
         bool Drain(AVCodecContext* enc, AVStream* stream);
         bool EncodeAudioFrames(bool flush);
         void Run();
@@ -205,8 +211,7 @@ namespace media
             fifo = Av().av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, s.audioChannels, audio->frame_size * 4);
         }
 
-        scaler = Av().sws_getContext(s.width, s.height, AV_PIX_FMT_RGBA, s.width, s.height, AV_PIX_FMT_YUV420P,
-                                     SWS_BILINEAR, nullptr, nullptr, nullptr);
+        scaler = CreateRgbaToYuvScaler(s.width, s.height);
         packet = Av().av_packet_alloc();
         if (!scaler || !packet)
             return why = "out of memory", false;
@@ -426,25 +431,50 @@ namespace media
         return m_State->framesEncoded.load();
     }
 
+    bool Mp4Recorder::State::StartFrame(int64_t timeUs, int repeat, int64_t& slot, FramePtr& frame)
+    {
+        if (failed.load() || repeat < 1)
+            return false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (finishQueued)
+                return false;
+        }
+        slot = int64_t(std::llround(double(timeUs) * settings.frameRate / 1e6));
+        if (slot <= lastSlot)
+            return true;
+        frame.reset(Av().av_frame_alloc());
+        if (!frame)
+            return false;
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = settings.width;
+        frame->height = settings.height;
+        if (Av().av_frame_get_buffer(frame.get(), 0) < 0)
+            frame.reset();
+        return frame != nullptr;
+    }
+
+    void Mp4Recorder::State::Queue(FramePtr frame, int64_t slot, int repeat)
+    {
+        lastSlot = slot + repeat - 1;
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return queuedFrames < kMaxQueuedFrames || failed.load(); });
+        jobs.push_back(Job{Job::Video, std::move(frame), slot, repeat, {}});
+        ++queuedFrames;
+        lock.unlock();
+        changed.notify_all();
+    }
+
     bool Mp4Recorder::CommitFrame(const uint8_t* rgba, size_t stride, RowOrder rows, int64_t timeUs, int repeat)
     {
         State& s = *m_State;
-        if (s.failed.load() || repeat < 1 || !rgba)
+        int64_t slot = 0;
+        FramePtr frame;
+        if (!rgba || !s.StartFrame(timeUs, repeat, slot, frame))
             return false;
-        {
-            std::lock_guard<std::mutex> lock(s.mutex);
-            if (s.finishQueued)
-                return false;
-        }
-        const int64_t slot = int64_t(std::llround(double(timeUs) * s.settings.frameRate / 1e6));
-        if (slot <= s.lastSlot)
+        // A picture whose slot was taken already is skipped.
+        if (!frame)
             return true;
-        FramePtr frame(Av().av_frame_alloc());
-        frame->format = AV_PIX_FMT_YUV420P;
-        frame->width = s.settings.width;
-        frame->height = s.settings.height;
-        if (Av().av_frame_get_buffer(frame.get(), 0) < 0)
-            return false;
         const uint8_t* first = rgba;
         int lineSize = int(stride);
         if (rows == RowOrder::BottomFirst)
@@ -453,14 +483,31 @@ namespace media
             lineSize = -lineSize;
         }
         Av().sws_scale(s.scaler, &first, &lineSize, 0, s.settings.height, frame->data, frame->linesize);
-        s.lastSlot = slot + repeat - 1;
-        std::unique_lock<std::mutex> lock(s.mutex);
-        s.changed.wait(lock, [&] { return s.queuedFrames < kMaxQueuedFrames || s.failed.load(); });
-        State::Job job{State::Job::Video, std::move(frame), slot, repeat, {}};
-        s.jobs.push_back(std::move(job));
-        ++s.queuedFrames;
-        lock.unlock();
-        s.changed.notify_all();
+        s.Queue(std::move(frame), slot, repeat);
+        return true;
+    }
+
+    bool Mp4Recorder::CommitPicture(const PlanarPicture& picture, int64_t timeUs, int repeat)
+    {
+        State& s = *m_State;
+        const int w = s.settings.width, h = s.settings.height;
+        if (picture.width != w || picture.height != h || picture.yStride < size_t(w) ||
+            picture.chromaStride < size_t(w / 2) || picture.y.size() < picture.yStride * size_t(h) ||
+            picture.u.size() < picture.chromaStride * size_t(h / 2) ||
+            picture.v.size() < picture.chromaStride * size_t(h / 2))
+            return false;
+        int64_t slot = 0;
+        FramePtr frame;
+        if (!s.StartFrame(timeUs, repeat, slot, frame))
+            return false;
+        if (!frame)
+            return true;
+        Av().av_image_copy_plane(frame->data[0], frame->linesize[0], picture.y.data(), int(picture.yStride), w, h);
+        Av().av_image_copy_plane(frame->data[1], frame->linesize[1], picture.u.data(), int(picture.chromaStride),
+                                 w / 2, h / 2);
+        Av().av_image_copy_plane(frame->data[2], frame->linesize[2], picture.v.data(), int(picture.chromaStride),
+                                 w / 2, h / 2);
+        s.Queue(std::move(frame), slot, repeat);
         return true;
     }
 

@@ -16,6 +16,8 @@
 
 namespace media
 {
+    struct PlanarPicture;
+
     struct RecorderSettings
     {
         int width = 0, height = 0; // even, as H.264 in 4:2:0 needs
@@ -57,6 +59,9 @@ namespace media
         // slot of that time (time x frame rate, rounded). A picture whose slot was taken
         // already (faster than the frame rate) is skipped and answers true.
         bool CommitFrame(const uint8_t* rgba, size_t stride, RowOrder rows, int64_t timeUs, int repeat = 1);
+        // The same for a picture converted already (PictureConverter), which is only copied:
+        // refused (false) when it is not of the recorder's size.
+        bool CommitPicture(const PlanarPicture& picture, int64_t timeUs, int repeat = 1);
 
         // `count` interleaved floats (a whole number of frames of the recorder's channel
         // count) at its sample rate. The first commit places the track at `timeUs`; later
