@@ -59,8 +59,8 @@ namespace studio
             std::vector<int32_t> columns, rows;
             uint8_t fill[4] = {};
 
-            Fit(const DecodedPicture& picture, const ExportPlacement& placement, ExportColour background,
-                int32_t width, int32_t height)
+            Fit(const DecodedPicture& picture, const ExportPlacement& placement, ExportColour background, int32_t width,
+                int32_t height)
                 : fill{background.r, background.g, background.b, background.a}
             {
                 static const uint8_t kPaper[4] = {255, 255, 255, 255};

@@ -60,7 +60,10 @@ namespace studio
             int32_t width = 0, height = 0;
             ExportPlacement placement;
             ExportColour background;
-            size_t ahead = 3;
+            // One picture is made while the recorder takes the last: a drawing is made in a
+            // fraction of the time the encoder takes for it, and each picture more ahead is
+            // some 7 MB at 1080p held for nothing.
+            size_t ahead = 1;
         };
         // A fitted picture; `decoded` is false when the drawing did not decode (the picture
         // shows blank paper), `made` false when the picture could not be converted (the video

@@ -42,6 +42,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <malloc.h>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -120,6 +121,17 @@ namespace Studio
         // How long an engine frame goes on committing drawings: the screen is drawn a few
         // times a second while the export runs, and answers a cancel as often.
         constexpr std::chrono::milliseconds kExportFrameBudget{250};
+
+        // The heap's free pages go back to the system before the encoder allocates its frames
+        // (some 200 MB at 1080p): what the project's open and the studio left free, some 20 MB
+        // after a 1,000-frame open spread over the job workers' heaps, would otherwise stay
+        // resident under the export's peak.
+        void ReturnFreePages()
+        {
+#if defined(__GLIBC__)
+            malloc_trim(0);
+#endif
+        }
 
         // A colour channel as the target's 8 bits hold it.
         uint8_t ColourByte(float v)
@@ -598,6 +610,7 @@ namespace Studio
         fit.placement = studio::PlaceCanvas(screen->canvasWidth, screen->canvasHeight, w, h);
         const KolviEngine::Color background = camera->get_backgroundColor();
         fit.background = {ColourByte(background.r), ColourByte(background.g), ColourByte(background.b), 255};
+        ReturnFreePages();
         auto pictures = std::make_unique<studio::ExportPictures>(std::move(drawings), fit);
         bool ok = true;
         // A line at every tenth of the way and whenever a second passed without one: a slow

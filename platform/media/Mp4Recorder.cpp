@@ -38,8 +38,9 @@ namespace media
         }
 
         // Converted pictures waiting for the encoder: enough to overlap drawing with
-        // encoding, few enough that a 1080p export stays at a few megabytes.
-        constexpr size_t kMaxQueuedFrames = 3;
+        // encoding (a commit of a converted picture is a copy), few enough that a 1080p
+        // export holds some 6 MB of them.
+        constexpr size_t kMaxQueuedFrames = 2;
         // Each encoder thread holds about 20 MB of 1080p frames in flight: 6 threads hold some
         // 190 MB where 10 held 280 MB, and encode as fast on a machine busy with anything else.
         constexpr unsigned kMaxEncoderThreads = 6;
@@ -503,10 +504,10 @@ namespace media
         if (!frame)
             return true;
         Av().av_image_copy_plane(frame->data[0], frame->linesize[0], picture.y.data(), int(picture.yStride), w, h);
-        Av().av_image_copy_plane(frame->data[1], frame->linesize[1], picture.u.data(), int(picture.chromaStride),
-                                 w / 2, h / 2);
-        Av().av_image_copy_plane(frame->data[2], frame->linesize[2], picture.v.data(), int(picture.chromaStride),
-                                 w / 2, h / 2);
+        Av().av_image_copy_plane(frame->data[1], frame->linesize[1], picture.u.data(), int(picture.chromaStride), w / 2,
+                                 h / 2);
+        Av().av_image_copy_plane(frame->data[2], frame->linesize[2], picture.v.data(), int(picture.chromaStride), w / 2,
+                                 h / 2);
         s.Queue(std::move(frame), slot, repeat);
         return true;
     }

@@ -75,7 +75,8 @@ TEST(PictureConverter, BandsConvertAsTheWholePicture)
         for (int top = 0; top < kH; top += band)
         {
             EXPECT_FALSE(converter->Finished());
-            ASSERT_TRUE(converter->ConvertRows(rgba.data() + size_t(top) * kW * 4, kW * 4, top, std::min(band, kH - top)));
+            ASSERT_TRUE(
+                converter->ConvertRows(rgba.data() + size_t(top) * kW * 4, kW * 4, top, std::min(band, kH - top)));
         }
         EXPECT_TRUE(converter->Finished());
         EXPECT_EQ(Samples(banded), Samples(whole));
