@@ -26,12 +26,14 @@
 #include "UIManager.h"
 #include "app/ExportPictures.h"
 #include "app/StudioEditor.h"
+#include "app/home/screens/Player.h"
 #include "app/sound/PlaybackClock.h"
 #include "app/sound/SoundMath.h"
 #include "platform/kits/NativeFileDialogs.h"
 #include "platform/kits/Tween.h"
 #include "textmesh/GLR_Text.h"
 #include "ui/Graphic.h"
+#include "ui/Selectable.h"
 #include "platform/media/Mp4Recorder.h"
 #include "xk/array.h"
 #include "xk/register.h"
@@ -167,6 +169,18 @@ namespace Studio
                     {
                         canvas->set_enabled(false);
                         m_Canvas = canvas;
+                    }
+                // The demonstration's button lies on a canvas drawn after the export's: it would
+                // stand over the panel, a control that does nothing while the export runs.
+                if (Ref<Player> player = Player::instance)
+                    if (player->demoButton)
+                    {
+                        const Ref<KolviEngine::GameObject> button = player->demoButton->get_gameObject();
+                        if (button->get_activeSelf())
+                        {
+                            button->SetActive(false);
+                            m_Siblings.push_back(button);
+                        }
                     }
                 const Ref<KolviEngine::GameObject> overlay = exporter.exportOverlay;
                 if (!overlay)

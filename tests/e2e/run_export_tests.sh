@@ -80,13 +80,23 @@ if run export 0 --bundle "$APP" --home "$HOME_DIR" --screen 960x540@1 --script "
     leftovers=$(find "$HOME_DIR" -name '*.mp4' ! -path "$EXPORT" | wc -l)
     [ "$leftovers" -eq 0 ] || fail "$leftovers MP4 files left besides the export"
     [ -s "$WORK/01-progress.png" ] || fail "no screenshot of the progress"
-    # While it records only the panel is drawn (with the small export's notice and the
-    # demonstration's button): the studio behind it is not, the shade's colour stands for it.
+    # While it records only the panel is drawn (with the small export's notice): the studio
+    # behind it is not, the shade's colour stands for it.
     for region in "0 0 280 538" "680 150 958 538" "300 360 660 538"; do
         # shellcheck disable=SC2086
         n=$(ink "$WORK/01-progress.png" $region "62 62 68")
         [ "$n" -eq 0 ] || fail "$n points of the studio drawn behind the export's panel in $region"
     done
+    # The demonstration's button is put away with the studio: nothing stands over the panel.
+    n=$(ink "$WORK/01-progress.png" 744 56 796 84 "62 62 68")
+    [ "$n" -eq 0 ] || fail "$n points of the demonstration's button drawn over the export's panel"
+    # The small export's notice shows between the toasts' line and the panel, not under the
+    # toast of the cancel before it ("Export cancelled"): none of its yellow in the toasts' line.
+    [ -s "$WORK/01-progress.png" ] && probe small-notice "$WORK/01-progress.png" "360 212=229 204 51"
+    points=$(((654 - 306) / 2 + 1))
+    points=$((points * ((124 - 96) / 2 + 1)))
+    n=$(ink "$WORK/01-progress.png" 306 96 654 124 "229 204 51")
+    [ "$n" -eq "$points" ] || fail "$((points - n)) points of the small export's notice in the toasts' line"
     # After the cancel the studio is back: the panel and the dimming are gone from the canvas.
     [ -s "$WORK/02-cancelled.png" ] && probe cancelled "$WORK/02-cancelled.png" "480 280=255 255 255" \
         "350 300=255 255 255"

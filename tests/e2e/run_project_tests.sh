@@ -187,7 +187,7 @@ if run open 0 --bundle "$APP" --home "$HOME_DIR" --screen 960x540@1 --script "$W
         "400 350=$BLUE_ONION"
     # The small export's notice shows in its own colour over the export's shade while it records
     # (the studio behind is not drawn meanwhile); both go with it.
-    [ -s "$WORK/04-small-export.png" ] && probe small-export "$WORK/04-small-export.png" "480 120=229 204 51"
+    [ -s "$WORK/04-small-export.png" ] && probe small-export "$WORK/04-small-export.png" "360 212=229 204 51"
     [ -s "$WORK/04-exported.png" ] && probe export-panels-gone "$WORK/04-exported.png" "480 120=$WHITE"
     expect_order "[Export] started 480x270" "[Export] finished" "[Export] question cancelled" \
         "[Export] answer Export" "[Export] started 1920x1080" "[Export] finished"
