@@ -780,6 +780,33 @@ for row in "vr-splash 0" "vr-splash-shown-by-device 1"; do
     unset TESTVR_SHOWS_SPLASH
 done
 
+# The back end mirrors through its lens-distortion meshes (TESTVR_DISTORTION, mirror mode 5):
+# its 9 x 9 grids draw each whole eye inside its half of the screen, less a border of a tenth
+# of the half, which the mirror clears. Both eyes show the splash upright (the logo's top face
+# lightest), then the sky. Before, the distortion shader was missing and the screen stayed
+# cleared.
+app="$WORK/vr-distortion/VRSplashBundle.app"
+rm -rf "$WORK/vr-distortion" && mkdir -p "$WORK/vr-distortion" && cp -r "$BUNDLES/VRSplashBundle.app" "$app"
+mkdir -p "$app/Frameworks" && cp "$app/Data/KolviSubsystems/TestXR/libTestXR.so" "$app/Frameworks/"
+export TESTVR_DISTORTION=1
+if run vr-distortion 0 --bundle "$app" --home "$WORK/home-vr-distortion" --frames 150 --screen 512x256@1 \
+    --screenshot "20:$WORK/vr-distortion/splash.png" --screenshot "150:$WORK/vr-distortion/scene.png"; then
+    expect_line "errors=0"
+    expect_count "[TestVR] splash finished" 1
+    probe "vr-distortion: the border" "$WORK/vr-distortion/splash.png" "5 5=0 0 0" "20 128=0 0 0" "256 128=0 0 0" \
+        "500 250=0 0 0"
+    probe "vr-distortion: the splash's ground" "$WORK/vr-distortion/splash.png" "40 40=77 77 77" "296 40=77 77 77"
+    for x0 in 0 256; do
+        faces=$("$PNG_PROBE" "$WORK/vr-distortion/splash.png" $((x0 + 128)) 108 $((x0 + 118)) 138 $((x0 + 138)) 138 |
+            awk -F'[=, ]' 'NF >= 6 { printf "%s ", $3 }')
+        read -r top left right <<<"$faces"
+        { [ "${right:-0}" -gt 20 ] && [ "$left" -gt "$right" ] && [ "$top" -gt "$left" ]; } ||
+            fail "vr-distortion: the logo's faces at x $x0 read '$faces' (top, left, right; expected the top lightest)"
+    done
+    probe "vr-distortion: the sky" "$WORK/vr-distortion/scene.png" "40 128=0 0 255" "296 128=0 0 255" "5 5=0 0 0"
+fi
+unset TESTVR_DISTORTION
+
 REFUSE=$BUNDLES/XRRefusalBundle.app
 if run refusals 0 --bundle "$REFUSE" --home "$WORK/home-refusal" --frames 3; then
     expect_line "errors=0"

@@ -11,6 +11,9 @@
 // The device hears of the start-up splash: it prints the position and scale of the image
 // when the splash offers it the image, and one line when the splash hands over to the first
 // scene. With TESTVR_SHOWS_SPLASH set it answers that it shows the image itself.
+// With TESTVR_DISTORTION set the device mirrors through its lens-distortion meshes (mirror
+// mode 5): a 9 x 9 grid per eye that draws the whole eye inside its half of the screen less a
+// border of a tenth of the half on every side.
 
 #include "Modules/VR/VRDeviceRecords.h"
 #include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
@@ -55,6 +58,29 @@ namespace
         std::printf("[TestVR] splash finished\n");
     }
 
+    constexpr uint32_t kDistortionGrid = 9;
+    constexpr float kDistortionBorder = 0.1f;
+    void GetDistortionMesh(int, uint32_t columns, uint32_t rows, float* positions, float* uvs, uint32_t* indices)
+    {
+        for (uint32_t y = 0; y < rows; ++y)
+            for (uint32_t x = 0; x < columns; ++x)
+            {
+                const uint32_t k = y * columns + x;
+                uvs[2 * k] = float(x) / float(columns - 1);
+                uvs[2 * k + 1] = float(y) / float(rows - 1);
+                positions[2 * k] = kDistortionBorder + (1.0f - 2.0f * kDistortionBorder) * uvs[2 * k];
+                positions[2 * k + 1] = kDistortionBorder + (1.0f - 2.0f * kDistortionBorder) * uvs[2 * k + 1];
+            }
+        for (uint32_t y = 0; y + 1 < rows; ++y)
+            for (uint32_t x = 0; x + 1 < columns; ++x)
+            {
+                const uint32_t k = y * columns + x;
+                const uint32_t cell[6] = {k, k + 1, k + columns, k + 1, k + columns + 1, k + columns};
+                for (uint32_t corner : cell)
+                    *indices++ = corner;
+            }
+    }
+
     bool Initialize(VRDeviceContext* context)
     {
         std::strncpy(context->model, "TestVR", kVRDeviceNameSize - 1);
@@ -64,6 +90,13 @@ namespace
         context->eyeTextureHeight = 256;
         context->eyeTextureMode = kVREyeTexturesOneSet;
         context->mirrorViewMode = 3; // both eyes side by side
+        if (std::getenv("TESTVR_DISTORTION") != nullptr)
+        {
+            context->mirrorViewMode = 5;
+            context->distortionColumns = kDistortionGrid;
+            context->distortionRows = kDistortionGrid;
+            context->GetDistortionMesh = &GetDistortionMesh;
+        }
         context->monoSkybox = std::getenv("TESTVR_MONO_SKY") != nullptr ? 1 : 0;
         context->OnEvent = &OnEvent;
         context->ShowSplashTexture = &ShowSplashTexture;

@@ -1,0 +1,24 @@
+#ifdef VERTEX
+#version 100
+uniform highp mat4 kolvi_ObjectToWorld;
+uniform highp mat4 kolvi_MatrixVP;
+attribute highp vec4 in_POSITION0;
+attribute highp vec2 in_TEXCOORD0;
+uniform highp vec4 _MainTex_ST;
+varying highp vec2 vs_TEXCOORD0;
+void main()
+{
+    gl_Position = kolvi_MatrixVP * (kolvi_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));
+    vs_TEXCOORD0 = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+}
+#endif
+#ifdef FRAGMENT
+#version 100
+precision mediump float;
+uniform mediump sampler2D _MainTex;
+varying highp vec2 vs_TEXCOORD0;
+void main()
+{
+    gl_FragColor = texture2D(_MainTex, vs_TEXCOORD0);
+}
+#endif
