@@ -97,7 +97,6 @@ namespace Studio
 
     void FrameStrip::Awake()
     {
-        instance = this;
         items = xk::New<xk::List<Ref<KolviEngine::GameObject>>>();
         textures = xk::New<xk::List<Ref<KolviEngine::Texture2D>>>();
         Ref<KolviEngine::RectTransform> content = Content();
@@ -114,8 +113,6 @@ namespace Studio
     {
         for (int32_t k = 0; textures && k < textures->get_Count(); ++k)
             DropTexture(k);
-        if (instance.raw() == this)
-            instance = nullptr;
     }
 
     Ref<KolviEngine::RectTransform> FrameStrip::Content()

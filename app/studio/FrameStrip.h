@@ -52,7 +52,6 @@ namespace Studio
       public:
         // The drawing screen every FrameStrip works with (null: it went).
         static void Attach(StudioContext* studio);
-        static inline constinit Ref<FrameStrip> instance;
 
         Ref<KolviEngine::UI::ScrollRect> scrollView;
         Ref<KolviEngine::GameObject> addTileTemplate, spacerPrefab;

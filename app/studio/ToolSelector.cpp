@@ -45,7 +45,6 @@ XK_BEGIN_CLASS(Studio::ToolSelector, "Assembly-CSharp.dll", "", "ToolSelector", 
     XK_FIELD(closingPanel, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
-    XK_METHOD(OnDestroy, xk::MA_Private)
     XK_METHOD(Update, xk::MA_Private)
     XK_METHOD(SetColour, xk::MA_Public)
     XK_METHOD(ToggleGroup, xk::MA_Public)
@@ -108,15 +107,8 @@ namespace Studio
 
     void ToolSelector::Awake()
     {
-        instance = this;
         if (brushPreview)
             previewBaseScale = brushPreview->get_transform()->get_localScale();
-    }
-
-    void ToolSelector::OnDestroy()
-    {
-        if (instance.raw() == this)
-            instance = nullptr;
     }
 
     void ToolSelector::Update()

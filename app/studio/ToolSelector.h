@@ -38,7 +38,6 @@ namespace Studio
       public:
         // The drawing screen every ToolSelector works with (null: it went).
         static void Attach(StudioContext* studio);
-        static inline constinit Ref<ToolSelector> instance;
 
         Ref<ToolButton> primaryTool, secondaryTool;
         Ref<BrushWidth> primarySize, secondarySize;
@@ -62,7 +61,6 @@ namespace Studio
         Ref<KolviEngine::GameObject> closingPanel;
 
         void Awake();
-        void OnDestroy();
         void SetColour(float r, float g, float b, float a);
         void ToggleGroup();
         void ApplySize(Ref<BrushWidth> picker);

@@ -46,15 +46,12 @@ namespace Studio
     {
         XK_CLASS(PlayPauseButton, KolviEngine::MonoBehaviour)
       public:
-        static inline constinit Ref<PlayPauseButton> instance;
-
         Ref<KolviEngine::UI::Button> button;
         Ref<KolviEngine::Sprite> playSprite, pauseSprite;
         // What the button shows: true for the pause picture.
         bool showsPause = false;
 
         void Awake();
-        void OnDestroy();
         void Update();
         void UpdateSprite();
     };
