@@ -7,7 +7,6 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Core/Services/ScopedService.h"
-#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Shaders/ShaderAssetTestSupport.h"
 
 #include <gtest/gtest.h>

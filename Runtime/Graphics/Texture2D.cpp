@@ -12,7 +12,6 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Streaming/TextureStreamingManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"

@@ -12,9 +12,9 @@
 // object model's playing flag captured at the start of each loop pass.
 //
 // The graphics device, the time and screen managers, cameras, render targets and
-// managed code are called directly; audio (Runtime/Core/Services/IAudio.h), the splash
-// screen, the canvases and the immediate-mode GUI through their services
-// (Runtime/Misc/PlayerServices.h, Runtime/PlayerLoop/PlayerLoopCallbacks.h).
+// managed code are called directly; audio, the splash screen, the canvases and the
+// immediate-mode GUI through their services (Runtime/Core/Services/IAudio.h and
+// GraphicsServices.h, Runtime/PlayerLoop/PlayerLoopCallbacks.h).
 //
 // Thread safety: main thread only.
 

@@ -27,7 +27,6 @@
 #include "Runtime/PlayerLoop/PlayerFrameServices.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Misc/PlayerServices.h"
 
 #include <array>
 

@@ -14,7 +14,6 @@
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/PlayerLoop/PlayerFrameServices.h"
 #include "Runtime/Core/Services/IAudio.h"
-#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Core/Services/GameControllersService.h"
 #include "Runtime/Core/Services/InputPackageService.h"
 #include "Runtime/Core/Services/ParticlesService.h"

@@ -2,12 +2,13 @@
 // The small services the graphics area provides (Runtime/Graphics installs them when its
 // types register): the command buffers' hand-over to native plug-ins and the textures'
 // upload after a lost context, which the graphics device asks for, and the frame's update of
-// custom render textures and of texture streaming, which the player loop asks for. Each null
-// implementation is a player without that part: nothing handed over, uploaded or updated.
+// custom render textures and of texture streaming and the engine splash screen, which the
+// player loop asks for. Each null implementation is a player without that part: nothing
+// handed over, uploaded, updated or drawn, no splash screen showing.
 // Tests derive from the null implementations to record the calls they check.
 //
 // Threading: installed on the main thread; the device's two on the thread that drives the
-// device, the frame's two on the main thread.
+// device, the frame's three on the main thread.
 
 #include "Runtime/Core/Services/Service.h"
 
@@ -71,4 +72,21 @@ class NullTextureStreamingService : public TextureStreamingService
 {
   public:
     void UpdateTextureStreaming() override {}
+};
+
+// The engine splash screen, drawn over the frame while it shows.
+class SplashScreenService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(SplashScreenService)
+    virtual ~SplashScreenService() = default;
+    virtual bool IsShowing() = 0;
+    virtual void Draw() = 0;
+};
+
+class NullSplashScreenService : public SplashScreenService
+{
+  public:
+    bool IsShowing() override { return false; }
+    void Draw() override {}
 };
