@@ -1,5 +1,6 @@
 #include "Modules/KolviAnalytics/Dispatcher/DataDispatcher.h"
 
+#include "Modules/JSONSerialize/Public/JSONWrite.h"
 #include "Modules/KolviAnalytics/Dispatcher/CloudJobScheduler.h"
 #include "Modules/KolviWebRequest/Public/KolviWebRequest.h"
 #include "tests/e2e/loopback/LoopbackServer.h"
@@ -243,6 +244,77 @@ namespace KolviEngine::Analytics
             EXPECT_EQ(listener.uploadsDone.load(), 0);
             EXPECT_EQ(ArchivedCount(), 1u);
             EXPECT_EQ(dispatcher.Wait(), 1u);
+        }
+
+        // The statistics event's reader keys on these names and this order; the response
+        // tables are objects keyed by the code's decimal text.
+        TEST_F(AnalyticsDataDispatcher, StatisticsNameEveryCounterAndEveryResponseCode)
+        {
+            Archive("{\"s\":1}", NumberedEvents(3));
+            Archive("{\"s\":1}", {"not an object"});
+            endpoint.answers = {503, 200};
+            Begin();
+            ASSERT_TRUE(Answered(1));
+            ASSERT_TRUE(WaitFor([&] { return dispatcher.Step() == DispatchStep::kWaiting; }));
+            Advance(1);
+            ASSERT_TRUE(Answered(2));
+            ASSERT_TRUE(WaitFor([&] { return ArchivedCount() == 0; }));
+            ASSERT_TRUE(Settled());
+
+            JSONWrite writer;
+            dispatcher.WriteStats(writer);
+            core::string written;
+            writer.OutputToString(written);
+            const std::string text(written.c_str());
+            const char* keys[] = {"found_past_containers",
+                                  "received_recent_containers",
+                                  "dispatched_bytes",
+                                  "min_dispatched_bytes",
+                                  "max_dispatched_bytes",
+                                  "dispatched_events",
+                                  "min_dispatched_events",
+                                  "max_dispatched_events",
+                                  "dispatched_containers",
+                                  "dispatched_sessions",
+                                  "max_retries",
+                                  "sessions",
+                                  "containers",
+                                  "events",
+                                  "bad_containers",
+                                  "expired_containers",
+                                  "bad_events",
+                                  "dropped_bad_events",
+                                  "dropped_containers",
+                                  "max_continuous_request",
+                                  "continuous_limit_reached",
+                                  "response",
+                                  "min_response_in_ms",
+                                  "max_response_in_ms",
+                                  "last_response"};
+            size_t at = 0;
+            for (const char* key : keys)
+            {
+                SCOPED_TRACE(key);
+                const size_t found = text.find("\"" + std::string(key) + "\":", at);
+                ASSERT_NE(found, std::string::npos) << text;
+                at = found + 1;
+            }
+            struct Expect
+            {
+                const char* fragment;
+            };
+            const Expect expected[] = {
+                {"\"found_past_containers\":2,"},
+                {"\"dispatched_events\":3,\"min_dispatched_events\":3,\"max_dispatched_events\":3,"},
+                {"\"dispatched_containers\":2,\"dispatched_sessions\":1,\"max_retries\":2,"},
+                {"\"bad_events\":1,\"dropped_bad_events\":1,"},
+                {"\"response\":{\"200\":1,\"503\":1},"},
+                {"\"min_response_in_ms\":{\"200\":0,\"503\":0},"},
+                {"\"max_response_in_ms\":{\"200\":0,\"503\":0},"},
+                {"\"last_response\":200}"},
+            };
+            for (const Expect& e : expected)
+                EXPECT_NE(text.find(e.fragment), std::string::npos) << e.fragment << " in " << text;
         }
 
         TEST_F(AnalyticsDataDispatcher, TheFirstEventAlwaysFitsTheByteLimit)
