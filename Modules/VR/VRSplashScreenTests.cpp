@@ -171,6 +171,22 @@ namespace
         EXPECT_EQ(g_VRSplashLoadsNow, 0);
     }
 
+    // A splash gone before the first scene's load has finished lets the scene activate and gives
+    // its hold on the load back: held back, the scene would never come.
+    TEST_F(VRSplashScreenTest, ASplashGoneBeforeItsLoadEndsLetsTheSceneComeAndGivesItsHoldBack)
+    {
+        VRSplashScreen& splash = Make(DefaultVRSplashSettings(false));
+        ASSERT_TRUE(splash.Update(nullptr, 0.0));
+        ASSERT_NE(g_VRSplashLoad, nullptr);
+        EXPECT_FALSE(g_VRSplashLoad->allow);
+        g_VRSplashLoad->Retain();
+        const int held = g_VRSplashLoad->GetRefCount();
+        m_Splash.reset();
+        EXPECT_TRUE(g_VRSplashLoad->allow);
+        EXPECT_EQ(g_VRSplashLoad->GetRefCount(), held - 1);
+        g_VRSplashLoad->Release();
+    }
+
     // The player's own splash image draws on a clear ground; a reference that is no texture
     // leaves the splash's colour.
     TEST_F(VRSplashScreenTest, ThePlayersSplashTextureClearsTheBackgroundOnlyWhenItIsATexture)
