@@ -29,7 +29,8 @@ class VertexDeclaration;
 struct VertexChannelsInfo;
 class Matrix4x4f;
 
-// The meshes' per-frame dynamic geometry buffer (DynamicVBO).
+// The meshes' per-frame dynamic geometry buffer (DynamicVBO) and the declarations their
+// vertex formats keep.
 class DynamicGeometryService
 {
   public:
@@ -52,6 +53,9 @@ class DynamicGeometryService
                                             uint32_t transformFlags) = 0;
     // The end-of-frame step for geometry buffers whose release is pending.
     virtual void ReleasePendingGeometryBuffers() = 0;
+    // The meshes' vertex formats drop the declarations they keep: the device's declaration
+    // cache is about to destroy them, and none may outlive its device.
+    virtual void ForgetVertexDeclarations() = 0;
 };
 
 // The attribute an immediate-mode call sets.
@@ -134,6 +138,7 @@ class NullDynamicGeometryService : public DynamicGeometryService
         return 0;
     }
     void ReleasePendingGeometryBuffers() override {}
+    void ForgetVertexDeclarations() override {}
 };
 
 class NullImmediateModeService : public ImmediateModeService

@@ -35,8 +35,11 @@
 #include <cstdint>
 
 class GfxDevice;
+class GpuProgram;
 class GpuProgramParamRecord;
+class ParamLookupCache;
 class ShaderPropertySheet;
+class ShaderSubProgram;
 
 // Built-in property ID ranges.
 enum : uint32_t
@@ -169,9 +172,12 @@ enum ShaderPropertyKind : int32_t
     kPropertyKindBuffer = 5,
 };
 
-// The shader code's property sheets as the stream writer reads them. The shaders module
-// installs its sheets' lookup; the null implementation finds nothing (no defaults, no
-// positions). Installed on the main thread; read on the thread that writes streams.
+// The shader code's property sheets and sub-programs as the device layer reads them: the
+// stream writer's lookups, and the threaded client's copies and references of sheets it
+// hands to the render thread. The shaders module installs its implementation; the null
+// implementation finds nothing (no defaults, no positions, empty sheets, no programs).
+// Installed on the main thread; read on the thread that writes streams (the render thread
+// drops the sheets it was handed).
 class ShaderPropertyLookup
 {
   public:
@@ -220,6 +226,21 @@ class ShaderPropertyLookup
         return false;
     }
     virtual bool BufferAt(const ShaderPropertySheet& sheet, int position, uint32_t& handle, int& offset) const
+    {
+        return false;
+    }
+
+    // --- Sheets and programs the threaded client passes on. A sheet of no properties sets
+    // nothing, and is not passed on.
+    virtual int PropertyCount(const ShaderPropertySheet& sheet) const { return 0; }
+    // A copy the render thread owns (one reference, dropped with ReleaseSheet).
+    virtual ShaderPropertySheet* CopySheet(const ShaderPropertySheet& sheet, MemLabelId label) const { return nullptr; }
+    virtual void RetainSheet(const ShaderPropertySheet& sheet) const {}
+    virtual void ReleaseSheet(const ShaderPropertySheet& sheet) const {}
+    // The device program of a sub-program, its parameters and its lookup cache; false for
+    // a sub-program without a device program.
+    virtual bool ProgramParts(ShaderSubProgram& program, GpuProgram*& gpuProgram,
+                              const GpuProgramParamRecord*& parameters, ParamLookupCache*& cache) const
     {
         return false;
     }

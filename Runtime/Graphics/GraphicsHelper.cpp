@@ -10,7 +10,6 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace
 {
@@ -181,21 +180,6 @@ int GetSupportedStereoRenderingPath(int requested)
     return 0;
 }
 
-namespace
-{
-    std::atomic<bool> s_FramebufferDepthMemorylessAllowed{true};
-}
-
-bool IsFramebufferDepthMemorylessAllowed()
-{
-    return s_FramebufferDepthMemorylessAllowed.load(std::memory_order_relaxed);
-}
-
-void SetFramebufferDepthMemorylessAllowed(bool allowed)
-{
-    s_FramebufferDepthMemorylessAllowed.store(allowed, std::memory_order_relaxed);
-}
-
 int GetActiveColorGamut()
 {
     // The frame the answer was taken in; a settings change or a display change shows from
@@ -225,10 +209,4 @@ int GetActiveColorGamut()
     s_Frame = frame;
     s_Valid = true;
     return gamut;
-}
-
-bool IsFramebufferDepthMemorylessForced()
-{
-    const PlayerSettings* settings = GetPlayerSettingsOrNull();
-    return settings != nullptr && settings->framebufferDepthMemorylessMode == 1;
 }

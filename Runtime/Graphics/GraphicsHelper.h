@@ -32,15 +32,6 @@ namespace GraphicsHelper
     void FixMemorylessActions(RenderTargetSetup& setup);
 } // namespace GraphicsHelper
 
-// The back buffer's depth may be memoryless in the automatic mode (PlayerSettings
-// "framebufferDepthMemorylessMode" 2) only while this is true. A device that met a grab of
-// a target with memoryless depth clears it: that depth would have had to be stored.
-// Any thread (the device's thread clears it, the main thread reads it).
-bool IsFramebufferDepthMemorylessAllowed();
-void SetFramebufferDepthMemorylessAllowed(bool allowed);
-// PlayerSettings "framebufferDepthMemorylessMode" is 1 (always memoryless).
-bool IsFramebufferDepthMemorylessForced();
-
 // Colour gamut codes of the player settings' "m_ColorGamuts".
 enum ColorGamut : int32_t
 {

@@ -14,7 +14,7 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
-#include "Runtime/PreloadManager/LoadSceneOperation.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/Core/Services/PlayerStartupServices.h"

@@ -14,7 +14,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
-#include "Runtime/PreloadManager/LoadSceneOperation.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/Scripting/Scripting.h"

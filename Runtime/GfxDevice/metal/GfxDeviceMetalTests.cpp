@@ -16,7 +16,7 @@
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
-#include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/GfxDevice/metal/FramebufferDepthMemoryless.h"
 #include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/Math/Half.h"
 #include "Runtime/Threads/Thread.h"

@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/metal/PixelFormatsMetal.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
-#include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/GfxDevice/metal/FramebufferDepthMemoryless.h"
 #include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/GfxDevice/Formats/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"

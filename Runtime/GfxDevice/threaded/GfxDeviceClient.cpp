@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParamRecord.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxCreateGpuProgramQueue.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClientObjects.h"
@@ -14,8 +15,6 @@
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Profiler/ProfilerManager.h"
-#include "Runtime/Shaders/ShaderImpl/ShaderProgram.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 
 #include <chrono>
@@ -713,10 +712,13 @@ void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertySheet& prope
         m_Real->SetShaderPropertiesCopied(properties);
         return;
     }
-    if (properties.GetPropertyCount() == 0)
+    const ShaderPropertyLookup& sheets = ShaderPropertyLookup::Get();
+    if (sheets.PropertyCount(properties) == 0)
         return;
     // The render thread uses the copy and drops it.
-    ShaderPropertySheet* copy = KOLVI_NEW(ShaderPropertySheet, kMemGfxThread)(kMemGfxThread, properties);
+    ShaderPropertySheet* copy = sheets.CopySheet(properties, kMemGfxThread);
+    if (copy == nullptr)
+        return;
     WriteCommandId(kGfxCmd_SetShaderPropertiesCopied);
     gfxstream::WriteValue(*m_CurrentStream, copy);
 }
@@ -728,13 +730,13 @@ void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& prope
         m_Real->SetShaderPropertiesShared(properties);
         return;
     }
-    if (properties.GetPropertyCount() == 0)
+    const ShaderPropertyLookup& sheets = ShaderPropertyLookup::Get();
+    if (sheets.PropertyCount(properties) == 0)
         return;
     // One reference travels with the command; the render thread drops it after use.
-    ShaderPropertySheet& shared = const_cast<ShaderPropertySheet&>(properties);
-    shared.Retain();
+    sheets.RetainSheet(properties);
     WriteCommandId(kGfxCmd_SetShaderPropertiesShared);
-    gfxstream::WriteValue(*m_CurrentStream, &shared);
+    gfxstream::WriteValue(*m_CurrentStream, const_cast<ShaderPropertySheet*>(&properties));
 }
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const uint8_t* data, size_t size,
@@ -761,14 +763,14 @@ void GfxDeviceClient::SetShadersMainThread(ShaderSubProgram* const programs[kSha
         active = false;
     GpuProgram* gpuPrograms[kShaderTypeCount] = {};
     const GpuProgramParamRecord* parameters[kShaderTypeCount] = {};
+    ParamLookupCache* caches[kShaderTypeCount] = {};
+    const ShaderPropertyLookup& shaders = ShaderPropertyLookup::Get();
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
     {
         ShaderSubProgram* sub = programs[stage];
-        if (sub == nullptr || sub->GetGpuProgram() == nullptr)
+        if (sub == nullptr || !shaders.ProgramParts(*sub, gpuPrograms[stage], parameters[stage], caches[stage]))
             continue;
         current.activeStages[stage] = true;
-        gpuPrograms[stage] = sub->GetGpuProgram();
-        parameters[stage] = sub->GetParametersPtr();
     }
     current.shadersSet = true;
     if (Direct() && !m_Real->IsThreadable())
@@ -794,8 +796,7 @@ void GfxDeviceClient::SetShadersMainThread(ShaderSubProgram* const programs[kSha
         if (patches != nullptr)
             patchBegin[stage] = ParamPatchMarks::Of(*patches);
         bool missingTexture = false;
-        record->PrepareValues(*this, material, context, m_ValueScratch, 0, patches, &missingTexture,
-                              &programs[stage]->GetLookupCache());
+        record->PrepareValues(*this, material, context, m_ValueScratch, 0, patches, &missingTexture, caches[stage]);
         if (patches != nullptr)
             patchEnd[stage] = ParamPatchMarks::Of(*patches);
         cannotReplay = cannotReplay || missingTexture;

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxComputeTypes.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParamRecord.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxCreateGpuProgramQueue.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -12,7 +13,6 @@
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threads/AtomicQueue.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
@@ -387,14 +387,14 @@ void GfxDeviceWorker::ReplaySetShaderPropertiesCopied(GfxDeviceWorker& worker, T
 {
     ShaderPropertySheet* copy = Read<ShaderPropertySheet*>(stream);
     worker.GetRealDevice().SetShaderPropertiesCopied(*copy);
-    copy->Release();
+    ShaderPropertyLookup::Get().ReleaseSheet(*copy);
 }
 
 void GfxDeviceWorker::ReplaySetShaderPropertiesShared(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream)
 {
     ShaderPropertySheet* sheet = Read<ShaderPropertySheet*>(stream);
     worker.GetRealDevice().SetShaderPropertiesShared(*sheet);
-    sheet->Release();
+    ShaderPropertyLookup::Get().ReleaseSheet(*sheet);
 }
 
 void GfxDeviceWorker::ReplayCreateGpuProgram(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream)

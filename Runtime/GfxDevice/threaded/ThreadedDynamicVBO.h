@@ -9,7 +9,8 @@
 // Ownership: made by the client (through the device's dynamic-buffer hooks' allocator,
 // its memory label) and destroyed with it. Threading: the client's thread.
 
-#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class GfxDeviceClient;
 class GfxDeviceWorker;

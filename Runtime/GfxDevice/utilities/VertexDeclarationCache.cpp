@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/utilities/VertexDeclarationCache.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 
 #include <cstring>
 #include <map>
@@ -79,7 +79,7 @@ void VertexDeclarationCache::DestroyAllDeclarations()
     m_Map->map.clear();
     // Vertex formats keep the declarations they were handed; none may outlive its device.
     if (!found.empty())
-        GetMeshVertexFormatManager().ForgetDeclarations();
+        DynamicGeometryService::Get().ForgetVertexDeclarations();
     for (VertexDeclaration* declaration : found)
         DestroyVertexDeclaration(declaration);
 }

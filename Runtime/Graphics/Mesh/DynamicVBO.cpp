@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Mesh/TransformVertices.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/GfxDevice/utilities/VertexDeclarationCache.h"
 
@@ -182,7 +183,7 @@ namespace
       public:
         DynamicVBO* CreateDynamicVBO(GfxDevice& device, MemLabelId label) override
         {
-            return KOLVI_NEW(DynamicVBO, label)(device);
+            return KOLVI_NEW(TransientDynamicVBO, label)(device);
         }
 
         void DestroyDynamicVBO(DynamicVBO* vbo, MemLabelId label) override
@@ -234,6 +235,8 @@ namespace
         }
 
         void ReleasePendingGeometryBuffers() override { RecycleFrameGeometryBuffers(); }
+
+        void ForgetVertexDeclarations() override { GetMeshVertexFormatManager().ForgetDeclarations(); }
     };
     DynamicVBOGeometry s_DynamicVBOGeometry;
 
@@ -414,13 +417,13 @@ void ReleaseGeometryBufferPools(GfxDevice& device)
     ReleaseAllThreadTransientBuffers(device);
 }
 
-// ---- DynamicVBO ----
+// ---- TransientDynamicVBO ----
 
-DynamicVBO::DynamicVBO(GfxDevice& device) : m_Device(device), m_QuadIndices(kMemGfxDevice) {}
+TransientDynamicVBO::TransientDynamicVBO(GfxDevice& device) : DynamicVBO(device), m_QuadIndices(kMemGfxDevice) {}
 
-DynamicVBO::~DynamicVBO() = default;
+TransientDynamicVBO::~TransientDynamicVBO() = default;
 
-void DynamicVBO::FailChunk(void** outVertices, void** outIndices)
+void TransientDynamicVBO::FailChunk(void** outVertices, void** outIndices)
 {
     ReleaseChunk(0, 0);
     m_VertexHandle = TransientBufferHandle();
@@ -433,8 +436,8 @@ void DynamicVBO::FailChunk(void** outVertices, void** outIndices)
     *outIndices = nullptr;
 }
 
-bool DynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexSize, uint32_t indexCount,
-                          int renderMode, void** outVertices, void** outIndices)
+bool TransientDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexSize, uint32_t indexCount,
+                                   int renderMode, void** outVertices, void** outIndices)
 {
     m_VertexHandle = TransientBufferHandle();
     m_IndexHandle = TransientBufferHandle();
@@ -466,10 +469,10 @@ bool DynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t 
     }
     if (vertexBytes > 0)
     {
-        m_VertexHandle = GetThreadTransientBuffer(m_Device, kGfxBufferTargetVertex, vertexCount, vertexStride);
+        m_VertexHandle = GetThreadTransientBuffer(GetDevice(), kGfxBufferTargetVertex, vertexCount, vertexStride);
         void* mapped = m_VertexHandle.buffer != nullptr
-                           ? m_Device.BeginBufferWrite(m_VertexHandle.buffer, GetTransientBufferOffset(m_VertexHandle),
-                                                       size_t(vertexBytes))
+                           ? GetDevice().BeginBufferWrite(m_VertexHandle.buffer,
+                                                          GetTransientBufferOffset(m_VertexHandle), size_t(vertexBytes))
                            : nullptr;
         if (mapped == nullptr)
         {
@@ -483,10 +486,10 @@ bool DynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t 
     const uint64_t indexBytes = uint64_t(indexCount) * indexSize;
     if (!m_EmulatingQuads && indexBytes > 0)
     {
-        m_IndexHandle = GetThreadTransientBuffer(m_Device, kGfxBufferTargetIndex, indexCount, indexSize);
+        m_IndexHandle = GetThreadTransientBuffer(GetDevice(), kGfxBufferTargetIndex, indexCount, indexSize);
         void* mapped = m_IndexHandle.buffer != nullptr
-                           ? m_Device.BeginBufferWrite(m_IndexHandle.buffer, GetTransientBufferOffset(m_IndexHandle),
-                                                       size_t(indexBytes))
+                           ? GetDevice().BeginBufferWrite(m_IndexHandle.buffer, GetTransientBufferOffset(m_IndexHandle),
+                                                          size_t(indexBytes))
                            : nullptr;
         if (mapped == nullptr)
         {
@@ -500,19 +503,19 @@ bool DynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t 
     return true;
 }
 
-void DynamicVBO::ReleaseChunk(uint32_t actualVertexCount, uint32_t actualIndexCount)
+void TransientDynamicVBO::ReleaseChunk(uint32_t actualVertexCount, uint32_t actualIndexCount)
 {
     // Never more than was reserved.
     m_VertexCount = std::min(actualVertexCount, m_VertexCount);
     m_IndexCount = std::min(actualIndexCount, m_IndexCount);
     if (m_VertexHandle.mapped != nullptr)
     {
-        m_Device.EndBufferWrite(m_VertexHandle.buffer, size_t(m_VertexCount) * m_VertexStride);
+        GetDevice().EndBufferWrite(m_VertexHandle.buffer, size_t(m_VertexCount) * m_VertexStride);
         m_VertexHandle.mapped = nullptr;
     }
     if (m_IndexHandle.mapped != nullptr)
     {
-        m_Device.EndBufferWrite(m_IndexHandle.buffer, size_t(m_IndexCount) * m_IndexSize);
+        GetDevice().EndBufferWrite(m_IndexHandle.buffer, size_t(m_IndexCount) * m_IndexSize);
         m_IndexHandle.mapped = nullptr;
     }
     if (m_EmulatingQuads)
@@ -523,7 +526,7 @@ void DynamicVBO::ReleaseChunk(uint32_t actualVertexCount, uint32_t actualIndexCo
     }
 }
 
-void DynamicVBO::ConvertQuadsToTriangles()
+void TransientDynamicVBO::ConvertQuadsToTriangles()
 {
     const bool fromIndices = !m_QuadIndices.empty() && m_HasIndices;
     const uint32_t n = fromIndices ? std::min<uint32_t>(m_IndexCount, 16384) : m_VertexCount;
@@ -539,9 +542,9 @@ void DynamicVBO::ConvertQuadsToTriangles()
     m_HasIndices = quads > 0;
     if (quads == 0)
         return;
-    m_IndexHandle = GetThreadTransientBuffer(m_Device, kGfxBufferTargetIndex, 6 * indexedQuads, 2);
+    m_IndexHandle = GetThreadTransientBuffer(GetDevice(), kGfxBufferTargetIndex, 6 * indexedQuads, 2);
     uint16_t* out = m_IndexHandle.buffer != nullptr
-                        ? static_cast<uint16_t*>(m_Device.BeginBufferWrite(
+                        ? static_cast<uint16_t*>(GetDevice().BeginBufferWrite(
                               m_IndexHandle.buffer, GetTransientBufferOffset(m_IndexHandle), size_t(12) * indexedQuads))
                         : nullptr;
     if (out == nullptr)
@@ -561,10 +564,10 @@ void DynamicVBO::ConvertQuadsToTriangles()
             a = uint16_t(4 * q), b = uint16_t(4 * q + 1), c = uint16_t(4 * q + 2), d = uint16_t(4 * q + 3);
         out[0] = a, out[1] = b, out[2] = c, out[3] = a, out[4] = c, out[5] = d;
     }
-    m_Device.EndBufferWrite(m_IndexHandle.buffer, size_t(12) * indexedQuads);
+    GetDevice().EndBufferWrite(m_IndexHandle.buffer, size_t(12) * indexedQuads);
 }
 
-void DynamicVBO::DrawChunk(VertexDeclaration* declaration)
+void TransientDynamicVBO::DrawChunk(VertexDeclaration* declaration)
 {
     const bool indexed = m_IndexHandle.buffer != nullptr;
     if ((m_HasIndices && m_IndexCount == 0) || m_VertexCount == 0 || (m_HasIndices && !indexed))
@@ -593,12 +596,12 @@ void DynamicVBO::DrawChunk(VertexDeclaration* declaration)
         range.vertexCount = vertexCount;
         if (declaration != nullptr && (declaration->GetStreamMask() & 2) != 0)
         {
-            streams[1] = m_Device.GetDefaultVertexBuffer(0, baseVertex + vertexCount);
+            streams[1] = GetDevice().GetDefaultVertexBuffer(0, baseVertex + vertexCount);
             strides[1] = streams[1] != nullptr ? streams[1]->GetStride() : 0;
             streamCount = streams[1] != nullptr ? 2 : 1;
         }
         GfxBuffer* indexBuffer = indexed ? ResolveTransientBufferHandle(m_IndexHandle).buffer : nullptr;
-        m_Device.DrawBuffers(indexBuffer, m_IndexSize, streams, strides, streamCount, &range, 1, declaration);
+        GetDevice().DrawBuffers(indexBuffer, m_IndexSize, streams, strides, streamCount, &range, 1, declaration);
     };
     if (!m_QuadsFromVertexOrder)
     {
@@ -613,9 +616,9 @@ void DynamicVBO::DrawChunk(VertexDeclaration* declaration)
     }
 }
 
-void DynamicVBO::ReleaseTransientBuffers()
+void TransientDynamicVBO::ReleaseTransientBuffers()
 {
-    ReleaseAllThreadTransientBuffers(m_Device);
+    ReleaseAllThreadTransientBuffers(GetDevice());
 }
 
 // ---- Installation ----

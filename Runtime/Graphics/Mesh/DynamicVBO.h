@@ -5,9 +5,8 @@
 //   one index buffer of the device; a reservation takes a range of them (appended after the
 //   previous one, or from offset 0 on devices that restart), which the caller maps, writes
 //   and draws before the next reservation of that thread.
-// - DynamicVBO: the device's chunk interface over them: get a chunk of vertices and 16- or
-//   32-bit indices, write it, release it with the counts written, draw it. Quads are drawn
-//   as triangles (no device here draws quads).
+// - TransientDynamicVBO: the device's chunk interface (DynamicVBO, Runtime/GfxDevice/DynamicVBO.h)
+//   over them. Quads are drawn as triangles (no device here draws quads).
 // - Frame geometry buffers for geometry jobs: temporary buffers of the render-buffer
 //   manager (or pooled buffers with scratch memory on the devices that have it), handed back
 //   at the end of the frame.
@@ -21,6 +20,7 @@
 // the transient buffers are deleted through the device before it goes.
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstdint>
@@ -67,28 +67,20 @@ void ReleaseGeometryBufferPools(GfxDevice& device);
 // Every thread's transient buffers made by the device; those of other devices are kept.
 void ReleaseAllThreadTransientBuffers(GfxDevice& device);
 
-class DynamicVBO
+// The device's DynamicVBO over the calling thread's transient buffers. Quads are drawn as
+// triangles (no device here draws quads).
+class TransientDynamicVBO : public DynamicVBO
 {
   public:
-    explicit DynamicVBO(GfxDevice& device);
-    virtual ~DynamicVBO();
-    DynamicVBO(const DynamicVBO&) = delete;
-    DynamicVBO& operator=(const DynamicVBO&) = delete;
+    explicit TransientDynamicVBO(GfxDevice& device);
+    ~TransientDynamicVBO() override;
 
-    // renderMode: the device's primitive topology. Quads need 16-bit indices. With zero
-    // vertices and indices the chunk is empty and succeeds with null pointers.
-    virtual bool GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexSize, uint32_t indexCount,
-                          int renderMode, void** outVertices, void** outIndices);
-    bool GetChunkIndex16(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount, int renderMode,
-                         void** outVertices, void** outIndices)
-    {
-        return GetChunk(vertexStride, vertexCount, 2, indexCount, renderMode, outVertices, outIndices);
-    }
-    virtual void ReleaseChunk(uint32_t actualVertexCount, uint32_t actualIndexCount);
-    virtual void DrawChunk(VertexDeclaration* declaration);
-    virtual void ReleaseTransientBuffers();
+    bool GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexSize, uint32_t indexCount, int renderMode,
+                  void** outVertices, void** outIndices) override;
+    void ReleaseChunk(uint32_t actualVertexCount, uint32_t actualIndexCount) override;
+    void DrawChunk(VertexDeclaration* declaration) override;
+    void ReleaseTransientBuffers() override;
 
-    GfxDevice& GetDevice() const { return m_Device; }
     int GetRenderMode() const { return m_RenderMode; }
     uint32_t GetIndexCount() const { return m_IndexCount; }
 
@@ -107,7 +99,6 @@ class DynamicVBO
     // Triangles generated from the vertex order (quads without indices).
     bool m_QuadsFromVertexOrder = false;
     bool m_EmulatingQuads = false;
-    GfxDevice& m_Device;
     dynamic_array<uint16_t> m_QuadIndices;
 };
 

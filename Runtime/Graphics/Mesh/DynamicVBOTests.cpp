@@ -74,7 +74,7 @@ namespace
             m_Services.emplace();
             InstallDynamicVBOService();
             capturing = KOLVI_NEW(DrawCapturingDevice, kMemGfxDevice)();
-            vbo = capturing->GetDynamicVBO();
+            vbo = static_cast<TransientDynamicVBO*>(capturing->GetDynamicVBO());
         }
         void TearDown() override
         {
@@ -95,7 +95,7 @@ namespace
         }
 
         DrawCapturingDevice* capturing = nullptr;
-        DynamicVBO* vbo = nullptr;
+        TransientDynamicVBO* vbo = nullptr;
 
       private:
         std::optional<ScopedGfxDeviceServices> m_Services;

@@ -9,6 +9,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderProgram.h"
 
 #include <algorithm>
 #include <cmath>
@@ -272,6 +273,30 @@ namespace
                 return false;
             handle = uint32_t(value);
             offset = int(sheet.GetDescriptor(position) & kDescOffsetMask);
+            return true;
+        }
+
+        int PropertyCount(const ShaderPropertySheet& sheet) const override { return sheet.GetPropertyCount(); }
+        ShaderPropertySheet* CopySheet(const ShaderPropertySheet& sheet, MemLabelId label) const override
+        {
+            return KOLVI_NEW(ShaderPropertySheet, label)(label, sheet);
+        }
+        void RetainSheet(const ShaderPropertySheet& sheet) const override
+        {
+            const_cast<ShaderPropertySheet&>(sheet).Retain();
+        }
+        void ReleaseSheet(const ShaderPropertySheet& sheet) const override
+        {
+            const_cast<ShaderPropertySheet&>(sheet).Release();
+        }
+        bool ProgramParts(ShaderSubProgram& program, GpuProgram*& gpuProgram, const GpuProgramParamRecord*& parameters,
+                          ParamLookupCache*& cache) const override
+        {
+            if (program.GetGpuProgram() == nullptr)
+                return false;
+            gpuProgram = program.GetGpuProgram();
+            parameters = program.GetParametersPtr();
+            cache = &program.GetLookupCache();
             return true;
         }
     };

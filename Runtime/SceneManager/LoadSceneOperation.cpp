@@ -1,4 +1,4 @@
-#include "Runtime/PreloadManager/LoadSceneOperation.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/Component.h"
