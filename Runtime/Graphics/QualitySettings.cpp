@@ -6,7 +6,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
-#include "Runtime/Streaming/TextureStreamingManager.h"
+#include "Runtime/Core/Services/GraphicsServices.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
@@ -296,8 +296,7 @@ void QualitySettings::ApplySettings(int32_t previousIndex, bool applyExpensiveCh
         return;
     const QualitySetting& level = GetCurrent();
     ApplyQualityLODSettings(level.lodBias, level.maximumLODLevel, m_StrippedMaximumLODLevel);
-    if (TextureStreamingManager* streaming = GetTextureStreamingManagerPtr())
-        streaming->ApplyQualitySettings(level);
+    TextureStreamingService::Get().ApplyQualitySettings(level);
     if (applyExpensiveChanges && previousIndex >= 0 && previousIndex < GetLevelCount())
     {
         const QualitySetting& previous = m_QualitySettings[previousIndex];

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Core/Services/GraphicsServices.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
@@ -13,11 +14,9 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
-#include "Runtime/Streaming/TextureStreamingManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
-#include "Runtime/Streaming/TextureStreamingManager.h"
 #include <atomic>
 #include <algorithm>
 #include <unordered_map>
@@ -160,8 +159,7 @@ Renderer::~Renderer()
             scene->RemoveRenderer(m_SceneHandle);
     }
     m_SceneHandle = kInvalidSceneHandle;
-    if (TextureStreamingManager* streaming = GetTextureStreamingManagerPtr())
-        streaming->RemoveRenderer(*this);
+    TextureStreamingService::Get().RemoveRenderer(*this);
     ReleaseCustomProperties();
 }
 
@@ -242,8 +240,7 @@ void Renderer::MainThreadCleanup()
         scene->CancelPendingAdd(this);
     if (IsInScene())
         RemoveFromScene();
-    if (TextureStreamingManager* streaming = GetTextureStreamingManagerPtr())
-        streaming->RemoveRenderer(*this);
+    TextureStreamingService::Get().RemoveRenderer(*this);
 }
 
 void Renderer::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -675,8 +672,7 @@ void Renderer::AddToScene()
     m_TransformFrame = -1;
     if (RendererUpdateManager* manager = GetRendererUpdateManager())
         manager->RegisterRendererInterest(*this);
-    if (TextureStreamingManager* streaming = GetTextureStreamingManagerPtr())
-        streaming->AddRenderer(*this);
+    TextureStreamingService::Get().AddRenderer(*this);
     const int32_t gameObjectID = GetGameObjectInstanceID();
     auto& counts = SceneRendererCounts();
     auto it = counts.find(gameObjectID);

@@ -13,7 +13,6 @@
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
-#include "Runtime/Streaming/TextureStreamingManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -29,27 +28,14 @@ namespace
 {
     // The streaming manager lives as long as the class: made at its initialisation, gone
     // at its cleanup.
-    class TextureStreamingOfTheFrame : public TextureStreamingService
-    {
-      public:
-        void UpdateTextureStreaming() override
-        {
-            if (TextureStreamingManager* manager = GetTextureStreamingManagerPtr())
-                manager->Update();
-        }
-    };
-    TextureStreamingOfTheFrame s_TextureStreamingOfTheFrame;
-
     void InitializeTexture2DClass()
     {
-        CreateTextureStreamingManager();
-        TextureStreamingService::Set(&s_TextureStreamingOfTheFrame);
+        TextureStreamingService::Get().StartStreaming();
     }
 
     void CleanupTexture2DClass()
     {
-        TextureStreamingService::Set(nullptr);
-        DestroyTextureStreamingManager();
+        TextureStreamingService::Get().StopStreaming();
     }
 } // namespace
 
@@ -106,8 +92,7 @@ Texture2D::Texture2D(MemLabelId label, ObjectCreationMode mode) : Super(label, m
 Texture2D::~Texture2D()
 {
     // Destroyed without its cleanup (tests, shutdown): the streaming manager must not keep it.
-    if (TextureStreamingManager* streaming = GetTextureStreamingManagerPtr())
-        streaming->RemoveTexture(*this);
+    TextureStreamingService::Get().RemoveTexture(*this);
     ReleaseTextureData();
 }
 
@@ -254,9 +239,7 @@ bool Texture2D::InitTextureFromGraphicsFormat(int width, int height, GraphicsFor
 void Texture2D::InitTextureInternal(int width, int height, TextureFormat format, uint64_t imageSize, uint32_t flags,
                                     int imageCount, int mipCount)
 {
-    TextureStreamingManager* streaming = GetTextureStreamingManagerPtr();
-    if (streaming != nullptr)
-        streaming->RemoveTexture(*this);
+    TextureStreamingService::Get().RemoveTexture(*this);
     ReleaseTextureData();
     if ((flags & kTextureCreationKeepDeviceTexture) == 0)
         UnloadDeviceTextures();
@@ -287,14 +270,12 @@ void Texture2D::InitTextureInternal(int width, int height, TextureFormat format,
         Vector2f(m_GLWidth > 0 ? 1.0f / float(m_GLWidth) : 1.0f, m_GLHeight > 0 ? 1.0f / float(m_GLHeight) : 1.0f);
     m_Texture2DFlags = uint8_t((m_Texture2DFlags & ~kPowerOfTwoData) |
                                (IsPositivePowerOfTwo(width) && IsPositivePowerOfTwo(height) ? kPowerOfTwoData : 0));
-    if (streaming != nullptr)
-        streaming->AddTexture(*this);
+    TextureStreamingService::Get().AddTexture(*this);
 }
 
 void Texture2D::Reset()
 {
-    if (TextureStreamingManager* streaming = GetTextureStreamingManagerPtr())
-        streaming->RemoveTexture(*this);
+    TextureStreamingService::Get().RemoveTexture(*this);
     Super::Reset();
     m_TextureSettings = GLTextureSettings();
     m_StreamingMipmaps = false;
@@ -696,8 +677,7 @@ bool Texture2D::IsReloadable() const
 
 void Texture2D::MainThreadCleanup()
 {
-    if (TextureStreamingManager* streaming = GetTextureStreamingManagerPtr())
-        streaming->RemoveTexture(*this);
+    TextureStreamingService::Get().RemoveTexture(*this);
     // A pending upload still writes into this texture's IDs.
     WaitForAsyncUploadDone();
     UnloadDeviceTextures();
@@ -713,8 +693,7 @@ void Texture2D::AwakeFromLoad(AwakeFromLoadMode mode)
     Super::AwakeFromLoad(mode);
     if ((mode & kDontUploadTextureOnAwake) != 0)
         return;
-    if (TextureStreamingManager* streaming = GetTextureStreamingManagerPtr())
-        streaming->AddTexture(*this);
+    TextureStreamingService::Get().AddTexture(*this);
     if (!CompleteStreamedUpload() && m_SharedData != nullptr)
         UploadTexture(false);
 }
@@ -725,9 +704,9 @@ void Texture2D::AwakeFromLoadThreaded()
     // A streamed texture starts at the level the streaming manager gives newcomers; the
     // manager records the same level when the texture registers on the main thread.
     int mip = 0;
-    const TextureStreamingManager* streaming = GetTextureStreamingManagerPtr();
-    if (streaming != nullptr && m_StreamingMipmaps && m_MipCount > 1 && streaming->IsStreamingActive())
-        mip = std::min(m_MipCount, streaming->GetInitialMipLevel());
+    TextureStreamingService& streaming = TextureStreamingService::Get();
+    if (m_StreamingMipmaps && m_MipCount > 1 && streaming.IsStreamingActive())
+        mip = std::min(m_MipCount, streaming.GetInitialMipLevel());
     StartAsyncUpload(mip, true);
 }
 

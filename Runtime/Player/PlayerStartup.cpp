@@ -69,6 +69,7 @@
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPropertyLookup.h"
+#include "Runtime/Streaming/TextureStreamingManager.h"
 #include "Runtime/Shaders/ShadersModule.h"
 #include "Runtime/Scripting/RuntimeInitializeOnLoad.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
@@ -214,6 +215,8 @@ void StartEngineRuntime()
     s_RuntimeStarted = true;
     Thread::SetCurrentThreadAsMainThread();
     CreateFileSystem();
+    // Before the Texture2D class initialises, which starts the streaming manager.
+    InstallTextureStreamingService();
     RegisterRuntimeSteps();
     RegisterTransformModule();
     RegisterGfxDeviceModule();

@@ -32,7 +32,7 @@ namespace
         (PlayerLoop::SetStepFunction(N, &RecordStep<N>), ...);
     }
 
-    class TracingTextureStreaming : public TextureStreamingService
+    class TracingTextureStreaming : public NullTextureStreamingService
     {
       public:
         void UpdateTextureStreaming() override { Note("textureStreaming"); }

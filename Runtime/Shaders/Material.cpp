@@ -18,7 +18,7 @@
 #include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
-#include "Runtime/Streaming/TextureStreamingManager.h"
+#include "Runtime/Core/Services/GraphicsServices.h"
 #include "Runtime/Utilities/CRC32.h"
 
 #include <algorithm>
@@ -807,8 +807,7 @@ void Material::SetTexture(FastPropertyName name, int32_t textureInstanceID)
         m_SharedData->properties.SetTexture(TexturePropertyNames(name), found ? &source : nullptr);
     }
     UpdateStateDirtyForProperty(name);
-    if (TextureStreamingManager* streaming = GetTextureStreamingManagerPtr())
-        streaming->OnMaterialTextureChanged(*this);
+    TextureStreamingService::Get().OnMaterialTextureChanged(*this);
 }
 
 void Material::SetSavedTexture(FastPropertyName name, int32_t textureInstanceID)

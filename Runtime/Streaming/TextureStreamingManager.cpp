@@ -1,6 +1,7 @@
 #include "Runtime/Streaming/TextureStreamingManager.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Services/GraphicsServices.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -668,4 +669,67 @@ void DestroyTextureStreamingManager()
     TextureStreamingManager* manager = s_Manager;
     s_Manager = nullptr;
     KOLVI_DELETE(manager, kMemTextureStreaming);
+}
+
+namespace
+{
+    // Every call finds the singleton, as the callers did before they reached it through the
+    // service: before the Texture2D class initialises and after its cleanup there is none.
+    class SingletonTextureStreaming : public TextureStreamingService
+    {
+      public:
+        void UpdateTextureStreaming() override
+        {
+            if (s_Manager != nullptr)
+                s_Manager->Update();
+        }
+        void StartStreaming() override { CreateTextureStreamingManager(); }
+        void StopStreaming() override { DestroyTextureStreamingManager(); }
+        void AddTexture(Texture2D& texture) override
+        {
+            if (s_Manager != nullptr)
+                s_Manager->AddTexture(texture);
+        }
+        void RemoveTexture(Texture2D& texture) override
+        {
+            if (s_Manager != nullptr)
+                s_Manager->RemoveTexture(texture);
+        }
+        void AddRenderer(Renderer& renderer) override
+        {
+            if (s_Manager != nullptr)
+                s_Manager->AddRenderer(renderer);
+        }
+        void RemoveRenderer(Renderer& renderer) override
+        {
+            if (s_Manager != nullptr)
+                s_Manager->RemoveRenderer(renderer);
+        }
+        void OnMaterialTextureChanged(Material& material) override
+        {
+            if (s_Manager != nullptr)
+                s_Manager->OnMaterialTextureChanged(material);
+        }
+        void ApplyQualitySettings(const QualitySetting& level) override
+        {
+            if (s_Manager != nullptr)
+                s_Manager->ApplyQualitySettings(level);
+        }
+        bool IsStreamingActive() override
+        {
+            const TextureStreamingManager* manager = s_Manager;
+            return manager != nullptr && manager->IsStreamingActive();
+        }
+        int GetInitialMipLevel() override
+        {
+            const TextureStreamingManager* manager = s_Manager;
+            return manager != nullptr ? manager->GetInitialMipLevel() : 0;
+        }
+    };
+    SingletonTextureStreaming s_SingletonTextureStreaming;
+} // namespace
+
+void InstallTextureStreamingService()
+{
+    TextureStreamingService::Set(&s_SingletonTextureStreaming);
 }

@@ -7,7 +7,8 @@
 //
 // A texture is streamed when it asks for it (m_StreamingMipmaps), has more than one mip and
 // its pixels lie in a resource file. Settings come from the current quality level.
-// Lifetime: made when the Texture2D class initialises, destroyed when it is cleaned up.
+// Lifetime: made when the Texture2D class initialises, destroyed when it is cleaned up
+// (through TextureStreamingService, which the textures below this area call).
 // Threading: main thread, except IsStreamingActive and GetInitialMipLevel, which a texture
 // may call while it awakens on the loading thread (they read flags and settings only).
 // The job reads a snapshot of the data (copy-on-write); the results are touched only after
@@ -144,3 +145,9 @@ TextureStreamingManager& GetTextureStreamingManager();
 TextureStreamingManager* GetTextureStreamingManagerPtr();
 void CreateTextureStreamingManager();
 void DestroyTextureStreamingManager();
+
+// Installs TextureStreamingService (Runtime/Core/Services/GraphicsServices.h) over the
+// singleton: the textures, renderers and materials below reach the manager through it, and
+// its start and stop make and destroy the singleton. Main thread, before the Texture2D class
+// initialises.
+void InstallTextureStreamingService();

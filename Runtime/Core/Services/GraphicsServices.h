@@ -2,15 +2,21 @@
 // The small services the graphics area provides (Runtime/Graphics installs them when its
 // types register): the command buffers' hand-over to native plug-ins and the textures'
 // upload after a lost context, which the graphics device asks for, and the frame's update of
-// custom render textures and of texture streaming and the engine splash screen, which the
-// player loop asks for. Each null implementation is a player without that part: nothing
-// handed over, uploaded, updated or drawn, no splash screen showing.
+// custom render textures and the engine splash screen, which the player loop asks for; and
+// the texture streaming manager the textures, renderers and materials report to. Each null
+// implementation is a player without that part: nothing handed over, uploaded, updated,
+// streamed or drawn, no splash screen showing.
 // Tests derive from the null implementations to record the calls they check.
 //
 // Threading: installed on the main thread; the device's two on the thread that drives the
 // device, the frame's three on the main thread.
 
 #include "Runtime/Core/Services/Service.h"
+
+class Material;
+class Renderer;
+class Texture2D;
+struct QualitySetting;
 
 // The command buffers' hand-over of a buffer the device executes to the native plug-ins.
 class CommandBufferPluginService
@@ -59,19 +65,47 @@ class NullCustomRenderTextureService : public CustomRenderTextureService
     void UpdateCustomRenderTextures() override {}
 };
 
-// The texture streaming manager's update of the frame.
+// The texture streaming manager, which sits above the textures, renderers and materials
+// that report to it: its update of the frame, its start and stop with the Texture2D class,
+// and what the textures, renderers, materials and quality levels tell it. The streaming
+// area installs it when the engine's runtime starts; the null implementation streams
+// nothing (nothing registers, every texture loads whole).
 class TextureStreamingService
 {
   public:
     KOLVI_SERVICE_ACCESS(TextureStreamingService)
     virtual ~TextureStreamingService() = default;
     virtual void UpdateTextureStreaming() = 0;
+
+    // The manager lives from the Texture2D class's initialisation to its cleanup.
+    virtual void StartStreaming() = 0;
+    virtual void StopStreaming() = 0;
+    virtual void AddTexture(Texture2D& texture) = 0;
+    virtual void RemoveTexture(Texture2D& texture) = 0;
+    virtual void AddRenderer(Renderer& renderer) = 0;
+    virtual void RemoveRenderer(Renderer& renderer) = 0;
+    virtual void OnMaterialTextureChanged(Material& material) = 0;
+    virtual void ApplyQualitySettings(const QualitySetting& level) = 0;
+    // These two a texture may ask while it awakens on the loading thread.
+    virtual bool IsStreamingActive() = 0;
+    // The mip level a newly streamed texture starts at.
+    virtual int GetInitialMipLevel() = 0;
 };
 
 class NullTextureStreamingService : public TextureStreamingService
 {
   public:
     void UpdateTextureStreaming() override {}
+    void StartStreaming() override {}
+    void StopStreaming() override {}
+    void AddTexture(Texture2D&) override {}
+    void RemoveTexture(Texture2D&) override {}
+    void AddRenderer(Renderer&) override {}
+    void RemoveRenderer(Renderer&) override {}
+    void OnMaterialTextureChanged(Material&) override {}
+    void ApplyQualitySettings(const QualitySetting&) override {}
+    bool IsStreamingActive() override { return false; }
+    int GetInitialMipLevel() override { return 0; }
 };
 
 // The engine splash screen, drawn over the frame while it shows.
