@@ -127,7 +127,10 @@ void XRSessionSubsystem::ResetProvider()
 
 int32_t XRSessionSubsystem::RegisterSessionProvider(const KolviXRSessionProvider* provider)
 {
-    if (provider == nullptr || provider->GetTrackingState == nullptr || provider->OnBeforeEarlyUpdate == nullptr ||
+    // No record is refused without touching the provider the session has.
+    if (provider == nullptr)
+        return 2;
+    if (provider->GetTrackingState == nullptr || provider->OnBeforeEarlyUpdate == nullptr ||
         provider->OnFrameStarted == nullptr || provider->OnPause == nullptr || provider->OnResume == nullptr)
     {
         ResetProvider();

@@ -126,6 +126,18 @@ namespace
         EXPECT_TRUE(events.states.empty());
     }
 
+    // A registration without a record is refused and leaves the registered provider in place.
+    TEST_F(XRSessionTest, ARegistrationWithoutARecordKeepsTheProvider)
+    {
+        ASSERT_EQ(session.RegisterSessionProvider(&provider), 0);
+        EXPECT_EQ(session.RegisterSessionProvider(nullptr), 2);
+        ASSERT_EQ(session.Start(), 0);
+        g_States = {3};
+        Frame();
+        EXPECT_EQ(g_SessionCalls, (std::vector<std::string>{"before", "started"}));
+        EXPECT_EQ(events.states, (std::vector<int32_t>{3}));
+    }
+
     std::string g_TraceText;
     int g_TraceLevel = -1;
     int KeepTrace(int level, const char* format, va_list args)
