@@ -141,9 +141,9 @@ namespace
     bool TextOf(GameObject& go, std::string& text)
     {
         if (Ref<KolviEngine::UI::Text> label = ManagedComponent<KolviEngine::UI::Text>(go))
-            text = Studio::Utf8(label->get_text());
+            text = studio::Utf8(label->get_text());
         else if (Ref<Zavazozizu::GLR_Text> mesh = ManagedComponent<Zavazozizu::GLR_Text>(go))
-            text = Studio::Utf8(mesh->get_text());
+            text = studio::Utf8(mesh->get_text());
         else
             text.clear();
         return text.find_first_not_of(" \t\n") != std::string::npos;

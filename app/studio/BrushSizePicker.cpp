@@ -17,7 +17,7 @@
 #include <cstdio>
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::BrushSizePicker, "Assembly-CSharp.dll", "", "BrushSizePicker", xk::TA_Public)
+XK_BEGIN_CLASS(studio::BrushSizePicker, "Assembly-CSharp.dll", "", "BrushSizePicker", xk::TA_Public)
     XK_FIELD(sizeButtons, xk::FA_Public)
     XK_FIELD(widths, xk::FA_Public)
     XK_FIELD(widthTarget, xk::FA_Public)
@@ -36,7 +36,7 @@ XK_BEGIN_CLASS(Studio::BrushSizePicker, "Assembly-CSharp.dll", "", "BrushSizePic
     XK_METHOD(AimIndicator, xk::MA_Private)
 XK_END_CLASS()
 
-XK_BEGIN_CLASS(Studio::BrushSizePreview, "Assembly-CSharp.dll", "", "BrushSizePreview", xk::TA_Public)
+XK_BEGIN_CLASS(studio::BrushSizePreview, "Assembly-CSharp.dll", "", "BrushSizePreview", xk::TA_Public)
     XK_FIELD(highlight, xk::FA_Public)
     XK_FIELD(sizeSlider, xk::FA_Public)
     XK_FIELD(widthTarget, xk::FA_Public)
@@ -49,7 +49,7 @@ XK_BEGIN_CLASS(Studio::BrushSizePreview, "Assembly-CSharp.dll", "", "BrushSizePr
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     using KolviEngine::Vector2;
     using KolviEngine::Vector3;
@@ -176,4 +176,4 @@ namespace Studio
     {
         s_PickerLink.Attach(studio);
     }
-} // namespace Studio
+} // namespace studio

@@ -27,7 +27,7 @@ namespace KolviEngine::UI
     class Slider;
 }
 
-namespace Studio
+namespace studio
 {
     struct StudioContext;
     using xk::Ref;
@@ -71,4 +71,4 @@ namespace Studio
         void Update();
         void SetColor(KolviEngine::Color color);
     };
-} // namespace Studio
+} // namespace studio

@@ -5,7 +5,7 @@
 
 #include "KolviEngine/MonoBehaviour.h"
 
-namespace Studio
+namespace studio
 {
     class BrushWidth : public KolviEngine::MonoBehaviour
     {
@@ -14,4 +14,4 @@ namespace Studio
         // World units.
         float width = 0.12f;
     };
-} // namespace Studio
+} // namespace studio

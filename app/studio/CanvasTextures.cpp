@@ -3,7 +3,7 @@
 #include "xk/register.h"
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::CanvasTextures, "Assembly-CSharp.dll", "", "CanvasTextures", xk::TA_Public)
+XK_BEGIN_CLASS(studio::CanvasTextures, "Assembly-CSharp.dll", "", "CanvasTextures", xk::TA_Public)
     XK_FIELD(drawingCamera, xk::FA_Public)
     XK_FIELD(frameView, xk::FA_Public)
     XK_FIELD(previousOnion, xk::FA_Public)
@@ -18,7 +18,7 @@ XK_BEGIN_CLASS(Studio::CanvasTextures, "Assembly-CSharp.dll", "", "CanvasTexture
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     void CanvasTextures::DestroyTextures()
     {
@@ -36,4 +36,4 @@ namespace Studio
             KolviEngine::Object::Destroy(backgroundTexture);
         backgroundTexture = nullptr;
     }
-} // namespace Studio
+} // namespace studio

@@ -12,7 +12,7 @@
 #include "KolviEngine/Texture.h"
 #include "xk/array.h"
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
 
@@ -42,4 +42,4 @@ namespace Studio
         // Every texture made for the views destroyed (the scene ends).
         void DestroyTextures();
     };
-} // namespace Studio
+} // namespace studio

@@ -33,7 +33,7 @@
 
 using namespace xk::literals;
 
-namespace Studio
+namespace studio
 {
     using KolviEngine::Color32;
     using KolviEngine::Texture2D;
@@ -747,4 +747,4 @@ namespace Studio
         if (view.raw() == m_Context.textures->frameView.raw() && m_Context.textures->frameStrokes)
             ShowTexture(m_Context.textures->frameStrokes, texture);
     }
-} // namespace Studio
+} // namespace studio

@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace Studio
+namespace studio
 {
     struct StudioContext;
 
@@ -179,4 +179,4 @@ namespace Studio
         bool m_OnionsVisible = true;
         bool m_OnionPrimed = false, m_OnionPriming = false;
     };
-} // namespace Studio
+} // namespace studio

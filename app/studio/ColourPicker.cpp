@@ -9,7 +9,7 @@
 #include "xk/register.h"
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::ColourPicker, "Assembly-CSharp.dll", "", "ColourPicker", xk::TA_Public)
+XK_BEGIN_CLASS(studio::ColourPicker, "Assembly-CSharp.dll", "", "ColourPicker", xk::TA_Public)
     XK_FIELD(hueSlider, xk::FA_Public)
     XK_FIELD(saturationSlider, xk::FA_Public)
     XK_FIELD(valueSlider, xk::FA_Public)
@@ -30,7 +30,7 @@ XK_BEGIN_CLASS(Studio::ColourPicker, "Assembly-CSharp.dll", "", "ColourPicker", 
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     namespace
     {
@@ -137,4 +137,4 @@ namespace Studio
         if (preview)
             preview->set_color(get_color());
     }
-} // namespace Studio
+} // namespace studio

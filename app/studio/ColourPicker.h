@@ -19,7 +19,7 @@ namespace KolviEngine::UI
     class Slider;
 } // namespace KolviEngine::UI
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
 
@@ -43,4 +43,4 @@ namespace Studio
       private:
         void ShowSliders();
     };
-} // namespace Studio
+} // namespace studio

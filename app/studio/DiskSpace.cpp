@@ -21,7 +21,7 @@
 #include <vector>
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::DiskSpace, "Assembly-CSharp.dll", "", "DiskSpace", xk::TA_Public | xk::TA_Abstract | xk::TA_Sealed)
+XK_BEGIN_CLASS(studio::DiskSpace, "Assembly-CSharp.dll", "", "DiskSpace", xk::TA_Public | xk::TA_Abstract | xk::TA_Sealed)
     XK_METHOD(FreeSpaceMB, xk::MA_Public)
     XK_METHOD(TotalSpaceMB, xk::MA_Public)
     XK_METHOD(UsedSpaceMB, xk::MA_Public)
@@ -35,7 +35,7 @@ XK_BEGIN_CLASS(Studio::DiskSpace, "Assembly-CSharp.dll", "", "DiskSpace", xk::TA
     XK_METHOD(ToBytes, xk::MA_Public)
     XK_METHOD(FromBytes, xk::MA_Public)
 XK_END_CLASS()
-XK_BEGIN_CLASS(Studio::DiskSpaceProbe, "Assembly-CSharp.dll", "", "DiskSpaceProbe", xk::TA_Public)
+XK_BEGIN_CLASS(studio::DiskSpaceProbe, "Assembly-CSharp.dll", "", "DiskSpaceProbe", xk::TA_Public)
     XK_FIELD(label, xk::FA_Public)
     XK_FIELD(payload, xk::FA_Public)
     XK_FIELD(started, xk::FA_Private)
@@ -48,7 +48,7 @@ XK_BEGIN_CLASS(Studio::DiskSpaceProbe, "Assembly-CSharp.dll", "", "DiskSpaceProb
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     namespace
     {
@@ -308,4 +308,4 @@ namespace Studio
         co_yield nullptr;
         AppendLine(Managed("done"));
     }
-} // namespace Studio
+} // namespace studio

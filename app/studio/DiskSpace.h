@@ -24,7 +24,7 @@ namespace Zavazozizu
     class GLR_Text;
 }
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
 
@@ -71,4 +71,4 @@ namespace Studio
         void ShowSpace();
         xk::Iterator ProbeSequence();
     };
-} // namespace Studio
+} // namespace studio

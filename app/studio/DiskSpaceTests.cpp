@@ -17,7 +17,7 @@
 
 namespace disk_space_tests
 {
-    using Studio::DiskSpace;
+    using studio::DiskSpace;
     using xk::Ref;
 
     Ref<System::String> S(const std::string& text)
@@ -81,11 +81,11 @@ namespace disk_space_tests
     {
         const std::string path = tmp.PathOf("refused.bin");
         EXPECT_THROW(DiskSpace::SaveObject(nullptr, S(path)), xk::Thrown<System::NullReferenceException>);
-        EXPECT_THROW(DiskSpace::SaveObject(xk::Cast<System::Object>(xk::New<Studio::KitFileDialogBackend>()), S(path)),
+        EXPECT_THROW(DiskSpace::SaveObject(xk::Cast<System::Object>(xk::New<studio::KitFileDialogBackend>()), S(path)),
                      xk::Thrown<System::ArgumentException>);
         // Serializable itself, but holding what is not.
         Ref<xk::Array<Ref<System::Object>>> holder = xk::Array<Ref<System::Object>>::New(1);
-        holder->at_unchecked(0) = xk::Cast<System::Object>(xk::New<Studio::KitFileDialogBackend>());
+        holder->at_unchecked(0) = xk::Cast<System::Object>(xk::New<studio::KitFileDialogBackend>());
         EXPECT_THROW(DiskSpace::SaveObject(xk::Cast<System::Object>(holder), S(path)),
                      xk::Thrown<System::Runtime::Serialization::SerializationException>);
         EXPECT_FALSE(std::ifstream(path).good());

@@ -13,7 +13,7 @@
 #include <algorithm>
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::Eyedropper, "Assembly-CSharp.dll", "", "Eyedropper", xk::TA_Public)
+XK_BEGIN_CLASS(studio::Eyedropper, "Assembly-CSharp.dll", "", "Eyedropper", xk::TA_Public)
     XK_FIELD(eyedropperPanel, xk::FA_Public)
     XK_FIELD(eyedropperHint, xk::FA_Public)
     XK_FIELD(screenshotImage, xk::FA_Public)
@@ -31,7 +31,7 @@ XK_BEGIN_CLASS(Studio::Eyedropper, "Assembly-CSharp.dll", "", "Eyedropper", xk::
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     using KolviEngine::Vector2;
     using KolviEngine::Vector3;
@@ -105,4 +105,4 @@ namespace Studio
         if (eyedropperHint)
             eyedropperHint->SetActive(false);
     }
-} // namespace Studio
+} // namespace studio

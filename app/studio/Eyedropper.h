@@ -22,7 +22,7 @@ namespace KolviEngine::UI
     class RawImage;
 }
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
 
@@ -57,4 +57,4 @@ namespace Studio
         // Drops the capture and puts the panel and the hint away.
         void Close();
     };
-} // namespace Studio
+} // namespace studio

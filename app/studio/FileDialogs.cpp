@@ -8,12 +8,12 @@
 #include <vector>
 
 // clang-format off
-XK_BEGIN_STRUCT(Studio::FileDialogFilter, "Assembly-CSharp.dll", "", "FileDialogFilter", xk::TA_Public)
+XK_BEGIN_STRUCT(studio::FileDialogFilter, "Assembly-CSharp.dll", "", "FileDialogFilter", xk::TA_Public)
     XK_FIELD(displayName, xk::FA_Public)
     XK_FIELD(suffixes, xk::FA_Public)
-    XK_STATIC_METHOD_SIG(Make, Studio::FileDialogFilter(Ref<System::String>, Ref<xk::Array<Ref<System::String>>>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(Make, studio::FileDialogFilter(Ref<System::String>, Ref<xk::Array<Ref<System::String>>>), xk::MA_Public)
 XK_END_CLASS()
-XK_BEGIN_INTERFACE(Studio::INativeFileDialogBackend, "Assembly-CSharp.dll", "", "INativeFileDialogBackend", xk::TA_Public)
+XK_BEGIN_INTERFACE(studio::INativeFileDialogBackend, "Assembly-CSharp.dll", "", "INativeFileDialogBackend", xk::TA_Public)
     XK_METHOD(PickFiles, xk::MA_Public | xk::MA_Virtual | xk::MA_Abstract)
     XK_METHOD(PickFolders, xk::MA_Public | xk::MA_Virtual | xk::MA_Abstract)
     XK_METHOD(PickSavePath, xk::MA_Public | xk::MA_Virtual | xk::MA_Abstract)
@@ -21,8 +21,8 @@ XK_BEGIN_INTERFACE(Studio::INativeFileDialogBackend, "Assembly-CSharp.dll", "", 
     XK_METHOD(PickFoldersAsync, xk::MA_Public | xk::MA_Virtual | xk::MA_Abstract)
     XK_METHOD(PickSavePathAsync, xk::MA_Public | xk::MA_Virtual | xk::MA_Abstract)
 XK_END_CLASS()
-XK_BEGIN_CLASS(Studio::KitFileDialogBackend, "Assembly-CSharp.dll", "", "KitFileDialogBackend", xk::TA_Public)
-    XK_IMPLEMENTS(Studio::INativeFileDialogBackend)
+XK_BEGIN_CLASS(studio::KitFileDialogBackend, "Assembly-CSharp.dll", "", "KitFileDialogBackend", xk::TA_Public)
+    XK_IMPLEMENTS(studio::INativeFileDialogBackend)
     XK_CTOR()
     XK_METHOD(PickFiles, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(PickFolders, xk::MA_Public | xk::MA_Virtual)
@@ -31,22 +31,22 @@ XK_BEGIN_CLASS(Studio::KitFileDialogBackend, "Assembly-CSharp.dll", "", "KitFile
     XK_METHOD(PickFoldersAsync, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(PickSavePathAsync, xk::MA_Public | xk::MA_Virtual)
 XK_END_CLASS()
-XK_BEGIN_CLASS(Studio::NativeFileDialogs, "Assembly-CSharp.dll", "", "NativeFileDialogs", xk::TA_Public | xk::TA_Abstract | xk::TA_Sealed)
+XK_BEGIN_CLASS(studio::NativeFileDialogs, "Assembly-CSharp.dll", "", "NativeFileDialogs", xk::TA_Public | xk::TA_Abstract | xk::TA_Sealed)
     XK_STATIC_FIELD(backend, xk::FA_Private)
     XK_STATIC_METHOD_SIG(PickFiles, Ref<xk::List<Ref<System::String>>>(Ref<System::String>, Ref<System::String>, Ref<System::String>, bool), xk::MA_Public)
-    XK_STATIC_METHOD_SIG(PickFiles, Ref<xk::List<Ref<System::String>>>(Ref<System::String>, Ref<System::String>, Studio::FilterList, bool), xk::MA_Public)
-    XK_STATIC_METHOD_SIG(PickFilesAsync, void(Ref<System::String>, Ref<System::String>, Ref<System::String>, bool, Studio::PathsCallback), xk::MA_Public)
-    XK_STATIC_METHOD_SIG(PickFilesAsync, void(Ref<System::String>, Ref<System::String>, Studio::FilterList, bool, Studio::PathsCallback), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(PickFiles, Ref<xk::List<Ref<System::String>>>(Ref<System::String>, Ref<System::String>, studio::FilterList, bool), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(PickFilesAsync, void(Ref<System::String>, Ref<System::String>, Ref<System::String>, bool, studio::PathsCallback), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(PickFilesAsync, void(Ref<System::String>, Ref<System::String>, studio::FilterList, bool, studio::PathsCallback), xk::MA_Public)
     XK_STATIC_METHOD_SIG(PickFolders, Ref<xk::List<Ref<System::String>>>(Ref<System::String>, Ref<System::String>, bool), xk::MA_Public)
-    XK_STATIC_METHOD_SIG(PickFoldersAsync, void(Ref<System::String>, Ref<System::String>, bool, Studio::PathsCallback), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(PickFoldersAsync, void(Ref<System::String>, Ref<System::String>, bool, studio::PathsCallback), xk::MA_Public)
     XK_STATIC_METHOD_SIG(PickSavePath, Ref<System::String>(Ref<System::String>, Ref<System::String>, Ref<System::String>, Ref<System::String>), xk::MA_Public)
-    XK_STATIC_METHOD_SIG(PickSavePath, Ref<System::String>(Ref<System::String>, Ref<System::String>, Ref<System::String>, Studio::FilterList), xk::MA_Public)
-    XK_STATIC_METHOD_SIG(PickSavePathAsync, void(Ref<System::String>, Ref<System::String>, Ref<System::String>, Ref<System::String>, Studio::PathCallback), xk::MA_Public)
-    XK_STATIC_METHOD_SIG(PickSavePathAsync, void(Ref<System::String>, Ref<System::String>, Ref<System::String>, Studio::FilterList, Studio::PathCallback), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(PickSavePath, Ref<System::String>(Ref<System::String>, Ref<System::String>, Ref<System::String>, studio::FilterList), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(PickSavePathAsync, void(Ref<System::String>, Ref<System::String>, Ref<System::String>, Ref<System::String>, studio::PathCallback), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(PickSavePathAsync, void(Ref<System::String>, Ref<System::String>, Ref<System::String>, studio::FilterList, studio::PathCallback), xk::MA_Public)
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     namespace
     {
@@ -283,4 +283,4 @@ namespace Studio
         if (done)
             done->Invoke(Managed(""));
     }
-} // namespace Studio
+} // namespace studio

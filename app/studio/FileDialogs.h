@@ -15,7 +15,7 @@
 #include "xk/object.h"
 #include "xk/string.h"
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
 
@@ -106,4 +106,4 @@ namespace Studio
 
     // Tests: where the missing back end's one line goes (null: the engine's log).
     void SetFileDialogLogSinkForTesting(void (*sink)(const char* line));
-} // namespace Studio
+} // namespace studio

@@ -13,7 +13,7 @@
 
 namespace file_dialogs_tests
 {
-    using Studio::FilterList;
+    using studio::FilterList;
     using xk::Ref;
 
     std::vector<std::string> g_DialogCalls;
@@ -31,7 +31,7 @@ namespace file_dialogs_tests
         std::string out = "[";
         for (int32_t i = 0; i < filters->get_Count(); ++i)
         {
-            const Studio::FileDialogFilter f = filters->get_Item(i);
+            const studio::FileDialogFilter f = filters->get_Item(i);
             out += (i ? ";" : "") + Text(f.displayName) + ":";
             for (int32_t k = 0; f.suffixes && k < f.suffixes->get_Count(); ++k)
                 out += (k ? "," : "") + Text(f.suffixes->get_Item(k));
@@ -40,7 +40,7 @@ namespace file_dialogs_tests
     }
 
     // Writes down every request and answers "picked" (a list of one path, or the path).
-    class RecordingDialogBackend : public System::Object, public Studio::INativeFileDialogBackend
+    class RecordingDialogBackend : public System::Object, public studio::INativeFileDialogBackend
     {
         XK_CLASS(RecordingDialogBackend, System::Object)
       public:
@@ -72,19 +72,19 @@ namespace file_dialogs_tests
             return xk::NewStringUtf8("picked");
         }
         void PickFilesAsync(Ref<System::String> title, Ref<System::String> directory, FilterList filters, bool multiple,
-                            Studio::PathsCallback done) override
+                            studio::PathsCallback done) override
         {
             g_DialogCalls.push_back("PickFilesAsync " + Text(title) + " " + Text(directory) + " " + Filters(filters) +
                                     (multiple ? " several" : " one") + (done ? "" : " no-callback"));
         }
         void PickFoldersAsync(Ref<System::String> title, Ref<System::String> directory, bool multiple,
-                              Studio::PathsCallback done) override
+                              studio::PathsCallback done) override
         {
             g_DialogCalls.push_back("PickFoldersAsync " + Text(title) + " " + Text(directory) +
                                     (multiple ? " several" : " one") + (done ? "" : " no-callback"));
         }
         void PickSavePathAsync(Ref<System::String> title, Ref<System::String> directory,
-                               Ref<System::String> defaultName, FilterList filters, Studio::PathCallback done) override
+                               Ref<System::String> defaultName, FilterList filters, studio::PathCallback done) override
         {
             g_DialogCalls.push_back("PickSavePathAsync " + Text(title) + " " + Text(directory) + " " +
                                     Text(defaultName) + " " + Filters(filters) + (done ? "" : " no-callback"));
@@ -94,14 +94,14 @@ namespace file_dialogs_tests
 
 // clang-format off
 XK_BEGIN_CLASS(file_dialogs_tests::RecordingDialogBackend, "KolviStudioTests.dll", "Tests", "RecordingDialogBackend", xk::TA_Public)
-    XK_IMPLEMENTS(Studio::INativeFileDialogBackend)
+    XK_IMPLEMENTS(studio::INativeFileDialogBackend)
     XK_CTOR()
 XK_END_CLASS()
 // clang-format on
 
 namespace file_dialogs_tests
 {
-    using Studio::NativeFileDialogs;
+    using studio::NativeFileDialogs;
 
     struct FileDialogFacade : ::testing::Test
     {
@@ -112,12 +112,12 @@ namespace file_dialogs_tests
             // end takes its place afterwards.
             NativeFileDialogs::Backend();
             m_Installed = NativeFileDialogs::backend;
-            NativeFileDialogs::backend = Ref<Studio::INativeFileDialogBackend>(xk::New<RecordingDialogBackend>());
+            NativeFileDialogs::backend = Ref<studio::INativeFileDialogBackend>(xk::New<RecordingDialogBackend>());
             g_DialogCalls.clear();
         }
         void TearDown() override { NativeFileDialogs::backend = m_Installed; }
 
-        Ref<Studio::INativeFileDialogBackend> m_Installed;
+        Ref<studio::INativeFileDialogBackend> m_Installed;
     };
 
     Ref<System::String> S(const char* text)
@@ -161,12 +161,12 @@ namespace file_dialogs_tests
 
     TEST_F(FileDialogFacade, ListFormsAndFoldersPassThrough)
     {
-        FilterList list = xk::New<xk::List<Studio::FileDialogFilter>>();
+        FilterList list = xk::New<xk::List<studio::FileDialogFilter>>();
         Ref<xk::Array<Ref<System::String>>> sounds = xk::Array<Ref<System::String>>::New(2);
         sounds->at_unchecked(0) = S("wav");
         sounds->at_unchecked(1) = S("mp3");
-        list->Add(Studio::FileDialogFilter::Make(S("Sounds"), sounds));
-        list->Add(Studio::FileDialogFilter::Make(S(""), nullptr));
+        list->Add(studio::FileDialogFilter::Make(S("Sounds"), sounds));
+        list->Add(studio::FileDialogFilter::Make(S(""), nullptr));
         const Ref<xk::List<Ref<System::String>>> files = NativeFileDialogs::PickFiles(S("T"), S(""), list, false);
         const Ref<xk::List<Ref<System::String>>> folders = NativeFileDialogs::PickFolders(S("F"), S("/d"), true);
         NativeFileDialogs::PickFoldersAsync(S("F"), S("/d"), false, nullptr);
@@ -188,7 +188,7 @@ namespace file_dialogs_tests
     // absent), the empty text, and callbacks with either.
     TEST_F(FileDialogFacade, WithoutABackEndEveryRequestIsCancelled)
     {
-        Studio::SetFileDialogLogSinkForTesting([](const char*) {});
+        studio::SetFileDialogLogSinkForTesting([](const char*) {});
         NativeFileDialogs::backend = nullptr;
         const Ref<xk::List<Ref<System::String>>> files = NativeFileDialogs::PickFiles(S("T"), S(""), S("mp4"), true);
         const Ref<xk::List<Ref<System::String>>> folders = NativeFileDialogs::PickFolders(S("T"), S(""), true);
@@ -206,7 +206,7 @@ namespace file_dialogs_tests
         NativeFileDialogs::PickFoldersAsync(S("T"), S(""), true, onList);
         NativeFileDialogs::PickSavePathAsync(S("T"), S(""), S(""), S("mp4"), onPath);
         NativeFileDialogs::PickSavePathAsync(S("T"), S(""), S(""), S("mp4"), nullptr);
-        Studio::SetFileDialogLogSinkForTesting(nullptr);
+        studio::SetFileDialogLogSinkForTesting(nullptr);
         EXPECT_EQ(lists, 2);
         EXPECT_EQ(paths, 1);
         EXPECT_TRUE(g_DialogCalls.empty());

@@ -11,7 +11,7 @@
 #include "xk/string.h"
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::FilePickerBridge, "Assembly-CSharp.dll", "", "FilePickerBridge", xk::TA_Public)
+XK_BEGIN_CLASS(studio::FilePickerBridge, "Assembly-CSharp.dll", "", "FilePickerBridge", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(Start, xk::MA_Private)
@@ -20,7 +20,7 @@ XK_BEGIN_CLASS(Studio::FilePickerBridge, "Assembly-CSharp.dll", "", "FilePickerB
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     namespace
     {
@@ -121,4 +121,4 @@ namespace Studio
     {
         s_BridgeLink.Attach(studio);
     }
-} // namespace Studio
+} // namespace studio

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace Studio
+namespace studio
 {
     struct StudioContext;
     using xk::Ref;
@@ -37,4 +37,4 @@ namespace Studio
         // Opens the picked project in the studio.
         void OpenPicked(const std::string& path);
     };
-} // namespace Studio
+} // namespace studio

@@ -7,7 +7,7 @@
 #include "xk/register.h"
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::FrameJump, "Assembly-CSharp.dll", "", "FrameJump", xk::TA_Public)
+XK_BEGIN_CLASS(studio::FrameJump, "Assembly-CSharp.dll", "", "FrameJump", xk::TA_Public)
     XK_FIELD(jumpPanel, xk::FA_Public)
     XK_FIELD(entry, xk::FA_Public)
     XK_CTOR()
@@ -18,7 +18,7 @@ XK_BEGIN_CLASS(Studio::FrameJump, "Assembly-CSharp.dll", "", "FrameJump", xk::TA
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     namespace
     {
@@ -62,4 +62,4 @@ namespace Studio
     {
         s_JumpLink.Attach(studio);
     }
-} // namespace Studio
+} // namespace studio

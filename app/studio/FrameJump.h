@@ -11,7 +11,7 @@ namespace KolviEngine::UI
     class InputField;
 }
 
-namespace Studio
+namespace studio
 {
     struct StudioContext;
     using xk::Ref;
@@ -32,4 +32,4 @@ namespace Studio
         void JumpTo(Ref<System::String> text);
         void JumpToAndClose(Ref<System::String> text);
     };
-} // namespace Studio
+} // namespace studio

@@ -24,7 +24,7 @@
 using namespace xk::literals;
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::FrameStrip, "Assembly-CSharp.dll", "", "FrameStrip", xk::TA_Public)
+XK_BEGIN_CLASS(studio::FrameStrip, "Assembly-CSharp.dll", "", "FrameStrip", xk::TA_Public)
     XK_FIELD(scrollView, xk::FA_Public)
     XK_FIELD(addTileTemplate, xk::FA_Public)
     XK_FIELD(spacerPrefab, xk::FA_Public)
@@ -57,14 +57,14 @@ XK_BEGIN_CLASS(Studio::FrameStrip, "Assembly-CSharp.dll", "", "FrameStrip", xk::
     XK_METHOD(DoubleTapDuplicate, xk::MA_Public)
 XK_END_CLASS()
 
-XK_BEGIN_CLASS(Studio::StripItem, "Assembly-CSharp.dll", "", "StripItem", xk::TA_Public)
+XK_BEGIN_CLASS(studio::StripItem, "Assembly-CSharp.dll", "", "StripItem", xk::TA_Public)
     XK_FIELD(frame, xk::FA_Public)
     XK_CTOR()
     XK_METHOD(Click, xk::MA_Public)
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     using KolviEngine::Vector2;
 
@@ -572,4 +572,4 @@ namespace Studio
     {
         s_StripLink.Attach(studio);
     }
-} // namespace Studio
+} // namespace studio

@@ -41,7 +41,7 @@ namespace KolviEngine::UI
     class Selectable;
 } // namespace KolviEngine::UI
 
-namespace Studio
+namespace studio
 {
     struct StudioContext;
     using xk::Ref;
@@ -143,4 +143,4 @@ namespace Studio
         int32_t frame = 1;
         void Click();
     };
-} // namespace Studio
+} // namespace studio

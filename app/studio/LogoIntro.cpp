@@ -12,7 +12,7 @@
 #include "xk/register.h"
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::LogoIntro, "Assembly-CSharp.dll", "", "LogoIntro", xk::TA_Public)
+XK_BEGIN_CLASS(studio::LogoIntro, "Assembly-CSharp.dll", "", "LogoIntro", xk::TA_Public)
     XK_FIELD(logoTexture, xk::FA_Public)
     XK_FIELD(fullTexture, xk::FA_Public)
     XK_FIELD(showFull, xk::FA_Private)
@@ -23,7 +23,7 @@ XK_BEGIN_CLASS(Studio::LogoIntro, "Assembly-CSharp.dll", "", "LogoIntro", xk::TA
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     void LogoIntro::Start()
     {
@@ -56,4 +56,4 @@ namespace Studio
         KolviEngine::SceneManagement::SceneManager::LoadScene(Managed(home::kBootScene),
                                                               KolviEngine::SceneManagement::LoadSceneMode::Single);
     }
-} // namespace Studio
+} // namespace studio

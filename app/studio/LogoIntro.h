@@ -8,7 +8,7 @@
 #include "KolviEngine/Texture.h"
 #include "xk/iterator.h"
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
 
@@ -24,4 +24,4 @@ namespace Studio
         void OnGUI();
         xk::Iterator RunIntro();
     };
-} // namespace Studio
+} // namespace studio

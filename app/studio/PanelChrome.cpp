@@ -11,7 +11,7 @@
 #include <string>
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::PanelChrome, "Assembly-CSharp.dll", "", "PanelChrome", xk::TA_Public)
+XK_BEGIN_CLASS(studio::PanelChrome, "Assembly-CSharp.dll", "", "PanelChrome", xk::TA_Public)
     XK_FIELD(panels, xk::FA_Public)
     XK_FIELD(panelGraphics, xk::FA_Public)
     XK_FIELD(backgroundColourOn, xk::FA_Public)
@@ -25,7 +25,7 @@ XK_BEGIN_CLASS(Studio::PanelChrome, "Assembly-CSharp.dll", "", "PanelChrome", xk
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     using KolviEngine::Color;
 
@@ -95,4 +95,4 @@ namespace Studio
         if (backgroundToggleIcon)
             backgroundToggleIcon->set_sprite(off ? backgroundHiddenSprite : backgroundShownSprite);
     }
-} // namespace Studio
+} // namespace studio

@@ -18,7 +18,7 @@ namespace KolviEngine::UI
     class Image;
 } // namespace KolviEngine::UI
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
 
@@ -42,4 +42,4 @@ namespace Studio
         // The eye button's picture: the background picture turned off or on.
         void ShowBackgroundOff(bool off);
     };
-} // namespace Studio
+} // namespace studio

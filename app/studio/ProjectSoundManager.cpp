@@ -32,7 +32,7 @@
 using namespace xk::literals;
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::ProjectSoundManager, "Assembly-CSharp.dll", "", "ProjectSoundManager", xk::TA_Public)
+XK_BEGIN_CLASS(studio::ProjectSoundManager, "Assembly-CSharp.dll", "", "ProjectSoundManager", xk::TA_Public)
     XK_FIELD(source, xk::FA_Public)
     XK_FIELD(passSource, xk::FA_Private)
     XK_FIELD(soundClip, xk::FA_Private)
@@ -55,7 +55,7 @@ XK_BEGIN_CLASS(Studio::ProjectSoundManager, "Assembly-CSharp.dll", "", "ProjectS
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     namespace
     {
@@ -417,4 +417,4 @@ namespace Studio
     {
         s_SoundLink.Attach(studio);
     }
-} // namespace Studio
+} // namespace studio

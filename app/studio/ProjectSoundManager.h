@@ -24,7 +24,7 @@ namespace Zavazozizu
     class GLR_Text;
 }
 
-namespace Studio
+namespace studio
 {
     struct StudioContext;
     using xk::Ref;
@@ -99,4 +99,4 @@ namespace Studio
       private:
         void DropClip();
     };
-} // namespace Studio
+} // namespace studio

@@ -50,7 +50,7 @@
 #include <memory>
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::ProjectStore, "Assembly-CSharp.dll", "", "ProjectStore", xk::TA_Public)
+XK_BEGIN_CLASS(studio::ProjectStore, "Assembly-CSharp.dll", "", "ProjectStore", xk::TA_Public)
     XK_FIELD(quitPanel, xk::FA_Public)
     XK_FIELD(loadingOverlay, xk::FA_Public)
     XK_FIELD(errorPanel, xk::FA_Public)
@@ -95,7 +95,7 @@ XK_BEGIN_CLASS(Studio::ProjectStore, "Assembly-CSharp.dll", "", "ProjectStore", 
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     namespace
     {
@@ -1371,4 +1371,4 @@ namespace Studio
             quitPanel->SetActive(false);
         Log("[Project] quit cancelled");
     }
-} // namespace Studio
+} // namespace studio

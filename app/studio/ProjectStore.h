@@ -44,7 +44,7 @@ namespace KolviEngine::UI
     class Text;
 }
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
     struct StudioContext;
@@ -221,4 +221,4 @@ namespace Studio
         // when it failed) once the busy flags are back.
         void StartSave(std::function<void(const studio::SessionSave* saved)> written);
     };
-} // namespace Studio
+} // namespace studio

@@ -12,7 +12,7 @@
 #include <cstdio>
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::CameraSafeArea, "Assembly-CSharp.dll", "", "CameraSafeArea", xk::TA_Public)
+XK_BEGIN_CLASS(studio::CameraSafeArea, "Assembly-CSharp.dll", "", "CameraSafeArea", xk::TA_Public)
     XK_FIELD(useSafeArea, xk::FA_Public)
     XK_FIELD(fullBase, xk::FA_Public)
     XK_FIELD(targetCamera, xk::FA_Private)
@@ -22,7 +22,7 @@ XK_BEGIN_CLASS(Studio::CameraSafeArea, "Assembly-CSharp.dll", "", "CameraSafeAre
     XK_METHOD(SafeRect, xk::MA_Public)
     XK_METHOD(Apply, xk::MA_Public)
 XK_END_CLASS()
-XK_BEGIN_CLASS(Studio::CameraFollowsUiScale, "Assembly-CSharp.dll", "", "CameraFollowsUiScale", xk::TA_Public)
+XK_BEGIN_CLASS(studio::CameraFollowsUiScale, "Assembly-CSharp.dll", "", "CameraFollowsUiScale", xk::TA_Public)
     XK_FIELD(referenceSize, xk::FA_Public)
     XK_FIELD(scaler, xk::FA_Public)
     XK_FIELD(targetCamera, xk::FA_Private)
@@ -33,16 +33,16 @@ XK_BEGIN_CLASS(Studio::CameraFollowsUiScale, "Assembly-CSharp.dll", "", "CameraF
     XK_METHOD(Update, xk::MA_Private)
     XK_METHOD(Apply, xk::MA_Public)
 XK_END_CLASS()
-XK_BEGIN_CLASS(Studio::SafeAreaPanel, "Assembly-CSharp.dll", "", "SafeAreaPanel", xk::TA_Public)
+XK_BEGIN_CLASS(studio::SafeAreaPanel, "Assembly-CSharp.dll", "", "SafeAreaPanel", xk::TA_Public)
     XK_FIELD(fitToSafeArea, xk::FA_Public)
     XK_FIELD(sortingOffset, xk::FA_Public)
     XK_CTOR()
     XK_METHOD(Apply, xk::MA_Public)
 XK_END_CLASS()
-XK_BEGIN_ENUM(Studio::SafeAreaMode, "Assembly-CSharp.dll", "", "SafeAreaMode", xk::TA_Public)
+XK_BEGIN_ENUM(studio::SafeAreaMode, "Assembly-CSharp.dll", "", "SafeAreaMode", xk::TA_Public)
     XK_ENUM_VALUE(Panels) XK_ENUM_VALUE(Cameras)
 XK_END_CLASS()
-XK_BEGIN_CLASS(Studio::SafeAreaController, "Assembly-CSharp.dll", "", "SafeAreaController", xk::TA_Public)
+XK_BEGIN_CLASS(studio::SafeAreaController, "Assembly-CSharp.dll", "", "SafeAreaController", xk::TA_Public)
     XK_FIELD(mode, xk::FA_Public)
     XK_FIELD(triggers, xk::FA_Public)
     XK_FIELD(canvas, xk::FA_Private)
@@ -58,7 +58,7 @@ XK_BEGIN_CLASS(Studio::SafeAreaController, "Assembly-CSharp.dll", "", "SafeAreaC
 XK_END_CLASS()
     // clang-format on
 
-    namespace Studio
+    namespace studio
 {
     using KolviEngine::Rect;
 
@@ -257,4 +257,4 @@ XK_END_CLASS()
             break;
         }
     }
-} // namespace Studio
+} // namespace studio

@@ -28,7 +28,7 @@ namespace KolviEngine
     }
 } // namespace KolviEngine
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
 
@@ -108,4 +108,4 @@ namespace Studio
         void Refresh();
         bool HasTrigger(SafeAreaTrigger bit);
     };
-} // namespace Studio
+} // namespace studio

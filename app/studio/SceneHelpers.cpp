@@ -20,7 +20,7 @@
 using namespace xk::literals;
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::CameraZoom, "Assembly-CSharp.dll", "", "CameraZoom", xk::TA_Public)
+XK_BEGIN_CLASS(studio::CameraZoom, "Assembly-CSharp.dll", "", "CameraZoom", xk::TA_Public)
     XK_FIELD(homePosition, xk::FA_Private)
     XK_FIELD(minSize, xk::FA_Public)
     XK_FIELD(maxSize, xk::FA_Public)
@@ -29,13 +29,13 @@ XK_BEGIN_CLASS(Studio::CameraZoom, "Assembly-CSharp.dll", "", "CameraZoom", xk::
     XK_METHOD(ZoomTowards, xk::MA_Public)
     XK_METHOD(ZoomStep, xk::MA_Public)
 XK_END_CLASS()
-XK_BEGIN_CLASS(Studio::CurveSmoother, "Assembly-CSharp.dll", "", "CurveSmoother", xk::TA_Public)
+XK_BEGIN_CLASS(studio::CurveSmoother, "Assembly-CSharp.dll", "", "CurveSmoother", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(OnDestroy, xk::MA_Private)
     XK_METHOD(SmoothInto, xk::MA_Public)
 XK_END_CLASS()
-XK_BEGIN_CLASS(Studio::SplineHandle, "Assembly-CSharp.dll", "", "SplineHandle", xk::TA_Public)
+XK_BEGIN_CLASS(studio::SplineHandle, "Assembly-CSharp.dll", "", "SplineHandle", xk::TA_Public)
     XK_FIELD(showGizmo, xk::FA_Public)
     XK_FIELD(radius, xk::FA_Public)
     XK_FIELD(gizmoColour, xk::FA_Public)
@@ -44,7 +44,7 @@ XK_BEGIN_CLASS(Studio::SplineHandle, "Assembly-CSharp.dll", "", "SplineHandle", 
     XK_METHOD(RefreshParent, xk::MA_Public)
     XK_METHOD(Update, xk::MA_Private)
 XK_END_CLASS()
-XK_BEGIN_CLASS(Studio::SplineLine, "Assembly-CSharp.dll", "", "SplineLine", xk::TA_Public)
+XK_BEGIN_CLASS(studio::SplineLine, "Assembly-CSharp.dll", "", "SplineLine", xk::TA_Public)
     XK_FIELD(spacing, xk::FA_Public)
     XK_FIELD(width, xk::FA_Public)
     XK_FIELD(showHandles, xk::FA_Public)
@@ -60,18 +60,18 @@ XK_BEGIN_CLASS(Studio::SplineLine, "Assembly-CSharp.dll", "", "SplineLine", xk::
     XK_METHOD(RebuildIfMoved, xk::MA_Public)
     XK_METHOD(PushHandleSettings, xk::MA_Public)
 XK_END_CLASS()
-XK_BEGIN_CLASS(Studio::CurvePath, "Assembly-CSharp.dll", "", "CurvePath", xk::TA_Public)
+XK_BEGIN_CLASS(studio::CurvePath, "Assembly-CSharp.dll", "", "CurvePath", xk::TA_Public)
     XK_METHOD(Build3D, xk::MA_Public | xk::MA_Static)
     XK_METHOD(Build2D, xk::MA_Public | xk::MA_Static)
 XK_END_CLASS()
-XK_BEGIN_CLASS(Studio::TouchDragMover, "Assembly-CSharp.dll", "", "TouchDragMover", xk::TA_Public)
+XK_BEGIN_CLASS(studio::TouchDragMover, "Assembly-CSharp.dll", "", "TouchDragMover", xk::TA_Public)
     XK_FIELD(speed, xk::FA_Public)
     XK_CTOR()
     XK_METHOD(Update, xk::MA_Private)
     XK_METHOD(ReadTouchDelta, xk::MA_Public | xk::MA_Static)
     XK_METHOD(ReadAxes, xk::MA_Public | xk::MA_Static)
 XK_END_CLASS()
-XK_BEGIN_CLASS(Studio::DragObject, "Assembly-CSharp.dll", "", "DragObject", xk::TA_Public)
+XK_BEGIN_CLASS(studio::DragObject, "Assembly-CSharp.dll", "", "DragObject", xk::TA_Public)
     XK_IMPLEMENTS(KolviEngine::EventSystems::IPointerDownHandler)
     XK_IMPLEMENTS(KolviEngine::EventSystems::IDragHandler)
     XK_FIELD(screenPoint, xk::FA_Private)
@@ -84,13 +84,13 @@ XK_BEGIN_CLASS(Studio::DragObject, "Assembly-CSharp.dll", "", "DragObject", xk::
     XK_METHOD(Grab, xk::MA_Public)
     XK_METHOD(DragTo, xk::MA_Public)
 XK_END_CLASS()
-XK_BEGIN_CLASS(Studio::FaceCamera, "Assembly-CSharp.dll", "", "FaceCamera", xk::TA_Public)
+XK_BEGIN_CLASS(studio::FaceCamera, "Assembly-CSharp.dll", "", "FaceCamera", xk::TA_Public)
     XK_FIELD(target, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
     XK_METHOD(Update, xk::MA_Private)
 XK_END_CLASS()
-XK_BEGIN_CLASS(Studio::SceneHelpersProbe, "Assembly-CSharp.dll", "", "SceneHelpersProbe", xk::TA_Public)
+XK_BEGIN_CLASS(studio::SceneHelpersProbe, "Assembly-CSharp.dll", "", "SceneHelpersProbe", xk::TA_Public)
     XK_FIELD(zoom, xk::FA_Public)
     XK_FIELD(spline, xk::FA_Public)
     XK_FIELD(smoothed, xk::FA_Public)
@@ -104,7 +104,7 @@ XK_BEGIN_CLASS(Studio::SceneHelpersProbe, "Assembly-CSharp.dll", "", "SceneHelpe
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     using KolviEngine::Vector2;
     using KolviEngine::Vector3;
@@ -430,4 +430,4 @@ namespace Studio
         }
         touching = now;
     }
-} // namespace Studio
+} // namespace studio

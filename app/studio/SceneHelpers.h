@@ -19,7 +19,7 @@
 #include "KolviEngine/Vector3.h"
 #include "xk/collections.h"
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
 
@@ -132,9 +132,9 @@ namespace Studio
         void Start();
         void Update();
     };
-} // namespace Studio
+} // namespace studio
 
-namespace Studio
+namespace studio
 {
     // The helpers bundle's probe: it runs the zoom step and the smoothing pass once the scene
     // has started, and reports what the helpers did ("[Helpers] ..." lines): the spline's
@@ -155,4 +155,4 @@ namespace Studio
 
         void Update();
     };
-} // namespace Studio
+} // namespace studio

@@ -6,7 +6,7 @@
 #include "ui/EventSystems/EventSystem.h"
 #include "ui/InputField.h"
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
 
@@ -40,4 +40,4 @@ namespace Studio
                     return {};
         return studio::MatchShortcuts(keys);
     }
-} // namespace Studio
+} // namespace studio

@@ -12,8 +12,8 @@ namespace studio
     enum class StudioCommand;
 }
 
-namespace Studio
+namespace studio
 {
     // The commands this frame's key presses ask for, in polling order; none without a press.
     std::vector<studio::StudioCommand> PollShortcutCommands();
-} // namespace Studio
+} // namespace studio

@@ -23,7 +23,7 @@
 
 using namespace xk::literals;
 
-namespace Studio
+namespace studio
 {
     using KolviEngine::Color;
     using KolviEngine::Vector2;
@@ -255,4 +255,4 @@ namespace Studio
         drip->SetPath(points->At(0), points->At(points->get_Count() - 1));
         drip->Begin();
     }
-} // namespace Studio
+} // namespace studio

@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-namespace Studio
+namespace studio
 {
     class BrushWidth;
     class StrokeLayer;
@@ -73,4 +73,4 @@ namespace Studio
         int32_t m_StrokeCount = 0;
         int32_t m_StrokePoints = 0;
     };
-} // namespace Studio
+} // namespace studio

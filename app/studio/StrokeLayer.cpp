@@ -5,7 +5,7 @@
 #include "xk/register.h"
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::StrokeLayer, "Assembly-CSharp.dll", "", "StrokeLayer", xk::TA_Public)
+XK_BEGIN_CLASS(studio::StrokeLayer, "Assembly-CSharp.dll", "", "StrokeLayer", xk::TA_Public)
     XK_FIELD(strokeContainer, xk::FA_Public)
     XK_FIELD(strokePrefab, xk::FA_Public)
     XK_FIELD(dripPrefab, xk::FA_Public)

@@ -17,7 +17,7 @@ namespace KolviEngine
     class Canvas;
 }
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
     class StrokeRenderer;
@@ -37,4 +37,4 @@ namespace Studio
         // ---- state
         Ref<StrokeRenderer> currentStroke;
     };
-} // namespace Studio
+} // namespace studio

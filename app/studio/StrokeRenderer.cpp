@@ -21,7 +21,7 @@
 using namespace xk::literals;
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::StrokeRenderer, "Assembly-CSharp.dll", "", "StrokeRenderer", xk::TA_Public)
+XK_BEGIN_CLASS(studio::StrokeRenderer, "Assembly-CSharp.dll", "", "StrokeRenderer", xk::TA_Public)
     XK_FIELD(material, xk::FA_Public)
     XK_FIELD(colour, xk::FA_Public)
     XK_FIELD(line, xk::FA_Public)
@@ -50,7 +50,7 @@ XK_BEGIN_CLASS(Studio::StrokeRenderer, "Assembly-CSharp.dll", "", "StrokeRendere
     XK_METHOD(SpaceKeysEvenly, xk::MA_Public | xk::MA_Static)
 XK_END_CLASS()
 
-XK_BEGIN_CLASS(Studio::StrokeDrip, "Assembly-CSharp.dll", "", "StrokeDrip", xk::TA_Public)
+XK_BEGIN_CLASS(studio::StrokeDrip, "Assembly-CSharp.dll", "", "StrokeDrip", xk::TA_Public)
     XK_FIELD(line, xk::FA_Public)
     XK_FIELD(running, xk::FA_Private)
     XK_FIELD(startWidth, xk::FA_Private)
@@ -75,7 +75,7 @@ XK_BEGIN_CLASS(Studio::StrokeDrip, "Assembly-CSharp.dll", "", "StrokeDrip", xk::
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     using KolviEngine::Vector3;
 
@@ -349,4 +349,4 @@ namespace Studio
     {
         s_RendererLink.Attach(studio);
     }
-} // namespace Studio
+} // namespace studio

@@ -22,7 +22,7 @@ namespace KolviEngine
     class AnimationCurve;
 }
 
-namespace Studio
+namespace studio
 {
     struct StudioContext;
     using xk::Ref;
@@ -84,4 +84,4 @@ namespace Studio
         Ref<KolviEngine::LineRenderer> get_line() { return line; }
         void Begin();
     };
-} // namespace Studio
+} // namespace studio

@@ -2,10 +2,10 @@
 
 #include "StudioScreen.h"
 
-namespace Studio
+namespace studio
 {
     xk::Ref<StudioScreen> StudioLink::screen() const
     {
         return m_Context ? xk::Ref<StudioScreen>(&m_Context->screen) : nullptr;
     }
-} // namespace Studio
+} // namespace studio

@@ -14,7 +14,7 @@ namespace studio
     class StudioEditor;
 } // namespace studio
 
-namespace Studio
+namespace studio
 {
     class CanvasTextures;
     class CanvasView;
@@ -87,4 +87,4 @@ namespace Studio
       private:
         StudioContext* m_Context = nullptr;
     };
-} // namespace Studio
+} // namespace studio

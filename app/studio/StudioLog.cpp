@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace Studio
+namespace studio
 {
     void Log(const std::string& text)
     {
@@ -75,4 +75,4 @@ namespace Studio
                       int(std::lround(c.b * 255)));
         return buf;
     }
-} // namespace Studio
+} // namespace studio

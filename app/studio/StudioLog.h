@@ -17,7 +17,7 @@ namespace KolviEngine
     struct Color;
 } // namespace KolviEngine
 
-namespace Studio
+namespace studio
 {
     void Log(const std::string& text);
     void Warn(const std::string& text);
@@ -34,4 +34,4 @@ namespace Studio
     // The words a panel shows, its interface texts in child order joined by " | ", for the log
     // line that says what the user was told or asked; empty for a missing panel.
     std::string PanelWords(const xk::Ref<KolviEngine::GameObject>& panel);
-} // namespace Studio
+} // namespace studio

@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::StudioReloader, "Assembly-CSharp.dll", "", "StudioReloader", xk::TA_Public)
+XK_BEGIN_CLASS(studio::StudioReloader, "Assembly-CSharp.dll", "", "StudioReloader", xk::TA_Public)
     XK_FIELD(reloadInProgress, xk::FA_Public)
     XK_FIELD(frameNumberLabel, xk::FA_Public)
     XK_FIELD(timestampedName, xk::FA_Private)
@@ -37,7 +37,7 @@ XK_BEGIN_CLASS(Studio::StudioReloader, "Assembly-CSharp.dll", "", "StudioReloade
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     namespace
     {
@@ -190,4 +190,4 @@ namespace Studio
         }
         return timestampedPath->get_Length() > 0;
     }
-} // namespace Studio
+} // namespace studio

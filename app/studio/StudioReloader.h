@@ -10,7 +10,7 @@
 #include "KolviEngine/MonoBehaviour.h"
 #include "xk/iterator.h"
 
-namespace Studio
+namespace studio
 {
     struct StudioContext;
     using xk::Ref;
@@ -51,4 +51,4 @@ namespace Studio
 
     // "<prefix>yyyyMMdd-HHmmss.kolvi" for `t` in local time.
     std::string TimestampedName(const char* prefix, long long t);
-} // namespace Studio
+} // namespace studio

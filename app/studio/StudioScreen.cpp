@@ -76,7 +76,7 @@
 using namespace xk::literals;
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", xk::TA_Public)
+XK_BEGIN_CLASS(studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", xk::TA_Public)
     XK_FIELD(textures, xk::FA_Public)
     XK_FIELD(strokeLayer, xk::FA_Public)
     XK_FIELD(swatchRow, xk::FA_Public)
@@ -151,7 +151,7 @@ XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     using KolviEngine::Color;
     using KolviEngine::Color32;
@@ -1159,4 +1159,4 @@ namespace Studio
     {
         AfterCommand("jump", int(s_Session->editor.JumpTo(text)), false);
     }
-} // namespace Studio
+} // namespace studio

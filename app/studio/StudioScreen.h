@@ -51,7 +51,7 @@ namespace studio
     class StudioEditor;
 } // namespace studio
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
     class BrushWidth;
@@ -274,4 +274,4 @@ namespace Studio
         void PushRecentColour(KolviEngine::Color colour);
         Ref<KolviEngine::UI::Graphic> Swatch(int32_t i);
     };
-} // namespace Studio
+} // namespace studio

@@ -6,13 +6,13 @@
 #include "xk/register.h"
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::SwatchButton, "Assembly-CSharp.dll", "", "SwatchButton", xk::TA_Public)
+XK_BEGIN_CLASS(studio::SwatchButton, "Assembly-CSharp.dll", "", "SwatchButton", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(Pick, xk::MA_Public)
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     namespace
     {
@@ -32,4 +32,4 @@ namespace Studio
     {
         s_SwatchLink.Attach(studio);
     }
-} // namespace Studio
+} // namespace studio

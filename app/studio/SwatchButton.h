@@ -4,7 +4,7 @@
 
 #include "KolviEngine/MonoBehaviour.h"
 
-namespace Studio
+namespace studio
 {
     struct StudioContext;
     class SwatchButton : public KolviEngine::MonoBehaviour
@@ -15,4 +15,4 @@ namespace Studio
         static void Attach(StudioContext* studio);
         void Pick();
     };
-} // namespace Studio
+} // namespace studio

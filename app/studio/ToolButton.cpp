@@ -14,7 +14,7 @@
 #include "xk/register.h"
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::ToolButton, "Assembly-CSharp.dll", "", "ToolButton", xk::TA_Public)
+XK_BEGIN_CLASS(studio::ToolButton, "Assembly-CSharp.dll", "", "ToolButton", xk::TA_Public)
     XK_FIELD(keepsOwnSprite, xk::FA_Public)
     XK_FIELD(hasOwnButton, xk::FA_Public)
     XK_FIELD(drip, xk::FA_Public)
@@ -40,13 +40,13 @@ XK_BEGIN_CLASS(Studio::ToolButton, "Assembly-CSharp.dll", "", "ToolButton", xk::
     XK_METHOD(OnPointerNotify, xk::MA_Public)
 XK_END_CLASS()
 
-XK_BEGIN_CLASS(Studio::OptionHighlight, "Assembly-CSharp.dll", "", "OptionHighlight", xk::TA_Public)
+XK_BEGIN_CLASS(studio::OptionHighlight, "Assembly-CSharp.dll", "", "OptionHighlight", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(Highlight, xk::MA_Public | xk::MA_Static)
     XK_METHOD(Unhighlight, xk::MA_Public | xk::MA_Static)
 XK_END_CLASS()
 
-XK_BEGIN_CLASS(Studio::PressDimmer, "Assembly-CSharp.dll", "", "PressDimmer", xk::TA_Public)
+XK_BEGIN_CLASS(studio::PressDimmer, "Assembly-CSharp.dll", "", "PressDimmer", xk::TA_Public)
     XK_IMPLEMENTS(KolviEngine::EventSystems::IPointerDownHandler)
     XK_IMPLEMENTS(KolviEngine::EventSystems::IPointerUpHandler)
     XK_FIELD(fade, xk::FA_Public)
@@ -57,13 +57,13 @@ XK_BEGIN_CLASS(Studio::PressDimmer, "Assembly-CSharp.dll", "", "PressDimmer", xk
     XK_METHOD(OnPointerUp, xk::MA_Public | xk::MA_Virtual)
 XK_END_CLASS()
 
-XK_BEGIN_CLASS(Studio::ToolOption, "Assembly-CSharp.dll", "", "ToolOption", xk::TA_Public)
+XK_BEGIN_CLASS(studio::ToolOption, "Assembly-CSharp.dll", "", "ToolOption", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(Choose, xk::MA_Public)
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     using KolviEngine::Vector3;
 
@@ -231,4 +231,4 @@ namespace Studio
     {
         s_ToolButtonLink.Attach(studio);
     }
-} // namespace Studio
+} // namespace studio

@@ -26,7 +26,7 @@ namespace KolviEngine
     class Material;
 } // namespace KolviEngine
 
-namespace Studio
+namespace studio
 {
     struct StudioContext;
     using xk::Ref;
@@ -97,4 +97,4 @@ namespace Studio
       public:
         void Choose();
     };
-} // namespace Studio
+} // namespace studio

@@ -20,7 +20,7 @@
 #include "xk/string.h"
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::ToolSelector, "Assembly-CSharp.dll", "", "ToolSelector", xk::TA_Public)
+XK_BEGIN_CLASS(studio::ToolSelector, "Assembly-CSharp.dll", "", "ToolSelector", xk::TA_Public)
     XK_FIELD(primaryTool, xk::FA_Public)
     XK_FIELD(secondaryTool, xk::FA_Public)
     XK_FIELD(primarySize, xk::FA_Public)
@@ -68,7 +68,7 @@ XK_BEGIN_CLASS(Studio::ToolSelector, "Assembly-CSharp.dll", "", "ToolSelector", 
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     using KolviEngine::Vector3;
 
@@ -380,4 +380,4 @@ namespace Studio
     {
         s_SelectorLink.Attach(studio);
     }
-} // namespace Studio
+} // namespace studio

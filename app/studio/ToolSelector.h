@@ -25,7 +25,7 @@ namespace KolviEngine::UI
     class Graphic;
 }
 
-namespace Studio
+namespace studio
 {
     struct StudioContext;
     using xk::Ref;
@@ -84,4 +84,4 @@ namespace Studio
         void NotifyPointerB();
         void Update();
     };
-} // namespace Studio
+} // namespace studio

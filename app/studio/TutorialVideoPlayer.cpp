@@ -7,7 +7,7 @@
 #include "xk/register.h"
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::TutorialVideoPlayer, "Assembly-CSharp.dll", "", "TutorialVideoPlayer", xk::TA_Public)
+XK_BEGIN_CLASS(studio::TutorialVideoPlayer, "Assembly-CSharp.dll", "", "TutorialVideoPlayer", xk::TA_Public)
     XK_FIELD(tabs, xk::FA_Public)
     XK_FIELD(tabContents, xk::FA_Public)
     XK_FIELD(clips, xk::FA_Public)
@@ -34,7 +34,7 @@ XK_BEGIN_CLASS(Studio::TutorialVideoPlayer, "Assembly-CSharp.dll", "", "Tutorial
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     using KolviEngine::Color;
 
@@ -189,4 +189,4 @@ namespace Studio
         if (count > 0)
             timeSlider->SetValueWithoutNotify(float(videoPlayer->get_frame()) / float(count));
     }
-} // namespace Studio
+} // namespace studio

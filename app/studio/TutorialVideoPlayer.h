@@ -16,7 +16,7 @@
 #include "ui/Slider.h"
 #include "xk/array.h"
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
 
@@ -53,4 +53,4 @@ namespace Studio
         void ShowIcon(const Ref<KolviEngine::Sprite>& icon);
         double ClipLength();
     };
-} // namespace Studio
+} // namespace studio

@@ -4,7 +4,7 @@
 #include "KolviEngine/Transform.h"
 #include "ui/Graphic.h"
 
-namespace Studio
+namespace studio
 {
     using KolviEngine::Vector3;
 
@@ -47,4 +47,4 @@ namespace Studio
         if (target)
             target->set_orthographicSize(Mix(from, to, progress));
     }
-} // namespace Studio
+} // namespace studio

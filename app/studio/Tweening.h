@@ -17,7 +17,7 @@ namespace KolviEngine::UI
     class Graphic;
 }
 
-namespace Studio
+namespace studio
 {
     void TweenScale(const xk::Ref<KolviEngine::Transform>& target, KolviEngine::Vector3 from, KolviEngine::Vector3 to,
                     float progress);
@@ -25,4 +25,4 @@ namespace Studio
                    float progress);
     void TweenFade(const xk::Ref<KolviEngine::UI::Graphic>& target, float from, float to, float progress);
     void TweenOrthoSize(const xk::Ref<KolviEngine::Camera>& target, float from, float to, float progress);
-} // namespace Studio
+} // namespace studio

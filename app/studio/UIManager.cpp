@@ -39,14 +39,14 @@
 #include <memory>
 
 // clang-format off
-XK_BEGIN_ENUM(Studio::PendingAction, "Assembly-CSharp.dll", "", "PendingAction", xk::TA_Public)
+XK_BEGIN_ENUM(studio::PendingAction, "Assembly-CSharp.dll", "", "PendingAction", xk::TA_Public)
     XK_ENUM_VALUE(None) XK_ENUM_VALUE(DiscardStrokes) XK_ENUM_VALUE(NewProject)
 XK_END_CLASS()
-XK_BEGIN_CLASS(Studio::ColourHolder, "Assembly-CSharp.dll", "", "ColourHolder", xk::TA_Public)
+XK_BEGIN_CLASS(studio::ColourHolder, "Assembly-CSharp.dll", "", "ColourHolder", xk::TA_Public)
     XK_FIELD(colour, xk::FA_Public)
     XK_CTOR()
 XK_END_CLASS()
-XK_BEGIN_CLASS(Studio::UIManager, "Assembly-CSharp.dll", "", "UIManager", xk::TA_Public)
+XK_BEGIN_CLASS(studio::UIManager, "Assembly-CSharp.dll", "", "UIManager", xk::TA_Public)
     XK_FIELD(exportVideoRequested, xk::FA_Public)
     XK_FIELD(shareRequested, xk::FA_Public)
     XK_FIELD(auxPanel, xk::FA_Public)
@@ -126,7 +126,7 @@ XK_BEGIN_CLASS(Studio::UIManager, "Assembly-CSharp.dll", "", "UIManager", xk::TA
 XK_END_CLASS()
     // clang-format on
 
-    namespace Studio
+    namespace studio
 {
     using KolviEngine::Vector3;
 
@@ -819,4 +819,4 @@ XK_END_CLASS()
     {
         s_ManagerLink.Attach(studio);
     }
-} // namespace Studio
+} // namespace studio

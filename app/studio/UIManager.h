@@ -35,7 +35,7 @@ namespace Zavazozizu
     class GLR_Text;
 }
 
-namespace Studio
+namespace studio
 {
     struct StudioContext;
     using xk::Ref;
@@ -159,4 +159,4 @@ namespace Studio
         xk::Iterator HideNoticeAfterWait();
         xk::Iterator HideVideoPanelAfterWait();
     };
-} // namespace Studio
+} // namespace studio

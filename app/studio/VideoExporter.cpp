@@ -56,7 +56,7 @@
 using namespace xk::literals;
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::VideoExporter, "Assembly-CSharp.dll", "", "VideoExporter", xk::TA_Public)
+XK_BEGIN_CLASS(studio::VideoExporter, "Assembly-CSharp.dll", "", "VideoExporter", xk::TA_Public)
     XK_FIELD(recordCamera, xk::FA_Public)
     XK_FIELD(isRecording, xk::FA_Private)
     XK_FIELD(exportWidth, xk::FA_Private)
@@ -103,7 +103,7 @@ XK_BEGIN_CLASS(Studio::VideoExporter, "Assembly-CSharp.dll", "", "VideoExporter"
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     // The finish of the recording, told from the recorder's thread. The export's coroutine holds
     // it across its frames, so it is not in the anonymous namespace.
@@ -730,4 +730,4 @@ namespace Studio
         Log("[Export] finished " + finish->path + " video=" + std::to_string(encoded));
         FilePickerBridge::ExportFile(finish->path);
     }
-} // namespace Studio
+} // namespace studio

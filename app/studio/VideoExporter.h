@@ -34,7 +34,7 @@ namespace Zavazozizu
     class GLR_Text;
 }
 
-namespace Studio
+namespace studio
 {
     struct StudioContext;
     using xk::Ref;
@@ -113,4 +113,4 @@ namespace Studio
         // Tweens `camera`'s orthographic size back to savedOrthoSize over 0.1 s.
         void RestoreCameraSize(Ref<KolviEngine::Camera> camera);
     };
-} // namespace Studio
+} // namespace studio

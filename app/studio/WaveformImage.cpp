@@ -13,7 +13,7 @@
 #include <string>
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::WaveformImage, "Assembly-CSharp.dll", "", "WaveformImage", xk::TA_Public)
+XK_BEGIN_CLASS(studio::WaveformImage, "Assembly-CSharp.dll", "", "WaveformImage", xk::TA_Public)
     XK_FIELD(waveWidth, xk::FA_Public)
     XK_FIELD(waveHeight, xk::FA_Public)
     XK_FIELD(waveColor, xk::FA_Public)
@@ -30,7 +30,7 @@ XK_BEGIN_CLASS(Studio::WaveformImage, "Assembly-CSharp.dll", "", "WaveformImage"
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     namespace
     {
@@ -124,4 +124,4 @@ namespace Studio
         const KolviEngine::Vector2 max = rect->get_offsetMax();
         rect->set_offsetMax(KolviEngine::Vector2(0, max.y));
     }
-} // namespace Studio
+} // namespace studio

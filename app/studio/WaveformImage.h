@@ -11,7 +11,7 @@
 #include "KolviEngine/Texture.h"
 #include "ui/Image.h"
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
 
@@ -41,4 +41,4 @@ namespace Studio
         // The image's right edge back at its anchor, its top kept.
         void ResetImage();
     };
-} // namespace Studio
+} // namespace studio

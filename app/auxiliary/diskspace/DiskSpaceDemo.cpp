@@ -40,12 +40,12 @@ namespace Auxiliary
 
         std::string TestFolder()
         {
-            return Studio::Utf8(KolviEngine::Application::get_persistentDataPath()) + "/DiskSpaceDemo";
+            return studio::Utf8(KolviEngine::Application::get_persistentDataPath()) + "/DiskSpaceDemo";
         }
 
         std::string TestFile()
         {
-            return Studio::Utf8(KolviEngine::Application::get_persistentDataPath()) + "/DiskSpaceDemo/test-file.bin";
+            return studio::Utf8(KolviEngine::Application::get_persistentDataPath()) + "/DiskSpaceDemo/test-file.bin";
         }
 
         bool Exists(const std::string& path)
@@ -73,7 +73,7 @@ namespace Auxiliary
         if (started)
             return;
         // The buffer doubles each frame until it is large enough to move the figures.
-        const std::string text = textBuffer && textBuffer->get_Length() > 0 ? Studio::Utf8(textBuffer) : "0123456789";
+        const std::string text = textBuffer && textBuffer->get_Length() > 0 ? studio::Utf8(textBuffer) : "0123456789";
         textBuffer = Text(text + text);
         if (textBuffer->get_Length() >= kBufferGoal)
         {
@@ -85,20 +85,20 @@ namespace Auxiliary
     void DiskSpaceDemo::AppendOutput(Ref<System::String> text)
     {
         if (label && KolviEngine::Object::op_Implicit(label))
-            label->set_text(Text(Studio::Utf8(label->get_text()) + Studio::Utf8(text)));
+            label->set_text(Text(studio::Utf8(label->get_text()) + studio::Utf8(text)));
         KolviEngine::Debug::Log(text);
     }
 
     void DiskSpaceDemo::AppendLine(Ref<System::String> text)
     {
-        AppendOutput(Text(Studio::Utf8(text) + "\n"));
+        AppendOutput(Text(studio::Utf8(text) + "\n"));
     }
 
     void DiskSpaceDemo::PrintStorageFigures()
     {
-        AppendLine(Text("Free space: " + std::to_string(Studio::DiskSpace::FreeSpaceMB()) + " MB"));
-        AppendLine(Text("Used space: " + std::to_string(Studio::DiskSpace::UsedSpaceMB()) + " MB"));
-        AppendLine(Text("Total space: " + std::to_string(Studio::DiskSpace::TotalSpaceMB()) + " MB"));
+        AppendLine(Text("Free space: " + std::to_string(studio::DiskSpace::FreeSpaceMB()) + " MB"));
+        AppendLine(Text("Used space: " + std::to_string(studio::DiskSpace::UsedSpaceMB()) + " MB"));
+        AppendLine(Text("Total space: " + std::to_string(studio::DiskSpace::TotalSpaceMB()) + " MB"));
     }
 
     xk::Iterator DiskSpaceDemo::SaveAndDeleteTestFile()
@@ -118,12 +118,12 @@ namespace Auxiliary
         // then missing below.
         try
         {
-            Studio::DiskSpace::SaveObject(xk::Cast<System::Object>(textBuffer), Text(file));
+            studio::DiskSpace::SaveObject(xk::Cast<System::Object>(textBuffer), Text(file));
         }
         catch (const xk::Thrown<System::Exception>& failure)
         {
             KolviEngine::Debug::LogError(
-                Text("DiskSpaceDemo: the test file was not written: " + Studio::Utf8(failure.get()->get_Message())));
+                Text("DiskSpaceDemo: the test file was not written: " + studio::Utf8(failure.get()->get_Message())));
         }
         AppendLine(Text("Wrote " + std::to_string(textBuffer ? textBuffer->get_Length() : 0) +
                         " characters to the test file"));

@@ -95,8 +95,8 @@ namespace FileDialogSamples
     using namespace KolviEngine;
     using Auxiliary::ViewerText;
     using Auxiliary::ViewerUtf8;
-    using Studio::FileDialogFilter;
-    using Studio::NativeFileDialogs;
+    using studio::FileDialogFilter;
+    using studio::NativeFileDialogs;
 
     namespace
     {
@@ -130,9 +130,9 @@ namespace FileDialogSamples
             return FileDialogFilter::Make(FdText(label), list);
         }
 
-        Studio::FilterList OpenFilterList()
+        studio::FilterList OpenFilterList()
         {
-            Studio::FilterList filters = xk::New<xk::List<FileDialogFilter>>();
+            studio::FilterList filters = xk::New<xk::List<FileDialogFilter>>();
             filters->Add(FilterOf("Images", {kImageExtension, "jpg", "jpeg"}));
             // The two the studio's sound import asks for.
             filters->Add(FilterOf("Sounds", {"wav", "mp3"}));
@@ -140,9 +140,9 @@ namespace FileDialogSamples
             return filters;
         }
 
-        Studio::FilterList SaveFilterList()
+        studio::FilterList SaveFilterList()
         {
-            Studio::FilterList filters = xk::New<xk::List<FileDialogFilter>>();
+            studio::FilterList filters = xk::New<xk::List<FileDialogFilter>>();
             filters->Add(FilterOf("Image", {kImageExtension}));
             filters->Add(FilterOf("Text", {kTextExtension}));
             return filters;

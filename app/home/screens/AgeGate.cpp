@@ -15,7 +15,7 @@
 #include <ctime>
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::AgeGate, "Assembly-CSharp.dll", "", "AgeGate", xk::TA_Public)
+XK_BEGIN_CLASS(studio::AgeGate, "Assembly-CSharp.dll", "", "AgeGate", xk::TA_Public)
     XK_FIELD(panel, xk::FA_Public)
     XK_FIELD(digit1, xk::FA_Public)
     XK_FIELD(digit2, xk::FA_Public)
@@ -39,11 +39,11 @@ XK_BEGIN_CLASS(Studio::AgeGate, "Assembly-CSharp.dll", "", "AgeGate", xk::TA_Pub
     XK_METHOD(ShowSequence, xk::MA_Private)
 XK_END_CLASS()
 
-XK_BEGIN_CLASS(Studio::NativeServices, "Assembly-CSharp.dll", "", "NativeServices", xk::TA_Public)
+XK_BEGIN_CLASS(studio::NativeServices, "Assembly-CSharp.dll", "", "NativeServices", xk::TA_Public)
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     using KolviEngine::Vector3;
 
@@ -220,4 +220,4 @@ namespace Studio
         ++ratingPrompts;
         HomeLog("[Home] rating prompt requested " + std::to_string(ratingPrompts));
     }
-} // namespace Studio
+} // namespace studio

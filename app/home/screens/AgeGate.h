@@ -12,7 +12,7 @@
 #include "ui/Text.h"
 #include "xk/iterator.h"
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
 
@@ -61,4 +61,4 @@ namespace Studio
         static Ref<KolviEngine::Sprite> TextureToSprite(Ref<KolviEngine::Texture2D> texture);
         static void RequestStoreReview();
     };
-} // namespace Studio
+} // namespace studio

@@ -12,7 +12,7 @@
 #include "xk/register.h"
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::AppBoot, "Assembly-CSharp.dll", "", "AppBoot", xk::TA_Public)
+XK_BEGIN_CLASS(studio::AppBoot, "Assembly-CSharp.dll", "", "AppBoot", xk::TA_Public)
     XK_FIELD(resetOnUpgrade, xk::FA_Public)
     XK_FIELD(requiredDataVersion, xk::FA_Public)
     XK_FIELD(bootSeconds, xk::FA_Public)
@@ -25,7 +25,7 @@ XK_BEGIN_CLASS(Studio::AppBoot, "Assembly-CSharp.dll", "", "AppBoot", xk::TA_Pub
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     void AppBoot::Awake()
     {
@@ -72,4 +72,4 @@ namespace Studio
         HomeLog("[Home] quit");
         KolviEngine::Application::Quit();
     }
-} // namespace Studio
+} // namespace studio

@@ -8,7 +8,7 @@
 #include "KolviEngine/MonoBehaviour.h"
 #include "xk/iterator.h"
 
-namespace Studio
+namespace studio
 {
     class AppBoot : public KolviEngine::MonoBehaviour
     {
@@ -25,4 +25,4 @@ namespace Studio
         void Quit();
         xk::Iterator BootSequence();
     };
-} // namespace Studio
+} // namespace studio

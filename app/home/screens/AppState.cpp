@@ -16,7 +16,7 @@
 #include "xk/register.h"
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::AppState, "Assembly-CSharp.dll", "", "AppState", xk::TA_Public)
+XK_BEGIN_CLASS(studio::AppState, "Assembly-CSharp.dll", "", "AppState", xk::TA_Public)
     XK_FIELD(transitionTexture, xk::FA_Public)
     XK_FIELD(previewTexture, xk::FA_Public)
     XK_FIELD(targetPosition, xk::FA_Public)
@@ -39,7 +39,7 @@ XK_BEGIN_CLASS(Studio::AppState, "Assembly-CSharp.dll", "", "AppState", xk::TA_P
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     using KolviEngine::Vector3;
 
@@ -207,4 +207,4 @@ namespace Studio
         transitionTexture = nullptr;
         previewTexture = nullptr;
     }
-} // namespace Studio
+} // namespace studio

@@ -11,7 +11,7 @@
 #include "KolviEngine/Vector3.h"
 #include "xk/iterator.h"
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
 
@@ -54,4 +54,4 @@ namespace Studio
         // Drops the transition's pictures.
         void ReleasePictures();
     };
-} // namespace Studio
+} // namespace studio

@@ -16,7 +16,7 @@
 using KolviEngine::Networking::KolviWebRequest;
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::BannerFeed, "Assembly-CSharp.dll", "", "BannerFeed", xk::TA_Public)
+XK_BEGIN_CLASS(studio::BannerFeed, "Assembly-CSharp.dll", "", "BannerFeed", xk::TA_Public)
     XK_FIELD(bannerPrefab, xk::FA_Public)
     XK_FIELD(configAddress, xk::FA_Public)
     XK_FIELD(cachedListAddress, xk::FA_Private)
@@ -30,7 +30,7 @@ XK_BEGIN_CLASS(Studio::BannerFeed, "Assembly-CSharp.dll", "", "BannerFeed", xk::
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     namespace banners = home::banners;
 
@@ -165,4 +165,4 @@ namespace Studio
         }
         HomeLog("[Home] banners built " + std::to_string(built));
     }
-} // namespace Studio
+} // namespace studio

@@ -12,7 +12,7 @@
 #include "KolviEngine/MonoBehaviour.h"
 #include "xk/iterator.h"
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
 
@@ -33,4 +33,4 @@ namespace Studio
         xk::Iterator WatchFeed();
         xk::Iterator BuildBanners();
     };
-} // namespace Studio
+} // namespace studio

@@ -15,7 +15,7 @@
 #include <cmath>
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::EyedropperMarker, "Assembly-CSharp.dll", "", "EyedropperMarker", xk::TA_Public)
+XK_BEGIN_CLASS(studio::EyedropperMarker, "Assembly-CSharp.dll", "", "EyedropperMarker", xk::TA_Public)
     XK_IMPLEMENTS(KolviEngine::EventSystems::IPointerDownHandler)
     XK_IMPLEMENTS(KolviEngine::EventSystems::IPointerUpHandler)
     XK_IMPLEMENTS(KolviEngine::EventSystems::IDragHandler)
@@ -32,7 +32,7 @@ XK_BEGIN_CLASS(Studio::EyedropperMarker, "Assembly-CSharp.dll", "", "EyedropperM
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     using KolviEngine::Color;
     using KolviEngine::Vector2;
@@ -145,4 +145,4 @@ namespace Studio
     {
         s_MarkerLink.Attach(studio);
     }
-} // namespace Studio
+} // namespace studio

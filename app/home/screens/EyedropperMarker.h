@@ -11,7 +11,7 @@
 #include "ui/EventSystems/EventSystem.h"
 #include "ui/EventSystems/UIBehaviour.h"
 
-namespace Studio
+namespace studio
 {
     struct StudioContext;
     using xk::Ref;
@@ -42,4 +42,4 @@ namespace Studio
       private:
         void SampleAt(KolviEngine::Vector3 screenPoint);
     };
-} // namespace Studio
+} // namespace studio

@@ -14,7 +14,7 @@
 #include "xk/register.h"
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::GalleryRegistry, "Assembly-CSharp.dll", "", "GalleryRegistry", xk::TA_Public)
+XK_BEGIN_CLASS(studio::GalleryRegistry, "Assembly-CSharp.dll", "", "GalleryRegistry", xk::TA_Public)
     XK_FIELD(tiles, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(tileCount, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(isOnline, xk::FA_Private | xk::FA_NotSerialized)
@@ -28,7 +28,7 @@ XK_BEGIN_CLASS(Studio::GalleryRegistry, "Assembly-CSharp.dll", "", "GalleryRegis
     XK_METHOD(RebuildSequence, xk::MA_Private)
 XK_END_CLASS()
 
-XK_BEGIN_CLASS(Studio::GalleryTransitions, "Assembly-CSharp.dll", "", "GalleryTransitions", xk::TA_Public)
+XK_BEGIN_CLASS(studio::GalleryTransitions, "Assembly-CSharp.dll", "", "GalleryTransitions", xk::TA_Public)
     XK_FIELD(transitionImage, xk::FA_Public)
     XK_FIELD(galleryContent, xk::FA_Public)
     XK_FIELD(galleryScrollbar, xk::FA_Public)
@@ -43,7 +43,7 @@ XK_BEGIN_CLASS(Studio::GalleryTransitions, "Assembly-CSharp.dll", "", "GalleryTr
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     using KolviEngine::Vector2;
     using KolviEngine::Vector3;
@@ -214,4 +214,4 @@ namespace Studio
         rect->set_pivot(Vector2(x / w, y / h));
         rect->set_anchoredPosition(Vector2(0, 0));
     }
-} // namespace Studio
+} // namespace studio

@@ -16,7 +16,7 @@
 #include "xk/collections.h"
 #include "xk/iterator.h"
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
     class ProjectTile;
@@ -65,4 +65,4 @@ namespace Studio
         xk::Iterator ReturnSequence();
         void SetPivotFromScreen(float x, float y);
     };
-} // namespace Studio
+} // namespace studio

@@ -29,7 +29,7 @@
 #include <type_traits>
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::TilePreview, "Assembly-CSharp.dll", "", "TilePreview", xk::TA_Public)
+XK_BEGIN_CLASS(studio::TilePreview, "Assembly-CSharp.dll", "", "TilePreview", xk::TA_Public)
     XK_FIELD(previewImage, xk::FA_Public)
     XK_FIELD(previewFrames, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(placeholder, xk::FA_Private | xk::FA_NotSerialized)
@@ -41,7 +41,7 @@ XK_BEGIN_CLASS(Studio::TilePreview, "Assembly-CSharp.dll", "", "TilePreview", xk
     XK_METHOD(PreviewSequence, xk::MA_Private)
 XK_END_CLASS()
 
-XK_BEGIN_CLASS(Studio::SampleTile, "Assembly-CSharp.dll", "", "SampleTile", xk::TA_Public)
+XK_BEGIN_CLASS(studio::SampleTile, "Assembly-CSharp.dll", "", "SampleTile", xk::TA_Public)
     XK_FIELD(sceneName, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(openButton, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(isSample, xk::FA_Public)
@@ -55,7 +55,7 @@ XK_BEGIN_CLASS(Studio::SampleTile, "Assembly-CSharp.dll", "", "SampleTile", xk::
     XK_METHOD(Open, xk::MA_Public)
 XK_END_CLASS()
 
-XK_BEGIN_CLASS(Studio::ProjectTile, "Assembly-CSharp.dll", "", "ProjectTile", xk::TA_Public)
+XK_BEGIN_CLASS(studio::ProjectTile, "Assembly-CSharp.dll", "", "ProjectTile", xk::TA_Public)
     XK_FIELD(openButton, xk::FA_Public)
     XK_FIELD(secondButton, xk::FA_Public)
     XK_FIELD(newTileBadge, xk::FA_Public)
@@ -86,7 +86,7 @@ XK_BEGIN_CLASS(Studio::ProjectTile, "Assembly-CSharp.dll", "", "ProjectTile", xk
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     using KolviEngine::Color;
     using KolviEngine::Texture2D;
@@ -619,4 +619,4 @@ namespace Studio
         if (loadingIndicator)
             loadingIndicator->SetActive(false);
     }
-} // namespace Studio
+} // namespace studio

@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
 
@@ -140,4 +140,4 @@ namespace Studio
         // The status label shows `words` (hidden when empty).
         void SetStatus(const std::string& words);
     };
-} // namespace Studio
+} // namespace studio

@@ -14,7 +14,7 @@
 #include <memory>
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::GatePanel, "Assembly-CSharp.dll", "", "GatePanel", xk::TA_Public)
+XK_BEGIN_CLASS(studio::GatePanel, "Assembly-CSharp.dll", "", "GatePanel", xk::TA_Public)
     XK_FIELD(arrows, xk::FA_Public)
     XK_FIELD(swiping, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(swipeStart, xk::FA_Private | xk::FA_NotSerialized)
@@ -27,7 +27,7 @@ XK_BEGIN_CLASS(Studio::GatePanel, "Assembly-CSharp.dll", "", "GatePanel", xk::TA
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     namespace
     {
@@ -142,4 +142,4 @@ namespace Studio
         if (arrows && !Active())
             arrows->SetActive(false);
     }
-} // namespace Studio
+} // namespace studio

@@ -13,7 +13,7 @@
 
 #include <functional>
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
 
@@ -42,4 +42,4 @@ namespace Studio
       private:
         void CloseArrows();
     };
-} // namespace Studio
+} // namespace studio

@@ -9,7 +9,7 @@
 #include "xk/register.h"
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::HelpVideoScreen, "Assembly-CSharp.dll", "", "HelpVideoScreen", xk::TA_Public)
+XK_BEGIN_CLASS(studio::HelpVideoScreen, "Assembly-CSharp.dll", "", "HelpVideoScreen", xk::TA_Public)
     XK_STATIC_FIELD(instance, xk::FA_Private)
     XK_FIELD(panel, xk::FA_Public)
     XK_FIELD(videoSurface, xk::FA_Public)
@@ -38,7 +38,7 @@ XK_BEGIN_CLASS(Studio::HelpVideoScreen, "Assembly-CSharp.dll", "", "HelpVideoScr
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     using KolviEngine::Vector3;
     using Action = KolviEngine::Events::KolviAction;
@@ -176,4 +176,4 @@ namespace Studio
         videoSurface->get_gameObject()->SetActive(false);
         HomeLog("[Home] help video closed");
     }
-} // namespace Studio
+} // namespace studio

@@ -15,7 +15,7 @@
 #include "ui/RawImage.h"
 #include "xk/array.h"
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
 
@@ -55,4 +55,4 @@ namespace Studio
         xk::Iterator CloseSequence();
         Ref<xk::Array<Ref<KolviEngine::Events::KolviAction>>> m_Listeners;
     };
-} // namespace Studio
+} // namespace studio

@@ -10,13 +10,13 @@
 #include "xk/register.h"
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::SupportMail, "Assembly-CSharp.dll", "", "SupportMail", xk::TA_Public)
+XK_BEGIN_CLASS(studio::SupportMail, "Assembly-CSharp.dll", "", "SupportMail", xk::TA_Public)
     XK_FIELD(supportAddress, xk::FA_Public)
     XK_CTOR()
     XK_METHOD(OpenSupportMail, xk::MA_Public)
 XK_END_CLASS()
 
-XK_BEGIN_CLASS(Studio::FeedbackComposer, "Assembly-CSharp.dll", "", "FeedbackComposer", xk::TA_Public)
+XK_BEGIN_CLASS(studio::FeedbackComposer, "Assembly-CSharp.dll", "", "FeedbackComposer", xk::TA_Public)
     XK_FIELD(supportAddress, xk::FA_Public)
     XK_FIELD(attachmentPath, xk::FA_Public)
     XK_FIELD(secondAttachmentPath, xk::FA_Public)
@@ -31,7 +31,7 @@ XK_BEGIN_CLASS(Studio::FeedbackComposer, "Assembly-CSharp.dll", "", "FeedbackCom
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     namespace
     {
@@ -198,4 +198,4 @@ namespace Studio
     {
         s_MailLink.Attach(studio);
     }
-} // namespace Studio
+} // namespace studio

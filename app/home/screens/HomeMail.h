@@ -11,7 +11,7 @@
 
 #include <string>
 
-namespace Studio
+namespace studio
 {
     struct StudioContext;
     using xk::Ref;
@@ -53,4 +53,4 @@ namespace Studio
 
     // The feedback body: product, device model and operating system once each, in that order.
     std::string FeedbackBody(const std::string& product, const std::string& model, const std::string& system);
-} // namespace Studio
+} // namespace studio

@@ -26,7 +26,7 @@
 #include <cmath>
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::HomeScreen, "Assembly-CSharp.dll", "", "HomeScreen", xk::TA_Public)
+XK_BEGIN_CLASS(studio::HomeScreen, "Assembly-CSharp.dll", "", "HomeScreen", xk::TA_Public)
     XK_FIELD(galleryContent, xk::FA_Public)
     XK_FIELD(nextPageArrow, xk::FA_Public)
     XK_FIELD(previousPageArrow, xk::FA_Public)
@@ -96,7 +96,7 @@ XK_BEGIN_CLASS(Studio::HomeScreen, "Assembly-CSharp.dll", "", "HomeScreen", xk::
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     using KolviEngine::GameObject;
     using KolviEngine::Vector2;
@@ -547,4 +547,4 @@ namespace Studio
     {
         HomeLog("[Home] home screen");
     }
-} // namespace Studio
+} // namespace studio

@@ -17,7 +17,7 @@
 #include "xk/collections.h"
 #include "xk/iterator.h"
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
     class RevealGroup;
@@ -112,4 +112,4 @@ namespace Studio
         void RefreshArrows();
         void ShowReviewPrompt();
     };
-} // namespace Studio
+} // namespace studio

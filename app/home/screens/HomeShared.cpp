@@ -12,7 +12,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
-namespace Studio
+namespace studio
 {
     Ref<System::String> Str(const std::string& utf8)
     {
@@ -201,4 +201,4 @@ namespace Studio
             elapsed += KolviEngine::Time::get_deltaTime();
         }
     }
-} // namespace Studio
+} // namespace studio

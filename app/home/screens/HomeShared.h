@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
 
@@ -55,4 +55,4 @@ namespace Studio
                                 KolviEngine::Vector3 toScale, float seconds, bool local);
     // The ease of the panels: exponential in and out, t in 0..1.
     float EaseInOutExpo(float t);
-} // namespace Studio
+} // namespace studio

@@ -14,7 +14,7 @@
 #include <algorithm>
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::IntroAnimation, "Assembly-CSharp.dll", "", "IntroAnimation", xk::TA_Public)
+XK_BEGIN_CLASS(studio::IntroAnimation, "Assembly-CSharp.dll", "", "IntroAnimation", xk::TA_Public)
     XK_FIELD(tappedImage, xk::FA_Public)
     XK_FIELD(secondImage, xk::FA_Public)
     XK_FIELD(transitionPanel, xk::FA_Public)
@@ -34,7 +34,7 @@ XK_BEGIN_CLASS(Studio::IntroAnimation, "Assembly-CSharp.dll", "", "IntroAnimatio
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     using KolviEngine::Color;
     using KolviEngine::Vector3;
@@ -231,4 +231,4 @@ namespace Studio
     {
         s_IntroLink.Attach(studio);
     }
-} // namespace Studio
+} // namespace studio

@@ -14,7 +14,7 @@
 #include "ui/RawImage.h"
 #include "xk/iterator.h"
 
-namespace Studio
+namespace studio
 {
     struct StudioContext;
     using xk::Ref;
@@ -51,4 +51,4 @@ namespace Studio
         void FinishIntro();
         xk::Iterator IntroSequence();
     };
-} // namespace Studio
+} // namespace studio

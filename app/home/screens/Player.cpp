@@ -21,7 +21,7 @@
 #include <vector>
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::Player, "Assembly-CSharp.dll", "", "Player", xk::TA_Public)
+XK_BEGIN_CLASS(studio::Player, "Assembly-CSharp.dll", "", "Player", xk::TA_Public)
     XK_FIELD(pointer, xk::FA_Public)
     XK_FIELD(script, xk::FA_Public)
     XK_FIELD(demoOverlay, xk::FA_Public)
@@ -35,7 +35,7 @@ XK_BEGIN_CLASS(Studio::Player, "Assembly-CSharp.dll", "", "Player", xk::TA_Publi
     XK_FIELD(toolChoice, xk::FA_Public)
     XK_FIELD(playAnimator, xk::FA_Public)
     XK_FIELD(commitAnimator, xk::FA_Public)
-    XK_FIELD(running, xk::FA_Public | xk::FA_NotSerialized, XK_ATTRS(XK_ATTR(Studio::ReadOnlyAttribute)))
+    XK_FIELD(running, xk::FA_Public | xk::FA_NotSerialized, XK_ATTRS(XK_ATTR(studio::ReadOnlyAttribute)))
     XK_FIELD(penDown, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(pointerGraphic, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(pointerTransform, xk::FA_Private | xk::FA_NotSerialized)
@@ -61,7 +61,7 @@ XK_BEGIN_CLASS(Studio::Player, "Assembly-CSharp.dll", "", "Player", xk::TA_Publi
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     using KolviEngine::Vector3;
     using Selectable = KolviEngine::UI::Selectable;
@@ -538,4 +538,4 @@ namespace Studio
         co_yield xk::New<KolviEngine::WaitForSeconds>(0.1f);
         DemoLog("editor restored frames=" + std::to_string(studio ? studio->FrameCount() : 0));
     }
-} // namespace Studio
+} // namespace studio

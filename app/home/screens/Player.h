@@ -36,7 +36,7 @@ namespace Zavazozizu
     class GLR_Text;
 }
 
-namespace Studio
+namespace studio
 {
     struct StudioContext;
     using xk::Ref;
@@ -117,4 +117,4 @@ namespace Studio
         void Message(const std::string& text);
         void Finish();
     };
-} // namespace Studio
+} // namespace studio

@@ -13,7 +13,7 @@
 #include "xk/register.h"
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::PopupTransition, "Assembly-CSharp.dll", "", "PopupTransition", xk::TA_Public)
+XK_BEGIN_CLASS(studio::PopupTransition, "Assembly-CSharp.dll", "", "PopupTransition", xk::TA_Public)
     XK_STATIC_FIELD(instance, xk::FA_Private)
     XK_FIELD(popupPanel, xk::FA_Public)
     XK_FIELD(firstButton, xk::FA_Public)
@@ -41,7 +41,7 @@ XK_BEGIN_CLASS(Studio::PopupTransition, "Assembly-CSharp.dll", "", "PopupTransit
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     using KolviEngine::Vector3;
 
@@ -195,4 +195,4 @@ namespace Studio
         ForEachNamedTile(itemName, [](const Ref<ProjectTile>& tile) { tile->StartDelete(); });
         ClosePanel(popupPanel, OriginPosition());
     }
-} // namespace Studio
+} // namespace studio

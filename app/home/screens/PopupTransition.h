@@ -12,7 +12,7 @@
 #include "KolviEngine/Events/KolviEvent.h"
 #include "ui/Button.h"
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
 
@@ -50,4 +50,4 @@ namespace Studio
         KolviEngine::Vector3 OriginPosition();
         Ref<KolviEngine::Events::KolviAction> m_FirstListener, m_SecondListener;
     };
-} // namespace Studio
+} // namespace studio

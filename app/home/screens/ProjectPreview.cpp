@@ -15,7 +15,7 @@
 #include "xk/register.h"
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::ProjectPreview, "Assembly-CSharp.dll", "", "ProjectPreview", xk::TA_Public)
+XK_BEGIN_CLASS(studio::ProjectPreview, "Assembly-CSharp.dll", "", "ProjectPreview", xk::TA_Public)
     XK_FIELD(folder, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(lastSaved, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(previewFrames, xk::FA_Private | xk::FA_NotSerialized)
@@ -30,7 +30,7 @@ XK_BEGIN_CLASS(Studio::ProjectPreview, "Assembly-CSharp.dll", "", "ProjectPrevie
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     using KolviEngine::Color;
 
@@ -169,4 +169,4 @@ namespace Studio
         HomeLog("[Home] legacy flip-book ended");
         flipbookRunning = false;
     }
-} // namespace Studio
+} // namespace studio

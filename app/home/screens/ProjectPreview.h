@@ -14,7 +14,7 @@
 #include "xk/collections.h"
 #include "xk/iterator.h"
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
 
@@ -40,4 +40,4 @@ namespace Studio
       private:
         void DropPictures();
     };
-} // namespace Studio
+} // namespace studio

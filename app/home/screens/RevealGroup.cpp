@@ -7,7 +7,7 @@
 #include "xk/register.h"
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::RevealElement, "Assembly-CSharp.dll", "", "RevealElement", xk::TA_Public)
+XK_BEGIN_CLASS(studio::RevealElement, "Assembly-CSharp.dll", "", "RevealElement", xk::TA_Public)
     XK_FIELD(revealSeconds, xk::FA_Public)
     XK_FIELD(shownScale, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(revealed, xk::FA_Private | xk::FA_NotSerialized)
@@ -15,7 +15,7 @@ XK_BEGIN_CLASS(Studio::RevealElement, "Assembly-CSharp.dll", "", "RevealElement"
     XK_METHOD(Awake, xk::MA_Private)
 XK_END_CLASS()
 
-XK_BEGIN_CLASS(Studio::RevealGroup, "Assembly-CSharp.dll", "", "RevealGroup", xk::TA_Public)
+XK_BEGIN_CLASS(studio::RevealGroup, "Assembly-CSharp.dll", "", "RevealGroup", xk::TA_Public)
     XK_FIELD(elements, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(elementCount, xk::FA_Private | xk::FA_NotSerialized)
     XK_CTOR()
@@ -23,7 +23,7 @@ XK_BEGIN_CLASS(Studio::RevealGroup, "Assembly-CSharp.dll", "", "RevealGroup", xk
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     using KolviEngine::Vector3;
 
@@ -92,4 +92,4 @@ namespace Studio
         for (int32_t i = 0; i < elements->get_Count(); ++i)
             elements->get_Item(i)->ResetReveal();
     }
-} // namespace Studio
+} // namespace studio

@@ -9,7 +9,7 @@
 #include "xk/collections.h"
 #include "xk/iterator.h"
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
 
@@ -40,4 +40,4 @@ namespace Studio
         void ShowAll();
         void ResetAll();
     };
-} // namespace Studio
+} // namespace studio

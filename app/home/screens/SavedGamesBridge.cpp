@@ -9,22 +9,22 @@
 #include <vector>
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::SavedGameRecord, "Assembly-CSharp.dll", "", "SavedGameRecord", xk::TA_Public)
+XK_BEGIN_CLASS(studio::SavedGameRecord, "Assembly-CSharp.dll", "", "SavedGameRecord", xk::TA_Public)
     XK_FIELD(deviceName, xk::FA_Public)
     XK_FIELD(name, xk::FA_Public)
     XK_FIELD(modificationDate, xk::FA_Public)
     XK_CTOR()
 XK_END_CLASS()
-XK_BEGIN_CLASS(Studio::SavedGamesBridge, "Assembly-CSharp.dll", "", "SavedGamesBridge", xk::TA_Public | xk::TA_Abstract | xk::TA_Sealed)
+XK_BEGIN_CLASS(studio::SavedGamesBridge, "Assembly-CSharp.dll", "", "SavedGamesBridge", xk::TA_Public | xk::TA_Abstract | xk::TA_Sealed)
 XK_END_CLASS()
-XK_BEGIN_CLASS(Studio::SavedGamesProbe, "Assembly-CSharp.dll", "", "SavedGamesProbe", xk::TA_Public)
+XK_BEGIN_CLASS(studio::SavedGamesProbe, "Assembly-CSharp.dll", "", "SavedGamesProbe", xk::TA_Public)
     XK_FIELD(started, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Update, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     namespace
     {
@@ -314,4 +314,4 @@ namespace Studio
                         }));
                 }));
     }
-} // namespace Studio
+} // namespace studio

@@ -17,7 +17,7 @@
 #include "xk/object.h"
 #include "xk/string.h"
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
 
@@ -55,4 +55,4 @@ namespace Studio
         bool started = false;
         void Update();
     };
-} // namespace Studio
+} // namespace studio

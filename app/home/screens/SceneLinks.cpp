@@ -15,31 +15,31 @@
 #include "xk/register.h"
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::StudioSceneLoader, "Assembly-CSharp.dll", "", "StudioSceneLoader", xk::TA_Public)
+XK_BEGIN_CLASS(studio::StudioSceneLoader, "Assembly-CSharp.dll", "", "StudioSceneLoader", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(Load, xk::MA_Public)
 XK_END_CLASS()
 
-XK_BEGIN_CLASS(Studio::SecondSceneLoader, "Assembly-CSharp.dll", "", "SecondSceneLoader", xk::TA_Public)
+XK_BEGIN_CLASS(studio::SecondSceneLoader, "Assembly-CSharp.dll", "", "SecondSceneLoader", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(Load, xk::MA_Public)
 XK_END_CLASS()
 
-XK_BEGIN_CLASS(Studio::LinkButton, "Assembly-CSharp.dll", "", "LinkButton", xk::TA_Public)
+XK_BEGIN_CLASS(studio::LinkButton, "Assembly-CSharp.dll", "", "LinkButton", xk::TA_Public)
     XK_FIELD(link, xk::FA_Public)
     XK_CTOR()
     XK_METHOD(RequestLink, xk::MA_Public)
     XK_METHOD(OpenLink, xk::MA_Public)
 XK_END_CLASS()
 
-XK_BEGIN_CLASS(Studio::HomeButton, "Assembly-CSharp.dll", "", "HomeButton", xk::TA_Public)
+XK_BEGIN_CLASS(studio::HomeButton, "Assembly-CSharp.dll", "", "HomeButton", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(GoHome, xk::MA_Public)
     XK_METHOD(GoHomeSequence, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     namespace
     {
@@ -122,4 +122,4 @@ namespace Studio
     {
         s_SceneLinksLink.Attach(studio);
     }
-} // namespace Studio
+} // namespace studio

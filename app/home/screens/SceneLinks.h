@@ -11,7 +11,7 @@
 #include "KolviEngine/MonoBehaviour.h"
 #include "xk/iterator.h"
 
-namespace Studio
+namespace studio
 {
     struct StudioContext;
     using xk::Ref;
@@ -53,4 +53,4 @@ namespace Studio
         void GoHome();
         xk::Iterator GoHomeSequence();
     };
-} // namespace Studio
+} // namespace studio

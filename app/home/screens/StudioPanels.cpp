@@ -13,7 +13,7 @@
 #include "xk/register.h"
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::PlayPauseButton, "Assembly-CSharp.dll", "", "PlayPauseButton", xk::TA_Public)
+XK_BEGIN_CLASS(studio::PlayPauseButton, "Assembly-CSharp.dll", "", "PlayPauseButton", xk::TA_Public)
     XK_FIELD(button, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(playSprite, xk::FA_Public)
     XK_FIELD(pauseSprite, xk::FA_Public)
@@ -24,7 +24,7 @@ XK_BEGIN_CLASS(Studio::PlayPauseButton, "Assembly-CSharp.dll", "", "PlayPauseBut
     XK_METHOD(UpdateSprite, xk::MA_Public)
 XK_END_CLASS()
 
-XK_BEGIN_CLASS(Studio::PanelActions, "Assembly-CSharp.dll", "", "PanelActions", xk::TA_Public)
+XK_BEGIN_CLASS(studio::PanelActions, "Assembly-CSharp.dll", "", "PanelActions", xk::TA_Public)
     XK_FIELD(animatedPanel, xk::FA_Public)
     XK_CTOR()
     XK_METHOD(CommitCanvas, xk::MA_Public)
@@ -34,7 +34,7 @@ XK_BEGIN_CLASS(Studio::PanelActions, "Assembly-CSharp.dll", "", "PanelActions", 
     XK_METHOD(TriggerSequence, xk::MA_Private)
 XK_END_CLASS()
 
-XK_BEGIN_CLASS(Studio::PanelAnimatorToggle, "Assembly-CSharp.dll", "", "PanelAnimatorToggle", xk::TA_Public)
+XK_BEGIN_CLASS(studio::PanelAnimatorToggle, "Assembly-CSharp.dll", "", "PanelAnimatorToggle", xk::TA_Public)
     XK_FIELD(ownAnimator, xk::FA_Public)
     XK_FIELD(isOpen, xk::FA_Public)
     XK_FIELD(otherAnimator, xk::FA_Public)
@@ -45,7 +45,7 @@ XK_BEGIN_CLASS(Studio::PanelAnimatorToggle, "Assembly-CSharp.dll", "", "PanelAni
     XK_METHOD(Close, xk::MA_Public)
 XK_END_CLASS()
 
-XK_BEGIN_CLASS(Studio::MessagePopup, "Assembly-CSharp.dll", "", "MessagePopup", xk::TA_Public)
+XK_BEGIN_CLASS(studio::MessagePopup, "Assembly-CSharp.dll", "", "MessagePopup", xk::TA_Public)
     XK_FIELD(label, xk::FA_Public)
     XK_FIELD(closeButton, xk::FA_Public)
     XK_CTOR()
@@ -55,11 +55,11 @@ XK_BEGIN_CLASS(Studio::MessagePopup, "Assembly-CSharp.dll", "", "MessagePopup", 
     XK_METHOD(Hide, xk::MA_Public)
 XK_END_CLASS()
 
-XK_BEGIN_CLASS(Studio::PanelShownState, "Assembly-CSharp.dll", "", "PanelShownState", xk::TA_Public)
+XK_BEGIN_CLASS(studio::PanelShownState, "Assembly-CSharp.dll", "", "PanelShownState", xk::TA_Public)
     XK_CTOR()
 XK_END_CLASS()
 
-XK_BEGIN_CLASS(Studio::UISpriteAnimation, "Assembly-CSharp.dll", "", "UISpriteAnimation", xk::TA_Public)
+XK_BEGIN_CLASS(studio::UISpriteAnimation, "Assembly-CSharp.dll", "", "UISpriteAnimation", xk::TA_Public)
     XK_FIELD(image, xk::FA_Public)
     XK_FIELD(spriteRenderer, xk::FA_Public)
     XK_FIELD(animator, xk::FA_Public)
@@ -70,16 +70,16 @@ XK_BEGIN_CLASS(Studio::UISpriteAnimation, "Assembly-CSharp.dll", "", "UISpriteAn
     XK_METHOD(Play, xk::MA_Public)
 XK_END_CLASS()
 
-XK_BEGIN_CLASS(Studio::ReadOnlyAttribute, "Assembly-CSharp.dll", "", "ReadOnlyAttribute", xk::TA_Public)
+XK_BEGIN_CLASS(studio::ReadOnlyAttribute, "Assembly-CSharp.dll", "", "ReadOnlyAttribute", xk::TA_Public)
     XK_CTOR_SIG(void())
 XK_END_CLASS()
 
-XK_BEGIN_CLASS(Studio::PanelClosingState, "Assembly-CSharp.dll", "", "PanelClosingState", xk::TA_Public)
+XK_BEGIN_CLASS(studio::PanelClosingState, "Assembly-CSharp.dll", "", "PanelClosingState", xk::TA_Public)
     XK_CTOR()
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     namespace
     {
@@ -272,4 +272,4 @@ namespace Studio
     {
         s_PanelsLink.Attach(studio);
     }
-} // namespace Studio
+} // namespace studio

@@ -37,7 +37,7 @@ namespace Zavazozizu
     class GLR_Text;
 }
 
-namespace Studio
+namespace studio
 {
     struct StudioContext;
     using xk::Ref;
@@ -143,4 +143,4 @@ namespace Studio
         void Update();
         void Play();
     };
-} // namespace Studio
+} // namespace studio

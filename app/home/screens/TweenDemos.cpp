@@ -12,7 +12,7 @@
 #include <unordered_map>
 
 // clang-format off
-XK_BEGIN_CLASS(Studio::TweenDemoA, "Assembly-CSharp.dll", "", "TweenDemoA", xk::TA_Public)
+XK_BEGIN_CLASS(studio::TweenDemoA, "Assembly-CSharp.dll", "", "TweenDemoA", xk::TA_Public)
     XK_FIELD(moved, xk::FA_Public)
     XK_FIELD(driven, xk::FA_Public)
     XK_CTOR()
@@ -21,7 +21,7 @@ XK_BEGIN_CLASS(Studio::TweenDemoA, "Assembly-CSharp.dll", "", "TweenDemoA", xk::
     XK_METHOD(OnDestroy, xk::MA_Private)
 XK_END_CLASS()
 
-XK_BEGIN_CLASS(Studio::TweenDemoB, "Assembly-CSharp.dll", "", "TweenDemoB", xk::TA_Public)
+XK_BEGIN_CLASS(studio::TweenDemoB, "Assembly-CSharp.dll", "", "TweenDemoB", xk::TA_Public)
     XK_FIELD(moved, xk::FA_Public)
     XK_FIELD(follower, xk::FA_Public)
     XK_FIELD(target, xk::FA_Public)
@@ -31,13 +31,13 @@ XK_BEGIN_CLASS(Studio::TweenDemoB, "Assembly-CSharp.dll", "", "TweenDemoB", xk::
     XK_METHOD(OnDestroy, xk::MA_Private)
 XK_END_CLASS()
 
-XK_BEGIN_CLASS(Studio::IdleHook, "Assembly-CSharp.dll", "", "IdleHook", xk::TA_Public)
+XK_BEGIN_CLASS(studio::IdleHook, "Assembly-CSharp.dll", "", "IdleHook", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(Nothing, xk::MA_Public)
 XK_END_CLASS()
 // clang-format on
 
-namespace Studio
+namespace studio
 {
     using kits::tween::Ease;
     using kits::tween::LoopType;
@@ -227,4 +227,4 @@ namespace Studio
     }
 
     void IdleHook::Nothing() {}
-} // namespace Studio
+} // namespace studio

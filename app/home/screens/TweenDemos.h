@@ -14,7 +14,7 @@
 #include "KolviEngine/Transform.h"
 #include "KolviEngine/Vector3.h"
 
-namespace Studio
+namespace studio
 {
     using xk::Ref;
 
@@ -50,4 +50,4 @@ namespace Studio
       public:
         void Nothing();
     };
-} // namespace Studio
+} // namespace studio
