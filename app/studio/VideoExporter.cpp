@@ -172,7 +172,7 @@ namespace studio
                     }
                 // The demonstration's button lies on a canvas drawn after the export's: it would
                 // stand over the panel, a control that does nothing while the export runs.
-                if (Ref<Player> player = Player::instance)
+                if (Ref<Player> player = s_ExporterLink.player())
                     if (player->demoButton)
                     {
                         const Ref<KolviEngine::GameObject> button = player->demoButton->get_gameObject();
