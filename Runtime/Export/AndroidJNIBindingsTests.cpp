@@ -6,7 +6,11 @@
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "xk/attributes.h"
+#include "xk/embed/xenkap.h"
+#include "xk/utf8.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -132,5 +136,55 @@ namespace androidjni_bindings_tests
         widget->Dispose();
         gadget->Dispose();
         EXPECT_EQ(CountExceptionLogs(), 0);
+    }
+    // Scripts see the members in the class's own order, and the unsigned byte pair warns them
+    // towards the signed one (JNI bytes are signed) while still working.
+    TEST_F(AndroidJNIBindingsTest, MembersInTheirOrderAndTheObsoleteBytePair)
+    {
+        xk::ClassInfo* klass = xk::ClassOf<AndroidJNI>();
+        std::vector<std::string> names;
+        void* iter = nullptr;
+        while (xk::MethodInfo* m = xk_class_iterate_methods(klass, &iter))
+            names.push_back(xk_method_get_name(m));
+        auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+        const char* const order[] = {"GetMethodID", "GetStaticMethodID", "CreateJavaString", "NewStringFromStr",
+                                     "GetStringChars"};
+        for (size_t i = 1; i < std::size(order); ++i)
+            EXPECT_EQ(at(order[i]), at(order[i - 1]) + 1) << order[i] << " follows " << order[i - 1];
+        EXPECT_EQ(names.back(), "SetObjectArrayElement");
+
+        struct Case
+        {
+            const char* method;
+            const char* message; // null: not obsolete
+        };
+        const Case cases[] = {
+            {"ToByteArray", "AndroidJNI.ToByteArray is obsolete. Use AndroidJNI.ToSByteArray method instead"},
+            {"FromByteArray", "AndroidJNI.FromByteArray is obsolete. Use AndroidJNI.FromSByteArray method instead"},
+            {"ToSByteArray", nullptr},
+            {"FromSByteArray", nullptr},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.method);
+            xk::MethodInfo* method = xk_class_find_method(klass, c.method, -1, 0, nullptr);
+            ASSERT_NE(method, nullptr);
+            xk::AttrInfo* attributes = xk_custom_attrs_from_method(method);
+            void* found =
+                attributes ? xk_custom_attrs_get_attr(attributes, xk::ClassOf<System::ObsoleteAttribute>()) : nullptr;
+            if (attributes)
+                xk_custom_attrs_free(attributes);
+            if (c.message == nullptr)
+            {
+                EXPECT_EQ(found, nullptr);
+                continue;
+            }
+            ASSERT_NE(found, nullptr);
+            Ref<System::ObsoleteAttribute> obsolete = Ref<System::ObsoleteAttribute>::FromRaw(found);
+            EXPECT_EQ(xk::Utf8Of(obsolete->_message), c.message);
+        }
+        // Both still work.
+        EXPECT_EQ(AndroidJNI::ToByteArray(xk::Array<uint8_t>::New(2)), nullptr);
+        EXPECT_FALSE(AndroidJNI::FromByteArray(nullptr));
     }
 } // namespace androidjni_bindings_tests

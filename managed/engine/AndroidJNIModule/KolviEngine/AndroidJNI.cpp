@@ -1,7 +1,11 @@
 #include "KolviEngine/AndroidJNI.h"
 
+#include "xk/attributes.h"
 #include "xk/icall.h"
 #include "xk/register.h"
+#include "xk/string.h"
+
+using namespace xk::literals;
 
 // clang-format off
 XK_BEGIN_STRUCT(KolviEngine::jvalue, "KolviEngine.AndroidJNIModule.dll", "KolviEngine", "jvalue", xk::TA_Public | xk::TA_Sealed)
@@ -25,6 +29,7 @@ XK_BEGIN_CLASS(KolviEngine::AndroidJNI, "KolviEngine.AndroidJNIModule.dll", "Kol
     XK_METHOD(GetObjectClass, xk::MA_Public)
     XK_METHOD(GetMethodID, xk::MA_Public)
     XK_METHOD(GetStaticMethodID, xk::MA_Public)
+    XK_METHOD(CreateJavaString, xk::MA_Public)
     XK_METHOD(NewStringFromStr, xk::MA_Public)
     XK_METHOD(GetStringChars, xk::MA_Public)
     XK_METHOD(CallStringMethod, xk::MA_Public)
@@ -49,7 +54,8 @@ XK_BEGIN_CLASS(KolviEngine::AndroidJNI, "KolviEngine.AndroidJNIModule.dll", "Kol
     XK_METHOD(CallStaticLongMethod, xk::MA_Public)
     XK_METHOD(CallStaticVoidMethod, xk::MA_Public)
     XK_METHOD(ToBooleanArray, xk::MA_Public)
-    XK_METHOD(ToByteArray, xk::MA_Public)
+    // JNI bytes are signed: scripts are steered to the signed pair, and the unsigned one still works.
+    XK_METHOD(ToByteArray, xk::MA_Public, XK_ATTRS(XK_ATTR(System::ObsoleteAttribute, u"AndroidJNI.ToByteArray is obsolete. Use AndroidJNI.ToSByteArray method instead"_s)))
     XK_METHOD(ToSByteArray, xk::MA_Public)
     XK_METHOD(ToCharArray, xk::MA_Public)
     XK_METHOD(ToShortArray, xk::MA_Public)
@@ -59,7 +65,7 @@ XK_BEGIN_CLASS(KolviEngine::AndroidJNI, "KolviEngine.AndroidJNIModule.dll", "Kol
     XK_METHOD(ToDoubleArray, xk::MA_Public)
     XK_METHOD(ToObjectArray, xk::MA_Public)
     XK_METHOD(FromBooleanArray, xk::MA_Public)
-    XK_METHOD(FromByteArray, xk::MA_Public)
+    XK_METHOD(FromByteArray, xk::MA_Public, XK_ATTRS(XK_ATTR(System::ObsoleteAttribute, u"AndroidJNI.FromByteArray is obsolete. Use AndroidJNI.FromSByteArray method instead"_s)))
     XK_METHOD(FromSByteArray, xk::MA_Public)
     XK_METHOD(FromCharArray, xk::MA_Public)
     XK_METHOD(FromShortArray, xk::MA_Public)
@@ -71,7 +77,6 @@ XK_BEGIN_CLASS(KolviEngine::AndroidJNI, "KolviEngine.AndroidJNIModule.dll", "Kol
     XK_METHOD(NewObjectArray, xk::MA_Public)
     XK_METHOD(GetObjectArrayElement, xk::MA_Public)
     XK_METHOD(SetObjectArrayElement, xk::MA_Public)
-    XK_METHOD(CreateJavaString, xk::MA_Public)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(AttachCurrentThread, "KolviEngine.AndroidJNI::AttachCurrentThread()", int32_t())
     XK_INTERNAL_CALL(FindClass, "KolviEngine.AndroidJNI::FindClass(System.String)", void*(Ref<System::String>))
