@@ -12,6 +12,7 @@
 #include "Runtime/Transform/Transform.h"
 
 #include "platform/physics3d/Actor.h"
+#include "platform/physics3d/Mesh.h"
 #include "platform/physics3d/Scene.h"
 
 #include <algorithm>
@@ -37,8 +38,90 @@ namespace
         return p3::Pose{p3::Vec3{p.x, p.y, p.z}, p3::Quat{q.x, q.y, q.z, q.w}};
     }
 
+    Vector3f KitRotate(const p3::Quat& q, const Vector3f& v)
+    {
+        return RotateVectorByQuat(Quaternionf(q.x, q.y, q.z, q.w), v);
+    }
+
+    // The exact box of a geometry at a pose: no margin, so a unit box reads as one.
+    void GeometryWorldBox(const p3::Geometry& geometry, const p3::Pose& pose, Vector3f& centre, Vector3f& extents)
+    {
+        const Vector3f at(pose.p.x, pose.p.y, pose.p.z);
+        switch (geometry.kind)
+        {
+        case p3::GeometryKind::Sphere:
+            centre = at;
+            extents = Vector3f(geometry.radius, geometry.radius, geometry.radius);
+            return;
+        case p3::GeometryKind::Box:
+        {
+            // Each world axis gathers the box's half sizes along the rotated axes.
+            const Vector3f axes[3] = {KitRotate(pose.q, Vector3f(geometry.halfExtents.x, 0, 0)),
+                                      KitRotate(pose.q, Vector3f(0, geometry.halfExtents.y, 0)),
+                                      KitRotate(pose.q, Vector3f(0, 0, geometry.halfExtents.z))};
+            centre = at;
+            extents = Vector3f(0, 0, 0);
+            for (const Vector3f& axis : axes)
+                extents += Vector3f(std::fabs(axis.x), std::fabs(axis.y), std::fabs(axis.z));
+            return;
+        }
+        case p3::GeometryKind::ConvexMesh:
+        case p3::GeometryKind::TriangleMesh:
+            break;
+        }
+        if (!geometry.mesh || geometry.mesh->vertices().empty())
+        {
+            centre = at;
+            extents = Vector3f(0, 0, 0);
+            return;
+        }
+        Vector3f lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
+        for (const p3::Vec3& v : geometry.mesh->vertices())
+        {
+            const Vector3f world = at + KitRotate(pose.q, Vector3f(v.x * geometry.scale.x, v.y * geometry.scale.y,
+                                                                   v.z * geometry.scale.z));
+            lo = Vector3f(std::min(lo.x, world.x), std::min(lo.y, world.y), std::min(lo.z, world.z));
+            hi = Vector3f(std::max(hi.x, world.x), std::max(hi.y, world.y), std::max(hi.z, world.z));
+        }
+        centre = (lo + hi) * 0.5f;
+        extents = (hi - lo) * 0.5f;
+    }
+
     PendingColliderReport* g_FirstPendingColliderReport = nullptr;
 } // namespace
+
+void Collider::GetBounds(Vector3f& centre, Vector3f& extents) const
+{
+    if (!m_Shape || m_Shape->actor() == nullptr)
+    {
+        Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr;
+        centre = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
+        extents = Vector3f(0, 0, 0);
+        return;
+    }
+    PhysicsManager::SyncTransformsIfAuto();
+    const p3::Pose actor = m_Shape->actor()->getGlobalPose();
+    const p3::Pose& local = m_Shape->getLocalPose();
+    const Quaternionf actorRotation(actor.q.x, actor.q.y, actor.q.z, actor.q.w);
+    const Vector3f offset = KitRotate(actor.q, Vector3f(local.p.x, local.p.y, local.p.z));
+    const Quaternionf rotation = actorRotation * Quaternionf(local.q.x, local.q.y, local.q.z, local.q.w);
+    GeometryWorldBox(m_Shape->getGeometry(),
+                     ColliderKitPose(Vector3f(actor.p.x, actor.p.y, actor.p.z) + offset, rotation), centre, extents);
+}
+
+void Collider::GetBoundsAtTransform(Transform& transform, Vector3f& centre, Vector3f& extents) const
+{
+    Vector3f position;
+    Quaternionf rotation;
+    transform.GetPositionAndRotation(position, rotation);
+    if (!m_Shape)
+    {
+        centre = position;
+        extents = Vector3f(0, 0, 0);
+        return;
+    }
+    GeometryWorldBox(m_Shape->getGeometry(), ColliderKitPose(position, rotation), centre, extents);
+}
 
 void PendingColliderReport::Queue()
 {

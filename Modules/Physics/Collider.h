@@ -121,6 +121,13 @@ class Collider : public Kolvi::Component
     Rigidbody* GetRigidbody() const { return m_Body; }
     p3::Shape* GetShape() const { return m_Shape.get(); }
     PhysicsScene* GetPhysicsScene() const { return m_Scene; }
+    // The world box of the shape where the simulation has it (transforms moved since the last
+    // step are synced first when the manager syncs on its own); without a shape, the collider's
+    // position and no size.
+    void GetBounds(Vector3f& centre, Vector3f& extents) const;
+    // The box the shape's geometry would take at `transform`'s position and rotation, its offset
+    // from its body left out; without a shape, that position and no size.
+    void GetBoundsAtTransform(Transform& transform, Vector3f& centre, Vector3f& extents) const;
 
     // Makes the shape, leaving `leaveOut` out of the search for a body.
     void Create(Rigidbody* leaveOut);

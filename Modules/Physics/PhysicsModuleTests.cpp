@@ -7,6 +7,8 @@
 #include "Modules/Physics/PhysicsQuery.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Math/FloatConversion.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "platform/physics3d/Actor.h"
@@ -740,6 +742,78 @@ namespace physics_module_tests
         body->SetMass(2);
         GameObjectUtility::DestroyObjectHighLevel(&go);
         DestroySceneManager();
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+    // A collider's world box is its shape's where the simulation has it: the box's size, centre
+    // and the object's turn, on a body or on a static actor. A transform moved since the step
+    // shows only when the manager syncs on its own; placed at another transform, the shape's
+    // offset is left out. Without a shape, the box is the object's position with no size.
+    TEST_F(PhysicsModuleTest, AColliderBoundsAreItsShapeInTheWorld)
+    {
+        struct Case
+        {
+            const char* name;
+            bool body;
+            Vector3f size;
+            Vector3f center;
+            float turnDegrees; // about y
+            Vector3f centre;
+            Vector3f extents;
+        };
+        const float diagonal = std::sqrt(2.0f);
+        const Case cases[] = {
+            {"static unit box", false, Vector3f(1, 1, 1), Vector3f(0, 0, 0), 0, Vector3f(2, 3, 4),
+             Vector3f(0.5f, 0.5f, 0.5f)},
+            {"static box off its centre", false, Vector3f(2, 4, 6), Vector3f(1, 0, 0), 0, Vector3f(3, 3, 4),
+             Vector3f(1, 2, 3)},
+            {"turned box on a body", true, Vector3f(1, 1, 1), Vector3f(0, 0, 0), 45, Vector3f(2, 3, 4),
+             Vector3f(diagonal / 2, 0.5f, diagonal / 2)},
+            {"turned box off its centre on a body", true, Vector3f(2, 2, 2), Vector3f(0, 0, 1), 90, Vector3f(3, 3, 4),
+             Vector3f(1, 1, 1)},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Transform* t = Box("Bounded", Vector3f(2, 3, 4), c.size, 0, c.body);
+            t->SetRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), c.turnDegrees * kDeg2Rad));
+            BoxCollider* box = t->GetGameObject().QueryComponent<BoxCollider>();
+            box->SetCenter(c.center);
+            if (c.body)
+                BodyOf(t)->SetUseGravity(false);
+            PhysicsManager::SyncTransforms();
+            Vector3f centre, extents;
+            box->GetBounds(centre, extents);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                EXPECT_NEAR(c.centre[axis], centre[axis], 1e-4f) << "axis " << axis;
+                EXPECT_NEAR(c.extents[axis], extents[axis], 1e-4f) << "axis " << axis;
+            }
+
+            Transform* elsewhere = Make("Elsewhere");
+            elsewhere->SetPosition(Vector3f(-5, 0, 0));
+            box->GetBoundsAtTransform(*elsewhere, centre, extents);
+            EXPECT_NEAR(-5.0f, centre.x, 1e-4f) << "the offset from the object is left out";
+            EXPECT_NEAR(c.size.x / 2, extents.x, 1e-4f) << "unturned there";
+
+            t->SetPosition(Vector3f(12, 3, 4));
+            box->GetBounds(centre, extents);
+            EXPECT_NEAR(c.centre.x, centre.x, 1e-4f) << "not synced: where the step left it";
+            manager->SetAutoSyncTransforms(true);
+            box->GetBounds(centre, extents);
+            EXPECT_NEAR(c.centre.x + 10, centre.x, 1e-4f) << "synced first";
+            manager->SetAutoSyncTransforms(false);
+
+            box->SetEnabled(false);
+            ASSERT_EQ(nullptr, box->GetShape());
+            box->GetBounds(centre, extents);
+            EXPECT_NEAR(12.0f, centre.x, 1e-4f);
+            EXPECT_EQ(0.0f, Magnitude(extents));
+            box->GetBoundsAtTransform(*elsewhere, centre, extents);
+            EXPECT_NEAR(-5.0f, centre.x, 1e-4f);
+            EXPECT_EQ(0.0f, Magnitude(extents));
+            GameObjectUtility::DestroyObjectHighLevel(&elsewhere->GetGameObject());
+            GameObjectUtility::DestroyObjectHighLevel(&t->GetGameObject());
+        }
         EXPECT_TRUE(LoggedErrors().empty());
     }
 } // namespace physics_module_tests
