@@ -464,6 +464,85 @@ namespace physics_module_tests
         Object::DestroyAndFree(cube);
     }
 
+    // A ray on a mesh collider's triangle answers where on it it landed, as the weights of the
+    // triangle's second and third corners: the corners of the hit triangle, placed where the
+    // collider is and stretched as it is, give back the hit point. A box's hit and a sphere
+    // sweep's have none.
+    TEST_F(PhysicsModuleTest, ARayOnAMeshTriangleSaysWhereOnTheTriangleItLanded)
+    {
+        RegisterMeshClass();
+        CountedCooking cooking;
+        ScopedService<PhysicsService> scoped(&cooking);
+        Mesh* cube = MakeCube(2.0f);
+        Transform* t = Make("Stretched cube");
+        t->SetPosition(Vector3f(10, 0, 0));
+        t->SetLocalScale(Vector3f(2, 1, 3));
+        auto* collider =
+            static_cast<MeshCollider*>(GameObjectUtility::AddComponent(t->GetGameObject(), TypeOf<MeshCollider>()));
+        collider->SetSharedMesh(cube);
+        ASSERT_NE(nullptr, collider->GetShape());
+        Box("Plain box", Vector3f(-10, 0, 0), Vector3f(1, 1, 1));
+        PhysicsManager::SyncTransforms();
+        const int scene = PhysicsManager::GetDefaultPhysicsSceneHandle();
+        // The triangles the shape was cooked to (the cube's split corners welded).
+        const p3::Mesh& cooked = *collider->GetShape()->getGeometry().mesh;
+        const std::vector<p3::Vec3>& corners = cooked.vertices();
+        const std::vector<uint32_t>& indices = cooked.indices();
+
+        struct Case
+        {
+            const char* name;
+            Vector3f origin;
+            Vector3f direction;
+        };
+        const Case cases[] = {
+            {"down on the top", Vector3f(10.7f, 5, 1.3f), Vector3f(0, -1, 0)},
+            {"down near a corner", Vector3f(8.2f, 5, -2.8f), Vector3f(0, -1, 0)},
+            {"along x onto a side", Vector3f(20, 0.4f, -1.1f), Vector3f(-1, 0, 0)},
+            {"slanting onto the front", Vector3f(11, 0.2f, 10), Vector3f(-0.1f, 0.05f, -1)},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            RaycastHit hit;
+            ASSERT_TRUE(PhysicsQuery::Raycast(scene, c.origin, c.direction, hit, ~0u,
+                                              QueryTriggerInteraction::UseGlobal, 100.0f));
+            ASSERT_EQ(collider->GetInstanceID(), hit.collider);
+            ASSERT_GE(hit.faceID, 0);
+            ASSERT_LT(size_t(hit.faceID) * 3 + 2, indices.size());
+            Vector3f world[3];
+            for (int k = 0; k < 3; ++k)
+            {
+                const p3::Vec3& v = corners[indices[size_t(hit.faceID) * 3 + k]];
+                world[k] = Vector3f(10 + 2 * v.x, v.y, 3 * v.z);
+            }
+            const float u = hit.uv[0], v = hit.uv[1];
+            EXPECT_GE(u, -1e-4f);
+            EXPECT_GE(v, -1e-4f);
+            EXPECT_LE(u + v, 1.0f + 1e-4f);
+            EXPECT_GT(u + v, 0.0f) << "not the first corner itself";
+            const Vector3f back = world[0] * (1 - u - v) + world[1] * u + world[2] * v;
+            EXPECT_NEAR(0.0f, Magnitude(back - hit.point), 1e-3f);
+        }
+
+        RaycastHit boxHit;
+        ASSERT_TRUE(PhysicsQuery::Raycast(scene, Vector3f(-10.2f, 5, 0.3f), Vector3f(0, -1, 0), boxHit, ~0u,
+                                          QueryTriggerInteraction::UseGlobal, 100.0f));
+        EXPECT_EQ(-1, boxHit.faceID);
+        EXPECT_EQ(0.0f, boxHit.uv[0]);
+        EXPECT_EQ(0.0f, boxHit.uv[1]);
+        RaycastHit swept;
+        ASSERT_TRUE(PhysicsQuery::SphereCast(scene, Vector3f(10.7f, 5, 1.3f), 0.1f, Vector3f(0, -1, 0), swept, 100.0f,
+                                             ~0u, QueryTriggerInteraction::UseGlobal));
+        EXPECT_EQ(collider->GetInstanceID(), swept.collider);
+        EXPECT_EQ(0.0f, swept.uv[0]);
+        EXPECT_EQ(0.0f, swept.uv[1]);
+
+        GameObjectUtility::DestroyObjectHighLevel(&t->GetGameObject());
+        Object::DestroyAndFree(cube);
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
     // A concave mesh collider rides only on a kinematic body: when the body turns dynamic the
     // collider gives up its shape with the error and the body turns all the same (and falls);
     // kinematic again, the collider's triangles are back on the body.

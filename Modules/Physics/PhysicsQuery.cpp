@@ -54,6 +54,8 @@ namespace
         hit.normal = Vector3f(in.normal.x, in.normal.y, in.normal.z);
         hit.distance = in.distance;
         hit.faceID = in.faceIndex;
+        hit.uv[0] = in.u;
+        hit.uv[1] = in.v;
         const Collider* collider = in.shape != nullptr ? static_cast<const Collider*>(in.shape->userData) : nullptr;
         hit.collider = collider != nullptr ? collider->GetInstanceID() : 0;
         return hit;

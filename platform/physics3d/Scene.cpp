@@ -1,6 +1,7 @@
 #include "platform/physics3d/Scene.h"
 
 #include "platform/physics3d/Backend.h"
+#include "platform/physics3d/Mesh.h"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -167,6 +168,38 @@ namespace p3
             return true;
         }
 
+        // The hit's weights on the corners of its triangle, found in the object's own frame,
+        // where the triangle is the mesh's scaled corners. A triangle the mesh does not have, or
+        // one without area, leaves them 0.
+        void TriangleWeights(const btCollisionObject& object, const Shape& shape, QueryHit& hit)
+        {
+            const Geometry& geometry = shape.getGeometry();
+            if (!geometry.mesh)
+                return;
+            const std::vector<uint32_t>& indices = geometry.mesh->indices();
+            const std::vector<Vec3>& vertices = geometry.mesh->vertices();
+            const size_t first = static_cast<size_t>(hit.faceIndex) * 3;
+            if (first + 2 >= indices.size())
+                return;
+            btVector3 corner[3];
+            for (size_t k = 0; k < 3; ++k)
+            {
+                const uint32_t at = indices[first + k];
+                if (at >= vertices.size())
+                    return;
+                corner[k] = ToBt(vertices[at]) * ToBt(geometry.scale);
+            }
+            const btVector3 p = object.getWorldTransform().invXform(ToBt(hit.point));
+            const btVector3 e0 = corner[1] - corner[0], e1 = corner[2] - corner[0], e2 = p - corner[0];
+            const btScalar d00 = e0.dot(e0), d01 = e0.dot(e1), d11 = e1.dot(e1);
+            const btScalar d20 = e2.dot(e0), d21 = e2.dot(e1);
+            const btScalar denominator = d00 * d11 - d01 * d01;
+            if (!(std::fabs(denominator) > 0.0f))
+                return;
+            hit.u = static_cast<float>((d11 * d20 - d01 * d21) / denominator);
+            hit.v = static_cast<float>((d00 * d21 - d01 * d20) / denominator);
+        }
+
         struct RayCollector final : btCollisionWorld::RayResultCallback
         {
             RayCollector(const QueryFilter& filter, bool all, const btVector3& from, const btVector3& to)
@@ -192,6 +225,8 @@ namespace p3
                                                                   result.m_hitNormalLocal;
                 hit.normal = FromBt(normal.normalized());
                 hit.faceIndex = tag->faceIndex(index);
+                if (hit.faceIndex >= 0)
+                    TriangleWeights(*result.m_collisionObject, *shape, hit);
                 auto same = std::find_if(hits.begin(), hits.end(), [&](const QueryHit& h) { return h.shape == shape; });
                 if (same == hits.end())
                     hits.push_back(hit);

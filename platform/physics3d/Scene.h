@@ -151,6 +151,10 @@ namespace p3
         Vec3 normal;
         float distance = 0.0f;
         int32_t faceIndex = -1; // triangle of a mesh shape, else -1
+        // Where a ray meets a mesh shape's triangle, as weights of its second and third corners
+        // (the point is (1 - u - v) a + u b + v c); 0 for other shapes and for sweeps.
+        float u = 0.0f;
+        float v = 0.0f;
     };
 
     // A shape a query volume touches or starts in: how far in the volume reaches (0 when the
