@@ -9,6 +9,7 @@
 #include "KolviEngine/Debug.h"
 #include "KolviEngine/ILogHandler.h"
 #include "xk/corlib.h"
+#include "xk/embed/xenkap.h"
 #include "xk/exception.h"
 #include "xk/format.h"
 #include "xk/icall.h"
@@ -414,6 +415,17 @@ namespace android_bridge_tests
         ObjectArgs unsignedOnly = xk::Array<Ref<System::Object>>::New(1);
         (*unsignedOnly)[0] = xk::BoxArgument(uint32_t(9));
         EXPECT_EQ(Utf8(_AndroidJNIHelper::ConstructorSignatureOf(unsignedOnly)), "()V");
+        // JNI has no multi-dimensional arrays: such a type is refused, not signed as its row.
+        try
+        {
+            _AndroidJNIHelper::SignatureOf(xk::TypeObjectOf(xk_class_get_array_class(xk::ClassOf<int32_t>(), 2)));
+            FAIL() << "no exception";
+        }
+        catch (const xk::Thrown<System::Exception>& e)
+        {
+            EXPECT_NE(Utf8(e.get()->get_Message()).find("only one-dimensional arrays"), std::string::npos)
+                << Utf8(e.get()->get_Message());
+        }
         // A type the bridge has no signature for.
         try
         {

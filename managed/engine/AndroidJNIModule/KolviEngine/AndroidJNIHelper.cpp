@@ -342,7 +342,11 @@ namespace KolviEngine
                 }
             }
             if (t->get_IsArray())
+            {
+                if (xk_class_get_rank(xk::ClassOfTypeObject(t)) != 1)
+                    ThrowBase(kMsgOneDimension);
                 return "[" + SignatureOfType(t->GetElementType(), nullptr, true);
+            }
             ThrowBase(kMsgNoSignature + TextOf(t) + ", " + TextOf(obj) + ", " + (isTypeObject ? "type" : "instance"));
         }
     } // namespace
