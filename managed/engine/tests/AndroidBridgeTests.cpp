@@ -137,6 +137,9 @@ namespace android_bridge_tests
         const std::string m = g_Java.MethodName(id);
         if (reinterpret_cast<uintptr_t>(obj) == g_Java.throwable && m.rfind("toString", 0) == 0)
             return S("java.lang.IllegalStateException: the widget is gone");
+        // A class object names its class the Java way, with dots.
+        if (m.rfind("getName", 0) == 0)
+            return S("com.kolvi.Widget");
         auto it = g_Java.strings.find(reinterpret_cast<uintptr_t>(obj));
         return S(it != g_Java.strings.end() ? it->second.c_str() : "");
     }
@@ -233,9 +236,10 @@ namespace android_bridge_tests
     {
         return g_Java.MethodName(id).rfind("size", 0) == 0 ? 42 + (args->get_Length() ? (*args)[0].i : 0) : 0;
     }
-    void* FakeCallObject(void*, void*, Ref<xk::Array<jvalue>>)
+    // Java's class object of any instance; other object results are null.
+    void* FakeCallObject(void*, void* id, Ref<xk::Array<jvalue>>)
     {
-        return nullptr;
+        return g_Java.MethodName(id).rfind("getClass", 0) == 0 ? g_Java.NewLocal() : nullptr;
     }
     int32_t FakeCallBool(void*, void*, Ref<xk::Array<jvalue>>)
     {
@@ -415,6 +419,11 @@ namespace android_bridge_tests
         ObjectArgs unsignedOnly = xk::Array<Ref<System::Object>>::New(1);
         (*unsignedOnly)[0] = xk::BoxArgument(uint32_t(9));
         EXPECT_EQ(Utf8(_AndroidJNIHelper::ConstructorSignatureOf(unsignedOnly)), "()V");
+        // A wrapped object signs as its class, in the slash form JNI looks methods up by (the
+        // class object reports its name with dots).
+        Ref<JavaObjectWrapper> widget = xk::New<JavaObjectWrapper>(S("com.kolvi.Widget"), nullptr);
+        EXPECT_EQ(Utf8(_AndroidJNIHelper::SignatureOf(widget)), "Lcom/kolvi/Widget;");
+        widget->Dispose();
         // JNI has no multi-dimensional arrays: such a type is refused, not signed as its row.
         try
         {
