@@ -681,6 +681,40 @@ namespace physics_module_tests
         EXPECT_TRUE(LoggedErrors().empty());
     }
 
+    // A kinematic body placed by its transform under a falling body is carried along by its
+    // parent's write-back and takes its pose from its transform again in the same write-back:
+    // a ray finds its collider where its transform is after every step. Moved by script
+    // (no longer placed by its transform), it keeps where the script put it.
+    TEST_F(PhysicsModuleTest, AKinematicBodyUnderAFallingBodyTakesItsTransformsPoseAtEachWriteBack)
+    {
+        Transform* parent = Box("Falling", Vector3f(0, 20, 0), Vector3f(1, 1, 1), 0, true);
+        Transform* child = Box("Carried", Vector3f(3, 20, 0), Vector3f(1, 1, 1), 0, true);
+        child->SetParent(parent);
+        BodyOf(child)->SetIsKinematic(true);
+        PhysicsManager::SyncTransforms();
+        ASSERT_EQ(BodyOf(parent), BodyOf(child)->ParentRigidbody());
+        const int scene = PhysicsManager::GetDefaultPhysicsSceneHandle();
+        for (int step = 1; step <= 5; ++step)
+        {
+            SCOPED_TRACE(step);
+            Step();
+            EXPECT_LT(child->GetPosition().y, 20.0f) << "carried down by its parent";
+            const float top = child->GetPosition().y + 0.5f;
+            EXPECT_NEAR(child->GetPosition().y, BodyOf(child)->GetActor()->getGlobalPose().p.y, 1e-4f);
+            RaycastHit hit;
+            ASSERT_TRUE(PhysicsQuery::Raycast(scene, Vector3f(3, 40, 0), Vector3f(0, -1, 0), hit, ~0u,
+                                              QueryTriggerInteraction::UseGlobal, 100.0f));
+            EXPECT_EQ(child->GetGameObject().QueryComponent<BoxCollider>()->GetInstanceID(), hit.collider);
+            EXPECT_NEAR(top, hit.point.y, 1e-3f);
+        }
+
+        BodyOf(child)->MovePosition(Vector3f(3, 30, 0));
+        Step();
+        EXPECT_NEAR(30.0f, BodyOf(child)->GetActor()->getGlobalPose().p.y, 1e-4f) << "the script's place holds";
+        EXPECT_NEAR(30.0f, child->GetPosition().y, 1e-4f) << "and is written to the transform";
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
     TEST_F(PhysicsModuleTest, ReparentedCollidersAndBodiesFollowTheirNewParents)
     {
         Transform* root = Make("Root");

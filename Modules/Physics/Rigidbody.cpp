@@ -1018,9 +1018,6 @@ void Rigidbody::WritePoseToTransform()
     Transform* transform = GetGameObject().QueryComponent<Transform>();
     if (transform == nullptr)
         return;
-    // A kinematic body placed by its transform leaves the transform as it is.
-    if (m_IsKinematic && m_PoseFromTransform)
-        return;
     // A sleeping body is written back only while its parent body is awake: the parent's
     // write-back just carried this body's transform along, and the body did not move.
     if (m_Actor->isSleeping())
@@ -1028,6 +1025,14 @@ void Rigidbody::WritePoseToTransform()
         const Rigidbody* parent = ParentRigidbody();
         if (parent == nullptr || parent->m_Actor == nullptr || parent->m_Actor->isSleeping())
             return;
+    }
+    // A kinematic body placed by its transform leaves the transform as it is, and goes where
+    // the transform is now: a parent's write-back may just have carried it, and those changes
+    // are consumed with the write-back's own, never reaching the next sync.
+    if (m_IsKinematic && m_PoseFromTransform)
+    {
+        SetPoseFromTransform(true);
+        return;
     }
     const p3::Pose pose = m_Actor->getGlobalPose();
     transform->SetPositionAndRotation(RigidbodyFromKit(pose.p), Quaternionf(pose.q.x, pose.q.y, pose.q.z, pose.q.w));
