@@ -1,5 +1,7 @@
 #include "Modules/XR/XREngineCallbacks.h"
 
+#include "Runtime/Allocator/MemoryMacros.h"
+
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -43,7 +45,7 @@ namespace
 XREngineCallbacks& XREngineCallbacks::Get()
 {
     if (g_XREngineCallbacks == nullptr)
-        g_XREngineCallbacks = new XREngineCallbacks();
+        g_XREngineCallbacks = KOLVI_NEW(XREngineCallbacks, kMemVR)();
     return *g_XREngineCallbacks;
 }
 
@@ -54,7 +56,12 @@ XREngineCallbacks* XREngineCallbacks::Existing()
 
 void XREngineCallbacks::Destroy()
 {
-    delete g_XREngineCallbacks;
+    if (g_XREngineCallbacks == nullptr)
+        return;
+    // The destructor is private, so the release is spelled out here rather than left to
+    // the label's delete helper.
+    g_XREngineCallbacks->~XREngineCallbacks();
+    MemFree(g_XREngineCallbacks, kMemVR);
     g_XREngineCallbacks = nullptr;
 }
 

@@ -1,4 +1,5 @@
 #include "Modules/XR/XREngineCallbacks.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
@@ -219,6 +220,17 @@ namespace
         XREngineCallbacks::Destroy();
         for (const char* step : {"Initialization/XREarlyUpdate", "EarlyUpdate/XRUpdate", "FixedUpdate/XRFixedUpdate"})
             EXPECT_EQ(PlayerLoop::GetStepFunction(PlayerLoop::FindStep(step)), nullptr) << step;
+    }
+
+    // The object is counted under the VR label, so a memory report puts it with the rest of
+    // the XR layer, and its release gives every byte back.
+    TEST_F(XREngineCallbacksTest, TheObjectIsCountedUnderTheVRLabel)
+    {
+        const int64_t before = MemoryManager::GetAllocatedBytes(kMemVR);
+        XREngineCallbacks::Get();
+        EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemVR) - before, static_cast<int64_t>(sizeof(XREngineCallbacks)));
+        XREngineCallbacks::Destroy();
+        EXPECT_EQ(MemoryManager::GetAllocatedBytes(kMemVR), before);
     }
 
 } // namespace
