@@ -1,12 +1,14 @@
 #include "Modules/XR/Stats/XRStats.h"
 
 #include "Modules/XR/XREngineCallbacks.h"
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/MultiWriterSingleReaderAtomicCircularBuffer.h"
 #include "Runtime/Threads/ThreadSpecificValue.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <atomic>
 #include <cstring>
@@ -41,8 +43,9 @@ namespace
     {
         std::map<KolviSubsystemHandle, std::map<core::string, uint32_t>> subsystems;
         MultiWriterSingleReaderAtomicCircularBuffer queue{kStatsRingBytes};
-        std::vector<float> values;
-        std::vector<uint32_t> resetEachFrame;
+        // Counted with the rest of the XR layer; 16-byte aligned for readers that load four at once.
+        dynamic_array<float, 16> values{kMemVR};
+        dynamic_array<uint32_t> resetEachFrame{kMemDynamicArray};
         uint32_t frame = 0;
         std::atomic<int32_t> pending{0};
     };
@@ -99,7 +102,7 @@ namespace
     {
         if (g_Store != nullptr)
             return *g_Store;
-        g_Store = new Store();
+        g_Store = KOLVI_NEW(Store, kMemVR)();
         XREngineCallbacks& callbacks = XREngineCallbacks::Get();
         callbacks.beforeEarlyUpdate.Register(&OnBeforeEarlyUpdate);
         callbacks.frameStarted.Register(&OnFrameStarted);
@@ -235,8 +238,7 @@ namespace XRStats
         g_ThreadStatFrame.Set(0);
         if (GfxDevice* device = GetGfxDeviceUnchecked())
             device->IssuePluginEventAndData(&ResetRenderThreadFrame, 0, nullptr);
-        delete g_Store;
-        g_Store = nullptr;
+        KOLVI_DELETE(g_Store, kMemVR);
     }
 
     bool Exists()

@@ -2,6 +2,7 @@
 #include "Modules/XR/XREngineCallbacks.h"
 #include "Modules/XR/XRPreInit.h"
 #include "Modules/XR/XRSubsystem.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BootConfigData.h"
 
@@ -128,6 +129,23 @@ namespace
         float value = 0;
         EXPECT_TRUE(XRStats::GetStatValue(&subsystemA, "compositor", value));
         EXPECT_EQ(value, 9.0f);
+    }
+
+    // The store and its value array are counted under the VR label, and the tear-down gives
+    // every byte back.
+    TEST_F(XRStatsTest, TheStoreIsCountedUnderTheVRLabel)
+    {
+        XREngineCallbacks::Get();
+        const int64_t before = MemoryManager::GetAllocatedBytes(kMemVR);
+        XRStats::RegisterStatsSubsystem(&subsystemA);
+        const int64_t withStore = MemoryManager::GetAllocatedBytes(kMemVR);
+        EXPECT_GT(withStore, before);
+        for (int i = 0; i < 100; ++i)
+            XRStats::RegisterStatDefinition(&subsystemA, ("stat" + std::to_string(i)).c_str(), 0);
+        Frame();
+        EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemVR) - withStore, static_cast<int64_t>(100 * sizeof(float)));
+        XRStats::TearDown();
+        EXPECT_EQ(MemoryManager::GetAllocatedBytes(kMemVR), before);
     }
 
     TEST(XRPreInitTest, WithoutAProviderTheQueriesGiveFixedAnswers)
