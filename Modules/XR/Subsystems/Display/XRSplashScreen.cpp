@@ -1,5 +1,6 @@
 #include "Modules/XR/Subsystems/Display/XRSplashScreen.h"
 
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -70,6 +71,16 @@ XRSplashScreen::XRSplashScreen(XRSplashMode mode, StartLoad startLoad)
     m_RootObject = GameObjectUtility::CreateGameObject("SplashRootObject", "Transform", nullptr);
     if (Transform* root = XRSplashTransform(m_RootObject); root != nullptr && camera != nullptr)
         root->SetPosition(camera->GetPosition());
+}
+
+void* XRSplashScreen::operator new(size_t size)
+{
+    return KOLVI_MALLOC(kMemVR, size);
+}
+
+void XRSplashScreen::operator delete(void* block) noexcept
+{
+    MemFreeNoThrow(block, kMemVR);
 }
 
 XRSplashScreen::~XRSplashScreen()

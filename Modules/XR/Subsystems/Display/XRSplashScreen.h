@@ -15,6 +15,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class GameObject;
@@ -37,6 +38,9 @@ class XRSplashScreen
     virtual ~XRSplashScreen();
     XRSplashScreen(const XRSplashScreen&) = delete;
     XRSplashScreen& operator=(const XRSplashScreen&) = delete;
+    // Counted with the rest of the XR layer, however its owner holds it.
+    static void* operator new(size_t size);
+    static void operator delete(void* block) noexcept;
 
     // Puts the splash camera at the viewer's pose while the quad shows.
     void SetHeadPose(const Vector3f& position, const Quaternionf& rotation);

@@ -1,6 +1,7 @@
 #include "Modules/XR/Subsystems/Display/XRSplashScreen.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Camera/Camera.h"
@@ -193,8 +194,25 @@ namespace
                 EXPECT_LE(splash.GetBlend(), 0.05f);
                 EXPECT_GT(turned, 0.1f);
                 EXPECT_LT(turned, 90.0f);
+                // The viewer looks where the quad is: within 7.5 degrees the lag slows down.
+                const Quaternionf fiveDegrees = EulerToQuaternion(Vector3f(0, 5.0f / 57.29578f, 0), kOrderZXY);
+                splash.SetHeadPose(Vector3f(0, 2, 0), root.GetRotation() * fiveDegrees);
+                const float fast = splash.GetBlendVelocity();
+                splash.Advance(2.1);
+                EXPECT_LT(splash.GetBlendVelocity(), fast);
             }
         }
+    }
+
+    // The splash is counted under the VR label wherever its owner keeps it, and gives every
+    // byte back when it goes.
+    TEST_F(XRSplashScreenTest, TheSplashIsCountedUnderTheVRLabel)
+    {
+        const int64_t before = MemoryManager::GetAllocatedBytes(kMemVR);
+        Make(XRSplashMode::kHeadLocked);
+        EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemVR) - before, static_cast<int64_t>(sizeof(XRSplashScreen)));
+        m_Splash.reset();
+        EXPECT_EQ(MemoryManager::GetAllocatedBytes(kMemVR), before);
     }
 
 } // namespace
