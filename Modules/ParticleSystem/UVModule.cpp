@@ -3,7 +3,7 @@
 #include "Modules/ParticleSystem/ParticleModuleKernels.h"
 
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
-#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/2D/Sprite/Sprite.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"

@@ -1,7 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/FirstSceneLoad.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/EngineSplashScreen.h"
+#include "Runtime/Player/EngineSplashScreen.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 

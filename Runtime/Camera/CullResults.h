@@ -10,7 +10,7 @@
 // Threading: created, read and destroyed on the main thread; culling jobs write the
 // visible lists between the start of the pass and the fences it completes.
 
-#include "Runtime/2D/Sorting/SortingGroupManager.h"
+#include "Runtime/Graphics/SortingGroupManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"

@@ -1,3 +1,4 @@
+#include "Runtime/2D/Sprite/SpriteFuzzHarness.h"
 #include "Runtime/File/Tests/FuzzCorpusFiles.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/RenderTargetFuzzHarness.h"

@@ -1,14 +1,13 @@
 #pragma once
 // What the fuzz targets of the render-target side run, shared with the test that writes
-// and replays their corpora: a stored sprite, render texture or quality settings object
-// read by the plain reader and woken (its load-time checks and queries run). Also the
-// seeds of the corpora.
+// and replays their corpora: a stored render texture or quality settings object read by
+// the plain reader and woken (its load-time checks and queries run). Also the seeds of the
+// corpora. The stored sprite's are beside the sprite (Runtime/2D/Sprite/SpriteFuzzHarness.h).
 //
 // Test and fuzz support only.
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -33,23 +32,7 @@ namespace RenderTargetFuzz
         RegisterObjectModelClasses();
         RegisterTextureClasses();
         RegisterRenderTextureClass();
-        RegisterSpriteClass();
         RegisterClass_QualitySettings();
-    }
-
-    inline void ReadStoredSprite(const uint8_t* data, size_t size)
-    {
-        Setup();
-        std::vector<uint8_t> bytes(data, data + size);
-        Sprite* sprite = Object::Produce<Sprite>();
-        ReadObjectFromVector(*sprite, bytes);
-        sprite->AwakeFromLoad(kDefaultAwakeFromLoad);
-        sprite->GetBounds(true, false, true);
-        sprite->GetInnerUVs();
-        sprite->GetPadding();
-        // The woken geometry is read as drawing would: UVs from the texture rectangle.
-        sprite->PrepareRenderingData(false);
-        Object::DestroyAndFree(sprite);
     }
 
     inline void ReadStoredRenderTexture(const uint8_t* data, size_t size)
@@ -75,28 +58,6 @@ namespace RenderTargetFuzz
         settings->AwakeFromLoad(kDefaultAwakeFromLoad);
         settings->GetShadowDistance();
         Object::DestroyAndFree(settings);
-    }
-
-    inline Seeds SpriteSeeds()
-    {
-        Setup();
-        Seeds seeds;
-        for (int polygon = 0; polygon < 2; ++polygon)
-        {
-            Sprite* sprite = Object::Produce<Sprite>();
-            sprite->SetRect(Rectf(2, 4, 32, 16));
-            sprite->SetPivot(Vector2f(0.25f, 0.5f));
-            sprite->SetBorder(Vector4f(1, 2, 3, 4));
-            SpriteRenderData& rd = sprite->GetRenderData();
-            rd.textureRect = Rectf(2, 4, 30, 16);
-            rd.GenerateQuadMesh(rd.textureRect, sprite->GetOffset(), 100);
-            rd.settingsRaw = polygon ? uint32_t(kSpriteMeshTypeTight) : 0u;
-            std::vector<uint8_t> bytes;
-            WriteObjectToVector(*sprite, bytes);
-            seeds.emplace_back(polygon ? "tight" : "full-rect", std::move(bytes));
-            Object::DestroyAndFree(sprite);
-        }
-        return seeds;
     }
 
     inline Seeds RenderTextureSeeds()

@@ -12,7 +12,6 @@
 #include "Runtime/Graphics/ImmediateMode.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Core/Callbacks/PlayerLoopSteps.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/Shaders/Shader.h"
@@ -93,7 +92,6 @@ void ReleaseTemporaryRenderBuffers(int unusedFrames)
 void RegisterRenderTargetServices()
 {
     RegisterRenderTextureClass();
-    RegisterSpriteClass();
     InstallImmediateModeService();
     static bool s_BindingsAdded = false;
     if (!s_BindingsAdded)

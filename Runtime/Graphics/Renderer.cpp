@@ -1,6 +1,6 @@
 #include "Runtime/Graphics/Renderer.h"
 
-#include "Runtime/2D/Sorting/SortingGroupManager.h"
+#include "Runtime/Graphics/SortingGroupManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TagManager.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Graphics/RendererModule.h"
 
-#include "Runtime/2D/Sorting/SortingGroupManager.h"
+#include "Runtime/Graphics/SortingGroupManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/BatchRendererGroup.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -15,12 +15,10 @@
 #include "Runtime/Graphics/TrailRendererScriptBindings.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
-#include "Runtime/Graphics/Mesh/SpriteRenderer.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RendererScriptBindings.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/SkinnedMeshRendererScriptBindings.h"
-#include "Runtime/Graphics/SpriteRendererScriptBindings.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 
 namespace
@@ -111,12 +109,10 @@ void RegisterRendererModule()
         RegisterMeshRendererClass();
         RegisterLineRendererClass();
         RegisterTrailRendererClass();
-        RegisterSpriteRendererClass();
         RegisterSkinnedMeshRendererClass();
         AddInternalCallRegistrar(&RegisterRendererInternalCalls);
         AddInternalCallRegistrar(&RegisterLineRendererInternalCalls);
         AddInternalCallRegistrar(&RegisterTrailRendererInternalCalls);
-        AddInternalCallRegistrar(&RegisterSpriteRendererInternalCalls);
         AddInternalCallRegistrar(&RegisterSkinnedMeshRendererInternalCalls);
         RegisterCommandBufferModule();
         RegisterCustomRenderTextures();

@@ -30,7 +30,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/GfxDeviceStartup.h"
 #include "Runtime/GfxDevice/RenderTextureFormatMapping.h"
-#include "Runtime/Graphics/EngineSplashScreen.h"
+#include "Runtime/Player/EngineSplashScreen.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RendererModule.h"
 #include "Runtime/Graphics/RenderTargetServices.h"
@@ -56,11 +56,12 @@
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
-#include "Runtime/Graphics/Mesh/SpriteRenderer.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
+#include "Runtime/2D/SpritesModule.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/2D/Sprite/Sprite.h"
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Lighting/LightingClasses.h"
 #include "Runtime/PreloadManager/PreloadData.h"
@@ -224,6 +225,7 @@ void StartEngineRuntime()
     RegisterRenderTargetServices();
     RegisterShadersModule();
     RegisterRendererModule();
+    RegisterSpritesModule();
     RegisterCameraModule();
     RegisterDirectorModule();
     RegisterSplashScreen();

@@ -1,6 +1,6 @@
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 
-#include "Runtime/2D/Sorting/SortingGroupManager.h"
+#include "Runtime/Graphics/SortingGroupManager.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Runtime/Core/Services/GraphicsServices.h"

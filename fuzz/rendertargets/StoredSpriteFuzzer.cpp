@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/RenderTargetFuzzHarness.h"
+#include "Runtime/2D/Sprite/SpriteFuzzHarness.h"
 #include "Runtime/Logging/LogAssert.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -19,7 +19,7 @@
 #include "Runtime/File/Tests/TestFileServices.h"
 #include "tools/bake/Baker.h"
 #include "tools/bake/IconBake.h"
-#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/2D/Sprite/Sprite.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "tools/shaderpack/ShaderPacker.h"
 #include "tools/bake/ScriptChecks.h"

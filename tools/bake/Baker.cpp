@@ -27,7 +27,7 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/2D/Sprite/Sprite.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Mono/MonoBehaviour.h"

@@ -1,6 +1,6 @@
 #include "tools/shaderpack/BuiltinSplash.h"
 
-#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/2D/Sprite/Sprite.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "tools/shaderpack/BuiltinFont.h"
 

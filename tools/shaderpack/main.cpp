@@ -5,7 +5,7 @@
 #include "Modules/TextRendering/TextRenderingModule.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/2D/Sprite/Sprite.h"
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"

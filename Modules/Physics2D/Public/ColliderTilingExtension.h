@@ -4,7 +4,7 @@
 // announced ("OnSpriteTilingPropertyChange") and, while auto tiling is on, has the collider
 // rebuild its shapes when that record changes. A record that differs only in the adaptive
 // threshold by at most 1e-6 is no change. Main thread.
-#include "Runtime/Graphics/Mesh/SpriteRenderer.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
 
 namespace Kolvi
 {

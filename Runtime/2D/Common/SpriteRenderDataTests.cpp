@@ -3,7 +3,7 @@
 
 #include "Runtime/Graphics/Mesh/BoneWeights.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
-#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/2D/Sprite/Sprite.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/SerializationCaching/CachedReader.h"

@@ -2,7 +2,7 @@
 
 #include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
 #include "Runtime/Core/RuntimeStatic.h"
-#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/2D/Sprite/Sprite.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"

@@ -1,7 +1,7 @@
 #include "Runtime/2D/SpriteTiling/SpriteTiling.h"
 
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
-#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/2D/Sprite/Sprite.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "Runtime/2D/SpriteTiling/SpriteTiling.h"
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/Graphics/Mesh/SpriteRenderer.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Math/Intersection.h"
 

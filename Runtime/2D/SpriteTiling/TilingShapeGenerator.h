@@ -15,7 +15,7 @@
 
 typedef dynamic_array<dynamic_array<Vector2f>> TilingOutline;
 
-// The renderer's tiling record (Runtime/Graphics/Mesh/SpriteRenderer.h).
+// The renderer's tiling record (Runtime/2D/Renderer/SpriteRenderer.h).
 struct SpriteTilingProperty;
 
 // Appends the drawn outline's paths to `output` when `fence` completes. Paths with fewer

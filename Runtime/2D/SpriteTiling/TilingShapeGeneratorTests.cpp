@@ -1,6 +1,6 @@
 #include "Runtime/2D/SpriteTiling/TilingShapeGenerator.h"
 
-#include "Runtime/Graphics/Mesh/SpriteRenderer.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
 
 #include <gtest/gtest.h>
 

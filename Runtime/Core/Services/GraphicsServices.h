@@ -108,7 +108,9 @@ class NullTextureStreamingService : public TextureStreamingService
     int GetInitialMipLevel() override { return 0; }
 };
 
-// The engine splash screen, drawn over the frame while it shows.
+// The engine splash screen, drawn over the frame while it shows. The player's start-up
+// provides it (Runtime/Player/EngineSplashScreen.h): it draws its logos as sprites, which
+// sit above the graphics area.
 class SplashScreenService
 {
   public:

@@ -1,8 +1,8 @@
-#include "Runtime/Graphics/SpriteMeshGeneration.h"
+#include "Runtime/2D/Sprite/SpriteMeshGeneration.h"
 
 #include "Runtime/2D/Common/SpriteRenderData.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
-#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/2D/Sprite/Sprite.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Color.h"

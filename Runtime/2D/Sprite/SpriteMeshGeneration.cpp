@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/SpriteMeshGeneration.h"
+#include "Runtime/2D/Sprite/SpriteMeshGeneration.h"
 
 #include "Runtime/2D/Common/SpriteRenderData.h"
 #include "Runtime/Graphics/Texture2D.h"

@@ -1,7 +1,7 @@
-#include "Runtime/Graphics/SpriteScriptBindings.h"
+#include "Runtime/2D/Sprite/SpriteScriptBindings.h"
 
 #include "Runtime/2D/Common/SpriteDataAccess.h"
-#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/2D/Sprite/Sprite.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Scripting/Scripting.h"

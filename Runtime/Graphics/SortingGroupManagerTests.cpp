@@ -1,4 +1,4 @@
-#include "Runtime/2D/Sorting/SortingGroupManager.h"
+#include "Runtime/Graphics/SortingGroupManager.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/RendererTestFixture.h"

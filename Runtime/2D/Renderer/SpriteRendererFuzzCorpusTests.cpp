@@ -1,5 +1,5 @@
 #include "Runtime/File/Tests/FuzzCorpusFiles.h"
-#include "Runtime/Graphics/Mesh/SpriteRendererFuzzHarness.h"
+#include "Runtime/2D/Renderer/SpriteRendererFuzzHarness.h"
 
 #include <gtest/gtest.h>
 

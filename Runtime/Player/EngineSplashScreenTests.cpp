@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/EngineSplashScreen.h"
+#include "Runtime/Player/EngineSplashScreen.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"

@@ -18,7 +18,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Graphics/AlphaOutline.h"
-#include "Runtime/Graphics/SpriteUser.h"
+#include "Runtime/2D/Sprite/SpriteUser.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"

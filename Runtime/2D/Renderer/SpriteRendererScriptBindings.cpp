@@ -1,6 +1,6 @@
-#include "Runtime/Graphics/SpriteRendererScriptBindings.h"
+#include "Runtime/2D/Renderer/SpriteRendererScriptBindings.h"
 
-#include "Runtime/Graphics/Mesh/SpriteRenderer.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/EngineSplashScreen.h"
+#include "Runtime/Player/EngineSplashScreen.h"
 
 #include "Runtime/2D/Common/SpriteRenderData.h"
 #include "Runtime/Math/Color.h"
@@ -11,7 +11,7 @@
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/ScreenManager.h"
-#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/2D/Sprite/Sprite.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/AABB.h"
