@@ -5,6 +5,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/PlayerLoop/PlayerFrameServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 
 namespace
@@ -104,12 +105,16 @@ void XREngineCallbacks::OnFrameStarted()
     frameStarted.Invoke();
 }
 
+// The player still runs frames while paused (a full-screen movie plays over it); those are
+// not the XR layer's frames to complete or present.
 void XREngineCallbacks::OnFrameComplete()
 {
-    frameComplete.Invoke();
+    if (GetPlayerPause() != kPlayerPaused)
+        frameComplete.Invoke();
 }
 
 void XREngineCallbacks::OnPostPresent()
 {
-    framePostPresent.Invoke();
+    if (GetPlayerPause() != kPlayerPaused)
+        framePostPresent.Invoke();
 }

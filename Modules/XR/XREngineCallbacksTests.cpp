@@ -3,6 +3,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
+#include "Runtime/PlayerLoop/PlayerFrameServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 
 #include <gtest/gtest.h>
@@ -231,6 +232,36 @@ namespace
         EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemVR) - before, static_cast<int64_t>(sizeof(XREngineCallbacks)));
         XREngineCallbacks::Destroy();
         EXPECT_EQ(MemoryManager::GetAllocatedBytes(kMemVR), before);
+    }
+
+    // A frame the player runs while paused (a full-screen movie plays over it) completes and
+    // presents without the XR lists; they run again once the player does.
+    TEST_F(XREngineCallbacksTest, APausedFrameRunsNeitherFrameCompleteNorPostPresent)
+    {
+        XREngineCallbacks& c = XREngineCallbacks::Get();
+        c.frameStarted.Register(&XRListStarted);
+        c.frameComplete.Register(&XRListComplete);
+        c.framePostPresent.Register(&XRListPostPresent);
+        const int previous = GetPlayerPause();
+        struct Case
+        {
+            int pause;
+            std::vector<std::string> expected;
+        };
+        const Case cases[] = {
+            {kPlayerPaused, {"frameStarted"}},
+            {kPlayerRunning, {"frameStarted", "frameComplete", "framePostPresent"}},
+        };
+        for (const Case& k : cases)
+        {
+            SetPlayerPauseState(k.pause);
+            g_XRCallbackOrder.clear();
+            c.OnFrameStarted();
+            c.OnFrameComplete();
+            c.OnPostPresent();
+            EXPECT_EQ(g_XRCallbackOrder, k.expected) << "pause state " << k.pause;
+        }
+        SetPlayerPauseState(previous);
     }
 
 } // namespace
