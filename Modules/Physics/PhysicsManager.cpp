@@ -125,6 +125,11 @@ namespace
             desc.kinematicKinematicPairs =
                 (manager->GetContactPairsMode() & PhysicsManager::kKinematicKinematicPairs) != 0;
             desc.kinematicStaticPairs = (manager->GetContactPairsMode() & PhysicsManager::kKinematicStaticPairs) != 0;
+            const int friction = manager->GetFrictionType();
+            desc.frictionType =
+                friction >= int(p3::FrictionType::Patch) && friction <= int(p3::FrictionType::TwoDirectional)
+                    ? p3::FrictionType(friction)
+                    : p3::FrictionType::Patch;
         }
         desc.dispatcher = &PhysicsModuleStatics().dispatcher;
         desc.filter = &PhysicsFilterPair;
@@ -361,6 +366,7 @@ void PhysicsManager::ApplyToScenes()
         if (!scene->HasKitScene())
             continue;
         scene->GetKitScene().setGravity(p3::Vec3{m_Gravity.x, m_Gravity.y, m_Gravity.z});
+        scene->GetKitScene().setBounceThresholdVelocity(m_BounceThreshold);
         scene->GetKitScene().setStillPairs((m_ContactPairsMode & kKinematicKinematicPairs) != 0,
                                            (m_ContactPairsMode & kKinematicStaticPairs) != 0);
     }

@@ -106,6 +106,8 @@ class PhysicsManager : public GlobalGameManager
     void SetDefaultContactOffset(float value);
     float GetSleepThreshold() const { return m_SleepThreshold; }
     float GetBounceThreshold() const { return m_BounceThreshold; }
+    // "m_FrictionType": 0 per contact patch, 1 one direction, 2 two directions.
+    int GetFrictionType() const { return m_FrictionType; }
     int GetDefaultSolverIterations() const { return m_DefaultSolverIterations; }
     int GetDefaultSolverVelocityIterations() const { return m_DefaultSolverVelocityIterations; }
     // The fastest a new body may turn (rad/s).

@@ -56,6 +56,36 @@ namespace physics_module_tests
         EXPECT_TRUE(LoggedErrors().empty());
     }
 
+    // Loaded settings reach the worlds: the bounce threshold every world already made, the
+    // friction type each world made after; a friction type the kit has not is per patch.
+    TEST_F(PhysicsModuleTest, LoadedSettingsReachTheWorlds)
+    {
+        p3::Scene& world =
+            PhysicsManager::GetPhysicsScene(PhysicsManager::GetDefaultPhysicsSceneHandle())->GetKitScene();
+        EXPECT_EQ(2.0f, world.getBounceThresholdVelocity());
+        struct Case
+        {
+            int stored;
+            p3::FrictionType made;
+        };
+        for (Case c : {Case{2, p3::FrictionType::TwoDirectional}, Case{1, p3::FrictionType::OneDirectional},
+                       Case{0, p3::FrictionType::Patch}, Case{7, p3::FrictionType::Patch}})
+        {
+            SCOPED_TRACE(c.stored);
+            PhysicsManager* loaded =
+                LoadSettings({13, {{"m_BounceThreshold", 0.5f + c.stored}}, {{"m_FrictionType", c.stored}}, {}});
+            loaded->AwakeFromLoad(kDefaultAwakeFromLoad);
+            EXPECT_EQ(0.5f + c.stored, world.getBounceThresholdVelocity());
+            SetManagerInContext(kPhysicsManager, loaded);
+            const int handle = PhysicsManager::CreatePhysicsScene();
+            EXPECT_EQ(c.made, PhysicsManager::GetPhysicsScene(handle)->GetKitScene().getFrictionType());
+            PhysicsManager::DestroyPhysicsScene(handle);
+            SetManagerInContext(kPhysicsManager, manager);
+            Object::DestroyAndFree(loaded);
+        }
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
     // Fields stored under their former names fill the current ones; counts are kept within
     // 1..255, and a contact offset of 0 is refused with its error.
     TEST_F(PhysicsModuleTest, StoredSettingsUnderFormerNamesAndOutOfRangeLoadChecked)

@@ -157,6 +157,7 @@ namespace p3
         FilterShader filter;
         bool kinematicKinematicPairs = false;
         bool kinematicStaticPairs = false;
+        FrictionType frictionType = FrictionType::Patch;
         CpuDispatcher* cpu = nullptr;
         InlineDispatcher inlineCpu;
         uint32_t solverIterations = 10; // when no dynamic actor asks for a count

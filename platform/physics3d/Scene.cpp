@@ -516,6 +516,9 @@ namespace p3
         b.filter = desc.filter;
         b.kinematicKinematicPairs = desc.kinematicKinematicPairs;
         b.kinematicStaticPairs = desc.kinematicStaticPairs;
+        if (!setBounceThresholdVelocity(desc.bounceThreshold))
+            setBounceThresholdVelocity(SceneDesc().bounceThreshold);
+        setFrictionType(desc.frictionType);
         b.filterCallback = std::make_unique<PairFilter>(b);
         b.world->getPairCache()->setOverlapFilterCallback(b.filterCallback.get());
         b.cpu = desc.dispatcher ? desc.dispatcher : &b.inlineCpu;
@@ -582,6 +585,34 @@ namespace p3
         m_Backend->filter = std::move(filter);
         for (Actor* actor : m_Backend->actors)
             resetFiltering(*actor);
+    }
+
+    float Scene::getBounceThresholdVelocity() const
+    {
+        return m_Backend->world->getSolverInfo().m_restitutionVelocityThreshold;
+    }
+
+    bool Scene::setBounceThresholdVelocity(float velocity)
+    {
+        if (!std::isfinite(velocity) || velocity < 0.0f)
+            return false;
+        m_Backend->world->getSolverInfo().m_restitutionVelocityThreshold = velocity;
+        return true;
+    }
+
+    FrictionType Scene::getFrictionType() const
+    {
+        return m_Backend->frictionType;
+    }
+
+    void Scene::setFrictionType(FrictionType type)
+    {
+        m_Backend->frictionType = type;
+        int& mode = m_Backend->world->getSolverInfo().m_solverMode;
+        if (type == FrictionType::TwoDirectional)
+            mode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
+        else
+            mode &= ~SOLVER_USE_2_FRICTION_DIRECTIONS;
     }
 
     void Scene::setStillPairs(bool kinematicKinematic, bool kinematicStatic)

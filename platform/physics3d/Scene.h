@@ -22,7 +22,7 @@
 //   [ ] Multithreaded steps (the packaged Bullet is built without thread safety), solver
 //       counts per actor as such (the world solves with the largest position count of its
 //       dynamic actors; Bullet has no velocity count), the maximum depenetration velocity
-//       and the bounce threshold (Bullet has neither per body or world), speculative
+//       (Bullet has none per body or world), friction per contact patch, speculative
 //       contacts apart from the sweep (both continuous flags sweep), height fields,
 //       joint kinds other than the fixed one, character controllers, a debugger connection,
 //       contact offsets beyond Bullet's breaking threshold (about 2% of a shape's size; its
@@ -166,6 +166,15 @@ namespace p3
         Vec3 normal;
     };
 
+    // How friction acts at a contact. Bullet has no friction per contact patch: a patch gets
+    // its points' one direction each, as with OneDirectional.
+    enum class FrictionType : int32_t
+    {
+        Patch = 0,
+        OneDirectional = 1,
+        TwoDirectional = 2,
+    };
+
     struct SceneDesc
     {
         Vec3 gravity{0.0f, -9.81f, 0.0f};
@@ -177,6 +186,9 @@ namespace p3
         // meets a static actor anyway). Two static actors never meet.
         bool kinematicKinematicPairs = false;
         bool kinematicStaticPairs = false;
+        // Below this speed along the normal (m/s) a contact does not bounce.
+        float bounceThreshold = 2.0f;
+        FrictionType frictionType = FrictionType::Patch;
     };
 
     struct SceneBackend;
@@ -204,6 +216,11 @@ namespace p3
         void setFilterShader(FilterShader filter);
         // As SceneDesc's fields; the pairs of every actor are filtered again.
         void setStillPairs(bool kinematicKinematic, bool kinematicStatic);
+        float getBounceThresholdVelocity() const;
+        // False (unchanged) unless finite and not negative.
+        bool setBounceThresholdVelocity(float velocity);
+        FrictionType getFrictionType() const;
+        void setFrictionType(FrictionType type);
         // Pairs of the actor are filtered again at the next step (after a filter change).
         void resetFiltering(Actor& actor);
 

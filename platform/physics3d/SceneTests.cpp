@@ -175,6 +175,64 @@ namespace physics3d_tests
     }
 
     // Cooked bytes are outside input: each fault is refused with a reason.
+    // A fully elastic ball meeting the ground at about 2.4 m/s bounces only when that is above
+    // the scene's bounce threshold; a threshold that is not a speed is refused. The friction
+    // type a scene is made with, or given, is the one it answers.
+    TEST(Physics3DScene, ContactsBounceOnlyAboveTheSceneBounceThreshold)
+    {
+        struct Case
+        {
+            const char* name;
+            float threshold;
+            bool bounces;
+        };
+        const Case cases[] = {
+            {"the default threshold", SceneDesc().bounceThreshold, true},
+            {"none", 0.0f, true},
+            {"just above the speed", 3.0f, false},
+            {"far above it", 10.0f, false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Scene scene{SceneDesc{}};
+            EXPECT_EQ(2.0f, scene.getBounceThresholdVelocity());
+            ASSERT_TRUE(scene.setBounceThresholdVelocity(c.threshold));
+            for (float refused : {-1.0f, std::numeric_limits<float>::quiet_NaN(), INFINITY})
+                EXPECT_FALSE(scene.setBounceThresholdVelocity(refused));
+            EXPECT_EQ(c.threshold, scene.getBounceThresholdVelocity());
+            Material elastic;
+            elastic.restitution = 1.0f;
+            elastic.restitutionCombine = CombineMode::Max;
+            Body ground = MakeBody(scene, ActorKind::Static, Geometry::Box(Vec3{10, 0.5f, 10}), At(0, -0.5f, 0));
+            Body ball = MakeBody(scene, ActorKind::Dynamic, Geometry::Sphere(0.25f), At(0, 0.55f, 0));
+            ball.shape->setMaterial(elastic);
+            // Falling 0.3 m, then a second to bounce or to settle.
+            float lowest = 1.0f, highestAfter = 0.0f;
+            for (int i = 0; i < 75; ++i)
+            {
+                Step(scene);
+                const float y = ball.actor->getGlobalPose().p.y;
+                lowest = std::min(lowest, y);
+                if (lowest < 0.3f)
+                    highestAfter = std::max(highestAfter, y);
+            }
+            ASSERT_LT(lowest, 0.3f) << "it reached the ground";
+            if (c.bounces)
+                EXPECT_GT(highestAfter, 0.4f);
+            else
+                EXPECT_LT(highestAfter, 0.3f);
+        }
+
+        SceneDesc twoWays;
+        twoWays.frictionType = FrictionType::TwoDirectional;
+        Scene scene{twoWays};
+        EXPECT_EQ(FrictionType::TwoDirectional, scene.getFrictionType());
+        scene.setFrictionType(FrictionType::OneDirectional);
+        EXPECT_EQ(FrictionType::OneDirectional, scene.getFrictionType());
+        EXPECT_EQ(FrictionType::Patch, Scene{SceneDesc{}}.getFrictionType());
+    }
+
     TEST(CookedMesh, WritesReadsBackAndRefusesBrokenBytes)
     {
         std::string error;
