@@ -3,8 +3,10 @@
 
 #include "Modules/Physics/MeshCollider.h"
 #include "Modules/Physics/PhysicsModuleTestFixture.h"
+#include "Modules/Physics/Public/PhysicsScene.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/SceneManager/KolviScene.h"
+#include "platform/physics3d/Scene.h"
 
 #include <gtest/gtest.h>
 
