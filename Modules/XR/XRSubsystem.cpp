@@ -1,5 +1,7 @@
 #include "Modules/XR/XRSubsystem.h"
 
+#include "Runtime/Allocator/MemoryMacros.h"
+
 #include "Modules/JSONSerialize/Public/JSONRead.h"
 #include "Modules/XR/XRSubsystemKinds.h"
 #include "Modules/XR/XRSubsystemManager.h"
@@ -206,6 +208,16 @@ void RegisterXRLifecycleOnlyInterface(const KolviInterfaceGUID& guid)
 
 // ---------------------------------------------------------------------------------------
 // Instances.
+
+void* XRSubsystem::operator new(size_t size)
+{
+    return KOLVI_MALLOC(kMemVR, size);
+}
+
+void XRSubsystem::operator delete(void* block) noexcept
+{
+    MemFreeNoThrow(block, kMemVR);
+}
 
 XRSubsystem::~XRSubsystem()
 {

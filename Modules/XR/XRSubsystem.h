@@ -134,6 +134,9 @@ class XRSubsystem
 {
   public:
     virtual ~XRSubsystem();
+    // Every kind's instance is counted with the rest of the XR layer, however it is made.
+    static void* operator new(size_t size);
+    static void operator delete(void* block) noexcept;
     virtual KolviSubsystemErrorCode Initialize() { return InitializeBase(); }
     virtual KolviSubsystemErrorCode Start() { return StartBase(); }
     virtual void Stop() { StopBase(); }

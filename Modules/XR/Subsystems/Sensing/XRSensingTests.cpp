@@ -2,6 +2,8 @@
 #include "Modules/XR/XREngineCallbacks.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
 
+#include "Runtime/Allocator/MemoryManager.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -321,6 +323,24 @@ namespace
         Frame();
         EXPECT_TRUE(g_Sensing.empty());
         depth.Stop();
+    }
+
+    // Each kind's instance, made by its descriptor, is counted under the VR label and gives
+    // its bytes back when deleted.
+    TEST(XRSubsystemMemoryTest, InstancesAreCountedUnderTheVRLabel)
+    {
+        XRCameraSubsystemDescriptor camera;
+        XRDepthSubsystemDescriptor depth;
+        for (XRSubsystemDescriptor* descriptor :
+             {static_cast<XRSubsystemDescriptor*>(&camera), static_cast<XRSubsystemDescriptor*>(&depth)})
+        {
+            const int64_t before = MemoryManager::GetAllocatedBytes(kMemVR);
+            XRSubsystem* instance = descriptor->CreateInstance();
+            EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemVR) - before, static_cast<int64_t>(sizeof(XRSubsystem)))
+                << descriptor->GetManifestArrayKey();
+            delete instance;
+            EXPECT_EQ(MemoryManager::GetAllocatedBytes(kMemVR), before) << descriptor->GetManifestArrayKey();
+        }
     }
 
 } // namespace
