@@ -577,7 +577,7 @@ namespace studio
         // The home screen animates towards the new gallery item and starts at its first page.
         void ProjectBecameNew()
         {
-            if (Ref<AppState> state = AppState::instance)
+            if (Ref<AppState> state = s_StoreLink.app())
             {
                 state->newItemTarget = true;
                 state->galleryScroll = 0.0f;

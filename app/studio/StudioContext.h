@@ -16,6 +16,7 @@ namespace studio
 
 namespace studio
 {
+    class AppState;
     class CanvasTextures;
     class CanvasView;
     class FrameStrip;
@@ -61,6 +62,9 @@ namespace studio
         xk::Ref<ProjectSoundManager> sound;
         xk::Ref<WaveformImage> waveform;
         xk::Ref<PlayPauseButton> playPause;
+        // What the studio and the home scene hand each other across scene loads (null when the
+        // studio was started without the home scene).
+        xk::Ref<AppState> app;
     };
 
     // What a behaviour of the scene holds of the drawing screen that handed it its context: null
@@ -83,6 +87,7 @@ namespace studio
         xk::Ref<ProjectSoundManager> sound() const { return m_Context ? m_Context->sound : nullptr; }
         xk::Ref<WaveformImage> waveform() const { return m_Context ? m_Context->waveform : nullptr; }
         xk::Ref<PlayPauseButton> playPause() const { return m_Context ? m_Context->playPause : nullptr; }
+        xk::Ref<AppState> app() const { return m_Context ? m_Context->app : nullptr; }
 
       private:
         StudioContext* m_Context = nullptr;

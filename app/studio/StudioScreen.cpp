@@ -7,6 +7,7 @@
 #include "Eyedropper.h"
 #include "PanelChrome.h"
 #include "FrameStrip.h"
+#include "app/home/screens/AppState.h"
 #include "app/home/screens/HomeMail.h"
 #include "WaveformImage.h"
 #include "FilePickerBridge.h"
@@ -187,7 +188,8 @@ namespace studio
                           .exporter = KolviEngine::Object::FindObjectOfType<VideoExporter>(),
                           .sound = KolviEngine::Object::FindObjectOfType<ProjectSoundManager>(),
                           .waveform = KolviEngine::Object::FindObjectOfType<WaveformImage>(),
-                          .playPause = KolviEngine::Object::FindObjectOfType<PlayPauseButton>()},
+                          .playPause = KolviEngine::Object::FindObjectOfType<PlayPauseButton>(),
+                          .app = KolviEngine::Object::FindObjectOfType<AppState>()},
                   doc(maxFrames), strokes(context), canvas(context), editor(doc, canvas)
             {
             }

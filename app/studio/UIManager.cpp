@@ -729,7 +729,7 @@ XK_END_CLASS()
                       canvasFrame->get_sizeDelta().y);
         Log(text);
         // The home screen places its picture of the studio where the canvas frame was.
-        if (Ref<AppState> state = AppState::instance)
+        if (Ref<AppState> state = s_ManagerLink.app())
         {
             const KolviEngine::Vector2 at = canvasFrame->get_anchoredPosition();
             state->canvasFramePosition = Vector3(at.x, at.y, 0);
@@ -794,7 +794,7 @@ XK_END_CLASS()
         std::snprintf(text, sizeof text, "[Studio] left: scale %.2f alpha %.2f after %d frames",
                       introCentre->get_localScale().x, alpha, int(KolviEngine::Time::get_frameCount() - l.startFrame));
         Log(text);
-        if (Ref<AppState> state = AppState::instance)
+        if (Ref<AppState> state = s_ManagerLink.app())
         {
             state->CaptureTransition();
             state->returningFromStudio = true;
