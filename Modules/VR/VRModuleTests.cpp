@@ -172,6 +172,14 @@ namespace
         }
         VRModule& Module() { return *VRModule::Get(); }
         VRDevice* Loaded() { return dynamic_cast<VRDevice*>(GetUnshimmedVRDevice()); }
+        // The fake back end enabled, registered and loaded as the player's first device.
+        VRDevice* LoadFakeDevice()
+        {
+            Enable({"Fake"});
+            VRModule::RegisterDevice(FakeVRDevice("Fake"));
+            Module().LoadFirstDevice({"Fake"}, true);
+            return Loaded();
+        }
 
         BuildSettings* m_BuildSettings = nullptr;
         bool m_OwnsModule = false;
@@ -390,10 +398,7 @@ namespace
 
     TEST_F(VRModuleFixture, StartingRenderingChoosesAndLogsTheLayoutOnceAndSendsTheStartEvents)
     {
-        Enable({"Fake"});
-        VRModule::RegisterDevice(FakeVRDevice("Fake"));
-        Module().LoadFirstDevice({"Fake"}, true);
-        VRDevice* device = Loaded();
+        VRDevice* device = LoadFakeDevice();
         ASSERT_NE(nullptr, device);
         EXPECT_TRUE(device->GetActive());
         EXPECT_TRUE(VRLogContains(
@@ -624,10 +629,7 @@ namespace
         RegisterTransformModule();
         RegisterCameraClass();
         RegisterTextureClasses();
-        Enable({"Fake"});
-        VRModule::RegisterDevice(FakeVRDevice("Fake"));
-        Module().LoadFirstDevice({"Fake"}, true);
-        VRDevice* device = Loaded();
+        VRDevice* device = LoadFakeDevice();
         ASSERT_NE(nullptr, device);
         ASSERT_TRUE(device->GetActive());
         device->GetContext().ShowSplashTexture = &KeepVRSplashTexture;
@@ -703,10 +705,7 @@ namespace
     {
         RegisterTransformModule();
         RegisterCameraClass();
-        Enable({"Fake"});
-        VRModule::RegisterDevice(FakeVRDevice("Fake"));
-        Module().LoadFirstDevice({"Fake"}, true);
-        VRDevice* device = Loaded();
+        VRDevice* device = LoadFakeDevice();
         ASSERT_NE(nullptr, device);
         ASSERT_TRUE(device->GetActive());
         g_VRSplashLoadFreed = false;
@@ -996,10 +995,7 @@ namespace
 
     TEST_F(VRModuleFixture, MirrorModeAndScalesFollowTheirLimits)
     {
-        Enable({"Fake"});
-        VRModule::RegisterDevice(FakeVRDevice("Fake"));
-        Module().LoadFirstDevice({"Fake"}, true);
-        VRDevice* device = Loaded();
+        VRDevice* device = LoadFakeDevice();
         ASSERT_NE(nullptr, device);
         g_VRBackEnd.events.clear();
         device->SetMirrorMode(device->GetMirrorMode()); // unchanged: nothing sent
