@@ -93,6 +93,13 @@ namespace KolviEngine::InputSystem
                                 Layouts::TypeHelpers::SimpleClassName(wanted));
     }
 
+    void InputControl::ThrowTryChildOfAnotherClass(InputControl& control, const std::type_info& wanted)
+    {
+        throw InvalidOperationException("control '" + control.path() + "' is a " +
+                                        Layouts::TypeHelpers::SimpleClassName(typeid(control)) + ", not a " +
+                                        Layouts::TypeHelpers::SimpleClassName(wanted));
+    }
+
     InputControl* InputControl::TryGetChildControl(std::string_view path)
     {
         if (path.empty())

@@ -16,6 +16,7 @@
 #include <any>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,29 @@ namespace KolviEngine::InputSystem
         }
         const T* begin() const { return m_Data; }
         const T* end() const { return m_Data + m_Count; }
+        // A copy the caller may keep and change; empty (not a failure) for an empty view.
+        std::vector<T> ToArray() const
+        {
+            if (m_Count <= 0)
+                return {};
+            if (m_Data == nullptr)
+                throw ArgumentNullException("sourceArray");
+            return std::vector<T>(m_Data, m_Data + m_Count);
+        }
+        // The view index of the first element the predicate accepts, else -1.
+        int32_t IndexOf(const std::function<bool(const T&)>& predicate) const
+        {
+            if (!predicate)
+                throw ArgumentNullException("predicate");
+            for (int32_t i = 0; i < m_Count; ++i)
+            {
+                if (m_Data == nullptr)
+                    throw NullReferenceException("the view has no array behind it");
+                if (predicate(m_Data[i]))
+                    return i;
+            }
+            return -1;
+        }
 
       private:
         const T* m_Data = nullptr;
@@ -108,6 +132,20 @@ namespace KolviEngine::InputSystem
         // nothing matches.
         InputControl& GetChildControl(std::string_view path);
         [[noreturn]] static void ThrowChildOfAnotherClass(InputControl& control, const std::type_info& wanted);
+        // As the untyped TryGetChildControl: null when nothing matches. A control of another
+        // class is a caller's mistake about the layout, not a miss, so it raises
+        // InvalidOperationException naming the path, the class asked for and the class found.
+        template <class T> T* TryGetChildControl(std::string_view path)
+        {
+            InputControl* control = TryGetChildControl(path);
+            if (control == nullptr)
+                return nullptr;
+            T* typed = dynamic_cast<T*>(control);
+            if (typed == nullptr)
+                ThrowTryChildOfAnotherClass(*control, typeid(T));
+            return typed;
+        }
+        [[noreturn]] static void ThrowTryChildOfAnotherClass(InputControl& control, const std::type_info& wanted);
         // As GetChildControl, and ArgumentException naming the path, the class asked for and
         // the class found when the control is of another class.
         template <class T> T& GetChildControl(std::string_view path)

@@ -522,4 +522,68 @@ namespace input_builder_tests
         EXPECT_FALSE(InputControlPath::Matches("<Mouse>/leftStick", *pad.leftStick));
         EXPECT_THROW(InputControlPath::Matches("", *pad.leftStick), ArgumentNullException);
     }
+
+    TEST(ControlPaths, TypedTryLookupAnswersNullForAMissAndRaisesForAnotherClass)
+    {
+        InputManager manager;
+        auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        struct Case
+        {
+            const char* path;
+            InputControl* expected;
+            const char* error; // InvalidOperationException text, or null
+        };
+        const std::vector<Case> cases = {
+            {"leftStick", pad.leftStick, nullptr},
+            {"dpad", nullptr, "control '/Gamepad/dpad' is a DpadControl, not a StickControl"},
+            {"buttonSouth", nullptr, "control '/Gamepad/buttonSouth' is a ButtonControl, not a StickControl"},
+            {"nothing", nullptr, nullptr},
+            {"leftStick/z", nullptr, nullptr},
+        };
+        for (const Case& row : cases)
+        {
+            SCOPED_TRACE(row.path);
+            try
+            {
+                StickControl* found = pad.TryGetChildControl<StickControl>(row.path);
+                EXPECT_EQ(row.error, nullptr) << "no failure raised";
+                EXPECT_EQ(static_cast<InputControl*>(found), row.expected);
+            }
+            catch (const InvalidOperationException& error)
+            {
+                ASSERT_NE(row.error, nullptr) << error.what();
+                EXPECT_STREQ(error.what(), row.error);
+            }
+        }
+        EXPECT_EQ(pad.TryGetChildControl<ButtonControl>("a"), pad.buttonSouth);
+        EXPECT_THROW(pad.TryGetChildControl<StickControl>(""), ArgumentNullException);
+    }
+
+    TEST(ReadOnlyArrayViews, CopyAndSearchSeeOnlyTheWindow)
+    {
+        const int values[] = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90};
+        const ReadOnlyArrayView<int> window(values + 3, 4);
+        EXPECT_EQ(window.ToArray(), (std::vector<int>{30, 40, 50, 60}));
+        EXPECT_TRUE(ReadOnlyArrayView<int>().ToArray().empty());
+        EXPECT_TRUE(ReadOnlyArrayView<int>(values, 0).ToArray().empty());
+
+        struct Case
+        {
+            int wanted;
+            int32_t index;
+        };
+        const std::vector<Case> cases = {{30, 0}, {60, 3}, {20, -1}, {70, -1}};
+        for (const Case& row : cases)
+        {
+            SCOPED_TRACE(row.wanted);
+            EXPECT_EQ(window.IndexOf([&](const int& value) { return value == row.wanted; }), row.index);
+        }
+        EXPECT_EQ(window.IndexOf([](const int& value) { return value > 35; }), 1);
+        EXPECT_EQ(ReadOnlyArrayView<int>().IndexOf([](const int&) { return true; }), -1);
+        EXPECT_THROW(window.IndexOf(nullptr), ArgumentNullException);
+
+        const ReadOnlyArrayView<int> noArray(nullptr, 2);
+        EXPECT_THROW(noArray.IndexOf([](const int&) { return true; }), NullReferenceException);
+        EXPECT_THROW(noArray.ToArray(), ArgumentNullException);
+    }
 } // namespace input_builder_tests
