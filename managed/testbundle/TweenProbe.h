@@ -32,7 +32,8 @@
 //   [Tween] body rests frame=<n> at=<x>,<y>
 // `swing` goes back and forth by 2 along x every 0.5 s; after its fourth pass (two round
 // trips) the probe disposes of that tween. `stray` is sent along an empty path, which
-// the tween refuses; `snap` is sent one unit along x in no time, and lands at once:
+// the tween refuses; `snap` is sent one unit along x in no time: its first step applies
+// the start and the next frame lands it on the end:
 //   [Tween] snap done frame=<n> at=<x>,<y>
 
 #include "KolviEngine/GameObject.h"

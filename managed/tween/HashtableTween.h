@@ -413,8 +413,8 @@ namespace Tween
         static void ApproachFacing(Ref<KolviEngine::GameObject> target, Ref<System::Collections::Hashtable> table);
 
         // Paths given as points or as transforms (read when the call runs). Fewer than two
-        // points: an error is logged once and nothing is placed or drawn (measure gives 0,
-        // sample the zero vector).
+        // points have no section of the curve: measuring, sampling, placing and drawing the
+        // smooth path raise the index error (drawing an empty list draws nothing).
         static Ref<xk::Array<KolviEngine::Vector3>> PointsOf(Ref<xk::Array<Ref<KolviEngine::Transform>>> path);
         static float MeasurePath(Ref<xk::Array<Ref<KolviEngine::Transform>>> path);
         static KolviEngine::Vector3 SamplePath(Ref<xk::Array<KolviEngine::Vector3>> path, float fraction);

@@ -87,9 +87,12 @@ namespace Tween::TweenArgs
     // dozen keys, each hashed again by a check and a read apart. A subclass of the table
     // answers through its own operations.
     bool Find(Ref<Hashtable> table, const char16_t* key, Ref<System::Object>& value);
-    // A value of type T; another type is the caller's invalid cast.
+    // A value of type T; an empty value is the caller's null reference (a value is unboxed
+    // from it) and another type the caller's invalid cast.
     template <class T> T ValueAs(const Ref<System::Object>& value)
     {
+        if (!value)
+            xk::ThrowNullReference();
         if (!xk::Is<T>(value))
             xk::ThrowInvalidCast();
         return xk::Unbox<T>(value);

@@ -52,7 +52,6 @@ namespace Tween
             u"HashtableTween: the object has no audio source to start a sound tween from";
         constexpr const char16_t* kMsgNoSoundSourceStep = u"HashtableTween: the object has no audio source to smooth";
         constexpr const char16_t* kMsgNoFaceTargetStep = u"HashtableTween: a facing step needs a faceTarget";
-        constexpr const char16_t* kMsgShortPathHelper = u"HashtableTween: a path needs at least two points";
         constexpr const char16_t* kMsgEditorHandleLine =
             u"HashtableTween: editor handles are not available in the player; a line was not drawn";
         constexpr const char16_t* kMsgEditorHandlePath =
@@ -347,12 +346,9 @@ namespace Tween
             Ref<System::Object> value = Get(table, u"waypoints");
             Ref<Points> points =
                 xk::Is<Points>(value) ? xk::Cast<Points>(value) : PointsOf(xk::Cast<Transforms>(value));
-            // An empty path changes nothing: refused like the travel kind refuses it.
+            // An empty path has no first point: the caller's index error, before anything moves.
             if (points->get_Length() == 0)
-            {
-                LogTweenError(kMsgShortPathHelper);
-                return;
-            }
+                xk::ThrowIndexOutOfRange();
             const int32_t n = points->get_Length();
             const Vector3 world = transform->get_position();
             const bool extend = (*points)[n - 1] != world;
@@ -829,9 +825,8 @@ namespace Tween
     }
     void HashtableTween::ApproachOpacity(Ref<GameObject> target, Ref<Hashtable> table)
     {
-        // A table without `opacity` leaves the alpha as it is (no empty value is stored).
-        if (Has(table, u"opacity"))
-            Put(table, u"alpha", Get(table, u"opacity"));
+        // Without `opacity` the alpha is empty, which the tint step refuses as it reads it.
+        Put(table, u"alpha", Get(table, u"opacity"));
         ApproachTint(target, table);
     }
 
@@ -995,15 +990,14 @@ namespace Tween
 
     namespace
     {
-        // Fewer than two points give no curve: the operation logs once and does nothing.
-        bool LongEnough(Ref<Points> points)
+        // Fewer than two points give no section of the curve to read: the caller's index
+        // error, as an index past an array's end is.
+        void CheckLongEnough(Ref<Points> points)
         {
             if (!points)
                 xk::ThrowNullReference();
-            if (points->get_Length() >= 2)
-                return true;
-            LogTweenError(kMsgShortPathHelper);
-            return false;
+            if (points->get_Length() < 2)
+                xk::ThrowIndexOutOfRange();
         }
     } // namespace
 
@@ -1026,8 +1020,7 @@ namespace Tween
     }
     Vector3 HashtableTween::SamplePath(Ref<Points> path, float fraction)
     {
-        if (!LongEnough(path))
-            return Vector3(0.0f, 0.0f, 0.0f);
+        CheckLongEnough(path);
         return SplinePoint(BuildControlPoints(path), fraction);
     }
     Vector3 HashtableTween::SamplePath(Ref<Transforms> path, float fraction)
@@ -1038,8 +1031,8 @@ namespace Tween
     {
         if (!target)
             xk::ThrowNullReference();
-        if (LongEnough(path))
-            target->set_position(SplinePoint(BuildControlPoints(path), fraction));
+        CheckLongEnough(path);
+        target->set_position(SplinePoint(BuildControlPoints(path), fraction));
     }
     void HashtableTween::PlaceOnPath(Ref<GameObject> target, Ref<Points> path, float fraction)
     {
@@ -1103,8 +1096,7 @@ namespace Tween
 
     void HashtableTween::DrawSmoothPath(Ref<Points> path, Color colour, Ref<System::String> mode)
     {
-        if (!LongEnough(path))
-            return;
+        CheckLongEnough(path);
         Ref<Points> c = BuildControlPoints(path);
         Vector3 previous = SplinePoint(c, 0.0f);
         KolviEngine::Gizmos::set_color(colour);

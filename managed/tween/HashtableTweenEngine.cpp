@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <string>
 
 namespace Tween
@@ -96,6 +97,16 @@ namespace Tween
                 return E(member);
             KolviEngine::Debug::LogWarning(Text(warning));
             return fallback;
+        }
+
+        // A text key's value: none when absent or empty, and another type is an invalid cast
+        // (a label given as a number would otherwise never match a stop by label).
+        Ref<System::String> TextOf(Ref<Hashtable> table, const char16_t* key)
+        {
+            Ref<System::Object> value = Get(table, key);
+            if (value && !xk::Is<System::String>(value))
+                xk::ThrowInvalidCast();
+            return xk::As<System::String>(value);
         }
 
         // Two values alike for the conflict check: values by their own equality, engine
@@ -203,11 +214,11 @@ namespace Tween
 
     float HashtableTween::MeasurePath(Ref<Points> path)
     {
-        if (!path || path->get_Length() < 2)
-        {
-            LogTweenError(kMsgShortPath);
-            return 0.0f;
-        }
+        // Fewer than two points have no section to measure: the caller's index error.
+        if (!path)
+            xk::ThrowNullReference();
+        if (path->get_Length() < 2)
+            xk::ThrowIndexOutOfRange();
         Ref<Points> c = BuildControlPoints(path);
         const int32_t segments = 20 * path->get_Length();
         float length = 0.0f;
@@ -372,7 +383,12 @@ namespace Tween
         for (int32_t i = 0; i < count; ++i)
         {
             Ref<Hashtable> table = activeTweens->get_Item(i);
-            if (KolviEngine::Object::op_Equality(xk::As<KolviEngine::Object>(table->get_Item(u"host"_s)), self))
+            // A host is a game object: anything else under the key is the caller's invalid
+            // cast, not a table that silently belongs to nobody.
+            Ref<System::Object> host = table->get_Item(u"host"_s);
+            if (host && !xk::Is<GameObject>(host))
+                xk::ThrowInvalidCast();
+            if (KolviEngine::Object::op_Equality(xk::As<KolviEngine::Object>(host), self))
             {
                 arguments = table;
                 break;
@@ -386,11 +402,11 @@ namespace Tween
         colorProperty = TweenDefaults::colorProperty;
         if (!arguments)
             return;
-        tweenId = GetText(arguments, u"tweenid");
-        kind = GetText(arguments, u"kind");
+        tweenId = TextOf(arguments, u"tweenid");
+        kind = TextOf(arguments, u"kind");
         facingKind = TextIs(kind, u"travel") || TextIs(kind, u"jitter") || TextIs(kind, u"kick");
-        label = GetText(arguments, u"label");
-        variant = GetText(arguments, u"variant");
+        label = TextOf(arguments, u"label");
+        variant = TextOf(arguments, u"variant");
         duration = GetValueOr(arguments, u"duration", TweenDefaults::duration);
         usesPhysics = bool(GetComponent<KolviEngine::Rigidbody>());
         startDelay = GetValueOr(arguments, u"startdelay", TweenDefaults::startDelay);
@@ -481,9 +497,6 @@ namespace Tween
         }
         if (TextIs(kind, u"blip") && soundSource)
             soundSource->PlayOneShot(soundSource->get_clip(), 1.0f);
-        // A pass without time is over at once: its first step lands on the end.
-        if (!(duration > 0.0f))
-            progress = reversed ? 0.0f : 1.0f;
         isRunning = true;
     }
 
@@ -587,9 +600,11 @@ namespace Tween
         const float now = KolviEngine::Time::get_realtimeSinceStartup();
         elapsed += realTime ? now - lastRealTime : KolviEngine::Time::get_deltaTime();
         lastRealTime = now;
-        // A duration of 0 completes at once: the pass is over after its first step (an
-        // infinite progress would reach the curves, and some give NaN from it).
-        const float fraction = duration > 0.0f ? elapsed / duration : 1.0f;
+        // A pass without time is past its end after its first step, which applied the start;
+        // the next step or finish lands on the end, so no curve sees the infinite progress. A
+        // step of no time (a time scale of 0) would make 0 / 0 a NaN, which finishes the pass at
+        // its start instead.
+        const float fraction = duration == 0.0f ? std::numeric_limits<float>::infinity() : elapsed / duration;
         progress = reversed ? 1.0f - fraction : fraction;
     }
 

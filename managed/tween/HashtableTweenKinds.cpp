@@ -243,8 +243,9 @@ namespace Tween
     {
         Vector3 UpOf(Ref<Hashtable> table)
         {
+            // Checked before it is read: a box of another type is smaller than a vector.
             Ref<System::Object> up = Get(table, Keys::upVector);
-            return up ? xk::Unbox<Vector3>(up) : TweenDefaults::upVector;
+            return up ? ValueAs<Vector3>(up) : TweenDefaults::upVector;
         }
         // Turns the transform to face a transform or a point; another value turns nothing.
         void TurnToFace(Ref<KolviEngine::Transform> transform, Ref<System::Object> target, Vector3 up)

@@ -335,9 +335,11 @@ namespace hashtable_tween_kinds_tests
         EXPECT_NEAR(Position(go).x, 1.0f, 2e-3f) << "a quarter of the way at half the time";
     }
 
-    // A pass without time under every curve: its first step lands on the end and the tween
-    // completes, with nothing infinite reaching the elastic or bounce curves.
-    TEST_F(HashtableTweenKinds, AZeroDurationLandsOnTheEndUnderEveryCurve)
+    // A pass without time under every curve: its first step applies the start, the next frame
+    // lands on the end and the tween completes, with nothing infinite reaching the elastic or
+    // bounce curves. Under a time scale of 0 its step takes no time, and it still lands on the
+    // end, not on the start.
+    TEST_F(HashtableTweenKinds, AZeroDurationAppliesTheStartThenLandsOnTheEndUnderEveryCurve)
     {
         std::vector<Ref<GameObject>> movers;
         for (int32_t k = int32_t(EaseKind::QuadraticIn); k <= int32_t(EaseKind::ElasticInOut); ++k)
@@ -347,7 +349,21 @@ namespace hashtable_tween_kinds_tests
                 movers.back(),
                 Table({{"location", Box(Vector3(3, -2, 1))}, {"duration", Box(0.0f)}, {"easing", Box(EaseKind(k))}}));
         }
-        Frames(2);
+        Ref<GameObject> frozen = Make("frozen");
+        Frames(1);
+        // The exponential curves start a thousandth past their start by their formula.
+        for (size_t k = 0; k < movers.size(); ++k)
+            ExpectNear(Position(movers[k]), Vector3(0, 0, 0), 4e-3f, "first step of curve " + std::to_string(k));
+        m_Time->SetTimeScale(0.0f);
+        HashtableTween::TravelTo(
+            frozen,
+            Table({{"location", Box(Vector3(3, -2, 1))}, {"duration", Box(0.0f)}, {"easing", Box(EaseKind::Linear)}}));
+        Frames(1);
+        ExpectNear(Position(frozen), Vector3(0, 0, 0), 1e-6f, "a step of no time applies the start");
+        Frames(1);
+        m_Time->SetTimeScale(1.0f);
+        ExpectNear(Position(frozen), Vector3(3, -2, 1), 1e-6f, "a step of no time still ends on the end");
+        EXPECT_EQ(HashtableTween::CountTweens(frozen), 0);
         for (size_t k = 0; k < movers.size(); ++k)
         {
             const Vector3 at = Position(movers[k]);
@@ -358,6 +374,158 @@ namespace hashtable_tween_kinds_tests
             EXPECT_EQ(HashtableTween::CountTweens(movers[k]), 0) << what;
         }
         EXPECT_EQ(CountExceptionLogs(), 0);
+    }
+
+    // What a tween takes from its table when it wakes: enumeration keys as their values or
+    // their names in any letter case, a warning and the fallback for a name that is none, and
+    // the caller's invalid cast for a text or host key holding another type.
+    struct WakeCase
+    {
+        const char* name;
+        std::vector<std::pair<const char*, Ref<System::Object>>> extra;
+        EaseKind easing;
+        RepeatMode repeat;
+        Tween::MoveSpace space;
+        const char* warning;
+        bool invalidCast;
+    };
+
+    TEST_F(HashtableTweenKinds, AWakingTweenReadsItsKeysByTheirRules)
+    {
+        Ref<GameObject> other = Make("other");
+        using Tween::MoveSpace;
+        const std::vector<WakeCase> cases = {
+            {"defaults", {}, EaseKind::ExponentialOut, RepeatMode::Once, MoveSpace::OwnAxes, nullptr, false},
+            {"values",
+             {{"easing", Box(EaseKind::BounceIn)},
+              {"repeatMode", Box(RepeatMode::Restart)},
+              {"moveSpace", Box(MoveSpace::WorldAxes)}},
+             EaseKind::BounceIn,
+             RepeatMode::Restart,
+             MoveSpace::WorldAxes,
+             nullptr,
+             false},
+            {"names in any case",
+             {{"easing", S("exponentialIN")}, {"repeatMode", S("BACKANDFORTH")}, {"moveSpace", S("worldaxes")}},
+             EaseKind::ExponentialIn,
+             RepeatMode::BackAndForth,
+             MoveSpace::WorldAxes,
+             nullptr,
+             false},
+            {"unknown easing",
+             {{"easing", S("wobbly")}},
+             EaseKind::ExponentialOut,
+             RepeatMode::Once,
+             MoveSpace::OwnAxes,
+             "unknown easing name",
+             false},
+            {"easing of another type",
+             {{"easing", Box(3.0f)}},
+             EaseKind::ExponentialOut,
+             RepeatMode::Once,
+             MoveSpace::OwnAxes,
+             "unknown easing name",
+             false},
+            {"unknown repeat mode",
+             {{"repeatMode", S("sometimes")}},
+             EaseKind::ExponentialOut,
+             RepeatMode::Once,
+             MoveSpace::OwnAxes,
+             "unknown repeat mode name",
+             false},
+            {"unknown space",
+             {{"moveSpace", S("sideways")}},
+             EaseKind::ExponentialOut,
+             RepeatMode::Once,
+             MoveSpace::OwnAxes,
+             "unknown move space name",
+             false},
+            {"label of another type",
+             {{"label", Box(5.0f)}},
+             EaseKind::ExponentialOut,
+             RepeatMode::Once,
+             MoveSpace::OwnAxes,
+             nullptr,
+             true},
+            {"id of another type",
+             {{"tweenId", Box(true)}},
+             EaseKind::ExponentialOut,
+             RepeatMode::Once,
+             MoveSpace::OwnAxes,
+             nullptr,
+             true},
+            {"host that is not a game object",
+             {{"host", other->get_transform()}},
+             EaseKind::ExponentialOut,
+             RepeatMode::Once,
+             MoveSpace::OwnAxes,
+             nullptr,
+             true},
+        };
+        for (const WakeCase& c : cases)
+        {
+            Ref<GameObject> go = Make(c.name);
+            const int warningsBefore = c.warning ? CountLogsContaining(c.warning) : 0;
+            const int castsBefore = CountLogsContaining("InvalidCastException");
+            Ref<Hashtable> table = Table({{"x", Box(1.0f)}});
+            for (const auto& [key, value] : c.extra)
+                table->Add(S(key), value);
+            HashtableTween::TravelPlus(go, table);
+            Ref<HashtableTween> tween = TweenOn(go);
+            ASSERT_TRUE(tween) << c.name;
+            if (c.invalidCast)
+            {
+                EXPECT_EQ(CountLogsContaining("InvalidCastException"), castsBefore + 1) << c.name;
+                // Out of the registry, so that the next tween's wake-up never walks it.
+                HashtableTween::StopTweens();
+                continue;
+            }
+            EXPECT_EQ(CountLogsContaining("InvalidCastException"), castsBefore) << c.name;
+            EXPECT_EQ(tween->easing, c.easing) << c.name;
+            EXPECT_EQ(tween->repeatMode, c.repeat) << c.name;
+            EXPECT_EQ(tween->moveSpace, c.space) << c.name;
+            if (c.warning)
+            {
+                EXPECT_EQ(CountLogsContaining(c.warning), warningsBefore + 1) << c.name;
+            }
+        }
+    }
+
+    // Launch keeps a caller's id and host; two tweens of one object that wake only after both
+    // tables were registered both take the newer one.
+    TEST_F(HashtableTweenKinds, LaunchKeepsTheGivenIdAndHostAndLateWakersTakeTheNewestTable)
+    {
+        Ref<GameObject> go = Make("kept");
+        HashtableTween::TravelPlus(go, Table({{"x", Box(1.0f)}, {"tweenId", S("mine")}, {"host", go}}));
+        ASSERT_EQ(HashtableTween::activeTweens->get_Count(), 1);
+        Ref<Hashtable> kept = HashtableTween::activeTweens->get_Item(0);
+        EXPECT_EQ(Shown(kept->get_Item(S("tweenid"))), u"mine");
+        EXPECT_EQ(kept->get_Item(S("host")).raw(), go.raw());
+        EXPECT_EQ(Shown(TweenOn(go)->tweenId), u"mine");
+        HashtableTween::StopTweens();
+        Frames(1);
+
+        Ref<GameObject> sleeper = Make("sleeper");
+        sleeper->SetActive(false);
+        HashtableTween::TravelPlus(sleeper, Table({{"x", Box(1.0f)}, {"label", S("older")}}));
+        HashtableTween::TravelPlus(sleeper, Table({{"x", Box(2.0f)}, {"label", S("newer")}}));
+        sleeper->SetActive(true);
+        Ref<xk::Array<Ref<HashtableTween>>> tweens = sleeper->GetComponents<HashtableTween>();
+        ASSERT_EQ(tweens->get_Length(), 2);
+        for (int32_t i = 0; i < 2; ++i)
+            EXPECT_EQ(Shown((*tweens)[i]->label), u"newer") << "tween " << i;
+    }
+
+    // A face tween's up direction is a vector or nothing: another value is the caller's invalid
+    // cast, read from what it holds, never past its end.
+    TEST_F(HashtableTweenKinds, AFaceTweensUpDirectionOfAnotherTypeIsAnInvalidCast)
+    {
+        Ref<GameObject> go = Make("face");
+        const int castsBefore = CountLogsContaining("InvalidCastException");
+        HashtableTween::FaceTo(go, Table({{"faceTarget", Box(Vector3(1, 0, 0))}, {"upVector", Box(1.0f)}}));
+        Frames(2);
+        EXPECT_EQ(CountLogsContaining("InvalidCastException"), castsBefore + 1);
+        ExpectNear(Angles(go), Vector3(0, 0, 0), 1e-5f, "not turned");
     }
 
     // The steps remember what they ask the tween's table, so a key written into the table of a
@@ -878,9 +1046,10 @@ namespace hashtable_tween_kinds_tests
         const Color at = lamp->GetComponent<KolviEngine::Light>()->get_color();
         EXPECT_EQ(at.a, 0.0f);
         EXPECT_EQ(at.g, 0.5f);
-        // An empty path changes nothing and starts nothing.
+        // An empty path has no first point: the index error, nothing moved, nothing started.
         Ref<GameObject> still = Make("still", Vector3(5, 5, 0));
-        HashtableTween::TravelFrom(still, Table({{"waypoints", xk::Array<Vector3>::New(0)}}));
+        EXPECT_THROW(HashtableTween::TravelFrom(still, Table({{"waypoints", xk::Array<Vector3>::New(0)}})),
+                     xk::Thrown<System::IndexOutOfRangeException>);
         EXPECT_EQ(Position(still), Vector3(5, 5, 0));
         EXPECT_EQ(HashtableTween::CountTweens(still), 0);
         Frames(33);
@@ -893,7 +1062,7 @@ namespace hashtable_tween_kinds_tests
         EXPECT_EQ(HashtableTween::CountTweens(still), 0);
     }
 
-    TEST_F(HashtableTweenKinds, SmoothingStepsKeepNoVelocityAndOpacityWithoutAValueKeepsAlpha)
+    TEST_F(HashtableTweenKinds, SmoothingStepsKeepNoVelocityAndOpacityWithoutAValueIsRefused)
     {
         Ref<GameObject> go = Make("smooth");
         float velocity = 0.0f;
@@ -907,7 +1076,11 @@ namespace hashtable_tween_kinds_tests
         EXPECT_NEAR(Position(go).x, next, 1e-5f);
         Ref<GameObject> lamp = Make("lamp");
         lamp->AddComponent<KolviEngine::Light>()->set_color(Color(1, 1, 1, 0.25f));
-        HashtableTween::ApproachOpacity(lamp, Table({{"duration", Box(1.0f)}}));
+        // Without `opacity` the alpha is empty: the tint step refuses it as it reads it, and
+        // writes nothing.
+        Ref<Hashtable> noOpacity = Table({{"duration", Box(1.0f)}});
+        EXPECT_THROW(HashtableTween::ApproachOpacity(lamp, noOpacity), xk::Thrown<System::NullReferenceException>);
+        EXPECT_TRUE(noOpacity->ContainsKey(S("alpha")));
         EXPECT_EQ(lamp->GetComponent<KolviEngine::Light>()->get_color().a, 0.25f);
         EXPECT_EQ(CountExceptionLogs(), 0);
         HashtableTween::ApproachFacing(go, Table({{"duration", Box(1.0f)}}));
@@ -932,12 +1105,22 @@ namespace hashtable_tween_kinds_tests
         Ref<GameObject> go = Make("placed");
         HashtableTween::PlaceOnPath(go, marks, 0.5f);
         ExpectNear(Position(go), Vector3(0, 2.25f, 0), 1e-5f, "placed");
-        // One point: nothing placed, one error, no index error.
-        Ref<xk::Array<Vector3>> one = xk::Array<Vector3>::New(1);
-        HashtableTween::PlaceOnPath(go, one, 0.5f);
-        EXPECT_EQ(HashtableTween::SamplePath(one, 0.5f), Vector3(0, 0, 0));
-        ExpectNear(Position(go), Vector3(0, 2.25f, 0), 1e-5f, "not moved");
-        EXPECT_EQ(CountLogsContaining("a path needs at least two points"), 2);
+        // Fewer than two points have no section: each helper raises the index error and
+        // nothing is placed or drawn.
+        using IndexError = xk::Thrown<System::IndexOutOfRangeException>;
+        for (int32_t count : {0, 1})
+        {
+            Ref<xk::Array<Vector3>> shortPath = xk::Array<Vector3>::New(count);
+            const std::string what = std::to_string(count) + " points";
+            EXPECT_THROW(HashtableTween::PlaceOnPath(go, shortPath, 0.5f), IndexError) << what;
+            EXPECT_THROW(HashtableTween::SamplePath(shortPath, 0.5f), IndexError) << what;
+            EXPECT_THROW(HashtableTween::MeasurePath(shortPath), IndexError) << what;
+            EXPECT_THROW(HashtableTween::DrawSmoothPath(shortPath, Color(1, 1, 1, 1), S("gizmo")), IndexError) << what;
+            ExpectNear(Position(go), Vector3(0, 2.25f, 0), 1e-5f, "not moved by " + what);
+        }
+        EXPECT_THROW(HashtableTween::DrawWaypointPath(xk::Array<Vector3>::New(1)), IndexError);
+        HashtableTween::DrawWaypointLines(xk::Array<Vector3>::New(1));
+        EXPECT_TRUE(g_GizmoLines.empty()) << "one point has no straight segment";
         EXPECT_EQ(CountExceptionLogs(), 0);
         // Editor handles: one error a segment; an unknown mode draws nothing and says nothing.
         HashtableTween::DrawWaypointLinesEditorHandle(path);

@@ -440,10 +440,13 @@ namespace hashtable_tween_tests
         EXPECT_LT(length, polyline * 1.1f);
         EXPECT_TRUE(g_LoggedTypes.empty());
 
-        // Fewer than two points measure nothing and say so once.
-        EXPECT_EQ(HashtableTween::MeasurePath(PointsOf({{1, 1, 1}})), 0.0f);
-        EXPECT_EQ(HashtableTween::MeasurePath(PointsOf({})), 0.0f);
-        EXPECT_EQ(g_LoggedTypes.size(), 2u);
+        // Two points: the straight line between them, over 40 samples.
+        EXPECT_NEAR(HashtableTween::MeasurePath(PointsOf({{0, 0, 0}, {3, 4, 0}})), 5.0f, 1e-4);
+
+        // Fewer than two points have no section to measure: the index error, nothing logged.
+        EXPECT_THROW(HashtableTween::MeasurePath(PointsOf({{1, 1, 1}})), xk::Thrown<System::IndexOutOfRangeException>);
+        EXPECT_THROW(HashtableTween::MeasurePath(PointsOf({})), xk::Thrown<System::IndexOutOfRangeException>);
+        EXPECT_TRUE(g_LoggedTypes.empty());
     }
 
     TEST_F(HashtableTweenArguments, AKeyIsLookedUpByItsTextWhateverBufferHoldsIt)

@@ -9,8 +9,8 @@
 # tween refuses it with the short-path error, disposes of itself and moves nothing. "Sleeper",
 # made inactive, gets a tween that never wakes and is destroyed in the launch frame: once the
 # lift is done no table is registered, the sleeper's neither. "Snap" (at
-# (0, -6)) is sent to x = 1 in no time with an elastic curve: it lands there in its first step,
-# in the frame it was launched, and is done. When the path is done the probe fades the
+# (0, -6)) is sent to x = 1 in no time with an elastic curve: its first step, in the frame it was
+# launched, applies the start; the next frame lands it on the end, and it is done. When the path is done the probe fades the
 # "Speaker" audio source (volume 1, pitch 1) linearly to volume 0.25 and pitch 2 over 0.5 s, and
 # sends a blip without a clip there, which is refused with an error; "Blipper" plays the 0.25 s
 # beep at pitch 2, and a blip at pitch 0 on "Quiet" is refused too. "BridgeProbe" runs the
@@ -75,7 +75,7 @@ if run tweens 0 --bundle "$APP" --home "$WORK/home" --screen 100x160@1 --frames 
     expect_line "AndroidJNIHelper: a byte argument is obsolete"
     expect_line "[Tween] stray frame=81 at=2.000,-6.000 tweens=0"
     expect_line "[Tween] registered frame=81 tweens=0"
-    expect_line "[Tween] snap done frame=1 at=1.000,-6.000"
+    expect_line "[Tween] snap done frame=2 at=1.000,-6.000"
     expect_line "[Tween] launch frame=1 "
     expect_order "[Tween] swing done frame=18 at=1.000,-3.000" "[Tween] swing done frame=35 at=-1.000,-3.000" \
         "[Tween] swing done frame=52 at=1.000,-3.000" "[Tween] swing done frame=69 at=-1.000,-3.000"
