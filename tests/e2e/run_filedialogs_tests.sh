@@ -5,8 +5,8 @@
 # (a file, a file through the callback, a cancel that leaves the answer shown, a folder, save
 # paths), then to the UI samples: the text sample saves its text, the text and texts samples
 # read it back (a path with a space, read as a file URI), the PNG sample saves its red image
-# twice with the same bytes and the image sample shows it; a save into a missing folder is
-# logged and the screen goes on. The N key opens the link window, whose button opens its link
+# twice with the same bytes and the image sample shows it; a save into a missing folder raises
+# the IO error out of its click handler, which the engine logs, and the screen goes on. The N key opens the link window, whose button opens its link
 # (the host writes it to the sandbox's link log and prints it, a frame or two after the tap's
 # release reaches the GUI; nothing goes out).
 # usage: run_filedialogs_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
@@ -67,7 +67,7 @@ wait log "[FileDialogs] Image Display image=100x100" max 30s
 wait 2
 answer /nonexistent-folder/sample.txt
 tap 710 570
-wait log "[FileDialogs] cannot write /nonexistent-folder/sample.txt" max 300
+wait log "IOException: cannot write /nonexistent-folder/sample.txt" max 300
 wait 3
 screenshot $WORK/dialogs.png
 wait 1

@@ -17,6 +17,7 @@
 #include "app/studio/FileDialogs.h"
 #include "ui/Button.h"
 #include "xk/actions.h"
+#include "xk/exception.h"
 #include "xk/register.h"
 
 #include <cerrno>
@@ -160,26 +161,24 @@ namespace FileDialogSamples
             button->get_onClick()->AddListener(xk::MakeDelegate<Events::KolviAction>(self, handler));
         }
 
-        // The first path of a pick as a file URI; null (logged) when it cannot be one.
-        Ref<System::String> UriOrLog(const Ref<System::String>& path)
+        // A picked path as a file URI. One that cannot be one is the runtime's format error out
+        // of the click handler, before any download starts.
+        Ref<System::String> UriOf(const Ref<System::String>& path)
         {
             const std::string uri = FileUriOf(ViewerUtf8(path));
             if (uri.empty())
-            {
-                Debug::LogError(FdText(("[FileDialogs] not an absolute path: " + ViewerUtf8(path)).c_str()));
-                return nullptr;
-            }
+                xk::Throw(
+                    xk::New<System::FormatException>(FdText(("not an absolute path: " + ViewerUtf8(path)).c_str())));
             return ViewerText(uri);
         }
 
-        bool SaveOrLog(const Ref<System::String>& path, const void* bytes, size_t size)
+        // A failed write is the runtime's IO error out of the click handler; nothing is retried.
+        void Save(const Ref<System::String>& path, const void* bytes, size_t size)
         {
             std::string error;
             const std::string target = ViewerUtf8(path);
-            if (WriteWholeFile(target, bytes, size, error))
-                return true;
-            Debug::LogError(FdText(("[FileDialogs] cannot write " + target + ": " + error).c_str()));
-            return false;
+            if (!WriteWholeFile(target, bytes, size, error))
+                xk::Throw(xk::New<System::IO::IOException>(FdText(("cannot write " + target + ": " + error).c_str())));
         }
 
         bool DownloadFailed(const Ref<WWW>& request)
@@ -197,14 +196,13 @@ namespace FileDialogSamples
             return text ? text : NoText();
         }
 
-        // The file one pick of that extension chose, as a file URI; null when none was chosen or
-        // the path is no file URI (logged).
+        // The file one pick of that extension chose, as a file URI; null when none was chosen.
         Ref<System::String> PickOneFileUri(const char* extension)
         {
             PathList paths = NativeFileDialogs::PickFiles(FdText(kSampleCaption), NoText(), FdText(extension), false);
             if (!paths || paths->get_Count() == 0)
                 return nullptr;
-            return UriOrLog(paths->get_Item(0));
+            return UriOf(paths->get_Item(0));
         }
     } // namespace
 
@@ -412,10 +410,7 @@ namespace FileDialogSamples
         PathList uris = xk::New<xk::List<Ref<System::String>>>();
         for (int32_t i = 0; i < paths->get_Count(); ++i)
         {
-            Ref<System::String> uri = UriOrLog(paths->get_Item(i));
-            if (!uri)
-                return;
-            uris->Add(uri);
+            uris->Add(UriOf(paths->get_Item(i)));
         }
         StartCoroutine(LoadRoutine(uris));
     }
@@ -461,7 +456,7 @@ namespace FileDialogSamples
             Debug::LogError(FdText("[FileDialogs] no PNG image was made"));
             return;
         }
-        SaveOrLog(path, pngBytes->data(), size_t(pngBytes->get_Length()));
+        Save(path, pngBytes->data(), size_t(pngBytes->get_Length()));
     }
 
     void SaveTextSample::ctor()
@@ -482,7 +477,7 @@ namespace FileDialogSamples
         if (System::String::IsNullOrEmpty(path))
             return;
         const std::string utf8 = ViewerUtf8(sampleText);
-        SaveOrLog(path, utf8.data(), utf8.size());
+        Save(path, utf8.data(), utf8.size());
     }
 
     // ---- link window
