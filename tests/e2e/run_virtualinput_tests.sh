@@ -4,7 +4,12 @@
 # units are pixels): scripted touches drive a drag stick (reach 100) on the default horizontal and
 # vertical axes, a press button on the "Throttle" axis (target 1, rate 3: one step of 3 x 1/30
 # per pointer event at the frame clock's 30 fps), a UI event bridge holding the "Fire" button
-# while pressed, and a swipe pad on "PadX" and "PadY" (gains 2 and 1, centre fixed). A logger
+# while pressed, a swipe pad on "PadX" and "PadY" (gains 2 and 1, centre fixed), and a slider
+# whose value feeds the scroll-bar axis "Scroll" (its ends read -1 and 1). Accelerometer samples
+# lean the tilt steering's "Lean" axis (full lean at 25 degrees: upright reads 0, 45 degrees
+# reads 1); the samples are on the device's axes, which the landscape screen turns (the device's
+# -x is the screen's down). The scene has no UI event system of its own: the controls root makes one when it
+# starts, and switches on its child, the tilt steering, which the scene leaves inactive. A logger
 # reads every value back through the registry and logs each change. The N key then opens the
 # camera rigs' scene: a target (tagged "Player", a wire cube) goes round a circle of radius 3 at
 # 45 degrees a second; a chase rig finds it by its tag and carries the main camera after it, an
@@ -47,6 +52,19 @@ move 0 350 160 over 2
 wait log "[VirtualInput] PadY=0.447" max 300
 up 0
 wait log "[VirtualInput] PadY=0.000" max 300
+wait 2
+tap 110 190
+wait log "[VirtualInput] Scroll=1.000" max 300
+wait 2
+tap 30 190
+wait log "[VirtualInput] Scroll=-1.000" max 300
+wait 2
+accel -1 0 0
+wait log "[VirtualInput] Lean=0.000" max 300
+accel -0.5 -0.5 0
+wait log "[VirtualInput] Lean=1.000" max 300
+accel -1 0.25 0
+wait log "[VirtualInput] Lean=-0.561" max 300
 wait 2
 screenshot $WORK/rest.png
 wait 1
@@ -104,6 +122,11 @@ if run controls 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --scrip
     # The pad's finger at 45 degrees, x doubled and the result normalised again.
     expect_order "[VirtualInput] PadX=0.894" "[VirtualInput] PadX=0.000"
     expect_no_line "duplicate"
+    expect_count "[VirtualInput] made the event system \"EventSystem\"" 1
+    expect_order "[VirtualInput] Scroll=0.000" "[VirtualInput] Scroll=1.000" "[VirtualInput] Scroll=-1.000"
+    # Leaning 0.25 to the other side of upright: atan2(-0.25, 1) is -14.04 degrees, -0.561 of
+    # the full lean.
+    expect_order "[VirtualInput] Lean=0.000" "[VirtualInput] Lean=1.000" "[VirtualInput] Lean=-0.561"
     if [ -s "$WORK/stick.png" ] && [ -s "$WORK/rest.png" ]; then
         # The stick (50 wide, light grey) drawn where the drag took it, 100 right and 40 up of
         # its home, and back home after the release.

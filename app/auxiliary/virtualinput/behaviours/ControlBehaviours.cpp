@@ -8,10 +8,14 @@
 #include "KolviEngine/Transform.h"
 #include "app/auxiliary/logviewer/behaviours/ViewerText.h"
 #include "app/auxiliary/virtualinput/OnScreenControls.h"
+#include "KolviEngine/GameObject.h"
 #include "ui/EventSystems/EventData.h"
+#include "ui/EventSystems/EventSystem.h"
+#include "ui/EventSystems/StandaloneInputModule.h"
 #include "xk/register.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <unordered_map>
 
@@ -76,6 +80,38 @@ XK_BEGIN_CLASS(VirtualInputBehaviours::SwipePad, "Assembly-CSharp.dll", "", "Swi
     XK_METHOD(OnDestroy, xk::MA_Private)
     XK_METHOD(OnPointerDown, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(OnPointerUp, xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(VirtualInputBehaviours::ScrollbarAxis, "Assembly-CSharp.dll", "", "ScrollbarAxis", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(channelName, xk::FA_Public)
+    XK_METHOD(OnScrollValue, xk::MA_Public)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(VirtualInputBehaviours::TiltDelivery, "Assembly-CSharp.dll", "", "TiltDelivery", xk::TA_Public | xk::TA_Serializable)
+    XK_CTOR()
+    XK_FIELD(outputKind, xk::FA_Public)
+    XK_FIELD(channelName, xk::FA_Public)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(VirtualInputBehaviours::TiltSteering, "Assembly-CSharp.dll", "", "TiltSteering", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(delivery, xk::FA_Public)
+    XK_FIELD(tiltSense, xk::FA_Public)
+    XK_FIELD(fullLeanDegrees, xk::FA_Public)
+    XK_FIELD(restOffsetDegrees, xk::FA_Public)
+    XK_METHOD(OnEnable, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
+    XK_METHOD(OnDisable, xk::MA_Private)
+    XK_METHOD(OnDestroy, xk::MA_Private)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(VirtualInputBehaviours::TouchControlsRoot, "Assembly-CSharp.dll", "", "TouchControlsRoot", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnEnable, xk::MA_Private)
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(ApplyControlsSetting, xk::MA_Public)
+    XK_METHOD(SetControlsActive, xk::MA_Public)
 XK_END_CLASS()
 
 XK_BEGIN_CLASS(VirtualInputBehaviours::VirtualInputLog, "Assembly-CSharp.dll", "", "VirtualInputLog", xk::TA_Public)
@@ -213,6 +249,48 @@ namespace VirtualInputBehaviours
             static LogicTable<PadState> table;
             return table;
         }
+
+        LogicTable<auxiliary::TiltSteering>& Tilts()
+        {
+            static LogicTable<auxiliary::TiltSteering> table;
+            return table;
+        }
+
+        // A serialised enumeration value as its member; another number is the member `fallback`.
+        template <class E> E MemberOr(int32_t value, std::initializer_list<E> members, E fallback)
+        {
+            for (E member : members)
+                if (int32_t(member) == value)
+                    return member;
+            return fallback;
+        }
+
+        // The scene around a TouchControlsRoot: its object's direct children and the scene's
+        // UI event system.
+        class PlayerControlsRootScene final : public auxiliary::ControlsRootScene
+        {
+          public:
+            explicit PlayerControlsRootScene(Ref<Transform> root) : root(std::move(root)) {}
+            int32_t ChildCount() override { return root->get_childCount(); }
+            void SetChildActive(int32_t index, bool active) override
+            {
+                root->GetChild(index)->get_gameObject()->SetActive(active);
+            }
+            bool HasEventSystem() override
+            {
+                return bool(KolviEngine::Object::FindObjectOfType<EventSystems::EventSystem>());
+            }
+            void MakeEventSystem(const std::string& name) override
+            {
+                Ref<GameObject> made = xk::New<GameObject>(ViewerText(name));
+                made->AddComponent<EventSystems::EventSystem>();
+                made->AddComponent<EventSystems::StandaloneInputModule>();
+                Debug::Log(ViewerText("[VirtualInput] made the event system \"" + name + "\""));
+            }
+
+          private:
+            Ref<Transform> root;
+        };
 
         template <class Logic> Logic* Find(LogicTable<Logic>& table, const void* self)
         {
@@ -437,6 +515,95 @@ namespace VirtualInputBehaviours
     {
         if (PadState* state = Find(Pads(), this))
             state->pad.OnPointerUp();
+    }
+
+    // ---- scroll-bar axis
+
+    void ScrollbarAxis::OnScrollValue(float value)
+    {
+        Host();
+        auxiliary::ScrollbarAxis axis;
+        axis.channelName = ViewerUtf8(channelName);
+        axis.OnScrollValue(value);
+    }
+
+    // ---- tilt steering
+
+    void TiltDelivery::ctor()
+    {
+        System::Object::ctor();
+        channelName = ViewerText(auxiliary::kDefaultHorizontalAxis);
+    }
+
+    void TiltSteering::ctor()
+    {
+        MonoBehaviour::ctor();
+        delivery = xk::New<TiltDelivery>();
+    }
+
+    void TiltSteering::OnEnable()
+    {
+        std::unique_ptr<auxiliary::TiltSteering>& logic = Tilts()[this];
+        if (!logic)
+            logic = std::make_unique<auxiliary::TiltSteering>(Host());
+        using auxiliary::TiltOutputKind;
+        if (delivery)
+        {
+            logic->delivery.outputKind = MemberOr(delivery->outputKind,
+                                                  {TiltOutputKind::SoftAxisByName, TiltOutputKind::PointerX,
+                                                   TiltOutputKind::PointerY, TiltOutputKind::PointerZ},
+                                                  TiltOutputKind::SoftAxisByName);
+            logic->delivery.channelName = ViewerUtf8(delivery->channelName);
+        }
+        using auxiliary::TiltAxisChoice;
+        logic->tiltSense = MemberOr(tiltSense, {TiltAxisChoice::AroundForward, TiltAxisChoice::AroundSideways},
+                                    TiltAxisChoice::AroundForward);
+        logic->fullLeanDegrees = fullLeanDegrees;
+        logic->restOffsetDegrees = restOffsetDegrees;
+        logic->OnEnable();
+    }
+
+    void TiltSteering::Update()
+    {
+        if (auxiliary::TiltSteering* logic = Find(Tilts(), this))
+            logic->Update();
+    }
+
+    void TiltSteering::OnDisable()
+    {
+        if (auxiliary::TiltSteering* logic = Find(Tilts(), this))
+            logic->OnDisable();
+    }
+
+    void TiltSteering::OnDestroy()
+    {
+        Tilts().erase(this);
+    }
+
+    // ---- controls root
+
+    void TouchControlsRoot::OnEnable()
+    {
+        PlayerControlsRootScene scene(get_transform());
+        auxiliary::TouchControlsRoot(scene).OnEnable();
+    }
+
+    void TouchControlsRoot::Start()
+    {
+        PlayerControlsRootScene scene(get_transform());
+        auxiliary::TouchControlsRoot(scene).Start();
+    }
+
+    void TouchControlsRoot::ApplyControlsSetting()
+    {
+        PlayerControlsRootScene scene(get_transform());
+        auxiliary::TouchControlsRoot(scene).ApplyControlsSetting();
+    }
+
+    void TouchControlsRoot::SetControlsActive(bool active)
+    {
+        PlayerControlsRootScene scene(get_transform());
+        auxiliary::TouchControlsRoot(scene).SetControlsActive(active);
     }
 
     // ---- end-to-end log

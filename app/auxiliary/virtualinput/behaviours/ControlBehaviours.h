@@ -1,8 +1,9 @@
 #pragma once
 // The on-screen controls as scene behaviours over their logic (OnScreenControls.h): the press
-// button that drives an axis, the bridge from UI events to named buttons, the drag stick and
-// the swipe pad. Pointer notifications come from the UI event system; the router reads the
-// engine's frame counter, legacy input and log once any of them is enabled.
+// button that drives an axis, the bridge from UI events to named buttons, the scroll-bar axis,
+// the drag stick, the swipe pad, the tilt steering and the root that switches controls on. Pointer notifications come
+// from the UI event system; the router reads the engine's frame counter, legacy input and log once any of them is
+// enabled.
 //
 // Each behaviour keeps its control's logic in a table of its own kind, keyed by the
 // behaviour, from its first enable to its destruction (managed objects run no destructors).
@@ -92,6 +93,57 @@ namespace VirtualInputBehaviours
         void OnDestroy();
         void OnPointerDown(Ref<PointerEventData> eventData) override;
         void OnPointerUp(Ref<PointerEventData> eventData) override;
+    };
+
+    // Feeds its axis from a UI value event whose value runs from 0 to 1 (a scroll bar's or a
+    // slider's), wired in the scene: 0 reads -1, 1 reads 1.
+    class ScrollbarAxis : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(ScrollbarAxis, KolviEngine::MonoBehaviour)
+      public:
+        Ref<System::String> channelName;
+        void OnScrollValue(float value);
+    };
+
+    // Where a tilt steering's value goes: outputKind is a TiltOutputKind (a soft axis by
+    // channelName, or one coordinate of the virtual pointer).
+    class TiltDelivery : public System::Object
+    {
+        XK_CLASS(TiltDelivery, System::Object)
+      public:
+        int32_t outputKind = 0;
+        Ref<System::String> channelName;
+        void ctor();
+    };
+
+    // The device's lean as a value of -1..1: tiltSense is a TiltAxisChoice; a lean of
+    // fullLeanDegrees either way reads 1 or -1.
+    class TiltSteering : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(TiltSteering, KolviEngine::MonoBehaviour)
+      public:
+        Ref<TiltDelivery> delivery;
+        int32_t tiltSense = 0;
+        float fullLeanDegrees = 25.0f;
+        float restOffsetDegrees = 0.0f;
+        void ctor();
+        void OnEnable();
+        void Update();
+        void OnDisable();
+        void OnDestroy();
+    };
+
+    // Switches the controls below it (its direct children) on, and gives the scene the UI event
+    // system the pointer controls hear from when it has none ("EventSystem", with the
+    // standalone input module).
+    class TouchControlsRoot : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(TouchControlsRoot, KolviEngine::MonoBehaviour)
+      public:
+        void OnEnable();
+        void Start();
+        void ApplyControlsSetting();
+        void SetControlsActive(bool active);
     };
 
     class VirtualInputLog : public KolviEngine::MonoBehaviour
