@@ -113,7 +113,6 @@ b2Contact::b2Contact(b2Fixture* fA, int32_t indexA, b2Fixture* fB, int32_t index
     m_arrayIndex = -1;
     m_trackingIndex = -1;
     m_trackingRecord = nullptr;
-    m_hasEvaluated = false;
 }
 
 b2Contact* b2Contact::Create(b2Fixture* fixtureA, int32_t indexA, b2Fixture* fixtureB, int32_t indexB,
@@ -227,7 +226,7 @@ void b2Contact::ApplyUpdate(b2ContactListener* listener, const b2Manifold& evalu
     }
 }
 
-void b2Contact::DeferUpdate(bool listening)
+bool b2Contact::DeferUpdate(bool listening)
 {
     m_oldManifold = m_manifold;
     m_oldRadiusA = m_radiusA;
@@ -239,6 +238,10 @@ void b2Contact::DeferUpdate(bool listening)
     TakeManifold(evaluated, m_oldManifold, sensor);
 
     uint32_t flags = m_flags & ~(e_deferredMask | e_touchingFlag);
+    // As Update: a listener that disabled the contact in an earlier step sees it enabled
+    // again unless it holds it disabled.
+    if (!(flags & e_heldDisabledFlag))
+        flags |= e_enabledFlag;
     if (touching)
         flags |= e_touchingFlag;
     if (!sensor && touching != wasTouching)
@@ -253,16 +256,13 @@ void b2Contact::DeferUpdate(bool listening)
             flags |= e_deferredEndFlag;
     }
     m_flags = flags;
-    m_hasEvaluated = true;
+    return (flags & e_deferredMask) != 0;
 }
 
 void b2Contact::RunDeferredActions(b2ContactListener* listener)
 {
-    // Update enables the contact before its calls, so a listener that disabled it in an
-    // earlier step sees it enabled again unless it holds it disabled.
-    uint32_t flags = m_flags;
-    m_flags = (flags & ~e_deferredMask) | ((flags & e_heldDisabledFlag) ? 0u : uint32_t(e_enabledFlag));
-    m_hasEvaluated = false;
+    const uint32_t flags = m_flags;
+    m_flags = flags & ~e_deferredMask;
     if (flags & e_deferredWakeFlag)
     {
         m_fixtureA->GetBody()->WakeForContact();
@@ -272,10 +272,10 @@ void b2Contact::RunDeferredActions(b2ContactListener* listener)
         return;
     if (flags & e_deferredBeginFlag)
         listener->BeginContact(this);
-    if (flags & e_deferredEndFlag)
-        listener->EndContact(this);
     if (flags & e_deferredPreSolveFlag)
         listener->PreSolve(this, &m_oldManifold);
+    if (flags & e_deferredEndFlag)
+        listener->EndContact(this);
 }
 
 void b2CircleContact::Evaluate(b2Manifold* manifold, const b2Transform& xfA, const b2Transform& xfB)

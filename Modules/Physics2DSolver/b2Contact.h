@@ -89,10 +89,11 @@ class b2Contact
     bool EvaluateTouching(b2Manifold* manifold) const;
     // The rest of an update with a manifold evaluated at the current transforms.
     void ApplyUpdate(b2ContactListener* listener, const b2Manifold& evaluated, bool touching);
-    // An update on a job: everything Update does to this contact alone (the manifold, with
-    // the old one and its radii kept for the pre-solve call, and the touching flag), with the
-    // waking and the listener's calls left as deferred bits for the stepping thread.
-    void DeferUpdate(bool listening);
+    // An update on a job: everything Update does to this contact alone (enabling it unless
+    // held disabled, the manifold, with the old one and its radii kept for the pre-solve call,
+    // and the touching flag), with the waking and the listener's calls left as deferred bits
+    // for the stepping thread. True when it left any.
+    bool DeferUpdate(bool listening);
     // The deferred half on the stepping thread, in the order Update makes the calls; the
     // deferred bits are cleared.
     void RunDeferredActions(b2ContactListener* listener);
@@ -101,10 +102,6 @@ class b2Contact
         e_deferredDestroyFlag | e_deferredWakeFlag | e_deferredBeginFlag | e_deferredPreSolveFlag | e_deferredEndFlag;
 
     uint32_t m_flags;
-    // Set by a collide job that updated the contact (DeferUpdate) or gave it the destroy bit;
-    // the stepping thread's in-order pass takes it. Beside the flags, so that pass reads one
-    // cache line of a contact a job has already dealt with.
-    bool m_hasEvaluated;
     b2Contact* m_prev;
     b2Contact* m_next;
     b2ContactEdge m_nodeA;

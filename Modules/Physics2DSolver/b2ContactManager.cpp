@@ -74,85 +74,99 @@ namespace
         return (bodyA->IsAwake() && bodyA->m_type != b2_staticBody) ||
                (bodyB->IsAwake() && bodyB->m_type != b2_staticBody);
     }
-
-    struct CollideEvaluation
-    {
-        b2Contact** contacts;
-        const b2BroadPhase* broadPhase;
-        bool listening;
-    };
-
-    // A job touches only the contacts that certainly need what it does: a contact flagged for
-    // filtering or without an active body is left to the in-order pass, which decides it as
-    // the serial collide would (an earlier contact's wake can make it active there).
-    void EvaluateContactRange(void* context, int32_t begin, int32_t end)
-    {
-        CollideEvaluation* evaluation = static_cast<CollideEvaluation*>(context);
-        for (int32_t i = begin; i < end; ++i)
-        {
-            b2Contact* c = evaluation->contacts[i];
-            if ((c->m_flags & b2Contact::e_filterFlag) || !ContactHasActiveBody(c))
-                continue;
-            int32_t proxyIdA = c->GetFixtureA()->m_proxies[c->GetChildIndexA()].proxyId;
-            int32_t proxyIdB = c->GetFixtureB()->m_proxies[c->GetChildIndexB()].proxyId;
-            if (!evaluation->broadPhase->TestOverlap(proxyIdA, proxyIdB))
-            {
-                c->m_flags |= b2Contact::e_deferredDestroyFlag;
-                c->m_hasEvaluated = true;
-                continue;
-            }
-            c->DeferUpdate(evaluation->listening);
-        }
-    }
 } // namespace
 
-// The narrow phase of a contact array's contacts, evaluated on jobs.
+// The narrow phase of one contact array on jobs. A job writes only the contacts of its range
+// and lists those that leave something to the stepping thread: destruction (rejected by the
+// filter, or boxes apart), waking and the listener's calls, as deferred bits.
 struct b2ContactsCollideTask : b2RangedTask
 {
+    b2Contact** contacts = nullptr;
+    const b2BroadPhase* broadPhase = nullptr;
+    b2ContactFilter* filter = nullptr;
+    bool listening = false;
+    dynamic_array<b2Contact*> deferred[kMaxBlockRangeJobs];
+
+    static void Range(void* context, int32_t begin, int32_t end)
+    {
+        b2ContactsCollideTask& task = *static_cast<b2ContactsCollideTask*>(context);
+        dynamic_array<b2Contact*>& deferred = task.deferred[task.JobOf(begin)];
+        deferred.set_memory_label(kMemTempJobAlloc);
+        deferred.reserve(size_t(end - begin));
+        for (int32_t i = begin; i < end; ++i)
+        {
+            b2Contact* c = task.contacts[i];
+            b2Fixture* fixtureA = c->GetFixtureA();
+            b2Fixture* fixtureB = c->GetFixtureB();
+            if (c->m_flags & b2Contact::e_filterFlag)
+            {
+                if (!fixtureB->GetBody()->ShouldCollide(fixtureA->GetBody()) ||
+                    (task.filter && !task.filter->ShouldCollide(fixtureA, fixtureB)))
+                {
+                    c->m_flags |= b2Contact::e_deferredDestroyFlag;
+                    deferred.push_back(c);
+                    continue;
+                }
+                c->m_flags &= ~b2Contact::e_filterFlag;
+            }
+            if (!ContactHasActiveBody(c))
+                continue;
+            const int32_t proxyIdA = fixtureA->m_proxies[c->GetChildIndexA()].proxyId;
+            const int32_t proxyIdB = fixtureB->m_proxies[c->GetChildIndexB()].proxyId;
+            if (!task.broadPhase->TestOverlap(proxyIdA, proxyIdB))
+            {
+                c->m_flags |= b2Contact::e_deferredDestroyFlag;
+                deferred.push_back(c);
+                continue;
+            }
+            if (c->DeferUpdate(task.listening))
+                deferred.push_back(c);
+        }
+    }
 };
 
-void b2ContactManager::CollideJobs(dynamic_array<b2Contact*>& contacts)
+void b2ContactManager::CollideJobs()
 {
-    CollideEvaluation evaluation{contacts.data(), &m_broadPhase, m_contactListener != nullptr};
-    b2ContactsCollideTask task;
-    task.Schedule(&EvaluateContactRange, &evaluation, static_cast<int32_t>(contacts.size()),
-                  b2GetRuntimeSettings().jobOptions.collideContactsPerJob);
-    task.Complete();
-    // The broad phase and the transforms do not change during the collide, so what the jobs
-    // did stays current; the pass makes their deferred calls in array order and takes the
-    // rest of the contacts as the serial collide would.
-    CollidePass(contacts);
+    if (m_discreteContacts.empty() && m_continuousContacts.empty())
+        return;
+    const int32_t perJob = b2GetRuntimeSettings().jobOptions.collideContactsPerJob;
+    b2ContactsCollideTask tasks[2];
+    dynamic_array<b2Contact*>* arrays[2] = {&m_discreteContacts, &m_continuousContacts};
+    for (int i = 0; i < 2; ++i)
+    {
+        tasks[i].contacts = arrays[i]->data();
+        tasks[i].broadPhase = &m_broadPhase;
+        tasks[i].filter = m_contactFilter;
+        tasks[i].listening = m_contactListener != nullptr;
+        tasks[i].Schedule(&b2ContactsCollideTask::Range, &tasks[i], static_cast<int32_t>(arrays[i]->size()), perJob);
+    }
+    // Both arrays' jobs are done before anything is woken: every job judges the bodies as they
+    // were when the pass started, however the work was spread.
+    tasks[0].Complete();
+    tasks[1].Complete();
+    for (b2ContactsCollideTask& task : tasks)
+        ProcessDeferredContactActions(task);
+}
+
+void b2ContactManager::ProcessDeferredContactActions(b2ContactsCollideTask& task)
+{
+    // Job by job in job order, each list in array order: the order of the item arrays.
+    for (const dynamic_array<b2Contact*>& deferred : task.deferred)
+        for (b2Contact* c : deferred)
+        {
+            // Destroy reports the end of a touching contact itself.
+            if (c->m_flags & b2Contact::e_deferredDestroyFlag)
+                Destroy(c);
+            else
+                c->RunDeferredActions(m_contactListener);
+        }
 }
 
 void b2ContactManager::Collide(dynamic_array<b2Contact*>& contacts)
 {
-    CollidePass(contacts);
-}
-
-bool b2ContactManager::ProcessDeferredContactActions(b2Contact* c)
-{
-    if (c->m_flags & b2Contact::e_deferredDestroyFlag)
-    {
-        // Destroy reports the end of a touching contact itself.
-        Destroy(c);
-        return false;
-    }
-    c->RunDeferredActions(m_contactListener);
-    return true;
-}
-
-void b2ContactManager::CollidePass(dynamic_array<b2Contact*>& contacts)
-{
     for (size_t i = 0; i < contacts.size();)
     {
         b2Contact* c = contacts[i];
-        if (c->m_hasEvaluated)
-        {
-            // A destroyed contact's slot takes the last contact, examined next.
-            if (ProcessDeferredContactActions(c))
-                ++i;
-            continue;
-        }
         b2Fixture* fixtureA = c->GetFixtureA();
         b2Fixture* fixtureB = c->GetFixtureB();
         int32_t indexA = c->GetChildIndexA();
@@ -229,15 +243,17 @@ void b2ContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
     if (m_contactFilter && !m_contactFilter->ShouldCollide(fixtureA, fixtureB))
         return;
 
-    b2Contact* c = b2Contact::Create(fixtureA, indexA, fixtureB, indexB, m_allocator);
-    if (c == nullptr)
-        return;
+    if (b2Contact* c = b2Contact::Create(fixtureA, indexA, fixtureB, indexB, m_allocator))
+        AddContact(c);
+}
 
+void b2ContactManager::AddContact(b2Contact* c)
+{
     // The contact may have swapped its fixtures.
-    fixtureA = c->GetFixtureA();
-    fixtureB = c->GetFixtureB();
-    bodyA = fixtureA->GetBody();
-    bodyB = fixtureB->GetBody();
+    b2Fixture* fixtureA = c->GetFixtureA();
+    b2Fixture* fixtureB = c->GetFixtureB();
+    b2Body* bodyA = fixtureA->GetBody();
+    b2Body* bodyB = fixtureB->GetBody();
     bool sensorA = fixtureA->IsSensor();
     bool sensorB = fixtureB->IsSensor();
 

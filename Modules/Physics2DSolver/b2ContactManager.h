@@ -9,6 +9,8 @@ class b2BlockAllocator;
 class b2Contact;
 class b2ContactFilter;
 class b2ContactListener;
+struct b2ContactsCollideTask;
+struct b2FindNewContactsTask;
 
 class b2ContactManager
 {
@@ -20,23 +22,25 @@ class b2ContactManager
     void Destroy(b2Contact* contact);
     // Serial collide over one of the two arrays.
     void Collide(dynamic_array<b2Contact*>& contacts);
-    // The same collide with the contacts that certainly need an update (or, no longer
-    // overlapping, their destruction) dealt with first on jobs; the filtering, destruction,
-    // waking and listener calls then run in array order on this thread exactly as the serial
-    // collide makes them.
-    void CollideJobs(dynamic_array<b2Contact*>& contacts);
+    // The collide of both arrays on jobs: the jobs filter, update or mark for destruction the
+    // contacts of their ranges, judging every body as it was when the pass started; once both
+    // arrays' jobs are done, the destruction, waking and listener calls are made on this
+    // thread, the discrete array's first, each in array order.
+    void CollideJobs();
     // The pair search of the moved proxies on jobs, each job keeping its own pairs (sorted,
-    // unique, without pairs of one body or pairs that already have a contact); the contacts
-    // are then made on this thread by MergeNewPairs: in (proxy A, proxy B) order with
-    // `consistencySorting` (the serial search's order), else job by job.
+    // unique, without pairs of one body, pairs that already have a contact or pairs the
+    // filters refuse); the contacts are then made on this thread by MergeNewPairs: in
+    // (proxy A, proxy B) order with `consistencySorting`, else job by job.
     void FindNewContactsJobs(bool consistencySorting);
     void DestroyAllContacts();
 
   private:
-    void CollidePass(dynamic_array<b2Contact*>& contacts);
-    // What a collide job left for this thread at the contact's turn: the destroy bit destroys
-    // it (false), else its wake and listener calls are made.
-    bool ProcessDeferredContactActions(b2Contact* c);
+    // The lists, the bodies' contact edges and the waking of a contact just made.
+    void AddContact(b2Contact* contact);
+    // What the collide jobs of one array left for this thread: the destroy bit destroys a
+    // contact, else its wake and listener calls are made.
+    void ProcessDeferredContactActions(b2ContactsCollideTask& task);
+    void MergeNewPairs(b2FindNewContactsTask& task, bool consistencySorting);
 
   public:
     b2BroadPhase m_broadPhase;

@@ -37,6 +37,14 @@ struct b2RangedTask : b2Task
             ScheduleJobForEach(fence, &b2RangedTask::Run, this, static_cast<unsigned>(jobs));
     }
     void Complete() { CompleteFence(fence); }
+    // The job whose range starts at the item: the index of its per-job list.
+    int32_t JobOf(int32_t begin) const
+    {
+        for (int32_t i = 0; i < kMaxBlockRangeJobs; ++i)
+            if (int32_t(ranges[i].startIndex) == begin)
+                return i;
+        return 0;
+    }
 
     static void Run(void* data, unsigned index)
     {

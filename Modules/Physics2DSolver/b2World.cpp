@@ -831,8 +831,7 @@ void b2World::Step(float dt, int32_t velocityIterations, int32_t positionIterati
 
     if (b2GetRuntimeSettings().jobOptions.useMultithreading)
     {
-        m_contactManager.CollideJobs(m_contactManager.m_discreteContacts);
-        m_contactManager.CollideJobs(m_contactManager.m_continuousContacts);
+        m_contactManager.CollideJobs();
     }
     else
     {

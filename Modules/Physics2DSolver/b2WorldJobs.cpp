@@ -11,15 +11,6 @@
 
 namespace
 {
-    // The job a range belongs to, by its first item.
-    int32_t b2JobOfRange(const b2RangedTask& task, int32_t begin)
-    {
-        for (int32_t i = 0; i < kMaxBlockRangeJobs; ++i)
-            if (int32_t(task.ranges[i].startIndex) == begin)
-                return i;
-        return 0;
-    }
-
     struct b2ProxyPairQuery
     {
         bool QueryCallback(int32_t proxyId)
@@ -32,16 +23,14 @@ namespace
         dynamic_array<b2Pair>* pairs;
     };
 
-    // Whether the two fixture proxies of a pair may get a contact: other bodies, no contact
-    // of theirs between the same children yet, bodies that may collide.
-    bool b2PairNeedsContact(const b2FixtureProxy* proxyA, const b2FixtureProxy* proxyB)
+    // Whether body B already has a contact between the same two fixtures and children, in
+    // either order.
+    bool b2PairHasContact(const b2FixtureProxy* proxyA, const b2FixtureProxy* proxyB)
     {
         const b2Fixture* fixtureA = proxyA->fixture;
         const b2Fixture* fixtureB = proxyB->fixture;
         const b2Body* bodyA = fixtureA->GetBody();
         const b2Body* bodyB = fixtureB->GetBody();
-        if (bodyA == bodyB)
-            return false;
         for (const b2ContactEdge* edge = bodyB->m_contactList; edge; edge = edge->next)
         {
             if (edge->other != bodyA)
@@ -52,11 +41,26 @@ namespace
             const int32_t iA = c->GetChildIndexA();
             const int32_t iB = c->GetChildIndexB();
             if (fA == fixtureA && fB == fixtureB && iA == proxyA->childIndex && iB == proxyB->childIndex)
-                return false;
+                return true;
             if (fA == fixtureB && fB == fixtureA && iA == proxyB->childIndex && iB == proxyA->childIndex)
-                return false;
+                return true;
         }
-        return bodyB->ShouldCollide(bodyA);
+        return false;
+    }
+
+    // Whether the two fixture proxies of a pair may get a contact: other bodies, no contact
+    // of theirs between the same children yet, bodies that may collide and fixtures the
+    // contact filter lets through. The filter is called from the jobs: it only reads what no
+    // step changes.
+    bool b2PairNeedsContact(const b2FixtureProxy* proxyA, const b2FixtureProxy* proxyB, b2ContactFilter* filter)
+    {
+        b2Fixture* fixtureA = proxyA->fixture;
+        b2Fixture* fixtureB = proxyB->fixture;
+        const b2Body* bodyA = fixtureA->GetBody();
+        const b2Body* bodyB = fixtureB->GetBody();
+        if (bodyA == bodyB || b2PairHasContact(proxyA, proxyB) || !bodyB->ShouldCollide(bodyA))
+            return false;
+        return filter == nullptr || filter->ShouldCollide(fixtureA, fixtureB);
     }
 } // namespace
 
@@ -64,6 +68,7 @@ namespace
 struct b2FindNewContactsTask : b2RangedTask
 {
     const b2BroadPhase* broadPhase = nullptr;
+    b2ContactFilter* filter = nullptr;
     const int32_t* moves = nullptr;
     dynamic_array<b2Pair> found[kMaxBlockRangeJobs];
     dynamic_array<b2Pair> pairs[kMaxBlockRangeJobs];
@@ -71,7 +76,7 @@ struct b2FindNewContactsTask : b2RangedTask
     static void Range(void* context, int32_t begin, int32_t end)
     {
         b2FindNewContactsTask& task = *static_cast<b2FindNewContactsTask*>(context);
-        const int32_t job = b2JobOfRange(task, begin);
+        const int32_t job = task.JobOf(begin);
         dynamic_array<b2Pair>& found = task.found[job];
         dynamic_array<b2Pair>& pairs = task.pairs[job];
         found.set_memory_label(kMemTempJobAlloc);
@@ -94,11 +99,48 @@ struct b2FindNewContactsTask : b2RangedTask
                 static_cast<const b2FixtureProxy*>(task.broadPhase->GetUserData(pair.proxyIdA));
             const b2FixtureProxy* proxyB =
                 static_cast<const b2FixtureProxy*>(task.broadPhase->GetUserData(pair.proxyIdB));
-            if (b2PairNeedsContact(proxyA, proxyB))
+            if (b2PairNeedsContact(proxyA, proxyB, task.filter))
                 pairs.push_back(pair);
         }
     }
 };
+
+// The jobs' pairs become contacts here, on the stepping thread, in an order that does not
+// depend on how the search was spread: proxy-id order when sorting, else job by job. Without
+// sorting a pair found from both of its proxies in two jobs is made once.
+void b2ContactManager::MergeNewPairs(b2FindNewContactsTask& task, bool consistencySorting)
+{
+    const auto make = [this](const b2Pair& pair, bool unlessMade)
+    {
+        const b2FixtureProxy* proxyA = static_cast<const b2FixtureProxy*>(m_broadPhase.GetUserData(pair.proxyIdA));
+        const b2FixtureProxy* proxyB = static_cast<const b2FixtureProxy*>(m_broadPhase.GetUserData(pair.proxyIdB));
+        if (unlessMade && b2PairHasContact(proxyA, proxyB))
+            return;
+        if (b2Contact* c =
+                b2Contact::Create(proxyA->fixture, proxyA->childIndex, proxyB->fixture, proxyB->childIndex, m_allocator))
+            AddContact(c);
+    };
+    const auto same = [](const b2Pair& a, const b2Pair& b)
+    { return a.proxyIdA == b.proxyIdA && a.proxyIdB == b.proxyIdB; };
+    if (consistencySorting)
+    {
+        dynamic_array<b2Pair> merged(kMemTempAlloc);
+        for (dynamic_array<b2Pair>& pairs : task.pairs)
+            merged.insert(merged.end(), pairs.begin(), pairs.end());
+        std::sort(merged.begin(), merged.end(), b2PairLessThan);
+        for (size_t i = 0; i < merged.size(); ++i)
+            if (i == 0 || !same(merged[i - 1], merged[i]))
+                make(merged[i], false);
+    }
+    else
+    {
+        for (const dynamic_array<b2Pair>& pairs : task.pairs)
+            for (size_t i = 0; i < pairs.size(); ++i)
+                if (i == 0 || !same(pairs[i - 1], pairs[i]))
+                    make(pairs[i], true);
+    }
+    m_broadPhase.ClearMoveBuffer();
+}
 
 void b2ContactManager::FindNewContactsJobs(bool consistencySorting)
 {
@@ -107,24 +149,12 @@ void b2ContactManager::FindNewContactsJobs(bool consistencySorting)
         return;
     b2FindNewContactsTask task;
     task.broadPhase = &m_broadPhase;
+    task.filter = m_contactFilter;
     task.moves = m_broadPhase.GetMoveBuffer();
     task.Schedule(&b2FindNewContactsTask::Range, &task, moveCount, b2GetRuntimeSettings().jobOptions.newContactsPerJob);
     task.Complete();
 
-    // MergeNewPairs: AddPair checks again, so a pair found by two jobs makes one contact.
-    dynamic_array<b2Pair> merged(kMemTempAlloc);
-    for (dynamic_array<b2Pair>& pairs : task.pairs)
-        merged.insert(merged.end(), pairs.begin(), pairs.end());
-    if (consistencySorting)
-        std::sort(merged.begin(), merged.end(), b2PairLessThan);
-    for (size_t i = 0; i < merged.size(); ++i)
-    {
-        const b2Pair& pair = merged[i];
-        if (i > 0 && merged[i - 1].proxyIdA == pair.proxyIdA && merged[i - 1].proxyIdB == pair.proxyIdB)
-            continue;
-        AddPair(m_broadPhase.GetUserData(pair.proxyIdA), m_broadPhase.GetUserData(pair.proxyIdB));
-    }
-    m_broadPhase.ClearMoveBuffer();
+    MergeNewPairs(task, consistencySorting);
 }
 
 // The broad-phase boxes of the bodies solved in this step; proxies that left their fat box
@@ -144,7 +174,7 @@ struct b2SynchronizeFixturesTask : b2RangedTask
     static void Range(void* context, int32_t begin, int32_t end)
     {
         b2SynchronizeFixturesTask& task = *static_cast<b2SynchronizeFixturesTask*>(context);
-        dynamic_array<Move>& moves = task.moves[b2JobOfRange(task, begin)];
+        dynamic_array<Move>& moves = task.moves[task.JobOf(begin)];
         moves.set_memory_label(kMemTempJobAlloc);
         for (int32_t i = begin; i < end; ++i)
         {
@@ -182,7 +212,7 @@ struct b2SynchronizeContinuousFixturesTask : b2SynchronizeFixturesTask
     static void Range(void* context, int32_t begin, int32_t end)
     {
         b2SynchronizeContinuousFixturesTask& task = *static_cast<b2SynchronizeContinuousFixturesTask*>(context);
-        dynamic_array<Move>& moves = task.moves[b2JobOfRange(task, begin)];
+        dynamic_array<Move>& moves = task.moves[task.JobOf(begin)];
         moves.set_memory_label(kMemTempJobAlloc);
         for (int32_t i = begin; i < end; ++i)
         {
@@ -283,7 +313,7 @@ struct b2UpdateTriggerContactsTask : b2RangedTask
     static void Range(void* context, int32_t begin, int32_t end)
     {
         b2UpdateTriggerContactsTask& task = *static_cast<b2UpdateTriggerContactsTask*>(context);
-        dynamic_array<b2Contact*>& listed = task.listed[b2JobOfRange(task, begin)];
+        dynamic_array<b2Contact*>& listed = task.listed[task.JobOf(begin)];
         listed.set_memory_label(kMemTempJobAlloc);
         for (int32_t i = begin; i < end; ++i)
         {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,22 @@ namespace
         ScopedSolverSettings settings;
     };
 
+    // The events of each step in text order: the job path makes a step's calls in the order
+    // of the contact arrays as the pass found them, the serial collide in the order its
+    // destructions leave them (each moves the last contact into the freed slot, examined next).
+    std::vector<std::string> EventsByStep(std::vector<std::string> events)
+    {
+        const auto stepOf = [](const std::string& e) { return std::stoi(e.substr(e.rfind('@') + 1)); };
+        std::stable_sort(events.begin(), events.end(),
+                         [&](const std::string& a, const std::string& b)
+                         {
+                             const int sa = stepOf(a), sb = stepOf(b);
+                             return sa != sb ? sa < sb : a < b;
+                         });
+        return events;
+    }
+
+    // The same bodies and, step by step, the same calls.
     void ExpectSameRuns(const PileRun& serial, const PileRun& jobs)
     {
         ASSERT_EQ(serial.bodies.size(), jobs.bodies.size());
@@ -205,7 +222,7 @@ namespace
             ASSERT_NEAR(a.angularVelocity, b.angularVelocity, 1e-4f);
             ASSERT_EQ(a.awake, b.awake);
         }
-        EXPECT_EQ(serial.events, jobs.events);
+        EXPECT_EQ(EventsByStep(serial.events), EventsByStep(jobs.events));
     }
 
     TEST_P(Physics2DJobSolver, PilesOnJobsMatchTheSerialSolve)
@@ -224,6 +241,7 @@ namespace
             // awake) the per-item stages and every world pass split into ranges on several
             // workers, and every TOI island (two bodies at least) integrates on jobs too.
             const b2JobOptions defaults = b2GetRuntimeSettings().jobOptions;
+            std::vector<std::string> firstSpread;
             for (int32_t perJob : {0, 1})
             {
                 if (allowSleep && perJob != 0)
@@ -241,17 +259,23 @@ namespace
                 PileRun jobs = RunPiles(piles, 300, allowSleep);
                 EXPECT_GT(jobs.batches, 1);
                 ExpectSameRuns(serial, jobs);
+                // However the work is spread, the calls come in one order.
+                if (perJob == 0)
+                    firstSpread = std::move(jobs.events);
+                else
+                    EXPECT_EQ(firstSpread, jobs.events);
             }
             // Something happened: the piles settled and the bullets hit them.
             EXPECT_FALSE(serial.events.empty());
         }
     }
 
-    // Contacts destroyed by the filter in the middle of the collide, among contacts whose
-    // updates ran on jobs: the contact moved into each freed slot still gets its own update,
-    // and the end, begin and pre-solve calls come in the serial order. A pre-solve that
-    // disables contacts sees them enabled again by the next collide, as in the serial step.
-    TEST_P(Physics2DJobSolver, ContactsDestroyedAndDisabledInCallbacksKeepTheSerialOrder)
+    // Contacts destroyed by the filter in the middle of the collide, among contacts updated on
+    // jobs: the contact moved into each freed slot still gets its own update, and each step
+    // makes the end, begin and pre-solve calls of the serial step, in one order however the
+    // work is spread. A pre-solve that disables contacts sees them enabled again by the next
+    // collide, as in the serial step.
+    TEST_P(Physics2DJobSolver, ContactsDestroyedAndDisabledInCallbacksMakeTheSerialCalls)
     {
         PileExtras extras;
         extras.refilterStep = 150;
@@ -262,6 +286,9 @@ namespace
         b2GetRuntimeSettings().jobOptions.useConsistencySorting = true;
         const PileRun jobs = RunPiles(40, 220, false, extras);
         ExpectSameRuns(serial, jobs);
+        b2GetRuntimeSettings().jobOptions.collideContactsPerJob = 1;
+        b2GetRuntimeSettings().jobOptions.newContactsPerJob = 1;
+        EXPECT_EQ(RunPiles(40, 220, false, extras).events, jobs.events);
 
         // The filter's destruction ended touching contacts at the refilter step, and the
         // pass-through boxes were reported while falling through their neighbours.
@@ -378,6 +405,98 @@ namespace
             EXPECT_NEAR(serial.second[i].y, jobs.second[i].y, 1e-4f);
         }
         ShutdownJobSystem();
+    }
+
+    // A body asleep under a bullet (their contact in the continuous array) is woken by a box
+    // that lands on it (a discrete contact). The collide jobs of both arrays judge the bodies
+    // as they were when the pass started, so the sleeping pair is not updated in this pass:
+    // the wake only takes effect once both arrays' jobs are done. A step of no time runs the
+    // collide alone, so every call seen comes from it.
+    TEST_P(Physics2DJobSolver, AWakeInTheCollideReachesNoContactOfTheSamePass)
+    {
+        b2GetRuntimeSettings().jobOptions.useMultithreading = true;
+        b2World world(b2Vec2(0.0f, -10.0f));
+        ContactEventLog log;
+        world.SetContactListener(&log);
+        b2PolygonShape box;
+        box.SetAsBox(0.5f, 0.5f);
+        const auto add = [&](float x, float y, bool awake, bool bullet, intptr_t tag)
+        {
+            b2BodyDef def;
+            def.type = b2_dynamicBody;
+            def.position.Set(x, y);
+            def.awake = awake;
+            def.bullet = bullet;
+            b2FixtureDef fixture;
+            fixture.shape = &box;
+            fixture.density = 1.0f;
+            fixture.userData = reinterpret_cast<void*>(tag);
+            b2Body* body = world.CreateBody(&def);
+            body->CreateFixture(&fixture);
+            return body;
+        };
+        b2Body* sleeper = add(0.0f, 0.0f, false, false, 1);
+        b2Body* bullet = add(0.0f, 0.99f, false, true, 2);
+        add(0.99f, -0.3f, true, false, 3);
+        // The begin calls of a step, each pair by its tags in ascending order.
+        const auto begins = [&](int step)
+        {
+            std::vector<std::string> pairs;
+            const std::string at = "@" + std::to_string(step);
+            for (const std::string& e : log.events)
+            {
+                if (e[0] != 'B' || e.substr(e.find('@')) != at)
+                    continue;
+                const int a = std::stoi(e.substr(1)), b = std::stoi(e.substr(e.find('/') + 1));
+                pairs.push_back(std::to_string(b2Min(a, b)) + "/" + std::to_string(b2Max(a, b)));
+            }
+            return pairs;
+        };
+        world.Step(0.0f, 8, 3);
+        EXPECT_TRUE(sleeper->IsAwake()) << "the landing box woke it";
+        EXPECT_FALSE(bullet->IsAwake());
+        EXPECT_EQ(begins(0), std::vector<std::string>{"1/3"});
+
+        // The next pass sees the woken body and updates its pair with the bullet.
+        log.step = 1;
+        world.Step(0.0f, 8, 3);
+        EXPECT_EQ(begins(1), std::vector<std::string>{"1/2"});
+        EXPECT_TRUE(bullet->IsAwake());
+    }
+
+    // The new pairs are filtered by their jobs, before any of them becomes a contact: the
+    // contact filter sees the world without the contacts of this search, whatever the number
+    // of jobs.
+    TEST_P(Physics2DJobSolver, NewPairsAreFilteredBeforeAnyContactIsMade)
+    {
+        struct CountingFilter : b2ContactFilter
+        {
+            bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) override
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                seen.push_back(world->GetContactCount());
+                return b2ContactFilter::ShouldCollide(fixtureA, fixtureB);
+            }
+            const b2World* world = nullptr;
+            std::mutex mutex;
+            std::vector<int32_t> seen;
+        };
+        for (int32_t perJob : {0, 1})
+        {
+            SCOPED_TRACE("per job " + std::to_string(perJob));
+            b2GetRuntimeSettings().jobOptions.useMultithreading = true;
+            b2GetRuntimeSettings().jobOptions.newContactsPerJob = perJob > 0 ? perJob : 64;
+            b2World world(b2Vec2(0.0f, -10.0f));
+            CountingFilter filter;
+            filter.world = &world;
+            world.SetContactFilter(&filter);
+            BoxesOnOneGround(world, 12, [](int) { return 0.5f; });
+            world.Step(0.0f, 8, 3);
+            ASSERT_EQ(world.GetContactCount(), 12);
+            // A pair found from both of its proxies in two jobs is asked about in each.
+            EXPECT_GE(filter.seen.size(), 12u);
+            EXPECT_EQ(std::count(filter.seen.begin(), filter.seen.end(), 0), std::ptrdiff_t(filter.seen.size()));
+        }
     }
 
     // Sensors on the job path: a box dropped through three sensor strips (with bodies
