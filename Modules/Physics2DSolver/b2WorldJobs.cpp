@@ -116,8 +116,8 @@ void b2ContactManager::MergeNewPairs(b2FindNewContactsTask& task, bool consisten
         const b2FixtureProxy* proxyB = static_cast<const b2FixtureProxy*>(m_broadPhase.GetUserData(pair.proxyIdB));
         if (unlessMade && b2PairHasContact(proxyA, proxyB))
             return;
-        if (b2Contact* c =
-                b2Contact::Create(proxyA->fixture, proxyA->childIndex, proxyB->fixture, proxyB->childIndex, m_allocator))
+        if (b2Contact* c = b2Contact::Create(proxyA->fixture, proxyA->childIndex, proxyB->fixture, proxyB->childIndex,
+                                             m_allocator))
             AddContact(c);
     };
     const auto same = [](const b2Pair& a, const b2Pair& b)
