@@ -504,14 +504,8 @@ XK_END_CLASS()
                                 player);
                 continue;
             }
-            // A player that still fits no cell keeps its rectangle: none is given outside the area.
-            if (index < 0 || index >= cells)
-            {
-                LogManagerError("Player " + std::to_string(player->m_PlayerIndex) + " fits no split-screen cell of " +
-                                    std::to_string(cells) + "; its camera keeps its rectangle",
-                                player);
-                continue;
-            }
+            // A player index that fits no cell either gives a rectangle outside the area, as
+            // the grid continues past it: the warning and the error above name the cause.
             const float cellWidth = m_SplitScreenArea.get_width() / float(columns);
             const float cellHeight = m_SplitScreenArea.get_height() / float(rows);
             const int32_t column = index % columns;

@@ -491,7 +491,7 @@ namespace player_input_tests
         }
     }
 
-    TEST_F(PlayerInputTest, APlayerFittingNoCellKeepsItsCameraRectangle)
+    TEST_F(PlayerInputTest, APlayerFittingNoCellIsPlacedOutsideTheArea)
     {
         Ref<kis::PlayerInputManager> manager = MakeJoinManager(true);
         manager->m_FixedScreenCount = 1;
@@ -499,10 +499,56 @@ namespace player_input_tests
         kis::PlayerInput* second = manager->JoinPlayer(-1, -1, nullptr, {});
         ASSERT_TRUE(first != nullptr && second != nullptr);
         EXPECT_EQ(RectOf(*first), "(0.00 0.00 1.00 1.00)");
-        // Player 1 has no cell in a grid of one: it keeps the full view, not one off the screen.
-        EXPECT_EQ(RectOf(*second), "(0.00 0.00 1.00 1.00)");
-        EXPECT_FALSE(LogsContaining("fits no split-screen cell").empty());
+        // Player 1 takes the cell below the grid of one, as the grid would continue.
+        EXPECT_EQ(RectOf(*second), "(0.00 -1.00 1.00 1.00)");
+        EXPECT_FALSE(LogsContaining("Split-screen index 1 on player is out of range (have 1 screens)").empty());
         EXPECT_FALSE(LogsContaining("exceeds fixed number of split-screen areas 1").empty());
+    }
+
+    TEST_F(PlayerInputTest, SplitScreenCellsComeFromPlayerIndicesTheFixedCountAndTheArea)
+    {
+        struct Row
+        {
+            const char* name;
+            std::vector<int32_t> playerIndices;
+            int32_t fixedScreenCount;
+            KolviEngine::Rect area;
+            std::vector<std::string> rects;
+        };
+        const Row rows[] = {
+            {"players 0 and 3 make a 2 x 2 grid with two empty cells",
+             {0, 3},
+             -1,
+             KolviEngine::Rect(0, 0, 1, 1),
+             {"(0.00 0.50 0.50 0.50)", "(0.50 0.00 0.50 0.50)"}},
+            {"a fixed count of 4 puts one player top left",
+             {0},
+             4,
+             KolviEngine::Rect(0, 0, 1, 1),
+             {"(0.00 0.50 0.50 0.50)"}},
+            {"the lower half of the screen for two players",
+             {0, 1},
+             -1,
+             KolviEngine::Rect(0, 0, 1, 0.5f),
+             {"(0.00 0.00 0.50 0.50)", "(0.50 0.00 0.50 0.50)"}},
+        };
+        Ref<kis::PlayerInputManager> manager = MakeJoinManager(false);
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            manager->m_FixedScreenCount = row.fixedScreenCount;
+            manager->m_SplitScreenArea = row.area;
+            for (int32_t index : row.playerIndices)
+                ASSERT_NE(manager->JoinPlayer(index, -1, nullptr, {}), nullptr);
+            manager->set_splitScreen(true);
+            for (size_t i = 0; i < row.playerIndices.size(); ++i)
+                EXPECT_EQ(RectOf(*kis::PlayerInput::FindPlayerByIndex(row.playerIndices[i])), row.rects[i]) << i;
+            EXPECT_TRUE(LogsContaining("exceeds fixed number").empty());
+            manager->set_splitScreen(false);
+            while (kis::PlayerInput::activePlayerCount() > 0)
+                KolviEngine::Object::DestroyImmediate(
+                    Ref<KolviEngine::Object>(kis::PlayerInput::activePlayer(0)->get_gameObject()));
+        }
     }
 
     TEST_F(PlayerInputTest, TheSecondPlayerOfASharedAssetGetsACopyThatGoesWithIt)
