@@ -230,6 +230,9 @@ namespace KolviEngine::InputSystem
         // The display name of the interaction registered under the name (installed table,
         // else the built-ins), else the name itself. ArgumentNullException for an empty name.
         std::string GetDisplayName(std::string_view name);
+        // The display name of the registration of the interaction's class (installed table,
+        // else the built-ins); "<unregistered>" for a class registered under no name.
+        std::string GetDisplayName(const IInputInteraction& interaction);
     } // namespace InputInteraction
 
     class InputActionState final : public IInputStateChangeMonitor

@@ -2,6 +2,7 @@
 
 #include "input/Actions/InputActionState.h"
 #include "input/Controls/InputControl.h"
+#include "input/Processors/InputProcessors.h"
 #include "input/Utilities/InputErrors.h"
 
 #include <algorithm>
@@ -83,14 +84,65 @@ namespace KolviEngine::InputSystem
         std::memcpy(buffer, reinterpret_cast<const uint8_t*>(m_Ptr) + kHeaderSize, size);
     }
 
+    std::any InputActionTrace::ActionEventPtr::ReadValueAsObject() const
+    {
+        const InputControl* control = this->control();
+        if (control == nullptr)
+            return {};
+        return control->ReadValueFromBufferAsObject(reinterpret_cast<const uint8_t*>(m_Ptr) + kHeaderSize,
+                                                    valueSizeInBytes());
+    }
+
     std::string InputActionTrace::ActionEventPtr::ToString() const
     {
         // From what was recorded: the action may be gone by now.
         const Resolved& resolved = m_Trace->m_Resolved[m_Index];
-        char times[96];
-        std::snprintf(times, sizeof(times), " time=%.3f duration=%.3f", time(), duration());
-        return "{ action=" + resolved.actionName + " phase=" + InputSystem::ToString(phase()) + times +
-               " control=" + resolved.controlPath + " }";
+        char time[48];
+        std::snprintf(time, sizeof(time), " time=%.3f", this->time());
+        char duration[48];
+        std::snprintf(duration, sizeof(duration), " duration=%.3f", this->duration());
+        const std::any value = ReadValueAsObject();
+        return "{ action=" + resolved.actionName + " phase=" + InputSystem::ToString(phase()) + time +
+               " control=" + resolved.controlPath +
+               " value=" + (value.has_value() ? ProcessorValues::Describe(value) : std::string("<null>")) +
+               " interaction=" + (resolved.interactionName.empty() ? std::string("<null>") : resolved.interactionName) +
+               duration + " }";
+    }
+
+    const LowLevel::InputEvent* InputActionTrace::Enumerator::CurrentEvent() const
+    {
+        return reinterpret_cast<const LowLevel::InputEvent*>(
+            reinterpret_cast<const uint8_t*>(m_Trace->m_EventBuffer.bufferPtr()) + m_CurrentOffset);
+    }
+
+    bool InputActionTrace::Enumerator::MoveNext()
+    {
+        if (m_CurrentIndex + 1 >= std::min(m_EventCount, m_Trace->count()))
+            return false;
+        if (m_CurrentOffset < 0)
+            m_CurrentOffset = 0;
+        else
+        {
+            const LowLevel::InputEvent* current = CurrentEvent();
+            const LowLevel::InputEvent* next =
+                LowLevel::InputEvent::GetNextInMemory(const_cast<LowLevel::InputEvent*>(current));
+            m_CurrentOffset += reinterpret_cast<const uint8_t*>(next) - reinterpret_cast<const uint8_t*>(current);
+        }
+        ++m_CurrentIndex;
+        return true;
+    }
+
+    InputActionTrace::ActionEventPtr InputActionTrace::Enumerator::Current() const
+    {
+        if (m_CurrentIndex < 0 || m_CurrentIndex >= m_Trace->count())
+            throw InvalidOperationException("The enumerator is not on an event");
+        return ActionEventPtr(m_Trace, CurrentEvent(), size_t(m_CurrentIndex));
+    }
+
+    void InputActionTrace::Enumerator::Reset()
+    {
+        m_CurrentOffset = -1;
+        m_CurrentIndex = -1;
     }
 
     // ---- The trace ----
@@ -268,7 +320,11 @@ namespace KolviEngine::InputSystem
         resolved.control = context.control();
         resolved.controlPath = resolved.control != nullptr ? resolved.control->path() : std::string("<null>");
         if (interactionIndex >= 0 && size_t(interactionIndex) < state->interactions.size())
+        {
             resolved.interaction = state->interactions[size_t(interactionIndex)];
+            if (resolved.interaction != nullptr)
+                resolved.interactionName = InputInteraction::GetDisplayName(*resolved.interaction);
+        }
         m_Resolved.push_back(std::move(resolved));
     }
 

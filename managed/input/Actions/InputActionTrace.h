@@ -12,10 +12,14 @@
 // interaction alive and its text names what was recorded. Controls live as long as their
 // manager (it keeps removed devices). NotSupportedException for an index past its field;
 // ArgumentException for a value buffer too small. Thread of the input updates.
+//
+// An event's text: { action=<map>/<action> phase=<phase> time=<s> control=<path> value=<value>
+// interaction=<name or none> duration=<s> }.
 
 #include "input/Actions/InputActions.h"
 #include "input/Events/InputEventBuffer.h"
 
+#include <any>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,6 +55,8 @@ namespace KolviEngine::InputSystem
             double duration() const { return time() - startTime(); }
             size_t valueSizeInBytes() const { return m_Ptr->sizeInBytes - kHeaderSize; }
             void ReadValue(void* buffer, size_t bufferSize) const;
+            // The recorded control's conversion of the value bytes; empty without a control.
+            std::any ReadValueAsObject() const;
             template <class T> T ReadValue() const
             {
                 T value{};
@@ -65,6 +71,28 @@ namespace KolviEngine::InputSystem
             size_t m_Index;
         };
 
+        // Walks the events recorded when it was made, in recording order: MoveNext before the
+        // first Current, false past the last event. It holds the current event by its offset
+        // in the buffer, so events recorded meanwhile (which may move the buffer) are safe;
+        // after a Clear it ends.
+        class Enumerator
+        {
+          public:
+            explicit Enumerator(const InputActionTrace* trace) : m_Trace(trace), m_EventCount(trace->count()) {}
+            bool MoveNext();
+            // InvalidOperationException unless a MoveNext answered true.
+            ActionEventPtr Current() const;
+            void Reset();
+
+          private:
+            const LowLevel::InputEvent* CurrentEvent() const;
+
+            const InputActionTrace* m_Trace;
+            int64_t m_EventCount;
+            int64_t m_CurrentOffset = -1;
+            int64_t m_CurrentIndex = -1;
+        };
+
         InputActionTrace() = default;
         // ArgumentNullException for none.
         explicit InputActionTrace(InputAction* action);
@@ -76,6 +104,7 @@ namespace KolviEngine::InputSystem
         const LowLevel::InputEventBuffer& buffer() const { return m_EventBuffer; }
         int64_t count() const { return m_EventBuffer.eventCount(); }
         std::vector<ActionEventPtr> events() const;
+        Enumerator GetEnumerator() const { return Enumerator(this); }
 
         void SubscribeTo(InputAction* action);
         void SubscribeTo(InputActionMap* map);
@@ -96,6 +125,8 @@ namespace KolviEngine::InputSystem
             // The event's text: the action's name (after its map's) and the control's path.
             std::string actionName;
             std::string controlPath;
+            // The interaction's display name; empty for none.
+            std::string interactionName;
         };
         // A subscription may outlive what it subscribes to: one whose action or map is gone has
         // nothing left to remove.

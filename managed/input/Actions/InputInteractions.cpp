@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <typeindex>
+#include <typeinfo>
 #include <utility>
 
 namespace KolviEngine::InputSystem
@@ -536,6 +538,22 @@ namespace KolviEngine::InputSystem
         const InteractionTable* g_InstalledInteractions = nullptr;
         const CompositeTable* g_InstalledComposites = nullptr;
 
+        // The installed table, else the built-ins.
+        template <class Base>
+        const Utilities::TypeTable<Base>* TableOrBuiltIns(const Utilities::TypeTable<Base>* installed,
+                                                          void (*registerBuiltIns)(Utilities::TypeTable<Base>&))
+        {
+            if (installed != nullptr)
+                return installed;
+            static const Utilities::TypeTable<Base> builtIns = [registerBuiltIns]
+            {
+                Utilities::TypeTable<Base> made;
+                registerBuiltIns(made);
+                return made;
+            }();
+            return &builtIns;
+        }
+
         template <class Base>
         typename Utilities::TypeTable<Base>::Type FindByName(const Utilities::TypeTable<Base>* installed,
                                                              void (*registerBuiltIns)(Utilities::TypeTable<Base>&),
@@ -543,18 +561,7 @@ namespace KolviEngine::InputSystem
         {
             if (name.empty())
                 return nullptr;
-            const Utilities::TypeTable<Base>* table = installed;
-            if (table == nullptr)
-            {
-                static const Utilities::TypeTable<Base> builtIns = [registerBuiltIns]
-                {
-                    Utilities::TypeTable<Base> made;
-                    registerBuiltIns(made);
-                    return made;
-                }();
-                table = &builtIns;
-            }
-            return table->LookupTypeRegistration(name);
+            return TableOrBuiltIns(installed, registerBuiltIns)->LookupTypeRegistration(name);
         }
 
         template <class Base>
@@ -663,6 +670,16 @@ namespace KolviEngine::InputSystem
             if (name.size() > kSuffix.size() && name.ends_with(kSuffix))
                 return std::string(name.substr(0, name.size() - kSuffix.size()));
             return type->name;
+        }
+
+        std::string GetDisplayName(const IInputInteraction& interaction)
+        {
+            const InteractionTable* table =
+                TableOrBuiltIns(g_InstalledInteractions, &InputActionRegistries::RegisterBuiltInInteractions);
+            const InternedString name = table->FindNameForType(std::type_index(typeid(interaction)));
+            if (name.ToString().empty())
+                return "<unregistered>";
+            return GetDisplayName(table->LookupTypeRegistration(name.ToString()));
         }
 
         std::string GetDisplayName(std::string_view name)

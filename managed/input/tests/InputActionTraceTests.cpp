@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -82,6 +83,83 @@ namespace input_action_trace_tests
         trace.Clear();
         EXPECT_EQ(trace.count(), 0);
         EXPECT_EQ(trace.ToString(), "[]");
+    }
+
+    // An event's text names the recorded value and the interaction that drove the trigger.
+    TEST_F(ActionTraceTest, AnEventsTextHoldsItsValueAndInteraction)
+    {
+        struct Case
+        {
+            const char* interactions;
+            const char* performed; // the text of the performed event, less its times
+        };
+        const Case cases[] = {
+            {"", "{ action=fire phase=Performed control=/Gamepad/buttonSouth value=1 interaction=<null> }"},
+            {"press", "{ action=fire phase=Performed control=/Gamepad/buttonSouth value=1 interaction=Press }"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.interactions);
+            InputAction fire("fire", InputActionType::Button, "<Gamepad>/buttonSouth", c.interactions);
+            InputActionTrace trace(&fire);
+            fire.Enable();
+            South(true);
+            South(false);
+            std::string performed;
+            for (const InputActionTrace::ActionEventPtr& event : trace.events())
+                if (event.phase() == InputActionPhase::Performed)
+                    performed = event.ToString();
+            // The times, which depend on the updates, are left out.
+            for (const char* field : {" time=", " duration="})
+            {
+                const size_t at = performed.find(field);
+                ASSERT_NE(at, std::string::npos) << performed;
+                performed.erase(at, performed.find(' ', at + 1) - at);
+            }
+            EXPECT_EQ(performed, c.performed);
+            EXPECT_EQ(std::any_cast<float>(trace.events()[0].ReadValueAsObject()), 1.0f);
+            South(true);
+            South(false);
+            fire.Disable();
+        }
+    }
+
+    // The enumerator walks the events there were when it was made, in recording order, and
+    // survives events recorded meanwhile and a clear.
+    TEST_F(ActionTraceTest, TheEnumeratorWalksTheEventsInRecordingOrder)
+    {
+        InputAction fire("fire", InputActionType::Button, "<Gamepad>/buttonSouth");
+        InputActionTrace trace(&fire);
+        fire.Enable();
+        InputActionTrace::Enumerator empty = trace.GetEnumerator();
+        EXPECT_FALSE(empty.MoveNext());
+        EXPECT_THROW(empty.Current(), InvalidOperationException);
+
+        South(true);
+        South(false);
+        InputActionTrace::Enumerator walk = trace.GetEnumerator();
+        const auto walked = [&walk]
+        {
+            std::vector<std::string> phases;
+            while (walk.MoveNext())
+                phases.push_back(std::string(ToString(walk.Current().phase())) + " " +
+                                 std::to_string(int32_t(walk.Current().ReadValue<float>())));
+            return phases;
+        };
+        const std::vector<std::string> recorded{"Started 1", "Performed 1", "Canceled 0"};
+        // Enough triggers meanwhile to grow the buffer past its first block.
+        for (int i = 0; i < 40; ++i)
+        {
+            South(true);
+            South(false);
+        }
+        EXPECT_EQ(walked(), recorded);
+        EXPECT_FALSE(walk.MoveNext()) << "it stays at the end";
+        walk.Reset();
+        EXPECT_EQ(walked(), recorded);
+        walk.Reset();
+        trace.Clear();
+        EXPECT_FALSE(walk.MoveNext());
     }
 
     TEST_F(ActionTraceTest, SubscribingToAllRecordsEveryActionOnce)
