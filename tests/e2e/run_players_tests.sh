@@ -92,4 +92,31 @@ if run players 0 --bundle "$APP" --home "$WORK/home" --screen 160x80@1 --script 
     [ -s "$WORK/players.png" ] && probe views "$WORK/players.png" "40 20=204 26 26" "120 20=26 51 204" ||
         fail "no screenshot of the two views"
 fi
-finish_cases "e2e.players: devices join as players with their own schemes and views; on-screen controls and fingers"
+# content/PlayersFixedBundle: the same scene with a fixed split-screen count of 1. Player 1 fits
+# no cell: it is told so, and its view goes below the grid, off the screen, so player 0's red view
+# fills the whole screen.
+FIXED=$2/PlayersFixedBundle.app
+[ -f "$FIXED/Data/level0" ] || { echo "no baked bundle at $FIXED"; exit 1; }
+cat >"$WORK/fixed.ks" <<SCRIPT
+wait log "[Players] ready" max 60
+key space
+wait log "[Players] joined player=0" max 30
+pad connect
+pad button south down
+wait log "[Players] joined player=1" max 30
+pad button south up
+wait 2
+screenshot $WORK/fixed.png
+wait 2
+quit
+SCRIPT
+if run fixed 0 --bundle "$FIXED" --home "$WORK/fixed-home" --screen 160x80@1 --script "$WORK/fixed.ks"; then
+    expect_line "exit=0"
+    expect_line "Highest player index of 2 exceeds fixed number of split-screen areas 1"
+    expect_line "Split-screen index 1 on player is out of range (have 1 screens)"
+    expect_line "[Players] view player=0 rect=(0.00, 0.00, 1.00, 1.00)"
+    expect_line "[Players] view player=1 rect=(0.00, -1.00, 1.00, 1.00)"
+    [ -s "$WORK/fixed.png" ] && probe "player 0 alone" "$WORK/fixed.png" "40 20=204 26 26" "120 20=204 26 26" \
+        "40 60=204 26 26" "120 60=204 26 26" || fail "no screenshot of player 0's view"
+fi
+finish_cases "e2e.players: devices join as players with their own schemes and views; on-screen controls and fingers; a player past a fixed grid is off the screen"
