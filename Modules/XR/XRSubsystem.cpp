@@ -222,7 +222,7 @@ void XRSubsystem::operator delete(void* block) noexcept
 XRSubsystem::~XRSubsystem()
 {
     for (void* block : ownedBlocks)
-        free(block);
+        MemFreeNoThrow(block, kMemVR);
     SetManagedHandle(ScriptingGCHandle::kInvalid);
 }
 
@@ -234,9 +234,14 @@ void XRSubsystem::SetManagedHandle(uint64_t handle)
     m_ManagedHandle = handle;
 }
 
-void XRSubsystem::AddOwnedBlock(void* block)
+void* XRSubsystem::AddOwnedBlock(const void* record, size_t recordSize, size_t blockSize)
 {
+    const size_t size = blockSize > recordSize ? blockSize : recordSize;
+    void* block = KOLVI_MALLOC_ALIGNED(kMemVR, size, 16);
+    std::memset(block, 0, size);
+    std::memcpy(block, record, recordSize);
     ownedBlocks.push_back(block);
+    return block;
 }
 
 KolviSubsystemErrorCode XRSubsystem::CallProvider(LifecycleCall call)

@@ -12,11 +12,17 @@
 // Threading: main thread only, no locks (plug-ins register while the manager loads them).
 
 #include "Modules/XR/XRPluginInterface.h"
+#include "Runtime/Allocator/STLAllocator.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 #include <cstdint>
 #include <vector>
+
+// State an XR object keeps from frame to frame is counted with the rest of the XR layer; what a
+// job fills for one frame is counted with the frame-aged job memory.
+template <class T> using XRArray = std::vector<T, stl_allocator<T, kMemLabel_VR>>;
+template <class T> using XRJobArray = std::vector<T, stl_allocator<T, kMemLabel_TempJobAlloc>>;
 
 class JSONRead;
 class XRSubsystem;
@@ -148,15 +154,17 @@ class XRSubsystem
     void StopBase();
     void ShutdownBase();
     bool IsRunning() const { return running; }
-    // A block (from malloc) the instance frees when it is destroyed.
-    void AddOwnedBlock(void* block);
+    // A copy of a plug-in's record in a block of at least `blockSize` bytes (16-byte aligned,
+    // zero past the record, counted under the VR label) that lives until the instance is
+    // destroyed, so adapters may keep pointing at it.
+    void* AddOwnedBlock(const void* record, size_t recordSize, size_t blockSize = 0);
 
     // A weak collector handle on the managed mirror (all bits set: none); freed with the
     // instance.
     void SetManagedHandle(uint64_t handle);
     uint64_t GetManagedHandle() const { return m_ManagedHandle; }
 
-    std::vector<void*> ownedBlocks;
+    XRArray<void*> ownedBlocks;
     bool running = false;
     XRSubsystemDescriptor* descriptor = nullptr;
 

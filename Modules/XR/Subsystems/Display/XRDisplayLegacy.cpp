@@ -23,14 +23,7 @@ namespace XRDisplayLegacyAdapters
         XRSubsystem* subsystem = XRKindFromHandle<XRSubsystem>(handle);
         if (subsystem == nullptr)
             return nullptr;
-        const size_t size = (sizeof(Record) + 15) & ~size_t(15);
-        void* block = std::aligned_alloc(16, size);
-        if (block == nullptr)
-            return nullptr;
-        std::memset(block, 0, size);
-        std::memcpy(block, &record, sizeof(Record));
-        subsystem->AddOwnedBlock(block);
-        return static_cast<const Record*>(block);
+        return static_cast<const Record*>(subsystem->AddOwnedBlock(&record, sizeof(Record)));
     }
 
     // One hop's start: a display to register with and a record to copy, or null (answer 2).

@@ -1,5 +1,6 @@
 #include "Modules/XR/Subsystems/Display/XRDisplaySubsystem.h"
 #include "Modules/XR/XREngineCallbacks.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Modules/XR/RegisteredVRDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -217,6 +218,33 @@ namespace
         EXPECT_EQ(g_FocusEvents.size(), 1u);
     }
 
+    // The player's pause stops a running display; its resume starts the display, also one that
+    // was stopped before the pause.
+    TEST_F(XRDisplayTest, ThePlayersPauseStopsTheDisplayAndItsResumeStartsIt)
+    {
+        struct Case
+        {
+            bool runningBefore;
+            std::vector<std::string> onPause;
+        };
+        for (const Case& c : {Case{true, {"stop"}}, Case{false, {}}})
+        {
+            if (c.runningBefore)
+            {
+                ASSERT_EQ(display->Start(), 0);
+            }
+            g_Display.calls.clear();
+            XREngineCallbacks::Get().pauseChanged.Invoke(true);
+            EXPECT_FALSE(display->IsRunning()) << c.runningBefore;
+            EXPECT_EQ(g_Display.calls, c.onPause) << c.runningBefore;
+            g_Display.calls.clear();
+            XREngineCallbacks::Get().pauseChanged.Invoke(false);
+            EXPECT_TRUE(display->IsRunning()) << c.runningBefore;
+            EXPECT_EQ(g_Display.calls, (std::vector<std::string>{"start", "populate"})) << c.runningBefore;
+            display->Stop();
+        }
+    }
+
     TEST_F(XRDisplayTest, AMainProviderWithoutAFunctionKeepsTheOneStored)
     {
         ASSERT_EQ(display->Start(), 0);
@@ -261,6 +289,29 @@ namespace
         XREngineCallbacks::Get().WaitForGpuFence();
         EXPECT_EQ(textures.GetRenderTexture(first), nullptr);
         EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    }
+
+    // The texture entries and the wrapped handles waiting for the device are counted with the XR
+    // layer, and an entry is given back when its texture goes.
+    TEST_F(XRDisplayTest, TheTextureEntriesAndWaitingHandlesAreCountedUnderTheVRLabel)
+    {
+        XRTextureManager& textures = display->GetTextureManager();
+        const int64_t before = MemoryManager::GetAllocatedBytes(kMemVR);
+        uint32_t id = 0;
+        XRTextureDescriptor wrapped = ColorTexture(8, 8);
+        wrapped.nativeColorTexture = 0x1234;
+        ASSERT_EQ(textures.RequestCreateTexture(wrapped, &id), XRTextureRequestResult::kOk);
+        XREngineCallbacks::Get().WaitForGpuFence();
+        ASSERT_NE(textures.GetRenderTexture(id), nullptr);
+        EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemVR) - before,
+                  static_cast<int64_t>(sizeof(XRTextureEntry) + sizeof(void*)));
+        ASSERT_EQ(textures.RequestDestroyTexture(id), XRTextureRequestResult::kOk);
+        XREngineCallbacks::Get().WaitForGpuFence();
+        void* handle = nullptr;
+        while (PendingEyeTextureCount() > 0)
+            CreateEyeTextureResources(&handle);
+        // What stays is at most the waiting list's spare room.
+        EXPECT_LT(MemoryManager::GetAllocatedBytes(kMemVR) - before, static_cast<int64_t>(sizeof(XRTextureEntry)));
     }
 
     TEST_F(XRDisplayTest, AFullQueueRefusesTheRequestWithOneWarning)

@@ -15,7 +15,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <deque>
 #include <mutex>
 
 namespace
@@ -25,7 +24,7 @@ namespace
     // Native handles of wrapped textures, oldest first. Appended on the main thread before the
     // pass's creations are issued, taken where the device creates surfaces.
     std::mutex g_PendingEyeTexturesLock;
-    std::deque<void*> g_PendingEyeTextures;
+    XRArray<void*> g_PendingEyeTextures;
 
     struct CreateMessage
     {
@@ -107,7 +106,7 @@ bool CreateEyeTextureResources(void* nativeTextureOut)
         if (!g_PendingEyeTextures.empty())
         {
             handle = g_PendingEyeTextures.front();
-            g_PendingEyeTextures.pop_front();
+            g_PendingEyeTextures.erase(g_PendingEyeTextures.begin());
         }
     }
     if (nativeTextureOut != nullptr)

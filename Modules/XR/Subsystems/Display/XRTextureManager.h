@@ -14,11 +14,11 @@
 // the main thread; the eye-texture queue from the thread that creates surfaces.
 
 #include "Modules/XR/XRDisplayPluginInterface.h"
+#include "Runtime/Core/Containers/Map.h"
 #include "Runtime/Threads/MultiWriterSingleReaderAtomicCircularBuffer.h"
 
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <vector>
 
 class RenderTexture;
@@ -76,7 +76,8 @@ class XRTextureManager
 
     MultiWriterSingleReaderAtomicCircularBuffer m_CreateQueue{1024};
     MultiWriterSingleReaderAtomicCircularBuffer m_DestroyQueue{128};
-    std::map<uint32_t, XRTextureEntry> m_Textures;
+    // Counted with the rest of the XR layer.
+    core::map<uint32_t, XRTextureEntry, std::less<uint32_t>, kMemLabel_VR> m_Textures;
     bool m_Registered = false;
     // A full queue has been reported since the fence step last drained it.
     std::atomic<bool> m_CreateQueueWarned{false};

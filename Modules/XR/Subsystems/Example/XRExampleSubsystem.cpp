@@ -52,13 +52,7 @@ namespace
     template <class Old> Old* OwnedCopy(XRSubsystem& subsystem, const Old& record)
     {
         static_assert(sizeof(Old) <= 24, "a provider copy takes a 24-byte block");
-        void* block = nullptr;
-        if (posix_memalign(&block, 16, 24) != 0)
-            return nullptr;
-        std::memset(block, 0, 24);
-        std::memcpy(block, &record, sizeof(Old));
-        subsystem.AddOwnedBlock(block);
-        return static_cast<Old*>(block);
+        return static_cast<Old*>(subsystem.AddOwnedBlock(&record, sizeof(Old), 24));
     }
 
     int32_t ExampleV2Adapter(KolviSubsystemHandle handle, void* block, const ExampleRecord* record)

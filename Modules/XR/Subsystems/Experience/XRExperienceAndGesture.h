@@ -57,7 +57,7 @@ class XRExperienceSubsystem final : public XRKindSubsystem<XRManagedClassSlot::k
     void NotifyBoundaryChanged() { m_BoundaryChanged.store(1, std::memory_order_release); }
     void DispatchExperienceEvents();
 
-    const std::vector<KolviXRVector3>& GetBoundaryPoints() const { return m_Boundary; }
+    const XRArray<KolviXRVector3>& GetBoundaryPoints() const { return m_Boundary; }
     const KolviXRExperienceProvider& GetProvider() const { return m_Provider; }
 
   private:
@@ -65,7 +65,7 @@ class XRExperienceSubsystem final : public XRKindSubsystem<XRManagedClassSlot::k
     void Unregister();
 
     KolviXRExperienceProvider m_Provider{};
-    std::vector<KolviXRVector3> m_Boundary;
+    XRArray<KolviXRVector3> m_Boundary;
     std::atomic<uint8_t> m_TypeChanged{0};
     std::atomic<uint8_t> m_BoundaryChanged{0};
     bool m_Registered = false;

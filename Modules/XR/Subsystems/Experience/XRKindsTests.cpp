@@ -2,6 +2,7 @@
 #include "Modules/XR/Subsystems/Experience/XRExperienceAndGesture.h"
 #include "Modules/XR/XREngineCallbacks.h"
 #include "Modules/XR/XRSubsystemManager.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Logging/LogAssert.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,59 @@ namespace
         EXPECT_EQ(v1->LogExampleValues(&s, nullptr), 2);
         SetConsoleLogHook(nullptr);
         EXPECT_EQ(g_KindConsole, "[tag] name: \ntheBool:0\ntheFloat:0.000000\ntheString:\ntheDouble:0.000000\n\n");
+        if (ownsRegistry)
+            CleanupPluginInterfaceRegistry();
+    }
+
+    // What a subsystem keeps for its plug-in (the copies of older provider records, the play
+    // area's boundary) is counted under the VR label and given back with the subsystem.
+    TEST_F(XRKindsTest, WhatAKindKeepsForItsPluginIsCountedUnderTheVRLabel)
+    {
+        XRExampleSubsystemDescriptor prototype;
+        prototype.RegisterProviderInterface();
+        bool ownsRegistry = false;
+        if (GetPluginInterfaceRegistry()->GetInterface(kKolviXRExampleInterfaceV1GUID) == nullptr)
+        {
+            InitializePluginInterfaceRegistry();
+            ownsRegistry = true;
+            prototype.RegisterProviderInterface();
+        }
+        auto* v1 = reinterpret_cast<IKolviXRExampleV1*>(
+            GetPluginInterfaceRegistry()->GetInterface(kKolviXRExampleInterfaceV1GUID));
+        ASSERT_NE(v1, nullptr);
+
+        struct Case
+        {
+            const char* what;
+            XRSubsystem* (*make)();
+            void (*keep)(XRSubsystem& subsystem, IKolviXRExampleV1& v1);
+            int64_t bytes;
+        };
+        const Case cases[] = {
+            {"two provider copies", []() -> XRSubsystem* { return new XRExampleSubsystem(); },
+             [](XRSubsystem& s, IKolviXRExampleV1& table)
+             {
+                 const KolviXRExampleProviderV1 old = {nullptr, nullptr, &ProviderValueV1};
+                 EXPECT_EQ(table.RegisterExampleProvider(&s, &old), 0);
+             },
+             2 * 24},
+            {"a boundary of 100 points", []() -> XRSubsystem* { return new XRExperienceSubsystem(); },
+             [](XRSubsystem& s, IKolviXRExampleV1&)
+             {
+                 KolviXRVector3* points = nullptr;
+                 EXPECT_EQ(static_cast<XRExperienceSubsystem&>(s).AllocateBoundaryPoints(&s, 100, &points), 0);
+             },
+             100 * static_cast<int64_t>(sizeof(KolviXRVector3))},
+        };
+        for (const Case& c : cases)
+        {
+            XRSubsystem* subsystem = c.make();
+            const int64_t before = MemoryManager::GetAllocatedBytes(kMemVR);
+            c.keep(*subsystem, *v1);
+            EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemVR) - before, c.bytes) << c.what;
+            delete subsystem;
+            EXPECT_LT(MemoryManager::GetAllocatedBytes(kMemVR), before) << c.what;
+        }
         if (ownsRegistry)
             CleanupPluginInterfaceRegistry();
     }

@@ -131,10 +131,7 @@ namespace
 
     const XRInputProviderV1* CopyOwned(XRInputSubsystem& subsystem, const XRInputProviderV1& record)
     {
-        auto* copy = static_cast<XRInputProviderV1*>(std::malloc(sizeof(XRInputProviderV1)));
-        *copy = record;
-        subsystem.AddOwnedBlock(copy);
-        return copy;
+        return static_cast<const XRInputProviderV1*>(subsystem.AddOwnedBlock(&record, sizeof(record)));
     }
 
     int32_t RegisterInputProviderV2Entry(KolviSubsystemHandle handle, const XRInputProviderV1* provider)
@@ -470,13 +467,16 @@ int32_t XRInputSubsystem::TryGetDeviceStateAtTime(uint64_t deviceId, uint64_t ti
 XRInputSubsystemRegistry& XRInputSubsystemRegistry::Get()
 {
     if (g_InputRegistry == nullptr)
-        g_InputRegistry = new XRInputSubsystemRegistry();
+        g_InputRegistry = KOLVI_NEW(XRInputSubsystemRegistry, kMemVR)();
     return *g_InputRegistry;
 }
 
 void XRInputSubsystemRegistry::Destroy()
 {
-    delete g_InputRegistry;
+    if (g_InputRegistry == nullptr)
+        return;
+    g_InputRegistry->~XRInputSubsystemRegistry();
+    MemFree(g_InputRegistry, kMemVR);
     g_InputRegistry = nullptr;
 }
 
@@ -530,7 +530,7 @@ void XRInputSubsystemRegistry::OnDeviceConnected(XRInputDeviceEntry* entry)
         return;
     m_ConnectedDeviceIds.push_back(id);
     // A listener may go while others are told: walk a copy.
-    const std::vector<IXRInputSubsystemListener*> listeners = m_Listeners;
+    const XRArray<IXRInputSubsystemListener*> listeners = m_Listeners;
     for (IXRInputSubsystemListener* listener : listeners)
         listener->OnDeviceConnected(entry);
 }
@@ -541,7 +541,7 @@ void XRInputSubsystemRegistry::OnDeviceDisconnected(XRInputDeviceEntry* entry)
     auto it = std::find(m_ConnectedDeviceIds.begin(), m_ConnectedDeviceIds.end(), id);
     if (it == m_ConnectedDeviceIds.end())
         return;
-    const std::vector<IXRInputSubsystemListener*> listeners = m_Listeners;
+    const XRArray<IXRInputSubsystemListener*> listeners = m_Listeners;
     for (IXRInputSubsystemListener* listener : listeners)
         listener->OnDeviceDisconnected(entry);
     it = std::find(m_ConnectedDeviceIds.begin(), m_ConnectedDeviceIds.end(), id);
@@ -584,14 +584,14 @@ void XRInputSubsystemRegistry::Update(uint32_t updateType)
     for (size_t i = 0; i < m_Subsystems.size(); ++i)
         if (m_Subsystems[i] != nullptr)
             m_Subsystems[i]->Update(updateType);
-    const std::vector<IXRInputSubsystemListener*> listeners = m_Listeners;
+    const XRArray<IXRInputSubsystemListener*> listeners = m_Listeners;
     for (IXRInputSubsystemListener* listener : listeners)
         listener->OnUpdate(updateType);
 }
 
 void XRInputSubsystemRegistry::Reset()
 {
-    const std::vector<IXRInputSubsystemListener*> listeners = m_Listeners;
+    const XRArray<IXRInputSubsystemListener*> listeners = m_Listeners;
     for (IXRInputSubsystemListener* listener : listeners)
         listener->OnReset();
 }
@@ -613,7 +613,7 @@ IXRInputSubsystemListener::~IXRInputSubsystemListener()
 void IXRInputSubsystemListener::ReplayConnectedDevices()
 {
     XRInputSubsystemRegistry& registry = XRInputSubsystemRegistry::Get();
-    const std::vector<uint64_t> ids = registry.GetConnectedDeviceIds();
+    const XRArray<uint64_t> ids = registry.GetConnectedDeviceIds();
     for (uint64_t id : ids)
         if (XRInputDeviceEntry* entry = registry.GetDevice(id))
             OnDeviceConnected(entry);

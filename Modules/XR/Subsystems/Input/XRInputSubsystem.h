@@ -75,9 +75,9 @@ class XRInputSubsystemRegistry
     void Update(uint32_t updateType);
     void Reset();
 
-    const std::vector<IXRInputSubsystem*>& GetSubsystems() const { return m_Subsystems; }
-    const std::vector<uint64_t>& GetConnectedDeviceIds() const { return m_ConnectedDeviceIds; }
-    const std::vector<IXRInputSubsystemListener*>& GetListeners() const { return m_Listeners; }
+    const XRArray<IXRInputSubsystem*>& GetSubsystems() const { return m_Subsystems; }
+    const XRArray<uint64_t>& GetConnectedDeviceIds() const { return m_ConnectedDeviceIds; }
+    const XRArray<IXRInputSubsystemListener*>& GetListeners() const { return m_Listeners; }
 
     // Read by the VR device layer: false while a subsystem that disables legacy input runs.
     bool legacyInputEnabled = true;
@@ -86,9 +86,9 @@ class XRInputSubsystemRegistry
     XRInputSubsystemRegistry();
     ~XRInputSubsystemRegistry();
 
-    std::vector<IXRInputSubsystem*> m_Subsystems;
-    std::vector<uint64_t> m_ConnectedDeviceIds;
-    std::vector<IXRInputSubsystemListener*> m_Listeners;
+    XRArray<IXRInputSubsystem*> m_Subsystems;
+    XRArray<uint64_t> m_ConnectedDeviceIds;
+    XRArray<IXRInputSubsystemListener*> m_Listeners;
 };
 
 class XRInputSubsystem final : public XRKindSubsystem<XRManagedClassSlot::kInputSubsystem>, public IXRInputSubsystem

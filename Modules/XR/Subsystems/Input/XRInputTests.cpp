@@ -6,6 +6,8 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
 
+#include "Runtime/Allocator/MemoryManager.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -305,6 +307,23 @@ namespace
         XRInputSubsystem* subsystem = nullptr;
     };
 
+    // The registry and what it indexes are counted under the VR label.
+    TEST(XRInputRegistryTest, TheRegistrysListsAreCountedUnderTheVRLabel)
+    {
+        XRInputSubsystemRegistry& registry = XRInputSubsystemRegistry::Get();
+        // Stand-ins: nothing reaches a listener while they are registered.
+        std::vector<IXRInputSubsystemListener*> listeners;
+        for (uintptr_t i = 1; i <= 256; ++i)
+            listeners.push_back(reinterpret_cast<IXRInputSubsystemListener*>(i * 16));
+        const int64_t before = MemoryManager::GetAllocatedBytes(kMemVR);
+        for (IXRInputSubsystemListener* listener : listeners)
+            registry.AddListener(listener);
+        EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemVR) - before,
+                  static_cast<int64_t>(256 * sizeof(IXRInputSubsystemListener*)));
+        for (IXRInputSubsystemListener* listener : listeners)
+            registry.RemoveListener(listener);
+    }
+
     TEST_F(XRInputFixture, AnnouncedDevicesConnectAtTheNextRegularUpdate)
     {
         EXPECT_EQ(g_Table->DeviceConnected(subsystem->Handle(), kKolviXRInputUnset), 2);
@@ -318,7 +337,7 @@ namespace
         Frame();
         ASSERT_EQ(subsystem->GetDevices().size(), 1u);
         EXPECT_EQ(g_Provider.describes, 1);
-        EXPECT_EQ(XRInputSubsystemRegistry::Get().GetConnectedDeviceIds(), (std::vector<uint64_t>{5}));
+        EXPECT_EQ(XRInputSubsystemRegistry::Get().GetConnectedDeviceIds(), (XRArray<uint64_t>{5}));
         EXPECT_EQ(sink.lines, (std::vector<std::string>{"connected 5"}));
 
         // Connected and gone within one frame: both, in order, at the next update.

@@ -287,14 +287,15 @@ XRMeshingSubsystem::~XRMeshingSubsystem()
 {
     while (AtomicNode* node = m_Finished->Pop())
     {
-        delete static_cast<XRMeshGeneration*>(node->data[0]);
-        delete node;
+        XRMeshGeneration* generation = static_cast<XRMeshGeneration*>(node->data[0]);
+        KOLVI_DELETE(generation, kMemVR);
+        KOLVI_DELETE(node, kMemVR);
     }
     AtomicStack::Destroy(m_Finished, kMemVR);
     // Pending records nobody finished are the subsystem's last owner.
     WaitForPendingGenerations();
     for (auto& pending : m_Pending)
-        delete pending.second;
+        KOLVI_DELETE(pending.second, kMemVR);
 }
 
 void XRMeshingSubsystem::ResetProvider()
@@ -325,9 +326,7 @@ int32_t XRMeshingSubsystem::RegisterMeshProviderV1(const KolviXRMeshProviderV1* 
 {
     if (provider == nullptr)
         return 1;
-    void* block = KOLVI_MALLOC_ALIGNED(kMemVR, sizeof(KolviXRMeshProviderV1), 16);
-    std::memcpy(block, provider, sizeof(KolviXRMeshProviderV1));
-    AddOwnedBlock(block);
+    void* block = AddOwnedBlock(provider, sizeof(KolviXRMeshProviderV1), 32);
     const KolviXRMeshProvider adapted = {block,
                                          provider->Function1 != nullptr ? &Version1Adapter1 : nullptr,
                                          provider->Function2 != nullptr ? &Version1Adapter2 : nullptr,
@@ -341,7 +340,7 @@ XRMeshGeneration* XRMeshingSubsystem::AddPendingGeneration(const TrackableId& me
 {
     XRMeshGeneration*& slot = m_Pending[mesh];
     if (slot == nullptr)
-        slot = new XRMeshGeneration(kMemVR, allowedAttributes);
+        slot = KOLVI_NEW(XRMeshGeneration, kMemVR)(kMemVR, allowedAttributes);
     return slot;
 }
 
@@ -350,7 +349,7 @@ void XRMeshingSubsystem::FinishGeneration(const TrackableId& mesh)
     auto it = m_Pending.find(mesh);
     if (it == m_Pending.end())
         return;
-    AtomicNode* node = new AtomicNode{nullptr, {it->second, nullptr, nullptr}};
+    AtomicNode* node = KOLVI_NEW(AtomicNode, kMemVR){nullptr, {it->second, nullptr, nullptr}};
     m_Pending.erase(it);
     m_Finished->Push(node);
 }

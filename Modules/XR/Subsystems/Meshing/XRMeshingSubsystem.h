@@ -15,10 +15,10 @@
 #include "Modules/XR/XRSensingPluginInterface.h"
 #include "Modules/XR/XRSubsystemKinds.h"
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Containers/Map.h"
 #include "Runtime/Jobs/JobFence.h"
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 class AtomicStack;
@@ -99,7 +99,9 @@ class XRMeshingSubsystem final : public XRKindSubsystem<XRManagedClassSlot::kMes
     // already pending keeps its record), and a finished one handed to the finished stack.
     XRMeshGeneration* AddPendingGeneration(const TrackableId& mesh, uint32_t allowedAttributes);
     void FinishGeneration(const TrackableId& mesh);
-    const std::map<TrackableId, XRMeshGeneration*>& GetPendingGenerations() const { return m_Pending; }
+    // Pending records by mesh, counted as hash-map memory; the records themselves are VR memory.
+    using PendingGenerations = core::map<TrackableId, XRMeshGeneration*, std::less<TrackableId>, kMemLabel_HashMap>;
+    const PendingGenerations& GetPendingGenerations() const { return m_Pending; }
 
     void CancelPendingGenerations();
     void WaitForPendingGenerations();
@@ -108,7 +110,7 @@ class XRMeshingSubsystem final : public XRKindSubsystem<XRManagedClassSlot::kMes
     void ResetProvider();
 
     KolviXRMeshProvider m_Provider{};
-    std::map<TrackableId, XRMeshGeneration*> m_Pending;
+    PendingGenerations m_Pending;
     AtomicStack* m_Finished;
 };
 

@@ -1,4 +1,6 @@
 #include "Modules/XR/Subsystems/Meshing/XRMeshingSubsystem.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Threads/AtomicNode.h"
 
 #include <gtest/gtest.h>
 
@@ -138,4 +140,22 @@ TEST(XRMeshingSubsystemTest, StoppingCancelsPendingGenerations)
     meshing.FinishGeneration({2, 0});
     EXPECT_EQ(meshing.GetPendingGenerations().size(), 1u);
     meshing.Shutdown();
+}
+
+// The pending map is hash-map memory; the generation records and the finished stack's nodes
+// are VR memory, given back when the subsystem goes.
+TEST(XRMeshingSubsystemTest, GenerationsAreCountedUnderTheirLabels)
+{
+    auto* meshing = new XRMeshingSubsystem();
+    const int64_t vrBefore = MemoryManager::GetAllocatedBytes(kMemVR);
+    const int64_t mapBefore = MemoryManager::GetAllocatedBytes(kMemHashMap);
+    meshing->AddPendingGeneration({1, 0}, kAllAttributes);
+    meshing->AddPendingGeneration({2, 0}, kAllAttributes);
+    meshing->FinishGeneration({2, 0});
+    EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemVR) - vrBefore,
+              static_cast<int64_t>(2 * sizeof(XRMeshGeneration) + sizeof(AtomicNode)));
+    EXPECT_GT(MemoryManager::GetAllocatedBytes(kMemHashMap), mapBefore);
+    delete meshing;
+    EXPECT_LT(MemoryManager::GetAllocatedBytes(kMemVR), vrBefore);
+    EXPECT_EQ(MemoryManager::GetAllocatedBytes(kMemHashMap), mapBefore);
 }

@@ -4,6 +4,7 @@
 #include "Modules/XR/XRScriptingBindings.h"
 #include "Modules/XR/XRScriptingClasses.h"
 #include "Modules/XR/XRSubsystemManager.h"
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -412,7 +413,7 @@ void XRDepthSubsystem::ScheduleTrackableUpdate()
 {
     // A job from an earlier frame that nobody completed is dropped, never leaked.
     DiscardTrackableJob();
-    Job* job = new Job{this, m_Provider, {}, 1};
+    Job* job = KOLVI_NEW(Job, kMemTempJobAlloc){this, m_Provider, {}, 1};
     SetJob(job);
     ScheduleJob(Fence(), &Job::Run, job);
 }
@@ -425,8 +426,8 @@ void XRDepthSubsystem::ApplyTrackableChanges()
     if (job->result == 0)
     {
         m_LastFrame = EngineFrameCount();
-        m_Positions = job->cloud.positions;
-        m_Confidences = job->cloud.confidences;
+        m_Positions.assign(job->cloud.positions.begin(), job->cloud.positions.end());
+        m_Confidences.assign(job->cloud.confidences.begin(), job->cloud.confidences.end());
         g_SensingEvents->PointCloudUpdated(*this);
     }
     FreeJob(job);
@@ -434,5 +435,6 @@ void XRDepthSubsystem::ApplyTrackableChanges()
 
 void XRDepthSubsystem::FreeJob(void* job)
 {
-    delete static_cast<Job*>(job);
+    Job* record = static_cast<Job*>(job);
+    KOLVI_DELETE(record, kMemTempJobAlloc);
 }

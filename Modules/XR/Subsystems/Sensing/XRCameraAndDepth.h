@@ -65,7 +65,7 @@ class XRCameraSubsystem final : public XRKindSubsystem<XRManagedClassSlot::kCame
     // format still match.
     void UpdateCameraTextures(Material* material, const XRCameraTextureDescriptor* descriptors, size_t count);
 
-    const std::vector<XRCameraTextureEntry>& GetTextureEntries() const { return m_TextureEntries; }
+    const XRArray<XRCameraTextureEntry>& GetTextureEntries() const { return m_TextureEntries; }
     int32_t GetLastFrame() const { return m_LastFrame; }
     uint32_t GetValidFields() const { return m_ValidFields; }
     float GetAverageBrightness() const { return m_AverageBrightness; }
@@ -82,7 +82,7 @@ class XRCameraSubsystem final : public XRKindSubsystem<XRManagedClassSlot::kCame
 
     int32_t m_Material = 0;
     int32_t m_Camera = 0;
-    std::vector<XRCameraTextureEntry> m_TextureEntries;
+    XRArray<XRCameraTextureEntry> m_TextureEntries;
     XRCameraProvider m_Provider{};
     int32_t m_LastFrame = 0;
     float m_AverageBrightness = 0.0f;
@@ -98,8 +98,8 @@ class XRCameraSubsystem final : public XRKindSubsystem<XRManagedClassSlot::kCame
 // holds the address of one of these.
 struct XRPointCloud
 {
-    std::vector<float> positions; // three floats per point
-    std::vector<float> confidences;
+    XRJobArray<float> positions; // three floats per point
+    XRJobArray<float> confidences;
 };
 
 class XRDepthSubsystem final : public XRTrackableKind<XRManagedClassSlot::kDepthSubsystem>
@@ -115,8 +115,8 @@ class XRDepthSubsystem final : public XRTrackableKind<XRManagedClassSlot::kDepth
     void ApplyTrackableChanges() override;
 
     int32_t GetLastFrame() const { return m_LastFrame; }
-    const std::vector<float>& GetPositions() const { return m_Positions; }
-    const std::vector<float>& GetConfidences() const { return m_Confidences; }
+    const XRArray<float>& GetPositions() const { return m_Positions; }
+    const XRArray<float>& GetConfidences() const { return m_Confidences; }
 
   private:
     struct Job;
@@ -124,8 +124,8 @@ class XRDepthSubsystem final : public XRTrackableKind<XRManagedClassSlot::kDepth
 
     XRDepthProvider m_Provider{};
     int32_t m_LastFrame = 0;
-    std::vector<float> m_Positions;
-    std::vector<float> m_Confidences;
+    XRArray<float> m_Positions;
+    XRArray<float> m_Confidences;
 };
 
 // What the two kinds tell managed code; the production sink invokes the subsystem's managed

@@ -186,6 +186,19 @@ namespace
         EXPECT_EQ(camera.GetTextureEntries()[1].texture, 0);
     }
 
+    // The wrapped-texture entries stay from frame to frame, counted with the XR layer.
+    TEST_F(XRCameraTest, TheTextureEntriesAreCountedUnderTheVRLabel)
+    {
+        const int64_t before = MemoryManager::GetAllocatedBytes(kMemVR);
+        g_Frame.textureCount = 3;
+        for (int i = 0; i < 3; ++i)
+            g_Frame.textures[i] = TextureDescriptor(100 + i, 4, 2, ("_Tex" + std::to_string(i)).c_str());
+        Frame();
+        ASSERT_EQ(camera.GetTextureEntries().size(), 3u);
+        EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemVR) - before,
+                  static_cast<int64_t>(3 * sizeof(XRCameraTextureEntry)));
+    }
+
     TEST(XRCameraRegistrationTest, AProviderWithoutItsRequiredFunctionsIsRefused)
     {
         XRCameraSubsystem camera;
@@ -210,12 +223,14 @@ namespace
     const IKolviXRDepth* g_DepthTable = nullptr;
     int32_t g_CloudStatus = 0;
     size_t g_CloudSize = 0;
+    int64_t g_JobBytesWhileQueried = 0;
 
     int32_t ReportCloud(KolviSubsystemHandle, void*, KolviXRPointCloudHandle cloud)
     {
         if (g_CloudSize > 0)
         {
             EXPECT_EQ(g_DepthTable->SetPointCloudSize(cloud, g_CloudSize), 0);
+            g_JobBytesWhileQueried = MemoryManager::GetAllocatedBytes(kMemTempJobAlloc);
             float* positions = g_DepthTable->GetPointCloudPositions(cloud);
             float* confidences = g_DepthTable->GetPointCloudConfidences(cloud);
             for (size_t i = 0; i < g_CloudSize; ++i)
@@ -306,6 +321,26 @@ namespace
         EXPECT_TRUE(g_Sensing.empty());
         depth.Shutdown();
         EXPECT_TRUE(depth.GetPositions().empty());
+    }
+
+    // The job and the cloud it fills are frame-aged job memory, given back once the frame's
+    // update has published it; the published cloud is counted with the XR layer.
+    TEST_F(XRDepthTest, TheJobsCloudIsJobMemoryAndThePublishedOneIsVRMemory)
+    {
+        const XRDepthProvider provider = {nullptr, &ReportCloud};
+        ASSERT_EQ(g_DepthTable->RegisterDepthProvider(&depth, &provider), 0);
+        ASSERT_EQ(depth.Start(), 0);
+        g_CloudSize = 1000;
+        const int64_t jobBefore = MemoryManager::GetAllocatedBytes(kMemTempJobAlloc);
+        const int64_t vrBefore = MemoryManager::GetAllocatedBytes(kMemVR);
+        Frame();
+        const int64_t cloudBytes = static_cast<int64_t>(g_CloudSize * 4 * sizeof(float));
+        EXPECT_GE(g_JobBytesWhileQueried - jobBefore, cloudBytes);
+        EXPECT_EQ(MemoryManager::GetAllocatedBytes(kMemTempJobAlloc), jobBefore);
+        EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemVR) - vrBefore, cloudBytes);
+        depth.Stop();
+        depth.Shutdown();
+        EXPECT_EQ(MemoryManager::GetAllocatedBytes(kMemVR), vrBefore);
     }
 
     TEST_F(XRDepthTest, TheTableRefusesNullsAndPutsTheDefaultsBack)

@@ -4,6 +4,7 @@
 #include "Modules/XR/XRScriptingBindings.h"
 #include "Modules/XR/XRScriptingClasses.h"
 #include "Modules/XR/XRSubsystemManager.h"
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
@@ -126,7 +127,7 @@ KolviXRVector3* AllocatePlaneBoundary(KolviXRPlaneAllocator* allocator, const Tr
 {
     if (allocator == nullptr || planeId == nullptr)
         return nullptr;
-    std::vector<KolviXRVector3>& points = allocator->boundaries[*planeId];
+    XRJobArray<KolviXRVector3>& points = allocator->boundaries[*planeId];
     points.assign(count, KolviXRVector3{0, 0, 0});
     return points.empty() ? nullptr : points.data();
 }
@@ -327,7 +328,8 @@ XRPlaneSubsystem::~XRPlaneSubsystem()
 
 void XRPlaneSubsystem::FreeJob(void* job)
 {
-    delete static_cast<Job*>(job);
+    Job* record = static_cast<Job*>(job);
+    KOLVI_DELETE(record, kMemTempJobAlloc);
 }
 
 int32_t XRPlaneSubsystem::RegisterPlaneProvider(const KolviXRPlaneProvider* provider)
@@ -354,12 +356,12 @@ void XRPlaneSubsystem::ScheduleTrackableUpdate()
 {
     // A job the update never applied (its subsystem was not updated) goes first.
     DiscardTrackableJob();
-    auto* job = new Job{this, m_Provider, {}, 1};
+    auto* job = KOLVI_NEW(Job, kMemTempJobAlloc){this, m_Provider, {}, 1};
     SetJob(job);
     ScheduleJob(Fence(), &Job::Run, job);
 }
 
-void XRPlaneSubsystem::ConvertPlane(const KolviXRPlane& p, const std::vector<KolviXRVector3>* boundary,
+void XRPlaneSubsystem::ConvertPlane(const KolviXRPlane& p, const XRJobArray<KolviXRVector3>* boundary,
                                     XRBoundedPlane& e)
 {
     e.instanceNumber = m_InstanceNumber;
@@ -370,11 +372,14 @@ void XRPlaneSubsystem::ConvertPlane(const KolviXRPlane& p, const std::vector<Kol
     e.size[0] = p.size[0];
     e.size[1] = p.size[1];
     e.alignment = int32_t(PlaneAlignmentOf(e.pose.rotation));
-    std::vector<KolviXRVector3>& kept = m_Boundaries[p.id];
+    XRArray<KolviXRVector3>& kept = m_Boundaries[p.id];
     if (boundary != nullptr && boundary->size() >= 3)
-        kept = *boundary;
+        kept.assign(boundary->begin(), boundary->end());
     else
-        kept = PlaneRectangle(e);
+    {
+        const std::vector<KolviXRVector3> corners = PlaneRectangle(e);
+        kept.assign(corners.begin(), corners.end());
+    }
 }
 
 void XRPlaneSubsystem::ApplyTrackableChanges()
@@ -394,7 +399,7 @@ void XRPlaneSubsystem::ApplyTrackableChanges()
             else if (p.updated != 0)
                 updated.push_back(&p);
         }
-        auto boundaryOf = [&](const TrackableId& id) -> const std::vector<KolviXRVector3>*
+        auto boundaryOf = [&](const TrackableId& id) -> const XRJobArray<KolviXRVector3>*
         {
             auto it = job->allocator.boundaries.find(id);
             return it == job->allocator.boundaries.end() ? nullptr : &it->second;
@@ -425,7 +430,7 @@ void XRPlaneSubsystem::ApplyTrackableChanges()
             it = m_Planes.erase(it);
         }
     }
-    delete job;
+    FreeJob(job);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -457,7 +462,8 @@ XRReferencePointSubsystem::~XRReferencePointSubsystem()
 
 void XRReferencePointSubsystem::FreeJob(void* job)
 {
-    delete static_cast<Job*>(job);
+    Job* record = static_cast<Job*>(job);
+    KOLVI_DELETE(record, kMemTempJobAlloc);
 }
 
 void XRReferencePointSubsystem::ResetProvider()
@@ -488,7 +494,7 @@ void XRReferencePointSubsystem::Shutdown()
 void XRReferencePointSubsystem::ScheduleTrackableUpdate()
 {
     DiscardTrackableJob();
-    auto* job = new Job{this, m_Provider, {}, 1};
+    auto* job = KOLVI_NEW(Job, kMemTempJobAlloc){this, m_Provider, {}, 1};
     SetJob(job);
     ScheduleJob(Fence(), &Job::Run, job);
 }
@@ -537,7 +543,7 @@ void XRReferencePointSubsystem::ApplyTrackableChanges()
         for (auto it = m_Points.begin(); it != m_Points.end();)
             it = seen.count(it->first) != 0 ? std::next(it) : m_Points.erase(it);
     }
-    delete job;
+    FreeJob(job);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 
 #include "Modules/XR/XRKindsPluginInterface.h"
 #include "Modules/XR/XRSubsystemKinds.h"
+#include "Runtime/Core/Containers/Map.h"
 #include "Runtime/Jobs/JobFence.h"
 
 #include <cstdint>
@@ -70,14 +71,15 @@ class XRTrackableEventSink
 // Null puts back the production sink.
 void SetXRTrackableEventSink(XRTrackableEventSink* sink);
 
+// What a provider's query fills lives for one frame, in the frame-aged job memory.
 struct KolviXRPlaneAllocator
 {
-    std::vector<KolviXRPlane> planes;
-    std::map<TrackableId, std::vector<KolviXRVector3>> boundaries;
+    XRJobArray<KolviXRPlane> planes;
+    core::map<TrackableId, XRJobArray<KolviXRVector3>, std::less<TrackableId>, kMemLabel_TempJobAlloc> boundaries;
 };
 struct KolviXRReferencePointAllocator
 {
-    std::vector<KolviXRReferencePoint> points;
+    XRJobArray<KolviXRReferencePoint> points;
 };
 struct KolviXRRaycastHitAllocator
 {
@@ -127,18 +129,21 @@ class XRPlaneSubsystem final : public XRTrackableKind<XRManagedClassSlot::kPlane
     void ScheduleTrackableUpdate() override;
     void ApplyTrackableChanges() override;
 
-    const std::map<TrackableId, XRBoundedPlane>& GetPlanes() const { return m_Planes; }
-    const std::map<TrackableId, std::vector<KolviXRVector3>>& GetBoundaries() const { return m_Boundaries; }
+    // The known set, kept from frame to frame under the VR label.
+    using Planes = core::map<TrackableId, XRBoundedPlane, std::less<TrackableId>, kMemLabel_VR>;
+    using Boundaries = core::map<TrackableId, XRArray<KolviXRVector3>, std::less<TrackableId>, kMemLabel_VR>;
+    const Planes& GetPlanes() const { return m_Planes; }
+    const Boundaries& GetBoundaries() const { return m_Boundaries; }
     uint32_t GetInstanceNumber() const { return m_InstanceNumber; }
 
   private:
     struct Job;
-    void ConvertPlane(const KolviXRPlane& reported, const std::vector<KolviXRVector3>* boundary, XRBoundedPlane& e);
+    void ConvertPlane(const KolviXRPlane& reported, const XRJobArray<KolviXRVector3>* boundary, XRBoundedPlane& e);
     void FreeJob(void* job) override;
 
     KolviXRPlaneProvider m_Provider{};
-    std::map<TrackableId, XRBoundedPlane> m_Planes;
-    std::map<TrackableId, std::vector<KolviXRVector3>> m_Boundaries;
+    Planes m_Planes;
+    Boundaries m_Boundaries;
     uint32_t m_InstanceNumber = 0;
 };
 
@@ -152,7 +157,8 @@ class XRReferencePointSubsystem final : public XRTrackableKind<XRManagedClassSlo
     int32_t RegisterReferencePointProvider(const KolviXRReferencePointProvider* provider);
     void ScheduleTrackableUpdate() override;
     void ApplyTrackableChanges() override;
-    const std::map<TrackableId, XRManagedReferencePoint>& GetReferencePoints() const { return m_Points; }
+    using Points = core::map<TrackableId, XRManagedReferencePoint, std::less<TrackableId>, kMemLabel_VR>;
+    const Points& GetReferencePoints() const { return m_Points; }
 
   private:
     struct Job;
@@ -161,7 +167,7 @@ class XRReferencePointSubsystem final : public XRTrackableKind<XRManagedClassSlo
     void ResetProvider();
 
     KolviXRReferencePointProvider m_Provider{};
-    std::map<TrackableId, XRManagedReferencePoint> m_Points;
+    Points m_Points;
 };
 
 class XRRaycastSubsystem final : public XRKindSubsystem<XRManagedClassSlot::kRaycastSubsystem>

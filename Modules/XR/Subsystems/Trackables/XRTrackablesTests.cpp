@@ -1,5 +1,6 @@
 #include "Modules/XR/Subsystems/Trackables/XRTrackableSubsystems.h"
 #include "Modules/XR/XREngineCallbacks.h"
+#include "Runtime/Allocator/MemoryManager.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,8 @@ namespace
     std::vector<std::vector<KolviXRVector3>> g_PlaneBoundaries;
     std::vector<KolviXRReferencePoint> g_Points;
     int32_t g_Status = 0;
+    // The frame-aged job memory in use when the provider has filled its allocator.
+    int64_t g_JobBytesAfterReport = 0;
 
     int32_t ReportPlanes(KolviSubsystemHandle, void*, KolviXRPlaneAllocator* allocator)
     {
@@ -49,6 +52,7 @@ namespace
                 std::copy(g_PlaneBoundaries[i].begin(), g_PlaneBoundaries[i].end(), b);
             }
         }
+        g_JobBytesAfterReport = MemoryManager::GetAllocatedBytes(kMemTempJobAlloc);
         return g_Status;
     }
     int32_t ReportPoints(KolviSubsystemHandle, void*, KolviXRReferencePointAllocator* allocator)
@@ -56,6 +60,7 @@ namespace
         KolviXRReferencePoint* points = AllocateReferencePoints(allocator, g_Points.size());
         for (size_t i = 0; i < g_Points.size(); ++i)
             points[i] = g_Points[i];
+        g_JobBytesAfterReport = MemoryManager::GetAllocatedBytes(kMemTempJobAlloc);
         return g_Status;
     }
     int32_t NoPointChange(KolviSubsystemHandle, void*, const KolviXRPose*, TrackableId*)
@@ -139,7 +144,7 @@ namespace
         Frame();
         EXPECT_EQ(g_Trackable, (std::vector<std::string>{"added 1 align 1", "added 2 align 2"}));
         // Two boundary points: the rectangle from centre and size; three: kept.
-        const std::vector<KolviXRVector3>& rectangle = planes.GetBoundaries().at({1, 0});
+        const auto& rectangle = planes.GetBoundaries().at({1, 0});
         ASSERT_EQ(rectangle.size(), 4u);
         EXPECT_FLOAT_EQ(rectangle[0].x, -1.0f);
         EXPECT_FLOAT_EQ(rectangle[0].z, -2.0f);
@@ -218,6 +223,59 @@ namespace
         EXPECT_EQ(points.RegisterReferencePointProvider(&partial), 2);
         points.Stop();
         points.Shutdown();
+    }
+
+    // A report lives in the frame-aged job memory and is given back in its frame; the known
+    // planes, their boundaries and the known points stay under the VR label until shut down.
+    TEST_F(XRTrackablesTest, ReportsAreJobMemoryAndTheKnownSetsAreVRMemory)
+    {
+        XRReferencePointSubsystemDescriptor pointDescriptor;
+        pointDescriptor.lifecycle = descriptor.lifecycle;
+        pointDescriptor.lifecycle.descriptor = &pointDescriptor;
+        XRPlaneSubsystem planes;
+        planes.descriptor = &descriptor;
+        XRReferencePointSubsystem points;
+        points.descriptor = &pointDescriptor;
+        const KolviXRPlaneProvider planeProvider = {nullptr, &ReportPlanes};
+        const KolviXRReferencePointProvider pointProvider = {nullptr, &NoPointChange, &NoPointRemove, &ReportPoints};
+        ASSERT_EQ(planes.RegisterPlaneProvider(&planeProvider), 0);
+        ASSERT_EQ(points.RegisterReferencePointProvider(&pointProvider), 0);
+
+        struct Case
+        {
+            const char* kind;
+            XRSubsystem* subsystem;
+            int64_t reported;
+        };
+        const Case cases[] = {
+            {"planes", &planes, static_cast<int64_t>(8 * sizeof(KolviXRPlane) + 8 * 5 * sizeof(KolviXRVector3))},
+            {"reference points", &points, static_cast<int64_t>(8 * sizeof(KolviXRReferencePoint))},
+        };
+        for (const Case& c : cases)
+        {
+            g_Planes.clear();
+            g_PlaneBoundaries.clear();
+            g_Points.clear();
+            for (uint64_t i = 1; i <= 8; ++i)
+            {
+                g_Planes.push_back(TestPlane(i, 0));
+                g_PlaneBoundaries.push_back(std::vector<KolviXRVector3>(5, KolviXRVector3{1, 0, 1}));
+                KolviXRReferencePoint p = {};
+                p.id = {i, 0};
+                p.pose.rotation[3] = 1;
+                g_Points.push_back(p);
+            }
+            // Started first: the frame steps' own entries are not what is measured.
+            ASSERT_EQ(c.subsystem->Start(), 0) << c.kind;
+            const int64_t jobBefore = MemoryManager::GetAllocatedBytes(kMemTempJobAlloc);
+            const int64_t vrBefore = MemoryManager::GetAllocatedBytes(kMemVR);
+            Frame();
+            EXPECT_GE(g_JobBytesAfterReport - jobBefore, c.reported) << c.kind;
+            EXPECT_EQ(MemoryManager::GetAllocatedBytes(kMemTempJobAlloc), jobBefore) << c.kind;
+            EXPECT_GT(MemoryManager::GetAllocatedBytes(kMemVR) - vrBefore, 8 * 48) << c.kind;
+            c.subsystem->Shutdown();
+            EXPECT_EQ(MemoryManager::GetAllocatedBytes(kMemVR), vrBefore) << c.kind;
+        }
     }
 
     TEST(XRRaycastHitsTest, AllocationKeepsAndAppendZeroes)
