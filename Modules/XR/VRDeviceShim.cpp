@@ -37,6 +37,8 @@ namespace
 class VRDeviceShim final : public IVRDevice
 {
   public:
+    KOLVI_XR_COUNTED_UNDER_VR
+
     explicit VRDeviceShim(const VRDeviceShimCallback* table) : m_Table(table) {}
 
 #define KOLVI_VR_SHIM_CALL_ROW(ret, name, params, args, cv, byDefault, fallback)                                       \

@@ -17,6 +17,7 @@
 // Threading: main thread; the table is not locked, and a render-thread caller reads the
 // entries as they stand.
 
+#include "Modules/XR/XRMemory.h"
 #include "Runtime/Graphics/VRDeviceInterface.h"
 
 #include <cstddef>
@@ -37,6 +38,8 @@ inline constexpr int kVRDeviceOperationCount = static_cast<int>(VRDeviceOperatio
 // builds an entry with the operation's own signature checked at compile time.
 struct VRDeviceShimCallback
 {
+    KOLVI_XR_COUNTED_UNDER_VR
+
     void (*function)();
     void* userData;
 
@@ -71,6 +74,8 @@ class VRDeviceShim;
 class IVRDeviceShim
 {
   public:
+    KOLVI_XR_COUNTED_UNDER_VR
+
     static IVRDeviceShim& Get();
     // Frees the process's shim (engine shutdown); the wrapped device is not registered again.
     static void Destroy();

@@ -2,6 +2,8 @@
 
 #include "Modules/XR/RegisteredVRDevice.h"
 
+#include "Runtime/Allocator/MemoryManager.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -102,6 +104,26 @@ namespace
     {
         const IVRDevice silent{};
         EXPECT_TRUE(silent.GetStereoSkybox());
+    }
+
+    // The shim, its two tables and the device it puts in the engine's slot are VR memory, given
+    // back when it deactivates.
+    TEST_F(ShimFixture, TheShimIsCountedUnderTheVRLabel)
+    {
+        IVRDeviceShim::Destroy();
+        const int64_t before = MemoryManager::GetAllocatedBytes(kMemVR);
+        IVRDeviceShim& shim = IVRDeviceShim::Get();
+        const int64_t inactive = MemoryManager::GetAllocatedBytes(kMemVR);
+        EXPECT_GE(inactive - before, static_cast<int64_t>(sizeof(IVRDeviceShim)));
+        int width = 1;
+        shim.SetCallback(VRDeviceOperation::GetEyeTextureWidth,
+                         VRDeviceShimEntry<VRDeviceOperation::GetEyeTextureWidth>(&ShimEyeWidth, &width));
+        EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemVR) - inactive,
+                  static_cast<int64_t>(2 * kVRDeviceOperationCount * sizeof(VRDeviceShimCallback)));
+        shim.ResetCallback(VRDeviceOperation::GetEyeTextureWidth);
+        EXPECT_EQ(MemoryManager::GetAllocatedBytes(kMemVR), inactive);
+        IVRDeviceShim::Destroy();
+        EXPECT_EQ(MemoryManager::GetAllocatedBytes(kMemVR), before);
     }
 
     TEST_F(ShimFixture, TheShimStaysUntilEveryEntryIsItsDefaultAgain)

@@ -4,6 +4,8 @@
 // integration class ("VuforiaWrapper", LoadVuforiaPlugin). Each answers 0 (failure) and writes
 // nothing while the table is not loaded. Main thread.
 
+#include "Modules/XR/XRMemory.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -12,6 +14,8 @@
 // arrays; the record itself is the engine's.
 struct VuforiaDistortionMeshRecord
 {
+    KOLVI_XR_COUNTED_UNDER_VR
+
     const float* positions = nullptr;
     const float* texCoords = nullptr;
     const uint16_t* indices = nullptr;

@@ -1,6 +1,8 @@
 #include "Modules/XR/VRPluginHooks.h"
 #include "Modules/XR/VuforiaDeviceCallbacks.h"
 
+#include "Runtime/Allocator/MemoryManager.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -119,7 +121,11 @@ namespace
         EXPECT_EQ(-7.0f, positions[0]);
 
         EXPECT_EQ(0, VuforiaCreateDistortionMeshes(0, 2)); // the plug-in refuses
+        const int64_t vrBefore = MemoryManager::GetAllocatedBytes(kMemVR);
         ASSERT_EQ(1, VuforiaCreateDistortionMeshes(2, 2));
+        // The two eyes' records are VR memory.
+        EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemVR) - vrBefore,
+                  static_cast<int64_t>(2 * sizeof(VuforiaDistortionMeshRecord)));
         EXPECT_EQ(g_VuforiaCalls, (std::vector<std::string>{"prepare 0x2", "prepare 2x2", "set up", "fill", "close"}));
         g_VuforiaCalls.clear();
         ASSERT_EQ(1, VuforiaFillDistortionMesh(0, 2, 2, positions, texCoords, indices));
@@ -133,6 +139,7 @@ namespace
 
         VuforiaFreeDistortionMeshes();
         EXPECT_EQ(nullptr, GetVuforiaPluginTable().meshes[0]);
+        EXPECT_EQ(MemoryManager::GetAllocatedBytes(kMemVR), vrBefore);
         EXPECT_EQ(nullptr, GetVuforiaPluginTable().meshes[1]);
     }
 

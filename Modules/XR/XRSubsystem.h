@@ -11,6 +11,7 @@
 //
 // Threading: main thread only, no locks (plug-ins register while the manager loads them).
 
+#include "Modules/XR/XRMemory.h"
 #include "Modules/XR/XRPluginInterface.h"
 #include "Runtime/Allocator/STLAllocator.h"
 #include "Runtime/Core/Containers/String.h"
@@ -184,6 +185,8 @@ class XRSubsystem
 class XRJsonObject
 {
   public:
+    KOLVI_XR_COUNTED_UNDER_VR
+
     virtual ~XRJsonObject() = default;
     virtual uint32_t GetCount() const = 0;
     // No bounds check: callers stay below GetCount.
@@ -233,7 +236,7 @@ template <class Descriptor> class XRKindJsonObject final : public XRJsonObject, 
     XRSubsystemDescriptor& At(uint32_t index) override { return m_Descriptors[index]; }
 
     const char* m_ArrayKey;
-    std::vector<Descriptor> m_Descriptors;
+    XRArray<Descriptor> m_Descriptors;
 };
 
 // An eye's projection as a display plug-in gives it.

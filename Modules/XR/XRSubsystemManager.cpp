@@ -72,7 +72,7 @@ namespace
         return result;
     }
 
-    template <class T> void RemoveFirst(std::vector<T*>& list, T* item)
+    template <class List, class T> void RemoveFirst(List& list, T* item)
     {
         auto found = std::find(list.begin(), list.end(), item);
         if (found != list.end())
@@ -234,7 +234,10 @@ void XRSubsystemManager::ReadManifestFolder(const core::string& entry)
                 m_HasDisplayDescriptor = true;
             d->OnAdded();
             d->plugin = plugin;
-            (plugin->supportsManagedProviders ? m_ManagedSupportDescriptors : m_Descriptors).push_back(d);
+            if (plugin->supportsManagedProviders)
+                m_ManagedSupportDescriptors.push_back(d);
+            else
+                m_Descriptors.push_back(d);
             accepted = true;
         }
         if (accepted)
@@ -431,7 +434,7 @@ void XRSubsystemManager::StopVRDeviceSubsystems()
 
 void XRSubsystemManager::DestroyVRDeviceSubsystems()
 {
-    const std::vector<XRSubsystem*> instances = m_VRDeviceInstances;
+    const BorrowedList<XRSubsystem> instances = m_VRDeviceInstances;
     for (XRSubsystem* instance : instances)
         DestroySubsystem(instance);
     m_VRDeviceInstances.clear();

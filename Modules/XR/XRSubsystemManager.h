@@ -12,6 +12,7 @@
 // Threading: main thread only. A plug-in's load function runs inside CreateSubsystem and
 // calls back into RegisterLifecycleProvider; nothing is locked.
 
+#include "Modules/XR/XRMemory.h"
 #include "Modules/XR/XRSubsystem.h"
 
 #include <map>
@@ -37,6 +38,8 @@ struct XRManifestProperty
 
 struct XRPluginManifest
 {
+    KOLVI_XR_COUNTED_UNDER_VR
+
     core::string name;
     core::string version;
     core::string libraryName;
@@ -91,6 +94,11 @@ XRManagedMirror& GetXRManagedMirror();
 class XRSubsystemManager
 {
   public:
+    KOLVI_XR_COUNTED_UNDER_VR
+
+    // Lists that hold descriptors and instances other lists own, counted as dynamic arrays.
+    template <class T> using BorrowedList = std::vector<T*, stl_allocator<T*, kMemLabel_DynamicArray>>;
+
     static XRSubsystemManager& Get();
     // The manager when one exists, else null (never makes one).
     static XRSubsystemManager* Existing();
@@ -133,7 +141,7 @@ class XRSubsystemManager
     const std::vector<XRPluginManifest*>& GetPlugins() const { return m_Plugins; }
     const std::vector<XRSubsystemDescriptor*>& GetDescriptorPrototypes() const { return m_DescriptorPrototypes; }
     const std::vector<XRSubsystemDescriptor*>& GetDescriptors() const { return m_Descriptors; }
-    const std::vector<XRSubsystemDescriptor*>& GetManagedSupportDescriptors() const
+    const BorrowedList<XRSubsystemDescriptor>& GetManagedSupportDescriptors() const
     {
         return m_ManagedSupportDescriptors;
     }
@@ -149,8 +157,8 @@ class XRSubsystemManager
     std::vector<XRSubsystemDescriptor*> m_DescriptorPrototypes;
     std::vector<XRJsonObject*> m_ManifestReaders;
     std::vector<XRSubsystemDescriptor*> m_Descriptors;
-    std::vector<XRSubsystemDescriptor*> m_ManagedSupportDescriptors;
+    BorrowedList<XRSubsystemDescriptor> m_ManagedSupportDescriptors;
     std::vector<XRSubsystem*> m_Instances;
-    std::vector<XRSubsystem*> m_VRDeviceInstances;
+    BorrowedList<XRSubsystem> m_VRDeviceInstances;
     bool m_HasDisplayDescriptor = false;
 };

@@ -7,6 +7,8 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Graphics/VRDeviceInterface.h"
 
+#include "Runtime/Allocator/MemoryManager.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -240,6 +242,29 @@ namespace
     {
         if (type == kLogTypeError)
             g_XRManifestErrors.push_back(entry.message);
+    }
+
+    // The manager, its manifest records and the kinds' descriptor arrays are VR memory; the lists
+    // of descriptors other lists own are dynamic-array memory.
+    TEST_F(XRManagerTest, TheRegistryIsCountedUnderItsLabels)
+    {
+        XRSubsystemManager::DestroyInstance();
+        const int64_t vrBefore = MemoryManager::GetAllocatedBytes(kMemVR);
+        const int64_t listsBefore = MemoryManager::GetAllocatedBytes(kMemDynamicArray);
+        XRModule::RegisterDescriptorPrototypes(Manager());
+        const int64_t vrWithPrototypes = MemoryManager::GetAllocatedBytes(kMemVR);
+        EXPECT_GE(vrWithPrototypes - vrBefore, static_cast<int64_t>(sizeof(XRSubsystemManager)));
+        Plugin("s", R"({"name": "Support", "libraryName": "TestPlugin", "supportsManagedProviders": true,
+        "displays": [{"id": "managed"}], "inputs": [{"id": "in"}]})");
+        Discover();
+        ASSERT_EQ(Manager().GetManagedSupportDescriptors().size(), 2u);
+        EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemVR) - vrWithPrototypes,
+                  static_cast<int64_t>(sizeof(XRPluginManifest) + 2 * sizeof(XRJsonObject)));
+        EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemDynamicArray) - listsBefore,
+                  static_cast<int64_t>(2 * sizeof(XRSubsystemDescriptor*)));
+        XRSubsystemManager::DestroyInstance();
+        EXPECT_EQ(MemoryManager::GetAllocatedBytes(kMemVR), vrBefore);
+        EXPECT_EQ(MemoryManager::GetAllocatedBytes(kMemDynamicArray), listsBefore);
     }
 
     TEST_F(XRManagerTest, AKindsArrayGivenAsAnObjectIsReportedOnce)
