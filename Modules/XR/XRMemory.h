@@ -7,7 +7,19 @@
 #include <cstddef>
 
 #define KOLVI_XR_COUNTED_UNDER_VR                                                                                      \
-    static void* operator new(std::size_t size) { return KOLVI_MALLOC(kMemVR, size); }                                \
-    static void operator delete(void* block) noexcept { MemFreeNoThrow(block, kMemVR); }                             \
-    static void* operator new[](std::size_t size) { return KOLVI_MALLOC(kMemVR, size); }                              \
-    static void operator delete[](void* block) noexcept { MemFreeNoThrow(block, kMemVR); }
+    static void* operator new(std::size_t size)                                                                        \
+    {                                                                                                                  \
+        return KOLVI_MALLOC(kMemVR, size);                                                                             \
+    }                                                                                                                  \
+    static void operator delete(void* block) noexcept                                                                  \
+    {                                                                                                                  \
+        MemFreeNoThrow(block, kMemVR);                                                                                 \
+    }                                                                                                                  \
+    static void* operator new[](std::size_t size)                                                                      \
+    {                                                                                                                  \
+        return KOLVI_MALLOC(kMemVR, size);                                                                             \
+    }                                                                                                                  \
+    static void operator delete[](void* block) noexcept                                                                \
+    {                                                                                                                  \
+        MemFreeNoThrow(block, kMemVR);                                                                                 \
+    }

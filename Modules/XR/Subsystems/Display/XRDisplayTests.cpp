@@ -588,9 +588,15 @@ namespace
         EXPECT_EQ(2, v1->RegisterGraphicsThreadProvider(nullptr, &provider));
         EXPECT_EQ(2, v1->RegisterGraphicsThreadProvider(display, nullptr));
         const size_t blocksBefore = display->ownedBlocks.size();
+        const int64_t vrBefore = MemoryManager::GetAllocatedBytes(kMemVR);
         ASSERT_EQ(0, v1->RegisterGraphicsThreadProvider(display, &provider));
-        // One copy per hop: the plug-in's record, then the version 2 and version 3 forwarders.
+        // One copy per hop: the plug-in's record, then the version 2 and version 3 forwarders,
+        // each 16-byte aligned VR memory.
         EXPECT_EQ(blocksBefore + 3, display->ownedBlocks.size());
+        EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemVR) - vrBefore,
+                  static_cast<int64_t>(3 * sizeof(XRDisplayGraphicsThreadProviderV1)));
+        for (size_t i = blocksBefore; i < display->ownedBlocks.size(); ++i)
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(display->ownedBlocks[i]) % 16, 0u);
         ASSERT_EQ(0, v1->RegisterGraphicsThreadProvider(display, &provider));
         EXPECT_EQ(blocksBefore + 6, display->ownedBlocks.size());
         ASSERT_EQ(display->Start(), 0);

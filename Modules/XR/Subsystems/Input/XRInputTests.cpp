@@ -475,8 +475,11 @@ namespace
         EXPECT_EQ(v2->DeviceState_SetEyesValue, g_Table->DeviceState_SetEyesValue);
         const XRInputProviderV1 old = {nullptr, &ProviderUpdate, &ProviderDescribe, &ProviderReadState,
                                        &ProviderCommand};
+        const int64_t vrBefore = MemoryManager::GetAllocatedBytes(kMemVR);
         EXPECT_EQ(v1->RegisterInputProvider(subsystem->Handle(), &old), 0);
         EXPECT_EQ(subsystem->ownedBlocks.size(), 2u);
+        // Both copies are VR memory, as long-lived as the subsystem.
+        EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemVR) - vrBefore, static_cast<int64_t>(2 * sizeof(old)));
         v1->DeviceConnected(subsystem->Handle(), 9);
         Frame();
         EXPECT_EQ(g_Provider.updates, 1);
