@@ -555,7 +555,12 @@ namespace PhysicsManager2D
     GameObject* GetRaycastHitGameObject(const RaycastHit2D& hit)
     {
         Collider2D* collider = dynamic_kolvi_object_cast<Collider2D>(Object::IDToPointer(hit.collider));
-        return collider != nullptr ? collider->GetGameObjectPtr() : nullptr;
+        if (collider == nullptr)
+            return nullptr;
+        // A collider under a body is part of that body: its messages go to the body's object.
+        if (Rigidbody2D* body = collider->GetAttachedRigidbody(false))
+            return body->GetGameObjectPtr();
+        return collider->GetGameObjectPtr();
     }
 
     Vector2f GetRigidbodyVelocity(const Rigidbody2D& body)

@@ -439,6 +439,29 @@ namespace physics2d_module_tests
         EXPECT_EQ(nullptr, CameraRaycast(RaycastWorld::k2D, camera, ray, 5.0f)) << "too short";
     }
 
+    // A pick names the game object of the body a collider is attached to, not the collider's
+    // own: the mouse messages go to the body.
+    TEST_F(Physics2DModuleTest, CameraRaysNameTheBodyAChildColliderIsPartOf)
+    {
+        RegisterCameraClass();
+        Physics2DModule::Initialize();
+        Transform* eye = Make("Eye");
+        eye->SetPosition(Vector3f(0, 0, -10));
+        Camera* camera = Add<Camera>(eye);
+        ASSERT_NE(nullptr, camera);
+        Transform* body = Box("Body", Vector2f(5, 0), Vector2f(1, 1), true);
+        BodyOf(body)->SetBodyType(Rigidbody2D::BodyType::Kinematic);
+        Transform* child = Box("Child", Vector2f(0, 0), Vector2f(1, 1));
+        child->SetParent(body);
+        PhysicsManager2D::SyncTransforms();
+        ASSERT_EQ(BodyOf(body)->GetBody(), ColliderOf<PolygonCollider2D>(child)->GetBody());
+        EXPECT_EQ(&body->GetGameObject(),
+                  CameraRaycast(RaycastWorld::k2D, camera, Ray(Vector3f(0, 0, -10), Vector3f(0, 0, 1)), 100.0f));
+        EXPECT_EQ(&body->GetGameObject(),
+                  CameraRaycast(RaycastWorld::k2D, camera, Ray(Vector3f(5, 0, -10), Vector3f(0, 0, 1)), 100.0f))
+            << "the body's own collider";
+    }
+
     // The ray and point queries over three boxes on the x axis (left faces at x 5, 8 and 11;
     // the second a trigger on layer 3 at z 0.5, the third on layer 4 at z 2): a table of
     // filters and distances against the colliders reported, nearest first.
