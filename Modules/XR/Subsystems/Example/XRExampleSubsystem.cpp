@@ -84,7 +84,7 @@ namespace
         return old->ProcessValue(handle, old->userData, value);
     }
 
-    int32_t RegisterExampleProviderV2Entry(KolviSubsystemHandle handle, const KolviXRExampleProviderV2* provider)
+    int32_t RegisterExampleProviderV2(KolviSubsystemHandle handle, const KolviXRExampleProviderV2* provider)
     {
         XRExampleSubsystem* s = XRKindFromHandle<XRExampleSubsystem>(handle);
         if (s == nullptr || provider == nullptr)
@@ -98,7 +98,7 @@ namespace
         return s->RegisterExampleProvider(&current);
     }
 
-    int32_t RegisterExampleProviderV1Entry(KolviSubsystemHandle handle, const KolviXRExampleProviderV1* provider)
+    int32_t RegisterExampleProviderV1(KolviSubsystemHandle handle, const KolviXRExampleProviderV1* provider)
     {
         XRExampleSubsystem* s = XRKindFromHandle<XRExampleSubsystem>(handle);
         if (s == nullptr || provider == nullptr)
@@ -109,7 +109,7 @@ namespace
         KolviXRExampleProviderV2 v2 = {old, old->ProcessRecord != nullptr ? &ExampleV1Adapter : nullptr,
                                        old->ProcessValue != nullptr ? &ExamplePassThrough<KolviXRExampleProviderV1>
                                                                     : nullptr};
-        return RegisterExampleProviderV2Entry(handle, &v2);
+        return RegisterExampleProviderV2(handle, &v2);
     }
 } // namespace
 
@@ -128,8 +128,8 @@ void XRExampleSubsystemDescriptor::RegisterProviderInterface()
     current.RegisterExampleProvider = &RegisterExampleProviderEntry;
     current.LogExampleValues = &LogExampleValuesEntry;
     current.LogExampleBool = &LogExampleBoolEntry;
-    v1.RegisterExampleProvider = &RegisterExampleProviderV1Entry;
-    v2.RegisterExampleProvider = &RegisterExampleProviderV2Entry;
+    v1.RegisterExampleProvider = &RegisterExampleProviderV1;
+    v2.RegisterExampleProvider = &RegisterExampleProviderV2;
     v1.LogExampleValues = v2.LogExampleValues = &LogExampleValuesForward;
     v1.LogExampleBool = v2.LogExampleBool = &LogExampleBoolEntry;
     PluginInterfaceRegistry* registry = GetPluginInterfaceRegistry();
