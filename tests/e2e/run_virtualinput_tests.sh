@@ -14,7 +14,8 @@
 # camera rigs' scene: a target (tagged "Player", a wire cube) goes round a circle of radius 3 at
 # 45 degrees a second; a chase rig finds it by its tag and carries the main camera after it, an
 # aim rig turns toward it from a fixed place, and a chase rig with no target stays still; their
-# poses are logged at frames 1, 10, 30 and 60 of the scene.
+# poses are logged at frames 1, 10, 30 and 60 of the scene, with the camera of a wall guard whose
+# view back to its pivot a wall blocks.
 # usage: run_virtualinput_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -106,6 +107,16 @@ check_rigs() {
                  dx = tx; dy = ty - 2; dz = tz + 8; n = sqrt(dx * dx + dy * dy + dz * dz)
                  exit !((fx * dx + fy * dy + fz * dz) / n > cos(5 * 3.14159265 / 180)) }' ||
         fail "the aim rig does not face the target at frame 60: ${a60[*]} toward ${t60[*]}"
+    # The wall guard's camera rests 4 behind its pivot (at 8, 0, 0, facing +z); a wall 0.2 thick
+    # stands 2 behind the pivot, so the guard pulls the camera to the wall's near face, 1.9
+    # behind, and keeps it there.
+    [ "$(pose "Guard Camera" 1)" = "8.000 0.000 -4.000 0.0000 0.0000 0.0000 1.0000" ] ||
+        fail "the guarded camera did not start at its rest distance: $(pose "Guard Camera" 1)"
+    for frame in 10 30 60; do
+        [ "$(pose "Guard Camera" $frame)" = "8.000 0.000 -1.900 0.0000 0.0000 0.0000 1.0000" ] ||
+            fail "the wall guard did not hold the camera before the wall at frame $frame: $(pose "Guard Camera" $frame)"
+    done
+    expect_no_line "Cannot unmarshal"
     # The chase camera sees the target's wire cube ahead and the marker's at the origin.
     [ -s "$WORK/rigs.png" ] || { fail "no screenshot of the rigs"; return; }
     [ "$(ink "$WORK/rigs.png" 100 100 300 298 "26 26 38")" -gt 50 ] || fail "the chase camera shows no cubes"

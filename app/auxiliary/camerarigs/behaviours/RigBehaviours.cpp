@@ -2,6 +2,12 @@
 
 #include "KolviEngine/Bounds.h"
 #include "KolviEngine/Cursor.h"
+#include "KolviEngine/Camera.h"
+#include "KolviEngine/Color.h"
+#include "KolviEngine/RaycastHit.h"
+#include "KolviEngine/Ray.h"
+#include "KolviEngine/Physics.h"
+#include "KolviEngine/Collider.h"
 #include "KolviEngine/Debug.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Input.h"
@@ -21,6 +27,7 @@
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 // clang-format off
 XK_BEGIN_CLASS(RigBehaviours::FollowRigBase, "Assembly-CSharp.dll", "", "FollowRigBase", xk::TA_Public | xk::TA_Abstract)
@@ -103,6 +110,21 @@ XK_BEGIN_CLASS(RigBehaviours::FramingZoom, "Assembly-CSharp.dll", "", "FramingZo
     XK_FIELD(lens, xk::FA_Private | xk::FA_NotSerialized)
     XK_METHOD(Retarget, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(LargestHalfExtent, xk::MA_Public | xk::MA_Static)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(RigBehaviours::ClipGuard, "Assembly-CSharp.dll", "", "ClipGuard", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(pullInTime, xk::FA_Public)
+    XK_FIELD(easeOutTime, xk::FA_Public)
+    XK_FIELD(probeRadius, xk::FA_Public)
+    XK_FIELD(minDistance, xk::FA_Public)
+    XK_FIELD(obstructed, xk::FA_Public)
+    XK_FIELD(ignoreTag, xk::FA_Public)
+    XK_FIELD(guardedCamera, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(guardPivot, xk::FA_Private | xk::FA_NotSerialized)
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(LateUpdate, xk::MA_Private)
+    XK_METHOD(OnDestroy, xk::MA_Private)
 XK_END_CLASS()
 
 XK_BEGIN_CLASS(RigBehaviours::RigPathMover, "Assembly-CSharp.dll", "", "RigPathMover", xk::TA_Public)
@@ -589,6 +611,137 @@ namespace RigBehaviours
         t->set_position(Vector3(radius * std::sin(a), 0.0f, radius * std::cos(a)));
         // Along the circle: the tangent of the angle's growth.
         t->set_rotation(Quaternion::Euler(0.0f, travelled + 90.0f, 0.0f));
+    }
+
+    // ---- wall guard
+
+    namespace
+    {
+        // A collider as the guard sees it. The engine answers whether a body carries a tag, not
+        // its tag: a body tagged `ignoreTag` reports it, any other body a text no tag is.
+        auxiliary::RigCollider ColliderOf(const Ref<Collider>& c, const std::string& ignoreTag)
+        {
+            auxiliary::RigCollider out;
+            if (!c)
+                return out;
+            out.isTrigger = c->get_isTrigger();
+            Ref<Rigidbody> body = c->get_attachedRigidbody();
+            out.hasRigidBody = bool(body);
+            const bool tagged = body && !ignoreTag.empty() && body->get_gameObject()->CompareTag(ViewerText(ignoreTag));
+            out.bodyTag = tagged ? ignoreTag : std::string(1, '\0');
+            return out;
+        }
+
+        std::vector<auxiliary::RigHit> HitsOf(const Ref<xk::Array<RaycastHit>>& hits, const std::string& tag)
+        {
+            std::vector<auxiliary::RigHit> out;
+            for (int32_t i = 0; hits && i < hits->get_Length(); ++i)
+            {
+                const RaycastHit& h = (*hits)[i];
+                out.push_back({h.get_distance(), ToLogic(h.get_point()), ColliderOf(h.get_collider(), tag)});
+            }
+            return out;
+        }
+
+        // The physics queries of the guard: the overlap on all layers, the casts on the
+        // default ray-cast layers.
+        class PlayerClipPhysics final : public auxiliary::ClipGuardPhysics
+        {
+          public:
+            // Kept as text: this object lives outside the collector's sight.
+            std::string ignoreTag;
+
+            float DeltaTime() override { return KolviEngine::Time::get_deltaTime(); }
+            std::vector<auxiliary::RigCollider> OverlapSphere(const Vector3f& centre, float radius) override
+            {
+                std::vector<auxiliary::RigCollider> out;
+                Ref<xk::Array<Ref<Collider>>> found = Physics::OverlapSphere(ToEngine(centre), radius);
+                for (int32_t i = 0; found && i < found->get_Length(); ++i)
+                    out.push_back(ColliderOf((*found)[i], ignoreTag));
+                return out;
+            }
+            std::vector<auxiliary::RigHit> RaycastAll(const auxiliary::RigRay& ray, float maxDistance) override
+            {
+                return HitsOf(Physics::RaycastAll(ToEngine(ray.origin), ToEngine(ray.direction), maxDistance),
+                              ignoreTag);
+            }
+            std::vector<auxiliary::RigHit> SphereCastAll(const auxiliary::RigRay& ray, float radius,
+                                                         float maxDistance) override
+            {
+                return HitsOf(
+                    Physics::SphereCastAll(Ray(ToEngine(ray.origin), ToEngine(ray.direction)), radius, maxDistance),
+                    ignoreTag);
+            }
+            void DrawRedRay(const Vector3f& origin, const Vector3f& direction) override
+            {
+                Debug::DrawLine(ToEngine(origin), ToEngine(origin + direction), Color(1.0f, 0.0f, 0.0f, 1.0f), 0.0f,
+                                true);
+            }
+        };
+
+        // One guard's logic and the poses it works on: the pivot's in the world, the camera's
+        // local to the pivot.
+        struct GuardState
+        {
+            PlayerClipPhysics physics;
+            auxiliary::RigNode pivot;
+            auxiliary::RigNode camera;
+            auxiliary::ClipGuard logic{physics, pivot, camera};
+        };
+
+        std::unordered_map<const void*, std::unique_ptr<GuardState>>& Guards()
+        {
+            static std::unordered_map<const void*, std::unique_ptr<GuardState>> table;
+            return table;
+        }
+    } // namespace
+
+    void ClipGuard::ctor()
+    {
+        MonoBehaviour::ctor();
+        ignoreTag = ViewerText(auxiliary::FollowRigBase::kPlayerTag);
+    }
+
+    void ClipGuard::Start()
+    {
+        Ref<Camera> lens = GetComponentInChildren<Camera>();
+        if (!lens)
+        {
+            Debug::LogError(ViewerText("[CameraRigs] a wall guard needs a camera among its children"));
+            return;
+        }
+        guardedCamera = lens->get_transform();
+        guardPivot = guardedCamera->get_parent();
+        std::unique_ptr<GuardState>& state = Guards()[this];
+        state = std::make_unique<GuardState>();
+        state->camera.position = ToLogic(guardedCamera->get_localPosition());
+        state->logic.Start();
+    }
+
+    void ClipGuard::LateUpdate()
+    {
+        auto found = Guards().find(this);
+        if (found == Guards().end() || !guardedCamera || !guardPivot)
+            return;
+        GuardState& state = *found->second;
+        auxiliary::ClipGuard& logic = state.logic;
+        logic.pullInTime = pullInTime;
+        logic.easeOutTime = easeOutTime;
+        logic.probeRadius = probeRadius;
+        logic.minDistance = minDistance;
+        logic.obstructed = obstructed;
+        logic.ignoreTag = Auxiliary::ViewerUtf8(ignoreTag);
+        state.physics.ignoreTag = logic.ignoreTag;
+        state.pivot.position = ToLogic(guardPivot->get_position());
+        state.pivot.rotation = ToLogic(guardPivot->get_rotation());
+        logic.LateUpdate();
+        obstructed = logic.obstructed;
+        guardedCamera->set_localPosition(ToEngine(state.camera.position));
+    }
+
+    void ClipGuard::OnDestroy()
+    {
+        Guards().erase(this);
     }
 
     void RigPoseLog::LateUpdate()

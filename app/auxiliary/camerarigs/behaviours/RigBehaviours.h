@@ -152,6 +152,28 @@ namespace RigBehaviours
         void StateFromLogic() override;
     };
 
+    // Pulls the first camera among its children in front of whatever lies between that camera
+    // and its parent, the pivot, after every update; eases it back out to where it started once
+    // the way is clear. A collider on a rigid body tagged ignoreTag (the player) never counts.
+    class ClipGuard : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(ClipGuard, KolviEngine::MonoBehaviour)
+      public:
+        float pullInTime = 0.05f;
+        float easeOutTime = 0.4f;
+        float probeRadius = 0.1f;
+        float minDistance = 0.5f;
+        // Whether the last step found the way blocked; other scripts may read and write it.
+        bool obstructed = false;
+        Ref<System::String> ignoreTag;
+        Ref<KolviEngine::Transform> guardedCamera;
+        Ref<KolviEngine::Transform> guardPivot;
+        void ctor();
+        void Start();
+        void LateUpdate();
+        void OnDestroy();
+    };
+
     // For the end-to-end test: moves its object along a circle about the origin in the x-z
     // plane (radius, degrees a second), facing along it.
     class RigPathMover : public KolviEngine::MonoBehaviour
