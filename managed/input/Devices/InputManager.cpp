@@ -140,7 +140,7 @@ namespace KolviEngine::InputSystem
         if (m_FindLayoutHooks.empty())
             return matched;
         const std::function<int64_t(InputDeviceCommand&)> executor = [this, deviceId](InputDeviceCommand& command)
-        { return m_CommandHandler ? m_CommandHandler(deviceId, command) : InputDeviceCommand::kGenericFailure; };
+        { return deviceId == 0 ? InputDeviceCommand::kGenericFailure : DeviceCommandForRecord(deviceId, command); };
         const std::string matchedName = matched.ToString();
         // A copy: a hook may add or remove hooks.
         const auto hooks = m_FindLayoutHooks;
@@ -160,7 +160,8 @@ namespace KolviEngine::InputSystem
             InputDevice::kDisabledStateValid;
         EnableDeviceCommand enableCommand;
         DisableDeviceCommand disableCommand;
-        ExecuteCommand(device, enable ? enableCommand.baseCommand : disableCommand.baseCommand);
+        // Through the device's own command path: a command listener may answer in the back end's place.
+        ExecuteCommand(&device, enable ? enableCommand.baseCommand : disableCommand.baseCommand);
         NotifyListeners(device, enable ? InputDeviceChange::Enabled : InputDeviceChange::Disabled);
     }
 
@@ -330,8 +331,7 @@ namespace KolviEngine::InputSystem
                 InputLog::Error("no layout for input device " + std::to_string(deviceId) + " (" +
                                 record.description.ToString() + ")");
                 DisableDeviceCommand disable;
-                if (m_CommandHandler)
-                    m_CommandHandler(deviceId, disable.baseCommand);
+                DeviceCommandForRecord(deviceId, disable.baseCommand);
             }
             else
                 added = &AddDevice(layout.ToString(), record.description, deviceId);
@@ -1041,11 +1041,16 @@ namespace KolviEngine::InputSystem
         RemoveListener(m_DeviceCommandListeners, id);
     }
 
-    int64_t InputManager::ExecuteCommand(InputDevice& device, InputDeviceCommand& command)
+    int64_t InputManager::DeviceCommandForRecord(int32_t deviceId, InputDeviceCommand& command)
     {
         if (!m_CommandHandler)
-            return InputDeviceCommand::kGenericFailure;
-        return m_CommandHandler(device.deviceId(), command);
+            throw ArgumentNullException("runtime");
+        return m_CommandHandler(deviceId, command);
+    }
+
+    int64_t InputManager::ExecuteCommand(InputDevice& device, InputDeviceCommand& command)
+    {
+        return DeviceCommandForRecord(device.deviceId(), command);
     }
 
     bool InputManager::FlipBuffersForDeviceIfNecessary(InputDevice& device)

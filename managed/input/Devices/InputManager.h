@@ -349,7 +349,14 @@ namespace KolviEngine::InputSystem
             return m_NextListenerId++;
         }
         void RemoveDeviceChangeListener(int32_t id);
+        // The runtime's command path. A manager starts with one that refuses every command
+        // (the generic failure), as a back end without the device would; null removes it.
         void SetCommandHandler(InputDevice::CommandHandler handler) { m_CommandHandler = std::move(handler); }
+        // Straight to the runtime, no listener asked: its result unchanged, failures negative.
+        // ArgumentNullException when no runtime is installed: nothing is sent, and a caller
+        // cannot mistake the missing back end for a device that refused.
+        int64_t DeviceCommandForRecord(int32_t deviceId, InputDeviceCommand& command);
+        // DeviceCommandForRecord with the device's id.
         int64_t ExecuteCommand(InputDevice& device, InputDeviceCommand& command);
         // ArgumentNullException for no device, before any listener is asked. The listeners
         // are asked in order before the runtime; the first that answers decides.
@@ -531,7 +538,8 @@ namespace KolviEngine::InputSystem
         bool m_HaveDevicesWithStateCallbackReceivers = false;
         LowLevel::InputStateBuffers m_StateBuffers;
         std::vector<std::pair<int32_t, DeviceListener>> m_DeviceChangeListeners;
-        InputDevice::CommandHandler m_CommandHandler;
+        InputDevice::CommandHandler m_CommandHandler = [](int32_t, InputDeviceCommand&)
+        { return InputDeviceCommand::kGenericFailure; };
         std::vector<std::pair<int32_t, CommandListener>> m_DeviceCommandListeners;
         std::recursive_mutex m_ListenerLock;
         int32_t m_UpdateMask = int32_t(InputUpdateType::Dynamic) | int32_t(InputUpdateType::Fixed);

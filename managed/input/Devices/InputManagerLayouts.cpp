@@ -192,8 +192,7 @@ namespace KolviEngine::InputSystem
             }
             // The back end was told to disable the device while it had no layout.
             EnableDeviceCommand enable;
-            if (m_CommandHandler)
-                m_CommandHandler(record.deviceId, enable.baseCommand);
+            DeviceCommandForRecord(record.deviceId, enable.baseCommand);
         }
     }
 

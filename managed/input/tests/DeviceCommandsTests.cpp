@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace input_device_commands_tests
 {
@@ -81,6 +82,17 @@ namespace input_device_commands_tests
             EXPECT_EQ(c.header.sizeInBytes, c.size) << c.type;
             EXPECT_EQ(c.header.payloadSizeInBytes(), c.size - 8) << c.type;
         }
+        // A one-byte answer sits in a 12-byte record (the header and a padded payload) while its
+        // header states 9: the back ends take exactly the one byte, and whatever they write
+        // stays inside the caller's record.
+        const std::pair<const char*, size_t> records[] = {
+            {"IMEM", sizeof(EnableIMECompositionCommand)},
+            {"QRIB", sizeof(QueryCanRunInBackground)},
+            {"QENB", sizeof(QueryEnabledStateCommand)},
+            {"SMPL", sizeof(QuerySamplingFrequencyCommand)},
+        };
+        for (const auto& [type, size] : records)
+            EXPECT_EQ(size, 12u) << type;
         EXPECT_EQ(offsetof(QueryPairedUserAccountCommand, handle), 8u);
         EXPECT_EQ(offsetof(QueryPairedUserAccountCommand, idBuffer), 16u);
         EXPECT_EQ(offsetof(QueryPairedUserAccountCommand, nameBuffer), 528u);

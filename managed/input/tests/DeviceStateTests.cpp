@@ -559,7 +559,7 @@ namespace input_device_state_tests
 
         auto& attitude = dynamic_cast<AttitudeSensor&>(manager.AddDevice("AttitudeSensor"));
         EXPECT_EQ(attitude.stateBlock().alignedSizeInBytes(), 16u);
-        manager.SetCommandHandler(nullptr);
+        manager.SetCommandHandler([](int32_t, InputDeviceCommand&) { return InputDeviceCommand::kGenericFailure; });
         EXPECT_THROW(attitude.samplingFrequency(), NotSupportedException);
         manager.RemoveDevice(accelerometer);
         EXPECT_EQ(Accelerometer::current(), nullptr);
@@ -1034,6 +1034,48 @@ namespace input_device_state_tests
         EXPECT_EQ(asked, 0);
         EXPECT_EQ(manager.ExecuteCommand(&pad, command), 42);
         EXPECT_EQ(asked, 1);
+    }
+
+    TEST(DeviceState, WithoutARuntimeACommandRaisesWhereNoListenerAnswers)
+    {
+        InputManager manager;
+        InputDevice& pad = manager.AddDevice("Gamepad");
+        RequestResetCommand reset;
+        EXPECT_EQ(pad.ExecuteCommand(reset.baseCommand), InputDeviceCommand::kGenericFailure)
+            << "a new manager's runtime refuses commands";
+        std::vector<int32_t> sent;
+        manager.SetCommandHandler(
+            [&](int32_t deviceId, InputDeviceCommand&)
+            {
+                sent.push_back(deviceId);
+                return int64_t(-7);
+            });
+        EXPECT_EQ(pad.ExecuteCommand(reset.baseCommand), -7) << "a failure code comes back unchanged";
+        EXPECT_EQ(manager.DeviceCommandForRecord(9, reset.baseCommand), -7);
+        EXPECT_EQ(sent, (std::vector<int32_t>{pad.deviceId(), 9}));
+        // Enabling and disabling take the device's command path: its listeners hear them first.
+        std::vector<std::string> heard;
+        const int32_t recorder = manager.AddDeviceCommandListener(
+            [&](InputDevice&, InputDeviceCommand& command) -> std::optional<int64_t>
+            {
+                heard.push_back(command.type.ToString());
+                return std::nullopt;
+            });
+        manager.EnableOrDisableDevice(pad, false);
+        manager.EnableOrDisableDevice(pad, true);
+        EXPECT_EQ(heard, (std::vector<std::string>{"QENB", "DSBL", "ENBL"}));
+        manager.RemoveDeviceCommandListener(recorder);
+
+        manager.SetCommandHandler(nullptr);
+        EXPECT_THROW(pad.ExecuteCommand(reset.baseCommand), ArgumentNullException);
+        EXPECT_THROW(manager.DeviceCommandForRecord(9, reset.baseCommand), ArgumentNullException);
+        EXPECT_THROW(manager.EnableOrDisableDevice(pad, false), ArgumentNullException)
+            << "a disable that cannot reach the back end is not reported as done";
+        const int32_t listener = manager.AddDeviceCommandListener(
+            [](InputDevice&, InputDeviceCommand& command) -> std::optional<int64_t>
+            { return command.type == RequestResetCommand::Type ? std::optional<int64_t>(3) : std::nullopt; });
+        EXPECT_EQ(pad.ExecuteCommand(reset.baseCommand), 3) << "a listener's answer never reaches the runtime";
+        manager.RemoveDeviceCommandListener(listener);
     }
 
     TEST(DeviceState, ATypedStateRecordChangesOnlyItsControlsBytes)
