@@ -804,6 +804,17 @@ namespace KolviEngine::InputSystem
                                     { return timeout.control != nullptr; }));
     }
 
+    namespace
+    {
+        bool NoBitSet(const Utilities::DynamicBitfield& flags)
+        {
+            for (int32_t word = 0; word < flags.array.Count(); ++word)
+                if (flags.array[word] != 0)
+                    return false;
+            return true;
+        }
+    } // namespace
+
     bool InputManager::ProcessStateChangeMonitors(InputDevice& device, const void* newState, uint32_t offsetInDevice,
                                                   uint32_t size, const void* oldDeviceState)
     {
@@ -813,8 +824,7 @@ namespace KolviEngine::InputSystem
         // Removed listeners leave with this write, unless a write being notified (this one's
         // caller) still has flags set: they are by index.
         Utilities::DynamicBitfield& flags = device.m_SignalledStateChangeMonitors;
-        if (device.m_HasRemovedStateChangeMonitors &&
-            std::all_of(flags.array.begin(), flags.array.end(), [](uint64_t word) { return word == 0; }))
+        if (device.m_HasRemovedStateChangeMonitors && NoBitSet(flags))
         {
             listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
                                            [](const StateChangeMonitorListener& listener)
@@ -843,8 +853,6 @@ namespace KolviEngine::InputSystem
         const size_t count = listeners.size();
         if (flags.length != int32_t(count))
             flags.SetLength(int32_t(count));
-        // Sized to the registrations just above: each index has its word.
-        uint64_t* words = flags.array.data();
         const StateChangeMonitorListener* registrations = listeners.data();
         for (size_t i = 0; i < count; ++i)
         {
@@ -860,7 +868,8 @@ namespace KolviEngine::InputSystem
                                                                           Utilities::BitRegion(start, end - start));
             if (changed)
             {
-                words[i / 64] |= uint64_t(1) << (i % 64);
+                // Sized to the registrations just above: each index has its word.
+                flags.SetBit(int32_t(i));
                 signalled = true;
             }
         }
@@ -878,11 +887,9 @@ namespace KolviEngine::InputSystem
             // The words cover the length (they only grow).
             if (i >= device.m_StateChangeMonitors.size() || i >= size_t(flags.length))
                 return;
-            uint64_t& word = flags.array[i / 64];
-            const uint64_t bit = uint64_t(1) << (i % 64);
-            if ((word & bit) == 0)
+            if (!flags.TestBit(int32_t(i)))
                 continue;
-            word &= ~bit;
+            flags.ClearBit(int32_t(i));
             StateChangeMonitorListener& listener = device.m_StateChangeMonitors[i];
             if (listener.sizeInBits == 0)
                 continue;
@@ -1027,7 +1034,7 @@ namespace KolviEngine::InputSystem
         if (device == nullptr)
             throw ArgumentNullException("device");
         // By index, each listener copied before its call: a listener may remove itself.
-        for (size_t index = 0; index < m_DeviceCommandListeners.size(); ++index)
+        for (int32_t index = 0; index < m_DeviceCommandListeners.Count(); ++index)
         {
             const CommandListener listener = m_DeviceCommandListeners[index].second;
             if (const std::optional<int64_t> answer = listener(*device, command))
@@ -1038,7 +1045,12 @@ namespace KolviEngine::InputSystem
 
     void InputManager::RemoveDeviceCommandListener(int32_t id)
     {
-        RemoveListener(m_DeviceCommandListeners, id);
+        for (int32_t index = 0; index < m_DeviceCommandListeners.Count(); ++index)
+            if (m_DeviceCommandListeners[index].first == id)
+            {
+                m_DeviceCommandListeners.RemoveAt(index);
+                return;
+            }
     }
 
     int64_t InputManager::DeviceCommandForRecord(int32_t deviceId, InputDeviceCommand& command)

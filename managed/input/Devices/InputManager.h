@@ -14,6 +14,7 @@
 #include "input/Layouts/InputControlLayout.h"
 #include "input/Layouts/InputTypeDescription.h"
 #include "input/State/InputStateBuffers.h"
+#include "input/Utilities/InlineFirstArray.h"
 #include "input/Utilities/InputErrors.h"
 
 #include <algorithm>
@@ -364,7 +365,7 @@ namespace KolviEngine::InputSystem
         using CommandListener = InputDeviceCommandDelegate;
         int32_t AddDeviceCommandListener(CommandListener listener)
         {
-            m_DeviceCommandListeners.emplace_back(m_NextListenerId, std::move(listener));
+            m_DeviceCommandListeners.Append({m_NextListenerId, std::move(listener)}, 10);
             return m_NextListenerId++;
         }
         void RemoveDeviceCommandListener(int32_t id);
@@ -540,7 +541,8 @@ namespace KolviEngine::InputSystem
         std::vector<std::pair<int32_t, DeviceListener>> m_DeviceChangeListeners;
         InputDevice::CommandHandler m_CommandHandler = [](int32_t, InputDeviceCommand&)
         { return InputDeviceCommand::kGenericFailure; };
-        std::vector<std::pair<int32_t, CommandListener>> m_DeviceCommandListeners;
+        // Most managers have none or one: the first needs no heap.
+        Utilities::InlineFirstArray<std::pair<int32_t, CommandListener>> m_DeviceCommandListeners;
         std::recursive_mutex m_ListenerLock;
         int32_t m_UpdateMask = int32_t(InputUpdateType::Dynamic) | int32_t(InputUpdateType::Fixed);
         float m_PollingFrequency = 60.0f;

@@ -69,7 +69,7 @@ namespace KolviEngine::InputSystem::Utilities
                 throw NullReferenceException("the array is missing");
             return *m_Elements;
         }
-        [[noreturn]] [[gnu::cold]] static void ThrowIndexOutOfRange(int32_t index, size_t length)
+        [[noreturn]] [[gnu::noinline]] [[gnu::cold]] static void ThrowIndexOutOfRange(int32_t index, size_t length)
         {
             throw IndexOutOfRangeException("index " + std::to_string(index) + " is outside the array of " +
                                            std::to_string(length));
@@ -108,7 +108,8 @@ namespace KolviEngine::InputSystem::Utilities
 
         // Whether the first `count` elements of both agree; two missing arrays agree, a missing
         // and a present one do not.
-        template <class T> static bool ElementsEqual(const SharedArray<T>& first, const SharedArray<T>& second, int32_t count)
+        template <class T>
+        static bool ElementsEqual(const SharedArray<T>& first, const SharedArray<T>& second, int32_t count)
         {
             if (!first || !second)
                 return !first && !second;
@@ -129,7 +130,8 @@ namespace KolviEngine::InputSystem::Utilities
         {
             return SearchWindow(array, startIndex, count, [&](const T& element) { return element == value; });
         }
-        template <class T> static int32_t FindIndex(const SharedArray<T>& array, const std::function<bool(const T&)>& predicate)
+        template <class T>
+        static int32_t FindIndex(const SharedArray<T>& array, const std::function<bool(const T&)>& predicate)
         {
             if (!array)
                 return -1;
@@ -140,12 +142,14 @@ namespace KolviEngine::InputSystem::Utilities
         }
         // The identical object: references compare by address, never by their equality.
         template <class T>
-        static int32_t IndexOfSame(const SharedArray<T>& array, const T& value, int32_t startIndex = 0, int32_t count = -1)
+        static int32_t IndexOfSame(const SharedArray<T>& array, const T& value, int32_t startIndex = 0,
+                                   int32_t count = -1)
         {
             static_assert(std::is_pointer_v<T>, "identity needs references");
             return SearchWindow(array, startIndex, count, [&](const T& element) { return element == value; });
         }
-        template <class T> static int32_t IndexOfSameInPrefix(const SharedArray<T>& array, const T& value, int32_t count)
+        template <class T>
+        static int32_t IndexOfSameInPrefix(const SharedArray<T>& array, const T& value, int32_t count)
         {
             return IndexOfSame(array, value, 0, count);
         }
@@ -292,7 +296,8 @@ namespace KolviEngine::InputSystem::Utilities
                                   int32_t capacityIncrement = 10)
         {
             if (index < 0 || index > count)
-                throw IndexOutOfRangeException("index " + std::to_string(index) + " outside 0.." + std::to_string(count));
+                throw IndexOutOfRangeException("index " + std::to_string(index) + " outside 0.." +
+                                               std::to_string(count));
             // The room asked is count + 1, not 1: a short array is reallocated although it has space.
             EnsureRoom(array, count, count + 1, capacityIncrement);
             if (index != count)
@@ -304,7 +309,8 @@ namespace KolviEngine::InputSystem::Utilities
             ++count;
         }
 
-        template <class T> static void EnsureRoom(SharedArray<T>& array, int32_t count, int32_t room, int32_t capacityIncrement = 10)
+        template <class T>
+        static void EnsureRoom(SharedArray<T>& array, int32_t count, int32_t room, int32_t capacityIncrement = 10)
         {
             if (room == 0)
                 return;
@@ -314,7 +320,8 @@ namespace KolviEngine::InputSystem::Utilities
                 Reallocate(array, count, room, capacityIncrement);
         }
 
-        template <class T> static void Reallocate(SharedArray<T>& array, int32_t count, int32_t growBy, int32_t capacityIncrement = 10)
+        template <class T>
+        static void Reallocate(SharedArray<T>& array, int32_t count, int32_t growBy, int32_t capacityIncrement = 10)
         {
             const int32_t extra = std::max(growBy, capacityIncrement);
             if (!array)
@@ -340,7 +347,8 @@ namespace KolviEngine::InputSystem::Utilities
             return old;
         }
 
-        template <class T> static int32_t ReserveCounted(SharedArray<T>& array, int32_t& count, int32_t n, int32_t capacityIncrement = 10)
+        template <class T>
+        static int32_t ReserveCounted(SharedArray<T>& array, int32_t& count, int32_t n, int32_t capacityIncrement = 10)
         {
             if (LengthOrZero(array) < count + n)
                 Extend(array, std::max(n, capacityIncrement));
@@ -350,7 +358,8 @@ namespace KolviEngine::InputSystem::Utilities
         }
 
         // NullReferenceException for a missing factory when the slot needs filling.
-        template <class T> static void EnsureSlotFilled(SharedArray<T>& array, int32_t index, const std::function<T()>& createValue)
+        template <class T>
+        static void EnsureSlotFilled(SharedArray<T>& array, int32_t index, const std::function<T()>& createValue)
         {
             if (LengthOrZero(array) < index + 1)
                 ResizeTo(array, index + 1);
@@ -384,10 +393,11 @@ namespace KolviEngine::InputSystem::Utilities
         // The first's elements, then each of the second's that no collected element equals (the
         // collected element's typed equality asked with the second's). A missing side gives the
         // other array itself.
-        template <class T> static SharedArray<T> MergeDistinct(const SharedArray<T>& first, const SharedArray<T>& second)
+        template <class T>
+        static SharedArray<T> MergeDistinct(const SharedArray<T>& first, const SharedArray<T>& second)
         {
-            return MergeDistinctWith(first, second, [](const T& collected, const T& candidate)
-                                     { return EqualsOf(collected, candidate); });
+            return MergeDistinctWith(
+                first, second, [](const T& collected, const T& candidate) { return EqualsOf(collected, candidate); });
         }
         template <class T, class TComparer>
         static SharedArray<T> MergeDistinctWith(const SharedArray<T>& first, const SharedArray<T>& second,
@@ -438,7 +448,8 @@ namespace KolviEngine::InputSystem::Utilities
             }
             return copy;
         }
-        template <class T, class TConverter> static auto Convert(const SharedArray<T>& array, const TConverter& converter)
+        template <class T, class TConverter>
+        static auto Convert(const SharedArray<T>& array, const TConverter& converter)
         {
             using TOther = std::decay_t<std::invoke_result_t<const TConverter&, const T&>>;
             if (!array)
@@ -492,7 +503,8 @@ namespace KolviEngine::InputSystem::Utilities
                 array[last] = T{};
             --count;
         }
-        template <class T> static void RemoveRangeCounted(SharedArray<T>& array, int32_t& count, int32_t index, int32_t n)
+        template <class T>
+        static void RemoveRangeCounted(SharedArray<T>& array, int32_t& count, int32_t index, int32_t n)
         {
             (void)array.Length();
             if (count > n)
@@ -535,7 +547,8 @@ namespace KolviEngine::InputSystem::Utilities
         // Overlapping ranges are exchanged from the far end when moving up, from the near end
         // when moving down.
         template <class T>
-        static void SwapRanges(const SharedArray<T>& array, int32_t sourceIndex, int32_t destinationIndex, int32_t count)
+        static void SwapRanges(const SharedArray<T>& array, int32_t sourceIndex, int32_t destinationIndex,
+                               int32_t count)
         {
             (void)array.Length();
             if (sourceIndex < destinationIndex)
@@ -601,7 +614,8 @@ namespace KolviEngine::InputSystem::Utilities
     {
         // A null array becomes `increment` slots, a full one grows by `increment`; the value goes
         // to slot `count`. An increment of 0 makes the store raise IndexOutOfRangeException.
-        template <class T> static int32_t AppendGrowing(SharedArray<T>& array, int32_t& count, T value, int32_t increment)
+        template <class T>
+        static int32_t AppendGrowing(SharedArray<T>& array, int32_t& count, T value, int32_t increment)
         {
             if (!array)
                 array = SharedArray<T>::New(increment);
@@ -610,7 +624,10 @@ namespace KolviEngine::InputSystem::Utilities
             array[count] = std::move(value);
             return count++;
         }
-        template <class T> static SharedArray<T> CopyOf(const SharedArray<T>& array) { return ArrayHelpers::Copy(array); }
+        template <class T> static SharedArray<T> CopyOf(const SharedArray<T>& array)
+        {
+            return ArrayHelpers::Copy(array);
+        }
         template <class T> static void EraseAtMovingLast(const SharedArray<T>& array, int32_t& count, int32_t index)
         {
             if (index != count - 1)

@@ -1,19 +1,18 @@
 #pragma once
 // A growable set of bits in 64-bit words, bit i in word i / 64 at position i mod 64 (least
 // significant first). The words only grow: a shorter length keeps them and their bits, and an
-// index is bounded by the words, not by the length (ArgumentOutOfRangeException past them).
+// index is bounded by the words, not by the length (the word list's ArgumentOutOfRangeException
+// past them). Up to 64 bits need no heap: the first word lives inline.
 
-#include "input/Utilities/InputErrors.h"
+#include "input/Utilities/InlineFirstArray.h"
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 namespace KolviEngine::InputSystem::Utilities
 {
     struct DynamicBitfield
     {
-        std::vector<uint64_t> array;
+        InlineFirstArray<uint64_t> array;
         int32_t length = 0;
 
         static int32_t LengthInUlongs(int32_t bits) { return (bits + 63) / 64; }
@@ -21,31 +20,18 @@ namespace KolviEngine::InputSystem::Utilities
         void SetLength(int32_t bits)
         {
             const int32_t words = LengthInUlongs(bits);
-            if (int32_t(array.size()) < words)
-                array.resize(size_t(words), 0);
+            if (array.Count() < words)
+                array.SetCount(words);
             length = bits;
         }
-        void SetBit(int32_t index) { Word(index) |= Mask(index); }
-        void ClearBit(int32_t index) { Word(index) &= ~Mask(index); }
-        bool TestBit(int32_t index) const
-        {
-            return (const_cast<DynamicBitfield*>(this)->Word(index) & Mask(index)) != 0;
-        }
+        void SetBit(int32_t index) { array.Set(WordIndex(index), array[WordIndex(index)] | Mask(index)); }
+        void ClearBit(int32_t index) { array.Set(WordIndex(index), array[WordIndex(index)] & ~Mask(index)); }
+        bool TestBit(int32_t index) const { return (array[WordIndex(index)] & Mask(index)) != 0; }
 
       private:
         static uint64_t Mask(int32_t index) { return uint64_t(1) << (uint32_t(index) % 64u); }
-        uint64_t& Word(int32_t index)
-        {
-            if (index < 0 || size_t(index / 64) >= array.size())
-                ThrowPastTheWords(index, array.size());
-            return array[size_t(index / 64)];
-        }
-        // Out of line, so the checked word lookup stays small enough to inline into the
-        // state-change monitors' per-write loop.
-        [[noreturn]] [[gnu::noinline]] [[gnu::cold]] static void ThrowPastTheWords(int32_t index, size_t words)
-        {
-            throw ArgumentOutOfRangeException("index " + std::to_string(index) + " is past the " +
-                                              std::to_string(words) + " words of the bitfield");
-        }
+        // Floor division, so a negative index is refused by the word list rather than read as
+        // bit 0's word.
+        static int32_t WordIndex(int32_t index) { return index < 0 ? -1 : index / 64; }
     };
 } // namespace KolviEngine::InputSystem::Utilities

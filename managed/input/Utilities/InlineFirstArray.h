@@ -40,8 +40,8 @@ namespace KolviEngine::InputSystem::Utilities
         }
         // Counted first, then filled.
         template <class TSequence>
-            requires(!std::is_same_v<std::decay_t<TSequence>, T>)
-        static InlineFirstArray FromSequence(const TSequence& values)
+        requires(!std::is_same_v<std::decay_t<TSequence>, T>) static InlineFirstArray
+            FromSequence(const TSequence& values)
         {
             InlineFirstArray list;
             const int32_t n = int32_t(std::distance(std::begin(values), std::end(values)));
@@ -323,9 +323,14 @@ namespace KolviEngine::InputSystem::Utilities
       private:
         void CheckIndex(int32_t index) const
         {
-            if (index < 0 || index >= count)
-                throw ArgumentOutOfRangeException("index " + std::to_string(index) + " outside 0.." +
-                                                  std::to_string(count));
+            if (uint32_t(index) >= uint32_t(count))
+                ThrowOutsideTheList(index, count);
+        }
+        // Out of line, so the checked access stays small enough to inline into per-event loops.
+        [[noreturn]] [[gnu::noinline]] [[gnu::cold]] static void ThrowOutsideTheList(int32_t index, int32_t count)
+        {
+            throw ArgumentOutOfRangeException("index " + std::to_string(index) + " outside 0.." +
+                                              std::to_string(count));
         }
         T& Slot(int32_t index)
         {

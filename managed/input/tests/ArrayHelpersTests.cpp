@@ -12,7 +12,10 @@ namespace input_array_helpers_tests
     using namespace KolviEngine::InputSystem;
     using namespace KolviEngine::InputSystem::Utilities;
 
-    std::vector<int32_t> Elements(const SharedArray<int32_t>& array) { return {array.begin(), array.end()}; }
+    std::vector<int32_t> Elements(const SharedArray<int32_t>& array)
+    {
+        return {array.begin(), array.end()};
+    }
 
     struct Item
     {
@@ -190,7 +193,8 @@ namespace input_array_helpers_tests
             if (c.found == INT32_MIN)
                 EXPECT_THROW(ArrayHelpers::IndexOf(array, c.value, c.start, c.count), IndexOutOfRangeException);
             else
-                EXPECT_EQ(ArrayHelpers::IndexOf(array, c.value, c.start, c.count), c.found) << c.start << "," << c.count;
+                EXPECT_EQ(ArrayHelpers::IndexOf(array, c.value, c.start, c.count), c.found)
+                    << c.start << "," << c.count;
         }
         EXPECT_EQ(ArrayHelpers::IndexOf(array, 3, 3, 3), 3) << "a match before the end ends the search";
         EXPECT_THROW(array[5], IndexOutOfRangeException);

@@ -19,7 +19,10 @@ namespace input_inline_first_array_tests
             elements.push_back(element);
         return elements;
     }
-    template <class T> std::vector<T> Slots(const SharedArray<T>& array) { return {array.begin(), array.end()}; }
+    template <class T> std::vector<T> Slots(const SharedArray<T>& array)
+    {
+        return {array.begin(), array.end()};
+    }
 
     InlineFirstArray<int32_t> Appended(std::vector<int32_t> values, int32_t increment = 10)
     {
@@ -112,10 +115,8 @@ namespace input_inline_first_array_tests
             int32_t index;
             std::vector<int32_t> after;
         } cases[] = {
-            {"in order from the front", false, 0, {2, 3}},
-            {"in order from the middle", false, 1, {1, 3}},
-            {"the last moves to the front", true, 0, {3, 2}},
-            {"the last moves into the middle", true, 1, {1, 3}},
+            {"in order from the front", false, 0, {2, 3}},    {"in order from the middle", false, 1, {1, 3}},
+            {"the last moves to the front", true, 0, {3, 2}}, {"the last moves into the middle", true, 1, {1, 3}},
             {"the last only cleared", true, 2, {1, 2}},
         };
         for (const Case& c : cases)

@@ -420,20 +420,21 @@ namespace input_utilities_tests
         EXPECT_EQ(DynamicBitfield::LengthInUlongs(65), 2);
         bits.SetLength(1);
         EXPECT_FALSE(bits.TestBit(5));
+        EXPECT_FALSE(bits.array.extraValues) << "the first word needs no heap";
         // Any bit of the last word, past the length.
         bits.SetBit(63);
         EXPECT_TRUE(bits.TestBit(63));
         EXPECT_THROW(bits.SetBit(64), KolviEngine::InputSystem::ArgumentOutOfRangeException);
 
         bits.SetLength(65);
-        ASSERT_EQ(bits.array.size(), 2u);
+        ASSERT_EQ(bits.array.Count(), 2);
         bits.SetBit(64);
         EXPECT_EQ(bits.array[1], 1u);
         bits.SetLength(200);
         bits.SetBit(199);
         bits.SetLength(10);
         EXPECT_EQ(bits.length, 10);
-        EXPECT_EQ(bits.array.size(), 4u);
+        EXPECT_EQ(bits.array.Count(), 4);
         EXPECT_TRUE(bits.TestBit(63) && bits.TestBit(64) && bits.TestBit(199));
         bits.ClearBit(64);
         EXPECT_FALSE(bits.TestBit(64));
