@@ -1,6 +1,7 @@
 #include "input/Controls/InputControlExtensions.h"
 
 #include "input/Devices/InputDevice.h"
+#include "input/Layouts/InputControlLayout.h"
 #include "input/Utilities/MemoryHelpers.h"
 
 #include <cmath>
@@ -203,5 +204,10 @@ namespace KolviEngine::InputSystem::InputControlExtensions
         const float sum = control.stateBlock().ReadFloat(eventState) +
                           control.ReadUnprocessedValueFromState(Required(currentStatePtr, "currentStatePtr"));
         control.stateBlock().WriteFloat(eventState, sum);
+    }
+    void ThrowNotOfClass(const std::type_info& actual, const std::type_info& wanted)
+    {
+        throw InvalidCastException("a " + Layouts::TypeHelpers::SimpleClassName(actual) + " is not a " +
+                                   Layouts::TypeHelpers::SimpleClassName(wanted));
     }
 } // namespace KolviEngine::InputSystem::InputControlExtensions

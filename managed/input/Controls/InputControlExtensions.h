@@ -12,6 +12,7 @@
 #include "input/Utilities/InputErrors.h"
 
 #include <any>
+#include <typeinfo>
 #include <vector>
 
 namespace KolviEngine::InputSystem
@@ -132,6 +133,17 @@ namespace KolviEngine::InputSystem
                 if (auto* typed = dynamic_cast<TControl*>(current))
                     return typed;
             return nullptr;
+        }
+        [[noreturn]] void ThrowNotOfClass(const std::type_info& actual, const std::type_info& wanted);
+        // The object as a T (null stays null); InvalidCastException for an object of another
+        // class, where a plain cast would answer null and hide the caller's mistake.
+        template <class T, class U> T* CheckedCast(U* object)
+        {
+            if (object == nullptr)
+                return nullptr;
+            if (T* typed = dynamic_cast<T*>(object))
+                return typed;
+            ThrowNotOfClass(typeid(*object), typeid(T));
         }
     } // namespace InputControlExtensions
 } // namespace KolviEngine::InputSystem

@@ -1,3 +1,4 @@
+#include "input/Controls/InputControlExtensions.h"
 #include "input/Controls/InputControlPath.h"
 #include "input/Devices/InputManager.h"
 #include "input/Layouts/InputDeviceBuilder.h"
@@ -521,6 +522,44 @@ namespace input_builder_tests
         EXPECT_TRUE(InputControlPath::MatchesPrefix("<Gamepad>/leftStick", *pad.leftStick->x));
         EXPECT_FALSE(InputControlPath::Matches("<Mouse>/leftStick", *pad.leftStick));
         EXPECT_THROW(InputControlPath::Matches("", *pad.leftStick), ArgumentNullException);
+    }
+
+    TEST(ControlPaths, TheFirstComponentIsTheStartControlAndWhatFollowsItsChildren)
+    {
+        InputManager manager;
+        InputDevice& device = manager.AddDevice("Gamepad");
+        auto& pad = dynamic_cast<Gamepad&>(device);
+        const std::vector<std::pair<const char*, InputControl*>> cases = {
+            {"*", &device},
+            {"Gamepad/buttonSouth/", pad.buttonSouth},
+            {"Gamepad/", &device},
+            {"buttonSouth", nullptr},
+            {"Gamepad/cross", pad.buttonSouth},
+            {"Gamepad/#buttonSouth", nullptr},
+            {"<Button>/leftStick", nullptr},
+        };
+        for (const auto& [path, expected] : cases)
+        {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(InputControlPath::TryFindControl(device, path), expected);
+        }
+        // Usage tests in a row on one component must all hold.
+        EXPECT_EQ(InputControlPath::TryFindControl(*pad.buttonSouth, "{PrimaryAction}{Submit}"), pad.buttonSouth);
+        EXPECT_EQ(InputControlPath::TryFindControl(*pad.buttonSouth, "{PrimaryAction}{Cancel}"), nullptr);
+        std::vector<InputControl*> children;
+        InputControlPath::TryFindControls(device, "Gamepad/*", 0, children);
+        EXPECT_EQ(children.size(), size_t(device.children().Count()));
+        EXPECT_EQ(InputControlPath::TryFindControl(device, "Gamepad/*"), device.children()[0]);
+        EXPECT_THROW(InputControlPath::TryFindControl(device, "Gamepad/{"), ArgumentException);
+        EXPECT_THROW(InputControlPath::TryFindControl(device, "Gamepad/leftStick/{Primary2DMotion}"),
+                     NotImplementedException);
+        EXPECT_THROW(InputControlExtensions::FindAncestorOfType<StickControl>(nullptr), ArgumentNullException);
+        EXPECT_EQ(InputControlExtensions::FindAncestorOfType<StickControl>(pad.leftStick->x), pad.leftStick);
+        EXPECT_EQ(InputControlExtensions::CheckedCast<StickControl>(static_cast<InputControl*>(pad.leftStick)),
+                  pad.leftStick);
+        EXPECT_EQ(InputControlExtensions::CheckedCast<StickControl>(static_cast<InputControl*>(nullptr)), nullptr);
+        EXPECT_THROW(InputControlExtensions::CheckedCast<StickControl>(static_cast<InputControl*>(pad.buttonSouth)),
+                     InvalidCastException);
     }
 
     TEST(ControlPaths, TypedTryLookupAnswersNullForAMissAndRaisesForAnotherClass)
