@@ -6,6 +6,8 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <locale.h>
+#include <wctype.h>
 
 namespace auxiliary
 {
@@ -14,16 +16,6 @@ namespace auxiliary
         // The store whose per-record notification this thread is sending: the engine reports a
         // missing receiver synchronously on the sending thread.
         thread_local const LogEntryStore* tlNotifyingStore = nullptr;
-        // The store whose notice of clearing this thread is logging: the engine reports the line
-        // back synchronously on the logging thread.
-        thread_local const LogEntryStore* tlClearingStore = nullptr;
-        struct ClearingNotice
-        {
-            explicit ClearingNotice(const LogEntryStore* store) { tlClearingStore = store; }
-            ~ClearingNotice() { tlClearingStore = nullptr; }
-            ClearingNotice(const ClearingNotice&) = delete;
-            ClearingNotice& operator=(const ClearingNotice&) = delete;
-        };
 
         constexpr const char kMissingReceiverPrefix[] = "SendMessage: object ";
         constexpr const char kMissingReceiverMiddle[] = " does not have receiver for function ";
@@ -34,12 +26,81 @@ namespace auxiliary
                    message.find(kMissingReceiverMiddle) != std::string::npos;
         }
 
-        std::string ToLowerAscii(std::string text)
+        // One "C.UTF-8" case table for the whole run, whatever locale the host runs under.
+        locale_t CaseLocale()
         {
-            for (char& c : text)
-                if (c >= 'A' && c <= 'Z')
-                    c = static_cast<char>(c - 'A' + 'a');
-            return text;
+            static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+            return locale;
+        }
+
+        void AppendUtf8(std::string& out, uint32_t c)
+        {
+            if (c < 0x80)
+                out += static_cast<char>(c);
+            else if (c < 0x800)
+            {
+                out += static_cast<char>(0xC0 | (c >> 6));
+                out += static_cast<char>(0x80 | (c & 0x3F));
+            }
+            else if (c < 0x10000)
+            {
+                out += static_cast<char>(0xE0 | (c >> 12));
+                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (c & 0x3F));
+            }
+            else
+            {
+                out += static_cast<char>(0xF0 | (c >> 18));
+                out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+
+        // Lower-cases every letter of a UTF-8 text, not only A to Z, so that a search finds
+        // "Échec" by "échec". Bytes that do not form a character pass through unchanged.
+        std::string ToLowerText(const std::string& text)
+        {
+            const locale_t locale = CaseLocale();
+            std::string out;
+            out.reserve(text.size());
+            const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+            const size_t size = text.size();
+            for (size_t i = 0; i < size;)
+            {
+                const unsigned char lead = bytes[i];
+                size_t length = lead < 0x80           ? 1
+                                : (lead >> 5) == 0x6  ? 2
+                                : (lead >> 4) == 0xE  ? 3
+                                : (lead >> 3) == 0x1E ? 4
+                                                      : 0;
+                uint32_t c = length == 1   ? lead
+                             : length == 2 ? (lead & 0x1F)
+                             : length == 3 ? (lead & 0x0F)
+                                           : (lead & 0x07);
+                bool whole = length != 0 && i + length <= size;
+                for (size_t k = 1; whole && k < length; ++k)
+                {
+                    if ((bytes[i + k] & 0xC0) != 0x80)
+                        whole = false;
+                    else
+                        c = (c << 6) | (bytes[i + k] & 0x3F);
+                }
+                if (!whole)
+                {
+                    out += static_cast<char>(lead);
+                    ++i;
+                    continue;
+                }
+                if (c < 0x80)
+                    out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+                else if (locale != static_cast<locale_t>(nullptr))
+                    AppendUtf8(out, static_cast<uint32_t>(towlower_l(static_cast<wint_t>(c), locale)));
+                else
+                    out.append(text, i, length);
+                i += length;
+            }
+            return out;
         }
 
         std::string FormatFloat(const char* format, float value)
@@ -103,7 +164,7 @@ namespace auxiliary
 
     void LogEntryStore::CaptureQueued(const std::string& message, const std::string& stackTrace, LogType type)
     {
-        if ((tlNotifyingStore == this && IsMissingReceiverReport(message)) || tlClearingStore == this)
+        if (tlNotifyingStore == this && IsMissingReceiverReport(message))
             return;
         std::lock_guard<std::mutex> hold(pendingLock);
         pendingEntries.push_back(PendingLog{message, stackTrace, type});
@@ -184,10 +245,15 @@ namespace auxiliary
 
         if (entriesMemoryMB + snapshotsMemoryMB > memoryCapMB)
         {
+            // The store's own notice passing the cap on an empty store would clear it and
+            // announce it again on every drain: it goes without a word.
+            const bool ownNoticeAlone = allEntries.empty() && *message == lastCapNotice;
             ClearAll();
-            const ClearingNotice notice(this);
-            host.LogPlain("Log viewer: the log passed its memory cap of " +
-                          FormatFloat(kShortNumberFormat, memoryCapMB) + " MB and was cleared.");
+            if (ownNoticeAlone)
+                return;
+            lastCapNotice = "Log viewer: the log passed its memory cap of " +
+                            FormatFloat(kShortNumberFormat, memoryCapMB) + " MB and was cleared.";
+            host.LogPlain(lastCapNotice);
             return;
         }
 
@@ -210,7 +276,7 @@ namespace auxiliary
         allEntries.push_back(std::move(record));
 
         if ((!groupDuplicates || isNew) && Admits(*stored) &&
-            (searchText.empty() || ToLowerAscii(*message).find(ToLowerAscii(searchText)) != std::string::npos))
+            (searchText.empty() || ToLowerText(*message).find(ToLowerText(searchText)) != std::string::npos))
         {
             visibleEntries.push_back(stored);
             UpdateFirstVisible();
@@ -276,13 +342,13 @@ namespace auxiliary
 
     void LogEntryStore::RebuildVisible()
     {
-        const std::string needle = ToLowerAscii(searchText);
+        const std::string needle = ToLowerText(searchText);
         visibleEntries.clear();
         auto consider = [&](CapturedLog* record)
         {
             if (!Admits(*record))
                 return;
-            if (!needle.empty() && ToLowerAscii(*record->message).find(needle) == std::string::npos)
+            if (!needle.empty() && ToLowerText(*record->message).find(needle) == std::string::npos)
                 return;
             visibleEntries.push_back(record);
         };
@@ -316,6 +382,12 @@ namespace auxiliary
 
     void LogEntryStore::FrameUpdate()
     {
+        FrameStatistics();
+        FrameDrain();
+    }
+
+    void LogEntryStore::FrameStatistics()
+    {
         framesPerSecondText = FormatFloat(kDetailNumberFormat, framesPerSecond);
         managedHeapMB = static_cast<float>(host.ManagedHeapBytes()) / kBytesPerMB;
 
@@ -328,7 +400,10 @@ namespace auxiliary
             if (names[static_cast<size_t>(buildIndex)].empty())
                 names[static_cast<size_t>(buildIndex)] = host.ActiveSceneName();
         }
+    }
 
+    void LogEntryStore::FrameDrain()
+    {
         std::vector<PendingLog> drained;
         {
             std::lock_guard<std::mutex> hold(pendingLock);

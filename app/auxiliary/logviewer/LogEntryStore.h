@@ -12,10 +12,10 @@
 //   after releasing it: a message logged while storing (the cap notice, a receiver's log line)
 //   queues for the next drain; it neither re-enters a held lock nor grows the list being walked.
 // - The engine's report of a missing receiver for the store's own per-record notification is
-//   not captured again, so a viewer without receivers does not feed itself forever; nor is the
-//   store's own notice that it passed its memory cap and was cleared (stored, it would start
-//   the next store afresh, and under a cap it passes by itself clear it again, frame after
-//   frame).
+//   not captured again, so a viewer without receivers does not feed itself forever. The
+//   store's own notice that it passed its memory cap and was cleared arrives as the first
+//   record of the emptied store; under a cap the notice passes by itself, it is dropped
+//   without clearing and announcing again, which would repeat on every drain.
 // - A memory cap that cannot hold one entry (0 or less, not a number) is refused with one
 //   warning; the cap stays as it was.
 // - Failure: a save that cannot be written is logged as an error and answered false; the store
@@ -147,8 +147,13 @@ namespace auxiliary
         void CaptureNow(const std::string& message, const std::string& stackTrace, LogType type);
         void AddEntry(const std::string& message, const std::string& stackTrace, LogType type);
 
-        // The per-frame store work: statistics, scene names, the drain, the frame rate.
+        // The per-frame store work: statistics, scene names, the drain, the frame rate. The
+        // viewer's update runs the two halves apart, its opening checks between them.
         void FrameUpdate();
+        // The frame-rate text, the managed heap and the active scene's slot in the name table.
+        void FrameStatistics();
+        // The queued records stored in order, then the frame-rate window.
+        void FrameDrain();
         void TakeSnapshot();
         void ClearAll();
         void RebuildVisible();
@@ -224,6 +229,9 @@ namespace auxiliary
         };
         std::mutex pendingLock;
         std::vector<PendingLog> pendingEntries;
+
+        // The last notice of clearing at the cap, which arrives back as a record.
+        std::string lastCapNotice;
 
         int32_t frameCounter = 0;
         bool firstFrame = true;

@@ -228,7 +228,7 @@ namespace log_entry_store_tests
         EXPECT_EQ(store.PendingCount(), 0u);
     }
 
-    TEST_F(LogStoreTest, TheRecordThatPassesTheCapIsDroppedAndTheNoticeIsNotStored)
+    TEST_F(LogStoreTest, TheRecordThatPassesTheCapIsDroppedAndTheNoticeIsTheFirstRecordAfter)
     {
         // Each record of a 1,000-character message and empty stack costs (1000+8)+(0+8) interned
         // bytes the first time, 2,012 for itself and 13 for its snapshot.
@@ -246,26 +246,35 @@ namespace log_entry_store_tests
         EXPECT_TRUE(store.AllEntries().empty());
         EXPECT_EQ(store.TotalMemoryMB(), 0.0f);
         EXPECT_EQ(host.collections, 1);
-        EXPECT_EQ(store.PendingCount(), 0u) << "the notice goes to the engine's log, not into the store";
+        EXPECT_EQ(store.PendingCount(), 1u) << "the notice went to the engine's log, which reports it back";
 
         store.CaptureQueued("after", "", LogType::Log);
         store.FrameUpdate();
-        ASSERT_EQ(store.AllEntries().size(), 1u);
-        EXPECT_EQ(*store.AllEntries()[0]->message, "after");
+        ASSERT_EQ(store.AllEntries().size(), 2u);
+        EXPECT_EQ(*store.AllEntries()[0]->message,
+                  "Log viewer: the log passed its memory cap of 0.0 MB and was cleared.");
+        EXPECT_EQ(store.AllEntries()[0]->type, LogType::Log);
+        EXPECT_EQ(*store.AllEntries()[1]->message, "after");
+        EXPECT_EQ(store.errorCount, 0);
+        EXPECT_EQ(store.messageCount, 2);
     }
 
-    // Under a cap that every record passes, each record clears the store; a stored notice of
-    // clearing would clear it again next frame, and so on for ever.
+    // Under a cap that every record passes, each record clears the store; its notice passes the
+    // cap too, and clearing and announcing again for it would repeat on every drain.
     TEST_F(LogStoreTest, AStoreUnderACapEveryRecordPassesDoesNotFeedOnItsOwnNotices)
     {
         store.memoryCapMB = LogEntryStore::kSmallestEntryMB / 2;
         store.CaptureQueued("one", "", LogType::Log);
         store.CaptureQueued("two", "", LogType::Log);
+        store.FrameUpdate();
+        EXPECT_EQ(host.collections, 2) << "one clearing a record";
+        EXPECT_EQ(store.PendingCount(), 2u) << "each clearing announced once";
         for (int frame = 0; frame < 5; ++frame)
             store.FrameUpdate();
-        EXPECT_EQ(host.collections, 2) << "one clearing a record, and nothing after";
+        EXPECT_EQ(host.collections, 4) << "each notice dropped once, and nothing after";
         EXPECT_EQ(store.PendingCount(), 0u);
         EXPECT_TRUE(store.AllEntries().empty());
+        EXPECT_EQ(store.TotalMemoryMB(), 0.0f);
     }
 
     TEST_F(LogStoreTest, ACapThatCannotHoldOneEntryIsRefusedWithOneWarning)
@@ -436,5 +445,50 @@ namespace log_entry_store_tests
         EXPECT_EQ(store.SceneName(store.Snapshots()[0].sceneIndex), "Scene0");
         EXPECT_EQ(store.Snapshots()[1].sceneIndex, 255);
         EXPECT_EQ(store.SceneName(store.Snapshots()[1].sceneIndex), LogEntryStore::kOutsideScenePlaceholder);
+    }
+
+    // The viewer's update opens the viewer between the two halves of the store's frame work:
+    // the statistics are fresh before its opening checks, the queue is stored after them.
+    TEST_F(LogStoreTest, TheFramesStatisticsComeBeforeAndTheDrainAfter)
+    {
+        store.CaptureQueued("queued", "", LogType::Log);
+        host.sceneIndex = 1;
+        store.FrameStatistics();
+        EXPECT_NEAR(store.managedHeapMB, 3.0f, 1e-6);
+        EXPECT_EQ(LogEntryStore::SceneNames()[1], "Scene1");
+        EXPECT_EQ(store.PendingCount(), 1u);
+        EXPECT_TRUE(store.AllEntries().empty());
+        store.FrameDrain();
+        EXPECT_EQ(store.PendingCount(), 0u);
+        ASSERT_EQ(store.AllEntries().size(), 1u);
+    }
+
+    // The search ignores the case of every letter, not only A to Z, on arrival and on rebuild.
+    TEST_F(LogStoreTest, SearchIgnoresTheCaseOfLettersBeyondAscii)
+    {
+        struct Case
+        {
+            const char* search;
+            std::vector<std::string> visible;
+        };
+        const Case cases[] = {
+            {"échec", {"ÉCHEC du réseau", "échec local"}},
+            {"ÉCHEC", {"ÉCHEC du réseau", "échec local"}},
+            {"ДИСК", {"Диск полон"}},
+            {"RÉSEAU", {"ÉCHEC du réseau"}},
+            {"ß", {"Straße"}},
+            {"plain", {"plain"}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.search);
+            store.ClearAll();
+            store.searchText = c.search;
+            for (const char* message : {"ÉCHEC du réseau", "échec local", "Диск полон", "Straße", "plain"})
+                store.AddEntry(message, "", LogType::Log);
+            EXPECT_EQ(VisibleMessages(), c.visible) << "on arrival";
+            store.RebuildVisible();
+            EXPECT_EQ(VisibleMessages(), c.visible) << "rebuilt";
+        }
     }
 } // namespace log_entry_store_tests

@@ -480,6 +480,8 @@ namespace Auxiliary
         if (!initialized || !g_Session)
             return;
         auxiliary::LogEntryStore& store = g_Session->store;
+        // The statistics and the scene-name table first, the drain and the frame rate last.
+        store.FrameStatistics();
         store.UpdateFirstVisible();
         if (!isOpen)
         {
@@ -489,8 +491,7 @@ namespace Auxiliary
                 Input::GetKeyDown(KeyCode(108)))
                 Open();
         }
-        // The statistics, the scene-name table, the drain and the frame rate.
-        store.FrameUpdate();
+        store.FrameDrain();
     }
 
     bool LogViewer::DetectCircleGesture()
