@@ -152,7 +152,6 @@ namespace Auxiliary
         sliderTrackStyle->set_border(uniform(1));
         sliderThumbStyle = ViewerStyle(a->selectedTexture, 0, TextAnchor::UpperLeft);
         sliderThumbStyle->set_fixedWidth(ux);
-        sliderThumbStyle->set_fixedHeight(u);
 
         // The scroller skins, toolbar, list and graph: the list's vertical bar and the strip's
         // horizontal one 2 units across; the toolbar and the information page show none.
