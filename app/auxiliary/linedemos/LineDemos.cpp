@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // clang-format off
 XK_BEGIN_CLASS(LineDemos::RandomHeightLineDemo, "Assembly-CSharp.dll", "", "RandomHeightLineDemo", xk::TA_Public)
@@ -190,25 +191,58 @@ namespace LineDemos
             const float zs[8] = {0, ring.d, ring.r, ring.d, 0, -ring.d, -ring.r, -ring.d};
             return Vector3(xs[k % 8], ring.y, zs[k % 8]);
         };
-        Ref<xk::List<Vector3>> points = xk::New<xk::List<Vector3>>();
+        const Vector3 top(0, 0.5f, 0), bottom(0, -0.5f, 0);
+        struct Edge
+        {
+            Vector3 a, b;
+        };
+        // The sphere's edges begin with these six, each this way round, and end with `kLast`;
+        // the others follow ring by ring, then meridian by meridian.
+        const Edge kFirst[6] = {{vertex(kRings[0], 4), top},
+                                {top, vertex(kRings[0], 5)},
+                                {vertex(kRings[0], 5), vertex(kRings[0], 4)},
+                                {top, vertex(kRings[0], 6)},
+                                {vertex(kRings[0], 6), vertex(kRings[0], 5)},
+                                {vertex(kRings[1], 5), vertex(kRings[0], 5)}};
+        const Edge kLast{vertex(kRings[4], 4), vertex(kRings[4], 5)};
+        auto same = [](const Vector3& p, const Vector3& q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
+        auto fixed = [&](const Edge& e)
+        {
+            auto matches = [&](const Edge& f)
+            { return (same(e.a, f.a) && same(e.b, f.b)) || (same(e.a, f.b) && same(e.b, f.a)); };
+            for (const Edge& f : kFirst)
+                if (matches(f))
+                    return true;
+            return matches(kLast);
+        };
+
+        std::vector<Edge> rest;
         for (const Ring& ring : kRings)
             for (int32_t k = 0; k < 8; ++k)
-            {
-                points->Add(vertex(ring, k));
-                points->Add(vertex(ring, k + 1));
-            }
+                rest.push_back({vertex(ring, k), vertex(ring, k + 1)});
         for (int32_t k = 0; k < 8; ++k)
         {
-            Vector3 previous(0, 0.5f, 0);
+            Vector3 previous = top;
             for (const Ring& ring : kRings)
             {
-                points->Add(previous);
+                rest.push_back({previous, vertex(ring, k)});
                 previous = vertex(ring, k);
-                points->Add(previous);
             }
-            points->Add(previous);
-            points->Add(Vector3(0, -0.5f, 0));
+            rest.push_back({previous, bottom});
         }
+
+        Ref<xk::List<Vector3>> points = xk::New<xk::List<Vector3>>();
+        auto add = [&](const Edge& e)
+        {
+            points->Add(e.a);
+            points->Add(e.b);
+        };
+        for (const Edge& e : kFirst)
+            add(e);
+        for (const Edge& e : rest)
+            if (!fixed(e))
+                add(e);
+        add(kLast);
         return points;
     }
 

@@ -241,6 +241,8 @@ namespace LineDemos
 
       private:
         void NewStroke();
+        // The stroke's line alone: world or screen points, Strip with filled corners.
+        void MakeStrokeLine();
         bool StrokePoint(KolviEngine::Vector2 position, KolviEngine::Vector3& point);
         void Sample(KolviEngine::Vector2 position, float pressure);
     };

@@ -182,11 +182,10 @@ namespace LineDemos
     {
         Ref<xk::Array<Vector3>> waypoints = WaypointPositions();
         Ref<Camera> camera = Camera::get_main();
-        // Without a camera to place through, or nothing to move, the demo stays idle.
-        if (!camera || !mover)
+        // Without a camera to see the waypoints through the demo stays idle.
+        if (!camera)
         {
-            Debug::LogError(DemoText(camera ? "[LineDemo] ScreenPathFollower has no mover"
-                                            : "[LineDemo] ScreenPathFollower: no main camera"));
+            Debug::LogError(DemoText("[LineDemo] ScreenPathFollower: no main camera"));
             co_return;
         }
         Ref<xk::Array<Vector2>> through = xk::Array<Vector2>::New(waypoints->get_Length());
@@ -201,6 +200,12 @@ namespace LineDemos
         line->SetShapeThroughPoints(through, segments, closed);
         line->Draw();
         LogMotionDemo("ScreenPathFollower drawn");
+        // The curve stays drawn with nothing to move along it.
+        if (!mover)
+        {
+            Debug::LogError(DemoText("[LineDemo] ScreenPathFollower has no mover"));
+            co_return;
+        }
         float fraction = 0;
         for (;;)
         {

@@ -186,8 +186,12 @@ namespace LineDemos
             lastSample = touch.m_Position;
             stroke->screenPoints->Add(lastSample);
             const int32_t count = stroke->screenPoints->get_Count();
-            // The newest segment (the one ending at the new point) takes the touch's pressure.
-            stroke->SetSegmentWidth(touch.m_Pressure * 20, count - 2);
+            // The newest segment (the one ending at the new point) takes the pointing device's
+            // pressure (the touched screen's, once a touch made it current); without a device,
+            // the touch's own.
+            kis::Pointer* pointer = kis::Pointer::current();
+            const float pressure = pointer ? pointer->pressure->ReadValue() : touch.m_Pressure;
+            stroke->SetSegmentWidth(pressure * 20, count - 2);
             stroke->set_blendWidths(true);
             if (count >= pointLimit)
                 drawingAllowed = false;
@@ -206,13 +210,24 @@ namespace LineDemos
     void PointerSketchDemo::Start()
     {
         StartSketch(PointerCaps(), strokeWidth, minMovePixels);
-        NewStroke();
+        // The first line is NewStroke's without its texture span: every press replaces it.
+        MakeStrokeLine();
         stroke->set_tailPointsToRedraw(2);
+        if (capsOn)
+            stroke->set_capStyle(PointerCaps());
         Debug::Log(DemoText(inWorldSpace ? "[LineDemo] PointerSketch ready in the scene"
                                          : "[LineDemo] PointerSketch ready on the overlay"));
     }
 
     void PointerSketchDemo::NewStroke()
+    {
+        MakeStrokeLine();
+        stroke->set_textureSpansLine(true);
+        if (capsOn)
+            stroke->set_capStyle(PointerCaps());
+    }
+
+    void PointerSketchDemo::MakeStrokeLine()
     {
         stroke = xk::New<Line>();
         if (inWorldSpace)
@@ -221,9 +236,6 @@ namespace LineDemos
         else
             stroke->ctor_ScreenTexModeCorners(DemoText("PointerSketch"), xk::New<xk::List<Vector2>>(), activeTexture,
                                               activeWidth, LineKit::SegmentMode::Strip, LineKit::CornerMode::Filled);
-        stroke->set_textureSpansLine(true);
-        if (capsOn)
-            stroke->set_capStyle(PointerCaps());
     }
 
     bool PointerSketchDemo::StrokePoint(Vector2 position, Vector3& point)

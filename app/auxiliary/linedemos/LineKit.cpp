@@ -97,6 +97,7 @@ XK_BEGIN_CLASS(LineKit::Line, "Assembly-CSharp.dll", "LineKit", "Line", xk::TA_P
     XK_FIELD(colliderHolder, xk::FA_Private)
     XK_FIELD(canvas, xk::FA_Private)
     XK_FIELD(canvasElement, xk::FA_Private)
+    XK_FIELD(boundsMesh, xk::FA_Private)
     XK_STATIC_FIELD(capStyles, xk::FA_Private)
     XK_STATIC_FIELD(overlayCanvas, xk::FA_Private)
 XK_END_CLASS()
@@ -109,6 +110,7 @@ XK_BEGIN_CLASS(LineKit::LineKitRedraw, "Assembly-CSharp.dll", "LineKit", "LineKi
     XK_CTOR()
     XK_FIELD(objects, xk::FA_Private)
     XK_FIELD(lines, xk::FA_Private)
+    XK_FIELD(policies, xk::FA_Private)
     XK_METHOD(LateUpdate, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on
@@ -1397,7 +1399,8 @@ namespace LineKit
         Attach(object, line, policy, shading, true);
     }
 
-    void ObjectLink::Attach(Ref<GameObject> object, Ref<Line> line, RedrawPolicy, DistanceShading, bool)
+    void ObjectLink::Attach(Ref<GameObject> object, Ref<Line> line, RedrawPolicy policy, DistanceShading,
+                            bool fitBounds)
     {
         if (!object || !line)
         {
@@ -1405,9 +1408,45 @@ namespace LineKit
             return;
         }
         line->set_placementTransform(object->get_transform());
-        KitRedraw()->objects->Add(object);
-        KitRedraw()->lines->Add(line);
+        if (fitBounds)
+            if (Ref<MeshFilter> filter = object->GetComponent<MeshFilter>())
+            {
+                // The line's points lie in the object's space: their mesh has the line's bounds.
+                Ref<Mesh> bounds = xk::New<Mesh>();
+                bounds->set_name(KitText("LineKit bounds"));
+                bounds->set_vertices(line->BoundsVertices());
+                bounds->RecalculateBounds();
+                filter->set_sharedMesh(bounds);
+                line->boundsMesh = bounds;
+            }
+        Ref<LineKitRedraw> redraw = KitRedraw();
+        redraw->objects->Add(object);
+        redraw->lines->Add(line);
+        redraw->policies->Add(int32_t(policy));
         line->Draw();
+    }
+
+    bool ObjectLink::Redraws(Ref<GameObject> object, RedrawPolicy policy)
+    {
+        if (policy != RedrawPolicy::WhileSeen || !object)
+            return true;
+        Ref<Renderer> seen = object->GetComponent<Renderer>();
+        return Redraws(policy, bool(seen), seen && seen->get_isVisible());
+    }
+
+    bool ObjectLink::Redraws(RedrawPolicy policy, bool hasRenderer, bool rendererVisible)
+    {
+        return policy != RedrawPolicy::WhileSeen || !hasRenderer || rendererVisible;
+    }
+
+    Ref<xk::Array<Vector3>> Line::BoundsVertices()
+    {
+        const int32_t n = PointCount();
+        Ref<xk::Array<Vector3>> vertices = xk::Array<Vector3>::New(n);
+        for (int32_t i = 0; i < n; ++i)
+            (*vertices)[i] = worldPoints ? worldPoints->get_Item(i)
+                                         : Vector3(screenPoints->get_Item(i).x, screenPoints->get_Item(i).y, 0);
+        return vertices;
     }
 
     namespace
@@ -1421,6 +1460,7 @@ namespace LineKit
             g_Redraw = redraw->AddComponent<LineKitRedraw>();
             g_Redraw->objects = xk::New<xk::List<Ref<GameObject>>>();
             g_Redraw->lines = xk::New<xk::List<Ref<Line>>>();
+            g_Redraw->policies = xk::New<xk::List<int32_t>>();
             return g_Redraw;
         }
     } // namespace
@@ -1433,6 +1473,7 @@ namespace LineKit
             return;
         KitRedraw()->objects->Add(holder);
         KitRedraw()->lines->Add(Ref<Line>(this));
+        KitRedraw()->policies->Add(int32_t(RedrawPolicy::EveryFrame));
     }
 
     void LineKitRedraw::LateUpdate()
@@ -1446,8 +1487,11 @@ namespace LineKit
                 Line::Destroy(gone);
                 objects->RemoveAt(i);
                 lines->RemoveAt(i);
+                policies->RemoveAt(i);
                 continue;
             }
+            if (!ObjectLink::Redraws(object, RedrawPolicy(policies->get_Item(i))))
+                continue;
             Ref<Line> line = lines->get_Item(i);
             if (ObjectLink::redrawInScene && line->worldPoints)
                 line->DrawInScene();

@@ -12,8 +12,8 @@
 // - Changes show at the next Draw; the colour setters recolour a drawn line at once.
 // - Wrong calls (no point list, the other point kind, too few points) log an error and change
 //   nothing. A line holds at most 16,383 points.
-// - ObjectLink.Attach keeps a line drawn through its object's transform every frame, until the
-//   object goes.
+// - ObjectLink.Attach keeps a line drawn through its object's transform every frame (or, with
+//   WhileSeen, every frame the object's renderer is visible), until the object goes.
 // - Main thread.
 
 #include "KolviEngine/Camera.h"
@@ -131,6 +131,8 @@ namespace LineKit
         Ref<KolviEngine::GameObject> colliderHolder;
         Ref<KolviEngine::Canvas> canvas;
         Ref<KolviEngine::GameObject> canvasElement;
+        // The mesh of the line's points an attached object's mesh filter took (fitted bounds).
+        Ref<KolviEngine::Mesh> boundsMesh;
 
         // The constructor forms; a list with room for N points and none in it gets N zero points.
         void ctor_Screen(Ref<System::String> lineName, Ref<xk::List<KolviEngine::Vector2>> points, float width);
@@ -285,6 +287,10 @@ namespace LineKit
         static Ref<KolviEngine::GameObject> get_overlayCanvas();
         static inline constinit Ref<KolviEngine::GameObject> overlayCanvas;
 
+        // The line's points as the vertices of a mesh in its placement's space (screen points
+        // at z 0): the bounds an attached object's mesh filter takes.
+        Ref<xk::Array<KolviEngine::Vector3>> BoundsVertices();
+
         // A one-pixel strip through the points, in the colour, drawn once.
         static Ref<Line> QuickLine(Ref<xk::Array<KolviEngine::Vector2>> points, KolviEngine::Color32 colour);
         // The world points of a points asset's bytes (raw little-endian x, y, z floats), or null
@@ -314,10 +320,18 @@ namespace LineKit
         XK_CLASS(ObjectLink, System::Object)
       public:
         static inline bool redrawInScene = false;
+        // The line follows the object's transform, redrawn by the kit every frame (EveryFrame)
+        // or only while the object's renderer is visible (WhileSeen; an object without a renderer
+        // has nothing to hide it). The four-argument form fits bounds: an object with a mesh
+        // filter takes a mesh of the line's points and no triangles, so the renderer's
+        // visibility follows the line, not the object's own mesh.
         static void Attach(Ref<KolviEngine::GameObject> object, Ref<Line> line, RedrawPolicy policy,
                            DistanceShading shading);
         static void Attach(Ref<KolviEngine::GameObject> object, Ref<Line> line, RedrawPolicy policy,
                            DistanceShading shading, bool fitBounds);
+        // Whether the kit redraws a line attached to the object under the policy this frame.
+        static bool Redraws(Ref<KolviEngine::GameObject> object, RedrawPolicy policy);
+        static bool Redraws(RedrawPolicy policy, bool hasRenderer, bool rendererVisible);
     };
 
     // Redraws the attached lines once a frame; the kit adds it to a hidden object of its own.
@@ -327,6 +341,8 @@ namespace LineKit
       public:
         Ref<xk::List<Ref<KolviEngine::GameObject>>> objects;
         Ref<xk::List<Ref<Line>>> lines;
+        // Each line's RedrawPolicy.
+        Ref<xk::List<int32_t>> policies;
         void LateUpdate();
     };
 } // namespace LineKit

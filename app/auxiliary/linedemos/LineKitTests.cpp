@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -550,5 +551,104 @@ namespace line_kit_tests
         EXPECT_EQ(LineDemos::CurveSmoothing::SmoothScreenPoints(nullptr, 5)->get_Count(), 0);
         EXPECT_EQ(LineDemos::CurveSmoothing::SmoothScreenPoints(screen, 0)->get_Count(), 3);
         EXPECT_EQ(errors->errors, 3);
+    }
+} // namespace line_kit_tests
+
+namespace line_kit_tests
+{
+    // The library's wire sphere: its first six edges and its last as the shape has them, each
+    // drawn the named way round, and every one of its 40 ring and 48 meridian edges once.
+    TEST_F(LineKitLines, TheWireSphereBeginsAndEndsWithItsFixedEdgesAndHoldsEachEdgeOnce)
+    {
+        Ref<xk::List<Vector3>> points = LineDemos::WireSphere();
+        ASSERT_EQ(points->get_Count(), 176);
+        struct Edge
+        {
+            int32_t index;
+            Vector3 a, b;
+        };
+        const Edge fixed[] = {
+            {0, {-0.25f, 0.433f, 0}, {0, 0.5f, 0}},
+            {1, {0, 0.5f, 0}, {-0.177f, 0.433f, -0.177f}},
+            {2, {-0.177f, 0.433f, -0.177f}, {-0.25f, 0.433f, 0}},
+            {3, {0, 0.5f, 0}, {0, 0.433f, -0.25f}},
+            {4, {0, 0.433f, -0.25f}, {-0.177f, 0.433f, -0.177f}},
+            {5, {-0.306f, 0.25f, -0.306f}, {-0.177f, 0.433f, -0.177f}},
+            {87, {-0.25f, -0.433f, 0}, {-0.177f, -0.433f, -0.177f}},
+        };
+        auto same = [](Vector3 p, Vector3 q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
+        for (const Edge& e : fixed)
+        {
+            SCOPED_TRACE(e.index + 1);
+            const Vector3 a = points->get_Item(2 * e.index), b = points->get_Item(2 * e.index + 1);
+            EXPECT_TRUE(same(a, e.a)) << a.x << " " << a.y << " " << a.z;
+            EXPECT_TRUE(same(b, e.b)) << b.x << " " << b.y << " " << b.z;
+        }
+        int32_t ringEdges = 0, meridianEdges = 0;
+        for (int32_t i = 0; i < 88; ++i)
+        {
+            const Vector3 a = points->get_Item(2 * i), b = points->get_Item(2 * i + 1);
+            if (a.y == b.y)
+                ++ringEdges;
+            else
+                ++meridianEdges;
+            for (int32_t j = 0; j < i; ++j)
+            {
+                const Vector3 c = points->get_Item(2 * j), d = points->get_Item(2 * j + 1);
+                EXPECT_FALSE((same(a, c) && same(b, d)) || (same(a, d) && same(b, c))) << "edges " << j << " and " << i;
+            }
+        }
+        EXPECT_EQ(ringEdges, 40);
+        EXPECT_EQ(meridianEdges, 48);
+        // The equator's diagonal vertices lie a little outside the radius.
+        bool diagonal = false;
+        for (int32_t i = 0; i < 176; ++i)
+            diagonal |= same(points->get_Item(i), Vector3(0.354f, 0, -0.354f));
+        EXPECT_TRUE(diagonal);
+    }
+} // namespace line_kit_tests
+
+namespace line_kit_tests
+{
+    // An attached line's bounds are its points in its object's space; a WhileSeen line is
+    // redrawn only while its object's renderer is visible.
+    TEST_F(LineKitLines, AnAttachedLinesBoundsAreItsPointsAndWhileSeenFollowsTheRenderer)
+    {
+        using LineKit::ObjectLink;
+        using LineKit::RedrawPolicy;
+        Ref<Line> cube = xk::New<Line>();
+        cube->ctor_World(xk::NewStringUtf8("cube"), LineDemos::UnitWireCube(), 2);
+        Ref<xk::Array<Vector3>> vertices = cube->BoundsVertices();
+        ASSERT_EQ(vertices->get_Length(), 24);
+        float low = 1, high = -1;
+        for (int32_t i = 0; i < 24; ++i)
+            for (float v : {(*vertices)[i].x, (*vertices)[i].y, (*vertices)[i].z})
+            {
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+        EXPECT_EQ(low, -0.5f);
+        EXPECT_EQ(high, 0.5f);
+        Ref<Line> flat = Screen(3, LineKit::SegmentMode::Strip);
+        flat->get_screenPoints()->set_Item(2, Vector2(7, 9));
+        EXPECT_EQ((*flat->BoundsVertices())[2].x, 7);
+        EXPECT_EQ((*flat->BoundsVertices())[2].y, 9);
+        EXPECT_EQ((*flat->BoundsVertices())[2].z, 0);
+
+        struct Case
+        {
+            RedrawPolicy policy;
+            bool hasRenderer, visible, redraws;
+        };
+        const Case cases[] = {
+            {RedrawPolicy::WhileSeen, true, true, true},   {RedrawPolicy::WhileSeen, true, false, false},
+            {RedrawPolicy::WhileSeen, false, false, true}, // nothing to hide it
+            {RedrawPolicy::EveryFrame, true, false, true}, {RedrawPolicy::EveryFrame, false, false, true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << int(c.policy) << c.hasRenderer << c.visible);
+            EXPECT_EQ(ObjectLink::Redraws(c.policy, c.hasRenderer, c.visible), c.redraws);
+        }
     }
 } // namespace line_kit_tests
