@@ -43,12 +43,6 @@ namespace
         IVRDevice* Device() override { return GetRegisteredVRDevice(); }
     };
     XRModuleService g_XRModuleService;
-    // The managed mirrors are rebuilt from scratch: instances made for the old domain go.
-    void RebuildManagedXRMirrors()
-    {
-        if (XRSubsystemManager* manager = XRSubsystemManager::Existing())
-            manager->DestroyAllInstances();
-    }
 
     template <class Callbacks, class Function> void RegisterOnce(Callbacks& callbacks, Function function)
     {
@@ -75,7 +69,7 @@ void XRModule::Initialize()
     XRTrace::Get();
     RegisterOnce(callbacks.beforeGraphicsDeviceCreation, &ReloadXRSubsystems);
     RegisterOnce(callbacks.playerWillShutdown, &DestroyXRSubsystemManager);
-    RegisterOnce(callbacks.domainReloaded, &RebuildManagedXRMirrors);
+    RegisterOnce(callbacks.domainReloaded, &XRModule::RebuildManagedMirrors);
     XREngineCallbacks::Get();
     CreateXRInputListeners();
     RegisterXRScriptingBindings();
@@ -99,6 +93,16 @@ void XRModule::RegisterDescriptorPrototypes(XRSubsystemManager& manager)
     manager.RegisterDescriptorPrototype(new XRSessionSubsystemDescriptor());
     manager.RegisterDescriptorPrototype(new XRExperienceSubsystemDescriptor());
     manager.RegisterDescriptorPrototype(new XRGestureSubsystemDescriptor());
+}
+
+void XRModule::RebuildManagedMirrors()
+{
+    XRSubsystemManager* manager = XRSubsystemManager::Existing();
+    if (manager == nullptr)
+        return;
+    // Instances made for the old domain go; the new domain gets its own descriptor objects.
+    manager->DestroyAllInstances();
+    manager->ConstructManagedDescriptors();
 }
 
 void XRModule::Cleanup()

@@ -19,4 +19,7 @@ namespace XRModule
     XRService& GetService();
     // The twelve prototypes, in the order kinds publish their tables and read manifests.
     void RegisterDescriptorPrototypes(XRSubsystemManager& manager);
+    // After the managed domain reloads: every instance destroyed, then the managed descriptor
+    // objects made again for the new domain. Nothing without a manager.
+    void RebuildManagedMirrors();
 } // namespace XRModule

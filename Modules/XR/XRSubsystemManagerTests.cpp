@@ -474,6 +474,24 @@ namespace
         SetXRManagedMirror(nullptr);
     }
 
+    // A reloaded domain loses the old one's instances and gets descriptor objects of its own.
+    TEST_F(XRManagerTest, AReloadedDomainGetsTheDescriptorsAgainAndNoInstances)
+    {
+        RecordingMirror mirror;
+        SetXRManagedMirror(&mirror);
+        Plugin("t", R"({"name": "Test", "libraryName": "TestPlugin", "inputs": [{"id": "in"}],
+        "displays": [{"id": "d1"}]})");
+        Discover();
+        g_PluginRegisters = {{kKolviXRInputInterfaceGUID, "in"}};
+        ASSERT_NE(Manager().CreateSubsystem(Manager().FindDescriptor("in")), nullptr);
+        mirror.calls.clear();
+        XRModule::RebuildManagedMirrors();
+        EXPECT_EQ(mirror.calls,
+                  (std::vector<std::string>{"clear instances", "clear descriptors", "descriptor in", "descriptor d1"}));
+        EXPECT_TRUE(Manager().GetInstances().empty());
+        SetXRManagedMirror(nullptr);
+    }
+
     TEST_F(XRManagerTest, ASingleReportGoesOutForAnIdNoDescriptorHas)
     {
         Plugin("t", R"({"name": "Test", "libraryName": "TestPlugin", "inputs": [{"id": "in"}]})");
