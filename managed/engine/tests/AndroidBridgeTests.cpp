@@ -96,6 +96,7 @@ namespace android_bridge_tests
         "java/lang/Runnable",
         "com/kolvi/bridge/ReflectionHelper",
         "com/kolvi/bridge/ProxyInvocationHandler",
+        "java/lang/Byte",
     };
 
     void* FakeFindClass(Ref<System::String> name)
@@ -576,6 +577,28 @@ namespace android_bridge_tests
         // A thrown error from the handler reaches a direct caller as a target-invocation error.
         EXPECT_THROW(listener->HandleJavaCall(S("onBreak"), xk::Array<Ref<System::Object>>::New(0)),
                      xk::Thrown<System::Reflection::TargetInvocationException>);
+    }
+
+    // Boxing hands a wrapper back as itself, boxes a byte through Java's byte class and refuses a
+    // primitive that has no Java box before any Java call.
+    TEST_F(AndroidBridge, BoxingKeepsAWrapperItselfAndRefusesAPrimitiveWithoutABox)
+    {
+        EXPECT_FALSE(_AndroidJNIHelper::BoxToJava(nullptr));
+        EXPECT_FALSE(_AndroidJNIHelper::UnboxFromJava(nullptr));
+        Ref<JavaObjectWrapper> widget = xk::New<JavaObjectWrapper>(S("com.kolvi.Widget"), nullptr);
+        EXPECT_EQ(_AndroidJNIHelper::BoxToJava(widget).raw(), widget.raw()) << "the same instance, not a copy";
+        g_Java.calls.clear();
+        Ref<JavaObjectWrapper> boxed = _AndroidJNIHelper::BoxToJava(xk::BoxArgument(uint8_t(200)));
+        ASSERT_TRUE(boxed);
+        EXPECT_NE(std::find(g_Java.calls.begin(), g_Java.calls.end(), "FindClass java/lang/Byte"), g_Java.calls.end());
+        EXPECT_NE(std::find(g_Java.calls.begin(), g_Java.calls.end(), "NewObject <init>(B)V"), g_Java.calls.end());
+        g_Java.calls.clear();
+        EXPECT_THROW(_AndroidJNIHelper::BoxToJava(xk::BoxArgument(uint32_t(5))), xk::Thrown<System::Exception>);
+        EXPECT_TRUE(g_Java.calls.empty());
+        boxed->Dispose();
+        widget->Dispose();
+        EXPECT_EQ(g_Java.globals, 0);
+        EXPECT_EQ(g_Java.locals, 0);
     }
 } // namespace android_bridge_tests
 
