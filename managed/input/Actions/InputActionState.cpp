@@ -1343,12 +1343,25 @@ namespace KolviEngine::InputSystem
         }
     } // namespace
 
+    namespace
+    {
+        // The value reads take their indices from callers and trigger records: one past its
+        // array is the caller's error, raised, never a read of whatever lies beyond.
+        template <class TArray> auto& Checked(TArray& array, int32_t index)
+        {
+            if (uint32_t(index) >= array.size())
+                throw IndexOutOfRangeException("index " + std::to_string(index) + " outside the " +
+                                               std::to_string(array.size()) + " entries");
+            return array[size_t(index)];
+        }
+    } // namespace
+
     void InputActionState::ApplyProcessors(const BindingState& binding, void* buffer, size_t bufferSize,
                                            InputControl* control) const
     {
         for (int32_t i = 0; i < binding.processorCount; ++i)
         {
-            const InputProcessor* processor = processors[size_t(binding.processorStartIndex + i)].get();
+            const InputProcessor* processor = Checked(processors, binding.processorStartIndex + i).get();
             // A processor of another value type than the binding's controls leaves the value
             // as it is rather than reading part of it or past it.
             if (ProcessorValueSize(processor->valueType()) == bufferSize)
@@ -1358,13 +1371,13 @@ namespace KolviEngine::InputSystem
 
     size_t InputActionState::GetValueSizeInBytes(int32_t bindingIndex, int32_t controlIndex) const
     {
-        const BindingState& binding = bindingStates[size_t(bindingIndex)];
+        const BindingState& binding = Checked(bindingStates, bindingIndex);
         if (binding.isPartOfComposite)
         {
-            const BindingState& composite = bindingStates[size_t(binding.compositeOrCompositeBindingIndex)];
-            return composites[size_t(composite.compositeOrCompositeBindingIndex)]->valueSizeInBytes();
+            const BindingState& composite = Checked(bindingStates, binding.compositeOrCompositeBindingIndex);
+            return Checked(composites, composite.compositeOrCompositeBindingIndex)->valueSizeInBytes();
         }
-        return controls[size_t(controlIndex)]->valueSizeInBytes();
+        return Checked(controls, controlIndex)->valueSizeInBytes();
     }
 
     void InputActionState::ReadValue(int32_t bindingIndex, int32_t controlIndex, void* buffer, size_t bufferSize) const
@@ -1375,17 +1388,17 @@ namespace KolviEngine::InputSystem
         if (size != bufferSize)
             throw InvalidOperationException("the value is " + std::to_string(size) + " bytes, not " +
                                             std::to_string(bufferSize));
-        const BindingState& binding = bindingStates[size_t(bindingIndex)];
+        const BindingState& binding = Checked(bindingStates, bindingIndex);
         if (binding.isPartOfComposite)
         {
             const int32_t compositeBindingIndex = binding.compositeOrCompositeBindingIndex;
-            const BindingState& composite = bindingStates[size_t(compositeBindingIndex)];
+            const BindingState& composite = Checked(bindingStates, compositeBindingIndex);
             InputBindingCompositeContext context{const_cast<InputActionState*>(this), compositeBindingIndex};
-            composites[size_t(composite.compositeOrCompositeBindingIndex)]->ReadValue(context, buffer, bufferSize);
+            Checked(composites, composite.compositeOrCompositeBindingIndex)->ReadValue(context, buffer, bufferSize);
             ApplyProcessors(composite, buffer, bufferSize, nullptr);
             return;
         }
-        InputControl* control = controls[size_t(controlIndex)];
+        InputControl* control = Checked(controls, controlIndex);
         control->ReadValueFromStateIntoBuffer(control->currentStatePtr(), buffer, bufferSize);
         ApplyProcessors(binding, buffer, bufferSize, control);
     }
@@ -1399,17 +1412,17 @@ namespace KolviEngine::InputSystem
             const InputAction* action = GetActionOfBinding(bindingIndex);
             const std::string ofAction = action != nullptr ? "action '" + action->name() + "'" : "no action";
             const std::string asked = Layouts::TypeHelpers::GetNiceTypeName(type);
-            const BindingState& binding = bindingStates[size_t(bindingIndex)];
+            const BindingState& binding = Checked(bindingStates, bindingIndex);
             if (binding.isPartOfComposite)
             {
-                const BindingState& composite = bindingStates[size_t(binding.compositeOrCompositeBindingIndex)];
+                const BindingState& composite = Checked(bindingStates, binding.compositeOrCompositeBindingIndex);
                 throw InvalidOperationException("cannot read a value of type '" + asked + "' from composite '" +
                                                 Layouts::TypeHelpers::SimpleClassName(typeid(
-                                                    *composites[size_t(composite.compositeOrCompositeBindingIndex)])) +
+                                                    *Checked(composites, composite.compositeOrCompositeBindingIndex))) +
                                                 "' of " + ofAction + ": the composite gives '" +
                                                 Layouts::TypeHelpers::GetNiceTypeName(given) + "'");
             }
-            InputControl& control = *controls[size_t(controlIndex)];
+            InputControl& control = *Checked(controls, controlIndex);
             throw InvalidOperationException("cannot read a value of type '" + asked + "' from control '" +
                                             control.path() + "' of " + ofAction + ": the control is a '" +
                                             Layouts::TypeHelpers::SimpleClassName(typeid(control)) + "' giving '" +
@@ -1420,24 +1433,24 @@ namespace KolviEngine::InputSystem
 
     std::any InputActionState::ReadValueAsObject(int32_t bindingIndex, int32_t controlIndex) const
     {
-        const BindingState* processed = &bindingStates[size_t(bindingIndex)];
+        const BindingState* processed = &Checked(bindingStates, bindingIndex);
         InputControl* control = nullptr;
         std::any value;
         if (processed->isPartOfComposite)
         {
             const int32_t compositeBindingIndex = processed->compositeOrCompositeBindingIndex;
-            processed = &bindingStates[size_t(compositeBindingIndex)];
+            processed = &Checked(bindingStates, compositeBindingIndex);
             InputBindingCompositeContext context{const_cast<InputActionState*>(this), compositeBindingIndex};
-            value = composites[size_t(processed->compositeOrCompositeBindingIndex)]->ReadValueAsObject(context);
+            value = Checked(composites, processed->compositeOrCompositeBindingIndex)->ReadValueAsObject(context);
         }
         else
         {
-            control = controls[size_t(controlIndex)];
+            control = Checked(controls, controlIndex);
             value = control->ReadValueFromStateAsObject(control->currentStatePtr());
         }
         for (int32_t i = 0; i < processed->processorCount; ++i)
         {
-            const InputProcessor* processor = processors[size_t(processed->processorStartIndex + i)].get();
+            const InputProcessor* processor = Checked(processors, processed->processorStartIndex + i).get();
             if (ProcessorValueSize(processor->valueType()) == GetValueSizeInBytes(bindingIndex, controlIndex))
                 value = processor->ProcessAsObject(value, control);
         }
@@ -1446,23 +1459,23 @@ namespace KolviEngine::InputSystem
 
     const std::type_info& InputActionState::GetValueType(int32_t bindingIndex, int32_t controlIndex) const
     {
-        const BindingState& binding = bindingStates[size_t(bindingIndex)];
+        const BindingState& binding = Checked(bindingStates, bindingIndex);
         if (binding.isPartOfComposite)
         {
-            const BindingState& composite = bindingStates[size_t(binding.compositeOrCompositeBindingIndex)];
-            return composites[size_t(composite.compositeOrCompositeBindingIndex)]->valueType();
+            const BindingState& composite = Checked(bindingStates, binding.compositeOrCompositeBindingIndex);
+            return Checked(composites, composite.compositeOrCompositeBindingIndex)->valueType();
         }
-        return controls[size_t(controlIndex)]->valueType();
+        return Checked(controls, controlIndex)->valueType();
     }
 
     float InputActionState::ReadPartFloat(int32_t bindingIndex, int32_t controlIndex) const
     {
         float value = 0.0f;
-        InputControl* control = controls[size_t(controlIndex)];
+        InputControl* control = Checked(controls, controlIndex);
         if (control->valueSizeInBytes() != sizeof(float))
             return value;
         control->ReadValueFromStateIntoBuffer(control->currentStatePtr(), &value, sizeof(value));
-        ApplyProcessors(bindingStates[size_t(bindingIndex)], &value, sizeof(value), control);
+        ApplyProcessors(Checked(bindingStates, bindingIndex), &value, sizeof(value), control);
         return value;
     }
 
@@ -1477,10 +1490,10 @@ namespace KolviEngine::InputSystem
     bool InputActionState::ReadValueAsButton(int32_t bindingIndex, int32_t controlIndex) const
     {
         const float value = ReadFloat(bindingIndex, controlIndex);
-        const BindingState& binding = bindingStates[size_t(bindingIndex)];
+        const BindingState& binding = Checked(bindingStates, bindingIndex);
         float pressPoint = ButtonControl::globalDefaultButtonPressPoint;
         if (!binding.isPartOfComposite)
-            if (auto* button = dynamic_cast<ButtonControl*>(controls[size_t(controlIndex)]))
+            if (auto* button = dynamic_cast<ButtonControl*>(Checked(controls, controlIndex)))
                 pressPoint = button->pressPointOrDefault();
         return value >= pressPoint;
     }

@@ -859,6 +859,29 @@ namespace input_action_tests
         map.Disable();
     }
 
+    TEST_F(ActionsTest, AValueReadAtAnIndexPastItsArrayRaisesTheIndexError)
+    {
+        manager.AddDevice("Gamepad");
+        InputActionMap map("test");
+        map.AddAction("fire", InputActionType::Button, "<Gamepad>/rightTrigger");
+        map.Enable();
+        const InputActionState& state = *map.state();
+        ASSERT_EQ(state.bindingStates.size(), 1u);
+        const int32_t controls = int32_t(state.controls.size());
+        EXPECT_EQ(state.ReadValue<float>(0, controls - 1), 0.0f);
+        const std::pair<int32_t, int32_t> outside[] = {{0, controls}, {0, -1}, {1, 0}, {-1, 0}, {0, 65535}};
+        for (const auto& [binding, control] : outside)
+        {
+            SCOPED_TRACE(std::to_string(binding) + "," + std::to_string(control));
+            float value = 0.0f;
+            EXPECT_THROW(state.ReadValue<float>(binding, control), IndexOutOfRangeException);
+            EXPECT_THROW(state.ReadValue(binding, control, &value, sizeof(value)), IndexOutOfRangeException);
+            EXPECT_THROW(state.ReadValueAsObject(binding, control), IndexOutOfRangeException);
+            EXPECT_THROW(state.ReadValueAsButton(binding, control), IndexOutOfRangeException);
+        }
+        map.Disable();
+    }
+
     TEST_F(ActionsTest, AStateDestroyedDuringAWalkIsSkippedAndItsEntryGoesAfter)
     {
         auto first = std::make_unique<InputActionMap>("first");
