@@ -92,4 +92,27 @@ if run tweens 0 --bundle "$APP" --home "$WORK/home" --screen 100x160@1 --frames 
     square "swing at rest" "$WORK/f140.png" -1 -3 1 "0 255 0"
 fi
 
+# The two sample behaviours (content/TweenSamplesBundle), their keys and names in letter cases of
+# their own: "Slide" (from x = -1) goes 2 along x and back, SineInOut, after 0.1 s at each end;
+# "Spin" turns a quarter turn about x and back, QuadraticInOut, after 0.4 s. Poses at frames 1,
+# 10, 40 and 70 of the scene: the slide moving, resting at x = 1 in its second delay, coming
+# back; the spin still in its delay at frame 10, then turned about x alone.
+SAMPLES=$2/TweenSamplesBundle.app
+if [ ! -f "$SAMPLES/Data/level0" ]; then
+    case=samples
+    fail "no baked tween samples bundle at $SAMPLES"
+elif run samples 0 --bundle "$SAMPLES" --home "$WORK/samples-home" --screen 100x100@1 --frames 80; then
+    expect_no_line "HashtableTween: unknown"
+    expect_line "[CameraRigs] Slide frame 1 position=(-1.000, 1.000, 0.000) rotation=(0.0000, 0.0000, 0.0000, 1.0000)"
+    expect_line "[CameraRigs] Slide frame 40 position=(1.000, 1.000, 0.000)"
+    expect_line "[CameraRigs] Spin frame 10 position=(0.000, -1.000, 0.000) rotation=(0.0000, 0.0000, 0.0000, 1.0000)"
+    sample_x() { grep -F "[CameraRigs] Slide frame $1 " "$out" | sed -n 's/.*position=(\([^,]*\),.*/\1/p'; }
+    for frame in 10 70; do
+        awk -v x="$(sample_x $frame)" 'BEGIN { exit !(x != "" && x > -1 && x < 1) }' ||
+            fail "the slide is not between its ends at frame $frame: $(sample_x $frame)"
+    done
+    grep -qE '^\[CameraRigs\] Spin frame 40 position=\(0\.000, -1\.000, 0\.000\) rotation=\(0\.[1-9][0-9]*, 0\.0000, 0\.0000, ' \
+        "$out" || fail "the spin has not turned about x alone by frame 40"
+fi
+
 finish_cases "all tween cases passed"
