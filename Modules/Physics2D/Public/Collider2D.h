@@ -93,6 +93,7 @@ class Collider2D : public Behaviour
     float GetDensity() const { return m_Density; }
     void SetDensity(float density);
     bool GetIsTrigger() const { return m_IsTrigger; }
+    bool GetUsedByEffector() const { return m_UsedByEffector; }
     void SetIsTrigger(bool trigger);
     const Vector2f& GetOffset() const { return m_Offset; }
     void SetOffset(const Vector2f& offset);

@@ -5,6 +5,7 @@
 #include "Modules/Physics2D/PhysicsMaterial2D.h"
 #include "Modules/Physics2D/Public/Collider2D.h"
 #include "Modules/Physics2D/Public/PhysicsScene2D.h"
+#include "Modules/Physics2DSolver/b2Contact.h"
 #include "Modules/Physics2DSolver/b2Fixture.h"
 #include "Modules/Physics2DSolver/b2World.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -431,6 +432,12 @@ void Rigidbody2D::SetSleepMode(SleepMode mode)
     }
     else
         m_Body->SetSleepingAllowed(true);
+    // A body asked to start asleep is not woken by the pairs its world finds before the
+    // next solve, as when it was made asleep.
+    if (m_SleepingMode == SleepMode::StartAsleep)
+        m_Body->m_flags |= b2Body::e_startAsleepFlag;
+    else
+        m_Body->m_flags &= ~b2Body::e_startAsleepFlag;
     if (m_SleepingMode == SleepMode::StartAsleep)
     {
         const b2Vec2 v = m_Body->GetLinearVelocity();
@@ -567,8 +574,16 @@ void Rigidbody2D::RefreshAttachedColliders()
     std::vector<Collider2D*> colliders;
     GetAttachedColliders(colliders);
     for (Collider2D* collider : colliders)
-        if (collider->GetEnabled() && !collider->GetFixtures().empty())
+        if (collider->GetEnabled() && !collider->GetUsedByEffector() && !collider->GetFixtures().empty())
             collider->RefreshFixtures();
+    // A static body that moved leaves what rests on it asleep in the air unless they wake.
+    if (m_BodyType == BodyType::Static)
+        for (b2ContactEdge* edge = m_Body->GetContactList(); edge != nullptr; edge = edge->next)
+            if (edge->contact->IsEnabled())
+            {
+                edge->contact->GetFixtureA()->GetBody()->WakeForContact();
+                edge->contact->GetFixtureB()->GetBody()->WakeForContact();
+            }
     WakeSolverBody();
 }
 

@@ -462,6 +462,44 @@ namespace physics2d_module_tests
             << "the body's own collider";
     }
 
+    // A body switched to start asleep while at rest sleeps at once, and a pair its world finds
+    // before the next solve does not wake it (the near box's fat box overlaps it, the boxes do
+    // not touch); switched back to start awake, the next such pair wakes it.
+    TEST_F(Physics2DModuleTest, ASleepModeOfStartAsleepKeepsTheBodyAsleepForNewPairs)
+    {
+        Transform* sleeper = Box("Sleeper", Vector2f(0, 0), Vector2f(1, 1), true);
+        Rigidbody2D* rb = BodyOf(sleeper);
+        rb->SetGravityScale(0.0f);
+        Step();
+        rb->SetSleepMode(Rigidbody2D::SleepMode::StartAsleep);
+        ASSERT_TRUE(rb->IsSleeping());
+        BodyOf(Box("Near", Vector2f(1.05f, 0), Vector2f(1, 1), true))->SetGravityScale(0.0f);
+        Step();
+        EXPECT_TRUE(rb->IsSleeping());
+
+        rb->SetSleepMode(Rigidbody2D::SleepMode::StartAwake);
+        ASSERT_TRUE(rb->IsSleeping());
+        BodyOf(Box("Other", Vector2f(-1.05f, 0), Vector2f(1, 1), true))->SetGravityScale(0.0f);
+        Step();
+        EXPECT_FALSE(rb->IsSleeping());
+    }
+
+    // A static body moved by its transform wakes what rests on it, which then falls after it.
+    TEST_F(Physics2DModuleTest, MovingAStaticBodyWakesTheBodiesOnIt)
+    {
+        Transform* platform = Box("Platform", Vector2f(0, -0.5f), Vector2f(10, 1), true);
+        BodyOf(platform)->SetBodyType(Rigidbody2D::BodyType::Static);
+        Transform* crate = Box("Crate", Vector2f(0, 1), Vector2f(1, 1), true);
+        for (int step = 0; step < 500 && !BodyOf(crate)->IsSleeping(); ++step)
+            Step();
+        ASSERT_TRUE(BodyOf(crate)->IsSleeping());
+        platform->SetPosition(Vector3f(0, -2.5f, 0));
+        PhysicsManager2D::SyncTransforms();
+        EXPECT_FALSE(BodyOf(crate)->IsSleeping());
+        Step(30);
+        EXPECT_LT(crate->GetPosition().y, 0.0f) << "it fell after the platform";
+    }
+
     // The ray and point queries over three boxes on the x axis (left faces at x 5, 8 and 11;
     // the second a trigger on layer 3 at z 0.5, the third on layer 4 at z 2): a table of
     // filters and distances against the colliders reported, nearest first.
