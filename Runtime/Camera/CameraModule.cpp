@@ -3,12 +3,16 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/ReflectionProbeCapture.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/CameraScriptBindings.h"
+#include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/GrabPasses.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Services/CameraServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Mono/MonoBehaviourHooks.h"
@@ -99,6 +103,9 @@ void RegisterCameraModule()
     AddInternalCallRegistrar(&RegisterGUILayerInternalCalls);
     AddInternalCallRegistrar(&RegisterGUITextureInternalCalls);
     MonoBehaviourRenderService::Set(&s_CameraBehaviourRenderService);
+    GrabPassService::Set(&GrabPasses::GetService());
+    LightFlareService::Set(&GetLightFlareService());
+    ReflectionProbeCaptureService::Set(&GetReflectionProbeCaptureService());
     RegisterRuntimeInitializeAndCleanup(s_CameraCleanupNode, nullptr, &CleanupCameraModule, 0);
     // The skybox's vertex buffers are the device's: they go before it does (the module's
     // clean-up comes after the device is gone, when there is nothing left to delete them with).

@@ -3,7 +3,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/Flare.h"
-#include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Lighting/HaloManager.h"
 #include "Runtime/Camera/CameraScriptBindings.h"
 #include "Runtime/Camera/CameraObjectLookup.h"
 

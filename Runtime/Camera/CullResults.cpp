@@ -1,6 +1,7 @@
 #include "Runtime/Camera/CullResults.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderFrameTimes.h"
@@ -10,6 +11,11 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Math/FloatConversion.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
@@ -145,6 +151,50 @@ namespace
         if (snapshot != nullptr)
             snapshot->Release();
         snapshot = nullptr;
+    }
+
+    // The per-object record of a renderer of the renderer scene: bounds and placement from its
+    // transform information, layer, lightmap, flags, reflection-probe usage, and whether a
+    // deferred path draws it forward (a material queue above 2500, or a shader without the
+    // deferred pass of that path). probeBounds are the bounds reflection probes are chosen with
+    // (the anchor's).
+    void FillPerObjectRenderer(const BaseRenderer& renderer, const AABB& worldBounds, const AABB& probeBounds,
+                               PerObjectRenderer& out)
+    {
+        const TransformInfo& info = renderer.GetTransformInfoRaw();
+        const RendererData& data = renderer.GetRendererData();
+        out.worldBounds = worldBounds;
+        out.localBounds = info.localAABB;
+        out.localToWorld = info.worldMatrix;
+        out.layer = uint8_t(renderer.GetLayer() & 31);
+        out.lightmapIndex = data.lightmapIndex;
+        out.flags = data.flags;
+        out.reflectionProbeUsage = uint8_t((data.flags & kReflectionProbeUsageMask) >> kReflectionProbeUsageShift);
+        out.probeOverrideKey = -1;
+        out.probeBounds = probeBounds;
+        out.forwardInDeferred = 0;
+        // Which deferred path draws each material forward: transparent queues always, others
+        // when the active sub-shader has no pass of that path.
+        for (int i = 0; i < renderer.GetMaterialCount(); ++i)
+        {
+            Material* material = PPtr<Material>(renderer.GetMaterialID(i)).Dereference();
+            Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+            ShaderImpl* impl = shader != nullptr ? shader->GetShaderImpl() : nullptr;
+            if (impl == nullptr || impl->GetSubShaderCount() == 0)
+                continue;
+            const SubShader& sub = impl->GetActiveSubShader();
+            int queue = material->GetCustomRenderQueue();
+            if (queue < 0)
+                queue = sub.renderQueue >= 0 ? sub.renderQueue : impl->renderQueue;
+            auto hasPass = [&](int passType) {
+                return size_t(passType) < sub.passIndexByLightMode.size() &&
+                       sub.passIndexByLightMode[size_t(passType)] >= 0;
+            };
+            if (queue > 2500 || !hasPass(kPassPrepassBase))
+                out.forwardInDeferred |= 1;
+            if (queue > 2500 || !hasPass(kPassDeferred))
+                out.forwardInDeferred |= 2;
+        }
     }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/Services/CameraServices.h"
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -419,6 +420,33 @@ FlareManager& GetFlareManager()
 {
     static FlareManager s_Manager;
     return s_Manager;
+}
+
+LightFlareService& GetLightFlareService()
+{
+    class ManagerFlares : public LightFlareService
+    {
+      public:
+        bool IsFlare(int32_t flareInstanceID) override { return FlareOf(flareInstanceID) != nullptr; }
+        int32_t AddFlare() override { return GetFlareManager().AddFlare(1); }
+        void SetFlare(int32_t handle, int32_t flareInstanceID, Transform* transform, bool directional,
+                      const ColorRGBAf& color, int32_t layerBit, int32_t ignoreLayers, float brightness,
+                      float fadeSpeed) override
+        {
+            GetFlareManager().SetFlare(handle, FlareOf(flareInstanceID), transform, directional, color, layerBit,
+                                       ignoreLayers, brightness, fadeSpeed);
+        }
+        void DeleteFlare(int32_t handle) override { GetFlareManager().DeleteFlare(handle); }
+
+      private:
+        static const Flare* FlareOf(int32_t instanceID)
+        {
+            PPtr<Flare> reference(instanceID);
+            return instanceID != 0 ? static_cast<Flare*>(reference) : nullptr;
+        }
+    };
+    static ManagerFlares s_Service;
+    return s_Service;
 }
 
 void RegisterFlareClasses()

@@ -22,6 +22,7 @@
 #include <vector>
 
 class Camera;
+class LightFlareService;
 class Texture;
 class Transform;
 
@@ -157,5 +158,7 @@ class FlareManager
 };
 
 FlareManager& GetFlareManager();
+// What lights reach the flare manager through; the camera module installs it.
+LightFlareService& GetLightFlareService();
 
 void RegisterFlareClasses();

@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Flare.h"
-#include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Lighting/HaloManager.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/Graphics/StripGeometryTestFixture.h"
 #include "Runtime/Graphics/Texture2D.h"

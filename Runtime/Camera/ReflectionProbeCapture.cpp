@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CubemapFiltering.h"
+#include "Runtime/Core/Services/CameraServices.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Lighting/ReflectionProbe.h"
@@ -104,4 +105,31 @@ int FinishReflectionProbeRenderData(ReflectionProbeRenderData& record, const Cub
     if ((capture->GetRenderTextureDesc().flags & kRTFlagMipMap) == 0)
         return 0;
     return ConvolveCubemapMips(capture, output, args);
+}
+
+ReflectionProbeCaptureService& GetReflectionProbeCaptureService()
+{
+    class CameraCapture : public ReflectionProbeCaptureService
+    {
+      public:
+        bool RenderFaces(ReflectionProbeRenderData& record, const ReflectionProbe* probe, int faceMask,
+                         bool occlusionCulling) override
+        {
+            return RenderReflectionProbeRenderData(record, probe, faceMask, occlusionCulling);
+        }
+        void FilterFirstLevel(ReflectionProbeRenderData& record) override
+        {
+            FinishReflectionProbeRenderData(record, {true, 63, 1, 1, false});
+        }
+        void FilterRemainingLevels(ReflectionProbeRenderData& record) override
+        {
+            FinishReflectionProbeRenderData(record, {true, 63, 2, -1, true});
+        }
+        bool BlendCubemaps(RenderTexture* a, RenderTexture* b, RenderTexture* target, float weight) override
+        {
+            return ::BlendCubemaps(a, b, target, weight);
+        }
+    };
+    static CameraCapture s_Service;
+    return s_Service;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class Camera;
+class ReflectionProbeCaptureService;
 struct AABB;
 struct SceneNode;
 class ReflectionProbe;
@@ -26,3 +27,6 @@ int FinishReflectionProbeRenderData(ReflectionProbeRenderData& record, const Cub
 int CullAllButTheSky(const SceneNode* nodes, const AABB* bounds, int32_t* indices, int count, void* userData);
 // The hidden capture camera, made on first use (disabled, camera type reflection).
 Camera* GetReflectionProbeCaptureCamera();
+// What the reflection probes reach the capture and the cube filtering through; the camera
+// module installs it.
+ReflectionProbeCaptureService& GetReflectionProbeCaptureService();

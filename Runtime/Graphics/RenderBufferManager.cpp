@@ -3,11 +3,11 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Services/CameraServices.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Shaders/ShaderImpl/GrabPasses.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <xxhash.h>
@@ -302,7 +302,7 @@ void RenderBufferManager::Textures::ReleaseAll()
         destroy(entry);
     m_Impl->takenTextures.clear();
     // Grab passes hold pool textures between passes; those are gone now.
-    GrabPasses::ForgetAll();
+    GrabPassService::Get().ForgetGrabTextures();
 }
 
 int RenderBufferManager::Textures::GetFreeCount() const

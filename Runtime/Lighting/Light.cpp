@@ -2,12 +2,12 @@
 
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 
-#include "Runtime/Camera/Flare.h"
-#include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Lighting/HaloManager.h"
 #include "Runtime/Lighting/RenderSettings.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/StoredValueRepair.h"
+#include "Runtime/Core/Services/CameraServices.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Lighting/LightShaderParameters.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
@@ -22,6 +22,8 @@
 
 IMPLEMENT_REGISTER_CLASS(Light, "Light", 108)
 IMPLEMENT_OBJECT_SERIALIZE(Light)
+
+KOLVI_SERVICE(LightFlareService, NullLightFlareService, Subsystem::kCameras)
 
 namespace
 {
@@ -147,7 +149,7 @@ void Light::RemoveFromManager()
         GetHaloManager().DeleteHalo(m_HaloHandle);
     m_HaloHandle = 0;
     if (m_FlareHandle >= 0)
-        GetFlareManager().DeleteFlare(m_FlareHandle);
+        LightFlareService::Get().DeleteFlare(m_FlareHandle);
     m_FlareHandle = -1;
 }
 
@@ -162,11 +164,10 @@ void Light::Precalc()
 
 void Light::UpdateFlare()
 {
-    PPtr<Flare> reference(m_Flare);
-    const Flare* flare = m_Flare != 0 ? static_cast<Flare*>(reference) : nullptr;
+    LightFlareService& flares = LightFlareService::Get();
+    const bool hasFlare = m_Flare != 0 && flares.IsFlare(m_Flare);
     GameObject* owner = GetGameObjectPtr();
-    FlareManager& flares = GetFlareManager();
-    if (flare == nullptr || !GetEnabled() || owner == nullptr || !IsActive())
+    if (!hasFlare || !GetEnabled() || owner == nullptr || !IsActive())
     {
         if (m_FlareHandle >= 0)
             flares.DeleteFlare(m_FlareHandle);
@@ -174,14 +175,17 @@ void Light::UpdateFlare()
         return;
     }
     if (m_FlareHandle < 0)
-        m_FlareHandle = flares.AddFlare(1);
+        m_FlareHandle = flares.AddFlare();
+    if (m_FlareHandle < 0)
+        return;
     ColorRGBAf color = m_LightData->m_FinalColor;
     if (GetActiveColorSpace() == 1)
         color =
             ColorRGBAf(LinearToGammaSpace(color.r), LinearToGammaSpace(color.g), LinearToGammaSpace(color.b), color.a);
     const RenderSettings* settings = GetRenderSettingsPtr();
-    flares.SetFlare(m_FlareHandle, flare, QueryComponent<Transform>(), m_LightData->m_Type == kLightDirectional, color,
-                    int32_t(1u << owner->GetLayer()), 6, settings != nullptr ? settings->GetFlareStrength() : 1.0f,
+    flares.SetFlare(m_FlareHandle, m_Flare, QueryComponent<Transform>(), m_LightData->m_Type == kLightDirectional,
+                    color, int32_t(1u << owner->GetLayer()), 6,
+                    settings != nullptr ? settings->GetFlareStrength() : 1.0f,
                     settings != nullptr ? settings->GetFlareFadeSpeed() : 3.0f);
 }
 

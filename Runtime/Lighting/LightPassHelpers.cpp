@@ -11,7 +11,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
-#include "Runtime/RenderLoop/RenderLoopContext.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -19,6 +19,15 @@ namespace
 {
     // Position of "kolvi_ShadowMask" among the built-in texture names.
     const int kTexShadowMaskSlot = 14;
+
+    bool FindTagValue(const ShaderTagMap& tags, int tagID, ShaderTagID& value)
+    {
+        auto it = tags.find(ShaderTagID(tagID));
+        if (it == tags.end())
+            return false;
+        value = it->second;
+        return true;
+    }
 } // namespace
 
 bool IsPassEnabledForSoftVegetation(int passIndex, const Material& material)
@@ -33,10 +42,40 @@ bool IsPassEnabledForSoftVegetation(int passIndex, const Material& material)
     return pass == nullptr || (pass->passFlags & 1) == 0 || quality == nullptr || quality->GetCurrent().softVegetation;
 }
 
+int GetReplacementSubShaderIndexOfData(const Shader* shader, const Shader* replacement, int tagID,
+                                       const SharedMaterialData* material)
+{
+    const ShaderImpl* own = shader != nullptr ? shader->GetShaderImpl() : nullptr;
+    if (replacement == nullptr)
+        return own != nullptr && own->GetSubShaderCount() > 0 ? own->activeSubShader : -1;
+    const ShaderImpl* impl = replacement->GetShaderImpl();
+    if (impl == nullptr || impl->GetSubShaderCount() == 0)
+        return -1;
+    if (tagID <= 0)
+        return 0;
+    // The material's own value of the tag wins over its shader's.
+    ShaderTagID value = 0;
+    if (material != nullptr)
+        for (const auto& entry : material->overrideTags)
+            if (int(entry.first) == tagID)
+                value = entry.second;
+    if (int(value) <= 0 && own != nullptr)
+        value = own->GetTag(ShaderTagID(tagID), true);
+    if (int(value) <= 0)
+        return -1;
+    for (int i = 0; i < impl->GetSubShaderCount(); ++i)
+    {
+        ShaderTagID candidate = 0;
+        if (FindTagValue(impl->GetSubShader(i).tags, tagID, candidate) && candidate == value)
+            return i;
+    }
+    return -1;
+}
+
 int GetReplacementSubShaderIndex(const Shader* own, const Shader* replacement, int tagNameId, const Material* material)
 {
-    return GetReplacementSubShaderIndex(own, replacement, tagNameId,
-                                        material != nullptr ? material->GetSharedMaterialData() : nullptr);
+    return GetReplacementSubShaderIndexOfData(own, replacement, tagNameId,
+                                              material != nullptr ? material->GetSharedMaterialData() : nullptr);
 }
 
 bool IsLightMixedWithShadowMask(const SharedLightData& light)

@@ -13,6 +13,7 @@ class LightmapSettingsSharedData;
 class Material;
 class Shader;
 class SharedLightData;
+class SharedMaterialData;
 struct ShaderPassContext;
 
 enum LightShadowMaskKeywordBit : int
@@ -30,6 +31,11 @@ bool IsPassEnabledForSoftVegetation(int passIndex, const Material& material);
 // active sub-shader's); sub-shader 0 without a tag name; -1 when the object is not drawn
 // with the replacement. Without a replacement: the own shader's active sub-shader.
 int GetReplacementSubShaderIndex(const Shader* own, const Shader* replacement, int tagNameId, const Material* material);
+// The same for the material data a render node holds (-1 none): tag 0 takes sub-shader 0;
+// otherwise the tag's value from the material's overrides or its shader picks the first
+// replacement sub-shader with the same value.
+int GetReplacementSubShaderIndexOfData(const Shader* shader, const Shader* replacement, int tagID,
+                                       const SharedMaterialData* material);
 
 // Baked (bake type 1) with shadow-mask mixing (mixed mode 2), by the light's effective bake.
 bool IsLightMixedWithShadowMask(const SharedLightData& light);

@@ -1,10 +1,14 @@
 #include "Runtime/Lighting/LightingTestFixture.h"
 #include "Modules/Animation/Bindings/LightAnimationBinding.h"
+#include "Runtime/Core/Services/CameraServices.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -228,6 +232,65 @@ namespace
         EXPECT_EQ(lights[0], a);
         b->GetGameObject().SetActive(false);
         EXPECT_EQ(manager.GetLightCount(), before + 1);
+    }
+
+    // Keeps the flare entries a light asks for; instance ID 77 is the one live flare.
+    class RecordingFlares : public LightFlareService
+    {
+      public:
+        bool IsFlare(int32_t flareInstanceID) override { return flareInstanceID == 77; }
+        int32_t AddFlare() override
+        {
+            live.push_back(next);
+            return next++;
+        }
+        void SetFlare(int32_t handle, int32_t flareInstanceID, Transform*, bool, const ColorRGBAf&, int32_t, int32_t,
+                      float, float) override
+        {
+            lastSet = handle;
+            lastFlare = flareInstanceID;
+        }
+        void DeleteFlare(int32_t handle) override
+        {
+            live.erase(std::remove(live.begin(), live.end(), handle), live.end());
+        }
+
+        std::vector<int32_t> live;
+        int32_t next = 3, lastSet = -1, lastFlare = 0;
+    };
+
+    TEST_F(LightTest, ALightKeepsOneFlareEntryWhileItsFlareIsLiveAndItIsEnabled)
+    {
+        RecordingFlares flares;
+        ScopedService<LightFlareService> installed(&flares);
+        Light* light = MakeLight("Flared", kLightPoint);
+        EXPECT_EQ(light->GetFlareHandle(), -1);
+
+        light->SetFlareInstanceID(77);
+        ASSERT_EQ(flares.live, std::vector<int32_t>{3});
+        EXPECT_EQ(light->GetFlareHandle(), 3);
+        EXPECT_EQ(flares.lastSet, 3);
+        EXPECT_EQ(flares.lastFlare, 77);
+        light->SetFlareInstanceID(77);
+        EXPECT_EQ(flares.live, std::vector<int32_t>{3}) << "the entry is kept, not made again";
+
+        light->SetEnabled(false);
+        EXPECT_TRUE(flares.live.empty());
+        EXPECT_EQ(light->GetFlareHandle(), -1);
+        light->SetEnabled(true);
+        EXPECT_EQ(light->GetFlareHandle(), 4);
+
+        light->SetFlareInstanceID(12345);
+        EXPECT_TRUE(flares.live.empty()) << "a reference to no flare drops the entry";
+        EXPECT_EQ(light->GetFlareHandle(), -1);
+    }
+
+    TEST_F(LightTest, WithoutTheCameraModuleALightHoldsNoFlare)
+    {
+        ScopedService<LightFlareService> withoutCameras(nullptr);
+        Light* light = MakeLight("Flared", kLightPoint);
+        light->SetFlareInstanceID(77);
+        EXPECT_EQ(light->GetFlareHandle(), -1);
     }
 
     TEST_F(LightTest, ManagerListenersAndRepeatedAddsAndRemoves)

@@ -1,17 +1,10 @@
 #include "Runtime/Lighting/PerObjectCulling.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Lighting/LightAttenuation.h"
 #include "Runtime/Lighting/ReflectionProbeSampling.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
-#include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
-#include "Runtime/Shaders/ShaderImpl/SubShader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -289,45 +282,6 @@ const int32_t* PerObjectCullingOutput::GetProbes(size_t renderer, size_t& count)
     const int32_t end = probeOffsets[renderer + 1];
     count = end > begin ? size_t(end - begin) : 0;
     return probeIndices.data() + begin;
-}
-
-void FillPerObjectRenderer(const BaseRenderer& renderer, const AABB& worldBounds, const AABB& probeBounds,
-                           PerObjectRenderer& out)
-{
-    const TransformInfo& info = renderer.GetTransformInfoRaw();
-    const RendererData& data = renderer.GetRendererData();
-    out.worldBounds = worldBounds;
-    out.localBounds = info.localAABB;
-    out.localToWorld = info.worldMatrix;
-    out.layer = uint8_t(renderer.GetLayer() & 31);
-    out.lightmapIndex = data.lightmapIndex;
-    out.flags = data.flags;
-    out.reflectionProbeUsage = uint8_t((data.flags & kReflectionProbeUsageMask) >> kReflectionProbeUsageShift);
-    out.probeOverrideKey = -1;
-    out.probeBounds = probeBounds;
-    out.forwardInDeferred = 0;
-    // Which deferred path draws each material forward: transparent queues always, others
-    // when the active sub-shader has no pass of that path.
-    for (int i = 0; i < renderer.GetMaterialCount(); ++i)
-    {
-        Material* material = PPtr<Material>(renderer.GetMaterialID(i)).Dereference();
-        Shader* shader = material != nullptr ? material->GetShader() : nullptr;
-        ShaderImpl* impl = shader != nullptr ? shader->GetShaderImpl() : nullptr;
-        if (impl == nullptr || impl->GetSubShaderCount() == 0)
-            continue;
-        const SubShader& sub = impl->GetActiveSubShader();
-        int queue = material->GetCustomRenderQueue();
-        if (queue < 0)
-            queue = sub.renderQueue >= 0 ? sub.renderQueue : impl->renderQueue;
-        auto hasPass = [&](int passType) {
-            return size_t(passType) < sub.passIndexByLightMode.size() &&
-                   sub.passIndexByLightMode[size_t(passType)] >= 0;
-        };
-        if (queue > 2500 || !hasPass(kPassPrepassBase))
-            out.forwardInDeferred |= 1;
-        if (queue > 2500 || !hasPass(kPassDeferred))
-            out.forwardInDeferred |= 2;
-    }
 }
 
 float PerObjectLightScore(const VisibleLight& light, const Vector3f& centre)

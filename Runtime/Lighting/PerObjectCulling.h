@@ -81,13 +81,5 @@ namespace PerObjectReflectionProbeCulling
                   size_t probeCount, PerObjectCullingOutput& output);
 }
 
-// The record of a renderer of the renderer scene: bounds and placement from its transform
-// information, layer, lightmap, flags, reflection-probe usage, and whether a deferred path
-// draws it forward (a material queue above 2500, or a shader without the deferred pass of
-// that path). probeBounds are the bounds reflection probes are chosen with (the anchor's).
-class BaseRenderer;
-void FillPerObjectRenderer(const BaseRenderer& renderer, const AABB& worldBounds, const AABB& probeBounds,
-                           PerObjectRenderer& out);
-
 // The score of a light for a renderer whose bounds centre is `centre`.
 float PerObjectLightScore(const VisibleLight& light, const Vector3f& centre);

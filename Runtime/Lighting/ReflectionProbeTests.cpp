@@ -1,5 +1,8 @@
 #include "Runtime/Lighting/ReflectionProbe.h"
 
+#include "Runtime/Camera/ReflectionProbeCapture.h"
+#include "Runtime/Core/Services/CameraServices.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -19,6 +22,9 @@ namespace
     class ReflectionProbeTest : public LightingTest::Fixture
     {
       protected:
+        // Refreshes capture through the camera area, as the camera module wires it in the player.
+        ScopedService<ReflectionProbeCaptureService> m_Capture{&GetReflectionProbeCaptureService()};
+
         void SetUp() override
         {
             Fixture::SetUp();

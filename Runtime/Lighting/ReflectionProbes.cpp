@@ -1,12 +1,11 @@
 #include "Runtime/Lighting/ReflectionProbes.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Camera/ReflectionProbeCapture.h"
 #include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Graphics/QualitySettings.h"
-#include "Runtime/Camera/CubemapFiltering.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Services/CameraServices.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -26,6 +25,8 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+
+KOLVI_SERVICE(ReflectionProbeCaptureService, NullReflectionProbeCaptureService, Subsystem::kCameras)
 
 namespace
 {
@@ -361,10 +362,10 @@ void ReflectionProbes::RunOperation(const ReflectionProbeOperation& operation)
         RenderFaces(probe, operation.faceMask);
         break;
     case kProbeOperationFilterFirstLevel:
-        FinishReflectionProbeRenderData(*probe.inFlight, {true, 63, 1, 1, false});
+        ReflectionProbeCaptureService::Get().FilterFirstLevel(*probe.inFlight);
         break;
     case kProbeOperationFinish:
-        FinishReflectionProbeRenderData(*probe.inFlight, {true, 63, 2, -1, true});
+        ReflectionProbeCaptureService::Get().FilterRemainingLevels(*probe.inFlight);
         FinishRefresh(probe);
         break;
     case kProbeOperationFullRefresh:
@@ -378,8 +379,8 @@ void ReflectionProbes::RunOperation(const ReflectionProbeOperation& operation)
             RenderFaces(probe, 63);
             if (!IsEnabled(probe))
                 break;
-            FinishReflectionProbeRenderData(*probe.inFlight, {true, 63, 1, 1, false});
-            FinishReflectionProbeRenderData(*probe.inFlight, {true, 63, 2, -1, true});
+            ReflectionProbeCaptureService::Get().FilterFirstLevel(*probe.inFlight);
+            ReflectionProbeCaptureService::Get().FilterRemainingLevels(*probe.inFlight);
             FinishRefresh(probe);
         }
         break;
@@ -399,7 +400,7 @@ void ReflectionProbes::RenderFaces(ReflectionProbe& probe, int faceMask)
             if (other->cullingIndex >= 0 && size_t(other->cullingIndex) < m_Sampling.size())
                 PackSamplingValues(0, Vector4f(1, 1, 0, 0), m_Sampling[other->cullingIndex].samplingValues);
     }
-    RenderReflectionProbeRenderData(*probe.inFlight, &probe, faceMask, probe.GetUseOcclusionCulling());
+    ReflectionProbeCaptureService::Get().RenderFaces(*probe.inFlight, &probe, faceMask, probe.GetUseOcclusionCulling());
     if (oneBounce)
         RebuildCullingData();
 }
@@ -418,13 +419,13 @@ void ReflectionProbes::FinishRefresh(ReflectionProbe& probe)
     RenderTexture* result = nullptr;
     if (target != nullptr)
     {
-        BlendCubemaps(capture, capture, target, 1.0f);
+        ReflectionProbeCaptureService::Get().BlendCubemaps(capture, capture, target, 1.0f);
         if (RenderTexture* own = probe.GetRealtimeTexture())
             Object::DestroyAndFree(own);
         result = target;
     }
     else if ((result = probe.GetOrCreateRealtimeTexture()) != nullptr)
-        BlendCubemaps(capture, capture, result, 1.0f);
+        ReflectionProbeCaptureService::Get().BlendCubemaps(capture, capture, result, 1.0f);
     if (result != nullptr)
     {
         result->IncrementUpdateCount();

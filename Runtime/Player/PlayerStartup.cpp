@@ -19,6 +19,7 @@
 #include "Runtime/Core/Modules/ModuleRegistry.h"
 #include "Runtime/Core/Modules/ModuleTable.h"
 #include "Runtime/Core/Services/IAudio.h"
+#include "Runtime/Core/Services/RenderLoopServices.h"
 #include "Runtime/Core/Services/GameControllersService.h"
 #include "Runtime/Core/Services/XRService.h"
 #include "Runtime/Director/Core/DirectorManager.h"
@@ -52,6 +53,7 @@
 #include "Runtime/PlayerLoop/LegacyInputModule.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
+#include "Runtime/RenderLoop/ShaderVariantWarmUp.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
@@ -233,6 +235,7 @@ void StartEngineRuntime()
         modules->RegisterRuntimeModules();
     static PlayerSettingsColorSpace s_ColorSpace;
     ActiveColorSpaceService::Set(&s_ColorSpace);
+    ShaderWarmUpService::Set(&ShaderVariantWarmUp::GetService());
     RunRuntimeInitializers();
 }
 

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/ShadowMapJob.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Lighting/LightPassHelpers.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Profiler/ProfilerManager.h"
@@ -308,7 +309,7 @@ void RenderReplacementPassForNodes(RenderLoopContext& context, Shader* replaceme
             const SharedMaterialData* material = node.materials[m].sharedData;
             if (material == nullptr)
                 continue;
-            const int sub = GetReplacementSubShaderIndex(material->shader, replacement, tagID, material);
+            const int sub = GetReplacementSubShaderIndexOfData(material->shader, replacement, tagID, material);
             if (sub < 0 || sub >= impl->GetSubShaderCount())
                 continue;
             DepthPassItem item;

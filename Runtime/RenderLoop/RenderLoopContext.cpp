@@ -9,12 +9,13 @@
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Lighting/LightPassHelpers.h"
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/RenderLoop/BatchRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderImpl/GrabPasses.h"
+#include "Runtime/Camera/GrabPasses.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -178,15 +179,6 @@ void RenderImageEffectsStep(Camera& camera, bool opaqueOnly)
 
 namespace
 {
-    bool FindTagValue(const ShaderTagMap& tags, int tagID, ShaderTagID& value)
-    {
-        auto it = tags.find(ShaderTagID(tagID));
-        if (it == tags.end())
-            return false;
-        value = it->second;
-        return true;
-    }
-
     int RenderQueueOfSlot(const RenderNodeMaterial& slot, const Shader* replacement, int subShader)
     {
         if (slot.customRenderQueue >= 0)
@@ -207,36 +199,6 @@ namespace
     }
 
 } // namespace
-
-int GetReplacementSubShaderIndex(const Shader* shader, const Shader* replacement, int tagID,
-                                 const SharedMaterialData* material)
-{
-    const ShaderImpl* own = shader != nullptr ? shader->GetShaderImpl() : nullptr;
-    if (replacement == nullptr)
-        return own != nullptr && own->GetSubShaderCount() > 0 ? own->activeSubShader : -1;
-    const ShaderImpl* impl = replacement->GetShaderImpl();
-    if (impl == nullptr || impl->GetSubShaderCount() == 0)
-        return -1;
-    if (tagID <= 0)
-        return 0;
-    // The material's own value of the tag wins over its shader's.
-    ShaderTagID value = 0;
-    if (material != nullptr)
-        for (const auto& entry : material->overrideTags)
-            if (int(entry.first) == tagID)
-                value = entry.second;
-    if (int(value) <= 0 && own != nullptr)
-        value = own->GetTag(ShaderTagID(tagID), true);
-    if (int(value) <= 0)
-        return -1;
-    for (int i = 0; i < impl->GetSubShaderCount(); ++i)
-    {
-        ShaderTagID candidate = 0;
-        if (FindTagValue(impl->GetSubShader(i).tags, tagID, candidate) && candidate == value)
-            return i;
-    }
-    return -1;
-}
 
 void BuildRenderObjectLists(RenderLoopContext& context, const Shader* replacement, int replacementTagID)
 {
@@ -269,8 +231,8 @@ void BuildRenderObjectLists(RenderLoopContext& context, const Shader* replacemen
             int subShader = -1;
             if (replacement != nullptr)
             {
-                subShader = GetReplacementSubShaderIndex(slot.sharedData->shader, replacement, replacementTagID,
-                                                         slot.sharedData);
+                subShader = GetReplacementSubShaderIndexOfData(slot.sharedData->shader, replacement, replacementTagID,
+                                                               slot.sharedData);
                 if (subShader < 0)
                     continue;
             }

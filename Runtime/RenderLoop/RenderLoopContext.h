@@ -28,7 +28,6 @@ class CullResults;
 class ProfilerMarker;
 class RenderNodeQueue;
 class Shader;
-class SharedMaterialData;
 struct RenderLoop;
 
 // Opens a profiler marker and the graphics device's profile event of the same marker;
@@ -150,12 +149,6 @@ void SetupRenderLoopContext(RenderLoopContext& context, bool hasReplacementShade
 // context's sort mode; other modes leave both outputs unchanged.
 void ComputeSortDistances(const RenderLoopSortParameters& sort, const Vector3f& centre, float sortOffset,
                           float& sortDistance, float& viewDepth);
-
-// The sub-shader of `shader` a replacement render uses for `material` (-1 none): tag 0
-// takes sub-shader 0; otherwise the tag's value from the material's overrides or its
-// shader picks the first replacement sub-shader with the same value.
-int GetReplacementSubShaderIndex(const Shader* shader, const Shader* replacement, int tagID,
-                                 const SharedMaterialData* material);
 
 // The camera's opaque-only (or final) image filters with their camera events around
 // them; the camera's render set-up is applied again afterwards.

@@ -1,6 +1,7 @@
 #include "Runtime/RenderLoop/RenderLoopContext.h"
 
 #include "Runtime/Camera/CameraTestFixture.h"
+#include "Runtime/Lighting/LightPassHelpers.h"
 #include "Runtime/RenderLoop/RenderLoopTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,6 @@ TEST_F(RenderLoopTest, AReplacementShaderDropsSlotsWithoutTheTagAndTagZeroTakesI
     EXPECT_EQ(0, m_Context->opaque[0].subShaderIndex);
 
     // The shader's own "RenderType" value picks the replacement's sub-shader with the same value.
-    EXPECT_EQ(0, GetReplacementSubShaderIndex(m_Unlit, m_Lit, GetShaderTagID("RenderType"),
-                                              material->GetSharedMaterialData()));
+    EXPECT_EQ(0, GetReplacementSubShaderIndexOfData(m_Unlit, m_Lit, GetShaderTagID("RenderType"),
+                                                    material->GetSharedMaterialData()));
 }

@@ -1,6 +1,8 @@
 // Shaders packed by the shader packer, read back, chosen and applied on the OpenGL ES
 // device: the pass binds the variant for the context's keywords with the draw's, the
 // material's and the global values, and a quad shows the result.
+#include "Runtime/Core/Services/RenderLoopServices.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceBackEnds.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
@@ -16,6 +18,7 @@
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/RenderLoop/ShaderVariantWarmUp.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderProgram.h"
 
 using namespace glestest;
@@ -370,6 +373,7 @@ namespace
 
     TEST_F(ShaderPassGLESTest, AWarmedUpVariantNamingALocalKeywordMakesThatVariantsProgram)
     {
+        ScopedService<ShaderWarmUpService> warmUp(&ShaderVariantWarmUp::GetService());
         InstallDynamicVBOService();
         ResolveStaticVertexFormats();
         Shader* shader = TintShader(true);

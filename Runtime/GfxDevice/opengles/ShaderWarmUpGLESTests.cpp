@@ -5,8 +5,11 @@
 #include "Runtime/GfxDevice/GfxDeviceBackEnds.h"
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Core/Services/RenderLoopServices.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/RenderLoop/Batching/InstancingBatcher.h"
+#include "Runtime/RenderLoop/ShaderVariantWarmUp.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
@@ -93,6 +96,8 @@ namespace
         Shader* m_Unlit = nullptr;
         int m_SavedLOD = 0;
         InstancingCapabilities m_SavedInstancing;
+        // The collections draw through the render loop's warm-up, as the player's start wires it.
+        ScopedService<ShaderWarmUpService> m_WarmUp{&ShaderVariantWarmUp::GetService()};
     };
 
     TEST_F(ShaderWarmUpGLESTest, ListedVariantsDrawOnceUnlessForced)
@@ -127,6 +132,15 @@ namespace
         missing->GetShaders()[0].shader.instanceID = 987654;
         EXPECT_EQ(0, missing->WarmUp(false));
         EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
+    TEST_F(ShaderWarmUpGLESTest, WithoutTheRenderLoopNothingIsDrawn)
+    {
+        ShaderVariantCollection* collection = Collection({{"", kPassAlways}});
+        ScopedService<ShaderWarmUpService> withoutRenderLoop(nullptr);
+        const uint32_t before = Draws();
+        EXPECT_EQ(0, collection->WarmUp(false));
+        EXPECT_EQ(before, Draws());
     }
 
     // An instanced variant draws once per batch size up to its programs' instance limit (the

@@ -8,7 +8,6 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderImpl/GrabPasses.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPropertyLookup.h"
@@ -16,10 +15,13 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Core/HashFunctions.h"
+#include "Runtime/Core/Services/CameraServices.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+KOLVI_SERVICE(GrabPassService, NullGrabPassService, Subsystem::kCameras)
 
 namespace
 {
@@ -391,10 +393,7 @@ int ShaderPass::Apply(int stateKey, const ShaderPropertySheet* material, ShaderP
     {
         if (type == kShaderPassGrab)
         {
-            if (grabSet != nullptr)
-                GrabPasses::Apply(grabTextureName, context, *grabSet);
-            else
-                GrabPasses::ApplyImmediate(grabTextureName, context);
+            GrabPassService::Get().ApplyGrab(grabTextureName, context, grabSet);
         }
         if (outPrograms != nullptr)
             for (int i = 0; i < 6; ++i)

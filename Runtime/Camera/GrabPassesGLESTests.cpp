@@ -3,6 +3,8 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Services/CameraServices.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -10,7 +12,7 @@
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderImpl/GrabPasses.h"
+#include "Runtime/Camera/GrabPasses.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -101,6 +103,8 @@ namespace
             return textures;
         }
 
+        // The shader passes reach the grabs as the camera module wires them in the player.
+        ScopedService<GrabPassService> m_GrabPasses{&GrabPasses::GetService()};
         Camera* m_Camera = nullptr;
         Camera* m_PreviousCamera = nullptr;
         ShaderPass* m_Grab = nullptr;
@@ -162,6 +166,16 @@ namespace
 
         // Emptying the pool destroys the textures: the grab lists forget them.
         GetRenderBufferManager()->GetTextures().ReleaseAll();
+        EXPECT_EQ(nullptr, GrabPasses::GetDefaultGrabTexture());
+    }
+
+    TEST_F(GrabPassesGLESTest, WithoutTheCameraModuleAGrabPassBindsNothing)
+    {
+        ScopedService<GrabPassService> withoutCameras(nullptr);
+        GetRenderManager().SetCurrentCamera(m_Camera);
+        ShaderPassContext context;
+        EXPECT_EQ(-1, m_Grab->Apply(0, nullptr, context, nullptr, nullptr));
+        EXPECT_EQ(nullptr, context.properties.FindTexture(FastPropertyName("_GrabTexture")));
         EXPECT_EQ(nullptr, GrabPasses::GetDefaultGrabTexture());
     }
 

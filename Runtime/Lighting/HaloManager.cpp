@@ -1,4 +1,4 @@
-#include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Lighting/HaloManager.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"

@@ -1,7 +1,8 @@
-#include "Runtime/Shaders/ShaderImpl/GrabPasses.h"
+#include "Runtime/Camera/GrabPasses.h"
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Services/CameraServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -278,5 +279,23 @@ namespace GrabPasses
     size_t GetNamedGrabTextureCount()
     {
         return s_NamedGrabTextures.size();
+    }
+
+    GrabPassService& GetService()
+    {
+        class CameraGrabPasses : public GrabPassService
+        {
+          public:
+            void ApplyGrab(int passGrabName, ShaderPassContext& context, GrabPassSet* grabSet) override
+            {
+                if (grabSet != nullptr)
+                    Apply(passGrabName, context, *grabSet);
+                else
+                    ApplyImmediate(passGrabName, context);
+            }
+            void ForgetGrabTextures() override { ForgetAll(); }
+        };
+        static CameraGrabPasses s_Service;
+        return s_Service;
     }
 } // namespace GrabPasses

@@ -22,6 +22,7 @@
 #include <map>
 
 class Camera;
+class GrabPassService;
 class RenderTexture;
 class ShaderPass;
 class ShaderPropertySheet;
@@ -76,4 +77,8 @@ namespace GrabPasses
 
     RenderTexture* GetDefaultGrabTexture();
     size_t GetNamedGrabTextureCount();
+
+    // What the shader passes reach the grabs through (Apply with a set, else ApplyImmediate;
+    // ForgetAll): the camera module installs it.
+    GrabPassService& GetService();
 } // namespace GrabPasses

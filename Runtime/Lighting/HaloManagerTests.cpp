@@ -1,4 +1,4 @@
-#include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Lighting/HaloManager.h"
 
 #include <gtest/gtest.h>
 
