@@ -206,13 +206,6 @@ namespace VirtualInputBehaviours
             return text.empty() ? std::string(fallback) : text;
         }
 
-        auxiliary::StickAxes StickAxesOf(int32_t value)
-        {
-            return value == 1   ? auxiliary::StickAxes::XOnly
-                   : value == 2 ? auxiliary::StickAxes::YOnly
-                                : auxiliary::StickAxes::XAndY;
-        }
-
         Vector3f ToVector3f(const Vector3& v)
         {
             return Vector3f(v.x, v.y, v.z);
@@ -263,6 +256,12 @@ namespace VirtualInputBehaviours
                 if (int32_t(member) == value)
                     return member;
             return fallback;
+        }
+
+        auxiliary::StickAxes StickAxesOf(int32_t value)
+        {
+            using auxiliary::StickAxes;
+            return MemberOr(value, {StickAxes::XAndY, StickAxes::XOnly, StickAxes::YOnly}, StickAxes::XAndY);
         }
 
         // The scene around a TouchControlsRoot: its object's direct children and the scene's
@@ -466,9 +465,9 @@ namespace VirtualInputBehaviours
             state = std::make_unique<PadState>();
         auxiliary::SwipePad& pad = state->pad;
         pad.channelsUsed = StickAxesOf(channelsUsed);
-        pad.padStyle = padStyle == 1   ? auxiliary::PadStyle::PressCentre
-                       : padStyle == 2 ? auxiliary::PadStyle::Trailing
-                                       : auxiliary::PadStyle::FixedCentre;
+        using auxiliary::PadStyle;
+        pad.padStyle = MemberOr(padStyle, {PadStyle::FixedCentre, PadStyle::PressCentre, PadStyle::Trailing},
+                                PadStyle::FixedCentre);
         pad.xChannel = ChannelOr(xChannel, auxiliary::kDefaultHorizontalAxis);
         pad.yChannel = ChannelOr(yChannel, auxiliary::kDefaultVerticalAxis);
         pad.xGain = xGain;
