@@ -106,4 +106,22 @@ if run dialogs 0 --bundle "$APP" --home "$WORK/home" --screen 800x600@1 --script
     [ -s "$WORK/link.png" ] || fail "no screenshot of the link window"
 fi
 
+# The test screen lays itself out for 800 x 600: on a 1600 x 1200 screen everything is drawn at
+# twice its size, so the first button (20..247 x 20..44 at 800 x 600) spans 40..494 x 40..88.
+cat >"$WORK/large.ks" <<SCRIPT
+wait log "[FileDialogs] ready" max 300
+wait 2
+screenshot $WORK/large.png
+wait 1
+quit
+SCRIPT
+if run large 0 --bundle "$APP" --home "$WORK/large-home" --screen 1600x1200@1 --script "$WORK/large.ks"; then
+    if [ -s "$WORK/large.png" ]; then
+        probe doubled-button "$WORK/large.png" "268 64=100 100 100" "480 64=100 100 100" "44 84=100 100 100" \
+            "30 64=51 51 64" "268 92=51 51 64"
+    else
+        fail "no screenshot of the test screen at 1600 x 1200"
+    fi
+fi
+
 finish_cases "all file dialog cases passed"
