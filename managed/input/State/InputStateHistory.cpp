@@ -2,6 +2,7 @@
 
 #include "input/Controls/InputControl.h"
 #include "input/Events/InputEvent.h"
+#include "input/Layouts/InputControlLayout.h"
 #include "input/Utilities/NumberHelpers.h"
 
 #include <algorithm>
@@ -34,6 +35,14 @@ namespace KolviEngine::InputSystem::LowLevel
     } // namespace
 
     // ---- Record handles ----
+
+    void InputStateHistory::Record::ThrowNotOfValueType(const InputControl& control, const std::type_info& wanted)
+    {
+        throw InvalidOperationException("cannot read a value of type '" +
+                                        Layouts::TypeHelpers::GetNiceTypeName(wanted) + "' from control '" +
+                                        const_cast<InputControl&>(control).path() + "' whose value is '" +
+                                        Layouts::TypeHelpers::GetNiceTypeName(control.valueType()) + "'");
+    }
 
     bool InputStateHistory::Record::valid() const
     {

@@ -57,8 +57,7 @@ namespace KolviEngine::InputSystem::LowLevel
                 const InputControl& c = control();
                 const auto* typed = dynamic_cast<const TypedInputControl<T>*>(&c);
                 if (typed == nullptr)
-                    throw InvalidOperationException("control '" + const_cast<InputControl&>(c).path() +
-                                                    "' has no value of this type");
+                    ThrowNotOfValueType(c, typeid(T));
                 return typed->ReadValueFromState(StatePtrFor(c));
             }
             bool operator==(const Record& other) const
@@ -68,6 +67,9 @@ namespace KolviEngine::InputSystem::LowLevel
             }
 
           private:
+            // InvalidOperationException naming the type asked for, the control and the type its
+            // value is.
+            [[noreturn]] static void ThrowNotOfValueType(const InputControl& control, const std::type_info& wanted);
             friend class InputStateHistory;
             template <class TValue> friend class TypedInputStateHistory;
             void CheckValid() const;

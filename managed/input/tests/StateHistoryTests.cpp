@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace input_history_tests
@@ -139,6 +140,17 @@ namespace input_history_tests
         InputStateHistory::Record copied = copy.AddRecord(history[1]);
         EXPECT_EQ(copied.time(), history[1].time());
         EXPECT_EQ(copied.ReadValue<Vector2>().y, second.y);
+        try
+        {
+            copied.ReadValue<float>();
+            ADD_FAILURE() << "a stick's record has no float";
+        }
+        catch (const InvalidOperationException& error)
+        {
+            const std::string message = error.what();
+            for (const char* named : {"'float'", "/leftStick'", "'Vector2'"})
+                EXPECT_NE(message.find(named), std::string::npos) << named << " in " << message;
+        }
     }
     TEST_F(StateHistoryTest, ATypedHistoryTakesOnlyItsValueTypeAndRecordsValuesItIsGiven)
     {
