@@ -316,7 +316,11 @@ namespace KolviEngine::InputSystem
             bestMatch = std::move(result);
         }
         if (best == nullptr)
+        {
+            scheme = nullptr;
+            match = MatchResult();
             return false;
+        }
         scheme = best;
         match = std::move(bestMatch);
         return true;

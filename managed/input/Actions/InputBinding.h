@@ -197,7 +197,7 @@ namespace KolviEngine::InputSystem
         }
         // The scheme whose match scores highest (ties keep the earlier one); unsuccessful
         // matches only when allowed and scoring above 0; with `mustIncludeDevice`, only
-        // matches that use it. False (outputs untouched) when none fits.
+        // matches that use it. False, with no scheme and an empty match, when none fits.
         static bool FindControlSchemeForDevices(const DeviceSource& devices, const SchemeSource& schemes,
                                                 const InputControlScheme*& scheme, MatchResult& match,
                                                 InputDevice* mustIncludeDevice = nullptr,

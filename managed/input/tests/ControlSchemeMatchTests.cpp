@@ -158,6 +158,12 @@ namespace input_scheme_match_tests
         EXPECT_EQ(InputControlScheme::FindSchemeForDevices({pad}, schemes), nullptr);
         EXPECT_EQ(InputControlScheme::FindSchemeForDevices({pad}, schemes, nullptr, true)->name, "PadAndKeyboard");
         EXPECT_EQ(InputControlScheme::FindSchemeForDevices({pad}, {schemes[3]}, nullptr, true), nullptr);
+        // Nothing chosen leaves both outputs empty, not holding what the caller passed in.
+        EXPECT_FALSE(InputControlScheme::FindControlSchemeForDevices({pad}, {schemes[3]}, scheme, match));
+        EXPECT_EQ(scheme, nullptr);
+        EXPECT_FLOAT_EQ(match.score(), 0.0f);
+        EXPECT_TRUE(match.m_Controls.empty());
+        EXPECT_TRUE(match.m_Requirements.empty());
     }
 
     TEST_F(SchemeMatch, EveryKindOfDeviceCollectionIsSearchedAlike)
