@@ -1,5 +1,7 @@
 #include "Modules/Physics2D/Physics2DModule.h"
 
+#include "Modules/Animation/Animator.h"
+
 #include "Modules/Physics2D/Physics2DBindings.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsMaterial2D.h"
@@ -174,6 +176,12 @@ namespace Physics2DModule
         GetMessageHandler().RegisterMessageCallback(TypeOf<Rigidbody2D>(), kLayerChanged, &Rigidbody2DLayersChanged);
         GetMessageHandler().RegisterMessageCallback(TypeOf<PolygonCollider2D>(), kSpriteTilingPropertyChange,
                                                     &PolygonCollider2DTilingChanged);
+        // The animator's identifier lives with the animator; without that module nothing sends it.
+        if (const MessageIdentifier* move = MessageIdentifier::FindMessageByName("OnAnimatorMoveBuiltin"))
+            GetMessageHandler().RegisterMessageCallback(
+                TypeOf<Rigidbody2D>(), *move,
+                [](void* receiver, int32_t, MessageData& data)
+                { static_cast<Rigidbody2D*>(receiver)->ApplyRootMotion(*data.GetData<RootMotionData*>()); });
     }
 
     void Register()

@@ -1,9 +1,12 @@
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
 
+#include "Modules/Animation/Animator.h"
+
 #include "Modules/Physics2D/PhysicsContacts2D.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsMaterial2D.h"
 #include "Modules/Physics2D/Public/Collider2D.h"
+#include "Modules/Physics2D/Public/Physics2DSettings.h"
 #include "Modules/Physics2D/Public/PhysicsScene2D.h"
 #include "Modules/Physics2DSolver/b2Contact.h"
 #include "Modules/Physics2DSolver/b2Fixture.h"
@@ -618,6 +621,46 @@ void Rigidbody2D::ResetBodyToOrigin()
         if (!m_Body->IsFixedRotation())
             m_Body->SetAngularVelocity(0.0f);
     }
+}
+
+void Rigidbody2D::ApplyRootMotion(RootMotionData& motion)
+{
+    if (m_Body == nullptr || m_BodyType == BodyType::Static || motion.handled || GetGameObjectPtr() == nullptr)
+        return;
+    Transform* transform = GetGameObject().QueryComponent<Transform>();
+    if (transform == nullptr)
+        return;
+    const Quaternionf rotation = transform->GetRotation();
+    const Quaternionf root = NormalizeSafe(motion.deltaRotation * rotation);
+    const Vector3f& delta = motion.deltaPosition;
+    if (m_BodyType == BodyType::Kinematic)
+        m_Body->SetTransform(m_Body->GetPosition() + b2Vec2(delta.x, delta.y), Rigidbody2DAngleOf(root));
+    else
+    {
+        const TimeManager* time = GetTimeManagerPtr();
+        const float frame = time != nullptr ? time->GetDeltaTime() : 0.0f;
+        const float k = frame > 0.0f ? 1.0f / frame : 0.0f;
+        const Physics2DSettings* settings = GetPhysics2DSettings();
+        if (m_GravityScale > 0.0f && settings != nullptr)
+            AddForce(-settings->GetGravity() * (m_GravityScale * m_Body->GetMass() * (1.0f - motion.gravityWeight)));
+        if (m_Body->GetType() != b2_staticBody)
+        {
+            // In the transform's frame: its own y keeps the gravity weight's share of the
+            // current velocity.
+            const Quaternionf toLocal = Inverse(rotation);
+            Vector3f wanted = RotateVectorByQuat(toLocal, delta * k);
+            const b2Vec2 v = m_Body->GetLinearVelocity();
+            const Vector3f current = RotateVectorByQuat(toLocal, Vector3f(v.x, v.y, 0.0f));
+            wanted.y = motion.gravityWeight * current.y + (1.0f - motion.gravityWeight) * wanted.y;
+            const Vector3f world = RotateVectorByQuat(rotation, wanted);
+            m_Body->SetLinearVelocity(b2Vec2(world.x, world.y));
+            if (world.x != 0.0f || world.y != 0.0f)
+                WakeSolverBody();
+        }
+        MoveRotation(Rigidbody2DAngleOf(root) * 57.29578f);
+    }
+    WakeSolverBody();
+    motion.handled = true;
 }
 
 Rigidbody2D* Rigidbody2D::FindRigidbodyForGameObject(GameObject& gameObject, const Rigidbody2D* excluded)

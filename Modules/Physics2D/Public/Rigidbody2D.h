@@ -22,6 +22,8 @@ class Collider2D;
 class PhysicsMaterial2D;
 class PhysicsScene2D;
 
+struct RootMotionData;
+
 class Rigidbody2D : public Kolvi::Component
 {
     DECLARE_OBJECT_CLASS(Rigidbody2D, Kolvi::Component)
@@ -113,6 +115,12 @@ class Rigidbody2D : public Kolvi::Component
     // Turns to `degrees` the shortest way within the next fixed step.
     void MoveRotation(float degrees);
     void FinishMoveRotation();
+    // The animator's root motion of the frame ("OnAnimatorMoveBuiltin"), taken by the body
+    // instead of its transform: a kinematic body is put where it takes it; a dynamic one gets
+    // the velocity that carries it there over the frame (gravity's share kept by the gravity
+    // weight) and turns there. Marks the motion handled; a static body or a handled motion
+    // is left alone.
+    void ApplyRootMotion(RootMotionData& motion);
 
     void FindParentRigidbody(const Rigidbody2D* excluded);
     void RefreshAttachedColliders();

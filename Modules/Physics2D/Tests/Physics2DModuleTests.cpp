@@ -2,6 +2,7 @@
 // and rest, stored values that no body can use are repaired, the step refuses what it
 // cannot run, the contact filter keeps apart what must not touch, colliders move between
 // bodies and the ground, and camera rays pick 2D colliders.
+#include "Modules/Animation/Animator.h"
 #include "Modules/Physics2D/Physics2DModule.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsQuery2D.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Input/CameraRaycast.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Persistence/TransferUtility.h"
@@ -498,6 +500,62 @@ namespace physics2d_module_tests
         EXPECT_FALSE(BodyOf(crate)->IsSleeping());
         Step(30);
         EXPECT_LT(crate->GetPosition().y, 0.0f) << "it fell after the platform";
+    }
+
+    // The animator's root motion goes to the 2D body, not its transform: a kinematic body is
+    // put where the motion takes it, a dynamic one gets the velocity that carries it there over
+    // the frame and turns there; a static body and a motion already handled are left alone.
+    TEST_F(Physics2DModuleTest, RootMotionMovesTheBodyRatherThanItsTransform)
+    {
+        RegisterClass_TimeManager();
+        TimeManager* time = Object::Produce<TimeManager>();
+        ASSERT_NE(nullptr, time);
+        time->Reset(); // frames of 0.02 s
+        Object* previousTime = GetManagerFromContext(kTimeManager);
+        SetManagerInContext(kTimeManager, time);
+        const MessageIdentifier* move = MessageIdentifier::FindMessageByName("OnAnimatorMoveBuiltin");
+        ASSERT_NE(nullptr, move);
+        const float half = std::sqrt(0.5f);
+        const Quaternionf quarterZ(0, 0, half, half);
+        const auto send =
+            [&](Transform* t, const Vector3f& delta, const Quaternionf& turn, float gravityWeight, bool handled = false)
+        {
+            RootMotionData motion;
+            motion.deltaPosition = delta;
+            motion.deltaRotation = turn;
+            motion.gravityWeight = gravityWeight;
+            motion.handled = handled;
+            t->GetGameObject().SendMessage(*move, &motion, nullptr);
+            return motion.handled;
+        };
+
+        Transform* carried = Box("Carried", Vector2f(0, 5), Vector2f(1, 1), true);
+        BodyOf(carried)->SetBodyType(Rigidbody2D::BodyType::Kinematic);
+        EXPECT_TRUE(send(carried, Vector3f(1, 0, 0), quarterZ, 0.0f));
+        EXPECT_NEAR(1.0f, BodyOf(carried)->GetBody()->GetPosition().x, 1e-5f);
+        EXPECT_NEAR(1.5707963f, BodyOf(carried)->GetBody()->GetAngle(), 1e-5f);
+        EXPECT_NEAR(0.0f, carried->GetPosition().x, 1e-5f) << "the transform follows at the step";
+
+        // 0.02 m in a frame of 0.02 s: 1 m/s; the gravity weight keeps the body's fall.
+        Transform* walker = Box("Walker", Vector2f(10, 5), Vector2f(1, 1), true);
+        BodyOf(walker)->GetBody()->SetLinearVelocity(b2Vec2(0.0f, -3.0f));
+        EXPECT_TRUE(send(walker, Vector3f(0.02f, 0, 0), Quaternionf(0, 0, 0, 1), 1.0f));
+        EXPECT_NEAR(1.0f, BodyOf(walker)->GetVelocity().x, 1e-5f);
+        EXPECT_NEAR(-3.0f, BodyOf(walker)->GetVelocity().y, 1e-5f);
+        // Without the weight the motion's own y (none) replaces the fall.
+        EXPECT_TRUE(send(walker, Vector3f(0.02f, 0, 0), quarterZ, 0.0f));
+        EXPECT_NEAR(0.0f, BodyOf(walker)->GetVelocity().y, 1e-5f);
+        EXPECT_GT(BodyOf(walker)->GetBody()->GetAngularVelocity(), 0.0f) << "it turns toward the quarter turn";
+
+        Transform* wall = Box("Wall", Vector2f(-10, 5), Vector2f(1, 1), true);
+        BodyOf(wall)->SetBodyType(Rigidbody2D::BodyType::Static);
+        EXPECT_FALSE(send(wall, Vector3f(1, 0, 0), quarterZ, 0.0f));
+        EXPECT_NEAR(-10.0f, BodyOf(wall)->GetBody()->GetPosition().x, 1e-5f);
+        EXPECT_TRUE(send(carried, Vector3f(1, 0, 0), Quaternionf(0, 0, 0, 1), 0.0f, true));
+        EXPECT_NEAR(1.0f, BodyOf(carried)->GetBody()->GetPosition().x, 1e-5f) << "handled already";
+
+        SetManagerInContext(kTimeManager, previousTime);
+        Object::DestroyAndFree(time);
     }
 
     // The ray and point queries over three boxes on the x axis (left faces at x 5, 8 and 11;
