@@ -75,7 +75,7 @@ void PhysicsScene2D::CreateWorld()
 {
     DestroyWorld();
     const Physics2DSettings* settings = GetPhysics2DSettings();
-    const Vector2f gravity = settings != nullptr ? settings->GetGravity() : Vector2f(0.0f, -9.81f);
+    const Vector2f gravity = settings != nullptr ? settings->GetGravity() : Vector2f(0.0f, 0.0f);
     m_World = std::make_unique<b2World>(b2Vec2(gravity.x, gravity.y));
     m_World->SetContactFilter(m_Filter.get());
     m_World->SetContactListener(m_Listener.get());

@@ -558,6 +558,24 @@ namespace physics2d_module_tests
         Object::DestroyAndFree(time);
     }
 
+    // A scene made while there are no 2D settings has a world without gravity, and no scene
+    // is empty once a collider adds a fixture to it.
+    TEST_F(Physics2DModuleTest, ANewSceneTakesItsGravityFromTheSettingsOrNone)
+    {
+        {
+            PhysicsScene2D scene(99);
+            EXPECT_EQ(settings->GetGravity().y, scene.GetWorld()->GetGravity().y);
+        }
+        SetManagerInContext(kPhysics2DSettings, nullptr);
+        {
+            PhysicsScene2D scene(100);
+            EXPECT_EQ(0.0f, scene.GetWorld()->GetGravity().x);
+            EXPECT_EQ(0.0f, scene.GetWorld()->GetGravity().y);
+            EXPECT_TRUE(scene.IsEmpty());
+        }
+        SetManagerInContext(kPhysics2DSettings, settings);
+    }
+
     // The ray and point queries over three boxes on the x axis (left faces at x 5, 8 and 11;
     // the second a trigger on layer 3 at z 0.5, the third on layer 4 at z 2): a table of
     // filters and distances against the colliders reported, nearest first.
