@@ -516,6 +516,77 @@ namespace hashtable_tween_kinds_tests
             EXPECT_EQ(Shown((*tweens)[i]->label), u"newer") << "tween " << i;
     }
 
+    // Which running tweens a beginning one settles with: only one of the same kind and
+    // variant, and none once a custom tween comes first among the object's tweens.
+    struct ConflictCase
+    {
+        const char* name;
+        std::function<void(Ref<GameObject>)> launch;
+        int32_t left;
+    };
+
+    TEST_F(HashtableTweenKinds, ABeginningTweenDisposesOnlyAConflictBeforeAnyCustomTween)
+    {
+        auto plus = [](Ref<GameObject> go, float x) {
+            HashtableTween::TravelPlus(go, Table({{"x", Box(x)}, {"easing", Linear()}}));
+        };
+        auto custom = [](Ref<GameObject> go)
+        {
+            HashtableTween::TweenCustom(
+                go, Table({{"stepCallback", S("OnValue")}, {"origin", Box(0.0f)}, {"goal", Box(1.0f)}}));
+        };
+        const std::vector<ConflictCase> cases = {
+            {"changed arguments replace the running tween",
+             [&](Ref<GameObject> go)
+             {
+                 plus(go, 1.0f);
+                 plus(go, 2.0f);
+             },
+             1},
+            {"the same arguments: the newcomer goes",
+             [&](Ref<GameObject> go)
+             {
+                 plus(go, 1.0f);
+                 plus(go, 1.0f);
+             },
+             1},
+            {"another variant of the kind: both run",
+             [&](Ref<GameObject> go)
+             {
+                 plus(go, 1.0f);
+                 HashtableTween::TravelTimes(go, Table({{"x", Box(1.0f)}, {"easing", Linear()}}));
+             },
+             2},
+            {"a custom tween first: nothing is disposed",
+             [&](Ref<GameObject> go)
+             {
+                 custom(go);
+                 plus(go, 1.0f);
+                 plus(go, 2.0f);
+             },
+             3},
+            {"a custom tween after them: the conflict is settled",
+             [&](Ref<GameObject> go)
+             {
+                 plus(go, 1.0f);
+                 Frames(1);
+                 plus(go, 2.0f);
+                 custom(go);
+             },
+             2},
+        };
+        for (const ConflictCase& c : cases)
+        {
+            Ref<GameObject> go = Make(c.name);
+            c.launch(go);
+            Frames(2);
+            EXPECT_EQ(HashtableTween::CountTweens(go), c.left) << c.name;
+            HashtableTween::StopTweens(go);
+            Frames(1);
+        }
+        EXPECT_EQ(CountExceptionLogs(), 0);
+    }
+
     // A face tween's up direction is a vector or nothing: another value is the caller's invalid
     // cast, read from what it holds, never past its end.
     TEST_F(HashtableTweenKinds, AFaceTweensUpDirectionOfAnotherTypeIsAnInvalidCast)
