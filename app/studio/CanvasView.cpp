@@ -347,6 +347,40 @@ namespace studio
         m_Ahead.Clear();
     }
 
+    int32_t CanvasView::PutAwayTextures()
+    {
+        // Nothing shows them any more, so nothing draws a texture destroyed here.
+        ShowTexture(m_Context.textures->frameView, nullptr);
+        for (const Ref<KolviEngine::GameObject>& onion :
+             {m_Context.textures->previousOnion, m_Context.textures->nextOnion})
+            ShowTexture(onion, nullptr);
+        m_Slots.Clear();
+        m_Ahead.Clear();
+        // At once, not at the frame's end: the caller allocates in their place.
+        int32_t destroyed = 0;
+        auto destroy = [&destroyed](auto& texture)
+        {
+            if (!texture)
+                return;
+            KolviEngine::Object::DestroyImmediate(texture);
+            texture = nullptr;
+            ++destroyed;
+        };
+        if (m_CanvasOwned && m_CanvasTexture.raw() != m_Base.raw())
+            destroy(m_CanvasTexture);
+        m_CanvasTexture = nullptr;
+        m_CanvasOwned = false;
+        if (m_BaseOwned)
+            destroy(m_Base);
+        m_Base = nullptr;
+        m_BaseOwned = false;
+        if (Ref<xk::Array<Ref<Texture2D>>> decoded = m_Context.textures->decoded)
+            for (Ref<Texture2D>& t : *decoded)
+                destroy(t);
+        destroy(m_Context.textures->captureTarget);
+        return destroyed;
+    }
+
     void CanvasView::DecodeAhead(const PngBytes& png)
     {
         if (!png)

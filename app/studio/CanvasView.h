@@ -100,6 +100,11 @@ namespace studio
         void ShowItemFeedback(int32_t frame, studio::ItemFeedback f) override;
         // Drops every decoded texture (the scene ends).
         void ForgetTextures();
+        // Destroys what the canvas holds for showing pictures (the decoded pictures' textures,
+        // the canvas texture, the capture target, the pictures decoded ahead), at once, for a
+        // while nothing of the canvas is drawn; the next ShowPicture and ShowOnions make what
+        // they need again. The number of textures destroyed.
+        int32_t PutAwayTextures();
         // What the next capture would cost the main thread and the encodes still running.
         size_t encodesRunning() const { return m_Encodes.running(); }
 

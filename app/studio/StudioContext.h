@@ -74,6 +74,7 @@ namespace studio
       public:
         void Attach(StudioContext* context) { m_Context = context; }
         studio::StudioEditor* editor() const { return m_Context ? &m_Context->editor : nullptr; }
+        CanvasView* canvas() const { return m_Context ? &m_Context->canvas : nullptr; }
         // Null, as the screen's references are, once the screen was destroyed.
         xk::Ref<StudioScreen> screen() const;
         // The scene's other behaviours the context names.

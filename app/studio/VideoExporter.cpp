@@ -1,6 +1,7 @@
 #include "VideoExporter.h"
 
 #include "CanvasTextures.h"
+#include "CanvasView.h"
 #include "StrokeLayer.h"
 
 #include "KolviEngine/Application.h"
@@ -573,9 +574,16 @@ namespace studio
             settings.audioChannels = channels;
         }
         std::string error;
+        // Nothing of the canvas is drawn while the export runs: the textures it shows pictures
+        // with go before the encoder allocates its frames (the frame shown at the end makes
+        // them again), and the heap's free pages with them.
+        if (CanvasView* canvas = s_ExporterLink.canvas())
+            Log("[Export] canvas textures put away: " + std::to_string(canvas->PutAwayTextures()));
+        ReturnFreePages();
         s_Export.recorder = media::Mp4Recorder::Create(path, settings, error);
         if (!s_Export.recorder)
         {
+            editor->GoTo(editor->currentFrame());
             RestoreAfterRecording();
             Warn("[Export] error: the recording did not start: " + error);
             UIManager::SayVideoNotSaved(error);
@@ -624,7 +632,6 @@ namespace studio
         fit.placement = studio::PlaceCanvas(screen->canvasWidth, screen->canvasHeight, w, h);
         const KolviEngine::Color background = camera->get_backgroundColor();
         fit.background = {ColourByte(background.r), ColourByte(background.g), ColourByte(background.b), 255};
-        ReturnFreePages();
         auto pictures = std::make_unique<studio::ExportPictures>(std::move(drawings), fit);
         bool ok = true;
         // A line at every tenth of the way and whenever a second passed without one: a slow

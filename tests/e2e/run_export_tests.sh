@@ -109,6 +109,8 @@ fi
 # it was before (it went 230 -> 640 MB on this machine's 15 cores before the export made its
 # pictures off the graphics device and the encoder kept fewer threads' frames; 230 -> 500 MB
 # now). The memory bound holds for the plain build only: a sanitizer keeps freed blocks.
+# The canvas's textures are put away while it records and come back with the studio: the frame
+# shows as it did before, a stroke draws over it and its undo leaves the frame as it was.
 case=export-large
 cat >"$WORK/large.ks" <<SCRIPT
 $STUDIO_FROM_HOME
@@ -116,9 +118,26 @@ wait log "[Studio] ready"
 answer $PROJECT
 tap-object PickProjectFile
 wait log "[Project] opened $PROJECT frames=100"
+wait 1
+screenshot $WORK/11-before-export.png
+wait 1
 answer Export
 tap-object AskBeforeExport
 wait log "[Picker] exported"
+wait log "[Export] camera size 5.40 restored"
+wait 1
+screenshot $WORK/12-after-export.png
+wait 1
+down 1 350 300
+move 1 450 300 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+screenshot $WORK/13-stroke.png
+wait 1
+tap-object UndoStroke
+wait log "[Studio] undo stroke: done"
+screenshot $WORK/14-undone.png
+wait 1
 quit
 SCRIPT
 rss_args=()
@@ -149,6 +168,15 @@ if run export-large 0 --bundle "$APP" --home "$WORK/large-home" --screen 960x540
                 print "dark rows " runs[1] " (" n " runs), expected " want }')
         [ -z "$verdict" ] || fail "drawing $k in video frame $frame: $verdict ($got)"
     done
+    n=$(grep -oE '\[Export\] canvas textures put away: [0-9]+' "$out" | grep -oE '[0-9]+$')
+    [ "${n:-0}" -ge 1 ] || fail "the export kept the canvas's textures (${n:-no line})"
+    # The canvas below the toasts' line: the frame's picture, then the stroke, then the picture.
+    for shot in 12-after-export 14-undone; do
+        d=$(differing "$WORK/11-before-export.png" "$WORK/$shot.png" 160 130 799 449)
+        [ "$d" -eq 0 ] || fail "$d points of the canvas in $shot differ from before the export"
+    done
+    d=$(differing "$WORK/11-before-export.png" "$WORK/13-stroke.png" 340 290 460 310)
+    [ "$d" -gt 0 ] || fail "the stroke drawn after the export is not on the canvas"
     if [ -z "${E2E_SANITIZER:-}" ]; then
         verdict=$(awk '/\[Export\] started/ { on = 1 } /\[Export\] finished/ { on = 0 }
             match($0, /host: rss at frame [0-9]+: [0-9]+ KiB/) {
