@@ -48,6 +48,8 @@ namespace KolviEngine::InputSystem
             if (index < 0 || index >= m_Count)
                 throw ArgumentOutOfRangeException("index " + std::to_string(index) + " outside 0.." +
                                                   std::to_string(m_Count));
+            if (m_Data == nullptr)
+                throw NullReferenceException("the view has no array behind it");
             return m_Data[index];
         }
         const T* begin() const { return m_Data; }
@@ -60,6 +62,21 @@ namespace KolviEngine::InputSystem
             if (m_Data == nullptr)
                 throw ArgumentNullException("sourceArray");
             return std::vector<T>(m_Data, m_Data + m_Count);
+        }
+        // Whether some element equals the value by its own comparison (interned names ignore
+        // letter case); false for an empty view.
+        bool Contains(const T& value) const
+        {
+            for (int32_t i = 0; i < m_Count; ++i)
+                if ((*this)[i] == value)
+                    return true;
+            return false;
+        }
+        // Whether the view holds this very object (references compare by address only).
+        bool ContainsSame(const T& value) const
+        {
+            static_assert(std::is_pointer_v<T>, "identity needs references");
+            return Contains(value);
         }
         // The view index of the first element the predicate accepts, else -1.
         int32_t IndexOf(const std::function<bool(const T&)>& predicate) const

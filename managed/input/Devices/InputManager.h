@@ -430,12 +430,8 @@ namespace KolviEngine::InputSystem
                 auto* typed = dynamic_cast<TDevice*>(device);
                 if (typed == nullptr)
                     continue;
-                if (usage != nullptr)
-                {
-                    const ReadOnlyArrayView<InternedString> usages = device->usages();
-                    if (std::find(usages.begin(), usages.end(), *usage) == usages.end())
-                        continue;
-                }
+                if (usage != nullptr && !device->usages().Contains(*usage))
+                    continue;
                 if (found == nullptr || device->lastUpdateTime() > found->lastUpdateTime())
                     found = typed;
             }

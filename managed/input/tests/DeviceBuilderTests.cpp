@@ -624,5 +624,19 @@ namespace input_builder_tests
         const ReadOnlyArrayView<int> noArray(nullptr, 2);
         EXPECT_THROW(noArray.IndexOf([](const int&) { return true; }), NullReferenceException);
         EXPECT_THROW(noArray.ToArray(), ArgumentNullException);
+        EXPECT_THROW(noArray[0], NullReferenceException) << "not a read through a null array";
+        EXPECT_THROW(noArray.Contains(1), NullReferenceException);
+
+        EXPECT_TRUE(window.Contains(60));
+        EXPECT_FALSE(window.Contains(20)) << "only the window is searched";
+        EXPECT_FALSE(window.Contains(70));
+        EXPECT_FALSE(ReadOnlyArrayView<int>().Contains(0));
+        const InternedString usages[] = {InternedString("LeftHand"), InternedString("Player2")};
+        EXPECT_TRUE(ReadOnlyArrayView<InternedString>(usages, 2).Contains(InternedString("lefthand")))
+            << "interned names ignore letter case";
+        std::string first = "a", twin = "a";
+        std::string* const pointers[] = {&first};
+        EXPECT_TRUE(ReadOnlyArrayView<std::string*>(pointers, 1).ContainsSame(&first));
+        EXPECT_FALSE(ReadOnlyArrayView<std::string*>(pointers, 1).ContainsSame(&twin));
     }
 } // namespace input_builder_tests
