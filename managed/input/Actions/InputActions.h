@@ -10,10 +10,12 @@
 // of the input updates; callbacks run inside the update that caused them.
 
 #include "input/Actions/InputBinding.h"
+#include "input/Utilities/InputErrors.h"
 #include "input/Utilities/InputLog.h"
 
 #include <algorithm>
 #include <any>
+#include <exception>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -464,9 +466,11 @@ namespace KolviEngine::InputSystem
             {
                 callback(args...);
             }
-            catch (const std::exception& error)
+            catch (const std::exception&)
             {
-                InputLog::Error(std::string(what) + " failed: " + error.what());
+                // The kind first: a person reading the log tells a fault of the callback's code
+                // (an index or null error) from the data it was given.
+                InputLog::Error(std::string(what) + " failed: " + ExceptionHelpers::Describe(std::current_exception()));
             }
         }
     }

@@ -1343,7 +1343,7 @@ namespace input_action_tests
              "a(bcd)bcd", "bcd", 0},
             {"a callback throws", 'b',
              [](CallbackList<int>&, std::vector<int32_t>&, std::vector<std::string>&)
-             { throw std::runtime_error("broken"); },
+             { throw InvalidOperationException("broken"); },
              "abcd", "abcd", 1},
         };
         for (const CallbackListRow& row : rows)
@@ -1382,7 +1382,8 @@ namespace input_action_tests
             ASSERT_EQ(errors.size(), row.errors);
             if (row.errors > 0)
             {
-                EXPECT_NE(errors[0].find("test callback failed: broken"), std::string::npos) << errors[0];
+                EXPECT_NE(errors[0].find("test callback failed: InvalidOperationException: broken"), std::string::npos)
+                    << errors[0];
             }
         }
         InputLog::SetSink(previous);
