@@ -49,11 +49,20 @@ namespace KolviEngine::InputSystem
                 throw ArgumentOutOfRangeException("index " + std::to_string(index) + " outside 0.." +
                                                   std::to_string(m_Count));
             if (m_Data == nullptr)
-                throw NullReferenceException("the view has no array behind it");
+                throw InvalidOperationException("the view has no array behind it");
             return m_Data[index];
         }
-        const T* begin() const { return m_Data; }
-        const T* end() const { return m_Data + m_Count; }
+        // NullReferenceException for a view that counts elements but has no array.
+        const T* begin() const
+        {
+            CheckArrayBehind();
+            return m_Data;
+        }
+        const T* end() const
+        {
+            CheckArrayBehind();
+            return m_Data + m_Count;
+        }
         // A copy the caller may keep and change; empty (not a failure) for an empty view.
         std::vector<T> ToArray() const
         {
@@ -68,8 +77,11 @@ namespace KolviEngine::InputSystem
         bool Contains(const T& value) const
         {
             for (int32_t i = 0; i < m_Count; ++i)
-                if ((*this)[i] == value)
+            {
+                CheckArrayBehind();
+                if (m_Data[i] == value)
                     return true;
+            }
             return false;
         }
         // Whether the view holds this very object (references compare by address only).
@@ -94,6 +106,12 @@ namespace KolviEngine::InputSystem
         }
 
       private:
+        void CheckArrayBehind() const
+        {
+            if (m_Data == nullptr && m_Count > 0)
+                throw NullReferenceException("the view has no array behind it");
+        }
+
         const T* m_Data = nullptr;
         int32_t m_Count = 0;
     };

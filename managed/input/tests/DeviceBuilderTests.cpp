@@ -624,8 +624,20 @@ namespace input_builder_tests
         const ReadOnlyArrayView<int> noArray(nullptr, 2);
         EXPECT_THROW(noArray.IndexOf([](const int&) { return true; }), NullReferenceException);
         EXPECT_THROW(noArray.ToArray(), ArgumentNullException);
-        EXPECT_THROW(noArray[0], NullReferenceException) << "not a read through a null array";
+        EXPECT_THROW(noArray[0], InvalidOperationException) << "not a read through a null array";
+        EXPECT_THROW(noArray[2], ArgumentOutOfRangeException) << "the index is checked first";
         EXPECT_THROW(noArray.Contains(1), NullReferenceException);
+        EXPECT_THROW(
+            {
+                for (int value : noArray)
+                    (void)value;
+            },
+            NullReferenceException)
+            << "nor an enumeration";
+        int seen = 0;
+        for (int value : ReadOnlyArrayView<int>(nullptr, 0))
+            seen += value + 1;
+        EXPECT_EQ(seen, 0) << "an empty view over no array enumerates nothing";
 
         EXPECT_TRUE(window.Contains(60));
         EXPECT_FALSE(window.Contains(20)) << "only the window is searched";
