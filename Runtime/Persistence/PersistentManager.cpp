@@ -531,7 +531,7 @@ void PersistentManager::ConnectScript(Object& object, const FileObjectKey& key, 
 }
 
 Object* PersistentManager::CreateForLoad(SerializedFile& file, const FileObjectKey& key, int32_t instanceID,
-                                         bool readRequested)
+                                         bool readRequested, bool* outLive)
 {
     LockScope lock(m_IntegrationMutex, kNoLocks, kIntegrationLock);
     auto it = m_IntegrationQueue.find(instanceID);
@@ -540,6 +540,15 @@ Object* PersistentManager::CreateForLoad(SerializedFile& file, const FileObjectK
         if (readRequested)
             it->second.readRequested = true;
         return it->second.object;
+    }
+    // The main thread takes objects out of the queue and registers them under this lock, so
+    // an object is always in one place or the other here: a second copy would replace the
+    // live one under its instance ID and leave it allocated and unreachable.
+    if (Object* live = FindObjectByInstanceID(instanceID))
+    {
+        if (outLive)
+            *outLive = true;
+        return live;
     }
     Object* object = ProduceObject(file, key, instanceID);
     if (object == nullptr)
@@ -559,9 +568,10 @@ Object* PersistentManager::LoadAndQueue(int32_t instanceID, const FileObjectKey&
         file = GetFileIfObjectAvailable(key.fileIndex, key.localID);
     if (file == nullptr)
         return nullptr;
-    Object* object = CreateForLoad(*file, key, instanceID, true);
-    if (object == nullptr)
-        return nullptr;
+    bool live = false;
+    Object* object = CreateForLoad(*file, key, instanceID, true, &live);
+    if (object == nullptr || live)
+        return object;
     {
         // The main thread takes completed entries out of the queue meanwhile.
         LockScope lock(m_IntegrationMutex, kNoLocks, kIntegrationLock);
@@ -879,8 +889,8 @@ void PersistentManager::IntegrateLoadedObjects()
                 Object::DestroyAndFree(pair.second.object); // a placeholder that could not be read
         }
         m_IntegrationQueue.clear();
+        queue.RegisterObjectInstanceIDs();
     }
-    queue.RegisterObjectInstanceIDs();
     queue.PersistentManagerAwakeFromLoad(3);
 }
 
@@ -943,13 +953,11 @@ void PersistentManager::IntegrateOne(int32_t instanceID)
     {
         object = it->second.object;
         m_IntegrationQueue.erase(it);
+        Object::RegisterInstanceID(object);
     }
     m_IntegrationMutex.Unlock();
     if (object)
-    {
-        Object::RegisterInstanceID(object);
         AwakeFromLoadQueue::AwakeSingleObject(*object, 3);
-    }
 }
 
 Object* PersistentManager::GetIntegratedObject(int32_t instanceID)

@@ -190,7 +190,9 @@ class PersistentManager
     // did not open (nothing when the file is open). Caller holds the loading lock.
     void ReportUnopenedFile(int32_t fileIndex);
     Object* LoadAndQueue(int32_t instanceID, const FileObjectKey& key, SerializedFile* file, bool isPersistent);
-    Object* CreateForLoad(SerializedFile& file, const FileObjectKey& key, int32_t instanceID, bool readRequested);
+    // Answers the live object, with *outLive set, where the instance ID is registered already.
+    Object* CreateForLoad(SerializedFile& file, const FileObjectKey& key, int32_t instanceID, bool readRequested,
+                          bool* outLive = nullptr);
     Object* ProduceObject(SerializedFile& file, const FileObjectKey& key, int32_t instanceID);
     void ConnectScript(Object& object, const FileObjectKey& key, const FileLocalObjectRef& scriptRef,
                        ScriptingObjectPtr managed);

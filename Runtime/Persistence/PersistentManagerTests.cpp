@@ -630,6 +630,33 @@ namespace
         EXPECT_EQ(manager->FindInIntegrationQueue(ids[1]), nullptr);
     }
 
+    // One instance ID stands for one object: a load that reaches an object the main thread has
+    // already taken in (a loader racing the integration) answers that object. A second copy
+    // would replace it under its ID and leave it allocated and unreachable.
+    TEST_F(PersistentManagerTest, AnObjectAlreadyTakenInIsNeverProducedAgain)
+    {
+        int32_t ids[2] = {manager->PathAndLocalIDToInstanceID(path.c_str(), 1),
+                          manager->PathAndLocalIDToInstanceID(path.c_str(), 2)};
+        manager->LoadObjectsInBackground(ids, 2, nullptr, true);
+        PMTestNode* first = dynamic_kolvi_object_cast<PMTestNode>(ReadObjectFromPersistentManager(ids[0]));
+        ASSERT_NE(first, nullptr);
+        loaded.push_back(ids[0]);
+        ASSERT_TRUE(manager->TryLockIntegration());
+        manager->IntegrateOne(ids[1]);
+        loaded.push_back(ids[1]);
+        PMTestNode* second = dynamic_kolvi_object_cast<PMTestNode>(FindObjectByInstanceID(ids[1]));
+        ASSERT_NE(second, nullptr);
+
+        const int live = PMTestNode::s_Live;
+        first->m_Value = 999;
+        EXPECT_EQ(manager->LoadObject(ids[0]), first);
+        EXPECT_EQ(manager->LoadObject(ids[1]), second);
+        EXPECT_EQ(PMTestNode::s_Live, live);
+        EXPECT_EQ(manager->FindInIntegrationQueue(ids[0]), nullptr);
+        EXPECT_EQ(first->m_Value, 999); // the live object is not read over
+        EXPECT_EQ(FindObjectByInstanceID(ids[0]), first);
+    }
+
     // The process may end while objects a loading thread read still wait for the main thread
     // (a player that quits mid-load, or after its script failed): nothing but the manager refers
     // to them, and it frees them as it goes.
