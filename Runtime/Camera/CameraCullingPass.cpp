@@ -14,7 +14,7 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
-#include "Runtime/Lighting/ReflectionProbeAnchors.h"
+#include "Runtime/Graphics/ReflectionProbeAnchors.h"
 #include "Runtime/Graphics/QualitySettings.h"
 
 #include <algorithm>

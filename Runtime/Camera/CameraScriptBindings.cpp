@@ -7,6 +7,8 @@
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Graphics/CommandBuffer/CommandBufferModule.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -364,6 +366,40 @@ namespace
         }
         return cache.methods[index];
     }
+
+    // Command buffers the camera runs at its events.
+    void CheckCameraEvent(int32_t event)
+    {
+        if (event < 0 || event >= kCameraEventCount)
+            Scripting::RaiseArgumentException("invalid CameraEvent value \"%d\".", event);
+    }
+    void Camera_AddCommandBuffer(ScriptingObjectPtr self, int32_t event, void* buffer)
+    {
+        Camera& camera = SelfCamera(self);
+        CheckCameraEvent(event);
+        camera.GetRenderEvents().AddCommandBuffer(event, &ScriptCommandBuffer(buffer), 0xFFFFFFFFu);
+    }
+    void Camera_RemoveCommandBuffer(ScriptingObjectPtr self, int32_t event, void* buffer)
+    {
+        Camera& camera = SelfCamera(self);
+        CheckCameraEvent(event);
+        camera.GetRenderEvents().RemoveCommandBuffer(event, &ScriptCommandBuffer(buffer));
+    }
+    void Camera_RemoveCommandBuffers(ScriptingObjectPtr self, int32_t event)
+    {
+        Camera& camera = SelfCamera(self);
+        CheckCameraEvent(event);
+        camera.GetRenderEvents().RemoveCommandBuffers(event);
+    }
+    void Camera_RemoveAllCommandBuffers(ScriptingObjectPtr self)
+    {
+        SelfCamera(self).GetRenderEvents().RemoveAllCommandBuffers();
+    }
+    int32_t Camera_get_commandBufferCount(ScriptingObjectPtr self)
+    {
+        return int32_t(SelfCamera(self).GetRenderEvents().GetCommandBufferCount());
+    }
+
 } // namespace
 
 void SendCameraScriptCallback(Camera& camera, CameraScriptCallback callback)
@@ -385,6 +421,11 @@ void SendCameraScriptCallback(Camera& camera, CameraScriptCallback callback)
 void RegisterCameraInternalCalls()
 {
     using Scripting::RegisterInternalCall;
+    RegisterInternalCall("KolviEngine.Camera::AddCommandBufferImpl", &Camera_AddCommandBuffer);
+    RegisterInternalCall("KolviEngine.Camera::RemoveCommandBufferImpl", &Camera_RemoveCommandBuffer);
+    RegisterInternalCall("KolviEngine.Camera::RemoveCommandBuffersImpl", &Camera_RemoveCommandBuffers);
+    RegisterInternalCall("KolviEngine.Camera::RemoveAllCommandBuffers", &Camera_RemoveAllCommandBuffers);
+    RegisterInternalCall("KolviEngine.Camera::get_commandBufferCount", &Camera_get_commandBufferCount);
     RegisterInternalCall("KolviEngine.Camera::get_nearClipPlane", &Camera_get_nearClipPlane);
     RegisterInternalCall("KolviEngine.Camera::set_nearClipPlane", &Camera_set_nearClipPlane);
     RegisterInternalCall("KolviEngine.Camera::get_farClipPlane", &Camera_get_farClipPlane);

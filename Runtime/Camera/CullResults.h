@@ -18,7 +18,7 @@
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/PerObjectCulling.h"
-#include "Runtime/Lighting/ReflectionProbeAnchors.h"
+#include "Runtime/Graphics/ReflectionProbeAnchors.h"
 #include "Runtime/Lighting/VisibleLight.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Plane.h"

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/ShadowMapJob.h"
 
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
+#include "Runtime/Lighting/LightPassHelpers.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Camera/Camera.h"

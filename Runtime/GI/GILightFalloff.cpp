@@ -1,6 +1,6 @@
 #include "Runtime/GI/GILightFalloff.h"
 
-#include "Runtime/Lighting/LightAttenuation.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GI/GIInputHashes.h"
 #include "Runtime/GI/GILightFalloff.h"
-#include "Runtime/Lighting/LightAttenuation.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/GI/HashFile.h"
 #include "Runtime/GI/KolviGeoStream.h"
 #include "Runtime/GI/RadiosityData.h"

@@ -1,7 +1,5 @@
 #include "Runtime/Graphics/GeneratedTextures.h"
 
-#include "Runtime/Lighting/LightAttenuation.h"
-
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/CubemapArrayTexture.h"
 #include "Runtime/Graphics/CubemapTexture.h"
@@ -505,6 +503,23 @@ Texture2D* GetWhiteTexture()
 Texture2D* GetBlackTexture()
 {
     return static_cast<Texture2D*>(FindGeneratedTexture("KolviBlack"));
+}
+
+namespace
+{
+    // The single-precision numbers just above 0.64 and just below 0.36.
+    constexpr float kAttenuationFadeStart = 0.64000005f;
+    constexpr float kAttenuationFadeLength = 0.35999995f;
+} // namespace
+
+float LightAttenuationFalloff(float x)
+{
+    const float a = 1.0f / (1.0f + 25.0f * x);
+    if (x < kAttenuationFadeStart)
+        return a;
+    if (x > 1.0f)
+        return 0.0f;
+    return a * ((x - kAttenuationFadeStart) / -kAttenuationFadeLength + 1.0f);
 }
 
 Texture2D* GetAttenuationTexture()

@@ -33,6 +33,9 @@ bool AreGeneratedTexturesInitialized();
 Texture2D* GetWhiteTexture();
 Texture2D* GetBlackTexture();
 Texture2D* GetAttenuationTexture();
+// The curve the attenuation texture holds, at normalised squared distance x = distance^2 /
+// range^2: 1 / (1 + 25 x), faded linearly to 0 between x = 0.64 and x = 1, 0 beyond.
+float LightAttenuationFalloff(float x);
 Texture2D* GetHaloTexture();
 Cubemap* GetBlackCubeTexture();
 TextureID GetBlackTextureID();

@@ -1,12 +1,13 @@
 #include "Runtime/Graphics/GraphicsSettings.h"
 
+#include "Runtime/Core/Services/LightingServices.h"
+
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Lighting/Light.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -198,7 +199,7 @@ void GraphicsSettings::SetLightsUseLinearIntensity(bool value)
     if (m_LightsUseLinearIntensity == value)
         return;
     m_LightsUseLinearIntensity = value;
-    RecalculateAllLightColors();
+    LightingService::Get().RecalculateAllLightColors();
 }
 
 void GraphicsSettings::SetLightsUseColorTemperature(bool value)
@@ -206,7 +207,7 @@ void GraphicsSettings::SetLightsUseColorTemperature(bool value)
     if (m_LightsUseColorTemperature == value)
         return;
     m_LightsUseColorTemperature = value;
-    RecalculateAllLightColors();
+    LightingService::Get().RecalculateAllLightColors();
 }
 
 void GraphicsSettings::SelectCurrentPlatformDefines(int shaderPlatform)
@@ -246,7 +247,7 @@ void GraphicsSettings::TransferLightFlag(TransferFunction& transfer, bool& flag,
     if (present && stored != flag)
     {
         flag = stored;
-        RecalculateAllLightColors();
+        LightingService::Get().RecalculateAllLightColors();
     }
 }
 

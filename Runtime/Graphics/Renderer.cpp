@@ -5,10 +5,10 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Core/Services/GraphicsServices.h"
+#include "Runtime/Core/Services/LightingServices.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
-#include "Runtime/Lighting/LightProbeProxyVolume.h"
-#include "Runtime/Lighting/ReflectionProbeAnchors.h"
+#include "Runtime/Graphics/ReflectionProbeAnchors.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -31,6 +31,8 @@ MessageIdentifier kWillRenderObject("OnWillRenderObject",
                                     MessageIdentifier::Options(MessageIdentifier::kSendToScripts |
                                                                MessageIdentifier::kDontSendToDisabled |
                                                                MessageIdentifier::kUseNotificationManager));
+
+KOLVI_SERVICE(LightingService, NullLightingService, Subsystem::kRenderLoop)
 
 namespace
 {
@@ -600,7 +602,7 @@ void Renderer::FillRendererNode(RenderNode& node, const RenderNodePrepareRequest
     node.lodMask = lodMask;
     node.instanceID = GetInstanceID();
     const int proxyVolumeIndex =
-        request.proxyVolumes != nullptr ? GetLightProbeProxyVolumeIndex(*request.proxyVolumes, *this) : -1;
+        request.proxyVolumes != nullptr ? LightingService::Get().ProxyVolumeIndex(*request.proxyVolumes, *this) : -1;
     FillRenderNodeProbes(m_ProbeAnchor.GetInstanceID(), m_LightProbeLookupHint, proxyVolumeIndex,
                          request.lightProbeContext, node);
     if (threaded)

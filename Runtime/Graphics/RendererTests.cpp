@@ -4,9 +4,12 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Core/Services/LightingServices.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Modules/Animation/Bindings/RendererAnimationBindings.h"
 #include "Runtime/Graphics/RendererTestFixture.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
+#include "Runtime/Lighting/LightingClasses.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -483,6 +486,8 @@ TEST_F(RendererTest, ProxyVolumeIndexByInstanceID)
 
 TEST_F(RendererTest, PreparedNodesCarryTheirProxyVolumeIndex)
 {
+    // The renderers ask the volumes through the lighting classes' service, as the player wires it.
+    ScopedService<LightingService> lighting(&GetLightingClassesService());
     TestRenderer* renderer = MakeRenderer("r");
     ASSERT_NE(AddVolume(renderer->GetGameObject(), 2), nullptr);
     SetLightProbeUsage(*renderer, kLightProbeUsageProxyVolume);

@@ -7,7 +7,6 @@
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
-#include "Runtime/Lighting/LightAttenuation.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPropertyLookup.h"

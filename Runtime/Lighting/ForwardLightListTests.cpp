@@ -1,4 +1,5 @@
 #include "Runtime/Lighting/ForwardLightList.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Lighting/LightAttenuation.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
 #include "Runtime/Lighting/SphericalHarmonics.h"

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamsNames.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -144,4 +145,10 @@ void SetupLightShadowMask(bool shadowMixing, const SharedLightData& light, const
     // read the probes' occlusion of this light.
     if (mixed && probeOcclusion == ProbeOcclusionUse::kFromProbes)
         context.keywords.Set(kKeywordShadowsShadowmask, true);
+}
+
+void ExecuteLightEvent(SharedLightData& light, int event, uint32_t mask, ShaderPassContext& passContext)
+{
+    if (RenderingEvents* events = light.GetRenderEventsIfAny())
+        events->ExecuteCommandBuffers(event, mask, passContext, nullptr, GetLightEventMarkers());
 }

@@ -37,6 +37,9 @@ int GetReplacementSubShaderIndex(const Shader* own, const Shader* replacement, i
 int GetReplacementSubShaderIndexOfData(const Shader* shader, const Shader* replacement, int tagID,
                                        const SharedMaterialData* material);
 
+// Runs the light's command buffers of `event` (a LightEvent) whose pass mask meets `mask`.
+void ExecuteLightEvent(SharedLightData& light, int event, uint32_t mask, ShaderPassContext& passContext);
+
 // Baked (bake type 1) with shadow-mask mixing (mixed mode 2), by the light's effective bake.
 bool IsLightMixedWithShadowMask(const SharedLightData& light);
 

@@ -1,7 +1,7 @@
 #include "Runtime/Lighting/LightProbes.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Graphics/SphericalHarmonicsProjection.h"
+#include "Runtime/Lighting/SphericalHarmonicsProjection.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/SphericalHarmonicsTransfer.h"
 #include "Runtime/Logging/LogAssert.h"

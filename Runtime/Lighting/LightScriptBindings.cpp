@@ -1,6 +1,9 @@
 #include "Runtime/Lighting/LightScriptBindings.h"
 
+#include "Runtime/Graphics/CommandBuffer/CommandBufferModule.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -64,6 +67,47 @@ namespace
     {
         SetLightShadowStrengthFromScript(SelfLight(self), value);
     }
+
+    // A light's buffers live in its shared data: a change copies the data first when a
+    // cull result still holds it (the copy takes the buffers over).
+    RenderingEvents& WritableLightEvents(Light& light)
+    {
+        light.UnshareLightData();
+        return light.GetSharedLightData()->GetRenderEvents();
+    }
+    void CheckLightEvent(int32_t event)
+    {
+        if (event < 0 || event >= kLightEventCount)
+            Scripting::RaiseArgumentException("invalid LightEvent value \"%d\".", event);
+    }
+    void Light_AddCommandBuffer(ScriptingObjectPtr self, int32_t event, void* buffer, int32_t mask)
+    {
+        Light& light = SelfLight(self);
+        CheckLightEvent(event);
+        WritableLightEvents(light).AddCommandBuffer(event, &ScriptCommandBuffer(buffer), uint32_t(mask));
+    }
+    void Light_RemoveCommandBuffer(ScriptingObjectPtr self, int32_t event, void* buffer)
+    {
+        Light& light = SelfLight(self);
+        CheckLightEvent(event);
+        WritableLightEvents(light).RemoveCommandBuffer(event, &ScriptCommandBuffer(buffer));
+    }
+    void Light_RemoveCommandBuffers(ScriptingObjectPtr self, int32_t event)
+    {
+        Light& light = SelfLight(self);
+        CheckLightEvent(event);
+        WritableLightEvents(light).RemoveCommandBuffers(event);
+    }
+    void Light_RemoveAllCommandBuffers(ScriptingObjectPtr self)
+    {
+        WritableLightEvents(SelfLight(self)).RemoveAllCommandBuffers();
+    }
+    int32_t Light_get_commandBufferCount(ScriptingObjectPtr self)
+    {
+        const RenderingEvents* events = SelfLight(self).GetSharedLightData()->GetRenderEventsIfAny();
+        return events != nullptr ? int32_t(events->GetCommandBufferCount()) : 0;
+    }
+
 } // namespace
 
 void SetLightShadowStrengthFromScript(Light& light, float strength)
@@ -83,6 +127,11 @@ void SetLightShadowStrengthFromScript(Light& light, float strength)
 void RegisterLightInternalCalls()
 {
     using Scripting::RegisterInternalCall;
+    RegisterInternalCall("KolviEngine.Light::AddCommandBufferImpl", &Light_AddCommandBuffer);
+    RegisterInternalCall("KolviEngine.Light::RemoveCommandBufferImpl", &Light_RemoveCommandBuffer);
+    RegisterInternalCall("KolviEngine.Light::RemoveCommandBuffersImpl", &Light_RemoveCommandBuffers);
+    RegisterInternalCall("KolviEngine.Light::RemoveAllCommandBuffers", &Light_RemoveAllCommandBuffers);
+    RegisterInternalCall("KolviEngine.Light::get_commandBufferCount", &Light_get_commandBufferCount);
     RegisterInternalCall("KolviEngine.Light::get_type", &Light_get_type);
     RegisterInternalCall("KolviEngine.Light::get_spotAngle", &Light_get_spotAngle);
     RegisterInternalCall("KolviEngine.Light::get_color_Injected", &Light_get_color_Injected);

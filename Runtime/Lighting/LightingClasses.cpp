@@ -1,5 +1,7 @@
 #include "Runtime/Lighting/LightingClasses.h"
 
+#include "Runtime/Core/Services/LightingServices.h"
+
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/LightProbes.h"
@@ -18,6 +20,16 @@ namespace
         return LightsUseLinearIntensity() ? 1 : 0;
     }
 
+    class LightsAndProxyVolumes : public LightingService
+    {
+      public:
+        void RecalculateAllLightColors() override { ::RecalculateAllLightColors(); }
+        int ProxyVolumeIndex(const ProxyVolumeTable& table, const Renderer& renderer) override
+        {
+            return GetLightProbeProxyVolumeIndex(table, renderer);
+        }
+    };
+
     void RegisterLightingInternalCalls()
     {
         Scripting::RegisterInternalCall("KolviEngine.Rendering.GraphicsSettings::get_lightsUseLinearIntensity",
@@ -27,8 +39,15 @@ namespace
     }
 } // namespace
 
+LightingService& GetLightingClassesService()
+{
+    static LightsAndProxyVolumes s_Service;
+    return s_Service;
+}
+
 void RegisterLightingClasses()
 {
+    LightingService::Set(&GetLightingClassesService());
     RegisterLightClass();
     RegisterLightProbeProxyVolumeClass();
     RegisterLightProbesClass();

@@ -12,7 +12,7 @@
 // cleanup. Threading: main thread; culling jobs read the published arrays under the mutex.
 
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Lighting/ReflectionProbeAnchors.h"
+#include "Runtime/Graphics/ReflectionProbeAnchors.h"
 #include "Runtime/Lighting/ReflectionProbeSampling.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Threads/Mutex.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Lighting/SphericalHarmonics.h"
 
 #include "Runtime/GfxDevice/Formats/Image.h"
-#include "Runtime/Graphics/SphericalHarmonicsProjection.h"
+#include "Runtime/Lighting/SphericalHarmonicsProjection.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include "Runtime/RenderLoop/ForwardShaderRenderLoop.h"
 
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
+#include "Runtime/Lighting/LightPassHelpers.h"
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraObjectLookup.h"

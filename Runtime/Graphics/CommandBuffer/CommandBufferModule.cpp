@@ -1,10 +1,8 @@
 #include "Runtime/Graphics/CommandBuffer/CommandBufferModule.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
 
-#include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
-#include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Shaders/ComputeBufferBindings.h"
 #include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
@@ -36,13 +34,9 @@ namespace
         return s_Mutex;
     }
 
-    // The managed side passes the buffer's pointer; it is null only after Release, which
-    // the managed wrapper checks first.
     RenderingCommandBuffer& Buffer(void* pointer)
     {
-        if (pointer == nullptr)
-            Scripting::RaiseNullReferenceExceptionEmpty();
-        return *static_cast<RenderingCommandBuffer*>(pointer);
+        return ScriptCommandBuffer(pointer);
     }
 
     struct ManagedTarget
@@ -267,92 +261,6 @@ namespace
         Buffer(pointer).AddSetRandomWriteBuffer(index, CarriedScriptBuffer(buffer, "buffer"), keepCounter != 0);
     }
 
-    Camera& SelfCamera(ScriptingObjectPtr self)
-    {
-        Camera* camera = dynamic_kolvi_object_cast<Camera>(Scripting::GetEngineObjectFromWrapper(self));
-        if (camera == nullptr)
-            Scripting::RaiseNullReferenceExceptionEmpty();
-        return *camera;
-    }
-    void CheckCameraEvent(int32_t event)
-    {
-        if (event < 0 || event >= kCameraEventCount)
-            Scripting::RaiseArgumentException("invalid CameraEvent value \"%d\".", event);
-    }
-    void Camera_AddCommandBuffer(ScriptingObjectPtr self, int32_t event, void* buffer)
-    {
-        Camera& camera = SelfCamera(self);
-        CheckCameraEvent(event);
-        camera.GetRenderEvents().AddCommandBuffer(event, &Buffer(buffer), 0xFFFFFFFFu);
-    }
-    void Camera_RemoveCommandBuffer(ScriptingObjectPtr self, int32_t event, void* buffer)
-    {
-        Camera& camera = SelfCamera(self);
-        CheckCameraEvent(event);
-        camera.GetRenderEvents().RemoveCommandBuffer(event, &Buffer(buffer));
-    }
-    void Camera_RemoveCommandBuffers(ScriptingObjectPtr self, int32_t event)
-    {
-        Camera& camera = SelfCamera(self);
-        CheckCameraEvent(event);
-        camera.GetRenderEvents().RemoveCommandBuffers(event);
-    }
-    void Camera_RemoveAllCommandBuffers(ScriptingObjectPtr self)
-    {
-        SelfCamera(self).GetRenderEvents().RemoveAllCommandBuffers();
-    }
-    int32_t Camera_get_commandBufferCount(ScriptingObjectPtr self)
-    {
-        return int32_t(SelfCamera(self).GetRenderEvents().GetCommandBufferCount());
-    }
-
-    // A light's buffers live in its shared data: a change copies the data first when a
-    // cull result still holds it (the copy takes the buffers over).
-    Light& SelfLight(ScriptingObjectPtr self)
-    {
-        Light* light = dynamic_kolvi_object_cast<Light>(Scripting::GetEngineObjectFromWrapper(self));
-        if (light == nullptr)
-            Scripting::RaiseNullReferenceExceptionEmpty();
-        return *light;
-    }
-    RenderingEvents& WritableLightEvents(Light& light)
-    {
-        light.UnshareLightData();
-        return light.GetSharedLightData()->GetRenderEvents();
-    }
-    void CheckLightEvent(int32_t event)
-    {
-        if (event < 0 || event >= kLightEventCount)
-            Scripting::RaiseArgumentException("invalid LightEvent value \"%d\".", event);
-    }
-    void Light_AddCommandBuffer(ScriptingObjectPtr self, int32_t event, void* buffer, int32_t mask)
-    {
-        Light& light = SelfLight(self);
-        CheckLightEvent(event);
-        WritableLightEvents(light).AddCommandBuffer(event, &Buffer(buffer), uint32_t(mask));
-    }
-    void Light_RemoveCommandBuffer(ScriptingObjectPtr self, int32_t event, void* buffer)
-    {
-        Light& light = SelfLight(self);
-        CheckLightEvent(event);
-        WritableLightEvents(light).RemoveCommandBuffer(event, &Buffer(buffer));
-    }
-    void Light_RemoveCommandBuffers(ScriptingObjectPtr self, int32_t event)
-    {
-        Light& light = SelfLight(self);
-        CheckLightEvent(event);
-        WritableLightEvents(light).RemoveCommandBuffers(event);
-    }
-    void Light_RemoveAllCommandBuffers(ScriptingObjectPtr self)
-    {
-        WritableLightEvents(SelfLight(self)).RemoveAllCommandBuffers();
-    }
-    int32_t Light_get_commandBufferCount(ScriptingObjectPtr self)
-    {
-        const RenderingEvents* events = SelfLight(self).GetSharedLightData()->GetRenderEventsIfAny();
-        return events != nullptr ? int32_t(events->GetCommandBufferCount()) : 0;
-    }
-
     void InitializeCommandBufferModule(void*)
     {
         InstallCommandBufferDeviceService();
@@ -369,6 +277,15 @@ namespace
         UninstallCommandBufferDeviceService();
     }
 } // namespace
+
+RenderingCommandBuffer& ScriptCommandBuffer(void* pointer)
+{
+    // The managed side passes the buffer's pointer; it is null only after Release, which the
+    // managed wrapper checks first.
+    if (pointer == nullptr)
+        Scripting::RaiseNullReferenceExceptionEmpty();
+    return *static_cast<RenderingCommandBuffer*>(pointer);
+}
 
 void RegisterCommandBufferInternalCalls()
 {
@@ -429,16 +346,6 @@ void RegisterCommandBufferInternalCalls()
                          &CommandBuffer_ClearRandomWriteTargets);
     RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::SetRandomWriteTargetBufferImpl",
                          &CommandBuffer_SetRandomWriteTargetBuffer);
-    RegisterInternalCall("KolviEngine.Camera::AddCommandBufferImpl", &Camera_AddCommandBuffer);
-    RegisterInternalCall("KolviEngine.Camera::RemoveCommandBufferImpl", &Camera_RemoveCommandBuffer);
-    RegisterInternalCall("KolviEngine.Camera::RemoveCommandBuffersImpl", &Camera_RemoveCommandBuffers);
-    RegisterInternalCall("KolviEngine.Camera::RemoveAllCommandBuffers", &Camera_RemoveAllCommandBuffers);
-    RegisterInternalCall("KolviEngine.Camera::get_commandBufferCount", &Camera_get_commandBufferCount);
-    RegisterInternalCall("KolviEngine.Light::AddCommandBufferImpl", &Light_AddCommandBuffer);
-    RegisterInternalCall("KolviEngine.Light::RemoveCommandBufferImpl", &Light_RemoveCommandBuffer);
-    RegisterInternalCall("KolviEngine.Light::RemoveCommandBuffersImpl", &Light_RemoveCommandBuffers);
-    RegisterInternalCall("KolviEngine.Light::RemoveAllCommandBuffers", &Light_RemoveAllCommandBuffers);
-    RegisterInternalCall("KolviEngine.Light::get_commandBufferCount", &Light_get_commandBufferCount);
 }
 
 void RegisterCommandBufferModule()

@@ -1,7 +1,5 @@
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 
-#include "Runtime/Lighting/SharedLightData.h"
-
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 
@@ -199,10 +197,4 @@ void RenderingEvents::ExecuteCommandBuffers(int event, uint32_t mask, ShaderPass
         return;
     RunEventBuffers(m_Buffers[size_t(event)], m_Masks[size_t(event)], mask, passContext, nodeQueue,
                     markers != nullptr ? markers[event] : nullptr);
-}
-
-void ExecuteLightEvent(SharedLightData& light, int event, uint32_t mask, ShaderPassContext& passContext)
-{
-    if (RenderingEvents* events = light.GetRenderEventsIfAny())
-        events->ExecuteCommandBuffers(event, mask, passContext, nullptr, GetLightEventMarkers());
 }

@@ -99,4 +99,3 @@ class RenderingEvents
 struct SharedLightData;
 // Runs the light's buffers of the event (nothing when the light never had a buffer), with
 // the light events' markers and the execution's own node queue.
-void ExecuteLightEvent(SharedLightData& light, int event, uint32_t mask, ShaderPassContext& passContext);

@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
+#include "Runtime/Lighting/LightPassHelpers.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Lighting/ReflectionProbeAnchors.h"
+#include "Runtime/Graphics/ReflectionProbeAnchors.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameObject.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
-#include "Runtime/Lighting/ReflectionProbeAnchors.h"
+#include "Runtime/Graphics/ReflectionProbeAnchors.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 

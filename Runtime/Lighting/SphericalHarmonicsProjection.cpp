@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/SphericalHarmonicsProjection.h"
+#include "Runtime/Lighting/SphericalHarmonicsProjection.h"
 
 #include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/Lighting/SphericalHarmonics.h"
