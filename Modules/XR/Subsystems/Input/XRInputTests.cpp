@@ -310,6 +310,9 @@ namespace
     // The registry and what it indexes are counted under the VR label.
     TEST(XRInputRegistryTest, TheRegistrysListsAreCountedUnderTheVRLabel)
     {
+        // A fresh registry: one an earlier test left behind may hold room for listeners already,
+        // and then adding them allocates less than they take (or nothing, in a repeated pass).
+        XRInputSubsystemRegistry::Destroy();
         XRInputSubsystemRegistry& registry = XRInputSubsystemRegistry::Get();
         // Stand-ins: nothing reaches a listener while they are registered.
         std::vector<IXRInputSubsystemListener*> listeners;
@@ -322,6 +325,7 @@ namespace
                   static_cast<int64_t>(256 * sizeof(IXRInputSubsystemListener*)));
         for (IXRInputSubsystemListener* listener : listeners)
             registry.RemoveListener(listener);
+        XRInputSubsystemRegistry::Destroy();
     }
 
     TEST_F(XRInputFixture, AnnouncedDevicesConnectAtTheNextRegularUpdate)
