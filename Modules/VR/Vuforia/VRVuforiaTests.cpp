@@ -34,6 +34,7 @@ namespace
         bool present = true;
         int updates = 0, refreshes = 0, setting = 0;
         bool projectionAnswer = true;
+        int32_t targetHeight = 640;
     } g_Wrapper;
 
     bool FakePresent()
@@ -57,7 +58,7 @@ namespace
     void FakeTargetSize(int32_t* width, int32_t* height)
     {
         *width = 1280;
-        *height = 640;
+        *height = g_Wrapper.targetHeight;
     }
     void FakeGridSize(uint32_t* columns, uint32_t* rows)
     {
@@ -221,6 +222,13 @@ namespace
         EXPECT_EQ(6u, m_Context.distortionRows);
         EXPECT_EQ(1280u, m_Context.eyeTextureWidth);
         EXPECT_EQ(640u, m_Context.eyeTextureHeight);
+
+        // A target of no height has no aspect: the last aspect and field of view stay finite.
+        g_Wrapper.targetHeight = 0;
+        m_Context.UpdateDeviceInfo(&m_Context);
+        EXPECT_FLOAT_EQ(2.0f, m_Context.aspectRatio);
+        EXPECT_NEAR(53.1301f, m_Context.fieldOfView, 1e-3f);
+        EXPECT_EQ(0u, m_Context.eyeTextureHeight);
     }
 
     TEST_F(VRVuforiaTest, NodesProjectionsAndTheViewComeFromTheWrapper)

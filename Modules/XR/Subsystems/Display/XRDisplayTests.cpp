@@ -517,6 +517,65 @@ namespace
         EXPECT_EQ(nullptr, GetRegisteredVRDevice());
     }
 
+    // Eye rotations far shorter than unit length still name a rotation: only one of no length
+    // at all falls back to the identity, for the eyes and for the centre eye between them.
+    TEST_F(XRDisplayTest, NodeRotationsOfTinyQuaternionsAreNormalisedNotReplaced)
+    {
+        IVRDevice* device = GetRegisteredVRDevice();
+        ASSERT_NE(nullptr, device);
+        ASSERT_EQ(display->Start(), 0);
+        g_Display.passCount = 1;
+        g_Display.paramsCount = 2;
+        g_Display.fill = [](XRFrameDescription& frame)
+        {
+            for (XRRenderParams& p : frame.renderPasses[0].renderParams)
+            {
+                p.rotation[0] = 1e-8f;
+                p.rotation[1] = p.rotation[2] = p.rotation[3] = 0.0f;
+            }
+        };
+        Frame();
+        Frame();
+        for (int node = 0; node < 3; ++node)
+        {
+            const Quaternionf rotation = device->GetNodeRotation(node);
+            EXPECT_NEAR(1.0f, rotation.x, 1e-5f) << node;
+            EXPECT_NEAR(0.0f, rotation.w, 1e-5f) << node;
+        }
+        display->Shutdown();
+    }
+
+    // Copying the camera's targets into the eyes is a resolve between surfaces: the viewport the
+    // camera set for its eye stays for what the frame draws next.
+    int32_t g_EyeTextureId = 0;
+    TEST_F(XRDisplayTest, CopyingTheCameraTargetsIntoTheEyesKeepsTheViewport)
+    {
+        IVRDevice* device = GetRegisteredVRDevice();
+        ASSERT_NE(nullptr, device);
+        XRTextureManager& textures = display->GetTextureManager();
+        uint32_t eye = 0, target = 0;
+        ASSERT_EQ(textures.RequestCreateTexture(ColorTexture(64, 32), &eye), XRTextureRequestResult::kOk);
+        ASSERT_EQ(textures.RequestCreateTexture(ColorTexture(64, 32), &target), XRTextureRequestResult::kOk);
+        XREngineCallbacks::Get().WaitForGpuFence();
+        ASSERT_EQ(display->Start(), 0);
+        g_EyeTextureId = int32_t(eye);
+        g_Display.passCount = 1;
+        g_Display.paramsCount = 2;
+        g_Display.fill = [](XRFrameDescription& frame) { frame.renderPasses[0].textureId = g_EyeTextureId; };
+        Frame();
+        Frame();
+        ASSERT_TRUE(device->RendersToEyeTextures());
+        const RectInt viewport(3, 4, 20, 10);
+        GetGfxDevice().SetViewport(viewport);
+        device->CopyCameraTargetsToEyeTextures(textures.GetRenderTexture(target), nullptr, true);
+        const RectInt after = GetGfxDevice().GetViewport();
+        EXPECT_EQ(viewport.x, after.x);
+        EXPECT_EQ(viewport.y, after.y);
+        EXPECT_EQ(viewport.width, after.width);
+        EXPECT_EQ(viewport.height, after.height);
+        display->Shutdown();
+    }
+
     // What an older plug-in saw through its adapters.
     struct LegacyPlugin
     {

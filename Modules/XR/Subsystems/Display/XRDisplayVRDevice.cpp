@@ -348,8 +348,13 @@ namespace XRDisplayAsVRDevice
             return NormalizedOrIdentity(EyeRotation(display, node));
         if (node != 2)
             return Quaternionf::identity();
-        // Halfway along the short arc: q and -q are one rotation.
-        return Lerp(EyeRotation(display, 0), EyeRotation(display, 1), 0.5f);
+        // Halfway along the short arc: q and -q are one rotation. Only a blend of no length at
+        // all falls back to the identity; a short one still names its rotation.
+        const Quaternionf first = EyeRotation(display, 0);
+        Quaternionf second = EyeRotation(display, 1);
+        if (Dot(first, second) < 0.0f)
+            second = -second;
+        return NormalizedOrIdentity(first + (second - first) * 0.5f);
     }
 
     // A multisampled target's depth is a multisampled texture, which only the "_MSAA" blits read.
@@ -381,13 +386,14 @@ namespace XRDisplayAsVRDevice
         {
             if (RenderTexture* eye0 = EyeTexture(display, 0))
             {
-                RenderTexture::SetActive(first, 0, -1, -1);
+                // The camera's eye viewport stays for what the frame draws next.
+                RenderTexture::SetActive(first, 0, -1, -1, kActivateKeepViewport);
                 first->ResolveAntiAliasedSurfaceInto(*eye0);
             }
             if (second != first)
                 if (RenderTexture* eye1 = EyeTexture(display, 1))
                 {
-                    RenderTexture::SetActive(second, 0, -1, -1);
+                    RenderTexture::SetActive(second, 0, -1, -1, kActivateKeepViewport);
                     second->ResolveAntiAliasedSurfaceInto(*eye1);
                 }
         }
