@@ -179,11 +179,19 @@ namespace KolviEngine::UI
             case Action::ForwardDelete:
                 ForwardSpace(f);
                 break;
+            // A field that knows its lines goes to the ends of the caret's line (with control,
+            // of the whole text); the others to the ends of the text.
             case Action::TextStart:
-                f.MoveTextStart(d.shift);
+                if constexpr (requires { f.MoveToStartOfLine(d.shift, d.control); })
+                    f.MoveToStartOfLine(d.shift, d.control);
+                else
+                    f.MoveTextStart(d.shift);
                 break;
             case Action::TextEnd:
-                f.MoveTextEnd(d.shift);
+                if constexpr (requires { f.MoveToEndOfLine(d.shift, d.control); })
+                    f.MoveToEndOfLine(d.shift, d.control);
+                else
+                    f.MoveTextEnd(d.shift);
                 break;
             case Action::Up:
                 f.MoveUp(d.shift, true);
