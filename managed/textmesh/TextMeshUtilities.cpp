@@ -9,6 +9,18 @@ namespace Zavazozizu::TextMeshUtilities
         return HashUnits(text->data(), text->get_Length());
     }
 
+    int32_t HashString(xk::Ref<System::String> text)
+    {
+        return GetSimpleHashCode(text);
+    }
+
+    int32_t HashStringIgnoreCase(xk::Ref<System::String> text)
+    {
+        if (!text.raw())
+            return 0;
+        return HashUnitsIgnoreCase(text->data(), text->get_Length());
+    }
+
     bool IsSeparator(uint32_t c)
     {
         // Space, line and paragraph separators.

@@ -446,6 +446,61 @@ namespace textmesh_tests
         EXPECT_EQ(GLR_StyleSheet::GetStyle(abd).raw(), nullptr);
     }
 
+    // The names the markup and the assets compare: the hash, its ignoring-case form, and the
+    // casing it uses, in both widths.
+    TEST_F(TextMeshTest, HashesAndCasingOfTheStringHelpers)
+    {
+        struct HashCase
+        {
+            const char* text;
+            int32_t hash, ignoringCase;
+        };
+        const HashCase hashes[] = {
+            {"", 0, 0},
+            {"a", 97, 65},
+            {"ab", 3299, (65 * 33) ^ 66},
+            {"red", 125395, TextMeshUtilities::HashString(Str("RED"))},
+            {"left", 3774683, TextMeshUtilities::HashString(Str("LEFT"))},
+            {"A1-z", TextMeshUtilities::HashString(Str("A1-z")), TextMeshUtilities::HashString(Str("A1-Z"))},
+        };
+        for (const HashCase& c : hashes)
+        {
+            SCOPED_TRACE(c.text);
+            EXPECT_EQ(TextMeshUtilities::HashString(Str(c.text)), c.hash);
+            EXPECT_EQ(TextMeshUtilities::HashString(Str(c.text)), TextMeshUtilities::GetSimpleHashCode(Str(c.text)));
+            EXPECT_EQ(TextMeshUtilities::HashStringIgnoreCase(Str(c.text)), c.ignoringCase);
+        }
+        EXPECT_EQ(TextMeshUtilities::HashStringIgnoreCase(nullptr), 0);
+
+        struct CaseMapping
+        {
+            char32_t code, upper, lower;
+        };
+        const CaseMapping mappings[] = {
+            {U'a', U'A', U'a'},          {U'Z', U'Z', U'z'}, {U'0', U'0', U'0'},
+            {0x7F, 0x7F, 0x7F},          {0xE9, 0xE9, 0xE9}, // past the table: unchanged
+            {0x1F600, 0x1F600, 0x1F600},                     // only the 32-bit form carries it
+            {0x10061, 0x10061, 0x10061},                     // 'a' plus a plane is no 'a'
+        };
+        for (const CaseMapping& m : mappings)
+        {
+            SCOPED_TRACE(uint32_t(m.code));
+            EXPECT_EQ(TextMeshUtilities::ToUpperAscii(m.code), m.upper);
+            EXPECT_EQ(TextMeshUtilities::ToLowerAscii(m.code), m.lower);
+            if (m.code <= 0xFFFF)
+            {
+                EXPECT_EQ(TextMeshUtilities::ToUpperAscii(char16_t(m.code)), char16_t(m.upper));
+                EXPECT_EQ(TextMeshUtilities::ToLowerAscii(char16_t(m.code)), char16_t(m.lower));
+            }
+        }
+        const std::pair<uint32_t, bool> high[] = {{0xD7FF, false}, {0xD800, true}, {0xDBFF, true}, {0xDC00, false}};
+        for (const auto& [code, is] : high)
+            EXPECT_EQ(TextMeshUtilities::IsHighSurrogate(code), is) << code;
+        const std::pair<uint32_t, bool> low[] = {{0xDBFF, false}, {0xDC00, true}, {0xDFFF, true}, {0xE000, false}};
+        for (const auto& [code, is] : low)
+            EXPECT_EQ(TextMeshUtilities::IsLowSurrogate(code), is) << code;
+    }
+
     TEST_F(TextMeshTest, DirectAssignmentsConvertAtOnce)
     {
         Ref<GLR_CanvasText> t = MakeText("");
