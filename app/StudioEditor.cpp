@@ -100,7 +100,7 @@ namespace studio
     bool StudioEditor::blocked() const
     {
         return m_Copying || m_Pasting || m_Inserting || m_Deleting || m_UndoBusy || m_RedoBusy || m_Refreshing ||
-               m_StoreBusy || m_Resetting || m_Suspended || m_Adding;
+               m_StoreBusy || m_Resetting || suspended() || m_Adding;
     }
 
     PngBytes StudioEditor::BlankThumbnail()

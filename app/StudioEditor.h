@@ -18,8 +18,10 @@
 #include "app/EditHistory.h"
 #include "app/FrameManager.h"
 #include "app/FrameNavigator.h"
+#include "app/StudioCover.h"
 #include "app/StudioDocument.h"
 
+#include <bitset>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -178,8 +180,9 @@ namespace studio
         bool demonstrationRunning() const { return m_Demo; }
         // A save, load or export is under way (the project store's and exporter's flags).
         void SetStoreBusy(bool busy) { m_StoreBusy = busy; }
-        void SetSuspended(bool suspended) { m_Suspended = suspended; }
-        bool suspended() const { return m_Suspended; }
+        void SetCovered(Cover cover, bool open) { m_Covers.set(size_t(cover), open); }
+        bool covered(Cover cover) const { return m_Covers.test(size_t(cover)); }
+        bool suspended() const { return m_Covers.any(); }
         bool isPlaying() const { return m_Frames.isPlaying(); }
         bool backgroundMode() const { return m_Frames.backgroundMode(); }
         // Every editing command tests this before it acts.
@@ -350,7 +353,8 @@ namespace studio
         int32_t m_Highlighted = 0;
         int32_t m_ShownFrame = 1;
         bool m_CanvasChanged = false;
-        bool m_Demo = false, m_StoreBusy = false, m_Suspended = false;
+        bool m_Demo = false, m_StoreBusy = false;
+        std::bitset<size_t(Cover::Count)> m_Covers;
         bool m_Resetting = false;
         bool m_UndoBusy = false, m_RedoBusy = false;
         bool m_Copying = false, m_Pasting = false, m_Inserting = false, m_Deleting = false, m_Adding = false,

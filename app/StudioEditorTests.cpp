@@ -988,9 +988,55 @@ TEST(StudioEditorTest, DoubleTapUndoesOncePerDoubleTap)
         StudioEditor editor(doc, canvas);
         ASSERT_EQ(editor.NewProject(), kDone);
         ASSERT_EQ(DrawStroke(editor, canvas), kDone);
-        editor.SetSuspended(c.panelOpen);
+        editor.SetCovered(Cover::CanvasPanel, c.panelOpen);
         EXPECT_EQ(editor.PollDoubleTap(c.touches, c.taps, c.began), c.status);
         EXPECT_EQ(editor.Run(StudioCommand::AddFrame), c.panelOpen ? kBlocked : kDone);
+    }
+}
+
+// Every panel over the canvas holds the strip back on its own: closing one while another stands
+// open leaves Return and Backspace refused, and the strokes too.
+TEST(StudioEditorTest, EachOpenPanelHoldsTheStrip)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Cover> opened, closed;
+        bool blocked;
+    };
+    const Case cases[] = {
+        {"no panel", {}, {}, false},
+        {"the options panel", {Cover::OptionsPanel}, {}, true},
+        {"the frame panel", {Cover::FramePanel}, {}, true},
+        {"the video panel", {Cover::VideoPanel}, {}, true},
+        {"the picker closed over the options panel",
+         {Cover::OptionsPanel, Cover::ColourPicker},
+         {Cover::ColourPicker},
+         true},
+        {"the canvas panel closed under the video panel",
+         {Cover::CanvasPanel, Cover::VideoPanel},
+         {Cover::CanvasPanel},
+         true},
+        {"both closed", {Cover::FramePanel, Cover::ColourPicker}, {Cover::ColourPicker, Cover::FramePanel}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StudioDocument doc(10);
+        FakeCanvas canvas;
+        StudioEditor editor(doc, canvas);
+        ASSERT_EQ(editor.NewProject(), kDone);
+        ASSERT_EQ(editor.AddFrame(), kDone);
+        editor.SlideFinished();
+        for (Cover cover : c.opened)
+            editor.SetCovered(cover, true);
+        for (Cover cover : c.closed)
+            editor.SetCovered(cover, false);
+        EXPECT_EQ(editor.suspended(), c.blocked);
+        EXPECT_EQ(editor.Run(StudioCommand::AddFrame), c.blocked ? kBlocked : kDone);
+        editor.SlideFinished();
+        EXPECT_EQ(editor.DeleteCurrent(), c.blocked ? kBlocked : kDone);
+        EXPECT_EQ(doc.frameCount(), 2);
     }
 }
 

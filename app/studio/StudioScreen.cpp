@@ -1053,25 +1053,25 @@ namespace studio
         if (colourPicker && colourPicker->get_transform()->get_parent())
             colourPicker->get_transform()->get_parent()->get_gameObject()->SetActive(true);
         if (s_ScreenLink.tools())
-            s_ScreenLink.tools()->SuspendDrawing();
+            s_ScreenLink.tools()->SetCovered(Cover::ColourPicker, true);
         else
-            SetSuspended(true);
+            SetCovered(Cover::ColourPicker, true);
         Log("[Studio] colour picker open");
     }
 
     void StudioScreen::HideColourPicker()
     {
         if (s_ScreenLink.tools())
-            s_ScreenLink.tools()->ResumeDrawing();
+            s_ScreenLink.tools()->SetCovered(Cover::ColourPicker, false);
         else
-            SetSuspended(false);
+            SetCovered(Cover::ColourPicker, false);
         Log("[Studio] colour picker closed");
     }
 
-    void StudioScreen::SetSuspended(bool on)
+    void StudioScreen::SetCovered(Cover cover, bool open)
     {
         if (s_Session)
-            s_Session->editor.SetSuspended(on);
+            s_Session->editor.SetCovered(cover, open);
     }
 
     void StudioScreen::MarkDamagedFrame(bool on)
@@ -1095,6 +1095,11 @@ namespace studio
     void StudioScreen::PasteCurrent()
     {
         RunOrQueue("paste frame", [] { return s_Session->editor.PasteCurrent(); });
+    }
+
+    bool StudioScreen::Covered(Cover cover)
+    {
+        return s_Session && s_Session->editor.covered(cover);
     }
 
     bool StudioScreen::Suspended()

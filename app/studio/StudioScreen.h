@@ -15,6 +15,7 @@
 // Log lines ("[Studio] ...") mark what a test waits for: ready, strokes, frames, playback.
 // Main thread only.
 
+#include "app/StudioCover.h"
 #include "KolviEngine/Camera.h"
 #include "app/StudioDocument.h"
 #include "KolviEngine/Color.h"
@@ -219,8 +220,10 @@ namespace studio
         // until HideColourPicker.
         void ShowColourPicker();
         void HideColourPicker();
-        // A panel over the canvas: no drawing, and the strip's commands refuse (blocked).
-        void SetSuspended(bool on);
+        // A panel over the canvas: no drawing, and the strip's commands refuse (blocked) while
+        // any such panel is open.
+        void SetCovered(Cover cover, bool open);
+        bool Covered(Cover cover);
         bool Suspended();
         // ---- the frame strip's side
         // Frame n's thumbnail decoded into a new texture (null for a frame that has none).

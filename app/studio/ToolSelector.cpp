@@ -295,22 +295,24 @@ namespace studio
 
     void ToolSelector::SuspendDrawing()
     {
-        if (s_SelectorLink.screen())
-            s_SelectorLink.screen()->SetSuspended(true);
-        if (toolCanvasInput)
-            toolCanvasInput->set_enabled(false);
-        if (canvasCatcher)
-            canvasCatcher->set_raycastTarget(false);
+        SetCovered(Cover::CanvasPanel, true);
     }
 
     void ToolSelector::ResumeDrawing()
     {
-        if (s_SelectorLink.screen())
-            s_SelectorLink.screen()->SetSuspended(false);
+        SetCovered(Cover::CanvasPanel, false);
+    }
+
+    void ToolSelector::SetCovered(Cover cover, bool open)
+    {
+        StudioScreen* screen = s_SelectorLink.screen().get();
+        if (screen)
+            screen->SetCovered(cover, open);
+        const bool takesTouches = screen ? !screen->Suspended() : !open;
         if (toolCanvasInput)
-            toolCanvasInput->set_enabled(true);
+            toolCanvasInput->set_enabled(takesTouches);
         if (canvasCatcher)
-            canvasCatcher->set_raycastTarget(true);
+            canvasCatcher->set_raycastTarget(takesTouches);
     }
 
     void ToolSelector::TakeUndoSnapshot()

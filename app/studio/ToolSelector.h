@@ -7,6 +7,7 @@
 // The four tool names ApplySize accepts, the panel name and the close texts are fixed below.
 // Main thread only.
 
+#include "app/StudioCover.h"
 #include "KolviEngine/Color.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/MonoBehaviour.h"
@@ -69,8 +70,12 @@ namespace studio
         xk::Iterator HidePanelAfterClosing();
         void SelectTool(Ref<ToolButton> tool);
         void SelectOption(Ref<KolviEngine::Component> option);
+        // The canvas panel's hold on the drawing and the strip.
         void SuspendDrawing();
         void ResumeDrawing();
+        // A panel over the canvas opens or closes: the canvas takes touches again only when no
+        // such panel is left open.
+        void SetCovered(Cover cover, bool open);
         void TakeUndoSnapshot();
         void RefreshCurrentThumbnail();
         void SetBrushSize(float factor);

@@ -168,6 +168,29 @@ XK_END_CLASS()
             return s_ManagerLink.screen().get();
         }
 
+        // The panels over the canvas hold back the strip and the drawing while they stand
+        // open, however they were opened or closed (a scene button may set one inactive).
+        void SyncCovers(const UIManager& ui)
+        {
+            StudioScreen* screen = Screen();
+            if (!screen)
+                return;
+            const std::pair<Cover, bool> covers[] = {
+                {Cover::OptionsPanel, Active(ui.optionsPanel)},
+                {Cover::FramePanel, ui.framePanelOpen || Active(ui.framePanel)},
+                {Cover::VideoPanel, Active(ui.videoPanel)},
+            };
+            for (const auto& [cover, open] : covers)
+            {
+                if (screen->Covered(cover) == open)
+                    continue;
+                if (Ref<ToolSelector> tools = s_ManagerLink.tools())
+                    tools->SetCovered(cover, open);
+                else
+                    screen->SetCovered(cover, open);
+            }
+        }
+
         void HideBrushPreview()
         {
             if (s_ManagerLink.tools() && s_ManagerLink.tools()->brushPreview)
@@ -296,6 +319,7 @@ XK_END_CLASS()
         StudioScreen* screen = Screen();
         isPlaying = screen && screen->IsPlaying();
         isExporting = s_ManagerLink.exporter() && s_ManagerLink.exporter()->isRecording;
+        SyncCovers(*this);
         RefreshEraseButton();
         AdvanceLeaving();
     }
@@ -516,12 +540,14 @@ XK_END_CLASS()
         {
             if (SetClosing(videoPanel, Active(videoPanel)))
                 Log("[Studio] video panel closing");
+            SyncCovers(*this);
             StartCoroutine(xk::NewStringUtf8("HideVideoPanelAfterWait"));
         }
         else
         {
             Show(videoPanel, true);
             SetClosing(videoPanel, false);
+            SyncCovers(*this);
             Log("[Studio] video panel shown");
         }
     }
@@ -530,6 +556,7 @@ XK_END_CLASS()
     {
         co_yield xk::New<KolviEngine::WaitForSeconds>(0.8f);
         Show(videoPanel, false);
+        SyncCovers(*this);
         Log("[Studio] video panel hidden");
     }
 
@@ -538,6 +565,7 @@ XK_END_CLASS()
     {
         Show(videoPanel, true);
         SetClosing(videoPanel, false);
+        SyncCovers(*this);
         Log("[Studio] video panel shown");
         if (videoPanel)
             if (Ref<TutorialVideoPlayer> tutorial = videoPanel->GetComponent<TutorialVideoPlayer>())
@@ -551,6 +579,7 @@ XK_END_CLASS()
         if (optionsPanel)
         {
             optionsPanel->SetActive(!optionsPanel->get_activeSelf());
+            SyncCovers(*this);
             Log(std::string("[Studio] options panel ") + (optionsPanel->get_activeSelf() ? "open" : "closed"));
         }
     }
@@ -564,6 +593,7 @@ XK_END_CLASS()
             framePanel->SetActive(!framePanel->get_activeSelf());
         framePanelOpen = true;
         Show(framePanelButton, false);
+        SyncCovers(*this);
         Log("[Studio] frame panel open");
     }
 
@@ -573,6 +603,7 @@ XK_END_CLASS()
         Show(framePanel, false);
         framePanelOpen = false;
         Show(framePanelShade, false);
+        SyncCovers(*this);
         Log("[Studio] frame panel closed");
     }
 

@@ -887,6 +887,10 @@ up 1
 wait log "[Studio] stroke 1 ended"
 tap-object OpenFramePanel
 wait log "[Studio] frame panel open"
+key return
+wait log "[Studio] add frame: another edit is under way"
+key backspace
+wait log "[Studio] delete: another edit is under way"
 tap-object PasteCurrent
 wait 3
 tap-object CopyCurrent
@@ -910,8 +914,19 @@ tap-object ToggleOptionsPanel
 wait log "[Studio] options panel open"
 screenshot $WORK/panels-options.png
 wait 1
+down 1 400 300
+move 1 500 300 over 5
+up 1
+key return
+wait log "[Studio] add frame: another edit is under way"
+key backspace
+wait log "[Studio] delete: another edit is under way"
 tap-object ShowTutorialVideo
 wait log "[Studio] video panel shown"
+key return
+wait log "[Studio] add frame: another edit is under way"
+key delete
+wait log "[Studio] delete: another edit is under way"
 tap-object CloseVideoPanel
 wait log "[Studio] video panel hidden"
 tap-object CloseOptionsPanel
@@ -922,6 +937,13 @@ quit
 SCRIPT
 check_panels() {
     expect_no_line "[Studio] paste frame: nothing to do"
+    # Behind the frame, options and video panels Return and Backspace (or Delete) refuse, and a
+    # stroke behind the options draws nothing: one frame is added in all, none deleted.
+    expect_count "[Studio] add frame: another edit is under way" 3
+    expect_count "[Studio] delete: another edit is under way" 3
+    expect_count "[Studio] frame added" 1
+    expect_no_line "[Studio] stroke 2 "
+    expect_no_line "[Studio] delete: done"
     expect_order "[Studio] frame panel open" "[Studio] copied 1" "[Studio] feedback Copied on frame 1" \
         "[Studio] copy frame: done" "[Studio] feedback hidden" "[Studio] frame panel closed" \
         "[Studio] frame added 2" "[Studio] feedback Pasted on frame 2" "[Studio] paste frame: done" \
