@@ -8,6 +8,7 @@
 #include "KolviEngine/Camera.h"
 #include "KolviEngine/Canvas.h"
 #include "KolviEngine/Cursor.h"
+#include "KolviEngine/RectTransform.h"
 #include "KolviEngine/SceneManagement/SceneManager.h"
 #include "KolviEngine/Time.h"
 #include "KolviEngine/Transform.h"
@@ -35,6 +36,7 @@
 #include "xk/string.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -263,6 +265,14 @@ XK_END_CLASS()
             std::string logged = shown.text;
             std::replace(logged.begin(), logged.end(), '\n', ' ');
             Log("[Studio] message shown lines=" + std::to_string(info ? info->lineCount : 0) + ": " + logged);
+            // A message larger than its box would be cut off at the screen's edge or run over
+            // the canvas: the log says which, with the sizes, so a look at it needs no picture.
+            const KolviEngine::Vector2 size = ui->messageLabel->RenderedSize();
+            const KolviEngine::Rect box = ui->messageLabel->get_rectTransform()->get_rect();
+            const bool fits = size.x <= box.get_width() + 0.5f && size.y <= box.get_height() + 0.5f;
+            Log(std::string(fits ? "[Studio] message fits " : "[Studio] message runs out of its box ") +
+                std::to_string(int(std::ceil(size.x))) + "x" + std::to_string(int(std::ceil(size.y))) + " in " +
+                std::to_string(int(box.get_width())) + "x" + std::to_string(int(box.get_height())));
         }
 
         constexpr float kLeaveSeconds = 0.5f;

@@ -8,17 +8,24 @@
 # selected swatch and the current-colour well, a stroke drawn while a toast shows, onion skins
 # under the frame's strokes, the hue track, the picker's tick, the eyedropper's pick going back
 # to the brush, and the demonstration's button and pointer.
-# usage: run_studio_look_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
+#
+# The notice of an open that did not take everything (a project longer than the studio holds,
+# with a frame whose picture is no PNG) shows whole, wrapped, at both sizes.
+# usage: run_studio_look_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE PROJECT_PROBE
 set -u
 PLAYER=$1
 APP=$2/Studio.app
 WORK=$3
 PNG_PROBE=$4
+PROJECT_PROBE=$5
 source "$(dirname "$0")/player_test_lib.sh"
 [ -f "$APP/Data/level0" ] || { echo "no baked studio bundle at $APP"; exit 1; }
 
 # Not a project: a file of text.
 printf 'not a project\n' >"$WORK/broken.kolvi"
+# Longer than the studio holds (1,500 frames), frame 4 damaged.
+"$PROJECT_PROBE" --make 1600 640x360 "$WORK/long.kolvi" 1600 4 || fail "the tests' writer made no long project"
+LONG_NOTICE="only the first 1500 of its 1600 frames opened, the most the studio holds"
 
 failed_open() {
     cat <<STEPS
@@ -58,6 +65,12 @@ screenshot $shots/export.png
 wait 1
 tap-object HideResolutionPanel
 wait log "[Export] resolution panel hidden"
+answer $WORK/long.kolvi
+tap-object PickProjectFile
+wait log "[Studio] message shown lines=" max 120s
+wait log "[Project] opened $WORK/long.kolvi frames=1500" max 120s
+screenshot $shots/notice.png
+wait 1
 $(failed_open "$shots")
 down 1 700 400
 move 1 900 450 over 10
@@ -71,9 +84,15 @@ wait 1
 quit
 SCRIPT
     if run "look-$name" 0 --bundle "$APP" --home "$WORK/home-$name" --screen "$screen" --script "$WORK/$name.ks"; then
-        for f in home drawing colour-picker export failed-open quit; do
+        for f in home drawing colour-picker export notice failed-open quit; do
             [ -s "$shots/$f.png" ] || fail "$name: no screenshot $f.png"
         done
+        # The notice names the file and both things the open did not take, each sentence on
+        # a line of its own and the long one wrapped: three lines at least, none cut off.
+        expect_line "[Project] notice: '$WORK/long.kolvi' opened: $LONG_NOTICE. frame 4 does not open; it is kept as stored."
+        lines=$(sed -n 's/^\[Studio\] message shown lines=\([0-9]*\): long.kolvi opened.*/\1/p' "$out" | tail -1)
+        [ "${lines:-0}" -ge 3 ] || fail "$name: the notice was laid out on ${lines:-no} lines"
+        grep -q "^\[Studio\] message fits" "$out" || fail "$name: the notice runs out of its box"
         grep -q '^control UI Canvas/Tools/UndoStroke: sprite Icon undo' "$out" ||
             fail "$name: the controls probe does not list the undo button's icon"
         grep -q '^control [0-9]* controls$' "$out" || fail "$name: the controls probe printed no count"
