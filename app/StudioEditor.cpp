@@ -97,10 +97,10 @@ namespace studio
     {
     }
 
-    bool StudioEditor::blocked() const
+    bool StudioEditor::blockedPast(Cover past) const
     {
         return m_Copying || m_Pasting || m_Inserting || m_Deleting || m_UndoBusy || m_RedoBusy || m_Refreshing ||
-               m_StoreBusy || m_Resetting || suspended() || m_Adding;
+               m_StoreBusy || m_Resetting || heldPast(past) || m_Adding;
     }
 
     PngBytes StudioEditor::BlankThumbnail()

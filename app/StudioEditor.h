@@ -183,10 +183,21 @@ namespace studio
         void SetCovered(Cover cover, bool open) { m_Covers.set(size_t(cover), open); }
         bool covered(Cover cover) const { return m_Covers.test(size_t(cover)); }
         bool suspended() const { return m_Covers.any(); }
+        // A panel other than `past` holds the strip (Cover::Count: any panel). A panel's own
+        // buttons act past its hold, not past another's.
+        bool heldPast(Cover past) const
+        {
+            std::bitset<size_t(Cover::Count)> others = m_Covers;
+            if (past != Cover::Count)
+                others.reset(size_t(past));
+            return others.any();
+        }
         bool isPlaying() const { return m_Frames.isPlaying(); }
         bool backgroundMode() const { return m_Frames.backgroundMode(); }
         // Every editing command tests this before it acts.
-        bool blocked() const;
+        bool blocked() const { return blockedPast(Cover::Count); }
+        // As blocked, with the hold of the panel `past` left out.
+        bool blockedPast(Cover past) const;
         // No flag of a step that runs within one call (navigator step, undo and redo steps,
         // thumbnail refresh, reset) is left set.
         bool stepFlagsClear() const

@@ -212,6 +212,7 @@ namespace studio
             {
                 std::string what;
                 std::function<studio::EditStatus()> run;
+                Cover past = Cover::Count;
             };
             std::deque<Queued> queued;
         };
@@ -417,7 +418,7 @@ namespace studio
             s_Session->editor.FeedbackFinished();
         }
         // One queued command a frame, each once the one before has settled.
-        if (!s_Session->queued.empty() && !s_Session->editor.blocked())
+        if (!s_Session->queued.empty() && !s_Session->editor.blockedPast(s_Session->queued.front().past))
         {
             Session::Queued next = std::move(s_Session->queued.front());
             s_Session->queued.pop_front();
@@ -497,14 +498,21 @@ namespace studio
         }
     }
 
-    void StudioScreen::RunOrQueue(const char* what, std::function<studio::EditStatus()> command)
+    void StudioScreen::RunOrQueue(const char* what, std::function<studio::EditStatus()> command, Cover past)
     {
         studio::StudioEditor& editor = s_Session->editor;
+        // A key or button behind a panel is refused at once: queued, it would act when the
+        // panel closes, unseen.
+        if (editor.heldPast(past))
+        {
+            AfterCommand(what, int(studio::EditStatus::Blocked), editor.isPlaying());
+            return;
+        }
         if (editor.settling() || !s_Session->queued.empty())
         {
             if (s_Session->queued.size() < kMaxQueued)
             {
-                s_Session->queued.push_back({what, std::move(command)});
+                s_Session->queued.push_back({what, std::move(command), past});
                 Log(std::string("[Studio] ") + what + ": queued");
             }
             else
@@ -1087,14 +1095,31 @@ namespace studio
                : std::string("[Studio] damaged frame mark hidden"));
     }
 
+    namespace
+    {
+        // The copy and paste buttons stand on the frame panel and act on the frame behind it:
+        // the panel holds back the keys and the canvas, not its own buttons.
+        studio::EditStatus FromFramePanel(studio::EditStatus (studio::StudioEditor::*command)())
+        {
+            studio::StudioEditor& editor = s_Session->editor;
+            const bool held = editor.covered(Cover::FramePanel);
+            editor.SetCovered(Cover::FramePanel, false);
+            const studio::EditStatus status = (editor.*command)();
+            editor.SetCovered(Cover::FramePanel, held);
+            return status;
+        }
+    } // namespace
+
     void StudioScreen::CopyCurrent()
     {
-        RunOrQueue("copy frame", [] { return s_Session->editor.CopyCurrent(); });
+        RunOrQueue(
+            "copy frame", [] { return FromFramePanel(&studio::StudioEditor::CopyCurrent); }, Cover::FramePanel);
     }
 
     void StudioScreen::PasteCurrent()
     {
-        RunOrQueue("paste frame", [] { return s_Session->editor.PasteCurrent(); });
+        RunOrQueue(
+            "paste frame", [] { return FromFramePanel(&studio::StudioEditor::PasteCurrent); }, Cover::FramePanel);
     }
 
     bool StudioScreen::Covered(Cover cover)

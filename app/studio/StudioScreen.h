@@ -242,7 +242,7 @@ namespace studio
         bool OnCanvas(KolviEngine::Vector2 screen);
 
         // Runs the command now, or, while an edit finishes its animation, queues it (logged).
-        void RunOrQueue(const char* what, std::function<studio::EditStatus()> command);
+        void RunOrQueue(const char* what, std::function<studio::EditStatus()> command, Cover past = Cover::Count);
         // What a command answered, logged, and the screen brought in line with it.
         void AfterCommand(const char* what, int status, bool wasPlaying);
 
