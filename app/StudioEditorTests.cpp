@@ -1002,22 +1002,33 @@ TEST(StudioEditorTest, EachOpenPanelHoldsTheStrip)
     {
         const char* name;
         std::vector<Cover> opened, closed;
-        bool blocked;
+        bool blocked, blockedPastFramePanel;
     };
     const Case cases[] = {
-        {"no panel", {}, {}, false},
-        {"the options panel", {Cover::OptionsPanel}, {}, true},
-        {"the frame panel", {Cover::FramePanel}, {}, true},
-        {"the video panel", {Cover::VideoPanel}, {}, true},
+        {"no panel", {}, {}, false, false},
+        {"the options panel", {Cover::OptionsPanel}, {}, true, true},
+        {"the frame panel: its own buttons act past it", {Cover::FramePanel}, {}, true, false},
+        {"the video panel", {Cover::VideoPanel}, {}, true, true},
+        {"the frame panel's buttons act not past the options",
+         {Cover::FramePanel, Cover::OptionsPanel},
+         {},
+         true,
+         true},
         {"the picker closed over the options panel",
          {Cover::OptionsPanel, Cover::ColourPicker},
          {Cover::ColourPicker},
+         true,
          true},
         {"the canvas panel closed under the video panel",
          {Cover::CanvasPanel, Cover::VideoPanel},
          {Cover::CanvasPanel},
+         true,
          true},
-        {"both closed", {Cover::FramePanel, Cover::ColourPicker}, {Cover::ColourPicker, Cover::FramePanel}, false},
+        {"both closed",
+         {Cover::FramePanel, Cover::ColourPicker},
+         {Cover::ColourPicker, Cover::FramePanel},
+         false,
+         false},
     };
     for (const Case& c : cases)
     {
@@ -1033,6 +1044,7 @@ TEST(StudioEditorTest, EachOpenPanelHoldsTheStrip)
         for (Cover cover : c.closed)
             editor.SetCovered(cover, false);
         EXPECT_EQ(editor.suspended(), c.blocked);
+        EXPECT_EQ(editor.blockedPast(Cover::FramePanel), c.blockedPastFramePanel);
         EXPECT_EQ(editor.Run(StudioCommand::AddFrame), c.blocked ? kBlocked : kDone);
         editor.SlideFinished();
         EXPECT_EQ(editor.DeleteCurrent(), c.blocked ? kBlocked : kDone);

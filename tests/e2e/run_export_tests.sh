@@ -291,12 +291,14 @@ if LD_LIBRARY_PATH="$STUB" run no-libraries-export 0 --bundle "$APP" --home "$WO
     expect_line "[Export] error: the recording did not start: the video libraries could not be loaded: $STUB/lib"
     expect_no_line "[Export] started"
     # The user is told on screen, not only in the log.
-    expect_line "message shown lines=1: The video was not saved: the video libraries could not be loaded: 'libavutil.so."
+    # (On as many lines as the message line's box wraps it to.)
+    grep -qE "^\[Studio\] message shown lines=[0-9]+: The video was not saved: the video libraries could not be loaded: 'libavutil\.so\." "$out" ||
+        fail "the message line does not say the video was not saved"
     # The error panel takes the screen and says a message waits behind it; the line waits and
     # shows again once the panel is closed.
-    expect_order "[Studio] message shown lines=1: The video was not saved" \
+    expect_order "[Studio] message shown lines=" \
         "[Project] error: '$WORK/not-a-project.kolvi' does not open" "[Studio] error panel says 1 more waiting" \
-        "[Studio] message waits: The video was not saved" "[Studio] message shown lines=1: The video was not saved"
+        "[Studio] message waits: The video was not saved" "[Studio] message shown lines="
     [ "$(ink "$WORK/no-libraries-then-error.png" 240 30 660 90 "204 76 0")" -ge 40 ] || fail "no words on the error panel"
     # Its last line, under the three of the failure, says that the line waits.
     [ "$(ink "$WORK/no-libraries-then-error.png" 240 76 660 90 "204 76 0")" -ge 20 ] ||

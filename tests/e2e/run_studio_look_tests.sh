@@ -90,7 +90,7 @@ SCRIPT
         # The notice names the file and both things the open did not take, each sentence on
         # a line of its own and the long one wrapped: three lines at least, none cut off.
         expect_line "[Project] notice: '$WORK/long.kolvi' opened: $LONG_NOTICE. frame 4 does not open; it is kept as stored."
-        lines=$(sed -n 's/^\[Studio\] message shown lines=\([0-9]*\): long.kolvi opened.*/\1/p' "$out" | tail -1)
+        lines=$(sed -n 's/^\[Studio\] message shown lines=\([0-9]*\): .long\.kolvi. opened.*/\1/p' "$out" | tail -1)
         [ "${lines:-0}" -ge 3 ] || fail "$name: the notice was laid out on ${lines:-no} lines"
         grep -q "^\[Studio\] message fits" "$out" || fail "$name: the notice runs out of its box"
         grep -q '^control UI Canvas/Tools/UndoStroke: sprite Icon undo' "$out" ||
