@@ -1,6 +1,7 @@
 // The application, time, preference and input calls made the way scripts make them:
 // through the managed classes' own members over the real registrations.
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Core/Services/ShellServices.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/ApplicationPlatform.h"
 #include "Runtime/Misc/PlayerPrefs.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
@@ -335,6 +337,55 @@ namespace application_bindings_tests
         // Without a platform caches folder the text is empty as well.
         Outcome caches = Call("Application", "get_temporaryCachePath");
         ASSERT_NE(caches.result, nullptr);
+    }
+
+    // The identity the shell determined, read by scripts: a bundle without a version of its own
+    // gives the player settings' version.
+    TEST_F(ApplicationBindingsTest, IdentityAndInstallModeComeFromTheShell)
+    {
+        struct Case
+        {
+            const char* identifier;
+            const char* bundleVersion; // null: the bundle names none
+            int32_t mode;
+            const char* installer;
+            const char* expectedVersion;
+        } cases[] = {
+            {"com.kolvi.web", "1.0", 1, "Apple Store", "1.0"},
+            {"com.kolvi.dev", "2.3.1", 2, "", "2.3.1"},
+            {"com.kolvi.adhoc", nullptr, 3, "", "4.5"},
+            {"", nullptr, 0, "", "4.5"},
+        };
+        RegisterObjectModelClasses();
+        Object* previous = GetPlayerSettingsOrNull();
+        PlayerSettings* settings = Object::Produce<PlayerSettings>();
+        settings->bundleVersion = "4.5";
+        SetManagerInContext(kPlayerSettings, settings);
+        static const Case* s_Case;
+        struct Shell : NullShellServices
+        {
+            std::string ApplicationIdentifier() override { return s_Case->identifier; }
+            bool ApplicationVersion(std::string& version) override
+            {
+                if (s_Case->bundleVersion == nullptr)
+                    return false;
+                version = s_Case->bundleVersion;
+                return true;
+            }
+            int32_t InstallMode() override { return s_Case->mode; }
+            std::string InstallerName() override { return s_Case->installer; }
+        } shell;
+        ScopedService<ShellServices> scoped(&shell);
+        for (const Case& c : cases)
+        {
+            s_Case = &c;
+            EXPECT_EQ(Text(Call("Application", "get_identifier")), c.identifier);
+            EXPECT_EQ(Text(Call("Application", "get_version")), c.expectedVersion) << c.identifier;
+            EXPECT_EQ(Text(Call("Application", "get_installerName")), c.installer) << c.identifier;
+            EXPECT_EQ(Value<int32_t>(Call("Application", "get_installMode")), c.mode) << c.identifier;
+        }
+        SetManagerInContext(kPlayerSettings, previous);
+        Object::DestroyAndFree(settings);
     }
 
     TEST_F(ApplicationBindingsTest, TheLogForwarderIsRegisteredOnceUntilRemoved)

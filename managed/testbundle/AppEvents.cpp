@@ -79,6 +79,15 @@ namespace TestBundle
             .Text(" context=")
             .Bool(context.raw() != nullptr)
             .Post();
+        LogLine("[AppEvents] identity id=")
+            .Str(Application::get_identifier())
+            .Text(" version=")
+            .Str(Application::get_version())
+            .Text(" installMode=")
+            .Int(int32_t(Application::get_installMode()))
+            .Text(" installer=")
+            .Str(Application::get_installerName())
+            .Post();
         LogLine("[Echo] hello").Post();
     }
 

@@ -52,6 +52,9 @@ if run events 0 --bundle "$APP" --home "$WORK/home-events" --script "$WORK/event
     expect_order "[AppEvents] awake platform=8 product=App Bundle context=True" "[Echo] hello" \
         "[AppEvents] log Log [Echo] hello" "[Lifecycle] Start frame=1" "[AppEvents] posted work ran frame=1"
     expect_count "[AppEvents] posted work ran" 1
+    # Scripts read the identity the shell logs: a bundle without a profile is a store build.
+    expect_line 'host: application com.kolvi.appbundle version 1.0 install mode 1 (store) installer "Apple Store"'
+    expect_line "[AppEvents] identity id=com.kolvi.appbundle version=1.0 installMode=1 installer=Apple Store"
     expect_order "applicationDidReceiveMemoryWarning" "[AppEvents] low memory" "[AppEvents] focus False" \
         "[Lifecycle] OnApplicationFocus focused=False" "[AppEvents] focus True" \
         "[Lifecycle] OnApplicationFocus focused=True"

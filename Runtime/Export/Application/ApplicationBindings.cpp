@@ -21,6 +21,8 @@
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
+#include <string>
+
 namespace
 {
     ScriptingStringPtr NewString(const core::string& text)
@@ -92,6 +94,36 @@ namespace
     {
         PlayerSettings* settings = GetPlayerSettingsOrNull();
         return NewString(settings != nullptr ? settings->GetProductName() : core::string());
+    }
+
+    ScriptingStringPtr StdString(const std::string& text)
+    {
+        return ScriptingStringNewLength(text.c_str(), text.size());
+    }
+
+    ScriptingStringPtr Application_get_identifier()
+    {
+        return StdString(ShellServices::Get().ApplicationIdentifier());
+    }
+
+    // A bundle that names no version of its own carries the player settings' one.
+    ScriptingStringPtr Application_get_version()
+    {
+        std::string version;
+        if (ShellServices::Get().ApplicationVersion(version))
+            return StdString(version);
+        PlayerSettings* settings = GetPlayerSettingsOrNull();
+        return NewString(settings != nullptr ? settings->GetBundleVersion() : core::string());
+    }
+
+    ScriptingStringPtr Application_get_installerName()
+    {
+        return StdString(ShellServices::Get().InstallerName());
+    }
+
+    int32_t Application_get_installMode()
+    {
+        return ShellServices::Get().InstallMode();
     }
 
     void Application_OpenURL(ScriptingStringPtr url)
@@ -204,6 +236,10 @@ void RegisterApplicationBindings()
                                     &Application_get_temporaryCachePath);
     Scripting::RegisterInternalCall("KolviEngine.Application::get_kolviVersion", &Application_get_kolviVersion);
     Scripting::RegisterInternalCall("KolviEngine.Application::get_productName", &Application_get_productName);
+    Scripting::RegisterInternalCall("KolviEngine.Application::get_identifier", &Application_get_identifier);
+    Scripting::RegisterInternalCall("KolviEngine.Application::get_version", &Application_get_version);
+    Scripting::RegisterInternalCall("KolviEngine.Application::get_installerName", &Application_get_installerName);
+    Scripting::RegisterInternalCall("KolviEngine.Application::get_installMode", &Application_get_installMode);
     Scripting::RegisterInternalCall("KolviEngine.Application::OpenURL", &Application_OpenURL);
     Scripting::RegisterInternalCall("KolviEngine.Application::set_targetFrameRate", &Application_set_targetFrameRate);
     Scripting::RegisterInternalCall("KolviEngine.Application::SetLogCallbackDefined",

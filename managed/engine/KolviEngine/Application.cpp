@@ -17,6 +17,9 @@ XK_END_CLASS()
 XK_BEGIN_ENUM(KolviEngine::UserAuthorization, "KolviEngine.CoreModule.dll", "KolviEngine", "UserAuthorization", xk::TA_Public)
     XK_ENUM_VALUE(WebCam) XK_ENUM_VALUE(Microphone)
 XK_END_CLASS()
+XK_BEGIN_ENUM(KolviEngine::ApplicationInstallMode, "KolviEngine.CoreModule.dll", "KolviEngine", "ApplicationInstallMode", xk::TA_Public)
+    XK_ENUM_VALUE(Unknown) XK_ENUM_VALUE(Store) XK_ENUM_VALUE(DeveloperBuild) XK_ENUM_VALUE(Adhoc) XK_ENUM_VALUE(Enterprise) XK_ENUM_VALUE(Editor)
+XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::Application::LowMemoryCallback, "KolviEngine.CoreModule.dll", "", "LowMemoryCallback", xk::TA_NestedPublic | xk::TA_Sealed)
     XK_NESTED_IN(KolviEngine::Application)
     XK_METHOD(Invoke, xk::MA_Public | xk::MA_Virtual)
@@ -48,6 +51,10 @@ XK_BEGIN_CLASS(KolviEngine::Application, "KolviEngine.CoreModule.dll", "KolviEng
     XK_METHOD(get_temporaryCachePath, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_kolviVersion, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_productName, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_identifier, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_version, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_installerName, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_installMode, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(OpenURL, xk::MA_Public)
     XK_METHOD(set_targetFrameRate, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_internetReachability, xk::MA_Public | xk::MA_SpecialName)
@@ -87,6 +94,10 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(get_temporaryCachePath, "KolviEngine.Application::get_temporaryCachePath()", Ref<System::String>())
     XK_INTERNAL_CALL(get_kolviVersion, "KolviEngine.Application::get_kolviVersion()", Ref<System::String>())
     XK_INTERNAL_CALL(get_productName, "KolviEngine.Application::get_productName()", Ref<System::String>())
+    XK_INTERNAL_CALL(get_identifier, "KolviEngine.Application::get_identifier()", Ref<System::String>())
+    XK_INTERNAL_CALL(get_version, "KolviEngine.Application::get_version()", Ref<System::String>())
+    XK_INTERNAL_CALL(get_installerName, "KolviEngine.Application::get_installerName()", Ref<System::String>())
+    XK_INTERNAL_CALL(get_installMode, "KolviEngine.Application::get_installMode()", int32_t())
     XK_INTERNAL_CALL(OpenURL, "KolviEngine.Application::OpenURL(System.String)", void(Ref<System::String>))
     XK_INTERNAL_CALL(set_targetFrameRate, "KolviEngine.Application::set_targetFrameRate(System.Int32)", void(int32_t))
     XK_INTERNAL_CALL(SetLogCallbackDefined, "KolviEngine.Application::SetLogCallbackDefined(System.Boolean)", void(int32_t))
@@ -199,6 +210,26 @@ XK_END_CLASS()
     Ref<System::String> Application::get_productName()
     {
         return XK_CALL(get_productName)();
+    }
+
+    Ref<System::String> Application::get_identifier()
+    {
+        return XK_CALL(get_identifier)();
+    }
+
+    Ref<System::String> Application::get_version()
+    {
+        return XK_CALL(get_version)();
+    }
+
+    Ref<System::String> Application::get_installerName()
+    {
+        return XK_CALL(get_installerName)();
+    }
+
+    ApplicationInstallMode Application::get_installMode()
+    {
+        return ApplicationInstallMode(XK_CALL(get_installMode)());
     }
 
     void Application::OpenURL(Ref<System::String> url)

@@ -31,6 +31,17 @@ namespace KolviEngine
         ReachableViaLocalAreaNetwork = 2,
     };
 
+    // How the application was installed, as the shell determined it once for the process.
+    enum class ApplicationInstallMode : int32_t
+    {
+        Unknown = 0,
+        Store = 1,
+        DeveloperBuild = 2,
+        Adhoc = 3,
+        Enterprise = 4,
+        Editor = 5,
+    };
+
     enum class UserAuthorization : int32_t
     {
         WebCam = 1,
@@ -77,6 +88,13 @@ namespace KolviEngine
         static Ref<System::String> get_temporaryCachePath();
         static Ref<System::String> get_kolviVersion();
         static Ref<System::String> get_productName();
+        // Who the application is and how it was installed: the bundle identifier, its version
+        // (the player settings' when the bundle names none), the installer's name ("Apple Store"
+        // for a store build, else empty) and the install mode.
+        static Ref<System::String> get_identifier();
+        static Ref<System::String> get_version();
+        static Ref<System::String> get_installerName();
+        static ApplicationInstallMode get_installMode();
         static void OpenURL(Ref<System::String> url);
         static void set_targetFrameRate(int32_t value);
         static NetworkReachability get_internetReachability();
@@ -146,3 +164,4 @@ namespace KolviEngine
 XK_ENUM_DECL(KolviEngine::RuntimePlatform)
 XK_ENUM_DECL(KolviEngine::NetworkReachability)
 XK_ENUM_DECL(KolviEngine::UserAuthorization)
+XK_ENUM_DECL(KolviEngine::ApplicationInstallMode)
