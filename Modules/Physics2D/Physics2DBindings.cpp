@@ -1,5 +1,6 @@
 #include "Modules/Physics2D/Physics2DBindings.h"
 
+#include "Modules/Physics2D/Physics2DScriptingClasses.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsMaterial2D.h"
 #include "Modules/Physics2D/Public/Collider2D.h"
@@ -30,20 +31,15 @@ namespace
         return static_cast<RaycastHit2D*>(ScriptingArrayElementPtr(array, 0, int32_t(sizeof(RaycastHit2D))));
     }
 
-    ScriptingClassPtr Physics2DHitClass()
-    {
-        ScriptingClassPtr klass =
-            GetScriptingClassFromAssembly("KolviEngine.Physics2DModule.dll", "KolviEngine", "RaycastHit2D");
-        if (klass == nullptr)
-            Scripting::RaiseArgumentException("Cannot unmarshal. No scripting class type for element!");
-        return klass;
-    }
-
+    // Without the hit class (an incomplete module assembly) the caller gets no array rather
+    // than an error: the class table keeps that slot quietly empty.
     ScriptingArrayPtr Physics2DNewHitArray(const PhysicsQuery2D::HitList& hits)
     {
-        ScriptingArrayPtr array =
-            ScriptingArrayNew(Physics2DHitClass(), int(sizeof(RaycastHit2D)), int64_t(hits.size()));
-        if (!hits.empty())
+        ScriptingClassPtr klass = GetPhysics2DScriptingClasses().raycastHit2D;
+        if (klass == nullptr)
+            return nullptr;
+        ScriptingArrayPtr array = ScriptingArrayNew(klass, int(sizeof(RaycastHit2D)), int64_t(hits.size()));
+        if (array != nullptr && !hits.empty())
             std::memcpy(Physics2DHitsOf(array), hits.data(), hits.size() * sizeof(RaycastHit2D));
         return array;
     }
@@ -222,13 +218,15 @@ namespace PhysicsQuery2D
         hits.reserve(size_t(std::max<int32_t>(0, ScriptingArrayLength(*items))));
         const int count = RaycastAll(PhysicsManager2D::GetPhysicsScene(sceneHandle), origin, direction, filter, nullptr,
                                      false, hits, distance);
-        if (ScriptingArrayLength(*items) < count)
-            ScriptingStoreRef(items, ScriptingArrayNew(Physics2DHitClass(), int(sizeof(RaycastHit2D)), count));
-        Physics2DCopyHits(hits, static_cast<ScriptingArrayPtr>(*items));
-        *reinterpret_cast<int32_t*>(list + ScriptingFieldGetOffset(sizeField)) = count;
+        // Without the hit class the list keeps its own array and takes the hits that fit.
+        ScriptingClassPtr hitClass = GetPhysics2DScriptingClasses().raycastHit2D;
+        if (ScriptingArrayLength(*items) < count && hitClass != nullptr)
+            ScriptingStoreRef(items, ScriptingArrayNew(hitClass, int(sizeof(RaycastHit2D)), count));
+        const int copied = Physics2DCopyHits(hits, static_cast<ScriptingArrayPtr>(*items));
+        *reinterpret_cast<int32_t*>(list + ScriptingFieldGetOffset(sizeField)) = copied;
         if (versionField != nullptr)
             ++*reinterpret_cast<int32_t*>(list + ScriptingFieldGetOffset(versionField));
-        return count;
+        return copied;
     }
 
     int GetRayIntersectionArray_Binding(int sceneHandle, const Vector3f& origin, const Vector3f& direction,

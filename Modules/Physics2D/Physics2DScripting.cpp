@@ -1,5 +1,6 @@
 #include "Modules/Physics2D/Physics2DScripting.h"
 
+#include "Modules/Physics2D/Physics2DScriptingClasses.h"
 #include "Modules/Physics2D/PhysicsContacts2D.h"
 #include "Modules/Physics2D/Public/Collider2D.h"
 #include "Modules/Physics2D/Public/Physics2DSettings.h"
@@ -93,8 +94,9 @@ namespace Physics2DScripting
 
     ScriptingObjectPtr GetCollision2DScriptingObject(const ContactRecord2D& snapshot)
     {
-        ScriptingClassPtr klass = FindEngineClassInModule("Collision2D", "Physics2D");
-        ScriptingClassPtr pointClass = FindEngineClassInModule("ContactPoint2D", "Physics2D");
+        const Physics2DScriptingClasses& classes = GetPhysics2DScriptingClasses();
+        ScriptingClassPtr klass = classes.collision2D;
+        ScriptingClassPtr pointClass = classes.contactPoint2D;
         if (klass == nullptr || pointClass == nullptr)
             return nullptr;
         const Collision2DView view = ViewOf(snapshot);

@@ -4,6 +4,7 @@
 #include "Modules/Physics2D/Physics2DBindings.h"
 #include "Modules/Physics2D/Physics2DModule.h"
 #include "Modules/Physics2D/Physics2DScripting.h"
+#include "Modules/Physics2D/Physics2DScriptingClasses.h"
 #include "Modules/Physics2D/PhysicsContacts2D.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/Public/Physics2DSettings.h"
@@ -12,6 +13,8 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
+#include "Runtime/Scripting/Generated/ModuleClassProxyTable.h"
+#include "Runtime/Scripting/Generated/ScriptingClassTable.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -20,6 +23,7 @@
 #include "xk/exception.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -106,6 +110,58 @@ namespace physics2d_query_bindings_tests
     // Three boxes along +x at 5, 8 and 11: the single cast, the array and the list, each
     // nearest first; a short array keeps the nearest and leaves no element past the count
     // touched; a short list gets a new backing array of exactly the count.
+    // The module's class table and proxies, in their order: the classes the assembly has are
+    // found, and the one it lacks stays empty (quiet slots never make a raycast fail).
+    TEST_F(Physics2DQueryBindingsTest, TheClassTableAndProxiesNameTheModulesClasses)
+    {
+        const Physics2DScriptingClasses& classes = GetPhysics2DScriptingClasses();
+        const ScriptingClassPtr slots[] = {classes.collider2D,     classes.collision2D,         classes.contactFilter2D,
+                                           classes.contactPoint2D, classes.physicsJobOptions2D, classes.raycastHit2D};
+        struct Case
+        {
+            const char* name;
+            ScriptingClassTableEntry::Kind kind;
+            bool inAssembly;
+        } cases[] = {
+            {"Collider2D", ScriptingClassTableEntry::kClassQuiet, true},
+            {"Collision2D", ScriptingClassTableEntry::kClassLogged, true},
+            {"ContactFilter2D", ScriptingClassTableEntry::kClassQuiet, true},
+            {"ContactPoint2D", ScriptingClassTableEntry::kClassLogged, true},
+            {"PhysicsJobOptions2D", ScriptingClassTableEntry::kClassQuiet, false},
+            {"RaycastHit2D", ScriptingClassTableEntry::kClassQuiet, true},
+        };
+        size_t count = 0;
+        const ScriptingClassTableEntry* entries = GetPhysics2DScriptingClassEntries(&count);
+        ASSERT_EQ(count, std::size(cases));
+        for (size_t i = 0; i < count; ++i)
+        {
+            EXPECT_STREQ(entries[i].ns, "KolviEngine");
+            EXPECT_STREQ(entries[i].className, cases[i].name);
+            EXPECT_EQ(entries[i].kind, cases[i].kind) << cases[i].name;
+            EXPECT_EQ(slots[i] != nullptr, cases[i].inAssembly) << cases[i].name;
+            if (slots[i] != nullptr)
+            {
+                EXPECT_STREQ(ScriptingClassGetName(slots[i]), cases[i].name);
+            }
+        }
+
+        const char* proxyNames[] = {"Collider2D", "Collision2D",         "ContactFilter2D", "ContactPoint2D",
+                                    "Physics2D",  "PhysicsJobOptions2D", "RaycastHit2D"};
+        const Scripting::ModuleClassProxy* proxies = Scripting::GetPhysics2DManagedProxies(&count);
+        ASSERT_EQ(count, std::size(proxyNames));
+        for (size_t i = 0; i < count; ++i)
+        {
+            const Scripting::ManagedClassProxy& proxy = proxies[i].proxy;
+            EXPECT_STREQ(proxy.className, proxyNames[i]);
+            EXPECT_STREQ(proxy.ns, "KolviEngine");
+            EXPECT_EQ(std::string(proxy.registrationName),
+                      std::string("::Scripting::KolviEngine::") + proxyNames[i] + "Proxy");
+            const bool value = std::strstr("ContactFilter2D ContactPoint2D PhysicsJobOptions2D RaycastHit2D",
+                                           proxyNames[i]) != nullptr;
+            EXPECT_EQ(proxy.elementSize, value ? 1 : int(sizeof(void*))) << proxyNames[i];
+        }
+    }
+
     TEST_F(Physics2DQueryBindingsTest, SceneCastsFillTheRecordArraysAndLists)
     {
         const int32_t a = Box("A", 5.5f), b = Box("B", 8.5f), c = Box("C", 11.5f, 0, 9);
