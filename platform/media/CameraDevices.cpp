@@ -186,11 +186,11 @@ namespace media
                                               std::string& error)
     {
         if (width <= 0)
-            width = 1280;
+            width = 640;
         if (height <= 0)
-            height = 720;
-        if (!(fps > 0.0))
-            fps = 30.0;
+            height = 480;
+        if (!(fps > 0.1))
+            fps = 24.0;
         if (width > kMaxPictureSide || height > kMaxPictureSide)
         {
             error = "camera size " + std::to_string(width) + "x" + std::to_string(height) + " is outside 1.." +

@@ -41,7 +41,7 @@ namespace media
     };
 
     // Null with the reason for an unknown device, a file camera's movie that does not open, or
-    // a size outside 1..8192 (0 asks for 1280 x 720); a rate of 0 or less asks for 30. File
+    // a size outside 1..8192 (0 asks for 640 x 480); a rate of 0.1 or less asks for 24. File
     // cameras keep their movie's size and rate.
     std::unique_ptr<CameraCapture> OpenCamera(const std::string& name, int width, int height, double fps,
                                               std::string& error);

@@ -45,12 +45,32 @@ TEST(CameraDevices, OpensTheTestPatternByNameOrAsTheDefaultAndRefusesOthers)
     std::string error;
     auto byDefault = OpenCamera("", 0, 0, 0, error);
     ASSERT_TRUE(byDefault);
-    EXPECT_EQ(byDefault->Width(), 1280);
-    EXPECT_EQ(byDefault->Height(), 720);
-    EXPECT_EQ(byDefault->FrameRate(), 30.0);
+    EXPECT_EQ(byDefault->Width(), 640);
+    EXPECT_EQ(byDefault->Height(), 480);
+    EXPECT_EQ(byDefault->FrameRate(), 24.0);
     std::vector<uint8_t> rgba;
     ASSERT_TRUE(byDefault->Read(3, rgba));
-    EXPECT_EQ(rgba.size(), size_t(1280) * 720 * 4);
+    EXPECT_EQ(rgba.size(), size_t(640) * 480 * 4);
+    // Each side and the rate fall back on their own; a rate up to a tenth is no rate.
+    struct Case
+    {
+        int width, height;
+        double fps;
+        int expectedWidth, expectedHeight;
+        double expectedFps;
+    } cases[] = {
+        {320, 0, 0.1, 320, 480, 24.0},
+        {0, 200, 0.5, 640, 200, 0.5},
+        {-4, -4, -1.0, 640, 480, 24.0},
+    };
+    for (const Case& c : cases)
+    {
+        auto opened = OpenCamera(kTestPatternCamera, c.width, c.height, c.fps, error);
+        ASSERT_TRUE(opened) << error;
+        EXPECT_EQ(opened->Width(), c.expectedWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(opened->Height(), c.expectedHeight) << c.width << "x" << c.height;
+        EXPECT_EQ(opened->FrameRate(), c.expectedFps) << c.fps;
+    }
     EXPECT_TRUE(OpenCamera(kTestPatternCamera, 64, 32, 15, error));
     EXPECT_FALSE(OpenCamera("Front Camera", 64, 32, 30, error));
     EXPECT_FALSE(error.empty());

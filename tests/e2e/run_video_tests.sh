@@ -275,9 +275,9 @@ if run webcam 0 --bundle "$BUNDLES/WebCamBundle.app" --home "$WORK/webcam-home" 
     --screenshot 10:"$WORK/webcam.png"; then
     expect_line "errors=2"
     expect_line "Cannot get pixels when webcam is not running"
-    expect_line "[WebCam] playing device=Test Pattern width=1280 height=720 rotation=0 mirrored=False"
-    expect_line "[WebCam] pixels count=921600 255,255,255 255,0,0"
-    expect_line "Input color array length needs to match width * height, but 3 != 1280 * 720"
+    expect_line "[WebCam] playing device=Test Pattern width=640 height=480 rotation=0 mirrored=False"
+    expect_line "[WebCam] pixels count=307200 255,255,255 255,0,0"
+    expect_line "Input color array length needs to match width * height, but 3 != 640 * 480"
     expect_line "[WebCam] wrong size refused=True"
     probe webcam-bars "$WORK/webcam.png" "47 300=255 255 255" "140 300=255 255 0" "234 300=0 255 255" \
         "328 300=0 255 0" "422 300=255 0 255" "515 300=255 0 0" "609 300=0 0 255" "703 300=0 0 0"

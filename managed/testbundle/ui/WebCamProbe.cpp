@@ -43,14 +43,15 @@ namespace TestBundle
             .Text(" mirrored=")
             .Bool(camera->get_videoVerticallyMirrored())
             .Post();
-        // The picture read back, bottom row first: the middle row's first and sixth bars.
+        // The picture read back, bottom row first: the middle of the middle row's first and
+        // sixth bars (eight bars across the width).
         Ref<xk::Array<KolviEngine::Color32>> pixels = camera->GetPixels32();
         const int32_t width = camera->get_width();
         const int32_t middle = (camera->get_height() / 2) * width;
         LogLine line("[WebCam] pixels count=");
         line.Int(pixels ? pixels->get_Length() : -1);
         if (pixels && pixels->get_Length() >= middle + width)
-            for (int32_t x : {80, 880})
+            for (int32_t x : {width / 16, width * 11 / 16})
             {
                 const KolviEngine::Color32 c = (*pixels)[middle + x];
                 line.Text(" ").Int(c.r).Text(",").Int(c.g).Text(",").Int(c.b);
