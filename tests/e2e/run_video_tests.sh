@@ -268,7 +268,8 @@ if run help-video 0 --bundle "$BUNDLES/HelpVideoBundle.app" --home "$WORK/help-h
 fi
 
 # A camera texture of the default camera (the substitute "Test Pattern": eight colour bars
-# over a black band with a moving white square) shown by a full-screen raw image. The probe
+# over a black band with a moving white square), asked for no size or rate so it opens at
+# 640 x 480, shown by a full-screen raw image. The probe
 # reads the picture back (its middle row's white and red bars), after two refused reads: one
 # before the camera plays, one into an array of the wrong size (the run's two errors).
 if run webcam 0 --bundle "$BUNDLES/WebCamBundle.app" --home "$WORK/webcam-home" --frames 20 \

@@ -19,7 +19,8 @@ namespace TestBundle
 {
     void WebCamProbe::Start()
     {
-        camera = xk::New<KolviEngine::WebCamTexture>(1280, 720, 30);
+        // No size or rate asked for: the camera picks its defaults.
+        camera = xk::New<KolviEngine::WebCamTexture>(0, 0, 0);
         // Before Play there is no picture to read: an error, and zero colours.
         camera->GetPixels32();
         camera->Play();
