@@ -2048,12 +2048,30 @@ EmitOverrides ParticleSystem::InheritSubEmitterProperties(int32_t bits, size_t i
     const ParticleSystemParticles& p = *m_Particles;
     EmitOverrides o;
     o.ribbonGroup = p.randomSeed[i];
+    // The children take the colour and size the parent is drawn with at the event, not its
+    // birth values: a parent that fades or shrinks hands on what is seen of it.
+    const float startLifetime = p.invStartLifetime[i] > 0.0f ? 1.0f / p.invStartLifetime[i] : 0.0f;
+    const float remainingLifetime = startLifetime * (1.0f - std::clamp(p.agePercent[i] * 0.01f, 0.0f, 1.0f));
+    const Vector3f velocity(p.velocityX[i] + p.animatedVelocityX[i], p.velocityY[i] + p.animatedVelocityY[i],
+                            p.velocityZ[i] + p.animatedVelocityZ[i]);
     if ((bits & kSubEmitterInheritColor) != 0)
-        o.colorTint = p.color[i];
+    {
+        uint32_t color = p.color[i];
+        if (m_Modules->color.GetEnabled())
+            m_Modules->color.MultiplyParticleColor(p.randomSeed[i], remainingLifetime, startLifetime, color);
+        if (m_Modules->colorBySpeed.GetEnabled())
+            m_Modules->colorBySpeed.MultiplyParticleColor(p.randomSeed[i], velocity, color);
+        o.colorTint = color;
+    }
     if ((bits & kSubEmitterInheritSize) != 0)
     {
         const float x = p.startSizeX[i];
-        o.sizeScale = p.uses3DSize ? Vector3f(x, p.startSizeY[i], p.startSizeZ[i]) : Vector3f(x, x, x);
+        Vector3f size = p.uses3DSize ? Vector3f(x, p.startSizeY[i], p.startSizeZ[i]) : Vector3f(x, x, x);
+        if (m_Modules->size.GetEnabled())
+            m_Modules->size.MultiplySize(p.randomSeed[i], remainingLifetime, startLifetime, size);
+        if (m_Modules->sizeBySpeed.GetEnabled())
+            m_Modules->sizeBySpeed.MultiplySize(p.randomSeed[i], velocity, size);
+        o.sizeScale = size;
     }
     if ((bits & kSubEmitterInheritRotation) != 0)
     {
@@ -2681,6 +2699,9 @@ void ParticleSystem::EmitParticlesExternal(const ScriptingEmitParams& params, in
     if (!PrepareForEmit())
         return;
     UpdateParticleLayout();
+    // As with Emit(n): born where the emitter is now, while the system keeps the transform of
+    // its last update for its next one to move on from.
+    const EmitterTransformValues saved(state);
     UpdateEmitterTransform();
     const bool rotation3D = (given.flags & kScriptingParticle3DRotation) != 0;
     SwitchOnScriptArrays(given, params.rotationalSpeedSet, params.rotationSet, params.startSizeSet, params.meshIndexSet,
@@ -2693,6 +2714,7 @@ void ParticleSystem::EmitParticlesExternal(const ScriptingEmitParams& params, in
     if (n == 0)
     {
         p.Resize(oldCount);
+        saved.Restore(state);
         return;
     }
     const size_t end = first + n;
@@ -2796,6 +2818,7 @@ void ParticleSystem::EmitParticlesExternal(const ScriptingEmitParams& params, in
         m_Modules->lights.MarkParticlesWithLights(p, first, live - first);
     UpdateSizes(p, first, live);
     CompactNewParticles(p, first, oldCount, live - first);
+    saved.Restore(state);
     FinishScriptEmission(oldCount, wasPlaying);
 }
 

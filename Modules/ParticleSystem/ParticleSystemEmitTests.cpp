@@ -532,16 +532,28 @@ namespace particle_system_tests
                                                s.GetReadOnlyState().moveWithTransform =
                                                    int32_t(ParticleSystemSimulationSpace::World);
                                            });
-        Frame();
-        moved->GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(5, 0, 0));
-        moved->Emit(1);
-        ASSERT_EQ(1u, moved->GetParticleCount());
-        EXPECT_EQ(5.0f, moved->GetParticles().positionX[0]);
-        EXPECT_EQ(0.0f, moved->GetState().simulationMatrix.GetPosition().x);
-        EXPECT_EQ(0.0f, moved->GetState().emitterWorldMatrix.GetPosition().x);
-        Frame();
-        EXPECT_EQ(5.0f, moved->GetState().simulationMatrix.GetPosition().x);
-        EXPECT_EQ(5.0f, moved->GetParticles().positionX[0]);
+        // Both forms of scripted emission, with a count and with parameters, alike.
+        const std::function<void(ParticleSystem&)> emitters[] = {
+            [](ParticleSystem& s) { s.Emit(1); },
+            [](ParticleSystem& s) { s.EmitParticlesExternal(ScriptingEmitParams{}, 1); },
+        };
+        for (const auto& emit : emitters)
+        {
+            Transform& placed = moved->GetGameObject().GetComponent<Transform>();
+            placed.SetPosition(Vector3f(0, 0, 0));
+            moved->Clear();
+            Frame();
+            placed.SetPosition(Vector3f(5, 0, 0));
+            emit(*moved);
+            ASSERT_EQ(1u, moved->GetParticleCount());
+            EXPECT_EQ(5.0f, moved->GetParticles().positionX[0]);
+            EXPECT_EQ(0.0f, moved->GetState().simulationMatrix.GetPosition().x);
+            EXPECT_EQ(0.0f, moved->GetState().emitterWorldMatrix.GetPosition().x);
+            EXPECT_EQ(0.0f, moved->GetState().particleToWorld.GetPosition().x);
+            Frame();
+            EXPECT_EQ(5.0f, moved->GetState().simulationMatrix.GetPosition().x);
+            EXPECT_EQ(5.0f, moved->GetParticles().positionX[0]);
+        }
 
         struct Case
         {

@@ -766,6 +766,61 @@ namespace particle_system_tests
         EXPECT_LT(shortest, 1.0f);
     }
 
+    // What a death sub-emitter inherits is how its parent is drawn when it dies: the colour
+    // and size modules of the parent apply on top of its birth values. A white parent that
+    // dies red gives red children; one shrunk to a quarter gives children a quarter its size.
+    TEST_F(ParticleSystemFixture, SubEmittersInheritTheColourAndSizeTheParentIsDrawnWith)
+    {
+        struct Case
+        {
+            const char* name;
+            bool overLifetime; // else by speed
+        };
+        const Case cases[] = {{"over lifetime", true}, {"by speed", false}};
+        for (const Case& c : cases)
+        {
+            ParticleSystem* child =
+                MakeSystem("child",
+                           [](ParticleSystem& s)
+                           {
+                               NoBursts(s);
+                               Rate(s, 0);
+                               Burst(s, 0.0f, 3);
+                               s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 10.0f);
+                           });
+            MakeSystem("parent",
+                       [&](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 0);
+                           Burst(s, 0.0f, 2);
+                           ParticleModuleSet& m = s.GetModules();
+                           m.initial.startLifetime.Reset(MinMaxCurveMode::Constant, 1.0f);
+                           m.initial.startSize.Reset(MinMaxCurveMode::Constant, 2.0f);
+                           MinMaxGradient& gradient = c.overLifetime ? m.color.gradient : m.colorBySpeed.gradient;
+                           gradient.ResetColors(MinMaxGradientMode::Color);
+                           gradient.maxColor = ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f);
+                           MinMaxCurve& size = c.overLifetime ? m.size.curve : m.sizeBySpeed.curve;
+                           size.Reset(MinMaxCurveMode::Constant, 0.25f);
+                           if (c.overLifetime)
+                               m.color.enabled = m.size.enabled = true;
+                           else
+                               m.colorBySpeed.enabled = m.sizeBySpeed.enabled = true;
+                           AddSubEmitter(s, *child, SubEmitterType::Death);
+                           s.GetModules().sub.subEmitters.back().properties =
+                               kSubEmitterInheritColor | kSubEmitterInheritSize;
+                       });
+            for (int frame = 0; frame < 33; ++frame)
+                Frame();
+            ASSERT_EQ(6u, child->GetParticleCount()) << c.name;
+            for (size_t i = 0; i < 6; ++i)
+            {
+                EXPECT_EQ(0xFF0000FFu, child->GetParticles().color[i]) << c.name;
+                EXPECT_FLOAT_EQ(0.5f, child->GetParticles().startSizeX[i]) << c.name;
+            }
+        }
+    }
+
     // A restart replays the system and the sub-emitters down its chain alike: the same
     // seeds give the same particles, with lights on the same ones, and a chain that comes
     // back to the system ends.
