@@ -230,6 +230,37 @@ namespace
                    1e-4f, "world simulation");
     }
 
+    // Whether the orbital step runs at all is decided by the four scalars and by the mode of
+    // orbitalX alone: a two-constants orbitalY, orbitalZ or radial whose scalar is 0 leaves
+    // the particle where it is, whatever its minimum.
+    TEST(ParticleVelocityModulesTest, TheOrbitalStepRunsOnlyForNonZeroScalarsOrATwoValueOrbitalX)
+    {
+        struct
+        {
+            const char* name;
+            MinMaxCurve VelocityModule::*curve;
+            bool runs;
+        } cases[] = {
+            {"orbitalX", &VelocityModule::orbitalX, true},
+            {"orbitalY", &VelocityModule::orbitalY, false},
+            {"orbitalZ", &VelocityModule::orbitalZ, false},
+            {"radial", &VelocityModule::radial, false},
+        };
+        for (const auto& c : cases)
+        {
+            VelocityModule module;
+            MinMaxCurve& curve = module.*c.curve;
+            curve.Reset(MinMaxCurveMode::TwoConstants, 0.0f);
+            curve.SetMinScalar(2.0f);
+            const Vector3f from(0.0f, 1.0f, 1.0f);
+            const Vector3f moved = OrbitStep(module, from);
+            if (c.runs)
+                EXPECT_GT(Magnitude(moved), 1e-3f) << c.name;
+            else
+                ExpectNear(moved, Vector3f(0, 0, 0), 0.0f, c.name);
+        }
+    }
+
     // The orbital and offset groups with members in different modes: each member in its own
     // mode, none reading curves it does not have.
     TEST(ParticleVelocityModulesTest, OrbitalGroupsEvaluateEachMemberInItsOwnMode)

@@ -22,9 +22,9 @@ namespace
         return uint32_t(m.x.GetMode()) | uint32_t(m.y.GetMode()) << 8 | uint32_t(m.z.GetMode()) << 16;
     }
 
-    bool CurveMayBeNonZero(const MinMaxCurve& c)
+    bool CurveHasTwoValues(const MinMaxCurve& c)
     {
-        return c.GetScalar() != 0.0f || c.GetMode() == MinMaxCurveMode::TwoConstants;
+        return c.GetMode() == MinMaxCurveMode::TwoCurves || c.GetMode() == MinMaxCurveMode::TwoConstants;
     }
 
     // The orbital displacement of one particle over d seconds, in simulation space.
@@ -127,8 +127,10 @@ void VelocityModule::Update(const ParticleModuleSpace& space, ParticleSystemPart
     end = std::min(end, p.array_size());
     const bool linear = x.GetScalar() != 0.0f || y.GetScalar() != 0.0f || z.GetScalar() != 0.0f ||
                         x.GetMode() == MinMaxCurveMode::TwoCurves || x.GetMode() == MinMaxCurveMode::TwoConstants;
-    const bool orbital = CurveMayBeNonZero(orbitalX) || CurveMayBeNonZero(orbitalY) || CurveMayBeNonZero(orbitalZ) ||
-                         CurveMayBeNonZero(radial);
+    // The orbit is skipped on the scalars alone (and orbitalX's mode): a zero scalar means the
+    // orbit is off, whatever minimum a two-value curve keeps from an earlier edit.
+    const bool orbital = orbitalX.GetScalar() != 0.0f || orbitalY.GetScalar() != 0.0f || orbitalZ.GetScalar() != 0.0f ||
+                         radial.GetScalar() != 0.0f || CurveHasTwoValues(orbitalX);
     Vector3f columns[3];
     space.ModuleMatrix(inWorldSpace, columns);
     const float invDt = dt > 1e-6f ? 1.0f / dt : 0.0f;
