@@ -114,32 +114,30 @@ namespace studio
         PngBytes png;
         const Settings* settings = nullptr;
         std::shared_ptr<Picture> out;
-        Workspace* workspace = nullptr;
         JobFence fence;
 
         static void Run(void* data)
         {
             Job& job = *static_cast<Job*>(data);
             Picture& picture = *job.out;
-            Workspace& work = *job.workspace;
-            DecodeInto(job.png, work.drawing);
-            picture.decoded = work.drawing.ok;
+            DecodeInto(job.png, picture.drawing);
+            picture.decoded = picture.drawing.ok;
             picture.made = false;
             const Settings& s = *job.settings;
-            media::PictureConverter* converter = work.converter.get();
+            media::PictureConverter* converter = picture.converter.get();
             if (!converter || converter->width() != s.width || converter->height() != s.height)
                 return;
             // Top row first, as the encoder takes them; the fit counts rows from the bottom.
-            const Fit fit(work.drawing, s.placement, s.background, s.width, s.height);
+            const Fit fit(picture.drawing, s.placement, s.background, s.width, s.height);
             const size_t rowBytes = size_t(s.width) * 4;
-            work.band.resize(rowBytes * kBandRows);
+            picture.band.resize(rowBytes * kBandRows);
             converter->Begin(picture.yuv);
             for (int32_t top = 0; top < s.height; top += kBandRows)
             {
                 const int32_t rows = std::min(kBandRows, s.height - top);
                 for (int32_t r = 0; r < rows; ++r)
-                    fit.Row(s.height - 1 - (top + r), work.band.data() + size_t(r) * rowBytes);
-                if (!converter->ConvertRows(work.band.data(), rowBytes, top, rows))
+                    fit.Row(s.height - 1 - (top + r), picture.band.data() + size_t(r) * rowBytes);
+                if (!converter->ConvertRows(picture.band.data(), rowBytes, top, rows))
                     return;
             }
             picture.made = converter->Finished();
@@ -193,21 +191,11 @@ namespace studio
                 break;
             }
         if (!job->out)
-            job->out = m_Pictures.emplace_back(std::make_shared<Picture>());
-        for (const std::unique_ptr<Workspace>& workspace : m_Workspaces)
-            if (std::none_of(m_Jobs.begin(), m_Jobs.end(),
-                             [&](const std::unique_ptr<Job>& running)
-                             { return running->workspace == workspace.get(); }))
-            {
-                job->workspace = workspace.get();
-                break;
-            }
-        if (!job->workspace)
         {
-            job->workspace = m_Workspaces.emplace_back(std::make_unique<Workspace>()).get();
+            job->out = m_Pictures.emplace_back(std::make_shared<Picture>());
             // A converter that cannot be made leaves the picture unmade, which the caller sees.
             std::string error;
-            job->workspace->converter = media::PictureConverter::Create(m_Settings.width, m_Settings.height, error);
+            job->out->converter = media::PictureConverter::Create(m_Settings.width, m_Settings.height, error);
         }
         ScheduleJob(job->fence, &Job::Run, job.get());
         m_Jobs.push_back(std::move(job));
@@ -239,11 +227,10 @@ namespace studio
         }
         std::unique_ptr<Job> job = std::move(m_Jobs.front());
         m_Jobs.pop_front();
-        // The next drawings start once this one is made, in the workspace it let go of: they
-        // are made while the caller hands this one over.
-        job->fence.Complete();
+        // The next drawings start while this one is handed over.
         while (m_Jobs.size() < m_Settings.ahead && m_Next < m_Drawings.size())
             Start(m_Next++);
+        job->fence.Complete();
         return job->out;
     }
 } // namespace studio

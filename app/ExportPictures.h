@@ -13,9 +13,7 @@
 //
 // Memory: at most `ahead` pictures of the export's size wait, beside the one handed over,
 // whatever the number of drawings; a picture handed back (its pointer let go) lends its storage
-// to a later drawing, so an export allocates its pictures once. A drawing's next pictures start
-// once its own is made, so with one picture made ahead one job runs at a time and one
-// decoded drawing is held, not one for each picture.
+// to a later drawing, so an export allocates its pictures once.
 //
 // FitPicture's pixels are 8-bit RGBA, the bottom row first (as GL reads back and textures store
 // them); the planes are top row first, as the encoder takes them.
@@ -74,6 +72,12 @@ namespace studio
         {
             bool decoded = false, made = false;
             media::PlanarPicture yuv;
+            // What making it takes, kept with the picture so that a later drawing uses the same
+            // storage: the drawing's own pixels decoded, a band of fitted RGBA rows and the
+            // converter (made on the main thread with the picture).
+            DecodedPicture drawing;
+            std::vector<uint8_t> band;
+            std::unique_ptr<media::PictureConverter> converter;
         };
 
         // `drawings[i]` is the export's drawing i (0-based).
@@ -95,21 +99,9 @@ namespace studio
         // Pictures allocated so far: `ahead` and the ones the caller holds, however many were
         // taken.
         size_t allocated() const { return m_Pictures.size(); }
-        // What making a picture takes, one for each job running at once: `ahead` of them at
-        // most, one when a single picture is made ahead.
-        size_t workspaces() const { return m_Workspaces.size(); }
 
       private:
         struct Job;
-        // What a job makes its picture with, lent to one job at a time and kept for the next,
-        // so that an export allocates it once: the drawing's own pixels decoded, a band of
-        // fitted RGBA rows and the converter (made on the main thread).
-        struct Workspace
-        {
-            DecodedPicture drawing;
-            std::vector<uint8_t> band;
-            std::unique_ptr<media::PictureConverter> converter;
-        };
         void Start(size_t i);
 
         std::vector<PngBytes> m_Drawings;
@@ -117,8 +109,6 @@ namespace studio
         std::deque<std::unique_ptr<Job>> m_Jobs;
         // Every picture made so far; one only this list holds is free for the next drawing.
         std::vector<std::shared_ptr<Picture>> m_Pictures;
-        // Every workspace made so far; one no job in m_Jobs holds is free.
-        std::vector<std::unique_ptr<Workspace>> m_Workspaces;
         size_t m_Next = 0;
     };
 } // namespace studio

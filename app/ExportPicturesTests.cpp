@@ -248,37 +248,7 @@ TEST_F(ExportPicturesTest, DrawingsComeBackFittedInOrderWithFewHeldAhead)
     // Pictures let go of lend their storage to later drawings: those waiting and the one in
     // hand were all the export allocated.
     EXPECT_EQ(pictures.allocated(), 4u);
-    EXPECT_LE(pictures.workspaces(), 3u);
     EXPECT_FALSE(pictures.Take(drawings.size()));
-}
-
-TEST_F(ExportPicturesTest, OnePictureMadeAheadHoldsOneDecodedDrawing)
-{
-    // The export's own setting: the drawing after the one in hand is made while it is handed
-    // over, in the one workspace, however many drawings there are.
-    std::vector<PngBytes> drawings;
-    std::vector<std::vector<uint8_t>> pixels;
-    for (uint8_t i = 0; i < 8; ++i)
-    {
-        pixels.push_back(Pixels(4, 2, uint8_t(60 + i)));
-        drawings.push_back(Png(pixels.back(), 4, 2));
-    }
-    ExportPictures::Settings settings;
-    settings.width = 4;
-    settings.height = 2;
-    settings.placement = {0, 0, 4, 2};
-    ExportPictures pictures(drawings, settings);
-    for (size_t i = 0; i < drawings.size(); ++i)
-    {
-        SCOPED_TRACE(i);
-        const std::shared_ptr<const ExportPictures::Picture> got = pictures.Take(i);
-        ASSERT_TRUE(got);
-        EXPECT_TRUE(got->made);
-        EXPECT_EQ(Samples(got->yuv), Encoded(pixels[i], 4, 2));
-        EXPECT_LE(pictures.held(), 1u);
-        EXPECT_EQ(pictures.workspaces(), 1u);
-    }
-    EXPECT_EQ(pictures.allocated(), 2u);
 }
 
 TEST_F(ExportPicturesTest, ADrawingTakenOutOfOrderIsMadeAnew)
