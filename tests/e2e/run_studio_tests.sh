@@ -138,7 +138,7 @@ check_draw() {
 # The snapshot history: a finished stroke's picture is committed to it, so Control+Z takes it
 # back and Control+Shift+Z brings it again; the undo and redo buttons are live exactly while
 # they have something to do (greyed otherwise); the second tap of a double tap on the canvas
-# undoes, the first tap's dot with it; Return adds no frame while the colour picker covers the
+# undoes, the first tap's dot with it; Return adds no frame and Control+Z undoes nothing while the colour picker covers the
 # canvas; a deleted frame, strokes and all, comes back with Control+Z and goes again with
 # Control+Shift+Z; a double tap on the strip's free space duplicates the frame. The buttons: undo about (905, 128), redo
 # about (905, 168); each screenshot of them waits out their colour fade; the strip's first
@@ -183,7 +183,7 @@ wait log "[Studio] colour picker open"
 key return
 wait log "[Studio] add frame: another edit is under way frame=1/1"
 key ctrl+z
-wait log "[Studio] undo snapshot: nothing to do frame=1/1"
+wait log "[Studio] undo snapshot: another edit is under way frame=1/1"
 tap-object HideClosablePanel
 wait log "[Studio] colour picker closed"
 key return
