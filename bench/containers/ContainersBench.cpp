@@ -35,8 +35,8 @@ namespace
         for (int i = 0; i < count; ++i)
         {
             // Mixed lengths: some fit the inline buffer, some do not, like object and property names.
-            int n =
-                std::snprintf(text, sizeof(text), (i & 1) ? "Object/Child_%u" : "m_Property%u.value.x", rng() % 100000);
+            int n = std::snprintf(text, sizeof(text), (i & 1) ? "Object/Child_%u" : "m_Property%u.value.x",
+                                  static_cast<unsigned>(rng() % 100000));
             keys.emplace_back(text, static_cast<size_t>(n));
         }
         return keys;

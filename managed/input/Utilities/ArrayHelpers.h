@@ -646,20 +646,7 @@ namespace KolviEngine::InputSystem::Utilities
         // null when that holds nothing.
         template <class T> static SharedArray<T> JoinValueAndArray(T value, const SharedArray<T>& array)
         {
-            const int32_t rest = ArrayHelpers::LengthOrZero(array);
-            bool keepValue = true;
-            if constexpr (std::is_pointer_v<T>)
-                keepValue = value != nullptr;
-            const int32_t total = rest + (keepValue ? 1 : 0);
-            if (total == 0)
-                return nullptr;
-            SharedArray<T> joined = SharedArray<T>::New(total);
-            int32_t index = 0;
-            if (keepValue)
-                joined[index++] = std::move(value);
-            for (int32_t i = 0; i < rest; ++i)
-                joined[index++] = array[i];
-            return joined;
+            return ArrayHelpers::Prepend(std::move(value), array);
         }
     };
 } // namespace KolviEngine::InputSystem::Utilities
