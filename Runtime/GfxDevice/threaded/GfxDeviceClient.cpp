@@ -2097,9 +2097,12 @@ void GfxDeviceClient::ProcessEndOfFrameTasks()
     Publish();
 }
 
-bool GfxDeviceClient::IsFencePassed(uint64_t fence) const
+// A client answers every fence as passed, direct or threaded, and never asks the real device:
+// only a back end compares fences with its own counters. Read-backs do not go through here;
+// they wait through their own blocking calls.
+bool GfxDeviceClient::IsFencePassed(uint64_t) const
 {
-    return m_Threaded ? true : m_Real->IsFencePassed(fence);
+    return true;
 }
 
 void GfxDeviceClient::SetComputeUniform(GfxComputeProgram* program, const ComputeShaderParam& param, size_t size,

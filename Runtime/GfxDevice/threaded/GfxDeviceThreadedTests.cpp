@@ -1032,6 +1032,21 @@ namespace
         }
     }
 
+    // A client answers any fence as passed, on both paths, without asking the real device (a
+    // back end would answer from its own counters, which the recorder stands in for).
+    TEST_F(GfxThreadedClientTest, EveryFenceHasPassedForTheClientOnBothPaths)
+    {
+        for (GfxThreadingMode mode : {kGfxThreadingModeDirectDevice, kGfxThreadingModeThreadedClient})
+        {
+            SCOPED_TRACE(int(mode));
+            GfxDeviceClient& client = StartClient(mode);
+            for (uint64_t fence : {uint64_t(0), uint64_t(1), UINT64_MAX})
+                EXPECT_TRUE(client.IsFencePassed(fence)) << fence;
+            EXPECT_TRUE(m_Real->GetLog().empty()) << m_Real->GetLog().front();
+            DestroyGfxDevice();
+        }
+    }
+
     TEST_F(GfxThreadedClientTest, OwnershipMovesToTheCallingThreadAndBackOnce)
     {
         GfxDeviceClient& client = StartThreaded();
