@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
+#include "Runtime/Serialize/SerializationMetaFlags.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Utilities/LayerCollisionMatrix.h"
@@ -20,6 +21,9 @@ namespace
         RegisterFieldRename("Physics2DSettings", "m_RaycastsStartInColliders", "m_QueriesStartInColliders");
         RegisterFieldRename("Physics2DSettings", "m_MinPenetrationForPenalty", "m_DefaultContactOffset");
     }
+
+    // Job options are no value an animation may drive.
+    constexpr TransferMetaFlags kNotAnimatableField = TransferMetaFlags(1u << 23);
 
     int ClampSettingsCount(int value)
     {
@@ -121,7 +125,7 @@ template <class TransferFunction> void Physics2DSettings::Transfer(TransferFunct
         m_AutoSyncTransforms = true;
     {
         MathTransfer::Vector2 proxy{m_Gravity};
-        transfer.Transfer(proxy, "m_Gravity");
+        transfer.Transfer(proxy, "m_Gravity", kTransferUsingFlowMappingStyle);
     }
     transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial");
     transfer.Transfer(m_VelocityIterations, "m_VelocityIterations");
@@ -137,7 +141,7 @@ template <class TransferFunction> void Physics2DSettings::Transfer(TransferFunct
     transfer.Transfer(m_LinearSleepTolerance, "m_LinearSleepTolerance");
     transfer.Transfer(m_AngularSleepTolerance, "m_AngularSleepTolerance");
     transfer.Transfer(m_DefaultContactOffset, "m_DefaultContactOffset");
-    transfer.Transfer(m_JobOptions, "m_JobOptions");
+    transfer.Transfer(m_JobOptions, "m_JobOptions", kNotAnimatableField);
     transfer.Align();
     transfer.Transfer(m_AutoSimulation, "m_AutoSimulation");
     transfer.Transfer(m_QueriesHitTriggers, "m_QueriesHitTriggers");

@@ -17,7 +17,9 @@
 #include "Modules/Physics2DSolver/b2PolygonShape.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Graphics/StripGeometryTestFixture.h"
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Input/CameraRaycast.h"
 #include "Runtime/Input/TimeManager.h"
@@ -166,6 +168,111 @@ namespace physics2d_module_tests
         EXPECT_FALSE(read->GetIgnoreLayerCollision(32, 0));
         EXPECT_EQ(1u, LoggedErrors().size()) << "layer 32 is refused with an error";
         Object::DestroyAndFree(read);
+    }
+
+    // Older settings data: renamed fields land in their new ones, data written before the
+    // auto-sync switch existed synchronised before every query (and keeps doing so once saved
+    // again), and newer data without the switch leaves it as it was.
+    struct StoredSettings2D
+    {
+        int version = 4;
+        std::vector<std::pair<const char*, bool>> bools;
+        std::vector<std::pair<const char*, float>> floats;
+        static const char* GetTypeString() { return "Physics2DSettings"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(version);
+            for (auto& [name, value] : floats)
+                transfer.Transfer(value, name);
+            for (auto& [name, value] : bools)
+                transfer.Transfer(value, name);
+            transfer.Align();
+        }
+    };
+
+    TEST_F(Physics2DModuleTest, OlderSettingsDataLoadsAsItMeant)
+    {
+        struct Case
+        {
+            const char* name;
+            StoredSettings2D stored;
+            bool syncBefore;
+            bool hitTriggers, startInColliders, autoSync;
+            float contactOffset;
+        } const cases[] = {
+            {"version 3 without the switch",
+             {3, {{"m_QueriesHitTriggers", false}}, {}},
+             false,
+             false,
+             true,
+             true,
+             0.01f},
+            {"version 3 with it cleared", {3, {{"m_AutoSyncTransforms", false}}, {}}, false, true, true, false, 0.01f},
+            {"version 4 without it, cleared", {4, {}, {}}, false, true, true, false, 0.01f},
+            {"version 4 without it, set", {4, {}, {}}, true, true, true, true, 0.01f},
+            {"old names",
+             {2,
+              {{"m_RaycastsHitTriggers", false}, {"m_RaycastsStartInColliders", false}},
+              {{"m_MinPenetrationForPenalty", 0.05f}}},
+             false,
+             false,
+             false,
+             true,
+             0.05f},
+        };
+        // The renames are registered by the class initialisation the player runs at start-up.
+        TypeManager::InitializeAllTypes();
+        for (const Case& c : cases)
+        {
+            Physics2DSettings* read = Object::Produce<Physics2DSettings>();
+            read->Reset();
+            read->SetAutoSyncTransforms(c.syncBefore);
+            StoredSettings2D stored = c.stored;
+            ReadThroughTypeTree(stored, "Physics2DSettings",
+                                [&](SafeBinaryRead& reader) { read->VirtualRedirectTransfer(reader); });
+            read->CheckConsistency();
+            EXPECT_EQ(c.hitTriggers, read->GetQueriesHitTriggers()) << c.name;
+            EXPECT_EQ(c.startInColliders, read->GetQueriesStartInColliders()) << c.name;
+            EXPECT_EQ(c.autoSync, read->GetAutoSyncTransforms()) << c.name;
+            EXPECT_FLOAT_EQ(c.contactOffset, read->GetDefaultContactOffset()) << c.name;
+
+            std::vector<uint8_t> bytes;
+            WriteObjectToVector(*read, bytes);
+            Physics2DSettings* again = Object::Produce<Physics2DSettings>();
+            again->Reset();
+            ReadObjectFromVector(*again, bytes);
+            EXPECT_EQ(c.autoSync, again->GetAutoSyncTransforms()) << c.name << ", saved again";
+            Object::DestroyAndFree(again);
+            Object::DestroyAndFree(read);
+        }
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
+    // Gravity is written as a small vector and the job options are kept from animation, as the
+    // stored layout marks them.
+    TEST_F(Physics2DModuleTest, TheSettingsLayoutMarksGravityAndTheJobOptions)
+    {
+        TypeTree tree;
+        ASSERT_TRUE(BuildObjectTypeTree(settings, 0, tree));
+        EXPECT_EQ(4, tree.Root().GetNode().m_Version);
+        int found = 0;
+        for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+        {
+            const std::string name = it.Name();
+            const uint32_t flags = it.GetNode().m_MetaFlag;
+            if (name == "m_Gravity")
+            {
+                EXPECT_NE(0u, flags & kTransferUsingFlowMappingStyle);
+                ++found;
+            }
+            if (name == "m_JobOptions")
+            {
+                EXPECT_NE(0u, flags & 0x800000u);
+                EXPECT_EQ(2, it.GetNode().m_Version);
+                ++found;
+            }
+        }
+        EXPECT_EQ(2, found);
     }
 
     // Body types are 0..2: a stored 3 or a negative type would reach the solver as a type the
