@@ -5,6 +5,8 @@
 #include "Modules/Physics2DSolver/b2Body.h"
 #include "Modules/Physics2DSolver/b2Contact.h"
 #include "Modules/Physics2DSolver/b2Fixture.h"
+#include "Modules/Physics2DSolver/b2RangedTask.h"
+#include "Modules/Physics2DSolver/b2Settings.h"
 #include "Modules/Physics2DSolver/b2WorldCallbacks.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -347,10 +349,111 @@ void PhysicsContacts2D::Queue(const ContactRecord2D& record, ContactRecord2D::St
     collisions.push_back(CollisionMessage{&message, c1, c2, rb1, rb2, std::move(snapshot)});
 }
 
+void PhysicsContacts2D::QueueRecordMessage(ContactRecord2D& record, bool sendMessages,
+                                           std::vector<TriggerMessage>& triggers,
+                                           std::vector<CollisionMessage>& collisions) const
+{
+    if (record.keep)
+    {
+        record.keep = false;
+        if (record.liveContacts == 0)
+            record.state = ContactRecord2D::State::Exit;
+    }
+    if (sendMessages && (record.state != ContactRecord2D::State::Stay || AwakeRigidbody2D(record.rigidbody1) ||
+                         AwakeRigidbody2D(record.rigidbody2) ||
+                         (record.rigidbody1 != nullptr && record.rigidbody1->GetBody() == nullptr) ||
+                         (record.rigidbody2 != nullptr && record.rigidbody2->GetBody() == nullptr)))
+        Queue(record, record.state, true, triggers, collisions);
+}
+
+void PhysicsContacts2D::CompactEntries(ContactRecord2D& record)
+{
+    for (int32_t e = record.entryCount; e-- > 0;)
+        if (record.entries[e].contact == nullptr)
+            RemoveEntry(record, e);
+}
+
+void PhysicsContacts2D::RemoveRecord(const ContactRecord2D& record)
+{
+    auto found = m_Pairs.find(PairKey{record.collider1, record.collider2});
+    if (found != m_Pairs.end())
+        RemoveRecordAt(found->second);
+}
+
+struct PhysicsContacts2D::ProcessJobs
+{
+    const PhysicsContacts2D* contacts = nullptr;
+    bool sendMessages = false;
+    b2RangedTask task;
+    ProcessedRange ranges[kMaxBlockRangeJobs];
+
+    // One job: its records advance as the serial pass would, except that compaction and
+    // removal are only listed (they move entries and records another job may be reading).
+    static void Range(void* context, int32_t begin, int32_t end)
+    {
+        ProcessJobs& jobs = *static_cast<ProcessJobs*>(context);
+        ProcessedRange& out = jobs.ranges[jobs.task.JobOf(begin)];
+        for (int32_t i = begin; i < end; ++i)
+        {
+            ContactRecord2D& record = *jobs.contacts->m_Records[size_t(i)];
+            jobs.contacts->QueueRecordMessage(record, jobs.sendMessages, out.triggers, out.collisions);
+            if (record.entryCount != record.liveContacts)
+                out.compact.push_back(&record);
+            switch (record.state)
+            {
+            case ContactRecord2D::State::EnterAndExit:
+                if (jobs.sendMessages)
+                {
+                    if (!record.isTrigger && !out.collisions.empty())
+                        out.collisions.back().snapshot->state = ContactRecord2D::State::Enter;
+                    jobs.contacts->Queue(record, ContactRecord2D::State::Exit, false, out.triggers, out.collisions);
+                }
+                out.remove.push_back(&record);
+                break;
+            case ContactRecord2D::State::Exit:
+                out.remove.push_back(&record);
+                break;
+            case ContactRecord2D::State::Enter:
+                record.state = ContactRecord2D::State::Stay;
+                break;
+            case ContactRecord2D::State::Stay:
+                break;
+            }
+        }
+    }
+};
+
+void PhysicsContacts2D::ProcessContactsOnJobs(bool sendMessages)
+{
+    auto jobs = std::make_unique<ProcessJobs>();
+    jobs->contacts = this;
+    jobs->sendMessages = sendMessages;
+    constexpr int32_t kRecordsPerJob = 100;
+    jobs->task.Schedule(&ProcessJobs::Range, jobs.get(), int32_t(m_Records.size()), kRecordsPerJob);
+    jobs->task.Complete();
+    const int jobCount = int(jobs->task.ranges[0].rangesTotal);
+    for (int j = 0; j < jobCount; ++j)
+    {
+        for (ContactRecord2D* record : jobs->ranges[j].compact)
+            CompactEntries(*record);
+        for (ContactRecord2D* record : jobs->ranges[j].remove)
+            RemoveRecord(*record);
+    }
+    if (!sendMessages)
+        return;
+    for (int j = 0; j < jobCount; ++j)
+        Deliver(jobs->ranges[j].triggers, jobs->ranges[j].collisions);
+}
+
 void PhysicsContacts2D::ProcessContacts(const Collider2D* onlyCollider, bool sendMessages)
 {
     if (m_Records.empty())
         return;
+    if (onlyCollider == nullptr && b2GetRuntimeSettings().jobOptions.useMultithreading)
+    {
+        ProcessContactsOnJobs(sendMessages);
+        return;
+    }
     std::vector<TriggerMessage> triggers;
     std::vector<CollisionMessage> collisions;
     for (size_t i = 0; i < m_Records.size();)
@@ -361,21 +464,9 @@ void PhysicsContacts2D::ProcessContacts(const Collider2D* onlyCollider, bool sen
             ++i;
             continue;
         }
-        if (record.keep)
-        {
-            record.keep = false;
-            if (record.liveContacts == 0)
-                record.state = ContactRecord2D::State::Exit;
-        }
-        if (sendMessages && (record.state != ContactRecord2D::State::Stay || AwakeRigidbody2D(record.rigidbody1) ||
-                             AwakeRigidbody2D(record.rigidbody2) ||
-                             (record.rigidbody1 != nullptr && record.rigidbody1->GetBody() == nullptr) ||
-                             (record.rigidbody2 != nullptr && record.rigidbody2->GetBody() == nullptr)))
-            Queue(record, record.state, true, triggers, collisions);
+        QueueRecordMessage(record, sendMessages, triggers, collisions);
         if (record.entryCount != record.liveContacts)
-            for (int32_t e = record.entryCount; e-- > 0;)
-                if (record.entries[e].contact == nullptr)
-                    RemoveEntry(record, e);
+            CompactEntries(record);
         switch (record.state)
         {
         case ContactRecord2D::State::EnterAndExit:

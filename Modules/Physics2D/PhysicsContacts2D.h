@@ -10,7 +10,13 @@
 // collider that rebuilds its fixtures keeps its records (no exit and enter for the rebuild);
 // one that goes removes them without messages, so no message names a collider that is gone.
 //
-// Threads: main thread (the solver calls the listener on the stepping thread).
+// With the settings' "useMultithreading" on, processing every record runs on jobs of at most
+// 100 consecutive records each: each job advances its records into queues of its own, then
+// the calling thread compacts and removes the records the jobs listed and delivers the
+// queues job by job (each job's triggers, then its collisions).
+//
+// Threads: main thread (the solver calls the listener on the stepping thread); the
+// processing jobs read their own records and write only their own queues and lists.
 #include "Runtime/Math/Vector2.h"
 
 #include <cstdint>
@@ -108,6 +114,11 @@ class PhysicsContacts2D
 
     void NextStep() { ++m_StepCounter; }
     size_t GetRecordCount() const { return m_Records.size(); }
+    // In processing order.
+    const ContactRecord2D* GetRecordAt(size_t index) const
+    {
+        return index < m_Records.size() ? m_Records[index].get() : nullptr;
+    }
     const ContactRecord2D* FindRecord(const Collider2D* a, const Collider2D* b) const;
 
   private:
@@ -133,7 +144,23 @@ class PhysicsContacts2D
         std::unique_ptr<ContactRecord2D> snapshot;
     };
 
+    // What one processing job leaves for the calling thread, in its records' order.
+    struct ProcessedRange
+    {
+        std::vector<TriggerMessage> triggers;
+        std::vector<CollisionMessage> collisions;
+        std::vector<ContactRecord2D*> compact;
+        std::vector<ContactRecord2D*> remove;
+    };
+    struct ProcessJobs;
+
     void RemoveRecordAt(size_t index);
+    void RemoveRecord(const ContactRecord2D& record);
+    // Clears a kept record's mark and queues its message: what every record gets first.
+    void QueueRecordMessage(ContactRecord2D& record, bool sendMessages, std::vector<TriggerMessage>& triggers,
+                            std::vector<CollisionMessage>& collisions) const;
+    static void CompactEntries(ContactRecord2D& record);
+    void ProcessContactsOnJobs(bool sendMessages);
     static void RemoveEntry(ContactRecord2D& record, int32_t slot);
     static void FillEntry(ContactRecord2D& record, int32_t slot, b2Contact& contact);
     static void UpdateEntryGeometry(ContactRecord2D& record, ContactEntry2D& entry, bool firstThisStep);

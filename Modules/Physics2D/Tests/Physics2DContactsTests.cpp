@@ -1,6 +1,7 @@
 // The 2D contact messages through the scene's contact tracking: one enter, stays while a
 // body of the pair is awake, one exit; triggers; a pair of more contacts than a record
-// holds; a handler that destroys what the next message would reach.
+// holds; a handler that destroys what the next message would reach; records processed on
+// jobs, range by range.
 #include "Modules/Physics2D/Physics2DModule.h"
 #include "Modules/Physics2D/Physics2DScripting.h"
 #include "Modules/Physics2D/PhysicsContacts2D.h"
@@ -13,6 +14,8 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -258,5 +261,74 @@ namespace physics2d_contacts_tests
         EXPECT_TRUE(Names("OnCollisionStay2D").empty());
         EXPECT_TRUE(Names("OnCollisionExit2D").empty());
         EXPECT_EQ(0u, PhysicsManager2D::GetDefaultPhysicsScene()->GetContacts().GetRecordCount());
+    }
+
+    // 250 boxes resting on one ground, every other one a trigger: 250 records. On jobs (and
+    // with workers to run them) the records are processed in ranges of at most 100, three of
+    // 84, 84 and 82 here, and each range's triggers come before its collisions; otherwise,
+    // and with no worker to hand a range to, all triggers come before all collisions.
+    TEST_F(Physics2DContactsTest, RecordsProcessedOnJobsDeliverTheirMessagesRangeByRange)
+    {
+        struct Case
+        {
+            bool multithreading;
+            int workers;
+            std::vector<size_t> ranges;
+        } const cases[] = {
+            {false, 2, {250}},
+            {true, 2, {84, 84, 82}},
+            {true, 0, {250}},
+        };
+        const bool hadJobSystem = IsJobSystemCreated();
+        const int previousWorkers = JobQueue::GetWorkerThreadCount();
+        for (const Case& c : cases)
+        {
+            ShutdownJobSystem();
+            CreateJobSystem(c.workers);
+            b2JobOptions options = settings->GetJobOptions();
+            options.useMultithreading = c.multithreading;
+            settings->SetJobOptions(options);
+            DeliveredMessages().clear();
+            std::vector<Transform*> made{Box("Ground", Vector2f(0, -0.5f), Vector2f(600, 1), false)};
+            for (int i = 0; i < 250; ++i)
+            {
+                const std::string name = "B" + std::to_string(i);
+                made.push_back(Box(name.c_str(), Vector2f(-250.0f + 2.0f * i, 0.2f), Vector2f(0.5f, 0.5f), true));
+                if (i % 2 == 0)
+                    made.back()->GetGameObject().QueryComponent<PolygonCollider2D>()->SetIsTrigger(true);
+            }
+            Step();
+            const PhysicsContacts2D& contacts = PhysicsManager2D::GetDefaultPhysicsScene()->GetContacts();
+            ASSERT_EQ(250u, contacts.GetRecordCount());
+            // Each record messages its collider 1's game object, then its collider 2's (the
+            // bodies sit on their colliders' own game objects).
+            std::vector<std::string> expected;
+            size_t begin = 0;
+            for (size_t count : c.ranges)
+            {
+                for (bool triggers : {true, false})
+                    for (size_t i = begin; i < begin + count; ++i)
+                    {
+                        const ContactRecord2D* record = contacts.GetRecordAt(i);
+                        if (record->isTrigger != triggers)
+                            continue;
+                        const char* message = triggers ? "OnTriggerEnter2D" : "OnCollisionEnter2D";
+                        expected.push_back(std::string(message) + " " + record->collider1->GetGameObject().GetName());
+                        expected.push_back(std::string(message) + " " + record->collider2->GetGameObject().GetName());
+                    }
+                begin += count;
+            }
+            std::vector<std::string> delivered;
+            for (const Delivered& d : DeliveredMessages())
+                delivered.push_back(d.message + " " + d.receiver);
+            EXPECT_EQ(expected, delivered) << "multithreading " << c.multithreading << ", workers " << c.workers;
+            for (Transform* t : made)
+                GameObjectUtility::DestroyObjectHighLevel(&t->GetGameObject());
+            Step();
+            EXPECT_EQ(0u, contacts.GetRecordCount());
+        }
+        ShutdownJobSystem();
+        if (hadJobSystem)
+            CreateJobSystem(previousWorkers);
     }
 } // namespace physics2d_contacts_tests
