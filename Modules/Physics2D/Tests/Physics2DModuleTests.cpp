@@ -593,6 +593,32 @@ namespace physics2d_module_tests
         EXPECT_FALSE(rb->IsSleeping());
     }
 
+    // A new gravity reaches every world and wakes the dynamic bodies it pulls on; no gravity
+    // pulls on nothing, so it wakes nobody.
+    TEST_F(Physics2DModuleTest, ANewGravityWakesOnlyTheBodiesItPullsOn)
+    {
+        Rigidbody2D* pulled = BodyOf(Box("Pulled", Vector2f(0, 0), Vector2f(1, 1), true));
+        Rigidbody2D* floating = BodyOf(Box("Floating", Vector2f(3, 0), Vector2f(1, 1), true));
+        floating->SetGravityScale(0.0f);
+        Rigidbody2D* kinematic = BodyOf(Box("Kinematic", Vector2f(6, 0), Vector2f(1, 1), true));
+        kinematic->SetBodyType(Rigidbody2D::BodyType::Kinematic);
+        auto sleepAll = [&]
+        {
+            for (Rigidbody2D* rb : {pulled, floating, kinematic})
+                rb->GetBody()->SetAwake(false);
+        };
+        sleepAll();
+        settings->SetGravity(Vector2f(0, 0));
+        EXPECT_TRUE(pulled->IsSleeping());
+        EXPECT_TRUE(floating->IsSleeping());
+        EXPECT_EQ(0.0f, PhysicsManager2D::GetDefaultPhysicsScene()->GetWorld()->GetGravity().y);
+        settings->SetGravity(Vector2f(0, -1));
+        EXPECT_FALSE(pulled->IsSleeping());
+        EXPECT_TRUE(floating->IsSleeping()) << "a gravity scale of 0";
+        EXPECT_TRUE(kinematic->IsSleeping());
+        EXPECT_EQ(-1.0f, PhysicsManager2D::GetDefaultPhysicsScene()->GetWorld()->GetGravity().y);
+    }
+
     // A static body moved by its transform wakes what rests on it, which then falls after it.
     TEST_F(Physics2DModuleTest, MovingAStaticBodyWakesTheBodiesOnIt)
     {
