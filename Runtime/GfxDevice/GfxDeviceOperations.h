@@ -1,9 +1,9 @@
 #pragma once
 // The one table of the graphics device's virtual operations, in the interface's slot order,
 // each with what it does. Everything that must list every operation is generated from it:
-// the interface's own declarations (GfxDevice.h), the recording test device and its log,
-// the null device, the device client's declarations, its forwarding and command writing,
-// the command ids, and the render-thread worker's replay. Back ends stay hand-written.
+// the interface's own declarations (GfxDevice.h), the recording test device and its log, the
+// null device, the client's declarations, forwarding and command writing, the command ids, the
+// worker's replay, and the back ends' declarations as their lists choose (GfxDevice*Operations.h).
 //
 // A row: OP(return type, name, (parameters), (argument names), const or nothing,
 //           "layout", command id, client, replay, flags, null, body)

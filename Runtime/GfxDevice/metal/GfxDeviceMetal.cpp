@@ -386,6 +386,15 @@ BufferMetal* GfxDeviceMetal::FindComputeBuffer(uint32_t id) const
     return found != m_ComputeBuffers.end() ? found->second : nullptr;
 }
 
+void GfxDeviceMetal::FlushRendering()
+{
+    FinishRendering();
+}
+
+void GfxDeviceMetal::CreateComputeConstantBuffers(int count, const uint32_t* sizes, uint32_t* outIds) {}
+
+void GfxDeviceMetal::DestroyComputeConstantBuffers(int count, const uint32_t* ids) {}
+
 void GfxDeviceMetal::RegisterComputeBuffer(uint32_t id, BufferMetal* buffer)
 {
     m_ComputeBuffers.emplace(id, buffer);

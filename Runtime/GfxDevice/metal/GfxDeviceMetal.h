@@ -21,6 +21,7 @@
 // timeline only publish frame indices, GPU times and read-back data.
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceOptions.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetalOperations.h"
 #include "Runtime/GfxDevice/metal/MetalCommandContext.h"
 #include "Runtime/GfxDevice/metal/MetalPlatform.h"
 #include "Runtime/GfxDevice/metal/ScratchMemoryMetal.h"
@@ -197,165 +198,12 @@ class GfxDeviceMetalBase : public GfxThreadableDevice, public ISinglePassStereoI
         uint8_t padding[5];
     };
 
-    // ---- Render state (Part: state objects) ----
-    void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) override {}
-    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
-    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
-    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
-    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
-    void SetBlendState(const DeviceBlendState* state) override;
-    void SetRasterState(const DeviceRasterState* state) override;
-    void SetDepthState(const DeviceDepthState* state) override;
-    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
-    void SetSRGBWrite(bool enable) override { m_Context.sRGBWrite = enable; }
-    bool GetSRGBWrite() override { return m_Context.sRGBWrite; }
-    void SetUserBackfaceMode(bool enable) override;
-    void SetForceCullMode(int cullMode) override;
-    void SetWireframe(bool wire) override;
-    bool GetWireframe() const override { return m_Context.wireframe; }
-    void SetInvertProjectionMatrix(bool invert) override;
-    void SetViewMatrix(const Matrix4x4f& matrix) override;
-    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
-    void UpdateViewProjectionMatrix() override;
-    void SetFrontFaceFlip(bool flip) override;
-    void SetGlobalDepthBias(float bias, float slopeBias) override;
-    void InvalidateState() override;
-
-    // ---- Viewport, scissor, textures, programs ----
-    void SetViewport(const RectInt& rect) override;
-    RectInt GetViewport() const override { return m_Context.viewport; }
-    void SetScissorRect(const RectInt& rect) override;
-    void DisableScissor() override;
-    bool IsScissorEnabled() const override { return m_Context.scissorEnabled; }
-    RectInt GetScissorRect() const override { return m_Context.scissorRect; }
-    void SetTextures(ShaderType stage, int count, const TextureBinding* textures) override;
-    void SetTextureParams(TextureID texture, const GfxSamplerDesc& sampler) override {}
-    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
-    void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
-                              const GpuProgramParamRecord* const parameters[kShaderTypeCount],
-                              const uint8_t* const values[kShaderTypeCount]) override;
-    bool IsShaderActive(ShaderType stage) const override;
-    void DestroyGpuProgramParameters(GpuProgramParamRecord* parameters) override;
-    void DestroyGpuProgram(GpuProgram* program) override;
-    void UpdateConstantBuffer(int32_t id, const void* data, uint32_t size) override;
-    void SetConstantBufferBindings(const int32_t* bufferIds, const int32_t* bindings, int count) override;
-
-    // ---- Buffers and draws ----
-    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
-    void InitializeBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
-    GfxBuffer* CreateBufferSimple(DynamicVBOScratchMemory*& outScratch, uint64_t size, uint32_t target,
-                                  uint32_t mode) override;
-    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
-    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
-    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
-    void* BeginBufferWriteThreadable(GfxBuffer* buffer, size_t offset, size_t size) override;
-    void EndBufferWriteThreadable(GfxBuffer* buffer, size_t bytesWritten) override;
-    bool RunInAutoreleasePool(bool (*run)(void* context), void* context) override;
-    void DeleteBuffer(GfxBuffer* buffer) override;
-    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
-    void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers,
-                     const uint32_t* vertexStrides, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
-                     VertexDeclaration* vertexDecl) override;
-    void DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, const uint32_t* vertexStrides,
-                             int streamCount, int topology, GfxBuffer* argsBuffer, uint32_t argsOffset,
-                             VertexDeclaration* vertexDecl) override;
-    void DrawBuffersBatch(const GfxDrawBuffersBatch& batch) override;
-    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
-    void DrawNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* argsBuffer, uint32_t offset) override;
-    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
-                                 int firstIndex) override;
-    void DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, GfxBuffer* argsBuffer,
-                                         uint32_t offset) override;
-    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
-    void BeforeDrawCall() override;
-    void BeforeStereoDraw(const GfxStereoDrawRecord* record) override;
-
-    // ---- Render surfaces and targets ----
-    RenderSurfaceBase* AllocRenderSurface(bool isColor) override;
-    void DeallocRenderSurface(RenderSurfaceBase* surface) override;
-    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override {}
-    void SetSurfaceFlags(RenderSurfaceHandle surface) override;
-    RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
-    RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
-    int GetActiveRenderTargetCount() const override { return m_Context.renderTargetSetup.colorCount; }
-    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
-    void UpdateFrameTimingScale(const FrameTimingScale& scale) override;
-    size_t GetRenderSurfaceRecordSize(bool isColor) const override;
-    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int mipCount, GraphicsFormat format) override;
-    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat depthFormat) override;
-    void ScaleRenderSurface(RenderSurfaceHandle surface, float widthScale, float heightScale) override;
-    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
-    void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
-    void AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID previousTexture) override;
-    void PrepareSurfaceForUse(RenderSurfaceHandle surface, uint32_t useFlags) override;
-    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
-    void SetRenderTargets(const RenderTargetSetup& setup) override;
-    void BeginRenderPass(const RenderPassSetup& setup) override;
-    void NextSubPass() override;
-    void EndRenderPass() override;
-
-    // ---- Texture identifiers and textures ----
-    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, TextureDimension dim) override;
-    void UnregisterNativeTexture(TextureID texture) override;
-    void UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* pixels, size_t size, int width,
-                         int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags) override
-    {
-    }
-    void UploadTextureSubData2D(TextureID texture, const uint8_t* pixels, size_t size, int mip, int x, int y, int width,
-                                int height, GraphicsFormat format) override
-    {
-    }
-    void UploadTextureCube(TextureID texture, const uint8_t* pixels, size_t faceDataSize, int edge,
-                           GraphicsFormat format, int mipCount, uint32_t uploadFlags) override
-    {
-    }
-    void UploadTexture3D(TextureID texture, const uint8_t* pixels, size_t size, int width, int height, int depth,
-                         GraphicsFormat format, int mipCount, uint32_t uploadFlags) override
-    {
-    }
-    void DeleteTexture(TextureID texture) override {}
-    intptr_t GetNativeTexturePointer(TextureID texture) override;
-    void* GetNativeRenderingDevice() override;
-    void IssuePluginCustomTextureUpdate(GfxPluginEventAndDataFunc callback, void* updateRecord) override;
-
-    // ---- Frames ----
-    bool IsValid() const override { return true; }
-    void FlushCommands() override;
-    void BeginFrame() override;
-    void EndFrame() override;
-    void PresentFrame() override {}
-    void FlushRendering() override {}
-    bool QueryCapability2() const override { return false; }
-    void SetRenderingDisplay(int displayIndex) override {}
-    void InsertGraphicsFence(GfxGPUFence* fence, int stage, uint32_t flags) override;
-    bool IsFencePassed(uint64_t fence) const override;
-    void ReleaseFence(uint64_t fence) override {}
-    // Stamps the object with the current frame index.
-    void BeginGpuObjectUse(GpuFrameObject* object, uint32_t a, uint32_t b) override;
-    void ReleaseGpuObjectResource(GpuFrameObject* object) override {}
-    void BeginProfileEvent(const ProfilerMarker* marker) override;
-    void EndProfileEvent() override;
-    GfxAsyncReadbackData* CreateAsyncReadbackData() override;
-    void DestroyAsyncReadbackData(GfxAsyncReadbackData* data) override;
-    void QueueAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequest* request) override;
-    void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait) override;
-
-    // ---- Read-back (the base refuses) ----
-    bool ReadbackTexture(int x, int y, int width, int height, uint8_t* destination) override { return false; }
-    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destinationX,
-                       int destinationY) override
-    {
-        return false;
-    }
-    void GrabIntoRenderTexture(RenderSurfaceHandle surface, RenderSurfaceHandle resolveSurface, int x, int y, int width,
-                               int height) override;
-
-    // ---- Compute and random-write targets ----
-    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
-    void SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer) override;
-    void ClearRandomWriteTargets() override;
-    bool HasActiveRandomWriteTarget() const override { return m_Context.randomWriteTargetMax != -1; }
-    void SetComputeProgram(GfxComputeProgram* program) override;
+    // ---- The device table's operations ----
+    // Declared from the table (GfxDeviceOperations.h, which gives each its contract) where
+    // GfxDeviceMetalOperations.h gives this class a body of its own (Base or Both); the
+    // bodies are in GfxDeviceMetal*.cpp. The base refuses read-backs.
+    KOLVI_GFX_DEVICE_OPERATIONS(KOLVI_GFX_METAL_BASE_DECL)
+    KOLVI_GFX_THREADABLE_OPERATIONS(KOLVI_GFX_METAL_BASE_DECL)
 
     // ---- ISinglePassStereoImpl ----
     void ApplyViewport(const RectInt& rect) override;
@@ -468,73 +316,10 @@ class GfxDeviceMetal : public GfxDeviceMetalBase
     explicit GfxDeviceMetal(MemLabelId label = kMemGfxDevice);
     ~GfxDeviceMetal() override;
 
-    void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
-    void SetTextureParams(TextureID texture, const GfxSamplerDesc& sampler) override;
-    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
-    void InitializeBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
-    void DeleteBuffer(GfxBuffer* buffer) override;
-    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
-    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
-    void ResolveDepthIntoTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
-
-    void UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* pixels, size_t size, int width,
-                         int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
-    void UploadTextureSubData2D(TextureID texture, const uint8_t* pixels, size_t size, int mip, int x, int y, int width,
-                                int height, GraphicsFormat format) override;
-    void UploadTextureCube(TextureID texture, const uint8_t* pixels, size_t faceDataSize, int edge,
-                           GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
-    void UploadTexture3D(TextureID texture, const uint8_t* pixels, size_t size, int width, int height, int depth,
-                         GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
-    void DeleteTexture(TextureID texture) override;
-    void UploadTexture2DArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int width, int height,
-                              int depth, GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
-    void UploadTextureCubeArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int edge, int count,
-                                GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
-    bool IsTextureCreated(TextureID texture, TextureDimension dim) const override;
-    bool QueryTextureResource(TextureID texture, int kind, const void* arguments, uint8_t result[2]) override;
-    GfxAsyncTextureRequest* CreateAsyncTextureRequest(TextureID texture, TextureDimension dim, const uint8_t* pixels,
-                                                      int width, int height, GraphicsFormat format, size_t dataSize,
-                                                      uint32_t mipCountAndFlags) override;
-    bool CreateTextureFromRequest(GfxAsyncTextureRequest* request, void** outHandle) override;
-    void FinishAsyncTextureRequest(GfxAsyncTextureRequest* request, void* handle) override;
-    void ReleaseAsyncTextureHandle(void*& handle) override;
-    void ReleaseAsyncTextureRequest(GfxAsyncTextureRequest* request) override;
-    void GenerateMips(RenderSurfaceHandle surface) override;
-    void CopyTexture(TextureID source, TextureID destination) override;
-    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
-                            int destinationElement, int destinationMip) override;
-    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width,
-                           int height, TextureID destination, int destinationElement, int destinationMip,
-                           int destinationX, int destinationY) override;
-    void SetTextureName(TextureID texture, const char* name) override;
-
-    void BeginFrame() override;
-    void PresentFrame() override;
-    void FinishRendering() override;
-    void FlushRendering() override { FinishRendering(); }
-
-    bool ReadbackTexture(int x, int y, int width, int height, uint8_t* destination) override;
-    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destinationX,
-                       int destinationY) override;
-
-    void SetBufferName(GfxBuffer* buffer, const char* name) override;
-    void SetGpuProgramName(GpuProgram* program, const char* name) override;
-    void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset) override;
-    void GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset) override;
-    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
-    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset) override;
-    void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
-
-    GfxComputeProgram* CreateComputeProgram(const uint8_t* code, size_t size, const char* name) override;
-    void DestroyComputeProgram(GfxComputeProgram*& program) override;
-    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, uint32_t* outIds) override {}
-    void DestroyComputeConstantBuffers(int count, const uint32_t* ids) override {}
-    void UpdateComputeConstantBuffers(int count, const uint32_t* ids, uint32_t dirtyMask, const uint8_t* data,
-                                      const uint32_t* sizes, const uint32_t* offsets,
-                                      const int32_t* bindPoints) override;
-    void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
-    void DispatchComputeProgram(GfxComputeProgram* program, uint32_t x, uint32_t y, uint32_t z) override;
-    void DispatchComputeProgramIndirect(GfxComputeProgram* program, GfxBuffer* argsBuffer, uint32_t offset) override;
+    // ---- The device table's operations ----
+    // Those GfxDeviceMetalOperations.h gives the device a body of its own (Device or Both).
+    KOLVI_GFX_DEVICE_OPERATIONS(KOLVI_GFX_METAL_DEVICE_DECL)
+    KOLVI_GFX_THREADABLE_OPERATIONS(KOLVI_GFX_METAL_DEVICE_DECL)
 
     // Whole-texture copy of two Metal textures (read-back, texture re-creation).
     virtual void CopyTextureWhole(mtl::Texture* source, mtl::Texture* destination);

@@ -541,6 +541,7 @@ void GfxDeviceMetalBase::InsertGraphicsFence(GfxGPUFence* fence, int stage, uint
     fence->value = uint64_t(current > completed ? current : completed + 1);
 }
 
+// Stamps the object with the current frame index.
 void GfxDeviceMetalBase::BeginGpuObjectUse(GpuFrameObject* object, uint32_t, uint32_t)
 {
     if (object != nullptr)
@@ -707,4 +708,108 @@ void GfxDeviceMetalBase::IssuePluginCustomTextureUpdate(GfxPluginEventAndDataFun
         m_Textures->UploadTextureSubData2D(*device, TextureID(id), static_cast<const uint8_t*>(data), 0, 0, 0,
                                            int(width), int(height), format);
     callback(second ? 10 : 8, block);
+}
+
+// ---------------------------------------------------------------------------------------
+// The base's defaults and constant answers (GfxDeviceMetal replaces the defaults where
+// GfxDeviceMetalOperations.h says Both).
+
+void GfxDeviceMetalBase::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) {}
+
+void GfxDeviceMetalBase::SetSRGBWrite(bool enable)
+{
+    m_Context.sRGBWrite = enable;
+}
+
+bool GfxDeviceMetalBase::GetSRGBWrite()
+{
+    return m_Context.sRGBWrite;
+}
+
+bool GfxDeviceMetalBase::GetWireframe() const
+{
+    return m_Context.wireframe;
+}
+
+RectInt GfxDeviceMetalBase::GetViewport() const
+{
+    return m_Context.viewport;
+}
+
+bool GfxDeviceMetalBase::IsScissorEnabled() const
+{
+    return m_Context.scissorEnabled;
+}
+
+RectInt GfxDeviceMetalBase::GetScissorRect() const
+{
+    return m_Context.scissorRect;
+}
+
+void GfxDeviceMetalBase::SetTextureParams(TextureID texture, const GfxSamplerDesc& sampler) {}
+
+void GfxDeviceMetalBase::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) {}
+
+int GfxDeviceMetalBase::GetActiveRenderTargetCount() const
+{
+    return m_Context.renderTargetSetup.colorCount;
+}
+
+void GfxDeviceMetalBase::UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* pixels, size_t size,
+                                         int width, int height, GraphicsFormat format, int mipCount,
+                                         uint32_t uploadFlags)
+{
+}
+
+void GfxDeviceMetalBase::UploadTextureSubData2D(TextureID texture, const uint8_t* pixels, size_t size, int mip, int x,
+                                                int y, int width, int height, GraphicsFormat format)
+{
+}
+
+void GfxDeviceMetalBase::UploadTextureCube(TextureID texture, const uint8_t* pixels, size_t faceDataSize, int edge,
+                                           GraphicsFormat format, int mipCount, uint32_t uploadFlags)
+{
+}
+
+void GfxDeviceMetalBase::UploadTexture3D(TextureID texture, const uint8_t* pixels, size_t size, int width, int height,
+                                         int depth, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
+{
+}
+
+void GfxDeviceMetalBase::DeleteTexture(TextureID texture) {}
+
+bool GfxDeviceMetalBase::IsValid() const
+{
+    return true;
+}
+
+void GfxDeviceMetalBase::PresentFrame() {}
+
+void GfxDeviceMetalBase::FlushRendering() {}
+
+bool GfxDeviceMetalBase::QueryCapability2() const
+{
+    return false;
+}
+
+void GfxDeviceMetalBase::SetRenderingDisplay(int displayIndex) {}
+
+void GfxDeviceMetalBase::ReleaseFence(uint64_t fence) {}
+
+void GfxDeviceMetalBase::ReleaseGpuObjectResource(GpuFrameObject* object) {}
+
+bool GfxDeviceMetalBase::ReadbackTexture(int x, int y, int width, int height, uint8_t* destination)
+{
+    return false;
+}
+
+bool GfxDeviceMetalBase::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destinationX,
+                                       int destinationY)
+{
+    return false;
+}
+
+bool GfxDeviceMetalBase::HasActiveRandomWriteTarget() const
+{
+    return m_Context.randomWriteTargetMax != -1;
 }

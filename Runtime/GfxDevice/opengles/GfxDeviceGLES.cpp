@@ -328,6 +328,18 @@ void GfxDeviceGLES::ActivateGraphicsContext(ContextHandleGLES context)
         m_CurrentProgram->RequestRebind();
 }
 
+bool GfxDeviceGLES::IsValid() const
+{
+    return true;
+}
+
+bool GfxDeviceGLES::IsValidState()
+{
+    return true;
+}
+
+void GfxDeviceGLES::FlushCommands() {}
+
 void GfxDeviceGLES::PresentFrame()
 {
     // A target nothing drew on this frame is presented cleared, as chosen.
@@ -385,11 +397,14 @@ void GfxDeviceGLES::ReleaseThreadOwnership()
     ShellServices::Get().ReleaseThreadOwnershipGLES();
 }
 
+// Stamps the object with the buffer pool's current frame.
 void GfxDeviceGLES::BeginGpuObjectUse(GpuFrameObject* object, uint32_t, uint32_t)
 {
     if (object != nullptr)
         object->lastUse.store(DataBufferPoolGLES::Exists() ? DataBufferPoolGLES::Get().GetCurrentFrame() : 0);
 }
+
+void GfxDeviceGLES::ReleaseGpuObjectResource(GpuFrameObject*) {}
 
 bool GfxDeviceGLES::IsFencePassed(uint64_t fence) const
 {
@@ -475,6 +490,20 @@ void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
     }
     m_State.ApplyRasterState(record);
 }
+
+bool GfxDeviceGLES::GetSRGBWrite()
+{
+    return false;
+}
+
+void GfxDeviceGLES::SetWireframe(bool) {}
+
+bool GfxDeviceGLES::GetWireframe() const
+{
+    return false;
+}
+
+void GfxDeviceGLES::SetInvertProjectionMatrix(bool) {}
 
 void GfxDeviceGLES::SetSRGBWrite(bool enable)
 {
@@ -646,6 +675,21 @@ void GfxDeviceGLES::SetFrontFaceFlip(bool flip)
 
 // ---------------------------------------------------------------------------------
 // Viewport and scissor
+
+RectInt GfxDeviceGLES::GetViewport() const
+{
+    return m_Viewport;
+}
+
+bool GfxDeviceGLES::IsScissorEnabled() const
+{
+    return m_State.scissorEnabled;
+}
+
+RectInt GfxDeviceGLES::GetScissorRect() const
+{
+    return m_Scissor;
+}
 
 void GfxDeviceGLES::SetViewport(const RectInt& rect)
 {

@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/opengles/BuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLESOperations.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 
@@ -130,189 +131,21 @@ class GfxDeviceGLES : public GfxThreadableDevice,
     // Initialises against the shell's master context at `level` (GfxContextLevelGLES).
     bool Init(int level, const GfxDeviceOptions& options = GfxDeviceOptions());
 
-    // ---- Device as a whole ----
-    void InvalidateState() override;
+    // ---- The device table's operations ----
+    // Declared from the table (GfxDeviceOperations.h, which gives each its contract) where
+    // GfxDeviceGLESOperations.h says this device has a body of its own; the bodies are in
+    // GfxDeviceGLES*.cpp. Asynchronous read-back covers a 2D texture region at level ES 3.0
+    // and up (a pixel-pack buffer behind a fence, copied out once the fence has passed);
+    // other kinds and levels answer the error status.
+    KOLVI_GFX_DEVICE_OPERATIONS(KOLVI_GFX_GLES_DECL)
+    KOLVI_GFX_THREADABLE_OPERATIONS(KOLVI_GFX_GLES_DECL)
+
     // After a present the shell made: its GL work went through this device's caches (the
     // shell binds framebuffers through them) or put back what it changed (the layer's
     // capture, the window's copy), so the GL state the device knows still holds and is not
     // sent again. What a new frame starts from is: the scissor off, the front face unflipped,
     // the viewport, program and built-in matrices sent again, and the immediate mode reset.
     void InvalidateStateAfterPresent();
-    void BeforePluginRender() override;
-    void AfterPluginRender() override;
-    void* GetNativeDevicePointer() override;
-    void FlushCommands() override {}
-    void BeginFrame() override;
-    void EndFrame() override;
-
-    // ---- Render state ----
-    void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
-    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
-    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
-    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
-    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
-    void SetBlendState(const DeviceBlendState* state) override;
-    void SetRasterState(const DeviceRasterState* state) override;
-    void SetDepthState(const DeviceDepthState* state) override;
-    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
-    void SetSRGBWrite(bool enable) override;
-    bool GetSRGBWrite() override { return false; }
-    void SetUserBackfaceMode(bool enable) override;
-    void SetForceCullMode(int cullMode) override;
-    void SetWireframe(bool wire) override {}
-    bool GetWireframe() const override { return false; }
-    void SetInvertProjectionMatrix(bool invert) override {}
-    void BlendBarrier() override;
-    void SetWorldMatrix(const Matrix4x4f& matrix) override;
-    void SetViewMatrix(const Matrix4x4f& matrix) override;
-    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
-    void UpdateViewProjectionMatrix() override;
-    void SetFrontFaceFlip(bool flip) override;
-
-    // ---- Viewport, scissor, textures, programs ----
-    void SetViewport(const RectInt& rect) override;
-    RectInt GetViewport() const override { return m_Viewport; }
-    void SetScissorRect(const RectInt& rect) override;
-    void DisableScissor() override;
-    bool IsScissorEnabled() const override { return m_State.scissorEnabled; }
-    RectInt GetScissorRect() const override { return m_Scissor; }
-    void SetTextures(ShaderType stage, int count, const TextureBinding* textures) override;
-    void SetTextureParams(TextureID texture, const GfxSamplerDesc& sampler) override;
-    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
-    bool IsShaderActive(ShaderType stage) const override;
-    void DestroyGpuProgramParameters(GpuProgramParamRecord* parameters) override;
-    void DestroyGpuProgram(GpuProgram* program) override;
-    void UpdateConstantBuffer(int32_t id, const void* data, uint32_t size) override;
-    void SetConstantBufferBindings(const int32_t* bufferIds, const int32_t* bindings, int count) override;
-    void SetViewportArray(uint32_t first, uint32_t second, uint32_t third, uint64_t fourth) override;
-    void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
-                              const GpuProgramParamRecord* const parameters[kShaderTypeCount],
-                              const uint8_t* const values[kShaderTypeCount]) override;
-
-    // ---- Buffers and draws ----
-    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
-    void InitializeBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
-    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
-    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
-    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
-    void DeleteBuffer(GfxBuffer* buffer) override;
-    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
-    void SetInstanceVertexStreams(uint32_t streamMask) override;
-    void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers,
-                     const uint32_t* vertexStrides, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
-                     VertexDeclaration* vertexDecl) override;
-    void DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, const uint32_t* vertexStrides,
-                             int streamCount, int topology, GfxBuffer* argsBuffer, uint32_t argsOffset,
-                             VertexDeclaration* vertexDecl) override;
-    void BeforeDrawCall() override;
-    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
-    void DrawNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* argsBuffer, uint32_t offset) override;
-    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
-                                 int baseVertex) override;
-    void DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, GfxBuffer* argsBuffer,
-                                         uint32_t offset) override;
-
-    // ---- Render surfaces and targets ----
-    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
-    void ResolveDepthIntoTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
-    void SetSurfaceFlags(RenderSurfaceHandle surface) override;
-    RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
-    RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
-    int GetActiveRenderTargetCount() const override;
-    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
-    size_t GetRenderSurfaceRecordSize(bool isColor) const override;
-    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int mipCount, GraphicsFormat format) override;
-    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat depthFormat) override;
-    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
-    void AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID previousTexture) override;
-    void CreateSurfaceResolveTarget(RenderSurfaceBase* surface) override;
-    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
-    void SetDrawBuffer(int eye) override;
-    void SetRenderTargets(const RenderTargetSetup& setup) override;
-
-    // ---- Textures ----
-    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, TextureDimension dim) override;
-    void UnregisterNativeTexture(TextureID texture) override;
-    void UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* pixels, size_t size, int width,
-                         int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
-    void UploadTextureSubData2D(TextureID texture, const uint8_t* pixels, size_t size, int mip, int x, int y, int width,
-                                int height, GraphicsFormat format) override;
-    void UploadTextureCube(TextureID texture, const uint8_t* pixels, size_t faceDataSize, int edge,
-                           GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
-    void UploadTexture3D(TextureID texture, const uint8_t* pixels, size_t size, int width, int height, int depth,
-                         GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
-    void DeleteTexture(TextureID texture) override;
-    void UploadTexture2DArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int width, int height,
-                              int depth, GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
-    void UploadTextureCubeArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int edge, int count,
-                                GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
-    void GenerateMips(RenderSurfaceHandle surface) override;
-    void CopyTexture(TextureID source, TextureID destination) override;
-    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
-                            int destinationElement, int destinationMip) override;
-    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width,
-                           int height, TextureID destination, int destinationElement, int destinationMip,
-                           int destinationX, int destinationY) override;
-
-    // ---- Frames, presentation, ownership ----
-    bool IsValid() const override { return true; }
-    void PresentFrame() override;
-    bool IsValidState() override { return true; }
-    bool HandleInvalidState() override;
-    void FinishRendering() override;
-    void FlushRendering() override;
-    void AcquireThreadOwnership() override;
-    void ReleaseThreadOwnership() override;
-    bool IsFencePassed(uint64_t fence) const override;
-    // Stamps the object with the buffer pool's current frame.
-    void BeginGpuObjectUse(GpuFrameObject* object, uint32_t a, uint32_t b) override;
-    void ReleaseGpuObjectResource(GpuFrameObject* object) override {}
-
-    // ---- Read-back and names ----
-    bool ReadbackTexture(int x, int y, int width, int height, uint8_t* destination) override;
-    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destinationX,
-                       int destinationY) override;
-    void GrabIntoRenderTexture(RenderSurfaceHandle surface, RenderSurfaceHandle resolveSurface, int x, int y, int width,
-                               int height) override;
-    // Asynchronous read-back of a 2D texture region (level ES 3.0 and up): the pixels go
-    // into a pixel-pack buffer behind a fence; the update copies them out once the fence
-    // has passed. Other kinds and levels answer the error status.
-    GfxAsyncReadbackData* CreateAsyncReadbackData() override;
-    void DestroyAsyncReadbackData(GfxAsyncReadbackData* data) override;
-    void QueueAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequest* request) override;
-    void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait) override;
-    void SetTextureName(TextureID texture, const char* name) override;
-    void SetBufferName(GfxBuffer* buffer, const char* name) override;
-    void SetGpuProgramName(GpuProgram* program, const char* name) override;
-    intptr_t GetNativeTexturePointer(TextureID texture) override;
-    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
-    void IssuePluginCustomTextureUpdate(GfxPluginEventAndDataFunc callback, void* updateRecord) override;
-
-    // ---- Compute and random-write targets ----
-    void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset) override;
-    void GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset) override;
-    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
-    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset) override;
-    void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
-    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
-    void SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer) override;
-    void ClearRandomWriteTargets() override;
-    bool HasActiveRandomWriteTarget() const override { return m_RandomWriteHighest != -1; }
-    GfxComputeProgram* CreateComputeProgram(const uint8_t* code, size_t size, const char* name) override;
-    void DestroyComputeProgram(GfxComputeProgram*& program) override;
-    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, uint32_t* outIds) override;
-    void DestroyComputeConstantBuffers(int count, const uint32_t* ids) override;
-    void UpdateComputeConstantBuffers(int count, const uint32_t* ids, uint32_t dirtyMask, const uint8_t* data,
-                                      const uint32_t* sizes, const uint32_t* offsets,
-                                      const int32_t* bindPoints) override;
-    // The interface's forms over the device's own: the reflected program gives the
-    // bindings, the constant buffers, the loose uniforms and the thread-group size.
-    void ResolveComputeProgramResources(GfxComputeProgram* program, ComputeProgramResources& resources) override;
-    void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
-    void SetComputeUniform(GfxComputeProgram* program, const ComputeShaderParam& param, size_t size,
-                           const void* data) override;
-    void DispatchComputeProgram(GfxComputeProgram* program, uint32_t x, uint32_t y, uint32_t z) override;
-    void DispatchComputeProgramIndirect(GfxComputeProgram* program, GfxBuffer* argsBuffer, uint32_t offset) override;
 
     // The compute operations whose records belong to the shader layer's compute-shader
     // object, in the device's own terms (the interface's forms forward here once those

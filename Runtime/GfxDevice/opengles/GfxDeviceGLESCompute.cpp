@@ -206,6 +206,11 @@ void GfxDeviceGLES::SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer)
     m_RandomWrite[index].texture = 0;
 }
 
+bool GfxDeviceGLES::HasActiveRandomWriteTarget() const
+{
+    return m_RandomWriteHighest != -1;
+}
+
 void GfxDeviceGLES::ClearRandomWriteTargets()
 {
     for (int i = 0; i <= m_RandomWriteHighest; ++i)
@@ -496,6 +501,8 @@ void GfxDeviceGLES::UpdateComputeResourcesGLES(const ComputeResourcesGLES& resou
     }
 }
 
+// The interface's form over the device's own: the reflected program gives the bindings, the
+// constant buffers, the loose uniforms and the thread-group size.
 void GfxDeviceGLES::ResolveComputeProgramResources(GfxComputeProgram* program, ComputeProgramResources& resources)
 {
     GpuProgramParamRecord parameters;

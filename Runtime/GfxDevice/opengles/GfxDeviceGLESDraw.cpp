@@ -428,7 +428,6 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, Gf
             AsBufferGLES(vertexBuffers[s])->RecordFrameUse();
     RecordConstantBufferUse();
     BeforeStereoDraw(nullptr);
-    m_Stereo.BeforeStereoDraw();
 }
 
 void GfxDeviceGLES::DrawBufferRangesGLES(GfxBuffer* indexBuffer, int indexFormat, GfxBuffer* const* vertexBuffers,
@@ -496,6 +495,11 @@ void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* const
             AsBufferGLES(vertexBuffers[s])->RecordFrameUse();
     RecordConstantBufferUse();
     BeforeStereoDraw(nullptr);
+}
+
+// Handed to the single-pass stereo support (the draws call it after each stereo draw).
+void GfxDeviceGLES::BeforeStereoDraw(const GfxStereoDrawRecord*)
+{
     m_Stereo.BeforeStereoDraw();
 }
 

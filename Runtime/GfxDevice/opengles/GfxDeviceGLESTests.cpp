@@ -196,6 +196,19 @@ namespace
             }
     }
 
+    // A stereo draw's hook reaches the single-pass stereo support: in instanced stereo drawing
+    // the right eye alone, it brings back the left eye's viewport for what follows.
+    TEST_F(GfxDeviceGLESTest, BeforeStereoDrawIsHandedToTheStereoSupport)
+    {
+        m_Device->SetSinglePassStereo(2);
+        m_Device->SetStereoActiveEye(2);
+        m_Device->SetStereoViewport(0, RectInt(2, 3, 5, 7));
+        m_Device->BeforeStereoDraw(nullptr);
+        EXPECT_EQ(m_Device->GetCurrentFrameBuffer().GetPendingViewport(), RectInt(2, 3, 5, 7));
+        m_Device->SetStereoActiveEye(3);
+        m_Device->SetSinglePassStereo(0);
+    }
+
     // The shell makes the screen's buffers again when the screen turns: the back buffer chosen as
     // the target before (bound, or still waiting for its first draw) clears the new storage, never
     // the framebuffer of the storage that was deleted.

@@ -22,6 +22,7 @@
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/Core/Services/ScopedService.h"
 
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -133,6 +134,129 @@ TEST(GfxOperationTable, TheInterfaceDeclaresEveryVirtualOperationFromTheTable)
         EXPECT_TRUE(listed.insert(threadable[i]).second) << threadable[i] << " is listed twice";
     EXPECT_GT(listed.size(), 250u);
 }
+
+namespace
+{
+    // The hand-written back ends declare the table's operations from it too, each row as its
+    // back end's list (Operations.h beside the device) chooses.
+    struct BackEndDeclarations
+    {
+        const char* header;
+        const char* list;
+        const char* prefix;
+        std::set<std::string> choices;
+        std::vector<std::string> generators;
+    };
+    const BackEndDeclarations kBackEnds[] = {
+        {"opengles/GfxDeviceGLES.h",
+         "opengles/GfxDeviceGLESOperations.h",
+         "KOLVI_GLES_OP_",
+         {"Own", "Keep"},
+         {"KOLVI_GFX_DEVICE_OPERATIONS(KOLVI_GFX_GLES_DECL)", "KOLVI_GFX_THREADABLE_OPERATIONS(KOLVI_GFX_GLES_DECL)"}},
+        {"metal/GfxDeviceMetal.h",
+         "metal/GfxDeviceMetalOperations.h",
+         "KOLVI_METAL_OP_",
+         {"Base", "Device", "Both", "Keep"},
+         {"KOLVI_GFX_DEVICE_OPERATIONS(KOLVI_GFX_METAL_BASE_DECL)",
+          "KOLVI_GFX_THREADABLE_OPERATIONS(KOLVI_GFX_METAL_BASE_DECL)",
+          "KOLVI_GFX_DEVICE_OPERATIONS(KOLVI_GFX_METAL_DEVICE_DECL)",
+          "KOLVI_GFX_THREADABLE_OPERATIONS(KOLVI_GFX_METAL_DEVICE_DECL)"}},
+    };
+
+    // A file of the device layer's source tree (Runtime/GfxDevice), empty when unreadable.
+    std::string ReadGfxDeviceSource(const std::string& relative)
+    {
+        const std::string here = __FILE__;
+        std::ifstream file(here.substr(0, here.rfind('/')) + "/../" + relative);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    // Both tables' operation names in their order.
+    std::vector<std::string> TableOperationNames()
+    {
+        std::vector<std::string> names;
+        int count = 0;
+        const GfxOpRecord* records = GetGfxOpRecords(count);
+        for (int i = 0; i < count; ++i)
+            names.push_back(records[i].name);
+        const char* const* threadable = GetGfxThreadableOpNames(count);
+        for (int i = 0; i < count; ++i)
+            names.push_back(threadable[i]);
+        return names;
+    }
+
+    // The names of the functions a header declares with `override`: the identifier before
+    // the parameter list that closes before each `override` (lists may nest parentheses).
+    std::vector<std::string> OverriddenNames(std::string source)
+    {
+        source = std::regex_replace(source, std::regex("//[^\n]*"), "");
+        source = std::regex_replace(source, std::regex("#define(?:[^\n]*\\\\\n)*[^\n]*"), "");
+        std::vector<std::string> names;
+        const std::regex overrideWord("\\boverride\\b");
+        for (std::sregex_iterator it(source.begin(), source.end(), overrideWord), last; it != last; ++it)
+        {
+            size_t at = size_t(it->position());
+            while (at > 0 && source[at - 1] != ')')
+                --at;
+            int depth = 0;
+            while (at > 0)
+            {
+                const char c = source[--at];
+                depth += c == ')' ? 1 : c == '(' ? -1 : 0;
+                if (depth == 0)
+                    break;
+            }
+            size_t end = at;
+            while (end > 0 && std::isspace(static_cast<unsigned char>(source[end - 1])))
+                --end;
+            size_t begin = end;
+            while (begin > 0 &&
+                   (std::isalnum(static_cast<unsigned char>(source[begin - 1])) || source[begin - 1] == '_'))
+                --begin;
+            names.push_back(source.substr(begin, end - begin));
+        }
+        return names;
+    }
+
+    TEST(GfxOperationTable, TheBackEndsDeclareNoOperationOfTheTablesByHand)
+    {
+        const std::vector<std::string> table = TableOperationNames();
+        const std::set<std::string> tableNames(table.begin(), table.end());
+        for (const BackEndDeclarations& backEnd : kBackEnds)
+        {
+            SCOPED_TRACE(backEnd.header);
+            const std::string header = ReadGfxDeviceSource(backEnd.header);
+            ASSERT_FALSE(header.empty()) << "the back end's header is read from the source tree";
+            const std::vector<std::string> overridden = OverriddenNames(header);
+            EXPECT_GT(overridden.size(), 5u) << "the other interfaces' overrides are still found";
+            for (const std::string& name : overridden)
+                EXPECT_EQ(tableNames.count(name), 0u) << name << " is declared by hand, not from the table";
+            for (const std::string& generator : backEnd.generators)
+                EXPECT_NE(header.find(generator), std::string::npos) << generator;
+        }
+    }
+
+    TEST(GfxOperationTable, EachBackEndChoosesForEveryRowOfTheTablesInTheirOrder)
+    {
+        const std::vector<std::string> table = TableOperationNames();
+        for (const BackEndDeclarations& backEnd : kBackEnds)
+        {
+            SCOPED_TRACE(backEnd.list);
+            const std::string list = ReadGfxDeviceSource(backEnd.list);
+            ASSERT_FALSE(list.empty()) << "the back end's list is read from the source tree";
+            const std::regex line(std::string("#define ") + backEnd.prefix + "(\\w+) (\\w+)");
+            std::vector<std::string> listed;
+            for (std::sregex_iterator it(list.begin(), list.end(), line), last; it != last; ++it)
+            {
+                listed.push_back((*it)[1]);
+                EXPECT_EQ(backEnd.choices.count((*it)[2]), 1u) << (*it)[1] << ": " << (*it)[2];
+            }
+            EXPECT_EQ(listed, table) << "a line per row, none for an operation the tables do not have";
+        }
+    }
+} // namespace
 
 namespace
 {
