@@ -1,5 +1,6 @@
 #include "Modules/KolviAnalytics/KolviAnalyticsModule.h"
 
+#include "Modules/KolviAnalytics/KolviAnalyticsScriptingClasses.h"
 #include "Modules/KolviAnalytics/CoreStats/AnalyticsSessionService.h"
 #include "Modules/KolviAnalytics/ConfigTreeReadManagedFields.h"
 #include "Modules/KolviAnalytics/CoreStats/KolviAnalyticsCore.h"
@@ -9,11 +10,8 @@
 #include "Modules/XR/XRSubsystemManager.h"
 #include "Modules/JSONSerialize/Public/JSONWrite.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
-#include "Runtime/Scripting/ModuleMethodInvocation.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
-#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
 #include <string>
 
@@ -24,64 +22,21 @@ namespace
     bool g_AnalyticsModuleInitialized = false;
     AnalyticsSessionService* g_SessionService = nullptr;
 
-    constexpr const char* kAnalyticsImage = "KolviEngine.KolviAnalyticsModule.dll";
-
-    // A static entry point of the module's image, looked up at every call; null before the
-    // scripts are loaded (the call is then skipped).
-    ScriptingMethodPtr AnalyticsEntryPoint(const char* ns, const char* klass, const char* method, int arguments)
-    {
-        MonoManager* mono = GetMonoManagerPtr();
-        ScriptingClassPtr c = mono != nullptr ? mono->FindClassInAssembly(kAnalyticsImage, ns, klass) : nullptr;
-        return c != nullptr ? ScriptingClassFindMethodByName(c, method, arguments) : nullptr;
-    }
-
     void AnnounceSessionToScripts(AnalyticsSessionState state, uint64_t sessionId, uint64_t elapsedMs, bool changed)
     {
-        ScriptingMethodPtr method =
-            AnalyticsEntryPoint("KolviEngine.Analytics", "AnalyticsSessionInfo", "CallSessionStateChanged", 4);
-        if (method == nullptr)
-            return;
-        ModuleMethodInvocation call(method, "KolviEngine.Analytics.AnalyticsSessionInfo::CallSessionStateChanged");
-        call.Arguments().AddEnum(int32_t(state));
-        call.Arguments().AddInt64(int64_t(sessionId));
-        call.Arguments().AddInt64(int64_t(elapsedMs));
-        call.Arguments().AddBoolean(changed);
-        call.Invoke();
+        InvokeAnalyticsSessionInfoCallSessionStateChanged(int32_t(state), int64_t(sessionId), int64_t(elapsedMs),
+                                                          changed);
     }
 
     // The remote settings' notices (already on the main thread) raised in scripts.
     class ScriptRemoteSettingsNotifier : public RemoteSettingsNotifier
     {
       public:
-        void Updated(bool fromServer) override
-        {
-            if (ScriptingMethodPtr m = AnalyticsEntryPoint("KolviEngine", "RemoteSettings", "RemoteSettingsUpdated", 1))
-            {
-                ModuleMethodInvocation call(m, "KolviEngine.RemoteSettings::RemoteSettingsUpdated");
-                call.Arguments().AddBoolean(fromServer);
-                call.Invoke();
-            }
-        }
-        void BeforeFetchFromServer() override
-        {
-            if (ScriptingMethodPtr m =
-                    AnalyticsEntryPoint("KolviEngine", "RemoteSettings", "RemoteSettingsBeforeFetchFromServer", 0))
-            {
-                ModuleMethodInvocation call(m, "KolviEngine.RemoteSettings::RemoteSettingsBeforeFetchFromServer");
-                call.Invoke();
-            }
-        }
+        void Updated(bool fromServer) override { InvokeRemoteSettingsUpdated(fromServer); }
+        void BeforeFetchFromServer() override { InvokeRemoteSettingsBeforeFetchFromServer(); }
         void UpdateCompleted(bool wasFromServer, bool changed, int32_t serverResponse) override
         {
-            if (ScriptingMethodPtr m =
-                    AnalyticsEntryPoint("KolviEngine", "RemoteSettings", "RemoteSettingsUpdateCompleted", 3))
-            {
-                ModuleMethodInvocation call(m, "KolviEngine.RemoteSettings::RemoteSettingsUpdateCompleted");
-                call.Arguments().AddBoolean(wasFromServer);
-                call.Arguments().AddBoolean(changed);
-                call.Arguments().AddInt(serverResponse);
-                call.Invoke();
-            }
+            InvokeRemoteSettingsUpdateCompleted(wasFromServer, changed, serverResponse);
         }
     };
     ScriptRemoteSettingsNotifier g_ScriptNotifier;

@@ -13,8 +13,6 @@
 
 #include <cstring>
 
-void SetKolviWebRequestAsyncOperationClass(ScriptingClassPtr klass);
-
 namespace
 {
     template <class T> T& Self(ScriptingObjectPtr self)
@@ -53,15 +51,7 @@ namespace
 
     ScriptingObjectPtr KolviWebRequest_BeginWebRequest(ScriptingObjectPtr self)
     {
-        KolviWebRequest& r = Self<KolviWebRequest>(self);
-        static ScriptingClassPtr operationClass = nullptr;
-        if (operationClass == nullptr)
-        {
-            operationClass = ScriptingClassFromName(ScriptingClassGetImage(ScriptingObjectGetClass(self)),
-                                                    "KolviEngine.Networking", "KolviWebRequestAsyncOperation");
-            SetKolviWebRequestAsyncOperationClass(operationClass);
-        }
-        return r.BeginWebRequest();
+        return Self<KolviWebRequest>(self).BeginWebRequest();
     }
 
     void KolviWebRequest_Abort(ScriptingObjectPtr self)

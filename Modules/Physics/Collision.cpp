@@ -2,6 +2,7 @@
 
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/PhysicsScriptingClasses.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -54,6 +55,9 @@ namespace
     {
         ScriptingClassPtr collision = nullptr;
         ScriptingClassPtr contactPoint = nullptr;
+        // The table's slots the offsets were read for.
+        ScriptingClassPtr tableCollision = nullptr;
+        ScriptingClassPtr tableContactPoint = nullptr;
         int impulse = -1, relativeVelocity = -1, rigidbody = -1, collider = -1, contactCount = -1, reusedContacts = -1,
             legacyContacts = -1;
         bool looked = false;
@@ -65,22 +69,22 @@ namespace
         return field != nullptr ? ScriptingFieldGetOffset(field) : -1;
     }
 
+    // The field offsets are read again whenever the table names another class (after the
+    // scripts were reloaded).
     const CollisionClasses& GetCollisionClasses()
     {
         static CollisionClasses s_Classes;
-        if (s_Classes.looked && s_Classes.collision != nullptr)
+        const PhysicsScriptingClasses& table = GetPhysicsScriptingClasses();
+        if (s_Classes.looked && s_Classes.tableCollision == table.collision &&
+            s_Classes.tableContactPoint == table.contactPoint)
             return s_Classes;
+        s_Classes = CollisionClasses();
         s_Classes.looked = true;
-        s_Classes.collision =
-            GetScriptingClassFromAssembly("KolviEngine.PhysicsModule.dll", "KolviEngine", "Collision");
-        s_Classes.contactPoint =
-            GetScriptingClassFromAssembly("KolviEngine.PhysicsModule.dll", "KolviEngine", "ContactPoint");
-        if (s_Classes.collision == nullptr || s_Classes.contactPoint == nullptr)
-        {
-            s_Classes.collision = nullptr;
+        s_Classes.tableCollision = table.collision;
+        s_Classes.tableContactPoint = table.contactPoint;
+        if (table.collision == nullptr || table.contactPoint == nullptr)
             return s_Classes;
-        }
-        ScriptingClassPtr k = s_Classes.collision;
+        ScriptingClassPtr k = table.collision;
         s_Classes.impulse = CollisionFieldOffset(k, "m_Impulse");
         s_Classes.relativeVelocity = CollisionFieldOffset(k, "m_RelativeVelocity");
         s_Classes.rigidbody = CollisionFieldOffset(k, "m_Rigidbody");
@@ -91,7 +95,9 @@ namespace
         for (int offset : {s_Classes.impulse, s_Classes.relativeVelocity, s_Classes.rigidbody, s_Classes.collider,
                            s_Classes.contactCount, s_Classes.reusedContacts, s_Classes.legacyContacts})
             if (offset < 0)
-                s_Classes.collision = nullptr;
+                return s_Classes;
+        s_Classes.collision = table.collision;
+        s_Classes.contactPoint = table.contactPoint;
         return s_Classes;
     }
 

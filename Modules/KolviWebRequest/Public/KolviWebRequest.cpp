@@ -1,5 +1,6 @@
 #include "Modules/KolviWebRequest/Public/KolviWebRequest.h"
 
+#include "Modules/KolviWebRequest/KolviWebRequestScriptingClasses.h"
 #include "Modules/KolviWebRequest/Public/DownloadHandler.h"
 #include "Modules/KolviWebRequest/Public/TransportVFS.h"
 #include "Modules/KolviWebRequest/Public/TransportiPhone.h"
@@ -13,17 +14,6 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
-
-namespace
-{
-    ScriptingClassPtr g_ManagedOperationClass = nullptr;
-}
-
-// The managed module names its operation class once it has loaded.
-void SetKolviWebRequestAsyncOperationClass(ScriptingClassPtr klass)
-{
-    g_ManagedOperationClass = klass;
-}
 
 KolviWebRequestError RedirectHelper::SetRedirectLimit(int32_t limit)
 {
@@ -525,7 +515,7 @@ ScriptingObjectPtr KolviWebRequest::BeginWebRequest()
     op->Retain();
     KolviWebRequestError result = Send();
     if (!IsWebRequestFailure(result))
-        return Scripting::WrapAsyncOperation(op, g_ManagedOperationClass);
+        return Scripting::WrapAsyncOperation(op, GetKolviWebRequestScriptingClasses().kolviWebRequestAsyncOperation);
     op->Release();
     if (result == KolviWebRequestError::Aborted)
         return nullptr;

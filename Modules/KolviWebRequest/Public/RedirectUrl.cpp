@@ -1,5 +1,6 @@
 #include "Modules/KolviWebRequest/Public/KolviWebRequest.h"
 
+#include "Modules/KolviWebRequest/KolviWebRequestScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ModuleMethodInvocation.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -106,11 +107,8 @@ std::string ResolveRedirectUrl(const std::string& base, const std::string& locat
 {
     // The managed web request module owns URL resolution; an engine running without it (a
     // fetch of the engine's own, no scripts loaded) resolves natively by the same rules.
-    MonoManager* mono = GetMonoManagerPtr();
-    ScriptingClassPtr klass = mono != nullptr ? mono->FindClassInAssembly("KolviEngine.KolviWebRequestModule.dll",
-                                                                          "KolviEngineInternal", "WebRequestUtils")
-                                              : nullptr;
-    ScriptingMethodPtr method = klass != nullptr ? ScriptingClassFindMethodByName(klass, "RedirectTo", 2) : nullptr;
+    ScriptingMethodPtr method =
+        GetMonoManagerPtr() != nullptr ? GetKolviWebRequestScriptingClasses().webRequestUtils_RedirectTo : nullptr;
     if (method == nullptr)
         return ResolveRedirectUrlWithoutScripting(base, location);
     ModuleMethodInvocation call(method, "KolviEngineInternal.WebRequestUtils::RedirectTo");

@@ -99,7 +99,9 @@ void ScriptingTest::SetUpTestSuite()
         names.push_back(core::string("KolviEngine.PhysicsModule.dll"));
         // The 2D physics module's image (its query calls make arrays of its hit records).
         names.push_back(core::string("KolviEngine.Physics2DModule.dll"));
-        manager->SetAssemblies(names, std::vector<int32_t>{0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        // The web request module's image (its class table's test).
+        names.push_back(core::string("KolviEngine.KolviWebRequestModule.dll"));
+        manager->SetAssemblies(names, std::vector<int32_t>{0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
         manager->AwakeFromLoad(kDefaultAwakeFromLoad);
     }
     SetScriptingStackTraceCallback(&Scripting::ExtractStackTraceForLog);

@@ -19,6 +19,15 @@ XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::MeshCollider, "KolviEngine.PhysicsModule.dll", "KolviEngine", "MeshCollider", xk::TA_Public | xk::TA_Sealed)
     XK_CTOR()
 XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::CapsuleCollider, "KolviEngine.PhysicsModule.dll", "KolviEngine", "CapsuleCollider", xk::TA_Public | xk::TA_Sealed)
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::SphereCollider, "KolviEngine.PhysicsModule.dll", "KolviEngine", "SphereCollider", xk::TA_Public | xk::TA_Sealed)
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::ControllerColliderHit, "KolviEngine.PhysicsModule.dll", "KolviEngine", "ControllerColliderHit", xk::TA_Public)
+    XK_CTOR()
+XK_END_CLASS()
 // clang-format on
 
 namespace KolviEngine

@@ -1,5 +1,5 @@
 #pragma once
-// KolviEngine.Collider, BoxCollider and MeshCollider (image "KolviEngine.PhysicsModule.dll"):
+// KolviEngine.Collider and its shapes (image "KolviEngine.PhysicsModule.dll"):
 // the managed faces of the 3D colliders: the body a collider is attached to and whether it
 // is a trigger. A destroyed collider raises NullReferenceException. Main thread.
 
@@ -27,5 +27,23 @@ namespace KolviEngine
     class MeshCollider : public Collider
     {
         XK_CLASS(MeshCollider, Collider)
+    };
+
+    // The capsule and sphere shapes and the character controller's hit: no component of this
+    // build makes them, so no object of them reaches a script; the classes are there because
+    // the module's class table names them (a class it misses is reported at every rebuild).
+    class CapsuleCollider : public Collider
+    {
+        XK_CLASS(CapsuleCollider, Collider)
+    };
+
+    class SphereCollider : public Collider
+    {
+        XK_CLASS(SphereCollider, Collider)
+    };
+
+    class ControllerColliderHit : public System::Object
+    {
+        XK_CLASS(ControllerColliderHit, System::Object)
     };
 } // namespace KolviEngine
