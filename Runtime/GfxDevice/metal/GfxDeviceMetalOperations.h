@@ -22,8 +22,7 @@
 #define KOLVI_METAL_DEVICE_Both KOLVI_METAL_DECL_OVERRIDE
 #define KOLVI_METAL_DEVICE_Device KOLVI_METAL_DECL_OVERRIDE
 #define KOLVI_METAL_DEVICE_Keep KOLVI_METAL_DECL_NONE
-#define KOLVI_METAL_DECL_CHOICE(cls, choice, ret, name, params, cv)                                                    \
-    KOLVI_METAL_CAT(cls, choice)(ret, name, params, cv)
+#define KOLVI_METAL_DECL_CHOICE(cls, choice, ret, name, params, cv) KOLVI_METAL_CAT(cls, choice)(ret, name, params, cv)
 // A row of either table (the rows of the device table have further columns, unused here),
 // for GfxDeviceMetalBase and for GfxDeviceMetal.
 #define KOLVI_GFX_METAL_BASE_DECL(ret, name, params, args, cv, ...)                                                    \
@@ -340,11 +339,11 @@
 #define KOLVI_METAL_OP_QueryDeviceValue Keep
 #define KOLVI_METAL_OP_ReleaseGpuObjectResource Base
 #define KOLVI_METAL_OP_QueryTextureResource Device
-#define KOLVI_METAL_OP_NewTextureCreationRecord Keep
-#define KOLVI_METAL_OP_CreateTextureFromRecord Keep
-#define KOLVI_METAL_OP_CompleteTextureCreation Keep
-#define KOLVI_METAL_OP_FreeCreatedTexture Keep
-#define KOLVI_METAL_OP_DeleteTextureCreationRecord Keep
+#define KOLVI_METAL_OP_NewTextureCreationRecord Device
+#define KOLVI_METAL_OP_CreateTextureFromRecord Device
+#define KOLVI_METAL_OP_CompleteTextureCreation Device
+#define KOLVI_METAL_OP_FreeCreatedTexture Device
+#define KOLVI_METAL_OP_DeleteTextureCreationRecord Device
 // ---- The threadable base ----
 #define KOLVI_METAL_OP_FinishThreadedInitialization Keep
 #define KOLVI_METAL_OP_SetShadersThreadable Base

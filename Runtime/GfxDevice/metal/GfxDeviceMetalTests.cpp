@@ -429,6 +429,58 @@ namespace
         EXPECT_FALSE(device->IsTextureCreated(empty, kTexDim2D));
     }
 
+    // A texture made in steps: the record keeps the creation values, the texture made from it
+    // is the caller's until it frees it, and only completion registers it under its id.
+    TEST_F(GfxDeviceMetalTest, TextureCreationRecordsMakeATextureThatCompletionRegisters)
+    {
+        struct Case
+        {
+            const char* what;
+            TextureDimension dim;
+            int width, height, depth;
+            bool complete;
+        } const cases[] = {
+            {"2D, completed", kTexDim2D, 8, 4, 1, true},
+            {"3D, completed", kTexDim3D, 4, 4, 2, true},
+            {"2D, abandoned before completion", kTexDim2D, 8, 4, 1, false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            const TextureID id = device->CreateTextureID();
+            GfxTextureCreationRecord* record =
+                device->NewTextureCreationRecord(id, c.dim, c.width, c.height, c.depth, kFormatRGBA8_UNorm, 1, 0);
+            ASSERT_NE(record, nullptr);
+            void* created = nullptr;
+            ASSERT_TRUE(device->CreateTextureFromRecord(record, &created));
+            ASSERT_NE(created, nullptr);
+            const mtl::Texture* texture = static_cast<const mtl::Texture*>(created);
+            EXPECT_EQ(texture->width(), mtl::NSUInteger(c.width));
+            EXPECT_EQ(texture->height(), mtl::NSUInteger(c.height));
+            EXPECT_EQ(texture->depth(), mtl::NSUInteger(c.dim == kTexDim3D ? c.depth : 1));
+            EXPECT_FALSE(device->IsTextureCreated(id, kTexDim2D)) << "nothing is registered before completion";
+            if (c.complete)
+                device->CompleteTextureCreation(record);
+            device->FreeCreatedTexture(&created);
+            EXPECT_EQ(created, nullptr);
+            device->DeleteTextureCreationRecord(record);
+            EXPECT_EQ(TexturesMetal::GetRecord(id) != nullptr, c.complete);
+            if (c.complete)
+            {
+                EXPECT_EQ(TexturesMetal::GetRecord(id)->texture->width(), mtl::NSUInteger(c.width));
+            }
+            device->DeleteTexture(id);
+        }
+        // Without a record nothing is made, and the result is cleared all the same.
+        int sentinel = 0;
+        void* created = &sentinel;
+        EXPECT_FALSE(device->CreateTextureFromRecord(nullptr, &created));
+        EXPECT_EQ(created, nullptr);
+        device->CompleteTextureCreation(nullptr);
+        device->FreeCreatedTexture(&created);
+        device->DeleteTextureCreationRecord(nullptr);
+    }
+
     TEST_F(GfxDeviceMetalTest, UploadsCopiesRegionsAndMipsGiveExactBytes)
     {
         const TextureID a = device->CreateTextureID();

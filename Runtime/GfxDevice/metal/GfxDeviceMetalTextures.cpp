@@ -368,6 +368,34 @@ void GfxDeviceMetal::ReleaseAsyncTextureRequest(GfxAsyncTextureRequest* request)
     m_Textures->FinishAsyncUpload(*this, reinterpret_cast<TextureUploadMetal*>(request));
 }
 
+GfxTextureCreationRecord* GfxDeviceMetal::NewTextureCreationRecord(TextureID texture, TextureDimension dim, int width,
+                                                                   int height, int depth, GraphicsFormat format,
+                                                                   int mipCount, uint32_t flags)
+{
+    return reinterpret_cast<GfxTextureCreationRecord*>(
+        m_Textures->NewCreationRecord(texture, dim, width, height, depth, format, mipCount, flags));
+}
+
+bool GfxDeviceMetal::CreateTextureFromRecord(GfxTextureCreationRecord* record, void** result)
+{
+    return m_Textures->CreateTextureFromCreationRecord(reinterpret_cast<TextureUploadMetal*>(record), result);
+}
+
+void GfxDeviceMetal::CompleteTextureCreation(GfxTextureCreationRecord* record)
+{
+    m_Textures->CompleteCreationRecord(*this, reinterpret_cast<TextureUploadMetal*>(record));
+}
+
+void GfxDeviceMetal::FreeCreatedTexture(void** created)
+{
+    TexturesMetal::ReleaseCreatedTexture(created);
+}
+
+void GfxDeviceMetal::DeleteTextureCreationRecord(GfxTextureCreationRecord* record)
+{
+    TexturesMetal::DeleteCreationRecord(reinterpret_cast<TextureUploadMetal*>(record));
+}
+
 // ---------------------------------------------------------------------------------
 // Read-back
 

@@ -486,6 +486,58 @@ void TexturesMetal::FinishAsyncUpload(GfxDeviceMetal& device, TextureUploadMetal
     KolviDeleteImpl(upload, kMemDefault);
 }
 
+TextureUploadMetal* TexturesMetal::NewCreationRecord(TextureID texture, int dimension, int width, int height, int depth,
+                                                     GraphicsFormat format, int mipCount, uint32_t flags)
+{
+    TextureUploadMetal* u = KOLVI_NEW(TextureUploadMetal, kMemDefault)();
+    u->textureID = texture.m_ID;
+    u->dimension = dimension;
+    u->width = width;
+    u->height = height;
+    u->depth = depth;
+    u->sourceFormat = format;
+    u->mipCount = mipCount;
+    u->creationFlags = flags;
+    return u;
+}
+
+bool TexturesMetal::CreateTextureFromCreationRecord(TextureUploadMetal* record, void** created)
+{
+    if (created != nullptr)
+        *created = nullptr;
+    if (record == nullptr || created == nullptr || !CreateTexture(*record))
+        return false;
+    // A private texture is the one completion keeps; the shared one only stages its pixels.
+    mtl::Texture* texture = record->privateTexture ? record->privateTexture.get() : record->texture.get();
+    texture->retain();
+    *created = texture;
+    return true;
+}
+
+void TexturesMetal::CompleteCreationRecord(GfxDeviceMetal& device, TextureUploadMetal* record)
+{
+    if (record == nullptr || !record->texture)
+        return;
+    FinishUpload(device, *record);
+    RegisterUpload(*record);
+    // Registered once: a second completion leaves the ID's record as it is.
+    record->needsRecord = false;
+}
+
+void TexturesMetal::ReleaseCreatedTexture(void** created)
+{
+    if (created == nullptr || *created == nullptr)
+        return;
+    static_cast<mtl::Texture*>(*created)->release();
+    *created = nullptr;
+}
+
+void TexturesMetal::DeleteCreationRecord(TextureUploadMetal* record)
+{
+    if (record != nullptr)
+        KolviDeleteImpl(record, kMemDefault);
+}
+
 void TexturesMetal::DeleteTexture(TextureID texture)
 {
     if (texture.m_ID > gfxresourceidmap::kMaxResourceID)

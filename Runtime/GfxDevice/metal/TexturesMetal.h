@@ -68,6 +68,8 @@ struct TextureUploadMetal
     mtl::Ref<mtl::Texture> privateTexture;
     uint64_t bytesWritten = 0;
     bool needsRecord = false;
+    // The flags a texture-creation record was given (kept with its other values).
+    uint32_t creationFlags = 0;
 
     TextureUploadMetal();
 };
@@ -97,6 +99,15 @@ class TexturesMetal
     void WriteAsyncUploadData(TextureUploadMetal* upload);
     void FreeAsyncUploadHandle(void*& handle);
     void FinishAsyncUpload(GfxDeviceMetal& device, TextureUploadMetal* upload);
+    // Texture-creation records: the creation values; the texture made from them, of which the
+    // caller holds a reference of its own (given back by ReleaseCreatedTexture); completion
+    // registers it under its ID. A record is deleted whether or not it was completed.
+    TextureUploadMetal* NewCreationRecord(TextureID texture, int dimension, int width, int height, int depth,
+                                          GraphicsFormat format, int mipCount, uint32_t flags);
+    bool CreateTextureFromCreationRecord(TextureUploadMetal* record, void** created);
+    void CompleteCreationRecord(GfxDeviceMetal& device, TextureUploadMetal* record);
+    static void ReleaseCreatedTexture(void** created);
+    static void DeleteCreationRecord(TextureUploadMetal* record);
     void DeleteTexture(TextureID texture);
     // Registration of textures made elsewhere (render surfaces, plug-ins).
     void RegisterNativeTexture(TextureID texture, mtl::Texture* native, uint32_t flags);
