@@ -11,6 +11,12 @@
 
 namespace Physics2DTransfer
 {
+    // The stored layout's marks on fields no animation may drive, on a flag word of that kind,
+    // and on the sprite tiling record (also hidden from the editor).
+    inline constexpr TransferMetaFlags kNotAnimatable = TransferMetaFlags(1u << 23);
+    inline constexpr TransferMetaFlags kNotAnimatableFlagWord = TransferMetaFlags((1u << 23) | (1u << 22));
+    inline constexpr TransferMetaFlags kTilingRecord = TransferMetaFlags((1u << 23) | (1u << 4) | kHideInEditorMask);
+
     struct StoredPoint
     {
         Vector2f v;

@@ -1,5 +1,6 @@
 #include "Modules/Physics2D/Public/Collider2D.h"
 
+#include "Modules/Physics2D/Physics2DTransfer.h"
 #include "Modules/Physics2D/PhysicsContacts2D.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsMaterial2D.h"
@@ -96,10 +97,10 @@ template <class TransferFunction> void Collider2D::Transfer(TransferFunction& tr
     transfer.Transfer(m_Material, "m_Material");
     transfer.Transfer(m_IsTrigger, "m_IsTrigger");
     transfer.Transfer(m_UsedByEffector, "m_UsedByEffector");
-    transfer.Transfer(m_UsedByComposite, "m_UsedByComposite");
+    transfer.Transfer(m_UsedByComposite, "m_UsedByComposite", Physics2DTransfer::kNotAnimatable);
     transfer.Align();
     MathTransfer::Vector2 offset{m_Offset};
-    transfer.Transfer(offset, "m_Offset");
+    transfer.Transfer(offset, "m_Offset", kTransferUsingFlowMappingStyle);
 }
 // The concrete colliders' transfers call this one from their own files.
 INSTANTIATE_TEMPLATE_TRANSFER(Collider2D)

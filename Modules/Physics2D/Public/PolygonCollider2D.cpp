@@ -124,10 +124,10 @@ template <class TransferFunction> void PolygonCollider2D::Transfer(TransferFunct
 {
     Super::Transfer(transfer);
     StoredSpriteTiling tiling = StoredSpriteTiling::From(m_SpriteTilingProperty);
-    transfer.Transfer(tiling, "m_SpriteTilingProperty");
+    transfer.Transfer(tiling, "m_SpriteTilingProperty", Physics2DTransfer::kTilingRecord);
     if (transfer.IsReading() && (!transfer.IsSafeBinaryRead() || transfer.DidReadLastProperty()))
         m_SpriteTilingProperty = tiling.ToProperty();
-    transfer.Transfer(m_AutoTiling, "m_AutoTiling");
+    transfer.Transfer(m_AutoTiling, "m_AutoTiling", Physics2DTransfer::kNotAnimatable);
     transfer.Align();
     Physics2DTransfer::TransferPolygon(transfer, m_Points, "m_Points");
     transfer.Align();

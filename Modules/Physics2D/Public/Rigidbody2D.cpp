@@ -2,6 +2,7 @@
 
 #include "Modules/Animation/Animator.h"
 
+#include "Modules/Physics2D/Physics2DTransfer.h"
 #include "Modules/Physics2D/PhysicsContacts2D.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsMaterial2D.h"
@@ -129,7 +130,7 @@ template <class TransferFunction> void Rigidbody2D::Transfer(TransferFunction& t
             m_Constraints = fixedAngle ? (m_Constraints | kFreezeRotation) : (m_Constraints & ~kFreezeRotation);
     }
     int32_t bodyType = int32_t(m_BodyType);
-    transfer.Transfer(bodyType, "m_BodyType");
+    transfer.Transfer(bodyType, "m_BodyType", Physics2DTransfer::kNotAnimatable);
     m_BodyType = BodyType(bodyType);
     transfer.Transfer(m_Simulated, "m_Simulated");
     transfer.Transfer(m_UseFullKinematicContacts, "m_UseFullKinematicContacts");
@@ -147,7 +148,7 @@ template <class TransferFunction> void Rigidbody2D::Transfer(TransferFunction& t
     transfer.Transfer(sleeping, "m_SleepingMode");
     m_SleepingMode = SleepMode(sleeping);
     transfer.Transfer(m_CollisionDetection, "m_CollisionDetection");
-    transfer.Transfer(m_Constraints, "m_Constraints");
+    transfer.Transfer(m_Constraints, "m_Constraints", Physics2DTransfer::kNotAnimatableFlagWord);
 }
 
 void Rigidbody2D::ForgetWorld()

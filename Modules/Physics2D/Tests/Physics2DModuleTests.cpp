@@ -5,6 +5,7 @@
 #include "Modules/Animation/Animator.h"
 #include "Modules/Physics2D/Physics2DModule.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
+#include "Modules/Physics2D/PhysicsMaterial2D.h"
 #include "Modules/Physics2D/PhysicsQuery2D.h"
 #include "Modules/Physics2D/Public/EdgeCollider2D.h"
 #include "Modules/Physics2D/Public/Physics2DSettings.h"
@@ -273,6 +274,89 @@ namespace physics2d_module_tests
             }
         }
         EXPECT_EQ(2, found);
+    }
+
+    // The components' stored layouts mark what no animation may drive, small vectors and the
+    // sprite tiling record; other fields carry no mark.
+    TEST_F(Physics2DModuleTest, TheComponentLayoutsMarkTheirFields)
+    {
+        struct Case
+        {
+            const Kolvi::Type* type;
+            const char* field;
+            uint32_t flags;
+        } const cases[] = {
+            {TypeOf<Rigidbody2D>(), "m_BodyType", 0x800000u},
+            {TypeOf<Rigidbody2D>(), "m_Constraints", 0xC00000u},
+            {TypeOf<Rigidbody2D>(), "m_Mass", 0u},
+            {TypeOf<Rigidbody2D>(), "m_GravityScale", 0u},
+            {TypeOf<PolygonCollider2D>(), "m_Density", 0u},
+            {TypeOf<PolygonCollider2D>(), "m_UsedByComposite", 0x800000u},
+            {TypeOf<PolygonCollider2D>(), "m_Offset", 0x200000u},
+            {TypeOf<PolygonCollider2D>(), "m_SpriteTilingProperty", 0x800011u},
+            {TypeOf<PolygonCollider2D>(), "m_AutoTiling", 0x800000u},
+            {TypeOf<EdgeCollider2D>(), "m_Offset", 0x200000u},
+        };
+        for (const Case& c : cases)
+        {
+            Object* object = Object::Produce(c.type);
+            object->Reset();
+            TypeTree tree;
+            ASSERT_TRUE(BuildObjectTypeTree(object, 0, tree));
+            bool found = false;
+            for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+                if (std::string(it.Name()) == c.field)
+                {
+                    found = true;
+                    EXPECT_EQ(c.flags,
+                              it.GetNode().m_MetaFlag & ~uint32_t(kAlignBytesFlag | kAnyChildUsesAlignBytesFlag))
+                        << c.type->GetName() << " " << c.field;
+                }
+            EXPECT_TRUE(found) << c.type->GetName() << " " << c.field;
+            Object::DestroyAndFree(object);
+        }
+    }
+
+    // A material's stored values are held to 0..100000; a contact mixes two materials'
+    // frictions as the root of their product and takes the larger bounciness.
+    struct StoredMaterial2D
+    {
+        float friction = 0.4f;
+        float bounciness = 0.0f;
+        static const char* GetTypeString() { return "PhysicsMaterial2D"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(friction, "friction");
+            transfer.Transfer(bounciness, "bounciness");
+        }
+    };
+
+    TEST_F(Physics2DModuleTest, StoredMaterialsAreHeldToTheirRangeAndMixPerContact)
+    {
+        struct Case
+        {
+            StoredMaterial2D stored;
+            float friction, bounciness;
+        } const cases[] = {
+            {{-1.0f, 250000.0f}, 0.0f, 100000.0f},
+            {{0.9f, 1.0f}, 0.9f, 1.0f},
+            {{std::numeric_limits<float>::quiet_NaN(), -3.0f}, 0.0f, 0.0f},
+        };
+        for (const Case& c : cases)
+        {
+            PhysicsMaterial2D* material = Object::Produce<PhysicsMaterial2D>();
+            material->Reset();
+            StoredMaterial2D stored = c.stored;
+            ReadThroughTypeTree(stored, "PhysicsMaterial2D",
+                                [&](SafeBinaryRead& reader) { material->VirtualRedirectTransfer(reader); });
+            material->CheckConsistency();
+            EXPECT_EQ(c.friction, material->GetFriction()) << c.stored.friction;
+            EXPECT_EQ(c.bounciness, material->GetBounciness()) << c.stored.bounciness;
+            Object::DestroyAndFree(material);
+        }
+        EXPECT_FLOAT_EQ(0.6f, b2MixFriction(0.4f, 0.9f));
+        EXPECT_EQ(1.0f, b2MixRestitution(1.0f, 0.0f));
+        EXPECT_EQ(1.0f, b2MixRestitution(0.0f, 1.0f));
     }
 
     // Body types are 0..2: a stored 3 or a negative type would reach the solver as a type the
