@@ -30,12 +30,17 @@ namespace
     ProfilerMarker g_ProjectorMarker(kProfilerCategoryRender, "Projector.Render");
     const int32_t kDefaultRenderQueue = 2000;
 
-    // What a projector node draws: the material over its receivers (node indices).
+    // What a projector node draws: the material over its receivers (node indices). The node
+    // holds one reference on the material's shared data (its shader, state, properties and
+    // keywords), which its clean-up drops, so it draws what it was made with even when the
+    // material goes before the queue is drawn.
     struct ProjectorNodeData
     {
+        SharedMaterialData* sharedData;
         ProjectorMatrices matrices;
-        Material* material;
-        int32_t materialID;
+        Material* material; // what it was made from; not read when drawing, it may have gone
+        int subShaderIndex;
+        int passCount;
         uint32_t receiverCount;
         const uint32_t* receivers;
     };
@@ -50,17 +55,18 @@ namespace
     void DrawProjectorNode(RenderNodeQueue& queue, uint32_t nodeIndex, ShaderPassContext& passContext)
     {
         const ProjectorNodeData* data = static_cast<const ProjectorNodeData*>(queue.GetNode(nodeIndex).drawUserData);
-        // The material may have gone since the node was made.
-        if (data == nullptr || Object::IDToPointer(data->materialID) == nullptr || !HasGfxDevice())
+        if (data == nullptr || !HasGfxDevice())
             return;
+        Shader* shader = data->sharedData->shader;
+        ShaderImpl* impl = shader != nullptr ? shader->GetShaderImpl() : nullptr;
+        if (impl == nullptr || impl->GetSubShaderCount() <= data->subShaderIndex)
+            return;
+        SubShader& subShader = impl->GetSubShader(data->subShaderIndex);
+        const int passes = std::min(data->passCount, subShader.GetPassCount());
         ProfilerMarkerScope profile(g_ProjectorMarker);
         GfxDevice& device = GetGfxDevice();
         const Matrix4x4f view = device.GetViewMatrix();
         const Matrix4x4f world = device.GetWorldMatrix();
-        Material& material = *data->material;
-        Shader* shader = material.GetShader();
-        ShaderImpl* impl = shader != nullptr ? shader->GetShaderImpl() : nullptr;
-        const int passes = impl != nullptr && impl->GetSubShaderCount() > 0 ? impl->GetSubShader(0).GetPassCount() : 0;
         BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
         for (uint32_t r = 0; r < data->receiverCount; ++r)
         {
@@ -74,7 +80,8 @@ namespace
             device.SetWorldMatrixAndType(receiver.worldMatrix, receiver.transformType);
             for (int p = 0; p < passes; ++p)
             {
-                const int channels = material.SetPass(p, passContext, 0);
+                const int channels =
+                    data->sharedData->ApplyPassWithKeywords(passContext, shader, *subShader.GetPass(p), nullptr);
                 if (channels < 0)
                     continue;
                 for (int slot = 0; slot < std::max(receiver.materialCount, 1); ++slot)
@@ -88,6 +95,13 @@ namespace
         }
         device.SetViewMatrix(view);
         device.SetWorldMatrix(world);
+    }
+
+    void ReleaseProjectorNode(RenderNodeQueue& queue, uint32_t nodeIndex)
+    {
+        const ProjectorNodeData* data = static_cast<const ProjectorNodeData*>(queue.GetNode(nodeIndex).drawUserData);
+        if (data != nullptr && data->sharedData != nullptr)
+            data->sharedData->Release();
     }
 } // namespace
 
@@ -256,16 +270,23 @@ bool Projector::AddRenderNode(uint32_t key, uint32_t nodeIndex, RenderNodeQueue&
     ProjectorNodeData* data = static_cast<ProjectorNodeData*>(pages.Allocate(sizeof(ProjectorNodeData)));
     if (indices == nullptr || data == nullptr)
         return false;
+    SharedMaterialData* shared = material->AcquireSharedMaterialData();
+    if (shared == nullptr)
+        return false;
     std::memcpy(indices, receivers.data(), receivers.size() * sizeof(uint32_t));
+    const ShaderImpl* impl = shared->shader != nullptr ? shared->shader->GetShaderImpl() : nullptr;
+    data->sharedData = shared;
     data->matrices = matrices;
     data->material = material;
-    data->materialID = material->GetInstanceID();
+    data->subShaderIndex = 0;
+    data->passCount = impl != nullptr && impl->GetSubShaderCount() > 0 ? impl->GetSubShader(0).GetPassCount() : 0;
     data->receiverCount = uint32_t(receivers.size());
     data->receivers = indices;
     RenderNode& node = queue.GetNode(nodeIndex);
     std::memset(static_cast<void*>(&node), 0, sizeof(node));
     node.layer = int32_t(key);
     node.queueCallback = &DrawProjectorNode;
+    node.cleanupCallback = &ReleaseProjectorNode;
     node.drawUserData = data;
     return true;
 }

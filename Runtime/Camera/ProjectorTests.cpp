@@ -135,6 +135,16 @@ namespace
         ASSERT_EQ(2u, GetProjectorNodeReceivers(node, receivers));
         EXPECT_EQ(0u, receivers[0]);
         EXPECT_EQ(4u, receivers[1]);
+        // The slot is filled again below: its node lets go of what it holds first, as the
+        // queue's clear would make it.
+        const auto release = [&]
+        {
+            RenderNode& filled = m_Queue.GetNode(slot);
+            if (filled.cleanupCallback != nullptr)
+                filled.cleanupCallback(m_Queue, slot);
+            filled.cleanupCallback = nullptr;
+        };
+        release();
 
         // A projector of a scene the camera does not see (its scene mask shares no bit with the
         // camera's) adds nothing.
@@ -149,6 +159,7 @@ namespace
         EXPECT_FALSE(m_Projector->AddRenderNode(3000, slot, m_Queue, pages)) << "a scene the camera does not see";
         hidden->SetSceneCullingMask(m_Camera->GetSceneCullingMask() | 1);
         EXPECT_TRUE(m_Projector->AddRenderNode(3000, slot, m_Queue, pages));
+        release();
         GetRenderManager().SetCurrentCamera(current);
         if (previous != nullptr)
             scenes.SetActiveScene(previous);
@@ -156,6 +167,31 @@ namespace
 
         m_Owner->QueryComponent<Transform>()->SetPosition(Vector3f(50, 0, 0));
         EXPECT_FALSE(m_Projector->AddRenderNode(3000, slot, m_Queue, pages)) << "reaches nothing";
+    }
+
+    // A projector node holds one reference on its material's shared data, which the queue's
+    // clean-up drops: what the node draws stays alive however long the material does.
+    TEST_F(ProjectorTest, ANodeHoldsTheMaterialsSharedDataUntilTheQueueLetsItGo)
+    {
+        ProjectorShape shape;
+        shape.orthographic = true;
+        shape.orthographicSize = 1;
+        m_Projector->SetShape(shape);
+        m_Projector->SetMaterial(m_Material);
+        AddReceiver(Vector3f(0, 0, 5), 0);
+        PerThreadPageAllocator pages(m_Queue.GetPageAllocator());
+        const uint32_t slot = m_Queue.GetNodeCount();
+        m_Queue.AppendNode();
+        SharedMaterialData* shared = m_Material->AcquireSharedMaterialData();
+        ASSERT_NE(nullptr, shared);
+        const int held = shared->GetRefCount();
+
+        ASSERT_TRUE(m_Projector->AddRenderNode(3000, slot, m_Queue, pages));
+        EXPECT_EQ(held + 1, shared->GetRefCount());
+        EXPECT_NE(nullptr, m_Queue.GetNode(slot).cleanupCallback);
+        m_Queue.Clear(false);
+        EXPECT_EQ(held, shared->GetRefCount()) << "the clean-up dropped the node's reference";
+        shared->Release();
     }
 
     // Enabled projectors are listed with the render manager under their material's queue.
