@@ -1,6 +1,10 @@
 // The camera-tracking switch of the managed XR API reaches the VR device for the camera the
-// script names, and does nothing without a device.
+// script names, and does nothing without a device; the device-loaded notice reaches XRDevice
+// in the VR module's image.
+#include "Modules/XR/XRManagedProxies.h"
 #include "Modules/XR/XRScriptingBindings.h"
+#include "Modules/XR/XRScriptingClasses.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Camera/Camera.h"
 #include "Modules/XR/RegisteredVRDevice.h"
 #include "Runtime/Shaders/ShadersModule.h"
@@ -9,6 +13,10 @@
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+
+#include "KolviEngine/XRDevice.h"
+#include "xk/delegate.h"
+#include "xk/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -75,5 +83,41 @@ namespace xr_scripting_bindings_tests
         g_Switch(wrapper, 0);
         const std::vector<std::pair<Camera*, bool>> expected = {{camera, true}, {camera, false}};
         EXPECT_EQ(device.switches, expected);
+    }
+    std::vector<std::string>& LoadedNames()
+    {
+        static std::vector<std::string> s_Names;
+        return s_Names;
+    }
+    void RecordLoaded(xk::Ref<System::String> name)
+    {
+        LoadedNames().push_back(xk::Utf8Of(name));
+    }
+
+    // XRDevice lives in "KolviEngine.VRModule.dll": the VR table's method and the VR proxy
+    // are found there, and the notice reaches the handler a script set, with the device name.
+    TEST_F(XRScriptingBindingsTest, TheDeviceLoadedNoticeReachesXRDeviceInTheVRImage)
+    {
+        ScriptingClassPtr device = LookupScriptingClass("KolviEngine.VRModule.dll", "KolviEngine.XR", "XRDevice");
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(LookupScriptingClass("KolviEngine.XRModule.dll", "KolviEngine.XR", "XRDevice"), nullptr);
+        EXPECT_EQ(GetVRScriptingClasses().xrDevice_InvokeDeviceLoaded,
+                  ScriptingClassFindMethodByName(device, "InvokeDeviceLoaded", 1));
+        Scripting::RegisterXRManagedProxies(); // idempotent: the start-up node links them in
+        CommonScriptingClasses& common = *GetCommonScriptingClasses();
+        ClearScriptingClasses(common);
+        RebuildScriptingClasses(common, 0);
+        const Scripting::ManagedClassProxy* proxy =
+            Scripting::FindXRManagedProxy("::Scripting::KolviEngine::XR::XRDeviceProxy");
+        ASSERT_NE(proxy, nullptr);
+        EXPECT_EQ(proxy->klass, device);
+
+        LoadedNames().clear();
+        KolviEngine::XR::XRDevice::deviceLoaded =
+            xk::MakeDelegate<System::Action1<xk::Ref<System::String>>>(&RecordLoaded);
+        InvokeXRDeviceDeviceLoaded("TestXR");
+        KolviEngine::XR::XRDevice::deviceLoaded = nullptr;
+        EXPECT_EQ(LoadedNames(), std::vector<std::string>{"TestXR"});
+        EXPECT_EQ(CountLogsContaining("XRDevice"), 0);
     }
 } // namespace xr_scripting_bindings_tests

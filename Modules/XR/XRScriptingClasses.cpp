@@ -10,6 +10,7 @@ namespace XRTables
 {
     typedef ScriptingClassTableEntry E;
     static constexpr const char* kXRAssembly = "KolviEngine.XRModule.dll";
+    static constexpr const char* kVRAssembly = "KolviEngine.VRModule.dll";
     static constexpr const char* kExperimental = "KolviEngine.Experimental.XR";
     static constexpr const char* kXR = "KolviEngine.XR";
 
@@ -107,7 +108,7 @@ namespace XRTables
     struct VRSpec
     {
         using Table = VRScriptingClasses;
-        static constexpr const char* kAssembly = kXRAssembly;
+        static constexpr const char* kAssembly = kVRAssembly;
         static constexpr ScriptingClassTableEntry kEntries[] = {
             {E::kMethodLogged, kXR, "XRDevice", "InvokeDeviceLoaded"},
         };
@@ -117,6 +118,12 @@ namespace XRTables
     bool XRImageLoaded()
     {
         return LookupScriptingClass(kXRAssembly, "KolviEngine", "SubsystemManager") != nullptr;
+    }
+    // A bundle whose scripts leave the VR image out has no device-loaded handler to tell.
+    bool VRImageLoaded()
+    {
+        const ScriptingManager* manager = GetScriptingManagerPtr();
+        return manager != nullptr && manager->HasAssembly(kVRAssembly);
     }
 
     // The positions (1-based) of the slots' managed classes.
@@ -187,7 +194,7 @@ const XRScriptingClasses& GetXRScriptingClasses()
 const VRScriptingClasses& GetVRScriptingClasses()
 {
     static const VRScriptingClasses s_Empty{};
-    return XRTables::XRImageLoaded() ? XRTables::VRTable::Get() : s_Empty;
+    return XRTables::VRImageLoaded() ? XRTables::VRTable::Get() : s_Empty;
 }
 
 const ScriptingClassTableEntry* GetXRScriptingClassEntries(size_t* count)
@@ -361,7 +368,7 @@ void InvokeXRDisplaySubsystemDisplayFocusChanged(bool focus)
 }
 void InvokeXRDeviceDeviceLoaded(const char* deviceName)
 {
-    if (!XRImageLoaded())
+    if (!VRImageLoaded())
         return;
     ModuleMethodInvocation call(GetVRScriptingClasses().xrDevice_InvokeDeviceLoaded,
                                 "KolviEngine.XR.XRDevice::InvokeDeviceLoaded");

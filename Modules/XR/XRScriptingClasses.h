@@ -1,9 +1,9 @@
 #pragma once
 // The XR module's table of managed classes ("KolviEngine.XRModule.dll"), in the positions
 // native subsystem and descriptor types name their managed mirror by, and the VR table
-// (the device-loaded notice; this build keeps XRDevice in the XR image). Built on first use,
-// then kept by the class-table passes; empty while the XR image is not loaded, so a bundle
-// without XR scripts gets no message for the classes it lacks.
+// ("KolviEngine.VRModule.dll": the device-loaded notice of XRDevice). Built on first use,
+// then kept by the class-table passes; each is empty while its image is not loaded, so a
+// bundle without XR scripts gets no message for the classes it lacks.
 // Also the invoke wrappers through which the engine calls the table's managed methods: an
 // instance wrapper takes the subsystem's managed object (null skips the call); every
 // exception is logged. Main thread, while the script manager exists.

@@ -6,6 +6,7 @@
 #include "KolviEngine/Texture.h"
 #include "KolviEngine/Time.h"
 #include "KolviEngine/Transform.h"
+#include "KolviEngine/XRDevice.h"
 #include "KolviEngine/XRSettings.h"
 #include "TestLogText.h"
 #include "xk/register.h"

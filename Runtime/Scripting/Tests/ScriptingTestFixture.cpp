@@ -101,7 +101,9 @@ void ScriptingTest::SetUpTestSuite()
         names.push_back(core::string("KolviEngine.Physics2DModule.dll"));
         // The web request module's image (its class table's test).
         names.push_back(core::string("KolviEngine.KolviWebRequestModule.dll"));
-        manager->SetAssemblies(names, std::vector<int32_t>{0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        // The VR module's image (the device-loaded notice's test).
+        names.push_back(core::string("KolviEngine.VRModule.dll"));
+        manager->SetAssemblies(names, std::vector<int32_t>{0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
         manager->AwakeFromLoad(kDefaultAwakeFromLoad);
     }
     SetScriptingStackTraceCallback(&Scripting::ExtractStackTraceForLog);

@@ -3,6 +3,7 @@
 #include "KolviEngine/Camera.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Transform.h"
+#include "KolviEngine/XRDevice.h"
 #include "KolviEngine/XRInput.h"
 #include "input/Actions/InputActionSetup.h"
 #include "input/Actions/InputActions.h"

@@ -91,15 +91,6 @@ namespace KolviEngine
 
             static void InvokeConnectionEvent(uint64_t deviceId, bool connected);
         };
-
-        class XRDevice : public System::Object
-        {
-            XK_CLASS(XRDevice, System::Object)
-          public:
-            static inline constinit Ref<System::Action1<Ref<System::String>>> deviceLoaded;
-            static void DisableAutoXRCameraTracking(Ref<Camera> camera, bool disabled);
-            static void InvokeDeviceLoaded(Ref<System::String> loadedDeviceName);
-        };
     } // namespace XR
 } // namespace KolviEngine
 
