@@ -137,8 +137,9 @@ namespace
             ++g_VelocityModeErrors;
     }
 
-    // Linear curves in different modes apply nothing and say so once until the modes change.
-    TEST(ParticleVelocityModulesTest, MixedLinearModesAreReportedOnceUntilTheyChange)
+    // Linear curves in different modes apply nothing, speed factors and orbit included, and
+    // say so on every call, stepped or closed-form, for as long as the modes differ.
+    TEST(ParticleVelocityModulesTest, MixedLinearModesAreReportedOnEveryCall)
     {
         g_VelocityModeErrors = 0;
         ScopedLogCallback capture(&CountVelocityModeErrors);
@@ -146,22 +147,27 @@ namespace
         module.x.Reset(MinMaxCurveMode::Constant, 1.0f);
         module.y.Reset(MinMaxCurveMode::TwoConstants, 1.0f);
         module.radial.Reset(MinMaxCurveMode::Constant, 1.0f);
+        module.speedModifier.Reset(MinMaxCurveMode::Constant, 3.0f);
         ParticleSystemParticles p = VelocityParticles(6, Vector3f(1, 0, 0));
+        p.SetUsesSpeedModifier();
         for (int step = 0; step < 5; ++step)
             for (size_t first : {0u, 4u})
                 module.Update(ParticleModuleSpace(), p, first, first + 2, 0.1f);
-        EXPECT_EQ(g_VelocityModeErrors.load(), 1);
+        EXPECT_EQ(g_VelocityModeErrors.load(), 10) << "once per range and step";
         for (size_t i = 0; i < 6; ++i)
+        {
             ExpectNear(Animated(p, i), Vector3f(0, 0, 0), 0.0f, "nothing applied");
-        module.z.Reset(MinMaxCurveMode::Curve, 1.0f);
-        module.Update(ParticleModuleSpace(), p, 0, 6, 0.1f);
-        EXPECT_EQ(g_VelocityModeErrors.load(), 2);
+            EXPECT_EQ(p.speedModifier[i], 1.0f) << "speed factors keep their values";
+        }
+        module.UpdateProcedural(ParticleModuleSpace(), p, 0, 6);
+        module.UpdateProcedural(ParticleModuleSpace(), p, 0, 6);
+        EXPECT_EQ(g_VelocityModeErrors.load(), 12) << "the closed form says it on every call too";
+        ExpectNear(Vector3f(p.positionX[0], p.positionY[0], p.positionZ[0]), Vector3f(1, 0, 0), 0.0f,
+                   "closed form moves nothing");
         module.y.Reset(MinMaxCurveMode::Constant, 1.0f);
-        module.z.Reset(MinMaxCurveMode::Constant, 1.0f);
         module.Update(ParticleModuleSpace(), p, 0, 6, 0.1f);
-        module.y.Reset(MinMaxCurveMode::TwoConstants, 1.0f);
-        module.Update(ParticleModuleSpace(), p, 0, 6, 0.1f);
-        EXPECT_EQ(g_VelocityModeErrors.load(), 3) << "a new mismatch after a good one is reported again";
+        EXPECT_EQ(g_VelocityModeErrors.load(), 12) << "one mode: no message";
+        EXPECT_EQ(p.speedModifier[0], 3.0f);
     }
 
     // The displacement of one step of dt = 0.1 for a particle at `from`, through the

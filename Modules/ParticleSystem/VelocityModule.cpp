@@ -10,17 +10,11 @@
 
 namespace
 {
-    constexpr uint32_t kNoModesReported = 0xFFFFFFFFu;
     constexpr uint32_t kLinearVelocityRandomOffset = 0xE0FBD834u;
     constexpr uint32_t kSpeedModifierRandomOffset = 0xBA821F34u;
     constexpr uint32_t kOrbitalRandomOffset = 0xD1293BACu;
     constexpr uint32_t kOrbitalOffsetRandomOffset = 0x348BBBC3u;
     constexpr uint32_t kRadialRandomOffset = 0xCAB3921Du;
-
-    uint32_t PackedVelocityModes(const VelocityModule& m)
-    {
-        return uint32_t(m.x.GetMode()) | uint32_t(m.y.GetMode()) << 8 | uint32_t(m.z.GetMode()) << 16;
-    }
 
     bool CurveHasTwoValues(const MinMaxCurve& c)
     {
@@ -49,7 +43,7 @@ namespace
 VelocityModule::VelocityModule(MemLabelId label)
     : ParticleSystemModule(label), x(label), y(label), z(label), orbitalX(kMemParticles), orbitalY(kMemParticles),
       orbitalZ(kMemParticles), orbitalOffsetX(kMemParticles), orbitalOffsetY(kMemParticles),
-      orbitalOffsetZ(kMemParticles), radial(kMemParticles), speedModifier(label), m_ReportedModes(kNoModesReported)
+      orbitalOffsetZ(kMemParticles), radial(kMemParticles), speedModifier(label)
 {
     ResetToDefaults();
 }
@@ -84,6 +78,16 @@ template <class TransferFunction> void VelocityModule::Transfer(TransferFunction
 
 INSTANTIATE_TEMPLATE_TRANSFER(VelocityModule)
 
+// The message comes with every refused call, so a log shows for how long the settings
+// stayed broken, not only when they broke.
+bool VelocityModule::LinearModesAgree() const
+{
+    if (x.GetMode() == y.GetMode() && x.GetMode() == z.GetMode())
+        return true;
+    ErrorString("Particle Velocity curves must all be in the same mode");
+    return false;
+}
+
 bool VelocityModule::UsesSpeedModifier() const
 {
     return speedModifier.GetMode() != MinMaxCurveMode::Constant || speedModifier.GetScalar() != 1.0f;
@@ -112,17 +116,8 @@ namespace
 void VelocityModule::Update(const ParticleModuleSpace& space, ParticleSystemParticles& p, size_t first, size_t end,
                             float dt) const
 {
-    const uint32_t modes = PackedVelocityModes(*this);
-    if (x.GetMode() != y.GetMode() || x.GetMode() != z.GetMode())
-    {
-        if (m_ReportedModes != modes)
-        {
-            m_ReportedModes = modes;
-            ErrorString("Particle Velocity curves must all be in the same mode");
-        }
+    if (!LinearModesAgree())
         return;
-    }
-    m_ReportedModes = kNoModesReported;
     p.animatedVelocityCleared = false;
     end = std::min(end, p.array_size());
     const bool linear = x.GetScalar() != 0.0f || y.GetScalar() != 0.0f || z.GetScalar() != 0.0f ||
@@ -181,17 +176,8 @@ void VelocityModule::Update(const ParticleModuleSpace& space, ParticleSystemPart
 void VelocityModule::UpdateProcedural(const ParticleModuleSpace& space, ParticleSystemParticles& p, size_t first,
                                       size_t end) const
 {
-    if (x.GetMode() != y.GetMode() || x.GetMode() != z.GetMode())
-    {
-        const uint32_t modes = PackedVelocityModes(*this);
-        if (m_ReportedModes != modes)
-        {
-            m_ReportedModes = modes;
-            ErrorString("Particle Velocity curves must all be in the same mode");
-        }
+    if (!LinearModesAgree())
         return;
-    }
-    m_ReportedModes = kNoModesReported;
     end = std::min(end, p.array_size());
     if (first >= end)
         return;

@@ -8,14 +8,14 @@
 // whole movement of a particle.
 //
 // "x", "y" and "z" must share one mode: otherwise the module applies nothing and says so
-// once until the modes change. Each orbital, offset and radial curve is evaluated in its
+// on every call. Each orbital, offset and radial curve is evaluated in its
 // own mode.
 //
 // Stored as "VelocityModule": "enabled", the eleven curves in the order of the fields
 // below, "inWorldSpace".
 //
-// Threading: Update and UpdateProcedural run in the system's update job; the reported-modes
-// mark is the job's.
+// Threading: Update and UpdateProcedural run in the system's update job and write only the
+// particles they are given.
 
 #include "Modules/ParticleSystem/ParticleSystemModule.h"
 
@@ -57,6 +57,6 @@ class VelocityModule : public ParticleSystemModule
     bool inWorldSpace = false;
 
   private:
-    // The modes of x, y and z last reported as differing (kNoModesReported when none).
-    mutable uint32_t m_ReportedModes;
+    // x, y and z share one mode; otherwise logs the refusal and gives false.
+    bool LinearModesAgree() const;
 };
