@@ -236,6 +236,43 @@ namespace
                    1e-4f, "world simulation");
     }
 
+    // An orbit of a whole turn in a step brings the particle back exactly, and half a turn puts
+    // it exactly opposite: the turn's sine is 0 there, not the rounding of a radian sine.
+    TEST(ParticleVelocityModulesTest, WholeAndHalfTurnsLandExactly)
+    {
+        const float turnPerSecond = 6.2831855f;
+        struct
+        {
+            const char* name;
+            Vector3f omega;
+            float dt;
+            Vector3f from, velocity;
+        } cases[] = {
+            {"a whole turn about x", {turnPerSecond, 0, 0}, 1.0f, {0, 1, 0}, {0, 0, 0}},
+            {"a whole turn about y", {0, turnPerSecond, 0}, 1.0f, {1, 0, 0}, {0, 0, 0}},
+            {"a whole turn about z", {0, 0, turnPerSecond}, 1.0f, {1, 0, 0}, {0, 0, 0}},
+            {"half a turn about y", {0, turnPerSecond, 0}, 0.5f, {1, 0, 0}, {-4, 0, 0}},
+            {"half a turn about x", {turnPerSecond, 0, 0}, 0.5f, {0, 0, 2}, {0, 0, -8}},
+        };
+        for (const auto& c : cases)
+        {
+            VelocityModule module;
+            module.orbitalX.Reset(MinMaxCurveMode::Constant, c.omega.x);
+            module.orbitalY.Reset(MinMaxCurveMode::Constant, c.omega.y);
+            module.orbitalZ.Reset(MinMaxCurveMode::Constant, c.omega.z);
+            ParticleSystemParticles p = VelocityParticles(1, c.from);
+            module.Update(ParticleModuleSpace(), p, 0, 1, c.dt);
+            const Vector3f got = Animated(p, 0);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                if (c.velocity[axis] == 0.0f)
+                    EXPECT_EQ(got[axis], 0.0f) << c.name << " axis " << axis;
+                else
+                    EXPECT_NEAR(got[axis], c.velocity[axis], 1e-5f) << c.name << " axis " << axis;
+            }
+        }
+    }
+
     // Whether the orbital step runs at all is decided by the four scalars and by the mode of
     // orbitalX alone: a two-constants orbitalY, orbitalZ or radial whose scalar is 0 leaves
     // the particle where it is, whatever its minimum.

@@ -1,5 +1,6 @@
 #include "Modules/ParticleSystem/ShapeModule.h"
 
+#include "Modules/ParticleSystem/ParticleNumerics.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
@@ -30,32 +31,27 @@ namespace
     constexpr float kRadToTurns = 0.15915494f;
     constexpr float kTinySquare = 1e-30f;
 
-    // The four-wide polynomial cosine and sine of an angle in turns.
-    float TurnPolynomial(float x)
-    {
-        const float x2 = x * x;
-        const float x4 = x2 * x2;
-        return x * (6.283185f + x2 * -41.34166f + x4 * (81.60182f + x2 * -76.56862f) + x4 * x4 * 39.657032f);
-    }
     float CosTurns(float t)
     {
-        return TurnPolynomial(0.25f - std::fabs(t - std::nearbyint(t)));
+        return ParticleCosTurns(t);
     }
     float SinTurns(float t)
     {
-        const float s = t - 0.25f;
-        return TurnPolynomial(0.25f - std::fabs(s - std::nearbyint(s)));
+        return ParticleSinTurns(t);
     }
 
     float SafeSqrt(float s)
     {
-        return s > 0.0f ? std::sqrt(s) : 0.0f;
+        return ParticleSqrt(s);
     }
 
     Vector3f NormalizedOr(const Vector3f& v, const Vector3f& fallback)
     {
         const float q = v.x * v.x + v.y * v.y + v.z * v.z;
-        return q > kTinySquare ? v * (1.0f / std::sqrt(q)) : fallback;
+        if (!(q > kTinySquare))
+            return fallback;
+        const float length = ParticleSqrt(q);
+        return Vector3f(v.x / length, v.y / length, v.z / length);
     }
 
     // One draw of lane `lane` as a fraction in [0, 1].
@@ -98,7 +94,7 @@ namespace
         }
         case MultiModeParameterMode::PingPong:
         {
-            float t = snap(p0) / A;
+            float t = snap(p0) * ParticleReciprocal(A);
             t = std::fabs(t - 2.0f * std::trunc(t / 2.0f));
             if (t >= 1.0f)
                 t = 2.0f - t - 0.000001f;
@@ -111,17 +107,18 @@ namespace
             float d = fullArc ? float(n) : float(n) - 1.0f;
             if (n <= 1)
                 d = 1.0f;
-            return snap(A * (float(k) * (1.0f / d)));
+            return snap(A * (float(k) * ParticleReciprocal(d)));
         }
         }
     }
 
     Matrix3x3f RotationOfEuler(const Vector3f& degrees)
     {
-        const float hx = degrees.x * kDegToRad * 0.5f, hy = degrees.y * kDegToRad * 0.5f,
-                    hz = degrees.z * kDegToRad * 0.5f;
-        const float sx = std::sin(hx), cx = std::cos(hx), sy = std::sin(hy), cy = std::cos(hy), sz = std::sin(hz),
-                    cz = std::cos(hz);
+        // Half angles in turns.
+        const float hx = degrees.x * kDegToRad * 0.5f * kRadToTurns, hy = degrees.y * kDegToRad * 0.5f * kRadToTurns,
+                    hz = degrees.z * kDegToRad * 0.5f * kRadToTurns;
+        const float sx = SinTurns(hx), cx = CosTurns(hx), sy = SinTurns(hy), cy = CosTurns(hy), sz = SinTurns(hz),
+                    cz = CosTurns(hz);
         const float x = cy * cz * sx + sy * cx * sz;
         const float y = sy * cx * cz - cy * sx * sz;
         const float z = cy * cx * sz - sy * sx * cz;
@@ -182,7 +179,8 @@ namespace
             {
                 const float z = 2.0f * u2 - 1.0f;
                 const float s = SafeSqrt(1.0f - z * z);
-                return Vector3f(s * CosTurns(u1), s * SinTurns(u1), z);
+                const float beta = kTwoPi * u1 * kRadToTurns;
+                return Vector3f(s * CosTurns(beta), s * SinTurns(beta), z);
             };
             if (randomDirection)
                 d = d + (onSphere(rd1[lane], rd2[lane]) - d) * directionAmount;
@@ -206,12 +204,12 @@ namespace
                 float sigma = d.y, gamma = 0.0f;
                 if (h2 > kTinySquare)
                 {
-                    const float h = std::sqrt(h2);
+                    const float h = ParticleSqrt(h2);
                     sigma = -d.x / h;
                     gamma = d.z / h;
                 }
-                p.rotationX[i] += std::atan2(-d.y, d.z * gamma - d.x * sigma);
-                p.rotationY[i] += std::atan2(-sigma, -gamma);
+                p.rotationX[i] += ParticleAtan2(-d.y, d.z * gamma - d.x * sigma);
+                p.rotationY[i] += ParticleAtan2(-sigma, -gamma);
             }
             // A particle turns about the axis across its start direction, or across its start
             // offset when it starts along z.
@@ -914,8 +912,9 @@ void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, c
     const MultiModeParameterMode arcMode = MultiModeParameterMode(arc.mode);
     const MultiModeParameterMode edgeMode = MultiModeParameterMode(radius.mode);
     const float theta = angle * kDegToRad;
-    const float sinTheta = std::sin(theta), cosTheta = std::cos(theta);
-    const float innerSphere = std::pow(1.0f - radiusThickness, 3.0f);
+    const float sinTheta = SinTurns(theta * kRadToTurns), cosTheta = CosTurns(theta * kRadToTurns);
+    // (1 - T)³ as a power of two, once per call.
+    const float innerSphere = std::exp2(3.0f * std::log2(1.0f - radiusThickness));
     const float innerCircle = (1.0f - radiusThickness) * (1.0f - radiusThickness);
     const float coneInner = std::max(1.0f - radiusThickness, 0.001f);
     const float directionAmount = shape == ParticleShapeType::Cone ? 0.0f : randomDirectionAmount;
@@ -969,7 +968,7 @@ void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, c
                 const float s = SafeSqrt(1.0f - z * z);
                 dir[lane] = Vector3f(CosTurns(t) * s, SinTurns(t) * s, z);
                 const float u2 = draws.values[lane];
-                const float r = rad * std::cbrt(innerSphere * u2 + (1.0f - u2));
+                const float r = rad * ParticleCbrt(innerSphere * u2 + (1.0f - u2));
                 local[lane] = dir[lane] * r;
                 tu[lane] = t;
                 tv[lane] = shape == ParticleShapeType::Sphere ? u1[lane] : 0.5f * u1[lane] + 0.5f;
@@ -1045,7 +1044,7 @@ void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, c
             for (int lane = 0; lane < 4; ++lane)
             {
                 local[lane] = Vector3f(2.0f * phase[lane] - rad, 0.0f, 0.0f);
-                tu[lane] = rad > 0.0f ? phase[lane] / rad : 0.0f;
+                tu[lane] = rad > 0.0f ? phase[lane] * ParticleReciprocal(rad) : 0.0f;
                 dir[lane] = Vector3f(0.0f, 1.0f, 0.0f);
             }
             break;

@@ -2,6 +2,7 @@
 // arc and edge modes give their tabled positions, a radius or arc of 0 keeps every value
 // finite, and older stored shapes upgrade.
 
+#include "Modules/ParticleSystem/ParticleNumerics.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
 #include "Modules/ParticleSystem/ShapeModule.h"
@@ -151,6 +152,40 @@ namespace shape_module_tests
             }
             EXPECT_EQ(0, outside) << c.name;
             EXPECT_EQ(0, notUnit) << c.name;
+        }
+    }
+
+    // A sphere or hemisphere that fills its ball puts a particle at radius × ∛(1 - u) for its
+    // second draw u: the cube root of the emission's own numerics, so the same seed gives
+    // the same particles whichever maths library the program runs with.
+    TEST(ShapeModule, BallDistancesComeFromTheEmittersCubeRoot)
+    {
+        for (ParticleShapeType type : {ParticleShapeType::Sphere, ParticleShapeType::Hemisphere})
+        {
+            ShapeModule shape;
+            shape.type = int32_t(type);
+            shape.radius.value = 2.0f;
+            shape.radiusThickness = 1.0f;
+            shape.ResetSeed(31);
+            RandomX4 replay = shape.random;
+            const size_t n = 64;
+            ParticleSystemParticles p;
+            EmitFrom(shape, n, p);
+            for (size_t group = 0; group < n; group += 4)
+            {
+                // The arc position, the z draw, then the radius draw.
+                float arc[4], z[4], u[4];
+                replay.GetFloat(arc);
+                replay.GetFloat(z);
+                replay.GetFloat(u);
+                for (size_t lane = 0; lane < 4; ++lane)
+                {
+                    const size_t i = group + lane;
+                    const float want = 2.0f * ParticleCbrt(1.0f - u[lane]);
+                    ASSERT_NEAR(Length(p.positionX[i], p.positionY[i], p.positionZ[i]), want, 2e-6f * want + 1e-7f)
+                        << "type " << int(type) << " particle " << i;
+                }
+            }
         }
     }
 

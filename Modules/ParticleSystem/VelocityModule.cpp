@@ -1,6 +1,7 @@
 #include "Modules/ParticleSystem/VelocityModule.h"
 
 #include "Modules/ParticleSystem/ParticleModuleKernels.h"
+#include "Modules/ParticleSystem/ParticleNumerics.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -21,13 +22,18 @@ namespace
         return c.GetMode() == MinMaxCurveMode::TwoCurves || c.GetMode() == MinMaxCurveMode::TwoConstants;
     }
 
-    // The orbital displacement of one particle over d seconds, in simulation space.
+    constexpr float kRadiansToTurns = 0.15915494f;
+
+    // The orbital displacement of one particle over d seconds, in simulation space. The turns
+    // come from the turn polynomial, so whole and half turns land exactly where they should.
     Vector3f OrbitalDisplacement(const ParticleModuleSpace& space, const Vector3f& position, const Vector3f& omega,
                                  const Vector3f& offset, float radial, float d)
     {
-        const float sx = std::sin(d * omega.x), cx = std::cos(d * omega.x);
-        const float sy = std::sin(d * omega.y), cy = std::cos(d * omega.y);
-        const float sz = std::sin(d * omega.z), cz = std::cos(d * omega.z);
+        const float ux = d * omega.x * kRadiansToTurns, uy = d * omega.y * kRadiansToTurns,
+                    uz = d * omega.z * kRadiansToTurns;
+        const float sx = ParticleSinTurns(ux), cx = ParticleCosTurns(ux);
+        const float sy = ParticleSinTurns(uy), cy = ParticleCosTurns(uy);
+        const float sz = ParticleSinTurns(uz), cz = ParticleCosTurns(uz);
         const Vector3f q = space.ToLocalPoint(position) - offset;
         // Ry × Rx × Rz: about z first, then x, then y.
         Vector3f n(q.x * (cy * cz + sx * sy * sz) + q.y * (sx * sy * cz - cy * sz) + q.z * (cx * sy),
@@ -35,7 +41,7 @@ namespace
                    q.x * (sx * cy * sz - sy * cz) + q.y * (sx * cy * cz + sy * sz) + q.z * (cx * cy));
         const float l = n.x * n.x + n.y * n.y + n.z * n.z;
         if (l > 1e-30f)
-            n = n + n * (d * radial / std::sqrt(l));
+            n = n + n * ((d * radial) * ParticleRsqrt(l));
         return space.FromLocalVector(n - q);
     }
 } // namespace
@@ -128,7 +134,7 @@ void VelocityModule::Update(const ParticleModuleSpace& space, ParticleSystemPart
                          radial.GetScalar() != 0.0f || CurveHasTwoValues(orbitalX);
     Vector3f columns[3];
     space.ModuleMatrix(inWorldSpace, columns);
-    const float invDt = dt > 1e-6f ? 1.0f / dt : 0.0f;
+    const float invDt = dt > 1e-6f ? ParticleReciprocal(dt) : 0.0f;
     float t[kParticleModuleChunk];
     float v[7][kParticleModuleChunk];
     for (size_t at = first; at < end; at += kParticleModuleChunk)
@@ -162,10 +168,12 @@ void VelocityModule::Update(const ParticleModuleSpace& space, ParticleSystemPart
             const float modifier = p.usesSpeedModifier ? p.speedModifier[i] : 1.0f;
             if (p.usesSpeedModifier && !(std::fabs(modifier) > 1e-9f))
                 continue;
-            const Vector3f m = OrbitalDisplacement(space, Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]),
-                                                   Vector3f(v[0][k], v[1][k], v[2][k]),
-                                                   Vector3f(v[3][k], v[4][k], v[5][k]), v[6][k], dt * modifier) *
-                               (invDt / modifier);
+            Vector3f m = OrbitalDisplacement(space, Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]),
+                                             Vector3f(v[0][k], v[1][k], v[2][k]), Vector3f(v[3][k], v[4][k], v[5][k]),
+                                             v[6][k], dt * modifier);
+            if (p.usesSpeedModifier)
+                m = m / modifier;
+            m = m * invDt;
             p.animatedVelocityX[i] += m.x;
             p.animatedVelocityY[i] += m.y;
             p.animatedVelocityZ[i] += m.z;

@@ -2,13 +2,17 @@
 // velocity-over-lifetime modules (a four-key gradient, a three-key size curve, three velocity
 // curves) against a plain loop evaluating the same gradient with Gradient::Evaluate and the
 // same curves with AnimationCurve::Evaluate per particle (modules_x, aim at most 1/3). The
-// pair is measured one right after the other, the order swapped every pair. And the noise
-// module on jobs against one thread.
+// pair is measured one right after the other, the order swapped every pair. The noise
+// module on jobs against one thread. And the orbital velocity and a ball-filling sphere's
+// emission on 100,000 particles against plain loops doing the same arithmetic with the maths
+// library's sin, cos, sqrt and cbrt (orbit_x and sphere_x, aim at most 1: the emitters' own
+// numeric forms must not cost more than the library's).
 #include "Modules/ParticleSystem/ColorModule.h"
 #include "Modules/ParticleSystem/NoiseModule.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleModuleKernels.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Modules/ParticleSystem/ShapeModule.h"
 #include "Modules/ParticleSystem/SizeModule.h"
 #include "Modules/ParticleSystem/VelocityModule.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -18,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -210,4 +215,157 @@ namespace
         ShutdownJobSystem();
     }
     BENCHMARK(BM_NoiseModuleJobsAgainstOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
+
+namespace
+{
+    struct OrbitScene
+    {
+        OrbitScene()
+        {
+            velocity.enabled = true;
+            velocity.orbitalX.Reset(MinMaxCurveMode::Constant, 0.7f);
+            velocity.orbitalY.Reset(MinMaxCurveMode::Constant, 2.0f);
+            velocity.orbitalZ.Reset(MinMaxCurveMode::Constant, -1.3f);
+            velocity.orbitalOffsetX.Reset(MinMaxCurveMode::Constant, 0.5f);
+            velocity.radial.Reset(MinMaxCurveMode::Constant, 0.25f);
+            particles.Resize(kModuleParticles);
+            for (size_t i = 0; i < kModuleParticles; ++i)
+            {
+                particles.positionX[i] = 0.013f * float(i % 1000) - 5.0f;
+                particles.positionY[i] = 0.029f * float(i % 777) - 10.0f;
+                particles.positionZ[i] = -0.007f * float(i % 555) + 2.0f;
+                particles.agePercent[i] = float(i % 1000) * 0.1f;
+                particles.randomSeed[i] = uint32_t(i) * 2654435761u;
+            }
+            reference.assign(kModuleParticles * 3, 0.0f);
+        }
+        void Module()
+        {
+            velocity.Update(ParticleModuleSpace(), particles, 0, kModuleParticles, kStep);
+            benchmark::DoNotOptimize(particles.animatedVelocityX.data());
+        }
+        // The same rotation and push per particle, the turns from the library.
+        void LibraryLoop()
+        {
+            const float w[3] = {0.7f, 2.0f, -1.3f};
+            const float sx = std::sin(kStep * w[0]), cx = std::cos(kStep * w[0]);
+            const float sy = std::sin(kStep * w[1]), cy = std::cos(kStep * w[1]);
+            const float sz = std::sin(kStep * w[2]), cz = std::cos(kStep * w[2]);
+            const float invDt = 1.0f / kStep;
+            for (size_t i = 0; i < kModuleParticles; ++i)
+            {
+                const float qx = particles.positionX[i] - 0.5f, qy = particles.positionY[i],
+                            qz = particles.positionZ[i];
+                float nx = qx * (cy * cz + sx * sy * sz) + qy * (sx * sy * cz - cy * sz) + qz * (cx * sy);
+                float ny = qx * (cx * sz) + qy * (cx * cz) - qz * sx;
+                float nz = qx * (sx * cy * sz - sy * cz) + qy * (sx * cy * cz + sy * sz) + qz * (cx * cy);
+                const float l = nx * nx + ny * ny + nz * nz;
+                if (l > 1e-30f)
+                {
+                    const float k = kStep * 0.25f / std::sqrt(l);
+                    nx += nx * k, ny += ny * k, nz += nz * k;
+                }
+                reference[i * 3] += (nx - qx) * invDt;
+                reference[i * 3 + 1] += (ny - qy) * invDt;
+                reference[i * 3 + 2] += (nz - qz) * invDt;
+            }
+            benchmark::DoNotOptimize(reference.data());
+        }
+
+        static constexpr float kStep = 1.0f / 60.0f;
+        VelocityModule velocity;
+        ParticleSystemParticles particles;
+        std::vector<float> reference;
+    };
+
+    struct SphereScene
+    {
+        SphereScene()
+        {
+            shape.enabled = true;
+            shape.type = int32_t(ParticleShapeType::Sphere);
+            shape.radius.value = 2.0f;
+            shape.radiusThickness = 1.0f;
+            shape.ResetSeed(5);
+            particles.Resize(kModuleParticles);
+            reference.assign(kModuleParticles * 6, 0.0f);
+            random.InitState(5);
+        }
+        void Module()
+        {
+            std::fill(particles.positionX.begin(), particles.positionX.end(), 0.0f);
+            shape.Emit(particles, 0, kModuleParticles, ShapeEmitContext());
+            benchmark::DoNotOptimize(particles.positionX.data());
+        }
+        // The same three draws, direction and radius per particle, with the library's maths.
+        void LibraryLoop()
+        {
+            for (size_t group = 0; group < kModuleParticles; group += 4)
+            {
+                float arc[4], z[4], u[4];
+                random.GetFloat(arc);
+                random.GetFloat(z);
+                random.GetFloat(u);
+                for (size_t lane = 0; lane < 4 && group + lane < kModuleParticles; ++lane)
+                {
+                    const float t = 6.2831855f * arc[lane];
+                    const float dz = 2.0f * z[lane] - 1.0f;
+                    const float s = std::sqrt(std::max(0.0f, 1.0f - dz * dz));
+                    const float dx = std::cos(t) * s, dy = std::sin(t) * s;
+                    const float r = 2.0f * std::cbrt(1.0f - u[lane]);
+                    const float inverse = 1.0f / std::sqrt(dx * dx + dy * dy + dz * dz);
+                    float* out = &reference[(group + lane) * 6];
+                    out[0] += dx * r, out[1] += dy * r, out[2] += dz * r;
+                    out[3] = dx * inverse, out[4] = dy * inverse, out[5] = dz * inverse;
+                }
+            }
+            benchmark::DoNotOptimize(reference.data());
+        }
+
+        ShapeModule shape;
+        ParticleSystemParticles particles;
+        RandomX4 random;
+        std::vector<float> reference;
+    };
+
+    template <class Scene> void RunAgainstLibrary(benchmark::State& state, const char* ratioName)
+    {
+        Scene scene;
+        benchsupport::LoadWindow load;
+        benchsupport::SideBySide pairs("pass_us");
+        bool swap = false;
+        for (auto _ : state)
+        {
+            double ours, library;
+            if (swap)
+            {
+                library = ModuleScene::Time([&] { scene.LibraryLoop(); });
+                ours = ModuleScene::Time([&] { scene.Module(); });
+            }
+            else
+            {
+                ours = ModuleScene::Time([&] { scene.Module(); });
+                library = ModuleScene::Time([&] { scene.LibraryLoop(); });
+            }
+            swap = !swap;
+            pairs.Add(ours, library);
+        }
+        pairs.Report(state);
+        state.counters[ratioName] = pairs.MedianRatio();
+        load.Report(state);
+        state.SetItemsProcessed(state.iterations() * kModuleParticles);
+    }
+
+    void BM_OrbitalVelocityAgainstLibraryMaths(benchmark::State& state)
+    {
+        RunAgainstLibrary<OrbitScene>(state, "orbit_x");
+    }
+    BENCHMARK(BM_OrbitalVelocityAgainstLibraryMaths)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+    void BM_SphereEmissionAgainstLibraryMaths(benchmark::State& state)
+    {
+        RunAgainstLibrary<SphereScene>(state, "sphere_x");
+    }
+    BENCHMARK(BM_SphereEmissionAgainstLibraryMaths)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
