@@ -57,9 +57,9 @@ namespace
             float s;
             uint32_t bits;
         } cases[] = {
-            {1.0f, 0x3F800000u},  {0.125f, 0x3F000000u}, // exact at powers of eight
-            {0.5f, 0x3F4C4BB2u},                         // 0.79803, the library 0.79370
-            {0.001f, 0x3DCDE989u},                       // 0.100543
+            {1.0f, 0x3F800000u},   {0.125f, 0x3F000000u}, // exact at powers of eight
+            {0.5f, 0x3F4C4BB2u},                          // 0.79803, the library 0.79370
+            {0.001f, 0x3DCDE989u},                        // 0.100543
             {0.9f, 0x3F776772u},
         };
         for (const auto& c : cases)

@@ -1766,7 +1766,7 @@ void ParticleSystem::ApplyRingBuffer(ParticleSystemUpdateData& data, size_t oldC
     {
         Vector3f position, velocity;
         ParticleInWorld(i, position, velocity);
-        TriggerSubEmitter(data, SubEmitterType::Death, i, position, velocity, 1.0f);
+        TriggerSubEmitter(data, SubEmitterType::Death, i, position, velocity, 1.0f, particles.agePercent[i]);
     };
     if (maxParticles == 0)
     {
@@ -2043,7 +2043,8 @@ float ParticleSystem::ChainLifetime(std::vector<const ParticleSystem*>& visited)
     return longest;
 }
 
-EmitOverrides ParticleSystem::InheritSubEmitterProperties(int32_t bits, size_t i, float progress) const
+EmitOverrides ParticleSystem::InheritSubEmitterProperties(int32_t bits, size_t i, float progress,
+                                                          float agePercent) const
 {
     const ParticleSystemParticles& p = *m_Particles;
     EmitOverrides o;
@@ -2051,7 +2052,7 @@ EmitOverrides ParticleSystem::InheritSubEmitterProperties(int32_t bits, size_t i
     // The children take the colour and size the parent is drawn with at the event, not its
     // birth values: a parent that fades or shrinks hands on what is seen of it.
     const float startLifetime = p.invStartLifetime[i] > 0.0f ? 1.0f / p.invStartLifetime[i] : 0.0f;
-    const float remainingLifetime = startLifetime * (1.0f - std::clamp(p.agePercent[i] * 0.01f, 0.0f, 1.0f));
+    const float remainingLifetime = startLifetime * (1.0f - std::clamp(agePercent * 0.01f, 0.0f, 1.0f));
     const Vector3f velocity(p.velocityX[i] + p.animatedVelocityX[i], p.velocityY[i] + p.animatedVelocityY[i],
                             p.velocityZ[i] + p.animatedVelocityZ[i]);
     if ((bits & kSubEmitterInheritColor) != 0)
@@ -2084,7 +2085,7 @@ EmitOverrides ParticleSystem::InheritSubEmitterProperties(int32_t bits, size_t i
         }
     }
     if ((bits & kSubEmitterInheritLifetime) != 0)
-        o.lifetimeMultiplier = std::clamp(1.0f - p.agePercent[i] * 0.01f, 0.0f, 1.0f);
+        o.lifetimeMultiplier = std::clamp(1.0f - agePercent * 0.01f, 0.0f, 1.0f);
     if ((bits & kSubEmitterInheritDuration) != 0)
         o.evaluationTime = std::clamp(progress, 0.0f, 1.0f);
     return o;
@@ -2368,7 +2369,7 @@ void ParticleSystem::ProcessSubEmitters(ParticleSystemUpdateData& data, size_t f
                 SubEmissionCatchUp event = catchUp;
                 event.span = tSub - tPrevious;
                 sub.EmitFromParent(record.updateData, position, velocity, count,
-                                   InheritSubEmitterProperties(record.properties, i, n), event);
+                                   InheritSubEmitterProperties(record.properties, i, n, p.agePercent[i]), event);
             }
         }
     }
@@ -2396,8 +2397,9 @@ void ParticleSystem::FireDeathSubEmitters(ParticleSystemUpdateData& data, size_t
                           p.velocityZ[i] + p.animatedVelocityZ[i]);
         Vector3f position(p.positionX[i] + velocity.x * scale, p.positionY[i] + velocity.y * scale,
                           p.positionZ[i] + velocity.z * scale);
+        // The children take what the parent is at the end of the step that kills it.
         TriggerSubEmitter(data, SubEmitterType::Death, i, state.particleToWorld.MultiplyPoint3(position),
-                          state.particleToWorld.MultiplyVector3(velocity), 1.0f);
+                          state.particleToWorld.MultiplyVector3(velocity), 1.0f, age);
     }
 }
 
@@ -2413,12 +2415,13 @@ void ParticleSystem::FireCollisionSubEmitters(ParticleSystemUpdateData& data,
             continue;
         TriggerSubEmitter(data, SubEmitterType::Collision, i, state.particleToWorld.MultiplyPoint3(hit.position),
                           state.particleToWorld.MultiplyVector3(hit.velocity),
-                          std::clamp(p.agePercent[i] * 0.01f, 0.0f, 1.0f));
+                          std::clamp(p.agePercent[i] * 0.01f, 0.0f, 1.0f), p.agePercent[i]);
     }
 }
 
 void ParticleSystem::TriggerSubEmitter(ParticleSystemUpdateData& data, SubEmitterType type, size_t i,
-                                       const Vector3f& position, const Vector3f& velocity, float progress)
+                                       const Vector3f& position, const Vector3f& velocity, float progress,
+                                       float agePercent)
 {
     if (type == SubEmitterType::Birth || type == SubEmitterType::Manual || i >= m_Particles->array_size())
         return;
@@ -2437,7 +2440,7 @@ void ParticleSystem::TriggerSubEmitter(ParticleSystemUpdateData& data, SubEmitte
         random.Seed(m_State->emission.random[0] + seed);
         const int count = EmissionModule::ComputeBurstEmitCount(random, emission.m_Bursts[0], progress);
         record.system->EmitFromParent(record.updateData, position, velocity, count,
-                                      InheritSubEmitterProperties(record.properties, i, progress),
+                                      InheritSubEmitterProperties(record.properties, i, progress, agePercent),
                                       CatchUpForSubEmitters(data));
     }
 }
@@ -2509,7 +2512,7 @@ void ParticleSystem::RunTriggerTest(float dt)
             Vector3f position, velocity;
             ParticleInWorld(i, position, velocity);
             TriggerSubEmitter(data, SubEmitterType::Trigger, i, position, velocity,
-                              std::clamp(m_Particles->agePercent[i] * 0.01f, 0.0f, 1.0f));
+                              std::clamp(m_Particles->agePercent[i] * 0.01f, 0.0f, 1.0f), m_Particles->agePercent[i]);
         };
     std::vector<Object*> colliders3D, colliders2D;
     m_Modules->trigger.GatherColliders(colliders3D, colliders2D);

@@ -740,7 +740,8 @@ class ParticleSystem : public Kolvi::Component
     // What particle i hands its sub-emitter's particles for the SubEmitterProperties bits:
     // its colour, start size, rotation and axis, the fraction of its life left, and
     // `progress` (its normalised age) as the time the sub-emitter evaluates its start curves.
-    EmitOverrides InheritSubEmitterProperties(int32_t bits, size_t i, float progress) const;
+    // Colour, size and life left are taken at `agePercent`, the particle's age at the event.
+    EmitOverrides InheritSubEmitterProperties(int32_t bits, size_t i, float progress, float agePercent) const;
     // The collision sub-emitters of the step's hits, each emitting its first burst's count
     // where its particle met the plane.
     void FireCollisionSubEmitters(ParticleSystemUpdateData& data, const std::vector<ParticleCollisionEvent>& hits);
@@ -751,9 +752,11 @@ class ParticleSystem : public Kolvi::Component
     // update's table: each entry whose probability the particle passes emits the count of its
     // system's first burst, that burst's count curve taken at `progress`. Birth entries take
     // their counts from the sub-emitter's rates instead (ProcessSubEmitters), and nothing
-    // fires the Manual list. Runs in the system's update.
+    // fires the Manual list. `agePercent` is the particle's age at the event: a death found
+    // before the step that ends the life passes the age the step gives it. Runs in the
+    // system's update.
     void TriggerSubEmitter(ParticleSystemUpdateData& data, SubEmitterType type, size_t i, const Vector3f& position,
-                           const Vector3f& velocity, float progress);
+                           const Vector3f& velocity, float progress, float agePercent);
 
   private:
     // The death sub-emitters of the particles [first, end) that a step of g will kill.

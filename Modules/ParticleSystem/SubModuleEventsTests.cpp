@@ -767,16 +767,25 @@ namespace particle_system_tests
     }
 
     // What a death sub-emitter inherits is how its parent is drawn when it dies: the colour
-    // and size modules of the parent apply on top of its birth values. A white parent that
-    // dies red gives red children; one shrunk to a quarter gives children a quarter its size.
+    // and size modules of the parent apply on top of its birth values, at the end of its life
+    // (not at its age one step before). A white parent that dies red gives red children; one
+    // shrunk to a quarter gives children a quarter its size.
     TEST_F(ParticleSystemFixture, SubEmittersInheritTheColourAndSizeTheParentIsDrawnWith)
     {
+        enum class Modules
+        {
+            OverLifetime,
+            BySpeed,
+            RampsOverLifetime // white to red, full size to a quarter
+        };
         struct Case
         {
             const char* name;
-            bool overLifetime; // else by speed
+            Modules modules;
         };
-        const Case cases[] = {{"over lifetime", true}, {"by speed", false}};
+        const Case cases[] = {{"over lifetime", Modules::OverLifetime},
+                              {"by speed", Modules::BySpeed},
+                              {"ramps over lifetime", Modules::RampsOverLifetime}};
         for (const Case& c : cases)
         {
             ParticleSystem* child =
@@ -797,15 +806,34 @@ namespace particle_system_tests
                            ParticleModuleSet& m = s.GetModules();
                            m.initial.startLifetime.Reset(MinMaxCurveMode::Constant, 1.0f);
                            m.initial.startSize.Reset(MinMaxCurveMode::Constant, 2.0f);
-                           MinMaxGradient& gradient = c.overLifetime ? m.color.gradient : m.colorBySpeed.gradient;
-                           gradient.ResetColors(MinMaxGradientMode::Color);
-                           gradient.maxColor = ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f);
-                           MinMaxCurve& size = c.overLifetime ? m.size.curve : m.sizeBySpeed.curve;
-                           size.Reset(MinMaxCurveMode::Constant, 0.25f);
-                           if (c.overLifetime)
-                               m.color.enabled = m.size.enabled = true;
+                           const bool bySpeed = c.modules == Modules::BySpeed;
+                           MinMaxGradient& gradient = bySpeed ? m.colorBySpeed.gradient : m.color.gradient;
+                           MinMaxCurve& size = bySpeed ? m.sizeBySpeed.curve : m.size.curve;
+                           if (c.modules == Modules::RampsOverLifetime)
+                           {
+                               gradient.ResetColors(MinMaxGradientMode::OneGradient);
+                               const Gradient::ColorKey keys[] = {{ColorRGBAf(1, 1, 1, 1), 0.0f},
+                                                                  {ColorRGBAf(1, 0, 0, 1), 1.0f}};
+                               gradient.EnsureMaxGradient().SetColorKeys(keys, 2);
+                               // A straight ramp, and a life that ends part-way through a step.
+                               Keyframe ramp[] = {Keyframe(0.0f, 1.0f), Keyframe(1.0f, 0.25f)};
+                               for (Keyframe& key : ramp)
+                                   key.inSlope = key.outSlope = -0.75f;
+                               m.initial.startLifetime.Reset(MinMaxCurveMode::Constant, 0.99f);
+                               size.SetMode(MinMaxCurveMode::Curve);
+                               size.SetMaxCurveKeys(ramp, 2);
+                               size.SetScalar(1.0f);
+                           }
                            else
+                           {
+                               gradient.ResetColors(MinMaxGradientMode::Color);
+                               gradient.maxColor = ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f);
+                               size.Reset(MinMaxCurveMode::Constant, 0.25f);
+                           }
+                           if (bySpeed)
                                m.colorBySpeed.enabled = m.sizeBySpeed.enabled = true;
+                           else
+                               m.color.enabled = m.size.enabled = true;
                            AddSubEmitter(s, *child, SubEmitterType::Death);
                            s.GetModules().sub.subEmitters.back().properties =
                                kSubEmitterInheritColor | kSubEmitterInheritSize;
