@@ -7,6 +7,7 @@
 // also cheaper than the library's exact calls and need no branch on the argument's range.
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -15,10 +16,11 @@
 #endif
 
 // x rounded to the nearest integer by adding and taking away 2^23 with x's sign (the float
-// spacing at 2^23 is 1, so the sum drops the fraction). Exact for |x| below 2^23.
+// spacing at 2^23 is 1, so the sum drops the fraction). Exact for |x| below 2^23. Written
+// without a branch, so that loops over particles vectorise.
 inline float ParticleRoundNearest(float x)
 {
-    const float magic = x < 0.0f ? -8388608.0f : 8388608.0f;
+    const float magic = std::copysign(8388608.0f, x);
     return (x + magic) - magic;
 }
 
@@ -33,14 +35,31 @@ inline float ParticleTurnPolynomial(float x)
 // Cosine and sine of an angle of t turns (1 = 360 degrees).
 inline float ParticleCosTurns(float t)
 {
-    const float e = t - ParticleRoundNearest(t);
-    return ParticleTurnPolynomial(0.25f - (e < 0.0f ? -e : e));
+    return ParticleTurnPolynomial(0.25f - std::fabs(t - ParticleRoundNearest(t)));
 }
 inline float ParticleSinTurns(float t)
 {
     const float v = t - 0.25f;
-    const float e = v - ParticleRoundNearest(v);
-    return ParticleTurnPolynomial(0.25f - (e < 0.0f ? -e : e));
+    return ParticleTurnPolynomial(0.25f - std::fabs(v - ParticleRoundNearest(v)));
+}
+
+// The sines and cosines of n angles in turns, eight at a time where the processor has the
+// vectors for it (the same values as one at a time).
+inline void ParticleSinCosTurns(const float* __restrict turns, size_t n, float* __restrict sines,
+                                float* __restrict cosines)
+{
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8)
+        for (size_t j = k; j < k + 8; ++j)
+        {
+            sines[j] = ParticleSinTurns(turns[j]);
+            cosines[j] = ParticleCosTurns(turns[j]);
+        }
+    for (; k < n; ++k)
+    {
+        sines[k] = ParticleSinTurns(turns[k]);
+        cosines[k] = ParticleCosTurns(turns[k]);
+    }
 }
 
 // 1 / √s: the processor's estimate and two Newton steps (infinite at 0, as the estimate).

@@ -50,8 +50,7 @@ namespace
         const float q = v.x * v.x + v.y * v.y + v.z * v.z;
         if (!(q > kTinySquare))
             return fallback;
-        const float length = ParticleSqrt(q);
-        return Vector3f(v.x / length, v.y / length, v.z / length);
+        return v * (1.0f / ParticleSqrt(q));
     }
 
     // One draw of lane `lane` as a fraction in [0, 1].

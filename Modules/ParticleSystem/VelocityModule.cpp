@@ -24,16 +24,13 @@ namespace
 
     constexpr float kRadiansToTurns = 0.15915494f;
 
-    // The orbital displacement of one particle over d seconds, in simulation space. The turns
-    // come from the turn polynomial, so whole and half turns land exactly where they should.
-    Vector3f OrbitalDisplacement(const ParticleModuleSpace& space, const Vector3f& position, const Vector3f& omega,
-                                 const Vector3f& offset, float radial, float d)
+    // The orbital displacement of one particle over d seconds, in simulation space, from the
+    // sines and cosines of its turns about x, y and z. The turns come from the turn
+    // polynomial, so whole and half turns land exactly where they should.
+    Vector3f OrbitalDisplacement(const ParticleModuleSpace& space, const Vector3f& position, const float sines[3],
+                                 const float cosines[3], const Vector3f& offset, float radial, float d)
     {
-        const float ux = d * omega.x * kRadiansToTurns, uy = d * omega.y * kRadiansToTurns,
-                    uz = d * omega.z * kRadiansToTurns;
-        const float sx = ParticleSinTurns(ux), cx = ParticleCosTurns(ux);
-        const float sy = ParticleSinTurns(uy), cy = ParticleCosTurns(uy);
-        const float sz = ParticleSinTurns(uz), cz = ParticleCosTurns(uz);
+        const float sx = sines[0], cx = cosines[0], sy = sines[1], cy = cosines[1], sz = sines[2], cz = cosines[2];
         const Vector3f q = space.ToLocalPoint(position) - offset;
         // Ry × Rx × Rz: about z first, then x, then y.
         Vector3f n(q.x * (cy * cz + sx * sy * sz) + q.y * (sx * sy * cz - cy * sz) + q.z * (cx * sy),
@@ -137,6 +134,8 @@ void VelocityModule::Update(const ParticleModuleSpace& space, ParticleSystemPart
     const float invDt = dt > 1e-6f ? ParticleReciprocal(dt) : 0.0f;
     float t[kParticleModuleChunk];
     float v[7][kParticleModuleChunk];
+    float step[kParticleModuleChunk], turns[kParticleModuleChunk];
+    float sines[3][kParticleModuleChunk], cosines[3][kParticleModuleChunk];
     for (size_t at = first; at < end; at += kParticleModuleChunk)
     {
         const size_t n = std::min(kParticleModuleChunk, end - at);
@@ -162,16 +161,28 @@ void VelocityModule::Update(const ParticleModuleSpace& space, ParticleSystemPart
                                   : c < 6 ? kOrbitalOffsetRandomOffset
                                           : kRadialRandomOffset,
                                   n, v[c], c % 3);
+        // Each particle's step (its speed factor stretches it) and its turns about the three
+        // axes, their sines and cosines a whole chunk at a time.
+        const float* modifiers = p.usesSpeedModifier ? p.speedModifier.data() + at : nullptr;
+        for (size_t k = 0; k < n; ++k)
+            step[k] = modifiers != nullptr ? dt * modifiers[k] : dt;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            for (size_t k = 0; k < n; ++k)
+                turns[k] = step[k] * v[axis][k] * kRadiansToTurns;
+            ParticleSinCosTurns(turns, n, sines[axis], cosines[axis]);
+        }
         for (size_t k = 0; k < n; ++k)
         {
             const size_t i = at + k;
-            const float modifier = p.usesSpeedModifier ? p.speedModifier[i] : 1.0f;
-            if (p.usesSpeedModifier && !(std::fabs(modifier) > 1e-9f))
+            const float modifier = modifiers != nullptr ? modifiers[k] : 1.0f;
+            if (modifiers != nullptr && !(std::fabs(modifier) > 1e-9f))
                 continue;
-            Vector3f m = OrbitalDisplacement(space, Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]),
-                                             Vector3f(v[0][k], v[1][k], v[2][k]), Vector3f(v[3][k], v[4][k], v[5][k]),
-                                             v[6][k], dt * modifier);
-            if (p.usesSpeedModifier)
+            const float s3[3] = {sines[0][k], sines[1][k], sines[2][k]};
+            const float c3[3] = {cosines[0][k], cosines[1][k], cosines[2][k]};
+            Vector3f m = OrbitalDisplacement(space, Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]), s3, c3,
+                                             Vector3f(v[3][k], v[4][k], v[5][k]), v[6][k], step[k]);
+            if (modifiers != nullptr)
                 m = m / modifier;
             m = m * invDt;
             p.animatedVelocityX[i] += m.x;
