@@ -268,14 +268,7 @@ namespace iphone
     {
         if (InputSystemState* input = GetInputSystemState())
             input->Initialize();
-        m_KeyboardDeviceId = int32_t(RegisterBackendDevice("Keyboard", ""));
-        InputEventRecord::WriteHeader(m_KeyboardEvent, uint32_t(InputEventType::kState), kKeyboardEventSize,
-                                      uint16_t(m_KeyboardDeviceId), 0.0);
-        InputEventRecord::Write<uint32_t>(m_KeyboardEvent, InputEventRecord::kStateFormatOffset, kKeysFormat);
-        m_TouchscreenDeviceId = int32_t(RegisterBackendDevice("Touchscreen", ""));
-        m_LastTouchId = 0;
-        m_OnScreenKeyboardDeviceId = int32_t(RegisterBackendDevice("Keyboard", "On-Screen Keyboard"));
-        m_MouseDeviceId = int32_t(RegisterBackendDevice("Mouse", ""));
+        // The sensors first, then the keyboard, the touch screen and the on-screen keyboard.
         hk::MotionManager& motion = hk::MotionManager::Shared();
         using Source = MotionSensorDevice::Source;
         if (motion.accelerometerAvailable())
@@ -298,6 +291,15 @@ namespace iphone
             m_LinearAccelerationDeviceId = sensor->Register("LinearAcceleration");
             m_Sensors[2] = std::move(sensor);
         }
+        m_KeyboardDeviceId = int32_t(RegisterBackendDevice("Keyboard", ""));
+        InputEventRecord::WriteHeader(m_KeyboardEvent, uint32_t(InputEventType::kState), kKeyboardEventSize,
+                                      uint16_t(m_KeyboardDeviceId), 0.0);
+        InputEventRecord::Write<uint32_t>(m_KeyboardEvent, InputEventRecord::kStateFormatOffset, kKeysFormat);
+        m_TouchscreenDeviceId = int32_t(RegisterBackendDevice("Touchscreen", ""));
+        m_LastTouchId = 0;
+        m_OnScreenKeyboardDeviceId = int32_t(RegisterBackendDevice("Keyboard", "On-Screen Keyboard"));
+        // The host's pointer, which no phone has, comes after the phone's own devices.
+        m_MouseDeviceId = int32_t(RegisterBackendDevice("Mouse", ""));
         return true;
     }
 

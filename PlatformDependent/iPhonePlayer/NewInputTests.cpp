@@ -158,9 +158,11 @@ namespace
                 types.push_back(descriptor.substr(descriptor.find("\"type\":\"") + 8,
                                                   descriptor.find('"', descriptor.find("\"type\":\"") + 8) -
                                                       descriptor.find("\"type\":\"") - 8));
-            const std::vector<std::string> expected = {"Keyboard", "Touchscreen",   "Keyboard",
-                                                       "Mouse",    "Accelerometer", "Gyroscope",
-                                                       "Gravity",  "Attitude",      "LinearAcceleration"};
+            // The sensors first, then the keyboard, the touch screen, the on-screen keyboard
+            // and last the host's mouse.
+            const std::vector<std::string> expected = {"Accelerometer", "Gyroscope",          "Gravity",
+                                                       "Attitude",      "LinearAcceleration", "Keyboard",
+                                                       "Touchscreen",   "Keyboard",           "Mouse"};
             EXPECT_EQ(types, expected);
 
             // Idle until enabled: no sample is sent.
@@ -168,7 +170,7 @@ namespace
             state.Update(NativeInputUpdateType::kDynamic);
             EXPECT_TRUE(managed.events.empty());
             // A handler gets a command's payload, without its header: each size is the payload's.
-            const int32_t accelerometer = 5;
+            const int32_t accelerometer = 1;
             const uint32_t enable = MakeFourCC('E', 'N', 'B', 'L'), queryEnabled = MakeFourCC('Q', 'E', 'N', 'B'),
                            getFrequency = MakeFourCC('S', 'M', 'P', 'L'), setFrequency = MakeFourCC('S', 'S', 'P', 'L');
             struct Command
@@ -249,9 +251,9 @@ namespace
             SetInputSystemState(&state);
             hk::MotionManager::Shared().reset();
             const uint32_t enable = MakeFourCC('E', 'N', 'B', 'L');
-            // Keyboard, touch screen, on-screen keyboard and mouse come first, then the sensors.
-            const int32_t accelerometer = 5, gyroscope = 6, linearAcceleration = 9;
-            const std::vector<int32_t> sensors = {accelerometer, gyroscope, 7, 8, linearAcceleration};
+            // The sensors come first: accelerometer, gyroscope, gravity, attitude, linear acceleration.
+            const int32_t accelerometer = 1, gyroscope = 2, linearAcceleration = 5;
+            const std::vector<int32_t> sensors = {accelerometer, gyroscope, 3, 4, linearAcceleration};
             {
                 auto backend = std::make_unique<iphone::NewInputBackend>();
                 ASSERT_TRUE(backend->Initialize());
@@ -291,7 +293,8 @@ namespace
         {
             iphone::NewInputBackend backend;
             ASSERT_TRUE(backend.Initialize());
-            const int32_t onScreenKeyboard = 3;
+            // After the five sensors, the keyboard and the touch screen.
+            const int32_t onScreenKeyboard = 8;
             backend.OnOnScreenKeyboardStatus(0);
             backend.OnOnScreenKeyboardTextChanged("h\xC3\xA9");
             // 70 units: the record keeps 64.
