@@ -554,3 +554,77 @@ namespace
         EXPECT_EQ(run(true, true), serial);
     }
 } // namespace
+
+namespace
+{
+    void AddFixture(b2Body* body, const b2Shape& shape, float density)
+    {
+        b2FixtureDef def;
+        def.shape = &shape;
+        def.density = density;
+        body->CreateFixture(&def);
+    }
+
+    // What keeps a resting box awake, on either path: no position iterations (its positions
+    // are never solved, so its island never counts as converged), a world that allows no
+    // sleeping (no sleep time is kept at all), and bodies that are all asleep make no solver
+    // batch while their fixtures still take part in the new-contact search.
+    TEST_P(Physics2DJobSolver, WhatKeepsARestingBoxAwake)
+    {
+        struct Case
+        {
+            const char* name;
+            int32_t positionIterations;
+            bool allowSleep;
+            bool sleeps;
+        } const cases[] = {
+            {"plain", 3, true, true},
+            {"no position iterations", 0, true, false},
+            {"no sleeping allowed", 3, false, false},
+        };
+        for (bool jobs : {false, true})
+            for (const Case& c : cases)
+            {
+                b2GetRuntimeSettings().jobOptions.useMultithreading = jobs;
+                auto world = std::make_unique<b2World>(b2Vec2(0.0f, -10.0f));
+                world->SetAllowSleeping(c.allowSleep);
+                b2BodyDef groundDef;
+                b2Body* ground = world->CreateBody(&groundDef);
+                b2PolygonShape slab;
+                slab.SetAsBox(10.0f, 0.5f, b2Vec2(0.0f, -0.5f), 0.0f);
+                AddFixture(ground, slab, 0.0f);
+                b2BodyDef boxDef;
+                boxDef.type = b2_dynamicBody;
+                boxDef.position.Set(0.0f, 0.51f);
+                b2Body* box = world->CreateBody(&boxDef);
+                b2PolygonShape square;
+                square.SetAsBox(0.5f, 0.5f);
+                AddFixture(box, square, 1.0f);
+                float maxSleepTime = 0.0f;
+                for (int s = 0; s < 300 && box->IsAwake(); ++s)
+                {
+                    world->Step(1.0f / 60.0f, 8, c.positionIterations);
+                    maxSleepTime = b2Max(maxSleepTime, box->GetSleepTime());
+                }
+                EXPECT_EQ(c.sleeps, !box->IsAwake()) << c.name << (jobs ? ", jobs" : ", serial");
+                if (!c.allowSleep)
+                {
+                    EXPECT_EQ(0.0f, maxSleepTime) << c.name << (jobs ? ", jobs" : ", serial");
+                }
+                if (c.sleeps && jobs)
+                {
+                    // Asleep: no solver, but a body dropped onto it still finds it.
+                    world->Step(1.0f / 60.0f, 8, c.positionIterations);
+                    EXPECT_EQ(0, world->GetSolverBatchCount()) << c.name;
+                    b2BodyDef dropDef;
+                    dropDef.type = b2_dynamicBody;
+                    dropDef.position.Set(0.0f, 1.6f);
+                    b2Body* drop = world->CreateBody(&dropDef);
+                    AddFixture(drop, square, 1.0f);
+                    for (int s = 0; s < 60; ++s)
+                        world->Step(1.0f / 60.0f, 8, c.positionIterations);
+                    EXPECT_GT(drop->GetPosition().y, 1.4f) << "rests on the sleeping box";
+                }
+            }
+    }
+} // namespace
