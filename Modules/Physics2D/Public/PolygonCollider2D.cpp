@@ -3,6 +3,8 @@
 #include "Modules/Physics2D/ColliderPathClipping.h"
 #include "Modules/Physics2D/Physics2DTransfer.h"
 #include "Modules/Physics2D/PolygonDecomposition2D.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
+#include "Runtime/2D/Sprite/Sprite.h"
 #include "Runtime/2D/SpriteTiling/TilingShapeGenerator.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Renderer.h"
@@ -87,6 +89,11 @@ namespace
         }
     };
 
+    // The outline traced from a sprite without physics outlines of its own: the alpha an
+    // opaque pixel has at least and how far the outline may stray from the pixels.
+    constexpr int kSpriteOutlineAlphaThreshold = 200;
+    constexpr float kSpriteOutlineTolerance = 0.25f;
+
     // The tiling generator's minimum point count and the weld distance of its output.
     constexpr int kTiledPathMinPoints = 3;
     constexpr float kTiledPathMergeDistance = 0.0025f;
@@ -110,7 +117,8 @@ void PolygonCollider2D::Reset()
 void PolygonCollider2D::ResetFromContext()
 {
     Super::ResetFromContext();
-    SetDefaultShape();
+    if (!SetShapeFromSprite())
+        SetDefaultShape();
     RefreshFromSpriteRenderer(*this);
 }
 
@@ -175,6 +183,30 @@ void PolygonCollider2D::SetDefaultShape()
     m_Points.Clear();
     m_Points.SetPath(0, pentagon.data(), pentagon.size());
     RecreateShapes(nullptr);
+}
+
+bool PolygonCollider2D::SetShapeFromSprite()
+{
+    GameObject* go = GetGameObjectPtr();
+    const SpriteRenderer* renderer = go != nullptr ? go->QueryComponent<SpriteRenderer>() : nullptr;
+    Sprite* sprite = renderer != nullptr ? renderer->GetSprite() : nullptr;
+    if (sprite == nullptr)
+        return false;
+    OutlinePaths paths;
+    for (const dynamic_array<Vector2f>& path : sprite->GetPhysicsShape())
+        paths.emplace_back(path.begin(), path.end());
+    if (paths.empty())
+        sprite->GenerateOutlinePhysicsShape(kSpriteOutlineAlphaThreshold, true, paths, 0, kSpriteOutlineTolerance);
+    if (paths.empty())
+        return false;
+    m_Points.Clear();
+    m_Points.SetPathCount(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (!paths[i].empty())
+            m_Points.SetPath(i, paths[i].data(), paths[i].size());
+    m_Points.ReplaceNonFinitePoints();
+    RecreateShapes(nullptr);
+    return true;
 }
 
 void PolygonCollider2D::SetPolygon(const Polygon2D& polygon)

@@ -36,6 +36,10 @@ class PolygonCollider2D : public Collider2D, public ColliderTilingExtension
     // bounds in its local space, as wide as their larger half-extent (radius 1 around the
     // origin without a renderer).
     void SetDefaultShape();
+    // The outline of the sprite the game object's sprite renderer draws: the sprite's own
+    // physics outlines, else one traced from it. False, with the paths left alone, when there
+    // is no such sprite or it yields no path.
+    bool SetShapeFromSprite();
     // Path 0 becomes the polygon's first path (a polygon without paths changes nothing).
     void SetPolygon(const Polygon2D& polygon);
     // The paths (tiled and merged while tiling is active) as clipping paths in body space.

@@ -4,6 +4,7 @@
 // bodies and the ground, and camera rays pick 2D colliders.
 #include "Modules/Animation/Animator.h"
 #include "Modules/Physics2D/Physics2DModule.h"
+#include "Modules/Physics2D/Physics2DTransfer.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsMaterial2D.h"
 #include "Modules/Physics2D/PhysicsQuery2D.h"
@@ -16,6 +17,8 @@
 #include "Modules/Physics2DSolver/b2Contact.h"
 #include "Modules/Physics2DSolver/b2Fixture.h"
 #include "Modules/Physics2DSolver/b2PolygonShape.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
+#include "Runtime/2D/Sprite/Sprite.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -314,6 +317,68 @@ namespace physics2d_module_tests
                 }
             EXPECT_TRUE(found) << c.type->GetName() << " " << c.field;
             Object::DestroyAndFree(object);
+        }
+    }
+
+    // A polygon collider added beside a sprite renderer takes the outlines of the sprite it
+    // draws; a sprite with none and nothing to trace them from, or no sprite, leaves the
+    // pentagon.
+    struct StoredSpriteOutline
+    {
+        std::vector<std::vector<Physics2DTransfer::StoredPoint>> paths;
+        static const char* GetTypeString() { return "Sprite"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(paths, "m_PhysicsShape", kAlignBytesFlag);
+        }
+    };
+
+    TEST_F(Physics2DModuleTest, APolygonColliderBesideASpriteTakesTheSpritesOutline)
+    {
+        RegisterSpriteRendererClass();
+        TypeManager::InitializeAllTypes();
+        using P = Physics2DTransfer::StoredPoint;
+        const std::vector<P> square = {P{Vector2f(-0.25f, -0.5f)}, P{Vector2f(0.25f, -0.5f)}, P{Vector2f(0.25f, 0.5f)},
+                                       P{Vector2f(-0.25f, 0.5f)}};
+        struct Case
+        {
+            const char* name;
+            bool sprite;
+            std::vector<std::vector<P>> outlines;
+            size_t paths, firstPathPoints;
+        } const cases[] = {
+            {"the sprite's outlines", true, {square, {P{Vector2f(2, 2)}, P{Vector2f(3, 2)}, P{Vector2f(2, 3)}}}, 2, 4},
+            {"a sprite without outlines or pixels", true, {}, 1, 5},
+            {"no sprite", false, {}, 1, 5},
+        };
+        for (const Case& c : cases)
+        {
+            Transform* t = Make(c.name);
+            SpriteRenderer* renderer = static_cast<SpriteRenderer*>(
+                GameObjectUtility::AddComponent(t->GetGameObject(), TypeOf<SpriteRenderer>()));
+            Sprite* sprite = nullptr;
+            if (c.sprite)
+            {
+                sprite = Object::Produce<Sprite>();
+                sprite->Reset();
+                StoredSpriteOutline stored{c.outlines};
+                ReadThroughTypeTree(stored, "Sprite",
+                                    [&](SafeBinaryRead& reader) { sprite->VirtualRedirectTransfer(reader); });
+                ASSERT_EQ(c.outlines.size(), sprite->GetPhysicsShape().size()) << c.name;
+                renderer->SetSprite(sprite->GetInstanceID());
+            }
+            PolygonCollider2D* polygon = static_cast<PolygonCollider2D*>(
+                GameObjectUtility::AddComponent(t->GetGameObject(), TypeOf<PolygonCollider2D>()));
+            ASSERT_EQ(c.paths, polygon->GetPathCount()) << c.name;
+            ASSERT_EQ(c.firstPathPoints, polygon->GetPolygon().GetPath(0).size()) << c.name;
+            if (!c.outlines.empty())
+            {
+                for (size_t i = 0; i < c.outlines[0].size(); ++i)
+                    EXPECT_EQ(c.outlines[0][i].v, polygon->GetPolygon().GetPath(0)[i]) << c.name << " " << i;
+            }
+            GameObjectUtility::DestroyObjectHighLevel(&t->GetGameObject());
+            if (sprite != nullptr)
+                Object::DestroyAndFree(sprite);
         }
     }
 
