@@ -106,6 +106,24 @@ namespace
         EXPECT_TRUE(t->ReadPixelsToImage(pixels.data(), pixels.size()));
     }
 
+    // The picture's turn by the screen's orientation and the camera's facing; an orientation the
+    // view does not have yet answers 0.
+    TEST(WebCamDevices, RotationFollowsTheOrientationAndTheFacing)
+    {
+        const struct
+        {
+            int orientation;
+            int back, front;
+        } cases[] = {
+            {1, 90, 90}, {2, 270, 270}, {3, 0, 180}, {4, 180, 0}, {0, 0, 0}, {5, 0, 0},
+        };
+        for (const auto& c : cases)
+        {
+            EXPECT_EQ(WebCamRotationDegrees(c.orientation, false), c.back) << c.orientation;
+            EXPECT_EQ(WebCamRotationDegrees(c.orientation, true), c.front) << c.orientation;
+        }
+    }
+
     TEST(WebCamDevices, RecordsGetUniqueNamesAndLookUpsNameTheirMisses)
     {
         std::vector<media::CameraDeviceInfo> devices(4);

@@ -269,14 +269,15 @@ fi
 
 # A camera texture of the default camera (the substitute "Test Pattern": eight colour bars
 # over a black band with a moving white square), asked for no size or rate so it opens at
-# 640 x 480, shown by a full-screen raw image. The probe
+# 640 x 480, shown by a full-screen raw image; the back camera's picture of a portrait screen
+# is turned by 90 degrees. The probe
 # reads the picture back (its middle row's white and red bars), after two refused reads: one
 # before the camera plays, one into an array of the wrong size (the run's two errors).
 if run webcam 0 --bundle "$BUNDLES/WebCamBundle.app" --home "$WORK/webcam-home" --frames 20 \
     --screenshot 10:"$WORK/webcam.png"; then
     expect_line "errors=2"
     expect_line "Cannot get pixels when webcam is not running"
-    expect_line "[WebCam] playing device=Test Pattern width=640 height=480 rotation=0 mirrored=False"
+    expect_line "[WebCam] playing device=Test Pattern width=640 height=480 rotation=90 mirrored=False"
     expect_line "[WebCam] pixels count=307200 255,255,255 255,0,0"
     expect_line "Input color array length needs to match width * height, but 3 != 640 * 480"
     expect_line "[WebCam] wrong size refused=True"

@@ -1,5 +1,7 @@
 #include "Modules/Video/Public/WebCamTexture.h"
 
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/ScreenOrientation.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -98,6 +100,31 @@ void WebCamTexture::SetRequested(const std::string& device, int width, int heigh
     m_RequestedFps = fps;
 }
 
+int32_t WebCamRotationDegrees(int orientation, bool frontFacing)
+{
+    switch (orientation)
+    {
+    case kPortrait:
+        return 90;
+    case kPortraitUpsideDown:
+        return 270;
+    case kLandscapeLeft:
+        return frontFacing ? 180 : 0;
+    case kLandscapeRight:
+        return frontFacing ? 0 : 180;
+    default:
+        // Stopping the program here, as a broken invariant, would take the player down for a
+        // question a script may ask before the view knows its orientation.
+        return 0;
+    }
+}
+
+int32_t WebCamTexture::GetVideoRotationAngle() const
+{
+    const ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? WebCamRotationDegrees(screen->GetScreenOrientation(), m_FrontFacing) : 0;
+}
+
 bool WebCamTexture::StartCapture()
 {
     if (m_Capture == nullptr)
@@ -118,6 +145,7 @@ bool WebCamTexture::StartCapture()
             return false;
         }
         std::string error;
+        m_FrontFacing = (records[size_t(index)].flags & 1u) != 0;
         m_Capture = media::OpenCamera(records[size_t(index)].deviceName, m_RequestedWidth, m_RequestedHeight,
                                       double(m_RequestedFps), error);
         if (m_Capture == nullptr)

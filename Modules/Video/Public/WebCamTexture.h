@@ -40,6 +40,11 @@ std::vector<WebCamDeviceRecord> MakeWebCamDeviceRecords(const std::vector<media:
 // The index of the record named `name` (or whose depth stream it names, then `isDepth`); an
 // empty name is the first device. -1 after the error when nothing matches.
 int FindWebCamDevice(const std::vector<WebCamDeviceRecord>& records, const std::string& name, bool* isDepth);
+// How far a camera's picture is turned, in degrees, for the screen orientation (ScreenOrientation:
+// 1 portrait, 2 upside down, 3 landscape left, 4 landscape right) and the camera's facing: the
+// sensors lie along the device's long side, the front one mirrored. 0 for any other
+// orientation (before the view has one).
+int32_t WebCamRotationDegrees(int orientation, bool frontFacing);
 
 class WebCamTexture : public BaseVideoTexture
 {
@@ -59,6 +64,8 @@ class WebCamTexture : public BaseVideoTexture
     void Stop() override;
     void Update() override;
     bool IsInited() const { return m_Capture != nullptr; }
+    // By the screen's current orientation and the open camera's facing.
+    int32_t GetVideoRotationAngle() const override;
     // False (after the error) when not running or `count` is not width x height.
     bool GetPixels32(ColorRGBA32* out, size_t count);
 
@@ -72,6 +79,7 @@ class WebCamTexture : public BaseVideoTexture
     std::vector<uint8_t> m_Frame;
     int64_t m_LastFrame = -1;
     double m_StartTime = 0.0;
+    bool m_FrontFacing = false;
 };
 
 DECLARE_REGISTER_CLASS(WebCamTexture)
