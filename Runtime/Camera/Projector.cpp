@@ -27,7 +27,8 @@ IMPLEMENT_OBJECT_SERIALIZE(Projector)
 
 namespace
 {
-    ProfilerMarker g_ProjectorMarker(kProfilerCategoryRender, "Projector.Render");
+    ProfilerMarker g_ProjectorMarker(kProfilerCategoryRender, "Projector.Render",
+                                     kProfilerMarkerFlagAvailabilityNonDev);
     const int32_t kDefaultRenderQueue = 2000;
 
     // What a projector node draws: the material over its receivers (node indices). The node
@@ -89,7 +90,10 @@ namespace
                     if (receiver.materials != nullptr && slot < receiver.materialCount &&
                         IgnoresProjectors(receiver.materials[slot]))
                         continue;
-                    receiver.drawCallback(receiver, slot, uint32_t(channels));
+                    // A statically batched receiver has no sub-mesh past its last one.
+                    const int subMeshes = receiver.rendererData.subMeshCount;
+                    receiver.drawCallback(receiver, subMeshes != 0 ? std::min(slot, subMeshes - 1) : slot,
+                                          uint32_t(channels));
                 }
             }
         }

@@ -3,6 +3,13 @@
 #include "Runtime/Allocator/PageAllocator.h"
 #include "Runtime/Camera/CameraTestFixture.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderAssetTestSupport.h"
+#include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
+#include "Runtime/Profiler/ProfilerManager.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Shaders/Material.h"
@@ -12,6 +19,9 @@
 #include "Runtime/Math/Vector2.h"
 
 #include <cstring>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -192,6 +202,113 @@ namespace
         m_Queue.Clear(false);
         EXPECT_EQ(held, shared->GetRefCount()) << "the clean-up dropped the node's reference";
         shared->Release();
+    }
+
+    // The projector's drawing is timed under a render marker that builds outside development
+    // too.
+    TEST(ProjectorMarkerTest, ProjectorRenderIsARenderMarkerAvailableOutsideDevelopment)
+    {
+        ASSERT_NE(nullptr, GetProfilerManager());
+        const ProfilerMarker* marker = GetProfilerManager()->GetMarker("Projector.Render");
+        ASSERT_NE(nullptr, marker);
+        EXPECT_EQ(kProfilerCategoryRender, marker->GetCategory());
+        EXPECT_EQ(kProfilerMarkerFlagAvailabilityNonDev, marker->GetFlags());
+    }
+
+    // The sub-meshes a receiver's draw callback was asked for, in order.
+    std::vector<std::pair<const RenderNode*, int>> g_ReceiverDraws;
+    void RecordReceiverDraw(const RenderNode& node, int subMesh, uint32_t)
+    {
+        g_ReceiverDraws.emplace_back(&node, subMesh);
+    }
+
+    class ProjectorDrawTest : public shadertest::ShaderAssetTest
+    {
+      protected:
+        void SetUp() override
+        {
+            ShaderAssetTest::SetUp();
+            RegisterTransformModule();
+            RegisterProjectorClass();
+            m_PreviousDevice = GetGfxDeviceUnchecked();
+            SetGfxDevice(&m_Device);
+            LoadErrorShader();
+            m_Owner = GameObjectUtility::CreateGameObject("Slide", "Transform", nullptr);
+            m_Projector = static_cast<Projector*>(GameObjectUtility::AddComponent(*m_Owner, TypeOf<Projector>()));
+            ProjectorShape shape;
+            shape.orthographic = true;
+            shape.orthographicSize = 1;
+            shape.farClip = 10;
+            m_Projector->SetShape(shape);
+            m_Projector->SetMaterial(NewMaterial(LoadContentShader("ProjectorColor")));
+            g_ReceiverDraws.clear();
+        }
+        void TearDown() override
+        {
+            m_Queue.Clear(false);
+            GameObjectUtility::DestroyObjectHighLevel(m_Owner);
+            SetGfxDevice(m_PreviousDevice);
+            ShaderAssetTest::TearDown();
+        }
+
+        GfxDeviceRecorder m_Device;
+        GfxDevice* m_PreviousDevice = nullptr;
+        GameObject* m_Owner = nullptr;
+        Projector* m_Projector = nullptr;
+        RenderNodeQueue m_Queue{kMemRenderer};
+    };
+
+    // Each receiver is drawn once per material slot through its own draw callback, skipping a
+    // slot whose shader ignores projectors; a statically batched receiver's slots past its
+    // sub-meshes draw its last one (the callback adds the batch's first sub-mesh).
+    TEST_F(ProjectorDrawTest, ReceiversDrawTheirSlotsSkippingThoseThatIgnoreProjectors)
+    {
+        Material* plain = NewMaterial(LoadContentShader("UnlitColor"));
+        Material* ignoring = NewMaterial(LoadContentShader("ParticlesAdditive"));
+        struct Receiver
+        {
+            const char* what;
+            std::vector<Material*> slots;
+            uint16_t staticBatchSubMeshes;
+            std::vector<int> drawn;
+        } const receivers[] = {
+            {"one slot", {plain}, 0, {0}},
+            {"the second slot ignores projectors", {plain, ignoring, plain}, 0, {0, 2}},
+            {"statically batched, two sub-meshes for three slots", {plain, plain, plain}, 2, {0, 1, 1}},
+        };
+        std::vector<std::vector<RenderNodeMaterial>> slots;
+        for (const Receiver& r : receivers)
+        {
+            RenderNode& node = m_Queue.AppendNode();
+            node.worldMatrix.SetTranslate(Vector3f(0, 0, 5));
+            node.worldAABB = AABB(Vector3f(0, 0, 5), Vector3f(0.1f, 0.1f, 0.1f));
+            node.drawCallback = &RecordReceiverDraw;
+            node.rendererData.firstSubMesh = r.staticBatchSubMeshes != 0 ? 4 : 0;
+            node.rendererData.subMeshCount = r.staticBatchSubMeshes;
+            slots.emplace_back();
+            for (Material* material : r.slots)
+                slots.back().push_back({material->AcquireSharedMaterialData(), -1});
+        }
+        for (size_t i = 0; i < slots.size(); ++i)
+        {
+            m_Queue.GetNode(uint32_t(i)).materials = slots[i].data();
+            m_Queue.GetNode(uint32_t(i)).materialCount = int32_t(slots[i].size());
+        }
+        PerThreadPageAllocator pages(m_Queue.GetPageAllocator());
+        const uint32_t slot = m_Queue.GetNodeCount();
+        m_Queue.AppendNode();
+        ASSERT_TRUE(m_Projector->AddRenderNode(3000, slot, m_Queue, pages));
+        ShaderPassContext passContext;
+        m_Queue.GetNode(slot).queueCallback(m_Queue, slot, passContext);
+        for (size_t i = 0; i < std::size(receivers); ++i)
+        {
+            std::vector<int> drawn;
+            for (const auto& draw : g_ReceiverDraws)
+                if (draw.first == &m_Queue.GetNode(uint32_t(i)))
+                    drawn.push_back(draw.second);
+            EXPECT_EQ(receivers[i].drawn, drawn) << receivers[i].what;
+        }
+        m_Queue.Clear(false); // the slots' references go while their arrays are here
     }
 
     // Enabled projectors are listed with the render manager under their material's queue.
