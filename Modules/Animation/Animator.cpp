@@ -454,17 +454,18 @@ void Animator::RefreshControllerPlayables()
     {
         if (GraphGoing(bound))
             continue;
+        // Each playable says whether it is a controller: the animation kind word is no type
+        // tag (clip playables carry the controller's kind too).
         if (AnimationPlayable* source = SourceOf(bound))
-            ForEachNode(*source,
-                        [&](AnimationPlayable& p)
-                        {
-                            if (p.GetAnimationKind() == 3)
-                            {
-                                AnimatorControllerPlayable* controller = static_cast<AnimatorControllerPlayable*>(&p);
-                                m_ControllerPlayables.push_back(controller);
-                                m_LargestLayerCount = std::max(m_LargestLayerCount, controller->GetLayerCount());
-                            }
-                        });
+        {
+            dynamic_array<AnimatorControllerPlayable*> found(kMemTempAlloc);
+            source->CollectControllerPlayables(found);
+            for (AnimatorControllerPlayable* controller : found)
+            {
+                m_ControllerPlayables.push_back(controller);
+                m_LargestLayerCount = std::max(m_LargestLayerCount, controller->GetLayerCount());
+            }
+        }
     }
 }
 

@@ -14,7 +14,10 @@
 
 // --- AnimationClipPlayable ---
 
-AnimationClipPlayable::AnimationClipPlayable(int32_t kind) : AnimationPlayable(kind) {}
+AnimationClipPlayable::AnimationClipPlayable(int32_t kind) : AnimationPlayable(kind)
+{
+    SetAnimationKind(3);
+}
 
 AnimationClipPlayable::~AnimationClipPlayable()
 {

@@ -91,6 +91,13 @@ void AnimationPlayable::CollectClipPlayables(dynamic_array<AnimationClipPlayable
             input->CollectClipPlayables(playables);
 }
 
+void AnimationPlayable::CollectControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& playables)
+{
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* input = GetAnimationInput(i))
+            input->CollectControllerPlayables(playables);
+}
+
 void AnimationPlayable::AllocateEvaluationMemory(const AnimationEvaluationContext&)
 {
     m_MemoryAllocated = 1;

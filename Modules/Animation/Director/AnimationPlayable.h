@@ -26,6 +26,7 @@
 class AnimationClip;
 class AnimationPlayable;
 class AnimationClipPlayable;
+class AnimatorControllerPlayable;
 class AnimationStreamHandles;
 namespace ravelon
 {
@@ -120,6 +121,8 @@ class AnimationPlayable : public Playable
     virtual void PrepareBindings(const AnimationEvaluationContext& context, AnimationPassOutput& output);
     virtual void CollectEventRecords(dynamic_array<AnimationEventRecord>& records, float weight);
     virtual void CollectClipPlayables(dynamic_array<AnimationClipPlayable*>& playables);
+    // The controller playables of this subtree, in input order (a controller appends itself).
+    virtual void CollectControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& playables);
     virtual void AllocateEvaluationMemory(const AnimationEvaluationContext& context);
     virtual void ReleaseEvaluationMemory();
     virtual void SetPreviousEventWeight(float) {}

@@ -1,4 +1,6 @@
+#include "Modules/Animation/Director/AnimationClipPlayable.h"
 #include "Modules/Animation/Director/AnimationPlayable.h"
+#include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
@@ -135,6 +137,34 @@ namespace animation_playable_tests
         EXPECT_FALSE(leaf->AreBindingsDirty());
         leaf->ReleaseEvaluationMemory();
         EXPECT_FALSE(leaf->IsMemoryAllocated());
+    }
+
+    // Clip and controller playables both carry animation kind 3, so what finds the
+    // controllers of a tree asks each playable: the clips, the mixers and the playables of
+    // other kinds between them are no controllers.
+    TEST_F(AnimationPlayableFixture, ControllersOfATreeAreTheControllerPlayablesAlone)
+    {
+        RecordingPlayable* mixer = Animation();
+        AnimationClipPlayable* clip = CreatePlayable<AnimationClipPlayable>(*graph, kAnimationOutputKind, 0);
+        AnimatorControllerPlayable* first = CreatePlayable<AnimatorControllerPlayable>(*graph, kAnimationOutputKind, 0);
+        AnimatorControllerPlayable* second =
+            CreatePlayable<AnimatorControllerPlayable>(*graph, kAnimationOutputKind, 0);
+        PassThroughPlayable* bridge = PassThrough();
+        ASSERT_TRUE(Connect(clip, 0, mixer, -1));
+        ASSERT_TRUE(Connect(first, 0, mixer, -1));
+        ASSERT_TRUE(Connect(second, 0, bridge, -1));
+        ASSERT_TRUE(Connect(bridge, 0, mixer, -1));
+        EXPECT_EQ(clip->GetAnimationKind(), 3);
+        EXPECT_EQ(first->GetAnimationKind(), 3);
+
+        dynamic_array<AnimatorControllerPlayable*> found;
+        mixer->CollectControllerPlayables(found);
+        ASSERT_EQ(found.size(), 2u);
+        EXPECT_EQ(found[0], first);
+        EXPECT_EQ(found[1], second) << "reached through the playable of another kind";
+        found.clear();
+        clip->CollectControllerPlayables(found);
+        EXPECT_TRUE(found.empty());
     }
 
     TEST_F(AnimationPlayableFixture, EventWeightsMultiplyDownTheTree)

@@ -95,6 +95,11 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
     void EvaluateValues(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
                         AnimationPassOutput& output) override;
     void CollectClips(dynamic_array<AnimationClip*>& clips) override;
+    // Itself: the state machines' own playables below it are no controllers.
+    void CollectControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& playables) override
+    {
+        playables.push_back(this);
+    }
     // The leaves of every layer's two sides, by layer, side and leaf weight; a side whose state
     // is left collects its last window at weight 0.
     void CollectEventRecords(dynamic_array<AnimationEventRecord>& records, float weight) override;
