@@ -123,6 +123,9 @@ namespace KolviEngine::InputSystem::EnhancedTouch
     class TouchHistory
     {
       public:
+        // Walks a copy of the view, newest first (below).
+        class Enumerator;
+
         TouchHistory() = default;
         TouchHistory(Finger* finger, LowLevel::InputStateHistory* history, int32_t startIndex, int32_t count)
             : m_History(history), m_Finger(finger), m_Count(count), m_StartIndex(startIndex),
@@ -133,6 +136,7 @@ namespace KolviEngine::InputSystem::EnhancedTouch
         // ArgumentOutOfRangeException outside [0, Count); InvalidOperationException for an
         // empty view or one whose history has changed since.
         Touch operator[](int32_t index) const;
+        Enumerator GetEnumerator() const;
 
       private:
         void CheckValid() const;
@@ -142,6 +146,33 @@ namespace KolviEngine::InputSystem::EnhancedTouch
         int32_t m_StartIndex = 0;
         int32_t m_Version = 0;
     };
+
+    // Walks a copy of the view, newest first: MoveNext before the first Current, false
+    // past the last entry; Current has the indexer's checks (a position before the first
+    // entry is out of range, a changed history throws).
+    class TouchHistory::Enumerator
+    {
+      public:
+        explicit Enumerator(const TouchHistory& view) : m_View(view) {}
+        bool MoveNext()
+        {
+            if (m_Position >= m_View.Count() - 1)
+                return false;
+            ++m_Position;
+            return true;
+        }
+        void Reset() { m_Position = -1; }
+        Touch Current() const { return m_View[m_Position]; }
+
+      private:
+        TouchHistory m_View;
+        int32_t m_Position = -1;
+    };
+
+    inline TouchHistory::Enumerator TouchHistory::GetEnumerator() const
+    {
+        return Enumerator(*this);
+    }
 
     namespace EnhancedTouchActivation
     {

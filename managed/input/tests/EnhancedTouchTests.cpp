@@ -239,4 +239,34 @@ namespace enhanced_touch_tests
         EXPECT_FLOAT_EQ(Touch::activeTouches()[0].delta().x, 15.0f);
         EXPECT_THROW(Touch().history(), InvalidOperationException);
     }
+
+    // The enumerator walks a copy of the view newest first, ends after the last entry, starts
+    // again after Reset, and throws once the history changed under it.
+    TEST_F(EnhancedTouchTest, AHistorysEnumeratorWalksItsEntriesNewestFirst)
+    {
+        for (auto [phase, x] : {std::pair{TouchPhase::Began, 0.0f}, std::pair{TouchPhase::Moved, 10.0f},
+                                std::pair{TouchPhase::Moved, 30.0f}})
+        {
+            Send(7, phase, x, 0);
+            Update();
+        }
+        Finger& finger = *Touch::fingers()[0];
+        TouchHistory::Enumerator walk = finger.lastTouch().history().GetEnumerator();
+        EXPECT_THROW(walk.Current(), ArgumentOutOfRangeException) << "before the first MoveNext";
+        std::vector<float> seen;
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            while (walk.MoveNext())
+                seen.push_back(walk.Current().screenPosition().x);
+            EXPECT_FALSE(walk.MoveNext());
+            walk.Reset();
+        }
+        EXPECT_EQ((std::vector<float>{10.0f, 0.0f, 10.0f, 0.0f}), seen);
+        TouchHistory::Enumerator empty = TouchHistory().GetEnumerator();
+        EXPECT_FALSE(empty.MoveNext());
+        ASSERT_TRUE(walk.MoveNext());
+        Send(7, TouchPhase::Moved, 40, 0);
+        Update();
+        EXPECT_THROW(walk.Current(), InvalidOperationException);
+    }
 } // namespace enhanced_touch_tests
