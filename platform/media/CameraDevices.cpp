@@ -6,6 +6,7 @@
 #include "platform/media/AvLibraries.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -142,12 +143,83 @@ namespace media
         }
     } // namespace
 
+    namespace
+    {
+        // The sizes a phone's back camera records for the session presets low, 352 x 288,
+        // medium, 640 x 480, 1280 x 720, 1920 x 1080 and 3840 x 2160, in that order.
+        const std::vector<std::pair<int, int>>& TestPatternResolutions()
+        {
+            static const std::vector<std::pair<int, int>> kSizes = {{192, 144},  {352, 288},   {480, 360},  {640, 480},
+                                                                    {1280, 720}, {1920, 1080}, {3840, 2160}};
+            return kSizes;
+        }
+        const std::vector<CameraFrameRateRange>& TestPatternFrameRates()
+        {
+            static const std::vector<CameraFrameRateRange> kRates = {{1.0, 60.0}};
+            return kRates;
+        }
+    } // namespace
+
     std::vector<CameraDeviceInfo> ListCameraDevices()
     {
-        std::vector<CameraDeviceInfo> devices{CameraDeviceInfo{kTestPatternCamera, false}};
+        CameraDeviceInfo pattern;
+        pattern.name = kTestPatternCamera;
+        pattern.resolutions = TestPatternResolutions();
+        pattern.frameRates = TestPatternFrameRates();
+        std::vector<CameraDeviceInfo> devices{pattern};
         for (const std::string& file : CameraFiles())
-            devices.push_back(CameraDeviceInfo{DeviceName(file), false});
+        {
+            CameraDeviceInfo camera;
+            camera.name = DeviceName(file);
+            devices.push_back(camera);
+        }
         return devices;
+    }
+
+    int PickCaptureResolution(const std::vector<std::pair<int, int>>& resolutions, int width, int height)
+    {
+        if (width <= 0)
+            width = 640;
+        if (height <= 0)
+            height = 480;
+        const double longSide = std::max(width, height), shortSide = std::min(width, height);
+        int best = -1;
+        double bestScore = 0.0;
+        for (size_t i = 0; i < resolutions.size(); ++i)
+        {
+            const auto& [w, h] = resolutions[i];
+            if (w <= 0 || h <= 0)
+                continue;
+            const double score = std::fabs(std::log(longSide / w)) + std::fabs(std::log(shortSide / h));
+            if (best < 0 || score < bestScore)
+            {
+                best = int(i);
+                bestScore = score;
+            }
+        }
+        return best;
+    }
+
+    double PickAvailableFrameRate(const std::vector<CameraFrameRateRange>& ranges, double wanted)
+    {
+        if (!(wanted > 0.1))
+            wanted = 24.0;
+        const CameraFrameRateRange* nearest = nullptr;
+        double nearestDistance = 0.0;
+        for (const CameraFrameRateRange& range : ranges)
+        {
+            if (range.minimum < wanted + 0.1 && range.maximum > wanted - 0.1)
+                return wanted;
+            const double distance = std::min(std::fabs(wanted - range.minimum), std::fabs(wanted - range.maximum));
+            if (nearest == nullptr || distance < nearestDistance)
+            {
+                nearest = &range;
+                nearestDistance = distance;
+            }
+        }
+        if (nearest == nullptr)
+            return wanted;
+        return wanted > nearest->maximum ? nearest->maximum : nearest->minimum;
     }
 
     void DrawTestPattern(int width, int height, int64_t frame, uint8_t* rgba)
@@ -185,12 +257,6 @@ namespace media
     std::unique_ptr<CameraCapture> OpenCamera(const std::string& name, int width, int height, double fps,
                                               std::string& error)
     {
-        if (width <= 0)
-            width = 640;
-        if (height <= 0)
-            height = 480;
-        if (!(fps > 0.1))
-            fps = 24.0;
         if (width > kMaxPictureSide || height > kMaxPictureSide)
         {
             error = "camera size " + std::to_string(width) + "x" + std::to_string(height) + " is outside 1.." +
@@ -198,7 +264,12 @@ namespace media
             return nullptr;
         }
         if (name.empty() || name == kTestPatternCamera)
-            return std::make_unique<TestPattern>(width, height, fps);
+        {
+            const std::pair<int, int> size =
+                TestPatternResolutions()[size_t(PickCaptureResolution(TestPatternResolutions(), width, height))];
+            return std::make_unique<TestPattern>(size.first, size.second,
+                                                 PickAvailableFrameRate(TestPatternFrameRates(), fps));
+        }
         for (const std::string& file : CameraFiles())
             if (DeviceName(file) == name)
                 return OpenFileCamera(file, error);

@@ -2,7 +2,9 @@
 // The cameras of this build: a substitute device list. "Test Pattern" draws eight colour
 // bars (white, yellow, cyan, green, magenta, red, blue, black, left to right) with a moving
 // frame counter (a white square on a black band at the bottom, one step to the right per
-// frame) at the size asked for (1280 x 720 by default) and 30 frames per second. Every file
+// frame) at the capture size closest to the one asked for, among the seven a phone camera's
+// presets give (192 x 144 up to 3840 x 2160), and at the rate asked for within 1 to 60
+// frames a second. Every file
 // that KOLVI_CAMERA_FILES names (':' between them; MP4/MOV or WebM) is a camera named by the
 // file's name, playing the movie again and again at its own size and rate.
 //
@@ -10,18 +12,38 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace media
 {
     inline constexpr const char* kTestPatternCamera = "Test Pattern";
 
+    // Frames a second a camera can deliver, from `minimum` to `maximum`.
+    struct CameraFrameRateRange
+    {
+        double minimum = 0, maximum = 0;
+    };
+
     struct CameraDeviceInfo
     {
         std::string name;
         bool frontFacing = false;
         int kind = 0; // 3: a depth camera (none here)
+        // Capture sizes (width >= height), one per preset, in preset order; a file camera has
+        // none (it keeps its movie's size).
+        std::vector<std::pair<int, int>> resolutions;
+        std::vector<CameraFrameRateRange> frameRates;
     };
+
+    // The index of the size closest to the request (a side of 0 or less asks for 640 or 480):
+    // the least |ln(long / size width)| + |ln(short / size height)|, the first of equals;
+    // -1 when there are no sizes.
+    int PickCaptureResolution(const std::vector<std::pair<int, int>>& resolutions, int width, int height);
+    // The rate asked for (24 when it is 0.1 or less) when a range holds it (within a tenth);
+    // else the nearest end of the nearest range (the first of equals). `wanted` as it is (or
+    // 24) when there are no ranges.
+    double PickAvailableFrameRate(const std::vector<CameraFrameRateRange>& ranges, double wanted);
 
     std::vector<CameraDeviceInfo> ListCameraDevices();
 
@@ -41,7 +63,7 @@ namespace media
     };
 
     // Null with the reason for an unknown device, a file camera's movie that does not open, or
-    // a size outside 1..8192 (0 asks for 640 x 480); a rate of 0.1 or less asks for 24. File
+    // a size above 8192. The test pattern opens at its closest size and rate (above); file
     // cameras keep their movie's size and rate.
     std::unique_ptr<CameraCapture> OpenCamera(const std::string& name, int width, int height, double fps,
                                               std::string& error);

@@ -51,7 +51,10 @@ TEST(CameraDevices, OpensTheTestPatternByNameOrAsTheDefaultAndRefusesOthers)
     std::vector<uint8_t> rgba;
     ASSERT_TRUE(byDefault->Read(3, rgba));
     EXPECT_EQ(rgba.size(), size_t(640) * 480 * 4);
-    // Each side and the rate fall back on their own; a rate up to a tenth is no rate.
+    EXPECT_EQ(devices[0].resolutions.size(), 7u);
+    // Each side and the rate fall back on their own (a rate up to a tenth is no rate); the
+    // pattern opens at the preset size nearest the request, the longer side against the
+    // width, and at the rate its range allows.
     struct Case
     {
         int width, height;
@@ -59,9 +62,10 @@ TEST(CameraDevices, OpensTheTestPatternByNameOrAsTheDefaultAndRefusesOthers)
         int expectedWidth, expectedHeight;
         double expectedFps;
     } cases[] = {
-        {320, 0, 0.1, 320, 480, 24.0},
-        {0, 200, 0.5, 640, 200, 0.5},
-        {-4, -4, -1.0, 640, 480, 24.0},
+        {320, 0, 0.1, 480, 360, 24.0},       {0, 200, 0.5, 480, 360, 1.0},
+        {-4, -4, -1.0, 640, 480, 24.0},      {1000, 600, 45.0, 1280, 720, 45.0},
+        {600, 1000, 120.0, 1280, 720, 60.0}, {1920, 1200, 60.05, 1920, 1080, 60.05},
+        {64, 32, 15.0, 192, 144, 15.0},      {8000, 8000, 30.0, 3840, 2160, 30.0},
     };
     for (const Case& c : cases)
     {
@@ -71,10 +75,38 @@ TEST(CameraDevices, OpensTheTestPatternByNameOrAsTheDefaultAndRefusesOthers)
         EXPECT_EQ(opened->Height(), c.expectedHeight) << c.width << "x" << c.height;
         EXPECT_EQ(opened->FrameRate(), c.expectedFps) << c.fps;
     }
-    EXPECT_TRUE(OpenCamera(kTestPatternCamera, 64, 32, 15, error));
     EXPECT_FALSE(OpenCamera("Front Camera", 64, 32, 30, error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(OpenCamera(kTestPatternCamera, 9000, 32, 30, error));
+}
+
+// The choices a camera makes among its sizes and rate ranges.
+TEST(CameraDevices, PresetAndRateChoicesTakeTheNearest)
+{
+    const std::vector<std::pair<int, int>> sizes = {{640, 480}, {1280, 720}, {640, 480}};
+    struct SizeCase
+    {
+        int width, height, index;
+    } sizeCases[] = {{0, 0, 0}, {720, 1280, 1}, {700, 500, 0}, {1, 1, 0}};
+    for (const SizeCase& c : sizeCases)
+        EXPECT_EQ(PickCaptureResolution(sizes, c.width, c.height), c.index) << c.width << "x" << c.height;
+    EXPECT_EQ(PickCaptureResolution({}, 640, 480), -1);
+
+    const std::vector<CameraFrameRateRange> ranges = {{2.0, 30.0}, {60.0, 120.0}};
+    struct RateCase
+    {
+        double wanted, chosen;
+    } rateCases[] = {
+        {0.0, 24.0},    // none asked: 24, inside the first range
+        {30.05, 30.05}, // within a tenth of an end counts as inside
+        {40.0, 30.0},   // nearer the first range's maximum
+        {50.0, 60.0},   // nearer the second's minimum
+        {45.0, 30.0},   // as near both: the first range
+        {1.0, 2.0},     {500.0, 120.0},
+    };
+    for (const RateCase& c : rateCases)
+        EXPECT_DOUBLE_EQ(PickAvailableFrameRate(ranges, c.wanted), c.chosen) << c.wanted;
+    EXPECT_DOUBLE_EQ(PickAvailableFrameRate({}, 0.0), 24.0);
 }
 
 TEST(CameraDevices, FileCamerasPlayTheirMoviesAgainAndAgain)
