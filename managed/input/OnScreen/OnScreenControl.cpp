@@ -135,11 +135,13 @@ namespace KolviEngine::InputSystem::OnScreen
         const std::string path = xk::Utf8Of(get_controlPathInternal());
         if (path.empty())
             return;
+        // The messages name the component's class, so a scene of buttons and sticks says which.
+        const std::string component = xk::Utf8Of(GetType()->get_Name());
         const std::optional<std::string> layout = InputControlPath::TryGetDeviceLayout(path);
         if (!layout || layout->empty() || *layout == "*")
         {
             LogScreenError("Cannot determine device layout to use based on control path '" + path +
-                               "' used in on-screen control",
+                               "' used in on-screen control of type '" + component + "'",
                            this);
             return;
         }
@@ -159,7 +161,7 @@ namespace KolviEngine::InputSystem::OnScreen
             catch (const Layouts::LayoutNotFoundException& error)
             {
                 LogScreenError("Could not create device with layout '" + *layout +
-                                   "' used in on-screen control: " + error.what(),
+                                   "' used in on-screen control of type '" + component + "': " + error.what(),
                                this);
                 return;
             }
@@ -181,7 +183,7 @@ namespace KolviEngine::InputSystem::OnScreen
         if (found == nullptr)
         {
             LogScreenError("Cannot find control with path '" + path + "' on device of type '" + *layout +
-                               "' referenced by on-screen control",
+                               "' referenced by on-screen control of type '" + component + "'",
                            this);
             if (entry.firstControl == nullptr)
             {

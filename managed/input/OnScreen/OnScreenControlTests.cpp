@@ -164,10 +164,13 @@ namespace on_screen_tests
         EXPECT_EQ(missing->control(), nullptr);
         EXPECT_EQ(OnlyGamepad(), nullptr);
         EXPECT_EQ(LogsContaining("Cannot find control with path '<Gamepad>/noSuchButton'").size(), 1u);
+        EXPECT_EQ(LogsContaining("on-screen control of type 'OnScreenButton'").size(), 1u) << "names the component";
         Make<kos::OnScreenButton>("OnScreenButton", "<Wheel>/button");
         EXPECT_EQ(LogsContaining("Could not create device with layout 'Wheel'").size(), 1u);
+        EXPECT_EQ(LogsContaining("on-screen control of type 'OnScreenButton'").size(), 2u);
         Make<kos::OnScreenButton>("OnScreenButton", "buttonSouth");
         EXPECT_EQ(LogsContaining("Cannot determine device layout").size(), 1u);
+        EXPECT_EQ(LogsContaining("on-screen control of type 'OnScreenButton'").size(), 3u);
         EXPECT_EQ(kos::OnScreenControl::deviceCount(), 0);
         // Without a control a press sends nothing.
         missing->OnPointerDown(PointerAt(0, 0));
