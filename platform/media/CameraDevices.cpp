@@ -176,6 +176,22 @@ namespace media
         return devices;
     }
 
+    bool CameraCapture::SetFocusPoint(float x, float y)
+    {
+        if (x < 0.0f || x > 1.0f || y < 0.0f || y > 1.0f)
+        {
+            m_FocusX = m_FocusY = 0.5;
+            m_FocusMode = CameraFocusMode::kContinuousAutoFocus;
+        }
+        else
+        {
+            m_FocusX = x;
+            m_FocusY = 1.0 - y;
+            m_FocusMode = CameraFocusMode::kAutoFocusOnce;
+        }
+        return FocusPointSupported(m_FocusMode);
+    }
+
     int PickCaptureResolution(const std::vector<std::pair<int, int>>& resolutions, int width, int height)
     {
         if (width <= 0)

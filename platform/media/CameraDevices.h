@@ -51,6 +51,12 @@ namespace media
     // first).
     void DrawTestPattern(int width, int height, int64_t frame, uint8_t* rgba);
 
+    enum class CameraFocusMode
+    {
+        kAutoFocusOnce = 1,
+        kContinuousAutoFocus = 2,
+    };
+
     class CameraCapture
     {
       public:
@@ -60,6 +66,22 @@ namespace media
         virtual double FrameRate() const = 0;
         // The picture of frame `frame` (top row first); false when there is none.
         virtual bool Read(int64_t frame, std::vector<uint8_t>& rgba) = 0;
+
+        // Focus on a point of the picture (0..1 each, y from the bottom): kept as the camera's
+        // own point (y from the top) to focus on once; a point outside 0..1 asks for the
+        // centre, focused continuously. True when the camera took it: none of this build's
+        // cameras has a focus point of interest, so the request is kept and false answered.
+        bool SetFocusPoint(float x, float y);
+        double FocusPointX() const { return m_FocusX; }
+        double FocusPointY() const { return m_FocusY; }
+        CameraFocusMode FocusMode() const { return m_FocusMode; }
+
+      protected:
+        virtual bool FocusPointSupported(CameraFocusMode) const { return false; }
+
+      private:
+        double m_FocusX = 0.5, m_FocusY = 0.5;
+        CameraFocusMode m_FocusMode = CameraFocusMode::kContinuousAutoFocus;
     };
 
     // Null with the reason for an unknown device, a file camera's movie that does not open, or

@@ -109,6 +109,35 @@ TEST(CameraDevices, PresetAndRateChoicesTakeTheNearest)
     EXPECT_DOUBLE_EQ(PickAvailableFrameRate({}, 0.0), 24.0);
 }
 
+// A focus point is kept in the camera's own terms (y from the top, focused once); one outside
+// the picture asks for the centre, focused continuously. The test pattern has no focus point
+// of interest, so every request answers false.
+TEST(CameraDevices, FocusPointsAreKeptInTheCamerasTermsAndRefusedWithoutSupport)
+{
+    std::string error;
+    auto camera = OpenCamera(kTestPatternCamera, 0, 0, 0, error);
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(camera->FocusMode(), CameraFocusMode::kContinuousAutoFocus);
+    const struct
+    {
+        float x, y;
+        double cameraX, cameraY;
+        CameraFocusMode mode;
+    } cases[] = {
+        {0.25f, 0.75f, 0.25, 0.25, CameraFocusMode::kAutoFocusOnce},
+        {1.5f, 0.5f, 0.5, 0.5, CameraFocusMode::kContinuousAutoFocus},
+        {0.0f, 1.0f, 0.0, 0.0, CameraFocusMode::kAutoFocusOnce},
+        {-1.0f, -1.0f, 0.5, 0.5, CameraFocusMode::kContinuousAutoFocus},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE(camera->SetFocusPoint(c.x, c.y));
+        EXPECT_DOUBLE_EQ(camera->FocusPointX(), c.cameraX) << c.x << "," << c.y;
+        EXPECT_DOUBLE_EQ(camera->FocusPointY(), c.cameraY) << c.x << "," << c.y;
+        EXPECT_EQ(camera->FocusMode(), c.mode) << c.x << "," << c.y;
+    }
+}
+
 TEST(CameraDevices, FileCamerasPlayTheirMoviesAgainAndAgain)
 {
     testsupport::TemporaryFolder tmp("cameras");
