@@ -1308,6 +1308,8 @@ namespace baketests
             EXPECT_EQ(std::string(texture->GetName()), "Icon Atlas");
             ASSERT_GE(texture->GetMipmapCount(), 2);
             EXPECT_EQ(texture->GetFilterMode(), int(kTexFilterTrilinear));
+            // Drawn only, never read back: the player keeps no copy of it beside the device's.
+            EXPECT_FALSE(texture->IsReadable());
             const Rectf& r = sprite->GetRect();
             const int cx = int(r.x + r.width / 2), cy = int(r.y + r.height / 2);
             // The plate is opaque inside and its rounded corner clear, at both levels; the

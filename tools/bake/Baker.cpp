@@ -1373,6 +1373,9 @@ namespace
             texture->InitTexture(atlas.width, atlas.height, kTexFormatRGBA32, kTextureCreationMipChain, 1,
                                  int(atlas.levels.size()));
             texture->SetName("Icon Atlas");
+            // Nothing reads the icons' pixels back: the player lets go of the atlas's 21 MB
+            // copy in memory once the device holds it.
+            texture->SetIsReadable(false);
             for (size_t level = 0; level < atlas.levels.size(); ++level)
                 texture->SetAllPixels32(int(level), reinterpret_cast<const ColorRGBA32*>(atlas.levels[level].data()),
                                         atlas.levels[level].size() / 4);
