@@ -48,6 +48,7 @@ XK_BEGIN_CLASS(studio::FrameStrip, "Assembly-CSharp.dll", "", "FrameStrip", xk::
     XK_FIELD(feedbackLabel, xk::FA_Private)
     XK_FIELD(buildTo, xk::FA_Private)
     XK_FIELD(buildCurrent, xk::FA_Private)
+    XK_FIELD(texturesPutAway, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(OnDestroy, xk::MA_Private)
@@ -403,10 +404,44 @@ namespace studio
         return n;
     }
 
+    int32_t FrameStrip::PutAwayTextures()
+    {
+        texturesPutAway = true;
+        // The count said again once they are back.
+        texturesShown = 0;
+        int32_t destroyed = 0;
+        for (int32_t k = 0; textures && k < textures->get_Count(); ++k)
+        {
+            Ref<KolviEngine::Texture2D> t = textures->get_Item(k);
+            if (!t)
+                continue;
+            if (k < items->get_Count())
+            {
+                Ref<KolviEngine::Transform> item = items->get_Item(k)->get_transform();
+                if (item->get_childCount() > 0)
+                    if (Ref<KolviEngine::UI::RawImage> image =
+                            item->GetChild(0)->GetComponent<KolviEngine::UI::RawImage>())
+                        image->set_texture(nullptr);
+            }
+            KolviEngine::Object::DestroyImmediate(t);
+            textures->set_Item(k, nullptr);
+            ++destroyed;
+        }
+        return destroyed;
+    }
+
+    void FrameStrip::BringBackTextures()
+    {
+        if (!texturesPutAway)
+            return;
+        texturesPutAway = false;
+        rescanAll = true;
+    }
+
     void FrameStrip::ShowInSight()
     {
         StudioScreen* screen = s_StripLink.screen().get();
-        if (!items || !screen)
+        if (!items || !screen || texturesPutAway)
             return;
         // Where the view stands, asked once a frame, and only the items in sight or in the last
         // frame's sight looked at (every item after an edit): each item asked for the view and

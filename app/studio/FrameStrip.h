@@ -78,6 +78,7 @@ namespace studio
         Ref<KolviEngine::GameObject> feedbackLabel;
         // A build under way: the items it makes up to (0: none) and the frame it highlights.
         int32_t buildTo = 0, buildCurrent = 1;
+        bool texturesPutAway = false;
 
         void Awake();
         void OnDestroy();
@@ -99,6 +100,11 @@ namespace studio
         void HighlightItem(int32_t frame);
         // Items that hold a texture now.
         int32_t TexturesInView();
+        // The items' textures destroyed at once and none made until BringBackTextures, which
+        // makes those in sight again by the next frame: the export, which covers the strip,
+        // allocates in their place. Returns how many went.
+        int32_t PutAwayTextures();
+        void BringBackTextures();
         // The strip's double tap, on its free space past the items: the current frame is
         // duplicated (a double tap on an item is the item's: it selects, then duplicates).
         void DoubleTapDuplicate();

@@ -18,6 +18,7 @@
 #include "KolviEngine/YieldInstruction.h"
 #include "KolviEngine/Texture.h"
 #include "FileDialogs.h"
+#include "FrameStrip.h"
 #include "FilePickerBridge.h"
 #include "ProjectSoundManager.h"
 #include "StudioLog.h"
@@ -388,6 +389,8 @@ namespace studio
     void VideoExporter::RestoreAfterRecording()
     {
         s_Export.behind.Show();
+        if (Ref<FrameStrip> strip = s_ExporterLink.strip())
+            strip->BringBackTextures();
         isRecording = false;
         finishRequested = false;
         cancelRequested = false;
@@ -579,6 +582,9 @@ namespace studio
         // them again), and the heap's free pages with them.
         if (CanvasView* canvas = s_ExporterLink.canvas())
             Log("[Export] canvas textures put away: " + std::to_string(canvas->PutAwayTextures()));
+        // The strip's thumbnails too: the export's panel covers the strip.
+        if (Ref<FrameStrip> strip = s_ExporterLink.strip())
+            Log("[Export] strip textures put away: " + std::to_string(strip->PutAwayTextures()));
         ReturnFreePages();
         s_Export.recorder = media::Mp4Recorder::Create(path, settings, error);
         if (!s_Export.recorder)

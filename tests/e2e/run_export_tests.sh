@@ -109,8 +109,9 @@ fi
 # it was before (it went 230 -> 640 MB on this machine's 15 cores before the export made its
 # pictures off the graphics device and the encoder kept fewer threads' frames; 230 -> 500 MB
 # now). The memory bound holds for the plain build only: a sanitizer keeps freed blocks.
-# The canvas's textures are put away while it records and come back with the studio: the frame
-# shows as it did before, a stroke draws over it and its undo leaves the frame as it was.
+# The canvas's and the strip's textures are put away while it records and come back with the
+# studio: the frame and the strip show as they did before, a stroke draws over the frame and its
+# undo leaves the frame as it was.
 case=export-large
 cat >"$WORK/large.ks" <<SCRIPT
 $STUDIO_FROM_HOME
@@ -170,6 +171,12 @@ if run export-large 0 --bundle "$APP" --home "$WORK/large-home" --screen 960x540
     done
     n=$(grep -oE '\[Export\] canvas textures put away: [0-9]+' "$out" | grep -oE '[0-9]+$')
     [ "${n:-0}" -ge 1 ] || fail "the export kept the canvas's textures (${n:-no line})"
+    # The strip's thumbnails go with them and the items in sight have theirs again after.
+    n=$(grep -oE '\[Export\] strip textures put away: [0-9]+' "$out" | grep -oE '[0-9]+$')
+    [ "${n:-0}" -ge 1 ] || fail "the export kept the strip's textures (${n:-no line})"
+    n=$(awk '/\[Export\] finished/ { on = 1 } on && match($0, /\[Studio\] strip textures [0-9]+ of 100/) {
+            s = substr($0, RSTART, RLENGTH); split(s, w, " "); n = w[4] } END { print n + 0 }' "$out")
+    [ "$n" -ge 1 ] || fail "the strip shows no thumbnails after the export"
     # The canvas below the toasts' line: the frame's picture, then the stroke, then the picture.
     for shot in 12-after-export 14-undone; do
         d=$(differing "$WORK/11-before-export.png" "$WORK/$shot.png" 160 130 799 449)
