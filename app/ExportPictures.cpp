@@ -55,36 +55,61 @@ namespace studio
         struct Fit
         {
             const uint8_t* source = nullptr;
-            uint32_t sourceWidth = 1;
+            uint32_t sourceWidth = 1, sourceHeight = 1;
             std::vector<int32_t> columns, rows;
             uint8_t fill[4] = {};
 
-            Fit(const DecodedPicture& picture, const ExportPlacement& placement, ExportColour background, int32_t width,
-                int32_t height)
+            // A drawing of `width` x `height` pixels (0 x 0: one that did not decode, shown
+            // as blank paper); `pixels`, when given, holds it whole, the bottom row first.
+            Fit(uint32_t width, uint32_t height, const uint8_t* pixels, const ExportPlacement& placement,
+                ExportColour background, int32_t pictureWidth, int32_t pictureHeight)
                 : fill{background.r, background.g, background.b, background.a}
             {
                 static const uint8_t kPaper[4] = {255, 255, 255, 255};
-                const bool decoded = picture.ok && picture.width > 0 && picture.height > 0 &&
-                                     picture.rgba.size() >= size_t(picture.width) * picture.height * 4;
-                sourceWidth = decoded ? picture.width : 1;
-                const uint32_t sh = decoded ? picture.height : 1;
-                source = decoded ? picture.rgba.data() : kPaper;
-                columns = NearestIndices(width, placement.left, placement.width, sourceWidth);
-                rows = NearestIndices(height, placement.bottom, placement.height, sh);
+                const bool decoded = width > 0 && height > 0;
+                sourceWidth = decoded ? width : 1;
+                sourceHeight = decoded ? height : 1;
+                source = decoded ? pixels : kPaper;
+                columns = NearestIndices(pictureWidth, placement.left, placement.width, sourceWidth);
+                rows = NearestIndices(pictureHeight, placement.bottom, placement.height, sourceHeight);
+            }
+            Fit(const DecodedPicture& picture, const ExportPlacement& placement, ExportColour background, int32_t width,
+                int32_t height)
+                : Fit(Decoded(picture) ? picture.width : 0, Decoded(picture) ? picture.height : 0, picture.rgba.data(),
+                      placement, background, width, height)
+            {
+            }
+            static bool Decoded(const DecodedPicture& picture)
+            {
+                return picture.ok && picture.width > 0 && picture.height > 0 &&
+                       picture.rgba.size() >= size_t(picture.width) * picture.height * 4;
+            }
+
+            // The source row picture row y (the bottom row 0) shows, counted from the top;
+            // -1 where it shows the background.
+            int32_t SourceRowFromTop(int32_t y) const
+            {
+                const int32_t sy = rows[size_t(y)];
+                return sy < 0 ? -1 : int32_t(sourceHeight) - 1 - sy;
             }
 
             // Row y (the bottom row 0) into `out`, columns.size() RGBA pixels.
             void Row(int32_t y, uint8_t* out) const
             {
                 const int32_t sy = rows[size_t(y)];
+                RowFrom(sy < 0 ? nullptr : source + size_t(sy) * sourceWidth * 4, out);
+            }
+            // A row of the picture from the source row `from` (sourceWidth pixels; null: the
+            // background).
+            void RowFrom(const uint8_t* from, uint8_t* out) const
+            {
                 const size_t width = columns.size();
-                if (sy < 0)
+                if (from == nullptr)
                 {
                     for (size_t x = 0; x < width; ++x)
                         std::memcpy(out + x * 4, fill, 4);
                     return;
                 }
-                const uint8_t* from = source + size_t(sy) * sourceWidth * 4;
                 for (size_t x = 0; x < width; ++x)
                 {
                     const int32_t sx = columns[x];
@@ -95,6 +120,44 @@ namespace studio
 
         // Rows fitted and converted at a time: a band of a 1080p picture is some 120 KB.
         constexpr int32_t kBandRows = 16;
+
+        // The picture's rows fitted and converted as the decoder hands the drawing's rows
+        // over, top first: the drawing is never held whole (at 1280 x 720 that is 3.7 MB a
+        // picture being made).
+        struct RowStream
+        {
+            const Fit& fit;
+            const ExportPictures::Settings& s;
+            ExportPictures::Picture& picture;
+            size_t rowBytes = 0;
+            // The next picture row (from the top) and the rows waiting in the band.
+            int32_t next = 0, banded = 0;
+            bool converted = true;
+
+            // Picture rows up to the last that shows source row `y` (from the top), with the
+            // background rows before and after them; `row` null: background rows only.
+            void Take(int32_t y, const uint8_t* row)
+            {
+                while (next < s.height && converted)
+                {
+                    const int32_t want = fit.SourceRowFromTop(s.height - 1 - next);
+                    if (want >= 0 && (row == nullptr || want > y))
+                        return;
+                    fit.RowFrom(want < 0 ? nullptr : row, picture.band.data() + size_t(banded) * rowBytes);
+                    ++next;
+                    if (++banded == kBandRows || next == s.height)
+                    {
+                        converted =
+                            picture.converter->ConvertRows(picture.band.data(), rowBytes, next - banded, banded);
+                        banded = 0;
+                    }
+                }
+            }
+            static void Sink(void* user, uint32_t y, const uint8_t* row)
+            {
+                static_cast<RowStream*>(user)->Take(int32_t(y), row);
+            }
+        };
     } // namespace
 
     void FitPicture(const DecodedPicture& picture, const ExportPlacement& placement, ExportColour background,
@@ -120,27 +183,92 @@ namespace studio
         {
             Job& job = *static_cast<Job*>(data);
             Picture& picture = *job.out;
-            DecodeInto(job.png, picture.drawing);
-            picture.decoded = picture.drawing.ok;
+            picture.decoded = false;
             picture.made = false;
             const Settings& s = *job.settings;
             media::PictureConverter* converter = picture.converter.get();
             if (!converter || converter->width() != s.width || converter->height() != s.height)
+            {
+                DecodeInto(job.png, picture.drawing);
+                picture.decoded = picture.drawing.ok;
                 return;
+            }
+            switch (Stream(job.png, s, picture))
+            {
+            case Streamed::Whole:
+                picture.decoded = true;
+                picture.made = converter->Finished();
+                return;
+            case Streamed::ConverterFailed:
+                return;
+            case Streamed::NotStreamable:
+                // Stored in passes, the drawing is decoded whole first.
+                DecodeInto(job.png, picture.drawing);
+                picture.decoded = picture.drawing.ok;
+                break;
+            case Streamed::DidNotDecode:
+                break;
+            }
+            static const DecodedPicture kNone;
+            const Fit fit(picture.decoded ? picture.drawing : kNone, s.placement, s.background, s.width, s.height);
+            picture.made = FitWhole(fit, s, picture);
+            // What an interlaced drawing took goes: the next one most likely streams.
+            picture.drawing = DecodedPicture{};
+        }
+
+        // A fit of a drawing held whole into the picture's planes.
+        static bool FitWhole(const Fit& fit, const Settings& s, Picture& picture)
+        {
+            media::PictureConverter& converter = *picture.converter;
             // Top row first, as the encoder takes them; the fit counts rows from the bottom.
-            const Fit fit(picture.drawing, s.placement, s.background, s.width, s.height);
             const size_t rowBytes = size_t(s.width) * 4;
             picture.band.resize(rowBytes * kBandRows);
-            converter->Begin(picture.yuv);
+            converter.Begin(picture.yuv);
             for (int32_t top = 0; top < s.height; top += kBandRows)
             {
                 const int32_t rows = std::min(kBandRows, s.height - top);
                 for (int32_t r = 0; r < rows; ++r)
                     fit.Row(s.height - 1 - (top + r), picture.band.data() + size_t(r) * rowBytes);
-                if (!converter->ConvertRows(picture.band.data(), rowBytes, top, rows))
-                    return;
+                if (!converter.ConvertRows(picture.band.data(), rowBytes, top, rows))
+                    return false;
             }
-            picture.made = converter->Finished();
+            return converter.Finished();
+        }
+
+        enum class Streamed
+        {
+            Whole,
+            DidNotDecode,
+            NotStreamable,
+            ConverterFailed,
+        };
+
+        static Streamed Stream(const PngBytes& png, const Settings& s, Picture& picture)
+        {
+            if (!png || png->empty())
+                return Streamed::DidNotDecode;
+            MemoryReadStream stream{png->data(), png->size()};
+            PngDecoder decoder;
+            decoder.Open(&stream, &ReadFromMemoryStream);
+            if (decoder.IsFailed() || decoder.GetWidth() == 0 || decoder.GetHeight() == 0)
+                return Streamed::DidNotDecode;
+            if (decoder.IsInterlaced())
+                return Streamed::NotStreamable;
+            const Fit fit(decoder.GetWidth(), decoder.GetHeight(), nullptr, s.placement, s.background, s.width,
+                          s.height);
+            RowStream rows{fit, s, picture};
+            rows.rowBytes = size_t(s.width) * 4;
+            picture.band.resize(rows.rowBytes * kBandRows);
+            picture.row.resize(size_t(decoder.GetWidth()) * 4);
+            picture.converter->Begin(picture.yuv);
+            decoder.DecodeRows(picture.row.data(), &RowStream::Sink, &rows, kImageDecodeRGBA32);
+            if (decoder.IsFailed())
+                return Streamed::DidNotDecode;
+            // The background rows under the canvas.
+            rows.Take(0, nullptr);
+            if (!rows.converted)
+                return Streamed::ConverterFailed;
+            return rows.next == s.height ? Streamed::Whole : Streamed::DidNotDecode;
         }
 
         // As DecodePicture, into storage kept from an earlier drawing.

@@ -8,8 +8,10 @@
 // a draw and a read-back.
 //
 // A picture is made in the encoder's own form (media::PlanarPicture), fitted a band of rows at a
-// time and converted as it goes, so no RGBA picture of the export's size is ever held and the
-// main thread hands the planes over without converting them.
+// time and converted as it goes, from the drawing's rows as they are decoded, so neither the
+// drawing nor an RGBA picture of the export's size is ever held whole (but for a drawing stored
+// interlaced, decoded whole first) and the main thread hands the planes over without converting
+// them.
 //
 // Memory: at most `ahead` pictures of the export's size wait, beside the one handed over,
 // whatever the number of drawings; a picture handed back (its pointer let go) lends its storage
@@ -73,8 +75,10 @@ namespace studio
             bool decoded = false, made = false;
             media::PlanarPicture yuv;
             // What making it takes, kept with the picture so that a later drawing uses the same
-            // storage: the drawing's own pixels decoded, a band of fitted RGBA rows and the
-            // converter (made on the main thread with the picture).
+            // storage: a row of the drawing as it is decoded, a band of fitted RGBA rows and the
+            // converter (made on the main thread with the picture). A drawing stored in passes
+            // (interlaced) is decoded whole into `drawing`, let go of once it is fitted.
+            std::vector<uint8_t> row;
             DecodedPicture drawing;
             std::vector<uint8_t> band;
             std::unique_ptr<media::PictureConverter> converter;

@@ -5,6 +5,9 @@
 #include "app/StudioTestPictures.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
+
+#include <csetjmp>
 
 #include <string>
 #include <thread>
@@ -27,6 +30,38 @@ namespace
         std::vector<uint8_t> png;
         EXPECT_TRUE(WritePngToCallback(pixels.data(), w, h, size_t(w) * 4, 4, &png, &AppendPngBytes));
         return MakePng(std::move(png));
+    }
+
+    // The same pixels (RGBA, the bottom row first) stored in seven passes.
+    PngBytes InterlacedPng(const std::vector<uint8_t>& pixels, uint32_t w, uint32_t h)
+    {
+        std::vector<uint8_t> out;
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        if (setjmp(png_jmpbuf(png)))
+        {
+            png_destroy_write_struct(&png, &info);
+            ADD_FAILURE() << "the test's PNG writer failed";
+            return MakePng({});
+        }
+        png_set_write_fn(
+            png, &out,
+            [](png_structp p, png_bytep data, size_t n)
+            {
+                auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+                v->insert(v->end(), data, data + n);
+            },
+            nullptr);
+        png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        const int passes = png_set_interlace_handling(png);
+        for (int pass = 0; pass < passes; ++pass)
+            for (uint32_t y = 0; y < h; ++y)
+                png_write_row(png, const_cast<png_bytep>(pixels.data() + size_t(h - 1 - y) * w * 4));
+        png_write_end(png, nullptr);
+        png_destroy_write_struct(&png, &info);
+        return MakePng(std::move(out));
     }
 
     // A picture of one-letter pixels: each letter its own grey, '.' the background.
@@ -240,6 +275,8 @@ TEST_F(ExportPicturesTest, DrawingsComeBackFittedInOrderWithFewHeldAhead)
         // However many drawings the export has, only a few pictures wait.
         EXPECT_LE(pictures.held(), 3u);
         EXPECT_TRUE(got->made);
+        // The drawing went into the picture row by row: it was never held whole.
+        EXPECT_EQ(got->drawing.rgba.capacity(), 0u);
         // The damaged drawing shows blank paper in its place.
         EXPECT_EQ(got->decoded, i != 4);
         EXPECT_EQ(Samples(got->yuv), i == 4 ? Encoded(paper, 10, 8) : expected[i]);
@@ -273,5 +310,47 @@ TEST_F(ExportPicturesTest, ADrawingTakenOutOfOrderIsMadeAnew)
         ASSERT_TRUE(got);
         EXPECT_EQ(Samples(got->yuv), Encoded(pixels[i], 2, 2));
         EXPECT_LE(pictures.held(), 2u);
+    }
+}
+
+TEST_F(ExportPicturesTest, ADrawingStoredInPassesOrCutShortStillGetsItsPicture)
+{
+    constexpr uint32_t kW = 6, kH = 4;
+    const std::vector<uint8_t> pixels = Pixels(kW, kH, 77);
+    const PngBytes whole = Png(pixels, kW, kH);
+    std::vector<uint8_t> fitted, paper;
+    FitPicture(DecodedPicture{true, kW, kH, pixels}, {0, 1, 10, 6}, kBackground, 10, 8, fitted);
+    FitPicture(DecodedPicture{}, {0, 1, 10, 6}, kBackground, 10, 8, paper);
+    struct Case
+    {
+        const char* what;
+        PngBytes png;
+        bool decoded;
+    } const cases[] = {
+        {"interlaced", InterlacedPng(pixels, kW, kH), true},
+        // Its rows end before the last: the rows already fitted give way to blank paper.
+        {"cut short", MakePng(std::vector<uint8_t>(whole->begin(), whole->end() - 20)), false},
+        {"no bytes", MakePng({}), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ExportPictures::Settings settings;
+        settings.width = 10;
+        settings.height = 8;
+        settings.placement = {0, 1, 10, 6};
+        settings.background = kBackground;
+        ExportPictures pictures({c.png, whole}, settings);
+        const std::shared_ptr<const ExportPictures::Picture> got = pictures.Take(0);
+        ASSERT_TRUE(got);
+        EXPECT_TRUE(got->made);
+        EXPECT_EQ(got->decoded, c.decoded);
+        EXPECT_EQ(Samples(got->yuv), Encoded(c.decoded ? fitted : paper, 10, 8));
+        // The storage the drawing took whole goes once its picture is made.
+        EXPECT_EQ(got->drawing.rgba.capacity(), 0u);
+        // The next drawing in the same storage streams as ever.
+        const std::shared_ptr<const ExportPictures::Picture> next = pictures.Take(1);
+        ASSERT_TRUE(next);
+        EXPECT_EQ(Samples(next->yuv), Encoded(fitted, 10, 8));
     }
 }

@@ -114,6 +114,35 @@ namespace
         return result;
     }
 
+    // The rows DecodeRows hands over, top first, each checked to come in turn.
+    Decoded DecodeByRows(const std::vector<uint8_t>& bytes, int32_t format, bool& interlaced)
+    {
+        struct Rows
+        {
+            Decoded* out;
+            uint32_t expected = 0;
+            static void Take(void* user, uint32_t y, const uint8_t* row)
+            {
+                Rows& r = *static_cast<Rows*>(user);
+                EXPECT_EQ(y, r.expected++);
+                r.out->pixels.insert(r.out->pixels.end(), row, row + size_t(r.out->width) * 4);
+            }
+        };
+        Decoded result;
+        MemoryReadStream stream{bytes.data(), bytes.size()};
+        PngDecoder decoder;
+        decoder.Open(&stream, ReadFromMemoryStream);
+        interlaced = decoder.IsInterlaced();
+        result.width = decoder.GetWidth();
+        result.height = decoder.GetHeight();
+        std::vector<uint8_t> row(size_t(result.width) * 4 + 1, 0xAB);
+        Rows rows{&result};
+        decoder.DecodeRows(row.data(), &Rows::Take, &rows, format);
+        EXPECT_EQ(row.back(), 0xAB) << "wrote past the row";
+        result.ok = !decoder.IsFailed();
+        return result;
+    }
+
     std::vector<uint8_t> Encode(bool png, const std::vector<uint8_t>& pixels, uint32_t w, uint32_t h, int channels,
                                 int quality = 75)
     {
@@ -172,6 +201,20 @@ TEST(PngDecoding, EveryColourTypeAndDepthGivesEightBitARGB)
             }
         }
         EXPECT_EQ(d.pixels.back(), 0xAB) << c.what << ": wrote past the image";
+        // Row by row, the same pixels top row first; a file stored in passes is refused, as
+        // none of its rows is whole before the last pass.
+        bool interlaced = false;
+        Decoded rows = DecodeByRows(MakePng(w, h, c.colorType, c.bitDepth, c.interlace, 0.0, c.transparency),
+                                    kImageDecodeARGB32, interlaced);
+        EXPECT_EQ(interlaced, c.interlace) << c.what;
+        EXPECT_EQ(rows.ok, !c.interlace) << c.what;
+        if (c.interlace)
+            continue;
+        ASSERT_EQ(rows.pixels.size(), size_t(w) * h * 4) << c.what;
+        for (uint32_t y = 0; y < h; ++y)
+            EXPECT_EQ(0, std::memcmp(rows.pixels.data() + size_t(y) * w * 4,
+                                     d.pixels.data() + size_t(h - 1 - y) * w * 4, size_t(w) * 4))
+                << c.what << " row " << y;
     }
 }
 
@@ -212,7 +255,17 @@ TEST(PngDecoding, BadInputFailsWithoutWriting)
     {
         Decoded d = Decode<PngDecoder>(c.bytes, kImageDecodeARGB32, 4, true, c.maxSide);
         EXPECT_FALSE(d.ok) << c.what;
+        if (c.maxSide != ImageDecoder::kDefaultMaxSide)
+            continue;
+        // Row by row too, after the rows before the damage came.
+        bool interlaced = false;
+        EXPECT_FALSE(DecodeByRows(c.bytes, kImageDecodeARGB32, interlaced).ok) << c.what;
     }
+    // A format the decoder does not write fails before any row.
+    bool interlaced = false;
+    Decoded rgb = DecodeByRows(good, kImageDecodeRGB24, interlaced);
+    EXPECT_FALSE(rgb.ok);
+    EXPECT_TRUE(rgb.pixels.empty());
     // A header declaring 1,000,000 x 1,000,000 is refused before any pixel memory exists.
     std::vector<uint8_t> huge = MakePng(1, 1, PNG_COLOR_TYPE_RGB, 8, false);
     const uint8_t side[4] = {0x00, 0x0F, 0x42, 0x40};

@@ -91,10 +91,12 @@ void PngDecoder::ReadHeader()
     imageconversion::Png().png_set_read_fn(png, static_cast<ImageDecoder*>(this), PngReadCallback);
     imageconversion::Png().png_read_info(png, info);
     png_uint_32 width = 0, height = 0;
-    int bitDepth = 0, colorType = 0;
-    imageconversion::Png().png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+    int bitDepth = 0, colorType = 0, interlace = PNG_INTERLACE_NONE;
+    imageconversion::Png().png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr,
+                                        nullptr);
     m_Width = width;
     m_Height = height;
+    m_Interlaced = interlace != PNG_INTERLACE_NONE;
     if (!SidesAllowed())
     {
         Destroy();
@@ -102,20 +104,10 @@ void PngDecoder::ReadHeader()
     }
 }
 
-void PngDecoder::Decode(uint8_t* destination, size_t rowBytes, bool flipVertically, int32_t textureFormat)
+int PngDecoder::PrepareRows(int32_t textureFormat)
 {
-    if (m_Failed || m_Png == nullptr)
-        return;
     png_structp png = static_cast<png_structp>(m_Png);
     png_infop info = static_cast<png_infop>(m_Info);
-    png_bytep* volatile rows = nullptr;
-    if (setjmp(imageconversion::PngJumpBuffer(png)))
-    {
-        std::free(rows);
-        Destroy();
-        Fail();
-        return;
-    }
     int bitDepth = imageconversion::Png().png_get_bit_depth(png, info);
     int colorType = imageconversion::Png().png_get_color_type(png, info);
     bool noAlpha = (colorType & PNG_COLOR_MASK_ALPHA) == 0;
@@ -137,9 +129,7 @@ void PngDecoder::Decode(uint8_t* destination, size_t rowBytes, bool flipVertical
             imageconversion::Png().png_set_add_alpha(png, 255, PNG_FILLER_AFTER);
         break;
     default:
-        Destroy();
-        Fail();
-        return;
+        return 0;
     }
     imageconversion::Png().png_set_strip_16(png);
     imageconversion::Png().png_set_packing(png);
@@ -158,12 +148,35 @@ void PngDecoder::Decode(uint8_t* destination, size_t rowBytes, bool flipVertical
         imageconversion::Png().png_set_gamma(png, 2.0, gamma);
     int passes = imageconversion::Png().png_set_interlace_handling(png);
     imageconversion::Png().png_read_update_info(png, info);
+    // The transformed rows are 4 bytes a pixel.
+    if (imageconversion::Png().png_get_rowbytes(png, info) != size_t(m_Width) * 4)
+        imageconversion::Png().png_error(png, "Unexpected row size");
+    return passes;
+}
+
+void PngDecoder::Decode(uint8_t* destination, size_t rowBytes, bool flipVertically, int32_t textureFormat)
+{
+    if (m_Failed || m_Png == nullptr)
+        return;
+    png_structp png = static_cast<png_structp>(m_Png);
+    png_bytep* volatile rows = nullptr;
+    if (setjmp(imageconversion::PngJumpBuffer(png)))
+    {
+        std::free(rows);
+        Destroy();
+        Fail();
+        return;
+    }
+    const int passes = PrepareRows(textureFormat);
+    // The rows must fit the caller's.
+    if (passes == 0 || size_t(m_Width) * 4 > rowBytes)
+    {
+        Destroy();
+        Fail();
+        return;
+    }
 
     uint32_t height = m_Height;
-    // The transformed rows must fit the caller's rows (4 bytes a pixel).
-    if (imageconversion::Png().png_get_rowbytes(png, info) > rowBytes ||
-        imageconversion::Png().png_get_rowbytes(png, info) != size_t(m_Width) * 4)
-        imageconversion::Png().png_error(png, "Unexpected row size");
     rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * (height != 0 ? height : 1)));
     if (rows == nullptr)
         imageconversion::Png().png_error(png, "Out of memory");
@@ -173,6 +186,31 @@ void PngDecoder::Decode(uint8_t* destination, size_t rowBytes, bool flipVertical
         imageconversion::Png().png_read_rows(png, rows, nullptr, height);
     std::free(rows);
     rows = nullptr;
+    imageconversion::Png().png_read_end(png, nullptr);
+}
+
+void PngDecoder::DecodeRows(uint8_t* row, RowSink sink, void* user, int32_t textureFormat)
+{
+    if (m_Failed || m_Png == nullptr)
+        return;
+    png_structp png = static_cast<png_structp>(m_Png);
+    if (setjmp(imageconversion::PngJumpBuffer(png)))
+    {
+        Destroy();
+        Fail();
+        return;
+    }
+    if (m_Interlaced || row == nullptr || sink == nullptr || PrepareRows(textureFormat) != 1)
+    {
+        Destroy();
+        Fail();
+        return;
+    }
+    for (uint32_t y = 0; y < m_Height; ++y)
+    {
+        imageconversion::Png().png_read_row(png, row, nullptr);
+        sink(user, y, row);
+    }
     imageconversion::Png().png_read_end(png, nullptr);
 }
 

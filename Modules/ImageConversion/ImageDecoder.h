@@ -97,13 +97,29 @@ class PngDecoder : public ImageDecoder
     void Decode(uint8_t* destination, size_t rowBytes, bool flipVertically, int32_t textureFormat) override;
     // Set: libpng's own CRC checks; clear (the default): CRC errors are ignored.
     void SetCheckCRC(bool check) { m_CheckCRC = check; }
+    // Whether the file stores its rows in seven passes: none is whole before the last pass,
+    // so DecodeRows refuses such a file and Decode reads it.
+    bool IsInterlaced() const { return m_Interlaced; }
+    // As Decode, one row at a time, the file's top row first: row y is written into `row`
+    // (GetWidth() pixels of 4 bytes) and handed to `sink` before row y + 1 is read, so a
+    // reader that uses rows as they come never holds the whole picture. An interlaced file,
+    // or a null row or sink, fails. Rows already handed over stay handed over when a later
+    // one fails: the caller sees IsFailed() afterwards. The sink returns normally (it is
+    // called between the library's calls, inside their recovery point).
+    using RowSink = void (*)(void* user, uint32_t y, const uint8_t* row);
+    void DecodeRows(uint8_t* row, RowSink sink, void* user, int32_t textureFormat);
 
   private:
     void Destroy();
+    // The library set to turn the file's rows into `textureFormat`'s 4-byte pixels; the
+    // number of passes over the rows, 0 for a format it does not write. Called under the
+    // caller's recovery point: a row size other than 4 bytes a pixel jumps back to it.
+    int PrepareRows(int32_t textureFormat);
 
     void* m_Png = nullptr;  // png_structp
     void* m_Info = nullptr; // png_infop
     bool m_CheckCRC = false;
+    bool m_Interlaced = false;
 };
 
 class JpegDecoder : public ImageDecoder

@@ -23,6 +23,15 @@ TEST(ImageFuzzCorpus, SeedsDecode)
                 std::string path = root + "/TextureLoad/" + (png ? "png-" : "jpeg-") + seed.first;
                 ASSERT_TRUE(FuzzCorpusFiles::WriteFile(path, seed.second.data(), seed.second.size())) << path;
             }
+            if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); png && write && write[0] == '1')
+            {
+                std::string path = root + "/PngRows/" + seed.first;
+                ASSERT_TRUE(FuzzCorpusFiles::WriteFile(path, seed.second.data(), seed.second.size())) << path;
+            }
+            if (png)
+            {
+                EXPECT_TRUE(ImageFuzz::DecodePngRows(seed.second.data(), seed.second.size())) << seed.first;
+            }
             EXPECT_TRUE(ImageFuzz::LoadIntoTexture(seed.second.data(), seed.second.size())) << seed.first;
             MemoryReadStream stream{seed.second.data(), seed.second.size()};
             PngDecoder pngDecoder;

@@ -40,6 +40,32 @@ namespace ImageFuzz
     {
         Decode<PngDecoder>(data, size, kImageDecodeARGB32, 4);
     }
+    // PNG bytes read a row at a time, as the video export reads drawings; true when every row
+    // came, in turn.
+    inline bool DecodePngRows(const uint8_t* data, size_t size)
+    {
+        MemoryReadStream stream{data, size};
+        PngDecoder decoder;
+        decoder.SetMaxSide(kFuzzMaxSide);
+        decoder.Open(&stream, ReadFromMemoryStream);
+        if (decoder.IsFailed())
+            return false;
+        struct Count
+        {
+            uint32_t next = 0;
+            bool inTurn = true;
+            static void Take(void* user, uint32_t y, const uint8_t*)
+            {
+                Count& c = *static_cast<Count*>(user);
+                c.inTurn = c.inTurn && y == c.next;
+                ++c.next;
+            }
+        } count;
+        std::vector<uint8_t> row(size_t(decoder.GetWidth()) * 4);
+        const uint32_t height = decoder.GetHeight();
+        decoder.DecodeRows(row.data(), &Count::Take, &count, kImageDecodeRGBA32);
+        return !decoder.IsFailed() && count.inTurn && count.next == height;
+    }
     inline void DecodeJpeg(const uint8_t* data, size_t size)
     {
         Decode<JpegDecoder>(data, size, kImageDecodeRGB24, 3);
