@@ -11,7 +11,10 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "app/studio/StudioLog.h"
+#include "managed/engine/KolviEngine/Graphics.h"
+#include "managed/engine/KolviEngine/RenderTexture.h"
 #include "managed/engine/KolviEngine/Sprite.h"
+#include "managed/engine/KolviEngine/Texture.h"
 #include "managed/ui/Image.h"
 #include "managed/ui/InputField.h"
 #include "managed/ui/Selectable.h"
@@ -112,6 +115,33 @@ namespace
         return nullptr;
     }
 
+    // Whether a pixel of `rect` of a texture only the device holds (an unreadable one, as the
+    // icon atlas is) is not clear: the texture drawn into a target of its size and the
+    // rectangle read back.
+    bool VisibleOnDevice(const Ref<KolviEngine::Texture2D>& texture, const Rectf& rect)
+    {
+        if (!texture)
+            return false;
+        const int32_t width = texture->get_width(), height = texture->get_height();
+        Ref<KolviEngine::RenderTexture> target = KolviEngine::RenderTexture::GetTemporary(width, height);
+        if (!target)
+            return false;
+        KolviEngine::Graphics::Blit(texture, target);
+        const Ref<KolviEngine::RenderTexture> previous = KolviEngine::RenderTexture::get_active();
+        KolviEngine::RenderTexture::set_active(target);
+        Ref<KolviEngine::Texture2D> copy = xk::New<KolviEngine::Texture2D>(int32_t(rect.width), int32_t(rect.height),
+                                                                           KolviEngine::TextureFormat::RGBA32, false);
+        copy->ReadPixels(KolviEngine::Rect(rect.x, rect.y, rect.width, rect.height), 0, 0);
+        KolviEngine::RenderTexture::set_active(previous);
+        KolviEngine::RenderTexture::ReleaseTemporary(target);
+        const Ref<xk::Array<KolviEngine::Color32>> pixels = copy->GetPixels32();
+        bool visible = false;
+        for (int32_t i = 0, n = pixels ? pixels->get_Length() : 0; i < n && !visible; ++i)
+            visible = pixels->at_unchecked(i).a != 0;
+        KolviEngine::Object::DestroyImmediate(copy);
+        return visible;
+    }
+
     // The sprite's name when it has a visible pixel in its rectangle.
     bool VisibleSprite(const Ref<KolviEngine::UI::Image>& image, std::string& name)
     {
@@ -128,10 +158,17 @@ namespace
         const int w = int(r.width), h = int(r.height);
         if (w <= 0 || h <= 0)
             return false;
-        std::vector<ColorRGBA32> pixels(size_t(w) * size_t(h));
-        if (!texture->GetPixels32(int(r.x), int(r.y), w, h, 0, pixels.data(), 0))
-            return false;
-        if (std::none_of(pixels.begin(), pixels.end(), [](const ColorRGBA32& c) { return c.a != 0; }))
+        bool visible = false;
+        if (texture->IsReadable())
+        {
+            std::vector<ColorRGBA32> pixels(size_t(w) * size_t(h));
+            if (!texture->GetPixels32(int(r.x), int(r.y), w, h, 0, pixels.data(), 0))
+                return false;
+            visible = std::any_of(pixels.begin(), pixels.end(), [](const ColorRGBA32& c) { return c.a != 0; });
+        }
+        else
+            visible = VisibleOnDevice(managed->get_texture(), r);
+        if (!visible)
             return false;
         name = sprite->GetName();
         return true;

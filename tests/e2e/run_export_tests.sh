@@ -177,6 +177,8 @@ if run export-large 0 --bundle "$APP" --home "$WORK/large-home" --screen 960x540
     n=$(awk '/\[Export\] finished/ { on = 1 } on && match($0, /\[Studio\] strip textures [0-9]+ of 100/) {
             s = substr($0, RSTART, RLENGTH); split(s, w, " "); n = w[4] } END { print n + 0 }' "$out")
     [ "$n" -ge 1 ] || fail "the strip shows no thumbnails after the export"
+    d=$(differing "$WORK/11-before-export.png" "$WORK/12-after-export.png" 160 462 799 535)
+    [ "$d" -eq 0 ] || fail "$d points of the frame strip differ from before the export"
     # The canvas below the toasts' line: the frame's picture, then the stroke, then the picture.
     for shot in 12-after-export 14-undone; do
         d=$(differing "$WORK/11-before-export.png" "$WORK/$shot.png" 160 130 799 449)
