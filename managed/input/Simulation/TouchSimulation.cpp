@@ -208,6 +208,11 @@ namespace KolviEngine::InputSystem::EnhancedTouch
         own.positions.erase(own.positions.begin() + index);
         own.pointers.erase(own.pointers.begin() + index);
         m_NumPointers = int32_t(own.pointers.size());
+        // The touches of the pointers behind it follow them to their new indices: left at the
+        // old ones, their moves and releases would never find them again (a touch held forever).
+        for (SimulatedTouch& slot : own.touches)
+            if (slot.touchId != 0 && slot.pointerIndex > index)
+                --slot.pointerIndex;
         // The pointers behind it are watched under their new indices.
         if (index < m_NumPointers)
             InstallStateChangeMonitors(index);

@@ -43,6 +43,10 @@ namespace touch_simulation_tests
         // One update with the mouse at (x, y) and these buttons, `time` seconds on.
         void MouseAt(float x, float y, uint16_t buttons, double seconds = 0.01)
         {
+            MouseAt(*m_Mouse, x, y, buttons, seconds);
+        }
+        void MouseAt(kis::Mouse& mouse, float x, float y, uint16_t buttons, double seconds = 0.01)
+        {
             kis::MouseState state;
             state.position = {x, y};
             state.buttons = buttons;
@@ -50,7 +54,7 @@ namespace touch_simulation_tests
             const uint32_t total = ll::StateEvent::kStateOffset + uint32_t(sizeof(state));
             ll::InputEvent* event = m_Pending.AllocateEvent(total);
             m_Time += seconds;
-            *event = ll::InputEvent::Make(ll::StateEvent::Type, total, m_Mouse->deviceId(), m_Time);
+            *event = ll::InputEvent::Make(ll::StateEvent::Type, total, mouse.deviceId(), m_Time);
             auto* stateEvent = reinterpret_cast<ll::StateEvent*>(event);
             stateEvent->stateFormat = kis::MouseState::kFormat;
             std::memcpy(stateEvent->state(), &state, sizeof(state));
@@ -123,5 +127,27 @@ namespace touch_simulation_tests
         EXPECT_FLOAT_EQ(Slot(0).position.x, 30.0f);
         EXPECT_EQ(TouchSimulation::instance()->m_NumPointers, 0);
         EXPECT_THROW(TouchSimulation::instance()->AddPointer(nullptr), std::exception);
+    }
+
+    // A second mouse holds a touch while the first is removed: its touch still moves and ends
+    // with it under its new place in the pointer list.
+    TEST_F(TouchSimulationTest, ATouchOfAPointerBehindARemovedOneStillMovesAndEnds)
+    {
+        kis::Mouse& second = dynamic_cast<kis::Mouse&>(m_Manager->AddDevice("Mouse"));
+        ASSERT_EQ(TouchSimulation::instance()->m_NumPointers, 2);
+        MouseAt(second, 10, 10, 0);
+        MouseAt(second, 10, 10, 1);
+        ASSERT_EQ(Slot(0).phase(), TouchPhase::Began);
+        const int32_t id = Slot(0).touchId;
+        m_Manager->RemoveDevice(*m_Mouse);
+        EXPECT_EQ(Slot(0).phase(), TouchPhase::Began) << "not the removed mouse's touch";
+        MouseAt(second, 50, 10, 1);
+        EXPECT_EQ(Slot(0).phase(), TouchPhase::Moved);
+        EXPECT_FLOAT_EQ(Slot(0).position.x, 50.0f);
+        MouseAt(second, 50, 10, 0);
+        EXPECT_EQ(Slot(0).phase(), TouchPhase::Ended);
+        EXPECT_EQ(Slot(0).touchId, id);
+        MouseAt(second, 50, 10, 1);
+        EXPECT_EQ(Slot(0).phase(), TouchPhase::Began) << "the slot is free again";
     }
 } // namespace touch_simulation_tests
