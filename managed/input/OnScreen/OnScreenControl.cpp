@@ -115,8 +115,14 @@ namespace KolviEngine::InputSystem::OnScreen
 
     void OnScreenControl::set_controlPath(Ref<System::String> value)
     {
+        // The old device's list lets go of this component first: linked into a second list,
+        // it would stay in the first after its release (keeping that device, and a pointer to
+        // a component that may be destroyed).
+        const bool enabled = get_isActiveAndEnabled();
+        if (enabled)
+            OnDisableInputControl();
         set_controlPathInternal(value);
-        if (get_isActiveAndEnabled())
+        if (enabled)
             SetupInputControl();
     }
 

@@ -112,6 +112,24 @@ namespace on_screen_tests
         EXPECT_EQ(kos::OnScreenControl::deviceCount(), 0);
     }
 
+    // A new path on an enabled button lets go of the old device first: the gamepad goes with
+    // its last other user, and the button, now on the keyboard, leaves it alone.
+    TEST_F(OnScreenControlTest, ANewPathOnAnEnabledButtonLetsGoOfTheOldDevice)
+    {
+        Ref<kos::OnScreenButton> moved = Make<kos::OnScreenButton>("OnScreenButton", "<Gamepad>/buttonSouth");
+        Ref<kos::OnScreenButton> stays = Make<kos::OnScreenButton>("OnScreenButton", "<Gamepad>/buttonEast");
+        ASSERT_EQ(kos::OnScreenControl::deviceCount(), 1);
+        moved->set_controlPath(xk::NewStringUtf8("<Keyboard>/space"));
+        EXPECT_EQ(kos::OnScreenControl::deviceCount(), 2);
+        ASSERT_NE(moved->control(), nullptr);
+        EXPECT_EQ(moved->control()->name(), "space");
+        stays->set_enabled(false);
+        EXPECT_EQ(OnlyGamepad(), nullptr) << "no user of the gamepad is left";
+        EXPECT_EQ(kos::OnScreenControl::deviceCount(), 1);
+        moved->set_enabled(false);
+        EXPECT_EQ(kos::OnScreenControl::deviceCount(), 0);
+    }
+
     TEST_F(OnScreenControlTest, TheStickMovesWithinItsRangeAndReturnsOnRelease)
     {
         Ref<kos::OnScreenStick> stick = Make<kos::OnScreenStick>("OnScreenStick", "<Gamepad>/leftStick", 0, 0);
