@@ -109,6 +109,20 @@ class CheckFormatChangedTest(unittest.TestCase):
             self.assertNotEqual(run.returncode, 0)
             self.assertEqual([line.strip() for line in run.stdout.splitlines()[1:]], ["old.cpp"])
 
+    def test_fix_with_files_formats_only_those(self):
+        # An engineer fixes the files of a change: a file it does not name, however badly
+        # formatted, is left as it was.
+        with tempfile.TemporaryDirectory() as repo:
+            make_repo(repo)
+            write(repo, "kept.cpp", UNFORMATTED)
+            run = subprocess.run([os.path.join(repo, "scripts", "check-format"), "--fix", "kept.cpp", "notes.txt"],
+                                 capture_output=True, text=True)
+            self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+            with open(os.path.join(repo, "kept.cpp")) as f:
+                self.assertEqual(f.read(), FORMATTED)
+            with open(os.path.join(repo, "old.cpp")) as f:
+                self.assertEqual(f.read(), UNFORMATTED)
+
 
 if __name__ == "__main__":
     unittest.main()
