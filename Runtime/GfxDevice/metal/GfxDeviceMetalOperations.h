@@ -256,7 +256,7 @@
 #define KOLVI_METAL_OP_ReservedTimerOperation6 Keep
 #define KOLVI_METAL_OP_ReservedTimerOperation7 Keep
 #define KOLVI_METAL_OP_SetTextureName Device
-#define KOLVI_METAL_OP_SetRenderSurfaceName Base
+#define KOLVI_METAL_OP_SetRenderSurfaceName Device
 #define KOLVI_METAL_OP_SetBufferName Device
 #define KOLVI_METAL_OP_SetGpuProgramName Device
 #define KOLVI_METAL_OP_GetNativeRenderingDevice Base

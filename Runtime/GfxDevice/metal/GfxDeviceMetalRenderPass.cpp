@@ -596,7 +596,7 @@ void GfxDeviceMetalBase::PrepareSurfaceForUse(RenderSurfaceHandle surface, uint3
     SetSurfaceUseFlags(surface.object, useFlags);
 }
 
-void GfxDeviceMetalBase::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+void GfxDeviceMetal::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
 {
     if (surface == nullptr || IsDummySurface(surface) || name == nullptr)
         return;
