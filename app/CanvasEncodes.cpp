@@ -69,6 +69,9 @@ namespace studio
         StandIns standIns;
         PngBytes picture, thumbnail;
         JobFence fence;
+        // Waiting for Supply under `source`: no encode scheduled yet.
+        bool awaiting = false;
+        uint64_t source = 0;
 
         static void Run(void* data)
         {
@@ -107,6 +110,58 @@ namespace studio
         return out;
     }
 
+    CanvasEncodes::StandIns CanvasEncodes::StartAwaiting(uint64_t source, uint32_t width, uint32_t height, bool picture,
+                                                         bool thumbnail)
+    {
+        if ((!picture && !thumbnail) || width == 0 || height == 0)
+            return {};
+        Job* job = nullptr;
+        for (const auto& j : m_Jobs)
+            if (j->awaiting && j->source == source && j->width == width && j->height == height)
+                job = j.get();
+        if (!job)
+        {
+            m_Jobs.push_back(std::make_unique<Job>());
+            job = m_Jobs.back().get();
+            job->awaiting = true;
+            job->source = source;
+            job->width = width;
+            job->height = height;
+        }
+        if (picture && !job->standIns.picture)
+            job->standIns.picture = MakePng({});
+        if (thumbnail && !job->standIns.thumbnail)
+            job->standIns.thumbnail = MakePng({});
+        return {picture ? job->standIns.picture : nullptr, thumbnail ? job->standIns.thumbnail : nullptr};
+    }
+
+    void CanvasEncodes::Supply(uint64_t source, std::vector<uint8_t> rgba)
+    {
+        for (const auto& job : m_Jobs)
+            if (job->awaiting && job->source == source)
+            {
+                job->awaiting = false;
+                // The wrong size is a failed encode: the job's encodes refuse it.
+                job->rgba = std::move(rgba);
+                job->fence = GetBackgroundJobQueue().ScheduleDependsOn(&Job::Run, job.get());
+                return;
+            }
+    }
+
+    void CanvasEncodes::Fail(uint64_t source)
+    {
+        // No pixels: the encodes refuse the empty picture and hand back null bytes.
+        Supply(source, {});
+    }
+
+    bool CanvasEncodes::Awaits(const PngBytes& standIn) const
+    {
+        for (const auto& job : m_Jobs)
+            if (standIn && job->awaiting && (job->standIns.picture == standIn || job->standIns.thumbnail == standIn))
+                return true;
+        return false;
+    }
+
     std::vector<EncodedPicture> CanvasEncodes::Take(bool wait)
     {
         std::vector<EncodedPicture> out;
@@ -115,7 +170,7 @@ namespace studio
         for (size_t i = 0; i < m_Jobs.size(); ++i)
         {
             Job& job = *m_Jobs[i];
-            if (!wait && !job.fence.IsDone())
+            if (!wait && (job.awaiting || !job.fence.IsDone()))
             {
                 // A later job never overtakes an earlier one still running.
                 for (size_t k = i; k < m_Jobs.size(); ++k)
@@ -136,7 +191,7 @@ namespace studio
                                                         uint32_t& height) const
     {
         for (const auto& job : m_Jobs)
-            if (standIn && job->standIns.picture == standIn)
+            if (standIn && !job->awaiting && job->standIns.picture == standIn)
             {
                 width = job->width;
                 height = job->height;

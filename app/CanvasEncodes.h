@@ -55,7 +55,20 @@ namespace studio
         // Starts a job over `rgba` (width x height). Null stand-ins when nothing is asked for or
         // the size does not match the pixels.
         StandIns Start(std::vector<uint8_t> rgba, uint32_t width, uint32_t height, bool picture, bool thumbnail);
+        // A job whose pixels are still on their way (read back from the device under `source`,
+        // a number the caller chooses): stand-ins at once, the encode once Supply brings the
+        // pixels. Asking again for the same source before then adds what the first ask lacked
+        // to the same job and hands back the same stand-ins: one read-back, one encode.
+        StandIns StartAwaiting(uint64_t source, uint32_t width, uint32_t height, bool picture, bool thumbnail);
+        // The pixels of an awaited source (see Start); pixels of another size, or none (Fail),
+        // make its stand-ins come back as failed encodes. Unknown sources are ignored.
+        void Supply(uint64_t source, std::vector<uint8_t> rgba);
+        void Fail(uint64_t source);
+        // True while a job of the stand-in waits for its pixels.
+        bool Awaits(const PngBytes& standIn) const;
         // The finished jobs' pictures (every job's when wait is set), each handed out once.
+        // A job still awaiting its pixels is not finished; with wait set it comes back failed,
+        // so supply (or fail) every source first.
         std::vector<EncodedPicture> Take(bool wait);
         // The pixels behind a stand-in not yet taken (null otherwise): what the picture shows.
         const std::vector<uint8_t>* PixelsOf(const PngBytes& standIn, uint32_t& width, uint32_t& height) const;

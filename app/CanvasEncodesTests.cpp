@@ -109,6 +109,81 @@ namespace
         EXPECT_EQ(encodes.PixelsOf(b.picture, w, h), nullptr);
     }
 
+    TEST_F(CanvasEncodesTest, AStandInAwaitingItsPixelsEncodesOnceTheyArrive)
+    {
+        // What the pixels a read-back brings do to the stand-ins asked for before it arrived.
+        struct Case
+        {
+            const char* name;
+            size_t bytes; // 0: none came (Fail)
+            bool encodes;
+        };
+        const Case cases[] = {{"the picture's pixels", 8 * 6 * 4, true},
+                              {"pixels of another size", 5 * 6 * 4, false},
+                              {"no pixels", 0, false}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            CanvasEncodes encodes;
+            // The undo snapshot and the strip's thumbnail of the same bake: one job.
+            const CanvasEncodes::StandIns picture = encodes.StartAwaiting(7, 8, 6, true, false);
+            const CanvasEncodes::StandIns thumbnail = encodes.StartAwaiting(7, 8, 6, false, true);
+            const CanvasEncodes::StandIns again = encodes.StartAwaiting(7, 8, 6, true, false);
+            ASSERT_TRUE(IsStandIn(picture.picture) && IsStandIn(thumbnail.thumbnail));
+            EXPECT_FALSE(picture.thumbnail) << "only what was asked for";
+            EXPECT_EQ(again.picture, picture.picture) << "the same pixels are one picture";
+            EXPECT_EQ(encodes.running(), 1u);
+            // A commit after it, of pixels at hand, waits behind it.
+            const CanvasEncodes::StandIns later = encodes.Start(Pixels(8, 6, 4), 8, 6, true, false);
+            EXPECT_TRUE(encodes.Awaits(picture.picture));
+            EXPECT_TRUE(encodes.Awaits(thumbnail.thumbnail));
+            EXPECT_FALSE(encodes.Awaits(later.picture));
+            uint32_t w = 0, h = 0;
+            EXPECT_EQ(encodes.PixelsOf(picture.picture, w, h), nullptr) << "nothing to show yet";
+            EXPECT_TRUE(encodes.Take(false).empty()) << "nothing overtakes the awaited job";
+
+            encodes.Supply(99, Pixels(8, 6, 1)); // another source: ignored
+            EXPECT_TRUE(encodes.Awaits(picture.picture));
+            if (c.bytes)
+            {
+                std::vector<uint8_t> pixels = Pixels(8, 6, 3);
+                pixels.resize(c.bytes);
+                encodes.Supply(7, std::move(pixels));
+            }
+            else
+                encodes.Fail(7);
+            EXPECT_FALSE(encodes.Awaits(picture.picture));
+            const std::vector<EncodedPicture> done = encodes.Take(true);
+            ASSERT_EQ(done.size(), 3u);
+            EXPECT_EQ(done[0].standIn, picture.picture);
+            EXPECT_EQ(done[1].standIn, thumbnail.thumbnail);
+            EXPECT_EQ(done[2].standIn, later.picture);
+            EXPECT_EQ(done[0].bytes != nullptr, c.encodes);
+            EXPECT_EQ(done[1].bytes != nullptr, c.encodes);
+            if (c.encodes)
+            {
+                EXPECT_EQ(DecodePicture(done[0].bytes).rgba, Pixels(8, 6, 3));
+                EXPECT_EQ(DecodePicture(done[1].bytes).width, 400u);
+            }
+            EXPECT_EQ(DecodePicture(done[2].bytes).rgba, Pixels(8, 6, 4));
+        }
+    }
+
+    TEST_F(CanvasEncodesTest, AWaitedTakeHandsBackAnAwaitedJobAsFailed)
+    {
+        // A caller that takes with wait before the pixels came gets no picture, never a hang.
+        CanvasEncodes encodes;
+        const CanvasEncodes::StandIns s = encodes.StartAwaiting(1, 4, 4, true, true);
+        const std::vector<EncodedPicture> done = encodes.Take(true);
+        ASSERT_EQ(done.size(), 2u);
+        EXPECT_EQ(done[0].standIn, s.picture);
+        EXPECT_FALSE(done[0].bytes);
+        EXPECT_FALSE(done[1].bytes);
+        EXPECT_EQ(encodes.running(), 0u);
+        encodes.Supply(1, Pixels(4, 4, 1)); // too late: nothing waits for it
+        EXPECT_TRUE(encodes.Take(true).empty());
+    }
+
     TEST_F(CanvasEncodesTest, GoingAwayWaitsForTheJobs)
     {
         // Under the address sanitizer a job outliving its pixels would read freed memory.

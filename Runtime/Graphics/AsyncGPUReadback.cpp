@@ -367,6 +367,12 @@ const uint8_t* AsyncGPUReadbackManager::Request::GetDataRaw(int layer) const
     return node->data.GetDestination() + size_t(layer) * node->data.GetLayerDataSize();
 }
 
+void AsyncGPUReadbackManager::Request::WaitForCompletion() const
+{
+    if (IsValid() && node->data.GetStatus() == GfxAsyncReadbackData::kStatusPending)
+        node->data.Update(true);
+}
+
 AsyncGPUReadbackManager::Request AsyncGPUReadbackManager::RequestTexture(Texture* texture, int mip)
 {
     if (texture == nullptr)

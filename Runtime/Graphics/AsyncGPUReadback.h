@@ -82,6 +82,9 @@ class AsyncGPUReadbackManager
         uint32_t GetLayerDataSize() const;
         // Null unless the data has arrived; any layer index is accepted.
         const uint8_t* GetDataRaw(int layer) const;
+        // Blocks until a pending read-back has arrived (or failed); the data then stays until
+        // the frame step after next recycles it, as for one that arrived by itself.
+        void WaitForCompletion() const;
     };
 
     static AsyncGPUReadbackManager& GetInstance();

@@ -30,6 +30,11 @@ namespace
         return int32_t(request->GetLayerDataSize());
     }
 
+    void Request_WaitForCompletion_Injected(const ReadbackRequestValue* request)
+    {
+        request->WaitForCompletion();
+    }
+
     // The layer is not range-checked here: the managed caller does that.
     const void* Request_GetDataRaw_Injected(const ReadbackRequestValue* request, int32_t layer)
     {
@@ -61,6 +66,8 @@ namespace
                              &Request_GetLayerCount_Injected);
         RegisterInternalCall("KolviEngine.Rendering.AsyncGPUReadbackRequest::GetLayerDataSize_Injected",
                              &Request_GetLayerDataSize_Injected);
+        RegisterInternalCall("KolviEngine.Rendering.AsyncGPUReadbackRequest::WaitForCompletion_Injected",
+                             &Request_WaitForCompletion_Injected);
         RegisterInternalCall("KolviEngine.Rendering.AsyncGPUReadbackRequest::GetDataRaw_Injected",
                              &Request_GetDataRaw_Injected);
         RegisterInternalCall("KolviEngine.Rendering.AsyncGPUReadbackRequest::SetScriptingCallback_Injected",

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/DrawingBindings.h"
 
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Graphics/CopyTexture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsUtilities.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -31,6 +32,16 @@ namespace
     void Graphics_Blit2(ScriptingObjectPtr source, ScriptingObjectPtr destination)
     {
         DrawingBindings::Blit(DrawingArgument<Texture>(source), DrawingArgument<RenderTexture>(destination));
+    }
+
+    void Graphics_CopyTexture_Region(ScriptingObjectPtr source, int32_t srcElement, int32_t srcMip, int32_t srcX,
+                                     int32_t srcY, int32_t srcWidth, int32_t srcHeight, ScriptingObjectPtr destination,
+                                     int32_t dstElement, int32_t dstMip, int32_t dstX, int32_t dstY)
+    {
+        if (!HasGfxDevice())
+            return;
+        CopyTexture(DrawingArgument<Texture>(source), srcElement, srcMip, srcX, srcY, srcWidth, srcHeight,
+                    DrawingArgument<Texture>(destination), dstElement, dstMip, dstX, dstY);
     }
 
     void Graphics_Internal_BlitMaterial5(ScriptingObjectPtr source, ScriptingObjectPtr destination,
@@ -87,6 +98,7 @@ namespace
         using Scripting::RegisterInternalCall;
         RegisterInternalCall("KolviEngine.Graphics::Blit2", &Graphics_Blit2);
         RegisterInternalCall("KolviEngine.Graphics::Internal_BlitMaterial5", &Graphics_Internal_BlitMaterial5);
+        RegisterInternalCall("KolviEngine.Graphics::CopyTexture_Region", &Graphics_CopyTexture_Region);
         RegisterInternalCall("KolviEngine.GL::Vertex3", &GL_Vertex3);
         RegisterInternalCall("KolviEngine.GL::TexCoord3", &GL_TexCoord3);
         RegisterInternalCall("KolviEngine.Gizmos::DrawLine_Injected", &Gizmos_DrawLine_Injected);

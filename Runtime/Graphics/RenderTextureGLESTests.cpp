@@ -4,12 +4,14 @@
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Graphics/AsyncGPUReadback.h"
+#include "Runtime/Graphics/CopyTexture.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureModule.h"
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -145,6 +147,56 @@ namespace
         // One frame later the request is recycled: its value reads as done and in error.
         manager.Update();
         EXPECT_FALSE(request.IsValid());
+        EXPECT_TRUE(request.HasError());
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
+    // The studio's bake: a rectangle of a drawn render texture copied on the device into a
+    // texture with no CPU copy, whose read-back, waited for, has the rectangle's bytes before any
+    // frame step and keeps them as long as one that arrived by itself.
+    TEST_F(RenderTextureGLESTest, AWaitedReadbackOfADeviceCopyHasTheCopiedBytesAtOnce)
+    {
+        const int size = 8;
+        Texture2D* source = NewTexture2D(size, size);
+        std::vector<ColorRGBA32> texels;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                texels.push_back(ColorRGBA32(uint8_t(x * 30 + 1), uint8_t(y * 30 + 2), uint8_t(x * 3 + y * 5), 255));
+        source->SetAllPixels32(0, texels.data(), texels.size());
+        source->Apply(false, false);
+        RenderTexture* target = NewRenderTexture(size, size);
+        ASSERT_TRUE(RenderTexture::SetActive(target));
+        GraphicsHelper::Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        m_Device->DrawTextureRegion(source->GetTextureID(), size, size, 0, 0, size, size, RectInt(0, 0, size, size));
+        RenderTexture::SetActive(nullptr);
+
+        // The 4 x 3 rectangle at (3, 2), bottom row first.
+        const int x0 = 3, y0 = 2, w = 4, h = 3;
+        std::vector<ColorRGBA32> expected;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+                expected.push_back(texels[size_t(y * size + x)]);
+        Texture2D* canvas = NewTexture2D(w, h);
+        canvas->Apply(false, true);
+        ASSERT_FALSE(canvas->IsReadable());
+        ASSERT_TRUE(CopyTexture(target, 0, 0, x0, y0, w, h, canvas, 0, 0, 0, 0));
+
+        AsyncGPUReadbackManager& manager = AsyncGPUReadbackManager::GetInstance();
+        AsyncGPUReadbackManager::Request request = manager.RequestTexture(canvas, 0);
+        ASSERT_TRUE(request.IsValid());
+        request.WaitForCompletion();
+        ASSERT_TRUE(request.IsDone());
+        ASSERT_FALSE(request.HasError());
+        ASSERT_EQ(request.GetLayerDataSize(), uint32_t(w * h * 4));
+        ASSERT_EQ(0, std::memcmp(request.GetDataRaw(0), expected.data(), size_t(w * h * 4)));
+        request.WaitForCompletion(); // done already: nothing changes
+
+        manager.Update();
+        ASSERT_TRUE(request.IsValid()) << "kept through the frame step that found it done";
+        EXPECT_EQ(0, std::memcmp(request.GetDataRaw(0), expected.data(), size_t(w * h * 4)));
+        manager.Update();
+        EXPECT_FALSE(request.IsValid());
+        request.WaitForCompletion(); // recycled: nothing to wait for
         EXPECT_TRUE(request.HasError());
         EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     }

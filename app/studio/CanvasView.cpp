@@ -4,6 +4,7 @@
 
 #include "FrameStrip.h"
 #include "KolviEngine/Camera.h"
+#include "KolviEngine/Graphics.h"
 #include "KolviEngine/ImageConversion.h"
 #include "KolviEngine/Mesh.h"
 #include "KolviEngine/Renderer.h"
@@ -101,6 +102,7 @@ namespace studio
 
     void CanvasView::SetStrokeVisible(studio::StrokeId s, bool visible)
     {
+        FinishBake();
         const int32_t id = int32_t(s);
         std::erase(m_Hidden, id);
         if (!visible)
@@ -115,11 +117,16 @@ namespace studio
 
     void CanvasView::DestroyStrokes()
     {
+        // The canvas keeps the last bake's stroke: its copy is made before the lines go.
+        FinishBake();
         m_Context.strokes.DestroyLiveStrokes();
         m_Hidden.clear();
         // What the canvas shows stays, strokes and all, now as the canvas's own picture.
         if (m_CanvasTexture)
         {
+            // The picture captured from it keeps it: the frame shown next (an add's onion
+            // skin) shows it without another upload.
+            AdoptCanvasPicture();
             m_Base = m_CanvasTexture;
             m_BaseOwned = m_CanvasOwned;
             m_CanvasTexture = nullptr;
@@ -143,22 +150,190 @@ namespace studio
                 dripping.push_back(stroke);
             }
         }
-        Ref<Texture2D> canvas = RenderCanvas();
+        // An earlier bake's copy lands first; a read-back the engine let go unseen is asked
+        // again while the texture still holds the pixels it was asked for.
+        FinishBake();
+        SettleReadbacks(false);
+        int32_t left = 0, bottom = 0, width = 0, height = 0;
+        const bool rendered = RenderToCaptureTarget(left, bottom, width, height);
         for (const Ref<KolviEngine::GameObject>& stroke : dripping)
             stroke->SetActive(true);
-        if (!canvas)
+        if (!rendered)
             return;
-        canvas->Apply(false, false);
-        ShowCanvas(canvas);
+        // On the device: a canvas texture takes the target's canvas rectangle on the next frame
+        // (FinishBake), when the rasteriser has drawn it, with no copy through memory (a
+        // read-back, a new texture and its upload cost a stroke's end 8 to 20 ms of the main
+        // thread, and a copy now waits for the rasteriser). Until then the lines show the
+        // strokes. The copy goes into the texture the canvas showed before the one it shows:
+        // writing the shown one would wait for the frame that draws it. Two textures serve
+        // every stroke until a picture takes one over.
+        Ref<Texture2D> canvas;
+        if (m_SpareCanvas && m_SpareCanvas->get_width() == width && m_SpareCanvas->get_height() == height)
+            canvas = std::exchange(m_SpareCanvas, nullptr);
+        else
+        {
+            if (m_SpareCanvas)
+                KolviEngine::Object::Destroy(std::exchange(m_SpareCanvas, nullptr));
+            canvas = xk::New<Texture2D>(width, height, KolviEngine::TextureFormat::RGBA32, false);
+            canvas->set_name(u"Studio Canvas"_s);
+            canvas->set_filterMode(0);
+            // Only on the device: its pixels come from the device, never from memory.
+            canvas->Apply(false, true);
+        }
+        m_PendingBake = PendingBake{canvas, left, bottom, width, height};
+        // A read-back of one texel after the bake, which nothing draws: it is done once the
+        // device has done everything before it, the bake's drawing with it.
+        if (!m_FenceTexture)
+        {
+            m_FenceTexture = xk::New<Texture2D>(1, 1, KolviEngine::TextureFormat::RGBA32, false);
+            m_FenceTexture->set_name(u"Studio Bake Fence"_s);
+            m_FenceTexture->Apply(false, true);
+        }
+        m_BakeFence = KolviEngine::Rendering::AsyncGPUReadback::Request(m_FenceTexture, 0, nullptr);
+        ++m_BakeCount;
+        // The canvas no longer shows the picture captured from it last.
+        m_CanvasPicture = nullptr;
+    }
+
+    void CanvasView::FinishBake(bool force)
+    {
+        // A copy before the device has drawn the bake waits for it (and for every frame queued
+        // before it): 100 ms and more on a busy machine.
+        if (!m_PendingBake || (!force && !m_BakeFence.IsDone()))
+            return;
+        const PendingBake bake = *std::exchange(m_PendingBake, std::nullopt);
+        if (!m_Context.textures->captureTarget)
+        {
+            // The target went before the copy (its textures were put away): the lines stay,
+            // and the captures since the bake have nothing to read (they settle as failed).
+            for (CanvasReadback& r : m_Readbacks)
+                if (!r.asked && r.texture.raw() == bake.canvas.raw())
+                    r.asked = r.retried = true;
+            return;
+        }
+        KolviEngine::Graphics::CopyTexture(m_Context.textures->captureTarget, 0, 0, bake.left, bake.bottom, bake.width,
+                                           bake.height, bake.canvas, 0, 0, 0, 0);
+        if (bake.canvas.raw() != m_CanvasTexture.raw())
+        {
+            // The picture captured since the bake is the new texture's, not the old one's.
+            const PngBytes picture = std::exchange(m_CanvasPicture, nullptr);
+            ShowCanvas(bake.canvas);
+            m_CanvasPicture = picture;
+        }
+        // The captures since the bake read what the copy wrote.
+        for (CanvasReadback& r : m_Readbacks)
+            if (!r.asked && r.texture.raw() == bake.canvas.raw())
+            {
+                r.request = KolviEngine::Rendering::AsyncGPUReadback::Request(r.texture, 0, nullptr);
+                r.asked = true;
+            }
         SetLinesActive(false);
+    }
+
+    uint64_t CanvasView::ReadBack(const Ref<Texture2D>& texture)
+    {
+        // One read-back for every capture of the same pixels (the undo snapshot and the strip's
+        // thumbnail after a stroke).
+        for (const CanvasReadback& r : m_Readbacks)
+            if (r.texture.raw() == texture.raw() && r.bake == m_BakeCount)
+                return r.source;
+        CanvasReadback r;
+        // A texture whose bake is still to be copied is read once the copy is made.
+        r.asked = !(m_PendingBake && m_PendingBake->canvas.raw() == texture.raw());
+        if (r.asked)
+            r.request = KolviEngine::Rendering::AsyncGPUReadback::Request(texture, 0, nullptr);
+        r.texture = texture;
+        r.bake = m_BakeCount;
+        r.source = ++m_ReadbackSources;
+        m_Readbacks.push_back(r);
+        return r.source;
+    }
+
+    void CanvasView::SettleReadbacks(bool wait)
+    {
+        FinishBake(wait);
+        size_t kept = 0;
+        for (size_t i = 0; i < m_Readbacks.size(); ++i)
+        {
+            CanvasReadback& r = m_Readbacks[i];
+            if (!r.asked)
+            {
+                // Its bake is still to be copied.
+                m_Readbacks[kept++] = r;
+                continue;
+            }
+            if (wait)
+                r.request.WaitForCompletion();
+            if (r.request.IsDone() && r.request.HasError() && !r.retried && r.bake == m_BakeCount &&
+                KolviEngine::Object::op_Implicit(r.texture))
+            {
+                // The engine keeps a finished read-back for one frame: one not looked at in
+                // time (a frame without the screen's update) is asked for once more.
+                r.retried = true;
+                r.request = KolviEngine::Rendering::AsyncGPUReadback::Request(r.texture, 0, nullptr);
+                if (wait)
+                    r.request.WaitForCompletion();
+            }
+            if (!r.request.IsDone())
+            {
+                m_Readbacks[kept++] = r;
+                continue;
+            }
+            if (r.request.HasError())
+            {
+                Log("[Studio] a canvas read-back failed");
+                m_Encodes.Fail(r.source);
+                continue;
+            }
+            const Kolvi::Collections::NativeArray<uint8_t> data = r.request.GetData<uint8_t>(0);
+            const uint8_t* first = static_cast<const uint8_t*>(data.m_Buffer);
+            std::vector<uint8_t> rgba;
+            if (first && data.get_Length() > 0)
+                rgba.assign(first, first + data.get_Length());
+            m_Encodes.Supply(r.source, std::move(rgba));
+        }
+        m_Readbacks.resize(kept);
+    }
+
+    void CanvasView::AdoptCanvasPicture()
+    {
+        if (m_CanvasPicture && m_CanvasOwned && m_CanvasTexture && m_CanvasTexture.raw() != m_Base.raw())
+        {
+            Adopt(m_CanvasPicture, m_CanvasTexture);
+            m_CanvasOwned = false;
+        }
+        m_CanvasPicture = nullptr;
     }
 
     studio::CanvasCapture CanvasView::Capture(bool picture, bool thumbnail)
     {
         const CaptureTimer timer(picture);
         studio::CanvasCapture c;
-        const bool baked = m_CanvasTexture && !AnyLineActive();
-        Ref<Texture2D> canvas = baked ? m_CanvasTexture : RenderCanvas();
+        // A bake still to be copied has every line of the canvas but the dripping ones.
+        const Ref<Texture2D> device = m_PendingBake ? m_PendingBake->canvas : m_CanvasTexture;
+        const bool baked = device && (m_PendingBake ? !AnyLineActive(true) : !AnyLineActive());
+        if (baked && !device->get_isReadable())
+        {
+            // The canvas texture is only on the device: its pixels are read back and encoded
+            // on later frames, the stand-ins waiting for them; the stroke's end copies nothing.
+            const uint64_t source = ReadBack(device);
+            studio::CanvasEncodes::StandIns s = m_Encodes.StartAwaiting(
+                source, uint32_t(device->get_width()), uint32_t(device->get_height()), picture, thumbnail);
+            c.picture = s.picture;
+            c.thumbnail = s.thumbnail;
+            // The texture keeps serving the strokes to come; the picture takes it over only
+            // when the canvas lets it go unchanged (AdoptCanvasPicture). A texture a picture
+            // already took over moves to the new one, as below.
+            if (c.picture && (m_PendingBake || m_CanvasOwned))
+                m_CanvasPicture = c.picture;
+            else if (c.picture)
+                Rekey(m_CanvasTexture, c.picture);
+            return c;
+        }
+        // A dripping line is drawn with the canvas (the capture target renders anew).
+        FinishBake();
+        const bool held = m_CanvasTexture && !AnyLineActive();
+        Ref<Texture2D> canvas = held ? m_CanvasTexture : RenderCanvas();
         if (!canvas)
             return c;
         // Straight from the texture's memory: a managed copy of 3.7 MB a commit woke the
@@ -172,7 +347,7 @@ namespace studio
                                                             uint32_t(canvas->get_height()), picture, thumbnail);
         c.picture = s.picture;
         c.thumbnail = s.thumbnail;
-        if (baked)
+        if (held)
         {
             // The cache takes the texture over; the canvas keeps showing it. A texture an earlier
             // capture of the same pixels took over (the stroke's undo snapshot) moves to the new
@@ -198,11 +373,14 @@ namespace studio
 
     std::vector<studio::EncodedPicture> CanvasView::TakeEncoded(bool wait)
     {
+        SettleReadbacks(wait);
         std::vector<studio::EncodedPicture> done = m_Encodes.Take(wait);
         // The textures stay: they show the same pixels under the bytes' key.
         for (const studio::EncodedPicture& e : done)
         {
             m_Slots.Replace(e.standIn, e.bytes);
+            if (m_CanvasPicture == e.standIn)
+                m_CanvasPicture = e.bytes;
             if (m_Previous == e.standIn)
                 m_Previous = e.bytes;
             if (m_Next == e.standIn)
@@ -226,6 +404,7 @@ namespace studio
 
     void CanvasView::ShowPicture(const PngBytes& picture)
     {
+        FinishBake();
         DropCanvas();
         Ref<Texture2D> base = picture ? Cached(picture) : m_Context.textures->workingTexture;
         // A picture that does not decode shows as an empty frame, marked.
@@ -340,7 +519,13 @@ namespace studio
 
     void CanvasView::ForgetTextures()
     {
+        // Nothing waits on a read-back of a texture about to go.
+        SettleReadbacks(true);
         DropCanvas();
+        if (m_SpareCanvas)
+            KolviEngine::Object::Destroy(std::exchange(m_SpareCanvas, nullptr));
+        if (m_FenceTexture)
+            KolviEngine::Object::Destroy(std::exchange(m_FenceTexture, nullptr));
         SetBase(nullptr, false);
         m_Slots.Clear();
         m_Undecodable.clear();
@@ -349,6 +534,8 @@ namespace studio
 
     int32_t CanvasView::PutAwayTextures()
     {
+        // A bake waiting for its copy lands first: the strokes' lines go off with it.
+        FinishBake();
         // Nothing shows them any more, so nothing draws a texture destroyed here.
         ShowTexture(m_Context.textures->frameView, nullptr);
         for (const Ref<KolviEngine::GameObject>& onion :
@@ -368,6 +555,7 @@ namespace studio
         };
         if (m_CanvasOwned && m_CanvasTexture.raw() != m_Base.raw())
             destroy(m_CanvasTexture);
+        destroy(m_SpareCanvas);
         m_CanvasTexture = nullptr;
         m_CanvasOwned = false;
         if (m_BaseOwned)
@@ -451,8 +639,15 @@ namespace studio
 
     void CanvasView::DropCanvas()
     {
+        AdoptCanvasPicture();
         if (m_CanvasTexture && m_CanvasOwned && m_CanvasTexture.raw() != m_Base.raw())
-            KolviEngine::Object::Destroy(m_CanvasTexture);
+        {
+            // Kept for the next bake's copy (a texture on the device only, as every bake makes).
+            if (!m_SpareCanvas && !m_CanvasTexture->get_isReadable())
+                m_SpareCanvas = m_CanvasTexture;
+            else
+                KolviEngine::Object::Destroy(m_CanvasTexture);
+        }
         m_CanvasTexture = nullptr;
         m_CanvasOwned = false;
     }
@@ -484,12 +679,15 @@ namespace studio
         }
     }
 
-    bool CanvasView::AnyLineActive() const
+    bool CanvasView::AnyLineActive(bool drippingOnly) const
     {
         Ref<KolviEngine::Transform> container = m_Context.strokeLayer->strokeContainer;
         for (int32_t i = 0; container && i < container->get_childCount(); ++i)
-            if (container->GetChild(i)->get_gameObject()->get_activeSelf())
+        {
+            Ref<KolviEngine::GameObject> stroke = container->GetChild(i)->get_gameObject();
+            if (stroke->get_activeSelf() && (!drippingOnly || Drips(stroke)))
                 return true;
+        }
         return false;
     }
 
@@ -509,6 +707,7 @@ namespace studio
     {
         if (!m_Context.strokeLayer->strokeContainer)
             return;
+        FinishBake();
         DropCanvas();
         ShowTexture(m_Context.textures->frameView, m_Base);
         SetLinesActive(true);
@@ -567,6 +766,9 @@ namespace studio
 
     Ref<Texture2D> CanvasView::FromEncoding(const PngBytes& png, Ref<Texture2D>* spare)
     {
+        // A picture whose pixels are still being read back is shown now: they are waited for.
+        if (m_Encodes.Awaits(png))
+            SettleReadbacks(true);
         uint32_t w = 0, h = 0;
         const std::vector<uint8_t>* pixels = m_Encodes.PixelsOf(png, w, h);
         if (!pixels)
@@ -685,10 +887,24 @@ namespace studio
 
     Ref<Texture2D> CanvasView::RenderCanvas()
     {
+        int32_t left = 0, bottom = 0, width = 0, height = 0;
+        if (!RenderToCaptureTarget(left, bottom, width, height))
+            return nullptr;
+        Ref<KolviEngine::RenderTexture> previous = KolviEngine::RenderTexture::get_active();
+        KolviEngine::RenderTexture::set_active(m_Context.textures->captureTarget);
+        Ref<Texture2D> canvas = xk::New<Texture2D>(width, height, KolviEngine::TextureFormat::RGBA32, false);
+        canvas->set_filterMode(0);
+        canvas->ReadPixels(KolviEngine::Rect(float(left), float(bottom), float(width), float(height)), 0, 0);
+        KolviEngine::RenderTexture::set_active(previous);
+        return canvas;
+    }
+
+    bool CanvasView::RenderToCaptureTarget(int32_t& left, int32_t& bottom, int32_t& width, int32_t& height)
+    {
         Ref<KolviEngine::Camera> camera =
             m_Context.textures->drawingCamera ? m_Context.textures->drawingCamera : KolviEngine::Camera::get_main();
         if (!camera)
-            return nullptr;
+            return false;
         const int32_t sw = KolviEngine::Screen::get_width(), sh = KolviEngine::Screen::get_height();
         // The target follows the screen's size.
         if (!m_Context.textures->captureTarget || m_Context.textures->captureTarget->get_width() != sw ||
@@ -699,10 +915,9 @@ namespace studio
             m_Context.textures->captureTarget = xk::New<KolviEngine::RenderTexture>(sw, sh, 24);
             m_Context.textures->captureTarget->set_name(u"Studio Capture Target"_s);
         }
-        int32_t left = 0, bottom = 0, width = 0, height = 0;
         CanvasPixels(left, bottom, width, height);
         if (width <= 0 || height <= 0)
-            return nullptr;
+            return false;
         const bool previousShown =
             m_Context.textures->previousOnion && m_Context.textures->previousOnion->get_activeSelf();
         const bool nextShown = m_Context.textures->nextOnion && m_Context.textures->nextOnion->get_activeSelf();
@@ -717,19 +932,13 @@ namespace studio
         camera->set_targetTexture(m_Context.textures->captureTarget);
         camera->Render();
         camera->set_targetTexture(nullptr);
-        Ref<KolviEngine::RenderTexture> previous = KolviEngine::RenderTexture::get_active();
-        KolviEngine::RenderTexture::set_active(m_Context.textures->captureTarget);
-        Ref<Texture2D> canvas = xk::New<Texture2D>(width, height, KolviEngine::TextureFormat::RGBA32, false);
-        canvas->set_filterMode(0);
-        canvas->ReadPixels(KolviEngine::Rect(float(left), float(bottom), float(width), float(height)), 0, 0);
-        KolviEngine::RenderTexture::set_active(previous);
         if (previousShown)
             m_Context.textures->previousOnion->SetActive(true);
         if (nextShown)
             m_Context.textures->nextOnion->SetActive(true);
         if (backgroundShown)
             m_Context.textures->backgroundView->SetActive(true);
-        return canvas;
+        return true;
     }
 
     Ref<Texture2D> CanvasView::FromPixels(const studio::DecodedPicture& picture, Ref<Texture2D>* spare)

@@ -11,6 +11,7 @@
 // Main thread only.
 
 #include "KolviEngine/GameObject.h"
+#include "KolviEngine/Rendering/AsyncGPUReadback.h"
 #include "KolviEngine/Texture.h"
 #include "app/CanvasEncodes.h"
 #include "app/DecodeAhead.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace studio
@@ -62,6 +64,9 @@ namespace studio
         // The canvas with its strokes, onions hidden, at the stored resolution: read back into
         // the texture's CPU copy, not uploaded (no mips).
         xk::Ref<KolviEngine::Texture2D> RenderCanvas();
+        // The drawing camera, onions and background hidden, into the screen-sized capture
+        // target, and where the canvas lies in it; false when there is nothing to render.
+        bool RenderToCaptureTarget(int32_t& left, int32_t& bottom, int32_t& width, int32_t& height);
         // Each frame: the studio's first frame draws the previous onion view over the blank
         // picture, which the onion shader discards whole, and the next frame shows the onions
         // as the frame has them. The device builds the onion program in its first draw: in the
@@ -83,10 +88,13 @@ namespace studio
         // and stop rendering as lines; the stroke being drawn, if any, stays a line.
         void BakeStrokes();
 
-        // One read-back at most (none when the canvas texture already holds every stroke);
-        // the encodes run on the job system. The canvas's texture, uploaded once, is what the
+        // One read-back at most, from the device when the canvas texture holds every stroke:
+        // that one arrives on a later frame and the encodes wait for it (the stand-ins come
+        // back at once); the encodes run on the job system. The canvas's texture, uploaded once, is what the
         // frame view and the onion skins show until the frame changes.
         studio::CanvasCapture Capture(bool picture, bool thumbnail) override;
+        // Hands the read-backs that arrived to their encodes first (all of them, waited for,
+        // with wait set).
         std::vector<studio::EncodedPicture> TakeEncoded(bool wait) override;
         studio::PngBytes Thumbnail(const studio::PngBytes& picture) override;
         studio::PngBytes EncodeWorkingTexture() override;
@@ -134,6 +142,19 @@ namespace studio
         // The slot holding `texture` (a capture's, taken over before) holds it for `png` now.
         void Rekey(const xk::Ref<KolviEngine::Texture2D>& texture, const studio::PngBytes& png);
 
+        // A read-back of the texture's pixels as they are now (the one already asked for when
+        // nothing was baked since): the encodes' source number for it.
+        uint64_t ReadBack(const xk::Ref<KolviEngine::Texture2D>& texture);
+        // The read-backs that arrived (every one, waited for, with `wait`) go to their encodes.
+        void SettleReadbacks(bool wait);
+        // The last bake's copy into the canvas texture, which then shows in place of the lines;
+        // the read-backs asked for since are asked of the device now. Unless forced, only once
+        // the device has drawn the bake.
+        void FinishBake(bool force = true);
+        // The picture last captured from the canvas texture, when the canvas still shows it,
+        // takes the texture over (the canvas then no longer owns it).
+        void AdoptCanvasPicture();
+
         // The frame view shows `canvas`: the base picture with the finished strokes.
         void ShowCanvas(const xk::Ref<KolviEngine::Texture2D>& canvas);
         void DropCanvas();
@@ -143,7 +164,9 @@ namespace studio
         bool Hidden(int32_t id) const { return std::find(m_Hidden.begin(), m_Hidden.end(), id) != m_Hidden.end(); }
         // Every finished stroke's line on or off (the stroke being drawn keeps its line).
         void SetLinesActive(bool active);
-        bool AnyLineActive() const;
+        // With drippingOnly, only a dripping stroke's line counts (the lines of a bake still to
+        // be copied are on until the copy).
+        bool AnyLineActive(bool drippingOnly = false) const;
         bool HasFinishedLines() const;
         // The canvas texture drawn anew: the base picture and every stroke not undone, in order.
         void Redraw();
@@ -177,6 +200,36 @@ namespace studio
         // of strokes since dropped) and, over it, the canvas texture with the finished strokes.
         xk::Ref<KolviEngine::Texture2D> m_Base, m_CanvasTexture;
         bool m_BaseOwned = false, m_CanvasOwned = false;
+        // The picture captured from the canvas texture since its last bake (null after one).
+        studio::PngBytes m_CanvasPicture;
+        // Bakes so far: a read-back of a texture is of the pixels of the bake it was asked after.
+        uint64_t m_BakeCount = 0;
+        struct CanvasReadback
+        {
+            KolviEngine::Rendering::AsyncGPUReadbackRequest request;
+            xk::Ref<KolviEngine::Texture2D> texture;
+            uint64_t bake = 0, source = 0;
+            bool retried = false;
+            // False while the bake it reads is still to be copied (no request yet).
+            bool asked = true;
+        };
+        // A bake rendered into the capture target whose copy into `canvas` waits for the next
+        // frame (FinishBake): the rasteriser has drawn it by then.
+        struct PendingBake
+        {
+            xk::Ref<KolviEngine::Texture2D> canvas;
+            int32_t left = 0, bottom = 0, width = 0, height = 0;
+        };
+        std::optional<PendingBake> m_PendingBake;
+        // The canvas texture shown before the current one, which the next bake's copy writes.
+        xk::Ref<KolviEngine::Texture2D> m_SpareCanvas;
+        // Done once the device has drawn the pending bake (a read-back of m_FenceTexture, one
+        // texel nothing draws, asked for after the bake).
+        KolviEngine::Rendering::AsyncGPUReadbackRequest m_BakeFence;
+        xk::Ref<KolviEngine::Texture2D> m_FenceTexture;
+        // Read-backs not yet handed to their encodes, in the order they were asked for.
+        std::vector<CanvasReadback> m_Readbacks;
+        uint64_t m_ReadbackSources = 0;
         // The strokes undone (their lines stay, for redo).
         std::vector<int32_t> m_Hidden;
         // The pictures that did not decode (held, so that they stay the pictures they were).

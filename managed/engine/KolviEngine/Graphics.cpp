@@ -29,12 +29,14 @@ XK_BEGIN_CLASS(KolviEngine::Graphics, "KolviEngine.CoreModule.dll", "KolviEngine
     XK_STATIC_FIELD(kMaxDrawMeshInstanceCount, xk::FA_Assembly)
     XK_STATIC_METHOD_SIG(Blit, void(Ref<KolviEngine::Texture>, Ref<KolviEngine::RenderTexture>), xk::MA_Public)
     XK_STATIC_METHOD_SIG(Blit, void(Ref<KolviEngine::Texture>, Ref<KolviEngine::RenderTexture>, Ref<KolviEngine::Material>, int32_t), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(CopyTexture, void(Ref<KolviEngine::Texture>, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, Ref<KolviEngine::Texture>, int32_t, int32_t, int32_t, int32_t), xk::MA_Public)
     XK_STATIC_METHOD_SIG(DrawTexture, void(KolviEngine::Rect, Ref<KolviEngine::Texture>), xk::MA_Public)
     XK_STATIC_METHOD_SIG(DrawTexture, void(KolviEngine::Rect, Ref<KolviEngine::Texture>, Ref<KolviEngine::Material>), xk::MA_Public)
     XK_METHOD(Internal_DrawTexture, xk::MA_Assembly)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Blit2, "KolviEngine.Graphics::Blit2(KolviEngine.Texture,KolviEngine.RenderTexture)", void(Ref<KolviEngine::Texture>, Ref<KolviEngine::RenderTexture>))
     XK_INTERNAL_CALL(Internal_BlitMaterial5, "KolviEngine.Graphics::Internal_BlitMaterial5(KolviEngine.Texture,KolviEngine.RenderTexture,KolviEngine.Material,System.Int32,System.Boolean)", void(Ref<KolviEngine::Texture>, Ref<KolviEngine::RenderTexture>, Ref<KolviEngine::Material>, int32_t, int32_t))
+    XK_INTERNAL_CALL(CopyTexture_Region, "KolviEngine.Graphics::CopyTexture_Region(KolviEngine.Texture,System.Int32,System.Int32,System.Int32,System.Int32,System.Int32,System.Int32,KolviEngine.Texture,System.Int32,System.Int32,System.Int32,System.Int32)", void(Ref<KolviEngine::Texture>, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, Ref<KolviEngine::Texture>, int32_t, int32_t, int32_t, int32_t))
     XK_INTERNAL_CALL(Internal_GetMaxDrawMeshInstanceCount, "KolviEngine.Graphics::Internal_GetMaxDrawMeshInstanceCount()", int32_t())
     XK_INTERNAL_CALL(Internal_DrawTexture, "KolviEngine.Graphics::Internal_DrawTexture(KolviEngine.Internal_DrawTextureArguments&)", void(KolviEngine::Internal_DrawTextureArguments*))
 XK_END_CLASS()
@@ -98,6 +100,14 @@ namespace KolviEngine
     {
         EnsureInitialized();
         XK_CALL(Internal_BlitMaterial5)(source, dest, mat, pass, 1);
+    }
+
+    void Graphics::CopyTexture(Ref<Texture> src, int32_t srcElement, int32_t srcMip, int32_t srcX, int32_t srcY,
+                               int32_t srcWidth, int32_t srcHeight, Ref<Texture> dst, int32_t dstElement,
+                               int32_t dstMip, int32_t dstX, int32_t dstY)
+    {
+        XK_CALL(CopyTexture_Region)
+        (src, srcElement, srcMip, srcX, srcY, srcWidth, srcHeight, dst, dstElement, dstMip, dstX, dstY);
     }
 
     void Graphics::DrawTexture(Rect screenRect, Ref<Texture> texture)

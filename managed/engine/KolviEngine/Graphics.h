@@ -52,6 +52,12 @@ namespace KolviEngine
         // passes), the destination made the active target; a null material raises
         // ArgumentNullException naming "mat".
         static void Blit(Ref<Texture> source, Ref<RenderTexture> dest, Ref<Material> mat, int32_t pass);
+        // A rectangle of one element and mip of src into dst at (dstX, dstY), on the device; the
+        // CPU copy of a readable destination follows only when the source has one too. A null
+        // texture or a region that does not fit logs an error and copies nothing.
+        static void CopyTexture(Ref<Texture> src, int32_t srcElement, int32_t srcMip, int32_t srcX, int32_t srcY,
+                                int32_t srcWidth, int32_t srcHeight, Ref<Texture> dst, int32_t dstElement,
+                                int32_t dstMip, int32_t dstX, int32_t dstY);
 
         // The texture into a rectangle of the current GUI or pixel space, its vertices white,
         // every pass of the material (null: the built-in GUI texture material).

@@ -23,12 +23,14 @@ XK_BEGIN_STRUCT(KolviEngine::Rendering::AsyncGPUReadbackRequest, "KolviEngine.Co
     XK_METHOD(GetLayerCount, xk::MA_Public)
     XK_METHOD(GetLayerDataSize, xk::MA_Public)
     XK_METHOD(GetDataRaw, xk::MA_Assembly)
+    XK_METHOD(WaitForCompletion, xk::MA_Public)
     XK_METHOD(SetScriptingCallback, xk::MA_Assembly)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(IsDone_Injected, "KolviEngine.Rendering.AsyncGPUReadbackRequest::IsDone_Injected(KolviEngine.Rendering.AsyncGPUReadbackRequest&)", int32_t(const ReadbackRequest*))
     XK_INTERNAL_CALL(HasError_Injected, "KolviEngine.Rendering.AsyncGPUReadbackRequest::HasError_Injected(KolviEngine.Rendering.AsyncGPUReadbackRequest&)", int32_t(const ReadbackRequest*))
     XK_INTERNAL_CALL(GetLayerCount_Injected, "KolviEngine.Rendering.AsyncGPUReadbackRequest::GetLayerCount_Injected(KolviEngine.Rendering.AsyncGPUReadbackRequest&)", int32_t(const ReadbackRequest*))
     XK_INTERNAL_CALL(GetLayerDataSize_Injected, "KolviEngine.Rendering.AsyncGPUReadbackRequest::GetLayerDataSize_Injected(KolviEngine.Rendering.AsyncGPUReadbackRequest&)", int32_t(const ReadbackRequest*))
+    XK_INTERNAL_CALL(WaitForCompletion_Injected, "KolviEngine.Rendering.AsyncGPUReadbackRequest::WaitForCompletion_Injected(KolviEngine.Rendering.AsyncGPUReadbackRequest&)", void(const ReadbackRequest*))
     XK_INTERNAL_CALL(GetDataRaw_Injected, "KolviEngine.Rendering.AsyncGPUReadbackRequest::GetDataRaw_Injected(KolviEngine.Rendering.AsyncGPUReadbackRequest&,System.Int32)", void*(const ReadbackRequest*, int32_t))
     XK_INTERNAL_CALL(SetScriptingCallback_Injected, "KolviEngine.Rendering.AsyncGPUReadbackRequest::SetScriptingCallback_Injected(KolviEngine.Rendering.AsyncGPUReadbackRequest&,System.Action`1<KolviEngine.Rendering.AsyncGPUReadbackRequest>)",
                      void(const ReadbackRequest*, Ref<ReadbackCallback>))
@@ -61,6 +63,11 @@ namespace KolviEngine::Rendering
     int32_t AsyncGPUReadbackRequest::GetLayerDataSize() const
     {
         return XK_CALL(GetLayerDataSize_Injected)(this);
+    }
+
+    void AsyncGPUReadbackRequest::WaitForCompletion() const
+    {
+        XK_CALL(WaitForCompletion_Injected)(this);
     }
 
     void* AsyncGPUReadbackRequest::GetDataRaw(int32_t layer) const

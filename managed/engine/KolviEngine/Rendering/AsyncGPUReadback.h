@@ -32,6 +32,9 @@ namespace KolviEngine::Rendering
         int32_t GetLayerCount() const;
         int32_t GetLayerDataSize() const;
         void* GetDataRaw(int32_t layer) const;
+        // Blocks until the data has arrived or the read-back failed (at once when it is not
+        // pending); the data stays as long as for a request that completed by itself.
+        void WaitForCompletion() const;
         void SetScriptingCallback(Ref<System::Action1<AsyncGPUReadbackRequest>> callback) const;
 
         // The layer's bytes seen as T: InvalidOperationException while pending or after an
