@@ -14,7 +14,8 @@ namespace
 {
     const ProfilerMarker& ComputeSkinningMarker()
     {
-        static ProfilerMarker marker(kProfilerCategoryRender, "ComputeSkinningDispatch");
+        static ProfilerMarker marker(kProfilerCategoryRender, "ComputeSkinningDispatch",
+                                     kProfilerMarkerFlagAvailabilityNonDev);
         return marker;
     }
     // Registered with the device layer's static start-up, not at the first dispatch.

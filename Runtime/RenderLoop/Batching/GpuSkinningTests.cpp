@@ -3,6 +3,8 @@
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Profiler/ProfilerManager.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/ComputeShader.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +49,17 @@ TEST(GpuSkinningKernels, BonesAndChannelsChooseTheKernel)
 
 // Without the built-in shaders (no resource entries) both calls return at once: nothing
 // reaches the device and nothing is logged.
+// The dispatches are timed under a render marker, registered at start-up, that builds outside
+// development too.
+TEST(GpuSkinningKernels, TheDispatchMarkerIsARenderMarkerAvailableOutsideDevelopment)
+{
+    ASSERT_NE(nullptr, GetProfilerManager());
+    const ProfilerMarker* marker = GetProfilerManager()->GetMarker("ComputeSkinningDispatch");
+    ASSERT_NE(nullptr, marker);
+    EXPECT_EQ(kProfilerCategoryRender, marker->GetCategory());
+    EXPECT_EQ(kProfilerMarkerFlagAvailabilityNonDev, marker->GetFlags());
+}
+
 TEST(GpuSkinningKernels, MissingBuiltinShadersDoNothing)
 {
     for (const char* name : {"Internal-Skinning.compute", "Internal-BlendShape.compute"})
