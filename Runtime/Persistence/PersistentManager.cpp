@@ -542,9 +542,11 @@ Object* PersistentManager::CreateForLoad(SerializedFile& file, const FileObjectK
         return it->second.object;
     }
     // The main thread takes objects out of the queue and registers them under this lock, so
-    // an object is always in one place or the other here: a second copy would replace the
-    // live one under its instance ID and leave it allocated and unreachable.
-    if (Object* live = FindObjectByInstanceID(instanceID))
+    // an object is always in one place or the other here (or waits, read, in a scene's awake
+    // queue): a second copy would replace the live one under its instance ID and leave it
+    // allocated and unreachable.
+    auto awaiting = m_AwaitingScene.find(instanceID);
+    if (Object* live = awaiting != m_AwaitingScene.end() ? awaiting->second : FindObjectByInstanceID(instanceID))
     {
         if (outLive)
             *outLive = true;
@@ -741,7 +743,7 @@ void PersistentManager::FilterAlreadyLoaded(std::vector<int32_t>& ids)
     {
         LockScope integration(m_IntegrationMutex, kNoLocks, kIntegrationLock);
         for (int32_t& id : ids)
-            if (id != 0 && m_IntegrationQueue.count(id) != 0)
+            if (id != 0 && (m_IntegrationQueue.count(id) != 0 || m_AwaitingScene.count(id) != 0))
                 id = 0;
     }
     for (int32_t& id : ids)
@@ -984,8 +986,22 @@ void PersistentManager::MoveIntegratedToAwakeQueue(const int32_t* instanceIDs, i
         if (it == m_IntegrationQueue.end())
             continue;
         queue.Add(*it->second.object);
+        m_AwaitingScene[it->first] = it->second.object;
         m_IntegrationQueue.erase(it);
     }
+}
+
+void PersistentManager::RegisterAwakeQueue(AwakeFromLoadQueue& queue)
+{
+    LockScope lock(m_IntegrationMutex, kNoLocks, kIntegrationLock);
+    queue.RegisterObjectInstanceIDs();
+    for (int i = 0; i < AwakeFromLoadQueue::kMaxQueues; ++i)
+        for (const AwakeFromLoadQueue::Item& item : queue.GetQueue(i))
+        {
+            auto it = m_AwaitingScene.find(item.instanceID);
+            if (it != m_AwaitingScene.end() && it->second == item.object)
+                m_AwaitingScene.erase(it);
+        }
 }
 
 void PersistentManager::CopyFinishedToTimeSliceQueue(PushInstanceIDFunction push, void* target, int locks)

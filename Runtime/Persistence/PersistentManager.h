@@ -137,8 +137,14 @@ class PersistentManager
     void IntegrateOne(int32_t instanceID);
     Object* GetIntegratedObject(int32_t instanceID);
     Object* FindInIntegrationQueue(int32_t instanceID, int locks = kNoLocks);
+    // Moves the queued objects into a scene's awake queue; until RegisterAwakeQueue they are in
+    // neither the load queue nor the registry, and a load that reaches one answers it.
     void MoveIntegratedToAwakeQueue(const int32_t* instanceIDs, int count, class AwakeFromLoadQueue& queue,
                                     int locks = kNoLocks);
+    // Main thread: registers the objects of such an awake queue (those whose instance ID no other
+    // object holds), under the integration lock, so that a loader finds each in one place or the
+    // other.
+    void RegisterAwakeQueue(class AwakeFromLoadQueue& queue);
     // Pushes the IDs of every queued object, in wake order (queues 0 to 20), to `push`; the
     // entries stay queued. `push` runs under the integration lock.
     typedef void (*PushInstanceIDFunction)(void* target, int32_t instanceID);
@@ -210,6 +216,9 @@ class PersistentManager
     int32_t m_WritingFileIndex = -1;
     std::set<core::string> m_PathSet;
     std::unordered_map<int32_t, IntegrationEntry> m_IntegrationQueue;
+    // Objects read for a scene and moved into its awake queue, not yet registered (integration
+    // lock).
+    std::unordered_map<int32_t, Object*> m_AwaitingScene;
     Mutex m_LoadingMutex;
     Mutex m_IntegrationMutex;
     Mutex m_PathSetMutex;

@@ -723,6 +723,44 @@ namespace
         }
     }
 
+    // A scene load moves its objects into its own awake queue on the loading thread; the main
+    // thread registers them only when it activates the scene, frames later. A load that reaches
+    // one of them meanwhile (the same scene loaded again, a reference followed into it) answers
+    // that object: a second copy under the same instance ID would leave one of the two
+    // unregistered in the scene, and references by ID would reach the other.
+    TEST_F(PersistentManagerTest, AnObjectWaitingInASceneAwakeQueueIsNeverProducedAgain)
+    {
+        int32_t ids[2];
+        int64_t identifiers[2] = {1, 2};
+        EXPECT_FALSE(manager->LoadFileThreaded(path.c_str(), identifiers, ids, 2, 0));
+        AwakeFromLoadQueue queue(kMemTempAlloc);
+        manager->MoveIntegratedToAwakeQueue(ids, 2, queue);
+        Object* moved[2] = {nullptr, nullptr};
+        for (int i = 0; i < AwakeFromLoadQueue::kMaxQueues; ++i)
+            for (const AwakeFromLoadQueue::Item& item : queue.GetQueue(i))
+                moved[item.instanceID == ids[0] ? 0 : 1] = item.object;
+        ASSERT_NE(moved[0], nullptr);
+        ASSERT_NE(moved[1], nullptr);
+
+        const int live = PMTestNode::s_Live;
+        EXPECT_EQ(manager->LoadObject(ids[0]), moved[0]);
+        int64_t again[1] = {2};
+        EXPECT_FALSE(manager->LoadFileThreaded(path.c_str(), again, nullptr, 1, 0));
+        EXPECT_EQ(PMTestNode::s_Live, live);
+        EXPECT_EQ(manager->FindInIntegrationQueue(ids[1]), nullptr);
+
+        manager->RegisterAwakeQueue(queue);
+        queue.PersistentManagerAwakeFromLoad(3);
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(FindObjectByInstanceID(ids[i]), moved[i]);
+            loaded.push_back(ids[i]);
+        }
+        // Registered, they are found as any live object is.
+        EXPECT_EQ(manager->LoadObject(ids[0]), moved[0]);
+        EXPECT_EQ(PMTestNode::s_Live, live);
+    }
+
     TEST_F(PersistentManagerTest, OpeningAFileRegistersEveryExternalEvenWhenTheSlotTableGrows)
     {
         // Each external path is new, so registering them adds many file slots while the

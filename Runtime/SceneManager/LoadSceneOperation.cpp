@@ -248,7 +248,7 @@ void LoadSceneOperation::IntegrateOnMainThread()
 
     if (m_LoadMode == RuntimeSceneManager::kLoadAdditive)
     {
-        m_AwakeQueue.RegisterObjectInstanceIDs();
+        GetPersistentManager().RegisterAwakeQueue(m_AwakeQueue);
         AwakenSceneObjects(false);
         callbacks.preloadingUpdated.Invoke(true);
     }
@@ -266,7 +266,7 @@ void LoadSceneOperation::IntegrateOnMainThread()
         UnloadScenesAndUnusedObjects();
         ClearKept(marked, kept);
         GameControllersService::Get().Refresh();
-        m_AwakeQueue.RegisterObjectInstanceIDs();
+        GetPersistentManager().RegisterAwakeQueue(m_AwakeQueue);
         AwakenSceneObjects(true);
         SceneLoadHousekeepingService::Get().AfterLevelLoad();
         callbacks.preloadingUpdated.Invoke(true);
