@@ -11,13 +11,9 @@ namespace
 {
     DataBufferPoolGLES* s_Pool = nullptr;
 
-    // A frame's sync object is first asked about this many frames after it was issued. The
-    // software rasteriser's workers signal a fence under its lock, but a zero-timeout query
-    // that finds it signalled frees it without taking that lock: asked while the last worker
-    // was still between its signal and its unlock, the worker then wrote into freed memory,
-    // which glibc's heap checks caught much later ("corrupted double-linked list"). Frames
-    // later every worker has gone on to the next frames' work. Buffers still come back
-    // sooner than the no-fence rule's four frames.
+    // A frame's sync object is first asked about (on the software rasteriser: the frames are
+    // finished) this many frames after it was issued. Buffers still come back sooner than the
+    // no-fence rule's four frames.
     constexpr uint32_t kFenceQueryAgeFrames = 3;
 
     ApiGLES& Api()
@@ -201,6 +197,10 @@ DataBufferPoolGLES::~DataBufferPoolGLES()
         list.clear();
     }
     ApiGLES* api = GetCurrentApiGLES();
+    // The sync objects are deleted unasked; on the software rasteriser only once a finish has
+    // seen every worker past their fences (AdvanceFrame).
+    if (api && !m_Fences.empty() && GetGraphicsCapsGLES().isSoftwareRasterizer && api->gl.glFinish)
+        api->gl.glFinish();
     for (Fence& f : m_Fences)
         if (api && api->gl.glDeleteSync)
             api->gl.glDeleteSync(static_cast<GLsync>(f.sync));
@@ -267,25 +267,55 @@ void DataBufferPoolGLES::Release(DataBufferGLES* buffer)
     m_Free[buffer->m_Usage].emplace(buffer->m_Size, buffer);
 }
 
+bool DataBufferPoolGLES::FinishDueFrames(ApiGLES& api)
+{
+    // The software rasteriser's workers signal a fence under its lock, but every query of a
+    // sync object first checks it without that lock and, finding it signalled, frees it: with
+    // the last worker still between its signal and its unlock (descheduled there, on a busy
+    // machine, for as long as three frames took), the worker then wrote into freed memory,
+    // which glibc's heap checks caught much later ("corrupted double-linked list"). So no sync
+    // object is asked about. Once a frame's is due, a finish (its wait takes the lock of the
+    // last fence, which every worker signals after all earlier ones) proves every frame done,
+    // and the sync objects are deleted unasked. They are still issued: each holds its frame's
+    // fence, so that no release inside the driver frees one first.
+    if (m_Fences.empty() || m_Fences.front().frame + kFenceQueryAgeFrames > m_CurrentFrame)
+        return false;
+    api.gl.glFinish();
+    for (Fence& f : m_Fences)
+        api.gl.glDeleteSync(static_cast<GLsync>(f.sync));
+    m_Fences.clear();
+    m_CompletedFrame = m_CurrentFrame;
+    return true;
+}
+
+void DataBufferPoolGLES::ReleaseSignalledFrames(ApiGLES& api)
+{
+    size_t done = 0;
+    for (; done < m_Fences.size() && m_Fences[done].frame + kFenceQueryAgeFrames <= m_CurrentFrame; ++done)
+    {
+        const GLenum r = api.gl.glClientWaitSync(static_cast<GLsync>(m_Fences[done].sync), 0, 0);
+        if (r != GL_ALREADY_SIGNALED && r != GL_CONDITION_SATISFIED)
+            break;
+        m_CompletedFrame = m_Fences[done].frame;
+        api.gl.glDeleteSync(static_cast<GLsync>(m_Fences[done].sync));
+    }
+    m_Fences.erase(m_Fences.begin(), m_Fences.begin() + ptrdiff_t(done));
+}
+
 void DataBufferPoolGLES::AdvanceFrame()
 {
     ApiGLES* api = GetCurrentApiGLES();
     if (GetGraphicsCapsGLES().hasSyncObjects && api && api->gl.glFenceSync)
     {
-        size_t done = 0;
-        for (; done < m_Fences.size() && m_Fences[done].frame + kFenceQueryAgeFrames <= m_CurrentFrame; ++done)
-        {
-            const GLenum r = api->gl.glClientWaitSync(static_cast<GLsync>(m_Fences[done].sync), 0, 0);
-            if (r != GL_ALREADY_SIGNALED && r != GL_CONDITION_SATISFIED)
-                break;
-            m_CompletedFrame = m_Fences[done].frame;
-            api->gl.glDeleteSync(static_cast<GLsync>(m_Fences[done].sync));
-        }
-        m_Fences.erase(m_Fences.begin(), m_Fences.begin() + ptrdiff_t(done));
+        bool finished = false;
+        if (GetGraphicsCapsGLES().isSoftwareRasterizer)
+            finished = FinishDueFrames(*api);
+        else
+            ReleaseSignalledFrames(*api);
         // A frame that handed no buffer to the GPU needs no fence: every buffer in flight
         // waits for an earlier frame's. Each fence is a flush and a driver object the
         // rasteriser's workers signal, so frames of no draws (a cleared screen) issue none.
-        if (m_FrameOfLastUse == m_CurrentFrame)
+        if (m_FrameOfLastUse == m_CurrentFrame && !finished)
             m_Fences.push_back(Fence{m_CurrentFrame, api->gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)});
     }
     else

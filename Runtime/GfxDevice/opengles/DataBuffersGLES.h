@@ -4,7 +4,8 @@
 // Every GL buffer the device uses (vertex, index, constant, random-write, the per-draw
 // scratch buffers) is a DataBufferGLES taken from DataBufferPoolGLES and given back to it.
 // The pool keeps buffers the GPU may still read out of reuse until a later frame (fence
-// objects tell it when the GPU finished a frame; without them it assumes four frames),
+// objects tell it when the GPU finished a frame, or on the software rasteriser a finish once a
+// frame's fence is due; without them it assumes four frames),
 // reuses free buffers by usage and size, and trims idle ones every tenth frame. A write
 // into a buffer that is still in flight therefore never waits: the caller releases it
 // and acquires another one.
@@ -18,6 +19,7 @@
 #include <map>
 #include <vector>
 
+class ApiGLES;
 class DataBufferPoolGLES;
 
 // Buffer usages (pool free lists and GL usage hints).
@@ -106,6 +108,10 @@ class DataBufferPoolGLES
     ~DataBufferPoolGLES();
     void Trim();
     void DeleteBuffer(DataBufferGLES* buffer, bool glDelete);
+    // The two ways frames are known done: a finish once a frame's fence is due (the software
+    // rasteriser; true when it ran), or the signalled fences, oldest first.
+    bool FinishDueFrames(ApiGLES& api);
+    void ReleaseSignalledFrames(ApiGLES& api);
 
     friend class DataBufferGLES;
     uint32_t m_CurrentFrame = 4;

@@ -99,9 +99,11 @@ namespace
         EXPECT_EQ(2u, Pool().GetFreeCount(kDataBufferConstantDynamic)) << "both are free for reuse";
     }
 
+    // A driver whose fences may be asked about (a GPU's): the software rasteriser's rule is below.
     TEST_F(DataBufferPoolTest, FencesReleaseBuffersOnceTheGPUFinished)
     {
         ASSERT_TRUE(GetGraphicsCapsGLES().hasSyncObjects);
+        GetGraphicsCapsGLES().isSoftwareRasterizer = false;
         DataBufferGLES* b = UseAndRelease(64, kDataBufferVertexDynamic);
         Pool().AdvanceFrame(); // fence for the frame that used it
         glFinish();
@@ -126,6 +128,7 @@ namespace
     TEST_F(DataBufferPoolTest, OnlyFramesThatUsedABufferIssueAFence)
     {
         ASSERT_TRUE(GetGraphicsCapsGLES().hasSyncObjects);
+        GetGraphicsCapsGLES().isSoftwareRasterizer = false;
         GLCallCounter calls(*m_Api);
         calls.InstallAll();
         PassFrames(5);
@@ -144,6 +147,36 @@ namespace
         Pool().Release(Pool().Acquire(64, kDataBufferVertexDynamic));
         PassFrames(1);
         EXPECT_EQ(1u, calls.Count("glFenceSync"));
+    }
+
+    // The software rasteriser (these tests' driver) frees a fence that any query finds signalled
+    // without taking the lock its workers signal under, and a worker still inside its signal
+    // then writes into freed memory. The pool never asks it: once a frame's fence is due, one
+    // finish releases every buffer in flight and the sync objects go unasked.
+    TEST_F(DataBufferPoolTest, OnTheSoftwareRasteriserNoSyncObjectIsAskedAbout)
+    {
+        ASSERT_TRUE(GetGraphicsCapsGLES().hasSyncObjects);
+        ASSERT_TRUE(GetGraphicsCapsGLES().isSoftwareRasterizer) << GetGraphicsCaps().rendererString.c_str();
+        GLCallCounter calls(*m_Api);
+        calls.InstallAll();
+        DataBufferGLES* first = UseAndRelease(64, kDataBufferVertexDynamic);
+        Pool().AdvanceFrame();
+        DataBufferGLES* second = UseAndRelease(128, kDataBufferVertexDynamic);
+        Pool().AdvanceFrame();
+        EXPECT_EQ(2u, calls.Count("glFenceSync"));
+        PassFrames(1);
+        EXPECT_TRUE(first->IsInFlight());
+        EXPECT_EQ(0u, calls.Count("glFinish"));
+        PassFrames(1); // the first frame's fence is due
+        EXPECT_EQ(0u, calls.Count("glClientWaitSync"));
+        EXPECT_EQ(1u, calls.Count("glFinish"));
+        EXPECT_EQ(2u, calls.Count("glDeleteSync")) << "both frames are done";
+        EXPECT_FALSE(first->IsInFlight());
+        EXPECT_FALSE(second->IsInFlight());
+        EXPECT_EQ(0u, Pool().GetPendingCount());
+        PassFrames(4);
+        EXPECT_EQ(1u, calls.Count("glFinish")) << "no frame used a buffer since";
+        EXPECT_EQ(2u, calls.Count("glFenceSync"));
     }
 
     TEST_F(DataBufferPoolTest, IdleBuffersAreTrimmedByAgeAndSize)

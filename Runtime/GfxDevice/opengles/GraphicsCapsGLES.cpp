@@ -501,6 +501,7 @@ namespace
             g.isAMDVega = Contains(lower, "vega");
         }
         g.isVivante = Contains(vendor, "Vivante");
+        g.isSoftwareRasterizer = Contains(renderer, "llvmpipe");
         if (E1)
         {
             for (const char* name :

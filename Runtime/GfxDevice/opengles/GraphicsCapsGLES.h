@@ -75,6 +75,9 @@ struct GraphicsCapsGLES
     int32_t bufferStagingTarget = 0; // generic buffer target index: 2 copy write, 1 array
     bool isVideoCore = false, isPowerVR = false, isMali = false, isAdreno = false, isTegra = false;
     bool isIntel = false, isNvidia = false, isAMD = false, isAMDVega = false, isVivante = false;
+    // Mesa's threaded software rasteriser: a sync object must not be asked about (see
+    // DataBufferPoolGLES::AdvanceFrame).
+    bool isSoftwareRasterizer = false;
     bool isLegacyES2GPU = false;
     bool invalidateDontCareAttachments = false;
     bool clearAllDontCareAttachments = false;
