@@ -1106,11 +1106,14 @@ no-png 1 0
 CASES
 
 # A save and a quit in the frame after a stroke's end keep the stroke: the canvas holds its
-# strokes on the device, their pixels still on their way back, and the save waits for them. Frame 1 gets a red stroke along
-# y = 212 saved at once, a blue one along y = 350 saved at once, and a red one along y = 290
-# that the quit panel saves; the project opened again shows all three.
+# strokes on the device, their pixels still on their way back, and the save waits for them.
+# The first run draws a red stroke along y = 212 and saves at once; the second opens that file
+# (the stroke must be in it), draws a blue stroke along y = 350 and closes at once, which the
+# quit panel saves (as a project of its own: the picked file was opened from the new one); the
+# third opens that file and shows both.
 JUST_HOME="$WORK/just-ended-home"
 JUST="$JUST_HOME/Documents/Project0.kolvi"
+JUST_QUIT="$JUST_HOME/Documents/Project1.kolvi"
 cat >"$WORK/just-ended.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
@@ -1120,18 +1123,27 @@ up 1
 wait log "[Studio] stroke 1 ended"
 key ctrl+s
 wait log "[Project] saved Project0.kolvi frames=1 new"
+quit
+SCRIPT
+# Opens project FILE and screenshots it as NAME; more lines of script may follow.
+just_open() {
+    cat <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+answer $1
+tap-object PickProjectFile
+wait log "[Project] opened $1 frames=1"
+screenshot $WORK/$2.png
+wait 1
+SCRIPT
+}
+{
+    just_open "$JUST" just-ended-saved
+    cat <<SCRIPT
 tap-object SelectSwatch1
 wait log "[Studio] colour 0 0 255"
 down 1 350 350
 move 1 450 350 over 10
-up 1
-wait log "[Studio] stroke 1 ended"
-key ctrl+s
-wait log "[Project] saved Project0.kolvi frames=1"
-tap-object SelectSwatch0
-wait log "[Studio] colour 255 0 0"
-down 1 350 290
-move 1 450 290 over 10
 up 1
 wait log "[Studio] stroke 1 ended"
 close
@@ -1141,23 +1153,22 @@ tap-object ConfirmSaveAndQuit
 wait log "[Project] quitting"
 wait 100
 SCRIPT
-cat >"$WORK/just-ended-open.ks" <<SCRIPT
-$STUDIO_FROM_HOME
-wait log "[Studio] ready"
-answer $JUST
-tap-object PickProjectFile
-wait log "[Project] opened $JUST frames=1"
-screenshot $WORK/just-ended-opened.png
-wait 1
-quit
-SCRIPT
-if run just-ended 0 --bundle "$APP" --home "$JUST_HOME" --screen 960x540@1 --script "$WORK/just-ended.ks"; then
-    expect_count "[Project] saved Project0.kolvi" 3
+} >"$WORK/just-ended-quit.ks"
+{
+    just_open "$JUST_QUIT" just-ended-quit-saved
+    echo quit
+} >"$WORK/just-ended-open.ks"
+if run just-ended 0 --bundle "$APP" --home "$JUST_HOME" --screen 960x540@1 --script "$WORK/just-ended.ks" &&
+    run just-ended-quit 0 --bundle "$APP" --home "$JUST_HOME" --screen 960x540@1 \
+        --script "$WORK/just-ended-quit.ks"; then
+    [ -s "$WORK/just-ended-saved.png" ] && probe just-ended-saved "$WORK/just-ended-saved.png" "400 212=$RED" \
+        "400 350=$WHITE"
+    expect_count "[Project] saved Project1.kolvi frames=1 new" 1
     expect_line "errors=0"
     if run just-ended-open 0 --bundle "$APP" --home "$JUST_HOME" --screen 960x540@1 \
         --script "$WORK/just-ended-open.ks"; then
-        [ -s "$WORK/just-ended-opened.png" ] && probe just-ended-opened "$WORK/just-ended-opened.png" \
-            "400 212=$RED" "400 350=$BLUE" "400 290=$RED" "400 150=$WHITE"
+        [ -s "$WORK/just-ended-quit-saved.png" ] && probe just-ended-quit-saved "$WORK/just-ended-quit-saved.png" \
+            "400 212=$RED" "400 350=$BLUE" "400 150=$WHITE"
     fi
 fi
 
