@@ -159,12 +159,24 @@ namespace
         return 1.0f;
     }
 
-    ak::Result MasterDSPRead(ak::DSPState*, float* in, float* out, unsigned int length, int inChannels, int outChannels)
+    void CountMixedFrames(ak::DSPState*, unsigned int length)
     {
         const uint64_t tick = g_DSPConfiguration.mixedClock.fetch_add(length, std::memory_order_relaxed) + length;
         AudioPlugins::PublishHostTick(tick);
+    }
+
+    ak::Result MasterDSPRead(ak::DSPState* state, float* in, float* out, unsigned int length, int inChannels,
+                             int outChannels)
+    {
+        CountMixedFrames(state, length);
         std::memcpy(out, in, sizeof(float) * size_t(length) * size_t(std::min(inChannels, outChannels)));
         return ak::kOK;
+    }
+
+    // The master unit only counts: the blocks the mixer skips as silence still tick.
+    bool MasterDSPIdle(ak::DSPState*)
+    {
+        return true;
     }
 
     // The output jobs' unit at the end of the master group: they see (and may change) the
@@ -176,6 +188,12 @@ namespace
         std::memcpy(out, in, sizeof(float) * size_t(length) * size_t(channels));
         AudioOutputHookManager::Get().Mix(out, length, uint32_t(channels));
         return ak::kOK;
+    }
+
+    // Output jobs may make sound out of silence: a block is skipped only while none runs.
+    bool OutputHookIdle(ak::DSPState*)
+    {
+        return AudioOutputHookManager::Get().HasNoJobsToMix();
     }
 
     ak::Result SystemCallback(ak::System*, ak::SystemCallbackType type, void*, void*)
@@ -428,12 +446,15 @@ bool AudioManager::InitializeFMOD(ak::OutputType output)
     ak::DSPDescription master;
     std::snprintf(master.name, sizeof(master.name), "MasterDSP");
     master.read = &MasterDSPRead;
+    master.idle = &MasterDSPIdle;
+    master.skipped = &CountMixedFrames;
     AUDIO_CALL(m_FMODSystem->createDSP(&master, &m_MasterDSP));
     if (m_MasterDSP != nullptr)
         AUDIO_CALL(m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, nullptr));
     ak::DSPDescription hook;
     std::snprintf(hook.name, sizeof(hook.name), "AudioOutputHook");
     hook.read = &OutputHookRead;
+    hook.idle = &OutputHookIdle;
     AUDIO_CALL(m_FMODSystem->createDSP(&hook, &m_OutputHookDSP));
     if (m_OutputHookDSP != nullptr)
         AUDIO_CALL(m_ChannelGroup_FMODMaster->addDSP(m_OutputHookDSP, nullptr));

@@ -262,6 +262,16 @@ void AudioOutputHookManager::Mix(float* buffer, uint32_t frames, uint32_t channe
     m_TableHeld.store(false, std::memory_order_release);
 }
 
+bool AudioOutputHookManager::HasNoJobsToMix()
+{
+    if (m_TableHeld.exchange(true, std::memory_order_acquire))
+        return false;
+    ProcessHeld();
+    const bool none = std::none_of(m_Slots.begin(), m_Slots.end(), [](const Slot& s) { return s.type != nullptr; });
+    m_TableHeld.store(false, std::memory_order_release);
+    return none;
+}
+
 size_t AudioOutputHookManager::GetJobCount() const
 {
     return size_t(std::count_if(m_Slots.begin(), m_Slots.end(), [](const Slot& s) { return s.type != nullptr; }));

@@ -74,6 +74,10 @@ class AudioOutputHookManager
     void Sweep();
     // Mixing side: applies pending commands, then runs every job on the block.
     void Mix(float* buffer, uint32_t frames, uint32_t channels);
+    // Mixing side, before a block the mixer may skip as silence: applies pending commands as
+    // Mix would, then whether no job is left to run (a job added since runs from the next
+    // block). False while the table is held elsewhere.
+    bool HasNoJobsToMix();
     void SetOutputDescription(const AudioOutputDescription& output) { m_Output = output; }
 
     // The table, for tests (while nothing mixes).

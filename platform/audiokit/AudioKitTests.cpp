@@ -1508,6 +1508,103 @@ namespace
         unlink(path);
     }
 
+    // With nothing playing the mixer reads no unit: blocks go out as silence, the clock and
+    // the output keep the host clock's pace, and a unit that counts frames is told of them. A
+    // sound started after that is mixed from its first frame. A unit that cannot say it is
+    // idle (or says it is not) is read every block, as before.
+    TEST_F(AudioKit, NothingPlayingReadsNoUnitAndALaterSoundPlaysFromItsFirstFrame)
+    {
+        struct Tap
+        {
+            Captured captured;
+            uint64_t skippedFrames = 0;
+        };
+        enum class TapIdle
+        {
+            kIdle,
+            kNoCallback,
+            kBusy,
+            kBypassedWithoutCallback,
+        };
+        struct Case
+        {
+            const char* name;
+            TapIdle idle;
+            bool skips;
+        };
+        const Case cases[] = {
+            {"a unit that answers idle", TapIdle::kIdle, true},
+            {"a unit without an idle answer", TapIdle::kNoCallback, false},
+            {"a unit that answers busy", TapIdle::kBusy, false},
+            {"a bypassed unit without an idle answer", TapIdle::kBypassedWithoutCallback, true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            system->release();
+            ASSERT_EQ(System_Create(&system), kOK);
+            g_TestSeconds = 0.0;
+            char path[] = "/tmp/akidleXXXXXX";
+            close(mkstemp(path));
+            SetHostOutput(HostOutput{HostOutputKind::Wav, path});
+            ASSERT_EQ(system->init(64, 0, nullptr), kOK);
+            Tap tap;
+            DSPDescription d;
+            std::snprintf(d.name, sizeof(d.name), "Tap");
+            d.read = &CaptureRead;
+            d.userData = &tap.captured;
+            if (c.idle == TapIdle::kIdle)
+                d.idle = [](DSPState*) { return true; };
+            if (c.idle == TapIdle::kBusy)
+                d.idle = [](DSPState*) { return false; };
+            static uint64_t* s_Skipped = nullptr;
+            s_Skipped = &tap.skippedFrames;
+            d.skipped = [](DSPState*, unsigned int length) { *s_Skipped += length; };
+            DSP* unit = nullptr;
+            ASSERT_EQ(system->createDSP(&d, &unit), kOK);
+            ChannelGroup* master = nullptr;
+            ASSERT_EQ(system->getMasterChannelGroup(&master), kOK);
+            ASSERT_EQ(master->addDSP(unit, nullptr), kOK);
+            if (c.idle == TapIdle::kBypassedWithoutCallback)
+                ASSERT_EQ(unit->setBypass(true), kOK);
+
+            const uint64_t passesBefore = StateOf(system)->pass;
+            MixTo(4800);
+            unsigned hi = 0, lo = 0;
+            ASSERT_EQ(system->getDSPClock(&hi, &lo), kOK);
+            EXPECT_EQ((uint64_t(hi) << 32 | lo), 4800u);
+            EXPECT_EQ(StateOf(system)->pass == passesBefore, c.skips);
+            EXPECT_EQ(tap.skippedFrames, c.skips && c.idle != TapIdle::kBypassedWithoutCallback ? 4800u : 0u);
+
+            // Started between two updates: heard from the next mixed frame at full level.
+            Sound* sound = ConstantSample(0.5f, 1000);
+            Channel* channel = nullptr;
+            ASSERT_EQ(system->playSound(-1, sound, false, &channel), kOK);
+            MixTo(9600);
+            EXPECT_GT(StateOf(system)->pass, passesBefore);
+            // Ended and given back in that update: the next ones read nothing again.
+            const uint64_t passesAfterSound = StateOf(system)->pass;
+            MixTo(14400);
+            EXPECT_EQ(StateOf(system)->pass == passesAfterSound, c.skips);
+            system->close();
+
+            SF_INFO info = {};
+            SNDFILE* f = sf_open(path, SFM_READ, &info);
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(info.frames, 14400);
+            std::vector<float> frames(size_t(info.frames) * size_t(info.channels));
+            sf_readf_float(f, frames.data(), info.frames);
+            sf_close(f);
+            unlink(path);
+            std::vector<float> left;
+            for (size_t i = 0; i < frames.size(); i += size_t(info.channels))
+                left.push_back(frames[i]);
+            EXPECT_EQ(std::count(left.begin(), left.begin() + 4800, 0.0f), 4800);
+            EXPECT_EQ(std::count(left.begin() + 4800, left.begin() + 5800, 0.5f), 1000);
+            EXPECT_EQ(std::count(left.begin() + 5800, left.end(), 0.0f), 14400 - 5800);
+        }
+    }
+
     TEST_F(AudioKit, AlsaNullDeviceRunsAndStops)
     {
         SetHostOutput(HostOutput{HostOutputKind::Alsa, "null"});

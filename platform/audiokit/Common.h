@@ -305,6 +305,14 @@ namespace ak
     // A custom unit's parameters: indices below the description's numParameters.
     typedef Result (*DSPSetParamFloatCallback)(DSPState* state, int index, float value);
     typedef Result (*DSPGetParamFloatCallback)(DSPState* state, int index, float* value, char* valueText);
+    // Mixer thread, before a block in which no voice plays and no reverb is heard: true when
+    // the unit's output over silence is silence and the block may pass it unread. Every unit
+    // that can be read must answer true for the block to be skipped; a unit without this
+    // callback is read every block.
+    typedef bool (*DSPIdleCallback)(DSPState* state);
+    // Mixer thread: a block of `length` frames went out as silence without reading the units
+    // (for a unit that counts the frames it sees).
+    typedef void (*DSPSkippedCallback)(DSPState* state, unsigned int length);
 
     struct DSPDescription
     {
@@ -325,6 +333,8 @@ namespace ak
         int configWidth = 0, configHeight = 0;
         // Copied with the description: the unit's user data from its creation.
         void* userData = nullptr;
+        DSPIdleCallback idle = nullptr;
+        DSPSkippedCallback skipped = nullptr;
     };
 
     // Options of createSound; `cbSize` must be sizeof(CreateSoundExInfo) (216). Zero means

@@ -460,6 +460,7 @@ namespace ak
         // A voice rendered apart for its send.
         std::vector<float> voiceScratch;
         uint64_t dspClock = 0;
+        // Blocks mixed by reading the graph (a block with nothing to mix is not one).
         uint64_t pass = 0;
         // Set while MixBlock runs (only ever seen by the thread that holds `lock` for it): an
         // update called from one of the block's unit callbacks leaves the frame to the update
@@ -519,6 +520,9 @@ namespace ak
 
         // Mixes `frames` (at most blockFrames) into mixBuffer and advances the clock.
         void MixBlock(unsigned frames);
+        // Whether the block about to be mixed is silence whatever its units do: no voice in
+        // use, no reverb heard, and every unit that can be read idle.
+        bool NothingToMix();
         const float* Pull(UnitState& unit, unsigned frames, int& channels);
         // A voice unit with no units of its own feeding one unit only: mixed into it directly.
         bool RendersInPlace(const UnitState& unit) const;

@@ -938,6 +938,44 @@ namespace ak
         return out;
     }
 
+    bool SystemState::NothingToMix()
+    {
+        if (voicesInUse != 0)
+            return false;
+        for (const std::unique_ptr<ReverbState>& reverb : reverbs)
+        {
+            const ReverbState& r = *reverb;
+            // A room not set up yet may be audible: one mixed block sets it up.
+            if (r.roomChanged || r.weight > 0.0f || r.nextWeight > 0.0f)
+                return false;
+            if (r.active && r.room.Audible() && ReverbWeight(r, listenerPosition) > 0.0f)
+                return false;
+        }
+        for (const std::unique_ptr<UnitState>& u : units)
+        {
+            UnitState& unit = *u;
+            if (!unit.active || unit.bypass)
+                continue;
+            switch (unit.kind)
+            {
+            case UnitKind::Mixer:
+            case UnitKind::Output:
+            case UnitKind::Voice:
+            case UnitKind::SfxReverb:
+                // Sums of their inputs (the reverb unit: of the rooms weighed above).
+                continue;
+            case UnitKind::Lowpass:
+                // Its filter may still ring with an earlier block.
+                return false;
+            case UnitKind::Custom:
+                if (unit.description.idle == nullptr || !unit.description.idle(&unit.state))
+                    return false;
+                continue;
+            }
+        }
+        return true;
+    }
+
     void SystemState::MixBlock(unsigned frames)
     {
         struct MixingScope
@@ -949,6 +987,19 @@ namespace ak
             MixingScope& operator=(const MixingScope&) = delete;
         } scope(mixing);
         frames = std::min(frames, blockFrames);
+        if (NothingToMix())
+        {
+            // An engine with nothing playing pays for no graph walk: the block is silence,
+            // and the next block with a voice in it is mixed in full from its first frame.
+            Reserve(mixBuffer, mixBufferZeros, size_t(blockFrames) * size_t(outputChannels));
+            Zero(mixBuffer, mixBufferZeros, size_t(frames) * size_t(outputChannels));
+            dspClock += frames;
+            for (const std::unique_ptr<UnitState>& unit : units)
+                if (unit->kind == UnitKind::Custom && unit->active && !unit->bypass &&
+                    unit->description.skipped != nullptr)
+                    unit->description.skipped(&unit->state, frames);
+            return;
+        }
         ++pass;
         PrepareReverbs();
         if (reverbSendsWanted)
