@@ -1566,7 +1566,9 @@ namespace
             ASSERT_EQ(system->getMasterChannelGroup(&master), kOK);
             ASSERT_EQ(master->addDSP(unit, nullptr), kOK);
             if (c.idle == TapIdle::kBypassedWithoutCallback)
+            {
                 ASSERT_EQ(unit->setBypass(true), kOK);
+            }
 
             const uint64_t passesBefore = StateOf(system)->pass;
             MixTo(4800);

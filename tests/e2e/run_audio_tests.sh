@@ -80,6 +80,19 @@ if run wav-output 0 --bundle "$APP" --home "$WORK/home" --frames 60 --audio "wav
     fi
 fi
 
+# Smoke plays nothing, so its mixer reads no unit; the WAV output still holds every frame
+# of the two seconds, all silent.
+if run smoke-silence 0 --bundle "$2/Smoke.app" --home "$WORK/smoke-home" --frames 60 --audio "wav:$WORK/smoke.wav"; then
+    expect_line "errors=0"
+    if probe=$("$WAV_PROBE" "$WORK/smoke.wav" info peak:0:1.95 2>&1); then
+        frames=$(answer frames)
+        in_range "$frames" 94976 97024 || fail "Smoke's frames $frames: $probe"
+        [ "$(answer_at 2)" = "0.000" ] || fail "Smoke's output is not silent: $probe"
+    else
+        fail "wav probe of Smoke's output: $probe"
+    fi
+fi
+
 # Two runs write the same samples: the null pacing follows the virtual clock.
 if run wav-repeat 0 --bundle "$APP" --home "$WORK/home" --frames 60 --audio "wav:$WORK/again.wav"; then
     cmp -s "$WORK/out.wav" "$WORK/again.wav" || fail "a second run wrote other samples"
