@@ -328,19 +328,20 @@ TEST_F(GfxSetupTest, NoBackEndRestoresTheModeAndLeavesNoClient)
     EXPECT_EQ(GetRealGfxDeviceAlt(), nullptr);
 }
 
-TEST_F(GfxSetupTest, StartupFallsBackToTheNullDeviceAndLogsTheRenderer)
+TEST_F(GfxSetupTest, StartupWithoutABackEndGivesNoDeviceAndInstallsNothing)
 {
+    Boot("force-gfx-st");
     s_BackEndFails = true;
-    GfxDevice* device = InitializeGfxDevice(3, GfxDeviceOptionsFromSettings());
-    ASSERT_NE(device, nullptr);
-    EXPECT_EQ(GetGfxDeviceUnchecked(), device);
-    EXPECT_EQ(device->GetRenderer(), kGfxRendererNull);
-    EXPECT_EQ(log.CountPrints("GfxDevice: the OpenGL ES 3 device could not be created; using the Null device"), 1);
-    EXPECT_EQ(log.CountPrints("GfxDevice: renderer Null (4)"), 1);
-    EXPECT_TRUE(m_Shell.inited);
-    EXPECT_EQ(PlayerLoop::GetStepFunction(PlayerLoop::FindStep("PreLateUpdate/EndGraphicsJobsAfterScriptUpdate")) !=
-                  nullptr,
-              true);
+    EXPECT_EQ(InitializeGfxDevice(3, GfxDeviceOptionsFromSettings()), nullptr);
+    EXPECT_EQ(GetGfxDeviceUnchecked(), nullptr);
+    EXPECT_EQ(GetRealGfxDeviceAlt(), nullptr);
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeUnthreadedClient);
+    EXPECT_EQ(log.CountPrints("GfxDevice: renderer"), 0);
+    EXPECT_FALSE(m_Shell.inited);
+    EXPECT_EQ(PlayerLoop::GetStepFunction(PlayerLoop::FindStep("PreLateUpdate/EndGraphicsJobsAfterScriptUpdate")),
+              nullptr);
+    EXPECT_EQ(PlayerLoop::GetStepFunction(PlayerLoop::FindStep("PostLateUpdate/EndGraphicsJobsAfterScriptLateUpdate")),
+              nullptr);
 }
 
 TEST_F(GfxSetupTest, StartupWithAWorkingBackEnd)

@@ -81,15 +81,10 @@ GfxDevice* InitializeGfxDevice(int renderingAPI, const GfxDeviceOptions& options
 {
     SetGfxThreadingMode(GetGfxThreadingModeFromOptions());
     GlobalCallbacks::Get().beforeGraphicsDeviceCreation.Invoke();
-    GfxDeviceRenderer renderer = RendererFromRenderingAPI(renderingAPI);
+    // A renderer whose back end cannot be made ends the start-up here: the shell says so and
+    // quits, where a Null device standing in would run a player that shows nothing.
+    const GfxDeviceRenderer renderer = RendererFromRenderingAPI(renderingAPI);
     GfxDevice* device = CreateGfxDeviceWithMode(renderer, 0, options);
-    if (device == nullptr && renderer != kGfxRendererNull)
-    {
-        LogPrintf("GfxDevice: the %s device could not be created; using the Null device\n",
-                  GetGfxDeviceTypeName(renderer));
-        renderer = kGfxRendererNull;
-        device = CreateGfxDeviceWithMode(renderer, 0, options);
-    }
     if (device == nullptr)
         return nullptr;
     InitFrameSyncPoint(*device);
