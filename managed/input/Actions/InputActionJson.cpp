@@ -346,6 +346,11 @@ namespace KolviEngine::InputSystem
         return InputActionJsonReader::ToMaps(Array(document, "actions"), Array(document, "maps"));
     }
 
+    std::string InputActionMap::ToJson()
+    {
+        return ToJson(std::vector<InputActionMap*>{this});
+    }
+
     std::string InputActionMap::ToJson(const std::vector<InputActionMap*>& maps)
     {
         rapidjson::StringBuffer buffer;

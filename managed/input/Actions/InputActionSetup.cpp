@@ -2,6 +2,7 @@
 
 #include "input/Actions/InputActionRebinding.h"
 #include "input/Actions/InputActionState.h"
+#include "input/Controls/InputControl.h"
 #include "input/Processors/InputProcessors.h"
 #include "input/Utilities/InputErrors.h"
 
@@ -326,6 +327,45 @@ namespace KolviEngine::InputSystem
         return map != nullptr ? RemoveActionMap(asset, *map) : nullptr;
     }
 
+    InputActionMap& InputActionSetup::AddActionMap(InputActionAsset& asset, std::string name)
+    {
+        if (name.empty())
+            throw ArgumentNullException("name");
+        InputActionMap& map = asset.AddActionMap(std::move(name));
+        (void)map.id();
+        return map;
+    }
+
+    InputActionMap& InputActionSetup::AddActionMap(InputActionAsset& asset, std::unique_ptr<InputActionMap>&& map)
+    {
+        if (map == nullptr)
+            throw ArgumentNullException("map");
+        if (map->name().empty())
+            throw InvalidOperationException("a map without a name cannot join asset '" + asset.name() + "'");
+        if (map->m_Asset != nullptr)
+            throw InvalidOperationException("map '" + map->name() + "' cannot join asset '" + asset.name() +
+                                            "': it is in asset '" + map->m_Asset->name() + "'");
+        if (asset.FindActionMap(map->name()) != nullptr)
+            throw InvalidOperationException("asset '" + asset.name() + "' has a map '" + map->name() + "' already");
+        if (map->enabled())
+            throw InvalidOperationException("map '" + map->name() + "' is enabled and cannot join asset '" +
+                                            asset.name() + "'");
+        // From here the asset's shared state serves it.
+        map->Dispose();
+        map->m_Asset = &asset;
+        InputActionMap& added = *map;
+        asset.m_ActionMaps.push_back(std::move(map));
+        if (asset.m_SharedState)
+            asset.m_ActionMaps.front()->RequestResolve();
+        return added;
+    }
+
+    std::unique_ptr<InputAction> InputActionSetup::RemoveAction(InputActionAsset& asset, std::string_view nameOrId)
+    {
+        InputAction* action = asset.FindAction(nameOrId);
+        return action != nullptr ? RemoveAction(*action) : nullptr;
+    }
+
     void InputActionSetup::Rename(InputAction& action, std::string newName)
     {
         if (newName.empty())
@@ -356,6 +396,27 @@ namespace KolviEngine::InputSystem
         binding.action = action.name();
         InputActionMap& map = action.EnsureMap();
         return BindingSyntax(map, &action, AddBindingToMap(map, std::move(binding)));
+    }
+
+    BindingSyntax InputActionSetup::AddBinding(InputAction& action, InputControl& control)
+    {
+        return AddBinding(action, control.path());
+    }
+
+    BindingSyntax InputActionSetup::AddBinding(InputActionMap& map, std::string path, InputAction* action,
+                                               std::string interactions, std::string groups)
+    {
+        if (path.empty())
+            throw ArgumentException("a binding needs a path");
+        std::string actionText;
+        if (action != nullptr)
+        {
+            if (action->actionMap() != &map)
+                throw ArgumentException("action '" + action->name() + "' is not in map '" + map.name() + "'");
+            actionText = action->id();
+        }
+        return AddBinding(map, InputBinding(std::move(path), std::move(actionText), std::move(groups), {},
+                                            std::move(interactions)));
     }
 
     BindingSyntax InputActionSetup::AddBinding(InputActionMap& map, InputBinding binding)

@@ -122,6 +122,12 @@ namespace KolviEngine::InputSystem
                                         std::string processors = {}, std::string groups = {});
         static BindingSyntax AddBinding(InputAction& action, InputBinding binding);
         static BindingSyntax AddBinding(InputActionMap& map, InputBinding binding);
+        // The control's own path.
+        static BindingSyntax AddBinding(InputAction& action, InputControl& control);
+        // The binding names the action by its id, so that renaming keeps it (ArgumentException
+        // for an action of another map); without an action it names none.
+        static BindingSyntax AddBinding(InputActionMap& map, std::string path, InputAction* action,
+                                        std::string interactions = {}, std::string groups = {});
         static CompositeSyntax AddCompositeBinding(InputAction& action, std::string composite,
                                                    std::string interactions = {}, std::string processors = {});
         // The action's binding by its index among the action's; by a mask over its map.
@@ -136,6 +142,15 @@ namespace KolviEngine::InputSystem
         // as they were, enabled ones resolved again without it at once.
         static std::unique_ptr<InputActionMap> RemoveActionMap(InputActionAsset& asset, InputActionMap& map);
         static std::unique_ptr<InputActionMap> RemoveActionMap(InputActionAsset& asset, std::string_view nameOrId);
+        // A new map with an id of its own; InvalidOperationException for a name or id the asset has.
+        static InputActionMap& AddActionMap(InputActionAsset& asset, std::string name);
+        // The asset takes the map over; refused for a map without a name, one in another asset,
+        // an enabled one (its actions run on a state of their own) or a name the asset has. A
+        // refused map stays the caller's.
+        static InputActionMap& AddActionMap(InputActionAsset& asset, std::unique_ptr<InputActionMap>&& map);
+        // What the asset's FindAction finds leaves its map as RemoveAction(action) does; none
+        // when nothing is found.
+        static std::unique_ptr<InputAction> RemoveAction(InputActionAsset& asset, std::string_view nameOrId);
 
         // InvalidOperationException for a name the asset has; ArgumentException for none.
         static void AddControlScheme(InputActionAsset& asset, InputControlScheme scheme);

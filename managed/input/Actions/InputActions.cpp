@@ -206,6 +206,22 @@ namespace KolviEngine::InputSystem
         m_ActionMap->m_State->DisableSingleAction(*this);
     }
 
+    std::unique_ptr<InputAction> InputAction::Clone()
+    {
+        auto clone = std::make_unique<InputAction>(m_Name, m_Type);
+        clone->m_ExpectedControlType = m_ExpectedControlType;
+        clone->m_Interactions = m_Interactions;
+        clone->m_Processors = m_Processors;
+        clone->m_PendingStandaloneBindings = bindings();
+        return clone;
+    }
+
+    void InputAction::Dispose()
+    {
+        if (m_ActionMap != nullptr)
+            m_ActionMap->Dispose();
+    }
+
     std::string InputAction::ToString()
     {
         std::string text = m_Name.empty() ? "<Unnamed>" : m_Name;
@@ -282,6 +298,36 @@ namespace KolviEngine::InputSystem
         return added;
     }
 
+    std::unique_ptr<InputActionMap> InputActionMap::Clone() const
+    {
+        auto clone = std::make_unique<InputActionMap>(m_Name);
+        for (const InputAction* action : m_Actions)
+        {
+            auto copy = std::make_unique<InputAction>(action->m_Name, action->m_Type, std::string{},
+                                                      action->m_Interactions, action->m_Processors,
+                                                      action->m_ExpectedControlType);
+            copy->m_ActionMap = clone.get();
+            clone->m_Actions.push_back(copy.get());
+            clone->m_OwnedActions.push_back(std::move(copy));
+        }
+        clone->m_Bindings = m_Bindings;
+        for (InputBinding& binding : clone->m_Bindings)
+            binding.id.clear();
+        return clone;
+    }
+
+    void InputActionMap::Dispose()
+    {
+        // Through its owner, so that the owner does not keep a pointer to a state that is gone.
+        InputActionState* state = m_State;
+        if (state == nullptr)
+            return;
+        if (m_Asset != nullptr && m_Asset->m_SharedState.get() == state)
+            m_Asset->m_SharedState.reset();
+        else if (m_OwnedState.get() == state)
+            m_OwnedState.reset();
+    }
+
     InputBinding& InputActionMap::AddBinding(InputBinding binding)
     {
         m_Bindings.push_back(std::move(binding));
@@ -342,6 +388,30 @@ namespace KolviEngine::InputSystem
         if (throwIfNotFound)
             throw ArgumentException("no action '" + std::string(nameOrId) + "' in map '" + m_Name + "'");
         return nullptr;
+    }
+
+    bool InputActionMap::Contains(const InputAction* action) const
+    {
+        return action != nullptr && action->actionMap() == this;
+    }
+
+    bool InputActionMap::CanUseDevice(InputDevice* device) const
+    {
+        if (device == nullptr)
+            throw ArgumentNullException("device");
+        for (const InputBinding& binding : m_Bindings)
+        {
+            const std::string& path = binding.effectivePath();
+            if (!path.empty() && InputControlPath::Matches(path, *device))
+                return true;
+        }
+        return false;
+    }
+
+    const std::vector<InputControlScheme>& InputActionMap::controlSchemes() const
+    {
+        static const std::vector<InputControlScheme> kNone;
+        return m_Asset != nullptr ? m_Asset->controlSchemes() : kNone;
     }
 
     InputAction& InputActionMap::operator[](std::string_view nameOrId) const
@@ -493,8 +563,8 @@ namespace KolviEngine::InputSystem
     {
         if (s_DeferralDepth >= 1)
             --s_DeferralDepth;
-        if (s_DeferralDepth > 0)
-            return;
+        // Every scope that closes settles what waits, an inner one too: what it deferred is
+        // resolved before its caller goes on.
         ResolvePendingMaps();
     }
 
@@ -607,6 +677,22 @@ namespace KolviEngine::InputSystem
         if (throwIfNotFound)
             throw ArgumentException("no action map '" + std::string(text) + "' in asset '" + m_Name + "'");
         return nullptr;
+    }
+
+    InputAction& InputActionAsset::operator[](std::string_view nameOrId) const
+    {
+        InputAction* action = FindAction(nameOrId);
+        if (action == nullptr)
+            throw KeyNotFoundException("no action '" + std::string(nameOrId) + "' in asset '" + m_Name + "'");
+        return *action;
+    }
+
+    bool InputActionAsset::Contains(const InputAction* action) const
+    {
+        if (action == nullptr)
+            return false;
+        const InputActionMap* map = action->actionMap();
+        return map != nullptr && map->m_Asset == this;
     }
 
     int32_t InputActionAsset::FindControlSchemeIndex(std::string_view name) const

@@ -186,6 +186,7 @@ namespace KolviEngine::InputSystem
 
         const std::string& name() const { return m_Name; }
         InputActionType type() const { return m_Type; }
+        bool isValueAction() const { return m_Type == InputActionType::Value; }
         const std::string& expectedControlType() const { return m_ExpectedControlType; }
         void SetExpectedControlType(std::string value) { m_ExpectedControlType = std::move(value); }
         const std::string& processors() const { return m_Processors; }
@@ -225,6 +226,12 @@ namespace KolviEngine::InputSystem
 
         void Enable();
         void Disable();
+        // A stand-alone copy of the definition: the bindings keep their ids and the action names
+        // they carry; no id, map, mask or callbacks.
+        std::unique_ptr<InputAction> Clone();
+        // Lets go of the map's state, which stops every action of the map (an asset's state
+        // serves all its maps); the next use resolves afresh.
+        void Dispose();
         std::string ToString();
 
         // For what may outlive the action (a trace's recorded events): reads null once the
@@ -293,6 +300,13 @@ namespace KolviEngine::InputSystem
 
         InputAction* FindAction(std::string_view nameOrId, bool throwIfNotFound = false) const;
         int32_t FindActionIndex(std::string_view nameOrId) const;
+        // True when the action is one of this map's.
+        bool Contains(const InputAction* action) const;
+        // Whether a binding's path (its override first) leads to the device (ArgumentNullException
+        // for none).
+        bool CanUseDevice(InputDevice* device) const;
+        // The asset's schemes; none for a map in no asset.
+        const std::vector<InputControlScheme>& controlSchemes() const;
         // The index of the first binding the match record matches; -1 for none.
         int32_t FindBinding(const InputBinding& match) const;
         // KeyNotFoundException for a text that names no action.
@@ -311,6 +325,11 @@ namespace KolviEngine::InputSystem
 
         void Enable();
         void Disable();
+        // A copy with the same name, actions and bindings, in no asset; the copies have no ids,
+        // so they are told apart from the originals.
+        std::unique_ptr<InputActionMap> Clone() const;
+        // Lets go of the map's state (for an asset's map, the state all its maps share).
+        void Dispose();
         // Resolves again now (or when the last deferral scope closes); enabled actions stay so.
         bool RequestResolve();
         void EnsureResolved();
@@ -323,8 +342,10 @@ namespace KolviEngine::InputSystem
         // Map lists in JSON ({"maps": [...]}, and the older top-level "actions" list when read).
         static std::vector<std::unique_ptr<InputActionMap>> FromJson(std::string_view json);
         static std::string ToJson(const std::vector<InputActionMap*>& maps);
+        // This map alone in a map list; it gets an id now when it has none.
+        std::string ToJson();
 
-        // Defers resolution while a scope lives; the last one closing resolves the pending maps.
+        // Defers resolution while a scope lives; each one closing resolves the pending maps.
         class BindingResolutionDeferral
         {
           public:
@@ -396,6 +417,10 @@ namespace KolviEngine::InputSystem
         // "map/action" searches only the first map of that name.
         InputAction* FindAction(std::string_view nameOrId, bool throwIfNotFound = false) const;
         InputActionMap* FindActionMap(std::string_view nameOrId, bool throwIfNotFound = false) const;
+        // KeyNotFoundException for a text that names no action.
+        InputAction& operator[](std::string_view nameOrId) const;
+        // True when the action is in one of the asset's maps (a stand-alone action is in none).
+        bool Contains(const InputAction* action) const;
         int32_t FindControlSchemeIndex(std::string_view name) const;
         // None when no scheme has that name (ignoring case).
         std::optional<InputControlScheme> FindControlScheme(std::string_view name) const;

@@ -1,3 +1,4 @@
+#include "input/Actions/InputActionRebinding.h"
 #include "input/Actions/InputActionState.h"
 #include "input/Utilities/InputErrors.h"
 
@@ -112,6 +113,34 @@ namespace input_action_json_tests
         EXPECT_EQ(maps[1]->name(), "");
         EXPECT_EQ((*maps[1])["look"].type(), InputActionType::PassThrough);
         EXPECT_THROW(InputActionMap::FromJson(R"({"actions":[{"name":"map/"}]})"), InvalidOperationException);
+    }
+
+    TEST(InputActionJson, AMapWritesAloneWithoutOverridesAndTheAssetKnowsItsActions)
+    {
+        std::unique_ptr<InputActionAsset> asset = TwoMapAsset();
+        InputActionMap& player = *asset->actionMaps()[0];
+        InputActionRebinding::ApplyBindingOverride(player["Jump"], 0, "<Gamepad>/buttonNorth");
+        ASSERT_TRUE(player.bindings()[6].overridePath.has_value());
+        const std::string json = player.ToJson();
+        EXPECT_EQ(json.find("buttonNorth"), std::string::npos) << "overrides are never written";
+        EXPECT_FALSE(player.idWithoutGenerating().empty()) << "writing gave the map an id";
+        const auto maps = InputActionMap::FromJson(json);
+        ASSERT_EQ(maps.size(), 1u);
+        EXPECT_EQ(maps[0]->name(), "Player");
+        EXPECT_EQ(maps[0]->idWithoutGenerating(), player.idWithoutGenerating());
+        ASSERT_EQ(maps[0]->bindings().size(), player.bindings().size());
+        EXPECT_FALSE(maps[0]->bindings()[6].overridePath.has_value());
+        EXPECT_EQ(maps[0]->bindings()[6].path, "<Gamepad>/buttonSouth");
+        EXPECT_EQ(InputActionMap::ToJson(std::vector<InputActionMap*>{&player}), json);
+
+        EXPECT_EQ(&(*asset)["menu/scroll"], asset->actionMaps()[1]->FindAction("Scroll"));
+        EXPECT_EQ(&(*asset)["Jump"], player.FindAction("Jump"));
+        EXPECT_THROW((*asset)["Crouch"], KeyNotFoundException);
+        EXPECT_TRUE(asset->Contains(player.FindAction("Move")));
+        EXPECT_FALSE(asset->Contains(maps[0]->FindAction("Move"))) << "a copy read back is in no asset";
+        EXPECT_FALSE(asset->Contains(nullptr));
+        InputAction alone("alone", InputActionType::Button, "<Gamepad>/buttonSouth");
+        EXPECT_FALSE(asset->Contains(&alone));
     }
 
     TEST(InputActionJson, OutsideTextIsBounded)

@@ -186,6 +186,64 @@ namespace input_action_setup_tests
         EXPECT_EQ(jump.controls().size(), 1u);
     }
 
+    TEST(ActionSetup, MapsJoinAnAssetOnceAndBindingsNameActionsByIdOrControl)
+    {
+        InputManager manager;
+        auto& gamepad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        InputActionAsset asset;
+        asset.SetName("Controls");
+        InputActionMap& player = InputActionSetup::AddActionMap(asset, "player");
+        EXPECT_FALSE(player.idWithoutGenerating().empty()) << "a new map has an id at once";
+        EXPECT_THROW(InputActionSetup::AddActionMap(asset, "PLAYER"), InvalidOperationException);
+        EXPECT_THROW(InputActionSetup::AddActionMap(asset, player.idWithoutGenerating()), InvalidOperationException)
+            << "the id names the map too";
+        EXPECT_THROW(InputActionSetup::AddActionMap(asset, std::string()), ArgumentNullException);
+
+        // A map made alone joins the asset; the asset's state then serves it.
+        InputAction& jump = InputActionSetup::AddAction(player, "jump", InputActionType::Button);
+        InputActionSetup::AddBinding(jump, *gamepad.buttonSouth);
+        EXPECT_EQ(jump.bindings().at(0).path, "/Gamepad/buttonSouth");
+        player.Enable();
+        auto menu = std::make_unique<InputActionMap>("menu");
+        InputAction& back = InputActionSetup::AddAction(*menu, "back", InputActionType::Button, "<Gamepad>/buttonEast");
+        menu->Enable();
+        EXPECT_THROW(InputActionSetup::AddActionMap(asset, std::move(menu)), InvalidOperationException)
+            << "an enabled map runs on a state of its own";
+        ASSERT_NE(menu, nullptr) << "a refused map stays the caller's";
+        menu->Disable();
+        InputActionMap* joined = &InputActionSetup::AddActionMap(asset, std::move(menu));
+        EXPECT_EQ(joined->asset(), &asset);
+        EXPECT_EQ(asset.FindAction("menu/back"), &back);
+        EXPECT_EQ(joined->state(), player.state()) << "one state for the asset's maps";
+        EXPECT_TRUE(player.enabled()) << "joining re-resolves without disabling";
+        joined->Enable();
+        EXPECT_EQ(back.controls().size(), 1u);
+        joined->Disable();
+
+        EXPECT_THROW(InputActionSetup::AddActionMap(asset, std::unique_ptr<InputActionMap>()), ArgumentNullException);
+        EXPECT_THROW(InputActionSetup::AddActionMap(asset, std::make_unique<InputActionMap>()),
+                     InvalidOperationException);
+        EXPECT_THROW(InputActionSetup::AddActionMap(asset, std::make_unique<InputActionMap>("Menu")),
+                     InvalidOperationException);
+        EXPECT_EQ(asset.actionMaps().size(), 2u);
+
+        // A binding given the action itself names it by id, so a rename keeps it.
+        InputActionSetup::AddBinding(player, "<Gamepad>/buttonNorth", &jump);
+        EXPECT_EQ(player.bindings().back().action, jump.id());
+        EXPECT_THROW(InputActionSetup::AddBinding(player, "<Gamepad>/buttonWest", &back), ArgumentException);
+        EXPECT_TRUE(InputActionSetup::AddBinding(player, "<Gamepad>/start", nullptr).binding().action.empty());
+        InputActionSetup::Rename(jump, "leap");
+        EXPECT_EQ(Paths(jump.bindings()), (std::vector<std::string>{"/Gamepad/buttonSouth", "<Gamepad>/buttonNorth"}));
+
+        player.Disable();
+        EXPECT_EQ(InputActionSetup::RemoveAction(asset, "menu/none"), nullptr);
+        std::unique_ptr<InputAction> leap = InputActionSetup::RemoveAction(asset, "LEAP");
+        ASSERT_EQ(leap.get(), &jump);
+        EXPECT_TRUE(leap->isStandalone());
+        EXPECT_EQ(leap->bindings().size(), 2u) << "it takes its bindings along";
+        EXPECT_EQ(asset.FindAction("leap"), nullptr);
+    }
+
     TEST(ActionSetup, ControlSchemesAreBuiltRequirementByRequirement)
     {
         InputActionAsset asset;

@@ -1034,7 +1034,7 @@ namespace input_action_tests
         EXPECT_EQ(state.GetInteractionOrNull(TriggerState{}), nullptr);
     }
 
-    TEST_F(ActionsTest, ResolutionsRequestedInsideDeferralScopesRunWhenTheLastScopeCloses)
+    TEST_F(ActionsTest, ResolutionsRequestedInsideDeferralScopesRunWhenAScopeCloses)
     {
         InputActionMap first("first"), second("second");
         first.AddAction("a", InputActionType::Button, "<Gamepad>/buttonSouth");
@@ -1049,13 +1049,16 @@ namespace input_action_tests
                 const auto inner = InputActionMap::BeginDeferredBindingResolution();
                 EXPECT_FALSE(first.RequestResolve());
                 EXPECT_FALSE(second.RequestResolve());
+                EXPECT_TRUE(resolved.empty()) << "a scope defers while it is open";
             }
-            EXPECT_TRUE(resolved.empty()) << "the outer scope still defers";
+            EXPECT_EQ(resolved.size(), 2u) << "the inner scope's close resolved what waited";
+            resolved.clear();
+            EXPECT_FALSE(first.RequestResolve()) << "the outer scope still defers new requests";
+            EXPECT_TRUE(resolved.empty());
         }
         InputActionChanges::RemoveControlsChanged(id);
-        EXPECT_EQ(resolved.size(), 2u);
-        EXPECT_NE(std::find(resolved.begin(), resolved.end(), &first), resolved.end());
-        EXPECT_NE(std::find(resolved.begin(), resolved.end(), &second), resolved.end());
+        EXPECT_EQ(resolved.size(), 1u);
+        EXPECT_EQ(resolved[0], &first);
         EXPECT_TRUE(first.enabled()) << "enabled actions stay enabled";
         EXPECT_TRUE(first.RequestResolve()) << "outside a scope it resolves at once";
     }
@@ -1280,6 +1283,166 @@ namespace input_action_tests
         Press(*gamepad, *gamepad->buttonSouth, false, 2.0);
         Press(*gamepad, *gamepad->buttonSouth, true, 3.0);
         EXPECT_EQ(log_, (std::vector<std::string>{"Started@3.00=1.00", "Performed@3.00=1.00"}));
+    }
+
+    TEST_F(ActionsTest, ACloneCopiesTheDefinitionAndNothingThatRuns)
+    {
+        InputActionMap map("player");
+        InputAction& fire = map.AddAction("fire", InputActionType::Button, {}, {}, {}, "Button");
+        InputBinding south("<Gamepad>/buttonSouth", "fire", {}, "invert", "press");
+        south.GenerateId();
+        const std::string bindingId = map.AddBinding(south).id;
+        const std::string fireId = fire.id();
+        fire.SetBindingMask(InputBinding::MaskByGroup("Gamepad"));
+        Record(fire);
+        std::unique_ptr<InputAction> clone = fire.Clone();
+        EXPECT_EQ(clone->name(), "fire");
+        EXPECT_EQ(clone->type(), InputActionType::Button);
+        EXPECT_FALSE(clone->isValueAction());
+        EXPECT_EQ(clone->expectedControlType(), "Button");
+        EXPECT_TRUE(clone->idWithoutGenerating().empty());
+        EXPECT_TRUE(clone->isStandalone());
+        EXPECT_EQ(clone->actionMap(), nullptr);
+        EXPECT_FALSE(clone->bindingMask().has_value());
+        const std::vector<InputBinding> bindings = clone->bindings();
+        ASSERT_EQ(bindings.size(), 1u);
+        EXPECT_EQ(bindings[0].id, bindingId);
+        EXPECT_EQ(bindings[0].action, "fire") << "the binding still names the source action";
+        EXPECT_EQ(bindings[0].interactions, "press");
+        EXPECT_EQ(bindings[0].processors, "invert");
+        EXPECT_NE(clone->id(), fireId);
+
+        // The clone runs on its own: the source's callbacks hear nothing of it.
+        int heard = 0;
+        clone->AddPerformed([&](const CallbackContext&) { ++heard; });
+        clone->Enable();
+        EXPECT_FALSE(fire.enabled());
+        Press(*gamepad, *gamepad->buttonSouth, true, 1.0);
+        EXPECT_EQ(heard, 1);
+        EXPECT_TRUE(log_.empty());
+    }
+
+    TEST_F(ActionsTest, AClonedMapHasTheActionsAndBindingsWithoutIds)
+    {
+        InputActionAsset asset;
+        InputActionMap& map = asset.AddActionMap("player");
+        InputAction& move = map.AddAction("move", InputActionType::Value, {}, "hold", "scale", "Vector2");
+        map.AddAction("fire", InputActionType::Button, "<Gamepad>/buttonSouth");
+        map.AddBinding(InputBinding("<Keyboard>/space", "fire"));
+        (void)map.id();
+        (void)move.id();
+        std::unique_ptr<InputActionMap> clone = map.Clone();
+        EXPECT_EQ(clone->name(), "player");
+        EXPECT_EQ(clone->asset(), nullptr);
+        EXPECT_TRUE(clone->idWithoutGenerating().empty());
+        ASSERT_EQ(clone->actions().size(), 2u);
+        const InputAction& moveCopy = *clone->actions()[0];
+        EXPECT_EQ(moveCopy.name(), "move");
+        EXPECT_TRUE(moveCopy.isValueAction());
+        EXPECT_EQ(moveCopy.interactions(), "hold");
+        EXPECT_EQ(moveCopy.processors(), "scale");
+        EXPECT_EQ(moveCopy.expectedControlType(), "Vector2");
+        EXPECT_TRUE(moveCopy.idWithoutGenerating().empty());
+        EXPECT_EQ(moveCopy.actionMap(), clone.get());
+        ASSERT_EQ(clone->bindings().size(), 2u);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            EXPECT_TRUE(clone->bindings()[i].id.empty()) << i;
+            EXPECT_EQ(clone->bindings()[i].path, map.bindings()[i].path) << i;
+            EXPECT_EQ(clone->bindings()[i].action, "fire") << i;
+        }
+
+        InputAction& fireCopy = (*clone)["fire"];
+        Record(fireCopy);
+        clone->Enable();
+        EXPECT_FALSE(map.enabled());
+        Press(*keyboard, keyboard->spaceKey(), true, 1.0);
+        EXPECT_EQ(log_, (std::vector<std::string>{"Started@1.00=1.00", "Performed@1.00=1.00"}));
+    }
+
+    TEST_F(ActionsTest, DisposingAnActionLetsGoOfItsMapsStateAndTheNextEnableResolvesAfresh)
+    {
+        InputActionAsset asset;
+        InputActionMap& player = asset.AddActionMap("player");
+        InputAction& fire = player.AddAction("fire", InputActionType::Button, "<Gamepad>/buttonSouth");
+        InputActionMap& menu = asset.AddActionMap("menu");
+        menu.AddAction("back", InputActionType::Button, "<Keyboard>/escape");
+        InputAction alone("alone", InputActionType::Button, "<Gamepad>/buttonEast");
+        asset.Enable();
+        alone.Enable();
+        const size_t listed = InputActionState::globalList().size();
+        ASSERT_NE(player.state(), nullptr);
+
+        // The asset's state serves both maps: they stop together; the stand-alone action keeps going.
+        fire.Dispose();
+        EXPECT_EQ(player.state(), nullptr);
+        EXPECT_EQ(menu.state(), nullptr);
+        EXPECT_FALSE(fire.enabled());
+        EXPECT_FALSE(asset.enabled());
+        EXPECT_TRUE(alone.enabled());
+        EXPECT_EQ(InputActionState::globalList().size(), listed - 1);
+        fire.Dispose(); // nothing left to let go of
+
+        alone.Dispose();
+        EXPECT_FALSE(alone.enabled());
+        EXPECT_EQ(InputActionState::globalList().size(), listed - 2);
+
+        Record(fire);
+        fire.Enable();
+        Press(*gamepad, *gamepad->buttonSouth, true, 1.0);
+        EXPECT_EQ(log_, (std::vector<std::string>{"Started@1.00=1.00", "Performed@1.00=1.00"}));
+    }
+
+    TEST_F(ActionsTest, AMapKnowsItsActionsTheDevicesItsBindingsReachAndItsAssetsSchemes)
+    {
+        InputActionAsset asset;
+        InputActionMap& map = asset.AddActionMap("player");
+        InputAction& fire = map.AddAction("fire", InputActionType::Button, "<Gamepad>/buttonSouth");
+        InputActionMap other("other");
+        InputAction& elsewhere = other.AddAction("fire", InputActionType::Button);
+        InputAction alone("alone", InputActionType::Button, "<Gamepad>/buttonSouth");
+        (void)alone.bindings(); // makes its hidden map
+        EXPECT_TRUE(map.Contains(&fire));
+        EXPECT_FALSE(map.Contains(&elsewhere));
+        EXPECT_FALSE(map.Contains(nullptr));
+        EXPECT_FALSE(other.Contains(&alone));
+
+        struct Row
+        {
+            const char* what;
+            std::vector<InputBinding> bindings;
+            bool gamepad;
+            bool keyboard;
+        };
+        InputBinding overridden("<Gamepad>/buttonSouth", "fire");
+        overridden.overridePath = "<Keyboard>/space";
+        InputBinding composite("2DVector", "fire");
+        composite.SetIsComposite(true);
+        const std::vector<Row> rows = {
+            {"no bindings", {}, false, false},
+            {"a gamepad path", {InputBinding("<Gamepad>/buttonSouth", "fire")}, true, false},
+            {"an override wins over the path", {overridden}, false, true},
+            {"any device", {InputBinding("*/{Submit}", "fire")}, true, true},
+            {"an empty path", {InputBinding("", "fire")}, false, false},
+            {"a composite's name", {composite}, false, false},
+        };
+        for (const Row& row : rows)
+        {
+            InputActionMap probe("probe");
+            probe.AddAction("fire", InputActionType::Button);
+            for (const InputBinding& binding : row.bindings)
+                probe.AddBinding(binding);
+            EXPECT_EQ(probe.CanUseDevice(gamepad), row.gamepad) << row.what;
+            EXPECT_EQ(probe.CanUseDevice(keyboard), row.keyboard) << row.what;
+        }
+        EXPECT_THROW(map.CanUseDevice(nullptr), ArgumentNullException);
+
+        EXPECT_TRUE(other.controlSchemes().empty());
+        InputControlScheme scheme;
+        scheme.name = "Gamepad";
+        asset.AddControlScheme(scheme);
+        ASSERT_EQ(map.controlSchemes().size(), 1u);
+        EXPECT_EQ(map.controlSchemes()[0].name, "Gamepad");
     }
 
     TEST(TypeNames, NumbersAndCharactersHaveShortNamesAndOtherTypesTheirOwn)
