@@ -224,9 +224,11 @@ namespace KolviEngine::InputSystem
 
     int32_t InputActionRebinding::MapBindingIndexToActionIndex(InputAction& action, int32_t mapBindingIndex)
     {
+        // How many of the action's bindings stand before that place in the map: its own index
+        // for one of its bindings, and where one would go for any other place.
         const std::vector<int32_t> indices = ActionBindingIndices(action);
-        const auto at = std::find(indices.begin(), indices.end(), mapBindingIndex);
-        return at != indices.end() ? int32_t(at - indices.begin()) : -1;
+        return int32_t(std::count_if(indices.begin(), indices.end(),
+                                     [&](int32_t index) { return index < mapBindingIndex; }));
     }
 
     int32_t InputActionRebinding::GetBindingIndex(InputAction& action, const InputBinding& mask)
