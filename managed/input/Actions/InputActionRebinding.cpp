@@ -227,8 +227,8 @@ namespace KolviEngine::InputSystem
         // How many of the action's bindings stand before that place in the map: its own index
         // for one of its bindings, and where one would go for any other place.
         const std::vector<int32_t> indices = ActionBindingIndices(action);
-        return int32_t(std::count_if(indices.begin(), indices.end(),
-                                     [&](int32_t index) { return index < mapBindingIndex; }));
+        return int32_t(
+            std::count_if(indices.begin(), indices.end(), [&](int32_t index) { return index < mapBindingIndex; }));
     }
 
     int32_t InputActionRebinding::GetBindingIndex(InputAction& action, const InputBinding& mask)

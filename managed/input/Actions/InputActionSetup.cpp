@@ -415,8 +415,8 @@ namespace KolviEngine::InputSystem
                 throw ArgumentException("action '" + action->name() + "' is not in map '" + map.name() + "'");
             actionText = action->id();
         }
-        return AddBinding(map, InputBinding(std::move(path), std::move(actionText), std::move(groups), {},
-                                            std::move(interactions)));
+        return AddBinding(
+            map, InputBinding(std::move(path), std::move(actionText), std::move(groups), {}, std::move(interactions)));
     }
 
     BindingSyntax InputActionSetup::AddBinding(InputActionMap& map, InputBinding binding)

@@ -303,9 +303,9 @@ namespace KolviEngine::InputSystem
         auto clone = std::make_unique<InputActionMap>(m_Name);
         for (const InputAction* action : m_Actions)
         {
-            auto copy = std::make_unique<InputAction>(action->m_Name, action->m_Type, std::string{},
-                                                      action->m_Interactions, action->m_Processors,
-                                                      action->m_ExpectedControlType);
+            auto copy =
+                std::make_unique<InputAction>(action->m_Name, action->m_Type, std::string{}, action->m_Interactions,
+                                              action->m_Processors, action->m_ExpectedControlType);
             copy->m_ActionMap = clone.get();
             clone->m_Actions.push_back(copy.get());
             clone->m_OwnedActions.push_back(std::move(copy));
