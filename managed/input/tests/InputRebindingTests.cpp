@@ -454,6 +454,63 @@ namespace input_rebinding_tests
         EXPECT_TRUE(waiting.canceled());
         EXPECT_FALSE(waiting.started());
     }
+    TEST_F(Rebinding, CandidatesKeepTheirOwnScoresResetKeepsTheCallbacksAndSuppressionFollowsTheFilters)
+    {
+        std::unique_ptr<InteractiveRebinding> listed = InputActionRebinding::CreateInteractiveRebinding(*jump);
+        InputControl& a = (*keyboard)[Letter('a')];
+        InputControl& b = (*keyboard)[Letter('b')];
+        InputControl& c = (*keyboard)[Letter('c')];
+        listed->AddCandidate(a, 3.0f, 0.3f);
+        listed->AddCandidate(b, 2.0f, 0.2f);
+        listed->AddCandidate(c, 1.0f, 0.1f);
+        listed->RemoveCandidate(b);
+        listed->RemoveCandidate(b);
+        EXPECT_EQ(listed->candidates(), (std::vector<InputControl*>{&a, &c}));
+        EXPECT_EQ(listed->scores(), (std::vector<float>{3.0f, 1.0f}));
+        EXPECT_EQ(listed->magnitudes(), (std::vector<float>{0.3f, 0.1f}));
+        listed->AddCandidate(c, 5.0f, 0.9f);
+        EXPECT_EQ(listed->selectedControl(), &c) << "a better score moves it first";
+        EXPECT_FLOAT_EQ(listed->magnitudes()[0], 0.1f) << "its magnitude stays";
+
+        // Reset keeps the callbacks and drops the rest: the action must be set again.
+        std::unique_ptr<InteractiveRebinding> reused = InputActionRebinding::CreateInteractiveRebinding(*jump, 0);
+        int completed = 0;
+        reused->SetCompleteCallback([&](InteractiveRebinding&) { ++completed; });
+        reused->Reset();
+        EXPECT_EQ(reused->action(), nullptr);
+        EXPECT_THROW(reused->Start(), InvalidOperationException);
+        reused->SetAction(*jump).SetMatchWaitTime(0.0f);
+        reused->Start();
+        Keys({Letter('k')}, 1.0);
+        EXPECT_EQ(completed, 1);
+        EXPECT_EQ(jump->bindings()[1].effectivePath(), "<Keyboard>/k") << "no index: every binding of the action";
+        Keys({}, 1.1);
+        InputActionRebinding::RemoveAllBindingOverrides(*jump);
+
+        // An event whose controls only the include paths turned away is still suppressed; one
+        // whose controls were all excluded is not. The cancel path cancels even when excluded.
+        int jumped = 0;
+        jump->AddPerformed([&](const CallbackContext&) { ++jumped; });
+        jump->Enable();
+        std::unique_ptr<InteractiveRebinding> gamepadOnly = InputActionRebinding::CreateInteractiveRebinding(*fire);
+        gamepadOnly->AddIncludePath("<Gamepad>");
+        gamepadOnly->Start();
+        Keys({Key::Space}, 2.0);
+        EXPECT_EQ(jumped, 0);
+        EXPECT_TRUE(gamepadOnly->candidates().empty());
+        gamepadOnly->Cancel();
+        Keys({}, 2.1);
+        std::unique_ptr<InteractiveRebinding> noKeyboard = InputActionRebinding::CreateInteractiveRebinding(*fire);
+        noKeyboard->AddExcludePath("<Keyboard>");
+        noKeyboard->SetCancelPath("<Keyboard>/escape");
+        noKeyboard->Start();
+        Keys({Key::Space}, 2.2);
+        EXPECT_EQ(jumped, 1);
+        EXPECT_TRUE(noKeyboard->started());
+        Keys({Key::Escape}, 2.3);
+        EXPECT_TRUE(noKeyboard->canceled());
+    }
+
     TEST_F(Rebinding, AddingANewBindingKeepsTheOldOnes)
     {
         jump->Disable();
