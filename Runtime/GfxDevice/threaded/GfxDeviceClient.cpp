@@ -502,6 +502,17 @@ void GfxDeviceClient::StartRenderPassOnReal(const RenderPassSetup& setup)
 void GfxDeviceClient::InvalidateState()
 {
     GfxDevice::InvalidateState();
+    // The matrices the client answers for are forgotten with the rest of the state, on both
+    // paths, so that no getter keeps a transform from before the invalidation.
+    m_WorldMatrix = Matrix4x4f::identity;
+    m_WorldViewMatrix = Matrix4x4f::identity;
+    m_ProjectionMatrix = Matrix4x4f::identity;
+    m_BuiltinParamValues.SetMatrixParam(kShaderMatView, Matrix4x4f::identity);
+    m_BuiltinParamValues.SetMatrixParam(kShaderMatProj, Matrix4x4f::identity);
+    m_BuiltinParamValues.SetMatrixParam(kShaderMatViewProj, Matrix4x4f::identity);
+    m_BuiltinParamValues.SetDirty();
+    m_WorldViewStale = false;
+    m_TransformDirtyBits = 3;
     Submit<GfxOp::InvalidateState, kGfxPathSerialize>();
 }
 

@@ -29,6 +29,7 @@
 #include <memory>
 #include <regex>
 #include <set>
+#include <algorithm>
 #include <sstream>
 #include <thread>
 #include <optional>
@@ -1167,6 +1168,38 @@ namespace
             for (uint64_t fence : {uint64_t(0), uint64_t(1), UINT64_MAX})
                 EXPECT_TRUE(client.IsFencePassed(fence)) << fence;
             EXPECT_TRUE(m_Real->GetLog().empty()) << m_Real->GetLog().front();
+            DestroyGfxDevice();
+        }
+    }
+
+    // The client's transforms go back to identity with an invalidation on both paths, while
+    // the command still reaches the real device.
+    TEST_F(GfxThreadedClientTest, InvalidatingTheStateForgetsTheClientsMatrices)
+    {
+        Matrix4x4f moved;
+        moved.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+        Matrix4x4f scaled;
+        scaled.SetScale(Vector3f(2.0f, 3.0f, 4.0f));
+        for (GfxThreadingMode mode : {kGfxThreadingModeUnthreadedClient, kGfxThreadingModeThreadedClient})
+        {
+            SCOPED_TRACE(int(mode));
+            GfxDeviceClient& client = StartClient(mode);
+            client.SetWorldMatrix(moved);
+            client.SetViewMatrix(moved);
+            client.SetProjectionMatrix(scaled);
+            client.UpdateViewProjectionMatrix();
+            client.InvalidateState();
+            const Matrix4x4f* answers[] = {
+                &client.GetWorldMatrix(),      &client.GetViewMatrix(),
+                &client.GetProjectionMatrix(), &client.GetDeviceProjectionMatrix(),
+                &client.GetWorldViewMatrix(),  &client.GetBuiltinParamValues().GetMatrixParam(kShaderMatViewProj),
+            };
+            for (size_t i = 0; i < sizeof(answers) / sizeof(answers[0]); ++i)
+                for (int e = 0; e < 16; ++e)
+                    EXPECT_EQ(answers[i]->m_Data[e], Matrix4x4f::identity.m_Data[e])
+                        << "matrix " << i << " element " << e;
+            const std::vector<std::string> replayed = Replayed();
+            EXPECT_NE(std::find(replayed.begin(), replayed.end(), "InvalidateState()"), replayed.end());
             DestroyGfxDevice();
         }
     }
