@@ -194,6 +194,10 @@ namespace UI
     {
         if (GetRenderMode() == kRenderModeOverlay || (m_Parent != nullptr && !m_OverrideSorting))
             return;
+        // A layer that was deleted (or never existed) would sort by an undefined value.
+        const TagManager* tags = GetTagManagerPtr();
+        if (tags != nullptr && !tags->IsValidSortingLayerID(uint32_t(id)))
+            id = 0;
         m_SortingLayerID = id;
     }
 
@@ -358,7 +362,63 @@ namespace UI
         Super::AwakeFromLoad(mode);
         SetRebuildFlags(kRebuildBatches | kRebuildInstructions);
         if ((mode & (kDidLoadFromDisk | kInstantiateOrCreateFromCodeAwakeFromLoad)) && IsAddedToManager())
+        {
             UpdateCanvasRectTransform(true);
+            BroadcastDimensionsChange();
+        }
+        if (mode & (kDidLoadFromDisk | kDidLoadThreaded))
+        {
+            m_PreviousPlaneDistance = m_PlaneDistance;
+            m_PreviousPixelPerfect = m_PixelPerfect;
+            m_PreviousOverrideSorting = m_OverrideSorting;
+            m_PreviousSortingBucketNormalizedSize = m_SortingBucketNormalizedSize;
+        }
+        if (mode & kAnimationAwakeFromLoad)
+            ApplyAnimatedChanges();
+    }
+
+    void Canvas::BroadcastDimensionsChange()
+    {
+        if (Transform* t = GetTransformPtr())
+        {
+            MessageData data;
+            t->BroadcastMessageAny(kRectTransformDimensionsChange, data);
+        }
+    }
+
+    void Canvas::ApplyAnimatedChanges()
+    {
+        if (m_PlaneDistance != m_PreviousPlaneDistance)
+        {
+            m_PreviousPlaneDistance = m_PlaneDistance;
+            if (m_Parent == nullptr)
+            {
+                if (CanvasManager* manager = GetCanvasManager())
+                    manager->SortCanvases();
+                SetRebuildFlags(kRebuildBatches | kRebuildInstructions);
+            }
+        }
+        if (m_PixelPerfect != m_PreviousPixelPerfect)
+        {
+            m_PreviousPixelPerfect = m_PixelPerfect;
+            BroadcastDimensionsChange();
+        }
+        if (m_OverrideSorting != m_PreviousOverrideSorting)
+        {
+            m_PreviousOverrideSorting = m_OverrideSorting;
+            if (m_Parent != nullptr)
+            {
+                RemoveFromPlace();
+                AddToPlace();
+            }
+        }
+        const float bucket = std::min(std::max(m_SortingBucketNormalizedSize, 0.0f), 1.0f);
+        m_SortingBucketNormalizedSize = bucket;
+        if (bucket != m_PreviousSortingBucketNormalizedSize)
+        {
+            m_PreviousSortingBucketNormalizedSize = bucket;
+            SetRebuildFlags(kRebuildBatches | kRebuildInstructions);
+        }
     }
 
     void Canvas::CheckConsistency()

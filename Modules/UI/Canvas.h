@@ -77,6 +77,7 @@ namespace UI
         int32_t GetSortingLayerValue();
         int GetTargetDisplay() { return GetRootCanvas().m_TargetDisplay; }
         float GetPlaneDistance() const { return m_PlaneDistance; }
+        float GetSortingBucketNormalizedSize() const { return m_SortingBucketNormalizedSize; }
         bool GetOverrideSorting() const { return m_OverrideSorting; }
         uint32_t GetAdditionalShaderChannels() const { return uint32_t(m_AdditionalShaderChannelsFlag); }
         const std::vector<Canvas*>& GetChildren() const { return m_Children; }
@@ -137,6 +138,9 @@ namespace UI
         friend class CanvasManager;
         void AddToPlace();
         void RemoveFromPlace();
+        void BroadcastDimensionsChange();
+        // Settles what an animation wrote into the serialized fields since the last look.
+        void ApplyAnimatedChanges();
         void RebuildInstructionList();
         bool InstructionListMatchesHierarchy();
         void CollectHierarchy(Transform& transform, std::vector<CanvasRenderer*>& renderers,
@@ -172,6 +176,12 @@ namespace UI
         int8_t m_TargetDisplay = 0;
 
         // Run time.
+        // The values last seen, so that writes an animation made behind the setters' backs
+        // (told through the animation's awake) take effect as the setters' would.
+        float m_PreviousPlaneDistance = 100.0f;
+        bool m_PreviousPixelPerfect = false;
+        bool m_PreviousOverrideSorting = false;
+        float m_PreviousSortingBucketNormalizedSize = 0.0f;
         float m_ScaleFactor = 1.0f;
         float m_ReferencePixelsPerUnit = 100.0f;
         Canvas* m_Parent = nullptr;

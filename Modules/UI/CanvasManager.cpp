@@ -5,9 +5,13 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/RenderLoop/RenderLoopContext.h"
@@ -16,6 +20,7 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <algorithm>
+#include <string>
 #include <cmath>
 
 namespace UI
@@ -67,6 +72,11 @@ namespace UI
             }
         };
         CanvasManagerLoop s_CanvasManagerLoop;
+        void EngineReset()
+        {
+            if (g_CanvasManager != nullptr)
+                g_CanvasManager->ResetOverlayVRWarning();
+        }
         void CameraRenderedStandalone(Camera* camera)
         {
             if (g_CanvasManager != nullptr)
@@ -97,6 +107,7 @@ namespace UI
         PlayerLoop::SetStepFunction("PostLateUpdate/UpdateCanvasRectTransform", &StepUpdateCanvasRectTransforms);
         CanvasLoopService::Set(&s_CanvasManagerLoop);
         GlobalCallbacks::Get().cameraRenderedStandalone.Register(&CameraRenderedStandalone);
+        GlobalCallbacks::Get().exitPlayMode.Register(&EngineReset);
     }
 
     void CanvasManager::Destroy()
@@ -112,6 +123,7 @@ namespace UI
                 PlayerLoop::SetStepFunction(index, nullptr);
         }
         GlobalCallbacks::Get().cameraRenderedStandalone.Unregister(&CameraRenderedStandalone);
+        GlobalCallbacks::Get().exitPlayMode.Unregister(&EngineReset);
         KOLVI_DELETE(g_CanvasManager, kMemRenderer);
         g_CanvasManager = nullptr;
     }
@@ -281,7 +293,31 @@ namespace UI
                 BeginOverlayRendering(display);
                 begun = true;
             }
+            WarnOfOverlayInVR(*canvas);
             canvas->RenderOverlay();
         }
+    }
+
+    void CanvasManager::WarnOfOverlayInVR(Canvas& canvas)
+    {
+        // Once per run: an overlay costs a draw every frame yet cannot show inside a headset,
+        // which is worth a word but not a flood.
+        if (m_OverlayVRWarned)
+            return;
+        const IVRDevice* device = XRService::Get().Device();
+        if (device == nullptr || !device->GetActive())
+            return;
+        GameObject* gameObject = canvas.GetGameObjectPtr();
+        const char* name = gameObject != nullptr ? gameObject->GetName() : "";
+        const char* tail = "with a render mode of ScreenSpaceOverlay is being used while VR is also enabled. This "
+                           "Canvas will continue to incur a rendering cost, but will not be visible while in VR. Is "
+                           "this intentional?";
+        const std::string message = name != nullptr && name[0] != '\0'
+                                        ? std::string("A Canvas named \"") + name + "\" " + tail
+                                        : std::string("A Canvas ") + tail;
+        DebugStringToFile(message.c_str(), KOLVI_LOG_FILE, __LINE__,
+                          LogTypeToMode(kLogTypeWarning, kLogOptionNoStacktrace),
+                          gameObject != nullptr ? gameObject->GetInstanceID() : 0);
+        m_OverlayVRWarned = true;
     }
 } // namespace UI

@@ -53,8 +53,12 @@ namespace UI
         // Functions told (camera, camera) after canvas geometry was emitted for a camera.
         CallbackArrayT<Camera*, Camera*> cameraCallbacks;
 
+        // The overlay-in-VR warning may be given again (the engine's reset notification).
+        void ResetOverlayVRWarning() { m_OverlayVRWarned = false; }
+
       private:
         void BeginOverlayRendering(int display);
+        void WarnOfOverlayInVR(Canvas& canvas);
         std::vector<Canvas*> m_Canvases;
         bool m_OverlayVRWarned = false;
         bool m_RefreshingParents = false;

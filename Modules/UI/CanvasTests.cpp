@@ -1,3 +1,4 @@
+#include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Modules/UI/CanvasBatchRenderer.h"
 #include "Modules/UI/RectTransformUtil.h"
 #include "Modules/UI/UITestFixture.h"
@@ -8,6 +9,9 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Services/XRServiceTestSupport.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
@@ -179,6 +183,57 @@ namespace
         EXPECT_EQ(GetCanvasManager()->GetRenderOrder(a), 1);
     }
 
+    class ActiveOrNotHeadset : public IVRDevice
+    {
+      public:
+        bool GetActive() const override { return active; }
+        bool active = true;
+    };
+
+    TEST_F(CanvasTest, OverlaysDrawnWhileAHeadsetIsActiveWarnOnceUntilTheEngineResets)
+    {
+        const std::string tail = "with a render mode of ScreenSpaceOverlay is being used while VR is also enabled. "
+                                 "This Canvas will continue to incur a rendering cost, but will not be visible while "
+                                 "in VR. Is this intentional?";
+        const std::string named = "A Canvas named \"Menu\" " + tail;
+        const std::string unnamed = "A Canvas " + tail;
+        struct Case
+        {
+            const char* what;
+            bool device, active, world;
+            const char* name;
+            int named, unnamed;
+        };
+        const Case cases[] = {
+            {"no headset", false, false, false, "Menu", 0, 0},
+            {"a headset that is not active", true, false, false, "Menu", 0, 0},
+            {"an active headset", true, true, false, "Menu", 1, 0},
+            {"an active headset, a canvas without a name", true, true, false, "", 0, 1},
+            {"an active headset and only a world canvas", true, true, true, "Menu", 0, 0},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            ActiveOrNotHeadset headset;
+            headset.active = c.active;
+            ScopedXRDevice xr(c.device ? &headset : nullptr);
+            GfxLogCapture capture;
+            Canvas* canvas = MakeCanvas(c.name, c.world ? kRenderModeWorld : kRenderModeOverlay);
+            MakeImage("A", TransformOf(*canvas), 0, 0, 10, 10, ContentMaterial("UIDefault"));
+            RunCanvasFrame();
+            RunCanvasFrame();
+            EXPECT_EQ(capture.Count(named), c.named) << "once, however many frames";
+            EXPECT_EQ(capture.Count(unnamed), c.unnamed);
+            // The engine's reset lets the next frame warn again.
+            GlobalCallbacks::Get().exitPlayMode.Invoke();
+            RunCanvasFrame();
+            EXPECT_EQ(capture.Count(named), 2 * c.named);
+            EXPECT_EQ(capture.Count(unnamed), 2 * c.unnamed);
+            GlobalCallbacks::Get().exitPlayMode.Invoke();
+            canvas->GetGameObject().SetActive(false);
+        }
+    }
+
     TEST_F(CanvasTest, CameraCanvasWithoutACameraBehavesAsOverlay)
     {
         Canvas* canvas = MakeCanvas("c", kRenderModeCamera);
@@ -284,6 +339,79 @@ namespace
         queued.Clear();
         SetManagerInContext(kTagManager, previous);
         Object::DestroyAndFree(tags);
+    }
+
+    TEST_F(CanvasTest, SortingLayersAreSetOnlyOnSortingRootsOutsideOverlaysAndOnlyKnownOnes)
+    {
+        TagManager* tags = Object::Produce<TagManager>();
+        tags->Reset();
+        tags->AddSortingLayer("Front", 12);
+        Object* previous = GetManagerFromContext(kTagManager);
+        SetManagerInContext(kTagManager, tags);
+        struct Case
+        {
+            const char* what;
+            int mode;
+            bool nested, overrideSorting;
+            int32_t set, expected;
+        };
+        const Case cases[] = {
+            {"a known layer", kRenderModeWorld, false, false, 12, 12},
+            {"an unknown layer", kRenderModeWorld, false, false, 99, 0},
+            {"an overlay", kRenderModeOverlay, false, false, 12, 0},
+            {"a nested canvas", kRenderModeWorld, true, false, 12, 0},
+            {"a nested canvas sorting on its own", kRenderModeWorld, true, true, 12, 12},
+            {"a nested canvas sorting on its own, unknown layer", kRenderModeWorld, true, true, 99, 0},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            Canvas* root = MakeCanvas("Root", c.mode);
+            Canvas* canvas = root;
+            if (c.nested)
+            {
+                canvas = MakeCanvas("Nested", -1, TransformOf(*root));
+                RunCanvasFrame();
+                canvas->SetOverrideSorting(c.overrideSorting);
+            }
+            canvas->SetSortingLayerID(c.set);
+            EXPECT_EQ(canvas->GetSortingLayerID(), c.expected);
+            root->GetGameObject().SetActive(false);
+        }
+        SetManagerInContext(kTagManager, previous);
+        Object::DestroyAndFree(tags);
+    }
+
+    // An animation writes the fields themselves and then tells the canvas through its awake.
+    TEST_F(CanvasTest, AnimatedSettingsTakeEffectAsTheirSettersWould)
+    {
+        GenericAnimationBindingCache cache;
+        // The bound transform is the one the curve's path led to.
+        const auto animate = [&](Canvas& canvas, const char* field, float value)
+        {
+            GenericBinding binding;
+            cache.CreateGenericBinding(canvas.GetGameObject().GetName(), TypeOf<Canvas>(), 0, field, false, binding);
+            BoundCurve bound;
+            ASSERT_NE(cache.BindFloatCurve(binding, *TransformOf(canvas), bound), nullptr) << field;
+            ASSERT_EQ(bound.targetObject, &canvas);
+            GenericAnimationBindingCache::SetFloatValue(bound, value);
+            GenericAnimationBindingCache::AwakeFromLoadAfterAnimation(canvas);
+        };
+        Canvas* root = MakeCanvas("Root", kRenderModeOverlay);
+        Canvas* nested = MakeCanvas("Nested", -1, TransformOf(*root));
+        RunCanvasFrame();
+        ASSERT_EQ(GetCanvasManager()->GetCanvases(), std::vector<Canvas*>{root});
+
+        animate(*nested, "m_OverrideSorting", 1.0f);
+        ASSERT_TRUE(nested->GetOverrideSorting()) << "the animation wrote the field";
+        EXPECT_EQ(GetCanvasManager()->GetCanvases().size(), 2u) << "sorts on its own now";
+        EXPECT_TRUE(root->GetChildren().empty());
+        animate(*nested, "m_OverrideSorting", 0.0f);
+        EXPECT_EQ(GetCanvasManager()->GetCanvases(), std::vector<Canvas*>{root});
+        EXPECT_EQ(root->GetChildren(), std::vector<Canvas*>{nested});
+
+        animate(*root, "m_SortingBucketNormalizedSize", 5.0f);
+        EXPECT_EQ(root->GetSortingBucketNormalizedSize(), 1.0f) << "kept within 0..1";
     }
 
     TEST_F(CanvasTest, NestedCanvasOfADisabledParentBecomesASortingRoot)
