@@ -128,42 +128,47 @@ namespace animated_property_tests
         ScriptingGCHandle m_Keep;
     };
 
-    TEST_F(AnimatedPropertyTest, PathsBindFloatDoubleAndBoolFieldsOnlyAndLeaveFailuresUntouched)
+    TEST_F(AnimatedPropertyTest, PathsBindFloatDoubleAndBoolFieldsAndResolvedPathsRecordTheirField)
     {
         struct Case
         {
             const char* path;
-            int32_t code; // 0: refused
+            bool binds;
+            int32_t code; // 0: the path does not resolve, the bound field stays untouched
             const void* field;
         };
+        // Element-type codes of the fields of other kinds: a 32-bit integer, a value type.
+        constexpr int32_t kInt32Code = 8;
+        constexpr int32_t kValueTypeCode = 17;
         Animated& a = Fields();
         const Case cases[] = {
-            {"speed", kManagedFieldSingle, &a.speed},
-            {"distance", kManagedFieldDouble, &a.distance},
-            {"visible", kManagedFieldBoolean, &a.visible},
-            {"tint.g", kManagedFieldSingle, &a.tint.g},
-            {"tint.r", kManagedFieldSingle, &a.tint.r},
-            {"inherited", kManagedFieldSingle, &a.inherited},
-            {"count", 0, nullptr},
-            {"tint", 0, nullptr},
-            {"tint.b", 0, nullptr},
-            {"tint.", 0, nullptr},
-            {".speed", 0, nullptr},
-            {"Speed", 0, nullptr},
-            {"", 0, nullptr},
-            {"missing.speed", 0, nullptr},
+            {"speed", true, kManagedFieldSingle, &a.speed},
+            {"distance", true, kManagedFieldDouble, &a.distance},
+            {"visible", true, kManagedFieldBoolean, &a.visible},
+            {"tint.g", true, kManagedFieldSingle, &a.tint.g},
+            {"tint.r", true, kManagedFieldSingle, &a.tint.r},
+            {"inherited", true, kManagedFieldSingle, &a.inherited},
+            {"count", false, kInt32Code, &a.count},
+            {"tint", false, kValueTypeCode, &a.tint},
+            {"tint.b", false, 0, nullptr},
+            {"tint.", false, 0, nullptr},
+            {".speed", false, 0, nullptr},
+            {"Speed", false, 0, nullptr},
+            {"", false, 0, nullptr},
+            {"missing.speed", false, 0, nullptr},
         };
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.path);
             BoundManagedField bound{99, 98, 0};
-            EXPECT_EQ(BindFieldPath(c.path, object, bound), c.code != 0);
+            EXPECT_EQ(BindFieldPath(c.path, object, bound), c.binds);
             if (c.code == 0)
             {
                 EXPECT_EQ(bound.typeCode, 99);
                 EXPECT_EQ(bound.offset, 98);
                 continue;
             }
+            // A resolved path records the field it found, bindable or not.
             EXPECT_EQ(bound.typeCode, c.code);
             // The offset is the field's own place in the object.
             EXPECT_EQ(bound.offset, static_cast<const uint8_t*>(c.field) - static_cast<const uint8_t*>(object));

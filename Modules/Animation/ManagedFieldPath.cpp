@@ -60,11 +60,10 @@ bool BindFieldPath(const char* path, ScriptingClassPtr klass, BoundManagedField&
             return false;
         if (dot == nullptr)
         {
+            // A resolved path records what it found even when nothing can be written through it.
             const int32_t code = ScriptingTypeGetTypeEnum(type);
-            if (code != kManagedFieldBoolean && code != kManagedFieldSingle && code != kManagedFieldDouble)
-                return false;
             out = BoundManagedField{code, offset, 0};
-            return true;
+            return code == kManagedFieldBoolean || code == kManagedFieldSingle || code == kManagedFieldDouble;
         }
         current = ScriptingTypeGetElementOrOwnClass(type);
         nested = true;

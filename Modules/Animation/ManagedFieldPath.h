@@ -6,9 +6,9 @@
 // Contract:
 // - BindFieldPath searches the class and its bases, stopping before PlayableBehaviour
 //   ("KolviEngine.Playables") and ScriptableObject; each further part names a field inside
-//   the value-type field before it. Only boolean, 32-bit and 64-bit float final fields bind.
-//   On failure (an empty path or part, a missing field, a field of another kind) `out` is
-//   left as it was.
+//   the value-type field before it. Only boolean, 32-bit and 64-bit float final fields bind
+//   (true). A path that resolves to a field of another kind still records its code and offset
+//   in `out` and returns false; an empty path or part or a missing field leaves `out` as it was.
 // - WriteBoundField stores a float or a double; a boolean gets 1 when the value lies outside
 //   -0.001..0.001, else 0; any other code writes nothing.
 //
