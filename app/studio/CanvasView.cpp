@@ -127,8 +127,9 @@ namespace studio
             // The picture captured from it keeps it: the frame shown next (an add's onion
             // skin) shows it without another upload.
             AdoptCanvasPicture();
-            m_Base = m_CanvasTexture;
-            m_BaseOwned = m_CanvasOwned;
+            // A base the canvas owned (strokes put down twice with no picture taken in
+            // between) goes with it: nothing else holds it.
+            SetBase(m_CanvasTexture, m_CanvasOwned);
             m_CanvasTexture = nullptr;
             m_CanvasOwned = false;
         }
@@ -206,9 +207,13 @@ namespace studio
         {
             // The target went before the copy (its textures were put away): the lines stay,
             // and the captures since the bake have nothing to read (they settle as failed).
+            // The texture never got the bake's pixels: nothing is read from it.
             for (CanvasReadback& r : m_Readbacks)
                 if (!r.asked && r.texture.raw() == bake.canvas.raw())
+                {
                     r.asked = r.retried = true;
+                    r.texture = nullptr;
+                }
             return;
         }
         KolviEngine::Graphics::CopyTexture(m_Context.textures->captureTarget, 0, 0, bake.left, bake.bottom, bake.width,
@@ -264,20 +269,31 @@ namespace studio
             }
             if (wait)
                 r.request.WaitForCompletion();
-            if (r.request.IsDone() && r.request.HasError() && !r.retried && r.bake == m_BakeCount &&
-                KolviEngine::Object::op_Implicit(r.texture))
+            const bool current = r.bake == m_BakeCount && KolviEngine::Object::op_Implicit(r.texture);
+            if (r.request.IsDone() && r.request.HasError() && !r.retried && current && !wait)
             {
                 // The engine keeps a finished read-back for one frame: one not looked at in
                 // time (a frame without the screen's update) is asked for once more.
                 r.retried = true;
                 r.request = KolviEngine::Rendering::AsyncGPUReadback::Request(r.texture, 0, nullptr);
-                if (wait)
-                    r.request.WaitForCompletion();
             }
             if (!r.request.IsDone())
             {
                 m_Readbacks[kept++] = r;
                 continue;
+            }
+            if (r.request.HasError() && wait && current)
+            {
+                // A save or a quit waits a bounded time for the device; a read-back that did not
+                // come back by then (or failed, or was let go) is read the slow way, so the
+                // picture still goes into the file.
+                std::vector<uint8_t> rgba = ReadBlocking(r.texture);
+                if (!rgba.empty())
+                {
+                    Log("[Studio] a canvas read-back did not come back: read directly");
+                    m_Encodes.Supply(r.source, std::move(rgba));
+                    continue;
+                }
             }
             if (r.request.HasError())
             {
@@ -293,6 +309,30 @@ namespace studio
             m_Encodes.Supply(r.source, std::move(rgba));
         }
         m_Readbacks.resize(kept);
+    }
+
+    std::vector<uint8_t> CanvasView::ReadBlocking(const Ref<Texture2D>& texture)
+    {
+        const int32_t width = texture->get_width(), height = texture->get_height();
+        std::vector<uint8_t> rgba;
+        if (width <= 0 || height <= 0)
+            return rgba;
+        Ref<KolviEngine::RenderTexture> target = KolviEngine::RenderTexture::GetTemporary(width, height);
+        if (!target)
+            return rgba;
+        KolviEngine::Graphics::CopyTexture(texture, 0, 0, 0, 0, width, height, target, 0, 0, 0, 0);
+        Ref<KolviEngine::RenderTexture> previous = KolviEngine::RenderTexture::get_active();
+        KolviEngine::RenderTexture::set_active(target);
+        Ref<Texture2D> pixels = xk::New<Texture2D>(width, height, KolviEngine::TextureFormat::RGBA32, false);
+        pixels->ReadPixels(KolviEngine::Rect(0.0f, 0.0f, float(width), float(height)), 0, 0);
+        KolviEngine::RenderTexture::set_active(previous);
+        KolviEngine::RenderTexture::ReleaseTemporary(target);
+        const Kolvi::Collections::NativeArray<uint8_t> raw = pixels->GetRawTextureData<uint8_t>();
+        const uint8_t* first = static_cast<const uint8_t*>(raw.m_Buffer);
+        if (first && raw.get_Length() > 0)
+            rgba.assign(first, first + raw.get_Length());
+        KolviEngine::Object::Destroy(pixels);
+        return rgba;
     }
 
     void CanvasView::AdoptCanvasPicture()

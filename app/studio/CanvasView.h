@@ -147,6 +147,9 @@ namespace studio
         uint64_t ReadBack(const xk::Ref<KolviEngine::Texture2D>& texture);
         // The read-backs that arrived (every one, waited for, with `wait`) go to their encodes.
         void SettleReadbacks(bool wait);
+        // The texture's pixels by a read that blocks until the device has them (empty when it
+        // cannot): what a waited-for read-back that did not come back falls back to.
+        std::vector<uint8_t> ReadBlocking(const xk::Ref<KolviEngine::Texture2D>& texture);
         // The last bake's copy into the canvas texture, which then shows in place of the lines;
         // the read-backs asked for since are asked of the device now. Unless forced, only once
         // the device has drawn the bake.
