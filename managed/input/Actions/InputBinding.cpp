@@ -202,6 +202,27 @@ namespace KolviEngine::InputSystem
         return false;
     }
 
+    std::string InputControlScheme::DeviceRequirement::ToString() const
+    {
+        if (controlPath.empty())
+            return "DeviceRequirement";
+        return controlPath + (isOptional() ? " (optional)" : " (required)");
+    }
+
+    InputDevice* InputControlScheme::MatchResult::Match::device() const
+    {
+        InputControl* taken = control();
+        return taken != nullptr ? taken->device() : nullptr;
+    }
+
+    InputControlScheme::MatchResult::Match InputControlScheme::MatchResult::operator[](int32_t index) const
+    {
+        if (index < 0 || index >= count())
+            throw ArgumentOutOfRangeException("requirement " + std::to_string(index) + " is outside the " +
+                                              std::to_string(count()) + " requirements of the match");
+        return Match{index, &m_Requirements, &m_Controls};
+    }
+
     std::vector<InputDevice*> InputControlScheme::MatchResult::devices() const
     {
         std::vector<InputDevice*> found;

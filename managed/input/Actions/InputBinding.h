@@ -102,6 +102,8 @@ namespace KolviEngine::InputSystem
             {
                 return a.controlPath == b.controlPath && a.m_Flags == b.m_Flags;
             }
+            // The path and whether it is optional or required.
+            std::string ToString() const;
         };
 
         std::string name;
@@ -138,6 +140,24 @@ namespace KolviEngine::InputSystem
             float score() const { return m_Score; }
             // The devices of the controls taken, first seen first; none for an unsuccessful match.
             std::vector<InputDevice*> devices() const;
+
+            // What one requirement took; valid while its result lives.
+            struct Match
+            {
+                int32_t m_RequirementIndex = 0;
+                const std::vector<DeviceRequirement>* m_Requirements = nullptr;
+                const std::vector<InputControl*>* m_Controls = nullptr;
+
+                // None where the requirement took nothing.
+                InputControl* control() const { return (*m_Controls)[size_t(m_RequirementIndex)]; }
+                InputDevice* device() const;
+                int32_t requirementIndex() const { return m_RequirementIndex; }
+                const DeviceRequirement& requirement() const { return (*m_Requirements)[size_t(m_RequirementIndex)]; }
+                bool isOptional() const { return requirement().isOptional(); }
+            };
+            int32_t count() const { return int32_t(m_Requirements.size()); }
+            // ArgumentOutOfRangeException for an index outside the scheme's requirements.
+            Match operator[](int32_t index) const;
         };
         // A collection as the search reads it: a count and the element at an index, through
         // the list's own reads (and their errors). Made over any list with Count() or size()

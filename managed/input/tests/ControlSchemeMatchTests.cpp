@@ -5,6 +5,7 @@
 #include "input/Actions/InputBinding.h"
 #include "input/Controls/PackedControlList.h"
 #include "input/Devices/InputManager.h"
+#include "input/Utilities/InputErrors.h"
 #include "input/Utilities/SingleOrMany.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,38 @@ namespace input_scheme_match_tests
         EXPECT_EQ(Taken(match), third.name() + " " + pad->name());
         EXPECT_EQ(match.devices(), (std::vector<InputDevice*>{&third, pad}));
         EXPECT_TRUE(twoPads.PickDevicesFrom({pad}).devices().empty()) << "an unsuccessful match lists no devices";
+    }
+
+    TEST_F(SchemeMatch, EachRequirementsOutcomeIsReadByItsIndex)
+    {
+        const InputControlScheme scheme("PadAndMouse", {{"<Gamepad>", 0}, {"<Mouse>", kOptional}, {"<Keyboard>", 0}});
+        const InputControlScheme::MatchResult match = scheme.PickDevicesFrom({pad, keyboard});
+        ASSERT_EQ(match.count(), 3);
+        struct Row
+        {
+            InputDevice* device;
+            bool optional;
+            const char* text;
+        };
+        const Row rows[] = {
+            {pad, false, "<Gamepad> (required)"},
+            {nullptr, true, "<Mouse> (optional)"},
+            {keyboard, false, "<Keyboard> (required)"},
+        };
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            const InputControlScheme::MatchResult::Match entry = match[i];
+            EXPECT_EQ(entry.requirementIndex(), i);
+            EXPECT_EQ(entry.device(), rows[i].device) << i;
+            EXPECT_EQ(entry.control() == nullptr, rows[i].device == nullptr) << i;
+            EXPECT_EQ(entry.isOptional(), rows[i].optional) << i;
+            EXPECT_EQ(entry.requirement().ToString(), rows[i].text) << i;
+        }
+        EXPECT_THROW(match[3], ArgumentOutOfRangeException);
+        EXPECT_THROW(match[-1], ArgumentOutOfRangeException);
+        EXPECT_THROW(InputControlScheme("NoDevices").PickDevicesFrom({pad})[0], ArgumentOutOfRangeException)
+            << "a scheme without requirements has no entries";
+        EXPECT_EQ(Requirement().ToString(), "DeviceRequirement");
     }
 
     TEST_F(SchemeMatch, TheSearchKeepsTheBestSchemeUnderItsRules)
