@@ -431,6 +431,17 @@ namespace UI
         m_SortingBucketNormalizedSize = std::min(std::max(m_SortingBucketNormalizedSize, 0.0f), 1.0f);
         StoredValues::RepairEnum(*this, "m_RenderMode", m_RenderMode, kRenderModeOverlay, kRenderModeWorld,
                                  int32_t(kRenderModeWorld));
+        // Stored values written behind the setters (a load over a live canvas, an edit) may
+        // say the canvas sorts on its own while it sits in its parent's list, or the reverse.
+        if (m_Parent != nullptr && m_InManagerList != m_OverrideSorting)
+        {
+            RemoveFromPlace();
+            AddToPlace();
+        }
+        m_PreviousOverrideSorting = m_OverrideSorting;
+        if (GetRenderMode() == kRenderModeOverlay)
+            if (CanvasManager* manager = GetCanvasManager())
+                manager->SortCanvases();
         SetRebuildFlags(kRebuildBatches | kRebuildInstructions);
     }
 

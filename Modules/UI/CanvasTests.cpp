@@ -410,6 +410,23 @@ namespace
         EXPECT_EQ(GetCanvasManager()->GetCanvases(), std::vector<Canvas*>{root});
         EXPECT_EQ(root->GetChildren(), std::vector<Canvas*>{nested});
 
+        // Written without the awake (as a load over a live canvas does), the consistency check
+        // puts the canvas where its stored value says.
+        {
+            GenericBinding binding;
+            cache.CreateGenericBinding("Nested", TypeOf<Canvas>(), 0, "m_OverrideSorting", false, binding);
+            BoundCurve bound;
+            ASSERT_NE(cache.BindFloatCurve(binding, *TransformOf(*nested), bound), nullptr);
+            GenericAnimationBindingCache::SetFloatValue(bound, 1.0f);
+            nested->CheckConsistency();
+            EXPECT_EQ(GetCanvasManager()->GetCanvases().size(), 2u);
+            EXPECT_TRUE(root->GetChildren().empty());
+            GenericAnimationBindingCache::SetFloatValue(bound, 0.0f);
+            nested->CheckConsistency();
+            EXPECT_EQ(GetCanvasManager()->GetCanvases(), std::vector<Canvas*>{root});
+            EXPECT_EQ(root->GetChildren(), std::vector<Canvas*>{nested});
+        }
+
         animate(*root, "m_SortingBucketNormalizedSize", 5.0f);
         EXPECT_EQ(root->GetSortingBucketNormalizedSize(), 1.0f) << "kept within 0..1";
     }
