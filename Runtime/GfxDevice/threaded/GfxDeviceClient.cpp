@@ -782,6 +782,9 @@ void GfxDeviceClient::SetShadersMainThread(ShaderSubProgram* const programs[kSha
         if (sub == nullptr || !shaders.ProgramParts(*sub, gpuPrograms[stage], parameters[stage], caches[stage]))
             continue;
         current.activeStages[stage] = true;
+        // A linked GLSL program holds the vertex and the fragment stage at once.
+        if (gpuPrograms[stage] != nullptr && gpuPrograms[stage]->GetKind() == kGpuProgramKindGLSL)
+            current.activeStages[kShaderVertex] = current.activeStages[kShaderFragment] = true;
     }
     current.shadersSet = true;
     if (Direct() && !m_Real->IsThreadable())

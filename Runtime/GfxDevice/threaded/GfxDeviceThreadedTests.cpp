@@ -1681,6 +1681,30 @@ namespace
         }
     }
 
+    // A linked GLSL program stands for the vertex and the fragment stage together, wherever it
+    // is bound; the client answers for both stages as the device would.
+    TEST_F(GfxDisplayListTest, AGlslProgramMakesTheVertexAndFragmentStagesActive)
+    {
+        for (GfxThreadingMode mode : {kGfxThreadingModeUnthreadedClient, kGfxThreadingModeThreadedClient})
+        {
+            SCOPED_TRACE(int(mode));
+            GfxDeviceClient& client = StartWithProgram(mode);
+            m_Program->GetGpuProgram()->m_Kind = kGpuProgramKindGLSL;
+            ShaderSubProgram* programs[kShaderTypeCount] = {};
+            programs[kShaderFragment] = m_Program.get();
+            client.SetShadersMainThread(programs, &m_Material, nullptr);
+            EXPECT_TRUE(client.IsShaderActive(kShaderVertex));
+            EXPECT_TRUE(client.IsShaderActive(kShaderFragment));
+            EXPECT_FALSE(client.IsShaderActive(kShaderGeometry));
+            // A program of another kind makes only its own stage active.
+            m_Program->GetGpuProgram()->m_Kind = kGpuProgramKindBase;
+            client.SetShadersMainThread(programs, &m_Material, nullptr);
+            EXPECT_FALSE(client.IsShaderActive(kShaderVertex));
+            EXPECT_TRUE(client.IsShaderActive(kShaderFragment));
+            Finish();
+        }
+    }
+
     TEST_F(GfxDisplayListTest, ACallLeavesTheMirrorsAsItsCommandsLeaveTheDevice)
     {
         GfxDeviceClient& client = StartWithProgram(kGfxThreadingModeThreadedClient);
