@@ -137,10 +137,7 @@ namespace UI
         }
         void Canvas_set_renderMode(ScriptingObjectPtr self, int32_t mode)
         {
-            Canvas& canvas = Self<Canvas>(self);
-            canvas.SetRenderMode(CanvasRenderMode(mode));
-            if (mode == kRenderModeOverlay)
-                canvas.GetRootCanvas().SetSortingLayerIDRaw(0);
+            Self<Canvas>(self).SetRenderMode(CanvasRenderMode(mode));
         }
         int32_t Canvas_get_isRootCanvas(ScriptingObjectPtr self)
         {

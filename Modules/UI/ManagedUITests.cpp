@@ -2,13 +2,17 @@
 // the canvas renderer's vertex-stream helpers on managed lists, SetMesh reaching the native
 // renderer, material and texture slots, the canvas group's raycast filter, and the
 // screen-point geometry of RectTransformUtility on real rect transforms.
+#include "KolviEngine/Canvas.h"
 #include "KolviEngine/CanvasGroup.h"
 #include "KolviEngine/CanvasRenderer.h"
 #include "KolviEngine/RectTransformUtility.h"
+#include "Modules/UI/Canvas.h"
 #include "Modules/UI/CanvasBindings.h"
 #include "Modules/UI/CanvasGroup.h"
 #include "Modules/UI/CanvasRenderer.h"
 #include "Modules/UI/UIModule.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshScriptBindings.h"
@@ -215,6 +219,29 @@ namespace managed_ui_tests
         GameObjectUtility::DestroyObjectHighLevel(object);
         m_Objects.clear();
         EXPECT_THROW(renderer->SetMesh(mesh), xk::Thrown<System::NullReferenceException>);
+    }
+
+    // An overlay ignores the sorting layer but keeps it: the canvas sorts by it again once it
+    // leaves the overlay.
+    TEST_F(ManagedUITest, ASortingLayerSurvivesATimeAsOverlay)
+    {
+        TagManager* tags = Object::Produce<TagManager>();
+        tags->Reset();
+        tags->AddSortingLayer("Front", 12);
+        Object* previous = GetManagerFromContext(kTagManager);
+        SetManagerInContext(kTagManager, tags);
+        GameObject* object = Make("Canvas", "RectTransform", "Canvas");
+        Ref<KolviEngine::Canvas> canvas = Wrap<KolviEngine::Canvas>(object->QueryComponent<UI::Canvas>());
+        canvas->set_renderMode(KolviEngine::RenderMode::WorldSpace);
+        canvas->set_sortingLayerID(12);
+        ASSERT_EQ(canvas->get_sortingLayerID(), 12);
+        canvas->set_renderMode(KolviEngine::RenderMode::ScreenSpaceOverlay);
+        canvas->set_sortingLayerID(0);
+        EXPECT_EQ(canvas->get_sortingLayerID(), 12) << "ignored while overlay";
+        canvas->set_renderMode(KolviEngine::RenderMode::WorldSpace);
+        EXPECT_EQ(canvas->get_sortingLayerID(), 12);
+        SetManagerInContext(kTagManager, previous);
+        Object::DestroyAndFree(tags);
     }
 
     TEST_F(ManagedUITest, SetMaterialAndTextureFillsTheFirstSlotAndKeepsMoreSlots)
