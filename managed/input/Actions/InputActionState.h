@@ -128,6 +128,16 @@ namespace KolviEngine::InputSystem
         virtual void Reset() = 0;
         // False when the interaction has no parameter of that name (ignoring case).
         virtual bool SetParameter(std::string_view name, const Utilities::PrimitiveValue& value) = 0;
+        // The one type of value a typed interaction reads; none for the others.
+        virtual const std::type_info* valueType() const { return nullptr; }
+    };
+
+    // An interaction tied to one type of value (what its bindings' controls give).
+    template <class TValue> class TypedInputInteraction : public IInputInteraction
+    {
+      public:
+        using ValueType = TValue;
+        const std::type_info* valueType() const final { return &typeid(TValue); }
     };
 
     // What a composite reads its parts through.
@@ -233,6 +243,9 @@ namespace KolviEngine::InputSystem
         // The display name of the registration of the interaction's class (installed table,
         // else the built-ins); "<unregistered>" for a class registered under no name.
         std::string GetDisplayName(const IInputInteraction& interaction);
+        // The value type of a typed interaction class (one is made to ask it); none for an
+        // untyped one. ArgumentNullException for no class.
+        const std::type_info* GetValueType(const InteractionTable::Type& type);
     } // namespace InputInteraction
 
     class InputActionState final : public IInputStateChangeMonitor

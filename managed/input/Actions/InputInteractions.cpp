@@ -682,6 +682,14 @@ namespace KolviEngine::InputSystem
             return GetDisplayName(table->LookupTypeRegistration(name.ToString()));
         }
 
+        const std::type_info* GetValueType(const InteractionTable::Type& type)
+        {
+            if (type == nullptr || !type->create)
+                throw ArgumentNullException("interaction");
+            const std::unique_ptr<IInputInteraction> instance = type->create();
+            return instance != nullptr ? instance->valueType() : nullptr;
+        }
+
         std::string GetDisplayName(std::string_view name)
         {
             if (name.empty())

@@ -240,6 +240,23 @@ namespace input_rebinding_tests
         bool SetParameter(std::string_view, const Utilities::PrimitiveValue&) override { return false; }
     };
 
+    // An interaction tied to stick values.
+    struct Flick final : TypedInputInteraction<Vector2>
+    {
+        void Process(InputInteractionContext&) override {}
+        void Reset() override {}
+        bool SetParameter(std::string_view, const Utilities::PrimitiveValue&) override { return false; }
+    };
+
+    TEST(InteractionValueTypes, ATypedInteractionNamesItsValueTypeAndTheOthersNone)
+    {
+        EXPECT_EQ(InputInteraction::GetValueType(Utilities::TypeOf<IInputInteraction, Flick>("Flick")),
+                  &typeid(Vector2));
+        EXPECT_EQ(InputInteraction::GetValueType(Utilities::TypeOf<IInputInteraction, WiggleInteraction>("Wiggle")),
+                  nullptr);
+        EXPECT_THROW(InputInteraction::GetValueType(InteractionTable::Type()), ArgumentNullException);
+    }
+
     TEST_F(Rebinding, InteractionsShowByTheirDisplayNames)
     {
         manager.interactions().AddTypeRegistration(
