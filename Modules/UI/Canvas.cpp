@@ -833,7 +833,7 @@ namespace UI
                 m_Instructions.rootWorldToLocal = worldToLocal;
                 for (CanvasRenderer* owner : m_Instructions.owners)
                     if (owner != nullptr)
-                        owner->RaiseDirty(0x803);
+                        owner->RaiseDirty(kDirtyBatches | kDirtyTransform | kDirtyWorldRect);
             }
         }
         m_GroupAlpha = GetInheritedGroupAlpha(GetTransformPtr());

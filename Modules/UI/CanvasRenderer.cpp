@@ -169,7 +169,7 @@ namespace UI
                                   GetInstanceID());
             }
         }
-        m_Dirty |= 0x825;
+        m_Dirty |= kDirtyBatches | kDirtyMesh | kDirtyLocalBounds | kDirtyWorldRect;
     }
 
     void CanvasRenderer::Clear()
@@ -182,14 +182,15 @@ namespace UI
         m_AlphaTexture = 0;
         m_TexelSize = Vector4f(0, 0, 0, 0);
         m_Alpha8Texture = false;
-        m_Dirty |= 0xC6D;
+        m_Dirty |= kDirtyBatches | kDirtyForce | kDirtyColor | kDirtyMesh | kDirtyMaterials | kDirtyLocalBounds |
+                   kDirtyWorldRect;
     }
 
     void CanvasRenderer::SetColor(const ColorRGBAf& color)
     {
         m_Color = color;
         // Re-batching even for the same colour lets scripts force a rebuild.
-        m_Dirty |= 0x840;
+        m_Dirty |= kDirtyBatches | kDirtyColor;
     }
 
     void CanvasRenderer::SetMaterialCount(int count)
@@ -198,7 +199,7 @@ namespace UI
         if (count == int(m_Materials.size()))
             return;
         m_Materials.resize(size_t(count), 0);
-        m_Dirty |= 0x808;
+        m_Dirty |= kDirtyBatches | kDirtyMaterials;
     }
 
     void CanvasRenderer::SetPopMaterialCount(int count)
@@ -207,7 +208,7 @@ namespace UI
         if (count == int(m_PopMaterials.size()))
             return;
         m_PopMaterials.resize(size_t(count), 0);
-        m_Dirty |= 0x808;
+        m_Dirty |= kDirtyBatches | kDirtyMaterials;
     }
 
     void CanvasRenderer::SetMaterial(int32_t materialID, int index)
@@ -220,7 +221,7 @@ namespace UI
         if (m_Materials[size_t(index)] == materialID)
             return;
         m_Materials[size_t(index)] = materialID;
-        m_Dirty |= 0x808;
+        m_Dirty |= kDirtyBatches | kDirtyMaterials;
     }
 
     void CanvasRenderer::SetPopMaterial(int32_t materialID, int index)
@@ -233,7 +234,7 @@ namespace UI
         if (m_PopMaterials[size_t(index)] == materialID)
             return;
         m_PopMaterials[size_t(index)] = materialID;
-        m_Dirty |= 0x808;
+        m_Dirty |= kDirtyBatches | kDirtyMaterials;
     }
 
     int32_t CanvasRenderer::GetMaterialID(int index) const
@@ -257,7 +258,7 @@ namespace UI
         else
             m_TexelSize = Vector4f(0, 0, 0, 0);
         if (changed)
-            m_Dirty |= 0x808;
+            m_Dirty |= kDirtyBatches | kDirtyMaterials;
     }
 
     void CanvasRenderer::SetAlphaTexture(Texture* texture)
@@ -266,7 +267,7 @@ namespace UI
         if (id == m_AlphaTexture)
             return;
         m_AlphaTexture = id;
-        m_Dirty |= 0x808;
+        m_Dirty |= kDirtyBatches | kDirtyMaterials;
     }
 
     void CanvasRenderer::SetCull(bool cull)
@@ -274,7 +275,7 @@ namespace UI
         if (cull == m_Cull)
             return;
         m_Cull = cull;
-        m_Dirty |= 0xA00;
+        m_Dirty |= kDirtyBatches | kDirtyCounts;
     }
 
     void CanvasRenderer::SetCullTransparentMesh(bool value)
@@ -282,7 +283,7 @@ namespace UI
         if (value == m_CullTransparentMesh)
             return;
         m_CullTransparentMesh = value;
-        m_Dirty |= 0xA00;
+        m_Dirty |= kDirtyBatches | kDirtyCounts;
     }
 
     void CanvasRenderer::EnableRectClipping(const Rectf& rect)
@@ -291,7 +292,7 @@ namespace UI
             return;
         m_ClipEnabled = true;
         m_ClipRect = rect;
-        m_Dirty |= 0x810;
+        m_Dirty |= kDirtyBatches | kDirtyClip;
     }
 
     void CanvasRenderer::DisableRectClipping()
@@ -299,7 +300,7 @@ namespace UI
         if (!m_ClipEnabled)
             return;
         m_ClipEnabled = false;
-        m_Dirty |= 0x810;
+        m_Dirty |= kDirtyBatches | kDirtyClip;
     }
 
     void CanvasRenderer::SetHasPopInstruction(bool value)
@@ -432,7 +433,7 @@ namespace UI
         if (alpha != m_InheritedAlpha)
         {
             m_InheritedAlpha = alpha;
-            m_Dirty |= 0x880;
+            m_Dirty |= kDirtyBatches | kDirtyAlpha;
         }
     }
 
@@ -461,7 +462,7 @@ namespace UI
             }();
             const bool moved = std::memcmp(&m_LastLocalToWorld, &kNeverSynced, sizeof(Matrix4x4f)) != 0;
             m_LastLocalToWorld = localToWorld;
-            m_Dirty |= 0x813;
+            m_Dirty |= kDirtyBatches | kDirtyClip | kDirtyTransform | kDirtyWorldRect;
             // A pixel-perfect element snaps to the pixels of where it now stands.
             if (moved && m_Canvas != nullptr && m_Canvas->GetRenderMode() != kRenderModeWorld &&
                 m_Canvas->GetPixelPerfect())
