@@ -154,6 +154,7 @@ class AnimationPlayable : public Playable
     bool AreBindingsDirty() const { return m_BindingsDirty != 0; }
     bool NeedsRebinding() const { return m_NeedsRebinding != 0; }
     void ClearNeedsRebinding() { m_NeedsRebinding = 0; }
+    void SetNeedsRebinding() { m_NeedsRebinding = 1; }
     bool HaveInputsChanged() const { return m_InputsChanged != 0; }
     // Something below wants PrepareBindings before the next evaluation (a pose to capture);
     // PrepareBindings clears it.

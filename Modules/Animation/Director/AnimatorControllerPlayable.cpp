@@ -332,11 +332,18 @@ void AnimatorControllerPlayable::PrepareFrame(const DirectorVisitorInfo& info)
             if (m_Workspace->m_TriggerConsumed[b] != 0)
                 values.m_BoolValues[b] = false;
     ApplyLayerWeights();
-    // The animator prepares the bindings of the playable at the top of the chain: it must know
-    // that a pose of this one is to be captured.
-    if (m_PrepareBindingsRequest != 0)
+    // The animator binds and prepares the bindings of the playable at the top of the chain: it
+    // must know that this one is still unbound (it was given its controller before it was
+    // connected there) or that a pose of this one is to be captured.
+    const bool unbound = AreBindingsDirty() || NeedsRebinding() || !IsMemoryAllocated();
+    if (unbound || m_PrepareBindingsRequest != 0)
         if (AnimationPlayable* top = GetTopAnimationPlayable(this); top != nullptr && top != this)
-            top->RequestPrepareBindings();
+        {
+            if (unbound)
+                top->SetNeedsRebinding();
+            if (m_PrepareBindingsRequest != 0)
+                top->RequestPrepareBindings();
+        }
     if (IsQuietFrame(info))
         m_QuietFrameID = info.frame->frameID;
 }

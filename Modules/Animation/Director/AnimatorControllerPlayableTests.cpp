@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace animator_controller_playable_tests
@@ -403,6 +404,50 @@ namespace animator_controller_playable_tests
         EXPECT_EQ(empty->GetBool(Hash("Show"), flag), kParameterControllerNotValid);
         EXPECT_FALSE(flag);
         EXPECT_EQ(empty->GetLayerCount(), 0);
+    }
+
+    TEST_F(ControllerPlayableFixture, AnUnboundControllerBelowAnotherPlayableAsksItsTopToRebind)
+    {
+        Build(false);
+        // A script's graph: the controller is given its controller first, then connected.
+        AnimatorControllerPlayable* late = CreatePlayable<AnimatorControllerPlayable>(*graph, kAnimationOutputKind, 0);
+        late->SetController(controller);
+        AnimationLayerMixerPlayable* top = CreatePlayable<AnimationLayerMixerPlayable>(*graph, kAnimationOutputKind, 0);
+        ASSERT_TRUE(Connect(playable, 0, top, -1));
+        ASSERT_TRUE(Connect(late, 0, top, -1));
+        DirectorFrameData frame;
+        frame.deltaTime = 0.1;
+        DirectorVisitorInfo info;
+        info.frame = &frame;
+        info.delta = 0.1;
+        struct Case
+        {
+            const char* what;
+            std::function<void()> before;
+            AnimatorControllerPlayable* prepared;
+            bool asks;
+        };
+        const Case cases[] = {
+            // A bind of the tree leaves every playable of it without a rebinding request.
+            {"bound", [&] { playable->ClearNeedsRebinding(); }, playable, false},
+            {"connected after its controller was set", [] {}, late, true},
+            {"its bindings released", [&] { playable->ReleaseEvaluationMemory(); }, playable, true},
+            {"bound again",
+             [&]
+             {
+                 playable->AllocateEvaluationMemory(context);
+                 playable->ClearNeedsRebinding();
+             },
+             playable, false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            c.before();
+            top->ClearNeedsRebinding();
+            c.prepared->PrepareFrame(info);
+            EXPECT_EQ(top->NeedsRebinding(), c.asks);
+        }
     }
 
     TEST_F(ControllerPlayableFixture, AControllerWithoutAConstantBuildsNothing)
