@@ -1554,6 +1554,10 @@ namespace KolviEngine::InputSystem
                 if ((change == InputDeviceChange::Removed || change == InputDeviceChange::ConfigurationChanged) &&
                     !state.IsUsingDevice(device))
                     return;
+                // A usage can make a device match a binding or stop matching one.
+                if (change == InputDeviceChange::UsageChanged && !state.IsUsingDevice(device) &&
+                    !state.CanUseDevice(device))
+                    return;
                 if (!state.maps.empty())
                     state.maps[0]->RequestResolve();
             });

@@ -735,6 +735,39 @@ namespace input_action_tests
         EXPECT_EQ(action.context().m_State, before);
     }
 
+    TEST_F(ActionsTest, OnlyDeviceChangesAStateCanSeeResolveItAgain)
+    {
+        InputAction action("fire", InputActionType::Button, "<Gamepad>/buttonSouth");
+        action.Enable();
+        int resolved = 0;
+        const int32_t id = InputActionChanges::AddControlsChanged([&](void*) { ++resolved; });
+        struct Row
+        {
+            const char* what;
+            std::function<void()> change;
+            int resolutions;
+        };
+        InputDevice* mouse = nullptr;
+        const Row rows[] = {
+            {"a device no binding finds is added", [&] { mouse = &manager.AddDevice("Mouse"); }, 0},
+            {"a device a binding finds is added", [&] { manager.AddDevice("Gamepad"); }, 1},
+            {"the usage of a device neither used nor usable changes",
+             [&] { manager.SetDeviceUsage(*keyboard, InternedString("Secondary")); }, 0},
+            {"the usage of a used device changes",
+             [&] { manager.SetDeviceUsage(*gamepad, InternedString("Secondary")); }, 1},
+            {"a device no state uses is removed", [&] { manager.RemoveDevice(*mouse); }, 0},
+            {"a used device is removed", [&] { manager.RemoveDevice(*gamepad); }, 1},
+        };
+        for (const Row& row : rows)
+        {
+            resolved = 0;
+            row.change();
+            EXPECT_EQ(resolved, row.resolutions) << row.what;
+        }
+        InputActionChanges::RemoveControlsChanged(id);
+        EXPECT_TRUE(action.enabled());
+    }
+
     TEST_F(ActionsTest, AnActionOutlivingAManagerLetsGoOfItsDevices)
     {
         InputAction action("fire", InputActionType::Button, "<Gamepad>/buttonSouth");
