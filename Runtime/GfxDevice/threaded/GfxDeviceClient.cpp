@@ -1253,9 +1253,11 @@ void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
 
 bool GfxDeviceClient::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int mipCount, GraphicsFormat format)
 {
+    // The identity a multisampled surface resolves into is given on the caller's record, at
+    // once, so the caller can bind it before the render thread has made the surface.
+    m_Real->CreateSurfaceResolveTarget(surface);
     if (Direct())
     {
-        m_Real->CreateSurfaceResolveTarget(surface);
         CopyDescriptorToReal(surface);
         return m_Real->CreateColorRenderSurfacePlatform(GfxTranslate(surface), mipCount, format);
     }
@@ -1265,9 +1267,11 @@ bool GfxDeviceClient::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surfac
 
 bool GfxDeviceClient::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat depthFormat)
 {
+    // The identity a multisampled surface resolves into is given on the caller's record, at
+    // once, so the caller can bind it before the render thread has made the surface.
+    m_Real->CreateSurfaceResolveTarget(surface);
     if (Direct())
     {
-        m_Real->CreateSurfaceResolveTarget(surface);
         CopyDescriptorToReal(surface);
         return m_Real->CreateDepthRenderSurfacePlatform(GfxTranslate(surface), depthFormat);
     }

@@ -1204,6 +1204,47 @@ namespace
         }
     }
 
+    // A back end that gives each surface without a texture identity one, noting the thread.
+    class ResolveTargetRecorder : public GfxDeviceRecorder
+    {
+      public:
+        ResolveTargetRecorder() : GfxDeviceRecorder(kMemGfxDevice) {}
+        void CreateSurfaceResolveTarget(RenderSurfaceBase* surface) override
+        {
+            GfxDeviceRecorder::CreateSurfaceResolveTarget(surface);
+            if (surface == nullptr || surface->textureID.IsValid())
+                return;
+            surface->textureID = TextureID(++given + 700);
+            givenOn = std::this_thread::get_id();
+        }
+        int given = 0;
+        std::thread::id givenOn;
+    };
+
+    // The caller's surface record has its resolve identity when the create call returns, on
+    // both paths, given on the calling thread once.
+    TEST_F(GfxThreadedClientTest, ASurfaceHasItsResolveIdentityWhenItsCreationReturns)
+    {
+        for (GfxThreadingMode mode : {kGfxThreadingModeUnthreadedClient, kGfxThreadingModeThreadedClient})
+        {
+            SCOPED_TRACE(int(mode));
+            ResolveTargetRecorder* real = KOLVI_NEW(ResolveTargetRecorder, kMemGfxDevice)();
+            GfxDeviceClient& client = StartClient(mode, real);
+            RenderSurfaceBase* color = client.AllocRenderSurface(true);
+            RenderSurfaceBase* depth = client.AllocRenderSurface(false);
+            EXPECT_TRUE(client.CreateColorRenderSurfacePlatform(color, 1, GraphicsFormat(8)));
+            EXPECT_TRUE(client.CreateDepthRenderSurfacePlatform(depth, kDepthFormatMin24bits_Stencil));
+            EXPECT_EQ(color->textureID.m_ID, 701u);
+            EXPECT_EQ(depth->textureID.m_ID, 702u);
+            client.DeallocRenderSurface(color);
+            client.DeallocRenderSurface(depth);
+            client.FlushRendering();
+            EXPECT_EQ(real->given, 2);
+            EXPECT_EQ(real->givenOn, std::this_thread::get_id());
+            DestroyGfxDevice();
+        }
+    }
+
     TEST_F(GfxThreadedClientTest, OwnershipMovesToTheCallingThreadAndBackOnce)
     {
         GfxDeviceClient& client = StartThreaded();
