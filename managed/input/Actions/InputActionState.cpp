@@ -6,6 +6,7 @@
 #include "input/Devices/InputDevice.h"
 #include "input/Events/InputRuntimeClock.h"
 #include "input/Layouts/InputControlLayout.h"
+#include "input/Processors/InputProcessors.h"
 #include "input/State/InputStateBuffers.h"
 #include "input/Utilities/InputErrors.h"
 #include "input/Utilities/InputLog.h"
@@ -1799,8 +1800,12 @@ namespace KolviEngine::InputSystem
     {
         InputAction* a = action();
         InputControl* c = control();
+        const std::any value = ReadValueAsObject();
+        const IInputInteraction* i = interaction();
         return std::string("{ action=") + (a != nullptr ? a->ToString() : "<none>") +
                " phase=" + InputSystem::ToString(phase()) + " time=" + std::to_string(time()) +
-               " control=" + (c != nullptr ? c->path() : "<none>") + " }";
+               " control=" + (c != nullptr ? c->path() : "<none>") +
+               " value=" + (value.has_value() ? ProcessorValues::Describe(value) : std::string("<none>")) +
+               " interaction=" + (i != nullptr ? InputInteraction::GetDisplayName(*i) : std::string("<none>")) + " }";
     }
 } // namespace KolviEngine::InputSystem

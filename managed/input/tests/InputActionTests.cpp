@@ -813,6 +813,35 @@ namespace input_action_tests
         EXPECT_FALSE(alone.enabled());
     }
 
+    TEST_F(ActionsTest, AContextsTextNamesTheValueAndTheInteractionThatDroveIt)
+    {
+        struct Row
+        {
+            const char* interactions;
+            const char* text;
+        };
+        const Row rows[] = {
+            {"", "{ action=fire[/Gamepad/buttonSouth] phase=Performed time=1.000000 control=/Gamepad/buttonSouth "
+                 "value=1 interaction=<none> }"},
+            {"press", "{ action=fire[/Gamepad/buttonSouth] phase=Performed time=1.000000 "
+                      "control=/Gamepad/buttonSouth value=1 interaction=Press }"},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.interactions);
+            NextRow();
+            InputAction action("fire", InputActionType::Button, "<Gamepad>/buttonSouth", row.interactions);
+            std::string text;
+            action.AddPerformed([&](const CallbackContext& context) { text = context.ToString(); });
+            action.Enable();
+            Press(*gamepad, *gamepad->buttonSouth, true, 1.0);
+            EXPECT_EQ(text, row.text);
+            Press(*gamepad, *gamepad->buttonSouth, false, 2.0);
+        }
+        EXPECT_EQ(CallbackContext().ToString(),
+                  "{ action=<none> phase=Disabled time=0.000000 control=<none> value=<none> interaction=<none> }");
+    }
+
     TEST_F(ActionsTest, ADefaultContextAnswersDefaults)
     {
         const CallbackContext context;
