@@ -177,7 +177,6 @@ namespace UI
         SetMesh(nullptr);
         m_Color = ColorRGBAf(1, 1, 1, 1);
         m_Materials.clear();
-        m_PopMaterials.clear();
         m_Texture = 0;
         m_AlphaTexture = 0;
         m_TexelSize = Vector4f(0, 0, 0, 0);

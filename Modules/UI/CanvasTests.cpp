@@ -551,6 +551,21 @@ namespace
         EXPECT_EQ(r->GetAbsoluteDepth(), -1) << "not yet in a canvas list";
     }
 
+    // Clear empties what the element draws; the pop draw's materials belong to the mask that
+    // set them, which sets their count itself.
+    TEST_F(CanvasTest, ClearDropsTheDrawButKeepsThePopMaterials)
+    {
+        Canvas* canvas = MakeCanvas("Canvas", kRenderModeOverlay);
+        CanvasRenderer* r = MakeImage("A", TransformOf(*canvas), 0, 0, 10, 10, ContentMaterial("UIDefault"));
+        r->SetPopMaterialCount(1);
+        r->SetPopMaterial(7, 0);
+        r->SetColor(ColorRGBAf(1, 0, 0, 1));
+        r->Clear();
+        EXPECT_EQ(r->GetMaterialCount(), 0);
+        EXPECT_EQ(r->GetColor(), ColorRGBAf(1, 1, 1, 1));
+        EXPECT_EQ(r->GetPopMaterialCount(), 1);
+    }
+
     TEST_F(CanvasTest, PixelAdjustFollowsTheCanvasConditions)
     {
         const struct
