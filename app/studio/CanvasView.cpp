@@ -168,32 +168,58 @@ namespace studio
         // strokes. The copy goes into the texture the canvas showed before the one it shows:
         // writing the shown one would wait for the frame that draws it. Two textures serve
         // every stroke until a picture takes one over.
-        Ref<Texture2D> canvas;
-        if (m_SpareCanvas && m_SpareCanvas->get_width() == width && m_SpareCanvas->get_height() == height)
-            canvas = std::exchange(m_SpareCanvas, nullptr);
-        else
-        {
-            if (m_SpareCanvas)
-                KolviEngine::Object::Destroy(std::exchange(m_SpareCanvas, nullptr));
-            canvas = xk::New<Texture2D>(width, height, KolviEngine::TextureFormat::RGBA32, false);
-            canvas->set_name(u"Studio Canvas"_s);
-            canvas->set_filterMode(0);
-            // Only on the device: its pixels come from the device, never from memory.
-            canvas->Apply(false, true);
-        }
+        KeepSpareCanvas(width, height);
+        const Ref<Texture2D> canvas = std::exchange(m_SpareCanvas, nullptr);
         m_PendingBake = PendingBake{canvas, left, bottom, width, height};
         // A read-back of one texel after the bake, which nothing draws: it is done once the
         // device has done everything before it, the bake's drawing with it.
-        if (!m_FenceTexture)
-        {
-            m_FenceTexture = xk::New<Texture2D>(1, 1, KolviEngine::TextureFormat::RGBA32, false);
-            m_FenceTexture->set_name(u"Studio Bake Fence"_s);
-            m_FenceTexture->Apply(false, true);
-        }
+        KeepFenceTexture();
         m_BakeFence = KolviEngine::Rendering::AsyncGPUReadback::Request(m_FenceTexture, 0, nullptr);
         ++m_BakeCount;
         // The canvas no longer shows the picture captured from it last.
         m_CanvasPicture = nullptr;
+    }
+
+    void CanvasView::KeepSpareCanvas(int32_t width, int32_t height)
+    {
+        if (m_SpareCanvas && m_SpareCanvas->get_width() == width && m_SpareCanvas->get_height() == height)
+            return;
+        if (m_SpareCanvas)
+            KolviEngine::Object::Destroy(std::exchange(m_SpareCanvas, nullptr));
+        m_SpareCanvas = xk::New<Texture2D>(width, height, KolviEngine::TextureFormat::RGBA32, false);
+        m_SpareCanvas->set_name(u"Studio Canvas"_s);
+        m_SpareCanvas->set_filterMode(0);
+        // Only on the device: its pixels come from the device, never from memory.
+        m_SpareCanvas->Apply(false, true);
+    }
+
+    void CanvasView::KeepFenceTexture()
+    {
+        if (m_FenceTexture)
+            return;
+        m_FenceTexture = xk::New<Texture2D>(1, 1, KolviEngine::TextureFormat::RGBA32, false);
+        m_FenceTexture->set_name(u"Studio Bake Fence"_s);
+        m_FenceTexture->Apply(false, true);
+    }
+
+    void CanvasView::PrepareBakes()
+    {
+        // On the studio's second frame: the first one opens the screen and is long enough.
+        if (m_BakesPrepared || ++m_FramesBeforeBakes < 2 || !m_Context.textures->frameView)
+            return;
+        m_BakesPrepared = true;
+        int32_t left = 0, bottom = 0, width = 0, height = 0;
+        CanvasPixels(left, bottom, width, height);
+        if (width <= 0 || height <= 0)
+            return;
+        KeepCaptureTarget();
+        // Its surfaces are made on the device the first time it is the active target: now,
+        // not in the frame the first stroke ends.
+        Ref<KolviEngine::RenderTexture> previous = KolviEngine::RenderTexture::get_active();
+        KolviEngine::RenderTexture::set_active(m_Context.textures->captureTarget);
+        KolviEngine::RenderTexture::set_active(previous);
+        KeepSpareCanvas(width, height);
+        KeepFenceTexture();
     }
 
     void CanvasView::FinishBake(bool force)
@@ -939,12 +965,8 @@ namespace studio
         return canvas;
     }
 
-    bool CanvasView::RenderToCaptureTarget(int32_t& left, int32_t& bottom, int32_t& width, int32_t& height)
+    void CanvasView::KeepCaptureTarget()
     {
-        Ref<KolviEngine::Camera> camera =
-            m_Context.textures->drawingCamera ? m_Context.textures->drawingCamera : KolviEngine::Camera::get_main();
-        if (!camera)
-            return false;
         const int32_t sw = KolviEngine::Screen::get_width(), sh = KolviEngine::Screen::get_height();
         // The target follows the screen's size.
         if (!m_Context.textures->captureTarget || m_Context.textures->captureTarget->get_width() != sw ||
@@ -955,6 +977,15 @@ namespace studio
             m_Context.textures->captureTarget = xk::New<KolviEngine::RenderTexture>(sw, sh, 24);
             m_Context.textures->captureTarget->set_name(u"Studio Capture Target"_s);
         }
+    }
+
+    bool CanvasView::RenderToCaptureTarget(int32_t& left, int32_t& bottom, int32_t& width, int32_t& height)
+    {
+        Ref<KolviEngine::Camera> camera =
+            m_Context.textures->drawingCamera ? m_Context.textures->drawingCamera : KolviEngine::Camera::get_main();
+        if (!camera)
+            return false;
+        KeepCaptureTarget();
         CanvasPixels(left, bottom, width, height);
         if (width <= 0 || height <= 0)
             return false;

@@ -67,6 +67,10 @@ namespace studio
         // The drawing camera, onions and background hidden, into the screen-sized capture
         // target, and where the canvas lies in it; false when there is nothing to render.
         bool RenderToCaptureTarget(int32_t& left, int32_t& bottom, int32_t& width, int32_t& height);
+        // What a stroke's end bakes with (the capture target, a canvas texture, the fence's
+        // texel), made on the device while the drawing screen opens: the first stroke's end
+        // otherwise pays for them. Each frame; does its work once.
+        void PrepareBakes();
         // Each frame: the studio's first frame draws the previous onion view over the blank
         // picture, which the onion shader discards whole, and the next frame shows the onions
         // as the frame has them. The device builds the onion program in its first draw: in the
@@ -157,6 +161,11 @@ namespace studio
         // The picture last captured from the canvas texture, when the canvas still shows it,
         // takes the texture over (the canvas then no longer owns it).
         void AdoptCanvasPicture();
+        // The capture target at the screen's size, a spare canvas texture of the canvas's size,
+        // the fence's texture: made when missing (or of another size).
+        void KeepCaptureTarget();
+        void KeepSpareCanvas(int32_t width, int32_t height);
+        void KeepFenceTexture();
 
         // The frame view shows `canvas`: the base picture with the finished strokes.
         void ShowCanvas(const xk::Ref<KolviEngine::Texture2D>& canvas);
@@ -239,5 +248,7 @@ namespace studio
         std::vector<studio::PngBytes> m_Undecodable;
         bool m_OnionsVisible = true;
         bool m_OnionPrimed = false, m_OnionPriming = false;
+        bool m_BakesPrepared = false;
+        int32_t m_FramesBeforeBakes = 0;
     };
 } // namespace studio

@@ -408,6 +408,7 @@ namespace studio
             return;
         CanvasView& canvas = s_Session->canvas;
         canvas.PrimeOnionDraw();
+        canvas.PrepareBakes();
         // The frames model holds a commit's picture from the frame its encode ended.
         s_Session->editor.SettleEncodes(false);
         if (canvas.slideFrames > 0 && --canvas.slideFrames == 0)
