@@ -62,6 +62,12 @@ void AnimationLayerMixerPlayable::ResizeLayers()
     NoteGraphChange();
 }
 
+void AnimationLayerMixerPlayable::SetInputWeight(int32_t index, float weight)
+{
+    AnimationPlayable::SetInputWeight(index, weight);
+    SetLayerWeight(index, weight);
+}
+
 void AnimationLayerMixerPlayable::SetLayerWeight(int32_t layer, float weight)
 {
     ResizeLayers();

@@ -34,6 +34,8 @@ class AnimationLayerMixerPlayable final : public AnimationPlayable
     void CollectEventRecords(dynamic_array<AnimationEventRecord>& records, float weight) override;
     void AllocateEvaluationMemory(const AnimationEvaluationContext& context) override;
     void ReleaseEvaluationMemory() override;
+    // An input's weight is its layer's weight too (a script's layer mixer sets no other).
+    void SetInputWeight(int32_t index, float weight) override;
 
     void SetLayerWeight(int32_t layer, float weight);
     float GetLayerWeight(int32_t layer) const;

@@ -1,4 +1,5 @@
 #include "Modules/Animation/Director/AnimationClipPlayable.h"
+#include "Modules/Animation/Director/AnimationLayerMixerPlayable.h"
 #include "Modules/Animation/Director/AnimationPlayable.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 
@@ -187,6 +188,34 @@ namespace animation_playable_tests
         AnimationPassOutput output;
         mixer->PrepareBindings(context, output);
         EXPECT_FALSE(mixer->HaveInputsChanged());
+    }
+
+    TEST_F(AnimationPlayableFixture, ALayerMixersInputWeightsAreItsLayerWeightsForEvents)
+    {
+        // A script's layer mixer sets input weights alone: its layers must still pass events.
+        AnimationLayerMixerPlayable* layers =
+            CreatePlayable<AnimationLayerMixerPlayable>(*graph, kAnimationOutputKind, 0);
+        RecordingPlayable* base = Animation();
+        RecordingPlayable* over = Animation();
+        RecordingPlayable* silent = Animation();
+        ASSERT_TRUE(Connect(base, 0, layers, -1));
+        ASSERT_TRUE(Connect(over, 0, layers, -1));
+        ASSERT_TRUE(Connect(silent, 0, layers, -1));
+        struct Case
+        {
+            int32_t layer;
+            float weight;
+        };
+        for (const Case& c : {Case{0, 1.0f}, Case{1, 0.5f}, Case{2, 0.0f}})
+        {
+            layers->SetInputWeight(c.layer, c.weight);
+            EXPECT_FLOAT_EQ(layers->GetLayerWeight(c.layer), c.weight) << c.layer;
+        }
+        dynamic_array<AnimationEventRecord> records;
+        layers->CollectEventRecords(records, 0.5f);
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_FLOAT_EQ(records[0].weight, 0.5f);
+        EXPECT_FLOAT_EQ(records[1].weight, 0.25f);
     }
 
     TEST_F(AnimationPlayableFixture, OutputKeepsItsTargetsBoundOutputsInStep)
