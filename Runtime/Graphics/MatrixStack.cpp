@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/Shader.h"
 
 namespace
 {
@@ -10,7 +11,6 @@ namespace
     // The stereo matrix kinds saved with the ordinary ones: projection, view and the
     // world-to-camera matrix, in this order.
     const int kSavedStereoKinds[3] = {0, 1, 4};
-    int32_t s_ImmediatePassChannels = -1;
 
     enum
     {
@@ -151,20 +151,11 @@ bool GLBegin(int mode)
     default:
         return false;
     }
-    GetGfxDevice().ImmediateBegin(kind, (uint32_t)s_ImmediatePassChannels);
+    GetGfxDevice().ImmediateBegin(kind, (uint32_t)Shader::GetScriptingSetPassChannels());
     return true;
 }
 
 void GLEnd()
 {
     GetGfxDevice().ImmediateEnd();
-}
-
-void SetImmediateModePassChannels(int32_t channelMask)
-{
-    s_ImmediatePassChannels = channelMask;
-}
-int32_t GetImmediateModePassChannels()
-{
-    return s_ImmediatePassChannels;
 }

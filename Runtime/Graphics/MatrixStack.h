@@ -51,11 +51,7 @@ void GLPopMatrix();
 // Orthographic projection over 0..1 (near -1, far 100) and an identity view.
 void GLLoadOrtho();
 // Starts immediate drawing for a GL primitive mode (1 lines, 2 line strip, 4 triangles,
-// 5 triangle strip, 7 quads); false (nothing started) for any other mode.
+// 5 triangle strip, 7 quads) with the vertex channels of the material pass scripts applied
+// last (Shader::GetScriptingSetPassChannels); false (nothing started) for any other mode.
 bool GLBegin(int mode);
 void GLEnd();
-
-// The vertex channels of the material pass the managed pass call applied last (-1: none),
-// handed to the device when immediate drawing begins. The shader bindings set it.
-void SetImmediateModePassChannels(int32_t channelMask);
-int32_t GetImmediateModePassChannels();

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/MatrixStack.h"
 
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
+#include "Runtime/Shaders/Shader.h"
 
 namespace
 {
@@ -19,12 +20,12 @@ namespace
         {
             GfxDeviceTest::SetUp();
             ResetMatrixStacks();
-            SetImmediateModePassChannels(-1);
+            Shader::SetScriptingSetPass(Shader::GetScriptingSetPassShader(), -1);
         }
         void TearDown() override
         {
             ResetMatrixStacks();
-            SetImmediateModePassChannels(-1);
+            Shader::SetScriptingSetPass(Shader::GetScriptingSetPassShader(), -1);
             GfxDeviceTest::TearDown();
         }
     };
@@ -79,7 +80,7 @@ namespace
 
     TEST_F(MatrixStackTest, BeginMapsGLModesAndRefusesOthers)
     {
-        SetImmediateModePassChannels(0x11);
+        Shader::SetScriptingSetPass(Shader::GetScriptingSetPassShader(), 0x11);
         const struct
         {
             int mode;

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsUtilities.h"
 #include "Runtime/Graphics/CrunchTextureData.h"
+#include "Runtime/Graphics/ShaderGraphicsBridge.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Persistence/PersistentManager.h"
@@ -78,6 +79,8 @@ void Texture::RegisterClass()
     InitializeTextureIDMap();
     if (TextureReloadService::IsNull())
         TextureReloadService::Set(&s_TextureDeviceReload);
+    if (ShaderGraphicsService::IsNull())
+        ShaderGraphicsService::Set(&GetGraphicsShaderBridge());
 }
 
 Texture::Texture(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)

@@ -5,12 +5,12 @@
 
 #include "Runtime/Shaders/ComputeBuffer.h"
 
+#include "Runtime/Core/Services/GraphicsServices.h"
 #include "Runtime/GfxDevice/GfxComputeProgramResources.h"
 #include "Runtime/GfxDevice/GfxComputeTypes.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -553,8 +553,7 @@ bool ComputeShader::SetTexture(uint32_t kernel, FastPropertyName name, int32_t t
         runtime.pending.erase(name.index);
     if (textureID != 0)
     {
-        Texture* texture = Texture::FindTextureByID(TextureID(uint32_t(textureID)));
-        if (texture != nullptr && texture->IsMemoryless())
+        if (ShaderGraphicsService::Get().IsMemorylessTexture(uint32_t(textureID)))
             return true;
     }
     for (KernelRuntime::Texture& slot : runtime.textures)

@@ -2,10 +2,8 @@
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/GeneratedTextures.h"
-#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Core/Services/GraphicsServices.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -153,7 +151,7 @@ void SharedMaterialData::UpdateTextureTable(const Shader& source)
             (entry.dimension == kTexDimAny || value->texture.dimension == entry.dimension))
             textureTable[i] = value->texture.textureID;
         else
-            textureTable[i] = int32_t(GetDefaultTextureID(entry.dimension).m_ID);
+            textureTable[i] = int32_t(ShaderGraphicsService::Get().DefaultTextureID(entry.dimension));
     }
 }
 
@@ -181,10 +179,7 @@ void SharedMaterialData::UploadConstantBuffer(const Shader& source)
         WritePerMaterialValues(properties, source.GetPerMaterialLayout(), size, scratch);
     if (constantBuffer == nullptr)
     {
-        RenderBufferManager* pool = GetRenderBufferManager();
-        if (pool == nullptr)
-            return;
-        constantBuffer = pool->GetBuffers().GetTempBuffer(uint64_t(size), 0x200, 0);
+        constantBuffer = ShaderGraphicsService::Get().GetTempConstantBuffer(uint64_t(size));
     }
     if (constantBuffer != nullptr && HasGfxDevice())
         GetGfxDevice().UpdateBuffer(constantBuffer, scratch, 0);
@@ -194,8 +189,7 @@ void SharedMaterialData::ReleaseConstantBuffer()
 {
     if (constantBuffer == nullptr)
         return;
-    if (RenderBufferManager* pool = GetRenderBufferManager())
-        pool->GetBuffers().ReleaseTempBuffer(constantBuffer);
+    ShaderGraphicsService::Get().ReleaseTempConstantBuffer(constantBuffer);
     constantBuffer = nullptr;
 }
 
@@ -422,8 +416,7 @@ Material* Material::GetRenderPipelineDefaultMaterial(int kind)
                                             "get_default2DMaterial"};
     if (unsigned(kind) > 7u)
         return nullptr;
-    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    const int32_t assetID = settings != nullptr ? settings->GetCustomRenderPipelineID() : 0;
+    const int32_t assetID = ShaderGraphicsService::Get().RenderPipelineAssetID();
     MonoBehaviour* asset =
         assetID != 0 ? dynamic_kolvi_object_cast<MonoBehaviour>(Object::IDToPointer(assetID)) : nullptr;
     ScriptingObjectPtr instance = asset != nullptr ? asset->GetInstance() : nullptr;

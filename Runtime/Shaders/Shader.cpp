@@ -1,7 +1,6 @@
 #include "Runtime/Shaders/Shader.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/MatrixStack.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -25,6 +24,8 @@ namespace
     ShaderImpl* s_Placeholder = nullptr; // the error shader's runtime shader, shared
     std::vector<int32_t> s_RebuildQueue;
     int32_t s_ScriptingSetPassShader = 0;
+    // Read by immediate-mode drawing (GL.Begin), which hands them to the device.
+    int s_ScriptingSetPassChannels = -1;
     bool s_ShaderSystemInitialized = false;
 
     int CurrentRenderer()
@@ -253,14 +254,14 @@ void Shader::ResetScriptingSetPassCache()
 {
     // The channels remembered for this shader's pass belong to the runtime form that goes.
     if (s_ScriptingSetPassShader == GetInstanceID())
-        SetImmediateModePassChannels(-1);
+        s_ScriptingSetPassChannels = -1;
 }
 
 // The channels are the ones immediate-mode drawing (GL.Begin) hands to the device.
 void Shader::SetScriptingSetPass(int32_t shaderInstanceID, int channels)
 {
     s_ScriptingSetPassShader = shaderInstanceID;
-    SetImmediateModePassChannels(channels);
+    s_ScriptingSetPassChannels = channels;
 }
 
 int32_t Shader::GetScriptingSetPassShader()
@@ -270,7 +271,7 @@ int32_t Shader::GetScriptingSetPassShader()
 
 int Shader::GetScriptingSetPassChannels()
 {
-    return GetImmediateModePassChannels();
+    return s_ScriptingSetPassChannels;
 }
 
 void Shader::Build()

@@ -1,10 +1,13 @@
 #include "Runtime/Allocator/PageAllocator.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Core/Services/GraphicsServices.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/ShaderGraphicsBridge.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderAssetTestSupport.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
@@ -108,6 +111,8 @@ namespace
         GfxDevice* previous = GetGfxDeviceUnchecked();
         GfxDevice* previousReal = GetRealGfxDeviceAlt();
         GfxDeviceRecorder* recorder = nullptr;
+        // The materials take their constant buffers from the graphics area's pool.
+        ScopedService<ShaderGraphicsService> graphics{&GetGraphicsShaderBridge()};
     };
 
     // A renderer of given material slots, as node preparation on job workers reads it.

@@ -44,8 +44,8 @@ namespace
         DebugStringToFile(text.c_str(), "Runtime/Shaders/Shader", 0, kLogMessageFlagScriptingWarning, OwnerID(owner));
     }
 
-    std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-    std::string Format(const char* format, ...)
+    std::string Formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    std::string Formatted(const char* format, ...)
     {
         char buffer[1024];
         va_list args;
@@ -98,9 +98,9 @@ namespace
                 for (const ShaderBindChannel& c : sub.channels.channels)
                     if (c.target != -1 && c.target < lowest)
                     {
-                        Warn(owner, Format("Encountered vertex attr %d (expecting minimum to be %d). Assuming old "
-                                           "AssetBundle and renumbering shader input bindings.",
-                                           c.target, lowest));
+                        Warn(owner, Formatted("Encountered vertex attr %d (expecting minimum to be %d). Assuming old "
+                                              "AssetBundle and renumbering shader input bindings.",
+                                              c.target, lowest));
                         lowest = c.target;
                     }
                 bool warned = false;
@@ -113,9 +113,9 @@ namespace
                     if (c.source < 0 || c.source >= kShaderChannelRemapCount || input < 0 || input > 15)
                     {
                         if (!warned)
-                            Warn(owner, Format("Shader '%s' has a vertex channel binding out of range (%d to %d); "
-                                               "it is ignored.",
-                                               OwnerName(owner), c.source, c.target));
+                            Warn(owner, Formatted("Shader '%s' has a vertex channel binding out of range (%d to %d); "
+                                                  "it is ignored.",
+                                                  OwnerName(owner), c.source, c.target));
                         warned = true;
                         continue;
                     }
@@ -140,9 +140,9 @@ namespace
                     if (c.source < 0 || c.source > 31)
                     {
                         if (!warned)
-                            Warn(owner, Format("Shader '%s' has a vertex channel binding out of range (%d to %d); "
-                                               "it is ignored.",
-                                               OwnerName(owner), c.source, c.target));
+                            Warn(owner, Formatted("Shader '%s' has a vertex channel binding out of range (%d to %d); "
+                                                  "it is ignored.",
+                                                  OwnerName(owner), c.source, c.target));
                         warned = true;
                         continue;
                     }
@@ -186,18 +186,19 @@ namespace
         const GraphicsCaps& caps = GetGraphicsCaps();
         if (int(params.GetTextureParams().size()) > caps.maxTextureParameters)
         {
-            Warn(owner, Format("Shader '%s' uses %d texture parameters, more than the %d supported by the current "
-                               "graphics device.",
-                               OwnerName(owner), int(params.GetTextureParams().size()), caps.maxTextureParameters));
+            Warn(owner, Formatted("Shader '%s' uses %d texture parameters, more than the %d supported by the current "
+                                  "graphics device.",
+                                  OwnerName(owner), int(params.GetTextureParams().size()), caps.maxTextureParameters));
             return nullptr;
         }
         for (const UAVParameter& p : sub.uavParams)
             params.AddUAVParam(p.name.c_str(), p.index, p.originalIndex, &used);
         if (int(params.GetUAVParams().size()) > caps.maxRandomWriteTargets && !params.GetUAVParams().empty())
         {
-            Warn(owner, Format("Shader '%s' uses %d random write textures, more than the %d supported by the current "
-                               "graphics device.",
-                               OwnerName(owner), int(params.GetUAVParams().size()), caps.maxRandomWriteTargets));
+            Warn(owner,
+                 Formatted("Shader '%s' uses %d random write textures, more than the %d supported by the current "
+                           "graphics device.",
+                           OwnerName(owner), int(params.GetUAVParams().size()), caps.maxRandomWriteTargets));
             return nullptr;
         }
         for (const SamplerParameter& s : sub.samplers)
@@ -238,10 +239,10 @@ namespace
                     entry->shaderRequirements = sub.shaderRequirements;
                     return BuildSubProgram(*entry, usedProperties, owner);
                 }
-                Warn(owner, Format("Failed to load GpuProgram from binary shader data in '%s'.", OwnerName(owner)));
+                Warn(owner, Formatted("Failed to load GpuProgram from binary shader data in '%s'.", OwnerName(owner)));
             }
             else if (ActiveRendererType() != kGfxRendererNull)
-                Warn(owner, Format("Failed to find expected binary shader data in '%s'.", OwnerName(owner)));
+                Warn(owner, Formatted("Failed to find expected binary shader data in '%s'.", OwnerName(owner)));
         }
         return BuildFromRecord(sub, usedProperties, owner);
     }
@@ -291,7 +292,7 @@ namespace
                 const ShaderStateValue& v = state.blend[t][i];
                 if (owner != nullptr && v.IsConstant() && std::isfinite(v.value) &&
                     (v.value < 0 || v.value > kHighest[i]))
-                    StoredValues::ReportOutOfRange(*owner, Format("rtBlend%d.%s", t, kNames[i]).c_str(),
+                    StoredValues::ReportOutOfRange(*owner, Formatted("rtBlend%d.%s", t, kNames[i]).c_str(),
                                                    int64_t(v.value), 0, kHighest[i], v.value < 0 ? 0 : kHighest[i]);
             }
         }

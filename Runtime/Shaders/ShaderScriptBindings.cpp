@@ -1,9 +1,8 @@
 #include "Runtime/Shaders/ShaderScriptBindings.h"
 
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Core/Services/GraphicsServices.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -166,8 +165,9 @@ namespace
     void Material_SetTextureImpl(ScriptingObjectPtr self, int32_t id, ScriptingObjectPtr texture)
     {
         Material& material = MaterialSelf(self);
-        Texture* native = dynamic_kolvi_object_cast<Texture>(Scripting::GetEngineObjectFromWrapper(texture));
-        material.SetTexture(FastPropertyName::FromIndex(id), native != nullptr ? native->GetInstanceID() : 0);
+        Object* native = Scripting::GetEngineObjectFromWrapper(texture);
+        const bool isTexture = native != nullptr && ShaderGraphicsService::Get().IsTexture(*native);
+        material.SetTexture(FastPropertyName::FromIndex(id), isTexture ? native->GetInstanceID() : 0);
     }
 
     float Material_GetFloatImpl(ScriptingObjectPtr self, int32_t id)
@@ -271,8 +271,7 @@ namespace ShaderScriptBindings
                                pass, material.GetName(), count);
             return false;
         }
-        QualitySettings* quality = GetQualitySettingsPtr();
-        if ((sub->GetPass(pass)->passFlags & 1) != 0 && quality != nullptr && !quality->GetCurrent().softVegetation)
+        if ((sub->GetPass(pass)->passFlags & 1) != 0 && !ShaderGraphicsService::Get().SoftVegetation())
             return false;
         Shader* shader = material.GetShader();
         Shader::SetScriptingSetPass(shader != nullptr ? shader->GetInstanceID() : 0, -1);
@@ -297,10 +296,10 @@ namespace ShaderScriptBindings
         return mapper != nullptr ? mapper->FindShader(name) : nullptr;
     }
 
-    Texture* GetTexture(Material& material, int32_t id)
+    Object* GetTexture(Material& material, int32_t id)
     {
-        return dynamic_kolvi_object_cast<Texture>(
-            DereferenceObjectByInstanceID(material.GetTexture(FastPropertyName::FromIndex(id))));
+        Object* object = DereferenceObjectByInstanceID(material.GetTexture(FastPropertyName::FromIndex(id)));
+        return object != nullptr && ShaderGraphicsService::Get().IsTexture(*object) ? object : nullptr;
     }
 
     Vector4f GetTextureScaleAndOffset(Material& material, int32_t id)

@@ -14,8 +14,8 @@
 #include <vector>
 
 class Material;
+class Object;
 class Shader;
-class Texture;
 struct Vector2f;
 struct Vector4f;
 
@@ -37,7 +37,7 @@ namespace ShaderScriptBindings
     // The shader registered under the name (legacy names retried), or null.
     Shader* Find(const std::string& name);
     // The texture of a property, or null (logged when the material has no such property).
-    Texture* GetTexture(Material& material, int32_t id);
+    Object* GetTexture(Material& material, int32_t id);
     // Scale (x, y) and offset (z, w); zero, logged, when the material has no such property.
     Vector4f GetTextureScaleAndOffset(Material& material, int32_t id);
     // Each keeps the other half of the property's scale and offset.

@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/ShadersModule.h"
 
+#include "Runtime/Core/Services/GraphicsServices.h"
 #include "Runtime/Core/Services/ShaderServices.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
@@ -12,7 +13,6 @@
 #include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
-#include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/PluginInterface/ShaderCompilerExtPluginConfigure.h"
@@ -97,8 +97,8 @@ namespace
     {
         GraphicsCaps& caps = GetGraphicsCaps();
         int colorSpace = GetActiveColorSpace();
-        const TierGraphicsSettings* tier = GetActiveTierSettings();
-        caps.InitializeDefaultFormats(tier != nullptr ? tier->hdrMode : 0, colorSpace < 0 ? 0 : colorSpace);
+        caps.InitializeDefaultFormats(ShaderGraphicsService::Get().ActiveTierHDRMode(),
+                                      colorSpace < 0 ? 0 : colorSpace);
         caps.UpdateDeferredSupport(0);
     }
 

@@ -4,7 +4,6 @@
 #include "Runtime/GfxDevice/RenderTextureFormatMapping.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/GfxDevice/Formats/TextureFormat.h"
-#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
@@ -110,7 +109,7 @@ namespace SystemInfo
     }
     bool SupportsTextureFormatNative(int32_t textureFormat)
     {
-        const GraphicsFormat format = ::GetGraphicsFormat(TextureFormat(textureFormat), false);
+        const GraphicsFormat format = GetTextureGraphicsFormat(TextureFormat(textureFormat), 0);
         return GetGraphicsCaps().IsFormatSupported(format, kUsageSample, CompatibilityFor(format));
     }
     int32_t GetMaxTextureSize()

@@ -5,7 +5,8 @@
 // custom render textures and the engine splash screen, which the player loop asks for; and
 // the texture streaming manager the textures, renderers and materials report to. Each null
 // implementation is a player without that part: nothing handed over, uploaded, updated,
-// streamed or drawn, no splash screen showing.
+// streamed or drawn, no splash screen showing. The shaders and materials below the graphics
+// area read its textures and settings through one more.
 // Tests derive from the null implementations to record the calls they check.
 //
 // Threading: installed on the main thread; the device's two on the thread that drives the
@@ -13,10 +14,16 @@
 
 #include "Runtime/Core/Services/Service.h"
 
+#include <cstdint>
+
+class GfxBuffer;
 class Material;
+class Object;
 class Renderer;
 class Texture2D;
 struct QualitySetting;
+struct ShaderTextureSource;
+struct ShaderTextureValue;
 
 // The command buffers' hand-over of a buffer the device executes to the native plug-ins.
 class CommandBufferPluginService
@@ -125,4 +132,60 @@ class NullSplashScreenService : public SplashScreenService
   public:
     bool IsShowing() override { return false; }
     void Draw() override {}
+};
+
+// What the shaders and materials read of the graphics area above them: the textures they bind
+// (what a texture tells a property sheet, the neutral default of each dimension), the quality
+// level's and the project's graphics settings, and the pool a material's per-material constant
+// buffer comes from. The graphics area installs it when the texture base class registers. The
+// null implementation is a player without textures or settings: nothing is a texture, no
+// default is bound, every pass draws, no render pipeline asset, no constant buffer pooled.
+// Threading: the callers' own; the implementation keeps no state of its own.
+class ShaderGraphicsService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(ShaderGraphicsService)
+    virtual ~ShaderGraphicsService() = default;
+
+    // ---- Textures ----
+    // What the texture with this instance ID tells a sheet; false when it names no texture.
+    virtual bool DescribeTexture(int32_t textureInstanceID, ShaderTextureSource& out) = 0;
+    virtual bool IsTexture(const Object& object) = 0;
+    // Whether the texture with this device ID has no storage behind it (nothing to bind).
+    virtual bool IsMemorylessTexture(uint32_t textureID) = 0;
+    // The device ID of the neutral texture of a dimension, looked up now; 0 when there is none.
+    virtual uint32_t DefaultTextureID(int dimension) = 0;
+    // The same default as a texture property value, as it was when the defaults were made (empty
+    // for dimensions without one); the alternative set has one value for 2D arrays and one for
+    // every other dimension.
+    virtual const ShaderTextureValue& DefaultTextureValue(int dimension, bool alternative) = 0;
+
+    // ---- Settings ----
+    // Whether the current quality level draws the passes marked for soft vegetation.
+    virtual bool SoftVegetation() = 0;
+    // The instance ID of the render pipeline asset the graphics settings name; 0 for none.
+    virtual int32_t RenderPipelineAssetID() = 0;
+    // The HDR mode of the graphics settings' tier the device runs at; 0 without settings.
+    virtual int ActiveTierHDRMode() = 0;
+
+    // ---- Constant buffers ----
+    // A pooled buffer of at least `size` bytes for constants, or null; handed back below.
+    virtual GfxBuffer* GetTempConstantBuffer(uint64_t size) = 0;
+    virtual void ReleaseTempConstantBuffer(GfxBuffer* buffer) = 0;
+};
+
+class NullShaderGraphicsService : public ShaderGraphicsService
+{
+  public:
+    bool DescribeTexture(int32_t, ShaderTextureSource&) override { return false; }
+    bool IsTexture(const Object&) override { return false; }
+    bool IsMemorylessTexture(uint32_t) override { return false; }
+    uint32_t DefaultTextureID(int) override { return 0; }
+    // An empty value (defined with the service, Runtime/Shaders/MaterialTextures.cpp).
+    const ShaderTextureValue& DefaultTextureValue(int, bool) override;
+    bool SoftVegetation() override { return true; }
+    int32_t RenderPipelineAssetID() override { return 0; }
+    int ActiveTierHDRMode() override { return 0; }
+    GfxBuffer* GetTempConstantBuffer(uint64_t) override { return nullptr; }
+    void ReleaseTempConstantBuffer(GfxBuffer*) override {}
 };

@@ -398,21 +398,6 @@ void RegisterScriptableRenderContextInternalCalls()
     RegisterInternalCall("KolviEngine.Camera::GetCullingParameters_Internal", &Camera_GetCullingParameters_Internal);
 }
 
-void ApplyRenderStateBlock(const RenderStateBlock& block, PassRenderStates& states, int32_t& stencilReference)
-{
-    if ((block.mask & kRenderStateBlend) != 0)
-        states.blend = block.blend;
-    if ((block.mask & kRenderStateRaster) != 0)
-        states.raster = block.raster;
-    if ((block.mask & kRenderStateDepth) != 0)
-        states.depth = block.depth;
-    if ((block.mask & kRenderStateStencil) != 0)
-    {
-        states.stencil = block.stencil;
-        stencilReference = block.stencilReference;
-    }
-}
-
 bool IsNodeBatcherCompatible(const RenderNode& node, const Shader& shader, int subShaderIndex, int materialIndex)
 {
     const ShaderImpl* impl = shader.GetShaderImpl();

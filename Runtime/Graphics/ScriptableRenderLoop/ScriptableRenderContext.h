@@ -17,6 +17,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Shaders/ShaderImpl/RenderStateBlock.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
 #include <cstdint>
@@ -152,37 +153,6 @@ bool FillScriptableCullingParameters(Camera& camera, bool stereo, ScriptableCull
 
 // The managed context's calls (registered by the command-buffer module).
 void RegisterScriptableRenderContextInternalCalls();
-
-// Which states of a pass a RenderStateBlock replaces.
-enum RenderStateMask : int32_t
-{
-    kRenderStateBlend = 1 << 0,
-    kRenderStateRaster = 1 << 1,
-    kRenderStateDepth = 1 << 2,
-    kRenderStateStencil = 1 << 3,
-};
-
-struct RenderStateBlock
-{
-    GfxBlendState blend;
-    GfxRasterState raster;
-    GfxDepthState depth;
-    GfxStencilState stencil;
-    int32_t stencilReference = 0;
-    int32_t mask = 0;
-};
-
-// The states a pass draws with.
-struct PassRenderStates
-{
-    GfxBlendState blend;
-    GfxRasterState raster;
-    GfxDepthState depth;
-    GfxStencilState stencil;
-};
-
-// Copies the states whose mask bits are set; the stencil bit also replaces the reference.
-void ApplyRenderStateBlock(const RenderStateBlock& block, PassRenderStates& states, int32_t& stencilReference);
 
 struct RenderNode;
 class Shader;

@@ -5,7 +5,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamsNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
-#include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Core/Services/GraphicsServices.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -47,7 +47,7 @@ namespace
     ShaderPropertyValueRef DefaultTexture(int dimension, bool alternative, uint8_t source)
     {
         ShaderPropertyValueRef ref;
-        ref.value = &GetDefaultTextureValue(dimension, alternative);
+        ref.value = &ShaderGraphicsService::Get().DefaultTextureValue(dimension, alternative);
         ref.source = source;
         return ref;
     }
@@ -261,7 +261,8 @@ namespace
         }
         TextureID GetDefaultTexture(int dimension) const override
         {
-            return GetDefaultTexEnv(dimension, false).textureID;
+            return TextureID(
+                uint32_t(ShaderGraphicsService::Get().DefaultTextureValue(dimension, false).texture.textureID));
         }
         bool BufferAt(const ShaderPropertySheet& sheet, int position, uint32_t& handle, int& offset) const override
         {
@@ -392,12 +393,13 @@ void ResolveTextureForBinding(const ShaderTextureProperty& property, int texture
                         : "A non-multisampled texture being bound to a multisampled sampler. Disabling in order to "
                           "avoid undefined behavior. Please enable the bindMS flag on the texture.");
         out.multisampled = textureIsMultisampled ? 1 : 0;
-        out.texture = GetDefaultTextureID(property.dimension);
+        out.texture = TextureID(ShaderGraphicsService::Get().DefaultTextureID(property.dimension));
         return;
     }
     out.multisampled = samplerIsMultisampled ? 1 : 0;
     out.texture =
-        property.textureID != 0 ? TextureID(uint32_t(property.textureID)) : GetDefaultTextureID(property.dimension);
+        TextureID(property.textureID != 0 ? uint32_t(property.textureID)
+                                          : ShaderGraphicsService::Get().DefaultTextureID(property.dimension));
 }
 
 float RemainderOfPi(float x)
