@@ -9,7 +9,7 @@
 #include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
 #include "Runtime/Allocator/PageAllocator.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
-#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"

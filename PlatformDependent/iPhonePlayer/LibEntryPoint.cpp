@@ -34,7 +34,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/GfxDeviceStartup.h"
-#include "Runtime/RenderLoop/Batching/InstancingBatcher.h"
+#include "Runtime/Graphics/Batching/InstancingBatcher.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Core/Services/XRService.h"

@@ -28,8 +28,8 @@
 // and every other reader complete first; batch nodes are prepared on job workers (or
 // deferred to the main thread when their mesh or materials need it).
 
-#include "Runtime/Camera/BaseRenderer.h"
-#include "Runtime/Camera/SceneNode.h"
+#include "Runtime/Graphics/BaseRenderer.h"
+#include "Runtime/Graphics/SceneNode.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"

@@ -104,6 +104,7 @@ void RegisterCameraModule()
     AddInternalCallRegistrar(&RegisterGUITextureInternalCalls);
     MonoBehaviourRenderService::Set(&s_CameraBehaviourRenderService);
     GrabPassService::Set(&GrabPasses::GetService());
+    RendererCameraService::Set(&GetRendererCameraService());
     LightFlareService::Set(&GetLightFlareService());
     ReflectionProbeCaptureService::Set(&GetReflectionProbeCaptureService());
     RegisterRuntimeInitializeAndCleanup(s_CameraCleanupNode, nullptr, &CleanupCameraModule, 0);

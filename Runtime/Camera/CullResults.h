@@ -11,7 +11,8 @@
 // visible lists between the start of the pass and the fences it completes.
 
 #include "Runtime/Graphics/SortingGroupManager.h"
-#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/CullingCallbackCameraInfo.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Jobs/JobFence.h"
@@ -92,28 +93,6 @@ struct CullingParameters
 // shadow-caster plane count.
 void SetCullingPlanes(CullingParameters& parameters, const LightCullingCameraData* cameraDescription,
                       uint32_t layerCullValue, uint64_t sceneMask, const Plane* planes, int planeCount);
-
-// What the per-renderer-type will-render callbacks learn of the pass that will draw their
-// renderers (GlobalCallbacks::willRender, argument three): from the camera, or from the
-// culling camera data a pass culled with.
-struct CullingCallbackCameraInfo
-{
-    // The camera's type (1 game) from a camera; 1 from culling camera data.
-    int32_t cameraValue = 1;
-    Matrix4x4f cullingMatrix;
-    Matrix4x4f worldToCamera;
-    Matrix4x4f projection;
-    Quaternionf rotation{0, 0, 0, 1};
-    Vector3f position{0, 0, 0};
-    // The world-space width of the view at the far clip distance.
-    float viewSize = 0.0f;
-    float nearClip = 0.0f;
-    float farClip = 0.0f;
-    bool orthographic = false;
-    bool fromCullingData = false;
-    // A light collecting shadow casters rather than a camera.
-    bool shadowCasterPass = false;
-};
 
 // The description of a camera's pass.
 CullingCallbackCameraInfo MakeCullingCallbackCameraInfo(Camera& camera, const Matrix4x4f& cullingMatrix);

@@ -8,7 +8,7 @@
 // Threading: main thread.
 
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Math/Matrix4x4.h"
 

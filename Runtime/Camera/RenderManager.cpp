@@ -1,5 +1,7 @@
 #include "Runtime/Camera/RenderManager.h"
 
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Services/CameraServices.h"
 #include "Runtime/Core/Services/XRService.h"
 #include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/Camera/CameraObjectLookup.h"
@@ -8,7 +10,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
-#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
+#include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Core/RuntimeStatic.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -28,7 +31,51 @@ namespace
 namespace
 {
     RuntimeStatic<RenderManager> s_RenderManager(kMemRenderer);
+
+    class RenderManagerRendererService : public RendererCameraService
+    {
+      public:
+        void InvokeWillRenderCallbacks(const BaseRenderer& renderer) override
+        {
+            const RenderManager* manager = GetRenderManagerIfExists();
+            Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+            if (camera == nullptr)
+                return;
+            const BaseRenderer* self = &renderer;
+            const CullingCallbackCameraInfo info = MakeCullingCallbackCameraInfo(*camera, camera->GetCullingMatrix());
+            GlobalCallbacks::Get().willRender[renderer.GetRendererType()].Invoke(&self, 1, &info);
+        }
+        uint32_t GetProjectorCount() override
+        {
+            const RenderManager* manager = GetRenderManagerIfExists();
+            return manager != nullptr ? uint32_t(manager->GetProjectors().size()) : 0;
+        }
+        uint32_t AddProjectorNodes(RenderNodeQueue& queue, uint32_t firstIndex, uint32_t room,
+                                   PerThreadPageAllocator& pages) override
+        {
+            const RenderManager* manager = GetRenderManagerIfExists();
+            if (manager == nullptr)
+                return 0;
+            // A copy: a projector may list or unlist projectors while it adds its node.
+            const std::vector<RenderManager::ProjectorEntry> projectors = manager->GetProjectors();
+            uint32_t added = 0;
+            for (const RenderManager::ProjectorEntry& entry : projectors)
+            {
+                if (added == room)
+                    break;
+                if (entry.projector->AddProjectorRenderNode(entry.key, firstIndex + added, queue, pages))
+                    ++added;
+            }
+            return added;
+        }
+    };
+    RenderManagerRendererService s_RendererService;
 } // namespace
+
+RendererCameraService& GetRendererCameraService()
+{
+    return s_RendererService;
+}
 
 struct RenderManager::ListWalkStorage
 {

@@ -105,3 +105,8 @@ RenderManager& GetRenderManager();
 RenderManager* GetRenderManagerIfExists();
 void CreateRenderManager();
 void DestroyRenderManager();
+
+// The cameras' side of what the renderers' data asks of them (RendererCameraService): the
+// camera module installs it. It reaches the render manager only when one exists.
+class RendererCameraService;
+RendererCameraService& GetRendererCameraService();

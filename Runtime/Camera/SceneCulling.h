@@ -13,7 +13,7 @@
 // job workers, each writing only its own window of its source's list; the sources and
 // parameters must not change until the fence completes.
 
-#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Utilities/dynamic_array.h"
 

@@ -15,7 +15,7 @@
 #include "Runtime/Lighting/VisibleLight.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
-#include "Runtime/RenderLoop/BatchRenderer.h"
+#include "Runtime/Graphics/BatchRenderer.h"
 #include "Runtime/RenderLoop/PerDrawConstants.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"

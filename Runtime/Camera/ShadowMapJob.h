@@ -15,7 +15,7 @@
 // callbacks on job workers and is complete when StartShadowMapJob returns.
 
 #include "Runtime/Camera/Culling/CullingKernels.h"
-#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"

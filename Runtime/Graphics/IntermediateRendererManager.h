@@ -9,7 +9,7 @@
 // Threading: main thread. Lifetime: created by the renderer module at start-up, destroyed
 // at cleanup (GetIntermediateRendererManager is null outside that time).
 
-#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Graphics/IntermediateRenderer.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "Runtime/Graphics/LineRenderer.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Camera/CullResults.h"
-#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/CullingCallbackCameraInfo.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/DrawUtil.h"

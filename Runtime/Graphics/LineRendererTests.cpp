@@ -2,7 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/CullResults.h"
-#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/testing/ScopedGfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"

@@ -1,5 +1,5 @@
-#include "Runtime/Camera/BaseRenderer.h"
-#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/BaseRenderer.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
 #include "Runtime/Graphics/ReflectionProbeAnchors.h"
 #include "Runtime/Threads/Mutex.h"

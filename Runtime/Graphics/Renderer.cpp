@@ -6,7 +6,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Core/Services/GraphicsServices.h"
 #include "Runtime/Core/Services/LightingServices.h"
-#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/ReflectionProbeAnchors.h"
 #include "Runtime/Logging/LogAssert.h"

@@ -20,8 +20,8 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Camera/BaseRenderer.h"
-#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/BaseRenderer.h"
+#include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Material;

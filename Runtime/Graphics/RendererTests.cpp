@@ -3,7 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
-#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/Core/Services/LightingServices.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Modules/Animation/Bindings/RendererAnimationBindings.h"

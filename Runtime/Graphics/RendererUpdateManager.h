@@ -14,7 +14,7 @@
 // finish runs on the main thread after the dispatch waited for them.
 // Lifetime: one instance, created by the renderer module at start-up, destroyed at cleanup.
 
-#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 
 #include <cstdint>

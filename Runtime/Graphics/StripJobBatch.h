@@ -18,8 +18,8 @@
 // Job bodies run on job workers; each reads its slot's descriptor (the vertex write pointer
 // the device filled in) and its own record only.
 
-#include "Runtime/Camera/RenderNodeQueue.h"
-#include "Runtime/Camera/SceneNode.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
+#include "Runtime/Graphics/SceneNode.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/LineRenderer.h"

@@ -2,8 +2,8 @@
 
 #include "Runtime/Allocator/ScopedTempAllocation.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Camera/CullResults.h"
-#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/CullingCallbackCameraInfo.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/LineParametersTransfer.h"

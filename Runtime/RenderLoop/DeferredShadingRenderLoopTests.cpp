@@ -1,6 +1,6 @@
 #include "Runtime/RenderLoop/DeferredShadingRenderLoop.h"
 
-#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Camera/PersistentShadowMaps.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Lighting/LightingTestFixture.h"

@@ -1,5 +1,5 @@
 #include "Runtime/RenderLoop/MotionVectorRenderLoop.h"
-#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Graphics/BaseRenderer.h"
 #include <gtest/gtest.h>
 
 namespace

@@ -1,6 +1,6 @@
 #include "Runtime/RenderLoop/PerDrawConstants.h"
 
-#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
@@ -8,7 +8,7 @@
 #include "Runtime/Lighting/SphericalHarmonics.h"
 #include "Runtime/Lighting/VisibleLight.h"
 #include "Runtime/Lighting/RenderSettings.h"
-#include "Runtime/RenderLoop/BatchRenderer.h"
+#include "Runtime/Graphics/BatchRenderer.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 

@@ -2,8 +2,8 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
-#include "Runtime/Camera/BaseRenderer.h"
-#include "Runtime/RenderLoop/BatchRenderer.h"
+#include "Runtime/Graphics/BaseRenderer.h"
+#include "Runtime/Graphics/BatchRenderer.h"
 #include "Runtime/RenderLoop/RenderLoopTestFixture.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"

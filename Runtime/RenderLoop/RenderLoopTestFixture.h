@@ -4,8 +4,8 @@
 // at chosen places and materials (each node draws by appending {node, slot} to Draws()),
 // and a render-loop context over that queue for a camera at the origin looking down -z.
 
-#include "Runtime/Camera/BaseRenderer.h"
-#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/BaseRenderer.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/RenderLoop/RenderLoopContext.h"

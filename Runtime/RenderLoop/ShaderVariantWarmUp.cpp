@@ -8,7 +8,7 @@
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Graphics/VRDeviceInterface.h"
-#include "Runtime/RenderLoop/Batching/InstancingBatcher.h"
+#include "Runtime/Graphics/Batching/InstancingBatcher.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPass.h"

@@ -8,7 +8,7 @@
 
 #include "Runtime/Camera/Culling/CullingKernels.h"
 #include "Runtime/Camera/CullResults.h"
-#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Math/AABB.h"

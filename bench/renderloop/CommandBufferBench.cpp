@@ -12,8 +12,8 @@
 // the command-buffer case (its time over the renderers' loop-only time of the same run).
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
-#include "Runtime/Camera/BaseRenderer.h"
-#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/BaseRenderer.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"

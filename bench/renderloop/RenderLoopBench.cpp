@@ -8,11 +8,11 @@
 // The ratio of the two times per iteration is what the batcher and the caches save.
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
-#include "Runtime/Camera/BaseRenderer.h"
-#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/BaseRenderer.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
-#include "Runtime/RenderLoop/BatchRenderer.h"
+#include "Runtime/Graphics/BatchRenderer.h"
 #include "Runtime/RenderLoop/PerDrawConstants.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Shaders/Material.h"

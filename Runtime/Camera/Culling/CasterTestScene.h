@@ -2,8 +2,8 @@
 // Test scenes of shadow casters: renderers with a placement and a lightmap behind scene
 // nodes and world boxes, for the culling code that reads the renderers.
 
-#include "Runtime/Camera/BaseRenderer.h"
-#include "Runtime/Camera/SceneNode.h"
+#include "Runtime/Graphics/BaseRenderer.h"
+#include "Runtime/Graphics/SceneNode.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 

@@ -1,9 +1,9 @@
 #include "Runtime/Camera/Culling/CullingKernels.h"
 
-#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Culling/SceneCullingExtension.h"
-#include "Runtime/Camera/SceneNode.h"
+#include "Runtime/Graphics/SceneNode.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Plane.h"

@@ -6,9 +6,12 @@
 
 #include <cstdint>
 
+class BaseRenderer;
 class ColorRGBAf;
 class GrabPassSet;
+class PerThreadPageAllocator;
 class ReflectionProbe;
+class RenderNodeQueue;
 class RenderTexture;
 class Transform;
 struct ReflectionProbeRenderData;
@@ -90,4 +93,32 @@ class NullReflectionProbeCaptureService : public ReflectionProbeCaptureService
     void FilterFirstLevel(ReflectionProbeRenderData&) override {}
     void FilterRemainingLevels(ReflectionProbeRenderData&) override {}
     bool BlendCubemaps(RenderTexture*, RenderTexture*, RenderTexture*, float) override { return false; }
+};
+
+// What the renderers' data below the cameras asks of them: the camera rendering now, for the
+// will-render callbacks a renderer calls as it is drawn, and the projectors the render manager
+// lists, each of which may add a node to a queue being prepared. The null implementation has
+// no camera and no projector: no callback runs, no projector node is added.
+class RendererCameraService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(RendererCameraService)
+    virtual ~RendererCameraService() = default;
+    // Calls the will-render callbacks of the renderer's type with the culling view of the
+    // camera rendering now; nothing when no camera renders.
+    virtual void InvokeWillRenderCallbacks(const BaseRenderer& renderer) = 0;
+    // How many projectors are listed now: the room a queue keeps for their nodes.
+    virtual uint32_t GetProjectorCount() = 0;
+    // Lets the projectors listed now add their nodes at `firstIndex` on, at most `room` of them;
+    // the number added.
+    virtual uint32_t AddProjectorNodes(RenderNodeQueue& queue, uint32_t firstIndex, uint32_t room,
+                                       PerThreadPageAllocator& pages) = 0;
+};
+
+class NullRendererCameraService : public RendererCameraService
+{
+  public:
+    void InvokeWillRenderCallbacks(const BaseRenderer&) override {}
+    uint32_t GetProjectorCount() override { return 0; }
+    uint32_t AddProjectorNodes(RenderNodeQueue&, uint32_t, uint32_t, PerThreadPageAllocator&) override { return 0; }
 };

@@ -1,7 +1,7 @@
 // The built-in skinning and blend-shape kernels, packed from content/shaders as the
 // resource file packs them, dispatched by the device's SkinOnGPU and ApplyBlendShape on an
 // ES 3.1 context and read back against the same deformation done on the CPU.
-#include "Runtime/RenderLoop/Batching/GpuSkinning.h"
+#include "Runtime/Graphics/Batching/GpuSkinning.h"
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Core/Services/RenderLoopServices.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
-#include "Runtime/RenderLoop/Batching/InstancingBatcher.h"
+#include "Runtime/Graphics/Batching/InstancingBatcher.h"
 #include "Runtime/RenderLoop/ShaderVariantWarmUp.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"

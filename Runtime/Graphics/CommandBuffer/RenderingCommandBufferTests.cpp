@@ -20,8 +20,8 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ComputeBuffer.h"
-#include "Runtime/RenderLoop/Batching/InstancingBatcher.h"
-#include "Runtime/RenderLoop/Batching/BatchRendering.h"
+#include "Runtime/Graphics/Batching/InstancingBatcher.h"
+#include "Runtime/Graphics/Batching/BatchRendering.h"
 
 #include <gtest/gtest.h>
 

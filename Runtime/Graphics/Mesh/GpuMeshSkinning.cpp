@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/Mesh/GpuMeshSkinning.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/RenderLoop/Batching/GpuSkinning.h"
+#include "Runtime/Graphics/Batching/GpuSkinning.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/BlendShapeSampling.h"
 #include "Runtime/Graphics/Mesh/BoneWeights.h"

@@ -1,15 +1,15 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/Camera/RenderNodeQueue.h"
-#include "Runtime/RenderLoop/Batching/BatchRendering.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
+#include "Runtime/Graphics/Batching/BatchRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
-#include "Runtime/RenderLoop/BatchRenderer.h"
+#include "Runtime/Graphics/BatchRenderer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 #include <algorithm>

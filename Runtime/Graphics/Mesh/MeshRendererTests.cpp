@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"

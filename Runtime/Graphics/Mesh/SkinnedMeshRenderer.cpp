@@ -4,7 +4,7 @@
 #include "Runtime/Core/Services/IAnimation.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/BlendShapeSampling.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"

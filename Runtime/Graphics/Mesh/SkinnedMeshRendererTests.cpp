@@ -6,7 +6,7 @@
 
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SkinMeshInfo.h"

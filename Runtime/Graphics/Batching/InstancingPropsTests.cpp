@@ -1,6 +1,6 @@
-#include "Runtime/RenderLoop/Batching/InstancingProps.h"
+#include "Runtime/Graphics/Batching/InstancingProps.h"
 
-#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"

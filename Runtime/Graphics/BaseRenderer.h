@@ -169,7 +169,7 @@ struct LightProbeSamplingCoordinates
 typedef void (*RenderNodeDrawCallback)(const RenderNode& node, int materialIndex, uint32_t channelMask);
 // Releases what a renderer kind hung from its node; called by RenderNodeQueue::Clear.
 typedef void (*RenderNodeCleanupCallback)(RenderNodeQueue& queue, uint32_t nodeIndex);
-// A run of draws that a render loop submits together (Runtime/RenderLoop/BatchRenderer.h):
+// A run of draws that a render loop submits together (Runtime/Graphics/BatchRenderer.h):
 // 16-byte records {node index, material index, two words}; when `instancing` is set, each
 // draw's record is followed by the per-instance vectors the instancing layout asks for.
 class InstancingBatcher;

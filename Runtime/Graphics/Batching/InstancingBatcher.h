@@ -22,7 +22,7 @@
 // job workers and read only the copied layout and the items or sheet of their batch.
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/RenderLoop/Batching/InstancingProps.h"
+#include "Runtime/Graphics/Batching/InstancingProps.h"
 #include "Runtime/Jobs/JobFence.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Runtime/RenderLoop/Batching/GpuSkinning.h"
+#include "Runtime/Graphics/Batching/GpuSkinning.h"
 
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"

@@ -1,4 +1,4 @@
-#include "Runtime/RenderLoop/Batching/GpuSkinning.h"
+#include "Runtime/Graphics/Batching/GpuSkinning.h"
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

@@ -20,7 +20,7 @@
 // own output ranges. Shared mesh data stays referenced until the draws are issued and is
 // given back through the device (so a threaded device drops it after its own use).
 
-#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
 

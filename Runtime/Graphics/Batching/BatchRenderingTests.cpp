@@ -1,7 +1,7 @@
-#include "Runtime/RenderLoop/Batching/BatchRendering.h"
+#include "Runtime/Graphics/Batching/BatchRendering.h"
 
 #include "Runtime/2D/Renderer/SpriteRendererJobs.h"
-#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"

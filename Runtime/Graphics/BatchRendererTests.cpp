@@ -1,6 +1,6 @@
-#include "Runtime/RenderLoop/BatchRenderer.h"
+#include "Runtime/Graphics/BatchRenderer.h"
 
-#include "Runtime/RenderLoop/Batching/InstancingBatcher.h"
+#include "Runtime/Graphics/Batching/InstancingBatcher.h"
 #include "Runtime/RenderLoop/RenderLoopTestFixture.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"

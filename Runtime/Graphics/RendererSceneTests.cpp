@@ -1,4 +1,4 @@
-#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/RendererScene.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/RendererTestFixture.h"

@@ -1,9 +1,9 @@
-#include "Runtime/RenderLoop/Batching/BatchRendering.h"
+#include "Runtime/Graphics/Batching/BatchRendering.h"
 
-#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/RenderLoop/Batching/InstancingBatcher.h"
+#include "Runtime/Graphics/Batching/InstancingBatcher.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/TransformVertices.h"

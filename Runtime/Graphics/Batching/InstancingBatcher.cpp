@@ -1,7 +1,7 @@
-#include "Runtime/RenderLoop/Batching/InstancingBatcher.h"
+#include "Runtime/Graphics/Batching/InstancingBatcher.h"
 
-#include "Runtime/Camera/BaseRenderer.h"
-#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/BaseRenderer.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"

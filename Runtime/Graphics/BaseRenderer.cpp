@@ -1,17 +1,17 @@
-#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Graphics/BaseRenderer.h"
 
 #include "Runtime/Allocator/PageAllocator.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/CullResults.h"
-#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Services/CameraServices.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/ReflectionProbeAnchors.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <cstring>
+
+KOLVI_SERVICE(RendererCameraService, NullRendererCameraService, Subsystem::kCameras)
 
 namespace
 {
@@ -74,12 +74,7 @@ BaseRenderer::~BaseRenderer()
 
 void BaseRenderer::InvokeWillRenderCallbacks()
 {
-    Camera* camera = GetRenderManager().GetCurrentCamera();
-    if (camera == nullptr)
-        return;
-    const BaseRenderer* self = this;
-    const CullingCallbackCameraInfo info = MakeCullingCallbackCameraInfo(*camera, camera->GetCullingMatrix());
-    GlobalCallbacks::Get().willRender[GetRendererType()].Invoke(&self, 1, &info);
+    RendererCameraService::Get().InvokeWillRenderCallbacks(*this);
 }
 
 void BaseRenderer::SetSortingGroupID(uint32_t id)

@@ -9,8 +9,8 @@
 // the caller. Storage: two parallel dynamic arrays under the DynamicArray label.
 // Threading: main thread; culling jobs read the arrays while the list is locked.
 
-#include "Runtime/Camera/BaseRenderer.h"
-#include "Runtime/Camera/SceneNode.h"
+#include "Runtime/Graphics/BaseRenderer.h"
+#include "Runtime/Graphics/SceneNode.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class IntermediateRenderer : public BaseRenderer

@@ -1,6 +1,6 @@
-#include "Runtime/RenderLoop/Batching/InstancingBatcher.h"
+#include "Runtime/Graphics/Batching/InstancingBatcher.h"
 
-#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"

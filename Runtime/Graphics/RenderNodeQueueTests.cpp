@@ -1,7 +1,9 @@
-#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 
-#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Graphics/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Services/CameraServices.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -288,8 +290,10 @@ namespace
 
     // With the projector flag, each projector of the render manager may add one node after the
     // renderers' nodes; projectors that reach nothing add none, and without the flag none is asked.
+    // The queue reaches the projectors through the cameras' service: without cameras, none.
     TEST_P(RenderNodeQueueTest, ProjectorsAddTheirNodesAfterTheRenderersNodes)
     {
+        ScopedService<RendererCameraService> cameras(&GetRendererCameraService());
         CountingProjector reaching(true), empty(false), second(true);
         RenderManager& manager = GetRenderManager();
         manager.AddProjector(reaching, 3000);
@@ -330,6 +334,19 @@ namespace
             EXPECT_EQ(asked, reaching.calls);
             EXPECT_EQ(asked, empty.calls);
             EXPECT_EQ(asked, second.calls);
+            queue.Clear(false);
+        }
+        {
+            ScopedService<RendererCameraService> noCameras(nullptr);
+            Pass pass;
+            pass.Add(kCullingListGlobalIntermediate, NewProbe());
+            reaching.calls = 0;
+            RenderNodeQueue queue(kMemRenderer);
+            PrepareRenderNodes(pass.Input(), kPrepareIncludeProjectors, queue);
+            EXPECT_EQ(1u, queue.GetPreparedCount());
+            EXPECT_EQ(0u, queue.GetProjectorCount());
+            EXPECT_EQ(1u, queue.GetNodeCount());
+            EXPECT_EQ(0, reaching.calls);
             queue.Clear(false);
         }
         manager.RemoveProjector(reaching);

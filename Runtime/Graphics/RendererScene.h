@@ -20,8 +20,8 @@
 // Ownership: the scene never owns component renderers; it owns the intermediate renderers
 // of its global list.
 
-#include "Runtime/Camera/IntermediateRenderer.h"
-#include "Runtime/Camera/SceneNode.h"
+#include "Runtime/Graphics/IntermediateRenderer.h"
+#include "Runtime/Graphics/SceneNode.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Utilities/dynamic_array.h"
 

@@ -18,9 +18,9 @@
 // on job workers, each writing only its own range, page buffer and deferred list.
 
 #include "Runtime/Allocator/PageAllocator.h"
-#include "Runtime/Camera/BaseRenderer.h"
-#include "Runtime/Camera/RendererScene.h"
-#include "Runtime/Camera/SceneNode.h"
+#include "Runtime/Graphics/BaseRenderer.h"
+#include "Runtime/Graphics/RendererScene.h"
+#include "Runtime/Graphics/SceneNode.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Utilities/dynamic_array.h"

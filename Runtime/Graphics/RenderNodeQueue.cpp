@@ -1,6 +1,6 @@
-#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 
-#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Services/CameraServices.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Graphics/ReflectionProbeAnchors.h"
@@ -368,10 +368,8 @@ RenderNodeQueuePrepareContext* BeginRenderNodePreparation(RenderNodeQueue& queue
     context->groupCulling = input.groupCulling;
     context->flags = flags;
     // Each projector may add one node after the others.
-    uint32_t projectors = 0;
-    if ((flags & kPrepareIncludeProjectors) != 0)
-        if (const RenderManager* manager = GetRenderManagerIfExists())
-            projectors = uint32_t(manager->GetProjectors().size());
+    const uint32_t projectors =
+        (flags & kPrepareIncludeProjectors) != 0 ? RendererCameraService::Get().GetProjectorCount() : 0;
     queue.m_Nodes.resize_uninitialized(sum + extra + projectors);
     context->jobCount =
         sum > 0 ? ConfigureBlockRangesWithMinIndicesPerJob(context->ranges, int(sum), kMinNodesPerJob) : 0;
@@ -455,20 +453,12 @@ bool EndRenderNodePreparation(RenderNodeQueuePrepareContext* context, const Rend
             queue.m_PreparedCount = provider.function(queue, queue.m_PreparedCount, input.lodData, provider.userData);
     }
     queue.m_ProjectorCount = 0;
-    const RenderManager* manager = GetRenderManagerIfExists();
-    if ((context->flags & kPrepareIncludeProjectors) != 0 && manager != nullptr)
+    if ((context->flags & kPrepareIncludeProjectors) != 0)
     {
         // The upper bound counted the projectors listed at the start; one added since waits.
         const uint32_t room = uint32_t(queue.m_Nodes.size()) - queue.m_PreparedCount;
-        const std::vector<RenderManager::ProjectorEntry> projectors = manager->GetProjectors();
-        for (const RenderManager::ProjectorEntry& entry : projectors)
-        {
-            if (queue.m_ProjectorCount == room)
-                break;
-            const uint32_t index = queue.m_PreparedCount + queue.m_ProjectorCount;
-            if (entry.projector->AddProjectorRenderNode(entry.key, index, queue, main.allocator))
-                ++queue.m_ProjectorCount;
-        }
+        queue.m_ProjectorCount =
+            RendererCameraService::Get().AddProjectorNodes(queue, queue.m_PreparedCount, room, main.allocator);
     }
     queue.m_Nodes.resize_uninitialized(queue.m_PreparedCount + queue.m_ProjectorCount);
     for (uint32_t type = 0; type < kRendererTypeCount; ++type)

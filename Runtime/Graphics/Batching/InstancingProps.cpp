@@ -1,7 +1,7 @@
-#include "Runtime/RenderLoop/Batching/InstancingProps.h"
+#include "Runtime/Graphics/Batching/InstancingProps.h"
 
-#include "Runtime/Camera/BaseRenderer.h"
-#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/BaseRenderer.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Half.h"
