@@ -1,4 +1,4 @@
-#include "Runtime/Camera/BatchRendererGroup.h"
+#include "Runtime/Graphics/BatchRendererGroup.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ReflectionProbeCapture.h"

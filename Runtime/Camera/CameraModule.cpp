@@ -10,6 +10,7 @@
 #include "Runtime/Camera/GrabPasses.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
+#include "Runtime/Camera/ScriptableRenderLoop/ScriptableRenderContext.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Services/CameraServices.h"
@@ -102,6 +103,7 @@ void RegisterCameraModule()
     AddInternalCallRegistrar(&RegisterCameraInternalCalls);
     AddInternalCallRegistrar(&RegisterGUILayerInternalCalls);
     AddInternalCallRegistrar(&RegisterGUITextureInternalCalls);
+    AddInternalCallRegistrar(&RegisterScriptableRenderContextInternalCalls);
     MonoBehaviourRenderService::Set(&s_CameraBehaviourRenderService);
     GrabPassService::Set(&GrabPasses::GetService());
     RendererCameraService::Set(&GetRendererCameraService());

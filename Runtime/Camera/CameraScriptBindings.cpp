@@ -1,7 +1,7 @@
 #include "Runtime/Camera/CameraScriptBindings.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
+#include "Runtime/Camera/ScriptableRenderLoop/ScriptableRenderContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullingGroup.h"

@@ -5,7 +5,7 @@
 #include "Runtime/Core/Services/XRService.h"
 #include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/Camera/CameraObjectLookup.h"
-#include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
+#include "Runtime/Camera/ScriptableRenderLoop/ScriptableRenderContext.h"
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraStack.h"
@@ -35,15 +35,32 @@ namespace
     class RenderManagerRendererService : public RendererCameraService
     {
       public:
+        void CreateRenderManager() override { ::CreateRenderManager(); }
+        void DestroyRenderManager() override { ::DestroyRenderManager(); }
         void InvokeWillRenderCallbacks(const BaseRenderer& renderer) override
         {
-            const RenderManager* manager = GetRenderManagerIfExists();
-            Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+            Camera* camera = CurrentCamera();
             if (camera == nullptr)
                 return;
             const BaseRenderer* self = &renderer;
             const CullingCallbackCameraInfo info = MakeCullingCallbackCameraInfo(*camera, camera->GetCullingMatrix());
             GlobalCallbacks::Get().willRender[renderer.GetRendererType()].Invoke(&self, 1, &info);
+        }
+        bool GetCurrentCameraPixelRect(Rectf& out) override
+        {
+            const Camera* camera = CurrentCamera();
+            if (camera == nullptr)
+                return false;
+            out = camera->GetPixelRect();
+            return true;
+        }
+        bool GetCurrentCameraBuiltinRenderTexture(int type, RenderTexture*& out) override
+        {
+            Camera* camera = CurrentCamera();
+            if (camera == nullptr)
+                return false;
+            out = camera->GetBuiltinRenderTexture(type);
+            return true;
         }
         uint32_t GetProjectorCount() override
         {
@@ -68,6 +85,13 @@ namespace
             }
             return added;
         }
+
+      private:
+        static Camera* CurrentCamera()
+        {
+            const RenderManager* manager = GetRenderManagerIfExists();
+            return manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+        }
     };
     RenderManagerRendererService s_RendererService;
 } // namespace
@@ -89,6 +113,10 @@ struct RenderManager::ListWalkStorage
 // The kept storage lives as long as the manager: its cull results take a lasting label.
 RenderManager::RenderManager()
 {
+    // Whatever made a manager can have it destroyed by the graphics settings' class cleanup,
+    // also where the camera module is not registered.
+    if (RendererCameraService::IsNull())
+        RendererCameraService::Set(&s_RendererService);
     for (std::unique_ptr<ListWalkStorage>& storage : m_ListWalkStorage)
         storage = std::make_unique<ListWalkStorage>(kMemCulling);
 }

@@ -1,7 +1,7 @@
 #include "Runtime/Camera/SceneCulling.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/Camera/BatchRendererGroup.h"
+#include "Runtime/Graphics/BatchRendererGroup.h"
 #include "Runtime/Camera/Culling/CullingKernels.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Graphics/RenderNodeQueue.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Graphics/CopyTexture.h"
 
-#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Graphics/ImageBlit.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/AsyncGPUReadback.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"

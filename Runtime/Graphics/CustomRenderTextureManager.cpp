@@ -2,7 +2,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Graphics/ImageBlit.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Services/GraphicsServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

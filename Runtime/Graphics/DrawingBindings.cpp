@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/DrawingBindings.h"
 
-#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Graphics/CopyTexture.h"
+#include "Runtime/Graphics/ImageBlit.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsUtilities.h"
 #include "Runtime/Graphics/RenderTexture.h"

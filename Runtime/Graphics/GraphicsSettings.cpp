@@ -5,7 +5,7 @@
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Services/CameraServices.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
@@ -59,7 +59,7 @@ namespace
     {
         // Halos and lens flares have no managers in this build; the render manager is the
         // one the settings' class owns.
-        CreateRenderManager();
+        RendererCameraService::Get().CreateRenderManager();
         CallbackArray& graphics = GlobalCallbacks::Get().afterEngineGraphicsInitialized;
         if (!graphics.IsRegistered(&OnEngineGraphicsInitialized))
             graphics.Register(&OnEngineGraphicsInitialized);
@@ -69,7 +69,7 @@ namespace
     {
         GlobalCallbacks::Get().afterEngineGraphicsInitialized.Unregister(&OnEngineGraphicsInitialized);
         GlobalCallbacks::Get().beforeFirstSceneLoad.Unregister(&WarmUpPreloadedShadersBeforeFirstScene);
-        DestroyRenderManager();
+        RendererCameraService::Get().DestroyRenderManager();
     }
 } // namespace
 

@@ -1,4 +1,6 @@
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Services/CameraServices.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Persistence/TransferUtility.h"
@@ -148,16 +150,34 @@ namespace
         EXPECT_FALSE(settings.LightsUseColorTemperature());
     }
 
+    // The manager is the cameras': the settings' class makes and destroys it through their
+    // service, and without cameras makes none. A manager made on first use installs the
+    // service, so the class cleanup still destroys it.
     TEST_F(GraphicsSettingsTest, ClassInitialisationMakesTheRenderManagerAndCleanupDestroysIt)
     {
         RegisterGraphicsSettingsClass();
         const Kolvi::Type* type = TypeOf<GraphicsSettings>();
         ASSERT_NE(nullptr, type->m_InitCallback);
         ASSERT_NE(nullptr, type->m_CleanupCallback);
-        type->m_CleanupCallback();
-        EXPECT_EQ(nullptr, GetRenderManagerIfExists());
-        type->m_InitCallback();
-        EXPECT_NE(nullptr, GetRenderManagerIfExists());
+        for (const bool cameras : {true, false})
+        {
+            SCOPED_TRACE(cameras ? "cameras" : "no cameras");
+            ScopedService<RendererCameraService> installed(cameras ? &GetRendererCameraService() : nullptr);
+            type->m_CleanupCallback();
+            DestroyRenderManager();
+            type->m_InitCallback();
+            EXPECT_EQ(cameras, GetRenderManagerIfExists() != nullptr);
+        }
+        for (const bool cameras : {true, false})
+        {
+            SCOPED_TRACE(cameras ? "cameras" : "made on first use");
+            ScopedService<RendererCameraService> installed(cameras ? &GetRendererCameraService() : nullptr);
+            DestroyRenderManager();
+            GetRenderManager();
+            EXPECT_FALSE(RendererCameraService::IsNull());
+            type->m_CleanupCallback();
+            EXPECT_EQ(nullptr, GetRenderManagerIfExists());
+        }
     }
 
 } // namespace

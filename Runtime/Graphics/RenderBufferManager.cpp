@@ -1,7 +1,6 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Services/CameraServices.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Services/CameraServices.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
@@ -160,10 +159,10 @@ RenderTexture* RenderBufferManager::Textures::GetTempBuffer(RenderTextureDesc de
     {
         // A non-positive side asks for the size of the camera rendering now: -n for a 1/n
         // fraction of it, zero or a positive other side for all of it. Cubes must name a size.
-        Camera* camera = GetRenderManager().GetCurrentCamera();
-        if (desc.dimension == kTexDimCUBE || camera == nullptr)
+        Rectf cameraPixels;
+        if (desc.dimension == kTexDimCUBE || !RendererCameraService::Get().GetCurrentCameraPixelRect(cameraPixels))
             return nullptr;
-        const RectInt pixels = RoundRectToRectInt(camera->GetPixelRect());
+        const RectInt pixels = RoundRectToRectInt(cameraPixels);
         desc.width = desc.width < 0 ? pixels.width / -desc.width : pixels.width;
         desc.height = desc.height < 0 ? pixels.height / -desc.height : pixels.height;
     }

@@ -2,7 +2,7 @@
 
 #include "Runtime/Graphics/SortingGroupManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Camera/BatchRendererGroup.h"
+#include "Runtime/Graphics/BatchRendererGroup.h"
 #include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferModule.h"

@@ -2,7 +2,7 @@
 
 #include "Runtime/Core/Services/GraphicsServices.h"
 #include "Runtime/Core/Services/ImmediateGUIServices.h"
-#include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
+#include "Runtime/Camera/ScriptableRenderLoop/ScriptableRenderContext.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Runtime/Mono/ManagedApplicationEvents.h"

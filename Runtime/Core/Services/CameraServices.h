@@ -11,6 +11,7 @@ class ColorRGBAf;
 class GrabPassSet;
 class PerThreadPageAllocator;
 class ReflectionProbe;
+class Rectf;
 class RenderNodeQueue;
 class RenderTexture;
 class Transform;
@@ -95,18 +96,29 @@ class NullReflectionProbeCaptureService : public ReflectionProbeCaptureService
     bool BlendCubemaps(RenderTexture*, RenderTexture*, RenderTexture*, float) override { return false; }
 };
 
-// What the renderers' data below the cameras asks of them: the camera rendering now, for the
-// will-render callbacks a renderer calls as it is drawn, and the projectors the render manager
-// lists, each of which may add a node to a queue being prepared. The null implementation has
-// no camera and no projector: no callback runs, no projector node is added.
+// What the graphics area below the cameras asks of them: the camera rendering now (for the
+// will-render callbacks a renderer calls as it is drawn, the size of a temporary texture or a
+// blit that follows the camera, the camera's built-in targets a command buffer names), and the
+// projectors the render manager lists, each of which may add a node to a queue being prepared.
+// The graphics settings' class also makes the render manager when it initialises and destroys
+// it when it cleans up. The null implementation has no camera and no projector: no callback
+// runs, no camera size or target is known, no projector node is added, no manager is made
+// (the cameras make theirs on first use, and install this service then).
 class RendererCameraService
 {
   public:
     KOLVI_SERVICE_ACCESS(RendererCameraService)
     virtual ~RendererCameraService() = default;
+    virtual void CreateRenderManager() = 0;
+    virtual void DestroyRenderManager() = 0;
     // Calls the will-render callbacks of the renderer's type with the culling view of the
     // camera rendering now; nothing when no camera renders.
     virtual void InvokeWillRenderCallbacks(const BaseRenderer& renderer) = 0;
+    // The pixel rectangle of the camera rendering now; false, `out` untouched, when none renders.
+    virtual bool GetCurrentCameraPixelRect(Rectf& out) = 0;
+    // The built-in render texture of that kind of the camera rendering now (null when it has
+    // none); false, `out` untouched, when no camera renders.
+    virtual bool GetCurrentCameraBuiltinRenderTexture(int type, RenderTexture*& out) = 0;
     // How many projectors are listed now: the room a queue keeps for their nodes.
     virtual uint32_t GetProjectorCount() = 0;
     // Lets the projectors listed now add their nodes at `firstIndex` on, at most `room` of them;
@@ -118,7 +130,11 @@ class RendererCameraService
 class NullRendererCameraService : public RendererCameraService
 {
   public:
+    void CreateRenderManager() override {}
+    void DestroyRenderManager() override {}
     void InvokeWillRenderCallbacks(const BaseRenderer&) override {}
+    bool GetCurrentCameraPixelRect(Rectf&) override { return false; }
+    bool GetCurrentCameraBuiltinRenderTexture(int, RenderTexture*&) override { return false; }
     uint32_t GetProjectorCount() override { return 0; }
     uint32_t AddProjectorNodes(RenderNodeQueue&, uint32_t, uint32_t, PerThreadPageAllocator&) override { return 0; }
 };

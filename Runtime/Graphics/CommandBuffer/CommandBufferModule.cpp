@@ -1,5 +1,4 @@
 #include "Runtime/Graphics/CommandBuffer/CommandBufferModule.h"
-#include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
 
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
@@ -354,7 +353,6 @@ void RegisterCommandBufferModule()
         return;
     s_Registered = true;
     AddInternalCallRegistrar(&RegisterCommandBufferInternalCalls);
-    AddInternalCallRegistrar(&RegisterScriptableRenderContextInternalCalls);
     InstallCommandBufferDeviceService();
     RegisterRuntimeInitializeAndCleanup(s_CleanupNode, &InitializeCommandBufferModule, &CleanupCommandBufferModule, 0);
 }

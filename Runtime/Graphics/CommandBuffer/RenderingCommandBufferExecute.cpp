@@ -12,7 +12,7 @@
 // runs; their arguments must lie inside the buffer.
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 
-#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Graphics/ImageBlit.h"
 #include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/Graphics/Batching/BatchRendering.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"

@@ -1,8 +1,7 @@
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBufferState.h"
 
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Services/CameraServices.h"
 #include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -43,11 +42,9 @@ RenderingCommandBufferState::RenderingCommandBufferState(const RenderingCommandB
     }
     if (sharedTemporaries != nullptr)
         m_Temporaries = sharedTemporaries;
-    if (Camera* camera = GetRenderManager().GetCurrentCamera())
-    {
-        for (int type = 2; type < kBuiltinRenderTextureCount; ++type)
-            m_Builtins[type] = camera->GetBuiltinRenderTexture(type);
-    }
+    for (int type = 2; type < kBuiltinRenderTextureCount; ++type)
+        if (!RendererCameraService::Get().GetCurrentCameraBuiltinRenderTexture(type, m_Builtins[type]))
+            break; // no camera renders: none of its targets
     if (cameraTarget != nullptr)
         m_Builtins[kBuiltinRenderTextureCameraTarget] = cameraTarget;
     PrepareDrawNodes();

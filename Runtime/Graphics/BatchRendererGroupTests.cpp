@@ -1,4 +1,4 @@
-#include "Runtime/Camera/BatchRendererGroup.h"
+#include "Runtime/Graphics/BatchRendererGroup.h"
 
 #include "Runtime/Allocator/MemoryPool.h"
 #include "Runtime/BaseClasses/TypeManager.h"

@@ -6,7 +6,7 @@
 // buffers into it (ExecuteCommandBuffer) and runs them (Submit), sharing one table of
 // temporary render textures across the buffers.
 //
-// Also the render-state override a pass applies when its caller gives one.
+// It fills the render-state override a pass applies (Runtime/Shaders/ShaderImpl/RenderStateBlock.h).
 //
 // Storage: a context owns one reference on every buffer it holds and the temporaries its
 // buffers made; all are released by Submit (buffers) and the destructor (both).
@@ -151,7 +151,7 @@ static_assert(sizeof(ScriptableCullingParameters) == 1600, "the managed Scriptab
 // camera renders in stereo); false, with nothing filled, for a camera that cannot render.
 bool FillScriptableCullingParameters(Camera& camera, bool stereo, ScriptableCullingParameters& parameters);
 
-// The managed context's calls (registered by the command-buffer module).
+// The managed context's calls (registered by the camera module).
 void RegisterScriptableRenderContextInternalCalls();
 
 struct RenderNode;

@@ -1,9 +1,8 @@
-#include "Runtime/Camera/BatchRendererGroup.h"
+#include "Runtime/Graphics/BatchRendererGroup.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryPool.h"
 #include "Runtime/Allocator/PageAllocator.h"
-#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/Graphics/Batching/BatchRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
