@@ -95,8 +95,6 @@ namespace UI
         void SetPixelPerfect(bool value) { m_PixelPerfect = value; }
         void SetOverridePixelPerfect(bool value) { m_OverridePixelPerfect = value; }
         void SetTargetDisplay(int display) { GetRootCanvas().m_TargetDisplay = int8_t(display); }
-        // Stores the layer without the overlay and sorting-root checks (a root entering overlay mode).
-        void SetSortingLayerIDRaw(int32_t id) { m_SortingLayerID = id; }
 
         // --- Frame work ---
         // Sizes a root overlay or camera canvas's RectTransform to its display or camera,
