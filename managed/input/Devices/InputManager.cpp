@@ -1261,10 +1261,11 @@ namespace KolviEngine::InputSystem
                                 InputSettings::current().updateMode == EventProcessingMode::InFixedUpdate;
         const double currentTime = updateType == InputUpdateType::Fixed ? InputRuntimeClock::currentTimeForFixedUpdate()
                                                                         : InputRuntimeClock::currentTime();
+        const bool beforeRender = updateType == InputUpdateType::BeforeRender;
         const auto start = std::chrono::steady_clock::now();
         double totalLag = 0.0;
         const bool any = events.eventCount() > 0 || (m_QueuedEvents != nullptr && m_QueuedEvents->eventCount() > 0);
-        ProcessEvents(events, retainLate, currentTime, totalLag);
+        ProcessEvents(events, retainLate, beforeRender, currentTime, totalLag);
         InputUpdate::lastUpdateRetainedEventCount = events.eventCount();
         InputUpdate::lastUpdateRetainedEventBytes = int32_t(std::max<int64_t>(events.sizeInBytes(), 0));
         // Events queued so far (before this update or in its before-update listeners) come
@@ -1272,7 +1273,7 @@ namespace KolviEngine::InputSystem
         if (m_QueuedEvents != nullptr && m_QueuedEvents->eventCount() > 0)
         {
             std::unique_ptr<LowLevel::InputEventBuffer> queued = std::move(m_QueuedEvents);
-            ProcessEvents(*queued, retainLate, currentTime, totalLag);
+            ProcessEvents(*queued, retainLate, beforeRender, currentTime, totalLag);
             if (m_QueuedEvents != nullptr)
                 for (InputEventPtr eventPtr : *m_QueuedEvents)
                     queued->AppendEvent(eventPtr.data());
@@ -1288,8 +1289,8 @@ namespace KolviEngine::InputSystem
         CallUpdateListeners(false);
     }
 
-    void InputManager::ProcessEvents(LowLevel::InputEventBuffer& events, bool retainLate, double currentTime,
-                                     double& totalLag)
+    void InputManager::ProcessEvents(LowLevel::InputEventBuffer& events, bool retainLate, bool beforeRender,
+                                     double currentTime, double& totalLag)
     {
         if (events.eventCount() <= 0 || events.bufferPtr() == nullptr)
         {
@@ -1310,7 +1311,14 @@ namespace KolviEngine::InputSystem
                 (end != nullptr && reinterpret_cast<const uint8_t*>(read) + size > end))
                 break;
             const double time = read->internalTime;
-            const bool retain = retainLate && time >= currentTime;
+            bool retain = retainLate && time >= currentTime;
+            if (beforeRender)
+            {
+                const InputDevice* device = TryGetDeviceById(read->deviceId);
+                const bool stateEvent =
+                    read->type == LowLevel::EventType::kState || read->type == LowLevel::EventType::kDelta;
+                retain = !(stateEvent && device != nullptr && device->updateBeforeRender());
+            }
             if (!retain)
             {
                 if (time <= currentTime)

@@ -470,7 +470,10 @@ namespace KolviEngine::InputSystem
         // (never in before-render updates); true when they did.
         bool FlipBuffersForDeviceIfNecessary(InputDevice& device);
         void ProcessEventBuffer(InputUpdateType updateType, LowLevel::InputEventBuffer& events, bool canRetain);
-        void ProcessEvents(LowLevel::InputEventBuffer& events, bool retainLate, double currentTime, double& totalLag);
+        // A before-render update takes only the state of devices that update before rendering;
+        // it holds every other event back for the next update, in order.
+        void ProcessEvents(LowLevel::InputEventBuffer& events, bool retainLate, bool beforeRender, double currentTime,
+                           double& totalLag);
         // The core of adding: the device is already in m_Devices (last).
         void AddOwnedDevice(InputDevice& device);
         // A removed device comes back (reconnection).

@@ -120,6 +120,32 @@ namespace input_device_state_tests
         EXPECT_TRUE(pad.buttonSouth->wasReleasedThisFrame());
     }
 
+    TEST(DeviceState, ABeforeRenderUpdateTakesOnlyItsDevicesStateAndHoldsTheRestBack)
+    {
+        InputManager manager;
+        manager.layouts().RegisterLayout(R"({"name": "RenderPad", "extend": "Gamepad", "beforeRender": "Update"})");
+        auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        auto& renderPad = dynamic_cast<Gamepad&>(manager.AddDevice("RenderPad"));
+        ASSERT_TRUE(renderPad.updateBeforeRender());
+        auto& keyboard = dynamic_cast<Keyboard&>(manager.AddDevice("Keyboard"));
+        const GamepadState south({GamepadButton::South});
+        Events events;
+        events.State(pad, GamepadState::kFormat, south)
+            .Text(keyboard, U'x')
+            .State(renderPad, GamepadState::kFormat, south);
+        std::u16string typed;
+        keyboard.AddTextInputListener([&](char16_t c) { typed += c; });
+        manager.Update(InputUpdateType::BeforeRender, events.buffer);
+        EXPECT_TRUE(renderPad.buttonSouth->isPressed());
+        EXPECT_FALSE(pad.buttonSouth->isPressed()) << "not a device that updates before rendering";
+        EXPECT_TRUE(typed.empty());
+        EXPECT_EQ(events.buffer.eventCount(), 2) << "the gamepad's state and the text wait";
+        manager.Update(InputUpdateType::Dynamic, events.buffer);
+        EXPECT_TRUE(pad.buttonSouth->isPressed());
+        EXPECT_EQ(typed, u"x");
+        EXPECT_EQ(events.buffer.eventCount(), 0);
+    }
+
     TEST(DeviceState, TriggersInWithButtonSetTheTriggersNotTheDpad)
     {
         const GamepadState state =
