@@ -1329,6 +1329,12 @@ void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
         m_ActiveColor[i] = i < setup.colorCount ? setup.color[i] : RenderSurfaceHandle();
     m_ActiveDepth = setup.depth;
     m_ActiveColorCount = setup.colorCount;
+    // Said, not refused: the device draws into the overlap of the two.
+    const RenderSurfaceBase* color = m_ActiveColor[0].object;
+    const RenderSurfaceBase* depth = m_ActiveDepth.object;
+    if (color != nullptr && !color->backBuffer && depth != nullptr &&
+        (color->width != depth->width || color->height != depth->height))
+        ErrorString("Dimensions of color surface does not match dimensions of depth surface");
     if (Direct())
     {
         SetRenderTargetsOnReal(setup);

@@ -1245,6 +1245,56 @@ namespace
         }
     }
 
+    // Targets of different sizes are said once a setting (the back buffer's depth excepted),
+    // and set all the same.
+    TEST_F(GfxThreadedClientTest, ColourAndDepthTargetsOfDifferentSizesAreReported)
+    {
+        const struct Case
+        {
+            int colorWidth, colorHeight, depthWidth, depthHeight;
+            bool backBufferColor;
+            int errors;
+        } cases[] = {
+            {16, 16, 16, 16, false, 0}, {16, 16, 32, 16, false, 1}, {16, 16, 16, 8, false, 1},
+            {16, 16, 32, 32, true, 0},  {16, 16, 0, 0, false, 0},
+        };
+        for (GfxThreadingMode mode : {kGfxThreadingModeUnthreadedClient, kGfxThreadingModeThreadedClient})
+        {
+            GfxDeviceClient& client = StartClient(mode);
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(::testing::Message() << int(mode) << " " << c.colorWidth << "x" << c.colorHeight << " "
+                                                  << c.depthWidth << "x" << c.depthHeight << " " << c.backBufferColor);
+                log.Clear();
+                RenderSurfaceHandle color =
+                    c.backBufferColor ? client.GetBackBufferColorSurface()
+                                      : client.CreateRenderColorSurface(TextureID(810), c.colorWidth, c.colorHeight, 1,
+                                                                        1, -1, kTexDim2D, 0, GraphicsFormat(8));
+                RenderSurfaceHandle depth;
+                if (c.depthWidth != 0)
+                    depth = client.CreateRenderDepthSurface(TextureID(811), c.depthWidth, c.depthHeight, 1, 1,
+                                                            kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
+                RenderTargetSetup setup;
+                setup.colorCount = 1;
+                setup.color[0] = color;
+                setup.depth = depth;
+                client.SetRenderTargets(setup);
+                EXPECT_EQ(log.Count("Dimensions of color surface does not match dimensions of depth surface"),
+                          c.errors);
+                EXPECT_EQ(client.GetActiveRenderDepthSurface(), depth);
+                RenderTargetSetup back;
+                back.colorCount = 1;
+                back.color[0] = client.GetBackBufferColorSurface();
+                client.SetRenderTargets(back);
+                if (!c.backBufferColor)
+                    client.DestroyRenderSurface(color);
+                if (depth.IsValid())
+                    client.DestroyRenderSurface(depth);
+            }
+            DestroyGfxDevice();
+        }
+    }
+
     TEST_F(GfxThreadedClientTest, OwnershipMovesToTheCallingThreadAndBackOnce)
     {
         GfxDeviceClient& client = StartThreaded();
