@@ -338,7 +338,9 @@ namespace KolviEngine::InputSystem::Layouts
         void ClearCache() { m_Cache.clear(); }
         int32_t layoutCount() const
         {
-            return int32_t(m_LayoutStrings.size() + m_LayoutBuilders.size() + m_LayoutTypes.size());
+            // A base layout with overrides counts once more: its overrides' entry.
+            return int32_t(m_LayoutStrings.size() + m_LayoutBuilders.size() + m_LayoutTypes.size() +
+                           m_LayoutOverrides.size());
         }
 
         // Keeps the cache alive while it lives; move-only, and gives its hold back once.

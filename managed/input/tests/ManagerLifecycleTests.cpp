@@ -174,6 +174,11 @@ namespace input_manager_lifecycle_tests
         EXPECT_GT(layouts, 0);
         manager.layouts().RegisterLayout(R"({"name": "TestStick", "extend": "Joystick"})");
         EXPECT_EQ(manager.metrics().currentLayoutCount, layouts + 1);
+        // An override adds its text and, for a base without overrides yet, that base's entry.
+        manager.RegisterControlLayout(R"({"name": "PadTweak", "extend": "Gamepad"})", {}, true);
+        EXPECT_EQ(manager.metrics().currentLayoutCount, layouts + 3);
+        manager.RegisterControlLayout(R"({"name": "PadTweak2", "extend": "Gamepad"})", {}, true);
+        EXPECT_EQ(manager.metrics().currentLayoutCount, layouts + 4);
         manager.RemoveDevice(keyboard);
         metrics = manager.metrics();
         EXPECT_EQ(metrics.currentNumDevices, 1);
