@@ -39,6 +39,9 @@ namespace
     {
         if (RenderBufferManager* manager = GetRenderBufferManager())
             manager->ReleaseAll();
+        // A read-back still in flight at quit (a save's last capture) frees its device object
+        // only while the device is here: after it, the object leaked.
+        AsyncGPUReadbackManager::GetInstance().ReleaseAll();
         // Render textures a script still holds outlive the device (the scripting runtime goes
         // after it): their surfaces are the device's to free, so they are released while it
         // is still here. Nothing is bound: the display surfaces went first.
