@@ -6,8 +6,25 @@
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Graphics/CullingCallbackCameraInfo.h"
 
+#include <gtest/gtest.h>
+
 namespace
 {
+    // The player has the cameras' service from the camera module's registration on. A test
+    // binary registers no module, and a test that made the render manager inside a scope of
+    // its own service left the process, once that scope restored the none it found, with a
+    // manager but no service: every later test that asked for the camera rendering now saw
+    // none, in whichever order the tests ran. Installed before every round of the binary's
+    // tests, the service a scope restores is the cameras' own.
+    class RendererCameraServiceEnvironment : public ::testing::Environment
+    {
+      public:
+        void SetUp() override { RendererCameraService::Set(&GetRendererCameraService()); }
+    };
+
+    [[maybe_unused]] ::testing::Environment* const s_RendererCameraServiceEnvironment =
+        ::testing::AddGlobalTestEnvironment(new RendererCameraServiceEnvironment);
+
     class ServiceProbeRenderer : public BaseRenderer
     {
       public:
