@@ -5,6 +5,8 @@
 # logs the generator's line, character and advance figures and every glyph's quad. One
 # label uses a font baked from the installed DejaVu Sans at 32 pixels, with rich text (a
 # size tag) and the kerned pair "AV"; the other the built-in "Arial.ttf" (DejaVu Sans too).
+# A third label's font names the installed DejaVu Serif and holds no file of its own, so its
+# glyphs come from the installed fonts through the system font look-up.
 # The screenshot must show each glyph as FreeType renders it and nothing else. A probe
 # (GlyphAtlasProbe) drives the low-level font engine on the baked font: a face loaded, six
 # glyphs added to an Alpha8 atlas as distance fields and read back, the pair table of "AV".
@@ -50,9 +52,18 @@ if run labels 0 --bundle "$APP" --home "$WORK/home" --screen 240x360@1 --script 
     expect_line "[FontEngine] added=True glyphs=6 used=5 inside=5 outside=5 AV=closer"
     expect_no_line "Failed to update dynamic font"
     expect_line "errors=0"
-    glyphs=$(grep -F "[Glyph] " "$out" | sed -E 's/^\[Glyph\] .*(U\+[0-9A-F]+ size=[0-9]+ quad=[-0-9,]+).*$/\1/')
-    probe=$("$GLYPH_PROBE" "$WORK/text.png" "DejaVu Sans" 0 0 0 <<<"$glyphs" 2>&1) ||
-        fail "glyph check: $probe"
+    expect_line "[Text] Installed Label font=Installed Serif lines=1 characters=9 visible=8"
+    expect_count "[Glyph] Installed Label U+" 7
+    check_pair "Installed Label"
+    # The embedded and built-in labels above row 275, the installed serif below it: each
+    # glyph as the face it must come from renders it (a sans glyph fails the serif check).
+    glyphs_of() {
+        grep -F "[Glyph] $1 U+" "$out" | sed -E 's/^\[Glyph\] .*(U\+[0-9A-F]+ size=[0-9]+ quad=[-0-9,]+).*$/\1/'
+    }
+    probe=$("$GLYPH_PROBE" "$WORK/text.png" "DejaVu Sans" 0 0 0 0 0 240 275 \
+        <<<"$(glyphs_of "Label"; glyphs_of "Default Label")" 2>&1) || fail "glyph check: $probe"
+    probe=$("$GLYPH_PROBE" "$WORK/text.png" "DejaVu Serif" 0 0 0 0 275 240 85 <<<"$(glyphs_of "Installed Label")" 2>&1) ||
+        fail "installed font glyph check: $probe"
 fi
 
 # Without FreeType and fontconfig (a stub folder first on the loader's path holds files of
