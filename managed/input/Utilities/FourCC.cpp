@@ -1,13 +1,13 @@
 #include "input/Utilities/FourCC.h"
 
-#include <stdexcept>
+#include "input/Utilities/InputErrors.h"
 
 namespace KolviEngine::InputSystem::Utilities
 {
     FourCC FourCC::FromText(std::string_view text)
     {
         if (text.empty() || text.size() > 4)
-            throw std::invalid_argument("FourCC text must have one to four characters (parameter 'str')");
+            throw ArgumentException("FourCC text must have one to four characters (parameter 'str')");
         const auto at = [&](size_t i) { return i < text.size() ? char16_t(uint8_t(text[i])) : u' '; };
         return FourCC(at(0), at(1), at(2), at(3));
     }

@@ -21,7 +21,7 @@ namespace KolviEngine::InputSystem::Utilities
             : m_Code(int32_t((uint32_t(c1) << 24) | (uint32_t(c2) << 16) | (uint32_t(c3) << 8) | uint32_t(c4)))
         {
         }
-        // One to four characters; missing ones are spaces. std::invalid_argument otherwise.
+        // One to four characters; missing ones are spaces. ArgumentException otherwise.
         static FourCC FromText(std::string_view text);
 
         static constexpr FourCC FromInt32(int32_t code) { return FourCC(code); }

@@ -43,8 +43,8 @@ namespace input_utilities_tests
             EXPECT_EQ(uint32_t(code.ToInt32()), c.code);
             EXPECT_EQ(code.ToString(), c.form);
         }
-        EXPECT_THROW(FourCC::FromText(""), std::invalid_argument);
-        EXPECT_THROW(FourCC::FromText("ABCDE"), std::invalid_argument);
+        EXPECT_THROW(FourCC::FromText(""), KolviEngine::InputSystem::ArgumentException);
+        EXPECT_THROW(FourCC::FromText("ABCDE"), KolviEngine::InputSystem::ArgumentException);
     }
 
     TEST(FourCC, IsStoredLittleEndianSoTheTextReadsBackwardsInMemory)
