@@ -3,12 +3,16 @@
 #include "KolviEngine/Camera.h"
 #include "KolviEngine/Debug.h"
 #include "KolviEngine/GameObject.h"
+#include "KolviEngine/Quaternion.h"
 #include "KolviEngine/TextAsset.h"
+#include "KolviEngine/Vector2.h"
+#include "KolviEngine/Vector3.h"
 #include "input/Actions/InputActionRebinding.h"
 #include "input/Actions/InputActionState.h"
 #include "input/Controls/InputControlPath.h"
 #include "input/Controls/InputControlTypes.h"
 #include "input/Devices/InputDevice.h"
+#include "input/Layouts/InputControlLayout.h"
 #include "input/Players/CallbackListErrors.h"
 #include "input/Players/PlayerInputManager.h"
 #include "input/System/InputPackage.h"
@@ -23,9 +27,11 @@
 #include "xk/utf8.h"
 
 #include <algorithm>
+#include <any>
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -62,7 +68,7 @@ XK_END_CLASS()
 XK_BEGIN_CLASS(kis::InputValue, "Kolvi.InputSystem.dll", "KolviEngine.InputSystem", "InputValue", xk::TA_Public)
     XK_FIELD(m_Context, xk::FA_Private)
     XK_CTOR()
-    XK_METHOD(Get, xk::MA_Public)
+    XK_METHOD_OWN(Get, Ref<System::Object>(), xk::MA_Public)
     XK_METHOD(get_isPressed, xk::MA_Public | xk::MA_SpecialName)
 XK_END_CLASS()
 XK_BEGIN_CLASS(kis::PlayerInput, "Kolvi.InputSystem.dll", "KolviEngine.InputSystem", "PlayerInput", xk::TA_Public)
@@ -269,19 +275,56 @@ XK_END_CLASS()
         }
     } // namespace
 
-    float InputValue::Get()
+    const CallbackContext& InputValue::RequireContext() const
     {
         const CallbackContext* current = context();
         if (current == nullptr)
             throw InvalidOperationException("Values can only be retrieved while in message callbacks");
-        return current->valueSizeInBytes() == sizeof(float) ? current->ReadValue<float>() : 0.0f;
+        return *current;
+    }
+
+    namespace
+    {
+        // Scripts know the engine's own vector and rotation types; the package's have the same
+        // fields in the same order.
+        KolviEngine::Vector2 ToScript(const Vector2& v) { return {v.x, v.y}; }
+        KolviEngine::Vector3 ToScript(const Vector3& v) { return {v.x, v.y, v.z}; }
+        KolviEngine::Quaternion ToScript(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
+        template <class T> const T& ToScript(const T& value) { return value; }
+
+        // The value boxed as the script object of the first of the types it holds; none for
+        // any other type.
+        template <class... T> Ref<System::Object> BoxAs(const std::any& value)
+        {
+            Ref<System::Object> boxed;
+            const auto tryBox = [&](const auto* typed) {
+                if (typed == nullptr || boxed)
+                    return;
+                const auto script = ToScript(*typed);
+                boxed = Ref<System::Object>::FromRaw(xk::BoxValue(xk::ClassOf<decltype(script)>(), &script));
+            };
+            (tryBox(std::any_cast<T>(&value)), ...);
+            return boxed;
+        }
+    } // namespace
+
+    Ref<System::Object> InputValue::Get()
+    {
+        const std::any value = RequireContext().ReadValueAsObject();
+        if (!value.has_value())
+            return nullptr;
+        if (Ref<System::Object> boxed = BoxAs<float, Vector2, Vector3, Quaternion, double, int32_t>(value))
+            return boxed;
+        const std::string type = Layouts::TypeHelpers::SimpleClassName(value.type());
+        throw NotSupportedException("a value of type " + type + " has no script object; read it with Get<" + type +
+                                    ">()");
     }
 
     bool InputValue::get_isPressed()
     {
         // The value against the default press point, also for a button with a press point of
         // its own: what a message reads does not depend on which control sent it.
-        return Get() >= ButtonControl::globalDefaultPressPoint();
+        return Get<float>() >= ButtonControl::globalDefaultPressPoint();
     }
 
     void PlayerInput::ctor()

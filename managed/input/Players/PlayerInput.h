@@ -53,7 +53,8 @@ namespace KolviEngine::InputSystem
         InvokeCallbacks = 3,
     };
 
-    // What an action message carries; readable only during the message.
+    // What an action message carries; readable only during the message (InvalidOperationException
+    // outside it).
     class InputValue : public System::Object
     {
         XK_CLASS(InputValue, System::Object)
@@ -62,8 +63,19 @@ namespace KolviEngine::InputSystem
         void* m_Context;
         void ctor() { m_Context = nullptr; }
         const CallbackContext* context() const { return static_cast<const CallbackContext*>(m_Context); }
-        float Get();
+        // The action's value as the script object of its type (a boxed number, vector or
+        // rotation), none while no control drives the action. NotSupportedException for a value
+        // type scripts have no object for (a touch or bone record): read it typed.
+        Ref<System::Object> Get();
+        // The action's value in the type asked for, which must be the one its control or
+        // composite gives (InvalidOperationException naming both otherwise).
+        template <class TValue> TValue Get() const { return RequireContext().template ReadValue<TValue>(); }
+        // The float value against the default press point.
         bool get_isPressed();
+
+      private:
+        // InvalidOperationException outside a message.
+        const CallbackContext& RequireContext() const;
     };
 
     class PlayerInput;

@@ -5,6 +5,7 @@
 #include "KolviEngine/Camera.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/TextAsset.h"
+#include "KolviEngine/Vector2.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -707,11 +708,69 @@ namespace player_input_tests
             const kis::CallbackContext context{map.state(), 0};
             ASSERT_EQ(context.control(), m_Pad1->rightTrigger);
             value->m_Context = const_cast<kis::CallbackContext*>(&context);
-            EXPECT_FLOAT_EQ(value->Get(), row.value);
+            EXPECT_FLOAT_EQ(value->Get<float>(), row.value);
             EXPECT_EQ(value->get_isPressed(), row.pressed);
             value->m_Context = nullptr;
         }
         m_Pad1->rightTrigger->pressPoint = -1.0f;
+        map.Disable();
+    }
+
+    // A message's value reads in the action's own type, typed or as the script object of that
+    // type; a read in another type, or once the message is over, raises.
+    TEST_F(PlayerInputTest, AMessagesValueReadsInTheActionsOwnTypeTypedOrBoxed)
+    {
+        kis::InputActionMap map("values");
+        map.AddAction("move", kis::InputActionType::Value, "<Gamepad>/leftStick");
+        map.AddAction("trigger", kis::InputActionType::PassThrough, "<Gamepad>/rightTrigger");
+        map.Enable();
+        namespace ll = kis::LowLevel;
+        const uint32_t stateSize = m_Pad1->stateBlock().alignedSizeInBytes();
+        const uint32_t total = ll::StateEvent::kStateOffset + stateSize;
+        ll::InputEvent* event = m_Pending.AllocateEvent(total);
+        m_Time += 0.01;
+        *event = ll::InputEvent::Make(ll::StateEvent::Type, total, m_Pad1->deviceId(), m_Time);
+        auto* stateEvent = reinterpret_cast<ll::StateEvent*>(event);
+        stateEvent->stateFormat = m_Pad1->stateBlock().format;
+        auto* state = static_cast<uint8_t*>(stateEvent->state());
+        std::memset(state, 0, stateSize);
+        const auto write = [&](kis::InputControl* control, const auto& value) {
+            std::memcpy(state + control->stateOffsetRelativeToDeviceRoot() - m_Pad1->stateOffsetRelativeToDeviceRoot(),
+                        &value, sizeof(value));
+        };
+        write(m_Pad1->leftStick, kis::Vector2{0.3f, -0.4f});
+        write(m_Pad1->rightTrigger, 0.75f);
+        ll::InputEventPtr(event).SetId(++m_EventId);
+        m_Manager->Update(kis::InputUpdateType::Dynamic, m_Pending);
+        m_Pending.Reset();
+
+        Ref<kis::InputValue> value = xk::New<kis::InputValue>();
+        const kis::CallbackContext move{map.state(), 0};
+        ASSERT_EQ(move.control(), m_Pad1->leftStick);
+        value->m_Context = const_cast<kis::CallbackContext*>(&move);
+        const kis::Vector2 stick = m_Pad1->leftStick->ReadValue();
+        EXPECT_NE(stick.x, 0.0f) << "past the stick's deadzone";
+        EXPECT_EQ(value->Get<kis::Vector2>().x, stick.x);
+        EXPECT_EQ(value->Get<kis::Vector2>().y, stick.y);
+        Ref<System::Object> boxed = value->Get();
+        ASSERT_TRUE(boxed);
+        ASSERT_EQ(xk::ClassOfObject(boxed), xk::ClassOf<KolviEngine::Vector2>());
+        EXPECT_EQ(xk::Unbox<KolviEngine::Vector2>(boxed).y, stick.y) << "the engine's vector";
+        EXPECT_THROW(value->Get<float>(), kis::InvalidOperationException) << "a stick is no float";
+
+        const kis::CallbackContext trigger{map.state(), 1};
+        value->m_Context = const_cast<kis::CallbackContext*>(&trigger);
+        EXPECT_FLOAT_EQ(value->Get<float>(), 0.75f);
+        boxed = value->Get();
+        ASSERT_TRUE(boxed);
+        ASSERT_EQ(xk::ClassOfObject(boxed), xk::ClassOf<float>());
+        EXPECT_FLOAT_EQ(xk::Unbox<float>(boxed), 0.75f);
+        EXPECT_TRUE(value->get_isPressed());
+
+        value->m_Context = nullptr;
+        EXPECT_THROW(value->Get(), kis::InvalidOperationException);
+        EXPECT_THROW(value->Get<float>(), kis::InvalidOperationException);
+        EXPECT_THROW(value->get_isPressed(), kis::InvalidOperationException);
         map.Disable();
     }
 
