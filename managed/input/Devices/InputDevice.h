@@ -168,6 +168,17 @@ namespace KolviEngine::InputSystem
         virtual void OnIMECompositionChanged(const LowLevel::IMECompositionString& composition) = 0;
     };
 
+    // Devices with haptics the package can hold and release together (a pause menu, focus
+    // loss): stop what plays but keep it, play it again, or stop and forget it.
+    class IDeviceHaptics
+    {
+      public:
+        virtual ~IDeviceHaptics() = default;
+        virtual void PauseHaptics() = 0;
+        virtual void ResumeHaptics() = 0;
+        virtual void ResetHaptics() = 0;
+    };
+
     class IInputStateChangeMonitor;
 
     // One registration of a state-change monitor on a control of a device (kept by the
@@ -374,7 +385,7 @@ namespace KolviEngine::InputSystem
         void ResetHaptics(InputDevice* device);
     };
 
-    class Gamepad : public InputDevice
+    class Gamepad : public InputDevice, public IDeviceHaptics
     {
       public:
         ButtonControl* buttonWest = nullptr;
@@ -406,9 +417,9 @@ namespace KolviEngine::InputSystem
         // ArgumentOutOfRangeException for a value outside GamepadButton.
         ButtonControl& operator[](GamepadButton button) const;
         void SetMotorSpeeds(float lowFrequency, float highFrequency);
-        void PauseHaptics();
-        void ResumeHaptics();
-        void ResetHaptics();
+        void PauseHaptics() override;
+        void ResumeHaptics() override;
+        void ResetHaptics() override;
         float lowFrequencyMotorSpeed() const { return m_Rumble.lowFrequencyMotorSpeed; }
         float highFrequencyMotorSpeed() const { return m_Rumble.highFrequencyMotorSpeed; }
 

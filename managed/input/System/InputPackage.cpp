@@ -1,6 +1,8 @@
 #include "input/System/InputPackage.h"
 
 #include "input/HID/HIDSupport.h"
+#include "input/Remote/InputRemoting.h"
+#include "input/System/InputPackageApi.h"
 #include "input/XRSupport/XRSupport.h"
 #include "input/iOS/iOSSupport.h"
 
@@ -19,6 +21,13 @@ namespace KolviEngine::InputSystem::InputPackage
         {
             static std::unique_ptr<InputManager> instance;
             return instance;
+        }
+
+        // Installed by a host component; it mirrors the manager, so it goes first.
+        std::unique_ptr<InputRemoting>& RemotingSlot()
+        {
+            static std::unique_ptr<InputRemoting> remoting;
+            return remoting;
         }
 
         // The player's recording and replay; they go before the manager they use.
@@ -112,7 +121,19 @@ namespace KolviEngine::InputSystem::InputPackage
         traces.replay.reset();
         traces.played.reset();
         traces.recording.reset();
+        RemotingSlot().reset();
         Instance().reset();
+    }
+
+    InputRemoting* remoting()
+    {
+        EnsureInitialized();
+        return RemotingSlot().get();
+    }
+
+    void SetRemoting(std::unique_ptr<InputRemoting> remoting)
+    {
+        RemotingSlot() = std::move(remoting);
     }
 
     bool StartTrace(const std::string& path, std::string& error)

@@ -413,6 +413,43 @@ namespace KolviEngine::InputSystem::InputPackage
         input.Update(updateType == InputUpdateType::None ? input.defaultUpdateType() : updateType, none);
     }
 
+    namespace
+    {
+        template <class Operation> void ForEachDeviceWithHaptics(Operation operation)
+        {
+            for (InputDevice* device : manager().devices())
+                if (auto* haptics = dynamic_cast<IDeviceHaptics*>(device))
+                    operation(*haptics);
+        }
+    } // namespace
+
+    void PauseHaptics()
+    {
+        ForEachDeviceWithHaptics([](IDeviceHaptics& haptics) { haptics.PauseHaptics(); });
+    }
+
+    void ResumeHaptics()
+    {
+        ForEachDeviceWithHaptics([](IDeviceHaptics& haptics) { haptics.ResumeHaptics(); });
+    }
+
+    void ResetHaptics()
+    {
+        ForEachDeviceWithHaptics([](IDeviceHaptics& haptics) { haptics.ResetHaptics(); });
+    }
+
+    std::string PackageVersion::ToString() const
+    {
+        return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(build) + "." +
+               std::to_string(revision);
+    }
+
+    PackageVersion version()
+    {
+        EnsureInitialized();
+        return PackageVersion{1, 0, 2, 0};
+    }
+
     void DisableAllEnabledActions()
     {
         InputActionState::DisableAllEnabledActions();

@@ -22,6 +22,11 @@
 #include <typeinfo>
 #include <vector>
 
+namespace KolviEngine::InputSystem
+{
+    class InputRemoting;
+}
+
 namespace KolviEngine::InputSystem::InputPackage
 {
     const std::vector<InputDevice*>& devices();
@@ -157,6 +162,28 @@ namespace KolviEngine::InputSystem::InputPackage
     // The default update type; a given one must be one the settings run (0 always runs).
     void Update();
     void Update(InputUpdateType updateType);
+
+    // Every added device with haptics, in device order, pauses, resumes or resets them.
+    void PauseHaptics();
+    void ResumeHaptics();
+    void ResetHaptics();
+
+    // The package's own remoting, none unless a host component installs one; it belongs to the
+    // package from then on and goes with the manager it mirrors (Shutdown).
+    InputRemoting* remoting();
+    void SetRemoting(std::unique_ptr<InputRemoting> remoting);
+
+    // The version of the package's code, as its scripts' module reports it.
+    struct PackageVersion
+    {
+        int32_t major = 0;
+        int32_t minor = 0;
+        int32_t build = 0;
+        int32_t revision = 0;
+        // "major.minor.build.revision".
+        std::string ToString() const;
+    };
+    PackageVersion version();
 
     void DisableAllEnabledActions();
     int32_t ListEnabledActions(std::vector<InputAction*>& actions);

@@ -2,13 +2,16 @@
 // call (updates the settings do not run, events of devices never added, empty names), and
 // how it stamps the events it makes.
 #include "input/Devices/InputDeviceCommands.h"
+#include "input/Devices/InputDevice.h"
 #include "input/Events/InputRuntimeClock.h"
+#include "input/Remote/InputRemoting.h"
 #include "input/System/InputPackageApi.h"
 #include "input/Utilities/InputErrors.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -50,6 +53,60 @@ namespace input_package_api_tests
         InputPackage::Update(InputUpdateType::Dynamic);
         EXPECT_EQ(updates, 3);
         EXPECT_EQ(InputPackage::metrics().totalUpdateCount, 4) << "three and the start's";
+    }
+
+    // The package holds and releases every device's haptics at once, in device order; devices
+    // without haptics are passed over and a pad that is still does not hear of it.
+    TEST_F(InputPackageApi, HapticsPauseResumeAndResetOnEveryDeviceThatHasThem)
+    {
+        std::vector<int32_t> rumbled;
+        InputPackage::manager().SetCommandHandler(
+            [&](int32_t deviceId, InputDeviceCommand& command) -> int64_t
+            {
+                if (command.type.ToString() == "RMBL")
+                    rumbled.push_back(deviceId);
+                return 0;
+            });
+        auto& first = dynamic_cast<Gamepad&>(InputPackage::AddDevice("Gamepad"));
+        InputPackage::AddDevice("Keyboard");
+        auto& still = dynamic_cast<Gamepad&>(InputPackage::AddDevice("Gamepad"));
+        auto& second = dynamic_cast<Gamepad&>(InputPackage::AddDevice("Gamepad"));
+        first.SetMotorSpeeds(0.25f, 0.5f);
+        second.SetMotorSpeeds(0.75f, 1.0f);
+        rumbled.clear();
+
+        InputPackage::PauseHaptics();
+        EXPECT_EQ(rumbled, (std::vector<int32_t>{first.deviceId(), second.deviceId()}));
+        EXPECT_FLOAT_EQ(first.lowFrequencyMotorSpeed(), 0.25f) << "kept for the resume";
+        rumbled.clear();
+        InputPackage::ResumeHaptics();
+        EXPECT_EQ(rumbled, (std::vector<int32_t>{first.deviceId(), second.deviceId()}));
+        rumbled.clear();
+        InputPackage::ResetHaptics();
+        EXPECT_EQ(rumbled, (std::vector<int32_t>{first.deviceId(), second.deviceId()}));
+        for (const Gamepad* pad : {&first, &second, &still})
+        {
+            EXPECT_EQ(pad->lowFrequencyMotorSpeed(), 0.0f);
+            EXPECT_EQ(pad->highFrequencyMotorSpeed(), 0.0f);
+        }
+    }
+
+    // The remoting slot stays empty until a host fills it, and empties with the manager its
+    // remoting mirrors; the version is the package's own.
+    TEST_F(InputPackageApi, TheRemotingSlotIsTheHostsAndGoesWithTheManager)
+    {
+        EXPECT_EQ(InputPackage::remoting(), nullptr);
+        auto remoting = std::make_unique<InputRemoting>(InputPackage::manager());
+        InputRemoting* installed = remoting.get();
+        InputPackage::SetRemoting(std::move(remoting));
+        EXPECT_EQ(InputPackage::remoting(), installed);
+        InputPackage::Shutdown();
+        EXPECT_EQ(InputPackage::remoting(), nullptr) << "a new manager has no remoting of the old one";
+
+        const InputPackage::PackageVersion version = InputPackage::version();
+        EXPECT_EQ(version.ToString(), "1.0.2.0");
+        EXPECT_EQ(version.major, 1);
+        EXPECT_EQ(version.build, 2);
     }
 
     TEST_F(InputPackageApi, QueuedEventsNeedAnAddedDeviceAndTakeTheirTimeRule)
