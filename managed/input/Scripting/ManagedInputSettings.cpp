@@ -186,7 +186,9 @@ XK_END_CLASS()
 
     void ManagedInputSettings::set_active(xk::Ref<ManagedInputSettings> settings)
     {
-        if (settings.raw() == nullptr)
+        // A destroyed object is none here too: made active, it would be applied and then read
+        // as no settings at all.
+        if (!Object::op_Implicit(xk::Ref<Object>(settings)))
             throw ArgumentNullException("settings");
         if (Object::op_Equality(xk::Ref<Object>(s_Active), xk::Ref<Object>(settings)))
             return;

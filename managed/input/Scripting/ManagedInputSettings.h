@@ -67,8 +67,8 @@ namespace KolviEngine::InputSystem
 
         // The active object (null before one is installed; a destroyed one counts as none).
         static xk::Ref<ManagedInputSettings> get_active();
-        // Makes `settings` the active object and applies it (ArgumentNullException for none;
-        // the same object again does nothing).
+        // Makes `settings` the active object and applies it (ArgumentNullException for none or
+        // a destroyed object; the same object again does nothing).
         static void set_active(xk::Ref<ManagedInputSettings> settings);
 
       private:

@@ -3,6 +3,7 @@
 // refuses. On the widget tests' fixture, where engine data objects can be made.
 #include "KolviEngine/ScriptableObject.h"
 #include "Scripting/ManagedInputSettings.h"
+#include "Scripting/ManagedInputSystem.h"
 #include "input/System/InputPackage.h"
 #include "input/Utilities/InputErrors.h"
 #include "managed/ui/tests/WidgetTestFixture.h"
@@ -90,6 +91,33 @@ namespace input_settings_tests
         EXPECT_EQ(kis::InputPackage::manager().updateMask(), 24);
         EXPECT_TRUE(kis::InputSettings::current().supportedDevices.empty());
         EXPECT_THROW(kis::ManagedInputSettings::set_active(nullptr), kis::ArgumentNullException);
+    }
+
+    // The input system's settings property is the active object: a destroyed object is refused
+    // as none is, and leaves the active one applied.
+    TEST_F(InputSettingsObject, TheSettingsPropertyRefusesNoneAndDestroyedObjects)
+    {
+        Ref<kis::ManagedInputSettings> active = Make();
+        active->set_defaultHoldTime(0.3f);
+        kis::ManagedInputSystem::set_settings(active);
+        EXPECT_EQ(m_Applied, 1);
+        EXPECT_EQ(kis::ManagedInputSystem::get_settings().raw(), active.raw());
+        EXPECT_FLOAT_EQ(kis::InputSettings::current().defaultHoldTime, 0.3f);
+        kis::ManagedInputSystem::set_settings(active);
+        EXPECT_EQ(m_Applied, 1) << "the active object again";
+
+        Ref<kis::ManagedInputSettings> destroyed = Make();
+        destroyed->set_defaultHoldTime(0.9f);
+        KolviEngine::Object::DestroyImmediate(Ref<KolviEngine::Object>(destroyed));
+        EXPECT_THROW(kis::ManagedInputSystem::set_settings(destroyed), kis::ArgumentNullException);
+        EXPECT_THROW(kis::ManagedInputSystem::set_settings(nullptr), kis::ArgumentNullException);
+        EXPECT_EQ(m_Applied, 1);
+        EXPECT_EQ(kis::ManagedInputSystem::get_settings().raw(), active.raw());
+        EXPECT_FLOAT_EQ(kis::InputSettings::current().defaultHoldTime, 0.3f);
+
+        // The active object destroyed reads as none.
+        KolviEngine::Object::DestroyImmediate(Ref<KolviEngine::Object>(active));
+        EXPECT_FALSE(kis::ManagedInputSystem::get_settings().raw());
     }
 
     TEST_F(InputSettingsObject, AppliedUpdateModesAreCorrectedOrRefused)

@@ -18,6 +18,8 @@
 // clang-format off
 XK_BEGIN_CLASS(KolviEngine::InputSystem::ManagedInputSystem, "Kolvi.InputSystem.dll", "KolviEngine.InputSystem", "InputSystem", xk::TA_Public | xk::TA_Abstract | xk::TA_Sealed)
     XK_METHOD(InitializeInPlayer, xk::MA_Private, XK_ATTRS(XK_ATTR(KolviEngine::RuntimeInitializeOnLoadMethodAttribute)))
+    XK_METHOD(get_settings, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(set_settings, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
 XK_END_CLASS()
 // clang-format on
 
@@ -56,6 +58,16 @@ namespace KolviEngine::InputSystem
         InputPackage::EnsureInitialized();
         InstallSettings();
         InstallOn(runtime);
+    }
+
+    xk::Ref<ManagedInputSettings> ManagedInputSystem::get_settings()
+    {
+        return ManagedInputSettings::get_active();
+    }
+
+    void ManagedInputSystem::set_settings(xk::Ref<ManagedInputSettings> value)
+    {
+        ManagedInputSettings::set_active(value);
     }
 
     void ManagedInputSystem::InstallOn(LowLevel::IInputRuntime& runtime)

@@ -12,11 +12,18 @@
 
 namespace KolviEngine::InputSystem
 {
+    class ManagedInputSettings;
+
     class ManagedInputSystem : public System::Object
     {
         XK_CLASS(ManagedInputSystem, System::Object)
       public:
         static void InitializeInPlayer();
+        // The active settings object (ManagedInputSettings::get_active and set_active): none
+        // before one is installed; writing none or a destroyed object raises
+        // ArgumentNullException, the active one again does nothing, another one is applied.
+        static xk::Ref<ManagedInputSettings> get_settings();
+        static void set_settings(xk::Ref<ManagedInputSettings> value);
         // The package's callbacks and command handler on `runtime`, which outlives them.
         static void InstallOn(LowLevel::IInputRuntime& runtime);
     };
