@@ -287,17 +287,30 @@ XK_END_CLASS()
     {
         // Scripts know the engine's own vector and rotation types; the package's have the same
         // fields in the same order.
-        KolviEngine::Vector2 ToScript(const Vector2& v) { return {v.x, v.y}; }
-        KolviEngine::Vector3 ToScript(const Vector3& v) { return {v.x, v.y, v.z}; }
-        KolviEngine::Quaternion ToScript(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
-        template <class T> const T& ToScript(const T& value) { return value; }
+        KolviEngine::Vector2 ToScript(const Vector2& v)
+        {
+            return {v.x, v.y};
+        }
+        KolviEngine::Vector3 ToScript(const Vector3& v)
+        {
+            return {v.x, v.y, v.z};
+        }
+        KolviEngine::Quaternion ToScript(const Quaternion& q)
+        {
+            return {q.x, q.y, q.z, q.w};
+        }
+        template <class T> const T& ToScript(const T& value)
+        {
+            return value;
+        }
 
         // The value boxed as the script object of the first of the types it holds; none for
         // any other type.
         template <class... T> Ref<System::Object> BoxAs(const std::any& value)
         {
             Ref<System::Object> boxed;
-            const auto tryBox = [&](const auto* typed) {
+            const auto tryBox = [&](const auto* typed)
+            {
                 if (typed == nullptr || boxed)
                     return;
                 const auto script = ToScript(*typed);

@@ -734,7 +734,8 @@ namespace player_input_tests
         stateEvent->stateFormat = m_Pad1->stateBlock().format;
         auto* state = static_cast<uint8_t*>(stateEvent->state());
         std::memset(state, 0, stateSize);
-        const auto write = [&](kis::InputControl* control, const auto& value) {
+        const auto write = [&](kis::InputControl* control, const auto& value)
+        {
             std::memcpy(state + control->stateOffsetRelativeToDeviceRoot() - m_Pad1->stateOffsetRelativeToDeviceRoot(),
                         &value, sizeof(value));
         };
