@@ -68,7 +68,11 @@ namespace ravelon
             if (AddOverflows(dataSize, kBlockHeaderSize + slack))
                 return nullptr;
             const size_t total = dataSize + kBlockHeaderSize + slack;
-            void* memory = MemAlloc(total, 16, m_Label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+            // The block itself is aligned to a: the slack above covers an a-aligned data start
+            // only from an a-aligned block. From a block aligned to 16 alone the data could start
+            // up to a - 16 bytes later than the slack allows, and a request that fills the block
+            // would run past its end.
+            void* memory = MemAlloc(total, a, m_Label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
             if (memory == nullptr)
                 return nullptr;
             Block* block = static_cast<Block*>(memory);

@@ -1,9 +1,13 @@
 #include "Modules/Animation/ravelon/memory/Allocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace ravelon_allocator_tests
 {
@@ -80,6 +84,49 @@ namespace ravelon_allocator_tests
             // The whole request lies in the block: writing it must not corrupt the heap.
             std::memset(p, 0xAB, 100);
         }
+    }
+
+    // A block for an alignment above 16 must hold a request that fills it wherever the heap
+    // puts the block. The blocks come from a thread's stack allocator here, so each one
+    // lands at a chosen address and the next allocation shows where the block ends.
+    TEST(RavelonAllocator, AFullBlockOfLargeAlignmentEndsInsideItsAllocation)
+    {
+        struct Case
+        {
+            size_t align;
+            size_t request;
+        };
+        const Case cases[] = {{16, 4096}, {32, 4096}, {64, 4096}, {128, 4096}, {64, 4000}, {128, 5000}};
+        std::vector<std::string> failures;
+        std::thread worker(
+            [&]
+            {
+                MemoryManager::ThreadInitialize(1 << 20);
+                for (const Case& c : cases)
+                    for (size_t pad = 0; pad < 128; pad += 8)
+                    {
+                        void* padding = pad != 0
+                                            ? MemAlloc(pad, 8, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__)
+                                            : nullptr;
+                        {
+                            ChainedAllocator allocator(4096, kMemTempAlloc);
+                            void* data = allocator.Allocate(c.request, c.align);
+                            void* next = MemAlloc(16, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+                            if (data == nullptr || Address(data) % c.align != 0 ||
+                                Address(data) + c.request > Address(next) - 8)
+                                failures.push_back("align " + std::to_string(c.align) + " request " +
+                                                   std::to_string(c.request) + " pad " + std::to_string(pad) +
+                                                   ": data " + std::to_string(Address(data) % 128) + " mod 128 ends " +
+                                                   std::to_string(Address(data) + c.request - (Address(next) - 8)) +
+                                                   " bytes into the next allocation");
+                            MemFree(next, kMemTempAlloc);
+                        }
+                        MemFree(padding, kMemTempAlloc);
+                    }
+                MemoryManager::ThreadCleanup();
+            });
+        worker.join();
+        EXPECT_TRUE(failures.empty()) << failures.size() << " overruns, first: " << failures.front();
     }
 
     TEST(RavelonAllocator, ReserveMakesTheNextAllocationsContiguous)
