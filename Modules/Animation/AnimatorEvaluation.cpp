@@ -9,6 +9,7 @@
 #include "Modules/Animation/Director/AnimationLayerMixerPlayable.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Modules/Animation/ravelon/Evaluation.h"
+#include "Modules/Animation/ravelon/Human.h"
 #include "Modules/Animation/ravelon/ValueArray.h"
 #include "Modules/Animation/ravelon/ValueBlend.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -577,18 +578,25 @@ namespace AnimatorEvaluation
             }
 
             // Several sources or partial weights: blend into an accumulator, then fill what the
-            // weights leave uncovered from the defaults.
+            // weights leave uncovered from the defaults. A humanoid's sources write human poses
+            // (and ask for foot IK only with one): the temporaries carry a pose, or its bones
+            // would stay where they were whenever a second source or a weight joins.
             ravelon::memory::HeapAllocator temp(kMemTempJobAlloc);
             const ravelon::ValueArrayConstant* layout = context.m_Values;
             ravelon::animation::EvaluationOutput* accumulator =
-                ravelon::animation::CreateEvaluationOutput(layout, false, 1, temp);
+                ravelon::animation::CreateEvaluationOutput(layout, context.m_Human, 1, temp);
             ravelon::animation::EvaluationOutput* entryOutput =
-                ravelon::animation::CreateEvaluationOutput(layout, false, 1, temp);
+                ravelon::animation::CreateEvaluationOutput(layout, context.m_Human, 1, temp);
             ravelon::ValueArrayWeight* weights = ravelon::CreateValueArrayWeight(layout, temp);
             if (accumulator != nullptr && entryOutput != nullptr && weights != nullptr)
             {
                 ravelon::ValueArrayMaskClear(*accumulator->m_ValueMask);
                 ravelon::ValueArrayWeightFill(*weights, 0.0f);
+                const bool humanPoses = !statePass && context.m_Human && accumulator->m_HumanPose != nullptr &&
+                                        entryOutput->m_HumanPose != nullptr && result.m_HumanPose != nullptr;
+                if (humanPoses)
+                    ravelon::human::HumanPoseClear(*accumulator->m_HumanPose);
+                float humanWeight = 0.0f;
                 bool first = true;
                 float motionWeight = 0.0f;
                 animator.SetStateWalkAwaitingPose(statePass);
@@ -602,8 +610,22 @@ namespace AnimatorEvaluation
                     {
                         ravelon::ValueArrayCopy(*accumulator->m_Values, *entryOutput->m_Values);
                         ravelon::ValueArrayMaskCopy(*accumulator->m_ValueMask, *entryOutput->m_ValueMask);
+                        if (humanPoses && humanWeight > 0.0f)
+                        {
+                            *entryOutput->m_HumanPose = *accumulator->m_HumanPose;
+                            ravelon::human::HumanPoseFinishAccumulation(*entryOutput->m_HumanPose, humanWeight);
+                        }
                     }
+                    if (humanPoses && (first || entry.mode != 1))
+                        ravelon::animation::ResetEvaluationHumanPoses(*entryOutput);
+                    entryOutput->m_HumanPosesWritten = 0;
                     run(*playable, *entryOutput, entry.mode);
+                    if (humanPoses && entryOutput->m_HumanPosesWritten)
+                    {
+                        ravelon::human::HumanPoseAddMul(*accumulator->m_HumanPose, *entryOutput->m_HumanPose,
+                                                        entry.weight);
+                        humanWeight += entry.weight;
+                    }
                     // The root moves by the weighted moves of the sources that produced one.
                     if (statePass && entryOutput->m_MotionWritten && entryOutput->m_Motion != nullptr &&
                         accumulator->m_Motion != nullptr)
@@ -632,6 +654,15 @@ namespace AnimatorEvaluation
                                                                ravelon::animation::MotionMask(), motionWeight);
                         *result.m_Motion = *accumulator->m_Motion;
                         result.m_MotionWritten = 1;
+                    }
+                }
+                if (humanPoses)
+                {
+                    result.m_HumanPosesWritten = humanWeight > 0.0f ? 1 : 0;
+                    if (humanWeight > 0.0f)
+                    {
+                        ravelon::human::HumanPoseFinishAccumulation(*accumulator->m_HumanPose, humanWeight);
+                        *result.m_HumanPose = *accumulator->m_HumanPose;
                     }
                 }
                 if (!statePass || context.m_HasRootTransform)

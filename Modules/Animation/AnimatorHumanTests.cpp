@@ -143,6 +143,62 @@ namespace animator_tests
         }
     }
 
+    // The sources of a humanoid blend their poses by their outputs' weights: a partial weight
+    // turns the bones part of the way, and two outputs that share the weight turn them as one
+    // would. Neither leaves the bones where they were.
+    TEST_F(HumanoidAnimatorFixture, HumanPosesBlendByTheOutputsWeights)
+    {
+        struct Case
+        {
+            const char* name;
+            float controllerWeight;
+            // The weight of a second output playing the same clip, 0 for none.
+            float clipWeight;
+            // The share of the clip's turn the bones get.
+            float share;
+        };
+        const Case cases[] = {
+            {"the controller's output alone", 1.0f, 0.0f, 1.0f},
+            {"the controller's output at half weight", 0.5f, 0.0f, 0.5f},
+            {"the controller and a clip output at half weight each", 0.5f, 0.5f, 1.0f},
+        };
+        const Quaternionf straight = MuscleRotation(human::kLeftLowerArm, float4(0, 0, 0, 0));
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Animator* animator = AddAnimator(*figure, nullptr);
+            ASSERT_NE(animator, nullptr);
+            animator->SetAvatar(avatar);
+            animator->SetRuntimeAnimatorController(humanController);
+            animator->Rebind();
+            ASSERT_EQ(animator->GetBoundOutputs().size(), 1u);
+            animator->GetBoundOutputs()[0].output->SetWeight(c.controllerWeight);
+            if (c.clipWeight > 0.0f)
+            {
+                PlayableGraph& graph = *animator->GetGraph();
+                AnimationClipPlayable* clip = CreatePlayable<AnimationClipPlayable>(graph, kAnimationOutputKind, 0);
+                ASSERT_NE(clip, nullptr);
+                clip->SetClip(bend);
+                AnimationPlayableOutput* output = CreateAnimationPlayableOutput(graph);
+                ASSERT_NE(output, nullptr);
+                output->SetTarget(animator);
+                ASSERT_TRUE(output->SetSourcePlayable(clip));
+                output->SetWeight(c.clipWeight);
+                ASSERT_EQ(animator->GetBoundOutputs().size(), 2u);
+            }
+            for (int k = 1; k <= 5; ++k)
+            {
+                Frame(0.1f);
+                ASSERT_TRUE(animator->IsHuman()) << k;
+                // Left Forearm Stretch t: the elbow turns t times its 80 degree limit.
+                const float t = 0.1f * float(k);
+                EXPECT_NEAR(DegreesBetween(Bone("ElbowL")->GetLocalRotation(), straight), 80.0f * t * c.share, 0.05f)
+                    << "frame " << k;
+            }
+            Object::DestroyAndFree(animator);
+        }
+    }
+
     // The body's curves move a humanoid with root motion on by its human scale, and the body
     // stays where the clip puts it relative to the moving root; without root motion the body
     // moves inside a standing root.
@@ -284,31 +340,37 @@ namespace animator_tests
         step->AppendFloatCurve(MakeLinearCurve({{0, 0.1f}, {1, 0.3f}}), "", type, "LeftFootT.z", nullptr);
         step->GetSettings().m_LoopTime = true;
         step->BuildMuscleClip();
-        for (bool held : {false, true})
-        {
-            SCOPED_TRACE(held ? "foot IK" : "no foot IK");
-            footIK = held;
-            Animator* animator = AddAnimator(*figure, MakeController(step, step));
-            animator->SetAvatar(avatar);
-            Transform* foot = Bone("FootL");
-            Vector3f first;
-            float moved = 0.0f;
-            for (int k = 1; k <= 6; ++k)
+        // At half weight the animator blends its source: the request for foot IK comes with it.
+        for (const float weight : {1.0f, 0.5f})
+            for (bool held : {false, true})
             {
-                Frame(0.1f);
-                ASSERT_TRUE(animator->IsHuman());
-                const Vector3f p = foot->GetPosition();
-                ASSERT_TRUE(IsFinite(p));
-                if (k == 1)
-                    first = p;
-                moved = std::max(moved, Magnitude(p - first));
+                SCOPED_TRACE(held ? "foot IK" : "no foot IK");
+                SCOPED_TRACE(weight);
+                footIK = held;
+                Animator* animator = AddAnimator(*figure, MakeController(step, step));
+                animator->SetAvatar(avatar);
+                animator->Rebind();
+                ASSERT_EQ(animator->GetBoundOutputs().size(), 1u);
+                animator->GetBoundOutputs()[0].output->SetWeight(weight);
+                Transform* foot = Bone("FootL");
+                Vector3f first;
+                float moved = 0.0f;
+                for (int k = 1; k <= 6; ++k)
+                {
+                    Frame(0.1f);
+                    ASSERT_TRUE(animator->IsHuman());
+                    const Vector3f p = foot->GetPosition();
+                    ASSERT_TRUE(IsFinite(p));
+                    if (k == 1)
+                        first = p;
+                    moved = std::max(moved, Magnitude(p - first));
+                }
+                if (held)
+                    EXPECT_LT(moved, 2e-3f);
+                else
+                    EXPECT_GT(moved, 0.02f);
+                Object::DestroyAndFree(animator);
             }
-            if (held)
-                EXPECT_LT(moved, 2e-3f);
-            else
-                EXPECT_GT(moved, 0.02f);
-            Object::DestroyAndFree(animator);
-        }
     }
 
     // A bone may be destroyed while its humanoid animator stays bound: it is forgotten at once,
