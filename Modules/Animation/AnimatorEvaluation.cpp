@@ -995,11 +995,14 @@ namespace AnimatorEvaluation
             }
             if (scripted || root == nullptr || !animator->GetApplyRootMotion())
                 return sent;
-            // Components that move the object their own way may take the move first (no
-            // avatar here, so no gravity weight).
+            // Components that move the object their own way may take the move first. A humanoid's
+            // clips say how much of the fall they leave to gravity (a clip that keeps its height
+            // leaves all of it); an animator without a human gives the whole vertical move.
             RootMotionData data;
             data.deltaPosition = animator->GetDeltaPosition();
             data.deltaRotation = animator->GetDeltaRotation();
+            if (const AnimatorHumanState* human = animator->GetHumanState())
+                data.gravityWeight = human->motion.m_GravityWeight;
             {
                 MessageData message(&data, nullptr);
                 go->SendMessageAny(kAnimatorMoveBuiltin, message);

@@ -7,6 +7,10 @@
 
 #include "Modules/Animation/AnimatorTestFixture.h"
 #include "Modules/Animation/AvatarTestSupport.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -25,6 +29,17 @@
 
 namespace animator_tests
 {
+    // Hears the root motion an animator offers the components of its object before it moves
+    // the object itself.
+    class BuiltinMoveListener : public Kolvi::Component
+    {
+        DECLARE_OBJECT_CLASS(BuiltinMoveListener, Kolvi::Component)
+      public:
+        BuiltinMoveListener(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+        std::vector<float> gravityWeights;
+    };
+    IMPLEMENT_REGISTER_CLASS(BuiltinMoveListener, "AnimationTestBuiltinMoveListener", 92300)
+
     // A humanoid rig below the animator: muscle curves turn the bones through the avatar,
     // and a script's IK goal pulls a hand.
     class HumanoidAnimatorFixture : public AnimatorFixture
@@ -239,6 +254,56 @@ namespace animator_tests
                     EXPECT_NEAR(z, hipsZ + scale * (t - std::floor(t)), 1e-4f) << "frame " << k;
                 }
             }
+            Object::DestroyAndFree(animator);
+        }
+    }
+
+    // The move a humanoid offers its object's components carries its clip's gravity weight: a
+    // clip that keeps its height (its loop pose on y) leaves the fall to gravity, one that
+    // animates the height takes it over.
+    TEST_F(HumanoidAnimatorFixture, TheBuiltinMoveCarriesTheClipsGravityWeight)
+    {
+        RegisterClass_BuiltinMoveListener();
+        const MessageIdentifier* move = MessageIdentifier::FindMessageByName("OnAnimatorMoveBuiltin");
+        ASSERT_NE(move, nullptr);
+        static bool s_Registered = false;
+        if (!s_Registered)
+        {
+            s_Registered = true;
+            GetMessageHandler().RegisterMessageCallback(
+                TypeOf<BuiltinMoveListener>(), *move,
+                [](void* receiver, int32_t, MessageData& data)
+                {
+                    static_cast<BuiltinMoveListener*>(static_cast<Object*>(receiver))
+                        ->gravityWeights.push_back(data.GetData<RootMotionData*>()->gravityWeight);
+                });
+        }
+        for (bool keepsHeight : {false, true})
+        {
+            SCOPED_TRACE(keepsHeight ? "loop pose on y" : "animated height");
+            AnimationClip* run = Produce<AnimationClip>("Run");
+            run->AppendFloatCurve(MakeLinearCurve({{0, 1}, {1, 1}}), "", TypeOf<Animator>(), "RootT.y", nullptr);
+            run->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 1}}), "", TypeOf<Animator>(), "RootT.z", nullptr);
+            run->GetSettings().m_LoopTime = true;
+            run->GetSettings().m_LoopBlendPositionY = keepsHeight;
+            run->BuildMuscleClip();
+            figure->SetLocalPosition(Vector3f(0, 0, 0));
+            Animator* animator = AddAnimator(*figure, nullptr);
+            ASSERT_NE(animator, nullptr);
+            auto* listener = static_cast<BuiltinMoveListener*>(
+                GameObjectUtility::AddComponent(*figure->GetGameObjectPtr(), TypeOf<BuiltinMoveListener>()));
+            ASSERT_NE(listener, nullptr);
+            animator->SetAvatar(avatar);
+            animator->SetApplyRootMotion(true);
+            animator->SetRuntimeAnimatorController(MakeController(run, run));
+            for (int k = 0; k < 4; ++k)
+                Frame(0.1f);
+            ASSERT_TRUE(animator->IsHuman());
+            ASSERT_FALSE(listener->gravityWeights.empty());
+            for (float w : listener->gravityWeights)
+                EXPECT_EQ(w, keepsHeight ? 1.0f : 0.0f);
+            EXPECT_GT(figure->GetLocalPosition().z, 0.1f) << "no listener takes the move: the animator applies it";
+            Object::DestroyAndFree(listener);
             Object::DestroyAndFree(animator);
         }
     }
