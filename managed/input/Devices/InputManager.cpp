@@ -1245,9 +1245,12 @@ namespace KolviEngine::InputSystem
         InputUpdate::lastUpdateRetainedEventBytes = 0;
         m_CurrentUpdateType = updateType;
         InputUpdate::latestUpdateType = updateType;
-        if (updateType != InputUpdateType::BeforeRender)
-            ++InputUpdate::s_UpdateStepCount;
+        // An update type without state buffers (an editor update) is refused here, before it
+        // counts as a step: a step flips buffers and ends what `triggered` reports.
         InputStateBuffers::SwitchTo(m_StateBuffers, updateType);
+        if (updateType == InputUpdateType::Dynamic || updateType == InputUpdateType::Fixed ||
+            updateType == InputUpdateType::Manual)
+            ++InputUpdate::s_UpdateStepCount;
         InputStateBuffers::s_DefaultStateBuffer = m_StateBuffers.defaultStateBuffer();
         InputStateBuffers::s_NoiseMaskBuffer = m_StateBuffers.noiseMaskBuffer();
         if (updateType != InputUpdateType::BeforeRender)

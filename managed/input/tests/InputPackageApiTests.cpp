@@ -109,6 +109,42 @@ namespace input_package_api_tests
         EXPECT_EQ(version.build, 2);
     }
 
+    // An update step is a dynamic, fixed or manual update. An editor update, which every mode
+    // lets through, has no state buffers of its own: it is refused before it starts a step (no
+    // buffers flip, `triggered` holds).
+    TEST_F(InputPackageApi, OnlyDynamicFixedAndManualUpdatesAdvanceTheUpdateStep)
+    {
+        struct Row
+        {
+            EventProcessingMode mode;
+            InputUpdateType type;
+            uint32_t steps;
+        };
+        const Row rows[] = {
+            {EventProcessingMode::InDynamicUpdate, InputUpdateType::Dynamic, 1},
+            {EventProcessingMode::InDynamicUpdate, InputUpdateType::Editor, 0},
+            {EventProcessingMode::InFixedUpdate, InputUpdateType::Fixed, 1},
+            {EventProcessingMode::InFixedUpdate, InputUpdateType::Editor, 0},
+            {EventProcessingMode::Manually, InputUpdateType::Manual, 1},
+            {EventProcessingMode::Manually, InputUpdateType::Editor, 0},
+        };
+        const InputSettings before = InputSettings::current();
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(std::to_string(int32_t(row.mode)) + " " + std::to_string(int32_t(row.type)));
+            InputSettings::current().updateMode = row.mode;
+            InputPackage::manager().ApplySettings();
+            const uint32_t step = LowLevel::InputUpdate::s_UpdateStepCount;
+            if (row.type == InputUpdateType::Editor)
+                EXPECT_THROW(InputPackage::Update(row.type), ArgumentException);
+            else
+                InputPackage::Update(row.type);
+            EXPECT_EQ(LowLevel::InputUpdate::s_UpdateStepCount, step + row.steps);
+        }
+        InputSettings::current() = before;
+        InputPackage::manager().ApplySettings();
+    }
+
     TEST_F(InputPackageApi, QueuedEventsNeedAnAddedDeviceAndTakeTheirTimeRule)
     {
         Keyboard& keyboard = dynamic_cast<Keyboard&>(InputPackage::AddDevice("Keyboard"));
