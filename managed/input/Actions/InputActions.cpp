@@ -78,11 +78,24 @@ namespace KolviEngine::InputSystem
         return m_Self;
     }
 
+    namespace
+    {
+        // Ids are kept as written (an asset's text, a setup call); a reader of the id gets an
+        // identifier or an error, never a text that matches nothing.
+        const std::string& CheckedId(const std::string& id, const char* owner, const std::string& name)
+        {
+            if (!ActionText::NormalizeId(id))
+                throw FormatException(std::string(owner) + " '" + name + "' has the id '" + id +
+                                      "', which is no identifier");
+            return id;
+        }
+    } // namespace
+
     const std::string& InputAction::id()
     {
         if (m_Id.empty())
             m_Id = ActionText::NewId();
-        return m_Id;
+        return CheckedId(m_Id, "action", m_Name);
     }
 
     InputActionMap* InputAction::actionMap() const
@@ -267,7 +280,7 @@ namespace KolviEngine::InputSystem
     {
         if (m_Id.empty())
             m_Id = ActionText::NewId();
-        return m_Id;
+        return CheckedId(m_Id, "action map", m_Name);
     }
 
     InputAction& InputActionMap::AddAction(std::string name, InputActionType type, std::string binding,

@@ -191,7 +191,7 @@ namespace KolviEngine::InputSystem
         void SetExpectedControlType(std::string value) { m_ExpectedControlType = std::move(value); }
         const std::string& processors() const { return m_Processors; }
         const std::string& interactions() const { return m_Interactions; }
-        // Generated on first read.
+        // Generated on first read; FormatException for a stored text that is no identifier.
         const std::string& id();
         const std::string& idWithoutGenerating() const { return m_Id; }
         // None for a stand-alone action.
@@ -279,6 +279,7 @@ namespace KolviEngine::InputSystem
         InputActionMap& operator=(const InputActionMap&) = delete;
 
         const std::string& name() const { return m_Name; }
+        // Generated on first read; FormatException for a stored text that is no identifier.
         const std::string& id();
         const std::string& idWithoutGenerating() const { return m_Id; }
         InputActionAsset* asset() const { return m_Asset; }

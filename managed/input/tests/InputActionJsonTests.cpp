@@ -35,6 +35,43 @@ namespace input_action_json_tests
         return asset;
     }
 
+    // Ids read from a text are kept as written; reading one gives an identifier in any of its
+    // written forms, and a text that is none raises instead of matching nothing.
+    TEST(InputActionJson, ReadIdsMustBeIdentifiersInAWrittenForm)
+    {
+        struct Row
+        {
+            const char* id;
+            bool valid;
+        };
+        const Row rows[] = {
+            {"3c9d27e1-58a4-4f1b-9e06-b7d5a2c8f413", true}, {"{3C9D27E1-58A4-4F1B-9E06-B7D5A2C8F413}", true},
+            {"3c9d27e158a44f1b9e06b7d5a2c8f413", true},     {"jump", false},
+            {"3c9d27e1-58a4-4f1b-9e06-b7d5a2c8f41", false}, {"3c9d27e1-58a4-4f1b-9e06-b7d5a2c8f41g", false},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.id);
+            const std::string json = std::string(R"({"maps": [{"name": "Player", "id": ")") + row.id +
+                                     R"(", "actions": [{"name": "Jump", "type": "Button", "id": ")" + row.id +
+                                     R"("}], "bindings": []}]})";
+            std::unique_ptr<InputActionAsset> asset = InputActionAsset::FromJson(json);
+            InputActionMap& map = *asset->actionMaps()[0];
+            InputAction& jump = *map.actions()[0];
+            EXPECT_EQ(jump.idWithoutGenerating(), row.id) << "kept as written";
+            if (row.valid)
+            {
+                EXPECT_EQ(jump.id(), row.id);
+                EXPECT_EQ(map.id(), row.id);
+            }
+            else
+            {
+                EXPECT_THROW(jump.id(), FormatException);
+                EXPECT_THROW(map.id(), FormatException);
+            }
+        }
+    }
+
     TEST(InputActionJson, AnAssetRoundTripsToEqualText)
     {
         std::unique_ptr<InputActionAsset> asset = TwoMapAsset();
