@@ -12,6 +12,7 @@ XK_BEGIN_CLASS(TestBundle::RootMotionProbe, "Assembly-CSharp.dll", "", "RootMoti
     XK_FIELD(rider, xk::FA_Public)
     XK_FIELD(platform, xk::FA_Public)
     XK_FIELD(passenger, xk::FA_Public)
+    XK_FIELD(glider, xk::FA_Public)
     XK_CTOR()
     XK_METHOD(LateUpdate, xk::MA_Private)
 XK_END_CLASS()
@@ -44,6 +45,13 @@ namespace TestBundle
                 .Fixed(passenger->get_localPosition().x, 6)
                 .Text(",")
                 .Fixed(passenger->get_localPosition().y, 6);
+        if (glider)
+            log.Text(" glider=")
+                .Fixed(glider->get_localPosition().x, 6)
+                .Text(",")
+                .Fixed(glider->get_localPosition().y, 6)
+                .Text(",")
+                .Fixed(glider->get_localPosition().z, 6);
         log.Post();
     }
 } // namespace TestBundle

@@ -15,6 +15,11 @@
 # x over the first second; the dynamic "Passenger" resting on it rides along (past half the
 # platform's way after 30 frames), because the platform moves as its body's target over each
 # step; a platform put at each new place at once would slide out from under it (it stays near 0).
+# "Glider" is a humanoid on a rigid body with gravity whose clip glides its body one human scale
+# along z each second and keeps the body's height in its pose ("loopPoseY"): the animation leaves
+# the fall to gravity, so the body falls freely (below -3 after 30 frames, where a body whose
+# animation took the vertical move over stays near 0) while it glides on (at least 0.8 further
+# along z after 30 frames, one human scale being 1 here).
 # usage: run_root_motion_tests.sh PLAYER BUNDLES_DIR WORKDIR
 set -u
 PLAYER=$1
@@ -44,6 +49,9 @@ if run root-motion 0 --bundle "$APP" --home "$WORK/home" --screen 64x48@1 --fram
             if (!("platform" in f) || f["platform"] < 0.9 || p[1] < 0.5 * f["platform"] || p[2] < 0.45)
                 print "the passenger is at " f["passenger"] " on the platform at " f["platform"] \
                       ", expected past half the way of the platform (at 0.9 or more) and still on top"
+            split(f["glider"], g, ",")
+            if (!("glider" in f) || g[2] > -3 || g[3] - 3 < 0.8)
+                print "the glider is at " f["glider"] ", expected below y -3 (gravity kept) and past z 3.8"
             done = 1
         }
         END { if (!done) print "logged " seen " frames" }' "$out")

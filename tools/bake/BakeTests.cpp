@@ -521,7 +521,7 @@ namespace baketests
     const char* const kClipAssets = R"([
         {"name": "Notes", "class": "TextAsset", "fields": {"m_Script": "hello"}},
         {"name": "Bounce", "class": "AnimationClip", "fields": {"m_SampleRate": 30}, "loop": true, "loopPose": true,
-         "mirror": true,
+         "loopPoseY": true, "mirror": true,
          "curves": [
             {"path": "Ball", "property": "position", "keys": [[0, 0, 0, 0], [0.0123, 0, 0.1, 0], [0.5, 0, 2, 0], [1, 0, 0, 0]]},
             {"path": "Ball", "property": "rotation", "keys": [[0, 0, 0, 0, 1], [1, 0, 0.7071068, 0, 0.7071068]]},
@@ -564,6 +564,7 @@ namespace baketests
         const ravelon::animation::ClipMuscleConstant* constant = clip->GetBuiltMuscleClip();
         ASSERT_NE(constant, nullptr) << "the muscle clip was built at bake time";
         EXPECT_TRUE(constant->m_LoopBlend);
+        EXPECT_TRUE(constant->m_LoopBlendPositionY);
         EXPECT_TRUE(constant->m_Mirror);
         const ravelon::animation::Clip& compiled = *constant->m_Clip.Get();
         ravelon::memory::ChainedAllocator chain{4096, kMemAnimation};

@@ -525,7 +525,7 @@ namespace
                     CheckKeys(a, m_BundleFile, path, {"name", "class", "family", "size", "fields", "resource"});
                 else if (clipForm)
                     CheckKeys(a, m_BundleFile, path,
-                              {"name", "class", "fields", "curves", "events", "loop", "loopPose", "mirror",
+                              {"name", "class", "fields", "curves", "events", "loop", "loopPose", "loopPoseY", "mirror",
                                "additiveReference", "resource"});
                 else if (controllerForm)
                     CheckKeys(a, m_BundleFile, path, {"name", "class", "fields", "parameters", "layers", "resource"});
@@ -1084,10 +1084,12 @@ namespace
             if (const Value* events = Member(asset, "events"))
                 clip.SetEvents(ReadEvents(*events, JsonPathMember(path, "events")));
             // The clip's play settings that its muscle clip keeps: looping, the loop-pose
-            // correction (a human clip's end pose meets its start) and mirroring.
+            // correction (a human clip's end pose meets its start), the body's height kept in
+            // the pose (which leaves a body's fall to gravity) and mirroring.
             const std::pair<const char*, bool AnimationClipSettings::*> settings[] = {
                 {"loop", &AnimationClipSettings::m_LoopTime},
                 {"loopPose", &AnimationClipSettings::m_LoopBlend},
+                {"loopPoseY", &AnimationClipSettings::m_LoopBlendPositionY},
                 {"mirror", &AnimationClipSettings::m_Mirror}};
             for (const auto& [key, field] : settings)
                 if (const Value* flag = Member(asset, key))
