@@ -654,10 +654,9 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
             sample.location = hk::Point{x, y};
             if (c.pressure >= 0)
             {
-                // A touch that reports a possible force carries its own, as a force-sensing
-                // screen's or a stylus's does.
+                // The force a force-sensing screen would sense; a screen without one drops it.
                 sample.force = c.pressure;
-                sample.maximumPossibleForce = std::max(c.pressure, kForceSensingMaximum);
+                sample.maximumPossibleForce = std::max(c.pressure, hk::kForceTouchMaximumForce);
             }
             app.injectTouch(sample);
             break;

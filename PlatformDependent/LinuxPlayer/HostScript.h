@@ -91,10 +91,8 @@ bool ReadScriptFile(const std::string& path, std::string& text, std::string& err
 class HostScript
 {
   public:
-    // The largest force a script's touch may carry, and the largest possible force a touch with
-    // one reports (a force-sensing screen's, where 1 is an average touch).
+    // The largest force a script's touch may carry.
     static constexpr double kMaxScriptPressure = 20;
-    static constexpr double kForceSensingMaximum = 6.666667;
     enum class Op
     {
         Wait,

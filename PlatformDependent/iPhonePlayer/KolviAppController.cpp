@@ -77,7 +77,7 @@ namespace
         bool ForceTouchAvailable() override
         {
             const hk::Screen* screen = hk::Screen::Main();
-            return screen != nullptr && screen->forceTouchCapability == 2;
+            return screen != nullptr && screen->forceTouchCapability == hk::ForceTouchCapability::Available;
         }
         bool StylusSupported() override { return KolviIOSVersionFlag() != 0 && KolviDeviceGenerationFlag(); }
         bool MultipleTouchEnabled() override

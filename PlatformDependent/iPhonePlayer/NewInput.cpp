@@ -442,9 +442,9 @@ namespace iphone
             InputEventRecord::Write<int32_t>(state, 0, id);
             InputEventRecord::Write<float>(state, 4, position[0]);
             InputEventRecord::Write<float>(state, 8, position[1]);
-            // A touch that reports a possible force carries its own; others press at 1.
-            const bool forced = IsForceTouchAvailable() || touch->maximumPossibleForce() > 0;
-            InputEventRecord::Write<float>(state, 20, forced ? float(touch->force()) : 1.0f);
+            // Only a force-sensing screen's touches carry how hard they press; elsewhere every
+            // press is a full one.
+            InputEventRecord::Write<float>(state, 20, IsForceTouchAvailable() ? float(touch->force()) : 1.0f);
             InputEventRecord::Write<float>(state, 24, float(touch->majorRadius()));
             InputEventRecord::Write<float>(state, 28, float(touch->majorRadius()));
             state[32] = phase;

@@ -1,10 +1,15 @@
 #include "PlatformDependent/iPhonePlayer/NewInput.h"
 #include "PlatformDependent/iPhonePlayer/NewInputGameControllers.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+
+#include "Runtime/Core/Services/ScopedService.h"
 
 #include "Modules/Input/InputEventRecord.h"
 #include "Modules/Input/InputSystem.h"
+#include "platform/hostkit/Application.h"
 #include "platform/hostkit/HostClock.h"
 #include "platform/hostkit/MotionManager.h"
+#include "platform/hostkit/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -319,6 +324,82 @@ namespace
             EXPECT_EQ(InputEventRecord::Read<int32_t>(managed.events[4].data(), 20), int32_t('k'));
         }
         SetInputSystemState(nullptr);
+    }
+
+    // Only a force-sensing screen's touches carry how hard they press into the touch screen's
+    // state; on any other every press is a full one, even from a touch that brings a force.
+    TEST(NewInputBackend, ATouchsPressureIsItsForceOnlyOnAForceSensingScreen)
+    {
+        class Shell : public NullTouchInputShellService
+        {
+          public:
+            bool forceTouch = false;
+            bool ForceTouchAvailable() override { return forceTouch; }
+        } shell;
+        ScopedService<TouchInputShellService> installed(&shell);
+        struct Forwarding : hk::View
+        {
+            using hk::View::View;
+            iphone::NewInputBackend* backend = nullptr;
+            void touchesBegan(const hk::TouchSet& t, const hk::TouchEvent&) override { backend->ProcessTouches(t); }
+            void touchesMoved(const hk::TouchSet& t, const hk::TouchEvent&) override { backend->ProcessTouches(t); }
+            void touchesEnded(const hk::TouchSet& t, const hk::TouchEvent&) override { backend->ProcessTouches(t); }
+        };
+        struct Case
+        {
+            bool forceTouch;
+            double force; // the sample's own (0: none, a plain finger)
+            float pressed, lifted;
+        };
+        // The host's screen senses force, so the touch itself reports 1 for a plain press, the
+        // sample's force otherwise, and 0 once lifted.
+        const Case cases[] = {
+            {true, 0.25, 0.25f, 0.0f},
+            {true, 0, 1.0f, 0.0f},
+            {false, 0.25, 1.0f, 1.0f},
+            {false, 0, 1.0f, 1.0f},
+        };
+        for (const Case& c : cases)
+        {
+            shell.forceTouch = c.forceTouch;
+            KeepingManagedSide managed;
+            InputSystemState state;
+            state.SetManagedSide(&managed);
+            SetInputSystemState(&state);
+            {
+                hk::Application app(hk::ApplicationConfig{}, nullptr);
+                hk::Window window(hk::Rect{{0, 0}, {100, 100}});
+                Forwarding view(hk::Rect{{0, 0}, {100, 100}});
+                iphone::NewInputBackend backend;
+                ASSERT_TRUE(backend.Initialize());
+                view.backend = &backend;
+                window.addSubview(&view);
+                window.makeKeyAndVisible();
+                for (hk::TouchPhase phase : {hk::TouchPhase::Began, hk::TouchPhase::Moved, hk::TouchPhase::Ended})
+                {
+                    hk::TouchSample s;
+                    s.finger = 1;
+                    s.phase = phase;
+                    s.location = {10, 10};
+                    if (c.force > 0 && phase != hk::TouchPhase::Ended)
+                    {
+                        s.force = c.force;
+                        s.maximumPossibleForce = hk::kForceTouchMaximumForce;
+                    }
+                    app.injectTouch(s);
+                    app.runTurns(1);
+                }
+                state.Update(NativeInputUpdateType::kDynamic);
+                std::vector<float> pressures;
+                for (const std::vector<uint8_t>& event : managed.events)
+                    if (InputEventRecord::Read<uint32_t>(event.data(), 20) == MakeFourCC('T', 'O', 'U', 'C'))
+                        pressures.push_back(InputEventRecord::Read<float>(event.data(), 24 + 20));
+                const std::vector<float> expected = {c.pressed, c.pressed, c.lifted};
+                EXPECT_EQ(pressures, expected) << "force touch " << c.forceTouch << ", force " << c.force;
+                backend.Shutdown();
+            }
+            SetInputSystemState(nullptr);
+        }
     }
 
     TEST(NewInputBackend, KeyCodesMapToKeyboardStateBits)

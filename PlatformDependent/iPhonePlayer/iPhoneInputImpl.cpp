@@ -116,12 +116,8 @@ namespace
             e.mousePosition[0] = p[0];
             e.mousePosition[1] = sh - p[1];
             e.button = 0;
-            // A touch that reports a possible force (a stylus's, or any on a force-sensing
-            // screen) carries its own; others press at 1.
-            e.pressure =
-                (int32_t(t->type()) == kTouchTypeStylus || ForceTouchAvailable() || t->maximumPossibleForce() > 0)
-                    ? float(t->force())
-                    : 1.0f;
+            // A stylus's force, or any on a force-sensing screen, is read; others press at 1.
+            e.pressure = (int32_t(t->type()) == kTouchTypeStylus || ForceTouchAvailable()) ? float(t->force()) : 1.0f;
             GetInputEventQueue().Push(e);
         }
     }
@@ -249,7 +245,7 @@ namespace iphone
             slot->touch.deltaTime += std::max(0.0f, float(t->timestamp() - slot->timestamp));
             slot->timestamp = t->timestamp();
             slot->lastFrame = frame;
-            if (slot->touch.type == kTouchTypeStylus || ForceTouchAvailable() || t->maximumPossibleForce() > 0)
+            if (slot->touch.type == kTouchTypeStylus || ForceTouchAvailable())
             {
                 slot->touch.pressure = float(t->force());
                 slot->touch.maximumPossiblePressure = float(t->maximumPossibleForce());

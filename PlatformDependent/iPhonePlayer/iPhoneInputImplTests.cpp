@@ -238,6 +238,64 @@ namespace
         iphone::InitInput();
     }
 
+    // The legacy touch reads a finger's force only where the screen senses it (a stylus's
+    // everywhere); elsewhere a touch presses at 1 of 1, even one that brings a force.
+    TEST_F(InputBackendTest, PressureIsReadFromAForceSensingScreenOrAStylus)
+    {
+        struct Case
+        {
+            bool forceTouch;
+            hk::TouchType type;
+            float pressure, maximum;
+        };
+        const Case cases[] = {
+            {true, hk::TouchType::Direct, 0.25f, float(hk::kForceTouchMaximumForce)},
+            {false, hk::TouchType::Direct, 1.0f, 1.0f},
+            {false, hk::TouchType::Stylus, 0.25f, float(hk::kForceTouchMaximumForce)},
+        };
+        for (const Case& c : cases)
+        {
+            m_Shell.forceTouch = c.forceTouch;
+            for (bool legacy : {true, false})
+            {
+                m_Shell.legacyInputDisabled = !legacy;
+                iphone::InitInput();
+                GetInputEventQueue().Clear();
+                hk::TouchSample s;
+                s.finger = 1;
+                s.phase = B;
+                s.location = {10, 10};
+                s.type = c.type;
+                s.force = 0.25;
+                s.maximumPossibleForce = hk::kForceTouchMaximumForce;
+                m_App.injectTouch(s);
+                m_App.runTurns(1);
+                iphone::FinishInputFrame();
+                if (legacy)
+                {
+                    const Touch t = FrameTouch();
+                    EXPECT_FLOAT_EQ(t.pressure, c.pressure) << c.forceTouch << " " << int(c.type);
+                    EXPECT_FLOAT_EQ(t.maximumPossiblePressure, c.maximum) << c.forceTouch << " " << int(c.type);
+                }
+                else
+                {
+                    ASSERT_EQ(GetInputEventQueue().Count(), 1);
+                    EXPECT_FLOAT_EQ(GetInputEventQueue().At(0).pressure, c.pressure)
+                        << "as a mouse event: " << c.forceTouch << " " << int(c.type);
+                    GetInputEventQueue().Clear();
+                }
+                s.phase = E;
+                m_App.injectTouch(s);
+                m_App.runTurns(1);
+                iphone::FinishInputFrame();
+                GetInputEventQueue().Clear();
+            }
+        }
+        m_Shell.forceTouch = false;
+        m_Shell.legacyInputDisabled = false;
+        iphone::InitInput();
+    }
+
     TEST_F(InputBackendTest, PressureSupportFromForceTouchOrStylus)
     {
         struct Case

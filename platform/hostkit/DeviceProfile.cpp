@@ -9,7 +9,7 @@ namespace hk
     namespace
     {
         DeviceProfile Make(const char* model, const char* name, DeviceIdiom idiom, double w, double h, double scale,
-                           double nativeScale, int maxFps, int cpus)
+                           double nativeScale, int maxFps, int cpus, bool forceTouch)
         {
             DeviceProfile p;
             p.model = model;
@@ -23,19 +23,20 @@ namespace hk
             p.nativeScale = nativeScale;
             p.maximumFramesPerSecond = maxFps;
             p.processorCount = cpus;
+            p.forceTouch = forceTouch;
             return p;
         }
 
         const DeviceProfile* Table(size_t& count)
         {
             static const DeviceProfile kTable[] = {
-                Make("iPhone10,1", "Phone 4.7-inch", DeviceIdiom::Phone, 375, 667, 2, 2, 60, 6),
-                Make("iPhone10,2", "Phone 5.5-inch", DeviceIdiom::Phone, 414, 736, 3, 2.608, 60, 6),
-                Make("iPhone10,3", "Phone 5.8-inch", DeviceIdiom::Phone, 375, 812, 3, 3, 60, 6),
-                Make("iPhone12,1", "Phone 6.1-inch", DeviceIdiom::Phone, 414, 896, 2, 2, 60, 6),
-                Make("iPhone8,4", "Phone 4-inch", DeviceIdiom::Phone, 320, 568, 2, 2, 60, 2),
-                Make("iPad7,5", "Tablet 9.7-inch", DeviceIdiom::Pad, 768, 1024, 2, 2, 60, 4),
-                Make("iPad8,1", "Tablet 11-inch", DeviceIdiom::Pad, 834, 1194, 2, 2, 120, 8),
+                Make("iPhone10,1", "Phone 4.7-inch", DeviceIdiom::Phone, 375, 667, 2, 2, 60, 6, true),
+                Make("iPhone10,2", "Phone 5.5-inch", DeviceIdiom::Phone, 414, 736, 3, 2.608, 60, 6, true),
+                Make("iPhone10,3", "Phone 5.8-inch", DeviceIdiom::Phone, 375, 812, 3, 3, 60, 6, true),
+                Make("iPhone12,1", "Phone 6.1-inch", DeviceIdiom::Phone, 414, 896, 2, 2, 60, 6, false),
+                Make("iPhone8,4", "Phone 4-inch", DeviceIdiom::Phone, 320, 568, 2, 2, 60, 2, false),
+                Make("iPad7,5", "Tablet 9.7-inch", DeviceIdiom::Pad, 768, 1024, 2, 2, 60, 4, false),
+                Make("iPad8,1", "Tablet 11-inch", DeviceIdiom::Pad, 834, 1194, 2, 2, 120, 8, false),
             };
             count = sizeof(kTable) / sizeof(kTable[0]);
             return kTable;

@@ -1,6 +1,7 @@
 #pragma once
 // Device profiles: what the host pretends to run on (model string, screen in points in
-// portrait, scale, native scale, maximum frame rate, system version). Chosen by name
+// portrait, scale, native scale, maximum frame rate, whether the screen senses a touch's
+// force, system version). Chosen by name
 // (--device) and optionally overridden by a screen spec (--screen WxH@SCALE).
 // Thread: plain data; the table is constant.
 #include <string>
@@ -26,6 +27,9 @@ namespace hk
         double nativeScale = 2;
         int maximumFramesPerSecond = 60;
         int processorCount = 2;
+        // Only the force-sensing screens report how hard a finger presses; touches on the
+        // others carry no force.
+        bool forceTouch = false;
     };
 
     // The default profile (the first of the table).

@@ -4,6 +4,7 @@
 #include "platform/hostkit/DeviceProfile.h"
 #include "platform/hostkit/Log.h"
 #include "platform/hostkit/MotionManager.h"
+#include "platform/hostkit/Screen.h"
 #include "platform/hostkit/Sandbox.h"
 #include "platform/hostkit/SystemServices.h"
 #include "tests/support/TemporaryFolder.h"
@@ -63,6 +64,25 @@ namespace hk
         EXPECT_EQ(tablet->maximumFramesPerSecond, 120);
         EXPECT_EQ(FindDeviceProfile("iPhone99,9"), nullptr);
         EXPECT_NE(DeviceProfileNames().find("iPad8,1"), std::string::npos);
+    }
+
+    // Only the phones with a force-sensing screen say so, and their screens report it.
+    TEST(DeviceProfile, OnlyForceSensingPhonesHaveAScreenThatSensesForce)
+    {
+        const std::pair<const char*, bool> cases[] = {
+            {"iPhone10,1", true}, {"iPhone10,2", true}, {"iPhone10,3", true}, {"iPhone12,1", false},
+            {"iPhone8,4", false}, {"iPad7,5", false},   {"iPad8,1", false},
+        };
+        for (const auto& [model, forceTouch] : cases)
+        {
+            const DeviceProfile* p = FindDeviceProfile(model);
+            ASSERT_NE(p, nullptr) << model;
+            EXPECT_EQ(p->forceTouch, forceTouch) << model;
+            EXPECT_EQ(Screen(*p).forceTouchCapability,
+                      forceTouch ? ForceTouchCapability::Available : ForceTouchCapability::Unavailable)
+                << model;
+        }
+        EXPECT_EQ(Screen(Size{320, 480}, 1, 1, 60).forceTouchCapability, ForceTouchCapability::Unavailable);
     }
 
     TEST(DeviceProfile, ScreenSpecsParseOrFailCleanly)

@@ -30,6 +30,7 @@ namespace hk
     Screen::Screen(const DeviceProfile& p)
         : Screen(Size{p.widthPoints, p.heightPoints}, p.scale, p.nativeScale, p.maximumFramesPerSecond)
     {
+        forceTouchCapability = p.forceTouch ? ForceTouchCapability::Available : ForceTouchCapability::Unavailable;
     }
 
     Rect Screen::bounds() const

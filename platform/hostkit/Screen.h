@@ -39,6 +39,14 @@ namespace hk
                                          InterfaceOrientationBit(kInterfaceOrientationLandscapeRight) |
                                          InterfaceOrientationBit(kInterfaceOrientationLandscapeLeft);
 
+    // What a screen's traits say about sensing a touch's force (the traits' own numbering).
+    enum class ForceTouchCapability
+    {
+        Unknown = 0,
+        Unavailable = 1,
+        Available = 2,
+    };
+
     class Screen
     {
       public:
@@ -59,8 +67,9 @@ namespace hk
         Size preferredModeSize() const;
         Size currentModeSize() const { return preferredModeSize(); }
         int overscanCompensation = 0;
-        int displayGamut = 0;         // 0 sRGB, 1 P3
-        int forceTouchCapability = 1; // 1 unavailable, 2 available
+        int displayGamut = 0; // 0 sRGB, 1 P3
+        // From the device profile; a screen made from sizes alone senses no force.
+        ForceTouchCapability forceTouchCapability = ForceTouchCapability::Unavailable;
         // 0..1; values outside are clamped.
         void setBrightness(float b);
         float brightness() const { return m_Brightness; }

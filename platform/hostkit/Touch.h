@@ -66,6 +66,7 @@ namespace hk
         int m_TapCount = 1;
         TouchType m_Type = TouchType::Direct;
         double m_Force = 0, m_MaxForce = 0;
+        bool m_SensesForce = false; // whether the screen it began on senses force
         double m_MajorRadius = 20, m_MajorRadiusTolerance = 5;
         double m_Altitude = 1.5707963267948966, m_Azimuth = 0;
         Point m_Location, m_Previous, m_Start; // window points
@@ -96,6 +97,9 @@ namespace hk
         TouchPhase phase = TouchPhase::Began;
         Point location; // window points (ignored for stationary/cancelled)
         TouchType type = TouchType::Direct;
+        // A sample carries a force of its own when its maximum possible force is above 0 (a
+        // stylus's, or a script's pressure); otherwise a finger on a force-sensing screen
+        // presses at 1.
         double force = 0;
         double maximumPossibleForce = 0;
         double majorRadius = 20;
@@ -106,5 +110,7 @@ namespace hk
     // Taps that begin within this time after the previous tap ended, and this close to
     // where it began, continue its tap count; a touch that travelled farther is no tap.
     constexpr double kTapMaxInterval = 0.35;
+    // A force-sensing screen's largest possible force, where 1 is an average touch.
+    constexpr double kForceTouchMaximumForce = 6.666667;
     constexpr double kTapMaxDistance = 45.0;
 } // namespace hk

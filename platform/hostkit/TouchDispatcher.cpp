@@ -1,4 +1,5 @@
 #include "platform/hostkit/TouchDispatcher.h"
+#include "platform/hostkit/Screen.h"
 #include "platform/hostkit/View.h"
 #include "platform/hostkit/Window.h"
 
@@ -146,6 +147,8 @@ namespace hk
                 touch->m_Location = touch->m_Previous = touch->m_Start = s.location;
                 touch->m_View = target;
                 touch->m_Window = w;
+                touch->m_SensesForce =
+                    w->screen() != nullptr && w->screen()->forceTouchCapability == ForceTouchCapability::Available;
                 int taps = 1;
                 if (m_LastTap.valid && now - m_LastTap.endTime <= kTapMaxInterval &&
                     std::hypot(s.location.x - m_LastTap.location.x, s.location.y - m_LastTap.location.y) <=
@@ -176,8 +179,26 @@ namespace hk
             }
             t->m_Timestamp = now;
             t->m_Type = s.type;
-            t->m_Force = s.force;
-            t->m_MaxForce = s.maximumPossibleForce;
+            // A stylus senses its own force on any screen; a finger's is sensed only by a
+            // force-sensing screen, which reads a plain press as an average one and a lifted
+            // finger as none. Other screens report no force at all.
+            const bool ownForce = s.maximumPossibleForce > 0;
+            const bool lifted = s.phase == TouchPhase::Ended || s.phase == TouchPhase::Cancelled;
+            if (s.type == TouchType::Stylus)
+            {
+                t->m_Force = s.force;
+                t->m_MaxForce = s.maximumPossibleForce;
+            }
+            else if (t->m_SensesForce)
+            {
+                t->m_Force = ownForce ? s.force : lifted ? 0.0 : 1.0;
+                t->m_MaxForce = ownForce ? s.maximumPossibleForce : kForceTouchMaximumForce;
+            }
+            else
+            {
+                t->m_Force = 0;
+                t->m_MaxForce = 0;
+            }
             t->m_MajorRadius = s.majorRadius;
             t->m_Altitude = s.altitudeAngle;
             t->m_Azimuth = s.azimuthAngle;

@@ -1,4 +1,5 @@
 #include "platform/hostkit/Application.h"
+#include "platform/hostkit/DeviceProfile.h"
 #include "platform/hostkit/Screen.h"
 #include "platform/hostkit/TouchDispatcher.h"
 #include "platform/hostkit/View.h"
@@ -16,8 +17,9 @@ namespace hk
         struct Call
         {
             std::string handler;
-            std::vector<int> fingers;   // the changed touches
-            std::vector<int> tapCounts; // of the changed touches
+            std::vector<int> fingers;                  // the changed touches
+            std::vector<int> tapCounts;                // of the changed touches
+            std::vector<double> forces, maximumForces; // of the changed touches
             std::vector<TouchPhase> allPhases;
             Point firstLocation;
             double timestamp = 0;
@@ -37,6 +39,8 @@ namespace hk
                 {
                     c.fingers.push_back(t->finger());
                     c.tapCounts.push_back(t->tapCount());
+                    c.forces.push_back(t->force());
+                    c.maximumForces.push_back(t->maximumPossibleForce());
                 }
                 for (Touch* t : event.allTouches())
                     c.allPhases.push_back(t->phase());
@@ -331,6 +335,64 @@ namespace hk
             Inject(2, B, 10, 10);
             m_App.runTurns(1);
             EXPECT_EQ(m_View->calls.size(), 2u);
+        }
+
+        // Which force a touch reports follows the screen it began on: a force-sensing screen
+        // reads a plain finger as an average press and a lifted one as none, and keeps a force
+        // the sample brings; a screen without it reports none, whatever the sample says; a
+        // stylus brings its own everywhere.
+        TEST_F(TouchTest, ATouchsForceFollowsWhetherItsScreenSensesForce)
+        {
+            struct Case
+            {
+                const char* name;
+                bool forceTouch;
+                TouchType type;
+                double sampleForce, sampleMaximum; // 0, 0: the sample brings no force
+                double pressed, maximum;           // reported while down (began and moved)
+                double lifted, liftedMaximum;      // reported by the ended sample (no force of its own)
+            };
+            const Case cases[] = {
+                {"plain finger, force screen", true, TouchType::Direct, 0, 0, 1, kForceTouchMaximumForce, 0,
+                 kForceTouchMaximumForce},
+                {"scripted force, force screen", true, TouchType::Direct, 0.25, kForceTouchMaximumForce, 0.25,
+                 kForceTouchMaximumForce, 0, kForceTouchMaximumForce},
+                {"plain finger, plain screen", false, TouchType::Direct, 0, 0, 0, 0, 0, 0},
+                {"scripted force, plain screen", false, TouchType::Direct, 0.25, kForceTouchMaximumForce, 0, 0, 0, 0},
+                {"stylus, plain screen", false, TouchType::Stylus, 2, 4, 2, 4, 0, 0},
+            };
+            for (const Case& c : cases)
+            {
+                DeviceProfile profile = DefaultDeviceProfile();
+                profile.forceTouch = c.forceTouch;
+                Screen screen(profile);
+                m_Window->setScreen(&screen);
+                m_View->calls.clear();
+                for (TouchPhase phase : {B, M, E})
+                {
+                    TouchSample s;
+                    s.finger = 1;
+                    s.phase = phase;
+                    s.location = {10, 10};
+                    s.type = c.type;
+                    if (phase != E)
+                    {
+                        s.force = c.sampleForce;
+                        s.maximumPossibleForce = c.sampleMaximum;
+                    }
+                    m_App.injectTouch(s);
+                    m_App.runTurns(1);
+                }
+                m_Window->setScreen(Screen::Main());
+                ASSERT_EQ(m_View->calls.size(), 3u) << c.name;
+                for (size_t i = 0; i < 2; ++i)
+                {
+                    EXPECT_DOUBLE_EQ(m_View->calls[i].forces.at(0), c.pressed) << c.name << " " << i;
+                    EXPECT_DOUBLE_EQ(m_View->calls[i].maximumForces.at(0), c.maximum) << c.name << " " << i;
+                }
+                EXPECT_DOUBLE_EQ(m_View->calls[2].forces.at(0), c.lifted) << c.name << " ended";
+                EXPECT_DOUBLE_EQ(m_View->calls[2].maximumForces.at(0), c.liftedMaximum) << c.name << " ended";
+            }
         }
 
         TEST_F(TouchTest, DestroyingAViewWhileItIsTouchedIsSafe)

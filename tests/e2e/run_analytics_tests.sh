@@ -78,6 +78,9 @@ if LC_ALL= LC_MESSAGES=pt_BR.UTF-8 SSL_CERT_FILE=$WORK/ca.pem run first 0 --bund
     # Its sources: the locale's language, the bundle's identifier and the shell's install mode
     # (a bundle without a provisioning profile is a store build).
     expect_line '"lang":"pt"'
+    # The default phone's sensors: gyroscope (1), the two always there (2, 4), multiple touch
+    # (16), a phone (32), its force-sensing screen (64) and the last always-there bit (128).
+    expect_line '"sensors":247'
     expect_line '"app_name":"com.kolvi.analytics","app_install_mode":"store"'
     # The marker's durations (the event takes the marker's name), one event a second.
     grep -qE 'analytics\.PlayerEndOfFrame\.v1.*"count":[1-9]' "$out" || fail "no continuous event over the frame marker"

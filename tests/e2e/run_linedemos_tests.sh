@@ -7,7 +7,8 @@
 # drawn through their objects every frame, a third cube drawn in the scene, a triangle read from a
 # points asset, a curve through three numbered waypoints drawn in the
 # scene, and two finger's strokes (scripted drags) drawn as they move, the second widening along
-# its last segment as its pressure grows. The screenshot shows each
+# its last segment as its pressure grows (a second run, on a phone whose screen senses no force,
+# draws the same stroke at full width throughout). The screenshot shows each
 # line's colour on its centre and the black background just outside its width; then the G key
 # turns on the camera's glow effect, which changes the frame only around the lines, and the N
 # key opens the click polyline's scene, where scripted taps build a polyline, and N again the
@@ -672,6 +673,33 @@ if run lines 0 --bundle "$APP" --home "$WORK/home" --screen 320x320@1 --script "
         fail "no screenshot of the click polyline"
     fi
     check_motion
+fi
+
+# A phone whose screen senses no force reads every press as a full one: the stroke pressed at
+# 0.25 along row 205 is as wide (20 pixels) where it starts as where it was pressed at 1.
+cat >"$WORK/plain.ks" <<SCRIPT
+wait log "[LineDemo] CornerToCornerLine drawn" max 300
+down 3 130 205 pressure 0.25
+wait 1
+move 3 170 205 over 1 pressure 0.25
+wait 1
+move 3 310 205 over 1 pressure 1
+wait 1
+up 3
+wait log "[LineDemo] TouchSketch stroke 1 ended, 3 points" max 300
+wait 3
+screenshot $WORK/plain.png
+wait 1
+quit
+SCRIPT
+if run plain-screen 0 --bundle "$APP" --home "$WORK/home-plain" --device iPhone12,1 --screen 320x320@1 \
+    --script "$WORK/plain.ks"; then
+    if [ -s "$WORK/plain.png" ]; then
+        probe plain-full-width "$WORK/plain.png" "150 205=255 255 255" "150 213=255 255 255" "150 197=255 255 255" \
+            "150 219=0 0 0" "150 191=0 0 0" "300 213=255 255 255" "300 197=255 255 255"
+    else
+        fail "no screenshot of the stroke on the plain screen"
+    fi
 fi
 
 finish_cases "all line demonstration cases passed"
