@@ -3,15 +3,11 @@
 // built from among them), the ones it lacks stay empty, and the proxies name every class
 // with its element size.
 #include "Modules/Physics/PhysicsScriptingClasses.h"
-#include "Runtime/Scripting/CommonScriptingClasses.h"
-#include "Runtime/Scripting/Generated/ModuleClassProxyTable.h"
-#include "Runtime/Scripting/Generated/ScriptingClassTable.h"
+#include "Runtime/Scripting/Tests/ScriptingClassTableChecks.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
 #include <gtest/gtest.h>
-
-#include <string>
 
 namespace physics_scripting_classes_tests
 {
@@ -19,74 +15,42 @@ namespace physics_scripting_classes_tests
     {
         typedef ScriptingClassTableEntry E;
         const PhysicsScriptingClasses& classes = GetPhysicsScriptingClasses();
-        const struct
-        {
-            const char* name;
-            E::Kind kind;
-            ScriptingClassPtr slot;
-        } cases[] = {
-            {"BoxCollider", E::kClassLogged, classes.boxCollider},
-            {"CapsuleCollider", E::kClassLogged, classes.capsuleCollider},
-            {"Collider", E::kClassLogged, classes.collider},
-            {"Collision", E::kClassLogged, classes.collision},
-            {"ContactPoint", E::kClassQuiet, classes.contactPoint},
-            {"ControllerColliderHit", E::kClassLogged, classes.controllerColliderHit},
-            {"MeshCollider", E::kClassLogged, classes.meshCollider},
-            {"RaycastHit", E::kClassQuiet, classes.raycastHit},
-            {"SphereCollider", E::kClassLogged, classes.sphereCollider},
+        const char* kImage = "KolviEngine.PhysicsModule.dll";
+        const std::vector<ExpectedClassTableEntry> cases = {
+            {E::kClassLogged, "KolviEngine", "BoxCollider", nullptr, classes.boxCollider},
+            {E::kClassLogged, "KolviEngine", "CapsuleCollider", nullptr, classes.capsuleCollider},
+            {E::kClassLogged, "KolviEngine", "Collider", nullptr, classes.collider},
+            {E::kClassLogged, "KolviEngine", "Collision", nullptr, classes.collision},
+            {E::kClassQuiet, "KolviEngine", "ContactPoint", nullptr, classes.contactPoint},
+            {E::kClassLogged, "KolviEngine", "ControllerColliderHit", nullptr, classes.controllerColliderHit},
+            {E::kClassLogged, "KolviEngine", "MeshCollider", nullptr, classes.meshCollider},
+            {E::kClassQuiet, "KolviEngine", "RaycastHit", nullptr, classes.raycastHit},
+            {E::kClassLogged, "KolviEngine", "SphereCollider", nullptr, classes.sphereCollider},
         };
         size_t count = 0;
         const ScriptingClassTableEntry* entries = GetPhysicsScriptingClassEntries(&count);
-        ASSERT_EQ(count, std::size(cases));
-        for (size_t i = 0; i < count; ++i)
-        {
-            EXPECT_STREQ(entries[i].ns, "KolviEngine");
-            EXPECT_STREQ(entries[i].className, cases[i].name);
-            EXPECT_EQ(entries[i].methodName, nullptr);
-            EXPECT_EQ(entries[i].kind, cases[i].kind) << cases[i].name;
-            EXPECT_EQ(cases[i].slot,
-                      LookupScriptingClass("KolviEngine.PhysicsModule.dll", "KolviEngine", cases[i].name))
-                << cases[i].name;
-        }
+        ExpectClassTableEntries(entries, count, kImage, cases);
         // The collision messages' two classes are in the image.
         EXPECT_NE(classes.collision, nullptr);
         EXPECT_NE(classes.contactPoint, nullptr);
 
-        const struct
-        {
-            const char* name;
-            int elementSize;
-        } proxyCases[] = {
-            {"Collider", int(sizeof(void*))},
-            {"BoxCollider", int(sizeof(void*))},
-            {"CapsuleCollider", int(sizeof(void*))},
-            {"Collision", int(sizeof(void*))},
-            {"ContactPoint", 1},
-            {"ControllerColliderHit", int(sizeof(void*))},
-            {"MeshCollider", int(sizeof(void*))},
-            {"Physics", int(sizeof(void*))},
-            {"RaycastHit", 1},
-            {"SphereCollider", int(sizeof(void*))},
+        // Registered under the names their namespace and class give.
+        const int pointer = int(sizeof(void*));
+        const std::vector<ExpectedManagedProxy> proxyCases = {
+            {nullptr, "KolviEngine", "Collider", pointer},
+            {nullptr, "KolviEngine", "BoxCollider", pointer},
+            {nullptr, "KolviEngine", "CapsuleCollider", pointer},
+            {nullptr, "KolviEngine", "Collision", pointer},
+            {nullptr, "KolviEngine", "ContactPoint", 1},
+            {nullptr, "KolviEngine", "ControllerColliderHit", pointer},
+            {nullptr, "KolviEngine", "MeshCollider", pointer},
+            {nullptr, "KolviEngine", "Physics", pointer},
+            {nullptr, "KolviEngine", "RaycastHit", 1},
+            {nullptr, "KolviEngine", "SphereCollider", pointer},
         };
         // The proxies are filled by the rebuild pass (the start-up node links them in first).
-        Scripting::RegisterPhysicsManagedProxies();
-        CommonScriptingClasses& common = *GetCommonScriptingClasses();
-        ClearScriptingClasses(common);
-        RebuildScriptingClasses(common, 0);
+        RebuildScriptingClassesWithProxies(&Scripting::RegisterPhysicsManagedProxies);
         const Scripting::ModuleClassProxy* proxies = Scripting::GetPhysicsManagedProxies(&count);
-        ASSERT_EQ(count, std::size(proxyCases));
-        for (size_t i = 0; i < count; ++i)
-        {
-            const Scripting::ManagedClassProxy& proxy = proxies[i].proxy;
-            EXPECT_STREQ(proxies[i].assemblyFileName, "KolviEngine.PhysicsModule.dll");
-            EXPECT_STREQ(proxy.ns, "KolviEngine");
-            EXPECT_STREQ(proxy.className, proxyCases[i].name);
-            EXPECT_EQ(std::string(proxy.registrationName),
-                      std::string("::Scripting::KolviEngine::") + proxyCases[i].name + "Proxy");
-            EXPECT_EQ(proxy.elementSize, proxyCases[i].elementSize) << proxyCases[i].name;
-            EXPECT_EQ(proxy.klass,
-                      LookupScriptingClass("KolviEngine.PhysicsModule.dll", "KolviEngine", proxyCases[i].name))
-                << proxyCases[i].name;
-        }
+        ExpectManagedProxies(proxies, count, kImage, proxyCases);
     }
 } // namespace physics_scripting_classes_tests

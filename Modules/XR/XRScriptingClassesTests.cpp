@@ -1,6 +1,7 @@
 #include "Modules/XR/XRManagedProxies.h"
 #include "Modules/XR/XRScriptingClasses.h"
 #include "Runtime/Scripting/Generated/ScriptingClassTable.h"
+#include "Runtime/Scripting/Tests/ScriptingClassTableChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -54,10 +55,7 @@ TEST(XRScriptingClassesTest, EverySlotNamesItsClassEntry)
         const size_t position = XRScriptingClassPosition(c.slot);
         ASSERT_GE(position, 1u) << c.name;
         ASSERT_LE(position, count) << c.name;
-        const ScriptingClassTableEntry& e = entries[position - 1];
-        EXPECT_EQ(e.methodName, nullptr) << c.name;
-        EXPECT_EQ(std::string(e.ns), c.ns) << c.name;
-        EXPECT_EQ(std::string(e.className), c.name);
+        ExpectClassTableEntry(entries[position - 1], c.ns, c.name, nullptr);
         EXPECT_TRUE(positions.insert(position).second) << c.name;
     }
     EXPECT_EQ(XRScriptingClassPosition(XRManagedClassSlot::kNone), 0u);
@@ -88,12 +86,7 @@ TEST(XRScriptingClassesTest, EveryClassEntryHasItsProxy)
     for (size_t i = 0; i < count; ++i)
     {
         const Scripting::ManagedClassProxy& proxy = proxies[i].proxy;
-        std::string expected = std::string("::Scripting::") + proxy.ns + "::" + proxy.className + "Proxy";
-        for (size_t at = expected.find('.'); at != std::string::npos; at = expected.find('.'))
-            expected.replace(at, 1, "::");
-        for (size_t at = expected.find('`'); at != std::string::npos; at = expected.find('`'))
-            expected.replace(at, 1, "_");
-        EXPECT_EQ(proxy.registrationName, expected);
+        EXPECT_EQ(proxy.registrationName, ManagedProxyRegistrationName(proxy.ns, proxy.className));
         if (std::string(proxies[i].assemblyFileName) == "KolviEngine.XRModule.dll")
         {
             ++xr;
