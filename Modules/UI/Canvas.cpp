@@ -16,6 +16,8 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/RenderLoop/RenderLoopContext.h"
+#include "Runtime/SceneManager/KolviScene.h"
+#include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -901,7 +903,8 @@ namespace UI
     {
         RenderLoopProfileScope profile(g_CanvasRenderOverlaysMarker);
         GameObject* gameObject = GetGameObjectPtr();
-        if (gameObject == nullptr)
+        // Scenes kept out of the default view (their mask lacks its bit) show no overlays.
+        if (gameObject == nullptr || (GetSceneCullingMask(*gameObject) & kDefaultSceneCullingMask) == 0)
             return;
         CompleteBatchBuild();
         Canvas& root = GetRootCanvas();

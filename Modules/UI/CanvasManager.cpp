@@ -58,12 +58,12 @@ namespace UI
             void EmitOffScreen(int) override
             {
                 if (g_CanvasManager != nullptr)
-                    g_CanvasManager->EmitGeometryForCameras(true, -1);
+                    g_CanvasManager->EmitGeometryForCameras(true, kAnyDisplay);
             }
             void EmitOnScreen(int) override
             {
                 if (g_CanvasManager != nullptr)
-                    g_CanvasManager->EmitGeometryForCameras(false, -1);
+                    g_CanvasManager->EmitGeometryForCameras(false, kAnyDisplay);
             }
             void RenderOverlays(int display) override
             {
@@ -228,6 +228,8 @@ namespace UI
     void CanvasManager::EmitGeometryForCameras(bool offScreen, int display)
     {
         SetGUIZTestMode(4);
+        const auto onDisplay = [display](const Camera& camera)
+        { return display == kAnyDisplay || camera.GetTargetDisplay() == display; };
         uint16_t counter = 0;
         for (Canvas* canvas : m_Canvases)
         {
@@ -237,13 +239,20 @@ namespace UI
             ForEachCamera(offScreen,
                           [&](Camera& camera)
                           {
+                              // Canvases in the scene are drawn by the primary display's cameras only.
+                              if (!onDisplay(camera) || camera.GetTargetDisplay() != kPrimaryDisplay)
+                                  return;
                               if (mode == kRenderModeCamera && canvas->GetCamera() != &camera)
                                   return;
                               canvas->EmitBatches(&camera, counter, false);
                           });
         }
-        (void)display;
-        ForEachCamera(offScreen, [&](Camera& camera) { cameraCallbacks.Invoke(&camera, &camera); });
+        ForEachCamera(offScreen,
+                      [&](Camera& camera)
+                      {
+                          if (onDisplay(camera))
+                              cameraCallbacks.Invoke(&camera, &camera);
+                      });
     }
 
     void CanvasManager::EmitGeometryForCamera(Camera* camera)

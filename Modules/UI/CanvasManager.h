@@ -26,6 +26,13 @@ namespace UI
 {
     class Canvas;
 
+    // Display indices the frame steps pass.
+    enum CanvasDisplay : int
+    {
+        kAnyDisplay = -1,
+        kPrimaryDisplay = 0,
+    };
+
     class CanvasManager
     {
       public:
@@ -46,6 +53,7 @@ namespace UI
         void PlaceScreenSpaceCameraCanvases();
         void UpdateCanvases();
         // offScreen selects the cameras with a target texture; display -1 is any display.
+        // Display kAnyDisplay takes the cameras of every display.
         void EmitGeometryForCameras(bool offScreen, int display);
         void EmitGeometryForCamera(Camera* camera);
         void RenderOverlays(int display);

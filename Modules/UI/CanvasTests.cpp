@@ -4,17 +4,22 @@
 #include "Modules/UI/UITestFixture.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Services/XRServiceTestSupport.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Graphics/IntermediateRenderer.h"
+#include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
+#include "Runtime/SceneManager/KolviScene.h"
 
 #include <algorithm>
 #include <cstring>
@@ -103,6 +108,32 @@ namespace
         ASSERT_EQ(alphas.size(), 8u);
         for (uint8_t a : alphas)
             EXPECT_EQ(a, 128);
+    }
+
+    TEST_F(CanvasTest, OverlaysOfAScenePutOutOfTheDefaultViewAreNotDrawn)
+    {
+        Material* material = ContentMaterial("UIDefault");
+        Canvas* canvas = MakeCanvas("Canvas", kRenderModeOverlay);
+        MakeImage("A", TransformOf(*canvas), 0, 0, 10, 10, material, NewTexture(2));
+        ASSERT_EQ(TransformOf(*canvas)->GetScene(), TransformTest::AsScene(m_Scene));
+        struct Case
+        {
+            uint64_t sceneMask;
+            size_t draws;
+        };
+        const Case cases[] = {
+            {kDefaultSceneCullingMask, 1},
+            {uint64_t(1), 0},
+            {~kDefaultSceneCullingMask, 0},
+            {~uint64_t(0), 1},
+        };
+        for (const Case& c : cases)
+        {
+            m_Scene.cullingMask = c.sceneMask;
+            device->ClearLog();
+            RunCanvasFrame();
+            EXPECT_EQ(CountOps("DrawBuffers("), c.draws) << std::hex << c.sceneMask;
+        }
     }
 
     TEST_F(CanvasTest, GroupAlphaChangesReachTheVerticesNextFrame)
@@ -724,6 +755,69 @@ namespace
         EXPECT_EQ(shape, expectedShape);
         queue.Clear(false);
         list.Clear();
+    }
+
+    std::vector<Camera*>& CamerasTold()
+    {
+        static std::vector<Camera*> told;
+        return told;
+    }
+    void RecordCameraTold(Camera* camera, Camera*)
+    {
+        CamerasTold().push_back(camera);
+    }
+
+    TEST_F(CanvasTest, OnlyThePrimaryDisplaysCamerasDrawCanvasesAndEachDisplaysHearsOfItsOwn)
+    {
+        RegisterCameraClass();
+        const bool madeManager = GetIntermediateRendererManager() == nullptr;
+        CreateIntermediateRendererManager();
+        Canvas* canvas = MakeCanvas("World", kRenderModeWorld);
+        MakeImage("A", TransformOf(*canvas), 0, 0, 10, 10, ContentMaterial("UIDefault"), NewTexture(2));
+        GameObject* primaryObject = GameObjectUtility::CreateGameObject("Primary", "Transform", "Camera", nullptr);
+        GameObject* secondObject = GameObjectUtility::CreateGameObject("Second", "Transform", "Camera", nullptr);
+        Camera* primary = primaryObject->QueryComponent<Camera>();
+        Camera* second = secondObject->QueryComponent<Camera>();
+        ASSERT_NE(primary, nullptr);
+        ASSERT_NE(second, nullptr);
+        second->SetTargetDisplay(1);
+        ASSERT_EQ(GetRenderManager().GetOnScreenCameras().size(), 2u);
+        InvokeCanvasHooks();
+
+        struct Case
+        {
+            int display;
+            size_t primaryRenderers, secondRenderers;
+            std::vector<Camera*> told;
+        };
+        const Case cases[] = {
+            {kAnyDisplay, 1, 0, {primary, second}},
+            {kPrimaryDisplay, 1, 0, {primary}},
+            {1, 0, 0, {second}},
+            {2, 0, 0, {}},
+        };
+        CallbackArrayT<Camera*, Camera*>::ScopedRegistration listen(GetCanvasManager()->cameraCallbacks,
+                                                                    &RecordCameraTold);
+        IntermediateRendererManager& lists = *GetIntermediateRendererManager();
+        for (const Case& c : cases)
+        {
+            CamerasTold().clear();
+            GetCanvasManager()->EmitGeometryForCameras(false, c.display);
+            EXPECT_EQ(lists.GetIntermediateRenderers(primary->GetInstanceID()).GetCount(), c.primaryRenderers)
+                << c.display;
+            EXPECT_EQ(lists.GetIntermediateRenderers(second->GetInstanceID()).GetCount(), c.secondRenderers)
+                << c.display;
+            std::vector<Camera*> told = CamerasTold();
+            std::sort(told.begin(), told.end());
+            std::vector<Camera*> expected = c.told;
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(told, expected) << c.display;
+            lists.ClearAllIntermediateRenderers();
+        }
+        GameObjectUtility::DestroyObjectHighLevel(primaryObject);
+        GameObjectUtility::DestroyObjectHighLevel(secondObject);
+        if (madeManager)
+            DestroyIntermediateRendererManager();
     }
 
     TEST_F(CanvasTest, MovedElementsOfPixelPerfectScreenCanvasesHearOfTheirNewRect)

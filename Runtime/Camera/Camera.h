@@ -209,6 +209,8 @@ class Camera : public Behaviour
     void SetBackgroundColor(const ColorRGBAf& color);
     void SetDepth(float depth);
     void SetTargetEye(int eye) { m_TargetEye = eye; }
+    // The display the camera draws for (0 the primary one).
+    void SetTargetDisplay(int display) { m_TargetDisplay = display; }
     void SetRenderingPath(int path) { m_RenderingPath = path; }
     void SetFocalLengthClamped();
     void UpdateGateFit();
@@ -398,6 +400,7 @@ class Camera : public Behaviour
     int GetTargetSlice() const { return m_TargetSlice; }
     int GetProjectionMatrixMode() const { return m_ProjectionMatrixMode; }
     int GetTargetEye() const { return m_TargetEye; }
+    int GetTargetDisplay() const { return m_TargetDisplay; }
     float GetStereoSeparation() const { return m_StereoSeparation; }
     float GetStereoConvergence() const { return m_StereoConvergence; }
     bool GetHDR() const { return m_HDR; }

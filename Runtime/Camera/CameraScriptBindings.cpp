@@ -142,8 +142,7 @@ namespace
     }
     int32_t Camera_get_targetDisplay(ScriptingObjectPtr self)
     {
-        SelfCamera(self);
-        return 0;
+        return SelfCamera(self).GetTargetDisplay();
     }
     void Camera_get_worldToCameraMatrix_Injected(ScriptingObjectPtr self, Matrix4x4f* result)
     {

@@ -208,6 +208,10 @@ TEST_F(ManagedCameraTest, SettingsAndConversionsRoundTrip)
     EXPECT_FLOAT_EQ(100.0f, pixels.get_width());
     m_Camera->set_fieldOfView(60.0f);
     EXPECT_EQ(0, m_Camera->get_targetDisplay());
+    // A camera stored for another display says so (the raycasters match it to the events').
+    m_Native->SetTargetDisplay(1);
+    EXPECT_EQ(1, m_Camera->get_targetDisplay());
+    m_Native->SetTargetDisplay(0);
     EXPECT_FALSE(m_Camera->get_stereoEnabled());
 
     struct Case

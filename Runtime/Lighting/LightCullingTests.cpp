@@ -1,6 +1,8 @@
 #include "Runtime/Lighting/LightCulling.h"
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Services/SceneManagerServices.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
 #include "Runtime/SceneManager/KolviScene.h"
 
@@ -216,8 +218,17 @@ namespace
         EXPECT_EQ(lights[0]->GetSharedLightData()->GetRefCount(), 1);
     }
 
+    // Roots linked into real scenes without the scene manager's own bookkeeping.
+    class RealSceneMasks : public NullTransformSceneService
+    {
+      public:
+        uint64_t SceneCullingMask(const KolviScene& scene) override { return scene.GetSceneCullingMask(); }
+    };
+
     TEST_F(LightCullingTest, LightsOfScenesOutsideTheCameraSceneMaskAreNotGathered)
     {
+        RealSceneMasks masks;
+        ScopedService<TransformSceneService> scenes(&masks);
         Light* ours = MakeLight("Ours", kLightPoint, Vector3f(1, 0, -10));
         Light* theirs = MakeLight("Theirs", kLightPoint, Vector3f(-1, 0, -10));
         Light* theirSun = MakeLight("TheirSun", kLightDirectional);

@@ -138,6 +138,7 @@ namespace
         }
 
         uint64_t SceneHandle(const KolviScene& scene) override { return uint64_t(int64_t(scene.GetHandle())); }
+        uint64_t SceneCullingMask(const KolviScene& scene) override { return scene.GetSceneCullingMask(); }
     };
     SceneManagerTransformScenes s_TransformScenes;
 
@@ -804,13 +805,13 @@ RuntimeSceneManager& GetSceneManager()
 uint64_t GetSceneCullingMask(const GameObject& object)
 {
     const Transform* transform = object.QueryComponent<Transform>();
-    const KolviScene* scene = transform != nullptr ? transform->GetScene() : nullptr;
-    if (scene == nullptr)
-    {
-        const RuntimeSceneManager* manager = GetSceneManagerPtr();
-        scene = manager != nullptr ? manager->GetActiveScene() : nullptr;
-    }
-    return scene != nullptr ? scene->GetSceneCullingMask() : ~uint64_t(0);
+    // A root's scene is whichever the transforms' scene service linked it into; that
+    // service reads its mask.
+    if (const KolviScene* scene = transform != nullptr ? transform->GetScene() : nullptr)
+        return TransformSceneService::Get().SceneCullingMask(*scene);
+    const RuntimeSceneManager* manager = GetSceneManagerPtr();
+    const KolviScene* active = manager != nullptr ? manager->GetActiveScene() : nullptr;
+    return active != nullptr ? active->GetSceneCullingMask() : ~uint64_t(0);
 }
 
 RuntimeSceneManager* GetSceneManagerPtr()

@@ -59,6 +59,10 @@ namespace TransformTest
             {
                 return reinterpret_cast<const FakeScene&>(scene).handle;
             }
+            uint64_t SceneCullingMask(const KolviScene& scene) override
+            {
+                return reinterpret_cast<const FakeScene&>(scene).cullingMask;
+            }
         };
         FakeSceneService s_FakeScenes;
     } // namespace

@@ -23,6 +23,7 @@ namespace TransformTest
     {
         TransformRootList roots;
         uint64_t handle = 7;
+        uint64_t cullingMask = uint64_t(1) << 63; // a loaded scene's
     };
     KolviScene* AsScene(FakeScene& scene);
 

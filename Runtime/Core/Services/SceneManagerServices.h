@@ -32,6 +32,8 @@ class TransformSceneService
     virtual void GameObjectSceneChanged(GameObject& gameObject, KolviScene* from, KolviScene* to) = 0;
     // The scene's handle (for GameObject::GetSceneHandle).
     virtual uint64_t SceneHandle(const KolviScene& scene) = 0;
+    // The scene's culling mask: the cameras and overlays that show its objects.
+    virtual uint64_t SceneCullingMask(const KolviScene& scene) = 0;
 };
 
 class NullTransformSceneService : public TransformSceneService
@@ -42,6 +44,7 @@ class NullTransformSceneService : public TransformSceneService
     void RemoveRoot(KolviScene&, Transform&) override {}
     void GameObjectSceneChanged(GameObject&, KolviScene*, KolviScene*) override {}
     uint64_t SceneHandle(const KolviScene&) override { return ~uint64_t(0); }
+    uint64_t SceneCullingMask(const KolviScene&) override { return ~uint64_t(0); }
 };
 
 // Moves the loaded scenes to the unloading state, destroys their objects except those
