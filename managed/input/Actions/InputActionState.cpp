@@ -157,6 +157,29 @@ namespace KolviEngine::InputSystem
             return composite;
         }
 
+        // The records keep indices in 16 bits and counts in 8, as their stored form has them: a
+        // resolution that needs more is refused, naming the limit, rather than wrapping later.
+        static void CheckLimit(int64_t value, int64_t below, bool noneAllowed, const char* what)
+        {
+            if ((value >= 0 && value < below) || (noneAllowed && value == -1))
+                return;
+            throw NotSupportedException(std::string(what) + " " + std::to_string(value) + " is past the limit of " +
+                                        std::to_string(below - 1));
+        }
+
+        static void CheckLimits(const BindingState& record)
+        {
+            CheckLimit(record.controlStartIndex, 65535, false, "a binding's first control index");
+            CheckLimit(record.controlCount, 255, false, "a binding's control count");
+            CheckLimit(record.interactionCount, 255, false, "a binding's interaction count");
+            CheckLimit(record.processorCount, 255, false, "a binding's processor count");
+            CheckLimit(record.mapIndex, 255, false, "a binding's map index");
+            CheckLimit(record.actionIndex, 65535, true, "a binding's action index");
+            CheckLimit(record.compositeOrCompositeBindingIndex, 65535, true, "a binding's composite index");
+            CheckLimit(record.processorStartIndex, 65535, true, "a binding's first processor index");
+            CheckLimit(record.interactionStartIndex, 65535, true, "a binding's first interaction index");
+        }
+
         static int32_t AssignCompositePartIndex(InputBindingComposite& composite, const std::string& compositeName,
                                                 const std::string& partName, int32_t& partCount)
         {
@@ -250,6 +273,7 @@ namespace KolviEngine::InputSystem
                         record.controlStartIndex = 0;
                         if (isComposite)
                             record.compositeOrCompositeBindingIndex = -1;
+                        CheckLimits(record);
                         state.bindingStates.push_back(record);
                         continue;
                     }
@@ -274,6 +298,7 @@ namespace KolviEngine::InputSystem
                         currentCompositeIndex = int32_t(state.composites.size()) - 1;
                         record.compositeOrCompositeBindingIndex = currentCompositeIndex;
                         record.controlCount = 0;
+                        CheckLimits(record);
                         state.bindingStates.push_back(record);
                         continue;
                     }
@@ -292,6 +317,7 @@ namespace KolviEngine::InputSystem
                     if (found.size() >= 255)
                         throw NotSupportedException("binding '" + binding.ToString() + "' finds 255 or more controls");
                     record.controlCount = int32_t(found.size());
+                    CheckLimits(record);
                     state.controls.insert(state.controls.end(), found.begin(), found.end());
                     if (isPart && !found.empty())
                     {
@@ -303,6 +329,8 @@ namespace KolviEngine::InputSystem
                             map.m_Bindings[size_t(currentCompositeBindingIndex - indices.bindingStartIndex)].path,
                             binding.name, partCount);
                         compositeRecord.controlCount += record.controlCount;
+                        // All parts' controls count for their composite.
+                        CheckLimits(compositeRecord);
                     }
                     state.bindingStates.push_back(record);
                 }
@@ -369,6 +397,7 @@ namespace KolviEngine::InputSystem
                 state.actionBindingIndicesAndCounts.emplace_back(first,
                                                                  int32_t(state.actionBindingIndices.size()) - first);
                 TriggerState trigger;
+                CheckLimit(mapIndex, 256, false, "an action's map index");
                 trigger.mapIndex = mapIndex;
                 trigger.Set(TriggerState::kIsPassThrough, action.m_Type == InputActionType::PassThrough);
                 trigger.Set(TriggerState::kMayNeedConflictResolution,
@@ -458,8 +487,43 @@ namespace KolviEngine::InputSystem
         }
     }
 
+    InputActionState::InputActionState(DetachedTag) : m_IsClone(true) {}
+
+    void InputActionState::RequireOriginal() const
+    {
+        // A snapshot's monitors would outlive it: it never goes when its maps do.
+        if (m_IsClone)
+            throw InvalidOperationException("a copy of an action state cannot enable, disable or resolve actions");
+    }
+
+    std::unique_ptr<InputActionState> InputActionState::Clone() const
+    {
+        std::unique_ptr<InputActionState> copy(new InputActionState(DetachedTag{}));
+        copy->maps = maps;
+        copy->controls = controls;
+        copy->interactions = interactions;
+        copy->processors = processors;
+        copy->composites = composites;
+        copy->mapIndices = mapIndices;
+        copy->actionStates = actionStates;
+        copy->interactionStates = interactionStates;
+        copy->bindingStates = bindingStates;
+        copy->controlMagnitudes = controlMagnitudes;
+        copy->compositeMagnitudes = compositeMagnitudes;
+        copy->controlIndexToBindingIndex = controlIndexToBindingIndex;
+        copy->actionBindingIndicesAndCounts = actionBindingIndicesAndCounts;
+        copy->actionBindingIndices = actionBindingIndices;
+        copy->enabledControls = enabledControls;
+        copy->m_BareBitMagnitudes = m_BareBitMagnitudes;
+        return copy;
+    }
+
     InputActionState::~InputActionState()
     {
+        // The maps, their monitors and the live-state list are the original's: a snapshot
+        // going must not disable the actions it copied.
+        if (m_IsClone)
+            return;
         for (InputActionMap* map : maps)
         {
             if (map->m_EnabledActionsCount > 0 && map->m_StateMapIndex >= 0 &&
@@ -506,6 +570,7 @@ namespace KolviEngine::InputSystem
     void InputActionState::Resolve(const std::vector<InputActionMap*>& mapsToResolve,
                                    const std::optional<InputBinding>& assetMask)
     {
+        RequireOriginal();
         // Which actions were enabled, to enable them again afterwards.
         std::vector<std::pair<InputAction*, bool>> wasEnabled;
         const bool hadEnabled = HasEnabledActions();
@@ -656,6 +721,7 @@ namespace KolviEngine::InputSystem
 
     void InputActionState::EnableSingleAction(InputAction& action)
     {
+        RequireOriginal();
         EnableControlsOfAction(action, true);
         actionStates[size_t(action.m_StateActionIndex)].phase = InputActionPhase::Waiting;
         ++action.m_ActionMap->m_EnabledActionsCount;
@@ -665,6 +731,7 @@ namespace KolviEngine::InputSystem
 
     void InputActionState::DisableSingleAction(InputAction& action)
     {
+        RequireOriginal();
         EnableControlsOfAction(action, false);
         ResetActionState(action.m_StateActionIndex, InputActionPhase::Disabled);
         --action.m_ActionMap->m_EnabledActionsCount;
@@ -673,6 +740,7 @@ namespace KolviEngine::InputSystem
 
     void InputActionState::EnableMap(InputActionMap& map)
     {
+        RequireOriginal();
         const ActionMapIndices& indices = mapIndices[size_t(map.m_StateMapIndex)];
         EnableControls(map.m_StateMapIndex, indices.controlStartIndex, indices.controlCount);
         for (int32_t a = indices.actionStartIndex; a < indices.actionStartIndex + indices.actionCount; ++a)
@@ -688,6 +756,7 @@ namespace KolviEngine::InputSystem
 
     void InputActionState::DisableMap(InputActionMap& map)
     {
+        RequireOriginal();
         const ActionMapIndices& indices = mapIndices[size_t(map.m_StateMapIndex)];
         DisableControls(map.m_StateMapIndex, indices.controlStartIndex, indices.controlCount);
         for (int32_t a = indices.actionStartIndex; a < indices.actionStartIndex + indices.actionCount; ++a)

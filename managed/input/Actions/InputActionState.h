@@ -256,6 +256,14 @@ namespace KolviEngine::InputSystem
         InputActionState(const InputActionState&) = delete;
         InputActionState& operator=(const InputActionState&) = delete;
 
+        // A snapshot of this state: its records as they are and the same controls, interaction,
+        // processor and composite objects (each lives while a state holds it). The copy is
+        // detached: it is not listed among the live states, monitors no control and, when it
+        // goes, leaves the maps and their state as they are. It cannot enable, disable or
+        // resolve (InvalidOperationException).
+        std::unique_ptr<InputActionState> Clone() const;
+        bool isClone() const { return m_IsClone; }
+
         // Resolves the maps (all maps of an asset, or one) into this state; enabled actions
         // stay enabled. The mask is the asset's.
         void Resolve(const std::vector<InputActionMap*>& maps, const std::optional<InputBinding>& assetMask);
@@ -371,8 +379,9 @@ namespace KolviEngine::InputSystem
         // Shared: a trace's recorded events keep the interactions they resolved to after the
         // state lets go of them (its bindings change, or the state goes).
         std::vector<std::shared_ptr<IInputInteraction>> interactions;
-        std::vector<std::unique_ptr<InputProcessor>> processors;
-        std::vector<std::unique_ptr<InputBindingComposite>> composites;
+        // Shared with the state's snapshots (Clone).
+        std::vector<std::shared_ptr<InputProcessor>> processors;
+        std::vector<std::shared_ptr<InputBindingComposite>> composites;
         std::vector<ActionMapIndices> mapIndices;
         std::vector<TriggerState> actionStates;
         std::vector<InteractionState> interactionStates;
@@ -441,8 +450,16 @@ namespace KolviEngine::InputSystem
         static std::vector<InputActionState*>& s_GlobalList;
         static int32_t s_GlobalListWalks;
 
+        struct DetachedTag
+        {
+        };
+        explicit InputActionState(DetachedTag);
+        // InvalidOperationException on a snapshot.
+        void RequireOriginal() const;
+
         int32_t m_OnBeforeUpdateListener = 0;
         InputManager* m_HookedManager = nullptr;
+        bool m_IsClone = false;
         // The trigger whose magnitude was computed from the control's current state with no
         // callback run since: the first phase change it makes takes that value instead of
         // reading the same state again. Cleared by that change, before its listeners run.

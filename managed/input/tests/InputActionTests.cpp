@@ -3,6 +3,7 @@
 // whose now reaches them.
 #include "input/Actions/InputActionRebinding.h"
 #include "input/Actions/InputActionState.h"
+#include "input/Controls/InputControlPath.h"
 #include "input/Controls/InputControlTypes.h"
 #include "input/Devices/InputManager.h"
 #include "input/Events/InputRuntimeClock.h"
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -1625,5 +1627,107 @@ namespace input_action_tests
         EXPECT_EQ(comparer.Compare(-0.0f, 0.0f), 0);
         EXPECT_EQ(comparer.Compare(0.3f, 0.7f), -1);
         EXPECT_EQ(Utilities::NaturalOrderComparer<std::string>().Compare("b", "a"), 1);
+    }
+
+    // A snapshot of a state holds its phases and the same objects; it is detached, so it going
+    // leaves the original's actions enabled and monitored, and it refuses to enable or resolve.
+    TEST_F(ActionsTest, AClonedStateIsADetachedSnapshotThatLeavesTheOriginalRunning)
+    {
+        InputActionMap map("m");
+        InputAction& fire =
+            map.AddAction("fire", InputActionType::Button, "<Gamepad>/buttonSouth", {}, "scale(factor=1)");
+        int performed = 0;
+        fire.AddPerformed([&](const CallbackContext&) { ++performed; });
+        map.Enable();
+        Press(*gamepad, *gamepad->buttonSouth, true, 1.0);
+        ASSERT_EQ(performed, 1);
+        InputActionState& state = *map.state();
+
+        std::unique_ptr<InputActionState> clone = state.Clone();
+        EXPECT_TRUE(clone->isClone());
+        EXPECT_FALSE(state.isClone());
+        EXPECT_NE(state.actionStates[0].phase, InputActionPhase::Waiting);
+        EXPECT_EQ(clone->actionStates[0].phase, state.actionStates[0].phase);
+        EXPECT_EQ(clone->controls, state.controls);
+        ASSERT_EQ(clone->processors.size(), 1u);
+        EXPECT_EQ(clone->processors[0].get(), state.processors[0].get()) << "the same processor";
+        const auto& live = InputActionState::globalList();
+        EXPECT_EQ(std::count(live.begin(), live.end(), clone.get()), 0) << "not a live state";
+        EXPECT_THROW(clone->EnableMap(map), InvalidOperationException);
+        EXPECT_THROW(clone->Resolve({&map}, std::nullopt), InvalidOperationException);
+
+        clone.reset();
+        EXPECT_EQ(map.state(), &state);
+        EXPECT_TRUE(fire.enabled());
+        Press(*gamepad, *gamepad->buttonSouth, false, 1.1);
+        Press(*gamepad, *gamepad->buttonSouth, true, 1.2);
+        EXPECT_EQ(performed, 2) << "the original still hears its control";
+        map.Disable();
+    }
+
+    // The state's records keep indices in 16 bits and counts in 8: a resolution past a limit is
+    // refused, naming it, and one just below passes.
+    TEST_F(ActionsTest, AResolutionPastARecordsLimitIsRefused)
+    {
+        const auto repeated = [](const char* entry, int count)
+        {
+            std::string list;
+            for (int i = 0; i < count; ++i)
+                list += (i == 0 ? "" : ",") + std::string(entry);
+            return list;
+        };
+        struct Row
+        {
+            std::string name, interactions, processors;
+            bool refused;
+        };
+        const Row rows[] = {
+            {"254 interactions", repeated("press", 254), {}, false},
+            {"255 interactions", repeated("press", 255), {}, true},
+            {"254 processors", {}, repeated("scale", 254), false},
+            {"255 processors", {}, repeated("scale", 255), true},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            InputActionMap map("m");
+            map.AddAction("fire", InputActionType::Button);
+            map.AddBinding(InputBinding("<Gamepad>/buttonSouth", "fire", {}, row.processors, row.interactions));
+            if (row.refused)
+                EXPECT_THROW(map.Enable(), NotSupportedException);
+            else
+            {
+                EXPECT_NO_THROW(map.Enable());
+                map.Disable();
+            }
+        }
+
+        // Each part finds fewer than 255 keys; their composite counts them all.
+        std::vector<InputControl*> keys;
+        InputControlPath::TryFindControls(*keyboard, "<Keyboard>/*", 0, keys);
+        ASSERT_LT(keys.size(), 255u);
+        ASSERT_GE(keys.size() * 3, 255u);
+        InputActionMap axis("axis");
+        axis.AddAction("scroll", InputActionType::Value);
+        axis.AddCompositeBinding(
+            "scroll", "1DAxis",
+            {{"negative", "<Keyboard>/*"}, {"positive", "<Keyboard>/*"}, {"negative", "<Keyboard>/*"}});
+        EXPECT_THROW(axis.Enable(), NotSupportedException);
+
+        // Map indices of bindings stop at 254.
+        for (const int mapCount : {255, 256})
+        {
+            SCOPED_TRACE(std::to_string(mapCount) + " maps");
+            InputActionAsset asset;
+            for (int i = 0; i < mapCount; ++i)
+                asset.AddActionMap("map" + std::to_string(i)).AddAction("a", InputActionType::Button, "<Keyboard>/a");
+            if (mapCount == 256)
+                EXPECT_THROW(asset.Enable(), NotSupportedException);
+            else
+            {
+                EXPECT_NO_THROW(asset.Enable());
+                asset.Disable();
+            }
+        }
     }
 } // namespace input_action_tests
