@@ -207,6 +207,9 @@ void Animator::AddToManager()
         return;
     CreateAnimatorGraph();
     CreateControllerPlayable();
+    // Outside play (a scene being edited) the animator's graph stays still.
+    if (!IsPlaying())
+        return;
     if (PlayableGraph* graph = GetGraph())
         if (DirectorManager* director = GetDirectorManagerPtr())
             director->Play(*graph);
@@ -325,7 +328,7 @@ void Animator::CreateControllerPlayable()
         if (AnimationPlayableOutput* output = static_cast<AnimationPlayableOutput*>(m_OwnOutput.Resolve()))
             output->SetSourcePlayable(m_ControllerPlayable);
     }
-    if (IsAddedToManager())
+    if (IsAddedToManager() && IsPlaying())
         if (DirectorManager* director = GetDirectorManagerPtr())
             director->Play(*graph);
 }
@@ -1379,6 +1382,10 @@ void Animator::SetVisible(bool visible)
 
 void Animator::UpdatePauseState()
 {
+    // Culling pauses and resumes what plays: outside play nothing plays, and a source's own
+    // play state is left as it was set.
+    if (!IsPlaying())
+        return;
     const bool pause = !m_Visible && m_CullingMode == kCullAllWhenInvisible;
     for (const BoundOutput& bound : m_BoundOutputs)
         if (Playable* source = bound.source.Resolve())

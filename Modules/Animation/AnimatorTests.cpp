@@ -439,6 +439,38 @@ namespace animator_tests
         }
     }
 
+    // Outside play an animator neither plays its graph nor pauses or resumes its sources as it
+    // is culled; in play an invisible animator that culls everything pauses them, and plays
+    // them again once it is seen.
+    TEST_F(AnimatorFixture, CullingPausesTheSourcesOnlyInPlay)
+    {
+        struct PlayingScope
+        {
+            explicit PlayingScope(bool playing) { SetIsPlaying(playing); }
+            ~PlayingScope() { SetIsPlaying(true); }
+        };
+        for (bool playing : {true, false})
+        {
+            SCOPED_TRACE(playing ? "in play" : "outside play");
+            PlayingScope scope(playing);
+            Animator* animator = AddAnimator(*root, nullptr);
+            ASSERT_NE(animator, nullptr);
+            animator->SetCullingMode(Animator::kCullAllWhenInvisible);
+            animator->SetRuntimeAnimatorController(controller);
+            ASSERT_FALSE(animator->IsVisible());
+            ASSERT_NE(animator->GetGraph(), nullptr);
+            ASSERT_NE(animator->GetControllerPlayable(), nullptr);
+            EXPECT_EQ(animator->GetGraph()->IsPlaying(), playing);
+            EXPECT_EQ(animator->GetControllerPlayable()->GetPlayState(),
+                      playing ? kPlayStatePaused : kPlayStatePlaying);
+            animator->GetControllerPlayable()->Pause();
+            animator->SetVisible(true);
+            EXPECT_EQ(animator->GetControllerPlayable()->GetPlayState(), playing ? kPlayStatePlaying : kPlayStatePaused)
+                << "a source paused outside play stays paused";
+            Object::DestroyAndFree(animator);
+        }
+    }
+
     // An override controller runs its base with clips replaced: the first entry for a clip
     // wins, a missing override plays the original, an entry for a clip the base does not play
     // changes nothing, and a clip the base lists twice is replaced twice.
