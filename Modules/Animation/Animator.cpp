@@ -1399,7 +1399,11 @@ void Animator::UpdatePauseState()
 
 void Animator::OnDidModifyController(void* receiver, int32_t, MessageData&)
 {
+    // What was kept of the targets for a kept controller state is laid out for the controller's
+    // old clips: the next binding would hand those values to other properties.
     Animator* animator = static_cast<Animator*>(receiver);
+    ravelon::DestroyValueArray(animator->m_SavedControllerValues, animator->m_Allocator);
+    animator->m_SavedControllerValues = nullptr;
     animator->ClearBindings();
     animator->DestroyControllerPlayable();
 }

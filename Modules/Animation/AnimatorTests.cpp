@@ -560,6 +560,41 @@ namespace animator_tests
         }
     }
 
+    // What a kept controller state saved of the targets is laid out for the controller's clips:
+    // once the controller changes, the next binding takes its defaults from the targets again
+    // instead of from values saved for other properties.
+    TEST_F(AnimatorFixture, AChangedControllerForgetsTheKeptDefaults)
+    {
+        Transform* side = Make("Side", root);
+        side->SetLocalPosition(Vector3f(5, 0, 0));
+        panel->SetLocalPosition(Vector3f(9, 9, 9));
+        AnimatorController* changing = MakeController();
+        Animator* animator = AddAnimator(*root, nullptr);
+        ASSERT_NE(animator, nullptr);
+        animator->SetKeepAnimatorControllerStateOnDisable(true);
+        animator->SetRuntimeAnimatorController(changing);
+        for (int k = 0; k < 3; ++k)
+            Frame(0.1f);
+        ASSERT_NE(animator->GetBindings(), nullptr);
+        ASSERT_EQ(animator->GetBindings()->defaults->m_PositionCount, 1u);
+        // Its states now play clips that move Side alone.
+        AnimationClip* sliding = MovingClip("SideSlide", {"Side"}, Vector3f(7, 0, 0), Vector3f(5, 0, 0));
+        AnimationClip* holding = MovingClip("SideHold", {"Side"}, Vector3f(5, 0, 0), Vector3f(5, 0, 0));
+        changing->GetClipList() = {PPtr<AnimationClip>(sliding), PPtr<AnimationClip>(holding)};
+        changing->SetControllerConstant(const_cast<ControllerConstant*>(changing->GetConstant()),
+                                        changing->GetControllerSize());
+        changing->AwakeFromLoad(kDefaultAwakeFromLoad);
+        changing->NotifyUsers(kDidModifyAnimatorController);
+        Frame(0.1f);
+        ASSERT_TRUE(animator->IsInitialized());
+        ASSERT_NE(animator->GetBindings(), nullptr);
+        ASSERT_EQ(animator->GetBindings()->defaults->m_PositionCount, 1u);
+        const float3 d = animator->GetBindings()->defaults->m_PositionValues[0];
+        EXPECT_EQ(Vector3f(d.x, d.y, d.z), Vector3f(5, 0, 0)) << "Side's own place, not the one kept for Panel";
+        Object::DestroyAndFree(animator);
+        Destroy(side);
+    }
+
     // Two animators in one frame, each way a frame can run its steps: when no animator of a pass
     // needs the main thread after its jobs, when one does (root motion applied), when both
     // share a hierarchy (the writes cannot go in the pose jobs). Each way the poses land, the
