@@ -189,6 +189,7 @@ void Animator::MainThreadCleanup()
     DestroyAnimatorGraph();
     ravelon::DestroyValueArray(m_SavedControllerValues, m_Allocator);
     m_SavedControllerValues = nullptr;
+    m_UserList.Clear();
     // Outputs of other graphs that still target this animator drop it.
     const std::vector<BoundOutput> outputs = m_BoundOutputs;
     for (const BoundOutput& bound : outputs)
@@ -1415,7 +1416,7 @@ void Animator::OnDidModifyAvatar(void* receiver, int32_t, MessageData&)
         animator->Rebind();
 }
 
-void Animator::OnDidModifyMotion(void* receiver, int32_t, MessageData&)
+void Animator::OnDidModifyMotion(void* receiver, int32_t messageID, MessageData& data)
 {
     // A clip it plays changed or goes: what was kept of the controller's values was laid out
     // for the old clips.
@@ -1423,6 +1424,9 @@ void Animator::OnDidModifyMotion(void* receiver, int32_t, MessageData&)
     ravelon::DestroyValueArray(animator->m_SavedControllerValues, animator->m_Allocator);
     animator->m_SavedControllerValues = nullptr;
     animator->ClearBindings();
+    // The animator's own users hear of the clip as it did.
+    const MessageIdentifier& message = messageID == kDidDeleteMotion.messageID ? kDidDeleteMotion : kDidModifyMotion;
+    animator->m_UserList.SendMessageAny(message, data);
 }
 
 void Animator::OnDidChangeMotionEvents(void* receiver, int32_t, MessageData& data)

@@ -297,6 +297,7 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     // animator of its record.
     void PassSpeedOn();
     bool IsInitialized() const { return m_Initialized; }
+    UserList& GetUserList() { return m_UserList; }
     // The object's transform the bindings were made below, while bound (else null).
     Transform* GetBoundRoot() const { return m_BoundRoot; }
     bool IsVisible() const { return m_Visible; }
@@ -462,6 +463,9 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     // Linked to the users of every clip the bound playables play while bound: a clip that
     // changes, goes or gets other events tells the animator.
     UserList m_ClipUsers{this};
+    // Objects that use this animator: a clip it plays that changes or goes is passed on to them
+    // ("OnDidModifyMotion", "OnDidDeleteMotion").
+    UserList m_UserList{this};
 };
 
 void RegisterClass_Animator();

@@ -11,6 +11,9 @@
 #include "Modules/Animation/Bindings/RendererAnimationBindings.h"
 #include "Modules/Animation/Director/AnimationClipPlayable.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/BaseClasses/UserList.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
@@ -22,11 +25,23 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace animator_tests
 {
+    // Uses an animator: hears what the animator passes on of the clips it plays.
+    class AnimatorUser : public Kolvi::Component
+    {
+        DECLARE_OBJECT_CLASS(AnimatorUser, Kolvi::Component)
+      public:
+        AnimatorUser(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+        UserList users{this};
+        std::vector<std::string> heard;
+    };
+    IMPLEMENT_REGISTER_CLASS(AnimatorUser, "AnimationTestAnimatorUser", 92301)
+
     // Write-back compares before it writes, and coalesces AwakeFromLoad over runs of bindings
     // of one target: A, A, B, A that all change notify A, B, A; unchanged values nobody.
     TEST_F(AnimatorFixture, WriteBackReportsEachChangedObjectOncePerRun)
@@ -347,6 +362,44 @@ namespace animator_tests
         Frame(0.1f);
         EXPECT_TRUE(animator->IsInitialized());
         EXPECT_GT(panel->GetLocalPosition().x, 0.1f);
+    }
+
+    // What a clip tells the animator playing it the animator passes on to its own users, the
+    // change as a change and the clip's going as its going.
+    TEST_F(AnimatorFixture, AnAnimatorPassesItsClipsNewsOnToItsUsers)
+    {
+        RegisterClass_AnimatorUser();
+        static bool s_Registered = false;
+        if (!s_Registered)
+        {
+            s_Registered = true;
+            for (const MessageIdentifier* message : {&kDidModifyMotion, &kDidDeleteMotion})
+                GetMessageHandler().RegisterMessageCallback(
+                    TypeOf<AnimatorUser>(), *message,
+                    [](void* receiver, int32_t messageID, MessageData&)
+                    {
+                        static_cast<AnimatorUser*>(static_cast<Object*>(receiver))
+                            ->heard.push_back(MessageIdentifier::GetMessageIdentifierByID(messageID)->GetName());
+                    });
+        }
+        AnimationClip* going = MovingClip("Going", {"Panel"});
+        Forget(going);
+        Animator* animator = AddAnimator(*root, MakeController(going, up));
+        ASSERT_TRUE(animator->IsInitialized());
+        auto* user = static_cast<AnimatorUser*>(
+            GameObjectUtility::AddComponent(*panel->GetGameObjectPtr(), TypeOf<AnimatorUser>()));
+        ASSERT_NE(user, nullptr);
+        animator->GetUserList().AddUser(user->users);
+        going->SetName("Gone");
+        EXPECT_EQ(user->heard, std::vector<std::string>{"OnDidModifyMotion"});
+        // It binds again, playing the clip once more, before the clip goes.
+        Frame(0.1f);
+        ASSERT_TRUE(animator->IsInitialized());
+        user->heard.clear();
+        Object::DestroyAndFree(going);
+        EXPECT_EQ(user->heard, std::vector<std::string>{"OnDidDeleteMotion"});
+        Object::DestroyAndFree(user);
+        Object::DestroyAndFree(animator);
     }
 
     // An object the animator animates may go while the animator stays bound: its entries are
