@@ -1,5 +1,6 @@
 // The frame pool, the decode scheduler's choice and the decode/seek/loop jobs of a playback,
 // on a movie source made of numbered pictures.
+#include "Modules/Audio/AudioTestSupport.h"
 #include "Modules/Video/Public/Base/VideoMediaOutput.h"
 #include "Modules/Video/Public/Base/VideoPlaybackMgr.h"
 #include "Modules/Video/Public/Media/Movie/MoviePlayback.h"
@@ -422,24 +423,102 @@ namespace
         EXPECT_EQ(ReadyIndices(*playback->GetFramePool()).front(), 2u);
     }
 
-    TEST(VideoDecodeJobs, AMovieThatFailedToOpenFailsWithStatusTwo)
+    TEST(VideoDecodeJobs, AMovieThatFailedToOpenFailsWithStatusTwoAndTheLoadersReport)
     {
-        std::string message;
+        struct Case
+        {
+            const char* reason;
+            const char* report;
+        };
+        const Case cases[] = {
+            {"no video track", "No video tracks found in broken.mp4"},
+            {"no VP8 video track", "No video tracks found in broken.mp4"},
+            {"no decoder for prores", "Error decoding broken.mp4\nno decoder for prores"},
+            {"picture size 9000x9000 is outside 1..8192",
+             "Error decoding broken.mp4\npicture size 9000x9000 is outside 1..8192"},
+            {"not a movie: Invalid data found when processing input", "Player failed to load \"broken.mp4\""},
+            {"HTTP status 404", "Player failed to load \"broken.mp4\""},
+            {"", "Player failed to load \"broken.mp4\""},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.reason);
+            std::string message;
+            Video::PlaybackCallbacks callbacks;
+            callbacks.userData = &message;
+            callbacks.error = [](void* user, const char* text) { *static_cast<std::string*>(user) = text; };
+            const std::string reason = c.reason;
+            Video::MoviePlayback playback(
+                [reason](std::string& error, Video::PlaybackStatus&)
+                {
+                    error = reason;
+                    return std::unique_ptr<media::MovieSource>();
+                },
+                "broken.mp4", callbacks);
+            // Nothing is known of the movie before it opened: no frame rate either.
+            EXPECT_EQ(playback.GetFrameRate(), 0.0f);
+            playback.CompleteJobs();
+            playback.Update();
+            EXPECT_EQ(playback.GetStatus(), Video::PlaybackStatus::kCannotReadFile);
+            EXPECT_FALSE(playback.IsPrepared());
+            EXPECT_EQ(playback.GetFrameRate(), 0.0f);
+            EXPECT_EQ(message, c.report);
+        }
+    }
+
+    TEST(VideoDecodeJobs, AStreamWithoutNewPicturesIsReportedOnceAfterFiveSeconds)
+    {
+        std::vector<std::string> reports;
         Video::PlaybackCallbacks callbacks;
-        callbacks.userData = &message;
-        callbacks.error = [](void* user, const char* text) { *static_cast<std::string*>(user) = text; };
-        Video::MoviePlayback playback(
-            [](std::string& error, Video::PlaybackStatus&)
+        callbacks.userData = &reports;
+        callbacks.error = [](void* user, const char* text)
+        { static_cast<std::vector<std::string>*>(user)->push_back(text); };
+        struct Case
+        {
+            const char* path;
+            size_t reports;
+        };
+        // A file never streams; the scheme is compared without case.
+        const Case cases[] = {{"http://host/a.mp4", 1}, {"HTTPS://host/a.mp4", 1}, {"movies/a.mp4", 0}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.path);
+            reports.clear();
+            Video::MoviePlayback playback(std::make_unique<NumberedPicturesMovie>(300), std::string(), c.path,
+                                          callbacks);
+            PoolClock clock;
+            playback.SetClockSource(&clock);
+            RunOneVideoSchedulingPass(playback);
+            playback.Play();
+            // Within five seconds (two frames at 30 per second are far less) nothing is said.
+            clock.now += 5.0;
+            playback.Update();
+            EXPECT_TRUE(reports.empty());
+            clock.now += 0.1;
+            playback.Update();
+            clock.now += 3.0;
+            playback.Update();
+            ASSERT_EQ(reports.size(), c.reports);
+            if (c.reports > 0)
             {
-                error = "no video track";
-                return std::unique_ptr<media::MovieSource>();
-            },
-            "broken.mp4", callbacks);
-        playback.CompleteJobs();
-        playback.Update();
-        EXPECT_EQ(playback.GetStatus(), Video::PlaybackStatus::kCannotReadFile);
-        EXPECT_FALSE(playback.IsPrepared());
-        EXPECT_EQ(message, "Cannot read movie broken.mp4: no video track");
+                EXPECT_EQ(reports[0], std::string("Player having difficulty streaming video \"") + c.path + "\"");
+            }
+            // A report is no failure: the movie may still come.
+            EXPECT_EQ(playback.GetStatus(), Video::PlaybackStatus::kNone);
+        }
+    }
+
+    TEST(VideoPlaybackMgr, BackslashesInAUrlBecomeForwardSlashesWithOneWarning)
+    {
+        AudioTest::LogCapture log;
+        EXPECT_EQ(Video::ForwardSlashedVideoUrl("http://host/a/b.mp4"), "http://host/a/b.mp4");
+        EXPECT_TRUE(log.Messages().empty());
+        EXPECT_EQ(Video::ForwardSlashedVideoUrl("http://host\\a\\b.mp4"), "http://host/a/b.mp4");
+        const std::vector<std::string> messages = log.Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0],
+                  "URL passed to VideoPlayer contains '\\' which is explicitly forbidden by RFC 2396. They "
+                  "were changed to '/'.\nhttp://host\\a\\b.mp4\n");
     }
 
     // Decode jobs on worker threads while the main thread presents, seeks and wraps.

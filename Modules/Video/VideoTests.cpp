@@ -134,7 +134,7 @@ TEST(VideoPlaybackMgr, AFailedDownloadIsANetworkErrorAndAMissingFileCannotBeRead
     Video::CompleteVideoPlaybackWork(web);
     web->Update();
     EXPECT_EQ(web->GetStatus(), Video::PlaybackStatus::kNetworkError);
-    EXPECT_EQ(message.rfind("Cannot read movie http://127.0.0.1:1/a.mp4: network error", 0), 0u) << message;
+    EXPECT_EQ(message, "Player failed to load \"http://127.0.0.1:1/a.mp4\"");
     Video::ReleaseAllVideoPlaybacks();
     EXPECT_EQ(Video::CreateVideoPlayback("/no/such/movie.mp4", {}, &status), nullptr);
     EXPECT_EQ(status, Video::PlaybackStatus::kCannotReadFile);

@@ -77,7 +77,7 @@ done
 if LD_LIBRARY_PATH="$STUB" run red-without-webm-libraries 0 --bundle "$BUNDLES/VideoBundle.app" \
     --home "$WORK/red-nowebm-home" --frames 12 --screen "$FAR_PLANE_SCREEN" --screenshot 10:"$WORK/red-nowebm10.png"; then
     expect_line "host: frames=12 errors=1"
-    expect_count "Cannot read movie red.webm: the WebM reader could not be loaded: $STUB/" 1
+    expect_count "Error decoding red.webm: the WebM reader could not be loaded: $STUB/" 1
     # shellcheck disable=SC2086
     got=$(colour_at "$WORK/red-nowebm10.png" $FAR_PLANE_CENTRE)
     [ "$got" != red ] || fail "the red movie played without its libraries"

@@ -155,7 +155,7 @@ if SSL_CERT_FILE=$WORK/ca.pem run web-movie-missing 0 --bundle "$WORK/MissingMov
     --frames 20; then
     expect_line "errors=1"
     expect_order "[Movie] full-screen movie playing $missing_url" \
-        "[prepareAsset]Error: Cannot read movie $missing_url: HTTP status 404" "[Movie] full-screen movie ended" \
+        "[prepareAsset]Error: Player failed to load \"$missing_url\"" "[Movie] full-screen movie ended" \
         "[Movie] engine resumed"
 fi
 
@@ -199,7 +199,7 @@ fi
 printf 'wait log "[Video] error" max 60s\nquit\n' >"$WORK/web-clip-error.txt"
 if SSL_CERT_FILE=$WORK/ca.pem run web-clip-not-a-movie 0 --bundle "$WORK/BadWebClip.app" --home "$WORK/bad-clip-home" \
     --script "$WORK/web-clip-error.txt"; then
-    expect_line "[Video] error Cannot read movie $bad_clip_url: not a movie: "
+    expect_line "[Video] error Player failed to load \"$bad_clip_url\""
     expect_no_line "[Video] prepared"
 fi
 

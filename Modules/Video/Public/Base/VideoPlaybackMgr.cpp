@@ -5,6 +5,7 @@
 #include "Modules/Video/Public/Media/Movie/MoviePlayback.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Jobs/BatchedJobs.h"
+#include "Runtime/Logging/LogAssert.h"
 
 #include "platform/media/MovieReader.h"
 
@@ -196,18 +197,31 @@ namespace Video
         return VideoMediaFormat::kUndetermined;
     }
 
+    std::string ForwardSlashedVideoUrl(const std::string& url)
+    {
+        if (url.find('\\') == std::string::npos)
+            return url;
+        WarningStringFormat("URL passed to VideoPlayer contains '\\' which is explicitly forbidden by RFC 2396. They "
+                            "were changed to '/'.\n%s\n",
+                            url.c_str());
+        std::string slashed = url;
+        std::replace(slashed.begin(), slashed.end(), '\\', '/');
+        return slashed;
+    }
+
     VideoPlayback* CreateVideoPlayback(const std::string& url, const PlaybackCallbacks& callbacks,
                                        PlaybackStatus* status)
     {
+        const std::string source = ForwardSlashedVideoUrl(url);
         PlaybackStatus opened = PlaybackStatus::kNone;
-        std::unique_ptr<media::ByteSource> bytes = OpenVideoDataProvider(url, 0, 0, &opened);
+        std::unique_ptr<media::ByteSource> bytes = OpenVideoDataProvider(source, 0, 0, &opened);
         if (bytes == nullptr)
         {
             if (status != nullptr)
                 *status = opened;
             return nullptr;
         }
-        return CreateForFormat(DetectMediaFormat(url), std::move(bytes), url, false, callbacks, status);
+        return CreateForFormat(DetectMediaFormat(source), std::move(bytes), source, false, callbacks, status);
     }
 
     VideoPlayback* CreateVideoPlaybackForClip(const VideoClip& clip, const PlaybackCallbacks& callbacks,

@@ -23,6 +23,10 @@ namespace Video
     // the last component, any '?' query cut off); kUndetermined when unknown.
     VideoMediaFormat DetectMediaFormat(const std::string& path);
 
+    // A URL with backslashes, which URLs forbid, has them turned into forward slashes, with
+    // one warning that shows the text received.
+    std::string ForwardSlashedVideoUrl(const std::string& url);
+
     // Null when nothing can play it; then `status` says why (2 unreadable, 9 a scheme other
     // than file, http and https). An http(s) movie downloads while it opens: a failed
     // download fails the playback later with status 9 and the reason. A clip's playback reads

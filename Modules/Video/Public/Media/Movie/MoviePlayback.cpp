@@ -13,6 +13,7 @@
 #include "platform/media/MovieReader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "Modules/Video/Public/Base/VideoPlaybackMgr.h"
@@ -35,6 +36,17 @@ namespace Video
             return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
         }
 
+        bool IsNetworkPath(const std::string& path)
+        {
+            const size_t colon = path.find(':');
+            if (colon == std::string::npos)
+                return false;
+            std::string scheme = path.substr(0, colon);
+            std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                           [](unsigned char c) { return char(std::tolower(c)); });
+            return scheme == "http" || scheme == "https";
+        }
+
         // A running average that weighs the newest sample by a quarter.
         void AddToAverage(std::atomic<double>& average, double sample)
         {
@@ -42,6 +54,25 @@ namespace Video
             average.store(old == 0.0 ? sample : old * 0.75 + sample * 0.25, std::memory_order_relaxed);
         }
     } // namespace
+
+    std::string MovieOpenFailureReport(const std::string& path, const std::string& reason)
+    {
+        if (reason == "no video track" || reason == "no VP8 video track")
+            return "No video tracks found in " + path;
+        // The container opened but what it holds cannot be decoded here.
+        static const char* const kDecodeReasons[] = {
+            "no decoder",
+            "cannot open the decoder",
+            "cannot start the VP8 decoder",
+            "picture size",
+            "the WebM reader could not be loaded",
+            "a split-alpha picture",
+        };
+        for (const char* prefix : kDecodeReasons)
+            if (reason.rfind(prefix, 0) == 0)
+                return "Error decoding " + path + "\n" + reason;
+        return "Player failed to load \"" + path + "\"";
+    }
 
     struct MoviePlayback::OpenJob
     {
@@ -123,7 +154,7 @@ namespace Video
         m_OpenFence.Complete();
         if (m_Reader == nullptr)
         {
-            Fail(m_OpenStatus, "Cannot read movie " + m_Path + ": " + m_OpenError);
+            Fail(m_OpenStatus, MovieOpenFailureReport(m_Path, m_OpenError));
             return;
         }
         const uint64_t frames = m_Reader->Info().frameCount;
@@ -200,7 +231,7 @@ namespace Video
     }
     float MoviePlayback::GetFrameRate() const
     {
-        return m_Prepared ? float(m_Reader->Info().frameRate) : 30.0f;
+        return m_Prepared ? float(m_Reader->Info().frameRate) : 0.0f;
     }
     uint64_t MoviePlayback::GetFrameCount() const
     {
@@ -269,6 +300,8 @@ namespace Video
             m_PlayOnPrepare = m_Status == PlaybackStatus::kNone;
             return;
         }
+        // Waiting for pictures starts now, not when the last one was shown before a pause.
+        m_LastPictureShownAt = m_Source->GetTime();
         m_Clock.Start();
         StartAudio();
     }
@@ -401,6 +434,7 @@ namespace Video
             m_Clock.SetTime(clockTime);
         }
         m_Clock.SetSeekInFlight(false);
+        m_LastPictureShownAt = m_Source->GetTime();
         for (size_t i = 0; i < done; ++i)
         {
             SeekRequest request = m_SeekRequests.front();
@@ -505,7 +539,30 @@ namespace Video
 
     void MoviePlayback::SetClockSource(const VideoSourceClock* source)
     {
-        m_Clock.SetSourceClock(source != nullptr ? source : &VideoRealtimeSourceClock::Shared());
+        m_Source = source != nullptr ? source : &VideoRealtimeSourceClock::Shared();
+        m_Clock.SetSourceClock(m_Source);
+    }
+
+    void MoviePlayback::ReportStreamingDifficulty()
+    {
+        if (m_StreamingDifficultyReported || !m_Clock.IsPlaying() || m_PendingSeek >= 0.0 || !m_SeekRequests.empty() ||
+            !IsNetworkPath(m_Path))
+            return;
+        const double now = m_Source->GetTime();
+        if (m_LastPictureShownAt < 0.0)
+        {
+            m_LastPictureShownAt = now;
+            return;
+        }
+        // Two frames' time at the speed played, but never less than five seconds.
+        const double pace = double(GetFrameRate()) * double(m_Speed);
+        const double patience = std::max(pace > 0.0 ? 2.0 / pace : 0.0, 5.0);
+        if (now - m_LastPictureShownAt <= patience)
+            return;
+        m_StreamingDifficultyReported = true;
+        if (m_Callbacks.error != nullptr)
+            m_Callbacks.error(m_Callbacks.userData,
+                              ("Player having difficulty streaming video \"" + m_Path + "\"").c_str());
     }
 
     // ---- the chain (job threads) ----
@@ -775,6 +832,9 @@ namespace Video
                     return m_Loop ? std::fmod(x, duration) : std::min(x, duration - 2.220446049250313e-16);
                 };
                 const double target = wrap(wrap(t) + lead + m_SeekSeconds.load());
+                WarningStringFormat("Video playback stalled at %.2fs. Forcing resume.\n\nUnable to maintain "
+                                    "real-time playback of clip.",
+                                    wrap(t));
                 m_LeadScale *= 1.25;
                 RequestSeek(target, nullptr, nullptr, false);
                 return false;
@@ -797,6 +857,8 @@ namespace Video
         if (!Upload(frame->picture, texture))
             return false;
         m_Resync = false;
+        m_LastPictureShownAt = m_Source->GetTime();
+        m_StreamingDifficultyReported = false;
         m_LastPresented = int64_t(frame->frameIndex);
         frameIndex = m_LastPresented;
         int skipped = 0;
@@ -825,9 +887,10 @@ namespace Video
             return;
         if (m_DecodeError.exchange(0) != 0)
         {
-            Fail(PlaybackStatus::kCannotReadFile, "Cannot read movie " + m_Path + ": the stream is damaged");
+            Fail(PlaybackStatus::kCannotReadFile, "Error decoding " + m_Path + "\nthe stream is damaged");
             return;
         }
+        ReportStreamingDifficulty();
         CompleteSeeks();
         if (!m_ReadyCalled && m_Callbacks.ready != nullptr && IsReady())
         {

@@ -44,6 +44,12 @@ class Texture2D;
 
 namespace Video
 {
+    // What a failed open reports, from the opener's reason: "No video tracks found in PATH"
+    // for a movie without pictures, "Error decoding PATH" and the reason on its own line for
+    // one that opened but cannot be decoded here, else "Player failed to load "PATH"" (an
+    // unreadable source, no movie, a failed download).
+    std::string MovieOpenFailureReport(const std::string& path, const std::string& reason);
+
     class MoviePlayback final : public VideoPlayback
     {
       public:
@@ -141,6 +147,9 @@ namespace Video
         void CompleteSeeks();
         void Fail(PlaybackStatus status, const std::string& message);
         void StartAudio();
+        // A stream (an http(s) movie) that plays but brought no new picture for two frames'
+        // time and at least five seconds is reported once, until a picture comes again.
+        void ReportStreamingDifficulty();
         void StopAudio(bool release);
         void RequestSeek(double seconds, PlaybackCallback done, void* userData, bool internal);
         bool Upload(const media::Picture& picture, RenderTexture* texture);
@@ -156,6 +165,7 @@ namespace Video
         uint32_t m_RequestedPoolSize = 16;
         PlaybackStatus m_Status = PlaybackStatus::kNone;
         VideoClipPresentationClock m_Clock;
+        const VideoSourceClock* m_Source = &VideoRealtimeSourceClock::Shared();
 
         // Opening: the open job publishes the reader and its error, then sets m_OpenDone.
         JobFence m_OpenFence;
@@ -187,6 +197,8 @@ namespace Video
         const VideoClipImage* m_Shown = nullptr;
         uint64_t m_ShownIndex = 0;
         bool m_EndReported = false;
+        double m_LastPictureShownAt = -1.0; // by m_Source; -1 before playing
+        bool m_StreamingDifficultyReported = false;
         double m_LastObservedTime = -1.0;
         bool m_Resync = false;
         bool m_Loop = false;
