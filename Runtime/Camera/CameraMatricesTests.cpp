@@ -3,9 +3,12 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/ScriptableRenderLoop/ScriptableRenderContext.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Graphics/IntermediateRenderer.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -474,6 +477,25 @@ TEST_F(CameraTestFixture, ACameraLeavingDropsItsOneFrameRendererList)
     GameObjectUtility::DestroyObjectHighLevel(m_Object);
     m_Object = nullptr;
     EXPECT_FALSE(manager.HasList(id)) << "destroyed";
+    if (ownManager)
+        DestroyIntermediateRendererManager();
+}
+
+// Without a render pipeline too: a list kept past its frame drew every earlier frame's copy
+// again (a video's translucent edge on the camera's far plane piled up to opaque).
+TEST_F(CameraTestFixture, TheEndOfAFrameEmptiesEveryCamerasOneFrameList)
+{
+    ASSERT_FALSE(IsScriptableRenderPipelineActive());
+    const bool ownManager = GetIntermediateRendererManager() == nullptr;
+    if (ownManager)
+        CreateIntermediateRendererManager();
+    IntermediateRendererManager& manager = *GetIntermediateRendererManager();
+    IntermediateRenderers& list = manager.GetIntermediateRenderers(m_Camera->GetInstanceID());
+    IntermediateRenderer* renderer = KOLVI_NEW(IntermediateRenderer, kMemRenderer)();
+    renderer->Initialize(Matrix4x4f::identity, AABB(Vector3f::zero, Vector3f(1, 1, 1)), 0, 0, 0, false);
+    ASSERT_TRUE(list.Add(renderer));
+    ClearAllIntermediateRenderers();
+    EXPECT_EQ(manager.GetIntermediateRenderers(m_Camera->GetInstanceID()).GetCount(), 0u);
     if (ownManager)
         DestroyIntermediateRendererManager();
 }

@@ -211,7 +211,8 @@ void PlayerRenderFrame(bool present)
 
     OnFrameSyncPoint(kGfxSyncEndOfFrame);
     SetBackBufferActive();
-    // A scriptable pipeline's one-frame renderers live until the frame is rendered.
+    // The cameras' one-frame renderers live until the frame is rendered: kept longer, each
+    // frame's copy would draw again over the last (a translucent one piling up to opaque).
     ClearAllIntermediateRenderers();
     g_FrameRenderedNotPresented = true;
 

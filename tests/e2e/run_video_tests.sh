@@ -132,11 +132,15 @@ fi
 # its left half and that picture's alpha in its right half, opaque over the left half of the
 # picture and clear over the rest. The clip is marked split, so the player stretches a
 # 320 x 180 picture with alpha over the screen: green on the left, the camera's grey showing
-# through on the right (a few steps of room for the 4:2:0 coding at each point).
+# through on the right (a few steps of room for the 4:2:0 coding at each point). At the edge
+# of the alpha the two columns the magnified picture blends over are green and grey mixed,
+# as on the first frame: the camera's one-frame plane of every earlier frame drawing again
+# over them piled the mix up to full green.
 if run split-alpha 0 --bundle "$BUNDLES/VideoSplitAlphaBundle.app" --home "$WORK/split-home" --frames 12 \
     --screenshot 10:"$WORK/split10.png"; then
     expect_line "errors=0"
-    for point in "187 667 0 255 0" "100 200 0 255 0" "562 667 128 128 128" "650 1200 128 128 128"; do
+    for point in "187 667 0 255 0" "100 200 0 255 0" "562 667 128 128 128" "650 1200 128 128 128" \
+        "374 667 37 218 37" "375 667 91 164 91"; do
         # shellcheck disable=SC2086
         got=$(near "$WORK/split10.png" $point 12) || fail "split alpha: $got"
     done

@@ -98,7 +98,7 @@ namespace Video
         }
         AABB bounds;
         bounds.SetCenterAndExtent((lo + hi) * 0.5f, (hi - lo) * 0.5f);
-        CameraPlaneRenderer* renderer = KOLVI_NEW(CameraPlaneRenderer, kMemVideo)(quad);
+        CameraPlaneRenderer* renderer = KOLVI_NEW(CameraPlaneRenderer, kMemRenderer)(quad);
         renderer->Initialize(Matrix4x4f::identity, bounds, composite.material->GetInstanceID(), quad.layer, 0, false);
         // Behind every canvas batch of the camera, as the canvases pack their sorting values.
         renderer->SetSortingData((uint64_t(0xFFFFF000u) << 32) | 0u);
@@ -112,7 +112,7 @@ namespace Video
         sheet->Release();
         if (!manager->GetIntermediateRenderers(camera.GetInstanceID()).Add(renderer))
         {
-            KOLVI_DELETE(renderer, kMemVideo);
+            KOLVI_DELETE(renderer, kMemRenderer);
             return false;
         }
         return true;

@@ -261,8 +261,6 @@ ScriptingObjectPtr GetRenderPipelineAssetObject()
 
 void ClearAllIntermediateRenderers()
 {
-    if (!IsScriptableRenderPipelineActive())
-        return;
     if (IntermediateRendererManager* manager = GetIntermediateRendererManager())
         manager->ClearAllIntermediateRenderers();
 }

@@ -61,8 +61,9 @@ class ScriptableRenderContext
 bool IsScriptableRenderPipelineActive();
 // The managed instance of that asset, or null.
 ScriptingObjectPtr GetRenderPipelineAssetObject();
-// At the end of every rendered frame with a pipeline active: every camera's one-frame
-// renderer list is emptied.
+// At the end of every rendered frame, with a pipeline or without: every camera's one-frame
+// renderer list (canvas batches bound to it, video camera planes) is emptied, so the next
+// frame draws only what it submits again.
 void ClearAllIntermediateRenderers();
 
 // What a culling pass asks for, as a script pipeline's culling parameters carry it.
