@@ -3,6 +3,8 @@
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 
 #include "Runtime/GfxDevice/GfxAsyncReadbackData.h"
+#include "Runtime/GfxDevice/opengles/DataBuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/GLESTestSupport.h"
 #include "Runtime/GfxDevice/testing/ScopedGfxDeviceServices.h"
 #include "Runtime/Graphics/ImmediateMode.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
@@ -42,6 +44,18 @@ namespace
             return id;
         }
 
+        // A texture of `width` x `height` distinct texels, and the texels.
+        TextureID NewPatternTexture(int width, int height, std::vector<uint32_t>& texels)
+        {
+            texels.clear();
+            for (int i = 0; i < width * height; ++i)
+                texels.push_back(glestest::RGBA(uint8_t(i * 7), uint8_t(255 - i), uint8_t(i * 3), 255));
+            const TextureID id = NewTexture();
+            m_Device->UploadTexture2D(id, kTexDim2D, reinterpret_cast<const uint8_t*>(texels.data()), texels.size() * 4,
+                                      width, height, kFormatRGBA8_UNorm, 1, 0);
+            return id;
+        }
+
         std::vector<TextureID> m_Textures;
         std::optional<ScopedGfxDeviceServices> m_SavedServices;
     };
@@ -76,8 +90,10 @@ namespace
         EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     }
 
+    // A driver whose fences may be asked about (a GPU's): the software rasteriser's rule is below.
     TEST_F(ImmediateModeGLESTest, AsynchronousReadbackCopiesAfterTheFence)
     {
+        GetGraphicsCapsGLES().isSoftwareRasterizer = false;
         const int width = 8, height = 4;
         std::vector<uint32_t> texels;
         for (int i = 0; i < width * height; ++i)
@@ -119,6 +135,94 @@ namespace
             EXPECT_EQ(data->status, GfxAsyncReadbackData::kStatusNone);
         }
         m_Device->DestroyAsyncReadbackData(data);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
+    // The software rasteriser (these tests' driver) frees a fence that any query finds
+    // signalled without taking the lock its workers signal under, and a worker still inside its
+    // signal then writes into freed memory. A read-back there asks no sync object: an update
+    // in the frame it was issued in finds it pending; the first one after that frame's end
+    // finds it done, with a finish of its own unless the buffer pool's finish at that end
+    // covered it; a wait finishes at once.
+    TEST_F(ImmediateModeGLESTest, OnTheSoftwareRasteriserAReadbackAsksNoSyncObject)
+    {
+        ASSERT_TRUE(GetGraphicsCapsGLES().isSoftwareRasterizer) << GetGraphicsCaps().rendererString.c_str();
+        const int width = 8, height = 4;
+        std::vector<uint32_t> texels;
+        const TextureID id = NewPatternTexture(width, height, texels);
+        DataBufferPoolGLES& pool = DataBufferPoolGLES::Get();
+        // The device's frame end, as far as the pool sees it.
+        const auto endFrame = [&](bool usesBuffer)
+        {
+            if (usesBuffer)
+            {
+                DataBufferGLES* b = pool.Acquire(64, kDataBufferVertexDynamic);
+                b->SetLastUse();
+                pool.Release(b);
+            }
+            pool.AdvanceFrame();
+        };
+        const struct
+        {
+            const char* name;
+            bool wait;
+            // The pool's fence of three frames before comes due at the end of the read's frame.
+            bool poolFinishes;
+            uint64_t ownFinishes;
+        } cases[] = {
+            {"a wait", true, false, 1},
+            {"a frame end with nothing of the pool's due", false, false, 1},
+            {"a frame end at which the pool finishes", false, true, 0},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            // No fence of the pool's left from before; then, for the pool's finish, a fence
+            // from three frames back.
+            for (int i = 0; i < 8; ++i)
+                endFrame(false);
+            if (c.poolFinishes)
+            {
+                endFrame(true);
+                endFrame(false);
+                endFrame(false);
+            }
+            std::vector<uint32_t> destination(size_t(width * height), 0);
+            GfxAsyncReadbackData* data = m_Device->CreateAsyncReadbackData();
+            ASSERT_NE(data, nullptr);
+            AsyncReadbackRequest request;
+            request.resource = id.m_ID;
+            request.destination = destination.data();
+            request.format = kFormatRGBA8_UNorm;
+            request.kind = 1;
+            request.width = width;
+            request.height = height;
+            glestest::GLCallCounter calls(m_Device->GetApi());
+            calls.InstallAll();
+            m_Device->QueueAsyncReadback(data, &request);
+            ASSERT_EQ(data->status, GfxAsyncReadbackData::kStatusPending);
+            uint64_t ownFinishes = 0;
+            const auto update = [&]
+            {
+                const uint64_t before = calls.Count("glFinish");
+                m_Device->UpdateAsyncReadbackData(data, c.wait);
+                ownFinishes += calls.Count("glFinish") - before;
+            };
+            if (!c.wait)
+            {
+                update();
+                EXPECT_EQ(data->status, GfxAsyncReadbackData::kStatusPending) << "in its own frame";
+                EXPECT_EQ(destination[0], 0u);
+                endFrame(false);
+            }
+            update();
+            EXPECT_EQ(data->status, GfxAsyncReadbackData::kStatusDone);
+            EXPECT_EQ(destination, texels);
+            EXPECT_EQ(c.ownFinishes, ownFinishes);
+            EXPECT_EQ(0u, calls.Count("glFenceSync"));
+            EXPECT_EQ(0u, calls.Count("glClientWaitSync"));
+            m_Device->DestroyAsyncReadbackData(data);
+        }
         EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     }
 

@@ -1,6 +1,7 @@
 // Render textures on the OpenGL ES device over a real context: made active and cleared,
 // drawn into, and read back into a Texture2D, at once and asynchronously.
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/GfxDevice/opengles/DataBuffersGLES.h"
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Graphics/AsyncGPUReadback.h"
@@ -134,7 +135,9 @@ namespace
         EXPECT_FALSE(request.IsDone());
         EXPECT_EQ(request.GetDataRaw(0), nullptr);
 
-        // The next frame's update finds the copy done.
+        // The next frame's update finds the copy done (the frame ends as the device's frame end
+        // tells the buffer pool).
+        DataBufferPoolGLES::Get().AdvanceFrame();
         manager.Update();
         ASSERT_TRUE(request.IsDone());
         ASSERT_FALSE(request.HasError());

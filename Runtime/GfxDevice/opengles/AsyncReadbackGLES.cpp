@@ -1,7 +1,15 @@
 // Asynchronous read-back on the OpenGL ES device: glReadPixels into a pixel-pack buffer
 // followed by a fence; the copy out to the caller's memory happens once GL reports the
 // fence signalled, so queueing never waits for the GPU.
+//
+// The software rasteriser gets no fence: any query of a sync object that finds it signalled
+// frees the driver's fence without the lock its workers signal under, and a worker still
+// inside its signal then writes into freed memory (heap corruption found much later; the
+// buffer pool stopped asking for the same reason). There a read is done at the first update
+// after the frame it was issued in has ended: with no finish where the buffer pool's has
+// covered that frame, else after a finish of its own (a wait finishes at once).
 #include "Runtime/GfxDevice/GfxAsyncReadbackData.h"
+#include "Runtime/GfxDevice/opengles/DataBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
@@ -17,6 +25,8 @@ namespace
       public:
         uint32_t buffer = 0;
         GLsync fence = nullptr;
+        // The buffer pool's frame the read was issued in (the software rasteriser's rule).
+        uint32_t frame = 0;
         uint32_t bytes = 0;
         uint32_t width = 0, height = 0;
         GraphicsFormat readFormat = kFormatNone;
@@ -76,6 +86,7 @@ void GfxDeviceGLES::QueueAsyncReadback(GfxAsyncReadbackData* data, const AsyncRe
     m_Api.gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->name,
                                     GLint(request->mipLevel));
     const bool complete = m_Api.gl.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    const bool software = GetGraphicsCapsGLES().isSoftwareRasterizer;
     if (complete)
     {
         m_Api.gl.glGenBuffers(1, &readback.buffer);
@@ -86,12 +97,15 @@ void GfxDeviceGLES::QueueAsyncReadback(GfxAsyncReadbackData* data, const AsyncRe
         m_Api.gl.glReadPixels(GLint(request->x), GLint(request->y), GLsizei(request->width), GLsizei(request->height),
                               desc.format, desc.type, nullptr);
         m_Api.gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-        readback.fence = m_Api.gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        if (software)
+            readback.frame = DataBufferPoolGLES::Get().GetCurrentFrame();
+        else
+            readback.fence = m_Api.gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         m_Api.gl.glFlush();
     }
     m_Api.BindFramebuffer(kFramebufferRead, previousRead);
     m_Api.DeleteFramebuffer(framebuffer, previousRead);
-    if (!complete || readback.fence == nullptr)
+    if (!complete || (!software && readback.fence == nullptr))
     {
         ReleaseGLObjects(m_Api, readback);
         return;
@@ -110,11 +124,29 @@ void GfxDeviceGLES::UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wai
     if (data == nullptr || data->status != GfxAsyncReadbackData::kStatusPending)
         return;
     AsyncReadbackGLES& readback = static_cast<AsyncReadbackGLES&>(*data);
-    const GLuint64 timeout = wait ? GLuint64(10) * 1000 * 1000 * 1000 : 0;
-    const GLenum result = m_Api.gl.glClientWaitSync(readback.fence, GL_SYNC_FLUSH_COMMANDS_BIT, timeout);
-    if (result == GL_TIMEOUT_EXPIRED && !wait)
-        return;
-    bool ok = result == GL_ALREADY_SIGNALED || result == GL_CONDITION_SATISFIED;
+    bool ok = false;
+    if (readback.fence == nullptr)
+    {
+        // The software rasteriser: no sync object to ask (see the top of the file).
+        const DataBufferPoolGLES& pool = DataBufferPoolGLES::Get();
+        const uint32_t now = pool.GetCurrentFrame();
+        // Callers poll once a frame and expect the read a frame later, as a driver's fence
+        // would give it. A pool made anew since (its frames start over) proves nothing.
+        const bool finished = now >= readback.frame && pool.GetCompletedFrame() >= readback.frame;
+        if (!finished && !wait && now == readback.frame)
+            return;
+        if (!finished)
+            m_Api.gl.glFinish();
+        ok = true;
+    }
+    else
+    {
+        const GLuint64 timeout = wait ? GLuint64(10) * 1000 * 1000 * 1000 : 0;
+        const GLenum result = m_Api.gl.glClientWaitSync(readback.fence, GL_SYNC_FLUSH_COMMANDS_BIT, timeout);
+        if (result == GL_TIMEOUT_EXPIRED && !wait)
+            return;
+        ok = result == GL_ALREADY_SIGNALED || result == GL_CONDITION_SATISFIED;
+    }
     if (ok)
     {
         m_Api.gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, readback.buffer);
