@@ -77,6 +77,7 @@ void Animator::InitializeClass()
     MessageHandler& handler = GetMessageHandler();
     const Kolvi::Type* type = TypeOf<Animator>();
     handler.RegisterMessageCallback(type, kDidModifyAnimatorController, &Animator::OnDidModifyController);
+    handler.RegisterMessageCallback(type, kDidModifyOverrideClip, &Animator::OnDidModifyOverrideClip);
     handler.RegisterMessageCallback(type, kDidModifyAvatar, &Animator::OnDidModifyAvatar);
     handler.RegisterMessageCallback(type, kDidModifyMotion, &Animator::OnDidModifyMotion);
     handler.RegisterMessageCallback(type, kDidDeleteMotion, &Animator::OnDidModifyMotion);
@@ -1407,6 +1408,21 @@ void Animator::OnDidModifyController(void* receiver, int32_t, MessageData&)
     animator->m_SavedControllerValues = nullptr;
     animator->ClearBindings();
     animator->DestroyControllerPlayable();
+}
+
+void Animator::OnDidModifyOverrideClip(void* receiver, int32_t, MessageData&)
+{
+    // Only the clips changed: the state machines keep their states and times and play the new
+    // clips, bound afresh.
+    Animator* animator = static_cast<Animator*>(receiver);
+    for (AnimatorControllerPlayable* playable : animator->m_ControllerPlayables)
+        if (playable != nullptr)
+            playable->OnOverrideClipsChanged();
+    ravelon::DestroyValueArray(animator->m_SavedControllerValues, animator->m_Allocator);
+    animator->m_SavedControllerValues = nullptr;
+    animator->Unbind();
+    if (animator->BindAnimationData())
+        animator->BindPlayables();
 }
 
 void Animator::OnDidModifyAvatar(void* receiver, int32_t, MessageData&)

@@ -379,6 +379,7 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     static void OnDidModifyAvatar(void* receiver, int32_t messageID, MessageData& data);
     static void OnDidAddComponent(void* receiver, int32_t messageID, MessageData& data);
     static void OnDidModifyMotion(void* receiver, int32_t messageID, MessageData& data);
+    static void OnDidModifyOverrideClip(void* receiver, int32_t messageID, MessageData& data);
     static void OnDidChangeMotionEvents(void* receiver, int32_t messageID, MessageData& data);
     template <class Op> int32_t ForEachControllerPlayable(Op op) const;
 

@@ -523,6 +523,42 @@ namespace animator_tests
         Object::DestroyAndFree(animator);
     }
 
+    // An override controller whose replacement clips change tells its animators so: their state
+    // machines stay where they are, at the same times, and the states play the new clips.
+    TEST_F(AnimatorFixture, ChangedOverrideClipsPlayOnInTheSameStates)
+    {
+        AnimationClip* rise = MovingClip("Rise", {"Panel"}, Vector3f(0, 3, 0));
+        AnimatorOverrideController* swap = Produce<AnimatorOverrideController>("Swap");
+        swap->SetBase(controller);
+        swap->GetClipsField() = {{PPtr<AnimationClip>(slide), PPtr<AnimationClip>(nullptr)}};
+        swap->UpdateOverrideIDs();
+        swap->AwakeFromLoad(kDefaultAwakeFromLoad);
+        Animator* animator = AddAnimator(*root, swap);
+        ASSERT_NE(animator, nullptr);
+        for (int k = 1; k <= 3; ++k)
+        {
+            Frame(0.1f);
+            EXPECT_NEAR(panel->GetLocalPosition().x, 0.2f * float(k), 1e-4f) << "frame " << k << ": Slide";
+        }
+        AnimatorControllerPlayable* before = animator->GetControllerPlayable();
+        swap->GetClipsField() = {{PPtr<AnimationClip>(slide), PPtr<AnimationClip>(rise)}};
+        swap->UpdateOverrideIDs();
+        swap->RebuildBindings();
+        swap->NotifyUsers(kDidModifyOverrideClip);
+        for (int k = 4; k <= 6; ++k)
+        {
+            Frame(0.1f);
+            const Vector3f p = panel->GetLocalPosition();
+            EXPECT_NEAR(p.x, 0.0f, 1e-4f) << "frame " << k << ": Rise, not Slide";
+            EXPECT_NEAR(p.y, 0.3f * float(k), 1e-4f) << "frame " << k << ": Idle went on from where it was";
+            AnimatorStateInfo info;
+            ASSERT_TRUE(animator->GetCurrentStateInfo(0, info));
+            EXPECT_EQ(info.nameHash, Hash("Idle"));
+        }
+        EXPECT_EQ(animator->GetControllerPlayable(), before) << "the same state machines play on";
+        Object::DestroyAndFree(animator);
+    }
+
     // Keeping the controller's state over a deactivation keeps the state machine where it was
     // and the values the targets held at the first binding as the defaults; without it the
     // animator starts over in its default state.

@@ -15,6 +15,7 @@ MessageIdentifier kDidModifyMotion("OnDidModifyMotion");
 MessageIdentifier kDidDeleteMotion("OnDidDeleteMotion");
 MessageIdentifier kDidChangeMotionEvents("OnDidChangeMotionEvents");
 MessageIdentifier kDidModifyAnimatorController("OnDidModifyAnimatorController");
+MessageIdentifier kDidModifyOverrideClip("OnDidModifyOverrideClip");
 
 // --- Change listeners ---
 

@@ -6,8 +6,10 @@
 // (playables that must drop what they cached).
 //
 // Messages: "OnDidModifyMotion" and "OnDidDeleteMotion" (the clip as data) from motions,
-// "OnDidModifyAnimatorController" from controllers. Listener reasons: 1 the controller
-// rebuilds its caches, 2 the asset (or what it depends on) changed or is going away.
+// "OnDidModifyAnimatorController" from controllers, "OnDidModifyOverrideClip" when only the
+// clips an override controller puts in its base's place changed (its users keep their states).
+// Listener reasons: 1 the controller rebuilds its caches, 2 the asset (or what it depends on)
+// changed or is going away.
 //
 // Main thread only.
 
@@ -29,6 +31,7 @@ extern MessageIdentifier kDidModifyMotion;
 extern MessageIdentifier kDidDeleteMotion;
 extern MessageIdentifier kDidChangeMotionEvents;
 extern MessageIdentifier kDidModifyAnimatorController;
+extern MessageIdentifier kDidModifyOverrideClip;
 
 enum ChangeListenerReason : int32_t
 {

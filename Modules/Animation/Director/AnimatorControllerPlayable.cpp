@@ -18,6 +18,7 @@
 #include <cmath>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 using namespace ravelon;
 
@@ -131,6 +132,39 @@ void AnimatorControllerPlayable::BuildClipTable()
             clip->EnsureMuscleClip();
         m_Clips.clips.push_back(clip);
         m_Clips.constants.push_back(clip != nullptr ? clip->GetBuiltMuscleClip() : nullptr);
+    }
+}
+
+void AnimatorControllerPlayable::OnOverrideClipsChanged()
+{
+    if (m_Memory == nullptr || m_Constant == nullptr)
+        return;
+    BuildClipTable();
+    const uint32_t machines =
+        std::min<uint32_t>(m_Constant->m_StateMachineCount, uint32_t(m_StateMachineMixers.size()));
+    for (uint32_t j = 0; j < machines; ++j)
+    {
+        const StateMachineConstant& machine = *m_Constant->m_StateMachineArray[j];
+        const StateMachineMemory& memory = *m_Memory->m_StateMachineMemory[j];
+        for (uint32_t k = 0; k < m_StateMachineMixers[j].size(); ++k)
+        {
+            AnimationStateMachineMixerPlayable* mixer = m_StateMachineMixers[j][k];
+            if (mixer == nullptr)
+                continue;
+            // A side whose input is the frozen pose has no clips (the current side before the
+            // end of an interrupted transition).
+            const std::pair<StateMachineSide, uint32_t> sides[] = {
+                {kStateMachineNextSide, memory.m_NextStateIndex},
+                {kStateMachineCurrentSide, memory.m_CurrentStateIndex}};
+            for (const auto& [side, index] : sides)
+            {
+                AnimationBlendTreePlayable* player = mixer->GetSideBlendTree(side);
+                if (player == nullptr || index >= machine.m_StateConstantCount)
+                    continue;
+                const StateConstant& state = *machine.m_StateConstantArray[index];
+                player->AssignLeafClips(animation::GetStateBlendTree(state, k), state, m_Clips);
+            }
+        }
     }
 }
 

@@ -110,6 +110,10 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
     RuntimeAnimatorController* GetController() const { return m_Controller; }
     // Builds the memory and sub-graph again from the controller (it changed).
     void Rebuild();
+    // The controller's clips were replaced (an override controller's): the states keep their
+    // place and times, and the clip playables of the states each layer plays take the clips
+    // the controller now gives.
+    void OnOverrideClipsChanged();
     bool IsValid() const override { return m_Memory != nullptr; }
 
     int32_t GetFloat(uint32_t id, float& value) const;
