@@ -160,6 +160,66 @@ namespace animator_tests
         Destroy(hips);
     }
 
+    // On a generic avatar whose root motion comes from a bone, an upper layer with a skeleton
+    // mask moves the object only when its mask keeps that bone.
+    TEST_F(AnimatorFixture, AMaskedLayerMovesAGenericRootOnlyWhenItsMaskKeepsTheBone)
+    {
+        Transform* hips = Make("Hips", root);
+        Avatar* avatar = Produce<Avatar>("Strider");
+        HumanDescription& description = avatar->GetHumanDescription();
+        description.m_Skeleton = {avatar_test::HumanoidBone("Root", "", 0, 0, 0),
+                                  avatar_test::HumanoidBone("Hips", "Root", 0, 1, 0)};
+        description.m_RootMotionBoneName = "Hips";
+        avatar->BuildConstant();
+        ASSERT_NE(avatar->GetAvatarConstant(), nullptr);
+        // The base layer strolls the bone 2 along x each second, the upper one dashes it 4.
+        AnimationClip* stroll = MovingClip("Stroll", {"Hips"}, Vector3f(2, 1, 0), Vector3f(0, 1, 0));
+        AnimationClip* dash = MovingClip("Dash", {"Hips"}, Vector3f(4, 1, 0), Vector3f(0, 1, 0));
+        const HumanPoseMask wholeBody{0xFFFFFFFFu, 0xFFFFFFFFu, 0x7FFFFu};
+        struct Case
+        {
+            const char* name;
+            // The upper layer's mask: none, or one element for `path` at `weight`.
+            bool masked;
+            const char* path;
+            float weight;
+            float speed;
+        };
+        const Case cases[] = {
+            {"no mask", false, "", 0.0f, 4.0f},
+            {"a mask keeping the bone", true, "Hips", 1.0f, 4.0f},
+            {"a mask with the bone at weight 0", true, "Hips", 0.0f, 2.0f},
+            {"a mask keeping another bone", true, "Hands", 1.0f, 2.0f},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            AnimatorController* layered = MakeController(stroll, dash, false, &wholeBody);
+            LayerConstant& upper = *const_cast<LayerConstant*>(layered->GetConstant()->m_LayerArray[1].Get());
+            if (c.masked)
+            {
+                skeleton::SkeletonMask* mask = b.Make<skeleton::SkeletonMask>();
+                b.Array(mask->m_Count, mask->m_Data, {skeleton::SkeletonMaskElement{Hash(c.path), c.weight}});
+                upper.m_SkeletonMask.Set(mask);
+            }
+            root->SetLocalPosition(Vector3f(0, 0, 0));
+            hips->SetLocalPosition(Vector3f(0, 1, 0));
+            Animator* animator = AddAnimator(*root, nullptr);
+            ASSERT_NE(animator, nullptr);
+            animator->SetAvatar(avatar);
+            animator->SetApplyRootMotion(true);
+            animator->SetRuntimeAnimatorController(layered);
+            for (int k = 1; k <= 3; ++k)
+            {
+                Frame(0.25f);
+                EXPECT_NEAR(root->GetLocalPosition().x, c.speed * 0.25f * float(k), 1e-4f) << "frame " << k;
+            }
+            Object::DestroyAndFree(animator);
+        }
+        EXPECT_TRUE(RecorderErrors().empty());
+        Destroy(hips);
+    }
+
     // A root-motion bone the description's skeleton lacks fails the build with its message.
     TEST_F(AnimatorFixture, AnAbsentRootMotionBoneFailsTheAvatar)
     {

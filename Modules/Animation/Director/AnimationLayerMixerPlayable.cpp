@@ -1,10 +1,12 @@
 #include "Modules/Animation/Director/AnimationLayerMixerPlayable.h"
 
+#include "Modules/Animation/ravelon/Evaluation.h"
 #include "Modules/Animation/ravelon/Human.h"
-
+#include "Modules/Animation/ravelon/Skeleton.h"
 #include "Modules/Animation/ravelon/ValueBlend.h"
 
 #include <algorithm>
+#include <vector>
 
 using namespace ravelon;
 
@@ -43,6 +45,23 @@ namespace
         return all(mask.m_PositionValues, mask.m_PositionCount) &&
                all(mask.m_QuaternionValues, mask.m_QuaternionCount) && all(mask.m_ScaleValues, mask.m_ScaleCount) &&
                all(mask.m_FloatValues, mask.m_FloatCount) && all(mask.m_IntValues, mask.m_IntCount);
+    }
+
+    // Whether a layer's skeleton mask keeps the bone a generic avatar takes its root motion from
+    // (an element for the bone's path with a weight above 0). A human avatar's root is its body.
+    bool MaskKeepsRootMotionBone(const std::vector<skeleton::SkeletonMaskElement>& mask,
+                                 const animation::AvatarConstant* avatar)
+    {
+        if (avatar == nullptr || avatar->HasHuman() || !avatar->HasRootMotionNode())
+            return false;
+        const skeleton::Skeleton* skeleton = avatar->m_AvatarSkeleton.Get();
+        const int32_t node = avatar->m_RootMotionBoneIndex;
+        if (skeleton == nullptr || node < 0 || uint32_t(node) >= skeleton->m_Count)
+            return false;
+        const uint32_t path = skeleton->m_ID[uint32_t(node)];
+        return std::any_of(mask.begin(), mask.end(),
+                           [path](const skeleton::SkeletonMaskElement& element)
+                           { return element.m_PathHash == path && element.m_Weight > 0.0f; });
     }
 } // namespace
 
@@ -367,10 +386,11 @@ void AnimationLayerMixerPlayable::Drive(const AnimationEvaluationContext& contex
             if (record.m_ValuesFlag)
                 ValueArrayBlendLayerFloats(*defaults, *layerOutput->m_Values, *layerOutput->m_ValueMask,
                                            m_Layers[i].additive, *out->m_Values, *out->m_ValueMask, w);
-            // Root motion comes from the layers that own the root: the base layer and those
-            // without a skeleton mask (no avatar here names a root-motion node for a mask to
-            // keep); additive layers add none.
-            const bool ownsRoot = i == 0 || m_Layers[i].skeletonMask.empty();
+            // Root motion comes from the layers that own the root: the base layer, those
+            // without a skeleton mask, and on a generic avatar whose root motion comes from a
+            // bone, those whose mask keeps that bone; additive layers add none.
+            const bool ownsRoot = i == 0 || m_Layers[i].skeletonMask.empty() ||
+                                  MaskKeepsRootMotionBone(m_Layers[i].skeletonMask, context.m_Avatar);
             if (layerOutput->m_MotionWritten && record.m_ApplyRootMotion && !m_Layers[i].additive && ownsRoot &&
                 out->m_Motion != nullptr && layerOutput->m_Motion != nullptr)
             {
