@@ -15,7 +15,11 @@
 # box's probe casts a ray down from 3 units above it through the scripts' 2D query: it meets
 # the box's top 2.5 units down, then the ground. A tap on the red box at rest reaches its
 # script's OnMouseDown through the cameras' 2D picking, and its pointer-down handler through
-# the event system's Physics2DRaycaster on the camera.
+# the event system's Physics2DRaycaster on the camera. Above the ground, a 4 x 4 sprite of
+# four coloured pixels (red, green / blue, white; 0.5 pixels a unit) centred on (-2.5, 3)
+# gets an edge collider from its script at start: added beside the renderer, the edge spans
+# the sprite's width through its centre, so rays cast down 1.75 either side of it meet it 3
+# units down (the collider's own unit segment would leave both to the ground).
 set -u
 PLAYER=$1
 BUNDLES=$2
@@ -27,6 +31,12 @@ check_rest() {
     while read -r x y r g b; do
         message=$(near "$1" "$x" "$y" "$r" "$g" "$b" 2) || fail "$(basename "$1"): $message"
     done <<'CASES'
+20 20 255 0 0
+60 20 0 255 0
+20 50 0 0 255
+60 50 255 255 255
+4 20 0 0 0
+76 20 0 0 0
 40 111 0 0 0
 40 112 255 0 0
 40 127 255 0 0
@@ -62,6 +72,8 @@ if run serial 0 --bundle "$BUNDLES/Physics2DBundle.app" --home "$WORK/home-seria
     expect_line "[Probe] OnMouseDown frame="
     expect_line "[Physics2D] Red frame=60 ray down hits=2 first=Red distance=2.50 second=Ground"
     expect_line "[Physics2D] pointer down Red by Main Camera frame="
+    expect_line "[Physics2D] Sign side ray x=-1.75 first=Sign distance=3.00"
+    expect_line "[Physics2D] Sign side ray x=1.75 first=Sign distance=3.00"
     check_rest "$WORK/serial.png"
     expect_line "[Collision2D] Red OnCollisionEnter2D other=Ground contacts=2 normal=(0.00, 1.00)"
     expect_line "[Collision2D] Ground OnCollisionEnter2D other=Red contacts=2 normal=(0.00, -1.00)"

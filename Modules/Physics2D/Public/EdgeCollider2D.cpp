@@ -4,6 +4,9 @@
 #include "Modules/Physics2D/Public/Physics2DSettings.h"
 #include "Modules/Physics2DSolver/b2ChainShape.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +35,38 @@ void EdgeCollider2D::Reset()
     m_Points.clear();
     m_Points.push_back(Vector2f(-0.5f, 0.0f));
     m_Points.push_back(Vector2f(0.5f, 0.0f));
+}
+
+void EdgeCollider2D::ResetFromContext()
+{
+    Super::ResetFromContext();
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr)
+        return;
+    Renderer* renderer = go->QueryComponent<Renderer>();
+    Transform* transform = go->QueryComponent<Transform>();
+    if (renderer == nullptr || transform == nullptr)
+        return;
+    const AABB drawn = renderer->ComputeLocalAABB();
+    const Vector3f& drawnExtent = drawn.GetExtent();
+    if (drawnExtent.x == 0.0f && drawnExtent.y == 0.0f && drawnExtent.z == 0.0f)
+        return;
+    // The drawn bounds in the world, then in the object's own space (a statically combined
+    // renderer's geometry sits in its batch root's space).
+    AABB world;
+    TransformAABB(drawn, renderer->GetLocalToWorldMatrix(), world);
+    AABB local;
+    TransformAABB(world, transform->GetWorldToLocalMatrix(), local);
+    const Vector3f& c = local.GetCenter();
+    const Vector3f& e = local.GetExtent();
+    if (e.x < kEdgeWeldSquared)
+    {
+        const Vector2f unit[] = {Vector2f(-0.5f, 0.0f), Vector2f(0.5f, 0.0f)};
+        SetPoints(unit, 2);
+        return;
+    }
+    const Vector2f across[] = {Vector2f(c.x - e.x, c.y), Vector2f(c.x + e.x, c.y)};
+    SetPoints(across, 2);
 }
 
 void EdgeCollider2D::CheckConsistency()

@@ -14,6 +14,10 @@ class EdgeCollider2D : public Collider2D
     EdgeCollider2D(MemLabelId label, ObjectCreationMode mode);
 
     void Reset() override;
+    // Beside a renderer with bounds: the segment across the bounds' width, through their
+    // centre, in the object's own space (the unit segment for a width within the weld
+    // distance). Nothing changes without a renderer or with empty bounds.
+    void ResetFromContext() override;
     void CheckConsistency() override;
     int GetCompositeShapeKind() const override { return 0; }
 

@@ -27,6 +27,7 @@
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Input/CameraRaycast.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Persistence/TransferUtility.h"
@@ -584,6 +585,71 @@ namespace physics2d_module_tests
         EXPECT_TRUE(edge->GetFixtures().empty());
         EXPECT_FALSE(edge->SetPoints(same, 1)) << "one point is refused";
         EXPECT_EQ(2u, edge->GetPoints().size());
+    }
+
+    // An edge collider added beside a renderer spans the renderer's width, in the object's own
+    // space, along the line through the bounds' centre; a renderer narrower than the weld
+    // distance, with empty bounds (no sprite), or none leaves the unit segment.
+    TEST_F(Physics2DModuleTest, AnEdgeColliderBesideARendererSpansItsWidth)
+    {
+        RegisterSpriteRendererClass();
+        TypeManager::InitializeAllTypes();
+        enum class Drawn
+        {
+            Nothing,
+            EmptyRenderer,
+            Sprite,
+        };
+        // A sprite of 100 pixels a unit; the pivot moves the bounds' centre off the origin.
+        struct Case
+        {
+            const char* name;
+            Drawn drawn;
+            Vector2f pixels, pivot;
+            Vector3f scale;
+            Vector2f first, last;
+        } const cases[] = {
+            {"4 wide around (1, 2)", Drawn::Sprite, {400, 100}, {0.25f, -1.5f}, {1, 1, 1}, {-1, 2}, {3, 2}},
+            {"the same on a scaled object", Drawn::Sprite, {400, 100}, {0.25f, -1.5f}, {3, 2, 1}, {-1, 2}, {3, 2}},
+            {"narrower than the weld distance",
+             Drawn::Sprite,
+             {0.001f, 100},
+             {0.5f, -1.5f},
+             {1, 1, 1},
+             {-0.5f, 0},
+             {0.5f, 0}},
+            {"empty bounds", Drawn::EmptyRenderer, {}, {}, {1, 1, 1}, {-0.5f, 0}, {0.5f, 0}},
+            {"no renderer", Drawn::Nothing, {}, {}, {1, 1, 1}, {-0.5f, 0}, {0.5f, 0}},
+        };
+        for (const Case& c : cases)
+        {
+            Transform* t = Make(c.name);
+            t->SetPosition(Vector3f(10, -4, 0));
+            t->SetLocalScale(c.scale);
+            Sprite* sprite = nullptr;
+            if (c.drawn != Drawn::Nothing)
+            {
+                SpriteRenderer* renderer = Add<SpriteRenderer>(t);
+                if (c.drawn == Drawn::Sprite)
+                {
+                    sprite = Object::Produce<Sprite>();
+                    sprite->Reset();
+                    sprite->SetRect(Rectf(0, 0, c.pixels.x, c.pixels.y));
+                    sprite->SetPixelsToUnits(100.0f);
+                    sprite->SetPivot(c.pivot);
+                    renderer->SetSprite(sprite->GetInstanceID());
+                }
+            }
+            EdgeCollider2D* edge = Add<EdgeCollider2D>(t);
+            ASSERT_EQ(2u, edge->GetPoints().size()) << c.name;
+            EXPECT_NEAR(c.first.x, edge->GetPoints()[0].x, 1e-5f) << c.name;
+            EXPECT_NEAR(c.first.y, edge->GetPoints()[0].y, 1e-5f) << c.name;
+            EXPECT_NEAR(c.last.x, edge->GetPoints()[1].x, 1e-5f) << c.name;
+            EXPECT_NEAR(c.last.y, edge->GetPoints()[1].y, 1e-5f) << c.name;
+            GameObjectUtility::DestroyObjectHighLevel(&t->GetGameObject());
+            if (sprite != nullptr)
+                Object::DestroyAndFree(sprite);
+        }
     }
 
     // The edge's temporary chain comes from the scene's block allocator; a copy of a chain

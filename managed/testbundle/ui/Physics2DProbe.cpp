@@ -16,7 +16,10 @@
 XK_BEGIN_CLASS(TestBundle::Physics2DProbe, "Assembly-CSharp.dll", "", "Physics2DProbe", xk::TA_Public)
     XK_IMPLEMENTS(KolviEngine::EventSystems::IPointerDownHandler)
     XK_FIELD(restFrame, xk::FA_Public)
+    XK_FIELD(addEdge, xk::FA_Public)
+    XK_FIELD(sideRays, xk::FA_Public)
     XK_CTOR()
+    XK_METHOD(Start, xk::MA_Private)
     XK_METHOD(Update, xk::MA_Private)
     XK_METHOD(OnPointerDown, xk::MA_Public | xk::MA_Virtual)
 XK_END_CLASS()
@@ -33,6 +36,12 @@ namespace TestBundle
         }
     } // namespace
 
+    void Physics2DProbe::Start()
+    {
+        if (addEdge)
+            get_gameObject()->AddComponent<KolviEngine::EdgeCollider2D>();
+    }
+
     void Physics2DProbe::Update()
     {
         if (KolviEngine::Time::get_frameCount() != restFrame)
@@ -41,6 +50,22 @@ namespace TestBundle
         KolviEngine::ContactFilter2D filter;
         filter.SetLayerMask(-1);
         xk::Ref<xk::Array<KolviEngine::RaycastHit2D>> hits = xk::Array<KolviEngine::RaycastHit2D>::New(4);
+        if (sideRays != 0.0f)
+            for (const float offset : {-sideRays, sideRays})
+            {
+                const int32_t found =
+                    KolviEngine::Physics2D::Raycast(KolviEngine::Vector2(position.x + offset, position.y + 3),
+                                                    KolviEngine::Vector2(0, -1), filter, hits);
+                LogLine("[Physics2D] ")
+                    .Str(get_gameObject()->get_name())
+                    .Text(" side ray x=")
+                    .Fixed(offset, 2)
+                    .Text(" first=")
+                    .Str(found > 0 ? Physics2DProbeName(hits->at_unchecked(0)) : nullptr)
+                    .Text(" distance=")
+                    .Fixed(found > 0 ? hits->at_unchecked(0).get_distance() : 0.0f, 2)
+                    .Post();
+            }
         const int32_t count = KolviEngine::Physics2D::Raycast(KolviEngine::Vector2(position.x, position.y + 3),
                                                               KolviEngine::Vector2(0, -1), filter, hits);
         LogLine("[Physics2D] ")
