@@ -18,11 +18,14 @@
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Intersection.h"
+#include "Runtime/Math/Polygon2D.h"
 #include "Runtime/PlayerLoop/PlayerFrameServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <vector>
+
+MessageIdentifier kSetPolygon2D("OnSetPolygon2D");
 
 namespace
 {
@@ -117,6 +120,12 @@ namespace
         static_cast<Rigidbody2D*>(receiver)->WakeUp();
     }
 
+    void Collider2DSetPolygon(void* receiver, int32_t, MessageData& data)
+    {
+        if (const Polygon2D* polygon = data.GetData<const Polygon2D*>())
+            static_cast<Collider2D*>(static_cast<Object*>(receiver))->SetPolygon(*polygon);
+    }
+
     void PolygonCollider2DTilingChanged(void* receiver, int32_t, MessageData& data)
     {
         if (const SpriteTilingProperty* property = data.GetData<const SpriteTilingProperty*>())
@@ -173,6 +182,7 @@ namespace Physics2DModule
         if (!TypeOf<EdgeCollider2D>()->IsRegistered())
             RegisterClass_EdgeCollider2D();
         GetMessageHandler().RegisterMessageCallback(TypeOf<Collider2D>(), kLayerChanged, &Collider2DLayersChanged);
+        GetMessageHandler().RegisterMessageCallback(TypeOf<Collider2D>(), kSetPolygon2D, &Collider2DSetPolygon);
         GetMessageHandler().RegisterMessageCallback(TypeOf<Rigidbody2D>(), kLayerChanged, &Rigidbody2DLayersChanged);
         GetMessageHandler().RegisterMessageCallback(TypeOf<PolygonCollider2D>(), kSpriteTilingPropertyChange,
                                                     &PolygonCollider2DTilingChanged);

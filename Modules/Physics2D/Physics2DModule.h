@@ -4,6 +4,12 @@
 // state (default scene, watch systems), fills the player-loop steps
 // "FixedUpdate/Physics2DFixedUpdate" and "PreUpdate/Physics2DUpdate" and installs the
 // module's Physics2DService; Cleanup undoes it. Main thread.
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+
+// Sent to a game object to hand its colliders a shape (the parameter: a Polygon2D*); nothing
+// in the player sends it.
+extern MessageIdentifier kSetPolygon2D;
+
 namespace Physics2DModule
 {
     void Register();

@@ -18,6 +18,7 @@
 #include <new>
 #include <vector>
 
+class Polygon2D;
 class b2Body;
 class b2ChainShape;
 class b2Fixture;
@@ -120,6 +121,9 @@ class Collider2D : public Behaviour
     void ForgetWorld();
 
     virtual int GetCompositeShapeKind() const = 0;
+    // The "OnSetPolygon2D" message: a collider shaped by points takes them from the polygon;
+    // the others keep their shape.
+    virtual void SetPolygon(const Polygon2D& polygon) {}
 
   protected:
     ~Collider2D() override;

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Polygon2D.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
@@ -99,6 +100,17 @@ bool EdgeCollider2D::SetPoints(const Vector2f* points, size_t count)
         m_Points.push_back(FiniteEdgePoint(points[i]));
     RecreateShapes(nullptr);
     return true;
+}
+
+void EdgeCollider2D::SetPolygon(const Polygon2D& polygon)
+{
+    if (polygon.IsEmpty())
+    {
+        SetPoints(nullptr, 0);
+        return;
+    }
+    const Polygon2D::TPath& path = polygon.GetPath(0);
+    SetPoints(path.data(), path.size());
 }
 
 bool EdgeCollider2D::GenerateShapes(ShapeList& shapes, const Matrix4x4f& shapeTransform)

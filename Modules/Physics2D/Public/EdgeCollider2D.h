@@ -27,6 +27,8 @@ class EdgeCollider2D : public Collider2D
     // False, changing nothing, for null or fewer than 2 points; a non-finite point is stored
     // as (0, 0).
     bool SetPoints(const Vector2f* points, size_t count);
+    // The points become the polygon's first path (a polygon without paths changes nothing).
+    void SetPolygon(const Polygon2D& polygon) override;
 
   protected:
     ~EdgeCollider2D() override;

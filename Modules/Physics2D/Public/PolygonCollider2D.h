@@ -41,7 +41,7 @@ class PolygonCollider2D : public Collider2D, public ColliderTilingExtension
     // is no such sprite or it yields no path.
     bool SetShapeFromSprite();
     // Path 0 becomes the polygon's first path (a polygon without paths changes nothing).
-    void SetPolygon(const Polygon2D& polygon);
+    void SetPolygon(const Polygon2D& polygon) override;
     // The paths (tiled and merged while tiling is active) as clipping paths in body space.
     bool GenerateCompositePaths(ClipperLib::Paths& paths, const Matrix4x4f& shapeTransform) const;
     void OnTilingChanged() override;

@@ -652,6 +652,34 @@ namespace physics2d_module_tests
         }
     }
 
+    // The polygon message hands each collider of the object the polygon's first path; one
+    // without paths leaves them as they were.
+    TEST_F(Physics2DModuleTest, ThePolygonMessageShapesEdgeAndPolygonCollidersFromItsFirstPath)
+    {
+        Transform* t = Edge("Shaped", {{0, 0}, {1, 0}});
+        EdgeCollider2D* edge = ColliderOf<EdgeCollider2D>(t);
+        PolygonCollider2D* polygon = Add<PolygonCollider2D>(t);
+        Polygon2D none;
+        t->GetGameObject().SendMessage(kSetPolygon2D, &none, nullptr);
+        ASSERT_EQ(2u, edge->GetPoints().size());
+        EXPECT_EQ(Vector2f(1, 0), edge->GetPoints()[1]);
+        EXPECT_EQ(5u, polygon->GetPolygon().GetPath(0).size()) << "still the pentagon";
+
+        Polygon2D shape;
+        shape.SetPathCount(2);
+        for (const Vector2f& p : {Vector2f(0, 0), Vector2f(2, 0), Vector2f(2, 2)})
+            shape.GetPath(0).push_back(p);
+        for (const Vector2f& p : {Vector2f(5, 5), Vector2f(6, 5), Vector2f(6, 6)})
+            shape.GetPath(1).push_back(p);
+        t->GetGameObject().SendMessage(kSetPolygon2D, &shape, nullptr);
+        ASSERT_EQ(3u, edge->GetPoints().size());
+        EXPECT_EQ(Vector2f(2, 2), edge->GetPoints()[2]);
+        ASSERT_EQ(1u, edge->GetFixtures().size()) << "rebuilt";
+        EXPECT_EQ(3, static_cast<const b2ChainShape*>(edge->GetFixtures()[0]->GetShape())->m_count);
+        ASSERT_EQ(3u, polygon->GetPolygon().GetPath(0).size());
+        EXPECT_EQ(Vector2f(2, 2), polygon->GetPolygon().GetPath(0)[2]);
+    }
+
     // The edge's temporary chain comes from the scene's block allocator; a copy of a chain
     // takes its own vertices and ghost vertices, and goes back to the allocator it came from.
     TEST_F(Physics2DModuleTest, TemporaryChainShapesCopyTheirSourceAndReturnTheirBlock)
