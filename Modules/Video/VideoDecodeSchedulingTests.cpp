@@ -1,5 +1,6 @@
 // The frame pool, the decode scheduler's choice and the decode/seek/loop jobs of a playback,
 // on a movie source made of numbered pictures.
+#include "Modules/Audio/AudioSampleProvider.h"
 #include "Modules/Audio/AudioTestSupport.h"
 #include "Modules/Video/Public/Base/VideoMediaOutput.h"
 #include "Modules/Video/Public/Base/VideoPlaybackMgr.h"
@@ -43,7 +44,7 @@ namespace
             ++m_Next;
             return media::ReadResult::kPicture;
         }
-        void TakeAudio(std::vector<float>& out, double*) override { out.clear(); }
+        void TakeAudio(uint16_t, std::vector<float>& out, double*) override { out.clear(); }
         bool Seek(double seconds) override
         {
             uint64_t frame = uint64_t(std::max(0.0, std::floor(seconds * 30.0 + 1e-9)));
@@ -57,6 +58,49 @@ namespace
       private:
         media::MovieInfo m_Info;
         uint64_t m_Next = 0;
+    };
+
+    // Pictures as above with sound on `channels.size()` tracks: 100 frames of sound a
+    // picture on each, every sample of track t the value t + 1.
+    class SoundTracksMovie final : public media::MovieSource
+    {
+      public:
+        SoundTracksMovie(uint64_t count, std::vector<int> channels) : m_Pictures(count), m_Queues(channels.size())
+        {
+            for (int c : channels)
+                m_Info.audioTracks.push_back({c, 8000, ""});
+            m_Info.width = m_Info.height = 2;
+            m_Info.frameRate = 30.0;
+            m_Info.frameCount = count;
+            m_Info.duration = double(count) / 30.0;
+        }
+        const media::MovieInfo& Info() const override { return m_Info; }
+        media::ReadResult ReadPicture(media::Picture& out) override
+        {
+            const media::ReadResult r = m_Pictures.ReadPicture(out);
+            if (r == media::ReadResult::kPicture)
+                for (size_t t = 0; t < m_Queues.size(); ++t)
+                    m_Queues[t].insert(m_Queues[t].end(), size_t(100 * m_Info.audioTracks[t].channels), float(t + 1));
+            return r;
+        }
+        void TakeAudio(uint16_t track, std::vector<float>& out, double*) override
+        {
+            out.clear();
+            if (track < m_Queues.size())
+                out.swap(m_Queues[track]);
+        }
+        bool Seek(double seconds) override
+        {
+            for (std::vector<float>& q : m_Queues)
+                q.clear();
+            return m_Pictures.Seek(seconds);
+        }
+        size_t Undelivered(size_t track) const { return m_Queues[track].size(); }
+
+      private:
+        media::MovieInfo m_Info;
+        NumberedPicturesMovie m_Pictures;
+        std::vector<std::vector<float>> m_Queues;
     };
 
     class PoolClock final : public Video::VideoSourceClock
@@ -506,6 +550,52 @@ namespace
             // A report is no failure: the movie may still come.
             EXPECT_EQ(playback.GetStatus(), Video::PlaybackStatus::kNone);
         }
+    }
+
+    TEST(VideoDecodeJobs, EachAudioTrackGivenAnOutputFillsAProviderOfItsOwn)
+    {
+        auto source = std::make_unique<SoundTracksMovie>(40, std::vector<int>{1, 2, 1});
+        SoundTracksMovie* movie = source.get();
+        Video::MoviePlayback playback([&source](std::string&, Video::PlaybackStatus&)
+                                      { return std::unique_ptr<media::MovieSource>(std::move(source)); },
+                                      "tracks.mp4", Video::PlaybackCallbacks());
+        // Asked before the movie is open: tracks 0 and 2 for their providers, 1 not at all, 5
+        // (which the movie does not have) forgotten once it is open.
+        playback.SetAudioTrackOutput(0, Video::TrackOutput::kProviderOnly, 1.0f);
+        playback.SetAudioTrackOutput(2, Video::TrackOutput::kProviderOnly, 1.0f);
+        playback.SetAudioTrackOutput(5, Video::TrackOutput::kProviderOnly, 1.0f);
+        playback.CompleteJobs();
+        playback.Update();
+        ASSERT_TRUE(playback.IsPrepared());
+        ASSERT_EQ(playback.GetAudioTrackCount(), 3u);
+        RunOneVideoSchedulingPass(playback);
+        const uint32_t first = playback.GetAudioTrackSampleProviderId(0);
+        const uint32_t third = playback.GetAudioTrackSampleProviderId(2);
+        EXPECT_NE(first, 0u);
+        EXPECT_NE(third, 0u);
+        EXPECT_NE(first, third);
+        EXPECT_EQ(playback.GetAudioTrackSampleProviderId(1), 0u);
+        EXPECT_EQ(playback.GetAudioTrackSampleProviderId(5), 0u);
+        struct Expected
+        {
+            uint32_t id;
+            float value;
+        };
+        for (const Expected& e : {Expected{first, 1.0f}, Expected{third, 3.0f}})
+        {
+            AudioSampleProvider* provider = nullptr;
+            ASSERT_TRUE(AudioSampleProvider::Acquire(e.id, &provider));
+            EXPECT_EQ(provider->GetChannelCount(), 1u);
+            ASSERT_GT(provider->GetAvailableSampleFrameCount(), 0u);
+            std::vector<float> heard(provider->GetAvailableSampleFrameCount());
+            provider->ConsumeSampleFrames(heard.data(), heard.size());
+            // The provider fades its first frames in: the loudest is the track's own value.
+            EXPECT_EQ(*std::max_element(heard.begin(), heard.end()), e.value)
+                << "track of " << e.value << " heard another's sound";
+            provider->Release();
+        }
+        // The track nobody hears does not pile up in the movie either.
+        EXPECT_EQ(movie->Undelivered(1), 0u);
     }
 
     TEST(VideoPlaybackMgr, BackslashesInAUrlBecomeForwardSlashesWithOneWarning)

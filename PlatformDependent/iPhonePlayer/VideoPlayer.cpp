@@ -182,6 +182,10 @@ namespace iphone
             return;
         _videoSize = VideoSize{double(_player->GetWidth()), double(_player->GetHeight())};
         _duration = FromSeconds(_player->GetDuration());
+        // The movie's other audio tracks are known now: they play with the first, as the
+        // platform's player plays every track of the item.
+        for (uint16_t track = 1; track < _player->GetAudioTrackCount(); ++track)
+            _player->SetAudioTrackOutput(track, Video::TrackOutput::kDirect, m_Volume);
         _assetReady = true;
         BecomeReadyIfBoth();
     }

@@ -35,6 +35,9 @@ namespace
         {
             outputs.push_back({track, o, volume});
         }
+        // Known once the movie is open, as a real playback's.
+        uint16_t GetAudioTrackCount() const override { return ready ? audioTracks : 0; }
+        uint16_t audioTracks = 1;
         // A new picture whenever the clock moved on since the last one (`frames` of them).
         bool UpdateTexture(RenderTexture*, int64_t& frame) override
         {
@@ -159,6 +162,24 @@ namespace
         EXPECT_TRUE(player.isPlaying());
         EXPECT_TRUE(player.setAudioVolume(0.5f));
         EXPECT_EQ(playback.outputs.back().volume, 0.5f);
+    }
+
+    TEST_F(VideoPlayerFixture, EveryAudioTrackOfTheMoviePlaysAtThePlayersVolume)
+    {
+        iphone::VideoPlayer player(Factory());
+        playback.audioTracks = 3;
+        ASSERT_TRUE(player.loadVideo("/movies/three-languages.mp4"));
+        playback.ready = true;
+        player.Update();
+        ASSERT_TRUE(player.readyToPlay());
+        std::vector<uint16_t> tracks;
+        for (const FakePlayback::Output& o : playback.outputs)
+        {
+            tracks.push_back(o.track);
+            EXPECT_EQ(o.output, Video::TrackOutput::kDirect);
+            EXPECT_EQ(o.volume, 1.0f);
+        }
+        EXPECT_EQ(tracks, (std::vector<uint16_t>{0, 1, 2}));
     }
 
     TEST_F(VideoPlayerFixture, SeeksInWholeSecondsAndRewindsToZero)

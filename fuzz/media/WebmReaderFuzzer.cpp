@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     media::Picture picture;
     std::vector<float> sound;
     for (int i = 0; i < 64 && movie->ReadPicture(picture) == media::ReadResult::kPicture; ++i)
-        movie->TakeAudio(sound);
+        movie->TakeAudio(0, sound);
     movie->Seek(0.0);
     movie->ReadPicture(picture);
     return 0;

@@ -93,6 +93,9 @@ namespace media
                     m_Last = m_Picture.index;
                     got = true;
                 }
+                // A camera has no sound: what the movie decoded of its tracks is let go.
+                for (size_t t = 0; t < m_Movie->Info().audioTracks.size(); ++t)
+                    m_Movie->TakeAudio(uint16_t(t), m_Dropped);
                 if (!got && m_Picture.y.empty())
                     return false;
                 const int w = m_Picture.width, h = m_Picture.height;
@@ -111,6 +114,7 @@ namespace media
 
           private:
             std::unique_ptr<MovieSource> m_Movie;
+            std::vector<float> m_Dropped;
             Picture m_Picture;
             int64_t m_Last = -1;
             SwsContext* m_Scaler = nullptr;

@@ -101,6 +101,26 @@ namespace media
         return std::make_unique<Memory>(std::move(bytes));
     }
 
+    // One audio track: its stream, decoder, conversion to interleaved floats and the sound
+    // decoded and not yet taken.
+    struct AudioTrackDecoder
+    {
+        int streamIndex = -1;
+        AVCodecContext* codec = nullptr;
+        SwrContext* resampler = nullptr;
+        std::vector<float> queue;
+        double queueTime = -1.0;
+
+        AudioTrackDecoder() = default;
+        AudioTrackDecoder(const AudioTrackDecoder&) = delete;
+        AudioTrackDecoder& operator=(const AudioTrackDecoder&) = delete;
+        ~AudioTrackDecoder()
+        {
+            Av().swr_free(&resampler);
+            Av().avcodec_free_context(&codec);
+        }
+    };
+
     struct MovieReader::State
     {
         std::unique_ptr<ByteSource> source;
@@ -108,26 +128,23 @@ namespace media
         AVIOContext* io = nullptr;
         AVFormatContext* format = nullptr;
         AVCodecContext* video = nullptr;
-        AVCodecContext* audio = nullptr;
-        int videoIndex = -1, audioIndex = -1;
+        int videoIndex = -1;
+        // In stream order, as MovieInfo::audioTracks.
+        std::vector<std::unique_ptr<AudioTrackDecoder>> audio;
         SwsContext* scaler = nullptr;
-        SwrContext* resampler = nullptr;
         AVPacket* packet = nullptr;
         AVFrame* frame = nullptr;
         bool demuxEnded = false;
         bool videoFlushed = false;
         MovieInfo info;
-        std::vector<float> audioQueue;
-        double audioQueueTime = -1.0;
 
         ~State()
         {
             Av().sws_freeContext(scaler);
-            Av().swr_free(&resampler);
             Av().av_frame_free(&frame);
             Av().av_packet_free(&packet);
             Av().avcodec_free_context(&video);
-            Av().avcodec_free_context(&audio);
+            audio.clear();
             Av().avformat_close_input(&format);
             if (io != nullptr)
             {
@@ -206,36 +223,47 @@ namespace media
             return true;
         }
 
-        void DecodeAudio(const AVPacket* p)
+        void DecodeAudio(AudioTrackDecoder& track, const AVPacket* p)
         {
-            if (audio == nullptr || Av().avcodec_send_packet(audio, p) < 0)
+            AVCodecContext* audio = track.codec;
+            if (Av().avcodec_send_packet(audio, p) < 0)
                 return;
             while (Av().avcodec_receive_frame(audio, frame) == 0)
             {
                 const int channels = audio->ch_layout.nb_channels;
-                if (resampler == nullptr)
+                if (track.resampler == nullptr)
                 {
-                    if (Av().swr_alloc_set_opts2(&resampler, &audio->ch_layout, AV_SAMPLE_FMT_FLT, audio->sample_rate,
-                                                 &audio->ch_layout, audio->sample_fmt, audio->sample_rate, 0,
-                                                 nullptr) < 0 ||
-                        Av().swr_init(resampler) < 0)
+                    if (Av().swr_alloc_set_opts2(&track.resampler, &audio->ch_layout, AV_SAMPLE_FMT_FLT,
+                                                 audio->sample_rate, &audio->ch_layout, audio->sample_fmt,
+                                                 audio->sample_rate, 0, nullptr) < 0 ||
+                        Av().swr_init(track.resampler) < 0)
                     {
-                        Av().swr_free(&resampler);
+                        Av().swr_free(&track.resampler);
                         Av().av_frame_unref(frame);
                         return;
                     }
                 }
-                if (audioQueue.empty() && frame->pts != AV_NOPTS_VALUE)
-                    audioQueueTime = StreamSeconds(frame->pts, audioIndex);
-                const int outCount = Av().swr_get_out_samples(resampler, frame->nb_samples);
-                const size_t at = audioQueue.size();
-                audioQueue.resize(at + size_t(std::max(outCount, 0)) * size_t(channels));
-                uint8_t* out = reinterpret_cast<uint8_t*>(audioQueue.data() + at);
-                const int converted = Av().swr_convert(
-                    resampler, &out, outCount, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
-                audioQueue.resize(at + size_t(std::max(converted, 0)) * size_t(channels));
+                std::vector<float>& queue = track.queue;
+                if (queue.empty() && frame->pts != AV_NOPTS_VALUE)
+                    track.queueTime = StreamSeconds(frame->pts, track.streamIndex);
+                const int outCount = Av().swr_get_out_samples(track.resampler, frame->nb_samples);
+                const size_t at = queue.size();
+                queue.resize(at + size_t(std::max(outCount, 0)) * size_t(channels));
+                uint8_t* out = reinterpret_cast<uint8_t*>(queue.data() + at);
+                const int converted =
+                    Av().swr_convert(track.resampler, &out, outCount, const_cast<const uint8_t**>(frame->extended_data),
+                                     frame->nb_samples);
+                queue.resize(at + size_t(std::max(converted, 0)) * size_t(channels));
                 Av().av_frame_unref(frame);
             }
+        }
+
+        AudioTrackDecoder* AudioTrackOfStream(int streamIndex)
+        {
+            for (const std::unique_ptr<AudioTrackDecoder>& track : audio)
+                if (track->streamIndex == streamIndex)
+                    return track.get();
+            return nullptr;
         }
 
         bool TakePicture(Picture& out)
@@ -357,25 +385,25 @@ namespace media
             info.duration = double(s->format->duration) / AV_TIME_BASE;
         info.frameCount = stream->nb_frames > 0 ? uint64_t(stream->nb_frames)
                                                 : uint64_t(std::llround(info.duration * info.frameRate));
-        s->audioIndex = Av().av_find_best_stream(s->format, AVMEDIA_TYPE_AUDIO, -1, s->videoIndex, nullptr, 0);
-        if (s->audioIndex >= 0)
+        // Every audio stream a decoder here takes is a track, in the file's order; one that
+        // none takes is left out rather than failing the movie.
+        for (unsigned i = 0; i < s->format->nb_streams && info.audioTracks.size() < kMaxAudioTracks; ++i)
         {
+            if (s->format->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+                continue;
+            auto track = std::make_unique<AudioTrackDecoder>();
+            track->streamIndex = int(i);
             std::string audioError;
-            if (s->OpenDecoder(s->audioIndex, s->audio, audioError))
-            {
-                AudioTrackInfo track;
-                track.channels = s->audio->ch_layout.nb_channels;
-                track.sampleRate = s->audio->sample_rate;
-                if (const AVDictionaryEntry* lang =
-                        Av().av_dict_get(s->format->streams[s->audioIndex]->metadata, "language", nullptr, 0))
-                    track.language = lang->value;
-                info.audioTracks.push_back(track);
-            }
-            else
-            {
-                Av().avcodec_free_context(&s->audio);
-                s->audioIndex = -1;
-            }
+            if (!s->OpenDecoder(int(i), track->codec, audioError))
+                continue;
+            AudioTrackInfo described;
+            described.channels = track->codec->ch_layout.nb_channels;
+            described.sampleRate = track->codec->sample_rate;
+            if (const AVDictionaryEntry* lang =
+                    Av().av_dict_get(s->format->streams[i]->metadata, "language", nullptr, 0))
+                described.language = lang->value;
+            info.audioTracks.push_back(described);
+            s->audio.push_back(std::move(track));
         }
         s->packet = Av().av_packet_alloc();
         s->frame = Av().av_frame_alloc();
@@ -426,19 +454,26 @@ namespace media
                 return ReadResult::kError;
             if (s.packet->stream_index == s.videoIndex)
                 Av().avcodec_send_packet(s.video, s.packet); // a damaged packet is skipped
-            else if (s.packet->stream_index == s.audioIndex)
-                s.DecodeAudio(s.packet);
+            else if (AudioTrackDecoder* track = s.AudioTrackOfStream(s.packet->stream_index))
+                s.DecodeAudio(*track, s.packet);
             Av().av_packet_unref(s.packet);
         }
     }
 
-    void MovieReader::TakeAudio(std::vector<float>& out, double* time)
+    void MovieReader::TakeAudio(uint16_t track, std::vector<float>& out, double* time)
     {
         State& s = *m_State;
+        out.clear();
+        if (track >= s.audio.size())
+        {
+            if (time != nullptr)
+                *time = -1.0;
+            return;
+        }
+        AudioTrackDecoder& t = *s.audio[track];
         if (time != nullptr)
-            *time = s.audioQueueTime;
-        out.swap(s.audioQueue);
-        s.audioQueue.clear();
+            *time = t.queueTime;
+        out.swap(t.queue);
     }
 
     bool MovieReader::Seek(double seconds)
@@ -450,12 +485,14 @@ namespace media
         if (Av().av_seek_frame(s.format, s.videoIndex, target, AVSEEK_FLAG_BACKWARD) < 0)
             return false;
         Av().avcodec_flush_buffers(s.video);
-        if (s.audio != nullptr)
-            Av().avcodec_flush_buffers(s.audio);
+        for (const std::unique_ptr<AudioTrackDecoder>& track : s.audio)
+        {
+            Av().avcodec_flush_buffers(track->codec);
+            track->queue.clear();
+            track->queueTime = -1.0;
+        }
         s.demuxEnded = false;
         s.videoFlushed = false;
-        s.audioQueue.clear();
-        s.audioQueueTime = -1.0;
         return true;
     }
 } // namespace media

@@ -1,7 +1,8 @@
 #pragma once
 // A movie being played: the container (MP4, MOV and what else libavformat demuxes) read
-// through a byte source, its first video track decoded into 4:2:0 planes and its first
-// audio track into interleaved floats, both stamped in seconds from the start.
+// through a byte source, its first video track decoded into 4:2:0 planes and every audio
+// track a decoder takes (up to kMaxAudioTracks, in the file's order) into interleaved
+// floats of its own, all stamped in seconds from the start.
 //
 // Ownership: the reader owns its source, demuxer and decoders. Thread: one thread at a
 // time (the player's decode job or the main thread).
@@ -9,6 +10,7 @@
 // Failure: Open answers null with the reason (no video track, no decoder, a picture
 // larger than the maximum side). A damaged packet is skipped; ReadPicture answers
 // kError only when the demuxer itself fails.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -69,6 +71,8 @@ namespace media
 
     // Pictures above this side are refused at open (the device's texture limit).
     inline constexpr int kMaxPictureSide = 8192;
+    // Audio tracks past this many are left out (each one is a decoder of its own).
+    inline constexpr size_t kMaxAudioTracks = 16;
 
     // What a playback reads a movie through, whatever its container and codecs.
     class MovieSource
@@ -76,14 +80,15 @@ namespace media
       public:
         virtual ~MovieSource() = default;
         virtual const MovieInfo& Info() const = 0;
-        // The next picture in presentation order. Audio met on the way is decoded into the
-        // audio queue (TakeAudio).
+        // The next picture in presentation order. Audio met on the way is decoded into its
+        // track's queue (TakeAudio): a caller takes every track's, or drops them, as it goes.
         virtual ReadResult ReadPicture(Picture& out) = 0;
-        // Decoded audio of the first track so far: interleaved floats at the track's rate and
-        // channel count; `time` is the stamp of the first sample handed out.
-        virtual void TakeAudio(std::vector<float>& out, double* time = nullptr) = 0;
+        // Decoded audio of track `track` (an index into Info().audioTracks) so far:
+        // interleaved floats at the track's rate and channel count; `time` is the stamp of
+        // the first sample handed out (-1 when none). Nothing for a track that is not there.
+        virtual void TakeAudio(uint16_t track, std::vector<float>& out, double* time = nullptr) = 0;
         // Moves to the key picture at or before `seconds`; the next pictures read may lie
-        // before it (the caller drops them). The audio queue is emptied.
+        // before it (the caller drops them). The audio queues are emptied.
         virtual bool Seek(double seconds) = 0;
     };
 
@@ -99,7 +104,7 @@ namespace media
 
         const MovieInfo& Info() const override;
         ReadResult ReadPicture(Picture& out) override;
-        void TakeAudio(std::vector<float>& out, double* time = nullptr) override;
+        void TakeAudio(uint16_t track, std::vector<float>& out, double* time = nullptr) override;
         bool Seek(double seconds) override;
 
         struct State;

@@ -3,11 +3,19 @@
 
 #include "tests/support/TemporaryFolder.h"
 
+extern "C"
+{
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+}
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -63,6 +71,76 @@ namespace
         return path;
     }
 
+    // A movie of raw 4:2:0 pictures (16 x 16, 30 a second, luma 100) with one 16-bit PCM
+    // track per entry of `tracks` (channels, rate), each sample of track t the value t + 1
+    // (in 1/1000 steps), written by libavformat itself: the recorder writes one audio track.
+    struct ToneTrack
+    {
+        int channels, rate;
+    };
+    std::string WriteRawMovie(TemporaryFolder& tmp, const std::string& name, int pictures,
+                              const std::vector<ToneTrack>& tracks)
+    {
+        const std::string path = tmp.PathOf(name);
+        AVFormatContext* out = nullptr;
+        EXPECT_GE(avformat_alloc_output_context2(&out, nullptr, "nut", path.c_str()), 0);
+        if (out == nullptr)
+            return path;
+        AVStream* video = avformat_new_stream(out, nullptr);
+        video->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+        video->codecpar->codec_id = AV_CODEC_ID_RAWVIDEO;
+        video->codecpar->format = AV_PIX_FMT_YUV420P;
+        video->codecpar->width = 16;
+        video->codecpar->height = 16;
+        video->time_base = AVRational{1, 30};
+        video->avg_frame_rate = AVRational{30, 1};
+        std::vector<AVStream*> audio;
+        for (const ToneTrack& t : tracks)
+        {
+            AVStream* a = avformat_new_stream(out, nullptr);
+            a->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+            a->codecpar->codec_id = AV_CODEC_ID_PCM_S16LE;
+            a->codecpar->format = AV_SAMPLE_FMT_S16;
+            a->codecpar->sample_rate = t.rate;
+            av_channel_layout_default(&a->codecpar->ch_layout, t.channels);
+            a->time_base = AVRational{1, t.rate};
+            audio.push_back(a);
+        }
+        EXPECT_GE(avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE), 0);
+        EXPECT_GE(avformat_write_header(out, nullptr), 0);
+        std::vector<uint8_t> picture(16 * 16 * 3 / 2, 128);
+        std::fill_n(picture.begin(), 16 * 16, uint8_t(100));
+        for (int i = 0; i < pictures; ++i)
+        {
+            AVPacket* p = av_packet_alloc();
+            av_new_packet(p, int(picture.size()));
+            std::copy(picture.begin(), picture.end(), p->data);
+            p->stream_index = video->index;
+            p->pts = p->dts = av_rescale_q(i, AVRational{1, 30}, video->time_base);
+            p->flags |= AV_PKT_FLAG_KEY;
+            EXPECT_EQ(av_interleaved_write_frame(out, p), 0);
+            av_packet_free(&p);
+            for (size_t t = 0; t < tracks.size(); ++t)
+            {
+                const int frames = tracks[t].rate / 30;
+                const int16_t value = int16_t(32768 * (t + 1) / 1000);
+                std::vector<int16_t> samples(size_t(frames) * size_t(tracks[t].channels), value);
+                AVPacket* a = av_packet_alloc();
+                av_new_packet(a, int(samples.size() * 2));
+                std::memcpy(a->data, samples.data(), samples.size() * 2);
+                a->stream_index = audio[t]->index;
+                a->pts = a->dts = av_rescale_q(int64_t(i) * frames, AVRational{1, tracks[t].rate}, audio[t]->time_base);
+                a->duration = av_rescale_q(frames, AVRational{1, tracks[t].rate}, audio[t]->time_base);
+                EXPECT_EQ(av_interleaved_write_frame(out, a), 0);
+                av_packet_free(&a);
+            }
+        }
+        EXPECT_EQ(av_write_trailer(out), 0);
+        avio_closep(&out->pb);
+        avformat_free_context(out);
+        return path;
+    }
+
     std::vector<uint8_t> ReadAll(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -105,8 +183,63 @@ TEST(MovieReader, ReadsEveryPictureInOrderWithItsTimeAndShape)
     Picture last;
     EXPECT_EQ(reader->ReadPicture(last), ReadResult::kEnd);
     std::vector<float> sound;
-    reader->TakeAudio(sound);
+    reader->TakeAudio(0, sound);
     EXPECT_GT(sound.size(), size_t(48000 / 30 * 2 * 4)) << "the tone came along with the pictures";
+}
+
+TEST(MovieReader, DecodesEveryAudioTrackIntoItsOwnQueue)
+{
+    TemporaryFolder tmp;
+    struct Case
+    {
+        const char* what;
+        std::vector<ToneTrack> tracks;
+    };
+    const Case cases[] = {
+        {"no sound", {}},
+        {"one track", {{2, 48000}}},
+        {"three tracks of their own shape", {{1, 8000}, {2, 16000}, {1, 22050}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string path =
+            WriteRawMovie(tmp, std::string("tracks") + std::to_string(c.tracks.size()) + ".nut", 6, c.tracks);
+        std::string error;
+        auto reader = MovieReader::Open(OpenFileRange(path, 0, 0), error);
+        ASSERT_TRUE(reader) << error;
+        ASSERT_EQ(reader->Info().audioTracks.size(), c.tracks.size());
+        for (size_t t = 0; t < c.tracks.size(); ++t)
+        {
+            EXPECT_EQ(reader->Info().audioTracks[t].channels, c.tracks[t].channels) << t;
+            EXPECT_EQ(reader->Info().audioTracks[t].sampleRate, c.tracks[t].rate) << t;
+        }
+        Picture p;
+        while (reader->ReadPicture(p) == ReadResult::kPicture)
+            EXPECT_NEAR(int(p.y[0]), 100, 2);
+        for (size_t t = 0; t < c.tracks.size(); ++t)
+        {
+            std::vector<float> sound;
+            double time = -2.0;
+            reader->TakeAudio(uint16_t(t), sound, &time);
+            // Each track's own samples, not another's: the values tell them apart.
+            const size_t expected = size_t(c.tracks[t].rate / 30) * size_t(c.tracks[t].channels) * 6;
+            EXPECT_EQ(sound.size(), expected) << t;
+            if (!sound.empty())
+            {
+                EXPECT_NEAR(sound.front(), float(t + 1) / 1000.0f, 1e-4f) << t;
+                EXPECT_NEAR(sound.back(), float(t + 1) / 1000.0f, 1e-4f) << t;
+            }
+            EXPECT_NEAR(time, 0.0, 1e-6) << t;
+            reader->TakeAudio(uint16_t(t), sound);
+            EXPECT_TRUE(sound.empty()) << "taken once";
+        }
+        std::vector<float> none = {1.0f};
+        double time = 0.0;
+        reader->TakeAudio(uint16_t(c.tracks.size()), none, &time);
+        EXPECT_TRUE(none.empty());
+        EXPECT_EQ(time, -1.0);
+    }
 }
 
 TEST(MovieReader, SeeksToTheKeyPictureBeforeTheTimeAndReadsOnFromThere)

@@ -502,13 +502,19 @@ namespace media
         return ReadResult::kEnd;
     }
 
-    void WebmMovie::TakeAudio(std::vector<float>& out, double* time)
+    void WebmMovie::TakeAudio(uint16_t track, std::vector<float>& out, double* time)
     {
         State& s = *m_State;
+        out.clear();
+        if (track >= s.info.audioTracks.size())
+        {
+            if (time != nullptr)
+                *time = -1.0;
+            return;
+        }
         if (time != nullptr)
             *time = s.audioQueueTime;
         out.swap(s.audioQueue);
-        s.audioQueue.clear();
     }
 
     bool WebmMovie::Seek(double seconds)

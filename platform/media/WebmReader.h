@@ -75,7 +75,8 @@ namespace media
 
         const MovieInfo& Info() const override;
         ReadResult ReadPicture(Picture& out) override;
-        void TakeAudio(std::vector<float>& out, double* time = nullptr) override;
+        // Track 0 only: the reader decodes the first Vorbis track.
+        void TakeAudio(uint16_t track, std::vector<float>& out, double* time = nullptr) override;
         bool Seek(double seconds) override;
         const WebmIndex& Index() const;
 

@@ -127,6 +127,8 @@ namespace Video
         }
         m_Info = info;
         m_Info.width = int(m_Split ? info.width / 2 : info.width);
+        m_DecodeAudio.assign(info.audioTracks.size(), true);
+        m_AudioQueues.assign(info.audioTracks.size(), {});
         m_Source = std::move(source);
         m_CurrentTime = 0.0;
         return true;
@@ -141,7 +143,8 @@ namespace Video
         m_Info = media::MovieInfo();
         m_Split = false;
         m_HasPending = false;
-        m_AudioQueue.clear();
+        m_DecodeAudio.clear();
+        m_AudioQueues.clear();
         m_CurrentTime = 0.0;
     }
 
@@ -314,7 +317,8 @@ namespace Video
         if (m_Source == nullptr)
             return false;
         m_HasPending = false;
-        m_AudioQueue.clear();
+        for (std::vector<float>& queue : m_AudioQueues)
+            queue.clear();
         const bool ok = m_Source->Seek(seconds);
         m_CurrentTime = std::max(0.0, seconds);
         return ok;
@@ -374,57 +378,65 @@ namespace Video
     void VideoClipMedia::DropAudio()
     {
         std::vector<float> dropped;
-        if (m_Source != nullptr)
-            m_Source->TakeAudio(dropped);
-        m_AudioQueue.clear();
+        for (size_t t = 0; t < m_AudioQueues.size(); ++t)
+        {
+            if (m_Source != nullptr)
+                m_Source->TakeAudio(uint16_t(t), dropped);
+            m_AudioQueues[t].clear();
+        }
     }
 
     void VideoClipMedia::SetTrackDecoding(uint16_t track, bool decode)
     {
-        // The decoders decode the first audio track only.
-        if (track != 0 || track >= m_Attributes->GetAudioTrackCount())
+        if (track >= m_DecodeAudio.size())
             return;
-        m_DecodeAudio = decode;
+        m_DecodeAudio[track] = decode;
         if (!decode)
-            DropAudio();
+        {
+            std::vector<float> dropped;
+            if (m_Source != nullptr)
+                m_Source->TakeAudio(track, dropped);
+            m_AudioQueues[track].clear();
+        }
     }
 
-    void VideoClipMedia::TakeAudio(std::vector<float>& out, double* time)
+    void VideoClipMedia::TakeAudio(uint16_t track, std::vector<float>& out, double* time)
     {
         out.clear();
-        if (m_Source == nullptr)
-            return;
-        std::vector<float> decoded;
-        m_Source->TakeAudio(decoded, time);
-        if (!m_DecodeAudio)
+        if (m_Source == nullptr || track >= m_AudioQueues.size())
         {
-            m_AudioQueue.clear();
+            if (time != nullptr)
+                *time = -1.0;
             return;
         }
-        out.swap(m_AudioQueue);
+        std::vector<float> decoded;
+        m_Source->TakeAudio(track, decoded, time);
+        std::vector<float>& queue = m_AudioQueues[track];
+        if (!m_DecodeAudio[track])
+        {
+            queue.clear();
+            return;
+        }
+        out.swap(queue);
         out.insert(out.end(), decoded.begin(), decoded.end());
     }
 
     bool VideoClipMedia::TakeAudioSamples(uint16_t track, std::vector<float>& buffer)
     {
-        if (m_Source == nullptr || track >= m_Attributes->GetAudioTrackCount())
+        if (m_Source == nullptr || track >= m_AudioQueues.size())
             return false;
-        if (track != 0)
-        {
-            buffer.clear();
-            return true;
-        }
         std::vector<float> decoded;
-        TakeAudio(decoded);
-        m_AudioQueue.swap(decoded);
-        if (!buffer.empty() && buffer.size() < m_AudioQueue.size())
+        TakeAudio(track, decoded);
+        std::vector<float>& queue = m_AudioQueues[track];
+        queue.swap(decoded);
+        if (!buffer.empty() && buffer.size() < queue.size())
         {
-            std::copy_n(m_AudioQueue.begin(), buffer.size(), buffer.begin());
-            m_AudioQueue.erase(m_AudioQueue.begin(), m_AudioQueue.begin() + ptrdiff_t(buffer.size()));
+            std::copy_n(queue.begin(), buffer.size(), buffer.begin());
+            queue.erase(queue.begin(), queue.begin() + ptrdiff_t(buffer.size()));
             return true;
         }
-        buffer.swap(m_AudioQueue);
-        m_AudioQueue.clear();
+        buffer.swap(queue);
+        queue.clear();
         return true;
     }
 

@@ -165,7 +165,7 @@ namespace Video
         // --- media::MovieSource, what the playback reads ---
         const media::MovieInfo& Info() const override { return m_Info; }
         media::ReadResult ReadPicture(media::Picture& out) override;
-        void TakeAudio(std::vector<float>& out, double* time = nullptr) override;
+        void TakeAudio(uint16_t track, std::vector<float>& out, double* time = nullptr) override;
         bool Seek(double seconds) override;
 
         // Opens over bytes already at hand (the playback opened its provider to report an
@@ -199,12 +199,13 @@ namespace Video
         std::string m_Path;
         std::string m_OpenError;
         bool m_Split = false;
-        bool m_DecodeAudio = true;
+        // Per audio track: whether its sound is kept, and what was decoded but not taken.
+        std::vector<bool> m_DecodeAudio;
+        std::vector<std::vector<float>> m_AudioQueues;
         // The picture a seek positioned on, handed out by the next read.
         media::Picture m_Pending;
         bool m_HasPending = false;
         double m_CurrentTime = -1.0; // of the next frame to hand out
-        std::vector<float> m_AudioQueue;
         media::Picture m_Scratch;
         MediaMovingAverage m_DecodeTime;
         MediaMovingAverage m_SeekTime;

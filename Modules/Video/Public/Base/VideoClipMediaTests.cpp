@@ -10,11 +10,12 @@ namespace
 {
     // Ten frames a second, a key picture every ten; a 4 x 2 picture whose left half is the
     // colour (luma 100 + index) and right half the alpha as a picture's luma (16 and 235);
-    // ten samples of sound a picture.
+    // ten samples of sound a picture on each track, the picture's index on the first and
+    // its negative on a second when there is one.
     class FakeSource final : public media::MovieSource
     {
       public:
-        explicit FakeSource(double rate)
+        explicit FakeSource(double rate, bool secondTrack = false)
         {
             m_Info.width = 4;
             m_Info.height = 2;
@@ -22,6 +23,8 @@ namespace
             m_Info.frameCount = 20;
             m_Info.duration = 2.0;
             m_Info.audioTracks.push_back({1, 100, "fi"});
+            if (secondTrack)
+                m_Info.audioTracks.push_back({1, 100, "sv"});
         }
         const media::MovieInfo& Info() const override { return m_Info; }
         media::ReadResult ReadPicture(media::Picture& out) override
@@ -39,31 +42,38 @@ namespace
             out.index = m_Next;
             ++m_Next;
             m_Audio.insert(m_Audio.end(), 10, float(out.index));
+            if (m_Info.audioTracks.size() > 1)
+                m_Second.insert(m_Second.end(), 10, -float(out.index));
             return media::ReadResult::kPicture;
         }
-        void TakeAudio(std::vector<float>& out, double*) override
+        void TakeAudio(uint16_t track, std::vector<float>& out, double*) override
         {
-            out.swap(m_Audio);
-            m_Audio.clear();
+            out.clear();
+            if (track == 0)
+                out.swap(m_Audio);
+            else if (track == 1)
+                out.swap(m_Second);
         }
         bool Seek(double seconds) override
         {
             m_Next = int(std::floor(seconds)) * 10;
             m_Audio.clear();
+            m_Second.clear();
             return true;
         }
 
       private:
         media::MovieInfo m_Info;
-        std::vector<float> m_Audio;
+        std::vector<float> m_Audio, m_Second;
         int m_Next = 0;
     };
 
     class FakeMedia final : public Video::VideoClipMedia
     {
       public:
-        explicit FakeMedia(double rate = 10.0)
-            : Video::VideoClipMedia(std::make_unique<Video::SimpleMediaAttributes>()), m_Rate(rate)
+        explicit FakeMedia(double rate = 10.0, bool secondTrack = false)
+            : Video::VideoClipMedia(std::make_unique<Video::SimpleMediaAttributes>()), m_Rate(rate),
+              m_SecondTrack(secondTrack)
         {
         }
         bool OpenFake(bool split)
@@ -75,7 +85,7 @@ namespace
       protected:
         std::unique_ptr<media::MovieSource> OpenSource(std::unique_ptr<media::ByteSource>, std::string&) override
         {
-            return std::make_unique<FakeSource>(m_Rate);
+            return std::make_unique<FakeSource>(m_Rate, m_SecondTrack);
         }
         bool SourceHasAlpha(const media::MovieSource&) const override { return false; }
         std::unique_ptr<Video::SimpleMediaAttributes> FreshAttributes() const override
@@ -85,6 +95,7 @@ namespace
 
       private:
         double m_Rate;
+        bool m_SecondTrack;
     };
 } // namespace
 
@@ -197,6 +208,31 @@ TEST(VideoClipMedia, TakesAudioInTheAmountAskedOrAllOfIt)
     ASSERT_TRUE(media.ReadFrameYUV(y, u, v, nullptr));
     ASSERT_TRUE(media.TakeAudioSamples(0, rest));
     EXPECT_TRUE(rest.empty());
+}
+
+TEST(VideoClipMedia, EachAudioTrackKeepsItsOwnSoundAndIsTurnedOffAlone)
+{
+    FakeMedia media(10.0, true);
+    ASSERT_TRUE(media.OpenFake(false));
+    ASSERT_EQ(media.GetAttributes().GetAudioTrackCount(), 2u);
+    Video::MediaImage y, u, v;
+    ASSERT_TRUE(media.ReadFrameYUV(y, u, v, nullptr));
+    ASSERT_TRUE(media.ReadFrameYUV(y, u, v, nullptr));
+    std::vector<float> first, second;
+    ASSERT_TRUE(media.TakeAudioSamples(1, second));
+    ASSERT_TRUE(media.TakeAudioSamples(0, first));
+    EXPECT_EQ(second.size(), 20u);
+    EXPECT_EQ(second.back(), -1.0f);
+    EXPECT_EQ(first.size(), 20u);
+    EXPECT_EQ(first.back(), 1.0f);
+    // The second track off: its sound goes, the first's stays.
+    media.SetTrackDecoding(1, false);
+    ASSERT_TRUE(media.ReadFrameYUV(y, u, v, nullptr));
+    ASSERT_TRUE(media.TakeAudioSamples(1, second));
+    EXPECT_TRUE(second.empty());
+    ASSERT_TRUE(media.TakeAudioSamples(0, first));
+    EXPECT_EQ(first, std::vector<float>(10, 2.0f));
+    EXPECT_FALSE(media.TakeAudioSamples(2, second));
 }
 
 TEST(VideoClipMedia, OpensForReadingOnlyAndCloseForgetsTheStream)

@@ -74,6 +74,22 @@ namespace Video
         return "Player failed to load \"" + path + "\"";
     }
 
+    // One audio track's sound: what the player asked of it, its provider and voice, and the
+    // decoded sound the provider has not taken yet (the chain's own).
+    struct MoviePlayback::AudioTrack
+    {
+        TrackOutput output = TrackOutput::kNone;
+        float volume = 1.0f;
+        std::atomic<uint32_t> providerId{0};
+        AudioSampleProviderChannel* channel = nullptr;
+        // The audio source the track plays through (kAudioSource), by instance ID: the scene
+        // may destroy it while the movie plays.
+        int32_t source = 0;
+        bool attachedToSource = false;
+        std::vector<float> pending;
+        size_t pendingRead = 0;
+    };
+
     struct MoviePlayback::OpenJob
     {
         MoviePlayback* playback;
@@ -164,9 +180,16 @@ namespace Video
         m_Prepared = true;
         if (m_Releasing)
             return;
-        // What the player asked of the sound before the movie was open.
-        if (m_TrackOutput != TrackOutput::kNone)
-            SetAudioTrackOutput(0, m_TrackOutput, m_TrackVolume);
+        // What the player asked of the sound before the movie was open: tracks the movie does
+        // not have are forgotten, and the list keeps its size while the chain runs.
+        const size_t tracks = m_Reader->Info().audioTracks.size();
+        while (m_AudioTracks.size() > tracks)
+            m_AudioTracks.pop_back();
+        while (m_AudioTracks.size() < tracks)
+            m_AudioTracks.push_back(std::make_unique<AudioTrack>());
+        for (size_t t = 0; t < tracks; ++t)
+            if (m_AudioTracks[t]->output != TrackOutput::kNone)
+                SetAudioTrackOutput(uint16_t(t), m_AudioTracks[t]->output, m_AudioTracks[t]->volume);
         if (m_PlayOnPrepare)
             Play();
     }
@@ -330,11 +353,14 @@ namespace Video
     {
         m_Speed = std::isfinite(speed) ? std::max(0.0f, speed) : 1.0f;
         m_Clock.SetRate(m_Speed);
-        if (AudioSampleProvider* provider = nullptr;
-            m_ProviderId != 0 && AudioSampleProvider::Acquire(m_ProviderId, &provider))
+        for (const std::unique_ptr<AudioTrack>& track : m_AudioTracks)
         {
-            provider->SetSpeed(m_Speed);
-            provider->Release();
+            if (AudioSampleProvider* provider = nullptr;
+                track->providerId != 0 && AudioSampleProvider::Acquire(track->providerId, &provider))
+            {
+                provider->SetSpeed(m_Speed);
+                provider->Release();
+            }
         }
     }
 
@@ -352,12 +378,7 @@ namespace Video
         const int64_t target = int64_t(std::trunc(t * rate + 0.5));
         if (current != target)
         {
-            if (AudioSampleProvider* provider = nullptr;
-                m_ProviderId != 0 && AudioSampleProvider::Acquire(m_ProviderId, &provider))
-            {
-                provider->ClearSampleFrames();
-                provider->Release();
-            }
+            ClearQueuedSound();
             if (target != current + 1 || m_PendingSeek >= 0.0 || !m_SeekRequests.empty())
             {
                 // Anywhere else: the seek jobs of the next scheduling pass, up to the last frame.
@@ -459,81 +480,116 @@ namespace Video
         return track < GetAudioTrackCount() ? uint32_t(m_Reader->Info().audioTracks[track].sampleRate) : 0;
     }
 
+    MoviePlayback::AudioTrack* MoviePlayback::RequestedTrack(uint16_t track)
+    {
+        // Before the movie is open its track count is unknown: requests up to the most a
+        // reader decodes wait for it; once open, the list is the movie's and stays so.
+        if (!m_Prepared && track < media::kMaxAudioTracks)
+            while (m_AudioTracks.size() <= track)
+                m_AudioTracks.push_back(std::make_unique<AudioTrack>());
+        return track < m_AudioTracks.size() ? m_AudioTracks[track].get() : nullptr;
+    }
+
     void MoviePlayback::SetAudioTrackOutput(uint16_t track, TrackOutput output, float volume)
     {
-        // The reader decodes the first audio track only.
-        if (track != 0)
+        AudioTrack* t = RequestedTrack(track);
+        if (t == nullptr)
             return;
-        m_TrackOutput = output;
-        m_TrackVolume = std::clamp(volume, 0.0f, 1.0f);
+        t->output = output;
+        t->volume = std::clamp(volume, 0.0f, 1.0f);
         // A voice already playing takes the new volume at once.
-        if (m_Channel != nullptr && output == TrackOutput::kDirect && !m_AttachedToSource)
-            m_Channel->SetVolume(m_TrackVolume);
+        if (t->channel != nullptr && output == TrackOutput::kDirect && !t->attachedToSource)
+            t->channel->SetVolume(t->volume);
         // Before the movie is open the choice waits for it (FinishOpen).
-        if (!m_Prepared || GetAudioTrackCount() == 0)
+        if (!m_Prepared)
             return;
-        if (output != TrackOutput::kNone && m_ProviderId == 0)
+        if (output != TrackOutput::kNone && t->providerId == 0)
         {
-            const uint32_t rate = GetAudioSampleRate(0);
-            m_ProviderId = AudioSampleProvider::Create(uint16_t(GetAudioChannelCount(0)), rate, rate);
+            const uint32_t rate = GetAudioSampleRate(track);
+            t->providerId = AudioSampleProvider::Create(uint16_t(GetAudioChannelCount(track)), rate, rate);
         }
+        // A track given an output while the movie plays is heard from then on.
+        if (m_Clock.IsPlaying())
+            StartAudio();
     }
 
     void MoviePlayback::SetAudioTrackSource(uint16_t track, int32_t audioSourceID)
     {
-        if (track == 0)
-            m_TrackSource = audioSourceID;
+        if (AudioTrack* t = RequestedTrack(track))
+            t->source = audioSourceID;
     }
 
     uint32_t MoviePlayback::GetAudioTrackSampleProviderId(uint16_t track) const
     {
-        return track == 0 ? m_ProviderId.load() : 0;
+        return track < m_AudioTracks.size() ? m_AudioTracks[track]->providerId.load() : 0;
     }
 
     void MoviePlayback::StartAudio()
     {
-        if (m_ProviderId == 0)
-            return;
-        if (m_TrackOutput == TrackOutput::kDirect && m_Channel == nullptr)
+        for (const std::unique_ptr<AudioTrack>& track : m_AudioTracks)
         {
-            m_Channel = AudioSampleProviderChannel::Create(m_ProviderId);
-            if (m_Channel != nullptr)
-                m_Channel->SetVolume(m_TrackVolume);
-        }
-        else if (m_TrackOutput == TrackOutput::kAudioSource && m_Channel == nullptr)
-        {
-            AudioSource* source = PPtr<AudioSource>(m_TrackSource).FindLoaded();
-            if (source == nullptr)
-                return;
-            // A prefab's source is no voice of the scene: nothing would ever hear it.
-            if (source->IsPersistent())
+            AudioTrack& t = *track;
+            if (t.providerId == 0 || t.channel != nullptr)
+                continue;
+            if (t.output == TrackOutput::kDirect)
             {
-                WarningString("Invalid AudioSource for VideoPlayback. Use an instance of an AudioSource in the scene.");
-                return;
+                t.channel = AudioSampleProviderChannel::Create(t.providerId);
+                if (t.channel != nullptr)
+                    t.channel->SetVolume(t.volume);
             }
-            m_Channel = AudioSampleProviderChannel::Create(m_ProviderId);
-            if (m_Channel != nullptr && m_Channel->HasSoundChannel())
+            else if (t.output == TrackOutput::kAudioSource)
             {
-                source->AttachExternalChannel(m_Channel->GetSoundChannel());
-                m_AttachedToSource = true;
+                AudioSource* source = PPtr<AudioSource>(t.source).FindLoaded();
+                if (source == nullptr)
+                    continue;
+                // A prefab's source is no voice of the scene: nothing would ever hear it.
+                if (source->IsPersistent())
+                {
+                    WarningString(
+                        "Invalid AudioSource for VideoPlayback. Use an instance of an AudioSource in the scene.");
+                    continue;
+                }
+                t.channel = AudioSampleProviderChannel::Create(t.providerId);
+                if (t.channel != nullptr && t.channel->HasSoundChannel())
+                {
+                    source->AttachExternalChannel(t.channel->GetSoundChannel());
+                    t.attachedToSource = true;
+                }
             }
         }
     }
 
     void MoviePlayback::StopAudio(bool release)
     {
-        if (m_Channel != nullptr && m_AttachedToSource)
+        for (const std::unique_ptr<AudioTrack>& track : m_AudioTracks)
         {
-            if (AudioSource* source = PPtr<AudioSource>(m_TrackSource).FindLoaded())
-                source->DetachExternalChannel(m_Channel->GetSoundChannel());
+            AudioTrack& t = *track;
+            if (t.channel != nullptr && t.attachedToSource)
+            {
+                if (AudioSource* source = PPtr<AudioSource>(t.source).FindLoaded())
+                    source->DetachExternalChannel(t.channel->GetSoundChannel());
+            }
+            t.attachedToSource = false;
+            if (t.channel != nullptr)
+                AudioSampleProviderChannel::Destroy(t.channel);
+            if (release && t.providerId != 0)
+            {
+                AudioSampleProvider::Destroy(t.providerId);
+                t.providerId = 0;
+            }
         }
-        m_AttachedToSource = false;
-        if (m_Channel != nullptr)
-            AudioSampleProviderChannel::Destroy(m_Channel);
-        if (release && m_ProviderId != 0)
+    }
+
+    void MoviePlayback::ClearQueuedSound()
+    {
+        for (const std::unique_ptr<AudioTrack>& track : m_AudioTracks)
         {
-            AudioSampleProvider::Destroy(m_ProviderId);
-            m_ProviderId = 0;
+            if (AudioSampleProvider* provider = nullptr;
+                track->providerId != 0 && AudioSampleProvider::Acquire(track->providerId, &provider))
+            {
+                provider->ClearSampleFrames();
+                provider->Release();
+            }
         }
     }
 
@@ -615,16 +671,14 @@ namespace Video
         self.m_SkipUntil = job->target;
         self.m_ReaderEnded.store(false, std::memory_order_release);
         std::vector<float> dropped;
-        self.m_Reader->TakeAudio(dropped);
-        self.m_PendingAudio.clear();
-        self.m_PendingAudioRead = 0;
-        self.m_AudioWaiting.store(false, std::memory_order_release);
-        if (AudioSampleProvider* provider = nullptr;
-            self.m_ProviderId != 0 && AudioSampleProvider::Acquire(self.m_ProviderId, &provider))
+        for (size_t t = 0; t < self.m_AudioTracks.size(); ++t)
         {
-            provider->ClearSampleFrames();
-            provider->Release();
+            self.m_Reader->TakeAudio(uint16_t(t), dropped);
+            self.m_AudioTracks[t]->pending.clear();
+            self.m_AudioTracks[t]->pendingRead = 0;
         }
+        self.m_AudioWaiting.store(false, std::memory_order_release);
+        self.ClearQueuedSound();
         AddToAverage(self.m_SeekSeconds, NowSeconds() - start);
     }
 
@@ -711,33 +765,40 @@ namespace Video
 
     void MoviePlayback::FeedAudio()
     {
+        bool waiting = false;
         std::vector<float> decoded;
-        m_Reader->TakeAudio(decoded);
-        if (m_ProviderId == 0)
-            return;
-        if (!decoded.empty())
+        for (size_t index = 0; index < m_AudioTracks.size(); ++index)
         {
-            if (m_PendingAudioRead > 0)
+            AudioTrack& t = *m_AudioTracks[index];
+            // Every track's queue is emptied, heard or not, so none grows without end.
+            m_Reader->TakeAudio(uint16_t(index), decoded);
+            const uint32_t id = t.providerId.load();
+            if (id == 0)
+                continue;
+            if (!decoded.empty())
             {
-                m_PendingAudio.erase(m_PendingAudio.begin(), m_PendingAudio.begin() + ptrdiff_t(m_PendingAudioRead));
-                m_PendingAudioRead = 0;
+                if (t.pendingRead > 0)
+                {
+                    t.pending.erase(t.pending.begin(), t.pending.begin() + ptrdiff_t(t.pendingRead));
+                    t.pendingRead = 0;
+                }
+                t.pending.insert(t.pending.end(), decoded.begin(), decoded.end());
             }
-            m_PendingAudio.insert(m_PendingAudio.end(), decoded.begin(), decoded.end());
+            AudioSampleProvider* provider = nullptr;
+            if (!AudioSampleProvider::Acquire(id, &provider))
+                continue;
+            const size_t channels = std::max<size_t>(1, provider->GetChannelCount());
+            const size_t frames = (t.pending.size() - t.pendingRead) / channels;
+            const size_t room = std::min<size_t>(frames, provider->GetFreeSampleFrameCount());
+            if (room > 0)
+            {
+                const uint32_t queued = provider->QueueSampleFrames(t.pending.data() + t.pendingRead, room * channels);
+                t.pendingRead += size_t(queued) * channels;
+            }
+            provider->Release();
+            waiting = waiting || t.pending.size() - t.pendingRead >= channels;
         }
-        AudioSampleProvider* provider = nullptr;
-        if (!AudioSampleProvider::Acquire(m_ProviderId, &provider))
-            return;
-        const size_t channels = std::max<size_t>(1, provider->GetChannelCount());
-        const size_t waiting = (m_PendingAudio.size() - m_PendingAudioRead) / channels;
-        const size_t room = std::min<size_t>(waiting, provider->GetFreeSampleFrameCount());
-        if (room > 0)
-        {
-            const uint32_t queued =
-                provider->QueueSampleFrames(m_PendingAudio.data() + m_PendingAudioRead, room * channels);
-            m_PendingAudioRead += size_t(queued) * channels;
-        }
-        provider->Release();
-        m_AudioWaiting.store(m_PendingAudio.size() - m_PendingAudioRead >= channels, std::memory_order_release);
+        m_AudioWaiting.store(waiting, std::memory_order_release);
     }
 
     // ---- presentation (main thread) ----

@@ -8,9 +8,10 @@
 // (the playback manager hands out the decode work each frame, ScheduleVideoDecoding), and
 // the main thread uploads the planes of the frame due into three one-channel textures and
 // converts them into the player's texture with the first pass of "Hidden/VideoDecode"
-// (pictures with an alpha plane through the alpha pass, the alpha beside the luma). The
-// first audio track's sound goes from the decode jobs to a sample provider and, for direct
-// output, onto a voice of its own.
+// (pictures with an alpha plane through the alpha pass, the alpha beside the luma). Each
+// audio track the player gives an output has its sound go from the decode jobs to a sample
+// provider of its own and, for direct output, onto a voice of its own (the other tracks'
+// sound is dropped as it is decoded).
 //
 // Jobs of one playback form a chain (each depends on the previous one's fence) and carry the
 // generation they were scheduled with: a seek or the release bumps it, so stale jobs do
@@ -146,7 +147,13 @@ namespace Video
         void StartOpen(Opener opener);
         void CompleteSeeks();
         void Fail(PlaybackStatus status, const std::string& message);
+        struct AudioTrack;
+        // The track's record, made for a request before the movie is open (up to the most a
+        // reader decodes); null for a track the open movie does not have.
+        AudioTrack* RequestedTrack(uint16_t track);
         void StartAudio();
+        // Empties every track's provider (a seek: the sound queued is of another time).
+        void ClearQueuedSound();
         // A stream (an http(s) movie) that plays but brought no new picture for two frames'
         // time and at least five seconds is reported once, until a picture comes again.
         void ReportStreamingDifficulty();
@@ -225,16 +232,8 @@ namespace Video
         // Plane textures by instance ID (the object model may destroy them at a full unload).
         int32_t m_Planes[3] = {0, 0, 0};
 
-        TrackOutput m_TrackOutput = TrackOutput::kNone;
-        float m_TrackVolume = 1.0f;
-        std::atomic<uint32_t> m_ProviderId{0};
-        AudioSampleProviderChannel* m_Channel = nullptr;
-        // The audio source the track plays through (kAudioSource), by instance ID: the scene
-        // may destroy it while the movie plays.
-        int32_t m_TrackSource = 0;
-        bool m_AttachedToSource = false;
-        // Decoded sound not yet taken by the provider (the chain's own).
-        std::vector<float> m_PendingAudio;
-        size_t m_PendingAudioRead = 0;
+        // One per audio track of the open movie (its size is fixed once the movie is open, so
+        // the chain reads it while the main thread changes only what each track holds).
+        std::vector<std::unique_ptr<AudioTrack>> m_AudioTracks;
     };
 } // namespace Video
