@@ -118,6 +118,44 @@ namespace
         EXPECT_EQ(0, manifold.pointCount);
     }
 
+    // Capsules meet as two-vertex polygons of their radius: end to end along one line they touch
+    // at their nearest centres (one circles point between them), side by side they overlap
+    // along a face (two points).
+    TEST(Physics2DCollision, CapsulesMeetEndToEndAtOnePointAndSideBySideAlongAFace)
+    {
+        struct Case
+        {
+            const char* name;
+            b2Vec2 b1, b2;
+            int pointCount;
+            b2ManifoldType type;
+            b2Vec2 normal;
+            float separation;
+        } const cases[] = {
+            {"collinear, end to end", {1.3f, 0.0f}, {2.3f, 0.0f}, 1, b2_manifoldCircles, {1, 0}, 0.3f - 0.4f},
+            {"parallel, side by side", {0.0f, 0.3f}, {1.0f, 0.3f}, 2, b2_manifoldFaceA, {0, 1}, 0.3f - 0.4f},
+        };
+        for (const Case& c : cases)
+        {
+            b2PolygonShape a;
+            a.SetAsSegment(b2Vec2(0.0f, 0.0f), b2Vec2(1.0f, 0.0f));
+            a.m_radius = 0.2f;
+            b2PolygonShape b;
+            b.SetAsSegment(c.b1, c.b2);
+            b.m_radius = 0.2f;
+            b2Manifold manifold;
+            b2CollideRoundedPolygons(&manifold, &a, CollisionPose(0, 0), &b, CollisionPose(0, 0));
+            ASSERT_EQ(c.pointCount, manifold.pointCount) << c.name;
+            EXPECT_EQ(c.type, manifold.type) << c.name;
+            b2WorldManifold world;
+            world.Initialize(&manifold, CollisionPose(0, 0), a.m_radius, CollisionPose(0, 0), b.m_radius);
+            EXPECT_NEAR(c.normal.x, world.normal.x, 1e-4f) << c.name;
+            EXPECT_NEAR(c.normal.y, world.normal.y, 1e-4f) << c.name;
+            for (int i = 0; i < manifold.pointCount; ++i)
+                EXPECT_NEAR(c.separation, world.separations[i], 1e-4f) << c.name << " " << i;
+        }
+    }
+
     struct EdgePolygonCase
     {
         const char* name;
