@@ -191,6 +191,28 @@ namespace
         std::vector<std::pair<void*, void*>> pairs;
     };
 
+    // Boxes that only touch, along an edge or at a corner, overlap; the smallest gap parts them.
+    TEST(Physics2DBroadPhase, TouchingBoxesOverlap)
+    {
+        struct Case
+        {
+            const char* name;
+            b2AABB other;
+            bool overlap;
+        } const cases[] = {
+            {"sharing an edge", {{1.0f, 0.0f}, {2.0f, 1.0f}}, true},
+            {"sharing a corner", {{1.0f, 1.0f}, {2.0f, 2.0f}}, true},
+            {"sharing the lower edge", {{0.0f, -1.0f}, {1.0f, 0.0f}}, true},
+            {"apart by a little", {{1.0001f, 0.0f}, {2.0f, 1.0f}}, false},
+        };
+        const b2AABB unit{{0.0f, 0.0f}, {1.0f, 1.0f}};
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(c.overlap, b2TestOverlap(unit, c.other)) << c.name;
+            EXPECT_EQ(c.overlap, b2TestOverlap(c.other, unit)) << c.name;
+        }
+    }
+
     TEST(Physics2DBroadPhase, PairsAreReportedOnceInAscendingOrder)
     {
         b2BroadPhase broadPhase;
