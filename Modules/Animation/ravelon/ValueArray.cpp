@@ -168,10 +168,11 @@ namespace ravelon
             }
         }
 
-        bool SameStorage(uint32_t a, uint32_t b)
+        // A map copies a value only onto one of its own kind: a trigger is no bool, though both
+        // live in the booleans.
+        bool SameKind(uint32_t a, uint32_t b)
         {
-            auto group = [](uint32_t t) { return t == kTriggerType ? uint32_t(kBoolType) : t; };
-            return group(a) == group(b);
+            return a == b;
         }
 
         template <class T> void FillArray(OffsetPtr<T>& data, uint32_t count, const T& value)
@@ -466,7 +467,7 @@ namespace ravelon
                 continue;
             const ValueConstant& from = sourceEntries[s];
             const ValueConstant& to = destinationEntries[i];
-            if (SameStorage(from.m_Type, to.m_Type))
+            if (SameKind(from.m_Type, to.m_Type))
                 CopyElement(to.m_Type, source, from.m_Index, destination, to.m_Index);
         }
     }
@@ -484,7 +485,7 @@ namespace ravelon
                 continue;
             const ValueConstant& from = sourceEntries[i];
             const ValueConstant& to = destinationEntries[d];
-            if (SameStorage(from.m_Type, to.m_Type))
+            if (SameKind(from.m_Type, to.m_Type))
                 CopyElement(to.m_Type, source, from.m_Index, destination, to.m_Index);
         }
     }

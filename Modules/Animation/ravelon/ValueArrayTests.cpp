@@ -118,19 +118,53 @@ namespace ravelon_value_array_tests
         EXPECT_EQ(a->m_FloatValues[2], 3.0f);
     }
 
+    // Entry 1 of each side has the kinds of the case; entry 0 (a float) always copies. A kind
+    // that differs, a bool against a trigger too though both live in the booleans, is skipped.
     TEST(RavelonValueArray, MapCopySkipsKindMismatches)
     {
-        Layout source({kFloatType, kInt32Type});
-        Layout destination({kFloatType, kFloatType});
-        ValueArray* s = source.Values();
-        ValueArray* d = destination.Values();
-        s->m_FloatValues[0] = 4.0f;
-        s->m_IntValues[0] = 9;
-        d->m_FloatValues[1] = -1.0f;
-        const int32_t map[2] = {0, 1}; // destination 1 <- source 1 (an integer): skipped
-        ValueArrayCopyByMapFromSource(source.constant, *s, destination.constant, *d, map);
-        EXPECT_EQ(d->m_FloatValues[0], 4.0f);
-        EXPECT_EQ(d->m_FloatValues[1], -1.0f);
+        struct Case
+        {
+            const char* name;
+            uint32_t sourceKind;
+            uint32_t destinationKind;
+            bool copied;
+        };
+        const Case cases[] = {
+            {"an integer onto a float", kInt32Type, kFloatType, false},
+            {"a bool onto a trigger", kBoolType, kTriggerType, false},
+            {"a trigger onto a bool", kTriggerType, kBoolType, false},
+            {"a bool onto a bool", kBoolType, kBoolType, true},
+            {"a trigger onto a trigger", kTriggerType, kTriggerType, true},
+        };
+        for (bool fromSource : {true, false})
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(c.name);
+                SCOPED_TRACE(fromSource ? "map from the source" : "map to the destination");
+                Layout source({kFloatType, c.sourceKind});
+                Layout destination({kFloatType, c.destinationKind});
+                ValueArray* s = source.Values();
+                ValueArray* d = destination.Values();
+                s->m_FloatValues[0] = 4.0f;
+                if (s->m_IntCount != 0)
+                    s->m_IntValues[0] = 9;
+                if (s->m_BoolCount != 0)
+                    s->m_BoolValues[0] = true;
+                const int32_t map[2] = {0, 1};
+                if (fromSource)
+                    ValueArrayCopyByMapFromSource(source.constant, *s, destination.constant, *d, map);
+                else
+                    ValueArrayCopyByMapToDestination(source.constant, *s, destination.constant, *d, map);
+                EXPECT_EQ(d->m_FloatValues[0], 4.0f);
+                if (d->m_FloatCount > 1)
+                {
+                    EXPECT_EQ(d->m_FloatValues[1], 0.0f);
+                }
+                if (d->m_BoolCount != 0)
+                {
+                    EXPECT_EQ(d->m_BoolValues[0], c.copied);
+                }
+            }
     }
 
     TEST(RavelonValueArray, MaskOperations)
