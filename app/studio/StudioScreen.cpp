@@ -262,6 +262,7 @@ namespace studio
         StrokeRenderer::Attach(context);
         EyedropperMarker::Attach(context);
         IntroAnimation::Attach(context);
+        AppState::Attach(context);
         StudioSceneLoader::Attach(context);
         PanelActions::Attach(context);
         BrushSizePicker::Attach(context);

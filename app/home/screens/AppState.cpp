@@ -5,10 +5,13 @@
 #include "KolviEngine/Camera.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Resources.h"
+#include "KolviEngine/SceneManagement/SceneManager.h"
 #include "KolviEngine/ScreenCapture.h"
 #include "KolviEngine/TextAsset.h"
 #include "KolviEngine/YieldInstruction.h"
 #include "GalleryTiles.h"
+#include "StudioContext.h"
+#include "app/StudioEditor.h"
 #include "app/home/HomeNames.h"
 #include "app/project/GzipUtil.h"
 #include "app/project/ProjectFile.h"
@@ -42,6 +45,12 @@ XK_END_CLASS()
 namespace studio
 {
     using KolviEngine::Vector3;
+
+    namespace
+    {
+        // The drawing screen, while the studio scene runs.
+        StudioLink s_AppStateLink;
+    } // namespace
 
     void AppState::Awake()
     {
@@ -143,10 +152,33 @@ namespace studio
         StartCoroutine(CaptureSequence());
     }
 
+    void AppState::Attach(StudioContext* studio)
+    {
+        s_AppStateLink.Attach(studio);
+    }
+
+    namespace
+    {
+        // The picture of the frame being edited (none while it is still being encoded).
+        Ref<KolviEngine::Texture2D> CurrentFramePicture()
+        {
+            const std::string scene = Utf8(KolviEngine::SceneManagement::SceneManager::GetActiveScene().get_name());
+            studio::StudioEditor* editor = s_AppStateLink.editor();
+            if (!editor || scene.find(home::kStudioScene) == std::string::npos)
+                return nullptr;
+            const studio::FrameEntry* frame = editor->document().GetFrame(editor->currentFrame());
+            if (!frame || studio::PngSize(frame->image) == 0)
+                return nullptr;
+            return TextureOfPng(*frame->image);
+        }
+    } // namespace
+
     xk::Iterator AppState::CaptureSequence()
     {
         co_yield xk::New<KolviEngine::WaitForEndOfFrame>();
-        Ref<KolviEngine::Texture2D> shot = KolviEngine::ScreenCapture::CaptureScreenshotAsTexture();
+        Ref<KolviEngine::Texture2D> shot = CurrentFramePicture();
+        if (!shot)
+            shot = KolviEngine::ScreenCapture::CaptureScreenshotAsTexture();
         if (!shot)
             co_return;
         if (transitionTexture)

@@ -14,6 +14,7 @@
 namespace studio
 {
     using xk::Ref;
+    struct StudioContext;
 
     class AppState : public KolviEngine::MonoBehaviour
     {
@@ -41,8 +42,11 @@ namespace studio
         // sample (its edited copy unless `fresh`), 2 a saved project, 3 the file at `name`.
         // Null (the old preview kept) when there is no such project or it does not read.
         Ref<KolviEngine::Texture2D> BuildPreview(Ref<System::String> name, int32_t kind, bool fresh);
-        // Starts capturing the screen at the end of this frame as the transition picture.
+        // Starts capturing the transition picture at the end of this frame: leaving the studio,
+        // the frame being edited; elsewhere the screen.
         void CaptureTransition();
+        // The drawing screen whose frame a capture in the studio takes (null: none).
+        static void Attach(StudioContext* studio);
         xk::Iterator CaptureSequence();
         void SetTargetPosition(float x, float y, float z);
         // `position`, or the new-item slot's world point when the edited project is new.
