@@ -19,7 +19,7 @@ WORK=$3
 PNG_PROBE=$4
 WAV_PROBE=$5
 source "$(dirname "$0")/player_test_lib.sh"
-for b in VideoBundle VideoColoursBundle VideoStepBundle VideoCubeBundle VideoClocksBundle VideoSourceBundle HelpVideoBundle WebCamBundle MovieBundle MovieControlsBundle VideoSplitAlphaBundle; do
+for b in VideoBundle VideoColoursBundle VideoStepBundle VideoCubeBundle VideoClocksBundle VideoSourceBundle HelpVideoBundle WebCamBundle MovieBundle MovieControlsBundle VideoSplitAlphaBundle VideoTracksBundle; do
     [ -f "$BUNDLES/$b.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$b.app"; exit 1; }
 done
 
@@ -144,6 +144,24 @@ if run split-alpha 0 --bundle "$BUNDLES/VideoSplitAlphaBundle.app" --home "$WORK
         # shellcheck disable=SC2086
         got=$(near "$WORK/split10.png" $point 12) || fail "split alpha: $got"
     done
+fi
+
+# A movie with two audio tracks (content/VideoTracksBundle: tracks.mov, a 440 Hz tone in the
+# first track's left channel, a 660 Hz one in the second's right channel), both enabled for
+# direct output: each track is heard, the second on the right. Only the first used to play.
+if run audio-tracks 0 --bundle "$BUNDLES/VideoTracksBundle.app" --home "$WORK/tracks-home" --frames 60 \
+    --screen "$FAR_PLANE_SCREEN" --audio "wav:$WORK/tracks.wav"; then
+    expect_line "errors=0"
+    if probe=$("$WAV_PROBE" "$WORK/tracks.wav" freq:0.2:0.9 peak:0.2:0.9 peak2:0.2:0.9 2>&1); then
+        freq=$(sed -n 's/^freq=//p' <<<"$probe")
+        left=$(sed -n 's/^peak=//p' <<<"$probe")
+        right=$(sed -n 's/^peak2=//p' <<<"$probe")
+        awk -v f="$freq" 'BEGIN { exit !(f >= 435 && f <= 445) }' || fail "first track's tone at $freq Hz: $probe"
+        awk -v p="$left" 'BEGIN { exit !(p > 0.1) }' || fail "the first track is not heard: $probe"
+        awk -v p="$right" 'BEGIN { exit !(p > 0.1) }' || fail "the second track is not heard: $probe"
+    else
+        fail "tracks.wav: $probe"
+    fi
 fi
 
 # A cube-map target (content/VideoCubeBundle): the player unfolds colours.mp4 onto a 64x64

@@ -6,6 +6,9 @@
 //   colours.mp4  320x180, red, green, blue and white for 15 frames each, with a 440 Hz
 //                stereo tone at 48000 Hz from the first frame to the last
 //   red.webm     320x180, 30 frames of solid red (VP8) with a quiet 440 Hz stereo tone (Vorbis)
+//   tracks.mov   64x36, 30 frames of grey (raw pictures) with two 16-bit PCM stereo tracks at
+//                48000 Hz: the first a 440 Hz tone in its left channel only, the second a
+//                660 Hz tone in its right channel only
 //   split.mp4    640x180, 30 frames of a split-alpha picture, no sound: green in the left half,
 //                its alpha in the right half, white (opaque) over the left half of the picture
 //                and black (clear) over its right half
@@ -16,6 +19,7 @@ extern "C"
 {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 }
 
@@ -221,6 +225,83 @@ namespace
             fprintf(stderr, "kolvi-mediagen: %s: cannot write the WebM movie\n", path.c_str());
         return ok;
     }
+    // tracks.mov (see the list above), muxed by libavformat itself: the recorder writes one
+    // audio track, and raw pictures and PCM need no encoder.
+    bool WriteTracks(const std::string& path)
+    {
+        constexpr int kW = 64, kH = 36, kFrames = 30, kAudioRate = 48000;
+        AVFormatContext* out = nullptr;
+        if (avformat_alloc_output_context2(&out, nullptr, "mov", path.c_str()) < 0 || out == nullptr)
+        {
+            fprintf(stderr, "kolvi-mediagen: %s: no MOV muxer\n", path.c_str());
+            return false;
+        }
+        AVStream* video = avformat_new_stream(out, nullptr);
+        video->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+        video->codecpar->codec_id = AV_CODEC_ID_RAWVIDEO;
+        video->codecpar->codec_tag = MKTAG('I', '4', '2', '0');
+        video->codecpar->format = AV_PIX_FMT_YUV420P;
+        video->codecpar->width = kW;
+        video->codecpar->height = kH;
+        video->time_base = AVRational{1, kRate};
+        video->avg_frame_rate = AVRational{kRate, 1};
+        AVStream* audio[2] = {};
+        for (AVStream*& a : audio)
+        {
+            a = avformat_new_stream(out, nullptr);
+            a->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+            a->codecpar->codec_id = AV_CODEC_ID_PCM_S16LE;
+            a->codecpar->format = AV_SAMPLE_FMT_S16;
+            a->codecpar->sample_rate = kAudioRate;
+            av_channel_layout_default(&a->codecpar->ch_layout, 2);
+            a->time_base = AVRational{1, kAudioRate};
+        }
+        bool ok = avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
+        std::vector<uint8_t> picture(size_t(kW) * kH * 3 / 2, 128);
+        constexpr int kPerFrame = kAudioRate / kRate;
+        for (int i = 0; ok && i < kFrames; ++i)
+        {
+            AVPacket* p = av_packet_alloc();
+            ok = av_new_packet(p, int(picture.size())) == 0;
+            if (ok)
+            {
+                std::memcpy(p->data, picture.data(), picture.size());
+                p->stream_index = video->index;
+                p->pts = p->dts = av_rescale_q(i, AVRational{1, kRate}, video->time_base);
+                p->duration = av_rescale_q(1, AVRational{1, kRate}, video->time_base);
+                p->flags |= AV_PKT_FLAG_KEY;
+                ok = av_interleaved_write_frame(out, p) == 0;
+            }
+            av_packet_free(&p);
+            for (int t = 0; ok && t < 2; ++t)
+            {
+                const double hz = t == 0 ? 440.0 : 660.0;
+                std::vector<int16_t> samples(size_t(kPerFrame) * 2, 0);
+                for (int k = 0; k < kPerFrame; ++k)
+                    samples[size_t(k) * 2 + size_t(t)] =
+                        int16_t(8000.0 * std::sin(2.0 * M_PI * hz * double(i * kPerFrame + k) / kAudioRate));
+                AVPacket* a = av_packet_alloc();
+                ok = av_new_packet(a, int(samples.size() * sizeof(int16_t))) == 0;
+                if (ok)
+                {
+                    std::memcpy(a->data, samples.data(), samples.size() * sizeof(int16_t));
+                    a->stream_index = audio[t]->index;
+                    a->pts = a->dts =
+                        av_rescale_q(int64_t(i) * kPerFrame, AVRational{1, kAudioRate}, audio[t]->time_base);
+                    a->duration = av_rescale_q(kPerFrame, AVRational{1, kAudioRate}, audio[t]->time_base);
+                    ok = av_interleaved_write_frame(out, a) == 0;
+                }
+                av_packet_free(&a);
+            }
+        }
+        ok = ok && av_write_trailer(out) == 0;
+        if (out->pb != nullptr)
+            avio_closep(&out->pb);
+        avformat_free_context(out);
+        if (!ok)
+            fprintf(stderr, "kolvi-mediagen: %s: writing the movie failed\n", path.c_str());
+        return ok;
+    }
 } // namespace
 
 int main(int argc, char** argv)
@@ -242,7 +323,8 @@ int main(int argc, char** argv)
         return x - kWidth < kWidth / 2 ? Colour{255, 255, 255} : Colour{0, 0, 0};
     };
     if (!Write(folder + "/red.mp4", red, false) || !Write(folder + "/colours.mp4", colours, true) ||
-        !WriteWebm(folder + "/red.webm", red) || !Write(folder + "/split.mp4", red, false, kWidth * 2, split))
+        !WriteWebm(folder + "/red.webm", red) || !Write(folder + "/split.mp4", red, false, kWidth * 2, split) ||
+        !WriteTracks(folder + "/tracks.mov"))
         return 1;
     return 0;
 }
