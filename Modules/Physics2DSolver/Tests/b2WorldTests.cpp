@@ -256,6 +256,65 @@ namespace
         EXPECT_EQ(nullptr, b2GetContactRegister(b2Shape::e_edge, b2Shape::e_chain).createFcn);
     }
 
+    // A contact's update: held disabled it stays disabled while its touching state follows the
+    // shapes; a point whose feature key survives keeps its impulses, one with a new key starts
+    // at zero. Destroying it wakes both bodies only while it has points.
+    TEST(Physics2DWorld, ContactUpdatesKeepImpulsesByFeatureAndHeldDisabledContactsStayDisabled)
+    {
+        auto world = MakeWorld();
+        b2PolygonShape slab = WorldBox(5.0f, 0.5f);
+        b2PolygonShape box = WorldBox(0.5f, 0.5f);
+        b2Body* ground = AddBody(*world, b2_staticBody, b2Vec2(0.0f, -0.5f), slab);
+        b2Body* crate = AddBody(*world, b2_dynamicBody, b2Vec2(0.0f, 0.5f), box);
+        StepWorld(*world, 2);
+        ASSERT_EQ(1, world->GetContactCount());
+        b2Contact* contact = world->GetContactList();
+        ASSERT_TRUE(contact->IsTouching());
+        b2Manifold* manifold = contact->GetManifold();
+        ASSERT_EQ(2, manifold->pointCount);
+
+        manifold->points[0].normalImpulse = 5.0f;
+        manifold->points[0].tangentImpulse = 0.25f;
+        manifold->points[1].normalImpulse = 7.0f;
+        manifold->points[1].id.key ^= 0xFFu; // no point of the next evaluation has this key
+        contact->Update(nullptr);
+        ASSERT_EQ(2, manifold->pointCount);
+        EXPECT_EQ(5.0f, manifold->points[0].normalImpulse) << "same feature";
+        EXPECT_EQ(0.25f, manifold->points[0].tangentImpulse);
+        EXPECT_EQ(0.0f, manifold->points[1].normalImpulse) << "new feature";
+
+        contact->m_flags = (contact->m_flags | b2Contact::e_heldDisabledFlag) & ~b2Contact::e_enabledFlag;
+        for (int i = 0; i < 3; ++i)
+            contact->Update(nullptr);
+        EXPECT_FALSE(contact->IsEnabled()) << "held";
+        EXPECT_TRUE(contact->IsTouching());
+        crate->SetTransform(b2Vec2(0.0f, 3.0f), 0.0f);
+        contact->Update(nullptr);
+        EXPECT_FALSE(contact->IsEnabled());
+        EXPECT_FALSE(contact->IsTouching()) << "touching follows the shapes";
+        contact->m_flags &= ~b2Contact::e_heldDisabledFlag;
+        contact->Update(nullptr);
+        EXPECT_TRUE(contact->IsEnabled()) << "released: the next update enables it";
+
+        // No points: destroying it wakes nobody.
+        crate->SetAwake(false);
+        world->GetContactManager().Destroy(contact);
+        EXPECT_FALSE(crate->IsAwake());
+        EXPECT_FALSE(ground->IsAwake());
+
+        // Touching again: destroying the contact wakes the crate (the ground stays static).
+        crate->SetTransform(b2Vec2(0.0f, 0.5f), 0.0f);
+        crate->SetAwake(true);
+        StepWorld(*world, 2);
+        ASSERT_EQ(1, world->GetContactCount());
+        contact = world->GetContactList();
+        ASSERT_GT(contact->GetManifold()->pointCount, 0);
+        crate->SetAwake(false);
+        world->GetContactManager().Destroy(contact);
+        EXPECT_TRUE(crate->IsAwake());
+        EXPECT_FALSE(ground->IsAwake());
+    }
+
     TEST(Physics2DWorld, FilterGroupsAndCategoriesDecidePairs)
     {
         struct
