@@ -19,7 +19,7 @@ WORK=$3
 PNG_PROBE=$4
 WAV_PROBE=$5
 source "$(dirname "$0")/player_test_lib.sh"
-for b in VideoBundle VideoColoursBundle VideoStepBundle VideoCubeBundle VideoClocksBundle VideoSourceBundle HelpVideoBundle WebCamBundle MovieBundle MovieControlsBundle VideoSplitAlphaBundle VideoTracksBundle; do
+for b in VideoBundle VideoColoursBundle VideoStepBundle VideoCubeBundle VideoClocksBundle VideoSourceBundle HelpVideoBundle WebCamBundle MovieBundle MovieControlsBundle VideoSplitAlphaBundle VideoTracksBundle VideoNoSourceBundle; do
     [ -f "$BUNDLES/$b.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$b.app"; exit 1; }
 done
 
@@ -161,6 +161,18 @@ if run audio-tracks 0 --bundle "$BUNDLES/VideoTracksBundle.app" --home "$WORK/tr
         awk -v p="$right" 'BEGIN { exit !(p > 0.1) }' || fail "the second track is not heard: $probe"
     else
         fail "tracks.wav: $probe"
+    fi
+fi
+
+# The same movie through audio sources the player does not name (content/VideoNoSourceBundle):
+# a track meant for a source that is not there stays silent; it used to play directly.
+if run audio-no-source 0 --bundle "$BUNDLES/VideoNoSourceBundle.app" --home "$WORK/nosource-home" --frames 60 \
+    --screen "$FAR_PLANE_SCREEN" --audio "wav:$WORK/nosource.wav"; then
+    expect_line "errors=0"
+    if probe=$("$WAV_PROBE" "$WORK/nosource.wav" peak:0.2:0.9 peak2:0.2:0.9 2>&1); then
+        [ "$probe" = $'peak=0.000\npeak2=0.000' ] || fail "a track without its source was heard: $probe"
+    else
+        fail "nosource.wav: $probe"
     fi
 fi
 

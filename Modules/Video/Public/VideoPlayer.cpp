@@ -380,19 +380,24 @@ void VideoPlayer::SetupAudioTracks()
     AudioManager* audio = GetAudioManagerPtr();
     const bool audioOn = audio != nullptr && !audio->IsAudioDisabled();
     const bool samplesOnly = m_AudioOutputMode == VideoAudioOutputMode::kSamplesOnly;
+    // The decode path plays every track directly when the sound is on.
+    const bool directOk = audioOn;
+    int enabledTracks = 0;
     for (uint16_t i = 0; i < m_ControlledAudioTrackCount && i < m_EnabledAudioTracks.size(); ++i)
     {
         const bool enabled = m_EnabledAudioTracks[i];
+        enabledTracks += enabled ? 1 : 0;
         Video::TrackOutput output = Video::TrackOutput::kNone;
         if (enabled && samplesOnly)
             output = Video::TrackOutput::kProviderOnly;
-        else if (enabled && audioOn && m_AudioOutputMode == VideoAudioOutputMode::kDirectOutput)
+        else if (enabled && directOk && m_AudioOutputMode == VideoAudioOutputMode::kDirectOutput)
             output = Video::TrackOutput::kDirect;
         else if (enabled && audioOn && m_AudioOutputMode == VideoAudioOutputMode::kThroughAudioSource)
         {
-            // Without a target the track plays directly, as the direct mode would.
+            // A track meant for a source that is not there stays silent.
             AudioSource* source = i < m_TargetAudioSources.size() ? m_TargetAudioSources[i].FindLoaded() : nullptr;
-            output = source != nullptr ? Video::TrackOutput::kAudioSource : Video::TrackOutput::kDirect;
+            if (source != nullptr)
+                output = Video::TrackOutput::kAudioSource;
             m_Playback->SetAudioTrackSource(i, source != nullptr ? source->GetInstanceID() : 0);
         }
         const bool throughSource = output == Video::TrackOutput::kAudioSource;
@@ -400,6 +405,9 @@ void VideoPlayer::SetupAudioTracks()
         const bool mute = !throughSource && i < m_DirectAudioMutes.size() && m_DirectAudioMutes[i];
         m_Playback->SetAudioTrackOutput(i, output, mute ? 0.0f : volume);
     }
+    if (m_AudioOutputMode == VideoAudioOutputMode::kDirectOutput && enabledTracks > 0 && !directOk)
+        WarningString("Direct audio output mode not yet supported for this VideoPlayer backend. Use the AudioSource "
+                      "output mode instead.");
 }
 
 void VideoPlayer::Play(int source)
