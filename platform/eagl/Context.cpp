@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 
 namespace eagl
@@ -255,10 +256,36 @@ namespace eagl
         m_FramesInFlight[m_FrameCount++] = fence;
         if (m_FrameCount <= kMaxFramesInFlight)
             return;
+        if (m_FrameWait == FrameWait::kUnknown)
+        {
+            const GLubyte* renderer = glGetString(GL_RENDERER);
+            m_FrameWait = renderer != nullptr && std::strstr(reinterpret_cast<const char*>(renderer), "llvmpipe")
+                              ? FrameWait::kFinish
+                              : FrameWait::kAskFences;
+        }
+        if (m_FrameWait == FrameWait::kFinish)
+        {
+            // Every frame is done once the finish returns. Each worker signals the frames'
+            // fences in order, so all of them are past every fence but the newest, whose
+            // signal the last worker may still be inside (the finish may have seen it
+            // signalled without its lock): the others are deleted unasked, the newest at the
+            // next finish, which sees later fences past every worker. Each was issued, so that
+            // while its frame was drawn no release inside the driver freed its fence first.
+            glFinish();
+            ++m_ThrottleFinishes;
+            if (m_RetiredFence != nullptr)
+                glDeleteSync(static_cast<GLsync>(m_RetiredFence));
+            for (int i = 0; i + 1 < m_FrameCount; ++i)
+                glDeleteSync(static_cast<GLsync>(m_FramesInFlight[i]));
+            m_RetiredFence = m_FramesInFlight[m_FrameCount - 1];
+            m_FrameCount = 0;
+            return;
+        }
         GLsync oldest = static_cast<GLsync>(m_FramesInFlight[0]);
         // Looked at without blocking (FenceWaitPacer.h says why); the frame was flushed above.
-        const auto look = [oldest]
+        const auto look = [this, oldest]
         {
+            ++m_FenceQueries;
             switch (glClientWaitSync(oldest, 0, 0))
             {
             case GL_TIMEOUT_EXPIRED:

@@ -19,6 +19,7 @@
 #include "platform/eagl/FenceWaitPacer.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace eagl
@@ -67,6 +68,25 @@ namespace eagl
         // The fence the last throttling wait returned from, freed at the next one.
         bool holdsRetiredFence() const { return m_RetiredFence != nullptr; }
 
+        // How a present learns that the oldest frame in flight is done. The software
+        // rasteriser frees a fence that any query finds signalled without the lock its
+        // workers signal under, and a worker still inside its signal then writes into freed
+        // memory: there a present asks no fence and finishes instead, once more frames are in
+        // flight than allowed (every frame is then done), deleting their fences unasked.
+        enum class FrameWait
+        {
+            // Not known yet: read from the renderer at the first present.
+            kUnknown,
+            kAskFences,
+            kFinish,
+        };
+        FrameWait frameWait() const { return m_FrameWait; }
+        // For tests: the way a driver other than the one at hand would be waited for.
+        void setFrameWait(FrameWait wait) { m_FrameWait = wait; }
+        // Fence queries and finishes the throttling made (for tests).
+        uint64_t fenceQueries() const { return m_FenceQueries; }
+        uint64_t throttleFinishes() const { return m_ThrottleFinishes; }
+
       private:
         Context() = default;
         void throttleFrames();
@@ -89,5 +109,8 @@ namespace eagl
         int m_FrameCount = 0;
         void* m_RetiredFence = nullptr;
         FenceWaitPacer m_FenceWaits;
+        FrameWait m_FrameWait = FrameWait::kUnknown;
+        uint64_t m_FenceQueries = 0;
+        uint64_t m_ThrottleFinishes = 0;
     };
 } // namespace eagl

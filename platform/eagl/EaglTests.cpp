@@ -6,6 +6,7 @@
 #include <GLES3/gl3.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -102,35 +103,80 @@ namespace eagl
         }
 
         // A present waits until at most two presented frames are unfinished: when it returns,
-        // the work of every frame before the last two is done.
+        // the work of every frame before the last two is done. A driver's fences are asked
+        // about; the software rasteriser's (these tests' driver) never are, since a query that
+        // finds one signalled frees it while a worker may still be inside its signal: there a
+        // present past the limit finishes every frame instead.
         TEST_F(EaglTest, PresentLeavesAtMostTwoFramesUnfinished)
         {
-            Layer layer;
-            layer.setBoundsSize(512, 512);
-            GLuint rb = ClearLayer(*m_Context, layer, 0, 0, 0, 1);
-            GLuint fbo = BindFramebufferOf(rb);
-            std::vector<GLsync> frameEnds;
-            for (int frame = 0; frame < 8; ++frame)
+            const struct
             {
-                for (int i = 0; i < 40; ++i)
+                Context::FrameWait wait;
+                bool asksFences;
+                // Finishes over the eight frames: at the third present and every third after.
+                uint64_t finishes;
+            } cases[] = {
+                {Context::FrameWait::kAskFences, true, 0},
+                {Context::FrameWait::kFinish, false, 2},
+            };
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE(c.asksFences ? "asking fences" : "finishing");
+                auto drawing = Context::Create(API::GLES3, m_Context.get());
+                ASSERT_NE(drawing, nullptr);
+                ASSERT_TRUE(Context::SetCurrent(drawing.get()));
+                drawing->setFrameWait(c.wait);
+                Layer layer;
+                layer.setBoundsSize(512, 512);
+                GLuint rb = ClearLayer(*drawing, layer, 0, 0, 0, 1);
+                GLuint fbo = BindFramebufferOf(rb);
+                std::vector<GLsync> frameEnds;
+                for (int frame = 0; frame < 8; ++frame)
                 {
-                    glClearColor(float(i % 2), 0, float(frame % 2), 1);
-                    glClear(GL_COLOR_BUFFER_BIT);
+                    for (int i = 0; i < 40; ++i)
+                    {
+                        glClearColor(float(i % 2), 0, float(frame % 2), 1);
+                        glClear(GL_COLOR_BUFFER_BIT);
+                    }
+                    frameEnds.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+                    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+                    ASSERT_TRUE(drawing->presentRenderbuffer(GL_RENDERBUFFER));
+                    // From the first throttling wait on, a fence its workers may still be
+                    // signalling waits until a later wait before it is freed.
+                    EXPECT_EQ(frame >= Context::kMaxFramesInFlight, drawing->holdsRetiredFence()) << "frame " << frame;
+                    for (int done = 0; done + Context::kMaxFramesInFlight <= frame; ++done)
+                        EXPECT_EQ(glClientWaitSync(frameEnds[size_t(done)], 0, 0), GLenum(GL_ALREADY_SIGNALED))
+                            << "frame " << done << " after the present of frame " << frame;
                 }
-                frameEnds.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
-                glBindRenderbuffer(GL_RENDERBUFFER, rb);
-                ASSERT_TRUE(m_Context->presentRenderbuffer(GL_RENDERBUFFER));
-                // From the first throttling wait on, the fence it returned from waits one present
-                // longer before it is freed.
-                EXPECT_EQ(frame >= Context::kMaxFramesInFlight, m_Context->holdsRetiredFence()) << "frame " << frame;
-                for (int done = 0; done + Context::kMaxFramesInFlight <= frame; ++done)
-                    EXPECT_EQ(glClientWaitSync(frameEnds[size_t(done)], 0, 0), GLenum(GL_ALREADY_SIGNALED))
-                        << "frame " << done << " after the present of frame " << frame;
+                EXPECT_EQ(c.asksFences, drawing->fenceQueries() > 0) << drawing->fenceQueries();
+                EXPECT_EQ(c.finishes, drawing->throttleFinishes());
+                for (GLsync sync : frameEnds)
+                    glDeleteSync(sync);
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                glDeleteFramebuffers(1, &fbo);
+                glDeleteRenderbuffers(1, &rb);
+                EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+                ASSERT_TRUE(Context::SetCurrent(m_Context.get()));
             }
-            for (GLsync sync : frameEnds)
-                glDeleteSync(sync);
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            glDeleteFramebuffers(1, &fbo);
+        }
+
+        // The way a present waits is read from the renderer at the first wait.
+        TEST_F(EaglTest, PresentsOnTheSoftwareRasteriserFinishInsteadOfAskingFences)
+        {
+            const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+            ASSERT_NE(renderer, nullptr);
+            ASSERT_NE(std::strstr(renderer, "llvmpipe"), nullptr) << renderer;
+            Layer layer;
+            layer.setBoundsSize(64, 64);
+            GLuint rb = ClearLayer(*m_Context, layer, 0, 0, 1, 1);
+            glBindRenderbuffer(GL_RENDERBUFFER, rb);
+            EXPECT_EQ(m_Context->frameWait(), Context::FrameWait::kUnknown);
+            for (int frame = 0; frame <= Context::kMaxFramesInFlight; ++frame)
+                ASSERT_TRUE(m_Context->presentRenderbuffer(GL_RENDERBUFFER));
+            EXPECT_EQ(m_Context->frameWait(), Context::FrameWait::kFinish);
+            EXPECT_EQ(0u, m_Context->fenceQueries());
+            EXPECT_EQ(1u, m_Context->throttleFinishes());
+            glBindRenderbuffer(GL_RENDERBUFFER, 0);
             glDeleteRenderbuffers(1, &rb);
         }
 

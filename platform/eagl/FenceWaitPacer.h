@@ -1,6 +1,7 @@
 #pragma once
-// How a present waits for the oldest frame the GPU (here, the software rasteriser) is still
-// drawing.
+// How a present waits for the oldest frame a GPU is still drawing, where its fences may be
+// asked about (the software rasteriser's may not: its presents finish instead, Context.h says
+// why). The costs below were measured on that rasteriser, before its fences proved unsafe to ask.
 //
 // Blocking on the driver's fence costs the waiter more than the wait itself: each of the
 // rasteriser's workers wakes the waiter as its share of the frame ends, and each wake-up
