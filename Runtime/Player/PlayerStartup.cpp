@@ -433,6 +433,13 @@ core::string LoadGlobalManagerAssets(const char* managersFile, const char* asset
         Object* preload = LoadManagerObject(assetsFile, 0);
         if (preload == nullptr || !preload->IsDerivedFrom(preloadType))
             return core::string("PreloadData is missing. It should always be there.");
+        // What the managers' assets need is read ahead, wherever it is stored (built-in
+        // resources among it), so that it is awake with the assets file's own objects.
+        std::vector<int32_t> assets;
+        for (const PPtr<Object>& asset : static_cast<PreloadData*>(preload)->GetAssets())
+            assets.push_back(asset.GetInstanceID());
+        LoadProgress progress;
+        pm.LoadObjectsInBackground(assets.data(), int(assets.size()), &progress, false);
     }
     core::string assetsPath = pm.RemapToAbsolutePath(assetsFile);
     VirtualFileSystem* fs = GetFileSystem();

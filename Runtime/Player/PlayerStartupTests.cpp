@@ -22,6 +22,7 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -147,6 +148,79 @@ namespace playerstartuptests
         WriteManagers({{kPlayerSettings, nullptr}});
         core::string error = LoadGlobalManagers(path.c_str());
         EXPECT_EQ(std::string(error.c_str()).rfind("Failed to load PlayerSettings (internal index #0).", 0), 0u);
+    }
+
+    // The managers' assets file starts with the list of what to read ahead: the listed
+    // assets are loaded even when another file holds them; without that list graphics
+    // start-up fails.
+    TEST_F(PlayerStartupTest, TheManagersPreloadListIsReadAheadOfTheirAssetsFile)
+    {
+        RegisterPreloadDataClass();
+        const std::string assetsPath = folder.PathOf("startup.assets");
+        const std::string extraPath = folder.PathOf("startup.extra");
+        // The listed asset: a manager class's object in a file of its own.
+        {
+            SerializedFileWriter writer;
+            Object* asset = Object::Produce<BuildSettings>();
+            writer.WriteObject(*asset, 1);
+            Object::DestroyAndFree(asset);
+            ASSERT_TRUE(writer.WriteToFile(extraPath.c_str()));
+        }
+        struct Case
+        {
+            const char* name;
+            bool preloadFirst; // object 1 is the PreloadData (else a BuildSettings)
+            const char* error;
+        };
+        const Case cases[] = {
+            {"the list", true, ""},
+            {"no list", false, "PreloadData is missing. It should always be there."},
+        };
+        for (const Case& c : cases)
+        {
+            SerializedFileWriter writer;
+            ExternalFileRecord external;
+            external.pathName = extraPath.c_str();
+            writer.AddExternal(external);
+            static int32_t s_Listed = 0;
+            Object* first = nullptr;
+            if (c.preloadFirst)
+            {
+                PreloadData* preload = Object::Produce<PreloadData>();
+                Object* listed = Object::Produce<BuildSettings>();
+                s_Listed = listed->GetInstanceID();
+                preload->GetAssets().push_back(PPtr<Object>(listed));
+                // The listed object is the external file's first.
+                SetPersistentIDConverters(
+                    nullptr,
+                    [](int32_t instanceID) {
+                        return instanceID == s_Listed ? SerializedPPtrID{1, 1} : SerializedPPtrID{};
+                    });
+                writer.WriteObject(*preload, 1);
+                SetPersistentIDConverters(nullptr, nullptr);
+                Object::DestroyAndFree(listed);
+                first = preload;
+            }
+            else
+            {
+                first = Object::Produce<BuildSettings>();
+                writer.WriteObject(*first, 1);
+            }
+            Object::DestroyAndFree(first);
+            ASSERT_TRUE(writer.WriteToFile(assetsPath.c_str()));
+            WriteManagers({});
+
+            EXPECT_EQ(std::string(LoadGlobalManagerAssets(path.c_str(), assetsPath.c_str(), 0).c_str()), c.error)
+                << c.name;
+            PersistentManager& pm = GetPersistentManager();
+            const int32_t extraID = pm.PathAndLocalIDToInstanceID(extraPath.c_str(), 1);
+            Object* loaded = FindObjectByInstanceID(extraID);
+            EXPECT_EQ(loaded != nullptr, c.preloadFirst) << c.name << ": the listed asset is loaded";
+            for (const std::string& file : {assetsPath, extraPath})
+                if (Object* o = FindObjectByInstanceID(pm.PathAndLocalIDToInstanceID(file.c_str(), 1)))
+                    Object::DestroyAndFree(o);
+            DestroyPersistentManager();
+        }
     }
 
     // The input manager holds the quit requests the quit protocol makes.
