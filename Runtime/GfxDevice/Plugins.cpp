@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/NativeLibraryFile.h"
+#include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
 
 #include <dlfcn.h>
 
@@ -67,7 +68,11 @@ namespace Plugins
     void InvokeGraphicsDeviceEvent(void* nativeDevice, int rendererType, int eventType)
     {
         if (eventType == 0)
+        {
             g_LastRendererType = rendererType;
+            // What the graphics-events interface tells plug-ins that ask for the device type.
+            SetPluginDeviceType(rendererType);
+        }
         GlobalCallbacks::Get().graphicsDeviceEvent.Invoke(eventType);
         for (const NativePluginRecord& plugin : PluginList())
         {

@@ -2,6 +2,7 @@
 #include "Runtime/Core/Services/PlayerStartupServices.h"
 
 #include "Runtime/Core/Services/ShaderServices.h"
+#include "Runtime/GfxDevice/Plugins.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
 #include "Runtime/PluginInterface/ProfilerCallbacksRegistry.h"
 #include "Runtime/PluginInterface/ShaderCompilerExtPluginConfigure.h"
@@ -62,7 +63,8 @@ TEST(PluginInterfaceRegistry, LookupRegistrationAndEngineInterfaces)
 
     auto* graphics = reinterpret_cast<GraphicsEventsInterface*>(registry->GetInterface(kGraphicsEventsInterfaceGUID));
     ASSERT_NE(graphics, nullptr);
-    EXPECT_EQ(graphics->GetDeviceType(), 4);
+    // 4 until a device's initialisation event (an earlier test may have sent one).
+    EXPECT_EQ(graphics->GetDeviceType(), Plugins::GetLastRendererType() < 0 ? 4 : Plugins::GetLastRendererType());
     // Event IDs are process-wide: the first reservation ends at 12, every later one
     // follows the last.
     const int32_t last = graphics->ReserveEventIds(1);
@@ -76,6 +78,20 @@ TEST(PluginInterfaceRegistry, LookupRegistrationAndEngineInterfaces)
     EXPECT_EQ(v2->ReservedCallbackA(), 0);
     EXPECT_EQ(v2->ReservedCallbackB(), 0);
     EXPECT_EQ(v1->AddFrameCallback, v2->AddFrameCallback);
+}
+
+// A plug-in asking for the device type gets the renderer of the device's initialisation
+// event; the shutdown event leaves it.
+TEST(PluginInterfaceRegistry, TheDeviceTypeIsTheRendererOfTheInitialisationEvent)
+{
+    RegistryScope scope;
+    auto* graphics = reinterpret_cast<GraphicsEventsInterface*>(
+        GetPluginInterfaceRegistry()->GetInterface(kGraphicsEventsInterfaceGUID));
+    ASSERT_NE(graphics, nullptr);
+    Plugins::InvokeGraphicsDeviceEvent(nullptr, 17, 0);
+    EXPECT_EQ(graphics->GetDeviceType(), 17);
+    Plugins::InvokeGraphicsDeviceEvent(nullptr, 11, 1);
+    EXPECT_EQ(graphics->GetDeviceType(), 17);
 }
 
 TEST(PluginInterfaceRegistry, CategorySlotsAreLimitedToFourAndReportExistingCategories)
