@@ -931,6 +931,56 @@ namespace
         EXPECT_EQ(Logs().size(), 0u);
     }
 
+    // A behaviour whose stored bytes are longer than its script's fields read is reported
+    // with the script's class, so the developer knows which script's layout changed.
+    TEST_F(MonoScriptFileTest, ALayoutMismatchOfABehaviourNamesItsScriptClass)
+    {
+        MonoScript* script = MakeScript(TestClass("LifecycleB"));
+        MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
+        behaviour->Reset();
+        ASSERT_TRUE(behaviour->SetScript(script));
+        std::map<int32_t, int64_t> ids = {{script->GetInstanceID(), 1}, {behaviour->GetInstanceID(), 2}};
+        s_LocalIDs = &ids;
+        SetPersistentIDConverters(
+            nullptr,
+            [](int32_t instanceID)
+            {
+                auto it = s_LocalIDs->find(instanceID);
+                return it == s_LocalIDs->end() ? SerializedPPtrID{} : SerializedPPtrID{0, it->second};
+            });
+        SerializedFileWriter writer;
+        writer.WriteObject(*script, 1);
+        TypeTree tree(kMemTypeTree, true);
+        ASSERT_TRUE(BuildObjectTypeTree(behaviour, kReadWriteFromSerializedFile, tree));
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(*behaviour, bytes, kReadWriteFromSerializedFile);
+        const int read = int(bytes.size());
+        // Four bytes the current fields do not read.
+        bytes.insert(bytes.end(), 4, uint8_t(0));
+        const int scriptType = writer.AddScriptType(FileLocalObjectRef{0, 1});
+        writer.AddObject(2, writer.AddType(kPersistentTypeID_MonoBehaviour, &tree, false, int16_t(scriptType)), bytes);
+        SetPersistentIDConverters(nullptr, nullptr);
+        s_LocalIDs = nullptr;
+        ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+        Object::DestroyAndFree(behaviour);
+        Object::DestroyAndFree(script);
+
+        if (GetPersistentManagerPtr() == nullptr)
+            PathNamePersistentManager::Create();
+        const int32_t scriptID = GetPersistentManager().PathAndLocalIDToInstanceID(path.c_str(), 1);
+        loaded.push_back(scriptID);
+        ASSERT_NE(ReadObjectFromPersistentManager(scriptID), nullptr);
+        Object* readBehaviour =
+            ReadObjectFromPersistentManager(GetPersistentManager().PathAndLocalIDToInstanceID(path.c_str(), 2));
+        loaded.insert(loaded.begin(), readBehaviour ? readBehaviour->GetInstanceID() : 0);
+        const std::string expected = "A scripted object (probably LifecycleB?) has a different serialization layout "
+                                     "when loading. (Read " +
+                                     std::to_string(read) + " bytes but expected " + std::to_string(read + 4) +
+                                     " bytes)";
+        EXPECT_EQ(CountLogsContaining(expected.c_str()), 1);
+        EXPECT_EQ(CountLogsContaining("script unknown or not yet loaded"), 0);
+    }
+
     std::vector<std::string> g_WakeSteps;
     void RecordCreateCaches()
     {

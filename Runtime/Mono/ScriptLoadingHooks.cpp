@@ -59,6 +59,13 @@ namespace
         behaviour->GetManagedReference().SetClassWithRecord(*behaviour, record, asScript->GetInstanceID(), managed);
     }
 
+    core::string ScriptClassNameOf(Object& object)
+    {
+        MonoBehaviour* behaviour = AsLoadedBehaviour(object);
+        MonoScript* script = behaviour != nullptr ? behaviour->GetScript() : nullptr;
+        return script != nullptr ? script->GetScriptClassName() : core::string();
+    }
+
     int32_t ScriptExecutionOrder(Object& object)
     {
         MonoBehaviour* behaviour = AsLoadedBehaviour(object);
@@ -81,6 +88,7 @@ namespace
         {
             PrepareHolder(object, scriptClass, managed, script);
         }
+        core::string ScriptClassNameOf(Object& object) override { return ::ScriptClassNameOf(object); }
         int32_t ScriptExecutionOrder(Object& object) override { return ::ScriptExecutionOrder(object); }
         void* SaveAndClearScriptContext() override { return SaveAndClearThreadScriptContext(); }
         void RestoreScriptContext(void* saved) override { RestoreThreadScriptContext(saved); }

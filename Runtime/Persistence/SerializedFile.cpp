@@ -3,11 +3,13 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/ScriptLoadingService.h"
 #include "Runtime/Serialize/SerializationCaching/FileCacherRead.h"
 #include "Runtime/Serialize/SerializedFileFormat.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -910,10 +912,15 @@ void SerializedFile::ReadObject(int64_t localIdentifier, ObjectLoadMode loadMode
             ErrorStringFormat("Mismatched serialization in an unknown class. (Read %d bytes but expected %d bytes)",
                               read, expected);
         else if (type->IsRegistered() && TypeManager::IsScriptBackedRuntimeTypeIndex(type->GetRuntimeTypeIndex()))
+        {
+            const core::string scriptClass = ScriptLoadingService::Get().ScriptClassNameOf(object);
+            const core::string which = scriptClass.empty() ? core::string("script unknown or not yet loaded")
+                                                           : Format("probably %s?", scriptClass.c_str());
             ErrorStringFormat("A scripted object (%s) has a different serialization layout when loading. (Read %d "
                               "bytes but expected %d bytes)\nDid you #ifdef KOLVI_EDITOR a section of your serialized "
                               "properties in any of your scripts?",
-                              "script unknown or not yet loaded", read, expected);
+                              which.c_str(), read, expected);
+        }
         else if (type->GetFactory())
             ErrorStringFormat("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d "
                               "bytes)",

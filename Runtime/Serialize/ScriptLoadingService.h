@@ -8,6 +8,7 @@
 // Threads: the persistent manager's entries run on the loading thread under the loading
 // lock; the awakening's on the main thread. Installed on the main thread at start-up.
 
+#include "Runtime/Core/Containers/String.h"
 #include "Runtime/Core/Services/Service.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
@@ -38,6 +39,9 @@ class ScriptLoadingService
     // instance (null: the holder creates one when it can) and the script (null when none).
     virtual void PrepareManagedReferenceHolder(Object& object, ScriptingClassPtr scriptClass,
                                                ScriptingObjectPtr managed, Object* script) = 0;
+    // The class name of the script a script-backed object was given ("" when it has none):
+    // what a layout mismatch names to point at the script to look at.
+    virtual core::string ScriptClassNameOf(Object& object) = 0;
 
     // --- Waking (AwakeFromLoadQueue) ---
     // The script queue's sort key of an object.
@@ -60,6 +64,7 @@ class NullScriptLoadingService : public ScriptLoadingService
     ScriptingClassPtr ManagedObjectClass(ScriptingObjectPtr) override { return nullptr; }
     void SetScriptInstanceID(Object&, int32_t) override {}
     void PrepareManagedReferenceHolder(Object&, ScriptingClassPtr, ScriptingObjectPtr, Object*) override {}
+    core::string ScriptClassNameOf(Object&) override { return core::string(); }
     int32_t ScriptExecutionOrder(Object&) override { return 0; }
     void* SaveAndClearScriptContext() override { return nullptr; }
     void RestoreScriptContext(void*) override {}
