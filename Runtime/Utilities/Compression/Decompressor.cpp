@@ -13,7 +13,7 @@ IDecompressor* CreateDecompressor(int32_t type, MemLabelId label)
     case kCompressionLzma:
         return KOLVI_NEW(LzmaDecompressor, label)();
     case kCompressionLz4:
-    case kCompressionLz4HC:
+    case kCompressionLz4HighCompression:
         return KOLVI_NEW(Lz4Decompressor, label)();
     default:
         ErrorStringFormat("Decompressing this format (%d) is not supported on this platform.", type);
@@ -36,7 +36,7 @@ uint64_t GetMaxDecodedSize(int32_t type, uint64_t compressedSize)
     switch (type)
     {
     case kCompressionLz4:
-    case kCompressionLz4HC:
+    case kCompressionLz4HighCompression:
         ratio = 256;
         break;
     case kCompressionLzma:

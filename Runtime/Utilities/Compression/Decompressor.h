@@ -15,7 +15,7 @@ enum CompressionType : int32_t
     kCompressionNone = 0,
     kCompressionLzma = 1,
     kCompressionLz4 = 2,
-    kCompressionLz4HC = 3,
+    kCompressionLz4HighCompression = 3,
 };
 
 class IDecompressor

@@ -292,7 +292,7 @@ namespace
         ASSERT_GT(lz4Size, 0);
         ASSERT_GT(lz4hcSize, 0);
         EXPECT_GE(GetMaxDecodedSize(kCompressionLz4, uint64_t(lz4Size)), zeros.size());
-        EXPECT_GE(GetMaxDecodedSize(kCompressionLz4HC, uint64_t(lz4hcSize)), zeros.size());
+        EXPECT_GE(GetMaxDecodedSize(kCompressionLz4HighCompression, uint64_t(lz4hcSize)), zeros.size());
         EXPECT_GE(GetMaxDecodedSize(kCompressionLzma, lzma.size()), zeros.size());
         // And it stays far below what a lying 32-bit header can claim for a small input.
         EXPECT_LT(GetMaxDecodedSize(kCompressionLz4, 1000), 1u << 20);
