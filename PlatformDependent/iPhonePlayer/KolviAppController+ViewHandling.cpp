@@ -170,10 +170,10 @@ void KolviAppController::createUI()
     m_Window->makeKeyAndVisible();
     hk::View::setAnimationsEnabled(false);
     ShowSplashScreen(m_Window.get());
+    updateAppOrientation(KolviOrientationOfViewController(m_Window->rootViewController()));
     const hk::Value* style = hk::Bundle::Main().objectForInfoDictionaryKey("Kolvi_LoadingActivityIndicatorStyle");
     KolviShowActivityIndicator(SplashScreen::Instance(),
                                style != nullptr && style->isInteger() ? int(style->asInteger()) : -1);
-    updateAppOrientation(KolviOrientationOfViewController(m_Window->rootViewController()));
     const hk::Value* appearance =
         hk::Bundle::Main().objectForInfoDictionaryKey("UIViewControllerBasedStatusBarAppearance");
     if (appearance != nullptr && !appearance->isNull() && !appearance->asBool())
