@@ -13,20 +13,20 @@
 
 namespace
 {
-    class AuthDoneOperation final : public AsyncOperation
+    class AVCaptureAuthDoneOperation final : public AsyncOperation
     {
       public:
-        AuthDoneOperation() : AsyncOperation(kMemDefault) {}
+        AVCaptureAuthDoneOperation() : AsyncOperation(kMemDefault) {}
         bool IsDone() override { return true; }
         float GetProgress() override { return 0.0f; }
         int GetPriority() override { return 0; }
         void SetPriority(int) override {}
     };
 
-    class AuthOperation final : public AsyncOperation
+    class AVCaptureAuthOperation final : public AsyncOperation
     {
       public:
-        AuthOperation() : AsyncOperation(kMemDefault) {}
+        AVCaptureAuthOperation() : AsyncOperation(kMemDefault) {}
         bool IsDone() override { return finished.load(std::memory_order_acquire); }
         float GetProgress() override { return 0.0f; }
         int GetPriority() override { return 0; }
@@ -35,12 +35,12 @@ namespace
         std::atomic<int> outstanding{0};
     };
 
-    AuthOperation* g_Pending = nullptr;
+    AVCaptureAuthOperation* g_Pending = nullptr;
     // What the substitute user answered for each kind once asked (index 1 camera, 2 mic).
     std::atomic<int32_t> g_Answered[3] = {0, 0, 0};
 
     // The platform's status of one media kind (1 camera, 2 microphone).
-    int32_t KindStatus(int32_t kind)
+    int32_t KolviGetAVCaptureAuthorizationStatus(int32_t kind)
     {
         if (kind != 1 && kind != 2)
             return 2;
@@ -54,7 +54,7 @@ namespace
 
     // The platform's request: the substitute user allows at once; the finish still waits
     // for the player loop's next platform step, as a real answer would.
-    void RequestAccess(int32_t kind)
+    void KolviRequestAVCaptureAccess(int32_t kind)
     {
         if (kind != 1 && kind != 2)
             return;
@@ -69,10 +69,10 @@ namespace iphone
     {
         int32_t status = 1;
         if (flags & 1)
-            status = KindStatus(1);
+            status = KolviGetAVCaptureAuthorizationStatus(1);
         if (flags & 2)
         {
-            const int32_t mic = KindStatus(2);
+            const int32_t mic = KolviGetAVCaptureAuthorizationStatus(2);
             if (flags & 1)
                 status = (status == 2 || mic == 2) ? 2 : (status == 1 && mic == 1) ? 1 : 0;
             else
@@ -95,28 +95,28 @@ namespace iphone
             return nullptr;
         }
         if (GetUserAuthorizationStatus(flags) != 0)
-            return KOLVI_NEW(AuthDoneOperation, kMemDefault)();
-        AuthOperation* operation = KOLVI_NEW(AuthOperation, kMemDefault)();
+            return KOLVI_NEW(AVCaptureAuthDoneOperation, kMemDefault)();
+        AVCaptureAuthOperation* operation = KOLVI_NEW(AVCaptureAuthOperation, kMemDefault)();
         operation->Retain(); // the pending slot's reference
         g_Pending = operation;
         operation->outstanding.store(((flags & 1) ? 1 : 0) + ((flags & 2) ? 1 : 0), std::memory_order_release);
         if (flags & 1)
-            RequestAccess(1);
+            KolviRequestAVCaptureAccess(1);
         if (flags & 2)
-            RequestAccess(2);
+            KolviRequestAVCaptureAccess(2);
         return operation;
     }
 
     void OnCaptureAccessAnswered()
     {
-        AuthOperation* operation = g_Pending;
+        AVCaptureAuthOperation* operation = g_Pending;
         if (operation != nullptr && operation->outstanding.fetch_sub(1, std::memory_order_acq_rel) == 1)
             KolviRequestPlatformAction(kKolviRequestCameraAuthorizationFinished);
     }
 
     void FinishUserAuthorization()
     {
-        AuthOperation* operation = g_Pending;
+        AVCaptureAuthOperation* operation = g_Pending;
         if (operation == nullptr)
             return;
         operation->finished.store(true, std::memory_order_release);
