@@ -115,6 +115,14 @@ TEST(VideoPlaybackMgr, ChoosesTheFormatByTheExtensionWithoutCaseOrQuery)
         {"folder.mp4/movie", VideoMediaFormat::kUndetermined},
         {"noextension", VideoMediaFormat::kUndetermined},
         {"x.avi", VideoMediaFormat::kUndetermined},
+        // A stream of another scheme than file goes to the platform's decoder whatever its name.
+        {"https://host/live/stream", VideoMediaFormat::kPlatform},
+        {"HTTP://host/a.avi", VideoMediaFormat::kPlatform},
+        {"rtsp://host/cam", VideoMediaFormat::kPlatform},
+        {"https://host/a.webm", VideoMediaFormat::kWebM},
+        {"file:///data/a.avi", VideoMediaFormat::kUndetermined},
+        {"FILE:///data/noextension", VideoMediaFormat::kUndetermined},
+        {"c:/movies/a.avi", VideoMediaFormat::kUndetermined},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Video::DetectMediaFormat(c.path), c.format) << c.path;

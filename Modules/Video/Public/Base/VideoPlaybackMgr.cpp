@@ -179,13 +179,31 @@ namespace Video
         return found != m_Picks.end() ? found->second : 0;
     }
 
+    namespace
+    {
+        // One or more letters, ':' and "//", other than "file://" (in any case): the platform's
+        // player is given a chance at a stream whatever its name says.
+        bool IsNonFileUrl(const std::string& path)
+        {
+            size_t i = 0;
+            while (i < path.size() && std::isalpha(static_cast<unsigned char>(path[i])))
+                ++i;
+            if (i == 0 || path.compare(i, 3, "://") != 0)
+                return false;
+            std::string scheme = path.substr(0, i);
+            std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                           [](unsigned char c) { return char(std::tolower(c)); });
+            return scheme != "file";
+        }
+    } // namespace
+
     VideoMediaFormat DetectMediaFormat(const std::string& path)
     {
         std::string p = path.substr(0, path.find('?'));
         const size_t slash = p.find_last_of("/\\");
         const size_t dot = p.rfind('.');
         if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-            return VideoMediaFormat::kUndetermined;
+            return IsNonFileUrl(path) ? VideoMediaFormat::kPlatform : VideoMediaFormat::kUndetermined;
         std::string ext = p.substr(dot + 1);
         std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
         if (ext == "mov" || ext == "dv" || ext == "mp4" || ext == "m4v" || ext == "mpg" || ext == "mpeg")
@@ -194,7 +212,7 @@ namespace Video
             return VideoMediaFormat::kOgg;
         if (ext == "vp8" || ext == "webm" || ext == "resource")
             return VideoMediaFormat::kWebM;
-        return VideoMediaFormat::kUndetermined;
+        return IsNonFileUrl(path) ? VideoMediaFormat::kPlatform : VideoMediaFormat::kUndetermined;
     }
 
     std::string ForwardSlashedVideoUrl(const std::string& url)

@@ -20,7 +20,8 @@
 namespace Video
 {
     // The format code of a path by its extension (case-insensitive, after the last '.' of
-    // the last component, any '?' query cut off); kUndetermined when unknown.
+    // the last component, any '?' query cut off); for an unknown extension, kPlatform when
+    // the path is a URL of another scheme than file (letters, "://"), else kUndetermined.
     VideoMediaFormat DetectMediaFormat(const std::string& path);
 
     // A URL with backslashes, which URLs forbid, has them turned into forward slashes, with
