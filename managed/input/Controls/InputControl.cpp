@@ -43,19 +43,30 @@ namespace KolviEngine::InputSystem
         return m_Path;
     }
 
+    namespace
+    {
+        // The slices are of the device's arrays: a control no device owns has none to read.
+        const InputDevice& OwningDevice(const InputDevice* device)
+        {
+            if (device == nullptr)
+                throw NullReferenceException("the control belongs to no device");
+            return *device;
+        }
+    } // namespace
+
     ReadOnlyArrayView<InputControl*> InputControl::children() const
     {
-        return {m_Device->m_ChildrenForEachControl.data() + m_ChildStartIndex, m_ChildCount};
+        return {OwningDevice(m_Device).m_ChildrenForEachControl.data() + m_ChildStartIndex, m_ChildCount};
     }
 
     ReadOnlyArrayView<InternedString> InputControl::usages() const
     {
-        return {m_Device->m_UsagesForEachControl.data() + m_UsageStartIndex, m_UsageCount};
+        return {OwningDevice(m_Device).m_UsagesForEachControl.data() + m_UsageStartIndex, m_UsageCount};
     }
 
     ReadOnlyArrayView<InternedString> InputControl::aliases() const
     {
-        return {m_Device->m_AliasesForEachControl.data() + m_AliasStartIndex, m_AliasCount};
+        return {OwningDevice(m_Device).m_AliasesForEachControl.data() + m_AliasStartIndex, m_AliasCount};
     }
 
     void InputControl::SetNoisy(bool value)
@@ -81,8 +92,8 @@ namespace KolviEngine::InputSystem
     {
         InputControl* control = InputControlPath::TryFindChild(*this, path);
         if (control == nullptr)
-            throw std::out_of_range("cannot find control '" + std::string(path) + "' as child of '" + this->path() +
-                                    "'");
+            throw KeyNotFoundException("cannot find control '" + std::string(path) + "' as child of '" + this->path() +
+                                       "'");
         return *control;
     }
 

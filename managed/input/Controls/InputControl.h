@@ -144,6 +144,7 @@ namespace KolviEngine::InputSystem
         const std::string& variants() const { return m_Variants.ToString(); }
         InputDevice* device() const { return m_Device; }
         InputControl* parent() const { return m_Parent; }
+        // Slices of the device's arrays; NullReferenceException for a control of no device.
         ReadOnlyArrayView<InputControl*> children() const;
         ReadOnlyArrayView<InternedString> usages() const;
         ReadOnlyArrayView<InternedString> aliases() const;
@@ -159,7 +160,7 @@ namespace KolviEngine::InputSystem
         const PrimitiveValue& minValue() const { return m_MinValue; }
         const PrimitiveValue& maxValue() const { return m_MaxValue; }
 
-        // KeyNotFound (std::out_of_range) when no control matches.
+        // KeyNotFoundException when no control matches.
         InputControl& operator[](std::string_view path);
         // ArgumentNullException for an empty path; null when nothing matches.
         InputControl* TryGetChildControl(std::string_view path);

@@ -503,7 +503,12 @@ namespace input_builder_tests
         InputControlPath::TryFindControls(device, "<Gamepad>/<Vector2>", 0, vectors);
         EXPECT_EQ(vectors, (std::vector<InputControl*>{pad.dpad, pad.leftStick, pad.rightStick}));
         EXPECT_EQ(&device["leftStick/y"], pad.leftStick->y);
-        EXPECT_THROW(device["leftStick/z"], std::out_of_range);
+        EXPECT_THROW(device["leftStick/z"], KeyNotFoundException);
+        // A control outside any device has no tree to slice.
+        ButtonControl loose;
+        EXPECT_THROW(loose.children(), NullReferenceException);
+        EXPECT_THROW(loose.usages(), NullReferenceException);
+        EXPECT_THROW(loose.aliases(), NullReferenceException);
         EXPECT_THROW(device.GetChildControl(""), ArgumentNullException);
         EXPECT_THROW(pad.leftStick->GetChildControl("z"), ArgumentException);
         try
