@@ -98,6 +98,28 @@ namespace input_builder_tests
         EXPECT_EQ(gamepad->leftStick->x->minValue().ToSingle(), -1.0f);
     }
 
+    // Noisy reaches down a tree when set and leaves it when cleared from the top only; a
+    // control type without a magnitude answers -1; a device no manager added has no state.
+    TEST(BuiltInLayouts, NoisyFlowsDownTheTreeAndAControlOfADeviceNotAddedHasNoState)
+    {
+        InputControlLayoutCollection layouts;
+        std::unique_ptr<InputDevice> device = BuildBuiltIn("Gamepad", layouts);
+        auto& pad = dynamic_cast<Gamepad&>(*device);
+        pad.leftStick->SetNoisy(true);
+        for (InputControl* part :
+             {static_cast<InputControl*>(pad.leftStick->x), static_cast<InputControl*>(pad.leftStick->up)})
+            EXPECT_TRUE(part->noisy()) << part->path();
+        EXPECT_FALSE(pad.rightStick->noisy());
+        pad.leftStick->SetNoisy(false);
+        EXPECT_FALSE(pad.leftStick->noisy());
+        EXPECT_TRUE(pad.leftStick->x->noisy()) << "clearing touches the stick alone";
+
+        EXPECT_EQ(device->EvaluateMagnitude(nullptr), -1.0f) << "a device has no magnitude";
+        EXPECT_THROW(pad.buttonSouth->ReadValue(), InvalidOperationException);
+        EXPECT_THROW(pad.buttonSouth->ReadValueFromState(nullptr), ArgumentNullException);
+        EXPECT_EQ(pad.leftStick->x->path(), "/Gamepad/leftStick/x");
+    }
+
     TEST(BuiltInLayouts, TheDualShockGamepadKeepsTheGamepadsTreeUnderItsOwnNames)
     {
         InputManager manager;
