@@ -100,6 +100,9 @@ namespace KolviEngine::InputSystem
 
     std::any InputDevice::ReadValueFromStateAsObject(const void* statePtr) const
     {
+        // A removed device's block offset no longer points into any state laid out for it.
+        if (!added())
+            return {};
         if (statePtr == nullptr)
             throw ArgumentNullException("statePtr");
         const auto* begin = static_cast<const uint8_t*>(statePtr) + m_StateBlock.byteOffset;

@@ -252,7 +252,8 @@ namespace KolviEngine::InputSystem
         void RemoveDeviceUsage(const InternedString& usage);
         void ClearDeviceUsages();
 
-        // A device's value is its whole state, as bytes (std::vector<uint8_t> when boxed).
+        // A device's value is its whole state, as bytes (std::vector<uint8_t> when boxed; none
+        // while the device is not added).
         const std::type_info& valueType() const override;
         size_t valueSizeInBytes() const override { return m_StateBlock.alignedSizeInBytes(); }
         void ReadValueFromStateIntoBuffer(const void* statePtr, void* buffer, size_t bufferSize) const override;

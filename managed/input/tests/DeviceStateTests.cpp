@@ -516,6 +516,34 @@ namespace input_device_state_tests
         EXPECT_EQ(queries, 2);
     }
 
+    // A device's value is its state block: compared and copied only within it, and read as
+    // none once the device is no longer added.
+    TEST(DeviceState, ADevicesValueIsItsStateBlockWhileItIsAdded)
+    {
+        InputManager manager;
+        InputDevice& pad = manager.AddDevice("Gamepad");
+        const uint32_t offset = pad.stateBlock().byteOffset;
+        const uint32_t size = pad.stateBlock().alignedSizeInBytes();
+        std::vector<uint8_t> first(offset + size + 8, 0), second(offset + size + 8, 0);
+        EXPECT_FALSE(pad.CompareValue(first.data(), second.data()));
+        second[offset + size + 2] = 1;
+        EXPECT_FALSE(pad.CompareValue(first.data(), second.data())) << "past the block";
+        second[offset + size - 1] = 1;
+        EXPECT_TRUE(pad.CompareValue(first.data(), second.data())) << "inside the block";
+        EXPECT_THROW(pad.CompareValue(nullptr, second.data()), ArgumentNullException);
+
+        const std::any value = pad.ReadValueFromStateAsObject(second.data());
+        ASSERT_NE(std::any_cast<std::vector<uint8_t>>(&value), nullptr);
+        EXPECT_EQ(std::any_cast<std::vector<uint8_t>>(value).size(), size);
+        EXPECT_EQ(std::any_cast<std::vector<uint8_t>>(value).back(), 1);
+        std::vector<uint8_t> small(size - 1);
+        EXPECT_THROW(pad.ReadValueFromStateIntoBuffer(second.data(), small.data(), small.size()), ArgumentException);
+
+        manager.RemoveDevice(pad);
+        EXPECT_FALSE(pad.added());
+        EXPECT_FALSE(pad.ReadValueFromStateAsObject(second.data()).has_value()) << "no longer added";
+    }
+
     TEST(DeviceState, DeviceUsagesFollowTheControlUsages)
     {
         InputManager manager;
