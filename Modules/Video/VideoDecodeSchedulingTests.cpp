@@ -476,7 +476,7 @@ namespace
         };
         const Case cases[] = {
             {"no video track", "No video tracks found in broken.mp4"},
-            {"no VP8 video track", "No video tracks found in broken.mp4"},
+            {"unsupported video codec 'VP9'", "Error decoding broken.mp4\nunsupported video codec 'VP9'"},
             {"no decoder for prores", "Error decoding broken.mp4\nno decoder for prores"},
             {"picture size 9000x9000 is outside 1..8192",
              "Error decoding broken.mp4\npicture size 9000x9000 is outside 1..8192"},

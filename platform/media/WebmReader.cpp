@@ -55,6 +55,11 @@ namespace media
             {
                 const uint64_t number = track.track_number.value();
                 const std::string& codec = track.codec_id.value();
+                // The first video track of another codec is named if no VP8 one comes.
+                if (track.track_type.value() == webm::TrackType::kVideo && codec != "V_VP8" &&
+                    m_Index.otherVideoCodec.empty())
+                    m_Index.otherVideoCodec =
+                        codec.size() > 2 && codec.compare(0, 2, "V_") == 0 ? codec.substr(2) : codec;
                 if (track.track_type.value() == webm::TrackType::kVideo && codec == "V_VP8" && m_Index.videoTrack == 0)
                 {
                     const webm::Video& v = track.video.value();
@@ -254,7 +259,8 @@ namespace media
         }
         if (out.videoTrack == 0)
         {
-            error = "no VP8 video track";
+            error = out.otherVideoCodec.empty() ? "no video track"
+                                                : "unsupported video codec '" + out.otherVideoCodec + "'";
             return false;
         }
         if (out.video.empty())

@@ -37,6 +37,8 @@ namespace media
         uint64_t timecodeScale = 1000000; // nanoseconds per tick
         double durationSeconds = 0.0;     // 0 when the file does not say
         uint64_t videoTrack = 0, audioTrack = 0;
+        // The first video track's codec when it is not VP8 ("VP9" for "V_VP9"); empty else.
+        std::string otherVideoCodec;
         uint64_t defaultDurationNs = 0; // of the video track
         int width = 0, height = 0;
         bool alphaMode = false;

@@ -237,6 +237,29 @@ TEST(WebmReader, KeyPicturesOfAnotherSizeThanTheTrackAreNotDecoded)
     EXPECT_EQ(pictures.size(), 1u) << error;
 }
 
+TEST(WebmReader, NamesTheCodecOfAVideoTrackItCannotDecode)
+{
+    const std::vector<Bytes> vp8 = EncodeVp8(1);
+    const struct
+    {
+        const char* codec;
+        const char* error;
+    } cases[] = {
+        {"V_VP9", "unsupported video codec 'VP9'"},
+        {"V_AV1", "unsupported video codec 'AV1'"},
+        {"X", "unsupported video codec 'X'"},
+    };
+    for (const auto& c : cases)
+    {
+        Movie m;
+        m.videoCodec = c.codec;
+        m.clusterBody = Simple(0, vp8[0]);
+        std::string error;
+        EXPECT_EQ(WebmMovie::Open(MemoryBytes(Build(m)), error), nullptr);
+        EXPECT_EQ(error, c.error) << c.codec;
+    }
+}
+
 TEST(WebmReader, SplitsVorbisHeadersOnlyWhenTheirSizesFit)
 {
     const struct

@@ -93,6 +93,7 @@ namespace testsupport::webm
     struct Movie
     {
         uint64_t width = 16, height = 16, defaultDuration = 0;
+        std::string videoCodec = "V_VP8";
         bool alphaMode = false;
         Bytes clusterBody; // blocks after the cluster's timecode
     };
@@ -103,7 +104,8 @@ namespace testsupport::webm
         Bytes video = Cat({Uint(0xB0, m.width), Uint(0xBA, m.height)});
         if (m.alphaMode)
             video = Cat({video, Uint(0x53C0, 1)});
-        Bytes entry = Cat({Uint(0xD7, 1), Uint(0x73C5, 1), Uint(0x83, 1), Text(0x86, "V_VP8"), Element(0xE0, video)});
+        Bytes entry =
+            Cat({Uint(0xD7, 1), Uint(0x73C5, 1), Uint(0x83, 1), Text(0x86, m.videoCodec), Element(0xE0, video)});
         if (m.defaultDuration != 0)
             entry = Cat({entry, Uint(0x23E383, m.defaultDuration)});
         const Bytes info = Element(0x1549A966, Uint(0x2AD7B1, 1000000));

@@ -57,13 +57,14 @@ namespace Video
 
     std::string MovieOpenFailureReport(const std::string& path, const std::string& reason)
     {
-        if (reason == "no video track" || reason == "no VP8 video track")
+        if (reason == "no video track")
             return "No video tracks found in " + path;
         // The container opened but what it holds cannot be decoded here.
         static const char* const kDecodeReasons[] = {
             "no decoder",
             "cannot open the decoder",
             "cannot start the VP8 decoder",
+            "unsupported video codec",
             "picture size",
             "the WebM reader could not be loaded",
             "a split-alpha picture",
