@@ -51,6 +51,15 @@ class AnimationClipPlayable : public AnimationPlayable
         Playable::SetTime(time);
         m_PreviousTime = previous;
     }
+    // A state's own step: the time the state machine moved from. A state played at a time (or
+    // entered by a transition) steps from just before that time, not from wherever this leaf
+    // stood when it last played, so the events and the root motion of the jump are not crossed.
+    void SetTimeFrom(double time, double previous)
+    {
+        CatchUpIfDeferred();
+        Playable::SetTime(time);
+        m_PreviousTime = previous;
+    }
     void AllocateEvaluationMemory(const AnimationEvaluationContext& context) override;
     void ReleaseEvaluationMemory() override;
 

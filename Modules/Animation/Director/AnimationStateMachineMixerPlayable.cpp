@@ -180,13 +180,18 @@ bool AnimationBlendTreePlayable::SetLeafTimes(const StateSideTime& time)
             continue;
         weighted = true;
         const double length = m_LeafLengths[size_t(i)];
-        leaf->SetTime(length * double(time.time));
+        // A time parameter drives the leaf by its own values: the window runs from the value
+        // it gave last. Otherwise the state's step gives both ends.
+        if (time.timeParameterDriven)
+            leaf->SetTime(length * double(time.time));
+        else
+            leaf->SetTimeFrom(length * double(time.time), length * double(time.previousTime));
     }
     return weighted;
 }
 
 bool AnimationBlendTreePlayable::PlaySoleLeaf(bool leafMirror, float leafCycleOffset, bool mirror, float cycleOffset,
-                                              float time)
+                                              float time, float previous)
 {
     // Each weight is written once, so that a frame that leaves them as they were counts no
     // change of the graph.
@@ -202,7 +207,7 @@ bool AnimationBlendTreePlayable::PlaySoleLeaf(bool leafMirror, float leafCycleOf
     if (leaf->GetClip() == nullptr)
         return false;
     const double length = m_LeafLengths[0];
-    leaf->SetTime(length * double(time));
+    leaf->SetTimeFrom(length * double(time), length * double(previous));
     return true;
 }
 

@@ -84,8 +84,10 @@ class AnimationBlendTreePlayable : public AnimationMixerPlayable
     bool SetLeafTimes(const ravelon::StateSideTime& time);
     // What ClearLeafWeights, SetLeafWeights and SetLeafTimes do to a tree whose one active leaf
     // (input 0) is the tree's only node, at full weight: `leafMirror` and `leafCycleOffset` are
-    // the node's own, `mirror` and `cycleOffset` the state's. True when the leaf has a clip.
-    bool PlaySoleLeaf(bool leafMirror, float leafCycleOffset, bool mirror, float cycleOffset, float time);
+    // the node's own, `mirror` and `cycleOffset` the state's; the leaf steps from the state's
+    // `previous` normalized time to `time`. True when the leaf has a clip.
+    bool PlaySoleLeaf(bool leafMirror, float leafCycleOffset, bool mirror, float cycleOffset, float time,
+                      float previous);
 
     int32_t GetLeafCount() const { return GetInputCount() > 0 ? GetInputCount() - 1 : 0; }
     int32_t GetActiveLeafCount() const { return m_ActiveLeafCount; }

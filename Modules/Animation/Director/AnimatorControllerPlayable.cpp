@@ -467,7 +467,7 @@ bool AnimatorControllerPlayable::PrepareSteadyState(float deltaTime)
     memory.m_CurrentStateLength = s == 0.0f ? std::numeric_limits<float>::infinity() : length / std::fabs(s);
     const float t = memory.m_CurrentStateTime + s * deltaTime / length;
     const bool weighted = side->PlaySoleLeaf(m_SteadyState.leafMirror, m_SteadyState.leafCycleOffset, state->m_Mirror,
-                                             state->m_CycleOffset, t);
+                                             state->m_CycleOffset, t, memory.m_CurrentStateTime);
     const bool keep = !state->m_WriteDefaultValues && !weighted;
     side->SetKeepValues(keep);
     output.m_KeepValues = keep;

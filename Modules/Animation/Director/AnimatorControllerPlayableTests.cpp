@@ -322,6 +322,32 @@ namespace animator_controller_playable_tests
         }
     }
 
+    // A state played at a normalized time reports only the step that leads to that time: the
+    // events before it in the clip are not crossed by the jump.
+    TEST_F(ControllerPlayableFixture, PlayingAStateAtATimeCrossesOnlyItsLastStep)
+    {
+        AnimationEvent event;
+        event.time = 0.5f;
+        event.functionName = "Half";
+        slide->SetEvents({event});
+        Build(false);
+        Frame(0.1f);
+        Frame(0.1f);
+        playable->PlayState(0, Hash("Idle"), 0.8f);
+        Frame(0.1f);
+        dynamic_array<AnimationEventRecord> records(kMemAnimation);
+        playable->CollectEventRecords(records, 1.0f);
+        for (const AnimationEventRecord& r : records)
+        {
+            if (r.clip != slide || !(r.weight > 0.0f))
+                continue;
+            EXPECT_NEAR(r.to, 0.8f, 1e-4f);
+            EXPECT_GT(r.from, 0.5f) << "the jump to 0.8 crossed the event at 0.5 (window " << r.from << " to " << r.to
+                                    << ")";
+        }
+        EXPECT_FALSE(records.empty());
+    }
+
     TEST_F(ControllerPlayableFixture, PlayStartsAStateAtItsNormalizedTime)
     {
         Build(false);
