@@ -424,6 +424,32 @@ namespace input_builder_tests
                   std::vector<std::string>{"LeftHand"});
     }
 
+    // Display texts from the layouts alone and from a control; display-name elements match a
+    // control's display name with wildcards; a usage element below a control other than the
+    // device is not supported.
+    TEST(ControlPaths, DisplayTextsAndDisplayNameElementsReadTheControlsNames)
+    {
+        InputManager manager; // its layouts are the ones paths look in
+        InputDevice& device = manager.AddDevice("Gamepad");
+        auto& pad = dynamic_cast<Gamepad&>(device);
+        using Options = InputControlPath::HumanReadableStringOptions;
+        EXPECT_EQ(InputControlPath::ToHumanReadableString("<Gamepad>/buttonSouth", Options::OmitDevice),
+                  pad.buttonSouth->displayName())
+            << "the gamepad layout's own name for its south button";
+        std::optional<std::string> layout, controlPath;
+        InputControlPath::ToHumanReadableString("<Gamepad>/leftStick/x", layout, controlPath);
+        EXPECT_EQ(layout.value_or(""), "Gamepad");
+        EXPECT_EQ(controlPath.value_or(""), "leftStick/x");
+        EXPECT_EQ(InputControlPath::ToHumanReadableString("<Gamepad>/buttonSouth", Options::UseShortNames, &device),
+                  "A [Gamepad]")
+            << "the control's short name and its device's";
+
+        EXPECT_EQ(pad.buttonSouth->displayName(), "Button South");
+        EXPECT_EQ(InputControlPath::TryFindControl(device, "<Gamepad>/#(button*)"), pad.buttonSouth);
+        EXPECT_EQ(InputControlPath::TryFindControl(device, "<Gamepad>/#(Button North)"), pad.buttonNorth);
+        EXPECT_THROW(InputControlPath::TryFindControl(device, "<Gamepad>/leftStick/{Submit}"), NotImplementedException);
+    }
+
     TEST(ControlPaths, APathsControlLayoutComesFromTheLayoutsAlone)
     {
         InputManager manager; // its layouts are the ones paths look in
