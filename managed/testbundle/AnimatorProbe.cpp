@@ -27,6 +27,8 @@ XK_BEGIN_CLASS(TestBundle::AnimatorProbe, "Assembly-CSharp.dll", "", "AnimatorPr
     XK_FIELD(keep, xk::FA_Public)
     XK_FIELD(drop, xk::FA_Public)
     XK_FIELD(dropFrame, xk::FA_Public)
+    XK_FIELD(jumper, xk::FA_Public)
+    XK_FIELD(jumpFrame, xk::FA_Public)
     XK_FIELD(triggerFrame, xk::FA_Public)
     XK_FIELD(boolFrame, xk::FA_Public)
     XK_FIELD(missingFrame, xk::FA_Public)
@@ -106,6 +108,8 @@ namespace TestBundle
             panel->SetTrigger(u"Goo"_s);
         if (s_Frame == dropFrame && drop)
             KolviEngine::Object::Destroy(drop);
+        if (s_Frame == jumpFrame && jumper)
+            jumper->Play(u"Leap"_s, 0, 0.8f);
     }
 
     void AnimatorProbe::LateUpdate()

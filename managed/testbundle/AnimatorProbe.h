@@ -10,7 +10,8 @@
 //          walk=<x of the walker> stay=<x of the stayer> move=<x of the mover>
 //          stride=<x of the strider> hop=<x>,<y> of the hopper
 //          dial=<the dialer's state: Early|Late|?> keep=<x of the shedder's Keep>
-// In Update of frame `dropFrame` it destroys the shedder's other animated child, `drop`.
+// In Update of frame `dropFrame` it destroys the shedder's other animated child, `drop`, and of
+// frame `jumpFrame` it plays the jumper's state "Leap" at normalized time 0.8.
 // and once, when `doomed` has gone: "[Anim] doomed gone frame=<n>".
 //
 // StateLogger (a state-machine behaviour) logs "[AnimState] enter <state>" and
@@ -53,6 +54,8 @@ namespace TestBundle
         Ref<KolviEngine::Transform> keep;
         Ref<KolviEngine::GameObject> drop;
         int32_t dropFrame = 30;
+        Ref<KolviEngine::Animator> jumper;
+        int32_t jumpFrame = 5;
         int32_t triggerFrame = 20;
         int32_t boolFrame = 70;
         int32_t missingFrame = 30;

@@ -16,6 +16,8 @@
 # is time 0, frames 2 and 3 take the start-up steps the player logs, every later frame 1/30 s.
 # "Walker", "Stayer", "Mover" and "Strider" play a clip moving their root (see the root-motion check);
 # "Figure" is a humanoid whose avatar turns its bones from a muscle clip and IK (see its check).
+# "Jumper" plays a looping clip with an event at its half second; the probe plays its state at
+# normalized time 0.8 in frame 5, which crosses no event.
 # Two screenshots show the panel, the icon's colour and the line's width where the table puts
 # them (a screenshot after display-link frame N shows scripted frame N + 2: the first two frames
 # present before the first scripted one).
@@ -94,7 +96,12 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
     expect_line "[AnimPlayable] enter valid=1 null=0 same=1 cast=1 frame=70 "
     expect_count "[AnimPlayable] enter" 1
     expect_line "[AnimEvent] Waved time=0.250 string=hello float=1.500 int=7 animator=1 frame=10 "
-    expect_count "[AnimEvent] Waved" 3
+    expect_count "[AnimEvent] Waved time=0.250 string=hello" 3
+    # The probe plays the jumper's state "Leap" (its clip's event at 0.5 of each looping second)
+    # at normalized time 0.8 in frame 5: the jump does not cross the event, which fires only as
+    # the state passes 1.5, 2.5 and 3.5 (frames 27, 57 and 87).
+    expect_count "[AnimEvent] Waved time=0.500 string=leap" 3
+    expect_line "[AnimEvent] Waved time=0.500 string=leap float=0.000 int=0 animator=1 frame=27 "
     # A behaviour whose OnStateEnter takes the message's parameters in another order is never
     # called (the StateLogger beside it is).
     expect_count "[AnimState] swapped" 0
