@@ -6,6 +6,7 @@
 #include "input/Controls/InputControlExtensions.h"
 #include "input/Devices/InputManager.h"
 #include "input/Events/InputEventBuffer.h"
+#include "input/Utilities/NameAndParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,53 @@ namespace typed_value_tests
             return state.data() - device->stateBlock().byteOffset;
         }
     };
+
+    // An axis scales, clamps, normalises and inverts in that order, with the layouts' parameter
+    // texts; its magnitude reads the value against its range, -1 without one.
+    TEST(TypedValues, AnAxisPreprocessesInOrderAndMeasuresItsMagnitudeAgainstItsRange)
+    {
+        struct Row
+        {
+            const char* parameters;
+            float raw, value;
+        };
+        const Row rows[] = {
+            {"clamp=2,clampMin=0,clampMax=1", -0.5f, 0.0f},
+            {"clamp=2,clampMin=-1,clampMax=0,invert", 0.5f, 0.0f},
+            {"clamp=2,clampMin=-1,clampMax=0,invert", -0.5f, 0.5f},
+            {"clamp=3,clampMin=0,clampMax=1,clampConstant=0.5", 2.0f, 0.5f},
+            {"clamp=3,clampMin=0,clampMax=1,clampConstant=0.5", 0.3f, 0.3f},
+            {"normalize,normalizeMin=0,normalizeMax=255,normalizeZero=128", 255.0f, 1.0f},
+            {"normalize,normalizeMin=0,normalizeMax=255,normalizeZero=128", 0.0f, -1.0f},
+            {"normalize,normalizeMin=0,normalizeMax=255,normalizeZero=0", 0.0f, 0.0f},
+            {"scale,scaleFactor=2,clamp=1,clampMin=0,clampMax=3", 2.0f, 3.0f},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(std::string(row.parameters) + " on " + std::to_string(row.raw));
+            AxisControl axis;
+            for (const Utilities::NamedValue& parameter : Utilities::NamedValue::ParseMultiple(row.parameters))
+                axis.SetParameter(parameter.name, parameter.value);
+            EXPECT_FLOAT_EQ(axis.Preprocess(row.raw), row.value);
+        }
+        EXPECT_EQ(AxisControl().MagnitudeOfValue(0.5f), -1.0f) << "no range";
+
+        InputManager manager;
+        auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        EXPECT_FLOAT_EQ(pad.leftStick->x->MagnitudeOfValue(-0.25f), 0.25f) << "range -1..1";
+        EXPECT_FLOAT_EQ(pad.leftStick->x->MagnitudeOfValue(1.5f), 1.0f);
+        EXPECT_FLOAT_EQ(pad.buttonSouth->MagnitudeOfValue(0.5f), 0.5f) << "a button's range 0..1";
+
+        ButtonControl& south = *pad.buttonSouth;
+        south.pressPoint = 0.4f;
+        EXPECT_TRUE(south.IsValueConsideredPressed(0.4f));
+        south.pressPoint = -1.0f;
+        const float global = ButtonControl::globalDefaultButtonPressPoint;
+        ButtonControl::globalDefaultButtonPressPoint = 0.7f;
+        EXPECT_FALSE(south.IsValueConsideredPressed(0.6f)) << "a negative press point is not set";
+        EXPECT_TRUE(south.IsValueConsideredPressed(0.7f));
+        ButtonControl::globalDefaultButtonPressPoint = global;
+    }
 
     TEST(TypedValues, ValuesAreReadOutOfEventsThatHoldTheControl)
     {
