@@ -392,7 +392,8 @@ namespace KolviEngine::InputSystem
     {
         const auto* dpad = dynamic_cast<const DpadControl*>(parent());
         if (dpad == nullptr)
-            throw InvalidOperationException("a dpad axis needs a dpad as its parent");
+            throw NullReferenceException("dpad axis '" + const_cast<DpadAxisControl*>(this)->path() +
+                                         "' has no dpad above it");
         const Vector2 value = dpad->ReadUnprocessedValueFromState(statePtr);
         return component == 0 ? value.x : value.y;
     }

@@ -100,6 +100,42 @@ namespace typed_value_tests
         ButtonControl::globalDefaultButtonPressPoint = global;
     }
 
+    // A dpad's vector from its four buttons (diagonals shortened to 0.707107, opposites
+    // cancelling), its axes' components of it, and the touch phase tests.
+    TEST(TypedValues, DpadVectorsAndTouchPhaseTests)
+    {
+        struct Row
+        {
+            bool up, down, left, right;
+            float x, y;
+        };
+        for (const Row& row : {Row{true, false, false, true, 0.707107f, 0.707107f}, Row{true, true, false, false, 0, 0},
+                               Row{false, false, true, false, -1, 0}, Row{false, true, true, true, 0, -1}})
+        {
+            const Vector2 v = DpadControl::MakeDpadVector(row.up, row.down, row.left, row.right);
+            EXPECT_EQ(v.x, row.x);
+            EXPECT_EQ(v.y, row.y);
+        }
+        EXPECT_EQ(DpadControl::MakeDpadVector(true, false, false, true, false).x, 1.0f) << "not normalised";
+
+        InputManager manager;
+        auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        std::vector<uint8_t> state(pad.stateBlock().byteOffset + pad.stateBlock().alignedSizeInBytes(), 0);
+        const InputStateBlock& leftBlock = pad.dpad->left->stateBlock();
+        state[leftBlock.byteOffset] |= uint8_t(1u << leftBlock.bitOffset);
+        EXPECT_EQ(pad.dpad->x->ReadUnprocessedValueFromState(state.data()), -1.0f);
+        EXPECT_EQ(pad.dpad->y->ReadUnprocessedValueFromState(state.data()), 0.0f);
+        DpadAxisControl orphan;
+        EXPECT_THROW(orphan.ReadUnprocessedValueFromState(state.data()), NullReferenceException) << "no dpad above";
+
+        for (int phase = 0; phase <= 6; ++phase)
+        {
+            SCOPED_TRACE(phase);
+            EXPECT_EQ(IsEndedOrCanceled(TouchPhase(phase)), phase == 3 || phase == 4);
+            EXPECT_EQ(IsInProgress(TouchPhase(phase)), phase == 1 || phase == 2 || phase == 5);
+        }
+    }
+
     TEST(TypedValues, ValuesAreReadOutOfEventsThatHoldTheControl)
     {
         using namespace InputControlExtensions;
