@@ -18,6 +18,7 @@
 #include "StudioLog.h"
 #include "StudioReloader.h"
 #include "StudioScreen.h"
+#include "StudioTestHooks.h"
 #include "StudioContext.h"
 #include "UIManager.h"
 #include "app/TextureScaler.h"
@@ -255,7 +256,7 @@ namespace studio
         for (CanvasReadback& r : m_Readbacks)
             if (!r.asked && r.texture.raw() == bake.canvas.raw())
             {
-                r.request = KolviEngine::Rendering::AsyncGPUReadback::Request(r.texture, 0, nullptr);
+                r.request = AskReadback(r.texture);
                 r.asked = true;
             }
         SetLinesActive(false);
@@ -272,12 +273,20 @@ namespace studio
         // A texture whose bake is still to be copied is read once the copy is made.
         r.asked = !(m_PendingBake && m_PendingBake->canvas.raw() == texture.raw());
         if (r.asked)
-            r.request = KolviEngine::Rendering::AsyncGPUReadback::Request(texture, 0, nullptr);
+            r.request = AskReadback(texture);
         r.texture = texture;
         r.bake = m_BakeCount;
         r.source = ++m_ReadbackSources;
         m_Readbacks.push_back(r);
         return r.source;
+    }
+
+    KolviEngine::Rendering::AsyncGPUReadbackRequest CanvasView::AskReadback(const Ref<Texture2D>& texture)
+    {
+        // A request never made reads as done and failed, as one the device let go.
+        if (TestHookOn(StudioTestHook::FailReadbacks))
+            return {};
+        return KolviEngine::Rendering::AsyncGPUReadback::Request(texture, 0, nullptr);
     }
 
     void CanvasView::SettleReadbacks(bool wait)
@@ -301,7 +310,7 @@ namespace studio
                 // The engine keeps a finished read-back for one frame: one not looked at in
                 // time (a frame without the screen's update) is asked for once more.
                 r.retried = true;
-                r.request = KolviEngine::Rendering::AsyncGPUReadback::Request(r.texture, 0, nullptr);
+                r.request = AskReadback(r.texture);
             }
             if (!r.request.IsDone())
             {
@@ -346,18 +355,32 @@ namespace studio
         Ref<KolviEngine::RenderTexture> target = KolviEngine::RenderTexture::GetTemporary(width, height);
         if (!target)
             return rgba;
-        KolviEngine::Graphics::CopyTexture(texture, 0, 0, 0, 0, width, height, target, 0, 0, 0, 0);
+        // Drawn, not copied: a texture copy into a target that has never been drawn to is lost
+        // (the direct read gave a black picture).
         Ref<KolviEngine::RenderTexture> previous = KolviEngine::RenderTexture::get_active();
+        KolviEngine::Graphics::Blit(texture, target);
         KolviEngine::RenderTexture::set_active(target);
-        Ref<Texture2D> pixels = xk::New<Texture2D>(width, height, KolviEngine::TextureFormat::RGBA32, false);
-        pixels->ReadPixels(KolviEngine::Rect(0.0f, 0.0f, float(width), float(height)), 0, 0);
+        // A direct read waits for the device with no limit: it is made only once a one-texel
+        // read-back asked after the copy has come back in the device's bounded wait, so a device
+        // that never finishes fails the save instead of hanging it.
+        KeepFenceTexture();
+        const KolviEngine::Rendering::AsyncGPUReadbackRequest fence =
+            KolviEngine::Rendering::AsyncGPUReadback::Request(m_FenceTexture, 0, nullptr);
+        fence.WaitForCompletion();
+        if (fence.IsDone() && !fence.HasError())
+        {
+            Ref<Texture2D> pixels = xk::New<Texture2D>(width, height, KolviEngine::TextureFormat::RGBA32, false);
+            pixels->ReadPixels(KolviEngine::Rect(0.0f, 0.0f, float(width), float(height)), 0, 0);
+            const Kolvi::Collections::NativeArray<uint8_t> raw = pixels->GetRawTextureData<uint8_t>();
+            const uint8_t* first = static_cast<const uint8_t*>(raw.m_Buffer);
+            if (first && raw.get_Length() > 0)
+                rgba.assign(first, first + raw.get_Length());
+            KolviEngine::Object::Destroy(pixels);
+        }
+        else
+            Log("[Studio] the device did not finish the canvas's direct read in time");
         KolviEngine::RenderTexture::set_active(previous);
         KolviEngine::RenderTexture::ReleaseTemporary(target);
-        const Kolvi::Collections::NativeArray<uint8_t> raw = pixels->GetRawTextureData<uint8_t>();
-        const uint8_t* first = static_cast<const uint8_t*>(raw.m_Buffer);
-        if (first && raw.get_Length() > 0)
-            rgba.assign(first, first + raw.get_Length());
-        KolviEngine::Object::Destroy(pixels);
         return rgba;
     }
 

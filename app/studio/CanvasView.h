@@ -149,10 +149,13 @@ namespace studio
         // A read-back of the texture's pixels as they are now (the one already asked for when
         // nothing was baked since): the encodes' source number for it.
         uint64_t ReadBack(const xk::Ref<KolviEngine::Texture2D>& texture);
+        // The device's read-back of the texture's pixels as they are now.
+        KolviEngine::Rendering::AsyncGPUReadbackRequest AskReadback(const xk::Ref<KolviEngine::Texture2D>& texture);
         // The read-backs that arrived (every one, waited for, with `wait`) go to their encodes.
         void SettleReadbacks(bool wait);
-        // The texture's pixels by a read that blocks until the device has them (empty when it
-        // cannot): what a waited-for read-back that did not come back falls back to.
+        // The texture's pixels by a direct read, made once the device has shown, within its
+        // bounded wait, that it finished the copy before it (empty when it did not, or cannot):
+        // what a waited-for read-back that did not come back falls back to.
         std::vector<uint8_t> ReadBlocking(const xk::Ref<KolviEngine::Texture2D>& texture);
         // The last bake's copy into the canvas texture, which then shows in place of the lines;
         // the read-backs asked for since are asked of the device now. Unless forced, only once

@@ -5,6 +5,7 @@
 
 #include "KolviEngine/Application.h"
 #include "KolviEngine/Canvas.h"
+#include "KolviEngine/RectTransformUtility.h"
 #include "KolviEngine/Debug.h"
 #include "KolviEngine/Input.h"
 #include "KolviEngine/Random.h"
@@ -843,6 +844,28 @@ namespace studio
         Log("[Project] nothing to save: nothing is drawn");
         Say("Nothing drawn to save");
         return true;
+    }
+
+    bool ProjectStore::PanelAt(float x, float y)
+    {
+        for (const Ref<KolviEngine::GameObject>& panel :
+             {quitPanel, errorPanel, progressPanel, lowStoragePanel, gatePanel})
+        {
+            if (!panel || !panel->get_activeInHierarchy())
+                continue;
+            Ref<KolviEngine::RectTransform> rect = panel->GetComponent<KolviEngine::RectTransform>();
+            Ref<KolviEngine::Canvas> canvas = panel->GetComponentInParent<KolviEngine::Canvas>();
+            if (!rect || !canvas)
+                continue;
+            // An overlay canvas places its rectangles in screen pixels, any other through its camera.
+            Ref<KolviEngine::Camera> camera = canvas->get_renderMode() == KolviEngine::RenderMode::ScreenSpaceOverlay
+                                                  ? nullptr
+                                                  : canvas->get_worldCamera();
+            if (KolviEngine::RectTransformUtility::RectangleContainsScreenPoint(rect, KolviEngine::Vector2(x, y),
+                                                                                camera))
+                return true;
+        }
+        return false;
     }
 
     bool ProjectStore::IsUnsavedFreshSample()

@@ -131,6 +131,10 @@ namespace studio
         bool OpenProjectFile(const std::string& path);
         // An open's read is running.
         bool Opening();
+        // Whether one of the store's panels (the quit question, an error, the progress, low
+        // storage, the gate) is up over the screen point: a press there is the panel's, also in
+        // the frame it appears, before the canvas has drawn it and its controls take raycasts.
+        bool PanelAt(float x, float y);
         // The last open that ended showed its project (false after one that failed).
         bool LastOpenShown();
         // An open's read or a save's encode in flight (kept by the store's state).

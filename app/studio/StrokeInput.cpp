@@ -67,10 +67,15 @@ namespace studio
         if (phase != KolviEngine::TouchPhase::Stationary || m_StrokePoints == 0)
             AddPointAtScreen(p.x, p.y, 10.0f);
         if (phase == KolviEngine::TouchPhase::Ended || phase == KolviEngine::TouchPhase::Canceled)
-        {
-            Log("[Studio] stroke " + std::to_string(m_StrokeCount) + " ended points=" + std::to_string(m_StrokePoints));
-            EndStroke();
-        }
+            EndOpenStroke();
+    }
+
+    void StrokeInput::EndOpenStroke()
+    {
+        if (!Layer().currentStroke)
+            return;
+        Log("[Studio] stroke " + std::to_string(m_StrokeCount) + " ended points=" + std::to_string(m_StrokePoints));
+        EndStroke();
     }
 
     int32_t StrokeInput::LiveStrokeCount()

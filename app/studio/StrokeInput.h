@@ -47,6 +47,10 @@ namespace studio
         void AddPointAtScreen(float x, float y, float z);
         // The stroke is finished: the canvas with it goes to the snapshot history.
         void EndStroke();
+        // The stroke being drawn, if any, ends where it is (logged as a lifted touch's end): a
+        // command that takes the canvas (a save, a frame change) takes it with the stroke whole
+        // and in the undo history, and the rest of the touch draws nothing.
+        void EndOpenStroke();
 
         int32_t LiveStrokeCount();
         bool IsStrokeAlive(int32_t instanceId);

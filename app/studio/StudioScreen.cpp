@@ -25,6 +25,7 @@
 #include "KolviEngine/Mesh.h"
 #include "KolviEngine/Random.h"
 #include "KolviEngine/Renderer.h"
+#include "KolviEngine/Resources.h"
 #include "KolviEngine/ScreenCapture.h"
 #include "KolviEngine/Screen.h"
 #include "KolviEngine/Time.h"
@@ -41,6 +42,7 @@
 #include "StrokeRenderer.h"
 #include "StudioLog.h"
 #include "StudioReloader.h"
+#include "StudioTestHooks.h"
 #include "app/home/screens/Player.h"
 #include "ToolButton.h"
 #include "ToolSelector.h"
@@ -377,6 +379,7 @@ namespace studio
                 NameOf(caps.capTextureSecond));
         else
             Log("[Studio] end caps: the scene gives no cap textures");
+        LogTestHooks();
         if (!holdReady)
             AnnounceReady();
     }
@@ -427,6 +430,9 @@ namespace studio
             const bool wasPlaying = s_Session->editor.isPlaying();
             AfterCommand(next.what.c_str(), int(next.run()), wasPlaying);
         }
+        // The touch first: a stroke whose touch lifts in the frame a key goes down (ctrl+s) ends,
+        // with its last point, before the key's command captures the canvas.
+        UpdateTouches();
         PollShortcuts();
         RefreshButton(undoButton, s_Session->editor.undoInteractable(), "undo");
         RefreshButton(redoButton, s_Session->editor.redoInteractable(), "redo");
@@ -435,7 +441,21 @@ namespace studio
             previousButton->set_interactable(s_Session->editor.navigator().PreviousEnabled());
         if (nextButton)
             nextButton->set_interactable(s_Session->editor.navigator().NextEnabled(s_Session->doc.frameCount()));
+        if (TestHookOn(StudioTestHook::CountTextures))
+            LogLiveTextures();
+    }
 
+    void StudioScreen::LogLiveTextures()
+    {
+        static int32_t logged = -1;
+        const int32_t live = KolviEngine::Resources::FindObjectsOfTypeAll<Texture2D>()->get_Length();
+        if (live != logged)
+            Log("[Studio] live textures " + std::to_string(live));
+        logged = live;
+    }
+
+    void StudioScreen::UpdateTouches()
+    {
         Ref<xk::Array<KolviEngine::Touch>> touches = KolviEngine::Input::get_touches();
         if (touches->get_Length() == 0)
             return;
@@ -466,7 +486,9 @@ namespace studio
 
     bool StudioScreen::OverInterface(Vector2 screen)
     {
-        return InterfaceObjectAt(screen) != nullptr;
+        // A panel shown this frame takes no raycast until the canvas has drawn it.
+        return InterfaceObjectAt(screen) != nullptr ||
+               (s_ScreenLink.store() && s_ScreenLink.store()->PanelAt(screen.x, screen.y));
     }
 
     Ref<KolviEngine::GameObject> StudioScreen::InterfaceObjectAt(Vector2 screen)
@@ -490,6 +512,7 @@ namespace studio
             // The brush size picker polls its own keys.
             if (command == studio::StudioCommand::LargerBrush || command == studio::StudioCommand::SmallerBrush)
                 continue;
+            s_Session->strokes.EndOpenStroke();
             if (command == studio::StudioCommand::QuickSave)
             {
                 if (s_ScreenLink.store())

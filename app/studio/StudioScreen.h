@@ -270,7 +270,12 @@ namespace studio
         // the message put away); after it the others come back.
         void ApplyPlaybackPanels(bool playing);
         void SetUpTools();
+        // The frame's first touch: the eyedropper's sample or stroke input.
+        void UpdateTouches();
+        // A key's command (not the brush size's) ends a stroke still being drawn first.
         void PollShortcuts();
+        // The live textures' count, logged when it changed (a test hook's).
+        void LogLiveTextures();
         // The button is live exactly when `on`; a change is logged ("undo button off").
         void RefreshButton(const Ref<KolviEngine::UI::Selectable>& button, bool on, const char* name);
         void SyncSwatches();

@@ -1172,4 +1172,95 @@ if run just-ended 0 --bundle "$APP" --home "$JUST_HOME" --screen 960x540@1 --scr
     fi
 fi
 
+# A key pressed while a stroke is drawn ends the stroke first, with its points, in the undo
+# history and in what the key's command takes: ctrl+s in the frame the touch lifts (the stroke
+# has its last point) and ctrl+s while the touch still moves (the rest of that touch draws
+# nothing). Each save is opened again and must show the red stroke along y = 212, and nothing
+# along the held touch's way on to y = 300.
+while read -r name lines; do
+    home="$WORK/$name-home"
+    {
+        printf '%s\nwait log "[Studio] ready"\ndown 1 350 212\nmove 1 450 212 over 10\n' "$STUDIO_FROM_HOME"
+        printf '%b\n' "$lines"
+        echo 'wait log "[Project] saved Project0.kolvi frames=1 new"'
+        echo quit
+    } >"$WORK/$name.ks"
+    {
+        just_open "$home/Documents/Project0.kolvi" "$name-saved"
+        echo quit
+    } >"$WORK/$name-open.ks"
+    if run "$name" 0 --bundle "$APP" --home "$home" --screen 960x540@1 --script "$WORK/$name.ks"; then
+        expect_count "[Studio] stroke 1 ended points=" 1
+        expect_order "[Studio] stroke 1 ended points=" "[Studio] undo snapshot taken: done" "[Project] quick save" \
+            "[Project] saved Project0.kolvi frames=1 new"
+        expect_line "errors=0"
+        if run "$name-open" 0 --bundle "$APP" --home "$home" --screen 960x540@1 --script "$WORK/$name-open.ks"; then
+            [ -s "$WORK/$name-saved.png" ] && probe "$name-saved" "$WORK/$name-saved.png" "400 212=$RED" \
+                "450 290=$WHITE" "400 150=$WHITE"
+        fi
+    fi
+done <<'CASES'
+key-as-touch-lifts up 1\nkey ctrl+s
+key-while-drawing key ctrl+s\nmove 1 450 300 over 10\nup 1
+CASES
+
+# A tap where the quit panel appears, in the frame it appears (before the canvas has drawn it
+# and its buttons take raycasts), is the panel's: it draws no stroke on the canvas under it.
+QUIT_TAP_HOME="$WORK/quit-tap-home"
+cat >"$WORK/quit-tap.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+down 1 350 212
+move 1 450 212 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+close
+tap 480 300
+wait logged "[Project] quit panel: "
+wait 3
+screenshot $WORK/quit-tap.png
+wait 1
+tap-object ConfirmSaveAndQuit
+wait log "[Project] quitting"
+wait 100
+SCRIPT
+if run quit-tap 0 --bundle "$APP" --home "$QUIT_TAP_HOME" --screen 960x540@1 --script "$WORK/quit-tap.ks"; then
+    expect_count "[Studio] stroke 1 ended" 1
+    expect_no_line "[Studio] stroke 2 began"
+    expect_line "[Project] saved Project0.kolvi frames=1 new"
+    [ -s "$WORK/quit-tap.png" ] && probe quit-tap "$WORK/quit-tap.png" "340 300=$QUIT_PANEL"
+fi
+
+# A save whose canvas read-backs never come back (a test hook fails every one) reads the canvas
+# directly, within the device's bounded wait, and the file holds the stroke.
+FAILED_HOME="$WORK/failed-readback-home"
+cat >"$WORK/failed-readback.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+down 1 350 212
+move 1 450 212 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+key ctrl+s
+wait log "[Project] saved Project0.kolvi frames=1 new"
+quit
+SCRIPT
+{
+    just_open "$FAILED_HOME/Documents/Project0.kolvi" failed-readback-saved
+    echo quit
+} >"$WORK/failed-readback-open.ks"
+if KOLVI_STUDIO_FAIL_READBACKS=1 run failed-readback 0 --bundle "$APP" --home "$FAILED_HOME" --screen 960x540@1 \
+    --script "$WORK/failed-readback.ks"; then
+    expect_line "[Studio] test hook on: canvas read-backs fail"
+    expect_order "[Project] quick save" "[Studio] a canvas read-back did not come back: read directly" \
+        "[Project] saved Project0.kolvi frames=1 new"
+    expect_no_line "[Studio] the device did not finish the canvas's direct read in time"
+    if run failed-readback-open 0 --bundle "$APP" --home "$FAILED_HOME" --screen 960x540@1 \
+        --script "$WORK/failed-readback-open.ks"; then
+        expect_no_line "[Studio] test hook on"
+        [ -s "$WORK/failed-readback-saved.png" ] &&
+            probe failed-readback-saved "$WORK/failed-readback-saved.png" "400 212=$RED" "400 150=$WHITE"
+    fi
+fi
+
 finish_cases "all project cases passed"
