@@ -1263,4 +1263,47 @@ if KOLVI_STUDIO_FAIL_READBACKS=1 run failed-readback 0 --bundle "$APP" --home "$
     fi
 fi
 
+# Background mode's strokes, a save between them, and back out, six times over: the canvas
+# lets each texture it shows go when the next one takes its place, so once the picture cache is
+# full (by the fourth pass) the count of live textures (a test hook logs it) stays where it is.
+# The canvas's base picture used to be overwritten, alive, at each pass.
+LEAK_HOME="$WORK/texture-count-home"
+{
+    printf '%s\nwait log "[Studio] ready"\ntap-object SelectToolDripBrush\nwait 3\n' "$STUDIO_FROM_HOME"
+    for pass in 1 2 3 4 5 6; do
+        cat <<SCRIPT
+tap-object ToggleBackgroundMode
+wait log "[Studio] background mode on"
+wait 3
+down 1 350 $((200 + pass * 10))
+move 1 450 $((200 + pass * 10)) over 5
+up 1
+wait log "[Studio] stroke 1 ended"
+key ctrl+s
+wait log "[Project] saved Project0.kolvi"
+wait 3
+down 1 350 $((300 + pass * 10))
+move 1 450 $((300 + pass * 10)) over 5
+up 1
+wait log "[Studio] stroke 1 ended"
+tap-object ToggleBackgroundMode
+wait log "[Studio] background mode off"
+wait 5
+SCRIPT
+    done
+    echo quit
+} >"$WORK/texture-count.ks"
+if KOLVI_STUDIO_COUNT_TEXTURES=1 run texture-count 0 --bundle "$APP" --home "$LEAK_HOME" --screen 960x540@1 \
+    --script "$WORK/texture-count.ks"; then
+    expect_line "[Studio] test hook on: live textures counted"
+    expect_line "errors=0"
+    # The count as each pass begins, and at the end.
+    counts=$(awk '/\[Studio\] live textures / { n = $4 } /\[Studio\] background mode on/ { printf "%s ", n }
+        END { print n }' "$out")
+    read -r -a count <<<"$counts"
+    [ "${#count[@]}" -eq 7 ] || fail "live texture counts: $counts"
+    [ "${count[3]}" = "${count[4]}" ] && [ "${count[4]}" = "${count[5]}" ] && [ "${count[5]}" = "${count[6]}" ] ||
+        fail "the live textures grow pass by pass: $counts"
+fi
+
 finish_cases "all project cases passed"
