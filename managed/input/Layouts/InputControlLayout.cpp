@@ -156,7 +156,8 @@ namespace KolviEngine::InputSystem::Layouts
             for (const ControlItem& item : *controls)
                 if (item.name == path)
                     return item;
-        throw std::out_of_range("cannot find control '" + std::string(path) + "' in layout '" + name.ToString() + "'");
+        throw KeyNotFoundException("cannot find control '" + std::string(path) + "' in layout '" + name.ToString() +
+                                   "'");
     }
 
     const ControlItem* InputControlLayout::FindControl(const InternedString& path) const

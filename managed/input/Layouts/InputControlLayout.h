@@ -131,7 +131,7 @@ namespace KolviEngine::InputSystem::Layouts
         // null for devices, untyped controls and layouts of no described class.
         const InputTypeDescription* valueType() const;
 
-        // The first item named `path` ignoring case; KeyNotFound (std::out_of_range) otherwise.
+        // The first item named `path` ignoring case; KeyNotFoundException otherwise.
         const ControlItem& operator[](std::string_view path) const;
         const ControlItem* FindControl(const InternedString& path) const;
         // "touch3" finds the array item "touch" with index 3; an exact name wins with index -1.

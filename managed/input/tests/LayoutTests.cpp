@@ -45,7 +45,7 @@ namespace input_layout_tests
         EXPECT_EQ(south.defaultState.ToInt32(), 1);
         EXPECT_TRUE((*layout)["dpad/up"].isModifyingExistingControl());
         EXPECT_FALSE(stick.isModifyingExistingControl());
-        EXPECT_THROW((*layout)["missing"], std::out_of_range);
+        EXPECT_THROW((*layout)["missing"], KeyNotFoundException);
 
         int32_t index = 0;
         struct Case
