@@ -56,6 +56,40 @@ if run intro 0 --bundle "$BUNDLES/LogoIntroBundle.app" --home "$WORK/intro-home"
     probe intro-boot "$WORK/intro-boot.png" "0 0=0 0 255" "200 150=0 0 255"
 fi
 
+# The message box of content/PopupBundle (a 400 x 400 overlay canvas): hidden once it wakes; the orange button shows it with
+# its text (the blue box, its label and its close button over the black screen); its close
+# button hides it; shown and closed again, one click still closes it (one listener).
+cat >"$WORK/popup.ks" <<SCRIPT
+wait 3
+screenshot $WORK/popup-hidden.png
+tap-object "Canvas/Show"
+wait log "[Panels] message Saved as Project 3"
+wait 2
+screenshot $WORK/popup-shown.png
+tap-object "Canvas/Message Box/Close"
+wait 2
+screenshot $WORK/popup-closed.png
+tap-object "Canvas/Show"
+wait 2
+tap-object "Canvas/Message Box/Close"
+wait 2
+screenshot $WORK/popup-closed-again.png
+wait 1
+quit
+SCRIPT
+if run popup 0 --bundle "$BUNDLES/PopupBundle.app" --home "$WORK/popup-home" --screen 400x400@1 \
+    --script "$WORK/popup.ks"; then
+    expect_line "errors=0"
+    expect_count "[Panels] message Saved as Project 3" 2
+    for shot in hidden closed closed-again; do
+        probe "popup-$shot" "$WORK/popup-$shot.png" "100 100=0 0 0" "200 120=0 0 0" "200 205=0 0 0"
+    done
+    # The box, the white text of its label and the close button's light face.
+    probe popup-shown "$WORK/popup-shown.png" "100 100=51 76 127" "75 225=51 76 127"
+    [ "$(ink "$WORK/popup-shown.png" 80 95 320 175 "51 76 127")" -ge 200 ] || fail "the message box shows no text"
+    [ "$(ink "$WORK/popup-shown.png" 150 190 250 220 "51 76 127")" -ge 600 ] || fail "the message box shows no close button"
+fi
+
 # Who the application is and how it was installed: the helpers bundle has no provisioning
 # profile (a store build); a copy with a development profile (devices listed, task debugging
 # allowed) inside signature bytes, and one whose profile is damaged (a store build again).
