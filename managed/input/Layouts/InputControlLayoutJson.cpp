@@ -1,6 +1,8 @@
 #include "input/Layouts/InputControlLayoutJson.h"
 
+#include "input/Controls/InputControl.h"
 #include "input/Utilities/InputErrors.h"
+#include "input/Utilities/InputLog.h"
 #include "input/Utilities/JsonDocument.h"
 
 #include <rapidjson/document.h>
@@ -380,8 +382,15 @@ namespace KolviEngine::InputSystem::Layouts
     std::shared_ptr<InputControlLayout> LayoutJson::ToLayout() const
     {
         auto layout = std::make_shared<InputControlLayout>();
-        if (!type.empty())
+        if (!type.empty() && InputControlClasses::Has(type))
             layout->typeName = type;
+        else if (!type.empty())
+        {
+            // A device described by text still reports its state as raw bytes without its class.
+            InputLog::Info("cannot find type '" + type + "' used by layout '" + name + "'; falling back to '" +
+                           InputControlLayout::kDeviceTypeName + "'");
+            layout->typeName = InputControlLayout::kDeviceTypeName;
+        }
         else if (extend.empty())
             layout->typeName = InputControlLayout::kDeviceTypeName;
         layout->name = InternedString(name);

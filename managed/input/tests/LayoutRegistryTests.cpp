@@ -129,6 +129,28 @@ namespace input_layout_registry_tests
         EXPECT_EQ(Names(builder.controls()[10].usages), "Keep") << "failed and empty calls keep the usages";
     }
 
+    // A text layout naming a class nothing registered still makes a device: a plain one, with
+    // a note naming the class and the layout.
+    std::vector<std::string>* g_Notes = nullptr;
+    TEST(LayoutJson, AnUnknownClassFallsBackToAPlainDeviceWithANote)
+    {
+        std::vector<std::string> notes;
+        g_Notes = &notes;
+        const InputLog::Sink previous =
+            InputLog::SetInfoSink([](const std::string& note) { g_Notes->push_back(note); });
+        InputManager manager;
+        manager.RegisterControlLayout(R"({"name":"Strange","type":"NoSuchDeviceClass","format":"STRG",
+            "controls":[{"name":"fire","layout":"Button","offset":0,"bit":0}]})");
+        InputDevice& device = manager.AddDevice("Strange");
+        InputLog::SetInfoSink(previous);
+        g_Notes = nullptr;
+        EXPECT_EQ(typeid(device), typeid(InputDevice));
+        EXPECT_NE(device.TryGetChildControl("fire"), nullptr);
+        ASSERT_FALSE(notes.empty());
+        EXPECT_NE(notes[0].find("NoSuchDeviceClass"), std::string::npos) << notes[0];
+        EXPECT_NE(notes[0].find("Strange"), std::string::npos) << notes[0];
+    }
+
     TEST(LayoutJson, WritingAndReadingBackKeepsWhatTheFormatCarries)
     {
         const auto layout = InputControlLayout::FromJson(R"({"name":"Written","extendMultiple":["A","B"],
