@@ -14,6 +14,7 @@ XK_BEGIN_CLASS(KolviEngine::ScreenCapture, "KolviEngine.ScreenCaptureModule.dll"
     XK_STATIC_METHOD_SIG(CaptureScreenshotAsTexture, Ref<KolviEngine::Texture2D>(), xk::MA_Public)
     XK_STATIC_METHOD_SIG(CaptureScreenshotAsTexture, Ref<KolviEngine::Texture2D>(int32_t), xk::MA_Public)
     XK_STATIC_METHOD_SIG(CaptureScreenshotAsTexture, Ref<KolviEngine::Texture2D>(Mode), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(CaptureScreenshotAsTexture, Ref<KolviEngine::Texture2D>(int32_t, Mode), xk::MA_Public)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(CaptureScreenshotAsTexture, "KolviEngine.ScreenCapture::CaptureScreenshotAsTexture(System.Int32,KolviEngine.ScreenCapture/StereoScreenCaptureMode)", Ref<KolviEngine::Texture2D>(int32_t, int32_t))
 XK_END_CLASS()
@@ -34,5 +35,11 @@ XK_END_CLASS()
     Ref<Texture2D> ScreenCapture::CaptureScreenshotAsTexture(StereoScreenCaptureMode stereoCaptureMode)
     {
         return XK_CALL(CaptureScreenshotAsTexture)(1, int32_t(stereoCaptureMode));
+    }
+
+    Ref<Texture2D> ScreenCapture::CaptureScreenshotAsTexture(int32_t superSize,
+                                                             StereoScreenCaptureMode stereoCaptureMode)
+    {
+        return XK_CALL(CaptureScreenshotAsTexture)(superSize, int32_t(stereoCaptureMode));
     }
 } // namespace KolviEngine

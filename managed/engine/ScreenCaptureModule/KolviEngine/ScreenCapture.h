@@ -25,6 +25,8 @@ namespace KolviEngine
         static Ref<Texture2D> CaptureScreenshotAsTexture();
         static Ref<Texture2D> CaptureScreenshotAsTexture(int32_t superSize);
         static Ref<Texture2D> CaptureScreenshotAsTexture(StereoScreenCaptureMode stereoCaptureMode);
+        // Both passed through as given.
+        static Ref<Texture2D> CaptureScreenshotAsTexture(int32_t superSize, StereoScreenCaptureMode stereoCaptureMode);
     };
 } // namespace KolviEngine
 

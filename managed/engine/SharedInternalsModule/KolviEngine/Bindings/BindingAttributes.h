@@ -64,7 +64,9 @@ namespace KolviEngine::Bindings
     {
         XK_CLASS(BindingPropertyAttribute, BindingMethodAttribute)
       public:
-        int32_t TargetType = 0;
+        // Past the method attribute's whole size, not in its tail padding: the managed layout
+        // lays a class's own fields after its base's.
+        alignas(8) int32_t TargetType = 0;
         void ctor() {}
         void ctor(Ref<System::String> name);
         void ctor(Ref<System::String> name, bool isFreeFunction, int32_t targetType);
