@@ -526,9 +526,13 @@ namespace
 
         if (!options.window)
         {
-            // Rasterisation in software on every machine, with no shader cache written to $HOME.
+            // Rasterisation in software on every machine. The rasteriser's compiled shaders are
+            // kept in the player's own cache folder (the home's, never $HOME's): without them a
+            // start compiles the drawing screen's variants again in its first frame, about 220 ms
+            // of the main thread's 300 there. The environment's own choice stands.
             setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-            setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+            setenv("MESA_SHADER_CACHE_DIR", (hk::Sandbox::Current().caches() + "/mesa-shader-cache").c_str(), 0);
+            setenv("MESA_SHADER_CACHE_DISABLE", "false", 0);
             eagl::UseSurfacelessDisplay();
         }
 
