@@ -1,5 +1,6 @@
 #include "input/Events/InputEvent.h"
 
+#include "input/Devices/InputDevice.h"
 #include "input/Events/InputRuntimeClock.h"
 #include "input/Utilities/InputErrors.h"
 
@@ -181,5 +182,50 @@ namespace KolviEngine::InputSystem::LowLevel
     DeviceRemoveEvent DeviceRemoveEvent::Create(int32_t deviceId, double time)
     {
         return DeviceRemoveEvent{InputEvent::Make(Type, sizeof(DeviceRemoveEvent), deviceId, time)};
+    }
+
+    namespace
+    {
+        const InputDevice& AddedDeviceOf(const InputDevice* device, const std::string& what)
+        {
+            if (device == nullptr || !device->added())
+                throw ArgumentException(what + " has not been added");
+            return *device;
+        }
+    } // namespace
+
+    std::vector<uint8_t> StateEvent::From(const InputDevice* device, InputEventPtr& eventPtr)
+    {
+        if (device == nullptr)
+            throw ArgumentNullException("device");
+        const InputDevice& added = AddedDeviceOf(device, "device '" + device->name() + "'");
+        const InputStateBlock& block = added.stateBlock();
+        const uint32_t stateSize = block.alignedSizeInBytes();
+        std::vector<uint8_t> bytes(kStateOffset + stateSize, 0);
+        auto* event = reinterpret_cast<StateEvent*>(bytes.data());
+        event->baseEvent = InputEvent::Make(Type, uint32_t(bytes.size()), added.deviceId());
+        event->stateFormat = block.format;
+        std::memcpy(event->state(), static_cast<const uint8_t*>(added.currentStatePtr()) + block.byteOffset, stateSize);
+        eventPtr = InputEventPtr(&event->baseEvent);
+        return bytes;
+    }
+
+    std::vector<uint8_t> DeltaStateEvent::From(const InputControl* control, InputEventPtr& eventPtr)
+    {
+        if (control == nullptr)
+            throw ArgumentNullException("control");
+        const InputDevice& device = AddedDeviceOf(
+            control->device(), "the device of control '" + const_cast<InputControl*>(control)->path() + "'");
+        const InputStateBlock& block = control->stateBlock();
+        const uint32_t deltaSize = block.bitOffset / 8 + (block.sizeInBits + 7) / 8;
+        std::vector<uint8_t> bytes(kDeltaOffset + deltaSize, 0);
+        auto* event = reinterpret_cast<DeltaStateEvent*>(bytes.data());
+        event->baseEvent = InputEvent::Make(Type, uint32_t(bytes.size()), device.deviceId());
+        event->stateFormat = device.stateBlock().format;
+        event->stateOffset = block.byteOffset - device.stateBlock().byteOffset;
+        std::memcpy(event->deltaState(), static_cast<const uint8_t*>(device.currentStatePtr()) + block.byteOffset,
+                    deltaSize);
+        eventPtr = InputEventPtr(&event->baseEvent);
+        return bytes;
     }
 } // namespace KolviEngine::InputSystem::LowLevel

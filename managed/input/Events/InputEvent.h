@@ -14,6 +14,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace KolviEngine::InputSystem
+{
+    class InputControl;
+    class InputDevice;
+} // namespace KolviEngine::InputSystem
 
 namespace KolviEngine::InputSystem::LowLevel
 {
@@ -139,6 +146,10 @@ namespace KolviEngine::InputSystem::LowLevel
         const void* state() const { return reinterpret_cast<const uint8_t*>(this) + kStateOffset; }
         // ArgumentNullException on null, InvalidCastException on another type.
         static StateEvent* From(InputEventPtr event);
+        // A snapshot of the device's current state, stamped now, in bytes the caller keeps;
+        // `eventPtr` points into them. ArgumentNullException for no device, ArgumentException
+        // for one not added.
+        static std::vector<uint8_t> From(const InputDevice* device, InputEventPtr& eventPtr);
     };
 
     struct DeltaStateEvent
@@ -153,6 +164,10 @@ namespace KolviEngine::InputSystem::LowLevel
         void* deltaState() { return reinterpret_cast<uint8_t*>(this) + kDeltaOffset; }
         const void* deltaState() const { return reinterpret_cast<const uint8_t*>(this) + kDeltaOffset; }
         static DeltaStateEvent* From(InputEventPtr event);
+        // The current state of the bytes the control's bits touch (from the start of its byte,
+        // whole bytes), stamped now, in bytes the caller keeps; `eventPtr` points into them.
+        // ArgumentNullException for no control, ArgumentException when its device is not added.
+        static std::vector<uint8_t> From(const InputControl* control, InputEventPtr& eventPtr);
     };
 
     struct TextEvent

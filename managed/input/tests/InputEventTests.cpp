@@ -1,3 +1,4 @@
+#include "input/Devices/InputManager.h"
 #include "input/Events/InputEventBuffer.h"
 #include "input/Events/InputRuntimeClock.h"
 #include "input/Utilities/InputErrors.h"
@@ -28,6 +29,41 @@ namespace input_event_tests
         }
         void TearDown() override { InputRuntimeClock::Install(nullptr, nullptr); }
     };
+
+    // State and delta events made from a device or a control carry its current state, its
+    // format and the time now; the device must be added.
+    TEST_F(InputEventTest, StateAndDeltaEventsAreMadeFromAnAddedDevicesCurrentState)
+    {
+        InputManager manager;
+        auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        InputEventPtr eventPtr;
+        std::vector<uint8_t> bytes = StateEvent::From(&pad, eventPtr);
+        ASSERT_TRUE(eventPtr.valid());
+        EXPECT_TRUE(eventPtr.IsA<StateEvent>());
+        EXPECT_EQ(bytes.size(), 24u + pad.stateBlock().alignedSizeInBytes());
+        EXPECT_EQ(eventPtr.sizeInBytes(), bytes.size());
+        EXPECT_EQ(eventPtr.deviceId(), pad.deviceId());
+        EXPECT_DOUBLE_EQ(double(eventPtr.internalTime()), 40.0) << "now";
+        EXPECT_EQ(StateEvent::From(eventPtr)->stateFormat, pad.stateBlock().format);
+        EXPECT_EQ(std::memcmp(StateEvent::From(eventPtr)->state(),
+                              static_cast<const uint8_t*>(pad.currentStatePtr()) + pad.stateBlock().byteOffset,
+                              pad.stateBlock().alignedSizeInBytes()),
+                  0);
+
+        // A one-bit control at bit 13 of its byte: two bytes of delta.
+        ASSERT_EQ(pad.selectButton->stateBlock().bitOffset, 13u);
+        bytes = DeltaStateEvent::From(pad.selectButton, eventPtr);
+        EXPECT_EQ(bytes.size(), 30u);
+        EXPECT_TRUE(eventPtr.IsA<DeltaStateEvent>());
+        EXPECT_EQ(DeltaStateEvent::From(eventPtr)->stateOffset, pad.selectButton->stateOffsetRelativeToDeviceRoot());
+        EXPECT_EQ(DeltaStateEvent::From(eventPtr)->stateFormat, pad.stateBlock().format);
+
+        EXPECT_THROW(StateEvent::From(static_cast<const InputDevice*>(nullptr), eventPtr), ArgumentNullException);
+        EXPECT_THROW(DeltaStateEvent::From(static_cast<const InputControl*>(nullptr), eventPtr), ArgumentNullException);
+        manager.RemoveDevice(pad);
+        EXPECT_THROW(StateEvent::From(&pad, eventPtr), ArgumentException) << "not added";
+        EXPECT_THROW(DeltaStateEvent::From(pad.selectButton, eventPtr), ArgumentException);
+    }
 
     TEST_F(InputEventTest, TheNextEventStartsAtTheRoundedSize)
     {
