@@ -186,13 +186,10 @@ mkdir -p "$shots"
     echo 'wait 1'
     echo 'quit'
 } >"$WORK/details.ks"
-# The size buttons' places come from a first run's controls list, so the lines follow the layout.
-printf '%s\n' "$STUDIO_FROM_HOME" 'wait log "[Studio] ready"' check-controls quit >"$WORK/layout.ks"
-if run look-details-layout 0 --bundle "$APP" --home "$WORK/home-layout" --screen 1920x1080@1 --script "$WORK/layout.ks"; then
-    cp "$out" "$WORK/layout.log"
-fi
+# The size buttons' places come from the controls list of the first run at this screen (a fresh
+# home, the studio just opened from it, as here), so the lines follow the layout.
 for i in 0 1 2 3 4 5 6; do
-    x=$(sed -n "s|^control UI Canvas/Size Buttons/SelectSize$i: .* at \([0-9]*\),[0-9]*-\([0-9]*\),.*|\1 \2|p" "$WORK/layout.log" |
+    x=$(sed -n "s|^control UI Canvas/Size Buttons/SelectSize$i: .* at \([0-9]*\),[0-9]*-\([0-9]*\),.*|\1 \2|p" "$WORK/look-1920-1080-1.log" |
         awk '{ print int(($1 + $2) / 2) }')
     sed -i "s/BUTTON_X_$i /${x:-0} /" "$WORK/details.ks"
 done
