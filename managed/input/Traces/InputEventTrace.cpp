@@ -242,6 +242,23 @@ namespace KolviEngine::InputSystem::LowLevel
         ++m_ChangeCounter;
     }
 
+    bool InputEventTrace::Enumerator::MoveNext()
+    {
+        if (m_Trace == nullptr)
+            throw ObjectDisposedException("the trace's enumerator has been disposed");
+        if (m_Trace->changeCounter() != m_ChangeCounter)
+            throw InvalidOperationException("the trace has been modified while being enumerated");
+        return m_Trace->GetNextEvent(m_Current);
+    }
+
+    void InputEventTrace::Enumerator::Reset()
+    {
+        if (m_Trace == nullptr)
+            throw ObjectDisposedException("the trace's enumerator has been disposed");
+        m_Current = nullptr;
+        m_ChangeCounter = m_Trace->changeCounter();
+    }
+
     bool InputEventTrace::GetNextEvent(const InputEvent*& event) const
     {
         if (m_Buffer == nullptr || m_EventBufferHead == nullptr || m_EventCount == 0)

@@ -127,6 +127,30 @@ namespace KolviEngine::InputSystem::LowLevel
         bool Resize(int64_t newSizeInBytes);
         // The walk: a null event gives the oldest; false after the newest.
         bool GetNextEvent(const InputEvent*& event) const;
+        // A walk that notices changes: MoveNext raises InvalidOperationException once the
+        // trace's contents changed since the enumerator was made or reset, and
+        // ObjectDisposedException after Dispose. The trace must outlive it.
+        class Enumerator
+        {
+          public:
+            explicit Enumerator(const InputEventTrace& trace) : m_Trace(&trace), m_ChangeCounter(trace.changeCounter())
+            {
+            }
+            bool MoveNext();
+            const InputEvent* Current() const { return m_Current; }
+            void Reset();
+            void Dispose()
+            {
+                m_Trace = nullptr;
+                m_Current = nullptr;
+            }
+
+          private:
+            const InputEventTrace* m_Trace;
+            int32_t m_ChangeCounter;
+            const InputEvent* m_Current = nullptr;
+        };
+        Enumerator GetEnumerator() const { return Enumerator(*this); }
 
         std::vector<uint8_t> WriteTo() const;
         void ReadFrom(const uint8_t* bytes, size_t size);

@@ -28,6 +28,12 @@ namespace KolviEngine::InputSystem
       public:
         using std::logic_error::logic_error;
     };
+    // Use of an object after its Dispose.
+    class ObjectDisposedException : public InvalidOperationException
+    {
+      public:
+        using InvalidOperationException::InvalidOperationException;
+    };
     class InvalidCastException : public std::logic_error
     {
       public:

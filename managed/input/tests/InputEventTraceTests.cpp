@@ -101,6 +101,28 @@ TEST(InputEventTraceTest, ARingThatMayGrowDoesSoUntilItWraps)
     EXPECT_THROW(trace.Resize(0), ArgumentException);
 }
 
+// An enumerator walks oldest first and refuses to go on once the trace changed under it, or
+// after it was disposed; a reset takes the trace as it is now.
+TEST(InputEventTraceTest, AnEnumeratorNoticesAChangedTraceAndItsOwnDisposal)
+{
+    InputEventTrace trace(1024);
+    trace.Enable();
+    trace.RecordEvent(AsEvent(MakeEvent(24, 1, 1)));
+    trace.RecordEvent(AsEvent(MakeEvent(24, 1, 2)));
+    InputEventTrace::Enumerator walk = trace.GetEnumerator();
+    ASSERT_TRUE(walk.MoveNext());
+    EXPECT_EQ(1, reinterpret_cast<const uint8_t*>(walk.Current())[InputEvent::kBaseEventSize]);
+    trace.RecordEvent(AsEvent(MakeEvent(24, 1, 3)));
+    EXPECT_THROW(walk.MoveNext(), InvalidOperationException) << "changed since";
+    walk.Reset();
+    int seen = 0;
+    while (walk.MoveNext())
+        ++seen;
+    EXPECT_EQ(3, seen);
+    walk.Dispose();
+    EXPECT_THROW(walk.MoveNext(), ObjectDisposedException);
+}
+
 TEST(InputEventTraceTest, ASavedTraceReadsBackEqual)
 {
     InputEventTrace trace(1024);
