@@ -484,6 +484,49 @@ namespace input_device_state_tests
         EXPECT_EQ(buffers.GetFrontBuffer(1), front);
     }
 
+    // Removing a device lays the others out again with their state kept; a device added after
+    // starts from zeros.
+    TEST(DeviceState, RemovingADeviceKeepsTheOthersStateAndANewOneStartsZeroed)
+    {
+        InputManager manager;
+        auto& first = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        auto& second = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        auto& third = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        const auto press = [](Gamepad& pad, ButtonControl& button)
+        {
+            LowLevel::InputEventPtr eventPtr;
+            std::vector<uint8_t> bytes = LowLevel::StateEvent::From(&pad, eventPtr);
+            auto* state = static_cast<uint8_t*>(LowLevel::StateEvent::From(eventPtr)->state());
+            const uint32_t bit = button.stateOffsetRelativeToDeviceRoot() * 8 + button.stateBlock().bitOffset;
+            if (button.stateBlock().sizeInBits == 32)
+            {
+                const float one = 1.0f;
+                std::memcpy(state + bit / 8, &one, sizeof(one));
+            }
+            else
+                state[bit / 8] |= uint8_t(1u << (bit % 8));
+            LowLevel::InputState::Change(&pad, eventPtr);
+        };
+        press(second, *second.buttonSouth);
+        press(third, *third.rightTrigger);
+        ASSERT_TRUE(second.buttonSouth->isPressed());
+        ASSERT_TRUE(third.rightTrigger->isPressed());
+        const uint32_t thirdOffset = third.stateBlock().byteOffset;
+
+        manager.RemoveDevice(first);
+        EXPECT_EQ(second.stateBlock().byteOffset, 0u) << "moved to the front";
+        EXPECT_LT(third.stateBlock().byteOffset, thirdOffset);
+        EXPECT_TRUE(second.buttonSouth->isPressed()) << "its state moved with it";
+        EXPECT_FALSE(second.rightTrigger->isPressed());
+        EXPECT_TRUE(third.rightTrigger->isPressed());
+        EXPECT_FALSE(third.buttonSouth->isPressed());
+
+        auto& fourth = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        EXPECT_FALSE(fourth.buttonSouth->isPressed());
+        EXPECT_FALSE(fourth.rightTrigger->isPressed());
+        EXPECT_EQ(fourth.leftStick->ReadValue().x, 0.0f);
+    }
+
     TEST(DeviceState, ConfigurationChangesRefreshNamesAndEnabledOnce)
     {
         InputManager manager;
