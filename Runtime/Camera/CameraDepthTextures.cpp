@@ -6,6 +6,7 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ShadowMapJob.h"
+#include "Runtime/Core/Services/RenderLoopServices.h"
 #include "Runtime/GfxDevice/RenderTextureFormatMapping.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Lighting/SharedLightData.h"
@@ -21,7 +22,6 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/QualitySettings.h"
-#include "Runtime/RenderLoop/RenderLoop.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/Shader.h"
@@ -151,7 +151,7 @@ void Camera::RenderDepthTexture(CullResults& cullResults, ShaderPassContext& pas
     GraphicsHelper::Clear(7, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
     SetupRender(GetRenderingParams(), flags & ~uint32_t(kRenderFlagSetRenderTarget));
     FireRenderEvent(kCameraEventBeforeDepthTexture);
-    RenderSceneDepthPass(*this, cullResults);
+    CameraRenderLoopService::Get().RenderDepthPass(*this, cullResults);
     if (HasGfxDevice())
         GetGfxDevice().SetFrontFaceFlip(false);
     SetCameraGlobalTexture(passContext, "_CameraDepthTexture", texture);
@@ -196,7 +196,7 @@ void Camera::RenderWithReplacementForTexture(CullResults& cullResults, ShaderPas
     GraphicsHelper::Clear(7, clearColour, 1.0f, 0);
     SetupRender(GetRenderingParams(), flags & ~uint32_t(kRenderFlagSetRenderTarget));
     FireRenderEvent(beforeEvent);
-    RenderSceneReplacementPass(*this, cullResults, shader, "RenderType");
+    CameraRenderLoopService::Get().RenderReplacementPass(*this, cullResults, shader, "RenderType");
     if (HasGfxDevice())
         GetGfxDevice().SetFrontFaceFlip(false);
     SetCameraGlobalTexture(passContext, textureProperty, texture);

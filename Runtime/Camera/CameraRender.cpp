@@ -18,6 +18,7 @@
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/RendererScene.h"
+#include "Runtime/Core/Services/RenderLoopServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/CubemapTexture.h"
@@ -28,8 +29,6 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/RenderLoop/RenderLoop.h"
-#include "Runtime/RenderLoop/RenderLoopContext.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
@@ -37,6 +36,8 @@
 #include "Runtime/Utilities/Word.h"
 
 #include <cmath>
+
+KOLVI_SERVICE(CameraRenderLoopService, NullCameraRenderLoopService, Subsystem::kRenderLoop)
 
 MessageIdentifier kPreCull("OnPreCull", MessageIdentifier::kSendToScripts);
 MessageIdentifier kPreRender("OnPreRender", MessageIdentifier::kSendToScripts);
@@ -66,7 +67,7 @@ namespace
         void Render(Camera* camera, int renderingPath, CullResults* cullResults) override
         {
             if (camera != nullptr && cullResults != nullptr)
-                RenderCameraLoop(*camera, renderingPath, *cullResults);
+                CameraRenderLoopService::Get().RenderCamera(*camera, renderingPath, *cullResults);
         }
     };
 
@@ -461,7 +462,7 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
     // are done; its release gives the frame's grab textures back.
     RenderLoop* renderLoop = camera->GetRenderLoop();
     if (renderLoop != nullptr)
-        CreateRenderLoopContext(*camera, cullResults, *renderLoop);
+        CameraRenderLoopService::Get().CreateContext(*camera, cullResults, *renderLoop);
     render->Render(camera, cullResults.renderingPath, &cullResults);
     if ((flags & kRenderFlagReplacementShader) == 0 && Object::IDToPointer(cameraID) != nullptr)
         SendCameraMessage(*camera, kPostRender, kCameraScriptOnPostRender);
@@ -473,7 +474,7 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
         return;
     }
     if (renderLoop != nullptr)
-        ReleaseRenderLoopContext(*renderLoop);
+        CameraRenderLoopService::Get().ReleaseContext(*renderLoop);
     const bool renders = (flags & kRenderFlagExplicitRender) != 0 || camera->GetEnabled();
     if (renders && (flags & kRenderFlagReplacementShader) == 0)
     {

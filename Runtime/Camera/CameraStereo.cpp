@@ -14,6 +14,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/ShadowMapJob.h"
 #include "Runtime/Core/Services/XRService.h"
+#include "Runtime/Core/Services/RenderLoopServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -23,7 +24,6 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/VRDeviceInterface.h"
-#include "Runtime/RenderLoop/DeferredShadingRenderLoop.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <algorithm>
@@ -94,7 +94,7 @@ namespace
         // slices one eye at a time.
         const int renderingPath = camera.GetResolvedRenderingPath();
         const bool instancedPathServes =
-            renderingPath == 3 ? DeferredShadingCanDrawStereoInstanced() : renderingPath != 2;
+            renderingPath == 3 ? CameraRenderLoopService::Get().DeferredShadingCanDrawStereoInstanced() : renderingPath != 2;
         if (path == kStereoRenderingInstancing && caps.supportsInstancedStereo &&
             target->GetDimension() == kTexDim2DArray && instancedPathServes)
             return kStereoRenderingInstancing;

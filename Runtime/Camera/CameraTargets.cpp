@@ -10,6 +10,7 @@
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/PersistentShadowMaps.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Services/RenderLoopServices.h"
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
@@ -18,7 +19,6 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/RenderLoop/RenderLoopContext.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Utilities/Word.h"
@@ -44,7 +44,7 @@ namespace
 Camera::Camera(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode)
 {
     CameraRegistry().push_back(this);
-    m_RenderLoop = CreateRenderLoop(*this);
+    m_RenderLoop = CameraRenderLoopService::Get().CreateRenderLoop(*this);
     m_RenderEvents = KOLVI_NEW(RenderingEvents, kMemRenderer)(kMemRenderer, kCameraEventCount);
     m_ShadowCache = PersistentShadowMaps::Create();
 }
@@ -69,7 +69,7 @@ Camera::~Camera()
     }
     delete m_AfterOpaqueImageFilters;
     delete m_FinalImageFilters;
-    DeleteRenderLoop(m_RenderLoop);
+    CameraRenderLoopService::Get().DeleteRenderLoop(m_RenderLoop);
     KOLVI_DELETE(m_RenderEvents, kMemRenderer);
     PersistentShadowMaps::Destroy(m_ShadowCache);
 }
@@ -79,8 +79,8 @@ void Camera::MainThreadCleanup()
     CleanupDepthTextures();
     m_ShadowCache->Clear();
     m_RenderEvents->RemoveAllCommandBuffers();
-    if (m_RenderLoop != nullptr && m_RenderLoop->context != nullptr)
-        ReleaseRenderLoopContext(*m_RenderLoop);
+    if (m_RenderLoop != nullptr)
+        CameraRenderLoopService::Get().ReleaseHeldContext(*m_RenderLoop);
     if (GetInstanceID() != 0)
     {
         RemoveCameraIntermediateRenderers(GetInstanceID());

@@ -5,7 +5,10 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/Services/RenderLoopServices.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
+#include "Runtime/RenderLoop/RenderLoop.h"
 #include "Runtime/Shaders/ShadersModule.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -52,6 +55,9 @@ class CameraTestFixture : public ::testing::Test
         return m;
     }
 
+    // The player's start installs the render loop before any camera is made; the cameras made
+    // here are made and deleted inside this scope.
+    ScopedService<CameraRenderLoopService> m_RenderLoopService{&GetCameraRenderLoopService()};
     GameObject* m_Object = nullptr;
     Transform* m_Transform = nullptr;
     Camera* m_Camera = nullptr;

@@ -10,6 +10,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraScriptBindings.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Services/RenderLoopServices.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/Graphics/GraphicsBindings.h"
@@ -20,6 +22,7 @@
 #include "Runtime/Graphics/TextureScriptBindings.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/RenderLoop/RenderLoop.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
@@ -126,6 +129,9 @@ namespace managed_camera_tests
 
         void RenderAndReadBack();
 
+        // The player's start installs the render loop before any camera is made; the cameras made
+        // here are made and deleted inside this scope.
+        ScopedService<CameraRenderLoopService> m_RenderLoopService{&GetCameraRenderLoopService()};
         GLESDevice m_Device;
         GameObject* m_Object = nullptr;
         Camera* m_Native = nullptr;

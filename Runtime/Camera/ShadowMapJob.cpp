@@ -16,7 +16,7 @@
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/BatchRenderer.h"
-#include "Runtime/RenderLoop/PerDrawConstants.h"
+#include "Runtime/Lighting/PerDrawConstants.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"

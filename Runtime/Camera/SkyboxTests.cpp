@@ -5,6 +5,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Services/RenderLoopServices.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Core/Services/XRServiceTestSupport.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
@@ -16,6 +18,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/RenderLoop/RenderLoop.h"
 #include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderAssetTestSupport.h"
@@ -108,6 +111,9 @@ namespace
             return LoadShader(packed.bytes);
         }
 
+        // The player's start installs the render loop before any camera is made; the cameras made
+        // here are made and deleted inside this scope.
+        ScopedService<CameraRenderLoopService> m_RenderLoopService{&GetCameraRenderLoopService()};
         SkyboxDrawDevice m_Device;
         GfxDevice* m_PreviousDevice = nullptr;
         GameObject* m_Eye = nullptr;

@@ -53,6 +53,7 @@
 #include "Runtime/PlayerLoop/LegacyInputModule.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
+#include "Runtime/RenderLoop/RenderLoop.h"
 #include "Runtime/RenderLoop/ShaderVariantWarmUp.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -228,6 +229,8 @@ void StartEngineRuntime()
     RegisterShadersModule();
     RegisterRendererModule();
     RegisterSpritesModule();
+    // Before any camera is made: each keeps a holder of the render loop that made it.
+    CameraRenderLoopService::Set(&GetCameraRenderLoopService());
     RegisterCameraModule();
     RegisterDirectorModule();
     RegisterSplashScreen();

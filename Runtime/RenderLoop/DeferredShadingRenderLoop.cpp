@@ -45,7 +45,7 @@
 #include "Runtime/Graphics/BatchRenderer.h"
 #include "Runtime/RenderLoop/DeferredLightList.h"
 #include "Runtime/RenderLoop/ForwardShaderRenderLoop.h"
-#include "Runtime/RenderLoop/PerDrawConstants.h"
+#include "Runtime/Lighting/PerDrawConstants.h"
 #include "Runtime/RenderLoop/RenderLoop.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"

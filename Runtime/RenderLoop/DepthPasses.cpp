@@ -11,7 +11,7 @@
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Graphics/BatchRenderer.h"
-#include "Runtime/RenderLoop/PerDrawConstants.h"
+#include "Runtime/Lighting/PerDrawConstants.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"

@@ -18,7 +18,7 @@
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Graphics/BatchRenderer.h"
 #include "Runtime/RenderLoop/DeferredShadingRenderLoop.h"
-#include "Runtime/RenderLoop/PerDrawConstants.h"
+#include "Runtime/Lighting/PerDrawConstants.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"

@@ -4,6 +4,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderFrameTimes.h"
+#include "Runtime/Core/Services/RenderLoopServices.h"
 #include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BatchRenderer.h"
@@ -151,4 +152,40 @@ void RenderSceneReplacementPass(Camera& camera, CullResults& cullResults, Shader
     RenderLoopContext& context = scoped.Get();
     SetupRenderLoopContext(context, true);
     RenderReplacementPassForNodes(context, replacement, tag != nullptr ? GetShaderTagID(tag) : 0);
+}
+
+CameraRenderLoopService& GetCameraRenderLoopService()
+{
+    class RenderLoopForCameras : public CameraRenderLoopService
+    {
+      public:
+        RenderLoop* CreateRenderLoop(Camera& camera) override { return ::CreateRenderLoop(camera); }
+        void DeleteRenderLoop(RenderLoop* renderLoop) override { ::DeleteRenderLoop(renderLoop); }
+        void CreateContext(Camera& camera, CullResults& cullResults, RenderLoop& renderLoop) override
+        {
+            CreateRenderLoopContext(camera, cullResults, renderLoop);
+        }
+        void ReleaseContext(RenderLoop& renderLoop) override { ReleaseRenderLoopContext(renderLoop); }
+        void ReleaseHeldContext(RenderLoop& renderLoop) override
+        {
+            if (renderLoop.context != nullptr)
+                ReleaseRenderLoopContext(renderLoop);
+        }
+        void RenderCamera(Camera& camera, int renderingPath, CullResults& cullResults) override
+        {
+            RenderCameraLoop(camera, renderingPath, cullResults);
+        }
+        void RenderDepthPass(Camera& camera, CullResults& cullResults) override
+        {
+            RenderSceneDepthPass(camera, cullResults);
+        }
+        void RenderReplacementPass(Camera& camera, CullResults& cullResults, Shader* replacement,
+                                   const char* tag) override
+        {
+            RenderSceneReplacementPass(camera, cullResults, replacement, tag);
+        }
+        bool DeferredShadingCanDrawStereoInstanced() override { return ::DeferredShadingCanDrawStereoInstanced(); }
+    };
+    static RenderLoopForCameras s_Service;
+    return s_Service;
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Camera;
+class CameraRenderLoopService;
 class CullResults;
 class Shader;
 
@@ -26,3 +27,7 @@ void RenderDepthPassForList(RenderLoopContext& context, const dynamic_array<Rend
 // material's value of `tag` (every material when the tag is null), opaque then
 // transparent, into the active target.
 void RenderSceneReplacementPass(Camera& camera, CullResults& cullResults, Shader* replacement, const char* tag);
+
+// The render loop's side of CameraRenderLoopService (the functions above and the holder's of
+// RenderLoopContext.h): the player's start installs it before any camera is made.
+CameraRenderLoopService& GetCameraRenderLoopService();

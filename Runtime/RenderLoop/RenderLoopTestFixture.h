@@ -4,10 +4,13 @@
 // at chosen places and materials (each node draws by appending {node, slot} to Draws()),
 // and a render-loop context over that queue for a camera at the origin looking down -z.
 
+#include "Runtime/Core/Services/RenderLoopServices.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
+#include "Runtime/RenderLoop/RenderLoop.h"
 #include "Runtime/RenderLoop/RenderLoopContext.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderAssetTestSupport.h"
@@ -95,6 +98,9 @@ namespace renderlooptest
         }
         RenderNode& Node(uint32_t index) { return m_Queue.GetNode(index); }
 
+        // The player's start installs the render loop before any camera is made; the cameras made
+        // here are made and deleted inside this scope.
+        ScopedService<CameraRenderLoopService> m_RenderLoopService{&GetCameraRenderLoopService()};
         GfxDeviceRecorder m_Device;
         GfxDevice* m_PreviousDevice = nullptr;
         Shader* m_Unlit = nullptr;

@@ -1,4 +1,4 @@
-#include "Runtime/RenderLoop/PerDrawConstants.h"
+#include "Runtime/Lighting/PerDrawConstants.h"
 
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"

@@ -1,4 +1,4 @@
-#include "Runtime/RenderLoop/PerDrawConstants.h"
+#include "Runtime/Lighting/PerDrawConstants.h"
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
