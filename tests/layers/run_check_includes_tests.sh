@@ -69,6 +69,11 @@ check device_includes_graphics 1 "the device includes Graphics, above it" \
   "${base[@]}" Runtime/GfxDevice/GfxDevice.cpp:Runtime/Graphics/Texture.h
 check cycle_over_the_ceiling 1 "more than the ceiling" \
   "${base[@]}" Runtime/Graphics/Texture.cpp:Runtime/Camera/Camera.h Runtime/Camera/Camera.h:Runtime/Graphics/Texture.h
+# One include up the render areas (graphics into the cameras, which include graphics twice):
+# the failure names that include, not only the two areas.
+check upward_include_is_named 1 "Runtime/Graphics/Texture.cpp:1 -> Runtime/Camera/Camera.h" \
+  "${base[@]}" Runtime/Camera/Camera.h:Runtime/Graphics/Texture.h Runtime/Camera/Camera.cpp:Runtime/Camera/Camera.h \
+  Runtime/Camera/Camera.cpp:Runtime/Graphics/Texture.h Runtime/Graphics/Texture.cpp:Runtime/Camera/Camera.h
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures case(s) failed"
