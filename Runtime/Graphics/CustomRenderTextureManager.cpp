@@ -21,6 +21,10 @@
 #include <cmath>
 #include <cstring>
 
+// Defined beside the implementation that fills it: the frame above calls it, and this library
+// links without the frame.
+KOLVI_SERVICE(CustomRenderTextureService, NullCustomRenderTextureService, Subsystem::kTextureServices)
+
 namespace
 {
     // Made at run time and never saved (the hide-and-don't-save flags).

@@ -21,6 +21,9 @@
 #include <cstring>
 #include <vector>
 
+// Defined here, below the streaming that fills it, so that the textures it serves link without it.
+KOLVI_SERVICE(TextureStreamingService, NullTextureStreamingService, Subsystem::kTextureServices)
+
 #define TextureErrorFormat(instanceID, ...)                                                                            \
     PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, kLogMessageFlagError, (instanceID), __VA_ARGS__)
 

@@ -45,8 +45,6 @@ namespace
 } // namespace
 
 KOLVI_SERVICE(SplashScreenService, NullSplashScreenService, Subsystem::kSplashScreen)
-KOLVI_SERVICE(CustomRenderTextureService, NullCustomRenderTextureService, Subsystem::kTextureServices)
-KOLVI_SERVICE(TextureStreamingService, NullTextureStreamingService, Subsystem::kTextureServices)
 
 int GetPlayerPause()
 {

@@ -9,6 +9,10 @@
 
 #include <vector>
 
+// Defined beside the implementation that fills it: the scene loader above calls it, and this
+// library links without the scene loader.
+KOLVI_SERVICE(AfterFirstSceneLoadService, NullAfterFirstSceneLoadService, Subsystem::kManagedEngineApi)
+
 void RunAfterSceneLoadInitializeMethods()
 {
     // Asked of the script manager, not of the core class table: a player without scripts

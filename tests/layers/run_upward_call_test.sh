@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# The layer check's own test: the probe, a source that calls into a module, links beside the
-# modules (so the probe itself is sound) and fails to link beside the runtime alone, on the
-# symbol it calls (so the failure is the layer check's, not some other fault). Each link is
+# The layer check's own test: the probe, a source that calls into a higher library, links beside
+# that library (so the probe itself is sound) and fails to link beside the lower library alone,
+# on the symbol it calls (so the failure is the layer check's, not some other fault). Each link is
 # the build's own command for the probe's program (from `ninja -t commands`, which only reads
 # the build files), run with its output in a temporary folder: the build's state is left
 # alone, and a build running in the folder meanwhile is not disturbed.
-# Usage: run_upward_call_test.sh NINJA BUILD_DIR ABOVE_PROGRAM RUNTIME_PROGRAM
-#   (the programs as paths relative to BUILD_DIR)
+# Usage: run_upward_call_test.sh NINJA BUILD_DIR ABOVE_PROGRAM BELOW_PROGRAM SYMBOL
+#   (the programs as paths relative to BUILD_DIR; SYMBOL the demangled function the probe calls)
 set -uo pipefail
 ninja="$1"
 build="$2"
 above="$3"
-runtime="$4"
-symbol='InstallStaticModules()'
+below="$4"
+symbol="$5"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
@@ -36,20 +36,20 @@ link "$above" "$work/above.log"
 result=$?
 if [ "$result" -ne 0 ]; then
   cat "$work/above.log"
-  echo "FAIL: the probe does not link beside the modules, so its failure beside the runtime proves nothing"
+  echo "FAIL: the probe does not link beside the library it calls, so its failure below proves nothing"
   status=1
 fi
 
-link "$runtime" "$work/runtime.log"
+link "$below" "$work/below.log"
 result=$?
 if [ "$result" -eq 0 ]; then
-  echo "FAIL: a call from the runtime's layer into a module linked"
+  echo "FAIL: a call from $below's layer into the one above linked"
   status=1
-elif [ "$result" -eq 2 ] || ! grep -qF -e "undefined symbol: $symbol" -e "undefined reference to \`$symbol'" "$work/runtime.log"; then
-  cat "$work/runtime.log"
-  echo "FAIL: the runtime's layer check failed, but not on the module's $symbol"
+elif [ "$result" -eq 2 ] || ! grep -qF -e "undefined symbol: $symbol" -e "undefined reference to \`$symbol'" "$work/below.log"; then
+  cat "$work/below.log"
+  echo "FAIL: $below's layer check failed, but not on the $symbol above it"
   status=1
 else
-  echo "ok: the runtime's layer check refuses the call into a module ($symbol undefined)"
+  echo "ok: $below's layer check refuses the call upward ($symbol undefined)"
 fi
 exit $status
