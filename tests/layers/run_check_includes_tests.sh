@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/check-includes on small trees of its own: each case writes a few files (each
-# "PATH:INCLUDED" line a file that includes another, "PATH:" a file that includes nothing),
+# "PATH:INCLUDED" line a file that includes another, "PATH:" a file that includes nothing, and
+# "AREA/CMakeLists.txt:LIBRARY" an area's build file that adds its sources to LIBRARY),
 # runs a copy of the script at the tree's root and compares its exit status and, when it
 # fails, the rule it names.
 # Usage: run_check_includes_tests.sh SCRIPT
@@ -26,7 +27,9 @@ check() {
     included="${entry#*:}"
     mkdir -p "$tree/$(dirname "$path")"
     : >>"$tree/$path"
-    if [ -n "$included" ]; then
+    if [ "${path##*/}" = CMakeLists.txt ]; then
+      echo "kolvi_add_area($included runtime)" >>"$tree/$path"
+    elif [ -n "$included" ]; then
       echo "#include \"$included\"" >>"$tree/$path"
     fi
   done
@@ -67,6 +70,13 @@ check platform_includes_the_engine 1 "platform/ includes the engine" \
   "${base[@]}" platform/hostkit/Window.cpp:Runtime/Graphics/Texture.h
 check device_includes_graphics 1 "the device includes Graphics, above it" \
   "${base[@]}" Runtime/GfxDevice/GfxDevice.cpp:Runtime/Graphics/Texture.h
+# Graphics in the runtime's base, the preload manager above it.
+check base_includes_below_it_pass 0 "" "${base[@]}" Runtime/Graphics/CMakeLists.txt:kolvi_runtime_base \
+  Runtime/PreloadManager/PreloadData.h: Runtime/PreloadManager/PreloadData.cpp:Runtime/Graphics/Texture.h \
+  Runtime/Graphics/Texture.cpp:Runtime/Core/Types.h
+check base_includes_the_runtime_above 1 "Runtime/Graphics/Texture.cpp:1: the runtime base includes PreloadManager, above it: Runtime/PreloadManager/PreloadData.h" \
+  "${base[@]}" Runtime/Graphics/CMakeLists.txt:kolvi_runtime_base Runtime/PreloadManager/PreloadData.h: \
+  Runtime/Graphics/Texture.cpp:Runtime/PreloadManager/PreloadData.h
 check cycle_over_the_ceiling 1 "more than the ceiling" \
   "${base[@]}" Runtime/Graphics/Texture.cpp:Runtime/Camera/Camera.h Runtime/Camera/Camera.h:Runtime/Graphics/Texture.h
 # One include up the render areas (graphics into the cameras, which include graphics twice):
