@@ -93,8 +93,9 @@ namespace
         // serve the scene; the legacy deferred path has none: such cameras draw the array's
         // slices one eye at a time.
         const int renderingPath = camera.GetResolvedRenderingPath();
-        const bool instancedPathServes =
-            renderingPath == 3 ? CameraRenderLoopService::Get().DeferredShadingCanDrawStereoInstanced() : renderingPath != 2;
+        const bool instancedPathServes = renderingPath == 3
+                                             ? CameraRenderLoopService::Get().DeferredShadingCanDrawStereoInstanced()
+                                             : renderingPath != 2;
         if (path == kStereoRenderingInstancing && caps.supportsInstancedStereo &&
             target->GetDimension() == kTexDim2DArray && instancedPathServes)
             return kStereoRenderingInstancing;
