@@ -11,7 +11,6 @@
 #include "Runtime/BaseClasses/StoredValueRepair.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -445,24 +444,7 @@ namespace UI
         if (GetRenderMode() == kRenderModeOverlay)
             if (CanvasManager* manager = GetCanvasManager())
                 manager->SortCanvases();
-        AddMissingRectTransform();
         SetRebuildFlags(kRebuildBatches | kRebuildInstructions);
-    }
-
-    void Canvas::AddMissingRectTransform()
-    {
-        GameObject* gameObject = GetGameObjectPtr();
-        if (gameObject == nullptr || gameObject->QueryComponent<RectTransform>() != nullptr)
-            return;
-        // The plain transform gives way only while it places nothing (no parent, no
-        // children); one that does stays, and the canvas then sizes nothing, as before. The
-        // add is this check's own edit, so its did-add notice goes out though the load holds
-        // messages back.
-        const uint32_t restrictions = GetObjectOperationRestrictions();
-        SetObjectOperationRestrictions(restrictions & ~kDisallowSendMessage);
-        core::string refused;
-        GameObjectUtility::AddComponentByName(*gameObject, "RectTransform", &refused);
-        SetObjectOperationRestrictions(restrictions);
     }
 
     void Canvas::ReleaseBatchData()

@@ -137,8 +137,6 @@ namespace UI
         void AddToPlace();
         void RemoveFromPlace();
         void BroadcastDimensionsChange();
-        // A loaded canvas on a plain transform gets the rect transform it sizes.
-        void AddMissingRectTransform();
         // Settles what an animation wrote into the serialized fields since the last look.
         void ApplyAnimatedChanges();
         void RebuildInstructionList();

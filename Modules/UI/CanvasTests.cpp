@@ -462,40 +462,6 @@ namespace
         EXPECT_EQ(root->GetSortingBucketNormalizedSize(), 1.0f) << "kept within 0..1";
     }
 
-    TEST_F(CanvasTest, TheLoadsCheckGivesACanvasOnAPlainTransformItsRectTransform)
-    {
-        struct Case
-        {
-            const char* what;
-            bool withChild;
-            bool rect;
-        };
-        const Case cases[] = {
-            {"a plain transform placing nothing becomes a rect transform", false, true},
-            {"a plain transform with a child stays", true, false},
-        };
-        for (const Case& c : cases)
-        {
-            Transform* plain = Make(c.what);
-            if (c.withChild)
-                Make("Child", plain);
-            GameObject& object = *plain->GetGameObjectPtr();
-            Canvas* canvas = static_cast<Canvas*>(GameObjectUtility::AddComponent(object, TypeOf<Canvas>()));
-            ASSERT_NE(canvas, nullptr) << c.what;
-            ASSERT_EQ(object.QueryComponent<RectTransform>(), nullptr) << c.what;
-            TransformTest::LoggedErrors().clear();
-            // As the load runs it: messages held back.
-            const uint32_t restrictions =
-                SetObjectOperationRestrictions(GetObjectOperationRestrictions() | kDisallowSendMessage);
-            canvas->CheckConsistency();
-            SetObjectOperationRestrictions(restrictions);
-            EXPECT_EQ(object.QueryComponent<RectTransform>() != nullptr, c.rect) << c.what;
-            EXPECT_NE(object.QueryComponent<Transform>(), nullptr) << c.what;
-            EXPECT_TRUE(TransformTest::LoggedErrors().empty()) << c.what << ": " << TransformTest::LoggedErrors()[0];
-            GameObjectUtility::DestroyObjectHighLevel(&object);
-        }
-    }
-
     TEST_F(CanvasTest, NestedCanvasOfADisabledParentBecomesASortingRoot)
     {
         Canvas* root = MakeCanvas("Root", kRenderModeOverlay);
