@@ -267,6 +267,81 @@ namespace
 
     // The grab pass copies a rectangle of the active target into a render texture on the GPU
     // (flipped: y counts from the bottom), and leaves the interrupted pass able to go on.
+    // A pass's attachments are addressed by the setup's level, face and slice; a setup that
+    // names a level, face or slice the texture lacks must still give a valid attachment.
+    TEST_F(GfxDeviceMetalTest, PassAttachmentsTakeTheirLevelSliceAndViewportFromTheSetup)
+    {
+        const struct
+        {
+            const char* name;
+            int width, height, depth, mips, dim;
+            int mipLevel, face, slice;
+            unsigned level, attachedSlice, depthPlane;
+            int viewportWidth, viewportHeight;
+        } cases[] = {
+            {"mip 3 of 256 x 128", 256, 128, 1, 4, kTexDim2D, 3, -1, 0, 3, 0, 0, 32, 16},
+            {"a level past the last of 4 x 4 clamps to it", 4, 4, 1, 2, kTexDim2D, 3, -1, 0, 2, 0, 0, 0, 0},
+            {"cube face 7 clamps to slice 5", 8, 8, 1, 1, kTexDimCUBE, 0, 7, 0, 0, 5, 0, 8, 8},
+            {"a negative slice of a 3D target is plane 0", 8, 8, 4, 1, kTexDim3D, 0, -1, -2, 0, 0, 0, 8, 8},
+            {"slice 2 of a 3D target is plane 2", 8, 8, 4, 1, kTexDim3D, 0, -1, 2, 0, 0, 2, 8, 8},
+            {"slice 1 of an array is slice 1", 8, 8, 3, 1, kTexDim2DArray, 0, -1, 1, 0, 1, 0, 8, 8},
+        };
+        std::vector<RenderSurfaceHandle> made;
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            RenderSurfaceHandle s =
+                device->CreateRenderColorSurface(device->CreateTextureID(), c.width, c.height, 1, c.depth, c.mips,
+                                                 c.dim, c.mips > 1 ? kSurfaceCreateMipmap : 0u, kFormatRGBA8_UNorm);
+            ASSERT_TRUE(s.IsValid());
+            made.push_back(s);
+            RenderTargetSetup setup;
+            setup.color[0] = s;
+            setup.colorCount = 1;
+            setup.mipLevel = c.mipLevel;
+            setup.cubemapFace = c.face;
+            setup.depthSlice = c.slice;
+            device->ApplyRenderTargetSetup(setup, nullptr, nullptr);
+            EXPECT_EQ(device->GetContext().viewport, RectInt(0, 0, c.viewportWidth, c.viewportHeight));
+            EXPECT_EQ(device->GetContext().scissorRect, RectInt(0, 0, c.viewportWidth, c.viewportHeight));
+            mtl::Ref<mtl::RenderPassDescriptor> pass(device->CreateRenderPassDescriptor());
+            pass->release();
+            mtl::RenderPassColorAttachmentDescriptor* a = pass->colorAttachments.existing(0);
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a->level, c.level);
+            EXPECT_EQ(a->slice, c.attachedSlice);
+            EXPECT_EQ(a->depthPlane, c.depthPlane);
+        }
+        Bind(ColorTarget(4, 4));
+        for (RenderSurfaceHandle& s : made)
+            device->DestroyRenderSurface(s);
+    }
+
+    // The depth buffer is reversed: a clear to 0.25 asks the pass for 0.75, whether the clear
+    // came with the targets or was folded into the next pass.
+    TEST_F(GfxDeviceMetalTest, PassesClearTheReversedDepth)
+    {
+        RenderSurfaceHandle color = ColorTarget(4, 4);
+        RenderSurfaceHandle depth = DepthTarget(4, 4);
+        RenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.colorCount = 1;
+        setup.depth = depth;
+        const float withTargets[2] = {0.25f, 0.0f};
+        device->ApplyRenderTargetSetup(setup, nullptr, withTargets);
+        mtl::Ref<mtl::RenderPassDescriptor> first(device->CreateRenderPassDescriptor());
+        first->release();
+        EXPECT_DOUBLE_EQ(first->depthAttachment->clearDepth, 0.75);
+
+        device->Clear(kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 0.25f, 0);
+        EXPECT_TRUE(device->GetContext().pendingClear);
+        mtl::Ref<mtl::RenderPassDescriptor> folded(device->CreateRenderPassDescriptor());
+        folded->release();
+        EXPECT_DOUBLE_EQ(folded->depthAttachment->clearDepth, 0.75);
+        EXPECT_EQ(folded->depthAttachment->loadAction, mtl::LoadActionClear);
+        EXPECT_FALSE(device->GetContext().pendingClear);
+    }
+
     TEST_F(GfxDeviceMetalTest, GrabCopiesTheRectangleAndKeepsTheTargetsContents)
     {
         RenderSurfaceHandle target = ColorTarget(4, 4);
@@ -306,6 +381,7 @@ namespace
             {"no late store actions, no store-and-resolve", false, false, kStoreActionDontCare, 1},
             {"no late store actions with store-and-resolve", false, true, kStoreActionDontCare, 0},
         };
+        std::vector<RenderSurfaceHandle> made;
         for (const auto& c : cases)
         {
             SCOPED_TRACE(c.name);
