@@ -113,6 +113,31 @@ namespace input_remoting_tests
         EXPECT_EQ(sent.back(), RemoteMessageType::RemoveDevice);
     }
 
+    // A Connect starts sending only on a remoting made to start on connect; one that sends
+    // already answers with every device.
+    TEST_F(RemotingTest, AConnectStartsSendingOnlyWhenAskedToAndThenSendsEveryDevice)
+    {
+        local->AddDevice("Gamepad");
+        local->AddDevice("Keyboard");
+        RemoteMessage connect;
+        connect.participantId = 3;
+        connect.type = RemoteMessageType::Connect;
+        sender->ReceiveMessage(connect);
+        EXPECT_FALSE(sender->sending());
+        EXPECT_TRUE(sent.empty()) << "not asked to start on connect";
+
+        InputRemoting eager(*local, true);
+        std::vector<RemoteMessageType> out;
+        auto link = eager.Subscribe([&](const RemoteMessage& message) { out.push_back(message.type); });
+        eager.ReceiveMessage(connect);
+        EXPECT_TRUE(eager.sending());
+        EXPECT_EQ(out, (std::vector<RemoteMessageType>{RemoteMessageType::NewDevice, RemoteMessageType::NewDevice}));
+        out.clear();
+        eager.ReceiveMessage(connect);
+        EXPECT_EQ(out.size(), 2u) << "already sending: every device again";
+        eager.StopSending();
+    }
+
     std::vector<std::string>* g_Noted = nullptr;
 
     TEST_F(RemotingTest, LayoutChangesGoOutWhileSendingAndALayoutThatCannotLoadIsNotedNotSent)
