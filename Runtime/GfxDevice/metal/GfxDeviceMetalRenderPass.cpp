@@ -631,6 +631,10 @@ void GfxDeviceMetalBase::SetBackBufferColorDepthSurface(RenderSurfaceBase* color
 
 void GfxDeviceMetalBase::SetRenderTargets(const RenderTargetSetup& setup)
 {
+    // New targets begin at the first eye: a pass must not inherit the eye a previous
+    // pass's draw switched to.
+    if (GetSinglePassStereo() != 0)
+        m_Stereo.SetSinglePassStereo(GetSinglePassStereo());
     const RenderTargetSetup& current = m_Context.renderTargetSetup;
     bool equal = setup.colorCount == current.colorCount && setup.depth == current.depth &&
                  setup.mipLevel == current.mipLevel && setup.cubemapFace == current.cubemapFace &&

@@ -317,6 +317,40 @@ namespace
             device->DestroyRenderSurface(s);
     }
 
+    // Setting targets while stereo is on starts the stereo support over at the first eye,
+    // so a pass after an eye switch does not begin with the second eye's state.
+    TEST_F(GfxDeviceMetalTest, SettingTargetsInStereoStartsAgainAtTheFirstEye)
+    {
+        RenderSurfaceHandle first = ColorTarget(4, 4);
+        RenderSurfaceHandle second = ColorTarget(4, 4);
+        const struct
+        {
+            const char* name;
+            int mode;
+            bool sameTargets;
+            int eyeAfter;
+        } cases[] = {
+            {"instanced stereo, new targets", 2, false, 0},
+            {"instanced stereo, the same targets", 2, true, 0},
+            {"multi-view stereo, new targets", 3, false, 0},
+            {"stereo off keeps both eyes", 0, false, 2},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Bind(first);
+            device->SetSinglePassStereo(c.mode);
+            if (c.mode != 0)
+            {
+                device->GetStereoSupport().NextEye();
+                ASSERT_EQ(device->GetStereoSupport().GetActiveEyeIndex(), 1);
+            }
+            Bind(c.sameTargets ? first : second);
+            EXPECT_EQ(device->GetStereoSupport().GetActiveEyeIndex(), c.eyeAfter);
+            device->SetSinglePassStereo(0);
+        }
+    }
+
     // The depth buffer is reversed: a clear to 0.25 asks the pass for 0.75, whether the clear
     // came with the targets or was folded into the next pass.
     TEST_F(GfxDeviceMetalTest, PassesClearTheReversedDepth)
