@@ -200,6 +200,20 @@ namespace controller_constant_tests
         }
     };
 
+    // A controller from before layers were split from human layers.
+    struct OlderController
+    {
+        uint32_t layerCountField = 7;
+        uint32_t layerCount = 0;
+        OffsetPtr<OffsetPtr<LayerConstant>> layers;
+        static const char* GetTypeString() { return "ControllerConstant"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(layerCountField, "m_HumanLayerCount");
+            RAVELON_TRANSFER_BLOB_ARRAY(layerCount, layers, "m_HumanLayerArray");
+        }
+    };
+
     // A state as version 2 stored it: leaves named by clip ID, with the ID table beside.
     struct OlderState
     {
@@ -263,6 +277,20 @@ namespace controller_constant_tests
         StateMachineConstant machine;
         ReadOlder(olderMachine, machine, chain, "StateMachineConstant");
         EXPECT_EQ(machine.m_SynchronizedLayerCount, 3u);
+
+        OlderController olderController;
+        LayerConstant* stored = New<LayerConstant>(chain);
+        stored->m_DefaultWeight = 0.5f;
+        stored->m_StateMachineIndex = 2;
+        olderController.layers.Set(NewArray<OffsetPtr<LayerConstant>>(chain, 1, 8));
+        olderController.layers[0].Set(stored);
+        olderController.layerCount = 1;
+        ControllerConstant controller;
+        ReadOlder(olderController, controller, chain, "ControllerConstant");
+        ASSERT_EQ(controller.m_LayerCount, 1u) << "the stored layer count is skipped, the array sets it";
+        ASSERT_NE(controller.m_LayerArray[0].Get(), nullptr);
+        EXPECT_EQ(controller.m_LayerArray[0]->m_StateMachineIndex, 2u);
+        EXPECT_FLOAT_EQ(controller.m_LayerArray[0]->m_DefaultWeight, 0.5f);
     }
 
     TEST_F(ControllerConstantUpgrade, OlderStatesUpgradeTheirCycleOffsetAndLeafClips)
