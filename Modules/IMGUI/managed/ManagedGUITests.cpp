@@ -6,6 +6,8 @@
 #include "KolviEngine/GUILayout.h"
 #include "KolviEngine/GUILayoutUtility.h"
 #include "KolviEngine/GUIContent.h"
+#include "KolviEngine/GUISkin.h"
+#include "KolviEngine/ScriptableObject.h"
 #include "KolviEngine/GUIUtility.h"
 #include "KolviEngine/MonoBehaviour.h"
 #include "xk/register.h"
@@ -489,5 +491,50 @@ namespace managed_gui_tests
             GUI::BeginScrollView(view, Vector2(0, 10), Rect(0, 0, 50, 300), false, false, none, none, none);
         GUI::EndScrollView();
         EXPECT_EQ(Vector2(0, 70), wheeled);
+    }
+    // Every built-in style of a skin can be set from a script; the skin then finds it under its
+    // fixed name, and the scrollbars' part styles read back through their own properties.
+    TEST_F(ManagedGUITest, EverySkinStyleSetterStoresTheStyleAndRebuildsTheLookup)
+    {
+        struct Case
+        {
+            void (GUISkin::*set)(Ref<GUIStyle>);
+            Ref<GUIStyle> (GUISkin::*get)();
+            const char16_t* name;
+        };
+        const Case cases[] = {
+            {&GUISkin::set_box, &GUISkin::get_box, u"box"},
+            {&GUISkin::set_textField, &GUISkin::get_textField, u"textfield"},
+            {&GUISkin::set_textArea, &GUISkin::get_textArea, u"textarea"},
+            {&GUISkin::set_horizontalSlider, &GUISkin::get_horizontalSlider, u"horizontalslider"},
+            {&GUISkin::set_horizontalSliderThumb, &GUISkin::get_horizontalSliderThumb, u"horizontalsliderthumb"},
+            {&GUISkin::set_verticalSlider, &GUISkin::get_verticalSlider, u"verticalslider"},
+            {&GUISkin::set_verticalSliderThumb, &GUISkin::get_verticalSliderThumb, u"verticalsliderthumb"},
+            {&GUISkin::set_horizontalScrollbar, &GUISkin::get_horizontalScrollbar, u"horizontalscrollbar"},
+            {&GUISkin::set_horizontalScrollbarThumb, &GUISkin::get_horizontalScrollbarThumb,
+             u"horizontalscrollbarthumb"},
+            {&GUISkin::set_horizontalScrollbarLeftButton, &GUISkin::get_horizontalScrollbarLeftButton,
+             u"horizontalscrollbarleftbutton"},
+            {&GUISkin::set_horizontalScrollbarRightButton, &GUISkin::get_horizontalScrollbarRightButton,
+             u"horizontalscrollbarrightbutton"},
+            {&GUISkin::set_verticalScrollbar, &GUISkin::get_verticalScrollbar, u"verticalscrollbar"},
+            {&GUISkin::set_verticalScrollbarThumb, &GUISkin::get_verticalScrollbarThumb, u"verticalscrollbarthumb"},
+            {&GUISkin::set_verticalScrollbarUpButton, &GUISkin::get_verticalScrollbarUpButton,
+             u"verticalscrollbarupbutton"},
+            {&GUISkin::set_verticalScrollbarDownButton, &GUISkin::get_verticalScrollbarDownButton,
+             u"verticalscrollbardownbutton"},
+            {&GUISkin::set_scrollView, &GUISkin::get_scrollView, u"scrollview"},
+        };
+        Ref<GUISkin> skin = ScriptableObject::CreateInstance<GUISkin>();
+        for (const Case& c : cases)
+        {
+            const std::u16string name(c.name);
+            Ref<GUIStyle> style = xk::New<GUIStyle>();
+            ((*skin).*c.set)(style);
+            EXPECT_EQ(style.raw(), ((*skin).*c.get)().raw()) << std::string(name.begin(), name.end());
+            Ref<System::String> key = xk::NewString(c.name, int32_t(name.size()));
+            EXPECT_EQ(style.raw(), skin->FindStyle(key).raw()) << std::string(name.begin(), name.end());
+            EXPECT_EQ(key, style->get_name()) << std::string(name.begin(), name.end());
+        }
     }
 } // namespace managed_gui_tests

@@ -82,13 +82,37 @@ namespace KolviEngine
         Ref<GUIStyle> get_verticalSlider() { return m_verticalSlider; }
         Ref<GUIStyle> get_verticalSliderThumb() { return m_verticalSliderThumb; }
         Ref<GUIStyle> get_horizontalScrollbar() { return m_horizontalScrollbar; }
+        Ref<GUIStyle> get_horizontalScrollbarThumb() { return m_horizontalScrollbarThumb; }
+        Ref<GUIStyle> get_horizontalScrollbarLeftButton() { return m_horizontalScrollbarLeftButton; }
+        Ref<GUIStyle> get_horizontalScrollbarRightButton() { return m_horizontalScrollbarRightButton; }
         Ref<GUIStyle> get_verticalScrollbar() { return m_verticalScrollbar; }
+        Ref<GUIStyle> get_verticalScrollbarThumb() { return m_verticalScrollbarThumb; }
+        Ref<GUIStyle> get_verticalScrollbarUpButton() { return m_verticalScrollbarUpButton; }
+        Ref<GUIStyle> get_verticalScrollbarDownButton() { return m_verticalScrollbarDownButton; }
         Ref<GUIStyle> get_scrollView() { return m_ScrollView; }
         void set_box(Ref<GUIStyle> value) { Assign(m_box, value); }
         void set_button(Ref<GUIStyle> value) { Assign(m_button, value); }
         void set_toggle(Ref<GUIStyle> value) { Assign(m_toggle, value); }
         void set_label(Ref<GUIStyle> value) { Assign(m_label, value); }
         void set_window(Ref<GUIStyle> value) { Assign(m_window, value); }
+        void set_textField(Ref<GUIStyle> value) { Assign(m_textField, value); }
+        void set_textArea(Ref<GUIStyle> value) { Assign(m_textArea, value); }
+        void set_horizontalSlider(Ref<GUIStyle> value) { Assign(m_horizontalSlider, value); }
+        void set_horizontalSliderThumb(Ref<GUIStyle> value) { Assign(m_horizontalSliderThumb, value); }
+        void set_verticalSlider(Ref<GUIStyle> value) { Assign(m_verticalSlider, value); }
+        void set_verticalSliderThumb(Ref<GUIStyle> value) { Assign(m_verticalSliderThumb, value); }
+        void set_horizontalScrollbar(Ref<GUIStyle> value) { Assign(m_horizontalScrollbar, value); }
+        void set_horizontalScrollbarThumb(Ref<GUIStyle> value) { Assign(m_horizontalScrollbarThumb, value); }
+        void set_horizontalScrollbarLeftButton(Ref<GUIStyle> value) { Assign(m_horizontalScrollbarLeftButton, value); }
+        void set_horizontalScrollbarRightButton(Ref<GUIStyle> value)
+        {
+            Assign(m_horizontalScrollbarRightButton, value);
+        }
+        void set_verticalScrollbar(Ref<GUIStyle> value) { Assign(m_verticalScrollbar, value); }
+        void set_verticalScrollbarThumb(Ref<GUIStyle> value) { Assign(m_verticalScrollbarThumb, value); }
+        void set_verticalScrollbarUpButton(Ref<GUIStyle> value) { Assign(m_verticalScrollbarUpButton, value); }
+        void set_verticalScrollbarDownButton(Ref<GUIStyle> value) { Assign(m_verticalScrollbarDownButton, value); }
+        void set_scrollView(Ref<GUIStyle> value) { Assign(m_ScrollView, value); }
         Ref<xk::Array<Ref<GUIStyle>>> get_customStyles() { return m_CustomStyles; }
         void set_customStyles(Ref<xk::Array<Ref<GUIStyle>>> value);
         Ref<GUISettings> get_settings() { return m_Settings; }
