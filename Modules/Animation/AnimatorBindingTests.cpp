@@ -463,6 +463,33 @@ namespace animator_tests
         return curve;
     }
 
+    // An integer curve bound to a fractional value starts from that value truncated toward
+    // zero, the same integer either sign gives.
+    TEST(AnimatorDefaults, IntegerCurvesReadTheirTargetTruncatedTowardZero)
+    {
+        struct Case
+        {
+            float target;
+            int32_t expected;
+        };
+        for (const Case& c : {Case{2.75f, 2}, Case{-2.75f, -2}, Case{3.0f, 3}, Case{0.5f, 0}, Case{-0.5f, 0}})
+        {
+            float target = c.target;
+            BoundCurve bound;
+            bound.targetType = kBindFloat;
+            bound.targetPtr = &target;
+            AnimatorBindings bindings;
+            bindings.discreteCount = 1;
+            bindings.discretes = &bound;
+            int32_t slot = 99;
+            ravelon::ValueArray values;
+            values.m_IntCount = 1;
+            values.m_IntValues.Set(&slot);
+            ReadAnimatorValues(bindings, values);
+            EXPECT_EQ(slot, c.expected) << c.target;
+        }
+    }
+
     // Paths hash their "/"-joined names below the root, pre-order from the root (hash 0); two
     // siblings of one name share a hash and curves bind the first of them.
     TEST_F(AnimatorFixture, TransformPathsHashTheirNamesBelowTheRoot)

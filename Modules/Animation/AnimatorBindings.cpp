@@ -1014,8 +1014,7 @@ void ReadAnimatorValues(const AnimatorBindings& b, ravelon::ValueArray& values)
             values.m_FloatValues[i] = GenericAnimationBindingCache::GetFloatValue(b.floats[i]);
     for (uint32_t i = 0; i < b.discreteCount && i < values.m_IntCount; ++i)
         if (b.discretes[i].targetType != kUnbound)
-            values.m_IntValues[i] =
-                int32_t(std::floor(GenericAnimationBindingCache::GetFloatValue(b.discretes[i]) + 0.5f));
+            values.m_IntValues[i] = int32_t(std::trunc(GenericAnimationBindingCache::GetFloatValue(b.discretes[i])));
     for (uint32_t i = 0; i < b.pptrCount && b.discreteCount + i < values.m_IntCount; ++i)
         if (b.pptrs[i].targetType != kUnbound)
             values.m_IntValues[b.discreteCount + i] = GenericAnimationBindingCache::GetPPtrValue(b.pptrs[i]);
