@@ -4,17 +4,17 @@
 #include "xk/register.h"
 
 // clang-format off
-XK_BEGIN_STRUCT(KolviEngine::KolviSynchronizationContext::WorkRequest, "KolviEngine.CoreModule.dll", "", "WorkRequest", xk::TA_NestedPrivate | xk::TA_Sealed)
+XK_BEGIN_STRUCT(KolviEngine::KolviSynchronizationContext::QueuedWork, "KolviEngine.CoreModule.dll", "", "QueuedWork", xk::TA_NestedPrivate | xk::TA_Sealed)
     XK_NESTED_IN(KolviEngine::KolviSynchronizationContext)
-    XK_FIELD(m_DelagateCallback, xk::FA_Private)
-    XK_FIELD(m_DelagateState, xk::FA_Private)
-    XK_FIELD(m_WaitHandle, xk::FA_Private)
+    XK_FIELD(callback, xk::FA_Private)
+    XK_FIELD(state, xk::FA_Private)
+    XK_FIELD(waitHandle, xk::FA_Private)
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::KolviSynchronizationContext, "KolviEngine.CoreModule.dll", "KolviEngine", "KolviSynchronizationContext", xk::TA_NotPublic | xk::TA_Sealed)
-    XK_FIELD(m_AsyncWorkQueue, xk::FA_Private)
-    XK_FIELD(m_CurrentFrameWork, xk::FA_Private)
-    XK_FIELD(m_MainThreadID, xk::FA_Private)
-    XK_FIELD(m_TrackedCount, xk::FA_Private)
+    XK_FIELD(m_PendingWork, xk::FA_Private)
+    XK_FIELD(m_WorkOfThisFrame, xk::FA_Private)
+    XK_FIELD(m_MainThreadId, xk::FA_Private)
+    XK_FIELD(m_OperationCount, xk::FA_Private)
     XK_METHOD(Send, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(Post, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(OperationStarted, xk::MA_Public | xk::MA_Virtual)
@@ -57,18 +57,18 @@ namespace KolviEngine
         }
     } // namespace
 
-    void KolviSynchronizationContext::WorkRequest::Invoke()
+    void KolviSynchronizationContext::QueuedWork::Invoke()
     {
         try
         {
-            m_DelagateCallback->Invoke(m_DelagateState);
+            callback->Invoke(state);
         }
         XK_CATCH(System::Exception, e)
         {
             Debug::LogException(Ref<System::Exception>(e.get()));
         }
-        if (m_WaitHandle.raw())
-            m_WaitHandle->Set();
+        if (waitHandle.raw())
+            waitHandle->Set();
     }
 
     void KolviSynchronizationContext::ctor(int32_t mainThreadID)
@@ -78,23 +78,23 @@ namespace KolviEngine
 
     void KolviSynchronizationContext::ctor(Ref<WorkList> queue, int32_t mainThreadID)
     {
-        m_AsyncWorkQueue = queue;
-        m_CurrentFrameWork = NewWorkList();
-        m_MainThreadID = mainThreadID;
-        m_TrackedCount = 0;
+        m_PendingWork = queue;
+        m_WorkOfThisFrame = NewWorkList();
+        m_MainThreadId = mainThreadID;
+        m_OperationCount = 0;
     }
 
     void KolviSynchronizationContext::Send(Ref<SendOrPostCallback> callback, Ref<System::Object> state)
     {
-        if (CurrentManagedThreadId() == m_MainThreadID)
+        if (CurrentManagedThreadId() == m_MainThreadId)
         {
             callback->Invoke(state);
             return;
         }
         Ref<ManualResetEvent> waitHandle = xk::New<ManualResetEvent>(false);
         {
-            MonitorScope lock(m_AsyncWorkQueue);
-            m_AsyncWorkQueue->Add(WorkRequest{callback, state, waitHandle});
+            MonitorScope lock(m_PendingWork);
+            m_PendingWork->Add(QueuedWork{callback, state, waitHandle});
         }
         try
         {
@@ -110,48 +110,48 @@ namespace KolviEngine
 
     void KolviSynchronizationContext::Post(Ref<SendOrPostCallback> callback, Ref<System::Object> state)
     {
-        MonitorScope lock(m_AsyncWorkQueue);
-        m_AsyncWorkQueue->Add(WorkRequest{callback, state, nullptr});
+        MonitorScope lock(m_PendingWork);
+        m_PendingWork->Add(QueuedWork{callback, state, nullptr});
     }
 
     void KolviSynchronizationContext::OperationStarted()
     {
-        System::Threading::Interlocked::Increment(m_TrackedCount);
+        System::Threading::Interlocked::Increment(m_OperationCount);
     }
 
     void KolviSynchronizationContext::OperationCompleted()
     {
-        System::Threading::Interlocked::Decrement(m_TrackedCount);
+        System::Threading::Interlocked::Decrement(m_OperationCount);
     }
 
     Ref<System::Threading::SynchronizationContext> KolviSynchronizationContext::CreateCopy()
     {
-        return xk::New<KolviSynchronizationContext>(m_AsyncWorkQueue, m_MainThreadID);
+        return xk::New<KolviSynchronizationContext>(m_PendingWork, m_MainThreadId);
     }
 
-    void KolviSynchronizationContext::Exec()
+    void KolviSynchronizationContext::RunQueuedWork()
     {
         {
-            MonitorScope lock(m_AsyncWorkQueue);
-            for (int32_t i = 0; i < m_AsyncWorkQueue->get_Count(); ++i)
-                m_CurrentFrameWork->Add(m_AsyncWorkQueue->get_Item(i));
-            m_AsyncWorkQueue->Clear();
+            MonitorScope lock(m_PendingWork);
+            for (int32_t i = 0; i < m_PendingWork->get_Count(); ++i)
+                m_WorkOfThisFrame->Add(m_PendingWork->get_Item(i));
+            m_PendingWork->Clear();
         }
         // Work posted from here on waits for the next pass.
-        for (int32_t i = 0; i < m_CurrentFrameWork->get_Count(); ++i)
-            m_CurrentFrameWork->get_Item(i).Invoke();
-        m_CurrentFrameWork->Clear();
+        for (int32_t i = 0; i < m_WorkOfThisFrame->get_Count(); ++i)
+            m_WorkOfThisFrame->get_Item(i).Invoke();
+        m_WorkOfThisFrame->Clear();
     }
 
-    bool KolviSynchronizationContext::HasPendingTasks()
+    bool KolviSynchronizationContext::HasWork()
     {
         {
             // Other threads add to the queue meanwhile: its count is read under its lock.
-            MonitorScope lock(m_AsyncWorkQueue);
-            if (m_AsyncWorkQueue->get_Count() != 0)
+            MonitorScope lock(m_PendingWork);
+            if (m_PendingWork->get_Count() != 0)
                 return true;
         }
-        return __atomic_load_n(&m_TrackedCount, __ATOMIC_SEQ_CST) != 0;
+        return __atomic_load_n(&m_OperationCount, __ATOMIC_SEQ_CST) != 0;
     }
 
     void KolviSynchronizationContext::InitializeSynchronizationContext()
@@ -163,7 +163,7 @@ namespace KolviEngine
     void KolviSynchronizationContext::ExecuteTasks()
     {
         if (Ref<KolviSynchronizationContext> context = CurrentKolviContext())
-            context->Exec();
+            context->RunQueuedWork();
     }
 
     bool KolviSynchronizationContext::ExecutePendingTasks(int64_t millisecondsTimeout)
@@ -172,13 +172,13 @@ namespace KolviEngine
         if (!context.raw())
             return true;
         Ref<System::Diagnostics::Stopwatch> watch = System::Diagnostics::Stopwatch::StartNew();
-        while (context->HasPendingTasks())
+        while (context->HasWork())
         {
             if (watch->get_ElapsedMilliseconds() > millisecondsTimeout)
                 break;
-            context->Exec();
+            context->RunQueuedWork();
             System::Threading::Thread::Sleep(1);
         }
-        return !context->HasPendingTasks();
+        return !context->HasWork();
     }
 } // namespace KolviEngine

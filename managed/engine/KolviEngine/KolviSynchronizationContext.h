@@ -21,22 +21,22 @@ namespace KolviEngine
     {
         XK_CLASS(KolviSynchronizationContext, System::Threading::SynchronizationContext)
       public:
-        struct WorkRequest
+        struct QueuedWork
         {
-            XK_STRUCT(WorkRequest)
-            Ref<System::Threading::SendOrPostCallback> m_DelagateCallback;
-            Ref<System::Object> m_DelagateState;
-            Ref<System::Threading::ManualResetEvent> m_WaitHandle;
+            XK_STRUCT(QueuedWork)
+            Ref<System::Threading::SendOrPostCallback> callback;
+            Ref<System::Object> state;
+            Ref<System::Threading::ManualResetEvent> waitHandle;
 
             // Runs the callback, logs its exception, then signals a waiting sender.
             void Invoke();
         };
-        using WorkList = xk::List<WorkRequest>;
+        using WorkList = xk::List<QueuedWork>;
 
-        Ref<WorkList> m_AsyncWorkQueue;
-        Ref<WorkList> m_CurrentFrameWork;
-        int32_t m_MainThreadID = 0;
-        int32_t m_TrackedCount = 0;
+        Ref<WorkList> m_PendingWork;
+        Ref<WorkList> m_WorkOfThisFrame;
+        int32_t m_MainThreadId = 0;
+        int32_t m_OperationCount = 0;
 
         void ctor(int32_t mainThreadID);
         // A context sharing `queue` (CreateCopy).
@@ -48,8 +48,8 @@ namespace KolviEngine
         void OperationCompleted() override;
         Ref<System::Threading::SynchronizationContext> CreateCopy() override;
 
-        void Exec();
-        bool HasPendingTasks();
+        void RunQueuedWork();
+        bool HasWork();
 
         // Called by the engine.
         static void InitializeSynchronizationContext();

@@ -140,6 +140,22 @@ namespace core_module_tests
             ASSERT_NE(c, nullptr) << m[0];
             EXPECT_NE(xk_class_find_method(c, m[1], -1, 0, nullptr), nullptr) << m[0] << "::" << m[1];
         }
+        // Reflection and the engine's own look-ups go by these names.
+        ClassInfo* context = xk_class_from_name(image, "KolviEngine", "KolviSynchronizationContext");
+        ASSERT_NE(context, nullptr);
+        ClassInfo* queuedWork = nullptr;
+        void* nestedIt = nullptr;
+        while (ClassInfo* nested = xk_class_iterate_nested(context, &nestedIt))
+            if (std::string(xk_class_get_name(nested)) == "QueuedWork")
+                queuedWork = nested;
+        ASSERT_NE(queuedWork, nullptr);
+        const std::pair<ClassInfo*, const char*> fields[] = {
+            {context, "m_PendingWork"},    {context, "m_WorkOfThisFrame"}, {context, "m_MainThreadId"},
+            {context, "m_OperationCount"}, {queuedWork, "callback"},       {queuedWork, "state"},
+            {queuedWork, "waitHandle"},
+        };
+        for (auto& f : fields)
+            EXPECT_NE(xk_class_get_field(f.first, f.second), nullptr) << f.second;
         ImageInfo* engine = xk_assembly_open(xk_get_domain(), "KolviEngine.dll");
         ASSERT_NE(engine, nullptr);
         EXPECT_EQ(xk_class_from_name(engine, "KolviEngine", "StackTraceUtility"),
