@@ -2,6 +2,7 @@
 #include "input/Utilities/DynamicBitfield.h"
 #include "input/Utilities/FourCC.h"
 #include "input/Utilities/InputErrors.h"
+#include "input/Utilities/TypeTable.h"
 #include "input/Utilities/InternedString.h"
 #include "input/Utilities/MagnitudeComparers.h"
 #include "input/Utilities/NumberHelpers.h"
@@ -59,6 +60,32 @@ namespace input_utilities_tests
         EXPECT_EQ(bytes[3], 0x53);
         EXPECT_EQ(FourCC::FromInt32(0x53544154), stat);
         EXPECT_NE(FourCC(), stat);
+    }
+
+    // Type tables find classes by name ignoring case; a second class under the same name in
+    // other letters replaces the first, and a class registered nowhere has no name.
+    struct TableBase
+    {
+        virtual ~TableBase() = default;
+    };
+    struct FirstKind : TableBase
+    {
+    };
+    struct SecondKind : TableBase
+    {
+    };
+    TEST(TypeTables, NamesIgnoreCaseAndAReRegistrationReplaces)
+    {
+        KolviEngine::InputSystem::Utilities::TypeTable<TableBase> table;
+        const auto first = KolviEngine::InputSystem::Utilities::TypeOf<TableBase, FirstKind>("FirstKind");
+        const auto second = KolviEngine::InputSystem::Utilities::TypeOf<TableBase, SecondKind>("SecondKind");
+        table.AddTypeRegistration("Wobble", first);
+        EXPECT_EQ(table.LookupTypeRegistration("WOBBLE"), first);
+        EXPECT_TRUE(table.FindNameForType(second).isEmpty()) << "registered nowhere";
+        table.AddTypeRegistration("wobble", second);
+        EXPECT_EQ(table.LookupTypeRegistration("Wobble"), second) << "replaced";
+        EXPECT_TRUE(table.FindNameForType(first).isEmpty());
+        EXPECT_EQ(table.FindNameForType(second), InternedString("wobble"));
     }
 
     TEST(InternedString, NamesEqualIgnoringCaseShareOneLowerText)
