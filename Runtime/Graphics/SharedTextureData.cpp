@@ -1,10 +1,12 @@
 #include "Runtime/Graphics/SharedTextureData.h"
 
+#include "Runtime/GfxDevice/Formats/DecompressImage.h"
 #include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/Logging/LogAssert.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -119,8 +121,27 @@ bool SharedTextureData::ExtractImage(ImageReference& destination, int blitMode, 
         mip = std::min(mip, std::max(m_MipCount, 1) - 1);
     }
     ImageReference source;
-    // Compressed mips would need a software decoder, which this platform does not have.
-    if (!GetImageReference(source, imageIndex, mip))
+    // Compressed mips are decoded in whole 4x4 blocks; the mip's real size is the corner
+    // taken from the decoded scratch.
+    std::vector<uint8_t> decoded;
+    if (IsAnyCompressedTextureFormat(m_Format))
+    {
+        if (m_Data == nullptr || imageIndex < 0 || imageIndex >= m_ImageCount)
+            return false;
+        const int shift = std::min(mip, 31);
+        const int w = std::max(1, m_Width >> shift);
+        const int h = std::max(1, m_Height >> shift);
+        const int blockW = (w + 3) / 4 * 4, blockH = (h + 3) / 4 * 4;
+        const uint64_t offset = m_ImageSize * uint64_t(imageIndex) + GetMipOffset(mip);
+        const uint64_t mipBytes = GetMipOffset(mip + 1) - GetMipOffset(mip);
+        if (offset > m_DataSize || mipBytes > m_DataSize - offset)
+            return false;
+        decoded.resize(size_t(blockW) * size_t(blockH) * 4);
+        if (!DecompressImage(m_Format, kTexFormatRGBA32, w, h, m_Data + offset, blockW, blockH, decoded.data()))
+            return false;
+        source = ImageReference(w, h, blockW * 4, kTexFormatRGBA32, decoded.data());
+    }
+    else if (!GetImageReference(source, imageIndex, mip))
         return false;
     if (blitMode != kBlitCopy)
     {

@@ -249,6 +249,11 @@ TEST_F(TextureTest, ETCReadsDecodeTheBlocksPixels)
         EXPECT_EQ(expected(4, 3), rect[1]);
         EXPECT_EQ(expected(3, 4), rect[2]);
         EXPECT_EQ(expected(4, 4), rect[3]);
+        // Into a CPU image: the mip decoded in whole blocks, its real size copied.
+        std::vector<ColorRGBA32> extracted(size_t(c.size * c.size));
+        ImageReference image(c.size, c.size, c.size * 4, kTexFormatRGBA32, extracted.data());
+        ASSERT_TRUE(texture->GetSharedTextureData()->ExtractImage(image, kBlitCopy, false, 0));
+        EXPECT_EQ(whole, extracted);
         const ColorRGBAf pixel = texture->GetPixel(0, 5, 1);
         EXPECT_FLOAT_EQ(expected(5, 1).r / 255.0f, pixel.r);
         EXPECT_FLOAT_EQ(expected(5, 1).a / 255.0f, pixel.a);
