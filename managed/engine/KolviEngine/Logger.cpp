@@ -13,7 +13,7 @@ namespace KolviEngine
         filterLogType = LogType::Log;
     }
 
-    bool Logger::IsLogTypeAllowed(LogType logType)
+    bool Logger::PassesFilter(LogType logType)
     {
         if (!logEnabled)
             return false;
@@ -36,7 +36,7 @@ namespace KolviEngine
 
     void Logger::Log(LogType logType, Ref<System::Object> message, Ref<KolviEngine::Object> context)
     {
-        if (!IsLogTypeAllowed(logType))
+        if (!PassesFilter(logType))
             return;
         Ref<xk::Array<Ref<System::Object>>> args = xk::Array<Ref<System::Object>>::New(1);
         (*args)[0] = MessageToText(message);
@@ -46,7 +46,7 @@ namespace KolviEngine
     void Logger::LogFormatted(LogType logType, Ref<KolviEngine::Object> context, Ref<System::String> format,
                               Ref<xk::Array<Ref<System::Object>>> args)
     {
-        if (IsLogTypeAllowed(logType))
+        if (PassesFilter(logType))
             handler->LogFormatted(logType, context, format, args);
     }
 
@@ -64,13 +64,13 @@ XK_BEGIN_CLASS(KolviEngine::Logger, "KolviEngine.CoreModule.dll", "KolviEngine",
     XK_FIELD(logEnabled, xk::FA_Private)
     XK_FIELD(filterLogType, xk::FA_Private)
     XK_CTOR_SIG(void(Ref<KolviEngine::ILogHandler>))
-    XK_METHOD(get_logHandler, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_logHandler, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_handler, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_handler, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_logEnabled, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_logEnabled, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_filterLogType, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_filterLogType, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(IsLogTypeAllowed, xk::MA_Public)
+    XK_METHOD(PassesFilter, xk::MA_Public)
     XK_METHOD(MessageToText, xk::MA_Private)
     XK_METHOD_SIG(Log, void(KolviEngine::LogType, Ref<System::Object>), xk::MA_Public)
     XK_METHOD_SIG(Log, void(KolviEngine::LogType, Ref<System::Object>, Ref<KolviEngine::Object>), xk::MA_Public)

@@ -17,14 +17,14 @@ namespace KolviEngine
 
         void ctor(Ref<ILogHandler> logHandler);
 
-        Ref<ILogHandler> get_logHandler() { return handler; }
-        void set_logHandler(Ref<ILogHandler> value) { handler = value; }
+        Ref<ILogHandler> get_handler() { return handler; }
+        void set_handler(Ref<ILogHandler> value) { handler = value; }
         bool get_logEnabled() { return logEnabled; }
         void set_logEnabled(bool value) { logEnabled = value; }
         LogType get_filterLogType() { return filterLogType; }
         void set_filterLogType(LogType value) { filterLogType = value; }
 
-        bool IsLogTypeAllowed(LogType logType);
+        bool PassesFilter(LogType logType);
         // Null gives "Null"; anything else its ToString().
         static Ref<System::String> MessageToText(Ref<System::Object> message);
 

@@ -133,6 +133,9 @@ namespace core_module_tests
             {"ISerializationCallbackReceiver", "OnAfterDeserialize"},
             {"ISerializationCallbackReceiver", "OnBeforeSerialize"},
             {"AsyncOperation", "InvokeCompletionEvent"},
+            {"Logger", "PassesFilter"},
+            {"Logger", "get_handler"},
+            {"Logger", "set_handler"},
         };
         for (auto& m : methods)
         {

@@ -186,7 +186,7 @@ namespace diagnostics_api_tests
             (void)s_Registered;
             g_Recorded = Recorded();
             KolviEngine::Debug::s_Logger = nullptr;
-            KolviEngine::Debug::get_logger()->set_logHandler(
+            KolviEngine::Debug::get_logger()->set_handler(
                 Ref<KolviEngine::ILogHandler>(xk::New<RecordingLogHandler>().get()));
         }
         void TearDown() override

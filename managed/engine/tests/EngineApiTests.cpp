@@ -171,7 +171,7 @@ namespace engine_api_tests
         {
             logger->set_logEnabled(c.enabled);
             logger->set_filterLogType(c.filter);
-            EXPECT_EQ(logger->IsLogTypeAllowed(c.type), c.passes)
+            EXPECT_EQ(logger->PassesFilter(c.type), c.passes)
                 << c.enabled << " " << int(c.filter) << " " << int(c.type);
         }
     }
@@ -238,7 +238,7 @@ namespace engine_api_tests
         EXPECT_THROW(KolviEngine::Debug::LogException(nullptr), xk::Thrown<System::ArgumentNullException>);
 
         Ref<RecordingHandler> custom = xk::New<RecordingHandler>();
-        KolviEngine::Debug::get_logger()->set_logHandler(Ref<KolviEngine::ILogHandler>(custom.get()));
+        KolviEngine::Debug::get_logger()->set_handler(Ref<KolviEngine::ILogHandler>(custom.get()));
         EXPECT_TRUE(KolviEngine::Debug::CallOverridenDebugHandler(boom, nullptr));
         EXPECT_EQ(custom->exceptions, 1);
         EXPECT_EQ(g_LoggedExceptions, 1);

@@ -212,7 +212,7 @@ namespace TextCoreModuleTest
             FontEngine::s_UsedRects = nullptr;
             FontEngine::s_PairRecords = nullptr;
             Debug::s_Logger = nullptr;
-            Debug::get_logger()->set_logHandler(Ref<ILogHandler>(xk::New<CountingLogHandler>().get()));
+            Debug::get_logger()->set_handler(Ref<ILogHandler>(xk::New<CountingLogHandler>().get()));
         }
         void TearDown() override
         {

@@ -109,7 +109,7 @@ namespace TextRenderingModuleTest
             g_Fake = FakeText();
             Font::textureRebuilt = nullptr;
             Debug::s_Logger = nullptr;
-            Debug::get_logger()->set_logHandler(Ref<ILogHandler>(xk::New<CountingLogHandler>().get()));
+            Debug::get_logger()->set_handler(Ref<ILogHandler>(xk::New<CountingLogHandler>().get()));
         }
         void TearDown() override
         {
