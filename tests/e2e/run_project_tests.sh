@@ -17,6 +17,15 @@ PROJECT_PROBE=$5
 MP4_PROBE=$6
 WAV_PROBE=$7
 source "$(dirname "$0")/player_test_lib.sh"
+# Most cases begin so: the studio opened from the home screen, one red stroke drawn along
+# y = 212 and ended.
+RED_STROKE_ENDED="$STUDIO_FROM_HOME
+wait log \"[Studio] ready\"
+down 1 350 212
+move 1 450 212 over 10
+up 1
+wait log \"[Studio] stroke 1 ended\""
+
 [ -f "$APP/Data/level0" ] || { echo "no baked studio bundle at $APP"; exit 1; }
 SOUND="$(cd "$(dirname "$0")/../.." && pwd)/content/AudioBundle/beep.wav"
 
@@ -35,12 +44,7 @@ PROJECT="$HOME_DIR/Documents/Project0.kolvi"
 # redone; frame 3: a stroke in the colour the eyedropper sampled (blue) along y = 275. After
 # the save, a second stroke on frame 1 along y = 150 is what the quit panel saves.
 cat >"$WORK/draw.ks" <<SCRIPT
-$STUDIO_FROM_HOME
-wait log "[Studio] ready"
-down 1 350 212
-move 1 450 212 over 10
-up 1
-wait log "[Studio] stroke 1 ended"
+$RED_STROKE_ENDED
 key return
 wait log "[Studio] frame added 2"
 tap-object SelectSwatch1
@@ -512,12 +516,7 @@ fi
 ENCODE_HOME="$WORK/encode-home"
 ENCODE_PROJECT="$ENCODE_HOME/Documents/Project0.kolvi"
 cat >"$WORK/encode-quit.ks" <<SCRIPT
-$STUDIO_FROM_HOME
-wait log "[Studio] ready"
-down 1 350 212
-move 1 450 212 over 10
-up 1
-wait log "[Studio] stroke 1 ended"
+$RED_STROKE_ENDED
 key return
 close
 wait log "[Project] quit refused: unsaved changes"
@@ -774,12 +773,7 @@ small_volumes=0
 if "$WORK/on-small-volume.sh" 64k 0 "$WORK/volume-probe" true 2>/dev/null; then
     small_volumes=1
     cat >"$WORK/full.ks" <<SCRIPT
-$STUDIO_FROM_HOME
-wait log "[Studio] ready"
-down 1 350 212
-move 1 450 212 over 10
-up 1
-wait log "[Studio] stroke 1 ended"
+$RED_STROKE_ENDED
 key ctrl+s
 wait log "[Project] error: save failed: not enough free space for "
 wait 3
@@ -790,12 +784,7 @@ wait log "[Project] error: save failed: not enough free space for "
 quit
 SCRIPT
     cat >"$WORK/low.ks" <<SCRIPT
-$STUDIO_FROM_HOME
-wait log "[Studio] ready"
-down 1 350 212
-move 1 450 212 over 10
-up 1
-wait log "[Studio] stroke 1 ended"
+$RED_STROKE_ENDED
 tap-object "Project Canvas/SaveAndGoHome"
 wait log "[Project] low storage panel: "
 wait 3
@@ -1115,12 +1104,7 @@ JUST_HOME="$WORK/just-ended-home"
 JUST="$JUST_HOME/Documents/Project0.kolvi"
 JUST_QUIT="$JUST_HOME/Documents/Project1.kolvi"
 cat >"$WORK/just-ended.ks" <<SCRIPT
-$STUDIO_FROM_HOME
-wait log "[Studio] ready"
-down 1 350 212
-move 1 450 212 over 10
-up 1
-wait log "[Studio] stroke 1 ended"
+$RED_STROKE_ENDED
 key ctrl+s
 wait log "[Project] saved Project0.kolvi frames=1 new"
 quit
@@ -1208,12 +1192,7 @@ CASES
 # and its buttons take raycasts), is the panel's: it draws no stroke on the canvas under it.
 QUIT_TAP_HOME="$WORK/quit-tap-home"
 cat >"$WORK/quit-tap.ks" <<SCRIPT
-$STUDIO_FROM_HOME
-wait log "[Studio] ready"
-down 1 350 212
-move 1 450 212 over 10
-up 1
-wait log "[Studio] stroke 1 ended"
+$RED_STROKE_ENDED
 close
 tap 480 300
 wait logged "[Project] quit panel: "
@@ -1235,12 +1214,7 @@ fi
 # directly, within the device's bounded wait, and the file holds the stroke.
 FAILED_HOME="$WORK/failed-readback-home"
 cat >"$WORK/failed-readback.ks" <<SCRIPT
-$STUDIO_FROM_HOME
-wait log "[Studio] ready"
-down 1 350 212
-move 1 450 212 over 10
-up 1
-wait log "[Studio] stroke 1 ended"
+$RED_STROKE_ENDED
 key ctrl+s
 wait log "[Project] saved Project0.kolvi frames=1 new"
 quit
