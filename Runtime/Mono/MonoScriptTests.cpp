@@ -117,6 +117,44 @@ namespace
             ASSERT_TRUE(writer.WriteToFile(path.c_str()));
         }
 
+        // Writes a script of the class at local ID 1 and a behaviour bound to it at local ID 2,
+        // whose type record names the script as the baker writes it, and frees both. The
+        // behaviour's stored bytes end in extraBytes zero bytes its fields do not read;
+        // fieldBytes, if given, takes how many they do read.
+        void WriteScriptedBehaviour(const char* className, size_t extraBytes, int* fieldBytes = nullptr)
+        {
+            MonoScript* script = MakeScript(TestClass(className));
+            MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
+            behaviour->Reset();
+            ASSERT_TRUE(behaviour->SetScript(script));
+            std::map<int32_t, int64_t> ids = {{script->GetInstanceID(), 1}, {behaviour->GetInstanceID(), 2}};
+            s_LocalIDs = &ids;
+            SetPersistentIDConverters(
+                nullptr,
+                [](int32_t instanceID)
+                {
+                    auto it = s_LocalIDs->find(instanceID);
+                    return it == s_LocalIDs->end() ? SerializedPPtrID{} : SerializedPPtrID{0, it->second};
+                });
+            SerializedFileWriter writer;
+            writer.WriteObject(*script, 1);
+            TypeTree tree(kMemTypeTree, true);
+            ASSERT_TRUE(BuildObjectTypeTree(behaviour, kReadWriteFromSerializedFile, tree));
+            std::vector<uint8_t> bytes;
+            WriteObjectToVector(*behaviour, bytes, kReadWriteFromSerializedFile);
+            if (fieldBytes != nullptr)
+                *fieldBytes = int(bytes.size());
+            bytes.insert(bytes.end(), extraBytes, uint8_t(0));
+            const int scriptType = writer.AddScriptType(FileLocalObjectRef{0, 1});
+            writer.AddObject(2, writer.AddType(kPersistentTypeID_MonoBehaviour, &tree, false, int16_t(scriptType)),
+                             bytes);
+            SetPersistentIDConverters(nullptr, nullptr);
+            s_LocalIDs = nullptr;
+            ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+            Object::DestroyAndFree(behaviour);
+            Object::DestroyAndFree(script);
+        }
+
         void LoadFile()
         {
             if (GetPersistentManagerPtr() == nullptr)
@@ -883,33 +921,7 @@ namespace
 
     TEST_F(MonoScriptFileTest, BehaviourWhoseTypeNamesItsScriptIsBoundAsTheLoaderCreatesIt)
     {
-        MonoScript* script = MakeScript(TestClass("LifecycleB"));
-        MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
-        behaviour->Reset();
-        ASSERT_TRUE(behaviour->SetScript(script));
-        // Script at local ID 1, behaviour at 2; the behaviour's type record names the script.
-        std::map<int32_t, int64_t> ids = {{script->GetInstanceID(), 1}, {behaviour->GetInstanceID(), 2}};
-        s_LocalIDs = &ids;
-        SetPersistentIDConverters(
-            nullptr,
-            [](int32_t instanceID)
-            {
-                auto it = s_LocalIDs->find(instanceID);
-                return it == s_LocalIDs->end() ? SerializedPPtrID{} : SerializedPPtrID{0, it->second};
-            });
-        SerializedFileWriter writer;
-        writer.WriteObject(*script, 1);
-        TypeTree tree(kMemTypeTree, true);
-        ASSERT_TRUE(BuildObjectTypeTree(behaviour, kReadWriteFromSerializedFile, tree));
-        std::vector<uint8_t> bytes;
-        WriteObjectToVector(*behaviour, bytes, kReadWriteFromSerializedFile);
-        const int scriptType = writer.AddScriptType(FileLocalObjectRef{0, 1});
-        writer.AddObject(2, writer.AddType(kPersistentTypeID_MonoBehaviour, &tree, false, int16_t(scriptType)), bytes);
-        SetPersistentIDConverters(nullptr, nullptr);
-        s_LocalIDs = nullptr;
-        ASSERT_TRUE(writer.WriteToFile(path.c_str()));
-        Object::DestroyAndFree(behaviour);
-        Object::DestroyAndFree(script);
+        ASSERT_NO_FATAL_FAILURE(WriteScriptedBehaviour("LifecycleB", 0));
 
         if (GetPersistentManagerPtr() == nullptr)
             PathNamePersistentManager::Create();
@@ -935,35 +947,9 @@ namespace
     // with the script's class, so the developer knows which script's layout changed.
     TEST_F(MonoScriptFileTest, ALayoutMismatchOfABehaviourNamesItsScriptClass)
     {
-        MonoScript* script = MakeScript(TestClass("LifecycleB"));
-        MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
-        behaviour->Reset();
-        ASSERT_TRUE(behaviour->SetScript(script));
-        std::map<int32_t, int64_t> ids = {{script->GetInstanceID(), 1}, {behaviour->GetInstanceID(), 2}};
-        s_LocalIDs = &ids;
-        SetPersistentIDConverters(
-            nullptr,
-            [](int32_t instanceID)
-            {
-                auto it = s_LocalIDs->find(instanceID);
-                return it == s_LocalIDs->end() ? SerializedPPtrID{} : SerializedPPtrID{0, it->second};
-            });
-        SerializedFileWriter writer;
-        writer.WriteObject(*script, 1);
-        TypeTree tree(kMemTypeTree, true);
-        ASSERT_TRUE(BuildObjectTypeTree(behaviour, kReadWriteFromSerializedFile, tree));
-        std::vector<uint8_t> bytes;
-        WriteObjectToVector(*behaviour, bytes, kReadWriteFromSerializedFile);
-        const int read = int(bytes.size());
         // Four bytes the current fields do not read.
-        bytes.insert(bytes.end(), 4, uint8_t(0));
-        const int scriptType = writer.AddScriptType(FileLocalObjectRef{0, 1});
-        writer.AddObject(2, writer.AddType(kPersistentTypeID_MonoBehaviour, &tree, false, int16_t(scriptType)), bytes);
-        SetPersistentIDConverters(nullptr, nullptr);
-        s_LocalIDs = nullptr;
-        ASSERT_TRUE(writer.WriteToFile(path.c_str()));
-        Object::DestroyAndFree(behaviour);
-        Object::DestroyAndFree(script);
+        int read = 0;
+        ASSERT_NO_FATAL_FAILURE(WriteScriptedBehaviour("LifecycleB", 4, &read));
 
         if (GetPersistentManagerPtr() == nullptr)
             PathNamePersistentManager::Create();
