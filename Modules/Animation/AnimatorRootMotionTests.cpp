@@ -12,6 +12,15 @@
 
 namespace animator_tests
 {
+    // The generic skeleton the bone root-motion cases share: Hips 1 above Root, and Hips the
+    // bone whose motion moves the object.
+    static void GiveHipsRootMotion(HumanDescription& description)
+    {
+        description.m_Skeleton = {avatar_test::HumanoidBone("Root", "", 0, 0, 0),
+                                  avatar_test::HumanoidBone("Hips", "Root", 0, 1, 0)};
+        description.m_RootMotionBoneName = "Hips";
+    }
+
     // A clip moving the animator's own transform by 2 along x each looping second: with root
     // motion on the move goes into the transform in the root's frame (turned and scaled with
     // it) and keeps adding up over loops; off, the curve itself places the root.
@@ -124,10 +133,7 @@ namespace animator_tests
         AnimationClip* stroll = MovingClip("Stroll", {"Hips"}, Vector3f(2, 1, 0), Vector3f(0, 1, 0));
         AnimatorController* strolling = MakeController(stroll, up);
         Avatar* avatar = Produce<Avatar>("Strider");
-        HumanDescription& description = avatar->GetHumanDescription();
-        description.m_Skeleton = {avatar_test::HumanoidBone("Root", "", 0, 0, 0),
-                                  avatar_test::HumanoidBone("Hips", "Root", 0, 1, 0)};
-        description.m_RootMotionBoneName = "Hips";
+        GiveHipsRootMotion(avatar->GetHumanDescription());
         avatar->BuildConstant();
         ASSERT_NE(avatar->GetAvatarConstant(), nullptr);
         ASSERT_EQ(avatar->GetAvatarConstant()->m_RootMotionBoneIndex, 1);
@@ -166,10 +172,7 @@ namespace animator_tests
     {
         Transform* hips = Make("Hips", root);
         Avatar* avatar = Produce<Avatar>("Strider");
-        HumanDescription& description = avatar->GetHumanDescription();
-        description.m_Skeleton = {avatar_test::HumanoidBone("Root", "", 0, 0, 0),
-                                  avatar_test::HumanoidBone("Hips", "Root", 0, 1, 0)};
-        description.m_RootMotionBoneName = "Hips";
+        GiveHipsRootMotion(avatar->GetHumanDescription());
         avatar->BuildConstant();
         ASSERT_NE(avatar->GetAvatarConstant(), nullptr);
         // The base layer strolls the bone 2 along x each second, the upper one dashes it 4.
