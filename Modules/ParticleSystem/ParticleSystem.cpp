@@ -439,11 +439,12 @@ void ParticleSystem::CheckConsistency()
     // Values no step can use (the reading clamps pass a NaN through) made every particle
     // vanish without a word: they take the defaults, each with one warning.
     ParticleModuleSet& m = *m_Modules;
-    StoredValues::RepairNonFinite(*this,
-                                  {StoredValues::Field("simulationSpeed", ro.simulationSpeed, 1.0f),
-                                   StoredValues::Field("NoiseModule.frequency", m.noise.frequency, 0.5f),
-                                   StoredValues::Field("TrailModule.ratio", m.trail.ratio, 1.0f),
-                                   StoredValues::Field("CollisionModule.radiusScale", m.collision.radiusScale, 1.0f)});
+    StoredValues::RepairNonFinite(
+        *this, {StoredValues::Field("simulationSpeed", ro.simulationSpeed, 1.0f),
+                StoredValues::Field("ringBufferLoopRange", ro.ringBufferLoopRange, Vector2f(0.0f, 1.0f)),
+                StoredValues::Field("NoiseModule.frequency", m.noise.frequency, 0.5f),
+                StoredValues::Field("TrailModule.ratio", m.trail.ratio, 1.0f),
+                StoredValues::Field("CollisionModule.radiusScale", m.collision.radiusScale, 1.0f)});
     RepairCurveScalars(*this, "NoiseModule.strength.scalar", "NoiseModule.strength.minScalar", m.noise.strength, 1.0f);
     RepairCurveScalars(*this, "NoiseModule.strengthY.scalar", "NoiseModule.strengthY.minScalar", m.noise.strengthY,
                        1.0f);
@@ -719,6 +720,10 @@ float ParticleSystem::GetSimulationSpeed() const
 
 void ParticleSystem::SetSimulationSpeed(float speed)
 {
+    // An animated or scripted NaN would pass the clamp and make every step's time NaN:
+    // the speed stays what it was.
+    if (!(speed == speed))
+        return;
     SyncJobs();
     m_ReadOnly->simulationSpeed = std::clamp(speed, 0.0f, 100.0f);
 }

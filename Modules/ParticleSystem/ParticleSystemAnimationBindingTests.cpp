@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ namespace particle_system_tests
             {"InitialModule.startSize.minScalar", -4.0f, 0.0f},
             {"InitialModule.startColor.maxColor.g", 7.0f, 7.0f},
             {"simulationSpeed", 500.0f, 100.0f},
+            // A NaN passes a clamp: the speed stays what it was.
+            {"simulationSpeed", std::numeric_limits<float>::quiet_NaN(), 100.0f},
             {"looping", 0.0f, 0.0f},
             {"startDelay", 1.5f, 1.5f},
             {"SizeModule.enabled", 1.0f, 1.0f},
