@@ -80,8 +80,9 @@ class NoiseModule : public ParticleSystemModule
     void MultiplySize(ParticleSystemParticles& particles, bool sizeAlreadyComputed, size_t first, size_t end) const;
     void ResetScrollOffset() { scrollOffset = 0.0f; }
     // The particle arrays the kernels write besides velocity and rotation: the noise
-    // impulse, which the size pass reads.
-    bool NeedsNoiseImpulse() const { return sizeAmount.GetScalar() != 0.0f; }
+    // impulse, which the size pass reads. Only a growing share asks for it: a negative one
+    // changes sizes only where the renderer's streams switched the impulse on anyway.
+    bool NeedsNoiseImpulse() const { return sizeAmount.GetScalar() > 0.0f; }
 
     // The derivatives of the noise at four points with respect to the first and second
     // coordinate, times f and the dimension's factor (2, sqrt 2, 1). Only the first D

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace
@@ -694,5 +695,17 @@ namespace
         EXPECT_EQ(m.positionAmount.GetScalar(), 1.0f);
         EXPECT_EQ(m.rotationAmount.GetScalar(), 0.0f);
         EXPECT_FALSE(m.NeedsNoiseImpulse());
+    }
+
+    // The size share switches the impulse arrays on only when it is above 0.
+    TEST(NoiseModuleTest, OnlyAPositiveSizeShareAsksForTheImpulse)
+    {
+        const std::pair<float, bool> cases[] = {{0.0f, false}, {0.5f, true}, {-0.5f, false}};
+        for (const auto& [scalar, needs] : cases)
+        {
+            NoiseModule m;
+            m.sizeAmount.SetScalar(scalar);
+            EXPECT_EQ(needs, m.NeedsNoiseImpulse()) << scalar;
+        }
     }
 } // namespace
