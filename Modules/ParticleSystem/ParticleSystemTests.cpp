@@ -163,24 +163,31 @@ namespace particle_system_tests
 
     // A non-looping system stops when its cycle ends and its last particle died; then its stop
     // action runs once: nothing, the object disabled, its destruction queued, or the script
-    // message (with no script listening nothing else happens).
+    // message (with no script listening nothing else happens). Outside play no stop action
+    // runs: an edited object is neither disabled nor destroyed.
     TEST_F(ParticleSystemFixture, ANonLoopingSystemStopsAndRunsItsStopAction)
     {
         struct Case
         {
             ParticleSystemStopAction action;
+            bool worldPlaying;
             bool activeAfter;
             size_t destructionsQueued;
         };
         const Case cases[] = {
-            {ParticleSystemStopAction::None, true, 0},
-            {ParticleSystemStopAction::Disable, false, 0},
-            {ParticleSystemStopAction::Destroy, true, 1},
-            {ParticleSystemStopAction::Callback, true, 0},
+            {ParticleSystemStopAction::None, true, true, 0},
+            {ParticleSystemStopAction::Disable, true, false, 0},
+            {ParticleSystemStopAction::Destroy, true, true, 1},
+            {ParticleSystemStopAction::Callback, true, true, 0},
+            {ParticleSystemStopAction::Disable, false, true, 0},
+            {ParticleSystemStopAction::Destroy, false, true, 0},
         };
+        const bool wasPlaying = IsPlaying();
         for (const Case& c : cases)
         {
-            const std::string name = "stop action " + std::to_string(int(c.action));
+            const std::string name = "stop action " + std::to_string(int(c.action)) +
+                                     (c.worldPlaying ? "" : " outside play");
+            SetIsPlaying(c.worldPlaying);
             ParticleSystem* system =
                 MakeSystem(name.c_str(),
                            [&](ParticleSystem& s)
@@ -209,6 +216,7 @@ namespace particle_system_tests
             // The fixture destroys its objects itself.
             GetDelayedCallManager().ClearAll();
         }
+        SetIsPlaying(wasPlaying);
     }
 
     TEST_F(ParticleSystemFixture, AnUnknownStopActionIsAnErrorAndNothingElse)

@@ -763,7 +763,8 @@ void ParticleSystem::EndUpdateAll()
         system.RemoveFromManager();
         // Nothing left to draw until it plays or is given particles again.
         system.SetRendererVisible(false);
-        if (!wasSubEmitter)
+        // Outside play a stop action would disable or destroy the object being edited.
+        if (!wasSubEmitter && ::IsPlaying())
             RunStopAction(system);
     }
 }
