@@ -524,9 +524,16 @@ void EnlightenRuntimeManager::SyncSystems(const EnlightenSceneMapping* mapping)
             continue;
         const EnlightenSystemInformation& info = *entry.second;
         RadiosityData* data = m_DataStore.FindSystemData(info.radiositySystemHash);
+        if (data == nullptr || data->systemCore == nullptr)
+        {
+            // A system whose data files were missing or unreadable stays unlit: say which.
+            ErrorStringFormat("Error adding Enlighten system data: %s. RadiosityData is missing.",
+                              Hash128ToString(info.radiositySystemHash).c_str());
+            continue;
+        }
         const EnlightenSystemAtlasInformation* atlasInfo = mapping->GetSystemAtlas(&info);
         int32_t width = 0, height = 0;
-        if (data == nullptr || atlasInfo == nullptr || !data->GetTexelSize(width, height) || width < 1 || height < 1)
+        if (atlasInfo == nullptr || !data->GetTexelSize(width, height) || width < 1 || height < 1)
             continue;
         AtlasTexture* atlas = FindOrCreateAtlas(*atlasInfo, *mapping);
         const int32_t x = info.atlasOffsetX, y = info.atlasOffsetY;

@@ -187,6 +187,20 @@ namespace
         EXPECT_EQ(1u, manager.GetPendingAlbedoUpdateCount());
     }
 
+    // A system whose data files could not all be read is named once when the scene's GI is
+    // set up, and stays out of the kit.
+    TEST_F(RuntimeManagerFixture, ASystemWithoutDataIsReportedAndLeftOut)
+    {
+        fs::remove(m_Folder / GetRelativeHashFilePath(m_DataHash, "rsc.neo").c_str());
+        LightingTest::LogCapture log;
+        EnlightenRuntimeManager& manager = LoadedManager();
+        EXPECT_EQ(Data(), nullptr);
+        EXPECT_EQ(log.Count(std::string("Error adding Enlighten system data: ") + Hash128ToString(m_DataHash).c_str() +
+                            ". RadiosityData is missing."),
+                  1u);
+        EXPECT_EQ(0u, manager.GetPendingAlbedoUpdateCount()) << "nothing was added to render";
+    }
+
     TEST_F(RuntimeManagerFixture, EmissiveColourOfOneRendererReachesOnlyItsTexels)
     {
         EnlightenRuntimeManager& manager = LoadedManager();

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
@@ -191,11 +192,16 @@ Hash128 ComputeLightHash(const SharedLightData& data)
     const float range = data.GetBoundingRange();
     h.Append(&range, 4);
     h.Append(&data.m_SpotAngle, 4);
-    const ColorRGBAf colour = data.m_Color * data.m_Intensity;
-    h.Append(&colour, 16);
+    // The colour the shaders get, so that switching the project's linear intensity or colour
+    // temperature at run time relights the GI systems as it relights the scene.
+    h.Append(&data.m_ShaderRecord.color, 16);
     h.Append(&data.m_BounceIntensity, 4);
     h.Append(&data.m_Shadows.m_Type, 4);
     h.Append(&data.m_ColorTemperature, 4);
+    const GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    const uint8_t lightModes[2] = {uint8_t(graphics != nullptr && graphics->LightsUseLinearIntensity()),
+                                   uint8_t(graphics != nullptr && graphics->LightsUseColorTemperature())};
+    h.Append(lightModes, 2);
     const uint64_t zeros[2] = {0, 0};
     h.Append(zeros, 16);
     return h;

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -187,6 +188,59 @@ TEST(GIInputHashes, SRGBConversionTable)
         {0.0f, 0.0f}, {0.04045f, 0.04045f / 12.92f}, {0.5f, 0.2140411f}, {1.0f, 1.0f}, {2.0f, 4.5947938f}};
     for (const auto& c : cases)
         EXPECT_NEAR(GIGammaToLinear(c[0]), c[1], 1e-5f) << c[0];
+}
+
+// A light's GI hash follows what the shaders are given for it: its placement (a directional
+// light's only by rotation) and the colour the project's light settings make of it.
+class GILightHash : public LightingTest::Fixture
+{
+};
+
+TEST_F(GILightHash, FollowsPlacementAndTheProjectsLightSettings)
+{
+    GraphicsSettings& settings = InstallSettings();
+    Light* sun = MakeLight("Sun", kLightDirectional);
+    Light* lamp = MakeLight("Lamp", kLightPoint);
+    lamp->SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+    lamp->SetIntensity(2.0f);
+    const struct
+    {
+        const char* change;
+        Light* light;
+        std::function<void()> apply;
+        bool changesHash;
+    } cases[] = {
+        {"directional light moved", sun,
+         [&]
+         {
+             sun->QueryComponent<Transform>()->SetLocalPosition(Vector3f(5, 0, 0));
+             Light::EnsureTransformUpToDate(*sun);
+         },
+         false},
+        {"directional light turned", sun,
+         [&]
+         {
+             sun->QueryComponent<Transform>()->SetLocalRotation(Quaternionf(0, 0.7071068f, 0, 0.7071068f));
+             Light::EnsureTransformUpToDate(*sun);
+         },
+         true},
+        {"point light moved by less than the quantum", lamp,
+         [&]
+         {
+             lamp->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0004f, 0, 0));
+             Light::EnsureTransformUpToDate(*lamp);
+         },
+         false},
+        {"same colour set again", lamp, [&] { lamp->SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1)); }, false},
+        {"linear intensity switched on", lamp, [&] { settings.SetLightsUseLinearIntensity(true); }, true},
+        {"colour temperature switched on", lamp, [&] { settings.SetLightsUseColorTemperature(true); }, true},
+    };
+    for (const auto& c : cases)
+    {
+        const Hash128 before = ComputeLightHash(*c.light);
+        c.apply();
+        EXPECT_EQ(ComputeLightHash(*c.light) != before, c.changesHash) << c.change;
+    }
 }
 
 // --- Worker threads ---
