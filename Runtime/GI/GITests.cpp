@@ -300,6 +300,24 @@ TEST(GIDataFiles, ChartMasksAndMissingOrDamagedFiles)
         EXPECT_EQ(log.Count("Failed reading from: '"), 1u);
     }
     {
+        // A negative side would make a mask no dilation can walk (two negatives even multiply
+        // into a size the file seems to hold); a size beyond the file's bytes is refused before
+        // anything is allocated for it.
+        const struct
+        {
+            int32_t width, height;
+            size_t values;
+        } refused[] = {{-1, -1, 1}, {-2, 3, 0}, {3, -2, 0}, {1 << 14, 1 << 14, 4}};
+        uint64_t low = 20;
+        for (const auto& c : refused)
+        {
+            const Hash128 hash(++low, 0);
+            folder.Write(GetRelativeHashFilePath(hash, "ecm").c_str(), ChartFile(c.width, c.height, c.values));
+            EXPECT_FALSE(ReadChartMaskFile(mask, base, hash, true)) << c.width << " x " << c.height;
+            EXPECT_EQ(mask, nullptr);
+        }
+    }
+    {
         LightingTest::LogCapture log;
         Enlighten::RadSystemCore* core = nullptr;
         EXPECT_FALSE(ReadRadSystemCoreFile(core, base, wrongVersion, -1, false));
