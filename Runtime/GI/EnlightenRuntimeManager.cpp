@@ -551,6 +551,17 @@ void EnlightenRuntimeManager::SyncSystems(const EnlightenSceneMapping* mapping)
         const int32_t format = rgb9e5 ? Enlighten::kIrradianceRGB9E5 : Enlighten::kIrradianceRGBM;
         Enlighten::CpuSystemSolutionSpace* space =
             Enlighten::AllocateSystemSolutionSpace(data->systemCore, outputs, format);
+        if (space == nullptr)
+        {
+            // Without a solution space the kit has nowhere to write the system's lighting: it
+            // stays out (and wanted), so the next sync tries again.
+            for (Enlighten::IGpuTexture* output : outputs)
+                if (output != nullptr)
+                    output->Release();
+            ErrorStringFormat("Error adding Enlighten system %s: Failed to allocate system solution space.",
+                              Hash128ToString(info.radiositySystemHash).c_str());
+            continue;
+        }
         Enlighten::BaseSystem* system =
             m_UpdateManager->CreateSystem(ToGuid(info.inputSystemHash), data->inputWorkspace, data->systemCore);
         system->SetSolutionSpace(space);

@@ -201,6 +201,31 @@ namespace
         EXPECT_EQ(0u, manager.GetPendingAlbedoUpdateCount()) << "nothing was added to render";
     }
 
+    // The kit's allocator refusing a system's solution space: the system is named and left
+    // out, so it is not counted as lit and ready while nothing can write its lightmap.
+    TEST_F(RuntimeManagerFixture, ASystemWithoutSolutionSpaceIsReportedAndLeftOut)
+    {
+        struct RefusingAllocator : Geo::AnsiAllocator
+        {
+            void* Allocate(size_t size, size_t alignment, const char* description, const char* file, int line) override
+            {
+                return std::strcmp(description, "SolutionSpace") == 0
+                           ? nullptr
+                           : Geo::AnsiAllocator::Allocate(size, alignment, description, file, line);
+            }
+        } refusing;
+        Geo::IGeoAllocator& previous = Geo::GetMemoryAllocator();
+        Geo::SetMemoryAllocator(&refusing);
+        LightingTest::LogCapture log;
+        EnlightenRuntimeManager& manager = LoadedManager();
+        EXPECT_EQ(log.Count(std::string("Error adding Enlighten system ") + Hash128ToString(m_DataHash).c_str() +
+                            ": Failed to allocate system solution space."),
+                  1u);
+        EXPECT_EQ(0u, manager.GetPendingAlbedoUpdateCount()) << "nothing was added to render";
+        m_Manager.reset();
+        Geo::SetMemoryAllocator(&previous);
+    }
+
     TEST_F(RuntimeManagerFixture, EmissiveColourOfOneRendererReachesOnlyItsTexels)
     {
         EnlightenRuntimeManager& manager = LoadedManager();
