@@ -1224,7 +1224,10 @@ void ParticleSystem::UpdateBody(ParticleSystemUpdateData& data)
 
     const float dt = data.deltaTime * std::max(ro.simulationSpeed, 0.0f);
     const bool fixed = (data.flags & kParticleUpdateFixedTimeStep) != 0;
-    const float step = GetStepSize(fixed, data.fixedDeltaTime, data.maximumParticleTimestep, dt);
+    const float step = GetStepSize(
+        fixed,
+        FixedParticleStep(data.worldPlaying, ro.useUnscaledTime, data.fixedDeltaTime, data.fixedUnscaledDeltaTime),
+        data.maximumParticleTimestep, dt);
     if (step < 0.00001f)
     {
         system.UpdateBounds(data.gravity);
@@ -2231,9 +2234,8 @@ size_t ParticleSystem::CatchUpNewParticles(ParticleSystemUpdateData& data, size_
     float w = std::max(catchUp.time - ownTime, 0.0f);
     // The parent's time still to catch up is stepped in fixed steps, coarser ones for a long
     // catch-up, as the parent's own steps are.
-    float step = !catchUp.worldPlaying ? 0.02f
-                 : ro.useUnscaledTime  ? catchUp.fixedUnscaledDeltaTime
-                                       : catchUp.fixedDeltaTime;
+    float step = FixedParticleStep(catchUp.worldPlaying, ro.useUnscaledTime, catchUp.fixedDeltaTime,
+                                   catchUp.fixedUnscaledDeltaTime);
     if (!catchUp.exactStepping)
     {
         if (w > 10.0f && step <= 1.0f)

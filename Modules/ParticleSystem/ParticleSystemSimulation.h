@@ -63,6 +63,13 @@ inline float MaxParticleAgePercent(ParticleRingBufferMode mode)
 // maxStep. A fixed step uses fixedStep.
 float GetStepSize(bool fixed, float fixedStep, float maxStep, float dt);
 
+// The fixed step of a system: the time manager's in play (its unscaled form for a system on
+// unscaled time), 0.02 outside play, where the time manager's clock does not run.
+inline float FixedParticleStep(bool worldPlaying, bool unscaled, float fixedDelta, float fixedUnscaledDelta)
+{
+    return !worldPlaying ? 0.02f : unscaled ? fixedUnscaledDelta : fixedDelta;
+}
+
 // delay -= t; t keeps what is left of it after the delay; only when delay > 0.
 void ConsumeStartDelay(float& delay, float& t);
 

@@ -3,8 +3,10 @@
 // awake and the transform interests of a playing system, and the module's start and stop.
 
 #include "Modules/ParticleSystem/ParticleSystemTestFixture.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Services/ParticlesService.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -175,18 +177,15 @@ namespace particle_system_tests
             size_t destructionsQueued;
         };
         const Case cases[] = {
-            {ParticleSystemStopAction::None, true, true, 0},
-            {ParticleSystemStopAction::Disable, true, false, 0},
-            {ParticleSystemStopAction::Destroy, true, true, 1},
-            {ParticleSystemStopAction::Callback, true, true, 0},
-            {ParticleSystemStopAction::Disable, false, true, 0},
-            {ParticleSystemStopAction::Destroy, false, true, 0},
+            {ParticleSystemStopAction::None, true, true, 0},     {ParticleSystemStopAction::Disable, true, false, 0},
+            {ParticleSystemStopAction::Destroy, true, true, 1},  {ParticleSystemStopAction::Callback, true, true, 0},
+            {ParticleSystemStopAction::Disable, false, true, 0}, {ParticleSystemStopAction::Destroy, false, true, 0},
         };
         const bool wasPlaying = IsPlaying();
         for (const Case& c : cases)
         {
-            const std::string name = "stop action " + std::to_string(int(c.action)) +
-                                     (c.worldPlaying ? "" : " outside play");
+            const std::string name =
+                "stop action " + std::to_string(int(c.action)) + (c.worldPlaying ? "" : " outside play");
             SetIsPlaying(c.worldPlaying);
             ParticleSystem* system =
                 MakeSystem(name.c_str(),
@@ -277,6 +276,51 @@ namespace particle_system_tests
         for (int i = 0; i < 31; ++i)
             Frame();
         EXPECT_EQ(46u, system->GetParticleCount());
+    }
+
+    // A fixed-step Simulate steps by the time manager's fixed step in play (its unscaled form
+    // for a system on unscaled time) and by 0.02 s outside play; the time left over a whole
+    // step waits for the next update, so the cycle time shows the steps taken.
+    TEST_F(ParticleSystemFixture, AFixedStepFollowsThePlayStateAndTheSystemsClock)
+    {
+        RegisterClass_TimeManager();
+        TimeManager* time = Object::Produce<TimeManager>();
+        ASSERT_NE(nullptr, time);
+        time->Reset();
+        time->SetFixedDeltaTime(0.03f);
+        ASSERT_EQ(0.02f, time->GetFixedUnscaledDeltaTime());
+        Object* previousTime = GetManagerFromContext(kTimeManager);
+        SetManagerInContext(kTimeManager, time);
+        struct Case
+        {
+            const char* name;
+            bool worldPlaying;
+            bool unscaled;
+            float cycleTime;
+        };
+        const Case cases[] = {
+            {"in play", true, false, 0.03f},
+            {"in play on unscaled time", true, true, 0.04f},
+            {"outside play", false, false, 0.04f},
+        };
+        const bool wasPlaying = IsPlaying();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ParticleSystem* system = MakeSystem(c.name,
+                                                [&](ParticleSystem& s)
+                                                {
+                                                    NoBursts(s);
+                                                    Rate(s, 0);
+                                                    s.GetReadOnlyState().useUnscaledTime = c.unscaled;
+                                                });
+            SetIsPlaying(c.worldPlaying);
+            system->Simulate(0.05f, kParticleSimulateFixedTimeStep);
+            SetIsPlaying(wasPlaying);
+            EXPECT_NEAR(c.cycleTime, system->GetState().cycleTime, 1e-6f);
+        }
+        SetManagerInContext(kTimeManager, previousTime);
+        Object::DestroyAndFree(time);
     }
 
     // A Simulate of more than 10 s steps a second at a time unless it is exact, with a restart
