@@ -817,13 +817,19 @@ namespace
         if (shader == nullptr)
             Scripting::RaiseNullReferenceExceptionEmpty();
         int32_t kernel = -1;
+        FastPropertyName id;
         {
             Marshalling::StringMarshaller text(name);
             if (!text.IsNull())
-                kernel = shader->FindKernel(FastPropertyName(text.Get().c_str()));
+            {
+                id = FastPropertyName(text.Get().c_str());
+                kernel = shader->FindKernel(id);
+            }
         }
+        // The caller learns which name failed: a script looking up several kernels by
+        // name could not otherwise tell which one its shader lacks.
         if (kernel < 0)
-            Scripting::RaiseArgumentException("Kernel not found.");
+            Scripting::RaiseArgumentException("Kernel '%s' not found.", id.GetName());
         return kernel;
     }
 

@@ -46,9 +46,9 @@ namespace TestBundle
             shader->FindKernel(u"NoSuchKernel"_s);
             LogLine("[Compute] unknown kernel: no exception").Post();
         }
-        catch (const xk::Thrown<System::ArgumentException>&)
+        catch (const xk::Thrown<System::ArgumentException>& e)
         {
-            LogLine("[Compute] unknown kernel: ArgumentException").Post();
+            LogLine("[Compute] unknown kernel: ArgumentException ").Str(e.get()->get_Message()).Post();
         }
         // The engine's own kernels load from its resource file and link on this context.
         auto builtinKernel = [](xk::Ref<System::String> file, xk::Ref<System::String> name, const char* label)

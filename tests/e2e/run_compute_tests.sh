@@ -2,8 +2,8 @@
 # End-to-end test of compute shaders (content/ComputeBundle): the bundle asks for OpenGL ES
 # 3.1 (boot.config "gles-context-level"); its ComputeShader asset holds one GLSL ES 3.10
 # kernel, "FillGradient", that writes (x / 15, y / 15, 1, 1) into each texel of its "Result"
-# image. The ComputeProbe finds the kernel (index 0; an unknown name raises
-# ArgumentException after the engine's "Kernel ... not found" error) and attaches a command
+# image. The ComputeProbe finds the kernel (index 0; an unknown name raises an
+# ArgumentException naming it, after the engine's "Kernel ... not found" error) and attaches a command
 # buffer at BeforeForwardOpaque that binds a 16 x 16 random-write render texture and
 # dispatches the left half in 1 x 2 groups of 8 x 8 and, from an indirect-arguments compute
 # buffer holding (1, 2, 1), a second kernel that writes 8 texels further right. An orthographic camera (size 5, 100 x 100 pixels: 10 per
@@ -42,7 +42,7 @@ for mode in threaded direct; do
         expect_line "Context level  <OpenGL ES 3.1>"
         expect_line "[Compute] kernel=0"
         expect_line "Kernel 'NoSuchKernel' not found"
-        expect_line "[Compute] unknown kernel: ArgumentException"
+        expect_line "[Compute] unknown kernel: ArgumentException Kernel 'NoSuchKernel' not found."
         # The engine's skinning and blend-shape kernels load from its resource file.
         expect_line "[Compute] skinning kernel=15"
         expect_line "[Compute] blend shape kernel=2"
