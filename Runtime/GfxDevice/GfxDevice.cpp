@@ -261,6 +261,11 @@ void GfxDevice::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix)
     m_Stereo.SetStereoMatrix(eye, kind, matrix);
 }
 
+void GfxDevice::UpdateStereoViewProjectionMatrix(int eye)
+{
+    m_Stereo.UpdateStereoViewProjection(eye, true);
+}
+
 bool GfxDevice::GetStereoMatrix(int eye, int kind, Matrix4x4f& out) const
 {
     return m_Stereo.GetStereoMatrix(eye, kind, out);

@@ -98,6 +98,9 @@ enum GfxOpFlags : uint32_t
     OP(void, UpdateViewProjectionMatrix, (), (), , "", 10020, CUSTOM, GEN, 0, (INHERIT, ), (DEFINED, )) \
     OP(const Matrix4x4f&, GetStereoViewProjectionMatrix, (int eye), (eye), , "eye", 0, BASE, NONE, 0, (INHERIT, ), (DEFINED, )) \
     OP(void, SetStereoMatrix, (int eye, int kind, const Matrix4x4f& matrix), (eye, kind, matrix), , "eye, kind, matrix", 10021, CUSTOM, GEN, 0, (INHERIT, ), (DEFINED, )) \
+    /* The eye's view-projection from its current projection and view, nothing else (a \
+       projection set on its own leaves it as it was). */ \
+    OP(void, UpdateStereoViewProjectionMatrix, (int eye), (eye), , "eye", 10022, CUSTOM, GEN, 0, (INHERIT, ), (DEFINED, )) \
     /* False (logged) for an unsupported kind; `out` is then untouched. */ \
     OP(bool, GetStereoMatrix, (int eye, int kind, Matrix4x4f& out), (eye, kind, out), const, "eye, kind, out", 0, BASE, NONE, kGfxOpQuery, (INHERIT, ), (DEFINED, )) \
     OP(void, SetStereoViewport, (int eye, const RectInt& rect), (eye, rect), , "eye, rect", 10028, CUSTOM, GEN, 0, (INHERIT, ), (DEFINED, )) \

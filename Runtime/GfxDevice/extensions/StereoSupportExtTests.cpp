@@ -183,6 +183,30 @@ namespace
         EXPECT_EQ(impl.blockUploads.size(), 1u);
     }
 
+    // An eye's projection set after its view leaves the kept view-projection behind until the
+    // eye's view-projection is recomputed; that touches the eye's CPU copy only.
+    TEST_F(StereoTest, UpdatingAnEyesViewProjectionTakesItsLatestProjection)
+    {
+        device->SetStereoMatrix(1, kShaderMatView, GfxTestTranslation(0.05f, 0, 0));
+        Matrix4x4f projection;
+        projection.SetPerspective(70.0f, 1.0f, 0.1f, 10.0f);
+        device->SetStereoMatrix(1, kShaderMatProj, projection);
+        Matrix4x4f deviceProjection, viewProjection, otherEye;
+        ASSERT_TRUE(device->GetStereoMatrix(1, kShaderMatProj, deviceProjection));
+        ASSERT_TRUE(device->GetStereoMatrix(0, kShaderMatViewProj, otherEye));
+        ASSERT_TRUE(device->GetStereoMatrix(1, kShaderMatViewProj, viewProjection));
+        EXPECT_FALSE(CompareApproximately4x4(viewProjection, deviceProjection * GfxTestTranslation(0.05f, 0, 0)));
+        impl.matrices.clear();
+        impl.blockUploads.clear();
+        device->UpdateStereoViewProjectionMatrix(1);
+        ASSERT_TRUE(device->GetStereoMatrix(1, kShaderMatViewProj, viewProjection));
+        EXPECT_TRUE(CompareApproximately4x4(viewProjection, deviceProjection * GfxTestTranslation(0.05f, 0, 0)));
+        ASSERT_TRUE(device->GetStereoMatrix(0, kShaderMatViewProj, viewProjection));
+        EXPECT_TRUE(CompareApproximately4x4(viewProjection, otherEye));
+        EXPECT_TRUE(impl.matrices.empty());
+        EXPECT_TRUE(impl.blockUploads.empty());
+    }
+
     TEST_F(StereoTest, ViewProjectionOfAnEye)
     {
         Matrix4x4f projection;

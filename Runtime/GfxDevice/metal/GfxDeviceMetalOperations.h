@@ -66,6 +66,7 @@
 #define KOLVI_METAL_OP_UpdateViewProjectionMatrix Base
 #define KOLVI_METAL_OP_GetStereoViewProjectionMatrix Keep
 #define KOLVI_METAL_OP_SetStereoMatrix Keep
+#define KOLVI_METAL_OP_UpdateStereoViewProjectionMatrix Keep
 #define KOLVI_METAL_OP_GetStereoMatrix Keep
 #define KOLVI_METAL_OP_SetStereoViewport Keep
 #define KOLVI_METAL_OP_SetStereoConstants Keep

@@ -54,6 +54,7 @@
 #define KOLVI_GLES_OP_UpdateViewProjectionMatrix Own
 #define KOLVI_GLES_OP_GetStereoViewProjectionMatrix Keep
 #define KOLVI_GLES_OP_SetStereoMatrix Keep
+#define KOLVI_GLES_OP_UpdateStereoViewProjectionMatrix Keep
 #define KOLVI_GLES_OP_GetStereoMatrix Keep
 #define KOLVI_GLES_OP_SetStereoViewport Keep
 #define KOLVI_GLES_OP_SetStereoConstants Keep

@@ -666,6 +666,12 @@ void GfxDeviceClient::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matri
     Submit<GfxOp::SetStereoMatrix, kGfxPathSerialize>(eye, kind, matrix);
 }
 
+void GfxDeviceClient::UpdateStereoViewProjectionMatrix(int eye)
+{
+    GfxDevice::UpdateStereoViewProjectionMatrix(eye);
+    Submit<GfxOp::UpdateStereoViewProjectionMatrix, kGfxPathSerialize>(eye);
+}
+
 void GfxDeviceClient::SetStereoViewport(int eye, const RectInt& rect)
 {
     m_Stereo.SetStereoViewport(eye, rect, false);

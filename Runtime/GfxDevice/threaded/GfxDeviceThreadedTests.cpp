@@ -645,6 +645,7 @@ namespace
                  d.SetWorldMatrixAndType(GfxTestTranslation(4, 5, 6), 4);
                  d.SetInvertProjectionMatrix(true);
                  d.SetStereoMatrix(0, 1, GfxTestTranslation(1, 1, 1));
+                 d.UpdateStereoViewProjectionMatrix(1);
              }},
             {"buffers and draws",
              [](GfxDevice& d)
