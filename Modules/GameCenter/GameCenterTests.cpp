@@ -362,6 +362,65 @@ namespace
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    // What a fetch or a load handed its plain callback: whether a pointer came (a null one is
+    // the failure) and how many records or bytes.
+    struct PluginAnswer
+    {
+        bool answered = false, pointer = false;
+        int32_t count = -1;
+    };
+    PluginAnswer g_PluginAnswer;
+    void PluginGames(const SavedGameData* records, int32_t count)
+    {
+        g_PluginAnswer = {true, records != nullptr, count};
+    }
+    void PluginBytes(const uint8_t* bytes, int32_t length)
+    {
+        g_PluginAnswer = {true, bytes != nullptr, length};
+    }
+
+    // An empty answer that succeeded is not the failure: none saved, or a game of no bytes,
+    // still comes with a pointer, so the bridge hands an empty array, not a null one.
+    TEST_F(GameCenterFake, EmptyAnswersAreNotFailures)
+    {
+        struct
+        {
+            const char* what;
+            bool signIn, saveEmptyGame, load;
+            bool pointer;
+            int32_t count;
+        } cases[] = {
+            {"fetch before sign-in", false, false, false, false, 0},
+            {"fetch of no games", true, false, false, true, 0},
+            {"load of a game of no bytes", true, true, true, true, 0},
+            {"load before sign-in", false, false, true, false, 0},
+        };
+        for (const auto& c : cases)
+        {
+            TearDown();
+            SetUp();
+            if (c.signIn)
+                SignInFake();
+            SavedGameData wanted{"Kolvi Test Device", "empty", 0.0};
+            std::optional<gamecenter::SavedGameRecord> saved;
+            if (c.saveEmptyGame)
+            {
+                saved = AwaitFake<std::optional<gamecenter::SavedGameRecord>>(
+                    [](auto done) { gamecenter::Backend().SaveGame("empty", {}, done); });
+                ASSERT_TRUE(saved.has_value()) << c.what;
+                wanted = {saved->deviceName.c_str(), saved->name.c_str(), saved->modificationDate};
+            }
+            g_PluginAnswer = {};
+            if (c.load)
+                LoadSavedGameData(&wanted, &PluginBytes);
+            else
+                FetchSavedGames(&PluginGames);
+            ASSERT_TRUE(PumpUntil([] { return g_PluginAnswer.answered; })) << c.what;
+            EXPECT_EQ(g_PluginAnswer.pointer, c.pointer) << c.what;
+            EXPECT_EQ(g_PluginAnswer.count, c.count) << c.what;
+        }
+    }
+
     TEST_F(GameCenterFake, AnotherDevicesVersionConflictsAndResolvingKeepsOneVersion)
     {
         SignInFake();

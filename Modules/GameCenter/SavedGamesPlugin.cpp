@@ -26,6 +26,11 @@ namespace
     std::vector<gamecenter::SavedGameRecord> g_LastFetchedGames;
     std::vector<gamecenter::SavedGameRecord> g_LastConflictingGames;
 
+    // A null pointer is how a callback hears of a failure; an empty vector's storage may be
+    // null too, so a successful empty answer points here instead.
+    const SavedGameData g_NoGames[1] = {};
+    const uint8_t g_NoBytes[1] = {};
+
     bool Matches(const SavedGameData& wanted, const gamecenter::SavedGameRecord& game)
     {
         return game.deviceName == (wanted.deviceName ? wanted.deviceName : "") &&
@@ -80,7 +85,7 @@ void FetchSavedGames(SavedGamesCallback callback)
                     std::vector<SavedGameData> views;
                     for (const auto& g : *games)
                         views.push_back(View(g));
-                    callback(views.data(), static_cast<int32_t>(views.size()));
+                    callback(views.empty() ? g_NoGames : views.data(), static_cast<int32_t>(views.size()));
                 });
         });
 }
@@ -169,7 +174,8 @@ void LoadSavedGameData(const SavedGameData* record, SavedGameBytesCallback callb
                                                    return;
                                                if (!bytes)
                                                    return callback(nullptr, 0);
-                                               callback(bytes->data(), static_cast<int32_t>(bytes->size()));
+                                               callback(bytes->empty() ? g_NoBytes : bytes->data(),
+                                                        static_cast<int32_t>(bytes->size()));
                                            });
                                    });
 }
