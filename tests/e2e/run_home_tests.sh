@@ -210,6 +210,7 @@ wait log "[Home] popup closed Delete Popup" max 200
 wait log "[Home] deleted Project0" max 300
 wait 2
 screenshot $WORK/deleted.png
+wait 1
 quit
 SCRIPT
 if run delete 0 --bundle "$APP" --home "$WORK/home-delete" --screen 960x540@1 --script "$WORK/delete.ks"; then
@@ -226,6 +227,44 @@ if run delete 0 --bundle "$APP" --home "$WORK/home-delete" --screen 960x540@1 --
     [ -s "$WORK/deleted.png" ] && red_in_column "$WORK/deleted.png" 456 183 190 && fail "the deleted project's tile still shows"
     [ ! -e "$WORK/home-delete/Documents/Project0.kolvi" ] || fail "the deleted project's file is still there"
     expect_line "errors=0"
+fi
+
+# A delete the file system refuses keeps the project: the tile shrinks, grows back and stays
+# with its stroke, the log says why once it is back, and the file is still there. The file is made immutable
+# (which stops root too); where that cannot be set, a read-only folder stops anyone else.
+chattr -R -i "$WORK/home-undeletable" 2>/dev/null
+rm -rf "$WORK/home-undeletable"
+cp -r "$WORK/home-trip" "$WORK/home-undeletable"
+locked="$WORK/home-undeletable/Documents/Project0.kolvi"
+unlock() { chattr -i "$locked" 2>/dev/null; chmod u+w "$WORK/home-undeletable/Documents"; }
+if chattr +i "$locked" 2>/dev/null || { [ "$(id -u)" != 0 ] && chmod a-w "$WORK/home-undeletable/Documents"; }; then
+    cat >"$WORK/undeletable.ks" <<SCRIPT
+wait log "[Home] project Project0 previews 1 of 1" max 60s
+wait 2
+tap-object "Home Canvas/Gallery/Project0/Delete"
+wait log "[Home] popup opened Delete Popup" max 200
+wait 2
+tap-object "Home Canvas/Delete Popup/Confirm"
+wait log "[Home] could not delete Project0" max 300
+wait 2
+screenshot $WORK/undeletable.png
+wait 1
+quit
+SCRIPT
+    if run undeletable 0 --bundle "$APP" --home "$WORK/home-undeletable" --screen 960x540@1 --script "$WORK/undeletable.ks"; then
+        expect_line "[Home] could not delete Project0: "
+        expect_count "[Home] deleted Project0" 0
+        if [ -s "$WORK/undeletable.png" ]; then
+            red_in_column "$WORK/undeletable.png" 456 183 190 || fail "the project that could not be deleted left the gallery"
+        else
+            fail "no screenshot of the gallery after the refused delete"
+        fi
+        [ -e "$locked" ] || fail "the undeletable project's file is gone"
+        expect_line "errors=0"
+    fi
+    unlock
+else
+    echo "SKIP undeletable: cannot lock a file here"
 fi
 
 # A first-time user's first new project plays the demonstration: the pointer draws two strokes,

@@ -20,6 +20,7 @@
 #include "xk/register.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -598,8 +599,17 @@ namespace studio
         if (!FileExists(path))
             co_return;
         Ref<KolviEngine::Transform> t = get_transform();
+        const Vector3 restScale = t->get_localScale();
         co_yield StartCoroutine(TweenTransform(t, t->get_position(), Vector3(0.01f, 0.01f, 0.01f), 0.5f, false));
-        std::remove(path.c_str());
+        if (std::remove(path.c_str()) != 0)
+        {
+            // The file is still there and comes back at the next visit: the tile grows back and
+            // stays, so the gallery never shows a project gone that is not.
+            const std::string reason = std::strerror(errno);
+            co_yield StartCoroutine(TweenTransform(t, t->get_position(), restScale, 0.5f, false));
+            HomeLog("[Home] could not delete " + TileName(this) + ": " + reason);
+            co_return;
+        }
         HomeLog("[Home] deleted " + TileName(this));
         RemoveFromGallery();
     }
