@@ -68,18 +68,25 @@ namespace home::banners
         return std::nullopt;
     }
 
-    std::vector<Banner> BannersOf(std::string_view list, std::string_view platformTag)
+    BannerList BannersOf(std::string_view list, std::string_view platformTag)
     {
-        std::vector<Banner> banners;
+        BannerList result;
+        size_t number = 0;
         for (std::string_view line : Lines(list))
         {
+            ++number;
             std::vector<std::string_view> fields = Split(line, '|');
-            if (fields.size() < 4 || fields[0] != kFeedTag || fields[3] != platformTag)
+            if (fields[0] != kFeedTag)
                 continue;
-            if (!IsHttpsAddress(fields[1]) || !IsHttpsAddress(fields[2]))
+            if (fields.size() < 4)
+            {
+                result.shortLine = number;
+                return result;
+            }
+            if (fields[3] != platformTag || !IsHttpsAddress(fields[1]) || !IsHttpsAddress(fields[2]))
                 continue;
-            banners.push_back({std::string(fields[1]), std::string(fields[2])});
+            result.banners.push_back({std::string(fields[1]), std::string(fields[2])});
         }
-        return banners;
+        return result;
     }
 } // namespace home::banners

@@ -6,8 +6,8 @@
 // configuration file's line whose first field is the feed tag names, in its second field,
 // the banner list's address. A list line makes a banner when its first field is the feed
 // tag and its fourth field the platform tag: field 2 the picture's address, field 3 the
-// banner's link. Only https addresses are taken (configuration, list, pictures, links); a
-// line with fewer than four fields is skipped.
+// banner's link. Only https addresses are taken (configuration, list, pictures, links). A
+// line with the feed tag but fewer than four fields ends the list: the banners before it stay.
 
 #include <cstddef>
 #include <optional>
@@ -37,5 +37,12 @@ namespace home::banners
     // The list address the configuration names (https or the no-banners value); none without
     // such a line.
     std::optional<std::string> ListAddressOf(std::string_view configuration);
-    std::vector<Banner> BannersOf(std::string_view list, std::string_view platformTag = kPlatformTag);
+    struct BannerList
+    {
+        std::vector<Banner> banners;
+        // The number (from 1) of the tagged line too short to read, where the list ended; 0
+        // when every line was read.
+        size_t shortLine = 0;
+    };
+    BannerList BannersOf(std::string_view list, std::string_view platformTag = kPlatformTag);
 } // namespace home::banners

@@ -27,19 +27,45 @@ TEST(BannerFeed, ConfigurationNamesTheListAddress)
 TEST(BannerFeed, ListLinesMakeBannersAndBadLinesAreSkipped)
 {
     std::string list = "kolvi-banner|https://h/one.png|https://h/one|ios\n"
-                       "kolvi-banner|https://h/short.png|https://h/short\n" // three fields
                        "kolvi-banner|https://h/other.png|https://h/other|android\n"
                        "kolvi-banner|http://h/plain.png|https://h/plain|ios\n"
                        "kolvi-banner|https://h/two.png|javascript:alert(1)|ios\n"
                        "news|https://h/x.png|https://h/x|ios\n"
+                       "news|short\n"
                        "\n"
                        "kolvi-banner|https://h/three.png|https://h/three|ios|extra\r\n";
-    std::vector<Banner> banners = BannersOf(list);
-    ASSERT_EQ(banners.size(), 2u);
-    EXPECT_EQ(banners[0].picture, "https://h/one.png");
-    EXPECT_EQ(banners[0].link, "https://h/one");
-    EXPECT_EQ(banners[1].picture, "https://h/three.png");
-    EXPECT_EQ(BannersOf(list, "android").size(), 1u);
+    BannerList read = BannersOf(list);
+    ASSERT_EQ(read.banners.size(), 2u);
+    EXPECT_EQ(read.banners[0].picture, "https://h/one.png");
+    EXPECT_EQ(read.banners[0].link, "https://h/one");
+    EXPECT_EQ(read.banners[1].picture, "https://h/three.png");
+    EXPECT_EQ(read.shortLine, 0u);
+    EXPECT_EQ(BannersOf(list, "android").banners.size(), 1u);
+}
+
+// A tagged line too short to have a platform ends the list where it stands: what came before
+// stays, nothing after it is read.
+TEST(BannerFeed, ATaggedLineTooShortEndsTheList)
+{
+    struct
+    {
+        const char* list;
+        size_t banners, shortLine;
+    } cases[] = {
+        {"kolvi-banner|https://h/one.png|https://h/one|ios\n"
+         "kolvi-banner|https://h/short.png|https://h/short\n"
+         "kolvi-banner|https://h/three.png|https://h/three|ios\n",
+         1, 2},
+        {"kolvi-banner\nkolvi-banner|https://h/one.png|https://h/one|ios", 0, 1},
+        {"x|y\r\nkolvi-banner|https://h/a.png\r\n", 0, 2},
+        {"kolvi-banner|https://h/one.png|https://h/one|ios\nkolvi-banner|||", 1, 0},
+    };
+    for (const auto& c : cases)
+    {
+        BannerList read = BannersOf(c.list);
+        EXPECT_EQ(read.banners.size(), c.banners) << c.list;
+        EXPECT_EQ(read.shortLine, c.shortLine) << c.list;
+    }
 }
 
 TEST(BannerFeed, AddressRules)

@@ -124,7 +124,8 @@ namespace studio
         request->Dispose();
         platformTag = Str(banners::kPlatformTag);
         int32_t built = 0;
-        for (const banners::Banner& banner : banners::BannersOf(text, Utf8(platformTag)))
+        const banners::BannerList read = banners::BannersOf(text, Utf8(platformTag));
+        for (const banners::Banner& banner : read.banners)
         {
             Ref<KolviEngine::Texture2D> texture =
                 xk::New<KolviEngine::Texture2D>(200, 100, KolviEngine::TextureFormat::RGB24, false);
@@ -139,7 +140,12 @@ namespace studio
             }
             Ref<xk::Array<uint8_t>> bytes = picture->get_downloadHandler()->get_data();
             picture->Dispose();
-            if (!bytes || size_t(bytes->get_Length()) > banners::kMaxPictureBytes)
+            if (!bytes || bytes->get_Length() == 0)
+            {
+                HomeError("[Home] banner picture is empty: " + banner.picture);
+                continue;
+            }
+            if (size_t(bytes->get_Length()) > banners::kMaxPictureBytes)
             {
                 HomeError("[Home] banner picture too large: " + banner.picture);
                 continue;
@@ -163,6 +169,9 @@ namespace studio
                 link->link = Str(banner.link);
             HomeLog("[Home] banner " + std::to_string(++built) + " " + banner.picture);
         }
+        if (read.shortLine != 0)
+            HomeError("[Home] banner list line " + std::to_string(read.shortLine) +
+                      " has fewer than four fields; no banners after it");
         HomeLog("[Home] banners built " + std::to_string(built));
     }
 } // namespace studio
