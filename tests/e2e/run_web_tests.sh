@@ -81,15 +81,22 @@ if SSL_CERT_FILE=$WORK/no-such-anchors.pem KOLVI_NET_HANDSHAKE_DELAY_MS=2000 run
     expect_line "[Web] trusted code=0 error=Destination host has an erroneous SSL certificate"
 fi
 
-# The banner feed. The list's middle line has three fields and is skipped.
+# The banner feed. The list's empty picture is reported as empty and skipped; its line of
+# three fields ends the list, so the blue banner after it is never built.
 base="https://localhost:$(port https)"
 printf 'other|x\nkolvi-banner|%s/file/list.txt\n' "$base" >"$WORK/root/config.txt"
+: >"$WORK/root/empty.png"
 printf '%s\n' "kolvi-banner|$base/png/180/90/e04040|https://www.kolvi.example/red|ios" \
-    "kolvi-banner|$base/png/180/90/4040e0" \
-    "kolvi-banner|$base/png/180/90/40c040|https://www.kolvi.example/green|ios" >"$WORK/root/list.txt"
+    "kolvi-banner|$base/file/empty.png|https://www.kolvi.example/empty|ios" \
+    "kolvi-banner|$base/png/180/90/40c040|https://www.kolvi.example/green|ios" \
+    "kolvi-banner|$base/png/180/90/808080" \
+    "kolvi-banner|$base/png/180/90/4040e0|https://www.kolvi.example/blue|ios" >"$WORK/root/list.txt"
 mkdir -p "$WORK/content"
 cp -r "$CONTENT/Studio" "$CONTENT/TextMeshResources" "$WORK/content/"
 sed -i "s|\"configAddress\": \"\"|\"configAddress\": \"$base/file/config.txt\"|" "$WORK/content/Studio/Home.scene.json"
+# Its store page is a plain http address, which no pass of the age gate may open.
+sed -i 's|"storePage": "https://apps.kolvi.example/studio"|"storePage": "http://apps.kolvi.example/studio"|' \
+    "$WORK/content/Studio/Boot.scene.json"
 case=bake-studio
 "$BAKE" "$WORK/content/Studio" "$WORK/Studio.app" --media "$MEDIA" --shaders "$CONTENT"/shaders/* >"$WORK/bake-studio.log" 2>&1 ||
     { out="$WORK/bake-studio.log"; fail "re-baking the studio failed"; }
@@ -97,13 +104,37 @@ cp "$BUNDLES/Studio.app/Data/kolvi default resources" "$WORK/Studio.app/Data/"
 printf 'wait log "[Home] banners built" max 60s\nwait 5\nscreenshot %s\nwait 2\nquit\n' "$WORK/banners.png" >"$WORK/banners.txt"
 if SSL_CERT_FILE=$WORK/ca.pem run banner-feed 0 --bundle "$WORK/Studio.app" --home "$WORK/studio-home" \
     --script "$WORK/banners.txt"; then
-    expect_line "errors=0"
+    expect_line "errors=2"
     expect_line "[Home] banner 1 $base/png/180/90/e04040"
+    expect_line "[Home] banner picture is empty: $base/file/empty.png"
+    expect_no_line "too large"
     expect_line "[Home] banner 2 $base/png/180/90/40c040"
+    expect_line "[Home] banner list line 4 has fewer than four fields; no banners after it"
     expect_line "[Home] banners built 2"
     expect_no_line "4040e0"
     # Left of the two banners, where a third would stand, the row is empty.
     probe banner-area "$WORK/banners.png" "1118 59=224 64 64" "1257 59=64 192 64" "979 59=41 46 61"
+fi
+
+# Rating on the store page past the age gate with a store page that is no allowed link: the
+# refusal is named and nothing opens.
+cat >"$WORK/store-refused.txt" <<SCRIPT
+wait log "[Home] ready" max 60s
+tap-object "Home Canvas/RateApp"
+wait log "[Home] age gate open"
+tap-object "Age Gate/Panel/Key1"
+tap-object "Age Gate/Panel/Key9"
+tap-object "Age Gate/Panel/Key8"
+tap-object "Age Gate/Panel/Key0"
+wait log "[Home] age gate passed"
+wait log "[Home] age gate closed"
+wait 1
+quit
+SCRIPT
+if SSL_CERT_FILE=$WORK/ca.pem run store-refused 0 --bundle "$WORK/Studio.app" --home "$WORK/store-home" \
+    --script "$WORK/store-refused.txt"; then
+    expect_order "[Home] age gate passed 1980" "[Home] link refused http://apps.kolvi.example/studio"
+    expect_no_line "host: open url"
 fi
 
 # copy_bundle NAME CONTENT_BUNDLE: a copy of a content bundle at $WORK/NAME, to edit;

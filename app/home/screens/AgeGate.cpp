@@ -170,6 +170,8 @@ namespace studio
                 const std::string url = Utf8(storePage);
                 if (home::IsAllowedExternalLink(url))
                     KolviEngine::Application::OpenURL(storePage);
+                else
+                    HomeError("[Home] link refused " + url);
             }
             else
                 NativeServices::RequestStoreReview();
