@@ -3,7 +3,6 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/Flare.h"
-#include "Runtime/Lighting/HaloManager.h"
 #include "Runtime/Camera/CameraScriptBindings.h"
 #include "Runtime/Camera/CameraObjectLookup.h"
 
@@ -478,10 +477,9 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
     const bool renders = (flags & kRenderFlagExplicitRender) != 0 || camera->GetEnabled();
     if (renders && (flags & kRenderFlagReplacementShader) == 0)
     {
-        // Halos and lens flares over the scene, then the behaviours that draw on their own.
+        // Lens flares over the scene (the render loop drew the halos under the transparent
+        // geometry), then the behaviours that draw on their own.
         camera->FireRenderEvent(kCameraEventBeforeHaloAndLensFlares);
-        GetHaloManager().RenderHalos(camera->GetWorldToCameraMatrix(), camera->GetCullingMask(),
-                                     cullResults.replacementShader != 0, passContext);
         if (const FlareLayer* layer = camera->QueryComponent<FlareLayer>())
             if (layer->GetEnabled() && cullResults.replacementShader == 0)
                 GetFlareManager().RenderFlares(*camera);

@@ -120,6 +120,7 @@ void RenderCameraLoop(Camera& camera, int renderingPath, CullResults& cullResult
         RenderLoopProfileScope profile(g_MotionVectorsMarker);
         RenderMotionVectors(context);
     }
+    RenderHalosForCamera(cullResults, camera);
     RenderImageEffectsStep(camera, true);
     {
         RenderLoopProfileScope profile(g_TransparentGeometryMarker);

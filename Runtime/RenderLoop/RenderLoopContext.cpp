@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Lighting/HaloManager.h"
 #include "Runtime/Lighting/LightPassHelpers.h"
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
@@ -175,6 +176,12 @@ void RenderImageEffectsStep(Camera& camera, bool opaqueOnly)
     camera.FireRenderEvent(opaqueOnly ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects);
     if (topBit)
         passContext.keywords.Enable(31);
+}
+
+void RenderHalosForCamera(const CullResults& cullResults, Camera& camera)
+{
+    GetHaloManager().RenderHalos(camera.GetWorldToCameraMatrix(), camera.GetCullingMask(),
+                                 cullResults.replacementShader != 0, GetDefaultPassContext());
 }
 
 namespace

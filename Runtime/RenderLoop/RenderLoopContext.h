@@ -154,6 +154,10 @@ void ComputeSortDistances(const RenderLoopSortParameters& sort, const Vector3f& 
 // them; the camera's render set-up is applied again afterwards.
 void RenderImageEffectsStep(Camera& camera, bool opaqueOnly);
 
+// The frame's halos, drawn into the opaque picture: after the motion vectors, before the
+// opaque image effects and the transparent geometry (nothing with a replacement shader).
+void RenderHalosForCamera(const CullResults& cullResults, Camera& camera);
+
 // Fills the context's opaque and transparent lists from its node queue (shadows-only
 // nodes and empty slots produce no record). `replacement` may be null.
 void BuildRenderObjectLists(RenderLoopContext& context, const Shader* replacement, int replacementTagID);

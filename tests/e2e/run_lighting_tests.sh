@@ -65,7 +65,9 @@
 # (size 2, 80 pixels per unit) over black: a red one at y 1.2 whose centre is the light's
 # colour and whose falloff is 0.75 a quarter unit out; a green one on a layer the camera
 # leaves out, not drawn; a blue one 0.75 units before the camera, between its size and twice
-# its size, faded to 129/256.
+# its size, faded to 129/256. A grey quad of the transparent queue lies behind the red halo's
+# left edge (x 54-70, y 56-72): the loop draws halos before the transparent geometry, so the
+# quad covers the halo there and stays plain grey.
 #
 # The projector bundle (content/ProjectorBundle): an orthographic projector (size 2, aspect
 # 0.25: x -0.5..0.5, y -2..2) 5 units before a grey wall (x and y -1..1) throws a red colour
@@ -264,6 +266,7 @@ if run halos 0 --bundle "$BUNDLES/HaloBundle.app" --home "$WORK/home-halo" --fra
 140 64 0 0 0 0
 90 160 0 0 0 0
 90 256 0 0 128 1
+62 64 128 128 128 1
 CASES
 fi
 
