@@ -17,21 +17,79 @@ namespace iphone
 {
     namespace
     {
-        constexpr uint32_t kGamepadFormat = MakeFourCC('G', 'P', 'A', 'D');
-        constexpr uint16_t kGamepadEventSize = 24 + 28;
+        // The controller state of the input package's iOS controller layouts: button bits, a
+        // value per button, then both sticks.
+        constexpr uint32_t kControllerFormat = MakeFourCC('I', 'G', 'C', ' ');
+        constexpr uint16_t kControllerStateSize = 84;
+        constexpr uint16_t kControllerEventSize = InputEventRecord::kStateOffset + kControllerStateSize;
         constexpr int32_t kMaxControllers = 16;
 
-        // Gamepad state bits of the evdev buttons; the triggers set their floats instead.
+        // Where each control lands in the controller state.
+        enum class ControllerButton : int32_t
+        {
+            kDpadUp = 0,
+            kDpadDown = 1,
+            kDpadLeft = 2,
+            kDpadRight = 3,
+            kLeftThumbstick = 4,
+            kRightThumbstick = 5,
+            kLeftShoulder = 6,
+            kRightShoulder = 7,
+            kLeftTrigger = 8,
+            kRightTrigger = 9,
+            kX = 10,
+            kY = 11,
+            kA = 12,
+            kB = 13,
+            kPause = 14,
+        };
+        constexpr uint32_t kControllerValuesOffset = 4;
+        constexpr uint32_t kControllerSticksOffset = 68;
+
+        // The bits a controller keeps of its held buttons (the generic gamepad layout's order,
+        // which the legacy joystick poll reads); the controller state is made from them.
+        enum class GamepadStateBit : int32_t
+        {
+            kDpadUp = 0,
+            kDpadDown = 1,
+            kDpadLeft = 2,
+            kDpadRight = 3,
+            kNorth = 4,
+            kEast = 5,
+            kSouth = 6,
+            kWest = 7,
+            kLeftStickPress = 8,
+            kRightStickPress = 9,
+            kLeftShoulder = 10,
+            kRightShoulder = 11,
+            kStart = 12,
+            kSelect = 13,
+            // The triggers set their floats instead.
+            kLeftTrigger = -1,
+            kRightTrigger = -2,
+        };
         struct ButtonMapping
         {
             int32_t code;
-            int32_t bit;
+            GamepadStateBit bit;
         };
         constexpr ButtonMapping kButtons[] = {
-            {BTN_SOUTH, 6},     {BTN_EAST, 5},       {BTN_WEST, 7},    {BTN_NORTH, 4},
-            {BTN_TL, 10},       {BTN_TR, 11},        {BTN_SELECT, 13}, {BTN_START, 12},
-            {BTN_THUMBL, 8},    {BTN_THUMBR, 9},     {BTN_DPAD_UP, 0}, {BTN_DPAD_DOWN, 1},
-            {BTN_DPAD_LEFT, 2}, {BTN_DPAD_RIGHT, 3}, {BTN_TL2, -1},    {BTN_TR2, -2},
+            {BTN_SOUTH, GamepadStateBit::kSouth},
+            {BTN_EAST, GamepadStateBit::kEast},
+            {BTN_WEST, GamepadStateBit::kWest},
+            {BTN_NORTH, GamepadStateBit::kNorth},
+            {BTN_TL, GamepadStateBit::kLeftShoulder},
+            {BTN_TR, GamepadStateBit::kRightShoulder},
+            {BTN_SELECT, GamepadStateBit::kSelect},
+            {BTN_START, GamepadStateBit::kStart},
+            {BTN_THUMBL, GamepadStateBit::kLeftStickPress},
+            {BTN_THUMBR, GamepadStateBit::kRightStickPress},
+            {BTN_DPAD_UP, GamepadStateBit::kDpadUp},
+            {BTN_DPAD_DOWN, GamepadStateBit::kDpadDown},
+            {BTN_DPAD_LEFT, GamepadStateBit::kDpadLeft},
+            {BTN_DPAD_RIGHT, GamepadStateBit::kDpadRight},
+            {BTN_TL2, GamepadStateBit::kLeftTrigger},
+            {BTN_TR2, GamepadStateBit::kRightTrigger},
         };
 
         bool TestEvdevBit(const std::vector<uint8_t>& bits, int32_t bit)
@@ -59,6 +117,11 @@ namespace iphone
         GameControllerCapabilities capabilities;
         int32_t slot = 0;
         int32_t deviceId = 0;
+        // Both sticks, so the extended profile: sticks, triggers and stick presses count.
+        bool extended = false;
+        // The controller state as last sent; every event carries all of it.
+        uint8_t state[kControllerStateSize] = {};
+        uint32_t pausePresses = 0;
         uint32_t buttons = 0;
         float sticks[4] = {0, 0, 0, 0};
         float triggers[2] = {0, 0};
@@ -139,13 +202,15 @@ namespace iphone
         controller->path = path;
         controller->capabilities = capabilities;
         controller->slot = slot;
+        controller->extended = capabilities.HasBothSticks();
         if (InputSystemState* input = GetInputSystemState(); input != nullptr && m_RegistersDevices)
         {
             InputDeviceDescription description;
-            description.interfaceName = "Linux";
-            description.type = "Gamepad";
+            description.interfaceName = "iOS";
+            description.type = "iOSGameController";
             description.product = capabilities.name.empty() ? "Unknown" : capabilities.name;
-            controller->deviceId = int32_t(input->RegisterDeviceDescription(description, nullptr));
+            description.capabilities = controller->extended ? "{\"controllerType\":1}" : "{\"controllerType\":0}";
+            controller->deviceId = int32_t(input->RegisterDeviceWithCapabilities(description, nullptr));
         }
         m_Controllers.push_back(std::move(controller));
         return slot;
@@ -164,20 +229,71 @@ namespace iphone
     {
         if (controller.deviceId == 0)
             return;
-        uint8_t event[kGamepadEventSize] = {};
-        InputEventRecord::WriteHeader(event, uint32_t(InputEventType::kState), kGamepadEventSize,
-                                      uint16_t(controller.deviceId), InputSystemGetCurrentTime());
-        InputEventRecord::Write<uint32_t>(event, InputEventRecord::kStateFormatOffset, kGamepadFormat);
-        uint8_t* state = event + InputEventRecord::kStateOffset;
-        InputEventRecord::Write<uint32_t>(state, 0, controller.buttons);
-        // The gamepad's y axes point up; evdev's point down.
-        InputEventRecord::Write<float>(state, 4, controller.sticks[0]);
-        InputEventRecord::Write<float>(state, 8, -controller.sticks[1]);
-        InputEventRecord::Write<float>(state, 12, controller.sticks[2]);
-        InputEventRecord::Write<float>(state, 16, -controller.sticks[3]);
-        InputEventRecord::Write<float>(state, 20, controller.triggers[0]);
-        InputEventRecord::Write<float>(state, 24, controller.triggers[1]);
-        QueueControllerEvent(event);
+        uint8_t state[kControllerStateSize] = {};
+        auto button = [&](ControllerButton index, bool pressed, float value)
+        {
+            if (pressed)
+                InputEventRecord::Write<uint32_t>(state, 0,
+                                                  InputEventRecord::Read<uint32_t>(state, 0) | (1u << uint32_t(index)));
+            InputEventRecord::Write<float>(state, kControllerValuesOffset + 4 * uint32_t(index),
+                                           pressed ? value : 0.0f);
+        };
+        auto held = [&](GamepadStateBit bit) { return (controller.buttons & (1u << uint32_t(bit))) != 0; };
+        button(ControllerButton::kDpadUp, held(GamepadStateBit::kDpadUp), 1.0f);
+        button(ControllerButton::kDpadDown, held(GamepadStateBit::kDpadDown), 1.0f);
+        button(ControllerButton::kDpadLeft, held(GamepadStateBit::kDpadLeft), 1.0f);
+        button(ControllerButton::kDpadRight, held(GamepadStateBit::kDpadRight), 1.0f);
+        button(ControllerButton::kLeftShoulder, held(GamepadStateBit::kLeftShoulder), 1.0f);
+        button(ControllerButton::kRightShoulder, held(GamepadStateBit::kRightShoulder), 1.0f);
+        button(ControllerButton::kX, held(GamepadStateBit::kWest), 1.0f);
+        button(ControllerButton::kY, held(GamepadStateBit::kNorth), 1.0f);
+        button(ControllerButton::kA, held(GamepadStateBit::kSouth), 1.0f);
+        button(ControllerButton::kB, held(GamepadStateBit::kEast), 1.0f);
+        // The standard profile has the face buttons, shoulders and pad only.
+        if (controller.extended)
+        {
+            const std::vector<int32_t>& keys = controller.capabilities.keys;
+            if (std::find(keys.begin(), keys.end(), BTN_THUMBL) != keys.end())
+                button(ControllerButton::kLeftThumbstick, held(GamepadStateBit::kLeftStickPress), 1.0f);
+            if (std::find(keys.begin(), keys.end(), BTN_THUMBR) != keys.end())
+                button(ControllerButton::kRightThumbstick, held(GamepadStateBit::kRightStickPress), 1.0f);
+            button(ControllerButton::kLeftTrigger, controller.triggers[0] > 0.0f, controller.triggers[0]);
+            button(ControllerButton::kRightTrigger, controller.triggers[1] > 0.0f, controller.triggers[1]);
+            // The sticks' y axes point up; evdev's point down.
+            InputEventRecord::Write<float>(state, kControllerSticksOffset, controller.sticks[0]);
+            InputEventRecord::Write<float>(state, kControllerSticksOffset + 4, -controller.sticks[1] + 0.0f);
+            InputEventRecord::Write<float>(state, kControllerSticksOffset + 8, controller.sticks[2]);
+            InputEventRecord::Write<float>(state, kControllerSticksOffset + 12, -controller.sticks[3] + 0.0f);
+        }
+        const double time = InputSystemGetCurrentTime();
+        auto send = [&]()
+        {
+            uint8_t event[kControllerEventSize] = {};
+            InputEventRecord::WriteHeader(event, uint32_t(InputEventType::kState), kControllerEventSize,
+                                          uint16_t(controller.deviceId), time);
+            InputEventRecord::Write<uint32_t>(event, InputEventRecord::kStateFormatOffset, kControllerFormat);
+            std::memcpy(event + InputEventRecord::kStateOffset, controller.state, kControllerStateSize);
+            QueueControllerEvent(event);
+        };
+        if (std::memcmp(state, controller.state, kControllerStateSize) != 0)
+        {
+            std::memcpy(controller.state, state, kControllerStateSize);
+            send();
+        }
+        // Pause is a momentary press: down and up again in two events at one time.
+        const uint32_t pauseBit = 1u << uint32_t(ControllerButton::kPause);
+        const uint32_t pauseValue = kControllerValuesOffset + 4 * uint32_t(ControllerButton::kPause);
+        for (; controller.pausePresses > 0; --controller.pausePresses)
+        {
+            InputEventRecord::Write<uint32_t>(controller.state, 0,
+                                              InputEventRecord::Read<uint32_t>(controller.state, 0) | pauseBit);
+            InputEventRecord::Write<float>(controller.state, pauseValue, 1.0f);
+            send();
+            InputEventRecord::Write<uint32_t>(controller.state, 0,
+                                              InputEventRecord::Read<uint32_t>(controller.state, 0) & ~pauseBit);
+            InputEventRecord::Write<float>(controller.state, pauseValue, 0.0f);
+            send();
+        }
     }
 
     void GameControllers::Poll()
@@ -198,14 +314,19 @@ namespace iphone
                             if (button.code == record.code)
                             {
                                 const bool down = record.value != 0;
-                                if (button.bit >= 0)
-                                    controller.buttons = down ? (controller.buttons | (1u << button.bit))
-                                                              : (controller.buttons & ~(1u << button.bit));
+                                const int32_t bit = int32_t(button.bit);
+                                if (bit >= 0)
+                                    controller.buttons =
+                                        down ? (controller.buttons | (1u << bit)) : (controller.buttons & ~(1u << bit));
                                 else
-                                    controller.triggers[button.bit == -1 ? 0 : 1] = down ? 1.0f : 0.0f;
+                                    controller.triggers[button.bit == GamepadStateBit::kLeftTrigger ? 0 : 1] =
+                                        down ? 1.0f : 0.0f;
                                 // A press, not the key's repeats.
                                 if (record.code == BTN_START && record.value == 1)
+                                {
                                     ++controller.startPresses;
+                                    ++controller.pausePresses;
+                                }
                                 controller.changed = true;
                             }
                     }

@@ -2,10 +2,12 @@
 // Game controllers over the Linux event nodes (/dev/input/event*: a node that reports a
 // gamepad's south button and two stick axes), and the test controller: any descriptor that
 // delivers input_event records (linux/input.h), with a capability table of its own instead
-// of the node's ioctls. Each controller is a "Gamepad" device of the input package (its whole
-// "GPAD" state sent after each report); the legacy input's poll reads the list in order
-// (SensorsAndJoysticks.h). A descriptor that ends (read end of file, the node gone) removes
-// the controller.
+// of the node's ioctls. Each controller is an "iOSGameController" device of the input package
+// (interface "iOS", capabilities {"controllerType":1} with both sticks, the extended profile,
+// else 0): after a report that changes it, its whole 84-byte "IGC " controller state is sent;
+// a press of start is the momentary pause button, sent pressed and released in two events. The
+// legacy input's poll reads the list in order (SensorsAndJoysticks.h). A descriptor that ends
+// (read end of file, the node gone) removes the controller.
 //
 // Main thread: Refresh, Poll, AddController and Shutdown. Installed as the engine's
 // GameControllersService at input start-up; a machine without event nodes, or without
@@ -45,7 +47,7 @@ namespace iphone
     struct GameControllerSnapshot
     {
         bool bothSticks = false;
-        uint32_t buttons = 0;   // the "GPAD" state's button bits
+        uint32_t buttons = 0;   // the held buttons in the generic gamepad layout's bit order
         float sticks[4] = {};   // left x, y, right x, y, each y down as evdev reports it
         float triggers[2] = {}; // 0..1
         uint32_t startPresses = 0;

@@ -88,13 +88,26 @@ namespace
         int ends[2] = {-1, -1};
     };
 
-    TEST_F(GameControllersTest, TheTestControllerReportsItsWholeStateAfterEachReportAndLeavesAtEndOfFile)
+    // The controller state's fields (after the event's 24-byte header).
+    uint32_t ControllerButtons(const std::vector<uint8_t>& event)
+    {
+        return InputEventRecord::Read<uint32_t>(event.data() + 24, 0);
+    }
+    float ControllerValue(const std::vector<uint8_t>& event, uint32_t offset)
+    {
+        return InputEventRecord::Read<float>(event.data() + 24, offset);
+    }
+
+    TEST_F(GameControllersTest, TheTestControllerSendsItsWholeControllerStateAfterEachReportAndLeavesAtEndOfFile)
     {
         ASSERT_EQ(controllers.AddController(ends[0], iphone::GameControllerCapabilities::TestController(), "test"), 1);
         Deliver();
         ASSERT_EQ(managed.discovered.size(), 1u);
-        EXPECT_NE(managed.discovered[0].find("\"type\":\"Gamepad\""), std::string::npos) << managed.discovered[0];
-        EXPECT_NE(managed.discovered[0].find("Kolvi Test Controller"), std::string::npos);
+        const std::string& descriptor = managed.discovered[0];
+        EXPECT_NE(descriptor.find("\"interface\":\"iOS\""), std::string::npos) << descriptor;
+        EXPECT_NE(descriptor.find("\"type\":\"iOSGameController\""), std::string::npos) << descriptor;
+        EXPECT_NE(descriptor.find("\"product\":\"Kolvi Test Controller\""), std::string::npos) << descriptor;
+        EXPECT_NE(descriptor.find(R"({\"controllerType\":1})"), std::string::npos) << "both sticks: " << descriptor;
 
         // Nothing is sent before the report ends.
         Write(EV_KEY, BTN_SOUTH, 1);
@@ -107,22 +120,110 @@ namespace
         Write(EV_SYN, SYN_REPORT, 0);
         Deliver();
         ASSERT_EQ(managed.events.size(), 1u);
-        const std::vector<uint8_t>& event = managed.events[0];
-        ASSERT_EQ(event.size(), 24u + 28u);
+        const std::vector<uint8_t> event = managed.events[0];
+        ASSERT_EQ(event.size(), 24u + 84u);
         EXPECT_EQ(InputEventRecord::Type(event.data()), uint32_t(InputEventType::kState));
-        EXPECT_EQ(InputEventRecord::Read<uint32_t>(event.data(), 20), MakeFourCC('G', 'P', 'A', 'D'));
-        const uint8_t* gamepad = event.data() + 24;
-        EXPECT_EQ(InputEventRecord::Read<uint32_t>(gamepad, 0), (1u << 6) | (1u << 2)) << "south and dpad left";
-        EXPECT_FLOAT_EQ(InputEventRecord::Read<float>(gamepad, 4), 1.0f);
-        EXPECT_FLOAT_EQ(InputEventRecord::Read<float>(gamepad, 8), 1.0f) << "evdev's y down is the pad's y up";
-        EXPECT_FLOAT_EQ(InputEventRecord::Read<float>(gamepad, 20), 1.0f) << "the left trigger";
+        EXPECT_EQ(InputEventRecord::Read<uint32_t>(event.data(), 20), MakeFourCC('I', 'G', 'C', ' '));
+        EXPECT_EQ(ControllerButtons(event), (1u << 12) | (1u << 8) | (1u << 2)) << "A, left trigger, pad left";
+        EXPECT_FLOAT_EQ(ControllerValue(event, 4 + 4 * 12), 1.0f);
+        EXPECT_FLOAT_EQ(ControllerValue(event, 4 + 4 * 8), 1.0f);
+        EXPECT_FLOAT_EQ(ControllerValue(event, 4 + 4 * 2), 1.0f);
+        EXPECT_FLOAT_EQ(ControllerValue(event, 68), 1.0f);
+        EXPECT_FLOAT_EQ(ControllerValue(event, 72), 1.0f) << "evdev's y down is the controller's y up";
+
+        // The right stick moves the floats at 76 and 80 only.
+        Write(EV_ABS, ABS_RX, -32768);
+        Write(EV_ABS, ABS_RY, 32767);
+        Write(EV_SYN, SYN_REPORT, 0);
+        Deliver();
+        ASSERT_EQ(managed.events.size(), 2u);
+        const std::vector<uint8_t> moved = managed.events[1];
+        EXPECT_FLOAT_EQ(ControllerValue(moved, 76), -1.0f);
+        EXPECT_FLOAT_EQ(ControllerValue(moved, 80), -1.0f);
+        EXPECT_TRUE(std::equal(event.begin() + 24, event.begin() + 24 + 76, moved.begin() + 24));
+
+        // A report that changes nothing of the state sends nothing; releasing A clears bit 12.
+        Write(EV_KEY, BTN_SELECT, 1);
+        Write(EV_SYN, SYN_REPORT, 0);
+        Write(EV_KEY, BTN_SOUTH, 0);
+        Write(EV_SYN, SYN_REPORT, 0);
+        Deliver();
+        ASSERT_EQ(managed.events.size(), 3u);
+        EXPECT_EQ(ControllerButtons(managed.events[2]), (1u << 8) | (1u << 2));
+        EXPECT_FLOAT_EQ(ControllerValue(managed.events[2], 4 + 4 * 12), 0.0f);
 
         close(ends[1]);
         ends[1] = -1;
         Deliver();
         EXPECT_EQ(controllers.count(), 0u);
+        ASSERT_EQ(managed.events.size(), 4u);
+        EXPECT_EQ(InputEventRecord::Type(managed.events[3].data()), uint32_t(InputEventType::kDeviceRemoved));
+    }
+
+    // Start is the controller's pause button: each press is pressed and released at once, in two
+    // events of one time; its release sends nothing.
+    TEST_F(GameControllersTest, APausePressSendsThePressAndTheReleaseTogether)
+    {
+        ASSERT_NE(controllers.AddController(ends[0], iphone::GameControllerCapabilities::TestController(), "test"), 0);
+        Write(EV_KEY, BTN_START, 1);
+        Write(EV_SYN, SYN_REPORT, 0);
+        Deliver();
         ASSERT_EQ(managed.events.size(), 2u);
-        EXPECT_EQ(InputEventRecord::Type(managed.events[1].data()), uint32_t(InputEventType::kDeviceRemoved));
+        EXPECT_EQ(ControllerButtons(managed.events[0]), 1u << 14);
+        EXPECT_FLOAT_EQ(ControllerValue(managed.events[0], 4 + 4 * 14), 1.0f);
+        EXPECT_EQ(ControllerButtons(managed.events[1]), 0u);
+        EXPECT_FLOAT_EQ(ControllerValue(managed.events[1], 4 + 4 * 14), 0.0f);
+        EXPECT_EQ(InputEventRecord::Time(managed.events[0].data()), InputEventRecord::Time(managed.events[1].data()));
+        Write(EV_KEY, BTN_START, 0);
+        Write(EV_SYN, SYN_REPORT, 0);
+        Deliver();
+        EXPECT_EQ(managed.events.size(), 2u);
+    }
+
+    // A controller with one stick has the standard profile: face buttons, shoulders and the pad
+    // only; its stick, triggers and stick press never change the state.
+    TEST_F(GameControllersTest, AControllerWithOneStickHasTheStandardProfile)
+    {
+        iphone::GameControllerCapabilities oneStick;
+        oneStick.keys = {BTN_SOUTH, BTN_TL, BTN_TL2, BTN_THUMBL};
+        oneStick.axes = {{ABS_X, -32768, 32767}, {ABS_Y, -32768, 32767}};
+        ASSERT_NE(controllers.AddController(ends[0], oneStick, "test"), 0);
+        Deliver();
+        ASSERT_EQ(managed.discovered.size(), 1u);
+        EXPECT_NE(managed.discovered[0].find(R"({\"controllerType\":0})"), std::string::npos) << managed.discovered[0];
+        EXPECT_NE(managed.discovered[0].find("\"product\":\"Unknown\""), std::string::npos) << "no name";
+        Write(EV_ABS, ABS_X, 32767);
+        Write(EV_KEY, BTN_TL2, 1);
+        Write(EV_KEY, BTN_THUMBL, 1);
+        Write(EV_SYN, SYN_REPORT, 0);
+        Deliver();
+        EXPECT_TRUE(managed.events.empty());
+        Write(EV_KEY, BTN_TL, 1);
+        Write(EV_SYN, SYN_REPORT, 0);
+        Deliver();
+        ASSERT_EQ(managed.events.size(), 1u);
+        EXPECT_EQ(ControllerButtons(managed.events[0]), 1u << 6) << "the left shoulder alone";
+        EXPECT_FLOAT_EQ(ControllerValue(managed.events[0], 68), 0.0f);
+    }
+
+    // Plugged in again, a controller is a new device.
+    TEST_F(GameControllersTest, AReconnectedControllerIsANewDevice)
+    {
+        ASSERT_NE(controllers.AddController(ends[0], iphone::GameControllerCapabilities::TestController(), "test"), 0);
+        close(ends[1]);
+        Deliver();
+        ASSERT_EQ(controllers.count(), 0u);
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        ASSERT_NE(controllers.AddController(ends[0], iphone::GameControllerCapabilities::TestController(), "test"), 0);
+        Deliver();
+        ASSERT_EQ(managed.discovered.size(), 2u);
+        ASSERT_EQ(managed.events.size(), 1u);
+        const uint16_t first = InputEventRecord::DeviceId(managed.events[0].data());
+        Write(EV_KEY, BTN_SOUTH, 1);
+        Write(EV_SYN, SYN_REPORT, 0);
+        Deliver();
+        ASSERT_EQ(managed.events.size(), 2u);
+        EXPECT_NE(InputEventRecord::DeviceId(managed.events[1].data()), first);
     }
 
     TEST_F(GameControllersTest, ATornRecordEndsTheController)

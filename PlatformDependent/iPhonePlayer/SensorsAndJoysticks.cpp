@@ -39,7 +39,7 @@ namespace
         kAnyJoystickButtons = 17,
     };
 
-    // Bits of a controller's "GPAD" button state.
+    // Bits of a controller's held buttons (GameControllerSnapshot::buttons).
     enum GamepadBit
     {
         kBitDpadUp = 0,

@@ -8,7 +8,8 @@
 # of its own (an override of the gamepad, a JSON layout with a device matcher, a layout built in
 # code) and logs the devices they give.
 # One scripted run drives every device: keys, text, a touch, the pointer, the wheel, an
-# accelerometer sample and the test controller, whose disconnection removes its device. Each
+# accelerometer sample and the test controller (an "iOSGameController" device with its "IGC "
+# state), whose disconnection removes its device. Each
 # step waits for the logger's answer.
 # usage: run_inputdevices_tests.sh PLAYER BUNDLES_DIR WORKDIR
 set -u
@@ -41,7 +42,7 @@ wait log "scroll=(0.00, 2.00) legacyScroll=(0.00, 2.00)" max 30
 accel 0 -1 0.5
 wait log "accelerometer=(0.00, -1.00, 0.50)" max 30
 pad connect
-wait log "[InputDevices] added Gamepad" max 30
+wait log "[InputDevices] added iOSGameController" max 30
 pad button south down
 wait log "pad buttons=buttonSouth left=(0.00, 0.00)" max 30
 pad stick left 0.5 -1
@@ -53,7 +54,7 @@ wait log "right=(-1.00, 0.25)" max 30
 pad button south up
 wait log "pad buttons=dpad/left" max 30
 pad disconnect
-wait log "[InputDevices] removed Gamepad" max 30
+wait log "[InputDevices] removed iOSGameController" max 30
 SCRIPT
 if run devices 0 --bundle "$APP" --home "$WORK/home" --screen 120x160@1 --script "$WORK/devices.ks"; then
     expect_line "errors=0 exit=0"
@@ -66,8 +67,8 @@ if run devices 0 --bundle "$APP" --home "$WORK/home" --screen 120x160@1 --script
     expect_line "[InputDevices] added Touchscreen id=7 name=Touchscreen"
     expect_line "[InputDevices] added Keyboard id=8 name=On-Screen Keyboard"
     expect_line "[InputDevices] added Mouse id=9 name=Mouse"
-    expect_line "[InputDevices] added Gamepad id=10 name=Kolvi Test Controller"
-    expect_line "[InputDevices] removed Gamepad id=10"
+    expect_line "[InputDevices] added iOSGameController id=10 name=Kolvi Test Controller"
+    expect_line "[InputDevices] removed iOSGameController id=10"
     # An enabled accelerometer reports the resting device, then the script's sample; the legacy
     # Input.acceleration follows the same readings.
     expect_order "accelerometer=(0.00, 0.00, -1.00) legacy=(0.00, 0.00, -1.00)" \
@@ -81,11 +82,11 @@ if run devices 0 --bundle "$APP" --home "$WORK/home" --screen 120x160@1 --script
     expect_order "keys=a" "keys=none" "text=\"hi\"" "touch id=1 phase=Began position=(40.00, 130.00)" \
         "touch id=1 phase=Moved position=(60.00, 120.00)" "touch id=1 phase=Ended position=(60.00, 120.00)" \
         "mouse position=(10.00, 140.00) scroll=(0.00, 0.00)" "scroll=(0.00, 2.00) legacyScroll=(0.00, 2.00)" \
-        "added Gamepad" "pad buttons=none left=(0.00, 0.00) right=(0.00, 0.00)" \
+        "added iOSGameController" "pad buttons=none left=(0.00, 0.00) right=(0.00, 0.00)" \
         "pad buttons=buttonSouth left=(0.00, 0.00)" "pad buttons=buttonSouth left=(0.50, -1.00)" \
         "pad buttons=buttonSouth dpad/left left=(0.50, -1.00) right=(0.00, 0.00)" \
         "pad buttons=buttonSouth dpad/left left=(0.50, -1.00) right=(-1.00, 0.25)" \
-        "pad buttons=dpad/left left=(0.50, -1.00) right=(-1.00, 0.25)" "removed Gamepad"
+        "pad buttons=dpad/left left=(0.50, -1.00) right=(-1.00, 0.25)" "removed iOSGameController"
     # The wheel's turn lasts one frame in both inputs.
     expect_order "scroll=(0.00, 2.00) legacyScroll=(0.00, 2.00)" \
         "mouse position=(10.00, 140.00) scroll=(0.00, 0.00) legacyScroll=(0.00, 0.00)"
@@ -117,9 +118,9 @@ if run devices 0 --bundle "$APP" --home "$WORK/home" --screen 120x160@1 --script
         "[InputLayouts] command SYNC answered for ThrottlePadPro"
     expect_no_line "[InputLayouts] sync refused"
     expect_line "[InputLayouts] first state write device=ThrottlePad by event"
-    expect_line "[InputLayouts] first state write device=Gamepad by event"
+    expect_line "[InputLayouts] first state write device=iOSGameController by event"
     expect_order "jump=none" "[InputLayouts] gamepad overrides=GamepadJump" "jump=buttonSouth pressed=false" \
-        "jump=buttonSouth pressed=true" "jump=buttonSouth pressed=false" "removed Gamepad" "jump=none"
+        "jump=buttonSouth pressed=true" "jump=buttonSouth pressed=false" "removed iOSGameController" "jump=none"
 fi
 
 # A pad line without a connected controller fails the script with its reason.

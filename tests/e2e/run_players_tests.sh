@@ -59,7 +59,7 @@ cat >"$WORK/expected.log" <<'LINES'
 [Players] joined player=0 scheme=Keyboard devices=Keyboard
 [Players] view player=0 rect=(0.00, 0.00, 1.00, 1.00)
 [Players] player=0 Fire
-[Players] joined player=1 scheme=Gamepad devices=Gamepad
+[Players] joined player=1 scheme=Gamepad devices=iOSGameController
 [Players] view player=0 rect=(0.00, 0.00, 0.50, 1.00)
 [Players] view player=1 rect=(0.50, 0.00, 0.50, 1.00)
 [Players] player=1 Fire
