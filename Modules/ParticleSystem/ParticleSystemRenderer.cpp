@@ -399,7 +399,8 @@ namespace
         collect.simulatesInWorld =
             system.GetReadOnlyState().moveWithTransform == int32_t(ParticleSystemSimulationSpace::World);
         collect.meshMode = settings.renderMode == ParticleRenderMode::Mesh;
-        collect.nominalWidth = trail.sizeAffectsWidth ? system.GetModules().initial.startSize.GetValueRange().y : 1.0f;
+        collect.nominalWidth =
+            TrailNominalWidth(trail, system.GetModules().initial, system.GetParticles().uses3DSize, collect.meshMode);
         collect.systemPosition = system.GetState().emitterWorldMatrix.GetPosition();
         std::vector<uint32_t> drawn;
         if (system.ComputeTrailParticleColors(drawn, GetActiveColorSpace() == kParticleLinearColorSpace))

@@ -1,5 +1,6 @@
 #include "Modules/ParticleSystem/ParticleTrailGeometry.h"
 
+#include "Modules/ParticleSystem/InitialModule.h"
 #include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Graphics/LineBuilder.h"
@@ -186,6 +187,19 @@ uint32_t MultiplyParticleColors(uint32_t a, uint32_t b)
         r |= ((x * (y + 1u)) >> 8) << shift;
     }
     return r;
+}
+
+float TrailNominalWidth(const TrailModule& trail, const InitialModule& initial, bool threeSizeAxes, bool meshMode)
+{
+    if (!trail.sizeAffectsWidth)
+        return 1.0f;
+    const float x = initial.startSize.GetValueRange().y;
+    if (!threeSizeAxes)
+        return x;
+    const float y = initial.startSizeY.GetValueRange().y;
+    if (!meshMode)
+        return std::sqrt(x * y);
+    return std::cbrt(x * y * initial.startSizeZ.GetValueRange().y);
 }
 
 void CollectParticleTrails(const TrailModule& trail, const ParticleSystemParticles& particles,

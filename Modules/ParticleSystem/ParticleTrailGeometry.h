@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <vector>
 
+class InitialModule;
 class ParticleSystemParticles;
 
 // One point of a strip: where it lies and the attributes of its particle.
@@ -86,6 +87,11 @@ struct ParticleTrailJobData
     // what unsplit ribbons would take, never less than the strips); zero-filled.
     uint32_t reservedVertexCount = 0;
 };
+
+// The ribbons' width before the trail's own curve: with "sizeAffectsWidth" the largest start
+// size, for particles of three size axes the square root of the largest x and y sizes'
+// product (the cube root of all three for meshes); 1 without it.
+float TrailNominalWidth(const TrailModule& trail, const InitialModule& initial, bool threeSizeAxes, bool meshMode);
 
 // The trails' snapshot of `particles` (the first `count`) into `out` (its points and strips).
 void CollectParticleTrails(const TrailModule& trail, const ParticleSystemParticles& particles,

@@ -2,6 +2,7 @@
 // module's clock and distance rules, rings grow without losing order, particles kept for
 // their trails, and the strips the trail geometry makes of the points.
 
+#include "Modules/ParticleSystem/InitialModule.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemSimulation.h"
 #include "Modules/ParticleSystem/ParticleTrailGeometry.h"
@@ -318,6 +319,39 @@ TEST(ParticleTrailGeometryTest, VertexCountsOfTrailsAndRibbons)
         GenerateParticleTrailGeometry(input, vertices.data());
         // Exactly the counted vertices are written.
         EXPECT_EQ(vertices.back(), 0xCD);
+    }
+}
+
+// A ribbon's width before its curve: with "sizeAffectsWidth" the largest start size, for
+// particles of three size axes the square root of x and y's largest sizes (the cube root
+// of all three for meshes); 1 without it.
+TEST(ParticleTrailGeometryTest, RibbonWidthFollowsTheLargestStartSizes)
+{
+    struct Case
+    {
+        const char* what;
+        bool sizeAffectsWidth;
+        bool threeAxes;
+        bool meshMode;
+        float width;
+    };
+    const Case cases[] = {
+        {"size does not affect the width", false, true, false, 1.0f},
+        {"one size axis", true, false, false, 2.0f},
+        {"three size axes", true, true, false, 4.0f},
+        {"three size axes, meshes", true, true, true, 8.0f},
+    };
+    InitialModule initial;
+    initial.startSize.Reset(MinMaxCurveMode::TwoConstants, 2.0f);
+    initial.startSize.SetMinScalar(0.5f);
+    initial.startSizeY.Reset(MinMaxCurveMode::Constant, 8.0f);
+    initial.startSizeZ.Reset(MinMaxCurveMode::Constant, 32.0f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TrailModule trail = EnabledTrail();
+        trail.sizeAffectsWidth = c.sizeAffectsWidth;
+        EXPECT_NEAR(c.width, TrailNominalWidth(trail, initial, c.threeAxes, c.meshMode), 1e-5f);
     }
 }
 
