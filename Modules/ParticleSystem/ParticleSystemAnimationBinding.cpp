@@ -772,6 +772,10 @@ float ParticleSystemPropertyBinding::GetFloatValue(const BoundCurve& bound) cons
 
 void ParticleSystemPropertyBinding::SetFloatValue(const BoundCurve& bound, float value) const
 {
+    // A NaN from a damaged clip passes every clamp of the rules and is no int: the property
+    // keeps its value rather than spreading NaN through the particles.
+    if (std::isnan(value))
+        return;
     const ParticlePropertyEntry* entry = Find(bound.customValue);
     if (entry != nullptr && bound.targetObject != nullptr)
         entry->bindings->SetFloatValue(static_cast<ParticleSystem&>(*bound.targetObject), entry->index, value);

@@ -35,15 +35,21 @@ namespace particle_system_tests
             float written;
             float read;
         };
+        const float nan = std::numeric_limits<float>::quiet_NaN();
         const Case cases[] = {
             {"EmissionModule.enabled", 0.0005f, 0.0f},
             {"EmissionModule.enabled", -0.002f, 1.0f},
             {"EmissionModule.rateOverTime.scalar", -3.0f, 0.0f},
+            // A NaN passes every clamp (and is no int): a property written one keeps its value.
+            {"EmissionModule.rateOverTime.scalar", nan, 0.0f},
             {"EmissionModule.m_Bursts.Array.data[3].cycleCount", 2.9f, 2.0f},
             {"EmissionModule.m_Bursts.Array.data[3].cycleCount", -1.5f, 0.0f},
             {"EmissionModule.m_Bursts.Array.data[7].probability", 3.0f, 1.0f},
+            {"EmissionModule.m_Bursts.Array.data[7].probability", nan, 1.0f},
             {"EmissionModule.m_BurstCount", 12.0f, 8.0f},
+            {"EmissionModule.m_BurstCount", nan, 8.0f},
             {"ShapeModule.angle", 120.0f, 90.0f},
+            {"ShapeModule.angle", nan, 90.0f},
             {"ShapeModule.arc.value", 400.0f, 360.0f},
             {"ShapeModule.radius.value", -1.0f, 0.0001f},
             {"ShapeModule.m_Scale.y", -2.5f, -2.5f},
@@ -51,8 +57,7 @@ namespace particle_system_tests
             {"InitialModule.startSize.minScalar", -4.0f, 0.0f},
             {"InitialModule.startColor.maxColor.g", 7.0f, 7.0f},
             {"simulationSpeed", 500.0f, 100.0f},
-            // A NaN passes a clamp: the speed stays what it was.
-            {"simulationSpeed", std::numeric_limits<float>::quiet_NaN(), 100.0f},
+            {"simulationSpeed", nan, 100.0f},
             {"looping", 0.0f, 0.0f},
             {"startDelay", 1.5f, 1.5f},
             {"SizeModule.enabled", 1.0f, 1.0f},
