@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -245,7 +246,16 @@ namespace
         desc.depthFormat = kDepthFormatMin24bits_Stencil;
         desc.mipCount = 1;
         desc.flags = 0;
+        // A half-float target keeps a sky brighter than 1 for GI; 8 bits where none renders.
+        bool floatTarget = GetGraphicsCaps().IsFormatSupported(kFormatRGBA16_SFloat, kUsageRender);
+        desc.colorFormat = floatTarget ? kFormatRGBA16_SFloat : kFormatRGBA8_UNorm;
         RenderTexture* target = buffers != nullptr ? buffers->GetTextures().GetTempBuffer(desc) : nullptr;
+        if (target == nullptr && floatTarget && buffers != nullptr)
+        {
+            floatTarget = false;
+            desc.colorFormat = kFormatRGBA8_UNorm;
+            target = buffers->GetTextures().GetTempBuffer(desc);
+        }
         if (target == nullptr)
         {
             if (began)
@@ -271,25 +281,29 @@ namespace
         builtins.SetVectorParam(kShaderVecLightColor0Forward, Vector4f(0, 0, 0, 0));
         builtins.SetDirty();
 
-        // An 8-bit target holds gamma-encoded colours only in a gamma project (it is not an
-        // sRGB target here).
+        // Neither target is an sRGB one here: the read-back holds gamma-encoded colours only in
+        // a gamma project.
         const bool gammaEncoded = GetActiveColorSpace() == 0;
         const float intensity = settings.m_AmbientIntensity;
         const size_t faceTexels = size_t(size) * size_t(size);
         std::vector<uint8_t> pixels(faceTexels * 4);
+        std::vector<float> floatPixels(floatTarget ? faceTexels * 4 : 0);
         bool ok = true;
         for (int face = 0; face < 6 && ok; ++face)
         {
             device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
             RenderSkyboxCubeFace(&skybox, face);
-            ImageReference image(size, size, size * 4, kTexFormatRGBA32, pixels.data());
+            ImageReference image = floatTarget
+                                       ? ImageReference(size, size, size * 16, kTexFormatRGBAFloat, floatPixels.data())
+                                       : ImageReference(size, size, size * 4, kTexFormatRGBA32, pixels.data());
             ok = device.ReadbackImage(image, 0, 0, size, size, 0, 0);
             for (size_t t = 0; ok && t < faceTexels; ++t)
             {
                 float* texel = output + (size_t(face) * faceTexels + t) * 4;
                 for (int c = 0; c < 3; ++c)
                 {
-                    const float channel = float(pixels[t * 4 + size_t(c)]) / 255.0f;
+                    const float channel =
+                        floatTarget ? floatPixels[t * 4 + size_t(c)] : float(pixels[t * 4 + size_t(c)]) / 255.0f;
                     texel[c] = gammaEncoded ? GIGammaToLinear(intensity * channel)
                                             : GIGammaToLinear(intensity * GILinearToGamma(channel));
                 }

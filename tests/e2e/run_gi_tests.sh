@@ -29,6 +29,13 @@
 # 8-bit texels (81, 34, 8)/255 in place of the flat 0.0331, and the three quads show 255 x
 # (0.6071, 0.2933, 0.7325), (0.4141, 0.1400, 0.1325) and (0.5176, 0.2333, 0.3314).
 #
+# The HDR sky bundle (content/RealtimeGIHDRSkyBundle): the sky bundle with a sky of
+# (2.0, 0.4, 0.2), brighter than 1 in red (linear 4.5948), and ambient intensity 0.25. The sky
+# is drawn into a half-float cube, so its red survives the read-back: the environment is
+# linear(0.25 x 2.0) = 0.2140 red, 0.0100 green, 0.0039 blue, and the quads show 255 x
+# (0.5656, 0.2440, 0.7215), (0.3312, 0.0660, 0.1215) and (0.4140, 0.1100, 0.3039). An 8-bit
+# cube would clip the red to 1 first (0.0508: 128, 51 and 64 red).
+#
 # The deferred lightmap bundle (content/LightmapDeferredBundle): the first lightmap scene's
 # 2x2 point-sampled lightmap on a 5-unit quad before a perspective camera (60 degrees, 10
 # units away) drawn by the deferred shading path: the geometry pass starts the light buffer
@@ -191,6 +198,26 @@ if run realtime-gi-sky 0 --bundle "$SKY" --home "$WORK/home-gi-sky" --screen 160
 40 48 155 75 187
 120 48 106 36 34
 80 120 132 60 85
+CASES
+fi
+
+HDR_SKY=$BUNDLES/RealtimeGIHDRSkyBundle.app
+[ -d "$HDR_SKY/Data/Assets/Scenes/GI/RealtimeGIHDRSky" ] || { echo "no baked realtime GI data in $HDR_SKY"; exit 1; }
+cat >"$WORK/gi-hdr-sky.ks" <<SCRIPT
+wait log "[GIProbe] converged frame="
+screenshot $WORK/gi-hdr-sky.png
+wait 2
+quit
+SCRIPT
+if run realtime-gi-hdr-sky 0 --bundle "$HDR_SKY" --home "$WORK/home-gi-hdr-sky" --screen 160x160@1 \
+    --script "$WORK/gi-hdr-sky.ks"; then
+    expect_line "errors=0 exit=0"
+    while read -r x y r g b; do
+        message=$(near "$WORK/gi-hdr-sky.png" "$x" "$y" "$r" "$g" "$b" 2) || fail "realtime GI HDR sky: $message"
+    done <<'CASES'
+40 48 144 62 184
+120 48 84 17 31
+80 120 106 28 78
 CASES
 fi
 
