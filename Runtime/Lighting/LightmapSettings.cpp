@@ -9,7 +9,9 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/Generated/CoreInvokeWrappers.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 #include <type_traits>
@@ -81,17 +83,16 @@ INSTANTIATE_TEMPLATE_TRANSFER(GISettings)
 
 bool IsLightmapBakeTypeSupported(int32_t bakeType)
 {
-    ScriptingMethodPtr method = LookupScriptingMethod("KolviEngine.CoreModule.dll", "KolviEngine.Rendering",
-                                                      "SupportedRenderingFeatures", "IsLightmapBakeTypeSupportedByRef");
-    if (method == nullptr)
+    // A player without the core module's managed code has only the built-in pipeline, whose
+    // default features support every bake type.
+    const ScriptingManager* manager = GetScriptingManagerPtr();
+    if (manager == nullptr || !manager->HasAssembly("KolviEngine.CoreModule.dll"))
         return true;
-    bool supported = true;
-    ScriptingInvocation invocation(method);
-    invocation.Arguments().AddInt(bakeType);
-    invocation.Arguments().AddIntPtr(reinterpret_cast<intptr_t>(&supported));
-    ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
-    return exception == nullptr ? supported : true;
+    // Otherwise only the render pipeline's own yes counts: an answer that raised or never
+    // came leaves the byte at 0, and the bake type unsupported.
+    uint8_t supported = 0;
+    InvokeSupportedRenderingFeaturesIsLightmapBakeTypeSupportedByRef(bakeType, &supported);
+    return supported != 0;
 }
 
 bool GISettings::IsRealtimeGIEnabled() const

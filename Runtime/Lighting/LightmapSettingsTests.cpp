@@ -8,7 +8,11 @@
 #include "Runtime/Lighting/LightmapShaderState.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Persistence/TransferUtility.h"
+#include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
+#include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+
+#include "KolviEngine/Rendering/SupportedRenderingFeatures.h"
 
 #include <algorithm>
 #include <cstring>
@@ -212,6 +216,53 @@ namespace
         EXPECT_EQ(Ranges(second.GetLightmapSceneRanges()), "{11,0,2}{12,2,1}");
         EXPECT_EQ(second.GetLightmapsMode(), kCombinedDirectionalLightmapsMode);
         EXPECT_EQ(second.GetGISettings().m_BounceScale, 3.0f);
+    }
+
+    // Realtime GI takes the render pipeline's yes for bake type 4 beside the settings' own flag.
+    class BakeSupportTest : public ScriptingTest
+    {
+      protected:
+        void TearDown() override
+        {
+            KolviEngine::Rendering::SupportedRenderingFeatures::get_active()->m_LightmapBakeTypes = 7;
+            ScriptingTest::TearDown();
+        }
+    };
+
+    TEST_F(BakeSupportTest, RealtimeGIFollowsThePipelinesAnswer)
+    {
+        const struct
+        {
+            int32_t bakeTypes;
+            bool realtimeFlag, enabled;
+        } cases[] = {{7, true, true}, {3, true, false}, {4, true, true}, {7, false, false}};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.bakeTypes * 10 + c.realtimeFlag);
+            KolviEngine::Rendering::SupportedRenderingFeatures::get_active()->m_LightmapBakeTypes = c.bakeTypes;
+            GISettings settings;
+            settings.m_EnableRealtimeLightmaps = c.realtimeFlag;
+            EXPECT_EQ(settings.IsRealtimeGIEnabled(), c.enabled);
+        }
+        EXPECT_EQ(CountExceptionLogs(), 0);
+    }
+
+    // With no managed answer (the image lacks the method) the byte the pipeline would write
+    // stays 0: no realtime GI, and the missing method is said once.
+    TEST_F(BakeSupportTest, WithoutThePipelinesAnswerRealtimeGIIsOff)
+    {
+        ScriptingMethodPtr& slot = const_cast<CoreScriptingClasses&>(GetCoreScriptingClasses())
+                                       .supportedRenderingFeatures_IsLightmapBakeTypeSupportedByRef;
+        const ScriptingMethodPtr kept = slot;
+        slot = nullptr;
+        GISettings settings;
+        settings.m_EnableRealtimeLightmaps = true;
+        const bool enabled = settings.IsRealtimeGIEnabled();
+        const bool supported = IsLightmapBakeTypeSupported(4);
+        slot = kept;
+        EXPECT_FALSE(enabled);
+        EXPECT_FALSE(supported);
+        EXPECT_EQ(CountLogsContaining("SupportedRenderingFeatures::IsLightmapBakeTypeSupportedByRef is missing"), 1);
     }
 
     TEST(ShiftRendererLightmapIndices, ReservedValuesNeverMoveAndResultsTruncate)

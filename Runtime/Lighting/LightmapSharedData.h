@@ -48,7 +48,8 @@ struct GISettings
 };
 
 // The render pipeline's answer for a lightmap bake type (4 = realtime); asks the managed
-// SupportedRenderingFeatures, true when no managed side answers.
+// SupportedRenderingFeatures (false when its answer raised or its method is missing); true
+// without the core module's managed code (the built-in pipeline supports every bake type).
 bool IsLightmapBakeTypeSupported(int32_t bakeType);
 
 class LightmapSettingsSharedData

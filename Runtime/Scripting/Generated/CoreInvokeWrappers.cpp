@@ -118,3 +118,13 @@ void InvokeLightmappingRequestLights(ScriptingArrayPtr lights, void* records, in
     call.Arguments().AddInt(count);
     call.Invoke(exception);
 }
+
+void InvokeSupportedRenderingFeaturesIsLightmapBakeTypeSupportedByRef(int32_t bakeType, void* answer,
+                                                                      ScriptingExceptionPtr* exception)
+{
+    ModuleMethodInvocation call(GetCoreScriptingClasses().supportedRenderingFeatures_IsLightmapBakeTypeSupportedByRef,
+                                "KolviEngine.Rendering.SupportedRenderingFeatures::IsLightmapBakeTypeSupportedByRef");
+    call.Arguments().AddInt(bakeType);
+    call.Arguments().AddIntPtr(reinterpret_cast<intptr_t>(answer));
+    call.Invoke(exception);
+}

@@ -41,3 +41,8 @@ bool InvokeScriptableRuntimeReflectionSystemWrapperTickRealtimeProbes(ScriptingO
 // records (88 bytes each) at `records`, one per light.
 void InvokeLightmappingRequestLights(ScriptingArrayPtr lights, void* records, int32_t count,
                                      ScriptingExceptionPtr* exception = nullptr);
+// SupportedRenderingFeatures.IsLightmapBakeTypeSupportedByRef(bakeType, answer): the render
+// pipeline writes whether it supports the bake type into the one byte at `answer` (left as
+// it was when the call raised or was skipped).
+void InvokeSupportedRenderingFeaturesIsLightmapBakeTypeSupportedByRef(int32_t bakeType, void* answer,
+                                                                      ScriptingExceptionPtr* exception = nullptr);

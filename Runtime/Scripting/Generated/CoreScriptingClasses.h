@@ -305,6 +305,7 @@ struct CoreScriptingClasses
     ScriptingClassPtr graphicsFence;
     ScriptingClassPtr platformKeywordSet;
     ScriptingClassPtr reflectionProbeBlendInfo;
+    ScriptingMethodPtr renderPipelineManager_DoRenderLoop_Internal;
     ScriptingClassPtr scriptableCullingParameters;
     ScriptingClassPtr shaderKeyword;
     ScriptingClassPtr shaderKeywordSet;
@@ -312,6 +313,10 @@ struct CoreScriptingClasses
     ScriptingClassPtr shadowDrawingSettings;
     ScriptingClassPtr shadowSplitData;
     ScriptingClassPtr sphericalHarmonicsL2;
+    ScriptingMethodPtr supportedRenderingFeatures_FallbackMixedLightingModeByRef;
+    ScriptingMethodPtr supportedRenderingFeatures_IsLightmapBakeTypeSupportedByRef;
+    ScriptingMethodPtr supportedRenderingFeatures_IsLightmapsModeSupportedByRef;
+    ScriptingMethodPtr supportedRenderingFeatures_IsMixedLightingModeSupportedByRef;
     ScriptingClassPtr visibleLight;
     ScriptingClassPtr visibleReflectionProbe;
     // KolviEngine
