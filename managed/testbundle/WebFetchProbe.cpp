@@ -145,6 +145,15 @@ namespace TestBundle
             .Text("x")
             .Int(texture->get_height())
             .Post();
+        // The wrapper's own texture: null for a failed download.
+        Ref<KolviEngine::Texture2D> downloaded = www->get_texture();
+        LogLine line("[WWW] ");
+        line.Str(label).Text(" downloaded=");
+        if (downloaded.raw())
+            line.Int(downloaded->get_width()).Text("x").Int(downloaded->get_height());
+        else
+            line.Text("null");
+        line.Post();
         www->Dispose();
         LogLine("[Web] finished ").Int(++g_Finished).Post();
     }

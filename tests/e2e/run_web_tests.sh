@@ -50,7 +50,7 @@ sed -i "s/HTTPS_PORT/$(port https)/g; s/UNTRUSTED_PORT/$(port untrusted)/g; s/HT
 cp "$BUNDLES/WebBundle.app/Data/kolvi default resources" "$WORK/Web.app/Data/"
 APP=$WORK/Web.app
 
-printf 'wait log "[Web] finished 10" max 60s\nquit\n' >"$WORK/script.txt"
+printf 'wait log "[Web] finished 11" max 60s\nquit\n' >"$WORK/script.txt"
 expected_sum=$(cksum <"$WORK/root/hello.txt" | awk '{ print $1 }')
 expected_bytes=$(wc -c <"$WORK/root/hello.txt")
 
@@ -61,6 +61,12 @@ if SSL_CERT_FILE=$WORK/ca.pem run test-ca 0 --bundle "$APP" --home "$WORK/home" 
     expect_line "[Web] missing code=404 error=HTTP/1.1 404 Not Found"
     expect_line "[WWW] www error=none bytes=$expected_bytes cksum=$expected_sum chars=$expected_bytes escaped=a+b%26c"
     expect_line "[WWW] picture texture=20x10"
+    # The wrapper's texture: the download loaded into it, the error image when the body is no
+    # image, and none at all when the download failed.
+    expect_line "[WWW] picture downloaded=20x10"
+    expect_line "[WWW] www downloaded=8x8"
+    expect_line "[WWW] www-untrusted error=Destination host has an erroneous SSL certificate bytes=0"
+    expect_line "[WWW] www-untrusted downloaded=null"
     expect_line "[Audio] click code=200 samples=2400 channels=1 frequency=48000"
     # Each redirect's Location is resolved by the managed module against the URL it answered.
     expect_line "[Web] redirected code=200 error=none"
@@ -79,6 +85,7 @@ fi
 if SSL_CERT_FILE=$WORK/no-such-anchors.pem KOLVI_NET_HANDSHAKE_DELAY_MS=2000 run no-anchors 0 --bundle "$APP" \
     --home "$WORK/home2" --script "$WORK/script.txt"; then
     expect_line "[Web] trusted code=0 error=Destination host has an erroneous SSL certificate"
+    expect_line "[WWW] www downloaded=null"
 fi
 
 # The banner feed. The list's empty picture is reported as empty and skipped; its line of

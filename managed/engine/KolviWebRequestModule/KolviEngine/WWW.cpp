@@ -30,6 +30,7 @@ XK_BEGIN_CLASS(KolviEngine::WWW, "KolviEngine.KolviWebRequestModule.dll", "Kolvi
     XK_METHOD(get_bytes, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_error, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_texture, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(DownloadedTexture, xk::MA_Private)
     XK_METHOD(LoadImageIntoTexture, xk::MA_Public)
     XK_METHOD(Dispose, xk::MA_Public)
 XK_END_CLASS()
@@ -202,10 +203,19 @@ namespace KolviEngine
 
     Ref<Texture2D> WWW::get_texture()
     {
+        return DownloadedTexture(false);
+    }
+
+    Ref<Texture2D> WWW::DownloadedTexture(bool markNonReadable)
+    {
+        // A remote download still running gives the placeholder a caller can draw meanwhile; a
+        // failed one gives null, so that "failed" reads apart from "not there yet".
+        if (!WaitForCompletionIfLocal())
+            return xk::New<Texture2D>(2, 2);
+        if (m_Request->get_isNetworkError() || !m_Request->get_downloadHandler().raw())
+            return nullptr;
         Ref<Texture2D> texture = xk::New<Texture2D>(2, 2);
-        if (!WaitForCompletionIfLocal() || m_Request->get_isNetworkError() || !m_Request->get_downloadHandler().raw())
-            return texture;
-        ImageConversion::LoadImage(texture, m_Request->get_downloadHandler()->get_data(), false);
+        ImageConversion::LoadImage(texture, m_Request->get_downloadHandler()->get_data(), markNonReadable);
         return texture;
     }
 

@@ -47,6 +47,8 @@ namespace KolviEngine
         // Null while running; the network error text; for a response code of 400 or more the
         // status line.
         Ref<System::String> get_error();
+        // A fresh 2x2 texture while a remote request still runs (with an error in the log), null
+        // after a network error or without a handler, else the downloaded image.
         Ref<Texture2D> get_texture();
         // Loads the downloaded image into `texture`; logs an error after a network error or
         // without a handler.
@@ -55,5 +57,6 @@ namespace KolviEngine
 
       private:
         bool WaitForCompletionIfLocal();
+        Ref<Texture2D> DownloadedTexture(bool markNonReadable);
     };
 } // namespace KolviEngine
