@@ -107,13 +107,17 @@ namespace
             job.rectMasks[j] = 0;
             const Vector4f& sphere = job.spheres[j];
             const Vector3f centre(sphere.x, sphere.y, sphere.z);
-            float outside = 0.0f;
+            // The distance to the view is the least amount by which the centre lies outside a
+            // plane (0 inside them all): a light past a corner of the view counts as near it.
+            float outside = kCullingInfinity;
             for (int p = 0; p < job.camera.planeCount; ++p)
             {
                 const float d = job.camera.planes[p].GetDistanceToPoint(centre);
                 if (d < 0.0f)
-                    outside = std::max(outside, -d);
+                    outside = std::min(outside, -d);
             }
+            if (outside == kCullingInfinity)
+                outside = 0.0f;
             const float radius = sphere.w;
             if (outside < radius)
             {

@@ -50,6 +50,23 @@ namespace
             return -1;
         }
 
+        // Each case's light: listed or culled, on screen or near the view, and its fade.
+        template <class Case, size_t N> void CheckCases(const Case (&cases)[N], const std::vector<Light*>& lights) const
+        {
+            for (size_t i = 0; i < N; ++i)
+            {
+                SCOPED_TRACE(cases[i].name);
+                const int index = Find(lights[i]);
+                ASSERT_EQ(index >= 0, cases[i].listed);
+                if (index < 0)
+                    continue;
+                const VisibleLight& v = visible.lights[size_t(index)];
+                EXPECT_EQ(v.onScreen, cases[i].onScreen);
+                EXPECT_EQ(v.offScreen, cases[i].onScreen ? 0 : 1);
+                EXPECT_NEAR(v.fade, cases[i].fade, 1e-6f);
+            }
+        }
+
         LightCullingCameraData camera;
         VisibleLightSet visible;
         std::vector<Light*> m_Disabled;
@@ -84,18 +101,41 @@ namespace
         Cull();
         EXPECT_EQ(visible.visiblePointCount, 1);
         EXPECT_EQ(visible.offScreenPointCount, 2);
-        for (size_t i = 0; i < lights.size(); ++i)
+        CheckCases(cases, lights);
+    }
+
+    TEST_F(LightCullingTest, PastACornerTheLeastOutsideDistanceIsTheDistanceToTheView)
+    {
+        // Two culling planes, x >= 0 and y >= 0: a centre outside both is as far from the view
+        // as the nearer of the two planes.
+        camera.planeCount = 2;
+        camera.planes[0] = Plane(Vector3f(1, 0, 0), 0.0f);
+        camera.planes[1] = Plane(Vector3f(0, 1, 0), 0.0f);
+        struct Case
         {
-            SCOPED_TRACE(cases[i].name);
-            const int index = Find(lights[i]);
-            ASSERT_EQ(index >= 0, cases[i].listed);
-            if (index < 0)
-                continue;
-            const VisibleLight& v = visible.lights[size_t(index)];
-            EXPECT_EQ(v.onScreen, cases[i].onScreen);
-            EXPECT_EQ(v.offScreen, cases[i].onScreen ? 0 : 1);
-            EXPECT_NEAR(v.fade, cases[i].fade, 1e-6f);
+            const char* name;
+            float x, y;
+            bool onScreen;
+            bool listed;
+            float fade;
+        } cases[] = {
+            {"1 and 5 outside", -1.0f, -5.0f, true, true, 1.0f},
+            {"3 and 6 outside", -6.0f, -3.0f, false, true, 0.5f},
+            {"4 and 4 outside", -4.0f, -4.0f, false, false, 0.0f},
+        };
+        std::vector<Light*> lights;
+        for (const Case& c : cases)
+        {
+            Light* light = MakeLight(c.name, kLightPoint, Vector3f(c.x, c.y, -10));
+            light->SetRange(2.0f);
+            lights.push_back(light);
         }
+        // Every eye sees the whole view, so a visible light keeps its rectangle.
+        camera.fullScreenLights = true;
+        Cull();
+        EXPECT_EQ(visible.visiblePointCount, 1);
+        EXPECT_EQ(visible.offScreenPointCount, 1);
+        CheckCases(cases, lights);
     }
 
     TEST_F(LightCullingTest, LightsWithoutAVolumeOrIntensityAreNeverGathered)
