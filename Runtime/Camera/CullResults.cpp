@@ -541,7 +541,14 @@ CameraRenderSnapshot& CullResults::GetOrCreateSnapshot()
         PerObjectRenderer& record = snapshot->perObjectRenderers[i];
         record = PerObjectRenderer();
         if (node.renderer != nullptr)
-            FillPerObjectRenderer(*node.renderer, node.worldAABB, node.worldAABB, record);
+        {
+            // Probes are chosen where the renderer's anchor stands; an anchor that is a probe
+            // is the one chosen.
+            FillPerObjectRenderer(*node.renderer, node.worldAABB,
+                                  AABB(node.reflectionProbeSamplePosition, node.worldAABB.GetExtent()), record);
+            if (node.reflectionProbeIndices[0] != 0xFFFF)
+                record.probeOverrideKey = int32_t(node.reflectionProbeIndices[0]);
+        }
         else
         {
             record.worldBounds = node.worldAABB;

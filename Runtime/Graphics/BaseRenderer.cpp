@@ -190,8 +190,9 @@ void BaseRenderer::ClearNodeProbes(RenderNode& node)
 void BaseRenderer::FillRenderNodeProbes(int32_t anchorInstanceID, int32_t& tetrahedronHint, int proxyVolumeIndex,
                                         const void*, RenderNode& node)
 {
-    // No reflection probes exist in this build: the indices stay "none". Probes are sampled
-    // where the renderer's anchor stands, else at the bounds centre.
+    // Probes are sampled where the renderer's anchor stands, else at the bounds centre. An
+    // anchor that is a probe itself is the one probe the renderer samples: its index and its
+    // importance (16 bits each, 0xFFFF none).
     node.reflectionProbeIndices[0] = 0xFFFF;
     node.reflectionProbeIndices[1] = 0xFFFF;
     AABB samplingBounds = node.worldAABB;
@@ -199,6 +200,11 @@ void BaseRenderer::FillRenderNodeProbes(int32_t anchorInstanceID, int32_t& tetra
     {
         int probeIndex = -1, importance = -1;
         anchors->GetProbeSamplingBounds(anchorInstanceID, node.worldAABB, samplingBounds, probeIndex, importance);
+        if (probeIndex >= 0 && probeIndex < 0xFFFF)
+        {
+            node.reflectionProbeIndices[0] = uint16_t(probeIndex);
+            node.reflectionProbeIndices[1] = uint16_t(int16_t(importance));
+        }
     }
     node.reflectionProbeSamplePosition = samplingBounds.GetCenter();
     node.lightProbeProxyVolumeIndex = proxyVolumeIndex >= 0 ? uint16_t(proxyVolumeIndex) : uint16_t(0xFFFF);

@@ -4,6 +4,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Lighting/ReflectionProbe.h"
+#include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -275,6 +277,21 @@ void ReflectionProbeAnchorManager::GetProbeSamplingBounds(int32_t anchorID, cons
     importanceOut = -1;
     if (anchorID == 0)
         return;
+    // An anchor that is itself a cube probe in use: the renderer samples that probe alone,
+    // wherever the renderer stands.
+    if (Transform* transform = ResolveAnchorTransform(anchorID))
+    {
+        GameObject* owner = transform->GetGameObjectPtr();
+        ReflectionProbe* probe = owner != nullptr ? owner->QueryComponent<ReflectionProbe>() : nullptr;
+        const ReflectionProbes* probes = GetReflectionProbes();
+        if (probe != nullptr && probe->GetType() == 0 && probes != nullptr && probes->IsEnabled(*probe) &&
+            probe->cullingIndex >= 0)
+        {
+            probeIndexOut = probe->cullingIndex;
+            importanceOut = int16_t(probe->GetImportance());
+            return;
+        }
+    }
     boundsOut = AABB(GetAnchorPosition(anchorID), rendererBounds.GetExtent());
 }
 

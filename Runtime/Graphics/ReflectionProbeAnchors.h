@@ -51,8 +51,9 @@ class ReflectionProbeAnchorManager
     Vector3f GetAnchorPosition(int32_t instanceID) const;
     bool IsPending(int32_t instanceID) const;
     // The bounds reflection probes are chosen with: the renderer's own without an anchor,
-    // else centred on the anchor's position (the extents kept). No probe of this build can
-    // be an anchor itself, so the probe index and importance are always -1.
+    // else centred on the anchor's position (the extents kept). An anchor whose game object
+    // holds a cube probe the probe manager uses keeps the renderer's bounds and gives that
+    // probe's index (among the manager's culled probes) and importance; otherwise both are -1.
     void GetProbeSamplingBounds(int32_t anchorID, const AABB& rendererBounds, AABB& boundsOut, int& probeIndexOut,
                                 int& importanceOut) const;
 

@@ -3,7 +3,9 @@
 #include "Runtime/Camera/ReflectionProbeCapture.h"
 #include "Runtime/Core/Services/CameraServices.h"
 #include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/ReflectionProbeAnchors.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
@@ -207,6 +209,72 @@ namespace
         EXPECT_EQ(before + 1, manager.GetSamplingRecordCount());
         EXPECT_EQ(0,
                   ReflectionProbes::SampledTexture(manager.GetSamplingRecords()[second->cullingIndex].samplingValues));
+    }
+
+    // A renderer whose anchor is a cube probe in use samples that probe alone, with its
+    // importance, and keeps its own bounds; any other anchor moves the bounds to it.
+    TEST_F(ReflectionProbeTest, AnAnchorThatIsAProbeIsTheProbeItsRenderersSample)
+    {
+        const bool madeAnchors = ReflectionProbeAnchorManager::Get() == nullptr;
+        if (madeAnchors)
+            ReflectionProbeAnchorManager::Initialize();
+        ReflectionProbeAnchorManager& anchors = *ReflectionProbeAnchorManager::Get();
+        ReflectionProbes& manager = *GetReflectionProbes();
+        ReflectionProbe* probe = MakeProbe("Anchor probe", kReflectionProbeBaked);
+        probe->SetImportance(7);
+        probe->QueryComponent<Transform>()->SetPosition(Vector3f(5, 0, 0));
+        ReflectionProbe* disabled = MakeProbe("Disabled probe", kReflectionProbeBaked);
+        disabled->QueryComponent<Transform>()->SetPosition(Vector3f(0, 6, 0));
+        disabled->SetEnabled(false);
+        GameObject* plain = GameObjectUtility::CreateGameObject("Plain anchor", "Transform", nullptr);
+        m_Made.push_back(plain);
+        plain->QueryComponent<Transform>()->SetPosition(Vector3f(0, 0, 8));
+        manager.RebuildCullingData();
+        ASSERT_GE(probe->cullingIndex, 0);
+
+        const AABB bounds(Vector3f(1, 1, 1), Vector3f(0.5f, 0.5f, 0.5f));
+        struct Case
+        {
+            const char* name;
+            int32_t anchor;
+            Vector3f centre;
+            int probeIndex;
+            int importance;
+        } cases[] = {
+            {"no anchor", 0, Vector3f(1, 1, 1), -1, -1},
+            {"a probe in use", probe->QueryComponent<Transform>()->GetInstanceID(), Vector3f(1, 1, 1),
+             probe->cullingIndex, 7},
+            {"a disabled probe", disabled->QueryComponent<Transform>()->GetInstanceID(), Vector3f(0, 6, 0), -1, -1},
+            {"no probe", plain->QueryComponent<Transform>()->GetInstanceID(), Vector3f(0, 0, 8), -1, -1},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            anchors.AddAnchor(c.anchor);
+            AABB out;
+            int probeIndex = 0, importance = 0;
+            anchors.GetProbeSamplingBounds(c.anchor, bounds, out, probeIndex, importance);
+            EXPECT_EQ(c.centre, out.GetCenter());
+            EXPECT_EQ(bounds.GetExtent(), out.GetExtent());
+            EXPECT_EQ(c.probeIndex, probeIndex);
+            EXPECT_EQ(c.importance, importance);
+
+            // The render node carries the probe and its importance for per-object selection.
+            RenderNode node;
+            node.worldAABB = bounds;
+            node.rendererData = RendererData();
+            int32_t hint = -1;
+            BaseRenderer::FillRenderNodeProbes(c.anchor, hint, -1, nullptr, node);
+            EXPECT_EQ(c.probeIndex >= 0 ? uint16_t(c.probeIndex) : uint16_t(0xFFFF), node.reflectionProbeIndices[0]);
+            if (c.probeIndex >= 0)
+            {
+                EXPECT_EQ(uint16_t(c.importance), node.reflectionProbeIndices[1]);
+            }
+            EXPECT_EQ(c.centre, node.reflectionProbeSamplePosition);
+            anchors.RemoveAnchor(c.anchor);
+        }
+        if (madeAnchors)
+            ReflectionProbeAnchorManager::Cleanup();
     }
 
     // A probe destroyed while its refresh is queued is not refreshed (its entry went with it),

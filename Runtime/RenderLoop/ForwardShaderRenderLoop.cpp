@@ -99,6 +99,13 @@ namespace
         ProbeSampleRenderer renderer;
         renderer.bounds = node.worldAABB;
         renderer.usage = usage;
+        // The renderer's anchor is a probe: that probe alone, at full weight.
+        if (node.reflectionProbeIndices[0] != 0xFFFF &&
+            node.reflectionProbeIndices[0] < probes->GetSamplingRecordCount())
+        {
+            renderer.overrideProbe = int32_t(node.reflectionProbeIndices[0]);
+            renderer.overrideImportance = int16_t(node.reflectionProbeIndices[1]);
+        }
         SampleReflectionProbes(probes->GetDefaultSamples(), probes->GetSamplingRecords(), renderer,
                                keyCount > 0 ? keys : nullptr, keyCount, reflection.samples);
     }
