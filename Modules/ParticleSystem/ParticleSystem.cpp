@@ -145,7 +145,8 @@ void ParticleSystemReadOnlyState::ResetToDefaults()
     cullingMode = 0;
     moveWithTransform = 0;
     scalingMode = 1;
-    moveWithCustomTransform = PPtr<Transform>();
+    // The custom space's transform is kept: a reset of the settings does not unhook the
+    // system from the object it follows.
     ringBufferMode = 0;
     ringBufferLoopRange = Vector2f(0.0f, 1.0f);
 }
@@ -180,10 +181,10 @@ template <class TransferFunction> void ParticleSystemReadOnlyState::Transfer(Tra
     {
         float delay = 0.0f;
         transfer.Transfer(delay, "startDelay");
-        startDelay.Reset(MinMaxCurveMode::Constant, delay);
+        startDelay.Reset(MinMaxCurveMode::Constant, std::max(delay, 0.0f));
     }
     else
-        transfer.Transfer(startDelay, "startDelay");
+        Transfer_NonNegative(startDelay, "startDelay", transfer);
 
     if (transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(4))
     {
@@ -1202,6 +1203,22 @@ void ParticleSystem::OnBecameVisibleAt(double now)
 
 // --- The update of one system ---
 
+void ParticleSystemState::AdvanceTime(const ParticleSystemReadOnlyState& ro, float dt)
+{
+    cycleTime += dt;
+    if (ro.looping)
+    {
+        // The duration is at least 0.05 s, so every turn takes some of the time away.
+        while (cycleTime >= ro.lengthInSec)
+        {
+            cycleTime -= ro.lengthInSec;
+            ++completedLoops;
+        }
+    }
+    else
+        cycleTime = std::min(cycleTime, ro.lengthInSec);
+}
+
 void ParticleSystem::UpdateBody(ParticleSystemUpdateData& data)
 {
     ParticleSystem& system = *data.system;
@@ -1285,16 +1302,7 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
         }
         const float cycleBefore = state.cycleTime;
         if (state.startDelay < g)
-        {
-            state.cycleTime += g - state.startDelay;
-            if (ro.looping)
-            {
-                while (state.cycleTime >= duration)
-                    state.cycleTime -= duration;
-            }
-            else
-                state.cycleTime = std::min(state.cycleTime, duration);
-        }
+            state.AdvanceTime(ro, g - state.startDelay);
         const float a = state.cycleTime;
         if (!ro.looping && a >= duration && !state.emissionStopped)
             StopEmitting();

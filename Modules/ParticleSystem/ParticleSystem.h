@@ -213,6 +213,11 @@ struct ParticleSystemState
     Vector3f bodyPosition{0.0f, 0.0f, 0.0f};
     Vector3f bodyVelocity{0.0f, 0.0f, 0.0f};
     float cycleTime = 0.0f;
+    // Cycles a looping system has completed since it was made.
+    int32_t completedLoops = 0;
+    // The playback clock: cycleTime advanced by dt, wrapping (and counting the loops) while
+    // looping, else stopping at the duration.
+    void AdvanceTime(const ParticleSystemReadOnlyState& ro, float dt);
     int32_t ringBufferCursor = 0;
     ParticleSystemEmissionState emission;
     // The bounds of the particles in simulation space (UpdateBounds): from the particles, or

@@ -1,3 +1,4 @@
+#include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemSimulation.h"
 
 #include <gtest/gtest.h>
@@ -266,4 +267,24 @@ TEST(ParticleSimulationTest, ParticlesMoveByTheirVelocityAndAnyAnimatedVelocity)
             EXPECT_FLOAT_EQ(p.positionZ[i], (3.0f + c.animated) * scale) << i;
         }
     }
+}
+
+// The playback clock wraps a looping cycle, counting the loops, and stops a single one at
+// its duration.
+TEST(ParticleSimulationTest, ThePlaybackClockWrapsLoopsAndStopsASingleCycle)
+{
+    ParticleSystemReadOnlyState ro;
+    ro.lengthInSec = 2.0f;
+    ParticleSystemState looping;
+    looping.cycleTime = 1.5f;
+    looping.AdvanceTime(ro, 2.7f);
+    EXPECT_NEAR(0.2f, looping.cycleTime, 1e-5f);
+    EXPECT_EQ(2, looping.completedLoops);
+
+    ro.looping = false;
+    ParticleSystemState single;
+    single.cycleTime = 1.5f;
+    single.AdvanceTime(ro, 2.7f);
+    EXPECT_EQ(2.0f, single.cycleTime);
+    EXPECT_EQ(0, single.completedLoops);
 }

@@ -376,6 +376,22 @@ namespace particle_system_tests
         }
     }
 
+    // The main settings' reset gives every setting its default but keeps the transform a
+    // custom simulation space follows.
+    TEST_F(ParticleSystemFixture, TheMainSettingsResetKeepsTheCustomSpace)
+    {
+        Transform* space = Make("Space");
+        ParticleSystem* system = MakeSystem("Reset",
+                                            [&](ParticleSystem& s)
+                                            {
+                                                s.GetReadOnlyState().moveWithCustomTransform = space;
+                                                s.GetReadOnlyState().lengthInSec = 9.0f;
+                                            });
+        system->GetReadOnlyState().ResetToDefaults();
+        EXPECT_EQ(5.0f, system->GetReadOnlyState().lengthInSec);
+        EXPECT_EQ(space, static_cast<Transform*>(system->GetReadOnlyState().moveWithCustomTransform));
+    }
+
     TEST_F(ParticleSystemFixture, TheStoredSystemReadsBackWithItsClamps)
     {
         ParticleSystem* stored = MakeSystem("Stored",
@@ -389,6 +405,7 @@ namespace particle_system_tests
                                                 ro.moveWithTransform = 1;
                                                 ro.ringBufferLoopRange = Vector2f(0.25f, 0.75f);
                                                 ro.startDelay.Reset(MinMaxCurveMode::TwoConstants, 2.0f);
+                                                ro.startDelay.SetMinScalar(-1.0f);
                                                 s.GetModules().initial.maxNumParticles = 77;
                                                 Rate(s, 12);
                                                 NoBursts(s);
@@ -407,7 +424,10 @@ namespace particle_system_tests
             EXPECT_FALSE(ro.looping);
             EXPECT_EQ(1, ro.moveWithTransform);
             EXPECT_EQ(0.75f, ro.ringBufferLoopRange.y);
-            EXPECT_EQ(stored->GetReadOnlyState().startDelay, ro.startDelay);
+            // A delay is never negative: the lower constant reads as 0.
+            EXPECT_EQ(MinMaxCurveMode::TwoConstants, ro.startDelay.GetMode());
+            EXPECT_EQ(2.0f, ro.startDelay.GetScalar());
+            EXPECT_EQ(0.0f, ro.startDelay.GetMinScalar());
             EXPECT_FALSE(ro.autoRandomSeed);
             EXPECT_EQ(1234u, ro.randomSeed);
             EXPECT_EQ(77, read->GetModules().initial.maxNumParticles);
