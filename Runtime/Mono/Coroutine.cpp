@@ -256,7 +256,7 @@ void Coroutine::ContinueCoroutine(Object* object, void* userData)
     Coroutine* coroutine = static_cast<Coroutine*>(userData);
     if (coroutine->behaviour != object)
     {
-        ErrorString("Coroutine continue failure");
+        ErrorStringObject("Coroutine continue failure", object != nullptr ? object->GetInstanceID() : 0);
         return;
     }
     bool exception = false;

@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourInvoke.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -34,6 +36,34 @@ namespace
             return exception;
         }
     };
+
+    std::vector<LogEntry>& ContinueFailures()
+    {
+        static std::vector<LogEntry> entries;
+        return entries;
+    }
+
+    // A continuation that reaches a behaviour other than its coroutine's says so with that
+    // behaviour's instance ID, so the console can point at it, and runs nothing.
+    TEST_F(BehaviourInvokeTest, AContinuationForAnotherBehaviourNamesTheBehaviour)
+    {
+        MonoBehaviour* behaviour = MakeTarget();
+        Coroutine* record = new Coroutine();
+        ContinueFailures().clear();
+        {
+            ScopedLogCallback capture(
+                [](const LogEntry& entry, LogType, bool)
+                {
+                    if (std::string(entry.message) == "Coroutine continue failure")
+                        ContinueFailures().push_back(entry);
+                });
+            Coroutine::ContinueCoroutine(behaviour, record);
+        }
+        delete record;
+        ASSERT_EQ(ContinueFailures().size(), 1u);
+        EXPECT_EQ(ContinueFailures()[0].instanceID, behaviour->GetInstanceID());
+        EXPECT_NE(behaviour->GetInstanceID(), 0);
+    }
 
     TEST_F(BehaviourInvokeTest, SingleCallRunsOnceAfterItsDelayAndIsNoLongerInvoking)
     {
