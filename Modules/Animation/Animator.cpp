@@ -1557,7 +1557,7 @@ int32_t Animator::GetLayerCount() const
     return m_ControllerPlayable != nullptr ? m_ControllerPlayable->GetLayerCount() : 0;
 }
 
-void Animator::ReportParameterResult(int32_t result, const char* name)
+void Animator::ReportParameterError(int32_t result, const char* name)
 {
     const char* format = result == kParameterTypeMismatch        ? "Parameter type '%s' does not match."
                          : result == kParameterNotFound          ? "Parameter '%s' does not exist."

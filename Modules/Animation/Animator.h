@@ -10,7 +10,7 @@
 // Parameter calls answer codes: 64 no output bound, 0 no controller playable, else the OR of
 // the controller playables' codes (1 done, 2 another kind, 4 no such parameter, 8 controller
 // not valid). Names that do not exist or have another kind are reported once per animator
-// and name as warnings by the managed-call layer (ReportParameterResult).
+// and name as warnings by the managed-call layer (ReportParameterError).
 //
 // Culling: mode 0 is always visible; modes 1 and 2 follow the renderers of the hierarchy.
 //
@@ -268,7 +268,7 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     bool HasBoundPlayables() const { return !m_BoundOutputs.empty(); }
     // Logs the texts of codes 2, 4 and 16 as a warning, once per animator and name (a
     // misspelt trigger must be seen, and not every frame).
-    void ReportParameterResult(int32_t result, const char* name);
+    void ReportParameterError(int32_t result, const char* name);
 
     // --- Animation output side ---
     void AddBoundOutput(AnimationPlayableOutput& output) override;

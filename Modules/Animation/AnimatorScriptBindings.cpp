@@ -35,7 +35,7 @@ namespace
         const core::string text = ScriptingStringToCoreString(name);
         const int32_t result = set(animator, Hash(text));
         if (result != kParameterOK)
-            animator.ReportParameterResult(result, text.c_str());
+            animator.ReportParameterError(result, text.c_str());
     }
 
     void Animator_SetBoolString(ScriptingObjectPtr self, ScriptingStringPtr name, int32_t value)

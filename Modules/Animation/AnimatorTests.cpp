@@ -109,8 +109,8 @@ namespace animator_tests
             SCOPED_TRACE(c.name);
             const int32_t result = c.call(*animator, Hash(c.name));
             EXPECT_EQ(result, c.code);
-            animator->ReportParameterResult(result, c.name);
-            animator->ReportParameterResult(result, c.name);
+            animator->ReportParameterError(result, c.name);
+            animator->ReportParameterError(result, c.name);
         }
         std::vector<std::string> warnings;
         for (const std::string& line : CapturedLog())
