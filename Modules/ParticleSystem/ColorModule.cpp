@@ -97,7 +97,7 @@ template <class TransferFunction> void ColorBySpeedModule::Transfer(TransferFunc
     transfer.Transfer(gradient, "gradient");
     MathTransfer::Vector2 stored{range};
     transfer.Transfer(stored, "range", TransferMetaFlags(1u << 21));
-    range = Vector2f(std::max(range.x, 0.0f), std::max(range.y, 0.0f));
+    range = Vector2f(ClampNonNegativeFloat(range.x), ClampNonNegativeFloat(range.y));
 }
 
 INSTANTIATE_TEMPLATE_TRANSFER(ColorBySpeedModule)

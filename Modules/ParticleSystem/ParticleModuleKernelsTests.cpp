@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -517,26 +519,38 @@ namespace
         EXPECT_FALSE(p.usesAngularVelocity);
     }
 
-    // Every by-speed range reads back with its negative components raised to 0.
+    // Every by-speed range reads back with its negative components raised to 0; a NaN,
+    // which no comparison raises, reads as 0 too (it would make every mapped speed NaN).
     TEST(ParticleModuleKernelsTest, StoredRangesKeepNoNegativeComponent)
     {
-        SizeBySpeedModule size;
-        size.range = Vector2f(-1.0f, 4.0f);
-        SizeBySpeedModule sizeRead;
-        ReadParticleValueChecked(size, sizeRead);
-        EXPECT_EQ(sizeRead.range, Vector2f(0.0f, 4.0f));
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const std::pair<Vector2f, Vector2f> cases[] = {
+            {Vector2f(-1.0f, 4.0f), Vector2f(0.0f, 4.0f)},
+            {Vector2f(-3.0f, -1.0f), Vector2f(0.0f, 0.0f)},
+            {Vector2f(nan, 4.0f), Vector2f(0.0f, 4.0f)},
+            {Vector2f(2.0f, nan), Vector2f(2.0f, 0.0f)},
+        };
+        for (const auto& [stored, read] : cases)
+        {
+            SCOPED_TRACE(testing::Message() << stored.x << ", " << stored.y);
+            SizeBySpeedModule size;
+            size.range = stored;
+            SizeBySpeedModule sizeRead;
+            ReadParticleValueChecked(size, sizeRead);
+            EXPECT_EQ(sizeRead.range, read);
 
-        RotationBySpeedModule rotation;
-        rotation.range = Vector2f(-3.0f, -1.0f);
-        RotationBySpeedModule rotationRead;
-        ReadParticleValueChecked(rotation, rotationRead);
-        EXPECT_EQ(rotationRead.range, Vector2f(0.0f, 0.0f));
+            RotationBySpeedModule rotation;
+            rotation.range = stored;
+            RotationBySpeedModule rotationRead;
+            ReadParticleValueChecked(rotation, rotationRead);
+            EXPECT_EQ(rotationRead.range, read);
 
-        ColorBySpeedModule color;
-        color.range = Vector2f(-1.0f, 3.0f);
-        ColorBySpeedModule colorRead;
-        ReadParticleValueChecked(color, colorRead);
-        EXPECT_EQ(colorRead.range, Vector2f(0.0f, 3.0f));
+            ColorBySpeedModule color;
+            color.range = stored;
+            ColorBySpeedModule colorRead;
+            ReadParticleValueChecked(color, colorRead);
+            EXPECT_EQ(colorRead.range, read);
+        }
     }
 
     // The stream forms read back whole, field for field.

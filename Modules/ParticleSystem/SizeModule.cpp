@@ -115,7 +115,7 @@ template <class TransferFunction> void SizeBySpeedModule::Transfer(TransferFunct
     transfer.Transfer(z, "z");
     MathTransfer::Vector2 stored{range};
     transfer.Transfer(stored, "range", TransferMetaFlags(1u << 21));
-    range = Vector2f(std::max(range.x, 0.0f), std::max(range.y, 0.0f));
+    range = Vector2f(ClampNonNegativeFloat(range.x), ClampNonNegativeFloat(range.y));
     transfer.Transfer(separateAxes, "separateAxes");
     transfer.Align();
 }
