@@ -17,6 +17,24 @@ namespace
         return s > limit ? s + damp * (limit - s) : s;
     }
 
+    // The per-axis limits follow the mode of "x" alone: in its two constant modes every axis
+    // takes that rule over its own constants, whatever its own mode; the curve modes evaluate
+    // each axis by its own curves.
+    void AxisLimits(const MinMaxCurve& curve, MinMaxCurveMode modeOfX, const float* t, const uint32_t* seeds, size_t n,
+                    int axis, float* out)
+    {
+        if (modeOfX == MinMaxCurveMode::Constant)
+            std::fill(out, out + n, curve.GetScalar());
+        else if (modeOfX == MinMaxCurveMode::TwoConstants)
+        {
+            const float lo = curve.GetMinScalar(), hi = curve.GetScalar();
+            for (size_t k = 0; k < n; ++k)
+                out[k] = lo + ParticleRandomDraw01(seeds[k], kLimitRandomOffset, axis) * (hi - lo);
+        }
+        else
+            EvaluateParticleCurve(curve, t, seeds, kLimitRandomOffset, n, out, axis);
+    }
+
 } // namespace
 
 ClampVelocityModule::ClampVelocityModule(MemLabelId label)
@@ -77,9 +95,9 @@ void ClampVelocityModule::Update(const ParticleModuleSpace& space, ParticleSyste
         ComputeNormalizedAges(p, at, n, t);
         if (limit && separateAxis)
         {
-            EvaluateParticleCurve(x, t, seeds, kLimitRandomOffset, n, l[0], 0);
-            EvaluateParticleCurve(y, t, seeds, kLimitRandomOffset, n, l[1], 1);
-            EvaluateParticleCurve(z, t, seeds, kLimitRandomOffset, n, l[2], 2);
+            const MinMaxCurve* axes[3] = {&x, &y, &z};
+            for (int a = 0; a < 3; ++a)
+                AxisLimits(*axes[a], x.GetMode(), t, seeds, n, a, l[a]);
         }
         else if (limit)
             EvaluateParticleCurve(magnitude, t, seeds, kLimitRandomOffset, n, l[0]);

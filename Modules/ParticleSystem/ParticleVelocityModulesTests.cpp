@@ -420,6 +420,26 @@ namespace
         EXPECT_TRUE(drag.NeedsPerStepSizes());
     }
 
+    // The per-axis limit takes its rule from "x" alone: with "x" constant, or between two
+    // constants, "y" is limited by its own constants whatever its own mode (a ramp from 0 to
+    // 1, which would give 0.5 at half the life).
+    TEST(ParticleVelocityModulesTest, LimitVelocityAxesFollowTheModeOfX)
+    {
+        for (const MinMaxCurveMode mode : {MinMaxCurveMode::Constant, MinMaxCurveMode::TwoConstants})
+        {
+            SCOPED_TRACE(int(mode));
+            ClampVelocityModule axes;
+            axes.dampen = 1.0f;
+            axes.separateAxis = true;
+            axes.x.Reset(mode, 100.0f);
+            RampCurve(axes.y, 1.0f);
+            axes.z.Reset(MinMaxCurveMode::Constant, 100.0f);
+            ParticleSystemParticles p = VelocityParticles(3, Vector3f(0, 0, 0), Vector3f(0, 5, 0));
+            axes.Update(ParticleModuleSpace(), p, 0, 3, 1.0f / 30.0f);
+            EXPECT_NEAR(p.velocityY[2], 1.0f, 1e-4f);
+        }
+    }
+
     TEST(ParticleVelocityModulesTest, LimitVelocityStoredValuesAreClampedAndResetKeepsLimits)
     {
         ClampVelocityModule stored;
