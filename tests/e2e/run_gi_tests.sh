@@ -25,9 +25,10 @@
 #
 # The sky bundle (content/RealtimeGISkyBundle): the same scene with skybox ambient, its sky an
 # Unlit/Color material of (0.6, 0.4, 0.2) (linear (0.3185, 0.1329, 0.0331)): the runtime draws
-# the sky into each face of an 8x8 cube and reads it back, so the environment is the sky's
-# 8-bit texels (81, 34, 8)/255 in place of the flat 0.0331, and the three quads show 255 x
-# (0.6071, 0.2933, 0.7325), (0.4141, 0.1400, 0.1325) and (0.5176, 0.2333, 0.3314).
+# the sky into each face of an 8x8 half-float cube and reads it back, so the environment is
+# the sky's linear colour in place of the flat 0.0331, and the three quads show 255 x
+# (0.6074, 0.2932, 0.7332), (0.4148, 0.1397, 0.1332) and (0.5185, 0.2329, 0.3331) (an 8-bit
+# cube, where no half-float one renders, gives its texels (81, 34, 8)/255: within 1 of these).
 #
 # The HDR sky bundle (content/RealtimeGIHDRSkyBundle): the sky bundle with a sky of
 # (2.0, 0.4, 0.2), brighter than 1 in red (linear 4.5948), and ambient intensity 0.25. The sky
