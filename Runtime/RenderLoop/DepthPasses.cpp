@@ -286,6 +286,43 @@ void RenderReplacementPassItems(RenderLoopContext& context, Shader* replacement)
     RunDepthPassItems(context, items, true, build != nullptr && build->enableDynamicBatching);
 }
 
+void RenderReplacementPassForList(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
+                                  Shader* replacement, int tagID)
+{
+    if (!HasGfxDevice() || replacement == nullptr || context.nodeQueue == nullptr)
+        return;
+    const ShaderImpl* impl = replacement->GetShaderImpl();
+    if (impl == nullptr)
+        return;
+    RenderNodeQueue& queue = *context.nodeQueue;
+    std::vector<DepthPassItem> items;
+    for (const RenderObjectData& object : objects)
+    {
+        const RenderNode& node = queue.GetNode(object.nodeIndex);
+        const int m = object.GetMaterialIndex();
+        const SharedMaterialData* material =
+            node.materials != nullptr && m < node.materialCount ? node.materials[m].sharedData : nullptr;
+        if (material == nullptr)
+            continue;
+        const int sub = GetReplacementSubShaderIndexOfData(material->shader, replacement, tagID, material);
+        if (sub < 0 || sub >= impl->GetSubShaderCount())
+            continue;
+        DepthPassItem item;
+        const bool staticBatched = node.rendererData.subMeshCount != 0;
+        item.sortKey = MakeDepthPassSortKey(sub, staticBatched, node.batchKey, -object.viewDepth,
+                                            int32_t(material->ownerID), node.rendererData.firstSubMesh);
+        item.nodeIndex = object.nodeIndex;
+        item.subShaderIndex = sub;
+        item.shader = replacement;
+        item.materialIndex = m;
+        item.nodeSortingKey = object.sortingKey;
+        item.canvasBatchOrder = node.canvasBatchOrder;
+        items.push_back(item);
+    }
+    const BuildSettings* build = GetBuildSettingsOrNull();
+    RunDepthPassItems(context, items, true, build != nullptr && build->enableDynamicBatching);
+}
+
 void RenderReplacementPassForNodes(RenderLoopContext& context, Shader* replacement, int tagID)
 {
     if (!HasGfxDevice() || replacement == nullptr || context.nodeQueue == nullptr)

@@ -49,6 +49,10 @@ void RenderDepthPassItems(RenderLoopContext& context, const dynamic_array<Render
 // pass of each object's replacement sub-shader, sorted by node sorting key, then key, then
 // canvas batch order (descending).
 void RenderReplacementPassItems(RenderLoopContext& context, Shader* replacement);
+// The replacement pass over a list of objects (the deferred paths' forward-drawn ones):
+// `tagID` picks each object's replacement sub-shader (0: the first).
+void RenderReplacementPassForList(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
+                                  Shader* replacement, int tagID);
 // The replacement pass over every render node of the context's queue, shadows-only nodes
 // included (they have no place in the lists); `tagID` picks each slot's replacement
 // sub-shader (0: the first).

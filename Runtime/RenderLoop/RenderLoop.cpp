@@ -7,6 +7,8 @@
 #include "Runtime/Core/Services/RenderLoopServices.h"
 #include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/BatchRenderer.h"
 #include "Runtime/RenderLoop/DeferredShadingRenderLoop.h"
 #include "Runtime/RenderLoop/DepthPasses.h"
@@ -77,23 +79,55 @@ namespace
         BuildRenderObjectLists(context, replacement, cullResults.replacementTagID);
     }
 
+    ProfilerMarker g_ForwardIntoDepthNormalsMarker(kProfilerCategoryRender,
+                                                   "RenderDeferred.ForwardObjectsIntoDepthNormals");
+
+    // A deferred camera's depth-normals texture comes from its geometry buffer, which holds
+    // none of the objects the forward loop draws: they add themselves with the depth-normals
+    // shader, tested against the camera's depth. (Its depth texture is made before the render
+    // with every object, so nothing is added to it here.)
+    void RenderForwardObjectsIntoDepthTextures(RenderLoopContext& context, const DeferredShadingOutputs& outputs,
+                                               const dynamic_array<RenderObjectData>& objects)
+    {
+        Camera& camera = *context.camera;
+        if (outputs.depthTexture == nullptr || outputs.depthNormalsTexture == nullptr || objects.empty() ||
+            (camera.GetDepthTextureMode() & Camera::kDepthTexDepthNormalsBit) == 0)
+            return;
+        GraphicsSettings* settings = GetGraphicsSettingsPtr();
+        const BuiltinShaderSettings* builtin =
+            settings != nullptr ? &settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals) : nullptr;
+        Shader* shader = builtin != nullptr && builtin->m_Mode != 0 ? static_cast<Shader*>(builtin->m_Shader) : nullptr;
+        if (shader == nullptr)
+            return;
+        RenderLoopProfileScope profile(g_ForwardIntoDepthNormalsMarker);
+        GfxDevice& device = GetGfxDevice();
+        RenderSurfaceHandle color = outputs.depthNormalsTexture->GetColorSurface();
+        RenderTexture* texture = outputs.depthNormalsTexture;
+        RenderTexture::SetActiveSurfaces(1, &color, device.GetActiveRenderDepthSurface(), &texture, 0, -1, 0, 0);
+        RenderReplacementPassForList(context, objects, shader, GetShaderTagID("RenderType"));
+        camera.SetupRender(camera.GetRenderingParams(), Camera::kRenderFlagSetRenderTarget);
+    }
+
     // Deferred paths leave what they cannot light to the forward loop, drawn over their
     // result without clearing it.
-    void RenderOpaqueByPath(RenderLoopContext& context, int renderingPath)
+    void RenderOpaqueByPath(RenderLoopContext& context, int renderingPath, DeferredShadingOutputs& outputs)
     {
         if (renderingPath == 2 || renderingPath == 3)
         {
             dynamic_array<RenderObjectData> leftover(kMemTempJobAlloc);
-            DeferredShadingOutputs outputs;
             const bool drawn = renderingPath == 3
                                    ? RenderDeferredShading(context, context.opaque, leftover, outputs)
                                    : RenderLegacyDeferredLighting(context, context.opaque, leftover, outputs);
             if (drawn)
             {
                 if (!leftover.empty())
+                {
                     RenderForwardShaderLoop(context, leftover, true, true, false);
+                    RenderForwardObjectsIntoDepthTextures(context, outputs, leftover);
+                }
                 return;
             }
+            outputs = DeferredShadingOutputs();
         }
         RenderForwardShaderLoop(context, context.opaque, true, false, true);
     }
@@ -108,11 +142,12 @@ void RenderCameraLoop(Camera& camera, int renderingPath, CullResults& cullResult
     ScopedRenderLoopContext scoped(camera, cullResults);
     RenderLoopContext& context = scoped.Get();
     PrepareContext(context, cullResults);
+    DeferredShadingOutputs outputs;
 
     {
         RenderLoopProfileScope profile(g_OpaqueGeometryMarker);
         ScopedRenderFrameTimer timer(GetRenderFrameTimes().submitSeconds);
-        RenderOpaqueByPath(context, renderingPath);
+        RenderOpaqueByPath(context, renderingPath, outputs);
     }
     // The camera fires the skybox events around a skybox it draws.
     camera.RenderSkybox();
@@ -126,6 +161,7 @@ void RenderCameraLoop(Camera& camera, int renderingPath, CullResults& cullResult
         RenderLoopProfileScope profile(g_TransparentGeometryMarker);
         ScopedRenderFrameTimer timer(GetRenderFrameTimes().submitSeconds);
         RenderForwardShaderLoop(context, context.transparent, false, false, false);
+        RenderForwardObjectsIntoDepthTextures(context, outputs, context.transparent);
     }
     device.SetWireframe(wireframe);
 }

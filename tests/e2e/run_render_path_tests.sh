@@ -41,7 +41,9 @@
 # LegacyDepthNormalsBundle) combine it from their depth and normals: the facing quad is the
 # normal (0, 0, 1) projected to (128, 128) and the depth 10 / 1000 packed into (2, 140); the
 # turned one's normal is (98, 128) and its depth runs across it; the background keeps the
-# cleared (128, 128, 255, 255).
+# cleared (128, 128, 255, 255). A third quad at (1.2, 2), unlit (no deferred pass), is drawn by
+# the forward loop in the deferred paths too: it adds itself to their combined texture with
+# the depth-normals shader, so it shows the facing quad's (128, 128, 2, 140) there as well.
 #
 # ReflectionPerspectiveBundle: the baked reflection scene (a mirror quad whose outer thirds
 # turn their normals 45 degrees out, in a probe whose cube is red at -X, green at +X and blue
@@ -415,10 +417,11 @@ CASES
             --screenshot "2:$WORK/depth-normals-$path-$mode.png" "${extra[@]}"; then
             expect_line "host: frames=3 errors=0 exit=0"
             expect_line "[BuiltinTexture] depthTextureMode=2 texture=4"
-            probe=$("$PNG_PROBE" "$WORK/depth-normals-$path-$mode.png" 5 5 60 100 2>&1)
+            probe=$("$PNG_PROBE" "$WORK/depth-normals-$path-$mode.png" 5 5 60 100 130 95 2>&1)
             [ "$probe" = "180x320
 5,5=128 128 255 255
-60,100=128 128 2 140" ] || fail "$path depth-normals: $probe"
+60,100=128 128 2 140
+130,95=128 128 2 140" ] || fail "$path depth-normals: $probe"
             # Over the whole grid the normal and the coarse depth match forward's; the fine
             # depth byte wraps across the turned quad and is left out.
             if [ "$path" != forward ]; then
