@@ -51,6 +51,18 @@ namespace
             return PhysicsManager2D::GetRaycastHitGameObject(hit);
         }
 
+        bool RayBlocked2D(Object* inSceneOf, const Ray& ray, float distance, uint32_t layerMask) override
+        {
+            Kolvi::Component* component = dynamic_kolvi_object_cast<Kolvi::Component>(inSceneOf);
+            GameObject* gameObject =
+                component != nullptr ? component->GetGameObjectPtr() : dynamic_kolvi_object_cast<GameObject>(inSceneOf);
+            PhysicsScene2D* scene = gameObject != nullptr ? PhysicsManager2D::GetSceneOfGameObject(*gameObject)
+                                                          : PhysicsManager2D::GetDefaultPhysicsScene();
+            RaycastHit2D hit;
+            return scene != nullptr && PhysicsQuery2D::GetRayIntersection(scene, ray.origin, ray.direction, layerMask,
+                                                                          nullptr, &hit, 1, distance) != 0;
+        }
+
         int SceneHandle2D(Object* inSceneOf) override
         {
             Kolvi::Component* component = dynamic_kolvi_object_cast<Kolvi::Component>(inSceneOf);

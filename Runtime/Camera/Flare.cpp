@@ -117,8 +117,9 @@ namespace
 
     // Where an entry is seen from the camera: its position, or for a directional source a
     // point along its direction.
-    // A collider between the camera and the source (any layer but the entry's ignored ones);
-    // directional sources are looked for 10000 units back along their direction.
+    // A 3D collider, or failing one a 2D collider, between the camera and the source (any layer
+    // but the entry's ignored ones); directional sources are looked for 10000 units back along
+    // their direction.
     bool Occluded(Camera& camera, const FlareEntry& entry)
     {
         Transform* eye =
@@ -132,8 +133,10 @@ namespace
             return false;
         direction = direction / length;
         const float distance = entry.directional ? 10000.0f : length;
-        return PhysicsService::Get().RayBlocked3D(&camera, Ray(origin, direction), distance,
-                                                  ~uint32_t(entry.ignoreLayers));
+        const Ray ray(origin, direction);
+        const uint32_t layers = ~uint32_t(entry.ignoreLayers);
+        return PhysicsService::Get().RayBlocked3D(&camera, ray, distance, layers) ||
+               Physics2DService::Get().RayBlocked2D(&camera, ray, distance, layers);
     }
 
     Vector3f ScreenPosition(Camera& camera, const FlareEntry& entry)

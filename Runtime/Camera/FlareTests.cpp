@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/CameraTestFixture.h"
 #include "Runtime/Core/Services/PhysicsService.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Math/Intersection.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +208,35 @@ namespace
         manager.UpdateVisibility(*m_Camera, 1.0f);
         EXPECT_FLOAT_EQ(1.0f, brightness[size_t(ahead)]);
         PhysicsService::Set(nullptr);
+    }
+
+    // Without a 3D hit the same ray is asked of 2D physics, whose hit hides the flare too.
+    TEST_F(FlareManagerTest, AFlareBehindA2DColliderFadesOut)
+    {
+        struct Blocking2D : NullPhysics2DService
+        {
+            bool RayBlocked2D(Object*, const Ray& ray, float distance, uint32_t layerMask) override
+            {
+                this->distance = distance;
+                mask = layerMask;
+                return blocked;
+            }
+            float distance = 0;
+            uint32_t mask = 0;
+            bool blocked = true;
+        } physics2D;
+        ScopedService<Physics2DService> installed(&physics2D);
+        FlareManager& manager = GetFlareManager();
+        const int32_t ahead = AddSource(Vector3f(0, 0, 10));
+        manager.AddCamera(*m_Camera);
+        manager.UpdateVisibility(*m_Camera, 1.0f);
+        const std::vector<float>& brightness = *manager.GetBrightness(*m_Camera);
+        EXPECT_FLOAT_EQ(0.0f, brightness[size_t(ahead)]);
+        EXPECT_FLOAT_EQ(10.0f, physics2D.distance);
+        EXPECT_EQ(~6u, physics2D.mask);
+        physics2D.blocked = false;
+        manager.UpdateVisibility(*m_Camera, 1.0f);
+        EXPECT_FLOAT_EQ(1.0f, brightness[size_t(ahead)]);
     }
 
 } // namespace

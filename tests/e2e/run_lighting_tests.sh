@@ -301,6 +301,21 @@ if run flares 0 --bundle "$BUNDLES/FlareBundle.app" --home "$WORK/home-flare" --
 CASES
 fi
 
+# The same scene with a 2D collider (a unit square at (1, 0.5), halfway to the first light) on
+# the line from the camera to the first light (content/FlareBehind2DBundle): no 3D collider
+# is hit, the 2D one is, so that flare stays out too and the view stays black.
+if run flares-behind-2d 0 --bundle "$BUNDLES/FlareBehind2DBundle.app" --home "$WORK/home-flare-2d" --frames 40 \
+    --screen 160x160@1 --screenshot "30:$WORK/flare-2d.png"; then
+    expect_line "host: frames=40 errors=0 exit=0"
+    while read -r x y r g b; do
+        message=$(near "$WORK/flare-2d.png" "$x" "$y" "$r" "$g" "$b" 1) || fail "flares behind 2D: $message"
+    done <<'CASES'
+108 66 0 0 0
+130 45 0 0 0
+60 88 0 0 0
+CASES
+fi
+
 # in_between PNG LOW HIGH X,Y...: how many of the pixels' red values lie strictly between LOW
 # and HIGH.
 in_between() {

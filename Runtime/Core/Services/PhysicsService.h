@@ -146,6 +146,10 @@ class Physics2DService
     virtual void DestroyScene2D(int handle) = 0;
     virtual int DefaultScene2D() = 0;
     virtual Object* Raycast2D(Object* camera, const Ray& ray, float distance) = 0;
+    // Whether a 2D collider of the layers in `layerMask` crosses the ray within `distance`, in
+    // the 2D physics scene of `inSceneOf`'s game object (a flare's occlusion ray, after the 3D
+    // one found nothing).
+    virtual bool RayBlocked2D(Object* inSceneOf, const Ray& ray, float distance, uint32_t layerMask) = 0;
     // As the 3D ones, in the plane (z is carried through, never tested).
     virtual int SceneHandle2D(Object* inSceneOf) = 0;
     virtual void FindParticleCollisions(int sceneHandle, const float stepTimes[4], const ParticleCollisionBlock* blocks,
@@ -205,6 +209,7 @@ class NullPhysics2DService : public Physics2DService
     void DestroyScene2D(int) override {}
     int DefaultScene2D() override { return 0; }
     Object* Raycast2D(Object*, const Ray&, float) override { return nullptr; }
+    bool RayBlocked2D(Object*, const Ray&, float, uint32_t) override { return false; }
     int SceneHandle2D(Object*) override { return 0; }
     void FindParticleCollisions(int, const float[4], const ParticleCollisionBlock*, int, int,
                                 const ParticleWorldCollision&, dynamic_array<ParticleCollisionRecord, 0>&,
