@@ -319,14 +319,15 @@ namespace TestBundle
         {
             Ref<ProbeFailingLogHandler> failing = xk::New<ProbeFailingLogHandler>();
             failing->inner = Debug::get_logger()->get_handler();
-            Debug::get_logger()->set_handler(Ref<KolviEngine::ILogHandler>(failing.get()));
+            xk::Cast<KolviEngine::Logger>(KolviEngine::Debug::get_logger())
+                ->set_handler(Ref<KolviEngine::ILogHandler>(failing.get()));
             xk::Throw(xk::New<System::ArgumentException>(u"probe fault"_s));
         }
         else if (frame == 4)
         {
             Ref<KolviEngine::ILogHandler> current = Debug::get_logger()->get_handler();
             if (ProbeFailingLogHandler* failing = dynamic_cast<ProbeFailingLogHandler*>(current.get()))
-                Debug::get_logger()->set_handler(failing->inner);
+                xk::Cast<KolviEngine::Logger>(KolviEngine::Debug::get_logger())->set_handler(failing->inner);
             LogLine("[Probe] log faults survived").Post();
         }
     }

@@ -327,8 +327,8 @@ namespace hashtable_tween_tests
             xk::test::EnsureRuntime();
             g_LoggedTypes.clear();
             KolviEngine::Debug::s_Logger = nullptr;
-            KolviEngine::Debug::get_logger()->set_handler(
-                Ref<KolviEngine::ILogHandler>(xk::New<TweenLogHandler>().get()));
+            xk::Cast<KolviEngine::Logger>(KolviEngine::Debug::get_logger())
+                ->set_handler(Ref<KolviEngine::ILogHandler>(xk::New<TweenLogHandler>().get()));
         }
         void TearDown() override { KolviEngine::Debug::s_Logger = nullptr; }
     };

@@ -63,7 +63,7 @@ namespace line_kit_tests
             xk::test::EnsureRuntime();
             errors = xk::New<ErrorCounter>();
             Debug::s_Logger = nullptr;
-            Debug::get_logger()->handler = Ref<ILogHandler>(errors);
+            xk::Cast<KolviEngine::Logger>(KolviEngine::Debug::get_logger())->handler = Ref<ILogHandler>(errors);
         }
         void TearDown() override { Debug::s_Logger = nullptr; }
 

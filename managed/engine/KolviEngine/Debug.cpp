@@ -30,7 +30,7 @@ XK_END_CLASS()
 
 namespace KolviEngine
 {
-    Ref<Logger> Debug::get_logger()
+    Ref<ILogger> Debug::get_logger()
     {
         if (!s_Logger.raw())
             s_Logger = xk::New<Logger>(Ref<ILogHandler>(xk::New<DebugLogHandler>()));
@@ -111,8 +111,8 @@ namespace KolviEngine
 
     bool Debug::CallOverridenDebugHandler(Ref<System::Exception> exception, Ref<KolviEngine::Object> obj)
     {
-        Ref<Logger> logger = get_logger();
-        Ref<ILogHandler> handler = logger->handler;
+        Ref<ILogger> logger = get_logger();
+        Ref<ILogHandler> handler = logger->get_handler();
         if (handler.raw() && xk::ClassOfObject(handler) == xk::ClassOf<DebugLogHandler>())
             return false;
         logger->LogException(exception, obj);

@@ -15,7 +15,8 @@ namespace KolviEngine
       public:
         static inline constinit Ref<Logger> s_Logger;
 
-        static Ref<Logger> get_logger();
+        // Typed as the interface: scripts see the logger's handler and its Log calls.
+        static Ref<ILogger> get_logger();
 
         static void Log(Ref<System::Object> message);
         static void Log(Ref<System::Object> message, Ref<KolviEngine::Object> context);

@@ -3,11 +3,11 @@
 // A null handler makes every call that passes the filter raise
 // NullReferenceException.
 
-#include "KolviEngine/ILogHandler.h"
+#include "KolviEngine/ILogger.h"
 
 namespace KolviEngine
 {
-    class Logger : public System::Object, public ILogHandler
+    class Logger : public System::Object, public ILogger
     {
         XK_CLASS(Logger, System::Object)
       public:
@@ -17,7 +17,7 @@ namespace KolviEngine
 
         void ctor(Ref<ILogHandler> logHandler);
 
-        Ref<ILogHandler> get_handler() { return handler; }
+        Ref<ILogHandler> get_handler() override { return handler; }
         void set_handler(Ref<ILogHandler> value) { handler = value; }
         bool get_logEnabled() { return logEnabled; }
         void set_logEnabled(bool value) { logEnabled = value; }
@@ -28,8 +28,8 @@ namespace KolviEngine
         // Null gives "Null"; anything else its ToString().
         static Ref<System::String> MessageToText(Ref<System::Object> message);
 
-        void Log(LogType logType, Ref<System::Object> message);
-        void Log(LogType logType, Ref<System::Object> message, Ref<KolviEngine::Object> context);
+        void Log(LogType logType, Ref<System::Object> message) override;
+        void Log(LogType logType, Ref<System::Object> message, Ref<KolviEngine::Object> context) override;
         void LogFormatted(LogType logType, Ref<KolviEngine::Object> context, Ref<System::String> format,
                           Ref<xk::Array<Ref<System::Object>>> args) override;
         void LogException(Ref<System::Exception> exception, Ref<KolviEngine::Object> context) override;

@@ -333,7 +333,8 @@ namespace android_bridge_tests
         {
             xk::test::EnsureRuntime();
             Debug::s_Logger = nullptr;
-            Debug::get_logger()->set_handler(Ref<ILogHandler>(xk::New<LogRecorder>().get()));
+            xk::Cast<KolviEngine::Logger>(KolviEngine::Debug::get_logger())
+                ->set_handler(Ref<ILogHandler>(xk::New<LogRecorder>().get()));
             g_Java.Reset();
             // The reflection helper's table is made once per process; make it now so that
             // every test counts from the same references.

@@ -69,7 +69,8 @@ namespace application_tests
             handler = xk::New<CountingHandler>();
             // A fresh logger: one left by another test may be switched off.
             KolviEngine::Debug::s_Logger = nullptr;
-            KolviEngine::Debug::get_logger()->handler = Ref<KolviEngine::ILogHandler>(handler);
+            xk::Cast<KolviEngine::Logger>(KolviEngine::Debug::get_logger())->handler =
+                Ref<KolviEngine::ILogHandler>(handler);
             Application::wantsToQuit = nullptr;
             Application::logHandlers = nullptr;
             Application::threadedLogHandlers = nullptr;

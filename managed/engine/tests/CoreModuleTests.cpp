@@ -136,6 +136,8 @@ namespace core_module_tests
             {"Logger", "PassesFilter"},
             {"Logger", "get_handler"},
             {"Logger", "set_handler"},
+            {"ILogger", "get_handler"},
+            {"ILogger", "Log"},
         };
         for (auto& m : methods)
         {
@@ -143,6 +145,18 @@ namespace core_module_tests
             ASSERT_NE(c, nullptr) << m[0];
             EXPECT_NE(xk_class_find_method(c, m[1], -1, 0, nullptr), nullptr) << m[0] << "::" << m[1];
         }
+        // Debug.logger is typed as the logger interface, which the logger and its handler
+        // interface stand behind.
+        ClassInfo* iLogger = xk_class_from_name(image, "KolviEngine", "ILogger");
+        ClassInfo* iLogHandler = xk_class_from_name(image, "KolviEngine", "ILogHandler");
+        ClassInfo* logger = xk_class_from_name(image, "KolviEngine", "Logger");
+        ASSERT_NE(iLogger, nullptr);
+        EXPECT_TRUE(xk_class_is_subclass_of(iLogger, iLogHandler, true));
+        EXPECT_TRUE(xk_class_is_subclass_of(logger, iLogger, true));
+        MethodInfo* getLogger =
+            xk_class_find_method(xk_class_from_name(image, "KolviEngine", "Debug"), "get_logger", 0, 0, nullptr);
+        ASSERT_NE(getLogger, nullptr);
+        EXPECT_EQ(xk_type_get_class(xk_method_get_return_type(getLogger)), iLogger);
         // Reflection and the engine's own look-ups go by these names.
         ClassInfo* context = xk_class_from_name(image, "KolviEngine", "KolviSynchronizationContext");
         ASSERT_NE(context, nullptr);

@@ -186,8 +186,8 @@ namespace diagnostics_api_tests
             (void)s_Registered;
             g_Recorded = Recorded();
             KolviEngine::Debug::s_Logger = nullptr;
-            KolviEngine::Debug::get_logger()->set_handler(
-                Ref<KolviEngine::ILogHandler>(xk::New<RecordingLogHandler>().get()));
+            xk::Cast<KolviEngine::Logger>(KolviEngine::Debug::get_logger())
+                ->set_handler(Ref<KolviEngine::ILogHandler>(xk::New<RecordingLogHandler>().get()));
         }
         void TearDown() override
         {
@@ -218,7 +218,7 @@ namespace diagnostics_api_tests
         // A format that does not match its arguments raises from the call; the filter applies.
         EXPECT_THROW(Debug::LogErrorFormatted(nullptr, u"{5}"_s, Args(1, nullptr)),
                      xk::Thrown<System::FormatException>);
-        Debug::get_logger()->set_filterLogType(LogType::Assert);
+        xk::Cast<KolviEngine::Logger>(KolviEngine::Debug::get_logger())->set_filterLogType(LogType::Assert);
         Debug::LogWarningFormatted(nullptr, u"dropped"_s, Args(1, nullptr));
         Debug::LogAssertMessage(u"kept"_s);
         ASSERT_EQ(g_Recorded.lines.size(), 4u);

@@ -166,7 +166,7 @@ namespace engine_api_tests
             {false, LogType::Log, LogType::Error, false},
             {false, LogType::Log, LogType::Exception, false},
         };
-        Ref<KolviEngine::Logger> logger = KolviEngine::Debug::get_logger();
+        Ref<KolviEngine::Logger> logger = xk::Cast<KolviEngine::Logger>(KolviEngine::Debug::get_logger());
         for (const Case& c : cases)
         {
             logger->set_logEnabled(c.enabled);
@@ -191,7 +191,7 @@ namespace engine_api_tests
         EXPECT_EQ(g_Logged[3].level, int32_t(LogType::Error));
 
         g_Logged.clear();
-        KolviEngine::Debug::get_logger()->set_filterLogType(LogType::Warning);
+        xk::Cast<KolviEngine::Logger>(KolviEngine::Debug::get_logger())->set_filterLogType(LogType::Warning);
         KolviEngine::Debug::Log(u"dropped"_s);
         KolviEngine::Debug::LogWarning(u"kept"_s);
         ASSERT_EQ(g_Logged.size(), 1u);
@@ -238,7 +238,8 @@ namespace engine_api_tests
         EXPECT_THROW(KolviEngine::Debug::LogException(nullptr), xk::Thrown<System::ArgumentNullException>);
 
         Ref<RecordingHandler> custom = xk::New<RecordingHandler>();
-        KolviEngine::Debug::get_logger()->set_handler(Ref<KolviEngine::ILogHandler>(custom.get()));
+        xk::Cast<KolviEngine::Logger>(KolviEngine::Debug::get_logger())
+            ->set_handler(Ref<KolviEngine::ILogHandler>(custom.get()));
         EXPECT_TRUE(KolviEngine::Debug::CallOverridenDebugHandler(boom, nullptr));
         EXPECT_EQ(custom->exceptions, 1);
         EXPECT_EQ(g_LoggedExceptions, 1);

@@ -149,7 +149,8 @@ namespace game_center_platform_tests
             GameCenterPlatform::s_friends = nullptr;
             m_Log = xk::New<GcCountingLogHandler>();
             KolviEngine::Debug::s_Logger = nullptr;
-            KolviEngine::Debug::get_logger()->set_handler(Ref<KolviEngine::ILogHandler>(m_Log.get()));
+            xk::Cast<KolviEngine::Logger>(KolviEngine::Debug::get_logger())
+                ->set_handler(Ref<KolviEngine::ILogHandler>(m_Log.get()));
         }
         void TearDown() override { KolviEngine::Debug::s_Logger = nullptr; }
 

@@ -212,7 +212,8 @@ namespace TextCoreModuleTest
             FontEngine::s_UsedRects = nullptr;
             FontEngine::s_PairRecords = nullptr;
             Debug::s_Logger = nullptr;
-            Debug::get_logger()->set_handler(Ref<ILogHandler>(xk::New<CountingLogHandler>().get()));
+            xk::Cast<KolviEngine::Logger>(KolviEngine::Debug::get_logger())
+                ->set_handler(Ref<ILogHandler>(xk::New<CountingLogHandler>().get()));
         }
         void TearDown() override
         {

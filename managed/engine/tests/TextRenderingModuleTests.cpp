@@ -109,7 +109,8 @@ namespace TextRenderingModuleTest
             g_Fake = FakeText();
             Font::textureRebuilt = nullptr;
             Debug::s_Logger = nullptr;
-            Debug::get_logger()->set_handler(Ref<ILogHandler>(xk::New<CountingLogHandler>().get()));
+            xk::Cast<KolviEngine::Logger>(KolviEngine::Debug::get_logger())
+                ->set_handler(Ref<ILogHandler>(xk::New<CountingLogHandler>().get()));
         }
         void TearDown() override
         {
