@@ -1332,6 +1332,25 @@ void RenderingCommandBufferExecutor::Perform(PayloadReader& r)
     case kRenderCommandBeginSample:
     case kRenderCommandEndSample:
         break; // the sampler is skipped
+    case kRenderCommandIssuePluginEvent:
+    {
+        const uint64_t callback = r.Read<uint64_t>();
+        const int32_t eventId = r.Read<int32_t>();
+        if (callback != 0)
+            m_Device.IssuePluginEvent(reinterpret_cast<GfxPluginEventFunc>(uintptr_t(callback)), eventId);
+        break;
+    }
+    case kRenderCommandIssuePluginEventAndData:
+    {
+        const uint64_t callback = r.Read<uint64_t>();
+        const int32_t eventId = r.Read<int32_t>();
+        r.Skip(4);
+        void* data = reinterpret_cast<void*>(uintptr_t(r.Read<uint64_t>()));
+        if (callback != 0)
+            m_Device.IssuePluginEventAndData(reinterpret_cast<GfxPluginEventAndDataFunc>(uintptr_t(callback)), eventId,
+                                             data);
+        break;
+    }
     case kRenderCommandGenerateMips:
     {
         const int32_t id = r.Read<int32_t>();

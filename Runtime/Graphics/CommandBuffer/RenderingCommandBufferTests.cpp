@@ -244,8 +244,44 @@ namespace
         return operations;
     }
 
+    // What a native plug-in's render callbacks saw.
+    std::vector<std::string>& PluginCalls()
+    {
+        static std::vector<std::string> calls;
+        return calls;
+    }
+    void PluginEvent(int eventId)
+    {
+        PluginCalls().push_back("event " + std::to_string(eventId));
+    }
+    void PluginEventAndData(int eventId, void* data)
+    {
+        PluginCalls().push_back("event " + std::to_string(eventId) + " data " +
+                                std::to_string(data != nullptr ? *static_cast<int*>(data) : -1));
+    }
+    // The records of the two plug-in event commands as a recorder writes them.
+    void AppendPluginEvent(RenderingCommandBuffer& b, GfxPluginEventFunc callback, int32_t eventId)
+    {
+        uint8_t payload[16] = {};
+        const uint64_t address = uint64_t(uintptr_t(callback));
+        std::memcpy(payload, &address, 8);
+        std::memcpy(payload + 8, &eventId, 4);
+        b.AppendRawRecord(kRenderCommandIssuePluginEvent, payload, sizeof(payload));
+    }
+    void AppendPluginEventAndData(RenderingCommandBuffer& b, GfxPluginEventAndDataFunc callback, int32_t eventId,
+                                  void* data)
+    {
+        uint8_t payload[24] = {};
+        const uint64_t address = uint64_t(uintptr_t(callback)), dataAddress = uint64_t(uintptr_t(data));
+        std::memcpy(payload, &address, 8);
+        std::memcpy(payload + 8, &eventId, 4);
+        std::memcpy(payload + 16, &dataAddress, 8);
+        b.AppendRawRecord(kRenderCommandIssuePluginEventAndData, payload, sizeof(payload));
+    }
+
     TEST_F(CommandBufferTest, ReplayGivesTheSameDeviceCallsAsDirectCalls)
     {
+        static int pluginData = 77;
         const float red[4] = {1, 0, 0, 1};
         Matrix4x4f view;
         view.SetTranslate(Vector3f(0, 0, -5));
@@ -289,6 +325,17 @@ namespace
                  d.SetGlobalDepthBias(1, 2);
                  d.SetUserBackfaceMode(true);
                  d.ClearRandomWriteTargets();
+             }},
+            {"plug-in events",
+             [](RenderingCommandBuffer& b)
+             {
+                 AppendPluginEvent(b, &PluginEvent, 5);
+                 AppendPluginEventAndData(b, &PluginEventAndData, 6, &pluginData);
+             },
+             [](GfxDevice& d)
+             {
+                 d.IssuePluginEvent(&PluginEvent, 5);
+                 d.IssuePluginEventAndData(&PluginEventAndData, 6, &pluginData);
              }},
             {"clear", [&](RenderingCommandBuffer& b) { b.AddClearRenderTarget(true, true, red, 1, 0); },
              [&](GfxDevice&)
@@ -360,6 +407,15 @@ namespace
             EXPECT_EQ(RunOnRecorder(replay), expected) << c.name;
             EXPECT_EQ(throughClient(replay), throughClient(direct)) << c.name;
         }
+        // The plug-in's callbacks ran with their event ids and data, from the buffer as directly.
+        PluginCalls().clear();
+        BufferRef events(UniqueName("plug-in callbacks"));
+        AppendPluginEvent(*events, &PluginEvent, 5);
+        AppendPluginEventAndData(*events, &PluginEventAndData, 6, &pluginData);
+        AppendPluginEvent(*events, nullptr, 9);
+        RunOnRecorder([&](GfxDevice&) { Run(*events.buffer, kCommandBufferExecuteNoRestore); });
+        EXPECT_EQ(PluginCalls(), (std::vector<std::string>{"event 5", "event 6 data 77"}))
+            << "a record without a callback calls nothing";
     }
 
     // A mesh never drawn before uploads in its first draw and is drawn by it, directly and from a
