@@ -78,6 +78,8 @@ void UVModule::ResetToDefaults()
     cycles = 1.0f;
     uvChannelMask = -1;
     rowMode = SheetRowMode::RandomRow;
+    // One empty slot: a sprite the list held before is not kept as the first.
+    sprites.clear();
     sprites.resize(1);
     flipU = flipV = 0.0f;
 }
@@ -100,7 +102,7 @@ template <class TransferFunction> void UVModule::Transfer(TransferFunction& tran
     ClampScalarsToFrameRange(startFrame);
     MathTransfer::Vector2 range{speedRange};
     transfer.Transfer(range, "speedRange");
-    speedRange = Vector2f(std::max(speedRange.x, 0.0f), std::max(speedRange.y, 0.0f));
+    speedRange = Vector2f(ClampNonNegativeFloat(speedRange.x), ClampNonNegativeFloat(speedRange.y));
     TransferPositiveInt(tilesX, "tilesX", transfer);
     TransferPositiveInt(tilesY, "tilesY", transfer);
     TransferSheetEnum(animationType, "animationType", 1, transfer);

@@ -1,10 +1,12 @@
 #include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
 #include "Modules/ParticleSystem/UVModule.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -159,5 +161,37 @@ namespace
             EXPECT_FLOAT_EQ(u, c.left + 1.0f / float(c.tilesX)) << c.frame;
             EXPECT_FLOAT_EQ(v, c.bottom + 1.0f / float(c.tilesY)) << c.frame;
         }
+    }
+
+    // The speed range reads back without a negative component; a NaN, which no comparison
+    // raises, reads as 0 too (every mapped speed would be NaN).
+    TEST(UVModuleTest, AStoredSpeedRangeKeepsNoNegativeOrNaNComponent)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const std::pair<Vector2f, Vector2f> cases[] = {
+            {Vector2f(-1.0f, 4.0f), Vector2f(0.0f, 4.0f)},
+            {Vector2f(nan, 4.0f), Vector2f(0.0f, 4.0f)},
+            {Vector2f(2.0f, nan), Vector2f(2.0f, 0.0f)},
+        };
+        for (const auto& [stored, read] : cases)
+        {
+            SCOPED_TRACE(testing::Message() << stored.x << ", " << stored.y);
+            UVModule written;
+            written.speedRange = stored;
+            UVModule back;
+            ReadParticleValueChecked(written, back);
+            EXPECT_EQ(read, back.speedRange);
+        }
+    }
+
+    // A reset leaves one empty sprite slot, whatever the list held.
+    TEST(UVModuleTest, AResetLeavesOneEmptySprite)
+    {
+        UVModule uv;
+        uv.sprites.resize(3);
+        uv.sprites[0].sprite = PPtr<Object>(1234);
+        uv.ResetToDefaults();
+        ASSERT_EQ(1u, uv.sprites.size());
+        EXPECT_EQ(0, uv.sprites[0].sprite.GetInstanceID());
     }
 } // namespace
