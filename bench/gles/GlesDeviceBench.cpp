@@ -10,6 +10,7 @@
 // Compare each pair's time per iteration (the ratio device / raw).
 
 #include "bench/support/GlesBenchShell.h"
+#include "bench/support/SoftwareRasteriser.h"
 #include "bench/support/GlesBenchBackBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
@@ -68,8 +69,7 @@ namespace
 
         Scene(int width, int height)
         {
-            setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-            setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+            kolvi::bench::UseSoftwareRasteriser();
             eagl::UseSurfacelessDisplay();
             context = eagl::Context::Create(eagl::API::GLES3);
             if (!context || !eagl::Context::SetCurrent(context.get()))

@@ -19,6 +19,7 @@
 // Compare each half with its reference (the ratio engine / reference).
 
 #include "bench/support/GlesBenchShell.h"
+#include "bench/support/SoftwareRasteriser.h"
 #include "bench/support/GlesBenchBackBuffer.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -96,8 +97,7 @@ namespace
 
         Scene()
         {
-            setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-            setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+            kolvi::bench::UseSoftwareRasteriser();
             SetLogConsoleOutputEnabled(false);
             RegisterObjectModelClasses();
             RegisterLineRendererClass();

@@ -15,6 +15,7 @@
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "bench/support/GlesBenchShell.h"
+#include "bench/support/SoftwareRasteriser.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
@@ -83,8 +84,7 @@ namespace
 
         Scene()
         {
-            setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-            setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+            kolvi::bench::UseSoftwareRasteriser();
             eagl::UseSurfacelessDisplay();
             context = eagl::Context::Create(eagl::API::GLES3);
             if (!context || !eagl::Context::SetCurrent(context.get()))

@@ -5,6 +5,7 @@
 // draws and a flush, as a present. Each draw binds its texture (one of `textures` 32 x 32
 // textures in turn) and draws `quadsPerDraw` quads, as a batch of UI quads does.
 #include "bench/support/SideBySide.h"
+#include "bench/support/SoftwareRasteriser.h"
 #include "platform/eagl/Context.h"
 #include "platform/eagl/EglDisplay.h"
 
@@ -35,8 +36,7 @@ namespace benchsupport
             : m_Draws(int(setup.objectToWorld.size() / 16)),
               m_QuadsPerDraw(setup.quadsPerDraw > 0 ? setup.quadsPerDraw : 1), m_Matrices(setup.objectToWorld)
         {
-            setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-            setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+            kolvi::bench::UseSoftwareRasteriser();
             eagl::UseSurfacelessDisplay();
             m_Context = eagl::Context::Create(eagl::API::GLES3);
             if (!m_Context || !eagl::Context::SetCurrent(m_Context.get()))

@@ -15,6 +15,7 @@
 // Compare each pair's time per iteration; MB/s counts the level-0 bytes.
 
 #include "bench/support/GlesBenchShell.h"
+#include "bench/support/SoftwareRasteriser.h"
 #include "bench/support/BenchOnce.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/File/AsyncReadManager.h"
@@ -60,8 +61,7 @@ namespace
 
         Device()
         {
-            setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-            setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+            kolvi::bench::UseSoftwareRasteriser();
             eagl::UseSurfacelessDisplay();
             context = eagl::Context::Create(eagl::API::GLES3);
             if (!context || !eagl::Context::SetCurrent(context.get()))

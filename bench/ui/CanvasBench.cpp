@@ -19,6 +19,7 @@
 // machine's figure. The counter fastestFrameMs is the quickest single frame of the run.
 
 #include "bench/support/GlesBenchShell.h"
+#include "bench/support/SoftwareRasteriser.h"
 #include "bench/support/BenchOnce.h"
 #include "Modules/UI/Canvas.h"
 #include "Modules/UI/CanvasManager.h"
@@ -116,8 +117,7 @@ namespace
 
         Scene()
         {
-            setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-            setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+            kolvi::bench::UseSoftwareRasteriser();
             eagl::UseSurfacelessDisplay();
             context = eagl::Context::Create(eagl::API::GLES3);
             if (!context || !eagl::Context::SetCurrent(context.get()))
