@@ -78,8 +78,7 @@ void UVModule::ResetToDefaults()
     cycles = 1.0f;
     uvChannelMask = -1;
     rowMode = SheetRowMode::RandomRow;
-    // One empty slot: a sprite the list held before is not kept as the first.
-    sprites.clear();
+    // One slot: the list's first sprite stays, a new slot is empty.
     sprites.resize(1);
     flipU = flipV = 0.0f;
 }

@@ -184,12 +184,17 @@ namespace
         }
     }
 
-    // A reset leaves one empty sprite slot, whatever the list held.
-    TEST(UVModuleTest, AResetLeavesOneEmptySprite)
+    // A reset leaves one sprite slot: the list's first sprite, or an empty slot.
+    TEST(UVModuleTest, AResetKeepsOnlyTheFirstSprite)
     {
         UVModule uv;
         uv.sprites.resize(3);
         uv.sprites[0].sprite = PPtr<Object>(1234);
+        uv.sprites[1].sprite = PPtr<Object>(5678);
+        uv.ResetToDefaults();
+        ASSERT_EQ(1u, uv.sprites.size());
+        EXPECT_EQ(1234, uv.sprites[0].sprite.GetInstanceID());
+        uv.sprites.clear();
         uv.ResetToDefaults();
         ASSERT_EQ(1u, uv.sprites.size());
         EXPECT_EQ(0, uv.sprites[0].sprite.GetInstanceID());
