@@ -1,6 +1,7 @@
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 
 #include "Runtime/GI/Enlighten/CreateEnlightenRuntimeTextureJob.h"
+#include "Runtime/GI/GIHelpers.h"
 #include "Runtime/GI/GIInputHashes.h"
 #include "Runtime/GI/HashFile.h"
 #include "Runtime/GI/RadiosityData.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Modules/Animation/Bindings/RendererAnimationBindings.h"
+#include "Runtime/Graphics/GLTextureSettings.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureModule.h"
@@ -26,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -357,6 +360,101 @@ namespace
             EXPECT_EQ(0, std::memcmp(texture.Get()->GetSharedTextureData()->GetData(),
                                      atlas->GetSharedTextureData()->GetData(), size_t(kSide) * kSide * 4));
         }
+    }
+
+    // --- System textures and the flat and gradient environments ---
+
+    TEST_F(RuntimeManagerFixture, SystemTexturesTakeTheNameFormatAndSamplingOfTheirType)
+    {
+        const bool rgb9e5 = DeviceSamplesRGB9E5();
+        const struct
+        {
+            GITextureType type;
+            const char* name;
+            TextureFormat format;
+            int colorSpace, lightmapFormat;
+            bool point;
+            size_t bytesPerTexel;
+        } cases[] = {
+            {kGITextureAlbedo, "Kolvi GI (128x64) Albedo", kTexFormatRGBA32, 1, 0, true, 4},
+            {kGITextureEmissive, "Kolvi GI (128x64) Emissive fp16", kTexFormatRGBAHalf, 0, 0, true, 8},
+            {kGITextureIrradiance, rgb9e5 ? "Kolvi GI (128x64) Irradiance RGB9e5" : "Kolvi GI (128x64) Irradiance RGBM",
+             rgb9e5 ? kTexFormatRGB9e5Float : kTexFormatRGBA32, 0, rgb9e5 ? 0 : 9, false, 4},
+            {kGITextureBaked, "Kolvi GI (128x64) Baked", kTexFormatRGBA32, 1, 2, false, 4},
+            {kGITextureBakedAlbedo, "Kolvi GI (128x64) Baked Albedo", kTexFormatARGB32, 1, 0, true, 4},
+            {kGITextureBakedEmissive, "Kolvi GI (128x64) Baked Emissive fp16", kTexFormatRGBAHalf, 0, 0, true, 8},
+            {GITextureType(8), "Kolvi GI (128x64)", kTexFormatRGBA32, 1, 0, false, 4},
+        };
+        for (const auto& c : cases)
+        {
+            LightingTest::LogCapture log;
+            Texture2D* texture = BuildSystemTexture(128, 64, c.type);
+            if (c.format == kTexFormatRGBAHalf &&
+                !GetGraphicsCaps().IsFormatSupported(GetTextureGraphicsFormat(c.format, 0), 0, 0))
+            {
+                // A device without half-float textures refuses the initialisation: no texture.
+                EXPECT_EQ(texture, nullptr) << c.name;
+                EXPECT_EQ(log.Count("TextureFormat 17 is not supported on this platform"), 1u) << c.name;
+                continue;
+            }
+            ASSERT_NE(texture, nullptr) << c.name;
+            EXPECT_STREQ(texture->GetName(), c.name);
+            EXPECT_EQ(texture->GetTextureFormat(), c.format) << c.name;
+            EXPECT_EQ(texture->GetStoredColorSpace(), c.colorSpace) << c.name;
+            EXPECT_EQ(texture->GetUsageMode(), c.lightmapFormat) << c.name;
+            // The other types keep a new texture's filter for the format on this device.
+            GLTextureSettings fresh;
+            fresh.InvalidateFilterForFormat(c.format);
+            EXPECT_EQ(texture->GetFilterMode(), c.point ? int(kTexFilterNearest) : fresh.m_FilterMode) << c.name;
+            EXPECT_EQ(texture->GetWrapMode(), 1) << c.name;
+            EXPECT_EQ(texture->GetHideFlags(), 61u) << c.name;
+            EXPECT_EQ(log.Count("Explicitly handle all the GI texture types in BuildSystemTexture."),
+                      c.type == GITextureType(8) ? 1u : 0u)
+                << c.name;
+            const SharedTextureData* data = texture->GetSharedTextureData();
+            ASSERT_NE(data, nullptr) << c.name;
+            if (!rgb9e5 || c.type != kGITextureIrradiance)
+            {
+                EXPECT_EQ(data->GetImageSize(), uint64_t(128) * 64 * c.bytesPerTexel) << c.name;
+            }
+            const uint8_t* bytes = data->GetData();
+            EXPECT_TRUE(std::all_of(bytes, bytes + data->GetDataSize(), [](uint8_t b) { return b == 0; })) << c.name;
+            Object::DestroyAndFree(texture);
+        }
+    }
+
+    TEST_F(RuntimeManagerFixture, GradientAndFlatAmbientFillTheEnvironmentCube)
+    {
+        RegisterRenderSettingsClass();
+        GetManagerContext().InitializeClasses();
+        RenderSettings* settings = Object::Produce<RenderSettings>();
+        const int32_t size = 2;
+        std::vector<float> cube(size_t(6 * size * size * 4), -1.0f);
+        auto texel = [&](int face, int channel) { return cube[size_t(face * size * size * 4 + channel)]; };
+        EXPECT_FALSE(ProcessSkybox(*settings, size, nullptr));
+
+        settings->m_AmbientMode = 1;
+        settings->m_AmbientSkyColor = ColorRGBAf(1, 1, 1, 1);
+        settings->m_AmbientEquatorColor = ColorRGBAf(0.5f, 0.5f, 0.5f, 1);
+        settings->m_AmbientGroundColor = ColorRGBAf(0, 0, 0, 1);
+        ASSERT_TRUE(ProcessSkybox(*settings, size, cube.data()));
+        for (int c = 0; c < 4; ++c)
+        {
+            EXPECT_FLOAT_EQ(texel(2, c), 1.0f) << "+Y is the sky";
+            EXPECT_FLOAT_EQ(texel(3, c), c == 3 ? 1.0f : 0.0f) << "-Y is the ground";
+        }
+        // The equator goes through an 8-bit texel: 128/255 to linear.
+        EXPECT_NEAR(texel(0, 0), GIGammaToLinear(128.0f / 255.0f), 1e-6f);
+
+        settings->m_AmbientMode = 3;
+        settings->m_AmbientSkyColor = ColorRGBAf(0.5f, 0.5f, 0.5f, 0.25f);
+        ASSERT_TRUE(ProcessSkybox(*settings, size, cube.data()));
+        for (int face = 0; face < 6; ++face)
+        {
+            EXPECT_NEAR(texel(face, 0), 0.2140411f, 1e-5f) << face;
+            EXPECT_FLOAT_EQ(texel(face, 3), 0.25f) << "flat ambient keeps its alpha";
+        }
+        Object::DestroyAndFree(settings);
     }
 
     // --- The environment's hash ---
