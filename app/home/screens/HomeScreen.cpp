@@ -16,6 +16,7 @@
 #include "KolviEngine/Transform.h"
 #include "KolviEngine/YieldInstruction.h"
 #include "RevealGroup.h"
+#include "StudioWarmup.h"
 #include "app/home/HomeNames.h"
 #include "app/home/HomeRules.h"
 #include "app/home/ProjectNumbering.h"
@@ -151,6 +152,8 @@ namespace studio
             ShowPage(false);
         }
         RatingCheck();
+        if (!StudioWarmup::warmed && !get_gameObject()->GetComponent<StudioWarmup>())
+            get_gameObject()->AddComponent<StudioWarmup>();
         HomeLog("[Home] ready items=" + std::to_string(items->get_Count()) + " pages=" + std::to_string(pageCount) +
                 " visits=" + std::to_string(visits));
     }

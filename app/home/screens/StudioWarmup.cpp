@@ -1,0 +1,196 @@
+#include "StudioWarmup.h"
+
+#include "HomeShared.h"
+#include "KolviEngine/Camera.h"
+#include "KolviEngine/Canvas.h"
+#include "KolviEngine/CanvasRenderer.h"
+#include "KolviEngine/ImageConversion.h"
+#include "KolviEngine/Input.h"
+#include "KolviEngine/Mesh.h"
+#include "KolviEngine/RectTransform.h"
+#include "KolviEngine/Renderer.h"
+#include "KolviEngine/Shader.h"
+#include "KolviEngine/Transform.h"
+#include "textmesh/GLR_CanvasText.h"
+#include "xk/register.h"
+
+using namespace xk::literals;
+
+// clang-format off
+XK_BEGIN_CLASS(studio::StudioWarmup, "Assembly-CSharp.dll", "", "StudioWarmup", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Update, xk::MA_Private)
+    XK_METHOD(OnDestroy, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on
+
+namespace studio
+{
+    using KolviEngine::Color32;
+    using KolviEngine::GameObject;
+    using KolviEngine::Vector2;
+    using KolviEngine::Vector3;
+
+    namespace
+    {
+        // The picture's side: not a power of two, as the canvas's pictures are not (the
+        // rasteriser's programs differ for the two).
+        constexpr int32_t kPictureSide = 3;
+        // How far in front of the camera the quads stand, in world units.
+        constexpr float kQuadDistance = 5.0f;
+    } // namespace
+
+    void StudioWarmup::Update()
+    {
+        if (step == WarmupStep::Done)
+            return;
+        // Only on frames the home has nothing else to do: not its first ones, not under a touch.
+        if (step == WarmupStep::Waiting)
+        {
+            if (++frames < kFramesBeforeWarmup || KolviEngine::Input::get_touchCount() > 0)
+                return;
+            if (!Build())
+            {
+                HomeLog("[Home] studio shaders not warmed: no camera or picture");
+                warmed = true;
+                Release();
+                step = WarmupStep::Done;
+                return;
+            }
+            step = WarmupStep::Picture;
+        }
+        // Each object is on for one frame: the frame's draws (the camera's, the canvases')
+        // come after the behaviours' updates.
+        switch (step)
+        {
+        case WarmupStep::Picture:
+            Show(pictureView);
+            step = WarmupStep::Onion;
+            break;
+        case WarmupStep::Onion:
+            Show(onionView);
+            step = WarmupStep::Label;
+            break;
+        case WarmupStep::Label:
+            Show(label);
+            step = WarmupStep::Finish;
+            break;
+        case WarmupStep::Finish:
+            Release();
+            warmed = true;
+            HomeLog("[Home] studio shaders warmed");
+            step = WarmupStep::Done;
+            break;
+        default:
+            break;
+        }
+    }
+
+    void StudioWarmup::OnDestroy()
+    {
+        Release();
+    }
+
+    Ref<GameObject> StudioWarmup::MakeView(const char* name, const char* shader, uint8_t alpha)
+    {
+        Ref<KolviEngine::Shader> found = KolviEngine::Shader::Find(Str(shader));
+        if (!found)
+            return nullptr;
+        Ref<GameObject> view = xk::New<GameObject>(Str(name));
+        view->get_transform()->SetParent(rig->get_transform(), false);
+        // Four corners at one point: the draw is made, and covers nothing.
+        Ref<KolviEngine::Mesh> mesh = xk::New<KolviEngine::Mesh>();
+        Ref<xk::Array<Vector3>> v = xk::Array<Vector3>::New(4);
+        for (Vector3& p : *v)
+            p = Vector3(0, 0, 0);
+        Ref<xk::Array<Vector2>> uv = xk::Array<Vector2>::New(4);
+        uv->at_unchecked(0) = Vector2(0, 0);
+        uv->at_unchecked(1) = Vector2(1, 0);
+        uv->at_unchecked(2) = Vector2(0, 1);
+        uv->at_unchecked(3) = Vector2(1, 1);
+        Ref<xk::Array<Color32>> colours = xk::Array<Color32>::New(4);
+        for (Color32& c : *colours)
+            c = Color32(255, 255, 255, alpha);
+        Ref<xk::Array<int32_t>> tris = xk::Array<int32_t>::New(6);
+        const int32_t order[6] = {0, 2, 1, 2, 3, 1};
+        for (int32_t i = 0; i < 6; ++i)
+            tris->at_unchecked(i) = order[i];
+        mesh->set_vertices(v);
+        mesh->set_uv(uv);
+        mesh->set_colors32(colours);
+        mesh->set_triangles(tris);
+        Ref<KolviEngine::Material> material = xk::New<KolviEngine::Material>(found);
+        material->set_mainTexture(picture);
+        view->AddComponent<KolviEngine::MeshFilter>()->set_sharedMesh(mesh);
+        view->AddComponent<KolviEngine::MeshRenderer>()->set_sharedMaterial(material);
+        view->SetActive(false);
+        made->Add(mesh);
+        made->Add(material);
+        return view;
+    }
+
+    bool StudioWarmup::Build()
+    {
+        // The home's camera draws to the screen as the drawing screen's does.
+        Ref<KolviEngine::Camera> camera = KolviEngine::Camera::get_main();
+        if (!camera)
+            camera = KolviEngine::Object::FindObjectOfType<KolviEngine::Camera>();
+        if (!camera)
+            return false;
+        made = xk::New<xk::List<Ref<KolviEngine::Object>>>();
+        // As the canvas shows a picture: decoded from a PNG into a texture without mips, drawn
+        // texel for texel (the decode chooses the texture's format).
+        Ref<KolviEngine::Texture2D> source =
+            xk::New<KolviEngine::Texture2D>(kPictureSide, kPictureSide, KolviEngine::TextureFormat::RGBA32, false);
+        Ref<xk::Array<uint8_t>> png = KolviEngine::ImageConversion::EncodeToPNG(source);
+        KolviEngine::Object::Destroy(source);
+        picture = xk::New<KolviEngine::Texture2D>(2, 2, KolviEngine::TextureFormat::RGBA32, false);
+        picture->set_filterMode(0);
+        if (!png || !KolviEngine::ImageConversion::LoadImage(picture, png))
+            return false;
+        rig = xk::New<GameObject>(u"Studio Warm-up"_s);
+        Ref<KolviEngine::Transform> eye = camera->get_transform();
+        rig->get_transform()->set_position(eye->get_position() + eye->get_forward() * kQuadDistance);
+        rig->get_transform()->set_rotation(eye->get_rotation());
+        pictureView = MakeView("Studio Warm-up Picture", kPictureShader, 255);
+        onionView = MakeView("Studio Warm-up Onion", kOnionShader, 80);
+        // A label as the drawing screen's: distance-field text on a canvas over the screen.
+        Ref<xk::Array<Ref<System::Type>>> canvasParts = xk::Array<Ref<System::Type>>::New(1);
+        (*canvasParts)[0] = xk::TypeOf<KolviEngine::RectTransform>();
+        label = xk::New<GameObject>(u"Studio Warm-up Label"_s, canvasParts);
+        label->get_transform()->SetParent(rig->get_transform(), false);
+        label->AddComponent<KolviEngine::Canvas>()->set_renderMode(KolviEngine::RenderMode::ScreenSpaceOverlay);
+        Ref<xk::Array<Ref<System::Type>>> textParts = xk::Array<Ref<System::Type>>::New(2);
+        (*textParts)[0] = xk::TypeOf<KolviEngine::RectTransform>();
+        (*textParts)[1] = xk::TypeOf<KolviEngine::CanvasRenderer>();
+        Ref<GameObject> text = xk::New<GameObject>(u"Text"_s, textParts);
+        text->get_transform()->SetParent(label->get_transform(), false);
+        Ref<Zavazozizu::GLR_CanvasText> glyphs = text->AddComponent<Zavazozizu::GLR_CanvasText>();
+        glyphs->set_text(u"1"_s);
+        // Drawn, and seen nowhere.
+        glyphs->set_color(KolviEngine::Color(1, 1, 1, 0));
+        label->SetActive(false);
+        return pictureView && onionView;
+    }
+
+    void StudioWarmup::Show(const Ref<GameObject>& shown)
+    {
+        for (const Ref<GameObject>& o : {pictureView, onionView, label})
+            if (o)
+                o->SetActive(o.raw() == shown.raw());
+    }
+
+    void StudioWarmup::Release()
+    {
+        if (rig)
+            KolviEngine::Object::Destroy(rig);
+        if (made)
+            for (int32_t i = 0; i < made->get_Count(); ++i)
+                KolviEngine::Object::Destroy(made->get_Item(i));
+        if (picture)
+            KolviEngine::Object::Destroy(picture);
+        rig = pictureView = onionView = label = nullptr;
+        picture = nullptr;
+        made = nullptr;
+    }
+} // namespace studio

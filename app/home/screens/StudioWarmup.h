@@ -1,0 +1,65 @@
+#pragma once
+// StudioWarmup: while the home screen has nothing to do, draws once each of what the drawing
+// screen's first frame draws (the canvas's picture, an onion skin, a distance-field label), with
+// the same shaders, texture kinds and vertex layouts, on the same screen, one a frame. The
+// software rasteriser compiles a program for each render state (target, depth, texture kind)
+// at its first draw, 30 to 110 ms of the main thread each: done here, the frame "+ New" opens
+// the drawing screen in no longer pays for them. The draws cover no pixel (their triangles have
+// no area), so the home looks the same. Once a run; the home adds it. Main thread.
+
+#include "KolviEngine/GameObject.h"
+#include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/Texture.h"
+#include "xk/collections.h"
+
+#include <cstdint>
+
+namespace studio
+{
+    using xk::Ref;
+
+    // What the warm-up does in a frame, in order.
+    enum class WarmupStep : int32_t
+    {
+        Waiting,
+        Picture,
+        Onion,
+        Label,
+        Finish,
+        Done,
+    };
+
+    class StudioWarmup : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(StudioWarmup, KolviEngine::MonoBehaviour)
+      public:
+        // Frames the home runs before the first warm-up draw: its own first frames are long.
+        static constexpr int32_t kFramesBeforeWarmup = 4;
+        // The shaders the drawing screen's first frame draws its canvas and onion skins with.
+        static constexpr const char* kPictureShader = "Unlit/Texture";
+        static constexpr const char* kOnionShader = "Studio/Onion";
+
+        // The warm-up ran in this run (a home left before it finished warms on its next visit).
+        static inline bool warmed = false;
+
+        void Update();
+        void OnDestroy();
+
+      private:
+        // A quad of no area as the drawing screen's canvas views have (positions, texture
+        // coordinates, colours), in front of the home's camera, with a material of the shader
+        // over the picture. Off until its frame.
+        Ref<KolviEngine::GameObject> MakeView(const char* name, const char* shader, uint8_t alpha);
+        // The objects drawn, the picture, the meshes and materials made; false without a camera.
+        bool Build();
+        void Release();
+        // Only `shown` of the warm-up's objects is on (none for null).
+        void Show(const Ref<KolviEngine::GameObject>& shown);
+
+        WarmupStep step = WarmupStep::Waiting;
+        int32_t frames = 0;
+        Ref<KolviEngine::Texture2D> picture;
+        Ref<KolviEngine::GameObject> rig, pictureView, onionView, label;
+        Ref<xk::List<Ref<KolviEngine::Object>>> made;
+    };
+} // namespace studio
