@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -914,8 +915,12 @@ void SortParticles(const ParticleGeometryParameters& params, ParticleSortMode mo
             }
             else
             {
+                // The life left in seconds; one that lives for ever has all of it, and one
+                // past its end none (0 over 0 would be NaN).
                 const float remaining = std::max(100.0f - p.agePercent, 0.0f);
-                key = p.invStartLifetime > 0.0f ? remaining / p.invStartLifetime : 0.0f;
+                key = p.invStartLifetime > 0.0f ? remaining / p.invStartLifetime
+                      : remaining > 0.0f        ? std::numeric_limits<float>::infinity()
+                                                : 0.0f;
                 if (!(key >= 0.0f))
                     key = 0.0f;
             }

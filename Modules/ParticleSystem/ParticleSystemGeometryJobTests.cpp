@@ -359,6 +359,14 @@ namespace
         particles[1].agePercent = 150.0f;
         SortParticles(params, ParticleSortMode::YoungestInFront, source, order);
         EXPECT_EQ(order[0], 1u);
+        // A particle that lives for ever has the most life left: it leads the oldest-first
+        // order and trails the youngest-first one.
+        particles[1].agePercent = 0.0f;
+        particles[2].invStartLifetime = 0.0f;
+        SortParticles(params, ParticleSortMode::OldestInFront, source, order);
+        EXPECT_EQ(order, (std::vector<uint32_t>{2, 1, 0, 0}));
+        SortParticles(params, ParticleSortMode::YoungestInFront, source, order);
+        EXPECT_EQ(order, (std::vector<uint32_t>{0, 1, 2, 2}));
     }
 
     TEST(ParticleDrawRangesTest, EveryQuadIsDrawnAndNoIndexLeavesTheSharedRange)
