@@ -17,7 +17,6 @@
 namespace
 {
     const uint32_t kCaptureHideFlags = 61;
-    const int kCameraTypeReflection = 16;
     PPtr<Camera> s_CaptureCamera;
     // Captures in progress (a capture's render may start another).
     int s_CaptureDepth = 0;
@@ -40,7 +39,7 @@ Camera* GetReflectionProbeCaptureCamera()
         return nullptr;
     // The frame's camera loop never renders it: only captures do.
     camera->SetEnabled(false);
-    camera->SetCameraType(kCameraTypeReflection);
+    camera->SetCameraType(kReflectionProbeCameraType);
     s_CaptureCamera = camera;
     return camera;
 }

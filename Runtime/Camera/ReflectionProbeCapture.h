@@ -9,6 +9,9 @@
 
 class Camera;
 class ReflectionProbeCaptureService;
+
+// The camera type of the hidden capture camera: a camera of this type is rendering a probe.
+constexpr int kReflectionProbeCameraType = 16;
 struct AABB;
 struct SceneNode;
 class ReflectionProbe;

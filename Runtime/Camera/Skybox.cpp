@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/ReflectionProbeCapture.h"
 #include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -120,8 +121,9 @@ namespace
     // The sun lights the skybox: the render settings' sun, else the brightest directional
     // light of the camera's scenes. Its colour becomes the main light colour and its
     // direction the main light direction; without a sun the colour is black and the
-    // direction (0, 0, -1).
-    void SetupSkyboxLighting(GfxDevice& device)
+    // direction (0, 0, -1). A sky captured into a reflection probe takes the sun's direction
+    // but not its colour.
+    void SetupSkyboxLighting(GfxDevice& device, bool capturingProbe)
     {
         RenderSettings* settings = GetRenderSettingsPtr();
         // No layer passes the mask, so only the settings' own sun can answer.
@@ -135,7 +137,8 @@ namespace
         {
             const SharedLightData& light = sun->GetLightData();
             const ColorRGBAf& c = light.m_ShaderRecord.color;
-            colour = Vector4f(c.r, c.g, c.b, c.a);
+            if (!capturingProbe)
+                colour = Vector4f(c.r, c.g, c.b, c.a);
             const Vector3f forward = light.GetWorldForward();
             direction = Vector4f(-forward.x, -forward.y, -forward.z, 0.0f);
             SetLightKeywords(light, GetDefaultPassContext());
@@ -407,7 +410,7 @@ void RenderSkybox(Material* material, Camera& camera)
             device.SetViewMatrix(camera.GetWorldToCameraMatrix());
         }
         device.SetWorldMatrix(world);
-        SetupSkyboxLighting(device);
+        SetupSkyboxLighting(device, camera.GetCameraType() == kReflectionProbeCameraType);
 
         SubShader& sub = impl->GetActiveSubShader();
         uint32_t channels = 0;

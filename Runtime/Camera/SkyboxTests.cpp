@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ReflectionProbeCapture.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Services/RenderLoopServices.h"
 #include "Runtime/Core/Services/ScopedService.h"
@@ -217,6 +218,12 @@ namespace
         const Vector4f direction = builtins.GetVectorParam(kShaderVecWorldSpaceLightPos0);
         EXPECT_NEAR(1.0f, direction.y, 1e-5f);
         EXPECT_EQ(0.0f, direction.w);
+
+        // Captured into a reflection probe, the sky keeps the sun's direction but not its colour.
+        m_Camera->SetCameraType(kReflectionProbeCameraType);
+        RenderSkybox(sky, *m_Camera);
+        EXPECT_EQ(Vector4f(0, 0, 0, 0), builtins.GetVectorParam(kShaderVecLightColor0Forward));
+        EXPECT_NEAR(1.0f, builtins.GetVectorParam(kShaderVecWorldSpaceLightPos0).y, 1e-5f);
         GameObjectUtility::DestroyObjectHighLevel(sunObject);
     }
 
