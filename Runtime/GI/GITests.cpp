@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -412,6 +413,80 @@ TEST(GIDataFiles, MaterialBlocksMustAgreeWithTheSystem)
 }
 
 // --- The stream ---
+
+// A system's five working buffers come together on the first request and only from a core,
+// material data and input workspace; probe-set positions read a count and that many items.
+TEST(GIRuntimeData, WorkingBuffersAndProbeSetPositions)
+{
+    struct CountingAllocator : Geo::AnsiAllocator
+    {
+        int allocations = 0;
+        void* Allocate(size_t size, size_t alignment, const char* description, const char* file, int line) override
+        {
+            ++allocations;
+            return Geo::AnsiAllocator::Allocate(size, alignment, description, file, line);
+        }
+    } counting;
+    Geo::IGeoAllocator& previous = Geo::GetMemoryAllocator();
+    Geo::SetMemoryAllocator(&counting);
+    {
+        Geo::MemoryStream core(Enlighten::EncodeRadSystemCore(64, 32));
+        Geo::MemoryStream material(Enlighten::EncodeClusterAlbedoWorkspaceMaterialData(64, 32));
+        std::vector<float> samples(size_t(64) * 32 * 6, 0.0f);
+        Geo::MemoryStream workspace(Enlighten::EncodeInputWorkspace(64, 32, samples.data()));
+        RadiosityData data;
+        data.systemCore = Enlighten::ReadRadSystemCore(core, 4);
+        data.materialData = Enlighten::ReadClusterAlbedoWorkspaceMaterialData(material);
+        ASSERT_NE(data.systemCore, nullptr);
+        ASSERT_NE(data.materialData, nullptr);
+        const int before = counting.allocations;
+        EXPECT_EQ(data.GetEmissiveBuffer(), nullptr) << "no input workspace";
+        EXPECT_EQ(counting.allocations, before) << "nothing is allocated without it";
+
+        data.inputWorkspace = Enlighten::ReadInputWorkspace(workspace, 0xFFFFFFFFu);
+        ASSERT_NE(data.inputWorkspace, nullptr);
+        const int read = counting.allocations;
+        const uint8_t* albedo = data.GetAlbedoTextureData();
+        ASSERT_NE(albedo, nullptr);
+        const int made = counting.allocations;
+        EXPECT_EQ(made - read, 5) << "the five buffers at once";
+        const uint8_t* emissive = data.GetEmissiveTextureData();
+        ASSERT_NE(emissive, nullptr);
+        EXPECT_TRUE(std::all_of(albedo, albedo + 64 * 32 * 4, [](uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(std::all_of(emissive, emissive + 64 * 32 * 8, [](uint8_t b) { return b == 0; }));
+        EXPECT_NE(data.GetAlbedoBuffer(), nullptr);
+        EXPECT_NE(data.GetDynamicMaterialWorkspace(), nullptr);
+        EXPECT_EQ(data.GetAlbedoTextureData(), albedo) << "a second request keeps the buffers";
+        EXPECT_EQ(counting.allocations, made);
+
+        ReleaseRadiosityData(data);
+        EXPECT_EQ(data.systemCore, nullptr);
+        EXPECT_EQ(data.inputWorkspace, nullptr);
+        EXPECT_EQ(data.albedoTextureData, nullptr);
+        EXPECT_EQ(data.emissiveBuffer, nullptr);
+    }
+    const struct
+    {
+        uint32_t count;
+        size_t itemBytes;
+        bool reads;
+    } positions[] = {{3, 48, true}, {3, 40, false}, {0, 0, true}};
+    for (const auto& c : positions)
+    {
+        std::vector<uint8_t> bytes(4 + c.itemBytes, 0);
+        std::memcpy(bytes.data(), &c.count, 4);
+        Geo::MemoryStream stream(bytes);
+        ProbeSetPositions* read = ProbeSetPositions::Create();
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->Read(stream), c.reads) << c.count << " with " << c.itemBytes << " bytes";
+        if (c.reads)
+        {
+            EXPECT_EQ(read->Items().size(), size_t(c.count));
+        }
+        ProbeSetPositions::Destroy(read);
+    }
+    Geo::SetMemoryAllocator(&previous);
+}
 
 TEST(KolviGeoStream, PagesDirectReadsAndTheEndQuery)
 {
