@@ -2,6 +2,8 @@
 // empty message. Enumerations arrive as their integer values and are stored unchecked.
 #include "Modules/Video/VideoBindings.h"
 
+#include "Modules/Video/VideoScriptingClasses.h"
+
 #include "Modules/Video/Public/VideoClip.h"
 #include "Modules/Video/Public/VideoPlayer.h"
 #include "Modules/Video/Public/WebCamTexture.h"
@@ -23,36 +25,41 @@
 
 namespace
 {
-    // The managed player's eight dispatchers, in VideoPlayer::Event order.
-    struct VideoScriptingClasses
+    // The managed player's dispatcher of each event, and its name for the missing-method message.
+    struct Dispatcher
     {
-        ScriptingMethodPtr methods[size_t(VideoPlayer::Event::kCount)];
+        ScriptingMethodPtr method;
+        const char* name;
     };
-
-    typedef ScriptingClassTableEntry E;
-    const char* const kDispatchers[] = {
-        "InvokeStartedCallback_Internal",       "InvokePrepareCompletedCallback_Internal",
-        "InvokeErrorReceivedCallback_Internal", "InvokeFrameReadyCallback_Internal",
-        "InvokeFrameDroppedCallback_Internal",  "InvokeLoopPointReachedCallback_Internal",
-        "InvokeSeekCompletedCallback_Internal", "InvokeClockResyncOccurredCallback_Internal",
-    };
-
-    struct VideoSpec
+    Dispatcher DispatcherOf(VideoPlayer::Event event)
     {
-        using Table = VideoScriptingClasses;
-        static constexpr const char* kAssembly = "KolviEngine.VideoModule.dll";
-        static constexpr ScriptingClassTableEntry kEntries[] = {
-            {E::kMethodLogged, "KolviEngine.Video", "VideoPlayer", "InvokeStartedCallback_Internal"},
-            {E::kMethodLogged, "KolviEngine.Video", "VideoPlayer", "InvokePrepareCompletedCallback_Internal"},
-            {E::kMethodLogged, "KolviEngine.Video", "VideoPlayer", "InvokeErrorReceivedCallback_Internal"},
-            {E::kMethodLogged, "KolviEngine.Video", "VideoPlayer", "InvokeFrameReadyCallback_Internal"},
-            {E::kMethodLogged, "KolviEngine.Video", "VideoPlayer", "InvokeFrameDroppedCallback_Internal"},
-            {E::kMethodLogged, "KolviEngine.Video", "VideoPlayer", "InvokeLoopPointReachedCallback_Internal"},
-            {E::kMethodLogged, "KolviEngine.Video", "VideoPlayer", "InvokeSeekCompletedCallback_Internal"},
-            {E::kMethodLogged, "KolviEngine.Video", "VideoPlayer", "InvokeClockResyncOccurredCallback_Internal"},
-        };
-    };
-    using VideoTable = ModuleScriptingClassTable<VideoSpec>;
+        const VideoScriptingClasses& video = GetVideoScriptingClasses();
+        switch (event)
+        {
+        case VideoPlayer::Event::kStarted:
+            return {video.videoPlayer_InvokeStartedCallback_Internal, "InvokeStartedCallback_Internal"};
+        case VideoPlayer::Event::kPrepareCompleted:
+            return {video.videoPlayer_InvokePrepareCompletedCallback_Internal,
+                    "InvokePrepareCompletedCallback_Internal"};
+        case VideoPlayer::Event::kErrorReceived:
+            return {video.videoPlayer_InvokeErrorReceivedCallback_Internal, "InvokeErrorReceivedCallback_Internal"};
+        case VideoPlayer::Event::kFrameReady:
+            return {video.videoPlayer_InvokeFrameReadyCallback_Internal, "InvokeFrameReadyCallback_Internal"};
+        case VideoPlayer::Event::kFrameDropped:
+            return {video.videoPlayer_InvokeFrameDroppedCallback_Internal, "InvokeFrameDroppedCallback_Internal"};
+        case VideoPlayer::Event::kLoopPointReached:
+            return {video.videoPlayer_InvokeLoopPointReachedCallback_Internal,
+                    "InvokeLoopPointReachedCallback_Internal"};
+        case VideoPlayer::Event::kSeekCompleted:
+            return {video.videoPlayer_InvokeSeekCompletedCallback_Internal, "InvokeSeekCompletedCallback_Internal"};
+        case VideoPlayer::Event::kClockResyncOccurred:
+            return {video.videoPlayer_InvokeClockResyncOccurredCallback_Internal,
+                    "InvokeClockResyncOccurredCallback_Internal"};
+        case VideoPlayer::Event::kCount:
+            break;
+        }
+        return {nullptr, "?"};
+    }
 
     // An event reaches managed code only when the player has its managed object (a scene's
     // player always has one once scripts run) and the video image is loaded.
@@ -63,9 +70,9 @@ namespace
         ScriptingObjectPtr wrapper = Scripting::GetManagedWrapperForObject(&player);
         if (wrapper == nullptr)
             return;
-        const size_t index = size_t(e.event);
-        std::string name = std::string("KolviEngine.Video.VideoPlayer::") + kDispatchers[index];
-        ModuleMethodInvocation call(VideoTable::Get().methods[index], name.c_str());
+        const Dispatcher dispatcher = DispatcherOf(e.event);
+        std::string name = std::string("KolviEngine.Video.VideoPlayer::") + dispatcher.name;
+        ModuleMethodInvocation call(dispatcher.method, name.c_str());
         call.Arguments().AddObject(wrapper);
         switch (e.event)
         {

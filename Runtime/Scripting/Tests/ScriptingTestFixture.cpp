@@ -103,7 +103,9 @@ void ScriptingTest::SetUpTestSuite()
         names.push_back(core::string("KolviEngine.KolviWebRequestModule.dll"));
         // The VR module's image (the device-loaded notice's test).
         names.push_back(core::string("KolviEngine.VRModule.dll"));
-        manager->SetAssemblies(names, std::vector<int32_t>{0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        // The video module's image (its class table's test).
+        names.push_back(core::string("KolviEngine.VideoModule.dll"));
+        manager->SetAssemblies(names, std::vector<int32_t>{0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
         manager->AwakeFromLoad(kDefaultAwakeFromLoad);
     }
     SetScriptingStackTraceCallback(&Scripting::ExtractStackTraceForLog);

@@ -27,6 +27,46 @@ namespace KolviEngine::Video
         SamplesOnly = 3,
     };
 
+    // The player's stored settings, numbered as the native player stores them.
+    enum class VideoRenderMode : int32_t
+    {
+        FarPlane = 0,
+        NearPlane = 1,
+        TargetTexture = 2,
+        MaterialTexture = 3,
+        TextureOnly = 4,
+    };
+
+    enum class VideoAspectRatio : int32_t
+    {
+        NativeSize = 0,
+        FitHeight = 1,
+        FitWidth = 2,
+        FitWithin = 3,
+        FillTarget = 4,
+        StretchToTarget = 5,
+    };
+
+    enum class Video3DLayout : int32_t
+    {
+        Mono = 0,
+        LeftRight = 1,
+        TopBottom = 2,
+    };
+
+    enum class VideoTimeReference : int32_t
+    {
+        OwnPace = 0,
+        EngineClock = 1,
+        ExternalClock = 2,
+    };
+
+    // Named for the engine's class table; no setting of the player takes it yet, so it has
+    // no values.
+    enum class VideoTimeSource : int32_t
+    {
+    };
+
     class VideoClip : public KolviEngine::Object
     {
         XK_CLASS(VideoClip, KolviEngine::Object)
@@ -115,3 +155,8 @@ namespace KolviEngine::Video
 
 XK_ENUM_DECL(KolviEngine::Video::VideoSource)
 XK_ENUM_DECL(KolviEngine::Video::VideoAudioOutputMode)
+XK_ENUM_DECL(KolviEngine::Video::VideoRenderMode)
+XK_ENUM_DECL(KolviEngine::Video::VideoAspectRatio)
+XK_ENUM_DECL(KolviEngine::Video::Video3DLayout)
+XK_ENUM_DECL(KolviEngine::Video::VideoTimeReference)
+XK_ENUM_DECL(KolviEngine::Video::VideoTimeSource)
