@@ -5,6 +5,7 @@
 #include "ui/Graphic.h"
 #include "ui/Image.h"
 #include "xk/register.h"
+#include "xk/string.h"
 
 #include <algorithm>
 #include <iterator>
@@ -33,7 +34,8 @@ namespace studio
     {
         // The panels background mode leaves standing (by their place in `panels`).
         constexpr int32_t kKeptPanels[] = {2, 8, 9, 10};
-        // The panels that stay up while the animation plays carry this in their names.
+        // The panels that stay up while the animation plays carry this tag (the bundle's tags
+        // list names it).
         constexpr const char* kPlaybackTag = "Playback";
     } // namespace
 
@@ -44,7 +46,7 @@ namespace studio
         for (int32_t i = 0; i < count; ++i)
             if (Ref<KolviEngine::GameObject> panel = panels->at_unchecked(i))
             {
-                const bool tagged = NameHas(panel, kPlaybackTag);
+                const bool tagged = panel->CompareTag(xk::NewStringUtf8(kPlaybackTag));
                 panel->SetActive(playing ? tagged : !tagged);
                 shown += panel->get_activeSelf() ? 1 : 0;
             }

@@ -556,8 +556,13 @@ namespace studio
         if (studio::EditStatus(status) == studio::EditStatus::NothingToDo && std::string_view(what) == "paste frame")
             UIManager::Say("Nothing copied to paste");
         const bool playing = s_Session->editor.isPlaying();
-        if (playing != wasPlaying && s_ScreenLink.ui() && s_ScreenLink.ui()->playbackPanel)
-            s_ScreenLink.ui()->playbackPanel->SetActive(playing);
+        // While the animation plays the shade over the studio takes the touches the playback
+        // bar above it does not.
+        if (playing != wasPlaying && s_ScreenLink.ui())
+            for (const Ref<KolviEngine::GameObject>& shown :
+                 {s_ScreenLink.ui()->playbackPanel, s_ScreenLink.ui()->loadingOverlay})
+                if (shown)
+                    shown->SetActive(playing);
         if (playing != wasPlaying)
             ApplyPlaybackPanels(playing);
         if (playing && !wasPlaying && !s_Session->playLoopRunning)
