@@ -281,12 +281,10 @@ ak::Result SoundManager::CreateSoundInstance(SoundHandle::Instance** out, const 
     }
     if (r != ak::kOK)
     {
-        // The resource is one file shared by every clip of a bundle: the clip is named too.
+        // The error's object is the clip: the resource is one file shared by every clip of a bundle.
         char text[1024];
-        const SampleClip* owner = instance->GetClip();
-        std::snprintf(text, sizeof(text), "Error: Cannot create FMOD::Sound instance for resource %s, (%s)%s%s%s",
-                      name != nullptr ? name : "", ak::ResultText(r), owner != nullptr ? "; the AudioClip '" : "",
-                      owner != nullptr ? owner->GetName() : "", owner != nullptr ? "' plays nothing" : "");
+        std::snprintf(text, sizeof(text), "Error: Cannot create FMOD::Sound instance for resource %s, (%s)",
+                      name != nullptr ? name : "", ak::ResultText(r));
         ErrorForClip(instance, text);
         KOLVI_DELETE(instance, kMemAudio);
         return r;

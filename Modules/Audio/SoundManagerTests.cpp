@@ -248,8 +248,10 @@ namespace sound_manager_tests
             else
             {
                 ASSERT_EQ(errors.size(), 1u);
-                EXPECT_NE(errors.front().find("the AudioClip 'Damaged' plays nothing"), std::string::npos)
+                // The message as it stands, with nothing after the result's text.
+                EXPECT_EQ(errors.front().rfind("Error: Cannot create FMOD::Sound instance for resource ", 0), 0u)
                     << errors.front();
+                EXPECT_EQ(errors.front().back(), ')') << errors.front();
             }
         }
     }

@@ -131,13 +131,14 @@ if run wav-unwritable 0 --bundle "$APP" --home "$WORK/home" --frames 10 --audio 
     expect_line "[Audio] tone playing=True"
 fi
 
-# A damaged sound bank: the clip stored in it loads empty with one error naming it and the
-# scheduled play makes no voice; the clip made by script still plays.
+# A damaged sound bank: the clip stored in it loads empty with one error naming the bank and
+# the scheduled play makes no voice; the clip made by script still plays.
 rm -rf "$WORK/damaged.app"
 cp -r "$APP" "$WORK/damaged.app"
 dd if=/dev/zero of="$WORK/damaged.app/Data/sharedassets0.resource" bs=64 count=1 conv=notrunc status=none
 if run damaged-bank 0 --bundle "$WORK/damaged.app" --home "$WORK/home" --frames 60 --audio "wav:$WORK/damaged.wav"; then
-    expect_count "the AudioClip 'Beep' plays nothing" 1
+    expect_count "Error: Cannot create FMOD::Sound instance for resource " 1
+    expect_no_line "plays nothing"
     expect_line "[Audio] scheduled clip=Beep at=1.50 dspTime=0.000 playing=False"
     expect_line "[Audio] tone playing=True"
     if probe=$("$WAV_PROBE" "$WORK/damaged.wav" info freq:0.1:0.9 peak:1.52:1.74 2>&1); then
@@ -364,7 +365,7 @@ if LD_LIBRARY_PATH="$STUB" run no-sound-library 0 --bundle "$APP" --home "$WORK/
     --audio "wav:$WORK/nosnd.wav"; then
     expect_count "audio: the sound-file library could not be loaded: $STUB/libsndfile.so.1" 1
     expect_line "audio: the WAV output '$WORK/nosnd.wav' did not open (the sound-file library could not be loaded: $STUB/libsndfile.so.1"
-    expect_line "the AudioClip 'Beep' plays nothing"
+    expect_line "Error: Cannot create FMOD::Sound instance for resource sharedassets0.resource, ("
     expect_line "frames=60 errors=2"
     [ ! -e "$WORK/nosnd.wav" ] || fail "a WAV output was written without the library"
 fi
