@@ -140,6 +140,7 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_FIELD(m_innerWidth, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_innerHeight, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_fontScale, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_elementFontAsset, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_underlineCharacter, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_ellipsisCharacter, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_searchList, xk::FA_Family | xk::FA_NotSerialized)
@@ -768,7 +769,9 @@ XK_END_CLASS()
             return 1;
         if (!m_fontAsset)
             return canvas->get_scaleFactor();
-        const float p = float(m_fontAsset->m_FaceInfo.pointSize);
+        if (!m_elementFontAsset)
+            return 1;
+        const float p = float(m_elementFontAsset->m_FaceInfo.pointSize);
         if (p < 1 || m_fontSize <= 0)
             return 1;
         return m_fontSize / p;

@@ -233,6 +233,9 @@ namespace Zavazozizu
         float m_innerWidth = 0;
         float m_innerHeight = 0;
         float m_fontScale = 0;
+        // The font of the last laid-out element (none before the first layout): its point size
+        // is what pixelsPerUnit measures against.
+        Ref<GLR_FontAsset> m_elementFontAsset;
         Ref<GLR_Character> m_underlineCharacter;
         Ref<GLR_Character> m_ellipsisCharacter;
         Ref<xk::List<Ref<GLR_FontAsset>>> m_searchList;

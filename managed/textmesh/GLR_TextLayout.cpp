@@ -552,6 +552,7 @@ namespace Zavazozizu
         }
         info.wordCount = wordCount;
         m_fontScale = placed.empty() ? 0 : placed.back().scale;
+        m_elementFontAsset = placed.empty() ? m_fontAsset : placed.back().fontAsset;
         if (visibleCount == 0)
             m_geometryBounds = Extents(Vector2(0, 0), Vector2(0, 0));
         else

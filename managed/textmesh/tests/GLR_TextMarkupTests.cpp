@@ -251,6 +251,42 @@ namespace textmesh_tests
         }
     }
 
+    // Pixels per unit measure the font size against the point size of the font the last element
+    // was laid out in: a tagged font of another point size gives its own ratio, and a text never
+    // laid out gives 1.
+    TEST_F(TextMeshTest, PixelsPerUnitFollowTheFontOfTheLastElement)
+    {
+        static int run = 0;
+        const std::string name = "Per Unit Font SDF" + std::to_string(++run);
+        Ref<GLR_FontAsset> other = MakeAsset(name.c_str());
+        Ref<Material> base = KolviEngine::UI::Graphic::get_defaultGraphicMaterial();
+        if (!m_Asset->material)
+            m_Asset->material = xk::New<Material>(base);
+        other->material = xk::New<Material>(base);
+        Run([&] { other->ReadFontAssetDefinition(); });
+        other->m_FaceInfo.pointSize = m_Asset->m_FaceInfo.pointSize * 2;
+        MaterialReferenceManager::AddFontAsset(other);
+        Ref<GLR_CanvasText> t = MakeText("", 2000, 100);
+        EXPECT_EQ(t->get_pixelsPerUnit(), 1.0f) << "before a layout";
+        const float own = 20.0f / float(m_Asset->m_FaceInfo.pointSize);
+        const struct
+        {
+            std::string text;
+            float expected;
+        } cases[] = {
+            {"ab", own},
+            {"a<font=\"" + name + "\">b", own / 2},
+            {"<font=\"" + name + "\">a</font>b", own},
+            {"", own},
+        };
+        for (const auto& c : cases)
+        {
+            t->set_text(Str(c.text.c_str()));
+            Layout(t, c.text);
+            EXPECT_FLOAT_EQ(t->get_pixelsPerUnit(), c.expected) << c.text;
+        }
+    }
+
     TEST_F(TextMeshTest, CharacterHelpersHashTintAndReadHexDigits)
     {
         struct HexCase
