@@ -130,7 +130,11 @@ function(kolvi_finalize_test_groups)
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_LIST ${exe}_TESTS)
     # The environment is set once the tests are discovered (gtest_discover_tests cannot
     # pass a list-valued property through).
-    set(environment "KOLVI_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp" ${KOLVI_SANITIZER_ENVIRONMENT})
+    # The tests that make a GL ES context compile the same shaders in the rasteriser again in
+    # every context (two thirds of their processor time): they share the build's compiled-shader
+    # cache with the end-to-end cases and benchmarks (tests/e2e/player_test_lib.sh).
+    set(environment "KOLVI_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp" "MESA_SHADER_CACHE_DISABLE=false"
+                    "MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/tests/e2e/mesa-shader-cache" ${KOLVI_SANITIZER_ENVIRONMENT})
     set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_environment.cmake)
     file(WRITE ${environment_file}
       "if(${exe}_TESTS)\n  set_tests_properties(\${${exe}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\")\nendif()\n")

@@ -84,7 +84,7 @@ namespace display_manager_tests
       protected:
         static void SetUpTestSuite()
         {
-            setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+            setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
             setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
             setenv("LP_NUM_THREADS", "2", 0);
         }

@@ -20,7 +20,7 @@ namespace eagl
           protected:
             static void SetUpTestSuite()
             {
-                setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+                setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
                 setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
                 setenv("LP_NUM_THREADS", "2", 0); // ctest runs tests side by side; pixels do not change
             }

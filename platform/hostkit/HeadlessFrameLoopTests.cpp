@@ -98,7 +98,7 @@ namespace hk
 
     TEST(HeadlessFrameLoop, DrawsPresentsAndCapturesOnTheVirtualClock)
     {
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         setenv("LP_NUM_THREADS", "2", 0); // ctest runs tests side by side; pixels do not change
         eagl::UseSurfacelessDisplay();

@@ -74,7 +74,7 @@ namespace hk
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display)
             GTEST_SKIP() << "no DISPLAY";
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         setenv("LP_NUM_THREADS", "2", 0); // ctest runs tests side by side; pixels do not change
 

@@ -108,7 +108,9 @@ namespace glestest
       protected:
         static void SetUpTestSuite()
         {
-            setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+            // No compiled-shader cache written to $HOME; under CTest the tests share the build's
+            // one (cmake/KolviTargets.cmake), and the environment's choice stands.
+            setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
             setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
             setenv("LP_NUM_THREADS", "2", 0); // ctest runs tests side by side; pixels do not change
         }
