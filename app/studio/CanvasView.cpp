@@ -337,7 +337,7 @@ namespace studio
                 continue;
             }
             const Kolvi::Collections::NativeArray<uint8_t> data = r.request.GetData<uint8_t>(0);
-            const uint8_t* first = static_cast<const uint8_t*>(data.m_Buffer);
+            const uint8_t* first = static_cast<const uint8_t*>(data.m_Elements);
             std::vector<uint8_t> rgba;
             if (first && data.get_Length() > 0)
                 rgba.assign(first, first + data.get_Length());
@@ -372,7 +372,7 @@ namespace studio
             Ref<Texture2D> pixels = xk::New<Texture2D>(width, height, KolviEngine::TextureFormat::RGBA32, false);
             pixels->ReadPixels(KolviEngine::Rect(0.0f, 0.0f, float(width), float(height)), 0, 0);
             const Kolvi::Collections::NativeArray<uint8_t> raw = pixels->GetRawTextureData<uint8_t>();
-            const uint8_t* first = static_cast<const uint8_t*>(raw.m_Buffer);
+            const uint8_t* first = static_cast<const uint8_t*>(raw.m_Elements);
             if (first && raw.get_Length() > 0)
                 rgba.assign(first, first + raw.get_Length());
             KolviEngine::Object::Destroy(pixels);
@@ -428,7 +428,7 @@ namespace studio
         // Straight from the texture's memory: a managed copy of 3.7 MB a commit woke the
         // collector.
         const Kolvi::Collections::NativeArray<uint8_t> raw = canvas->GetRawTextureData<uint8_t>();
-        const uint8_t* first = static_cast<const uint8_t*>(raw.m_Buffer);
+        const uint8_t* first = static_cast<const uint8_t*>(raw.m_Elements);
         std::vector<uint8_t> rgba;
         if (first && raw.get_Length() > 0)
             rgba.assign(first, first + raw.get_Length());

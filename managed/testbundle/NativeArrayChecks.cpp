@@ -64,7 +64,7 @@ namespace TestBundle
                                        return std::string("set");
                                    }));
 
-        NativeArray<int32_t> b = NativeArray<int32_t>::New(4, Allocator::TempJob, NativeArrayOptions::ClearMemory);
+        NativeArray<int32_t> b = NativeArray<int32_t>::New(4, Allocator::TempJob, NativeArrayInit::Zeroed);
         line("copy between", Outcome(
                                  [&]
                                  {

@@ -55,7 +55,7 @@ namespace TestBundle
         Kolvi::Collections::NativeArray<uint8_t> data = request.GetData<uint8_t>();
         line.Text(" first=");
         for (int32_t i = 0; i < 4 && i < data.get_Length(); ++i)
-            line.Text(i == 0 ? "" : ",").Int(static_cast<const uint8_t*>(data.m_Buffer)[i]);
+            line.Text(i == 0 ? "" : ",").Int(static_cast<const uint8_t*>(data.m_Elements)[i]);
         line.Post();
         try
         {

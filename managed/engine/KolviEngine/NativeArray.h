@@ -23,10 +23,10 @@ namespace Kolvi::Collections
 {
     using xk::Ref;
 
-    enum class NativeArrayOptions : int32_t
+    enum class NativeArrayInit : int32_t
     {
-        UninitializedMemory = 0,
-        ClearMemory = 1,
+        Uninitialized = 0,
+        Zeroed = 1,
     };
 
     namespace detail
@@ -49,30 +49,29 @@ namespace Kolvi::Collections
         using xk_self = NativeArray;
         static xk::ClassDesc& xk_desc();
 
-        void* m_Buffer = nullptr;
-        int32_t m_Length = 0;
-        Allocator m_AllocatorLabel = Allocator::Invalid;
+        void* m_Elements = nullptr;
+        int32_t m_Count = 0;
+        Allocator m_Allocator = Allocator::Invalid;
 
         NativeArray() = default;
 
         // An allocator that gives no memory (None, Invalid, AudioKernel) leaves the array
         // not created with the requested Length. A negative length raises.
-        static NativeArray New(int32_t length, Allocator allocator,
-                               NativeArrayOptions options = NativeArrayOptions::ClearMemory)
+        static NativeArray New(int32_t length, Allocator allocator, NativeArrayInit options = NativeArrayInit::Zeroed)
         {
             if (length < 0)
                 detail::ThrowRange("length");
             NativeArray array;
             Allocate(length, allocator, array);
-            if (array.m_Buffer != nullptr && options == NativeArrayOptions::ClearMemory)
-                LowLevel::Unsafe::UnsafeUtility::MemClear(array.m_Buffer, int64_t(length) * int64_t(sizeof(T)));
+            if (array.m_Elements != nullptr && options == NativeArrayInit::Zeroed)
+                LowLevel::Unsafe::UnsafeUtility::MemClear(array.m_Elements, int64_t(length) * int64_t(sizeof(T)));
             return array;
         }
         static NativeArray New(Ref<xk::Array<T>> source, Allocator allocator)
         {
             if (!source.raw())
                 xk::ThrowArgumentNull("array");
-            NativeArray array = New(source->get_Length(), allocator, NativeArrayOptions::UninitializedMemory);
+            NativeArray array = New(source->get_Length(), allocator, NativeArrayInit::Uninitialized);
             Copy(source, array);
             return array;
         }
@@ -80,14 +79,14 @@ namespace Kolvi::Collections
         static NativeArray NativeArrayOverMemory(void* data, int32_t length, Allocator allocator)
         {
             NativeArray array;
-            array.m_Buffer = data;
-            array.m_Length = length;
-            array.m_AllocatorLabel = allocator;
+            array.m_Elements = data;
+            array.m_Count = length;
+            array.m_Allocator = allocator;
             return array;
         }
 
-        bool get_IsCreated() const { return m_Buffer != nullptr; }
-        int32_t get_Length() const { return m_Length; }
+        bool get_IsCreated() const { return m_Elements != nullptr; }
+        int32_t get_Length() const { return m_Count; }
 
         T get_Item(int32_t index) const { return *Slot(index); }
         void set_Item(int32_t index, T value) { *Slot(index) = value; }
@@ -96,14 +95,14 @@ namespace Kolvi::Collections
         // any copy of its handle) raises ObjectDisposedException.
         void Dispose()
         {
-            if (m_Buffer != nullptr && detail::IsOwningAllocator(m_AllocatorLabel))
+            if (m_Elements != nullptr && detail::IsOwningAllocator(m_Allocator))
             {
-                if (!detail::UntrackBlock(m_Buffer))
+                if (!detail::UntrackBlock(m_Elements))
                     detail::ThrowDisposed();
-                LowLevel::Unsafe::UnsafeUtility::Free(m_Buffer, m_AllocatorLabel);
+                LowLevel::Unsafe::UnsafeUtility::Free(m_Elements, m_Allocator);
             }
-            m_Buffer = nullptr;
-            m_Length = 0;
+            m_Elements = nullptr;
+            m_Count = 0;
         }
 
         void CopyFrom(NativeArray other) { Copy(other, *this); }
@@ -111,48 +110,48 @@ namespace Kolvi::Collections
         void CopyTo(Ref<xk::Array<T>> other) const { Copy(*this, other); }
         Ref<xk::Array<T>> ToArray() const
         {
-            Ref<xk::Array<T>> result = xk::Array<T>::New(m_Length);
+            Ref<xk::Array<T>> result = xk::Array<T>::New(m_Count);
             Copy(*this, result);
             return result;
         }
 
         static void Copy(NativeArray src, NativeArray dst)
         {
-            if (src.m_Length != dst.m_Length)
+            if (src.m_Count != dst.m_Count)
                 detail::ThrowLengthMismatch();
-            Copy(src, 0, dst, 0, src.m_Length);
+            Copy(src, 0, dst, 0, src.m_Count);
         }
         static void Copy(NativeArray src, Ref<xk::Array<T>> dst)
         {
             if (!dst.raw())
                 xk::ThrowArgumentNull("dst");
-            if (src.m_Length != dst->get_Length())
+            if (src.m_Count != dst->get_Length())
                 detail::ThrowLengthMismatch();
-            Copy(src, 0, dst, 0, src.m_Length);
+            Copy(src, 0, dst, 0, src.m_Count);
         }
         static void Copy(Ref<xk::Array<T>> src, NativeArray dst)
         {
             if (!src.raw())
                 xk::ThrowArgumentNull("src");
-            if (src->get_Length() != dst.m_Length)
+            if (src->get_Length() != dst.m_Count)
                 detail::ThrowLengthMismatch();
-            Copy(src, 0, dst, 0, dst.m_Length);
+            Copy(src, 0, dst, 0, dst.m_Count);
         }
         static void Copy(NativeArray src, int32_t srcIndex, NativeArray dst, int32_t dstIndex, int32_t length)
         {
-            CheckRange(srcIndex, length, src.Live().m_Length, "srcIndex");
-            CheckRange(dstIndex, length, dst.Live().m_Length, "dstIndex");
-            LowLevel::Unsafe::UnsafeUtility::MemMove(Address(dst.m_Buffer, dstIndex), Address(src.m_Buffer, srcIndex),
-                                                     Bytes(length));
+            CheckRange(srcIndex, length, src.Live().m_Count, "srcIndex");
+            CheckRange(dstIndex, length, dst.Live().m_Count, "dstIndex");
+            LowLevel::Unsafe::UnsafeUtility::MemMove(Address(dst.m_Elements, dstIndex),
+                                                     Address(src.m_Elements, srcIndex), Bytes(length));
         }
         static void Copy(NativeArray src, int32_t srcIndex, Ref<xk::Array<T>> dst, int32_t dstIndex, int32_t length)
         {
             if (!dst.raw())
                 xk::ThrowArgumentNull("dst");
-            CheckRange(srcIndex, length, src.Live().m_Length, "srcIndex");
+            CheckRange(srcIndex, length, src.Live().m_Count, "srcIndex");
             CheckRange(dstIndex, length, dst->get_Length(), "dstIndex");
             // Managed memory never moves here, so the array needs no pin for the copy.
-            LowLevel::Unsafe::UnsafeUtility::MemCpy(Address(dst->data(), dstIndex), Address(src.m_Buffer, srcIndex),
+            LowLevel::Unsafe::UnsafeUtility::MemCpy(Address(dst->data(), dstIndex), Address(src.m_Elements, srcIndex),
                                                     Bytes(length));
         }
         static void Copy(Ref<xk::Array<T>> src, int32_t srcIndex, NativeArray dst, int32_t dstIndex, int32_t length)
@@ -160,14 +159,14 @@ namespace Kolvi::Collections
             if (!src.raw())
                 xk::ThrowArgumentNull("src");
             CheckRange(srcIndex, length, src->get_Length(), "srcIndex");
-            CheckRange(dstIndex, length, dst.Live().m_Length, "dstIndex");
-            LowLevel::Unsafe::UnsafeUtility::MemCpy(Address(dst.m_Buffer, dstIndex), Address(src->data(), srcIndex),
+            CheckRange(dstIndex, length, dst.Live().m_Count, "dstIndex");
+            LowLevel::Unsafe::UnsafeUtility::MemCpy(Address(dst.m_Elements, dstIndex), Address(src->data(), srcIndex),
                                                     Bytes(length));
         }
 
         // Both the element pointer and the count (the same block seen through two handles).
-        bool Equals(NativeArray other) const { return m_Buffer == other.m_Buffer && m_Length == other.m_Length; }
-        int32_t GetHashCode() const { return int32_t(reinterpret_cast<uintptr_t>(m_Buffer) >> 4) * 397 ^ m_Length; }
+        bool Equals(NativeArray other) const { return m_Elements == other.m_Elements && m_Count == other.m_Count; }
+        int32_t GetHashCode() const { return int32_t(reinterpret_cast<uintptr_t>(m_Elements) >> 4) * 397 ^ m_Count; }
 
         // begin/end for range-for; each step goes through the checked access.
         struct Enumerator
@@ -183,33 +182,33 @@ namespace Kolvi::Collections
             bool operator!=(const Enumerator& other) const { return index != other.index; }
         };
         Enumerator begin() const { return Enumerator{this, 0}; }
-        Enumerator end() const { return Enumerator{this, m_Length}; }
+        Enumerator end() const { return Enumerator{this, m_Count}; }
 
       private:
         static void Allocate(int32_t length, Allocator allocator, NativeArray& array)
         {
             array = NativeArray();
-            array.m_Buffer = LowLevel::Unsafe::UnsafeUtility::Malloc(int64_t(length) * int64_t(sizeof(T)),
-                                                                     int32_t(alignof(T)), allocator);
-            array.m_Length = length;
-            array.m_AllocatorLabel = allocator;
-            if (array.m_Buffer != nullptr && detail::IsOwningAllocator(allocator))
-                detail::TrackBlock(array.m_Buffer);
+            array.m_Elements = LowLevel::Unsafe::UnsafeUtility::Malloc(int64_t(length) * int64_t(sizeof(T)),
+                                                                       int32_t(alignof(T)), allocator);
+            array.m_Count = length;
+            array.m_Allocator = allocator;
+            if (array.m_Elements != nullptr && detail::IsOwningAllocator(allocator))
+                detail::TrackBlock(array.m_Elements);
         }
         // The handle when its block is live.
         const NativeArray& Live() const
         {
-            if (m_Buffer == nullptr ||
-                (detail::IsOwningAllocator(m_AllocatorLabel) && !detail::IsTrackedBlock(m_Buffer)))
+            if (m_Elements == nullptr ||
+                (detail::IsOwningAllocator(m_Allocator) && !detail::IsTrackedBlock(m_Elements)))
                 detail::ThrowDisposed();
             return *this;
         }
         T* Slot(int32_t index) const
         {
             Live();
-            if (index < 0 || index >= m_Length)
-                detail::ThrowIndex(index, m_Length);
-            return static_cast<T*>(m_Buffer) + index;
+            if (index < 0 || index >= m_Count)
+                detail::ThrowIndex(index, m_Count);
+            return static_cast<T*>(m_Elements) + index;
         }
         static void CheckRange(int32_t start, int32_t length, int32_t total, const char* name)
         {
@@ -225,12 +224,12 @@ namespace Kolvi::Collections
     template <class T> xk::ClassDesc& NativeArray<T>::xk_desc()
     {
         static constexpr xk::MemberDesc members[] = {
-            xk::FieldEntry("m_Buffer", &xk::TypeOfFn<void*>, int32_t(offsetof(NativeArray, m_Buffer)) + 16, 8,
+            xk::FieldEntry("m_Elements", &xk::TypeOfFn<void*>, int32_t(offsetof(NativeArray, m_Elements)) + 16, 8,
                            xk::FA_Assembly),
-            xk::FieldEntry("m_Length", &xk::TypeOfFn<int32_t>, int32_t(offsetof(NativeArray, m_Length)) + 16, 4,
+            xk::FieldEntry("m_Count", &xk::TypeOfFn<int32_t>, int32_t(offsetof(NativeArray, m_Count)) + 16, 4,
                            xk::FA_Assembly),
-            xk::FieldEntry("m_AllocatorLabel", &xk::TypeOfFn<Allocator>,
-                           int32_t(offsetof(NativeArray, m_AllocatorLabel)) + 16, 4, xk::FA_Assembly),
+            xk::FieldEntry("m_Allocator", &xk::TypeOfFn<Allocator>, int32_t(offsetof(NativeArray, m_Allocator)) + 16, 4,
+                           xk::FA_Assembly),
         };
         static constinit xk::ClassDesc desc =
             xk::Inflated(xk::MakeDesc<NativeArray>("KolviEngine.CoreModule.dll", "Kolvi.Collections", "NativeArray`1",

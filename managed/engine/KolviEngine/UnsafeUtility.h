@@ -44,14 +44,14 @@ namespace Kolvi::Collections::LowLevel::Unsafe
         template <class T> static constexpr int32_t AlignOf() { return int32_t(alignof(T)); }
         template <class T> static void* AddressOf(T& value) { return &value; }
         // No bounds check: the caller keeps index inside the buffer.
-        template <class T> static T ReadArrayElement(void* source, int32_t index)
+        template <class T> static T ReadBufferElement(void* source, int32_t index)
         {
             T value;
             std::memcpy(static_cast<void*>(&value), static_cast<char*>(source) + int64_t(index) * int64_t(sizeof(T)),
                         sizeof(T));
             return value;
         }
-        template <class T> static void WriteArrayElement(void* destination, int32_t index, T value)
+        template <class T> static void WriteBufferElement(void* destination, int32_t index, T value)
         {
             std::memcpy(static_cast<char*>(destination) + int64_t(index) * int64_t(sizeof(T)),
                         static_cast<const void*>(&value), sizeof(T));
