@@ -220,8 +220,9 @@ namespace
         const auto toView = [&](const Vector3f& d) { return Vector3f(Dot(rs, d), Dot(us, d), Dot(fs, d)); };
         const auto fromView = [&](const Vector3f& d) { return rs * d.x + us * d.y + fs * d.z; };
         const Vector3f head = toView(quad.center - params.cameraPosition);
-        const Vector3f velocity = toView(params.particleToVertex.MultiplyVector3(particle.velocity)) -
-                                  params.cameraVelocity * (settings.cameraVelocityScale * params.scale.x);
+        const Vector3f velocity =
+            toView(params.particleToVertex.MultiplyVector3(particle.velocity * particle.speedModifier)) -
+            params.cameraVelocity * (settings.cameraVelocityScale * params.scale.x);
         const float speedSq = SqrMagnitude(velocity);
         const float r = speedSq > kParticleDegenerate ? 1.0f / std::sqrt(speedSq) : 0.0f;
         const float stretch = settings.velocityScale + settings.lengthScale * params.scale.x * sizeY * r;
@@ -375,7 +376,7 @@ namespace
             }
             else if (alignment == ParticleRenderAlignment::Velocity)
             {
-                const Vector3f v = NormalizeOr(particle.velocity, Vector3f(0, 0, 1));
+                const Vector3f v = NormalizeOr(particle.velocity * particle.speedModifier, Vector3f(0, 0, 1));
                 const Vector3f f = NormalizeOr(params.particleToVertex.MultiplyVector3(v), Vector3f(0, 0, 1));
                 const Vector3f r =
                     NormalizeOr(params.particleToVertex.MultiplyVector3(Vector3f(-v.y, v.x, 0.0f)), Vector3f(1, 0, 0));
@@ -713,7 +714,9 @@ namespace
             tangent = NormalizeOr(edge, Vector3f::zero);
         }
         const Vector3f vertexVelocity =
-            format.records.needsVelocity ? params.particleToVertex.MultiplyVector3(particle.velocity) : Vector3f::zero;
+            format.records.needsVelocity
+                ? params.particleToVertex.MultiplyVector3(particle.velocity * particle.speedModifier)
+                : Vector3f::zero;
         for (int corner = 0; corner < 4; ++corner)
         {
             Store(out, &quad.corners[corner], 12);
@@ -1247,19 +1250,20 @@ void SnapshotParticlesForDraw(const ParticleSystemParticles& particles, uint32_t
         out.velocityX.clear();
         out.velocityY.clear();
         out.velocityZ.clear();
+        out.speedModifier.clear();
         return;
     }
-    // (velocity + animated velocity) × speed multiplier.
+    // velocity + animated velocity, with the speed factor beside it.
     out.velocityX.resize(count);
     out.velocityY.resize(count);
     out.velocityZ.resize(count);
     for (size_t i = 0; i < count; ++i)
     {
-        const float m = particles.usesSpeedModifier ? particles.speedModifier[i] : 1.0f;
-        out.velocityX[i] = (particles.velocityX[i] + particles.animatedVelocityX[i]) * m;
-        out.velocityY[i] = (particles.velocityY[i] + particles.animatedVelocityY[i]) * m;
-        out.velocityZ[i] = (particles.velocityZ[i] + particles.animatedVelocityZ[i]) * m;
+        out.velocityX[i] = particles.velocityX[i] + particles.animatedVelocityX[i];
+        out.velocityY[i] = particles.velocityY[i] + particles.animatedVelocityY[i];
+        out.velocityZ[i] = particles.velocityZ[i] + particles.animatedVelocityZ[i];
     }
+    take(out.speedModifier, particles.speedModifier, particles.usesSpeedModifier);
 }
 
 namespace

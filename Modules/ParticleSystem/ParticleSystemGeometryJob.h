@@ -228,8 +228,10 @@ struct ParticleGeometryParameters
 struct ParticleDrawInput
 {
     Vector3f position;
-    // (velocity + animated velocity) × speed modifier.
+    // velocity + animated velocity, and the velocity module's speed factor: quads move and
+    // stretch with their product, meshes face the way the sum points whatever the factor.
     Vector3f velocity;
+    float speedModifier = 1.0f;
     Vector3f rotation;
     Vector3f spin;
     Vector3f size;
@@ -274,7 +276,7 @@ struct ParticleDrawArrays
 {
     size_t count = 0;
     std::vector<float> positionX, positionY, positionZ;
-    std::vector<float> velocityX, velocityY, velocityZ;
+    std::vector<float> velocityX, velocityY, velocityZ, speedModifier;
     std::vector<float> rotationX, rotationY, rotationZ;
     std::vector<float> spinX, spinY, spinZ;
     std::vector<float> sizeX, sizeY, sizeZ;
@@ -292,6 +294,7 @@ struct ParticleDrawArrays
         ParticleDrawInput p;
         p.position = Vector3f(positionX[i], positionY[i], positionZ[i]);
         p.velocity = Vector3f(at(velocityX), at(velocityY), at(velocityZ));
+        p.speedModifier = speedModifier.empty() ? 1.0f : speedModifier[i];
         p.rotation = Vector3f(at(rotationX), at(rotationY), rotationZ[i]);
         p.spin = Vector3f(at(spinX), at(spinY), at(spinZ));
         p.size = sizeY.empty() ? Vector3f(sizeX[i], sizeX[i], sizeX[i]) : Vector3f(sizeX[i], sizeY[i], sizeZ[i]);

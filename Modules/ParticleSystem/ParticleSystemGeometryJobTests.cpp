@@ -608,6 +608,39 @@ namespace
         EXPECT_LT(mirrored, 600);
     }
 
+    // A mesh aligned to its particle's velocity faces the way the particle travels whatever
+    // its speed factor: a factor of 0 (a particle held still by its velocity module) or a
+    // negative one neither drops it back to the default facing nor turns it round.
+    TEST(MeshParticlesTest, VelocityAlignmentIgnoresTheSpeedFactor)
+    {
+        for (const float factor : {1.0f, 0.0f, -2.0f})
+        {
+            SCOPED_TRACE(factor);
+            ParticleSystemParticles p;
+            p.Resize(1);
+            p.SetUsesSpeedModifier();
+            p.positionX[0] = p.positionY[0] = p.positionZ[0] = 0.0f;
+            p.velocityX[0] = 5.0f, p.velocityY[0] = 0.0f, p.velocityZ[0] = 0.0f;
+            p.animatedVelocityX[0] = p.animatedVelocityY[0] = p.animatedVelocityZ[0] = 0.0f;
+            p.rotationZ[0] = 0.0f;
+            p.startSizeX[0] = 1.0f;
+            p.agePercent[0] = 10.0f;
+            p.invStartLifetime[0] = 1.0f;
+            p.speedModifier[0] = factor;
+            ParticleDrawArrays arrays;
+            SnapshotParticlesForDraw(p, kParticleDrawVelocity, arrays);
+            ParticleQuadSource source;
+            source.arrays = &arrays;
+            source.count = 1;
+            ParticleSystemRendererSettings settings;
+            settings.renderMode = ParticleRenderMode::Mesh;
+            settings.renderAlignment = ParticleRenderAlignment::Velocity;
+            const MeshParticleTransform t = BuildMeshParticleTransform({}, settings, source, source.Particle(0));
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(t.axisZ[axis], Vector3f(1, 0, 0)[axis], 1e-5f);
+        }
+    }
+
     // Normals follow the inverse transpose of the particle's linear part; a particle flat on
     // one axis keeps the normals of the plane it lies in and drops the one across it; a
     // collapsed particle has none.
