@@ -6,6 +6,7 @@
 #include "Runtime/Core/Services/CameraServices.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/ReflectionProbeAnchors.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -196,8 +197,13 @@ void BaseRenderer::FillRenderNodeProbes(int32_t anchorInstanceID, int32_t& tetra
     node.reflectionProbeIndices[0] = 0xFFFF;
     node.reflectionProbeIndices[1] = 0xFFFF;
     AABB samplingBounds = node.worldAABB;
+    // Light probes are blended where the anchor stands (the position the anchor manager
+    // keeps), else at the bounds centre.
+    Vector3f lightProbePosition = node.worldAABB.GetCenter();
     if (const ReflectionProbeAnchorManager* anchors = ReflectionProbeAnchorManager::Get())
     {
+        if (anchorInstanceID != 0 && anchors->HasAnchor(anchorInstanceID) && !anchors->IsPending(anchorInstanceID))
+            lightProbePosition = anchors->GetAnchorPosition(anchorInstanceID);
         int probeIndex = -1, importance = -1;
         anchors->GetProbeSamplingBounds(anchorInstanceID, node.worldAABB, samplingBounds, probeIndex, importance);
         if (probeIndex >= 0 && probeIndex < 0xFFFF)
@@ -224,10 +230,28 @@ void BaseRenderer::FillRenderNodeProbes(int32_t anchorInstanceID, int32_t& tetra
     case kLightProbeUsageBlendProbes:
     case kLightProbeUsageProxyVolume:
     case kLightProbeUsageCustomProvided:
-        // No light-probe set exists: the search finds no tetrahedron (index -1).
-        coordinates.tetrahedronIndex = -1;
-        tetrahedronHint = -1;
+    {
+        // Without a probe set the search finds no tetrahedron (index -1). The set is only read
+        // here, so job workers may walk it.
+        const LightProbes* probes = GetLightProbes();
+        if (probes == nullptr || !probes->HasData())
+        {
+            coordinates.tetrahedronIndex = -1;
+            tetrahedronHint = -1;
+            break;
+        }
+        int index = tetrahedronHint;
+        Vector4f weights;
+        probes->FindTetrahedron(lightProbePosition, index, weights);
+        coordinates.weights[0] = weights.x;
+        coordinates.weights[1] = weights.y;
+        coordinates.weights[2] = weights.z;
+        coordinates.weights[3] = weights.w;
+        coordinates.tetrahedronIndex = index;
+        coordinates.valid = true;
+        tetrahedronHint = index;
         break;
+    }
     default:
         break;
     }

@@ -1,6 +1,9 @@
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Graphics/RenderNodeQueue.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Graphics/ReflectionProbeAnchors.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -184,4 +187,84 @@ namespace
         EXPECT_EQ(Vector3f(9, 9, 9), node.reflectionProbeSamplePosition) << "no anchor: the bounds centre";
     }
 
+    // Light probes are blended where the renderer's anchor stands: the node carries the cell
+    // and weights of the anchor's position, which the render loops blend from; without an
+    // anchor, those of the bounds centre.
+    TEST_F(ReflectionProbeAnchorTest, RenderNodesBlendLightProbesAtTheirAnchor)
+    {
+        // One cell: probes 0..3 at the origin and 2 along each axis, probe i's SH 1 + i.
+        const Vector3f points[4] = {Vector3f(0, 0, 0), Vector3f(2, 0, 0), Vector3f(0, 2, 0), Vector3f(0, 0, 2)};
+        dynamic_array<Vector3f> positions(kMemTempAlloc), rays(kMemTempAlloc);
+        dynamic_array<SphericalHarmonicsL2> coefficients(kMemTempAlloc);
+        for (int i = 0; i < 4; ++i)
+        {
+            positions.push_back(points[i]);
+            rays.push_back(Normalize(points[i] - Vector3f(0.5f, 0.5f, 0.5f)));
+            SphericalHarmonicsL2 sh;
+            sh.sh[0] = float(i + 1);
+            coefficients.push_back(sh);
+        }
+        Tetrahedron cell;
+        const int32_t corners[4] = {1, 2, 3, 0};
+        std::copy(corners, corners + 4, cell.indices);
+        // The columns of the inverse of [a b c] for a = 2x, b = 2y, c = 2z.
+        cell.matrix[0] = cell.matrix[4] = cell.matrix[8] = 0.5f;
+        dynamic_array<Tetrahedron> cells(kMemTempAlloc);
+        cells.push_back(cell);
+        LightProbes* probes = Object::Produce<LightProbes>();
+        probes->Reset();
+        ASSERT_TRUE(probes->SetData(positions, rays, coefficients, cells));
+        Object* previousSettings = GetManagerFromContext(kLightmapSettings);
+        LightmapSettings* settings = Object::Produce<LightmapSettings>();
+        settings->Reset();
+        settings->SetLightProbes(probes);
+        SetManagerInContext(kLightmapSettings, settings);
+
+        Transform* anchor = Make("Light probe anchor", Vector3f(0.2f, 0.2f, 0.2f));
+        const int32_t id = anchor->GetInstanceID();
+        Add(id);
+        const Vector3f centre(0.1f, 0.1f, 1.5f);
+        struct Case
+        {
+            const char* name;
+            int32_t anchor;
+            Vector3f position;
+        } cases[] = {
+            {"an anchor", id, Vector3f(0.2f, 0.2f, 0.2f)},
+            {"no anchor", 0, centre},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            RenderNode node;
+            node.worldAABB = AABB(centre, Vector3f(0.1f, 0.1f, 0.1f));
+            node.rendererData = RendererData();
+            node.rendererData.flags = (node.rendererData.flags & ~kLightProbeUsageMask) |
+                                      (uint32_t(kLightProbeUsageBlendProbes) << kLightProbeUsageShift);
+            int32_t hint = -1;
+            BaseRenderer::FillRenderNodeProbes(c.anchor, hint, -1, nullptr, node);
+            const LightProbeSamplingCoordinates& coordinates = node.lightProbeCoordinates;
+            ASSERT_TRUE(coordinates.valid);
+            EXPECT_EQ(0, coordinates.tetrahedronIndex);
+            EXPECT_EQ(0, hint);
+            SphericalHarmonicsL2 fromNode, expected;
+            probes->GetInterpolatedSH(coordinates.tetrahedronIndex,
+                                      Vector4f(coordinates.weights[0], coordinates.weights[1], coordinates.weights[2],
+                                               coordinates.weights[3]),
+                                      fromNode);
+            int start = -1;
+            probes->GetInterpolatedSH(c.position, start, expected);
+            EXPECT_NEAR(expected.sh[0], fromNode.sh[0], 1e-5f);
+        }
+        // The two positions blend differently: the case above tells them apart.
+        SphericalHarmonicsL2 atAnchor, atCentre;
+        int start = -1;
+        probes->GetInterpolatedSH(Vector3f(0.2f, 0.2f, 0.2f), start, atAnchor);
+        probes->GetInterpolatedSH(centre, start, atCentre);
+        EXPECT_GT(std::fabs(atAnchor.sh[0] - atCentre.sh[0]), 0.5f);
+
+        SetManagerInContext(kLightmapSettings, previousSettings);
+        Object::DestroyAndFree(settings);
+        Object::DestroyAndFree(probes);
+    }
 } // namespace

@@ -376,7 +376,15 @@ void LightProbes::GetInterpolatedSH(const Vector3f& position, int& index, Spheri
         return;
     Vector4f weights;
     FindTetrahedron(position, index, weights);
-    const Tetrahedron& cell = m_Tetrahedra[index];
+    GetInterpolatedSH(index, weights, out);
+}
+
+void LightProbes::GetInterpolatedSH(int index, const Vector4f& weights, SphericalHarmonicsL2& out) const
+{
+    out = SphericalHarmonicsL2();
+    if (!HasData() || index < 0 || size_t(index) >= m_Tetrahedra.size())
+        return;
+    const Tetrahedron& cell = m_Tetrahedra[size_t(index)];
     const float w[4] = {weights.x, weights.y, weights.z, weights.w};
     for (int k = 0; k < 4; ++k)
     {

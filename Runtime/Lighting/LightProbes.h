@@ -124,6 +124,9 @@ class LightProbes : public NamedObject
     // The SH of `position`: the weighted sum of its cell's probes; `index` as above. Zero SH
     // without data.
     void GetInterpolatedSH(const Vector3f& position, int& index, SphericalHarmonicsL2& out) const;
+    // The SH of cell `index` blended with `weights` (as FindTetrahedron gave them); zero SH
+    // without data or for a cell the set does not have.
+    void GetInterpolatedSH(int index, const Vector4f& weights, SphericalHarmonicsL2& out) const;
 
     // The shadow-mask occlusion at `position` (`index` as above): each channel sums weight x
     // value over the cell's probes that list it; a channel no probe lists, and every channel

@@ -245,7 +245,15 @@ bool SetupObjectSh(ShConstantsCache& cache, const ProbeContext& lightingState,
     case kNodeLightingProbes:
     {
         SphericalHarmonicsL2 probeSH;
-        if (lightingState.lightProbes != nullptr)
+        // The blend the node was prepared with (at the renderer's probe anchor), else the
+        // probes around the node's centre.
+        const LightProbeSamplingCoordinates& coordinates = node.lightProbeCoordinates;
+        if (lightingState.lightProbes != nullptr && coordinates.valid)
+            lightingState.lightProbes->GetInterpolatedSH(coordinates.tetrahedronIndex,
+                                                         Vector4f(coordinates.weights[0], coordinates.weights[1],
+                                                                  coordinates.weights[2], coordinates.weights[3]),
+                                                         probeSH);
+        else if (lightingState.lightProbes != nullptr)
             lightingState.lightProbes->GetInterpolatedSH(node.worldAABB.GetCenter(), probeCell, probeSH);
         SHGetShaderConstants(probeSH, vectors);
         return cache.Set(vectors, true);

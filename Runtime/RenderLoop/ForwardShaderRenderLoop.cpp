@@ -432,11 +432,19 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
         ForwardRendererData rendererData;
         rendererData.layer = uint32_t(node.layer);
         rendererData.worldBounds = node.worldAABB;
-        // Probe-lit objects take the blend of the probes around their centre; the walk starts
-        // from the cell the previous object ended in.
+        // Probe-lit objects take the blend the node was prepared with (at the renderer's probe
+        // anchor), else that of the probes around their centre, the walk starting from the
+        // cell the previous object ended in.
         if (probes.lightProbes != nullptr && ambientMode >= 2 && ambientMode <= 4)
         {
-            probes.lightProbes->GetInterpolatedSH(node.worldAABB.GetCenter(), probeCell, probeSH);
+            const LightProbeSamplingCoordinates& coordinates = node.lightProbeCoordinates;
+            if (coordinates.valid)
+                probes.lightProbes->GetInterpolatedSH(coordinates.tetrahedronIndex,
+                                                      Vector4f(coordinates.weights[0], coordinates.weights[1],
+                                                               coordinates.weights[2], coordinates.weights[3]),
+                                                      probeSH);
+            else
+                probes.lightProbes->GetInterpolatedSH(node.worldAABB.GetCenter(), probeCell, probeSH);
             rendererData.probeSH = &probeSH;
         }
         // The shadow mask of an object without a lightmap: its probes' baked occlusion. Objects
