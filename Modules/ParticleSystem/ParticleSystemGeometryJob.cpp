@@ -2032,9 +2032,12 @@ uint32_t GenerateMeshParticles(const ParticleGeometryParameters& params, const P
         {
             StreamRecordInputs inputs;
             inputs.center = t.translation;
+            // A baked copy's velocity takes the speed factor; an instance's does not.
             if (list.needsVelocity)
-                inputs.velocity = t.rotation[0] * particle.velocity.x + t.rotation[1] * particle.velocity.y +
-                                  t.rotation[2] * particle.velocity.z;
+            {
+                const Vector3f v = particle.velocity * particle.speedModifier;
+                inputs.velocity = t.rotation[0] * v.x + t.rotation[1] * v.y + t.rotation[2] * v.z;
+            }
             inputs.sheetFrame = frame;
             inputs.meshSlot = float(meshIndex);
             uint8_t* at = record.data();

@@ -829,6 +829,7 @@ namespace
             std::vector<float> vertices[3];
             float rotation = 0.0f;
             bool sheet = false;
+            float speedModifier = 1.0f;
         };
         const Case cases[] = {
             {"position, colour, UV0: 24 bytes",
@@ -857,6 +858,12 @@ namespace
               {10, 1, 0, 0.25f, 0.5f, 0.5f, 0.5f, 0.25f, 5.25f}},
              0.0f,
              true},
+            {"a baked copy's velocity takes the speed factor",
+             {S::Position, S::Velocity, S::Speed},
+             {{10, 0, 0, 0, 3, 0, 3}, {11, 0, 0, 0, 3, 0, 3}, {10, 1, 0, 0, 3, 0, 3}},
+             0.0f,
+             false,
+             1.5f},
         };
         std::vector<ParticleMeshGeometry> meshes(2);
         for (ParticleMeshGeometry& mesh : meshes)
@@ -878,6 +885,7 @@ namespace
             particle.velocity = Vector3f(0, 2, 0);
             if (c.rotation != 0.0f)
                 particle.velocity = Vector3f(2, 0, 0);
+            particle.speedModifier = c.speedModifier;
             particle.customA = Vector4f(1, 2, 3, 4);
             particle.agePercent = 50.0f;
             particle.sheetPosition = 5.25f / 8.0f;
