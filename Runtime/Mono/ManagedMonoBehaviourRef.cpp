@@ -96,7 +96,7 @@ ScriptingClassPtr ManagedMonoBehaviourRef::GetClassOrWarning(Object& owner) cons
     return nullptr;
 }
 
-core::string ManagedMonoBehaviourRef::GetScriptErrorText(const Object&) const
+core::string ManagedMonoBehaviourRef::GetScriptErrorMessage(const Object&) const
 {
     const char* format = nullptr;
     switch (GetScriptKind())
@@ -131,7 +131,7 @@ core::string ManagedMonoBehaviourRef::GetScriptErrorText(const Object&) const
     return core::string(text);
 }
 
-bool ManagedMonoBehaviourRef::MayAssignScript(const Object& owner, MonoScript* script) const
+bool ManagedMonoBehaviourRef::AcceptScript(const Object& owner, MonoScript* script) const
 {
     if (script == nullptr)
         return true;
@@ -147,7 +147,7 @@ bool ManagedMonoBehaviourRef::MayAssignScript(const Object& owner, MonoScript* s
     return !IsScriptableKind(kind);
 }
 
-bool ManagedMonoBehaviourRef::MayCreateInstance(Object& owner, const MonoScript& script, ScriptingClassPtr klass) const
+bool ManagedMonoBehaviourRef::CanInstantiate(Object& owner, const MonoScript& script, ScriptingClassPtr klass) const
 {
     const int kind = script.GetCachedScriptKind();
     if (kind == kScriptKindBehaviour || IsScriptableKind(kind))
@@ -164,7 +164,7 @@ bool ManagedMonoBehaviourRef::MayCreateInstance(Object& owner, const MonoScript&
     return false;
 }
 
-bool ManagedMonoBehaviourRef::IsAcceptedScriptKind(int kind) const
+bool ManagedMonoBehaviourRef::IsAcceptedKind(int kind) const
 {
     return kind == kScriptKindBehaviour || IsScriptableKind(kind);
 }

@@ -25,11 +25,11 @@ class ManagedMonoBehaviourRef : public SerializableManagedRef
     bool BeforeRebind(Object& owner) override;
     void SetClass(Object& owner, ScriptingClassPtr klass, ScriptingObjectPtr existing) override;
     ScriptingClassPtr GetClassOrWarning(Object& owner) const override;
-    core::string GetScriptErrorText(const Object& owner) const override;
-    bool MayAssignScript(const Object& owner, MonoScript* script) const override;
-    bool MayCreateInstance(Object& owner, const MonoScript& script, ScriptingClassPtr klass) const override;
-    bool IsAcceptedScriptKind(int kind) const override;
-    ManagedMonoBehaviourRef* GetSelf() override { return this; }
+    core::string GetScriptErrorMessage(const Object& owner) const override;
+    bool AcceptScript(const Object& owner, MonoScript* script) const override;
+    bool CanInstantiate(Object& owner, const MonoScript& script, ScriptingClassPtr klass) const override;
+    bool IsAcceptedKind(int kind) const override;
+    ManagedMonoBehaviourRef* AsSerializableManagedRef() override { return this; }
     void SetCacheRecord(Object& owner, MonoScriptCache* record) override;
 
     // The method of a message-table entry; null without a record or entry.

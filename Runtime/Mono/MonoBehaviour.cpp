@@ -94,7 +94,7 @@ template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction&
 
 bool MonoBehaviour::SetScript(MonoScript* script)
 {
-    if (!m_ManagedRef.MayAssignScript(*this, script))
+    if (!m_ManagedRef.AcceptScript(*this, script))
         return false;
     const bool registered = IsAddedToManager();
     if (registered)

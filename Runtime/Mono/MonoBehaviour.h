@@ -72,7 +72,7 @@ class MonoBehaviour : public Behaviour, public IManagedObjectHost
     ManagedMonoBehaviourRef& GetManagedReference() override { return m_ManagedRef; }
     const ManagedMonoBehaviourRef& GetManagedReference() const { return m_ManagedRef; }
     // Lets the managed instance go and releases the script record.
-    void ReleaseManagedObject() { m_ManagedRef.Release(*this); }
+    void ReleaseManagedObject() { m_ManagedRef.ReleaseInstance(*this); }
     void ReleaseManagedObjectForOwner() override { ReleaseManagedObject(); }
     // Component adding: the component classes named by the RequireComponent
     // attributes of `klass` and its bases (cached per class). `list` is

@@ -454,7 +454,7 @@ namespace
         ASSERT_NE(read->GetInstance(), nullptr);
         EXPECT_EQ(Scripting::GetEngineObjectFromWrapper(read->GetInstance()), read);
         EXPECT_EQ(read->GetScript(), readScript);
-        EXPECT_EQ(read->GetManagedReference().GetScriptErrorText(*read), "");
+        EXPECT_EQ(read->GetManagedReference().GetScriptErrorMessage(*read), "");
         EXPECT_TRUE(read->GetEnabled());
         ASSERT_NE(read->GetGameObjectPtr(), nullptr);
         EXPECT_TRUE(read->GetGameObjectPtr()->IsActive());
@@ -550,7 +550,7 @@ namespace
         Loaded<MonoScript>(2);
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(read->GetInstance(), nullptr);
-        EXPECT_EQ(read->GetManagedReference().GetScriptErrorText(*read),
+        EXPECT_EQ(read->GetManagedReference().GetScriptErrorMessage(*read),
                   "The referenced script (KolviTests.Vanished) on this Behaviour is missing!");
         Logs().clear();
         EXPECT_EQ(read->GetManagedReference().GetClassOrWarning(*read), nullptr);
@@ -571,12 +571,12 @@ namespace
         GameObject* go = MakeGameObject("Holder");
         MonoBehaviour* onObject = AddScriptComponent(*go, behaviourClass);
         ASSERT_NE(onObject, nullptr);
-        EXPECT_FALSE(onObject->GetManagedReference().MayAssignScript(*onObject, assetScript));
-        EXPECT_TRUE(onObject->GetManagedReference().MayAssignScript(*onObject, behaviourScript));
+        EXPECT_FALSE(onObject->GetManagedReference().AcceptScript(*onObject, assetScript));
+        EXPECT_TRUE(onObject->GetManagedReference().AcceptScript(*onObject, behaviourScript));
 
         MonoBehaviour* host = Object::Produce<MonoBehaviour>();
         host->Reset();
-        EXPECT_TRUE(host->GetManagedReference().MayAssignScript(*host, behaviourScript));
+        EXPECT_TRUE(host->GetManagedReference().AcceptScript(*host, behaviourScript));
 
         // A refused class leaves the host without an instance; the refusal is an error only
         // while the game plays.
@@ -588,7 +588,7 @@ namespace
         abstractHost->SetScriptClass(MonoTestClass("AbstractScript"));
         EXPECT_EQ(abstractHost->GetInstance(), nullptr);
         EXPECT_EQ(CountLogsContaining(abstractError), 1);
-        EXPECT_EQ(abstractHost->GetManagedReference().GetScriptErrorText(*abstractHost), abstractError);
+        EXPECT_EQ(abstractHost->GetManagedReference().GetScriptErrorMessage(*abstractHost), abstractError);
         SetIsPlaying(false);
         MonoBehaviour* editedHost = Object::Produce<MonoBehaviour>();
         editedHost->Reset();
@@ -610,7 +610,9 @@ namespace
       public:
         ScriptingObjectPtr GetInstance(const Object&) const override { return instance; }
         void SetInstance(Object&, ScriptingObjectPtr value) override { instance = value; }
+        void ScriptUnchanged(Object&) override { ++unchanged; }
         ScriptingObjectPtr instance = nullptr;
+        int unchanged = 0;
     };
 
     TEST_F(ScriptingTest, ScriptReference_BaseAcceptsPlainClassesRefusesAbstractOnesAndKeepsItsInstance)
@@ -649,16 +651,19 @@ namespace
             else
                 EXPECT_EQ(CountLogsContaining("instance"), 0);
 
-            // The same script again is no change: no second instance.
+            // The same script again is no change: no second instance, and the owner is told.
             ScriptingObjectPtr first = reference.instance;
+            EXPECT_EQ(reference.unchanged, 0);
             ASSERT_TRUE(reference.SetScript(*owner, script));
             EXPECT_EQ(reference.instance, first);
+            EXPECT_EQ(reference.unchanged, 1);
             // Neither is setting no class.
             reference.SetClass(*owner, nullptr, nullptr);
             EXPECT_EQ(reference.instance, first);
+            EXPECT_EQ(reference.unchanged, 2);
             EXPECT_EQ(reference.GetScriptInstanceID(), script->GetInstanceID());
 
-            reference.Release(*owner);
+            reference.ReleaseInstance(*owner);
             EXPECT_EQ(reference.instance, nullptr);
             Object::DestroyAndFree(script);
         }
@@ -791,9 +796,9 @@ namespace
         EXPECT_FALSE(copy.CallMessageMethodByName(*owner, "NoSuchMethod"));
         EXPECT_FALSE(reference.CallMessageMethod(*owner, copy.FindMethod(*owner, "GetHashCode")));
 
-        reference.Release(*owner);
-        copy.Release(*owner);
-        byClass.Release(*owner);
+        reference.ReleaseInstance(*owner);
+        copy.ReleaseInstance(*owner);
+        byClass.ReleaseInstance(*owner);
         Object::DestroyAndFree(script);
         Object::DestroyAndFree(other);
     }

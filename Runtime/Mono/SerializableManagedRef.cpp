@@ -45,7 +45,7 @@ bool SerializableManagedRef::BeforeRebind(Object&)
     return true;
 }
 
-void SerializableManagedRef::Release(Object& owner)
+void SerializableManagedRef::ReleaseInstance(Object& owner)
 {
     if (GetInstance(owner) != nullptr)
         SetInstance(owner, nullptr);
@@ -57,20 +57,20 @@ ScriptingClassPtr SerializableManagedRef::GetClassOrWarning(Object&) const
     return GetClass();
 }
 
-core::string SerializableManagedRef::GetScriptErrorText(const Object&) const
+core::string SerializableManagedRef::GetScriptErrorMessage(const Object&) const
 {
     return core::string();
 }
 
-bool SerializableManagedRef::MayAssignScript(const Object&, MonoScript*) const
+bool SerializableManagedRef::AcceptScript(const Object&, MonoScript*) const
 {
     return true;
 }
 
-bool SerializableManagedRef::MayCreateInstance(Object& owner, const MonoScript& script, ScriptingClassPtr klass) const
+bool SerializableManagedRef::CanInstantiate(Object& owner, const MonoScript& script, ScriptingClassPtr klass) const
 {
     const int kind = script.GetCachedScriptKind();
-    if (IsAcceptedScriptKind(kind))
+    if (IsAcceptedKind(kind))
         return true;
     const char* name = klass != nullptr ? ScriptingClassGetName(klass) : "";
     if (kind == kScriptKindAbstract)
@@ -83,7 +83,7 @@ bool SerializableManagedRef::MayCreateInstance(Object& owner, const MonoScript& 
 }
 
 // Plain managed classes too: the base reference carries any serializable class.
-bool SerializableManagedRef::IsAcceptedScriptKind(int kind) const
+bool SerializableManagedRef::IsAcceptedKind(int kind) const
 {
     return kind == kScriptKindNotDerived || kind >= 0;
 }
@@ -180,7 +180,7 @@ MonoScript* SerializableManagedRef::FindScriptForClass(Object& owner, ScriptingC
     }
     MonoManager* manager = GetMonoManagerPtr();
     MonoScript* script = manager != nullptr ? FindMonoScriptForClass(manager->GetScriptIDs(), klass) : nullptr;
-    if (script == nullptr || !MayCreateInstance(owner, *script, klass))
+    if (script == nullptr || !CanInstantiate(owner, *script, klass))
         return nullptr;
     if (script->GetClass() == nullptr)
     {
@@ -194,9 +194,12 @@ MonoScript* SerializableManagedRef::FindScriptForClass(Object& owner, ScriptingC
 
 void SerializableManagedRef::SetClass(Object& owner, ScriptingClassPtr klass, ScriptingObjectPtr existing)
 {
-    // No class leaves the reference as it is.
+    // No class leaves the reference as it is; the owner hears that nothing changed.
     if (klass == nullptr)
+    {
+        ScriptUnchanged(owner);
         return;
+    }
     // Without a usable script the class is bound on its own and the stored script stays.
     MonoScript* script = FindScriptForClass(owner, klass);
     MonoScriptCache* record = script != nullptr ? script->GetScriptCache() : nullptr;
@@ -223,11 +226,11 @@ void SerializableManagedRef::SetClassWithRecord(Object& owner, MonoScriptCache* 
         return;
     // A script kind the owner does not take leaves it without an instance; that is an
     // error only while the game plays (an edited or loading object may hold any script).
-    if (!IsAcceptedScriptKind(GetScriptKind()))
+    if (!IsAcceptedKind(GetScriptKind()))
     {
         if (IsPlaying())
         {
-            const core::string error = GetScriptErrorText(owner);
+            const core::string error = GetScriptErrorMessage(owner);
             if (!error.empty())
                 PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, kLogMessageFlagError, owner.GetInstanceID(), "%s",
                                       error.c_str());
@@ -248,11 +251,14 @@ void SerializableManagedRef::SetClassWithRecord(Object& owner, MonoScriptCache* 
 
 void SerializableManagedRef::SetScript(Object& owner, int32_t scriptID, ScriptingObjectPtr existing)
 {
-    // The script already bound: no second instance.
+    // The script already bound: no second instance; the owner hears that nothing changed.
     if (scriptID == m_Script && m_ScriptCache != nullptr)
+    {
+        ScriptUnchanged(owner);
         return;
+    }
     MonoScript* script = scriptID != 0 ? PPtr<MonoScript>(scriptID).Dereference() : nullptr;
-    if (!MayAssignScript(owner, script))
+    if (!AcceptScript(owner, script))
     {
         scriptID = 0;
         script = nullptr;
@@ -273,7 +279,7 @@ void SerializableManagedRef::SetScript(Object& owner, int32_t scriptID, Scriptin
 
 bool SerializableManagedRef::SetScript(Object& owner, MonoScript* script)
 {
-    if (!MayAssignScript(owner, script))
+    if (!AcceptScript(owner, script))
         return false;
     SetScript(owner, script != nullptr ? script->GetInstanceID() : 0, nullptr);
     return true;

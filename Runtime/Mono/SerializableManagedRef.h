@@ -8,8 +8,8 @@
 //
 // The reference is a member of its owner; every operation receives the owner.
 // Transfer: flag 1 transfers "m_Script" ("PPtr<MonoScript>"); flag 0 the
-// script's own serialized fields through the managed-field hooks below (none
-// installed: nothing is transferred).
+// script's own serialized fields through the managed-field transfer service below (the
+// managed-field transfer installs it at start-up; the null service transfers nothing).
 //
 // Main thread, except that loaders read the stored form and bind the script
 // on their thread.
@@ -81,22 +81,25 @@ class SerializableManagedRef
     // did not survive it.
     virtual bool BeforeRebind(Object& owner);
     // Lets the managed instance go and releases the record (main thread).
-    virtual void Release(Object& owner);
+    virtual void ReleaseInstance(Object& owner);
     // Binds to `klass` (null: no change): the class's script when the script
     // manager lists one, its record, and a new managed instance (constructor
     // run, exception logged) or `existing` connected instead.
     virtual void SetClass(Object& owner, ScriptingClassPtr klass, ScriptingObjectPtr existing);
+    // Told when a SetClass or SetScript left the binding as it was (no class, or the script
+    // already bound); the base does nothing.
+    virtual void ScriptUnchanged(Object& owner) {}
     // The class, or null after logging why there is none.
     virtual ScriptingClassPtr GetClassOrWarning(Object& owner) const;
     // The text that explains an unusable script ("" when usable).
-    virtual core::string GetScriptErrorText(const Object& owner) const;
-    virtual bool MayAssignScript(const Object& owner, MonoScript* script) const;
-    virtual int ReservedZero() const { return 0; }
+    virtual core::string GetScriptErrorMessage(const Object& owner) const;
+    virtual bool AcceptScript(const Object& owner, MonoScript* script) const;
+    virtual bool HasExtraState() const { return false; }
     // Whether the script found for `klass` may be instantiated, judged by that script's own
     // kind (the reference may hold another class, or none yet); logs why not.
-    virtual bool MayCreateInstance(Object& owner, const MonoScript& script, ScriptingClassPtr klass) const;
-    virtual bool IsAcceptedScriptKind(int kind) const;
-    virtual SerializableManagedRef* GetSelf() { return this; }
+    virtual bool CanInstantiate(Object& owner, const MonoScript& script, ScriptingClassPtr klass) const;
+    virtual bool IsAcceptedKind(int kind) const;
+    virtual SerializableManagedRef* AsSerializableManagedRef() { return this; }
     // Takes a retained record (null allowed); the previous one is released.
     virtual void SetCacheRecord(Object& owner, MonoScriptCache* record);
 
@@ -136,7 +139,7 @@ class SerializableManagedRef
     void CopyFrom(Object& owner, int32_t otherScript, MonoScriptCache* otherRecord);
     // The first loaded script of the class that may be instantiated: null for a null
     // class ("Instance couldn't be created because type was null."), for a class without a
-    // script, for one MayCreateInstance refuses and for a script without a compiled class
+    // script, for one CanInstantiate refuses and for a script without a compiled class
     // ("Instance of %s couldn't be created. All script needs to successfully compile
     // first!").
     MonoScript* FindScriptForClass(Object& owner, ScriptingClassPtr klass) const;
