@@ -10,7 +10,7 @@ namespace KolviEngine
 {
     void StackTraceUtility::SetProjectFolder(Ref<System::String> folder)
     {
-        projectFolder = System::String::IsNullOrEmpty(folder) ? folder : folder->Replace(u"\\"_s, u"/"_s);
+        s_ProjectFolder = System::String::IsNullOrEmpty(folder) ? folder : folder->Replace(u"\\"_s, u"/"_s);
     }
 
     namespace
@@ -75,7 +75,7 @@ namespace KolviEngine
 
 // clang-format off
 XK_BEGIN_CLASS(KolviEngine::StackTraceUtility, "KolviEngine.CoreModule.dll", "KolviEngine", "StackTraceUtility", xk::TA_Public | xk::TA_Abstract | xk::TA_Sealed)
-    XK_STATIC_FIELD(projectFolder, xk::FA_Private)
+    XK_STATIC_FIELD(s_ProjectFolder, xk::FA_Private)
     XK_METHOD(SetProjectFolder, xk::MA_Assembly)
     XK_METHOD(ExtractStackTrace, xk::MA_Public)
     XK_METHOD(ExtractStringFromExceptionInternal, xk::MA_Assembly)

@@ -10,7 +10,7 @@ namespace KolviEngine
     {
         XK_CLASS(StackTraceUtility, System::Object)
       public:
-        static inline constinit Ref<System::String> projectFolder;
+        static inline constinit Ref<System::String> s_ProjectFolder;
 
         // Stores the folder with every backslash turned into '/'.
         static void SetProjectFolder(Ref<System::String> folder);

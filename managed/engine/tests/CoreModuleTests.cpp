@@ -173,6 +173,8 @@ namespace core_module_tests
         };
         for (auto& f : fields)
             EXPECT_NE(xk_class_get_field(f.first, f.second), nullptr) << f.second;
+        EXPECT_NE(xk_class_get_field(xk_class_from_name(image, "KolviEngine", "StackTraceUtility"), "s_ProjectFolder"),
+                  nullptr);
         ImageInfo* engine = xk_assembly_open(xk_get_domain(), "KolviEngine.dll");
         ASSERT_NE(engine, nullptr);
         EXPECT_EQ(xk_class_from_name(engine, "KolviEngine", "StackTraceUtility"),

@@ -94,12 +94,12 @@ namespace stack_trace_utility_tests
 
     TEST_F(StackTraceUtilityTest, ProjectFolderIsStoredWithForwardSlashes)
     {
-        xk::Ref<System::String> saved = KolviEngine::StackTraceUtility::projectFolder;
+        xk::Ref<System::String> saved = KolviEngine::StackTraceUtility::s_ProjectFolder;
         KolviEngine::StackTraceUtility::SetProjectFolder(u"C:\\proj\\Game/"_s);
-        EXPECT_TRUE(KolviEngine::StackTraceUtility::projectFolder == u"C:/proj/Game/"_s);
+        EXPECT_TRUE(KolviEngine::StackTraceUtility::s_ProjectFolder == u"C:/proj/Game/"_s);
         KolviEngine::StackTraceUtility::SetProjectFolder(u""_s);
-        EXPECT_TRUE(KolviEngine::StackTraceUtility::projectFolder == u""_s);
-        KolviEngine::StackTraceUtility::projectFolder = saved;
+        EXPECT_TRUE(KolviEngine::StackTraceUtility::s_ProjectFolder == u""_s);
+        KolviEngine::StackTraceUtility::s_ProjectFolder = saved;
     }
 } // namespace stack_trace_utility_tests
 
