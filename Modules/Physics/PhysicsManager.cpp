@@ -259,6 +259,13 @@ void PhysicsManager::Reset()
     m_EnableUnifiedHeightmaps = true;
 }
 
+namespace
+{
+    // Other writers of the settings' stored tree mark the cloth toggle with this bit; readers
+    // comparing trees expect it there.
+    constexpr TransferMetaFlags kClothToggleMetaFlags = TransferMetaFlags(1u << 23);
+} // namespace
+
 template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
@@ -297,11 +304,12 @@ template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction
     else
         transfer.Transfer(m_ContactsGeneration, "m_ContactsGeneration");
     transfer.Align();
-    transfer.Transfer(m_LayerCollisionMatrix, "m_LayerCollisionMatrix", kAlignBytesFlag);
+    transfer.Transfer(m_LayerCollisionMatrix, "m_LayerCollisionMatrix", kHideInEditorMask | kAlignBytesFlag);
     transfer.Transfer(m_AutoSimulation, "m_AutoSimulation");
     transfer.Transfer(m_AutoSyncTransforms, "m_AutoSyncTransforms");
     transfer.Transfer(m_ReuseCollisionCallbacks, "m_ReuseCollisionCallbacks");
-    transfer.Transfer(m_ClothInterCollisionSettingsToggle, "m_ClothInterCollisionSettingsToggle");
+    transfer.Transfer(m_ClothInterCollisionSettingsToggle, "m_ClothInterCollisionSettingsToggle",
+                      kClothToggleMetaFlags);
     transfer.Align();
     {
         MathTransfer::Vector3 proxy{m_ClothGravity};

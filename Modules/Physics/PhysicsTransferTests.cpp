@@ -211,6 +211,33 @@ namespace physics_module_tests
         EXPECT_EQ(0, PhysicsModule::GetColliderMaterial(*plain->GetGameObject().QueryComponent<BoxCollider>()));
     }
 
+    // Readers of the settings' stored tree find the layer matrix hidden and the cloth toggle
+    // with its own bit, as other writers of this form mark them; no other field is marked.
+    TEST_F(PhysicsModuleTest, TheSettingsTreeMarksTheLayerMatrixAndTheClothToggle)
+    {
+        TypeTree tree;
+        TypeTreeBuilder builder(tree, 0);
+        builder.BeginTransfer("Base", manager->GetType()->GetName(), nullptr, kNoTransferFlags);
+        manager->VirtualRedirectTransfer(builder);
+        builder.EndTransfer();
+        const uint32_t alignBits = kAlignBytesFlag | kAnyChildUsesAlignBytesFlag;
+        const uint32_t marks = kHideInEditorMask | (1u << 23);
+        size_t seen = 0;
+        for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+        {
+            const std::string name = it.Name();
+            const uint32_t flags = it.GetNode().m_MetaFlag & ~alignBits;
+            if (name == "m_LayerCollisionMatrix")
+                EXPECT_EQ(uint32_t(kHideInEditorMask), flags);
+            else if (name == "m_ClothInterCollisionSettingsToggle")
+                EXPECT_EQ(1u << 23, flags);
+            else
+                EXPECT_EQ(0u, flags & marks) << name;
+            seen += name == "m_LayerCollisionMatrix" || name == "m_ClothInterCollisionSettingsToggle";
+        }
+        EXPECT_EQ(2u, seen);
+    }
+
     // Older component data: a first-version body froze its whole rotation unless it said not
     // to; a first-version box stored half sizes.
     struct StoredComponent
