@@ -7,8 +7,8 @@
 //
 // SpeedTreeWindManager: once a frame ("PreUpdate/WindUpdate") feeds the zones' wind into
 // every registered tree-wind object. The WindZone component (Modules/ParticleSystem) puts
-// zones on the list; no tree renderer registers a tree, so the tree list stays empty; the
-// gust and oscillation model of the tree-wind objects belongs to the tree renderers.
+// zones on the list; no tree renderer registers a tree, so the tree list stays empty. A
+// tree's own answer to the wind (gusts, oscillators, shader vectors) is SpeedTreeWind.
 //
 // Threads: main thread.
 #include "Runtime/Math/AABB.h"
