@@ -230,11 +230,27 @@ void BuildFlareGeometry(const FlareDrawData& flare, FlareVertex* vertices, uint1
                 ColorRGBA32(ToByte(GammaToLinearSpace(bytes.r / 255.0f)), ToByte(GammaToLinearSpace(bytes.g / 255.0f)),
                             ToByte(GammaToLinearSpace(bytes.b / 255.0f)), bytes.a);
         const Vector3f centre(x * (1.0f - element.position), y * (1.0f - element.position), z);
+        // The quad's axes: the camera's own, or for a stereo camera those of a rotation that
+        // looks from the element's world point at the camera.
+        Vector3f origin = centre, right(1, 0, 0), up(0, 1, 0);
+        if (flare.stereo)
+        {
+            origin = flare.cameraToWorld.MultiplyPoint3(centre);
+            Vector3f forward = flare.cameraPosition - origin;
+            const float length = Magnitude(forward);
+            forward = length > 0.00001f ? forward / length : Vector3f(0, 0, 1);
+            Vector3f hint = element.rotate ? Vector3f(0, 1, 0) : flare.cameraUp;
+            if (Magnitude(Cross(hint, forward)) < 0.00001f)
+                hint = Vector3f(1, 0, 0);
+            right = Normalize(Cross(hint, forward));
+            up = Cross(forward, right);
+        }
+        auto corner = [&](float a, float b) { return origin + right * a + up * b; };
         FlareVertex* v = vertices + k * 4;
-        v[0] = FlareVertex{centre + Vector3f(-ox, -oy, 0), bytes, uv.uB, uv.vA};
-        v[1] = FlareVertex{centre + Vector3f(oy, -ox, 0), bytes, uv.uA, uv.vA};
-        v[2] = FlareVertex{centre + Vector3f(ox, oy, 0), bytes, uv.uA, uv.vB};
-        v[3] = FlareVertex{centre + Vector3f(-oy, ox, 0), bytes, uv.uB, uv.vB};
+        v[0] = FlareVertex{corner(-ox, -oy), bytes, uv.uB, uv.vA};
+        v[1] = FlareVertex{corner(oy, -ox), bytes, uv.uA, uv.vA};
+        v[2] = FlareVertex{corner(ox, oy), bytes, uv.uA, uv.vB};
+        v[3] = FlareVertex{corner(-oy, ox), bytes, uv.uB, uv.vB};
     }
 }
 
@@ -337,6 +353,9 @@ void FlareManager::RenderFlares(Camera& camera)
     const RenderSettings* render = GetRenderSettingsPtr();
     const float fog = render != nullptr && render->GetUseFog() ? render->GetFogDensity() : 0.0f;
     const Matrix4x4f worldToCamera = camera.GetWorldToCameraMatrix();
+    const bool stereo = camera.GetStereoEnabled();
+    const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
+    const Vector3f cameraUp = cameraToWorld.MultiplyVector3(Vector3f(0, 1, 0));
     const std::vector<float>& brightness = m_Cameras[&camera];
     struct Pending
     {
@@ -370,6 +389,10 @@ void FlareManager::RenderFlares(Camera& camera)
         data.elements = flare->GetElements().data();
         data.elementCount = flare->GetElements().size();
         data.linear = GetActiveColorSpace() == 1;
+        data.stereo = stereo;
+        data.cameraToWorld = cameraToWorld;
+        data.cameraPosition = camera.GetPosition();
+        data.cameraUp = cameraUp;
         flares.push_back(pending);
     }
     if (flares.empty())
@@ -379,8 +402,10 @@ void FlareManager::RenderFlares(Camera& camera)
     if (vbo == nullptr)
         return;
     const Matrix4x4f view = device.GetViewMatrix(), world = device.GetWorldMatrix();
-    // The vertices are in camera space.
-    device.SetViewMatrix(Matrix4x4f::identity);
+    // A mono camera's vertices are in camera space; a stereo camera's in world space, seen
+    // through each eye's view.
+    if (!stereo)
+        device.SetViewMatrix(Matrix4x4f::identity);
     device.SetWorldMatrix(Matrix4x4f::identity);
     static const FastPropertyName kFlareTexture("_FlareTexture");
     // Consecutive flares of one texture are one draw.
@@ -415,7 +440,8 @@ void FlareManager::RenderFlares(Camera& camera)
         }
         first = last;
     }
-    device.SetViewMatrix(view);
+    if (!stereo)
+        device.SetViewMatrix(view);
     device.SetWorldMatrix(world);
 }
 

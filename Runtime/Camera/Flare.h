@@ -128,8 +128,15 @@ struct FlareDrawData
     const FlareElement* elements = nullptr;
     size_t elementCount = 0;
     bool linear = false;
+    // A stereo camera's flares are laid out in world space (each eye draws them with its own
+    // view): the camera-to-world matrix, the camera's position and its up axis.
+    bool stereo = false;
+    Matrix4x4f cameraToWorld;
+    Vector3f cameraPosition{0, 0, 0};
+    Vector3f cameraUp{0, 1, 0};
 };
-// Four camera-space vertices and six indices per element (indices counted from 0).
+// Four vertices and six indices per element (indices counted from 0): in camera space, or in
+// world space for a stereo camera, each quad then facing the camera.
 void BuildFlareGeometry(const FlareDrawData& flare, FlareVertex* vertices, uint16_t* indices);
 
 class FlareManager

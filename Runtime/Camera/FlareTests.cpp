@@ -97,6 +97,60 @@ TEST(FlareGeometry, ElementsAlongTheLineThroughTheCentre)
     EXPECT_EQ(0.0f, vertices[2].v);
 }
 
+// A stereo camera's flares are laid out in world space, each quad facing the camera: on the
+// camera's axis they are the mono quads taken to world space; off it the quad still turns to
+// the camera.
+TEST(FlareGeometry, StereoQuadsAreInWorldSpaceFacingTheCamera)
+{
+    FlareElement elements[1];
+    elements[0].position = 0.0f;
+    elements[0].size = 20.0f;
+    elements[0].color = ColorRGBAf(1, 1, 1, 1);
+    // The camera at (5, 0, 0) turned a quarter about y.
+    Matrix4x4f cameraToWorld;
+    cameraToWorld.SetTR(Vector3f(5, 0, 0), AxisAngleToQuaternion(Vector3f(0, 1, 0), 90.0f * kDeg2Rad));
+    Matrix4x4f worldToCamera;
+    Matrix4x4f::Invert_General3D(cameraToWorld, worldToCamera);
+    const Vector3f eye(5, 0, 0);
+    const Vector3f ahead = cameraToWorld.MultiplyVector3(Vector3f(0, 0, -1));
+    struct Case
+    {
+        const char* name;
+        Vector3f position;
+        bool onAxis;
+    } cases[] = {
+        {"on the axis", eye + ahead * 10.0f, true},
+        {"off the axis", eye + ahead * 10.0f + cameraToWorld.MultiplyVector3(Vector3f(3, 2, 0)), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FlareDrawData flare;
+        flare.worldToCamera = worldToCamera;
+        flare.position = c.position;
+        flare.elements = elements;
+        flare.elementCount = 1;
+        FlareVertex mono[4], stereo[4];
+        uint16_t indices[6];
+        BuildFlareGeometry(flare, mono, indices);
+        flare.stereo = true;
+        flare.cameraToWorld = cameraToWorld;
+        flare.cameraPosition = eye;
+        flare.cameraUp = cameraToWorld.MultiplyVector3(Vector3f(0, 1, 0));
+        BuildFlareGeometry(flare, stereo, indices);
+        const Vector3f centre = (stereo[0].position + stereo[2].position) * 0.5f;
+        EXPECT_LT(Magnitude(centre - c.position), 1e-3f);
+        // The quad's normal points at the camera.
+        const Vector3f normal =
+            Normalize(Cross(stereo[1].position - stereo[0].position, stereo[3].position - stereo[0].position));
+        EXPECT_GT(std::fabs(Dot(normal, Normalize(eye - centre))), 0.999f);
+        if (!c.onAxis)
+            continue;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_LT(Magnitude(stereo[i].position - cameraToWorld.MultiplyPoint3(mono[i].position)), 1e-3f) << i;
+    }
+}
+
 namespace
 {
     class FlareManagerTest : public CameraTestFixture
