@@ -266,6 +266,11 @@ namespace xk
         const char* slash = std::strrchr(fileName, '/');
         const char* base = slash ? slash + 1 : fileName;
         std::lock_guard<std::recursive_mutex> lock(RegistryMutex());
+        // An image opened already is the common call (every engine class looked up by its
+        // assembly at start-up): it needs no walk of the registered classes, which compared
+        // each one's image name, about 5% of a start's processor time.
+        if (auto opened = Images().find(base); opened != Images().end() && opened->second->opened)
+            return opened->second;
         bool any = false;
         for (ClassDesc* d = gPendingHead; d; d = d->nextPending)
             any = any || std::strcmp(d->image, base) == 0;
