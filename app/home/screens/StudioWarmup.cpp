@@ -17,14 +17,26 @@
 using namespace xk::literals;
 
 // clang-format off
+XK_BEGIN_ENUM(studio::WarmupStep, "Assembly-CSharp.dll", "", "WarmupStep", xk::TA_Public)
+    XK_ENUM_VALUE(Waiting) XK_ENUM_VALUE(Picture) XK_ENUM_VALUE(Onion) XK_ENUM_VALUE(Label) XK_ENUM_VALUE(Finish)
+    XK_ENUM_VALUE(Done)
+XK_END_CLASS()
 XK_BEGIN_CLASS(studio::StudioWarmup, "Assembly-CSharp.dll", "", "StudioWarmup", xk::TA_Public)
+    XK_FIELD(step, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(frames, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(picture, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(rig, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(pictureView, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(onionView, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(label, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(made, xk::FA_Private | xk::FA_NotSerialized)
     XK_CTOR()
     XK_METHOD(Update, xk::MA_Private)
     XK_METHOD(OnDestroy, xk::MA_Private)
 XK_END_CLASS()
-// clang-format on
+    // clang-format on
 
-namespace studio
+    namespace studio
 {
     using KolviEngine::Color32;
     using KolviEngine::GameObject;
