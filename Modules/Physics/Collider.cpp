@@ -287,9 +287,12 @@ void Collider::AwakeFromLoad(AwakeFromLoadMode mode)
     if (GetGameObjectPtr() != nullptr && IsActive() && m_Enabled)
     {
         SetWatch(true);
+        // Data read over a live collider: its shape and its body's mass take it as a script's
+        // change would.
         if (m_Shape)
-            m_Shape->setTrigger(m_IsTrigger);
+            SetIsTrigger(m_IsTrigger);
         CreateIfNeeded();
+        UpdateRigidbodyMass();
     }
     else
         Cleanup();

@@ -316,4 +316,28 @@ namespace physics_module_tests
         }
         EXPECT_TRUE(LoggedErrors().empty());
     }
+
+    // A collider re-read as a trigger while it has its shape (data written over a live
+    // component, then its awake) stops weighing in its body's mass as a trigger set by a
+    // script does.
+    TEST_F(PhysicsModuleTest, AColliderReadBackAsATriggerLeavesItsBodysMass)
+    {
+        Transform* root = Box("Body", Vector3f(0, 5, 0), Vector3f(1, 1, 1), 0, true);
+        Transform* part = Box("Part", Vector3f(2, 5, 0), Vector3f(1, 1, 1));
+        part->SetParent(root);
+        Rigidbody* body = BodyOf(root);
+        body->SetUseGravity(false);
+        PhysicsManager::SyncTransforms();
+        ASSERT_NEAR(1.0f, body->GetCenterOfMass().x, 1e-4f);
+        BoxCollider* box = part->GetGameObject().QueryComponent<BoxCollider>();
+        ASSERT_NE(nullptr, box->GetShape());
+        StoredBox stored{{2, {{"m_IsTrigger", true}}, {}, {}}};
+        ReadThroughTypeTree(stored, "BoxCollider",
+                            [&](SafeBinaryRead& reader) { box->VirtualRedirectTransfer(reader); });
+        box->AwakeFromLoad(kDefaultAwakeFromLoad);
+        ASSERT_NE(nullptr, box->GetShape());
+        EXPECT_TRUE(box->GetShape()->isTrigger());
+        EXPECT_NEAR(0.0f, body->GetCenterOfMass().x, 1e-4f) << "a trigger does not weigh";
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
 } // namespace physics_module_tests
