@@ -1,14 +1,12 @@
 // The studio's video export of 100 drawn 1920x1080 frames with a stereo sound, as the offline
 // export runs them: each frame converted once and encoded as the ceil(63 n / 25) video frames
 // it lasts (252 in all), the cut sound committed at once, the file finished. Side by side in
-// one run with the reference doing the same work straight through libavcodec and libavformat
-// on the calling thread: the same pictures and repeats, the same RGBA to YUV 4:2:0 scaler,
-// libx264 at the same settings (preset, bit rate 5,909,760 b/s, key frame every 3, no
-// B-frames, no extra key frames, the same thread count), AAC at the same rate and bit rate,
-// one MP4 file. Printed: the export's wall time over the reference's (ratio), both files'
-// video frame counts and sizes (they must match for the comparison to hold), real time
-// (n x 0.084 s), and the export's resident memory after frames 10, 50 and 100 (flat: the
-// recorder holds a few frames at most).
+// one run, who goes first changing every round, with the reference doing the same work straight through libavcodec and
+// libavformat on the calling thread: the same pictures and repeats, the same RGBA to YUV 4:2:0 scaler, libx264 at the
+// same settings (preset, bit rate 5,909,760 b/s, key frame every 3, no B-frames, no extra key frames, the same thread
+// count), AAC at the same rate and bit rate, one MP4 file. Printed: the export's wall time over the reference's
+// (ratio), both files' video frame counts and sizes (they must match for the comparison to hold), real time (n x 0.084
+// s), and the export's resident memory after frames 10, 50 and 100 (flat: the recorder holds a few frames at most).
 #include "bench/support/BenchOnce.h"
 #include "bench/support/ScratchFolder.h"
 #include "bench/support/LineArt.h"
@@ -302,14 +300,25 @@ namespace
         Sound();
         double studio = 0, reference = 0;
         ExportFigures last;
+        bool studioFirst = true;
         for (auto _ : state)
         {
-            // Alternating, so that a change of the machine's load meets both.
+            // Side by side, so that a change of the machine's load meets both, and first in
+            // turn, so that neither always finds the other's warm caches.
+            double referenceSeconds = 0;
+            bool referenceOk = true;
+            const auto runReference = [&]
+            {
+                const auto start = std::chrono::steady_clock::now();
+                referenceOk = ReferenceExport(referencePath);
+                referenceSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            };
+            if (!studioFirst)
+                runReference();
             last = StudioExport(studioPath);
-            const auto start = std::chrono::steady_clock::now();
-            const bool referenceOk = ReferenceExport(referencePath);
-            const double referenceSeconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (studioFirst)
+                runReference();
+            studioFirst = !studioFirst;
             if (!last.ok || !referenceOk)
             {
                 state.SkipWithError(!last.ok ? "the export failed" : "the reference failed");
