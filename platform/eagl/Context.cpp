@@ -240,11 +240,32 @@ namespace eagl
 
     void Context::throttleFrames()
     {
+        if (m_FrameWait == FrameWait::kUnknown)
+        {
+            const GLubyte* renderer = glGetString(GL_RENDERER);
+            m_FrameWait = renderer != nullptr && std::strstr(reinterpret_cast<const char*>(renderer), "llvmpipe")
+                              ? FrameWait::kFinish
+                              : FrameWait::kAskFences;
+        }
+        if (m_FrameWait == FrameWait::kFinish)
+        {
+            // Once more frames are in flight than allowed, the finish waits for all of them, so
+            // no frame needs a fence of its own: each one cost the main thread a heap block, a
+            // second flush and the driver's locks a frame, and a third of the present. The
+            // flush hands the frame to the rasteriser's workers, which draw it while the next
+            // one is made.
+            glFlush();
+            if (++m_UnfinishedFrames <= kMaxFramesInFlight)
+                return;
+            glFinish();
+            ++m_ThrottleFinishes;
+            m_UnfinishedFrames = 0;
+            return;
+        }
         // GL ES 3 fences rather than EGL's: a GL call goes straight to the driver, while each
         // EGL call passes the dispatch library's display look-up and fork check (a system
-        // call), and a present makes three. Making the fence hands the frame to the software
-        // rasteriser; the flush after it (nothing left to hand over there) makes sure of that
-        // on any driver.
+        // call), and a present makes three. Making the fence hands the frame to the GPU; the
+        // flush after it makes sure of that on any driver.
         GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         if (fence == nullptr)
         {
@@ -256,31 +277,6 @@ namespace eagl
         m_FramesInFlight[m_FrameCount++] = fence;
         if (m_FrameCount <= kMaxFramesInFlight)
             return;
-        if (m_FrameWait == FrameWait::kUnknown)
-        {
-            const GLubyte* renderer = glGetString(GL_RENDERER);
-            m_FrameWait = renderer != nullptr && std::strstr(reinterpret_cast<const char*>(renderer), "llvmpipe")
-                              ? FrameWait::kFinish
-                              : FrameWait::kAskFences;
-        }
-        if (m_FrameWait == FrameWait::kFinish)
-        {
-            // Every frame is done once the finish returns. Each worker signals the frames'
-            // fences in order, so all of them are past every fence but the newest, whose
-            // signal the last worker may still be inside (the finish may have seen it
-            // signalled without its lock): the others are deleted unasked, the newest at the
-            // next finish, which sees later fences past every worker. Each was issued, so that
-            // while its frame was drawn no release inside the driver freed its fence first.
-            glFinish();
-            ++m_ThrottleFinishes;
-            if (m_RetiredFence != nullptr)
-                glDeleteSync(static_cast<GLsync>(m_RetiredFence));
-            for (int i = 0; i + 1 < m_FrameCount; ++i)
-                glDeleteSync(static_cast<GLsync>(m_FramesInFlight[i]));
-            m_RetiredFence = m_FramesInFlight[m_FrameCount - 1];
-            m_FrameCount = 0;
-            return;
-        }
         GLsync oldest = static_cast<GLsync>(m_FramesInFlight[0]);
         // Looked at without blocking (FenceWaitPacer.h says why); the frame was flushed above.
         const auto look = [this, oldest]

@@ -71,8 +71,8 @@ namespace eagl
         // How a present learns that the oldest frame in flight is done. The software
         // rasteriser frees a fence that any query finds signalled without the lock its
         // workers signal under, and a worker still inside its signal then writes into freed
-        // memory: there a present asks no fence and finishes instead, once more frames are in
-        // flight than allowed (every frame is then done), deleting their fences unasked.
+        // memory: there a present makes no fence and finishes instead, once more frames are in
+        // flight than allowed (every frame is then done).
         enum class FrameWait
         {
             // Not known yet: read from the renderer at the first present.
@@ -107,6 +107,8 @@ namespace eagl
         // GL fences (GLsync) of presented frames the GPU may still work on, oldest first.
         void* m_FramesInFlight[kMaxFramesInFlight + 1] = {};
         int m_FrameCount = 0;
+        // Presented frames since the last finish, where frames are waited for by finishing.
+        int m_UnfinishedFrames = 0;
         void* m_RetiredFence = nullptr;
         FenceWaitPacer m_FenceWaits;
         FrameWait m_FrameWait = FrameWait::kUnknown;

@@ -104,9 +104,9 @@ namespace eagl
 
         // A present waits until at most two presented frames are unfinished: when it returns,
         // the work of every frame before the last two is done. A driver's fences are asked
-        // about; the software rasteriser's (these tests' driver) never are, since a query that
-        // finds one signalled frees it while a worker may still be inside its signal: there a
-        // present past the limit finishes every frame instead.
+        // about; on the software rasteriser (these tests' driver) a present makes none, since a
+        // query that finds one signalled frees it while a worker may still be inside its
+        // signal: there a present past the limit finishes every frame instead.
         TEST_F(EaglTest, PresentLeavesAtMostTwoFramesUnfinished)
         {
             const struct
@@ -142,8 +142,10 @@ namespace eagl
                     glBindRenderbuffer(GL_RENDERBUFFER, rb);
                     ASSERT_TRUE(drawing->presentRenderbuffer(GL_RENDERBUFFER));
                     // From the first throttling wait on, a fence its workers may still be
-                    // signalling waits until a later wait before it is freed.
-                    EXPECT_EQ(frame >= Context::kMaxFramesInFlight, drawing->holdsRetiredFence()) << "frame " << frame;
+                    // signalling waits until a later wait before it is freed; finishing frames
+                    // makes no fence to hold.
+                    EXPECT_EQ(c.asksFences && frame >= Context::kMaxFramesInFlight, drawing->holdsRetiredFence())
+                        << "frame " << frame;
                     for (int done = 0; done + Context::kMaxFramesInFlight <= frame; ++done)
                         EXPECT_EQ(glClientWaitSync(frameEnds[size_t(done)], 0, 0), GLenum(GL_ALREADY_SIGNALED))
                             << "frame " << done << " after the present of frame " << frame;
@@ -160,7 +162,7 @@ namespace eagl
             }
         }
 
-        // The way a present waits is read from the renderer at the first wait.
+        // The way a present waits is read from the renderer at the first present.
         TEST_F(EaglTest, PresentsOnTheSoftwareRasteriserFinishInsteadOfAskingFences)
         {
             const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -171,9 +173,11 @@ namespace eagl
             GLuint rb = ClearLayer(*m_Context, layer, 0, 0, 1, 1);
             glBindRenderbuffer(GL_RENDERBUFFER, rb);
             EXPECT_EQ(m_Context->frameWait(), Context::FrameWait::kUnknown);
-            for (int frame = 0; frame <= Context::kMaxFramesInFlight; ++frame)
-                ASSERT_TRUE(m_Context->presentRenderbuffer(GL_RENDERBUFFER));
+            ASSERT_TRUE(m_Context->presentRenderbuffer(GL_RENDERBUFFER));
             EXPECT_EQ(m_Context->frameWait(), Context::FrameWait::kFinish);
+            for (int frame = 1; frame <= Context::kMaxFramesInFlight; ++frame)
+                ASSERT_TRUE(m_Context->presentRenderbuffer(GL_RENDERBUFFER));
+            EXPECT_FALSE(m_Context->holdsRetiredFence());
             EXPECT_EQ(0u, m_Context->fenceQueries());
             EXPECT_EQ(1u, m_Context->throttleFinishes());
             glBindRenderbuffer(GL_RENDERBUFFER, 0);
@@ -318,6 +322,9 @@ namespace eagl
                 layer.setBoundsSize(64, 64);
                 GLuint rb = ClearLayer(*drawing, layer, 1, 0, 0, 1);
                 glBindRenderbuffer(GL_RENDERBUFFER, rb);
+                // Waited for by fences, as on a driver other than these tests', so that it
+                // has fences to delete.
+                drawing->setFrameWait(Context::FrameWait::kAskFences);
                 for (int frame = 0; frame <= Context::kMaxFramesInFlight; ++frame)
                     ASSERT_TRUE(drawing->presentRenderbuffer(GL_RENDERBUFFER));
                 ASSERT_TRUE(drawing->holdsRetiredFence());
