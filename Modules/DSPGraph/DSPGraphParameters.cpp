@@ -49,7 +49,9 @@ namespace DSPParameters
              uint64_t currentClock)
     {
         DropKeysUpTo(parameter, pool, std::numeric_limits<uint64_t>::max());
-        if (std::memcmp(parameter.value, value, sizeof(parameter.value)) == 0)
+        // Equal as numbers: -0 is 0, and a NaN equals nothing, itself included.
+        if (parameter.value[0] == value[0] && parameter.value[1] == value[1] && parameter.value[2] == value[2] &&
+            parameter.value[3] == value[3])
             return;
         if (length == 0)
         {

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -726,6 +729,31 @@ namespace dsp_graph_tests
         DSPParameters::DropKeysUpTo(q, pool, ~uint64_t(0));
         EXPECT_EQ(pool.InUse(), 0u);
         EXPECT_EQ(pool.Size(), 128u) << "one growth of 128 records";
+    }
+
+    // A set with a length is skipped only for a value equal as numbers to the current one.
+    TEST(DSPParameterKeys, ASetComparesValuesAsNumbers)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const struct
+        {
+            const char* what;
+            float current, next;
+            int32_t keys;
+        } cases[] = {
+            {"the same value", 0.5f, 0.5f, 0},       {"minus zero for zero", 0.0f, -0.0f, 0},
+            {"zero for minus zero", -0.0f, 0.0f, 0}, {"another value", 0.5f, 0.25f, 1},
+            {"a NaN for the same NaN", nan, nan, 1},
+        };
+        for (const auto& c : cases)
+        {
+            DSPParameterKeyPool pool;
+            DSPParameter p;
+            std::fill(std::begin(p.value), std::end(p.value), c.current);
+            const float next[4] = {c.next, c.next, c.next, c.next};
+            DSPParameters::Set(p, pool, next, 16, 10);
+            EXPECT_EQ(DSPParameters::PendingKeys(p, pool), c.keys) << c.what;
+        }
     }
 
     TEST_F(DSPGraphFixture, ProviderSlotsInsertSetAndRemove)
