@@ -483,6 +483,29 @@ if run mail 0 --bundle "$APP" --home "$WORK/home-mail" --device iPad8,1 --screen
     expect_line "errors=0"
 fi
 
+# On the sixth visit the home screen asks for a review; a link taken while it asks (the
+# website button, through the age gate) records that the review prompt was answered.
+REVIEW_HOME="$WORK/home-review"
+rm -rf "$REVIEW_HOME"
+mkdir -p "$REVIEW_HOME/Library/Preferences"
+version=$(grep -o '"requiredDataVersion": *[0-9]*' "$(dirname "$0")/../../content/Studio/Boot.scene.json" | grep -o '[0-9]*$')
+printf '{"DataVersion":%s,"NewProjectsOpened":2,"VisitCount":5}\n' "$version" >"$REVIEW_HOME/Library/Preferences/com.kolvi.studio.json"
+cat >"$WORK/review.ks" <<SCRIPT
+wait log "[Home] rating prompt shown" max 60s
+wait 2
+tap-object "Home Canvas/Website"
+wait log "[Home] review link taken"
+wait log "[Home] age gate open"
+wait 1
+quit
+SCRIPT
+if run review 0 --bundle "$APP" --home "$REVIEW_HOME" --screen 960x540@1 --script "$WORK/review.ks"; then
+    expect_order "[Home] rating prompt shown" "[Home] link https://www.kolvi.example/studio" "[Home] review link taken"
+    grep -q '"ReviewLinkOpened": *1' "$REVIEW_HOME/Library/Preferences/com.kolvi.studio.json" ||
+        fail "the review link was not recorded in the preferences"
+    expect_line "errors=0"
+fi
+
 # The attachment forms of the mail: one file, two files (the composer's second file set in the
 # scene), and a file named by the caller; bare names are files of Documents. Each .eml carries
 # its files whole (base64, their names in the headers) after the text part.

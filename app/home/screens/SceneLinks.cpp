@@ -2,6 +2,7 @@
 
 #include "AgeGate.h"
 #include "AppState.h"
+#include "HomeScreen.h"
 #include "HomeShared.h"
 #include "KolviEngine/Application.h"
 #include "KolviEngine/Input.h"
@@ -46,6 +47,8 @@ namespace studio
         // The drawing screen these behaviours work with (see StudioLink), handed over by the
         // screen for every StudioSceneLoader of the scene.
         StudioLink s_SceneLinksLink;
+        // The build indices of the scenes that show the home screen's review prompt.
+        constexpr int32_t kHomeSceneIndex = 1, kSecondHomeSceneIndex = 3;
     } // namespace
 
     xk::Iterator LoadSceneSequence(Ref<System::String> sceneName)
@@ -76,6 +79,16 @@ namespace studio
 
     void LinkButton::OpenLink()
     {
+        // A link taken on the home screen while it asks for a review counts as the review's
+        // answer.
+        const int32_t scene = KolviEngine::SceneManagement::SceneManager::GetActiveScene().get_buildIndex();
+        if (scene == kHomeSceneIndex || scene == kSecondHomeSceneIndex)
+            if (Ref<HomeScreen> home = HomeScreen::instance;
+                home && home->reviewPrompt && home->reviewPrompt->get_activeSelf())
+            {
+                Preferences().TrySetInt(home::kReviewLinkKey, 1);
+                HomeLog("[Home] review link taken");
+            }
         // Every link that leaves the application goes through the age gate.
         if (Ref<AgeGate> gate = AgeGate::instance)
             gate->RequestLink(link);
