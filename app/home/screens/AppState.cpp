@@ -226,7 +226,11 @@ namespace studio
             Ref<KolviEngine::GameObject> item = home->items->get_Item(i);
             if (!item || Utf8(item->get_name()).find(digits) == std::string::npos)
                 continue;
-            targetPosition = item->get_transform()->get_position();
+            // A project tile says where it stands; any other item by its transform.
+            Ref<ProjectTile> tile = item->GetComponent<ProjectTile>();
+            targetPosition = tile ? tile->Position() : item->get_transform()->get_position();
+            HomeLog("[Home] gallery target " + Utf8(item->get_name()) + " at " + std::to_string(int(targetPosition.x)) +
+                    " " + std::to_string(int(targetPosition.y)) + " " + std::to_string(int(targetPosition.z)));
         }
     }
 
