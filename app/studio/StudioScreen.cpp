@@ -87,6 +87,8 @@ XK_BEGIN_CLASS(studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
     XK_FIELD(canvasHeight, xk::FA_Public)
     XK_FIELD(maxFrames, xk::FA_Public)
     XK_FIELD(optionsContainer, xk::FA_Public)
+    XK_FIELD(optionScale, xk::FA_Public)
+    XK_FIELD(optionScaleReduced, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(colourPicker, xk::FA_Public)
     XK_FIELD(colourMarker, xk::FA_Public)
     XK_FIELD(frameLabel, xk::FA_Public)
@@ -346,6 +348,7 @@ namespace studio
 
     void StudioScreen::Start()
     {
+        optionScaleReduced = KolviEngine::Vector3(optionScale.x / 1.2f, optionScale.y / 1.2f, optionScale.z / 1.2f);
         CanvasTextures& views = *textures;
         s_Session->canvas.BuildQuad(views.frameView, 1.0f, 255);
         s_Session->canvas.BuildQuad(views.frameStrokes, 0.25f, 255);

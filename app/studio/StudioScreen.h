@@ -88,6 +88,8 @@ namespace studio
         int32_t maxFrames = 1500;
         // The parent of the tools' option buttons.
         Ref<KolviEngine::Transform> optionsContainer;
+        // A scale of the drawing screen's option rows, and the same a fifth smaller (set at start).
+        KolviEngine::Vector3 optionScale = KolviEngine::Vector3(1, 1, 1), optionScaleReduced;
         // The colour picker (its parent is the panel that shows it) and the selected swatch's marker.
         Ref<ColourPicker> colourPicker;
         Ref<KolviEngine::GameObject> colourMarker;
