@@ -97,6 +97,12 @@ namespace
         return 0;
     }
 
+    // The tracker types: IT, MOD, S3M and XM.
+    bool IsTrackerType(int type)
+    {
+        return type == 10 || type == 12 || type == 17 || type == 21;
+    }
+
     AudioManager* Manager()
     {
         return GetAudioManagerPtr();
@@ -150,8 +156,24 @@ namespace
         void VideoTexturesBroadcastC() override {}
         void VideoTexturesBroadcastD() override {}
         void VideoTexturesBroadcastE() override {}
-        AudioClip* CreateClipFromStream(void* downloadStream, const char* url, bool, bool, int32_t) override
+        AudioClip* CreateClipFromStream(void* downloadStream, const char* url, bool streamWhileDownloading, bool,
+                                        int32_t audioType) override
         {
+            // The type given, else the URL's: a download of neither is refused, as is a
+            // tracker file asked to play while it downloads.
+            const int type = audioType != 0 ? audioType : AudioTypeOfURL(url);
+            if (type == 0)
+            {
+                ErrorStringFormat("Unable to determine the audio type from the URL (%s). Please specify the type.",
+                                  url != nullptr ? url : "");
+                return nullptr;
+            }
+            if (streamWhileDownloading && IsTrackerType(type))
+            {
+                ErrorString("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully "
+                            "downloaded before they can play.");
+                return nullptr;
+            }
             return CreateAudioClipFromDownload(static_cast<AudioDownloadStream*>(downloadStream), url);
         }
         bool IsLoadableURL(const char* url) override

@@ -4,6 +4,7 @@
 // a source's pause, seek and time, the source maths, buffered channel parameters and what a
 // failed play leaves behind.
 #include "Modules/Audio/AudioModuleTestFixture.h"
+#include "Modules/Audio/Public/AudioDownloadStream.h"
 #include "Modules/Audio/AudioSampleProvider.h"
 #include "Modules/Audio/AudioSampleProviderChannel.h"
 #include "Modules/Audio/SoundChannel.h"
@@ -118,6 +119,58 @@ namespace audio_module_tests
         EXPECT_TRUE(IAudio::IsNull());
         EXPECT_EQ(nullptr, PlayerLoop::GetStepFunction(update));
         EXPECT_TRUE(IAudio::Get().IsAudioDisabled());
+    }
+
+    // A finished download of no bytes: whatever its type, no clip comes of it.
+    class EmptyDownload final : public AudioDownloadStream
+    {
+      public:
+        void AddRef() override {}
+        void Release() override {}
+        bool Failed() override { return false; }
+        bool DownloadComplete() override { return true; }
+        void LockData() override {}
+        void UnlockData() override {}
+        uint64_t ExpectedSize() override { return 0; }
+        const uint8_t* ReceivedData() override { return nullptr; }
+        uint64_t BytesReceived() override { return 0; }
+        float Progress() override { return 1; }
+        double DownloadRate() override { return 0; }
+        bool TotalSizeKnown() override { return true; }
+        uint64_t TotalSize() override { return 0; }
+        bool HeadersReceived() override { return true; }
+        const char* Name() override { return "empty"; }
+    };
+
+    // The type a clip of a download is made as: the one given, else the URL's extension's; a
+    // download of neither is refused, and so is a tracker file to be played while it downloads.
+    TEST_F(AudioModuleTest, ADownloadsAudioTypeComesFromTheCallerOrItsURL)
+    {
+        const char* const unknown = "Unable to determine the audio type from the URL (";
+        const char* const tracker = "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime";
+        const struct
+        {
+            const char* url;
+            int32_t type;
+            bool stream;
+            const char* refusal; // null: on to decoding the body
+        } cases[] = {
+            {"https://h/sound", 0, false, unknown},  {"https://h/sound.bin", 0, false, unknown},
+            {"https://h/sound", 20, false, nullptr}, {"https://h/a.WAV", 0, false, nullptr},
+            {"https://h/song.xm", 0, true, tracker}, {"https://h/song.xm", 0, false, nullptr},
+            {"https://h/song", 12, true, tracker},   {"https://h/a.ogg", 0, true, nullptr},
+        };
+        AudioModule::Initialize();
+        EmptyDownload download;
+        for (const auto& c : cases)
+        {
+            AudioTest::LogCapture log;
+            EXPECT_EQ(IAudio::Get().CreateClipFromStream(&download, c.url, c.stream, false, c.type), nullptr);
+            EXPECT_EQ(log.Count(unknown), c.refusal == unknown ? 1 : 0) << c.url;
+            EXPECT_EQ(log.Count(tracker), c.refusal == tracker ? 1 : 0) << c.url;
+            EXPECT_EQ(log.Count("Failed to decode the audio of"), c.refusal ? 0 : 1) << c.url;
+        }
+        AudioModule::Cleanup();
     }
 
     TEST_F(AudioModuleTest, TheKitRunsAtTheRateAndBlockOfTheNullOutput)
