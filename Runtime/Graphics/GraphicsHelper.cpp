@@ -77,6 +77,12 @@ void GraphicsHelper::DrawClearQuad(uint32_t clearFlags, const ColorRGBAf& color,
     const bool stereo = device.GetSinglePassStereo() != 0;
     const int stereoKinds[3] = {0, 1, 4};
     Matrix4x4f stereoSaved[2][3];
+    // The eyes' matrices are taken before the device's own are replaced: in single-pass
+    // stereo setting the view or projection sets both eyes' too.
+    if (stereo)
+        for (int eye = 0; eye < 2; ++eye)
+            for (int k = 0; k < 3; ++k)
+                device.GetStereoMatrix(eye, stereoKinds[k], stereoSaved[eye][k]);
     Matrix4x4f ortho;
     ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
     device.SetProjectionMatrix(ortho);
@@ -84,10 +90,7 @@ void GraphicsHelper::DrawClearQuad(uint32_t clearFlags, const ColorRGBAf& color,
     if (stereo)
         for (int eye = 0; eye < 2; ++eye)
             for (int k = 0; k < 3; ++k)
-            {
-                device.GetStereoMatrix(eye, stereoKinds[k], stereoSaved[eye][k]);
                 device.SetStereoMatrix(eye, stereoKinds[k], k == 0 ? ortho : Matrix4x4f());
-            }
 
     const int32_t channels = ClearShaderService::Get().ApplyClearPass((int)(clearFlags & 7));
     if (channels != -1)
@@ -105,13 +108,14 @@ void GraphicsHelper::DrawClearQuad(uint32_t clearFlags, const ColorRGBAf& color,
         device.SetWireframe(wireframe);
     }
 
+    // The device's matrices first, the eyes' after them, for the same reason.
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+    device.SetWorldMatrix(world);
     if (stereo)
         for (int eye = 0; eye < 2; ++eye)
             for (int k = 0; k < 3; ++k)
                 device.SetStereoMatrix(eye, stereoKinds[k], stereoSaved[eye][k]);
-    device.SetProjectionMatrix(projection);
-    device.SetViewMatrix(view);
-    device.SetWorldMatrix(world);
 }
 
 void GraphicsHelper::SetRenderTargets(GfxDevice& device, int colorCount, const RenderSurfaceHandle* colors,

@@ -144,6 +144,43 @@ namespace
         EXPECT_EQ(Recorded("ImmediateBegin").size(), 0u);
     }
 
+    // In single-pass stereo the clear quad borrows the eyes' matrices and gives each eye its own
+    // view and world-to-camera back (setting the device's view sets both eyes').
+    TEST_F(GraphicsHelperTest, ClearQuadGivesTheEyesTheirMatricesBack)
+    {
+        ClearShaderService::Set(&s_ClearShaderForTest);
+        device->SetSinglePassStereo(1);
+        device->SetStereoActiveEye(3);
+        for (bool inverted : {false, true})
+        {
+            SCOPED_TRACE(inverted);
+            device->SetInvertProjectionMatrix(inverted);
+            const int kinds[] = {kShaderMatView, kShaderMatWorldToCamera};
+            Matrix4x4f projection;
+            projection.SetPerspective(60.0f, 1.5f, 0.3f, 50.0f);
+            for (int eye = 0; eye < 2; ++eye)
+            {
+                device->SetStereoMatrix(eye, kShaderMatProj, projection);
+                device->SetStereoMatrix(eye, kShaderMatView, GfxTestTranslation(0.03f * float(eye), 0, -2));
+                device->SetStereoMatrix(eye, kShaderMatWorldToCamera, GfxTestTranslation(0, 1, float(eye)));
+            }
+            Matrix4x4f before[2][2];
+            for (int eye = 0; eye < 2; ++eye)
+                for (int k = 0; k < 2; ++k)
+                    ASSERT_TRUE(device->GetStereoMatrix(eye, kinds[k], before[eye][k]));
+            GraphicsHelper::DrawClearQuad(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f);
+            for (int eye = 0; eye < 2; ++eye)
+                for (int k = 0; k < 2; ++k)
+                {
+                    Matrix4x4f after;
+                    ASSERT_TRUE(device->GetStereoMatrix(eye, kinds[k], after));
+                    EXPECT_TRUE(SameHelperMatrix(after, before[eye][k])) << "eye " << eye << " kind " << kinds[k];
+                }
+        }
+        device->SetInvertProjectionMatrix(false);
+        device->SetSinglePassStereo(0);
+    }
+
     TEST_F(GraphicsHelperTest, MemorylessSurfacesAreNeitherLoadedNorStored)
     {
         RenderSurfaceHandle memoryless = Color(16, 16, kSurfaceCreateMemoryless);
