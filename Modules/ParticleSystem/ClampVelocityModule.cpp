@@ -69,8 +69,7 @@ template <class TransferFunction> void ClampVelocityModule::Transfer(TransferFun
     transfer.Transfer(multiplyDragByParticleVelocity, "multiplyDragByParticleVelocity");
     transfer.Align();
     TransferClamped01Float(dampen, "dampen", transfer);
-    transfer.Transfer(drag, "drag");
-    ClampScalars_0_100000(drag);
+    TransferClampedCurve(drag, "drag", ClampScalars_0_100000, transfer);
 }
 
 INSTANTIATE_TEMPLATE_TRANSFER(ClampVelocityModule)

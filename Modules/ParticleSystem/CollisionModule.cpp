@@ -102,12 +102,9 @@ template <class TransferFunction> void CollisionModule::Transfer(TransferFunctio
     }
     else
     {
-        transfer.Transfer(dampen, "m_Dampen");
-        ClampScalars_0_1(dampen);
-        transfer.Transfer(bounce, "m_Bounce");
-        ClampScalars_0_2(bounce);
-        transfer.Transfer(energyLossOnCollision, "m_EnergyLossOnCollision");
-        ClampScalars_0_1(energyLossOnCollision);
+        TransferClampedCurve(dampen, "m_Dampen", ClampScalars_0_1, transfer);
+        TransferClampedCurve(bounce, "m_Bounce", ClampScalars_0_2, transfer);
+        TransferClampedCurve(energyLossOnCollision, "m_EnergyLossOnCollision", ClampScalars_0_1, transfer);
     }
     TransferNonNegativeFloat(minKillSpeed, "minKillSpeed", transfer);
     TransferNonNegativeFloat(maxKillSpeed, "maxKillSpeed", transfer);

@@ -96,10 +96,8 @@ template <class TransferFunction> void EmissionModule::Transfer(TransferFunction
 {
     ParticleSystemModule::Transfer(transfer);
     transfer.SetVersion(4);
-    transfer.Transfer(m_Data.rateOverTime, "rateOverTime");
-    ClampScalars_0_10000000(m_Data.rateOverTime);
-    transfer.Transfer(m_Data.rateOverDistance, "rateOverDistance");
-    ClampScalars_0_10000000(m_Data.rateOverDistance);
+    TransferClampedCurve(m_Data.rateOverTime, "rateOverTime", ClampScalars_0_10000000, transfer);
+    TransferClampedCurve(m_Data.rateOverDistance, "rateOverDistance", ClampScalars_0_10000000, transfer);
     transfer.Transfer(m_Data.m_BurstCount, "m_BurstCount");
     transfer.Align();
     m_Data.m_BurstCount = std::clamp<int32_t>(m_Data.m_BurstCount, 0, ParticleSystemEmissionData::kMaxNumBursts);
@@ -135,8 +133,7 @@ template <class TransferFunction> void EmissionModule::UpgradeOlderFields(Transf
         MinMaxCurve rate(GetMemLabel());
         rate.Reset(MinMaxCurveMode::Constant, 0.0f);
         transfer.Transfer(rateType, "m_Type");
-        transfer.Transfer(rate, "rate");
-        ClampScalars_0_10000000(rate);
+        TransferClampedCurve(rate, "rate", ClampScalars_0_10000000, transfer);
         if (rateType == 0)
         {
             m_Data.rateOverTime = rate;

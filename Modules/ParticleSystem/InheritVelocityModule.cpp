@@ -35,8 +35,7 @@ template <class TransferFunction> void InheritVelocityModule::Transfer(TransferF
     int32_t stored = int32_t(mode);
     transfer.Transfer(stored, "m_Mode");
     mode = stored > 0 ? InheritVelocityMode::CurrentVelocity : InheritVelocityMode::BirthVelocity;
-    transfer.Transfer(curve, "m_Curve");
-    ClampScalarsSymmetric_100000(curve);
+    TransferClampedCurve(curve, "m_Curve", ClampScalarsSymmetric_100000, transfer);
 }
 
 INSTANTIATE_TEMPLATE_TRANSFER(InheritVelocityModule)

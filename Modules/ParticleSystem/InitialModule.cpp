@@ -124,22 +124,20 @@ template <class TransferFunction> void InitialModule::Transfer(TransferFunction&
     enabled = true;
     ParticleSystemModule::Transfer(transfer);
     transfer.SetVersion(3);
-    transfer.Transfer(startLifetime, "startLifetime");
+    TransferStoredCurve(startLifetime, "startLifetime", transfer);
     ClampMinMaxScalars(startLifetime, 0.0001f, std::numeric_limits<float>::infinity());
-    transfer.Transfer(startSpeed, "startSpeed");
-    ClampScalarsSymmetric_100000(startSpeed);
+    TransferClampedCurve(startSpeed, "startSpeed", ClampScalarsSymmetric_100000, transfer);
     transfer.Transfer(startColor, "startColor");
     for (auto [curve, name] : {std::pair{&startSize, "startSize"}, std::pair{&startSizeY, "startSizeY"},
                                std::pair{&startSizeZ, "startSizeZ"}})
     {
-        transfer.Transfer(*curve, name);
-        ClampScalars_0_100000(*curve);
+        TransferClampedCurve(*curve, name, ClampScalars_0_100000, transfer);
     }
     for (auto [curve, name] :
          {std::pair{&startRotationX, "startRotationX"}, std::pair{&startRotationY, "startRotationY"},
           std::pair{&startRotation, "startRotation"}})
     {
-        transfer.Transfer(*curve, name);
+        TransferStoredCurve(*curve, name, transfer);
         ClampMinMaxScalars(*curve, -kMaxStartRotation, kMaxStartRotation);
     }
     TransferClamped01Float(randomizeRotationDirection, "randomizeRotationDirection", transfer);
@@ -157,8 +155,7 @@ template <class TransferFunction> void InitialModule::Transfer(TransferFunction&
         gravityModifier.Reset(MinMaxCurveMode::Constant, modifier);
         return;
     }
-    transfer.Transfer(gravityModifier, "gravityModifier");
-    ClampScalarsSymmetric_100000(gravityModifier);
+    TransferClampedCurve(gravityModifier, "gravityModifier", ClampScalarsSymmetric_100000, transfer);
 }
 
 INSTANTIATE_TEMPLATE_TRANSFER(InitialModule)

@@ -228,8 +228,7 @@ namespace
 
     template <class TransferFunction> void TransferNoiseCurve(MinMaxCurve& curve, const char* name, TransferFunction& t)
     {
-        t.Transfer(curve, name);
-        ClampScalarsSymmetric_100000(curve);
+        TransferClampedCurve(curve, name, ClampScalarsSymmetric_100000, t);
     }
 } // namespace
 

@@ -48,6 +48,50 @@ class ParticleSystemModule : public IParticleSystemProperties
     MemLabelId m_Label;
 };
 
+// A stored not-a-number passes every comparison, so a clamp would keep it and every
+// particle computed from it would vanish without a word. Read from stored bytes, such a
+// component keeps the value the field held before the read (its default on a fresh load,
+// as a missing field does), with one warning naming the field. Clamping it to a bound
+// instead would put the far end of a symmetric range into the system.
+//
+// `values` holds `count` floats just read and `held` what they were before; true when
+// any was repaired.
+bool RepairStoredNaN(const char* field, float* values, const float* held, int count);
+
+template <class TransferFunction> void TransferStoredFloat(float& v, const char* name, TransferFunction& transfer)
+{
+    const float held = v;
+    transfer.Transfer(v, name);
+    if (transfer.IsReading())
+        RepairStoredNaN(name, &v, &held, 1);
+}
+
+// A stored field of several floats (a vector's components, through its transfer proxy).
+template <class Stored, class TransferFunction>
+void TransferStoredFloats(Stored& stored, float* values, int count, const char* name, TransferFunction& transfer)
+{
+    float held[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    std::memcpy(held, values, sizeof(float) * size_t(count));
+    transfer.Transfer(stored, name);
+    if (transfer.IsReading())
+        RepairStoredNaN(name, values, held, count);
+}
+
+// A curve's two stored scalars; the curve rebuilds its optimized form when one is repaired.
+template <class TransferFunction>
+void TransferStoredCurve(MinMaxCurve& curve, const char* name, TransferFunction& transfer)
+{
+    const float held[2] = {curve.GetScalar(), curve.GetMinScalar()};
+    transfer.Transfer(curve, name);
+    if (!transfer.IsReading())
+        return;
+    float scalars[2] = {curve.GetScalar(), curve.GetMinScalar()};
+    if (!RepairStoredNaN(name, scalars, held, 2))
+        return;
+    curve.SetScalar(scalars[0]);
+    curve.SetMinScalar(scalars[1]);
+}
+
 // Clamps applied after a transfer (and after property writes).
 inline float ClampNonNegativeFloat(float v)
 {
@@ -56,21 +100,27 @@ inline float ClampNonNegativeFloat(float v)
 
 template <class TransferFunction> void TransferNonNegativeFloat(float& v, const char* name, TransferFunction& transfer)
 {
-    transfer.Transfer(v, name);
+    TransferStoredFloat(v, name, transfer);
     v = ClampNonNegativeFloat(v);
 }
 
 template <class TransferFunction> void TransferMinFloat(float& v, const char* name, TransferFunction& transfer)
 {
-    transfer.Transfer(v, name);
+    TransferStoredFloat(v, name, transfer);
     if (!(v >= 0.0001f))
         v = 0.0001f;
 }
 
+template <class TransferFunction>
+void TransferClampedFloat(float& v, const char* name, float lower, float upper, TransferFunction& transfer)
+{
+    TransferStoredFloat(v, name, transfer);
+    v = std::clamp(v, lower, upper);
+}
+
 template <class TransferFunction> void TransferClamped01Float(float& v, const char* name, TransferFunction& transfer)
 {
-    transfer.Transfer(v, name);
-    v = std::clamp(v, 0.0f, 1.0f);
+    TransferClampedFloat(v, name, 0.0f, 1.0f, transfer);
 }
 
 template <class TransferFunction> void TransferNonNegativeInt(int32_t& v, const char* name, TransferFunction& transfer)
@@ -113,11 +163,19 @@ inline void ClampScalarsSymmetric_100000(MinMaxCurve& c)
     ClampMinMaxScalars(c, -100000.0f, 100000.0f);
 }
 
+// The curve, then one of the scalar clamps above.
+template <class TransferFunction>
+void TransferClampedCurve(MinMaxCurve& curve, const char* name, void (*clamp)(MinMaxCurve&), TransferFunction& transfer)
+{
+    TransferStoredCurve(curve, name, transfer);
+    clamp(curve);
+}
+
 // The curve, then scalar = max(scalar, 0), the rebuild, then minScalar = max(minScalar, 0).
 template <class TransferFunction>
 void Transfer_NonNegative(MinMaxCurve& curve, const char* name, TransferFunction& transfer)
 {
-    transfer.Transfer(curve, name);
+    TransferStoredCurve(curve, name, transfer);
     curve.SetScalar(std::max(curve.GetScalar(), 0.0f));
     curve.SetMinScalar(std::max(curve.GetMinScalar(), 0.0f));
 }

@@ -1,12 +1,17 @@
 #include "Modules/ParticleSystem/ParticleSystemModule.h"
 
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Random.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Serialize/MathTransferProxies.h"
 #include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -70,6 +75,57 @@ namespace
             TransferBitField(bits, "mask", transfer);
         }
     };
+
+    // One field per reading helper, read with the helpers (`Repairing`) or as plain stored
+    // values of the same layout (`Raw`), so a test can store what the helpers never write.
+    template <bool Repairing> struct StoredFieldsModule : ParticleSystemModule
+    {
+        float nonNegative = 0, minimum = 1, unit = 0, angle = 0;
+        Vector3f thickness = Vector3f(0, 0, 0);
+        MinMaxCurve delay, speed;
+
+        StoredFieldsModule() : ParticleSystemModule(kMemParticles) { ResetToDefaults(); }
+        void ResetToDefaults() override { enabled = true; }
+        static const char* GetTypeString() { return "StoredFieldsModule"; }
+        static bool MightContainPPtr() { return false; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            ParticleSystemModule::Transfer(transfer);
+            MathTransfer::Vector3 storedThickness{thickness};
+            if constexpr (Repairing)
+            {
+                TransferNonNegativeFloat(nonNegative, "nonNegative", transfer);
+                TransferMinFloat(minimum, "minimum", transfer);
+                TransferClamped01Float(unit, "unit", transfer);
+                TransferClampedFloat(angle, "angle", 0.0f, 90.0f, transfer);
+                TransferStoredFloats(storedThickness, &thickness.x, 3, "boxThickness", transfer);
+                Transfer_NonNegative(delay, "delay", transfer);
+                TransferClampedCurve(speed, "speed", ClampScalarsSymmetric_100000, transfer);
+            }
+            else
+            {
+                transfer.Transfer(nonNegative, "nonNegative");
+                transfer.Transfer(minimum, "minimum");
+                transfer.Transfer(unit, "unit");
+                transfer.Transfer(angle, "angle");
+                transfer.Transfer(storedThickness, "boxThickness");
+                transfer.Transfer(delay, "delay");
+                transfer.Transfer(speed, "speed");
+            }
+        }
+    };
+
+    std::vector<std::string>& HelperWarnings()
+    {
+        static std::vector<std::string> warnings;
+        return warnings;
+    }
+
+    void CaptureHelperWarnings(const LogEntry& entry, LogType type, bool)
+    {
+        if (type == kLogTypeWarning)
+            HelperWarnings().push_back(entry.message);
+    }
 } // namespace
 
 TEST(ParticleSystemModuleTest, HelpersClampAfterEveryPassAndWritesKeepTheHeldValue)
@@ -165,6 +221,94 @@ TEST(ParticleSystemModuleTest, ParticleRandomIsTheFirstDrawOfTheSeededGenerator)
             EXPECT_NEAR(value, expected, 1e-7f);
             EXPECT_GE(value, 0.0f);
             EXPECT_LE(value, 1.0f);
+        }
+    }
+}
+
+// A stored NaN passes every clamp (each comparison is false) and made every particle built
+// from it NaN. Read from stored bytes it keeps the value the field held before the read, as
+// a missing field does, with one warning naming the field; never a clamp's bound, which
+// would put -100000 into a symmetric range. Both readers, a table over the helpers.
+TEST(ParticleSystemModuleTest, AStoredNaNKeepsTheHeldValueWithOneWarning)
+{
+    using Raw = StoredFieldsModule<false>;
+    using Read = StoredFieldsModule<true>;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto held = []
+    {
+        Read m;
+        m.nonNegative = 2.0f;
+        m.minimum = 3.0f;
+        m.unit = 0.25f;
+        m.angle = 30.0f;
+        m.thickness = Vector3f(0.1f, 0.2f, 0.3f);
+        m.delay.Reset(MinMaxCurveMode::TwoConstants, 1.0f);
+        m.delay.SetScalar(4.0f);
+        m.speed.Reset(MinMaxCurveMode::TwoConstants, -9.0f);
+        m.speed.SetScalar(-7.0f);
+        return m;
+    };
+    struct Case
+    {
+        const char* warning;
+        std::function<void(Raw&)> store;
+        std::function<bool(const Read&)> kept;
+    };
+    const Case cases[] = {
+        {"the stored nonNegative is not a number; 2 is used instead", [&](Raw& m) { m.nonNegative = nan; },
+         [](const Read& m) { return m.nonNegative == 2.0f; }},
+        {"the stored minimum is not a number; 3 is used instead", [&](Raw& m) { m.minimum = nan; },
+         [](const Read& m) { return m.minimum == 3.0f; }},
+        {"the stored unit is not a number; 0.25 is used instead", [&](Raw& m) { m.unit = nan; },
+         [](const Read& m) { return m.unit == 0.25f; }},
+        {"the stored angle is not a number; 30 is used instead", [&](Raw& m) { m.angle = nan; },
+         [](const Read& m) { return m.angle == 30.0f; }},
+        {"the stored boxThickness is not a number; (0.5, 0.2, 0.75) is used instead",
+         [&](Raw& m) { m.thickness = Vector3f(0.5f, nan, 0.75f); },
+         [](const Read& m) { return m.thickness == Vector3f(0.5f, 0.2f, 0.75f); }},
+        {"the stored delay is not a number; (4, 1) is used instead",
+         [&](Raw& m)
+         {
+             m.delay.Reset(MinMaxCurveMode::TwoConstants, nan);
+             m.delay.SetScalar(nan);
+         },
+         [](const Read& m) { return m.delay.GetScalar() == 4.0f && m.delay.GetMinScalar() == 1.0f; }},
+        {"the stored speed is not a number; (-7, 2) is used instead",
+         [&](Raw& m)
+         {
+             m.speed.Reset(MinMaxCurveMode::TwoConstants, 2.0f);
+             m.speed.SetScalar(nan);
+         },
+         [](const Read& m) { return m.speed.GetScalar() == -7.0f && m.speed.GetMinScalar() == 2.0f; }},
+        {nullptr, [](Raw&) {}, [](const Read& m) { return m.angle == 0.0f && m.unit == 0.0f && m.minimum == 1.0f; }},
+    };
+    for (bool checked : {false, true})
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(checked ? "checked reader: " : "stream reader: ") +
+                         (c.warning ? c.warning : "finite values"));
+            Raw stored;
+            c.store(stored);
+            Read read = held();
+            HelperWarnings().clear();
+            {
+                ScopedLogCallback capture(&CaptureHelperWarnings);
+                if (checked)
+                    ReadParticleValueChecked(stored, read);
+                else
+                    ReadParticleValue(read, WriteParticleValue(stored));
+            }
+            EXPECT_TRUE(c.kept(read));
+            if (c.warning == nullptr)
+            {
+                EXPECT_TRUE(HelperWarnings().empty()) << HelperWarnings()[0];
+                continue;
+            }
+            EXPECT_EQ(HelperWarnings().size(), 1u);
+            if (HelperWarnings().empty())
+                continue;
+            EXPECT_NE(HelperWarnings()[0].find(c.warning), std::string::npos) << HelperWarnings()[0];
         }
     }
 }

@@ -242,10 +242,7 @@ template <class TransferFunction> void MultiModeParameter::Transfer(TransferFunc
     {
         if (isArc)
         {
-            transfer.Transfer(value, "value");
-            value = std::clamp(value, 0.0f, 360.0f);
-            if (!(value == value))
-                value = 360.0f;
+            TransferClampedFloat(value, "value", 0.0f, 360.0f, transfer);
         }
         else
             TransferMinFloat(value, "value", transfer);
@@ -600,11 +597,10 @@ template <class TransferFunction> void ShapeModule::Transfer(TransferFunction& t
     transfer.SetVersion(6);
     transfer.Transfer(type, "type");
     type = std::clamp(type, 0, 20);
-    transfer.Transfer(angle, "angle");
-    angle = std::clamp(angle, 0.0f, 90.0f);
+    TransferClampedFloat(angle, "angle", 0.0f, 90.0f, transfer);
     TransferNonNegativeFloat(length, "length", transfer);
     MathTransfer::Vector3 thickness{boxThickness};
-    transfer.Transfer(thickness, "boxThickness");
+    TransferStoredFloats(thickness, &boxThickness.x, 3, "boxThickness", transfer);
     boxThickness = Vector3f(std::clamp(boxThickness.x, 0.0f, 1.0f), std::clamp(boxThickness.y, 0.0f, 1.0f),
                             std::clamp(boxThickness.z, 0.0f, 1.0f));
     TransferClamped01Float(radiusThickness, "radiusThickness", transfer);

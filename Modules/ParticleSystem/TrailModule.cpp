@@ -46,8 +46,7 @@ template <class TransferFunction> void TrailModule::Transfer(TransferFunction& t
     transfer.Transfer(storedMode, "mode");
     mode = TrailMode(std::clamp(storedMode, 0, 1));
     TransferClamped01Float(ratio, "ratio", transfer);
-    transfer.Transfer(lifetime, "lifetime");
-    ClampScalars_0_1(lifetime);
+    TransferClampedCurve(lifetime, "lifetime", ClampScalars_0_1, transfer);
     TransferNonNegativeFloat(minVertexDistance, "minVertexDistance", transfer);
     int32_t storedTextureMode = int32_t(textureMode);
     transfer.Transfer(storedTextureMode, "textureMode");

@@ -95,10 +95,8 @@ template <class TransferFunction> void UVModule::Transfer(TransferFunction& tran
     TransferSheetEnum(mode, "mode", 1, transfer);
     TransferSheetEnum(timeMode, "timeMode", 2, transfer);
     TransferPositiveFloat(fps, "fps", transfer);
-    transfer.Transfer(frameOverTime, "frameOverTime");
-    ClampScalarsToFrameRange(frameOverTime);
-    transfer.Transfer(startFrame, "startFrame");
-    ClampScalarsToFrameRange(startFrame);
+    TransferClampedCurve(frameOverTime, "frameOverTime", ClampScalarsToFrameRange, transfer);
+    TransferClampedCurve(startFrame, "startFrame", ClampScalarsToFrameRange, transfer);
     MathTransfer::Vector2 range{speedRange};
     transfer.Transfer(range, "speedRange");
     speedRange = Vector2f(ClampNonNegativeFloat(speedRange.x), ClampNonNegativeFloat(speedRange.y));
