@@ -61,6 +61,10 @@ struct ForwardPassEntry
 // pool. Null when the mask cannot be made (no screen-space shadow shader: logged once).
 RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shadowMap, const VisibleLight& light,
                                              ShaderPassContext& passContext);
+// Whether the screen-space shadow pass takes its variant that inverts the projection in the
+// pixel shader: for a perspective projection the camera computes from its own settings
+// (projection matrix mode 1) only.
+bool ScreenSpaceShadowsForceInverseProjection(int projectionMatrixMode, const Matrix4x4f& projection);
 
 // The shadow fade values (centre and type) of the camera's shadow volume, which every
 // opaque forward pass sets for the receivers drawn after it.

@@ -572,6 +572,30 @@ namespace
         Material* m_LitMaterial = nullptr;
     };
 
+    // The screen-space shadow pass inverts the projection in the pixel shader only for the
+    // camera's own perspective projection: a custom or physical one takes the plain soft pass,
+    // and an orthographic one never needs it.
+    TEST(ScreenSpaceShadows, OnlyTheCamerasOwnPerspectiveForcesTheInverseProjection)
+    {
+        Matrix4x4f perspective, orthographic;
+        perspective.SetPerspective(60.0f, 1.5f, 0.3f, 100.0f);
+        orthographic.SetOrtho(-5, 5, -5, 5, 0.3f, 100.0f);
+        struct Case
+        {
+            const char* name;
+            int mode;
+            const Matrix4x4f* projection;
+            bool forced;
+        } cases[] = {
+            {"implicit perspective", 1, &perspective, true},
+            {"implicit orthographic", 1, &orthographic, false},
+            {"custom perspective", 0, &perspective, false},
+            {"physical perspective", 2, &perspective, false},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(c.forced, ScreenSpaceShadowsForceInverseProjection(c.mode, *c.projection)) << c.name;
+    }
+
     TEST_F(ForwardShadowTest, ALightWhoseMapIsCachedStartsNoJobAndIsNotStoredAgain)
     {
         RenderTexture* cachedMap = TakeMap();

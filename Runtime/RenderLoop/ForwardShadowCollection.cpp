@@ -280,6 +280,16 @@ RenderTexture* ForwardShaderRenderLoop::CollectScreenSpaceShadows(RenderTexture*
     return BuildScreenSpaceShadowTexture(m_Context->camera, shadowMap, light, passContext);
 }
 
+bool ScreenSpaceShadowsForceInverseProjection(int projectionMatrixMode, const Matrix4x4f& projection)
+{
+    // The camera's own perspective projection only: a projection a script set, or the
+    // physical camera's (lens shift), keeps the plain soft pass.
+    constexpr int kImplicitProjection = 1;
+    const bool perspective = projection.Get(3, 0) != 0 || projection.Get(3, 1) != 0 || projection.Get(3, 2) != 0 ||
+                             projection.Get(3, 3) != 1;
+    return projectionMatrixMode == kImplicitProjection && perspective;
+}
+
 RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shadowMap, const VisibleLight& light,
                                              ShaderPassContext& passContext)
 {
@@ -340,10 +350,8 @@ RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shad
     const bool soft = data.m_Shadows.m_Type == kShadowSoft && quality != nullptr &&
                       quality->GetShadowDistance() > 0.0f && quality->GetCurrent().shadows > 1 &&
                       DeviceSupportsShadows();
-    const Matrix4x4f& cameraProjection = camera->GetProjectionMatrix();
     const bool forceInverse =
-        camera->GetProjectionMatrixMode() != 0 && (cameraProjection.Get(3, 0) != 0 || cameraProjection.Get(3, 1) != 0 ||
-                                                   cameraProjection.Get(3, 2) != 0 || cameraProjection.Get(3, 3) != 1);
+        ScreenSpaceShadowsForceInverseProjection(camera->GetProjectionMatrixMode(), camera->GetProjectionMatrix());
     const char* const wanted = soft ? (forceInverse ? "PCF_SOFT_FORCE_INV_PROJECTION_IN_PS" : "PCF_SOFT")
                                     : (forceInverse ? "HardShadow_FORCE_INV_PROJECTION_IN_PS" : nullptr);
     int pass = wanted != nullptr ? FindPassWithTag(*s_ScreenSpaceShadowMaterial, "ShadowmapFilter", wanted) : 0;
