@@ -350,6 +350,14 @@ namespace
             // Ten lone boxes on one ground: cost 1 + 10 (the ground) + 10 (the contact)... per island.
             {"every island its own batch", 1, 10},
             {"all islands in one batch", 1000000, 1},
+            // A batch takes the ground once: its first island costs 1 + 1 + 10 = 12, each
+            // further one 11 (34 after three, 45 after four, 100 after nine). A batch stays
+            // open below the threshold and closes on reaching it, never splitting an island
+            // (3 + 3 + 3 + 1, 4 + 4 + 2, 9 + 1).
+            {"closed on reaching 34", 34, 4},
+            {"open at 34 below 35", 35, 3},
+            {"the default threshold reached at nine", 100, 2},
+            {"open at 100 below 101", 101, 1},
         };
         for (const auto& c : cases)
         {
