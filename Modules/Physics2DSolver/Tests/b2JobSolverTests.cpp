@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -93,6 +94,7 @@ namespace
     {
         int refilterStep = -1;
         bool passThrough = false;
+        bool warmStarting = true;
     };
 
     // 40 piles of 25 boxes, half on edges and half on polygon grounds, and fast bullets fired
@@ -101,6 +103,7 @@ namespace
     {
         auto world = std::make_unique<b2World>(b2Vec2(0.0f, -10.0f));
         world->SetAllowSleeping(allowSleep);
+        world->SetWarmStarting(extras.warmStarting);
         ContactEventLog log;
         log.passThrough = extras.passThrough;
         world->SetContactListener(&log);
@@ -268,6 +271,27 @@ namespace
             // Something happened: the piles settled and the bullets hit them.
             EXPECT_FALSE(serial.events.empty());
         }
+    }
+
+    // Without warm starting each step's contacts start from no impulse on the jobs as in the
+    // serial solve; the piles then settle otherwise than with it.
+    TEST_P(Physics2DJobSolver, WithoutWarmStartingJobsMatchTheSerialSolve)
+    {
+        PileExtras cold;
+        cold.warmStarting = false;
+        const int piles = testsupport::SoakLength(8, 2);
+        b2GetRuntimeSettings().jobOptions.useMultithreading = false;
+        const PileRun serial = RunPiles(piles, 120, false, cold);
+        const PileRun warm = RunPiles(piles, 120, false);
+        b2GetRuntimeSettings().jobOptions.useMultithreading = true;
+        b2GetRuntimeSettings().jobOptions.useConsistencySorting = true;
+        const PileRun jobs = RunPiles(piles, 120, false, cold);
+        ExpectSameRuns(serial, jobs);
+        bool differs = false;
+        for (size_t i = 0; i < serial.bodies.size() && !differs; ++i)
+            differs = std::fabs(serial.bodies[i].position.y - warm.bodies[i].position.y) > 1e-4f ||
+                      std::fabs(serial.bodies[i].angle - warm.bodies[i].angle) > 1e-4f;
+        EXPECT_TRUE(differs) << "warm starting took part";
     }
 
     // Contacts destroyed by the filter in the middle of the collide, among contacts updated on
