@@ -20,10 +20,13 @@
 #include "Runtime/Transform/TransformSystemInterest.h"
 #include "Runtime/Utilities/LayerCollisionMatrix.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <map>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(PhysicsManager, "PhysicsManager", "Physics", 55,
                                         &PhysicsManager::InitializeFieldRenames, nullptr, nullptr)
@@ -706,14 +709,36 @@ void PhysicsManager::SetRigidbodyWatch(Transform& transform, bool on)
 
 namespace
 {
+    int AncestorCount(const Rigidbody& body)
+    {
+        int count = 0;
+        if (const Transform* transform = body.GetGameObject().QueryComponent<Transform>())
+            for (const Transform* up = transform->GetParent(); up != nullptr; up = up->GetParent())
+                ++count;
+        return count;
+    }
+
+    // Parents before their children, so that a parent's pose does not carry a child off the
+    // pose just given to it: the depth lists are in that order but for the last, which takes
+    // every deeper body as it came.
     template <class F> void ForEachInterpolatedRigidbody(PhysicsScene& scene, F&& f)
     {
         if (!scene.HasBodies())
             return;
-        for (const std::vector<Rigidbody*>& list : scene.GetBodiesByDepth())
-            for (Rigidbody* body : list)
-                if (body->GetInterpolation() != 0 && body->GetActor() != nullptr && !body->IsSleeping())
+        const auto wanted = [](const Rigidbody* body)
+        { return body->GetInterpolation() != 0 && body->GetActor() != nullptr && !body->IsSleeping(); };
+        const auto& lists = scene.GetBodiesByDepth();
+        for (size_t d = 0; d + 1 < lists.size(); ++d)
+            for (Rigidbody* body : lists[d])
+                if (wanted(body))
                     f(*body);
+        std::vector<std::pair<int, Rigidbody*>> deep;
+        for (Rigidbody* body : lists.back())
+            if (wanted(body))
+                deep.emplace_back(AncestorCount(*body), body);
+        std::stable_sort(deep.begin(), deep.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [count, body] : deep)
+            f(*body);
     }
 } // namespace
 

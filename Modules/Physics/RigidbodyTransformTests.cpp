@@ -49,6 +49,36 @@ namespace physics_module_tests
         EXPECT_NEAR(20.0f, smooth->GetPosition().y, 1e-4f) << "interpolating again, from the teleported pose";
     }
 
+    // Bodies deeper than the depth lists tell apart are interpolated parents first, whatever
+    // order they were made in: a parent written after its child body would carry the child
+    // off the pose just given to it.
+    TEST_F(PhysicsModuleTest, DeepBodiesAreInterpolatedParentsFirst)
+    {
+        Transform* at = Make("Level");
+        at->SetPosition(Vector3f(0, 5, 0));
+        for (int i = 1; i < 64; ++i)
+            at = Make("Level", at);
+        Transform* parent = Make("Parent", at);
+        Transform* child = Make("Child", Make("Mid", parent));
+        child->SetLocalPosition(Vector3f(3, 0, 0));
+        for (Transform* t : {child, parent})
+        {
+            GameObjectUtility::AddComponent(t->GetGameObject(), TypeOf<BoxCollider>());
+            GameObjectUtility::AddComponent(t->GetGameObject(), TypeOf<Rigidbody>());
+            BodyOf(t)->SetInterpolation(1);
+        }
+        BodyOf(parent)->SetMass(4);
+        BodyOf(parent)->SetDrag(2);
+        Step(5);
+        const float childBefore = BodyOf(child)->GetPosition().y;
+        const float parentBefore = BodyOf(parent)->GetPosition().y;
+        Step();
+        ASSERT_LT(BodyOf(parent)->GetPosition().y, parentBefore);
+        PhysicsManager::InterpolateBodies();
+        EXPECT_NEAR(parentBefore, parent->GetPosition().y, 1e-4f);
+        EXPECT_NEAR(childBefore, child->GetPosition().y, 1e-4f) << "fraction 0: the child's own step start";
+    }
+
     // A sleeping body is left alone by both passes between steps: the interpolation does not
     // pull its transform back towards the last step's start, and the reset does not put it
     // back on the world's pose; the same body awake is moved by both.
