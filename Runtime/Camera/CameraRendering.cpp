@@ -775,7 +775,10 @@ void Camera::ClearTarget(unsigned int clearType, const ColorRGBAf& color, bool h
     if (bits == 0 || !HasGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
-    device.SetScissorRect(RoundRectToRectInt(rect));
+    // In single-pass stereo the eyes' own viewports bound the clear; one rectangle for the
+    // whole target would cut the second eye's clear away.
+    if (device.GetSinglePassStereo() == 0)
+        device.SetScissorRect(RoundRectToRectInt(rect));
     GraphicsHelper::Clear(bits, color, 1.0f, 0);
     device.DisableScissor();
 }

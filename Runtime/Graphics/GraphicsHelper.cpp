@@ -2,12 +2,14 @@
 
 #include "Runtime/Core/Services/ShaderServices.h"
 #include "Runtime/Core/Services/ShellServices.h"
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 
 #include <algorithm>
 
@@ -32,6 +34,11 @@ KOLVI_SERVICE(ClearShaderService, NullClearShaderService, Subsystem::kShadersAnd
 
 bool GraphicsHelper::ViewportCoversTarget(GfxDevice& device)
 {
+    // While a headset draws an eye into its own texture the eye's viewport is the device's to
+    // judge: the bound target may be larger than the eye it holds.
+    if (const IVRDevice* vr = XRService::Get().Device())
+        if (vr->GetActive() && vr->RendersToEyeTextures() && vr->IsRenderingEye())
+            return vr->IsEyeViewportFull();
     const RectInt viewport = device.GetViewport();
     const int mip = device.GetActiveMipLevel();
     const int width = std::max(device.GetActiveRenderSurfaceWidth() >> mip, 1);

@@ -4,6 +4,8 @@
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Core/Services/ShellServices.h"
+#include "Runtime/Core/Services/XRServiceTestSupport.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 
 #include <optional>
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -83,6 +85,47 @@ namespace
         {
             SCOPED_TRACE(c.width * 100 + c.mip);
             Bind(Color(c.width, c.height), Depth(c.width, c.height), c.mip);
+            device->SetViewport(c.viewport);
+            EXPECT_EQ(GraphicsHelper::ViewportCoversTarget(*device), c.covers);
+        }
+    }
+
+    struct EyeVRDevice : IVRDevice
+    {
+        bool GetActive() const override { return active; }
+        bool RendersToEyeTextures() const override { return eyeTextures; }
+        bool IsRenderingEye() const override { return renderingEye; }
+        bool IsEyeViewportFull() const override { return eyeFull; }
+        bool active = false, eyeTextures = false, renderingEye = false, eyeFull = false;
+    };
+
+    // While a headset draws one of its eyes into its own texture, its answer for the eye's
+    // viewport decides; otherwise the bound target's size does.
+    TEST_F(GraphicsHelperTest, AHeadsetDrawingItsEyeJudgesTheEyesViewport)
+    {
+        EyeVRDevice vr;
+        ScopedXRDevice installed(&vr);
+        const struct
+        {
+            bool active, eyeTextures, renderingEye, eyeFull;
+            RectInt viewport;
+            bool covers;
+        } cases[] = {
+            {true, true, true, true, RectInt(0, 0, 32, 64), true},
+            {true, true, true, false, RectInt(0, 0, 64, 64), false},
+            {false, true, true, true, RectInt(0, 0, 32, 64), false},
+            {true, false, true, true, RectInt(0, 0, 32, 64), false},
+            {true, true, false, true, RectInt(0, 0, 32, 64), false},
+            {true, true, false, false, RectInt(0, 0, 64, 64), true},
+        };
+        Bind(Color(64, 64), Depth(64, 64), 0);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.active << c.eyeTextures << c.renderingEye << c.eyeFull);
+            vr.active = c.active;
+            vr.eyeTextures = c.eyeTextures;
+            vr.renderingEye = c.renderingEye;
+            vr.eyeFull = c.eyeFull;
             device->SetViewport(c.viewport);
             EXPECT_EQ(GraphicsHelper::ViewportCoversTarget(*device), c.covers);
         }
