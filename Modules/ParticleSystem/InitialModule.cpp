@@ -2,10 +2,13 @@
 #include "Modules/ParticleSystem/ParticleSystem.h"
 
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Core/Services/PhysicsService.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/FourLanes.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <initializer_list>
 
@@ -19,6 +22,9 @@ namespace
     // The offsets of the per-particle randoms.
     constexpr uint32_t kRotationDirectionOffset = 0xFF2BB1A4u;
     constexpr uint32_t kGravityModifierOffset = 0xE2B7C3C3u;
+
+    // Set once the missing physics subsystem's default gravity has been reported.
+    std::atomic<bool> g_StrippedPhysicsReported{false};
 
     // One draw of the module's four generators as fractions.
     void DrawFractions(RandomX4& random, float out[4])
@@ -116,7 +122,30 @@ void InitialModule::ResetToDefaults()
         size->Reset(MinMaxCurveMode::Constant, 1.0f);
     for (MinMaxCurve* rotation : {&startRotationX, &startRotationY, &startRotation})
         rotation->Reset(MinMaxCurveMode::Constant, 0.0f);
+    overrides = EmitOverrides();
     inheritVelocity = 0.0f;
+}
+
+Vector3f InitialModule::GetGravity() const
+{
+    if (gravityModifier.GetScalar() == 0.0f)
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    if (PhysicsService::IsNull())
+    {
+        if (!g_StrippedPhysicsReported.exchange(true))
+            WarningString("The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a "
+                          "default value  of 9.81m/sec/sec for gravity. Disable stripping in Player Settings to fix "
+                          "this.");
+        return Vector3f(0.0f, -9.81f, 0.0f);
+    }
+    float gravity[3];
+    PhysicsService::Get().Gravity3D(gravity);
+    return Vector3f(gravity[0], gravity[1], gravity[2]);
+}
+
+void InitialModule::ForgetStrippedPhysicsWarning()
+{
+    g_StrippedPhysicsReported.store(false);
 }
 
 template <class TransferFunction> void InitialModule::Transfer(TransferFunction& transfer)

@@ -93,6 +93,13 @@ class InitialModule : public ParticleSystemModule
     void Update(ParticleSystemParticles& particles, size_t first, size_t end, const Vector3f& gravity,
                 float normalizedCycleTime, float dt) const;
 
+    // The world gravity the update scales by the modifier: none while the modifier's scalar
+    // is 0, whatever its mode; the physics settings' gravity; without a physics subsystem
+    // (0, -9.81, 0), said once per process with a warning.
+    Vector3f GetGravity() const;
+    // A fresh process's state of that one warning.
+    static void ForgetStrippedPhysicsWarning();
+
     // Set around the emission into a sub-emitter; neutral otherwise.
     void SetEmitOverrides(const EmitOverrides& value) { overrides = value; }
 

@@ -64,6 +64,35 @@ TEST(InitialModuleTest, DefaultsAndClampedRoundTrip)
     }
 }
 
+// A reset by the user puts the per-emission overrides back to the neutral record too, and
+// keeps the random sequence where it stands.
+TEST(InitialModuleTest, AResetNeutralisesTheOverridesAndKeepsTheRandomState)
+{
+    InitialModule module;
+    module.ResetRandom(77);
+    EmitOverrides tinted;
+    tinted.colorTint = 0x80808080u;
+    tinted.sizeScale = Vector3f(2.0f, 2.0f, 2.0f);
+    tinted.lifetimeMultiplier = 0.5f;
+    tinted.evaluationTime = 0.25f;
+    tinted.ribbonGroup = 9;
+    module.SetEmitOverrides(tinted);
+    InitialModule seeded;
+    seeded.ResetRandom(77);
+
+    module.ResetToDefaults();
+    const EmitOverrides neutral;
+    EXPECT_EQ(module.overrides.colorTint, neutral.colorTint);
+    EXPECT_EQ(module.overrides.sizeScale, neutral.sizeScale);
+    EXPECT_EQ(module.overrides.lifetimeMultiplier, neutral.lifetimeMultiplier);
+    EXPECT_EQ(module.overrides.evaluationTime, neutral.evaluationTime);
+    EXPECT_EQ(module.overrides.ribbonGroup, neutral.ribbonGroup);
+    uint32_t after[4], expected[4];
+    module.random.Get(after);
+    seeded.random.Get(expected);
+    EXPECT_EQ(std::vector<uint32_t>(after, after + 4), std::vector<uint32_t>(expected, expected + 4));
+}
+
 TEST(InitialModuleTest, SecondVersionGravityModifierBecomesAConstant)
 {
     StoredInitialModuleV2 stored;

@@ -113,12 +113,10 @@ namespace
         Vector3f shapeScale, particleScale;
     };
 
-    // The physics settings' gravity in the system's simulation space, as its update takes it.
-    Vector3f GravityInSimulationSpace(const ParticleSystemState& state)
+    // The gravity in the system's simulation space, as its update takes it.
+    Vector3f GravityInSimulationSpace(const ParticleSystemState& state, const InitialModule& initial)
     {
-        float gravity[3];
-        PhysicsService::Get().Gravity3D(gravity);
-        return state.worldToParticle.MultiplyVector3(Vector3f(gravity[0], gravity[1], gravity[2]));
+        return state.worldToParticle.MultiplyVector3(initial.GetGravity());
     }
 } // namespace
 
@@ -817,7 +815,7 @@ void ParticleSystem::Play(bool allowPrewarm)
     UpdateEmitterTransform();
     // A procedural restart knows its bounds before its first update.
     if (restarted && state.proceduralAllowed && !state.proceduralBroken)
-        UpdateBounds(GravityInSimulationSpace(state));
+        UpdateBounds(GravityInSimulationSpace(state, m_Modules->initial));
     if (state.culled && ::IsPlaying())
     {
         // Still out of view: it stays out of the updates until its renderer is seen again.
@@ -947,7 +945,7 @@ void ParticleSystem::UpdateSubEmitterBounds()
         if (sub != nullptr && sub != this)
         {
             sub->SyncJobs();
-            sub->UpdateBounds(GravityInSimulationSpace(*sub->m_State));
+            sub->UpdateBounds(GravityInSimulationSpace(*sub->m_State, sub->m_Modules->initial));
         }
     }
 }
@@ -1019,7 +1017,7 @@ void ParticleSystem::Clear()
     if (m_State->emissionStopped)
         m_Modules->lights.ReleaseLights();
     // The bounds of no particles (or the procedural ones), not those of the particles gone.
-    UpdateBounds(GravityInSimulationSpace(*m_State));
+    UpdateBounds(GravityInSimulationSpace(*m_State, m_Modules->initial));
 }
 
 void ParticleSystem::UpdateEmitterTransform()
@@ -2599,7 +2597,7 @@ void ParticleSystem::FinishScriptEmission(size_t oldCount, bool wasPlaying)
         ApplyRingBuffer(data, oldCount);
     }
     if (!wasPlaying)
-        UpdateBounds(GravityInSimulationSpace(*m_State));
+        UpdateBounds(GravityInSimulationSpace(*m_State, m_Modules->initial));
 }
 
 void ParticleSystem::PrepareShapeSources()

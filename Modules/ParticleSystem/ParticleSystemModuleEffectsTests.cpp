@@ -9,6 +9,7 @@
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Lighting/LightingClasses.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +17,30 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace particle_system_tests
 {
+    std::vector<std::string>& GravityWarnings()
+    {
+        static std::vector<std::string> warnings;
+        return warnings;
+    }
+
+    void CaptureGravityWarnings(const LogEntry& entry, LogType type, bool)
+    {
+        if (type == kLogTypeWarning && std::string(entry.message).find("gravityModifier") != std::string::npos)
+            GravityWarnings().push_back(entry.message);
+    }
+
     // Gravity accelerates the particles of a world-space system by the physics settings'
-    // gravity (9.81 m/s^2 downwards without physics) times the modifier.
+    // gravity (9.81 m/s^2 downwards without physics) times the modifier. A modifier whose
+    // scalar is 0 gives no gravity at all, whatever its mode: two constants of 0 and 2 give
+    // none either. Without physics the default gravity is said once per process, however many
+    // systems use it.
     TEST_F(ParticleSystemFixture, GravityTimesTheModifierAcceleratesTheParticles)
     {
         struct SettingsGravity : NullPhysicsService
@@ -40,38 +57,67 @@ namespace particle_system_tests
             const char* name;
             PhysicsService* physics; // none: the engine's own
             Vector3f gravity;
+            float minScalar; // the modifier is the constant 0.5 when this is NaN
+            size_t warnings;
         };
         SettingsGravity settings;
-        const Case cases[] = {{"no physics", nullptr, Vector3f(0.0f, -9.81f, 0.0f)},
-                              {"the settings' gravity", &settings, Vector3f(2.0f, -4.0f, 0.0f)}};
+        const float constant = std::numeric_limits<float>::quiet_NaN();
+        const Case cases[] = {{"no physics", nullptr, Vector3f(0.0f, -9.81f * 0.5f, 0.0f), constant, 1},
+                              {"the settings' gravity", &settings, Vector3f(2.0f, -4.0f, 0.0f) * 0.5f, constant, 0},
+                              {"two constants of 2 and 0", &settings, Vector3f(0.0f, 0.0f, 0.0f), 2.0f, 0},
+                              {"two constants of 2 and 0, no physics", nullptr, Vector3f(0.0f, 0.0f, 0.0f), 2.0f, 0}};
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.name);
             std::optional<ScopedService<PhysicsService>> installed;
             if (c.physics != nullptr)
                 installed.emplace(c.physics);
-            ParticleSystem* system =
-                MakeSystem("Falling",
-                           [](ParticleSystem& s)
-                           {
-                               NoBursts(s);
-                               Rate(s, 0);
-                               Burst(s, 0.0f, 4);
-                               s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::World);
-                               s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 0.0f);
-                               s.GetModules().initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.5f);
-                           });
+            InitialModule::ForgetStrippedPhysicsWarning();
+            GravityWarnings().clear();
+            ScopedLogCallback capture(&CaptureGravityWarnings);
+            std::vector<ParticleSystem*> systems;
+            for (const char* name : {"Falling", "Falling too"})
+                systems.push_back(MakeSystem(name,
+                                             [&](ParticleSystem& s)
+                                             {
+                                                 NoBursts(s);
+                                                 Rate(s, 0);
+                                                 Burst(s, 0.0f, 4);
+                                                 s.GetReadOnlyState().moveWithTransform =
+                                                     int32_t(ParticleSystemSimulationSpace::World);
+                                                 MinMaxCurve& modifier = s.GetModules().initial.gravityModifier;
+                                                 s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant,
+                                                                                         0.0f);
+                                                 if (c.minScalar == c.minScalar)
+                                                 {
+                                                     modifier.Reset(MinMaxCurveMode::TwoConstants, c.minScalar);
+                                                     modifier.SetScalar(0.0f);
+                                                 }
+                                                 else
+                                                     modifier.Reset(MinMaxCurveMode::Constant, 0.5f);
+                                             }));
             for (int i = 0; i < 30; ++i)
                 Frame();
-            ASSERT_EQ(4u, system->GetParticleCount());
-            // The maximum particle step (0.03 s) cuts each frame in two; the burst is born at
-            // the end of the first half, so gravity acts on it for 59 of the 60 halves.
-            for (size_t i = 0; i < 4; ++i)
+            for (ParticleSystem* system : systems)
             {
-                EXPECT_NEAR(c.gravity.x * 0.5f * (59.0f / 60.0f), system->GetParticles().velocityX[i], 1e-4f);
-                EXPECT_NEAR(c.gravity.y * 0.5f * (59.0f / 60.0f), system->GetParticles().velocityY[i], 1e-4f);
+                ASSERT_EQ(4u, system->GetParticleCount());
+                // The maximum particle step (0.03 s) cuts each frame in two; the burst is born at
+                // the end of the first half, so gravity acts on it for 59 of the 60 halves.
+                for (size_t i = 0; i < 4; ++i)
+                {
+                    EXPECT_NEAR(c.gravity.x * (59.0f / 60.0f), system->GetParticles().velocityX[i], 1e-4f);
+                    EXPECT_NEAR(c.gravity.y * (59.0f / 60.0f), system->GetParticles().velocityY[i], 1e-4f);
+                }
+                GameObjectUtility::DestroyObjectHighLevel(system->GetGameObjectPtr());
             }
-            GameObjectUtility::DestroyObjectHighLevel(system->GetGameObjectPtr());
+            EXPECT_EQ(c.warnings, GravityWarnings().size());
+            if (c.warnings != 0 && !GravityWarnings().empty())
+            {
+                EXPECT_EQ(GravityWarnings()[0],
+                          "The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a "
+                          "default value  of 9.81m/sec/sec for gravity. Disable stripping in Player Settings to fix "
+                          "this.");
+            }
         }
     }
 

@@ -104,10 +104,7 @@ namespace
         data->system = &system;
         data->deltaTime = dt;
         data->flags = flags;
-        // The physics settings' gravity; a player without physics has the physics default.
-        float gravity[3];
-        PhysicsService::Get().Gravity3D(gravity);
-        data->gravity = system.GetState().worldToParticle.MultiplyVector3(Vector3f(gravity[0], gravity[1], gravity[2]));
+        data->gravity = system.GetState().worldToParticle.MultiplyVector3(system.GetModules().initial.GetGravity());
         system.PrepareRendererArrays();
         const CollisionModule& collision = system.GetModules().collision;
         if (collision.GetEnabled())
