@@ -137,6 +137,41 @@ namespace
         }
     }
 
+    // A bullet ball bouncing between two walls 0.4 m apart (near enough for both pairs to be found
+    // before the step) at 3000 m/s would meet them over a hundred times in one step: each
+    // wall's contact takes nine time-of-impact events and no more, after which the step lets
+    // the ball go on without them.
+    TEST(Physics2DWorld, AContactTakesNineTimeOfImpactEventsInAStep)
+    {
+        auto world = MakeWorld(b2Vec2(0.0f, 0.0f));
+        for (float x : {0.3f, 0.7f})
+        {
+            b2EdgeShape wall = WorldEdge(b2Vec2(x, -5.0f), b2Vec2(x, 5.0f));
+            AddBody(*world, b2_staticBody, b2Vec2(0.0f, 0.0f), wall, 0.0f);
+        }
+        b2CircleShape circle;
+        circle.m_radius = 0.05f;
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position.Set(0.5f, 0.0f);
+        def.linearVelocity.Set(3000.0f, 0.0f);
+        def.bullet = true;
+        b2Body* ball = world->CreateBody(&def);
+        b2FixtureDef fixture;
+        fixture.shape = &circle;
+        fixture.density = 1.0f;
+        fixture.restitution = 1.0f;
+        ball->CreateFixture(&fixture);
+        world->Step(kWorldTestDt, 8, 3);
+        int walls = 0;
+        for (b2Contact* c = world->GetContactList(); c != nullptr; c = c->GetNext())
+        {
+            EXPECT_EQ(b2_maxSubSteps + 1, c->m_toiCount) << ball->GetPosition().x << " " << ball->GetLinearVelocity().x;
+            ++walls;
+        }
+        EXPECT_EQ(2, walls);
+    }
+
     TEST(Physics2DWorld, FrozenAxesKeepTheirCoordinateWhileTheOtherFollowsGravity)
     {
         auto world = MakeWorld(b2Vec2(3.0f, -10.0f));
