@@ -496,6 +496,48 @@ namespace
         EXPECT_TRUE(bullet->IsAwake());
     }
 
+    // The earliest-impact search on jobs stops a contact at its ninth time-of-impact event
+    // as the serial one does: a bullet between two walls 0.4 m apart at 3000 m/s would meet
+    // them over a hundred times in the step.
+    TEST_P(Physics2DJobSolver, AContactTakesNineTimeOfImpactEventsOnJobsAsInTheSerialStep)
+    {
+        for (bool jobs : {false, true})
+        {
+            SCOPED_TRACE(jobs ? "jobs" : "serial");
+            b2GetRuntimeSettings().jobOptions.useMultithreading = jobs;
+            b2GetRuntimeSettings().jobOptions.findNearestContactsPerJob = 1;
+            b2World world(b2Vec2(0.0f, 0.0f));
+            for (float x : {0.3f, 0.7f})
+            {
+                b2BodyDef wallDef;
+                b2Body* wall = world.CreateBody(&wallDef);
+                b2EdgeShape edge;
+                edge.Set(b2Vec2(x, -5.0f), b2Vec2(x, 5.0f));
+                b2FixtureDef wallFixture;
+                wallFixture.shape = &edge;
+                wall->CreateFixture(&wallFixture);
+            }
+            b2CircleShape circle;
+            circle.m_radius = 0.05f;
+            b2BodyDef def;
+            def.type = b2_dynamicBody;
+            def.position.Set(0.5f, 0.0f);
+            def.linearVelocity.Set(3000.0f, 0.0f);
+            def.bullet = true;
+            b2Body* ball = world.CreateBody(&def);
+            b2FixtureDef fixture;
+            fixture.shape = &circle;
+            fixture.density = 1.0f;
+            fixture.restitution = 1.0f;
+            ball->CreateFixture(&fixture);
+            world.Step(1.0f / 60.0f, 8, 3);
+            int walls = 0;
+            for (b2Contact* c = world.GetContactList(); c != nullptr; c = c->GetNext(), ++walls)
+                EXPECT_EQ(b2_maxSubSteps + 1, c->m_toiCount);
+            EXPECT_EQ(2, walls);
+        }
+    }
+
     // The new pairs are filtered by their jobs, before any of them becomes a contact: the
     // contact filter sees the world without the contacts of this search, whatever the number
     // of jobs.
