@@ -406,7 +406,14 @@ Vector4f LightProbes::GetInterpolatedOcclusion(const Vector3f& position, int& in
         return Vector4f(1.0f, 1.0f, 1.0f, 1.0f);
     Vector4f weights;
     FindTetrahedron(position, index, weights);
-    const Tetrahedron& cell = m_Tetrahedra[index];
+    return GetInterpolatedOcclusion(index, weights);
+}
+
+Vector4f LightProbes::GetInterpolatedOcclusion(int index, const Vector4f& weights) const
+{
+    if (!HasData() || m_BakedLightOcclusion.empty() || index < 0 || size_t(index) >= m_Tetrahedra.size())
+        return Vector4f(1.0f, 1.0f, 1.0f, 1.0f);
+    const Tetrahedron& cell = m_Tetrahedra[size_t(index)];
     const float w[4] = {weights.x, weights.y, weights.z, weights.w};
     float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     bool listed[4] = {false, false, false, false};

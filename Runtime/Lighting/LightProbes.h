@@ -132,6 +132,8 @@ class LightProbes : public NamedObject
     // value over the cell's probes that list it; a channel no probe lists, and every channel
     // without occlusion data, is 1.
     Vector4f GetInterpolatedOcclusion(const Vector3f& position, int& index) const;
+    // The same for cell `index` blended with `weights` (as FindTetrahedron gave them).
+    Vector4f GetInterpolatedOcclusion(int index, const Vector4f& weights) const;
     // The occlusion of one light (its probe-occlusion index) at `position`: the weighted sum
     // of the probes' values, a probe that does not list it counting 1; 1 without data or for
     // a light index below 0.

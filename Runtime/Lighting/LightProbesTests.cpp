@@ -1,6 +1,8 @@
 #include "Runtime/Lighting/LightProbes.h"
 
+#include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
+#include "Runtime/Lighting/PerDrawConstants.h"
 #include "Runtime/Persistence/TransferUtility.h"
 
 #include <gtest/gtest.h>
@@ -428,6 +430,67 @@ namespace
             EXPECT_EQ(1.0f, set->GetInterpolatedOcclusionForLight(p, index, 3));
         }
         Object::DestroyAndFree(loaded);
+        Object::DestroyAndFree(probes);
+    }
+
+    // A node prepared with the cell and weights of its renderer's probe anchor takes its SH and
+    // its baked occlusion from them, not from the probes around its bounds centre; a node
+    // without them is looked up at its centre.
+    TEST_F(LightProbesTest, ANodesProbeLightingComesFromTheCoordinatesItWasPreparedWith)
+    {
+        ProbeCloud cloud;
+        LightProbes* probes = cloud.Make();
+        ASSERT_TRUE(probes->SetOcclusion(OcclusionOfTheCloud()));
+        const Vector3f anchor(0.2f, 0.4f, 0.6f), centre(1.2f, 1.2f, 1.2f);
+        RenderNode node;
+        node.worldAABB = AABB(centre, Vector3f(0.1f, 0.1f, 0.1f));
+        node.lightProbeCoordinates = LightProbeSamplingCoordinates();
+        struct Case
+        {
+            const char* name;
+            bool prepared;
+            Vector3f position;
+        } cases[] = {
+            {"prepared at the anchor", true, anchor},
+            {"not prepared", false, centre},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            int cell = -1;
+            Vector4f weights;
+            probes->FindTetrahedron(anchor, cell, weights);
+            LightProbeSamplingCoordinates& coordinates = node.lightProbeCoordinates;
+            coordinates = LightProbeSamplingCoordinates();
+            if (c.prepared)
+            {
+                coordinates.tetrahedronIndex = cell;
+                coordinates.weights[0] = weights.x;
+                coordinates.weights[1] = weights.y;
+                coordinates.weights[2] = weights.z;
+                coordinates.weights[3] = weights.w;
+                coordinates.valid = true;
+            }
+            int start = -1, walk = -1;
+            SphericalHarmonicsL2 expected, got;
+            probes->GetInterpolatedSH(c.position, start, expected);
+            GetNodeProbeSH(*probes, node, walk, got);
+            EXPECT_NEAR(expected.sh[0], got.sh[0], 1e-5f);
+            start = walk = -1;
+            const Vector4f expectedOcclusion = probes->GetInterpolatedOcclusion(c.position, start);
+            const Vector4f occlusion = GetNodeProbeOcclusion(*probes, node, walk);
+            EXPECT_NEAR(expectedOcclusion.y, occlusion.y, 1e-5f);
+        }
+        // The two positions differ in both: the cases tell them apart.
+        int a = -1, b = -1;
+        SphericalHarmonicsL2 atAnchor, atCentre;
+        probes->GetInterpolatedSH(anchor, a, atAnchor);
+        probes->GetInterpolatedSH(centre, b, atCentre);
+        EXPECT_GT(std::fabs(atAnchor.sh[0] - atCentre.sh[0]), 0.1f);
+        a = b = -1;
+        EXPECT_GT(
+            std::fabs(probes->GetInterpolatedOcclusion(anchor, a).y - probes->GetInterpolatedOcclusion(centre, b).y),
+            0.01f);
         Object::DestroyAndFree(probes);
     }
 

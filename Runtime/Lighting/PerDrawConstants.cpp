@@ -222,6 +222,31 @@ void GetCustomShConstants(const ShaderPropertySheet* customProperties, Vector4f 
     }
 }
 
+namespace
+{
+    Vector4f CoordinateWeights(const LightProbeSamplingCoordinates& coordinates)
+    {
+        return Vector4f(coordinates.weights[0], coordinates.weights[1], coordinates.weights[2], coordinates.weights[3]);
+    }
+} // namespace
+
+void GetNodeProbeSH(const LightProbes& probes, const RenderNode& node, int32_t& probeCell, SphericalHarmonicsL2& out)
+{
+    const LightProbeSamplingCoordinates& coordinates = node.lightProbeCoordinates;
+    if (coordinates.valid)
+        probes.GetInterpolatedSH(coordinates.tetrahedronIndex, CoordinateWeights(coordinates), out);
+    else
+        probes.GetInterpolatedSH(node.worldAABB.GetCenter(), probeCell, out);
+}
+
+Vector4f GetNodeProbeOcclusion(const LightProbes& probes, const RenderNode& node, int32_t& probeCell)
+{
+    const LightProbeSamplingCoordinates& coordinates = node.lightProbeCoordinates;
+    if (coordinates.valid)
+        return probes.GetInterpolatedOcclusion(coordinates.tetrahedronIndex, CoordinateWeights(coordinates));
+    return probes.GetInterpolatedOcclusion(node.worldAABB.GetCenter(), probeCell);
+}
+
 bool IsNodeLitByProxyVolume(const dynamic_array<LightProbeProxyVolumeRenderData>* records, const RenderNode& node)
 {
     if (NodeLightProbeUsage(node) != kLightProbeUsageProxyVolume)
@@ -245,16 +270,8 @@ bool SetupObjectSh(ShConstantsCache& cache, const ProbeContext& lightingState,
     case kNodeLightingProbes:
     {
         SphericalHarmonicsL2 probeSH;
-        // The blend the node was prepared with (at the renderer's probe anchor), else the
-        // probes around the node's centre.
-        const LightProbeSamplingCoordinates& coordinates = node.lightProbeCoordinates;
-        if (lightingState.lightProbes != nullptr && coordinates.valid)
-            lightingState.lightProbes->GetInterpolatedSH(coordinates.tetrahedronIndex,
-                                                         Vector4f(coordinates.weights[0], coordinates.weights[1],
-                                                                  coordinates.weights[2], coordinates.weights[3]),
-                                                         probeSH);
-        else if (lightingState.lightProbes != nullptr)
-            lightingState.lightProbes->GetInterpolatedSH(node.worldAABB.GetCenter(), probeCell, probeSH);
+        if (lightingState.lightProbes != nullptr)
+            GetNodeProbeSH(*lightingState.lightProbes, node, probeCell, probeSH);
         SHGetShaderConstants(probeSH, vectors);
         return cache.Set(vectors, true);
     }
@@ -283,7 +300,7 @@ void SetupObjectProbeOcclusion(ProbeOcclusionState& occlusionWriter, const Probe
             occlusion = customProperties->GetVector(index);
         else if (ambientMode != kNodeLightingExplicit && lightingState.lightProbes != nullptr &&
                  lightingState.lightProbes->HasOcclusion())
-            occlusion = lightingState.lightProbes->GetInterpolatedOcclusion(node.worldAABB.GetCenter(), probeCell);
+            occlusion = GetNodeProbeOcclusion(*lightingState.lightProbes, node, probeCell);
     }
     occlusionWriter.Set(occlusion);
 }

@@ -113,6 +113,12 @@ int GetNodeProxyVolumeIndex(const RenderNode& node);
 void GetCustomShConstants(const ShaderPropertySheet* customProperties, Vector4f out[7]);
 // Probe usage 2 and the node's record (the default one without a volume) has its second
 // flag clear: the volume's texture carries the object's whole SH and the constants stay zero.
+// A probe-lit node's SH and baked occlusion: blended from the cell and weights the node was
+// prepared with (where its renderer's probe anchor stands), else looked up at its bounds
+// centre walking from `probeCell`.
+void GetNodeProbeSH(const LightProbes& probes, const RenderNode& node, int32_t& probeCell, SphericalHarmonicsL2& out);
+Vector4f GetNodeProbeOcclusion(const LightProbes& probes, const RenderNode& node, int32_t& probeCell);
+
 bool IsNodeLitByProxyVolume(const dynamic_array<LightProbeProxyVolumeRenderData>* records, const RenderNode& node);
 
 // Chooses the object's SH and writes it through the cache (nothing when unchanged):

@@ -437,14 +437,7 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
         // cell the previous object ended in.
         if (probes.lightProbes != nullptr && ambientMode >= 2 && ambientMode <= 4)
         {
-            const LightProbeSamplingCoordinates& coordinates = node.lightProbeCoordinates;
-            if (coordinates.valid)
-                probes.lightProbes->GetInterpolatedSH(coordinates.tetrahedronIndex,
-                                                      Vector4f(coordinates.weights[0], coordinates.weights[1],
-                                                               coordinates.weights[2], coordinates.weights[3]),
-                                                      probeSH);
-            else
-                probes.lightProbes->GetInterpolatedSH(node.worldAABB.GetCenter(), probeCell, probeSH);
+            GetNodeProbeSH(*probes.lightProbes, node, probeCell, probeSH);
             rendererData.probeSH = &probeSH;
         }
         // The shadow mask of an object without a lightmap: its probes' baked occlusion. Objects
@@ -455,7 +448,7 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
         if (rendererData.probeSH != nullptr && !lightmapped && probes.lightProbes->HasOcclusion())
         {
             m_ReadsProbeOcclusion[i] = 1;
-            m_ProbeOcclusion[i] = probes.lightProbes->GetInterpolatedOcclusion(node.worldAABB.GetCenter(), probeCell);
+            m_ProbeOcclusion[i] = GetNodeProbeOcclusion(*probes.lightProbes, node, probeCell);
             rendererData.probeOcclusion = &m_ProbeOcclusion[i];
         }
         const ShaderPropertySheet* sheet = node.GetCustomProperties(object.GetMaterialIndex());
