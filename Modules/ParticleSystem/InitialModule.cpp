@@ -260,10 +260,10 @@ void InitialModule::InitParticles(ParticleSystemParticles& p, size_t first, cons
                 p.speedModifier[i] = 1.0f;
             if (p.usesAxisOfRotation)
             {
-                const Vector3f axis = o.axisSet ? o.axisOfRotation : Vector3f(0.0f, 1.0f, 0.0f);
-                p.axisOfRotationX[i] = axis.x;
-                p.axisOfRotationY[i] = axis.y;
-                p.axisOfRotationZ[i] = axis.z;
+                // The neutral record's axis is (0, 0, 1), the axis a 2D rotation turns about.
+                p.axisOfRotationX[i] = o.axisOfRotation.x;
+                p.axisOfRotationY[i] = o.axisOfRotation.y;
+                p.axisOfRotationZ[i] = o.axisOfRotation.z;
             }
             if (p.usesMeshIndex)
                 p.meshIndex[i] = -1;
@@ -361,8 +361,8 @@ void InitialModule::InitParticlesProcedural(ParticleSystemParticles& p, size_t& 
             // particle turns about the axis a stepped one does.
             if (p.usesAxisOfRotation)
             {
-                p.axisOfRotationX[i] = p.axisOfRotationZ[i] = 0.0f;
-                p.axisOfRotationY[i] = 1.0f;
+                p.axisOfRotationX[i] = p.axisOfRotationY[i] = 0.0f;
+                p.axisOfRotationZ[i] = 1.0f;
             }
             // The new slots hold whatever their last owner left: a stale index would pick
             // that particle's mesh.

@@ -337,7 +337,7 @@ TEST(InitialModuleTest, ProceduralRecordsKeepTheGroupsWithLifeLeftAtTheirAges)
             const Vector3f rotation = c.threeD ? Vector3f(0.1f, 0.2f, 0.3f) : Vector3f(0, 0, 0.3f);
             EXPECT_EQ(rotation, Vector3f(particles.rotationX[i], particles.rotationY[i], particles.rotationZ[i]));
             EXPECT_EQ(0.0f, particles.angularVelocityZ[i]);
-            EXPECT_EQ(Vector3f(0, 1, 0), Vector3f(particles.axisOfRotationX[i], particles.axisOfRotationY[i],
+            EXPECT_EQ(Vector3f(0, 0, 1), Vector3f(particles.axisOfRotationX[i], particles.axisOfRotationY[i],
                                                   particles.axisOfRotationZ[i]));
             EXPECT_EQ(Vector3f(5, 6, 7),
                       Vector3f(particles.emitterVelocityAtBirth[0][i], particles.emitterVelocityAtBirth[1][i],
@@ -361,6 +361,8 @@ TEST(InitialModuleTest, NewParticlesTakeTheirStartValuesInTheirDrawOrder)
         Vector3f size{2, 2, 2};
         Vector3f rotation{0, 0, 0.3f};
         uint32_t color = 0xFFFFFFFFu;
+        // Checked where the particles keep axes: the neutral overrides' axis.
+        Vector3f axis{0, 0, 1};
     };
     struct Case
     {
@@ -378,6 +380,19 @@ TEST(InitialModuleTest, NewParticlesTakeTheirStartValuesInTheirDrawOrder)
     };
     const Case cases[] = {
         {"plain, the direction normalised", [](InitialModule&, ParticleSystemParticles&) {}, Vector3f(0, 0, 2), 5, {}},
+        {"axes kept, none inherited",
+         [](InitialModule&, ParticleSystemParticles& p) { p.SetUsesAxisOfRotation(); },
+         Vector3f(0, 0, 1),
+         5,
+         {}},
+        {"axes kept, one inherited",
+         [](InitialModule& m, ParticleSystemParticles& p)
+         {
+             p.SetUsesAxisOfRotation();
+             m.overrides.axisOfRotation = Vector3f(1, 0, 0);
+             m.overrides.axisSet = true;
+         },
+         Vector3f(0, 0, 1), 5, with([](Expected& e) { e.axis = Vector3f(1, 0, 0); })},
         {"a zero direction gives no velocity", [](InitialModule&, ParticleSystemParticles&) {}, Vector3f(0, 0, 0), 5,
          with([](Expected& e) { e.velocity = Vector3f(0, 0, 0); })},
         {"the shortest stored lifetime",
@@ -481,6 +496,11 @@ TEST(InitialModuleTest, NewParticlesTakeTheirStartValuesInTheirDrawOrder)
                 EXPECT_EQ(e.rotation, Vector3f(particles.rotationX[i], particles.rotationY[i], particles.rotationZ[i]));
             }
             EXPECT_EQ(e.color, particles.color[i]);
+            if (particles.usesAxisOfRotation)
+            {
+                EXPECT_EQ(e.axis, Vector3f(particles.axisOfRotationX[i], particles.axisOfRotationY[i],
+                                           particles.axisOfRotationZ[i]));
+            }
         }
     }
 }

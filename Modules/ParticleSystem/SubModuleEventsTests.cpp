@@ -357,14 +357,14 @@ namespace particle_system_tests
              [](const ParticleSystemParticles& p)
              { EXPECT_EQ(Vector3f(0, 0, 1), Vector3f(p.velocityX[0], p.velocityY[0], p.velocityZ[0])); }},
             {"a moving event keeps the start axis", 2.0f, withAxes,
-             [&](const ParticleSystemParticles& p) { EXPECT_EQ(Vector3f(0, 1, 0), axisOf(p)); }},
+             [&](const ParticleSystemParticles& p) { EXPECT_EQ(Vector3f(0, 0, 1), axisOf(p)); }},
             {"an event without motion takes the shape's axis", 0.0f, withAxes,
              [&](const ParticleSystemParticles& p)
              {
                  const Vector3f axis = axisOf(p);
                  EXPECT_NEAR(1.0f, Magnitude(axis), 1e-4f);
                  EXPECT_EQ(0.0f, axis.z);
-                 EXPECT_GT(Magnitude(axis - Vector3f(0, 1, 0)), 1e-3f);
+                 EXPECT_GT(Magnitude(axis - Vector3f(0, 0, 1)), 1e-3f);
              }},
         };
         int n = 0;
