@@ -202,6 +202,21 @@ if run light-probes 0 --bundle "$BUNDLES/LightProbeBundle.app" --home "$WORK/hom
 CASES
 fi
 
+# The same scene with the first quad's probe anchor at the second quad's place
+# (content/LightProbeAnchorBundle): the first quad is lit by the probes around its anchor, green
+# as the second, not by those around itself.
+if run light-probe-anchor 0 --bundle "$BUNDLES/LightProbeAnchorBundle.app" --home "$WORK/home-probe-anchor" \
+    --frames 2 --screen 90x160@2 --screenshot "1:$WORK/probe-anchor.png"; then
+    expect_line "host: frames=2 errors=0 exit=0"
+    while read -r x y r g b; do
+        message=$(near "$WORK/probe-anchor.png" "$x" "$y" "$r" "$g" "$b" 2) || fail "anchored probe-lit quad: $message"
+    done <<'CASES'
+90 200 57 153 57
+63 120 57 153 57
+143 200 153 57 57
+CASES
+fi
+
 if run probe-occlusion 0 --bundle "$BUNDLES/ProbeOcclusionBundle.app" --home "$WORK/home-occlusion" --frames 2 \
     --screen 90x160@2 --screenshot "1:$WORK/occlusion.png"; then
     expect_line "host: frames=2 errors=0 exit=0"
