@@ -105,6 +105,12 @@ namespace
     {
         return Self<KolviWebRequest>(self).IsFinished();
     }
+    // The body's bytes received so far (counted as they arrive, on the transport's thread).
+    uint64_t KolviWebRequest_get_downloadedBytes(ScriptingObjectPtr self)
+    {
+        const DownloadHandler* handler = Self<KolviWebRequest>(self).GetDownloadHandler();
+        return handler != nullptr ? handler->GetReceivedBytes() : 0;
+    }
     int32_t KolviWebRequest_get_isNetworkError(ScriptingObjectPtr self)
     {
         return Self<KolviWebRequest>(self).GetState() == WebRequestState::NetworkError;
@@ -219,6 +225,8 @@ void RegisterKolviWebRequestBindings()
     RegisterInternalCall("KolviEngine.Networking.KolviWebRequest::get_responseCode", &KolviWebRequest_get_responseCode);
     RegisterInternalCall("KolviEngine.Networking.KolviWebRequest::get_isModifiable", &KolviWebRequest_get_isModifiable);
     RegisterInternalCall("KolviEngine.Networking.KolviWebRequest::get_isDone", &KolviWebRequest_get_isDone);
+    RegisterInternalCall("KolviEngine.Networking.KolviWebRequest::get_downloadedBytes",
+                         &KolviWebRequest_get_downloadedBytes);
     RegisterInternalCall("KolviEngine.Networking.KolviWebRequest::get_isNetworkError",
                          &KolviWebRequest_get_isNetworkError);
     RegisterInternalCall("KolviEngine.Networking.KolviWebRequest::get_isHttpError", &KolviWebRequest_get_isHttpError);

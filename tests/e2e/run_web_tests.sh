@@ -88,13 +88,16 @@ if SSL_CERT_FILE=$WORK/no-such-anchors.pem KOLVI_NET_HANDSHAKE_DELAY_MS=2000 run
     expect_line "[WWW] www downloaded=null"
 fi
 
-# The banner feed. The list's empty picture is reported as empty and skipped; its line of
-# three fields ends the list, so the blue banner after it is never built.
+# The banner feed. The list's empty picture is reported as empty and skipped; a picture whose
+# body outgrows the 2 MB limit and then stalls is given up as it arrives (waiting for its end
+# would wait for ever); its line of three fields ends the list, so the blue banner after it is
+# never built.
 base="https://localhost:$(port https)"
 printf 'other|x\nkolvi-banner|%s/file/list.txt\n' "$base" >"$WORK/root/config.txt"
 : >"$WORK/root/empty.png"
 printf '%s\n' "kolvi-banner|$base/png/180/90/e04040|https://www.kolvi.example/red|ios" \
     "kolvi-banner|$base/file/empty.png|https://www.kolvi.example/empty|ios" \
+    "kolvi-banner|$base/stallafter/3000000|https://www.kolvi.example/huge|ios" \
     "kolvi-banner|$base/png/180/90/40c040|https://www.kolvi.example/green|ios" \
     "kolvi-banner|$base/png/180/90/808080" \
     "kolvi-banner|$base/png/180/90/4040e0|https://www.kolvi.example/blue|ios" >"$WORK/root/list.txt"
@@ -111,12 +114,13 @@ cp "$BUNDLES/Studio.app/Data/kolvi default resources" "$WORK/Studio.app/Data/"
 printf 'wait log "[Home] banners built" max 60s\nwait 5\nscreenshot %s\nwait 2\nquit\n' "$WORK/banners.png" >"$WORK/banners.txt"
 if SSL_CERT_FILE=$WORK/ca.pem run banner-feed 0 --bundle "$WORK/Studio.app" --home "$WORK/studio-home" \
     --script "$WORK/banners.txt"; then
-    expect_line "errors=2"
+    expect_line "errors=3"
     expect_line "[Home] banner 1 $base/png/180/90/e04040"
     expect_line "[Home] banner picture is empty: $base/file/empty.png"
-    expect_no_line "too large"
+    expect_count "too large" 1
+    expect_line "[Home] banner picture too large: $base/stallafter/3000000"
     expect_line "[Home] banner 2 $base/png/180/90/40c040"
-    expect_line "[Home] banner list line 4 has fewer than four fields; no banners after it"
+    expect_line "[Home] banner list line 5 has fewer than four fields; no banners after it"
     expect_line "[Home] banners built 2"
     expect_no_line "4040e0"
     # Left of the two banners, where a third would stand, the row is empty.

@@ -130,8 +130,25 @@ namespace studio
             Ref<KolviEngine::Texture2D> texture =
                 xk::New<KolviEngine::Texture2D>(200, 100, KolviEngine::TextureFormat::RGB24, false);
             Ref<KolviWebRequest> picture = Fetch(banner.picture);
+            // A picture stops downloading as soon as it outgrows the limit: memory is bounded
+            // while it arrives, not after the whole body is in.
+            bool tooLarge = false;
             while (!picture->get_isDone())
+            {
+                if (picture->get_downloadedBytes() > banners::kMaxPictureBytes)
+                {
+                    tooLarge = true;
+                    picture->Abort();
+                    break;
+                }
                 co_yield nullptr;
+            }
+            if (tooLarge)
+            {
+                HomeError("[Home] banner picture too large: " + banner.picture);
+                picture->Dispose();
+                continue;
+            }
             if (Failed(picture))
             {
                 HomeError("[Home] banner picture: " + Utf8(picture->get_error()));

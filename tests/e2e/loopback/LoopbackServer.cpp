@@ -827,6 +827,16 @@ namespace loopback
                 waitForStop();
                 break;
             }
+            else if (path.rfind("/stallafter/", 0) == 0)
+            {
+                // N bytes of a longer body, then nothing more until the server stops: a reader
+                // that waits for the whole body waits for ever.
+                const size_t n = NumberAfter(path, 12);
+                peer.Write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(n + 1000) + "\r\n\r\n" +
+                           PatternBytes(n));
+                waitForStop();
+                break;
+            }
             else if (path == "/stallhead")
             {
                 waitForStop();

@@ -56,6 +56,7 @@ XK_BEGIN_CLASS(KolviEngine::Networking::KolviWebRequest, "KolviEngine.KolviWebRe
     XK_METHOD(set_disposeCertificateHandlerOnDispose, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_isModifiable, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_isDone, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_downloadedBytes, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_isNetworkError, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_isHttpError, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_responseCode, xk::MA_Public | xk::MA_SpecialName)
@@ -74,6 +75,7 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(get_responseCode, "KolviEngine.Networking.KolviWebRequest::get_responseCode()", int64_t(Ref<Self>))
     XK_INTERNAL_CALL(get_isModifiable, "KolviEngine.Networking.KolviWebRequest::get_isModifiable()", int32_t(Ref<Self>))
     XK_INTERNAL_CALL(get_isDone, "KolviEngine.Networking.KolviWebRequest::get_isDone()", int32_t(Ref<Self>))
+    XK_INTERNAL_CALL(get_downloadedBytes, "KolviEngine.Networking.KolviWebRequest::get_downloadedBytes()", uint64_t(Ref<Self>))
     XK_INTERNAL_CALL(get_isNetworkError, "KolviEngine.Networking.KolviWebRequest::get_isNetworkError()", int32_t(Ref<Self>))
     XK_INTERNAL_CALL(get_isHttpError, "KolviEngine.Networking.KolviWebRequest::get_isHttpError()", int32_t(Ref<Self>))
     XK_INTERNAL_CALL(SetUploadHandler, "KolviEngine.Networking.KolviWebRequest::SetUploadHandler(KolviEngine.Networking.UploadHandler)", int32_t(Ref<Self>, Ref<KolviEngine::Networking::UploadHandler>))
@@ -224,6 +226,10 @@ XK_END_CLASS()
     bool KolviWebRequest::get_isDone()
     {
         return XK_CALL(get_isDone)(this) != 0;
+    }
+    uint64_t KolviWebRequest::get_downloadedBytes()
+    {
+        return XK_CALL(get_downloadedBytes)(this);
     }
     bool KolviWebRequest::get_isNetworkError()
     {

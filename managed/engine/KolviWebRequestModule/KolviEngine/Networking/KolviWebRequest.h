@@ -80,6 +80,8 @@ namespace KolviEngine::Networking
         void set_disposeCertificateHandlerOnDispose(bool v) { m_DisposeCertificateHandlerOnDispose = v; }
         bool get_isModifiable();
         bool get_isDone();
+        // The body's bytes received so far.
+        uint64_t get_downloadedBytes();
         bool get_isNetworkError();
         bool get_isHttpError();
         int64_t get_responseCode();
