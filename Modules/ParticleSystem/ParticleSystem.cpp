@@ -2170,9 +2170,9 @@ void ParticleSystem::EmitFromParent(ParticleSystemUpdateData* own, const Vector3
             LiveBirthPartStep(p, i, born);
     }
     // As at every birth, the inherit-velocity module adds the emitter's velocity, here the
-    // event's; a system simulating in local space inherits none.
-    if (m_Modules->inheritVelocity.GetEnabled() &&
-        ro.moveWithTransform != int32_t(ParticleSystemSimulationSpace::Local))
+    // event's, already in this system's space: unlike its own emissions, a system simulating
+    // in local space inherits it too, since the event moves independently of its transform.
+    if (m_Modules->inheritVelocity.GetEnabled())
         m_Modules->inheritVelocity.ApplyAtBirth(p, first, first + n, v);
     for (size_t i = first; i < first + n;)
     {

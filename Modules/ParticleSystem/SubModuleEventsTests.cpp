@@ -213,8 +213,9 @@ namespace particle_system_tests
 
     // A sub-emitter's particles inherit the velocity of the event that gave them (the dying
     // parent particle's, 2 along z) as the inherit-velocity module adds an emitter's at any
-    // birth: at birth with a constant multiplier (0.5), in a simulation space that is not
-    // local. They start at rest otherwise (a start speed of 0).
+    // birth: at birth with a constant multiplier (0.5), in any simulation space (the event's
+    // velocity is handed over in the sub-emitter's space, local included). They start at
+    // rest otherwise (a start speed of 0).
     TEST_F(ParticleSystemFixture, SubEmittedParticlesInheritTheEventsVelocityAtBirth)
     {
         struct Case
@@ -232,7 +233,7 @@ namespace particle_system_tests
             {"at birth, two constants", true, InheritVelocityMode::BirthVelocity, MinMaxCurveMode::TwoConstants,
              ParticleSystemSimulationSpace::World, 1.0f},
             {"at birth, in local space", true, InheritVelocityMode::BirthVelocity, MinMaxCurveMode::Constant,
-             ParticleSystemSimulationSpace::Local, 0.0f},
+             ParticleSystemSimulationSpace::Local, 1.0f},
             {"the current velocity", true, InheritVelocityMode::CurrentVelocity, MinMaxCurveMode::Constant,
              ParticleSystemSimulationSpace::World, 0.0f},
             {"the module off", false, InheritVelocityMode::BirthVelocity, MinMaxCurveMode::Constant,
