@@ -97,7 +97,8 @@ namespace
                 keys[keyCount++] = key;
         }
         ProbeSampleRenderer renderer;
-        renderer.bounds = node.worldAABB;
+        // Probes are weighed against the bounds moved to where the renderer's anchor stands.
+        renderer.bounds = AABB(node.reflectionProbeSamplePosition, node.worldAABB.GetExtent());
         renderer.usage = usage;
         // The renderer's anchor is a probe: that probe alone, at full weight.
         if (node.reflectionProbeIndices[0] != 0xFFFF &&

@@ -270,6 +270,22 @@ if run reflection-blend 0 --bundle "$BUNDLES/ReflectionBlendBundle.app" --home "
 CASES
 fi
 
+# The same scene with two quads anchored elsewhere (content/ReflectionProbeAnchorBundle): the one
+# in both boxes has the blue probe itself as its anchor and samples that probe alone, blue; the
+# one outside both boxes has its anchor where the red-only quad stands and takes the red probe.
+if run reflection-probe-anchor 0 --bundle "$BUNDLES/ReflectionProbeAnchorBundle.app" --home "$WORK/home-probe-anchor-r" \
+    --frames 3 --screen 90x160@2 --screenshot "2:$WORK/reflection-anchor.png"; then
+    expect_line "host: frames=3 errors=0 exit=0"
+    while read -r x y r g b; do
+        message=$(near "$WORK/reflection-anchor.png" "$x" "$y" "$r" "$g" "$b" 1) || fail "anchored reflections: $message"
+    done <<'CASES'
+90 120 0 0 255
+90 280 255 0 0
+90 40 0 0 255
+154 160 255 0 0
+CASES
+fi
+
 if run halos 0 --bundle "$BUNDLES/HaloBundle.app" --home "$WORK/home-halo" --frames 3 --screen 90x160@2 \
     --screenshot "2:$WORK/halo.png"; then
     expect_line "host: frames=3 errors=0 exit=0"
