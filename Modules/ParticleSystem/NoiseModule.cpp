@@ -291,7 +291,7 @@ template <class TransferFunction> void NoiseModule::Transfer(TransferFunction& t
     TransferNoiseCurve(strengthZ, "strengthZ", transfer);
     transfer.Transfer(separateAxes, "separateAxes");
     transfer.Align();
-    transfer.Transfer(frequency, "frequency");
+    TransferStoredFloat(frequency, "frequency", transfer);
     frequency = frequency < 0.0001f ? 0.0001f : std::min(frequency, 100000.0f);
     transfer.Transfer(damping, "damping");
     transfer.Align();
@@ -300,9 +300,9 @@ template <class TransferFunction> void NoiseModule::Transfer(TransferFunction& t
         octaves = 4;
     if (octaves < 2)
         octaves = 1;
-    transfer.Transfer(octaveMultiplier, "octaveMultiplier");
+    TransferStoredFloat(octaveMultiplier, "octaveMultiplier", transfer);
     octaveMultiplier = octaveMultiplier < 0.0f ? 0.0f : std::min(octaveMultiplier, 1.0f);
-    transfer.Transfer(octaveScale, "octaveScale");
+    TransferStoredFloat(octaveScale, "octaveScale", transfer);
     octaveScale = octaveScale < 1.0f ? 1.0f : std::min(octaveScale, 4.0f);
     transfer.Transfer(quality, "quality");
     quality = std::clamp(quality, 0, 2);

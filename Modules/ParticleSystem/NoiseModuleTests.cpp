@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -674,6 +676,33 @@ namespace
         std::memcpy(&storedOctaves, &probeBytes[at], 4);
         EXPECT_EQ(storedOctaves, 9);
         EXPECT_EQ(bytes, probeBytes);
+    }
+
+    // A stored NaN passes the range clamps of the field's float settings (every comparison is
+    // false): it keeps the value held before the read, as the other clamped fields do.
+    TEST(NoiseModuleTest, AStoredNaNKeepsTheHeldSetting)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        struct Case
+        {
+            const char* name;
+            float NoiseModule::*field;
+            float held;
+        };
+        const Case cases[] = {{"frequency", &NoiseModule::frequency, 2.0f},
+                              {"octaveMultiplier", &NoiseModule::octaveMultiplier, 0.25f},
+                              {"octaveScale", &NoiseModule::octaveScale, 3.0f}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            NoiseModule stored;
+            stored.*c.field = nan;
+            const std::vector<uint8_t> bytes = WriteParticleValue(stored);
+            NoiseModule read;
+            read.*c.field = c.held;
+            ReadParticleValue(read, bytes);
+            EXPECT_EQ(read.*c.field, c.held);
+        }
     }
 
     TEST(NoiseModuleTest, DefaultsAreTheDocumentedOnes)
