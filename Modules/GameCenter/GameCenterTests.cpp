@@ -1,6 +1,7 @@
 #include "Modules/GameCenter/GameCenterBackend.h"
 #include "Modules/GameCenter/GameCenterCallbackQueue.h"
 #include "Modules/GameCenter/SavedGamesPlugin.h"
+#include "Modules/Audio/AudioTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -431,7 +432,9 @@ namespace
         RegisterSavedGameListener(&PluginConflicts, &PluginModified);
 
         const uint8_t mine[] = {1, 2, 3};
+        AudioTest::LogCapture log;
         SaveGameData(mine, 3, "slot", &PluginSaved);
+        EXPECT_EQ(log.Count("Trying to save under name slot"), 1);
         ASSERT_TRUE(PumpUntil([] { return g_PluginSeen.saved && g_PluginSeen.conflicts.size() == 2; }));
         EXPECT_EQ(g_PluginSeen.modified, std::vector<std::string>({"slot"}));
         EXPECT_EQ(g_PluginSeen.conflicts[0].deviceName, "Kolvi Test Device");

@@ -136,6 +136,7 @@ void DeleteSavedGame(const char* name, SavedGameResultCallback callback)
 void SaveGameData(const uint8_t* bytes, int32_t length, const char* name, SavedGameCallback callback)
 {
     std::vector<uint8_t> data(bytes, bytes + (bytes != nullptr && length > 0 ? length : 0));
+    LogString((std::string("Trying to save under name ") + (name ? name : "")).c_str());
     gamecenter::Backend().SaveGame(name ? name : "", std::move(data),
                                    [callback](std::optional<gamecenter::SavedGameRecord> r)
                                    {
