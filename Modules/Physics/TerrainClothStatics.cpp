@@ -7,6 +7,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <cstdio>
 #include <new>
@@ -67,6 +68,47 @@ namespace
     TerrainClothStatics::IndexGeneratorSlot* g_IndexSlots = nullptr;
     TerrainClothStatics::ClothStatics* g_ClothStatics = nullptr;
 
+    // What a tree renderer draws a tree with while no wind moves it: wind off and every wind
+    // vector it reads at zero; the reduced sheet holds the three a lower wind quality reads.
+    ShaderPropertySheet* g_DefaultWindSheets[2] = {};
+    int32_t g_DefaultWindSheetHashes[2] = {};
+    const char* const kFullWindSheetVectors[] = {
+        "_ST_WindVector",      "_ST_WindGlobal",       "_ST_WindBranch",           "_ST_WindBranchTwitch",
+        "_ST_WindBranchWhip",  "_ST_WindBranchAnchor", "_ST_WindBranchAdherences", "_ST_WindTurbulences",
+        "_ST_WindLeaf1Ripple", "_ST_WindLeaf1Tumble",  "_ST_WindLeaf1Twitch",      "_ST_WindLeaf2Ripple",
+        "_ST_WindLeaf2Tumble", "_ST_WindLeaf2Twitch",  "_ST_WindFrondRipple"};
+    const char* const kReducedWindSheetVectors[] = {"_ST_WindVector", "_ST_WindGlobal", "_ST_WindBranchAdherences"};
+
+    void CreateDefaultWindSheets()
+    {
+        for (int full = 0; full < 2; ++full)
+        {
+            if (g_DefaultWindSheets[full] != nullptr)
+                continue;
+            ShaderPropertySheet* sheet = KOLVI_NEW(ShaderPropertySheet, kMemTerrain)(kMemTerrain);
+            sheet->SetFloat(FastPropertyName("_WindEnabled"), 0.0f);
+            if (full != 0)
+                for (const char* name : kFullWindSheetVectors)
+                    sheet->SetVector(FastPropertyName(name), Vector4f());
+            else
+                for (const char* name : kReducedWindSheetVectors)
+                    sheet->SetVector(FastPropertyName(name), Vector4f());
+            g_DefaultWindSheetHashes[full] = sheet->ComputeHash();
+            g_DefaultWindSheets[full] = sheet;
+        }
+    }
+
+    void DestroyDefaultWindSheets()
+    {
+        for (int full = 0; full < 2; ++full)
+        {
+            if (g_DefaultWindSheets[full] != nullptr)
+                g_DefaultWindSheets[full]->Release();
+            g_DefaultWindSheets[full] = nullptr;
+            g_DefaultWindSheetHashes[full] = 0;
+        }
+    }
+
     void CreateTerrainPools(void*)
     {
         for (size_t i = 0; i < kTerrainPropertyCount; ++i)
@@ -82,10 +124,12 @@ namespace
         g_SharedPoolAlloc = KOLVI_NEW(MemoryPool, kMemPoolAlloc)(kMemPoolAlloc, "MemPoolAlloc", kTerrainRecordSize,
                                                                  32768, kPoolAlignment);
         RegisterMemoryPool(g_SharedPoolAlloc);
+        CreateDefaultWindSheets();
     }
 
     void DestroyTerrainPools(void*)
     {
+        DestroyDefaultWindSheets();
         if (g_SharedPoolAlloc != nullptr)
             UnregisterMemoryPool(g_SharedPoolAlloc);
         KOLVI_DELETE(g_SharedPoolAlloc, kMemPoolAlloc);
@@ -195,6 +239,16 @@ namespace TerrainClothStatics
         RegisterRuntimeInitializeAndCleanup(s_Nodes.indexSlots, CreateIndexSlots, DestroyIndexSlots, 0);
         RegisterRuntimeInitializeAndCleanup(s_Nodes.cloth, CreateClothStatics, DestroyClothStatics, 0);
         RegisterRuntimeInitializeAndCleanup(s_Nodes.splat, CreateSplatUtilities, DestroySplatUtilities, 1);
+    }
+
+    const ShaderPropertySheet* GetDefaultWindSheet(bool full)
+    {
+        return g_DefaultWindSheets[full ? 1 : 0];
+    }
+
+    int32_t GetDefaultWindSheetHash(bool full)
+    {
+        return g_DefaultWindSheetHashes[full ? 1 : 0];
     }
 
     MemoryPool* GetQuadTreeNodeRendererPool()

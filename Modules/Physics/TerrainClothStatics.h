@@ -18,6 +18,7 @@
 #include <cstdint>
 
 class MemoryPool;
+class ShaderPropertySheet;
 class MessageIdentifier;
 
 // Sent with the changed parts as an int ("TerrainChangedFlags" for scripts).
@@ -112,6 +113,11 @@ namespace TerrainClothStatics
     SplatUtilities* GetSplatUtilities();
     IndexGeneratorSlot* GetIndexGeneratorSlots();
     ClothStatics* GetClothStatics();
+    // The tree wind's default sheets (made with the pools): "_WindEnabled" 0 and, at zero, the
+    // fifteen wind vectors but "_ST_WindAnimation" (full) or only "_ST_WindVector",
+    // "_ST_WindGlobal" and "_ST_WindBranchAdherences" (reduced); and their hashes.
+    const ShaderPropertySheet* GetDefaultWindSheet(bool full);
+    int32_t GetDefaultWindSheetHash(bool full);
 
     // The units' shader property identifiers, in each unit's order.
     const FastPropertyName* GetShaderPropertyIDs(size_t& count);

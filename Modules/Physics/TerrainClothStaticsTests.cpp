@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryPool.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,52 @@ namespace terrain_cloth_statics_tests
         EXPECT_EQ(GetClothStatics(), nullptr);
         if (ownTags)
             CleanupShaderTags();
+    }
+
+    // The tree wind's two default sheets come with the pools and go with them: wind off and
+    // the wind vectors at zero, all but the animation vector in the full one, three in the
+    // reduced one.
+    TEST(TerrainClothStatics, TheDefaultWindSheetsTurnTheWindOff)
+    {
+        RuntimeInitializeAndCleanupList list;
+        StartupNodes nodes;
+        LinkInto(list, nodes);
+        ASSERT_EQ(GetDefaultWindSheet(true), nullptr);
+        list.RunInitializers();
+        struct Case
+        {
+            bool full;
+            std::vector<const char*> vectors;
+        } const cases[] = {
+            {true,
+             {"_ST_WindVector", "_ST_WindGlobal", "_ST_WindBranch", "_ST_WindBranchTwitch", "_ST_WindBranchWhip",
+              "_ST_WindBranchAnchor", "_ST_WindBranchAdherences", "_ST_WindTurbulences", "_ST_WindLeaf1Ripple",
+              "_ST_WindLeaf1Tumble", "_ST_WindLeaf1Twitch", "_ST_WindLeaf2Ripple", "_ST_WindLeaf2Tumble",
+              "_ST_WindLeaf2Twitch", "_ST_WindFrondRipple"}},
+            {false, {"_ST_WindVector", "_ST_WindGlobal", "_ST_WindBranchAdherences"}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.full ? "full" : "reduced");
+            const ShaderPropertySheet* sheet = GetDefaultWindSheet(c.full);
+            ASSERT_NE(sheet, nullptr);
+            EXPECT_EQ(int(c.vectors.size()) + 1, sheet->GetPropertyCount());
+            const int enabled = sheet->FindPropertyIndex(FastPropertyName("_WindEnabled"), kShaderPropFloat);
+            ASSERT_GE(enabled, 0);
+            EXPECT_EQ(0.0f, sheet->GetFloat(enabled));
+            for (const char* name : c.vectors)
+            {
+                const int index = sheet->FindPropertyIndex(FastPropertyName(name), kShaderPropVector);
+                ASSERT_GE(index, 0) << name;
+                EXPECT_EQ(Vector4f(), sheet->GetVector(index)) << name;
+            }
+            EXPECT_FALSE(sheet->HasProperty(FastPropertyName("_ST_WindAnimation")));
+            EXPECT_EQ(const_cast<ShaderPropertySheet*>(sheet)->ComputeHash(), GetDefaultWindSheetHash(c.full));
+        }
+        EXPECT_NE(GetDefaultWindSheetHash(true), GetDefaultWindSheetHash(false));
+        list.RunCleanups();
+        EXPECT_EQ(GetDefaultWindSheet(true), nullptr);
+        EXPECT_EQ(GetDefaultWindSheet(false), nullptr);
     }
 
     // Which cloth reports reach the log, and as what: debug information and assertions are
