@@ -26,12 +26,6 @@ namespace
                                                                                : light.m_Range;
     }
 
-    void ClampLightCurve(MinMaxCurve& curve)
-    {
-        curve.SetScalar(std::max(curve.GetScalar(), 0.0f));
-        curve.SetMinScalar(std::max(curve.GetMinScalar(), 0.0f));
-    }
-
     // The particle's size that scales its light's range: x, or the root of the axes'
     // product (square for quads, cube for meshes).
     float LightSizeOf(const ParticleSystemParticles& p, size_t i, bool meshMode)
@@ -109,21 +103,16 @@ void LightsModule::ResetToDefaults()
 template <class TransferFunction> void LightsModule::Transfer(TransferFunction& transfer)
 {
     ParticleSystemModule::Transfer(transfer);
-    transfer.Transfer(ratio, "ratio");
+    TransferClamped01Float(ratio, "ratio", transfer);
     transfer.Transfer(light, "light");
     transfer.Transfer(randomDistribution, "randomDistribution");
     transfer.Transfer(color, "color");
     transfer.Transfer(range, "range");
     transfer.Transfer(intensity, "intensity");
-    transfer.Transfer(rangeCurve, "rangeCurve");
-    transfer.Transfer(intensityCurve, "intensityCurve");
+    Transfer_NonNegative(rangeCurve, "rangeCurve", transfer);
+    Transfer_NonNegative(intensityCurve, "intensityCurve", transfer);
     transfer.Transfer(maxLights, "maxLights");
-    ratio = std::clamp(ratio, 0.0f, 1.0f);
-    if (!(ratio >= 0.0f))
-        ratio = 0.0f;
     maxLights = std::max(maxLights, 0);
-    ClampLightCurve(rangeCurve);
-    ClampLightCurve(intensityCurve);
 }
 
 INSTANTIATE_TEMPLATE_TRANSFER(LightsModule)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace particle_lights_tests
@@ -296,7 +297,10 @@ namespace particle_lights_tests
             int32_t expectedMaxLights;
             float expectedRangeScalar;
         };
-        for (const Case& c : {Case{-0.5f, -1, -2.0f, 0.0f, 0, 0.0f}, Case{3.0f, 7, 4.0f, 1.0f, 7, 4.0f}})
+        // A stored NaN keeps the value held before the read (here the defaults 0 and 1).
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        for (const Case& c : {Case{-0.5f, -1, -2.0f, 0.0f, 0, 0.0f}, Case{3.0f, 7, 4.0f, 1.0f, 7, 4.0f},
+                              Case{nan, 5, nan, 0.0f, 5, 1.0f}})
         {
             SCOPED_TRACE(c.ratio);
             LightsModule stored;
