@@ -6,7 +6,7 @@
 #include "Runtime/Core/Services/CameraServices.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/ReflectionProbeAnchors.h"
-#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Core/Services/LightingServices.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -233,16 +233,14 @@ void BaseRenderer::FillRenderNodeProbes(int32_t anchorInstanceID, int32_t& tetra
     {
         // Without a probe set the search finds no tetrahedron (index -1). The set is only read
         // here, so job workers may walk it.
-        const LightProbes* probes = GetLightProbes();
-        if (probes == nullptr || !probes->HasData())
+        int index = tetrahedronHint;
+        Vector4f weights;
+        if (!LightingService::Get().FindLightProbeTetrahedron(lightProbePosition, index, weights))
         {
             coordinates.tetrahedronIndex = -1;
             tetrahedronHint = -1;
             break;
         }
-        int index = tetrahedronHint;
-        Vector4f weights;
-        probes->FindTetrahedron(lightProbePosition, index, weights);
         coordinates.weights[0] = weights.x;
         coordinates.weights[1] = weights.y;
         coordinates.weights[2] = weights.z;

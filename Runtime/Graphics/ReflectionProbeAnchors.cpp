@@ -4,8 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobSystem.h"
-#include "Runtime/Lighting/ReflectionProbe.h"
-#include "Runtime/Lighting/ReflectionProbes.h"
+#include "Runtime/Core/Services/LightingServices.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -282,15 +281,8 @@ void ReflectionProbeAnchorManager::GetProbeSamplingBounds(int32_t anchorID, cons
     if (Transform* transform = ResolveAnchorTransform(anchorID))
     {
         GameObject* owner = transform->GetGameObjectPtr();
-        ReflectionProbe* probe = owner != nullptr ? owner->QueryComponent<ReflectionProbe>() : nullptr;
-        const ReflectionProbes* probes = GetReflectionProbes();
-        if (probe != nullptr && probe->GetType() == 0 && probes != nullptr && probes->IsEnabled(*probe) &&
-            probe->cullingIndex >= 0)
-        {
-            probeIndexOut = probe->cullingIndex;
-            importanceOut = int16_t(probe->GetImportance());
+        if (owner != nullptr && LightingService::Get().AnchorReflectionProbe(*owner, probeIndexOut, importanceOut))
             return;
-        }
     }
     boundsOut = AABB(GetAnchorPosition(anchorID), rendererBounds.GetExtent());
 }

@@ -7,6 +7,8 @@
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/ReflectionProbe.h"
+#include "Runtime/Lighting/ReflectionProbes.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Lighting/LightScriptBindings.h"
 #include "Runtime/Lighting/ScriptableRuntimeReflectionSystem.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
@@ -27,6 +29,25 @@ namespace
         int ProxyVolumeIndex(const ProxyVolumeTable& table, const Renderer& renderer) override
         {
             return GetLightProbeProxyVolumeIndex(table, renderer);
+        }
+        bool FindLightProbeTetrahedron(const Vector3f& position, int& index, Vector4f& weights) override
+        {
+            const LightProbes* probes = GetLightProbes();
+            if (probes == nullptr || !probes->HasData())
+                return false;
+            probes->FindTetrahedron(position, index, weights);
+            return true;
+        }
+        bool AnchorReflectionProbe(GameObject& owner, int& cullingIndex, int& importance) override
+        {
+            const ReflectionProbe* probe = owner.QueryComponent<ReflectionProbe>();
+            const ReflectionProbes* probes = GetReflectionProbes();
+            if (probe == nullptr || probe->GetType() != 0 || probes == nullptr || !probes->IsEnabled(*probe) ||
+                probe->cullingIndex < 0)
+                return false;
+            cullingIndex = probe->cullingIndex;
+            importance = int16_t(probe->GetImportance());
+            return true;
         }
     };
 

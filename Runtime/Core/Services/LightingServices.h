@@ -4,7 +4,10 @@
 
 #include "Runtime/Core/Services/Service.h"
 
+class GameObject;
 class Renderer;
+class Vector3f;
+class Vector4f;
 struct ProxyVolumeTable;
 
 // What the graphics settings and the renderers ask the lights and the light-probe proxy
@@ -21,6 +24,13 @@ class LightingService
     // (GetLightProbeProxyVolumeIndex, Runtime/Lighting/LightProbeProxyVolume.h). Called on job
     // workers while render nodes are prepared.
     virtual int ProxyVolumeIndex(const ProxyVolumeTable& table, const Renderer& renderer) = 0;
+    // The light-probe tetrahedron around a position, searched from the index given (the last
+    // one found); false without a probe set holding data. Called on job workers while render
+    // nodes are prepared: the set is only read.
+    virtual bool FindLightProbeTetrahedron(const Vector3f& position, int& index, Vector4f& weights) = 0;
+    // Whether an anchor's object is a cube reflection probe in use, with its culling index and
+    // importance.
+    virtual bool AnchorReflectionProbe(GameObject& owner, int& cullingIndex, int& importance) = 0;
 };
 
 class NullLightingService : public LightingService
@@ -28,4 +38,6 @@ class NullLightingService : public LightingService
   public:
     void RecalculateAllLightColors() override {}
     int ProxyVolumeIndex(const ProxyVolumeTable&, const Renderer&) override { return -1; }
+    bool FindLightProbeTetrahedron(const Vector3f&, int&, Vector4f&) override { return false; }
+    bool AnchorReflectionProbe(GameObject&, int&, int&) override { return false; }
 };
