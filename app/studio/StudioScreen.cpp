@@ -233,6 +233,30 @@ namespace studio
                 "canvas copy",    "delete",        "first frame", "last frame",  "larger brush", "smaller brush"};
             return names[int(c)];
         }
+
+        // The shade keeps its own look for the brief waits it covers (an erase, a reload); while
+        // the animation plays it only takes touches.
+        void ClearShadeWhilePlaying(const Ref<KolviEngine::GameObject>& shade, bool playing)
+        {
+            static float s_ShadeAlpha = -1.0f;
+            if (!shade)
+                return;
+            Ref<KolviEngine::UI::Graphic> graphic = shade->GetComponent<KolviEngine::UI::Graphic>();
+            if (!graphic)
+                return;
+            Color colour = graphic->get_color();
+            if (playing && colour.a > 0.0f)
+            {
+                s_ShadeAlpha = colour.a;
+                colour.a = 0.0f;
+                graphic->set_color(colour);
+            }
+            else if (!playing && s_ShadeAlpha >= 0.0f)
+            {
+                colour.a = s_ShadeAlpha;
+                graphic->set_color(colour);
+            }
+        }
     } // namespace
 
     void StudioScreen::Awake()
@@ -560,12 +584,15 @@ namespace studio
             UIManager::Say("Nothing copied to paste");
         const bool playing = s_Session->editor.isPlaying();
         // While the animation plays the shade over the studio takes the touches the playback
-        // bar above it does not.
+        // bar above it does not; it is clear then, so the animation shows in its own colours.
         if (playing != wasPlaying && s_ScreenLink.ui())
+        {
             for (const Ref<KolviEngine::GameObject>& shown :
                  {s_ScreenLink.ui()->playbackPanel, s_ScreenLink.ui()->loadingOverlay})
                 if (shown)
                     shown->SetActive(playing);
+            ClearShadeWhilePlaying(s_ScreenLink.ui()->loadingOverlay, playing);
+        }
         if (playing != wasPlaying)
             ApplyPlaybackPanels(playing);
         if (playing && !wasPlaying && !s_Session->playLoopRunning)

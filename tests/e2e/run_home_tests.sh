@@ -298,14 +298,12 @@ if run demo 0 --bundle "$APP" --home "$WORK/home-demo" --screen 480x270@1 --scri
     # The pointer's hand is a UI image showing the sprite its animator plays on a hidden renderer.
     expect_line "[Panels] Pointer shows HandSpriteA"
     expect_line "[Panels] Pointer shows HandSpriteB"
-    # Frame 3 (a copy of frame 2) plays, under the shade that covers the studio while it plays:
-    # the second stroke, near the step at (200, 150), shows and the first one, through
-    # (240, 107), does not.
+    # Frame 3 (a copy of frame 2) plays, in its own colours under the clear shade that takes
+    # touches while it plays: the second stroke, near the step at (200, 150), shows and the
+    # first one, through (240, 107), does not.
     if [ -s "$WORK/10-demo-playing.png" ]; then
-        "$PNG_PROBE" "$WORK/10-demo-playing.png" $(for y in $(seq 146 165); do echo 200 "$y"; done) 2>/dev/null |
-            awk -F'[= ]' '$2 > 150 && $3 < 100 && $4 < 100 { found = 1 } END { exit !found }' ||
-            fail "frame 3 does not show the second stroke"
-        probe demo "$WORK/10-demo-playing.png" "240 107=192 192 192"
+        red_in_column "$WORK/10-demo-playing.png" 200 146 165 || fail "frame 3 does not show the second stroke"
+        probe demo "$WORK/10-demo-playing.png" "240 107=255 255 255"
     fi
     grep -q '"NewProjectsOpened": *1' "$WORK/home-demo/Library/Preferences/com.kolvi.studio.json" ||
         fail "the new-project counter was not counted"

@@ -17,10 +17,6 @@ source "$(dirname "$0")/player_test_lib.sh"
 WHITE="255 255 255"
 RED="255 0 0"
 BLUE="0 0 255"
-# The studio under the shade that stops touches while the animation plays (a quarter black).
-DIM_WHITE="192 192 192"
-DIM_RED="192 0 0"
-DIM_BLUE="0 0 192"
 RED_ONION="255 175 175"
 BLUE_ONION="175 175 255"
 # The selected swatch, the starting red one, shows its own colour: its mark is a ring around it.
@@ -121,9 +117,9 @@ check_draw() {
     probe frame1 "$WORK/08-frame1.png" "400 212=$RED" "400 350=$BLUE_ONION" "400 275=$WHITE" "845 35=204 255 204"
     # During play each frame shows alone: no onion skins; the studio's actions (the frame panel's
     # button at the top right) are put away.
-    probe play1 "$WORK/09-play1.png" "400 212=$DIM_RED" "400 350=$DIM_WHITE" "400 275=$DIM_WHITE" "845 35=67 67 73"
-    probe play2 "$WORK/10-play2.png" "400 212=$DIM_WHITE" "400 350=$DIM_BLUE" "400 275=$DIM_WHITE"
-    probe play3 "$WORK/11-play3.png" "400 212=$DIM_WHITE" "400 350=$DIM_WHITE" "400 275=$DIM_BLUE"
+    probe play1 "$WORK/09-play1.png" "400 212=$RED" "400 350=$WHITE" "400 275=$WHITE" "845 35=89 89 97"
+    probe play2 "$WORK/10-play2.png" "400 212=$WHITE" "400 350=$BLUE" "400 275=$WHITE"
+    probe play3 "$WORK/11-play3.png" "400 212=$WHITE" "400 350=$WHITE" "400 275=$BLUE"
     expect_order "[Studio] stroke 1 began colour=255 0 0" "[Studio] frame added 2" \
         "[Studio] stroke 1 began colour=0 0 255" "[Studio] undo stroke: done" "[Studio] redo stroke: done" \
         "[Studio] eyedropper picked 0 0 255" "[Studio] frame added 3" "[Studio] stroke 1 began colour=0 0 255" \
@@ -756,8 +752,8 @@ check_picker() {
     echo 'quit'
 } >"$WORK/play.ks"
 check_play() {
-    probe play-six "$WORK/play-six.png" "400 290=$DIM_RED" "400 320=$DIM_WHITE" "400 260=$DIM_WHITE"
-    probe play-eight "$WORK/play-eight.png" "400 350=$DIM_RED" "400 320=$DIM_WHITE" "400 140=$DIM_WHITE"
+    probe play-six "$WORK/play-six.png" "400 290=$RED" "400 320=$WHITE" "400 260=$WHITE"
+    probe play-eight "$WORK/play-eight.png" "400 350=$RED" "400 320=$WHITE" "400 140=$WHITE"
     # Stopped, the shade is gone and the tools take taps again: the eraser is chosen only then.
     probe play-stopped "$WORK/play-stopped.png" "600 320=$WHITE"
     expect_count "[Studio] tool SelectToolEraser" 1
