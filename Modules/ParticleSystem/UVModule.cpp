@@ -25,7 +25,7 @@ namespace
 
     template <class TransferFunction> void TransferPositiveFloat(float& v, const char* name, TransferFunction& t)
     {
-        t.Transfer(v, name);
+        TransferStoredFloat(v, name, t);
         v = !(v >= 0.0001f) ? 0.0001f : std::min(v, 100000.0f);
     }
 

@@ -184,6 +184,31 @@ namespace
         }
     }
 
+    // A stored NaN frame rate or cycle count kept no value a sheet could use and read as the
+    // floor 0.0001 (a sheet that never turned): it keeps the value held before the read.
+    TEST(UVModuleTest, AStoredNaNFrameRateOrCycleCountKeepsTheHeldValue)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        struct Case
+        {
+            const char* name;
+            float UVModule::*field;
+            float held;
+        };
+        const Case cases[] = {{"fps", &UVModule::fps, 12.0f}, {"cycles", &UVModule::cycles, 3.0f}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            UVModule written;
+            written.*c.field = nan;
+            const std::vector<uint8_t> bytes = WriteParticleValue(written);
+            UVModule back;
+            back.*c.field = c.held;
+            ReadParticleValue(back, bytes);
+            EXPECT_EQ(back.*c.field, c.held);
+        }
+    }
+
     // A reset leaves one sprite slot: the list's first sprite, or an empty slot.
     TEST(UVModuleTest, AResetKeepsOnlyTheFirstSprite)
     {
