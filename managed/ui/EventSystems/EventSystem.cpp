@@ -157,9 +157,11 @@ namespace KolviEngine::EventSystems
         }
         if (lhs.sortingLayer != rhs.sortingLayer)
         {
+            // Two ids of one value (ids that name no layer both read 0) leave it to the rules below.
             int32_t rid = SortingLayer::GetLayerValueFromID(rhs.sortingLayer);
             int32_t lid = SortingLayer::GetLayerValueFromID(lhs.sortingLayer);
-            return rid < lid ? -1 : (rid > lid ? 1 : 0);
+            if (rid != lid)
+                return rid < lid ? -1 : 1;
         }
         if (lhs.sortingOrder != rhs.sortingOrder)
             return rhs.sortingOrder < lhs.sortingOrder ? -1 : 1;

@@ -433,6 +433,7 @@ namespace scroll_tests
             int32_t depth;
             float distance;
             float index;
+            int32_t sortingLayer = 0, sortingOrder = 0;
         };
         struct Case
         {
@@ -447,6 +448,11 @@ namespace scroll_tests
             {"equal depths: the nearer first", {frontRaycaster, 3, 5, 0}, {frontRaycaster, 3, 2, 0}, 1},
             {"all equal: the raycaster's order", {frontRaycaster, 3, 2, 1}, {frontRaycaster, 3, 2, 4}, -1},
             {"the same hit", {frontRaycaster, 3, 2, 4}, {frontRaycaster, 3, 2, 4}, 0},
+            // Ids that name no layer have one value: the sorting order decides.
+            {"layers of one value: the higher order first",
+             {frontRaycaster, 3, 2, 4, 1234567, 5},
+             {frontRaycaster, 3, 2, 4, 7654321, 2},
+             -1},
         };
         auto result = [](const Hit& h)
         {
@@ -455,6 +461,8 @@ namespace scroll_tests
             r.depth = h.depth;
             r.distance = h.distance;
             r.index = h.index;
+            r.sortingLayer = h.sortingLayer;
+            r.sortingOrder = h.sortingOrder;
             r.m_GameObject = h.module->get_gameObject();
             return r;
         };
