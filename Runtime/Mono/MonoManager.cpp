@@ -288,6 +288,11 @@ void RegisterScriptingClasses()
         RegisterInternalCallsAddedSinceLastPass();
 }
 
+void AdoptUserTextLocale()
+{
+    std::setlocale(LC_CTYPE, "");
+}
+
 bool InitializeScriptingRuntime(const char* assemblyFolder, const char* configFolder, int argc, const char* const* argv)
 {
     // The player starts the runtime before the engine registers its classes:
@@ -298,7 +303,7 @@ bool InitializeScriptingRuntime(const char* assemblyFolder, const char* configFo
     ScriptingRuntime::SetIntOption("", 0);
     ScriptingRuntime::SetCommandLine(argc, argv);
     ScriptingRuntime::SetDirs(assemblyFolder, configFolder);
-    std::setlocale(LC_ALL, "");
+    AdoptUserTextLocale();
     if (!ScriptingRuntime::Init("XENKAP Root Domain", "v4.0.30319"))
         return false;
     ScriptingRuntime::SetAppConfig("unused_application_configuration");

@@ -69,6 +69,10 @@ MonoManager* GetMonoManagerPtr();
 // fails to start.
 bool InitializeScriptingRuntime(const char* assemblyFolder, const char* configFolder, int argc,
                                 const char* const* argv);
+// Takes the user's locale for text (character classes and conversions) only: numbers the
+// process formats or reads, stored files among them, keep the "C" form whatever the user's
+// locale writes as a decimal separator.
+void AdoptUserTextLocale();
 // Removes the stack-trace hook and stops the runtime; no managed call may follow.
 // Nothing when the runtime is not running.
 void CleanupScriptingRuntime();
