@@ -352,6 +352,28 @@ namespace image_tests
                 });
     }
 
+    // A texture destroyed while the raw image still holds it is no texture: the image falls
+    // back to the material's texture or the white one, as with none.
+    TEST_F(ImageTest, ARawImageWhoseTextureIsDestroyedFallsBackAsWithNone)
+    {
+        Run(
+            [&]
+            {
+                Ref<GameObject> go = MakeUI("Raw", m_Canvas);
+                Place(go, 0, 0, 100, 50);
+                AddNative(go, "CanvasRenderer");
+                Ref<RawImage> raw = Add<RawImage>(go, "RawImage");
+                Ref<KolviEngine::Texture2D> texture = MakeTexture();
+                raw->set_texture(texture);
+                EXPECT_TRUE(xk::ReferenceEquals(raw->get_mainTexture(), texture));
+                // Destroyed here, so the fixture no longer frees it.
+                m_Natives.pop_back();
+                KolviEngine::Object::DestroyImmediate(texture);
+                EXPECT_FALSE(xk::ReferenceEquals(raw->get_mainTexture(), texture));
+                KolviEngine::Object::DestroyImmediate(go);
+            });
+    }
+
     TEST_F(ImageTest, AStreamAddedToAFilledHelperIsAppended)
     {
         Ref<VertexHelper> vh = xk::New<VertexHelper>();
