@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace studio
 {
@@ -59,6 +60,14 @@ namespace studio
             out[i * 4 + 2] = byte(to[i].b);
             out[i * 4 + 3] = byte(to[i].a);
         }
+        return EncodePixels(out, kThumbWidth, kThumbHeight);
+    }
+
+    PngBytes EncodeFilledThumbnail(const uint8_t (&rgba)[4])
+    {
+        std::vector<uint8_t> out(size_t(kThumbWidth) * kThumbHeight * 4);
+        for (size_t i = 0; i < out.size(); i += 4)
+            std::copy(std::begin(rgba), std::end(rgba), out.begin() + long(i));
         return EncodePixels(out, kThumbWidth, kThumbHeight);
     }
 

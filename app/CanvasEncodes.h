@@ -39,6 +39,9 @@ namespace studio
     // The encodes a job runs; exposed for the benchmark and tests.
     PngBytes EncodePixels(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height);
     PngBytes EncodeThumbnail(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height);
+    // The thumbnail of a picture of one colour at any size (what EncodeThumbnail gives it),
+    // made without the picture.
+    PngBytes EncodeFilledThumbnail(const uint8_t (&rgba)[4]);
 
     class CanvasEncodes
     {

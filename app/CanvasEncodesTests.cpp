@@ -74,6 +74,33 @@ namespace
         EXPECT_EQ(std::vector<uint8_t>(last, last + 4), (std::vector<uint8_t>{0, 0, 255, 255}));
     }
 
+    TEST_F(CanvasEncodesTest, AOneColourThumbnailIsTheOneItsPictureWouldGive)
+    {
+        struct Case
+        {
+            uint8_t colour[4];
+            uint32_t w, h;
+        };
+        const Case cases[] = {{{255, 255, 255, 255}, 1280, 720},
+                              {{255, 255, 255, 255}, 1, 1},
+                              {{12, 200, 3, 128}, 333, 77},
+                              {{0, 0, 0, 0}, 640, 360}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " alpha " + std::to_string(c.colour[3]));
+            std::vector<uint8_t> pixels(size_t(c.w) * c.h * 4);
+            for (size_t i = 0; i < pixels.size(); ++i)
+                pixels[i] = c.colour[i % 4];
+            const DecodedPicture fromPicture = DecodePicture(EncodeThumbnail(pixels, c.w, c.h));
+            const DecodedPicture filled = DecodePicture(EncodeFilledThumbnail(c.colour));
+            ASSERT_TRUE(fromPicture.ok);
+            ASSERT_TRUE(filled.ok);
+            EXPECT_EQ(filled.width, fromPicture.width);
+            EXPECT_EQ(filled.height, fromPicture.height);
+            EXPECT_EQ(filled.rgba, fromPicture.rgba);
+        }
+    }
+
     TEST_F(CanvasEncodesTest, StandInsComeBackOnceInTheOrderTheyBegan)
     {
         CanvasEncodes encodes;

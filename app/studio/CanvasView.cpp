@@ -48,6 +48,8 @@ namespace studio
         // Engine frames the strip's tile takes to slide 200 units at 30 a frame.
         constexpr int32_t kSlideFrames = 7;
         constexpr float kFeedbackSeconds = 1.0f;
+        // A new project's paper.
+        constexpr uint8_t kBlankColour[4] = {255, 255, 255, 255};
 
         // Logs the main thread's processor time of a capture that stores a picture (what the
         // commit benchmark reads).
@@ -480,6 +482,8 @@ namespace studio
 
     PngBytes CanvasView::Thumbnail(const PngBytes& picture)
     {
+        if (picture && picture == m_BlankPng)
+            return studio::EncodeFilledThumbnail(kBlankColour);
         const studio::DecodedPicture d = studio::DecodePicture(picture);
         return d.ok ? studio::EncodeThumbnail(d.rgba, d.width, d.height) : nullptr;
     }
@@ -822,6 +826,8 @@ namespace studio
         Ref<Texture2D>& slot = FreeSlot(png, &spare);
         slot = FromEncoding(png, &spare);
         // Playback asked for this picture's pixels ahead of time: only the upload is left.
+        if (!slot && png && png == m_BlankPng)
+            slot = FromPixels(m_BlankPixels, &spare);
         if (!slot)
             if (std::shared_ptr<const studio::DecodedPicture> ready = m_Ahead.Take(png); ready && ready->ok)
             {
@@ -945,6 +951,17 @@ namespace studio
     Ref<xk::Array<uint8_t>> CanvasView::BlankPng()
     {
         return KolviEngine::ImageConversion::EncodeToPNG(m_Context.textures->workingTexture);
+    }
+
+    PngBytes CanvasView::MakeBlankPicture(int32_t width, int32_t height)
+    {
+        const uint32_t w = uint32_t(std::max(width, 1)), h = uint32_t(std::max(height, 1));
+        std::vector<uint8_t> rgba(size_t(w) * h * 4);
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            std::copy(std::begin(kBlankColour), std::end(kBlankColour), rgba.begin() + long(i));
+        m_BlankPng = studio::EncodePixels(rgba, w, h);
+        m_BlankPixels = studio::DecodedPicture{bool(m_BlankPng), w, h, std::move(rgba)};
+        return m_BlankPng;
     }
 
     void CanvasView::CanvasPixels(int32_t& left, int32_t& bottom, int32_t& width, int32_t& height)

@@ -45,6 +45,9 @@ namespace studio
         void ShowTexture(xk::Ref<KolviEngine::GameObject> view, xk::Ref<KolviEngine::Texture2D> texture);
         // The canvas with its strokes at the stored resolution, as PNG bytes (null on failure).
         xk::Ref<xk::Array<uint8_t>> BlankPng();
+        // A new project's blank picture, white at width x height, as PNG bytes. Its pixels are
+        // kept: showing it or making its thumbnail needs no decode of bytes just encoded.
+        studio::PngBytes MakeBlankPicture(int32_t width, int32_t height);
         // A picture's texture (no mips); a picture that does not decode logs and shows 2 x 2
         // (`decoded` false), and when it is `stored`, a picture the frames model holds, the
         // project store hears of it.
@@ -209,6 +212,9 @@ namespace studio
         StudioContext& m_Context;
         studio::PictureSlots m_Slots;
         studio::PngBytes m_Blank, m_Previous, m_Next;
+        // The pixels behind MakeBlankPicture's bytes (`png`).
+        studio::PngBytes m_BlankPng;
+        studio::DecodedPicture m_BlankPixels;
         studio::DecodeAhead m_Ahead{3};
         studio::CanvasEncodes m_Encodes;
         // The frame view's picture (a cached picture, the blank texture, or the canvas texture

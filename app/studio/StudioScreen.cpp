@@ -392,7 +392,10 @@ namespace studio
             c = Color32(255, 255, 255, 255);
         workingTexture->SetPixels32(white);
         workingTexture->Apply();
-        s_Session->doc.SetBlankImage(ToPng(s_Session->canvas.BlankPng()));
+        // Made from its pixels, which the canvas keeps: no read-back of the texture just filled,
+        // and no decode when the first frame shows it or its thumbnail is made.
+        s_Session->doc.SetBlankImage(s_Session->canvas.MakeBlankPicture(workingTexture->get_width(),
+                                                                        workingTexture->get_height()));
         s_Session->editor.NewProject();
         SetUpTools();
         MarkStartingSwatch();
