@@ -394,8 +394,8 @@ namespace studio
         workingTexture->Apply();
         // Made from its pixels, which the canvas keeps: no read-back of the texture just filled,
         // and no decode when the first frame shows it or its thumbnail is made.
-        s_Session->doc.SetBlankImage(s_Session->canvas.MakeBlankPicture(workingTexture->get_width(),
-                                                                        workingTexture->get_height()));
+        s_Session->doc.SetBlankImage(
+            s_Session->canvas.MakeBlankPicture(workingTexture->get_width(), workingTexture->get_height()));
         s_Session->editor.NewProject();
         SetUpTools();
         MarkStartingSwatch();

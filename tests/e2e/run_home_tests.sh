@@ -605,4 +605,50 @@ if run warm-up 0 --bundle "$APP" --home "$WORK/home-warm" --screen 1920x1080@1 -
     expect_line "errors=0"
 fi
 
+# "+ New" on a fresh home: the blank canvas flies in over the home's picture, then the studio
+# shows a white canvas and a white first tile in its strip. A stroke, a frame added and ctrl+s
+# save both frames; the project reopened shows its second, blank frame white again (under the
+# first frame's onion skin) with a white tile.
+cat >"$WORK/blank.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Intro] playing"
+wait 1
+screenshot $WORK/blank-1-intro.png
+wait log "[Studio] ready"
+wait 1
+screenshot $WORK/blank-2-ready.png
+wait 1
+down 1 350 225
+move 1 450 225 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+tap-object AddFrameTile
+wait log "[Studio] add frame: done frame=2/2"
+wait log "[Studio] strip settled"
+key ctrl+s
+wait log "[Project] saved Project0.kolvi frames=2 new"
+tap-object "UI Canvas/GoHome"
+wait log "[Home] return done"
+tap-object "Home Canvas/Gallery/Project0"
+wait log "Documents/Project0.kolvi frames=2"
+wait log "[Studio] ready"
+key right
+wait log "[Studio] next frame: done"
+wait 1
+screenshot $WORK/blank-3-reopened.png
+wait 1
+quit
+SCRIPT
+if run new-blank 0 --bundle "$APP" --home "$WORK/home-blank" --screen 960x540@1 --script "$WORK/blank.ks"; then
+    expect_order "[Home] opening Studio" "[Intro] playing mode=Mode:New" "[Intro] done mode=Mode:New" "[Studio] ready" \
+        "[Project] saved Project0.kolvi frames=2 new" "[Project] opened" "[Studio] next frame: done"
+    [ -s "$WORK/blank-1-intro.png" ] || fail "no screenshot blank-1-intro.png"
+    # The canvas's centre and corners, then the strip's first tile.
+    [ -s "$WORK/blank-2-ready.png" ] && probe blank-ready "$WORK/blank-2-ready.png" "480 270=$WHITE" "170 100=$WHITE" \
+        "790 440=$WHITE" "210 490=$WHITE"
+    [ -s "$WORK/blank-3-reopened.png" ] && probe blank-reopened "$WORK/blank-3-reopened.png" "480 350=$WHITE" \
+        "170 100=$WHITE" "790 440=$WHITE" "310 490=$WHITE"
+    expect_line "errors=0"
+fi
+
 finish_cases "home screen tests passed"
