@@ -256,6 +256,18 @@ SCRIPT
         expect_count "[Home] deleted Project0" 0
         if [ -s "$WORK/undeletable.png" ]; then
             red_in_column "$WORK/undeletable.png" 456 183 190 || fail "the project that could not be deleted left the gallery"
+            # Level, as the kept tile of the delete case stands: its edges match that one's (all but
+            # its delete button's corner, which shows the button's own press state).
+            if [ -s "$WORK/delete-kept.png" ]; then
+                edges=()
+                for x in $(seq 384 4 576); do edges+=("$x" 254 "$x" 255 "$x" 256); done
+                for x in $(seq 408 4 576); do edges+=("$x" 144 "$x" 145 "$x" 146); done
+                for y in $(seq 172 4 252); do edges+=(379 "$y" 380 "$y" 381 "$y"); done
+                for y in $(seq 148 4 252); do edges+=(578 "$y" 579 "$y" 580 "$y"); done
+                tilted=$("$(dirname "$PNG_PROBE")/kolvi_png_compare" "$WORK/delete-kept.png" "$WORK/undeletable.png" \
+                    "${edges[@]}" 2>&1 | grep -c differs)
+                [ "$tilted" -eq 0 ] || fail "the tile that could not be deleted stands crooked ($tilted edge pixels)"
+            fi
         else
             fail "no screenshot of the gallery after the refused delete"
         fi

@@ -606,6 +606,8 @@ namespace studio
             // The file is still there and comes back at the next visit: the tile grows back and
             // stays, so the gallery never shows a project gone that is not.
             const std::string reason = std::strerror(errno);
+            // Level again, as a cancelled delete leaves it: the wobble stopped at some angle.
+            t->set_eulerAngles(Vector3(0, 0, 0));
             co_yield StartCoroutine(TweenTransform(t, t->get_position(), restScale, 0.5f, false));
             HomeLog("[Home] could not delete " + TileName(this) + ": " + reason);
             co_return;
