@@ -19,6 +19,7 @@
 #include "StudioReloader.h"
 #include "StudioScreen.h"
 #include "StudioTestHooks.h"
+#include "app/home/screens/HomeShared.h"
 #include "StudioContext.h"
 #include "UIManager.h"
 #include "app/TextureScaler.h"
@@ -922,28 +923,7 @@ namespace studio
         if (!view)
             return;
         const float hw = 0.5f * m_Context.canvasWidth, hh = 0.5f * m_Context.canvasHeight;
-        Ref<KolviEngine::Mesh> mesh = xk::New<KolviEngine::Mesh>();
-        Ref<xk::Array<Vector3>> v = xk::Array<Vector3>::New(4);
-        v->at_unchecked(0) = Vector3(-hw, -hh, z);
-        v->at_unchecked(1) = Vector3(hw, -hh, z);
-        v->at_unchecked(2) = Vector3(-hw, hh, z);
-        v->at_unchecked(3) = Vector3(hw, hh, z);
-        Ref<xk::Array<Vector2>> uv = xk::Array<Vector2>::New(4);
-        uv->at_unchecked(0) = Vector2(0, 0);
-        uv->at_unchecked(1) = Vector2(1, 0);
-        uv->at_unchecked(2) = Vector2(0, 1);
-        uv->at_unchecked(3) = Vector2(1, 1);
-        Ref<xk::Array<Color32>> colours = xk::Array<Color32>::New(4);
-        for (Color32& c : *colours)
-            c = Color32(255, 255, 255, alpha);
-        Ref<xk::Array<int32_t>> tris = xk::Array<int32_t>::New(6);
-        const int32_t order[6] = {0, 2, 1, 2, 3, 1};
-        for (int32_t i = 0; i < 6; ++i)
-            tris->at_unchecked(i) = order[i];
-        mesh->set_vertices(v);
-        mesh->set_uv(uv);
-        mesh->set_colors32(colours);
-        mesh->set_triangles(tris);
+        Ref<KolviEngine::Mesh> mesh = MakeCanvasQuad(hw, hh, z, alpha);
         if (Ref<KolviEngine::MeshFilter> filter = view->GetComponent<KolviEngine::MeshFilter>())
             filter->set_mesh(mesh);
     }

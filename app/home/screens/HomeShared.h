@@ -3,6 +3,7 @@
 // preferences over the engine's preference store, PNG bytes into textures, and small tweens.
 // Main thread only.
 
+#include "KolviEngine/Mesh.h"
 #include "KolviEngine/Texture.h"
 #include "StudioLog.h"
 #include "KolviEngine/Transform.h"
@@ -47,6 +48,11 @@ namespace studio
     // The persistent data folder, created when missing ("" when unusable).
     std::string DataFolder();
     bool FileExists(const std::string& path);
+
+    // The canvas's quad: corners at (+-halfWidth, +-halfHeight, z), the picture's corners as
+    // texture coordinates, white at `alpha`. The home's shader warm-up draws it with both halves
+    // 0, so its draws are the canvas's own.
+    Ref<KolviEngine::Mesh> MakeCanvasQuad(float halfWidth, float halfHeight, float z, uint8_t alpha);
 
     // Moves and scales `target` from where it is to the given values over `seconds` of scaled
     // time, eased in and out (the panels' motion until their animators take it over). A

@@ -111,26 +111,7 @@ XK_END_CLASS()
         Ref<GameObject> view = xk::New<GameObject>(Str(name));
         view->get_transform()->SetParent(rig->get_transform(), false);
         // Four corners at one point: the draw is made, and covers nothing.
-        Ref<KolviEngine::Mesh> mesh = xk::New<KolviEngine::Mesh>();
-        Ref<xk::Array<Vector3>> v = xk::Array<Vector3>::New(4);
-        for (Vector3& p : *v)
-            p = Vector3(0, 0, 0);
-        Ref<xk::Array<Vector2>> uv = xk::Array<Vector2>::New(4);
-        uv->at_unchecked(0) = Vector2(0, 0);
-        uv->at_unchecked(1) = Vector2(1, 0);
-        uv->at_unchecked(2) = Vector2(0, 1);
-        uv->at_unchecked(3) = Vector2(1, 1);
-        Ref<xk::Array<Color32>> colours = xk::Array<Color32>::New(4);
-        for (Color32& c : *colours)
-            c = Color32(255, 255, 255, alpha);
-        Ref<xk::Array<int32_t>> tris = xk::Array<int32_t>::New(6);
-        const int32_t order[6] = {0, 2, 1, 2, 3, 1};
-        for (int32_t i = 0; i < 6; ++i)
-            tris->at_unchecked(i) = order[i];
-        mesh->set_vertices(v);
-        mesh->set_uv(uv);
-        mesh->set_colors32(colours);
-        mesh->set_triangles(tris);
+        Ref<KolviEngine::Mesh> mesh = MakeCanvasQuad(0, 0, 0, alpha);
         Ref<KolviEngine::Material> material = xk::New<KolviEngine::Material>(found);
         material->set_mainTexture(picture);
         view->AddComponent<KolviEngine::MeshFilter>()->set_sharedMesh(mesh);
