@@ -248,7 +248,8 @@ namespace
     }
 
     // With no managed answer (the image lacks the method) the byte the pipeline would write
-    // stays 0: no realtime GI, and the missing method is said once.
+    // stays 0: no realtime GI, and the missing method is said once a process (an earlier case
+    // of the same binary may have said it already).
     TEST_F(BakeSupportTest, WithoutThePipelinesAnswerRealtimeGIIsOff)
     {
         ScriptingMethodPtr& slot = const_cast<CoreScriptingClasses&>(GetCoreScriptingClasses())
@@ -259,10 +260,12 @@ namespace
         settings.m_EnableRealtimeLightmaps = true;
         const bool enabled = settings.IsRealtimeGIEnabled();
         const bool supported = IsLightmapBakeTypeSupported(4);
+        const bool again = IsLightmapBakeTypeSupported(1);
         slot = kept;
         EXPECT_FALSE(enabled);
         EXPECT_FALSE(supported);
-        EXPECT_EQ(CountLogsContaining("SupportedRenderingFeatures::IsLightmapBakeTypeSupportedByRef is missing"), 1);
+        EXPECT_FALSE(again);
+        EXPECT_LE(CountLogsContaining("SupportedRenderingFeatures::IsLightmapBakeTypeSupportedByRef is missing"), 1);
     }
 
     TEST(ShiftRendererLightmapIndices, ReservedValuesNeverMoveAndResultsTruncate)
