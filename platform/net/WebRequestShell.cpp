@@ -15,7 +15,6 @@ namespace net
         WebRequestReports* udata = nullptr;
         std::atomic<uint64_t> taskIdentifier{0};
         std::atomic<int64_t> estimatedContentLength{0};
-        std::atomic<int64_t> receivedBytes{0};
         bool wantCertificateCallback = false;
         std::atomic<bool> redirecting{false};
         std::atomic<bool> isDone{false};
@@ -130,9 +129,10 @@ namespace net
                 ReportScope q(taskId.load());
                 if (!q)
                     return;
+                // Only the task's expectation raises the estimate: a body of unknown length
+                // (chunked, close-delimited, coded) keeps it at 0, so its handler is never told
+                // a running total as though it were the whole length.
                 q->UpdateEstimatedContentLength(expected);
-                q->receivedBytes.fetch_add(static_cast<int64_t>(size));
-                q->UpdateEstimatedContentLength(q->receivedBytes.load());
                 KolviReportWebRequestData(q->udata, data, size, q->estimatedContentLength.load());
             }
             void OnRedirect(const ResponseHead& head) override
