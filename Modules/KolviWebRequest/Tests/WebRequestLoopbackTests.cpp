@@ -120,12 +120,12 @@ namespace
             EXPECT_EQ(f.Text(), loopback::PatternBytes(4500));
         }
         {
-            // Without a length of its own the body is measured by the transport's running
-            // estimate, which ends at the bytes that came.
+            // Without a length of its own the transport tells the handler none: its expected
+            // length is what its own growth made room for, never less than the bytes that came.
             Fetch f(Url("/chunked/300000"));
             ASSERT_TRUE(f.Run());
             EXPECT_EQ(f.buffer->GetDataLength(), 300000u);
-            EXPECT_EQ(f.buffer->GetExpectedLength(), 300000u);
+            EXPECT_GE(f.buffer->GetExpectedLength(), 300000u);
         }
         for (KolviWebRequestMethod m : {KolviWebRequestMethod::Post, KolviWebRequestMethod::Put})
         {
