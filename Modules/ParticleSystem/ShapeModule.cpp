@@ -217,7 +217,8 @@ namespace
                 Vector3f axis(-d.y, d.x, 0.0f);
                 if (SqrMagnitude(axis) <= 0.01f)
                     axis = Vector3f(-world.y, world.x, 0.0f);
-                axis = SqrMagnitude(axis) <= 0.01f ? Vector3f(0.0f, 1.0f, 0.0f) : Normalize(axis);
+                axis = SqrMagnitude(axis) <= 0.01f ? Vector3f(0.0f, 1.0f, 0.0f)
+                                                   : NormalizedOr(axis, Vector3f(0.0f, 0.0f, 1.0f));
                 p.axisOfRotationX[i] = axis.x;
                 p.axisOfRotationY[i] = axis.y;
                 p.axisOfRotationZ[i] = axis.z;
@@ -959,14 +960,17 @@ void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, c
             for (int lane = 0; lane < 4; ++lane)
             {
                 const float t = phase[lane] * kRadToTurns;
-                const float z = shape == ParticleShapeType::Sphere ? 2.0f * u1[lane] - 1.0f : u1[lane];
+                // The hemisphere's z goes through its texture coordinate's w, so the two agree bit
+                // for bit: z = u1 in value, not always in its last bit.
+                const float w = 0.5f * u1[lane] + 0.5f;
+                const float z = shape == ParticleShapeType::Sphere ? 2.0f * u1[lane] - 1.0f : 2.0f * w - 1.0f;
                 const float s = SafeSqrt(1.0f - z * z);
                 dir[lane] = Vector3f(CosTurns(t) * s, SinTurns(t) * s, z);
                 const float u2 = draws.values[lane];
                 const float r = rad * ParticleCbrt(innerSphere * u2 + (1.0f - u2));
                 local[lane] = dir[lane] * r;
                 tu[lane] = t;
-                tv[lane] = shape == ParticleShapeType::Sphere ? u1[lane] : 0.5f * u1[lane] + 0.5f;
+                tv[lane] = shape == ParticleShapeType::Sphere ? u1[lane] : w;
             }
             break;
         }
@@ -988,7 +992,8 @@ void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, c
                 float x = x0, y = y0;
                 if (randomDirectionAmount > 0.0f)
                 {
-                    const float beta = u2[lane];
+                    // An angle in radians like every other, converted to turns as they are.
+                    const float beta = kTwoPi * u2[lane] * kRadToTurns;
                     const float rho = SafeSqrt(0.001f * u3[lane] + (1.0f - u3[lane]));
                     x = x0 + randomDirectionAmount * (rho * CosTurns(beta) - x0);
                     y = y0 + randomDirectionAmount * (rho * SinTurns(beta) - y0);
