@@ -6,6 +6,7 @@
 #include "Runtime/Core/Services/ShellServices.h"
 #include "PlatformDependent/iPhonePlayer/PlatformRequests.h"
 
+#include "platform/hostkit/Bundle.h"
 #include "platform/hostkit/SystemServices.h"
 #include "tests/support/TemporaryFolder.h"
 #include "platform/hostkit/UserDefaults.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -317,4 +319,32 @@ namespace
         EXPECT_EQ(0, KolviPendingPlatformRequests());
     }
 
+    // A plug-in is found as <app>/Frameworks/<name>.bundle for every name the player's library
+    // list gives, a sub-folder's included; one that is not there answers its own name.
+    TEST(PlatformQueries, PluginBundlesAreLookedUpUnderFrameworks)
+    {
+        testsupport::TemporaryFolder folder("plugins");
+        const std::string bundle = folder.PathOf("Test.app");
+        for (const char* dir :
+             {"", "/Frameworks", "/Frameworks/Plug.bundle", "/Frameworks/Sub", "/Frameworks/Sub/Plug.bundle"})
+            ASSERT_EQ(mkdir((bundle + dir).c_str(), 0755), 0) << dir;
+        const std::string saved = hk::Bundle::Main().path();
+        hk::Bundle::SetMain(bundle);
+        iphone::ResetPlatformInfoCaches();
+        struct
+        {
+            const char* name;
+            std::string expected;
+        } cases[] = {
+            {"Plug", bundle + "/Frameworks/Plug.bundle"},
+            {"Sub/Plug", bundle + "/Frameworks/Sub/Plug.bundle"},
+            {"Missing", "Missing"},
+            {"Sub/Missing", "Sub/Missing"},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(std::string(iphone::GetPluginBundlePath(c.name).c_str()), c.expected) << c.name;
+        EXPECT_EQ(std::string(iphone::GetPluginBundlePath(nullptr).c_str()), "");
+        hk::Bundle::SetMain(saved);
+        iphone::ResetPlatformInfoCaches();
+    }
 } // namespace

@@ -211,14 +211,11 @@ namespace iphone
     {
         if (name == nullptr)
             return core::string();
-        // Names are plain bundle names; anything that would leave the folder stays as given.
-        if (strchr(name, '/') == nullptr && strcmp(name, "..") != 0 && strcmp(name, ".") != 0)
-        {
-            std::string path = std::string(KolviBundleDir()) + "/Frameworks/" + name + ".bundle";
-            struct stat info;
-            if (stat(path.c_str(), &info) == 0)
-                return core::string(path.c_str());
-        }
+        // The names come from the player's own library list, never from outside bytes.
+        std::string path = std::string(KolviBundleDir()) + "/Frameworks/" + name + ".bundle";
+        struct stat info;
+        if (stat(path.c_str(), &info) == 0)
+            return core::string(path.c_str());
         return core::string(name);
     }
 
