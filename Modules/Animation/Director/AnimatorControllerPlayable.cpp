@@ -46,6 +46,15 @@ namespace
     {
         DebugStringToFile(message.c_str(), KOLVI_LOG_FILE, __LINE__, kLogMessageFlagScriptingWarning, instanceID);
     }
+
+    // A loaded managed behaviour whose class does not say it is shared between animators: each
+    // animator plays a copy of its own.
+    bool IsOwnCopyBehaviour(const MonoBehaviour* behaviour)
+    {
+        const MonoScriptCache* cache = behaviour != nullptr ? behaviour->GetScriptCache() : nullptr;
+        return behaviour != nullptr && behaviour->GetInstance() != nullptr && cache != nullptr &&
+               !cache->IsSharedBetweenAnimators();
+    }
 } // namespace
 
 AnimatorControllerPlayable::AnimatorControllerPlayable(int32_t kind) : AnimationPlayable(kind)
@@ -1203,10 +1212,7 @@ bool AnimatorControllerPlayable::CloneBehaviours()
     for (int32_t id : list)
     {
         MonoBehaviour* behaviour = dynamic_kolvi_object_cast<MonoBehaviour>(Object::IDToPointer(id));
-        const MonoScriptCache* cache = behaviour != nullptr ? behaviour->GetScriptCache() : nullptr;
-        // Each animator gets behaviours of its own, unless the class says they are shared.
-        if (behaviour != nullptr && behaviour->GetInstance() != nullptr && cache != nullptr &&
-            !cache->IsSharedBetweenAnimators())
+        if (IsOwnCopyBehaviour(behaviour))
         {
             Object* clone = CloneObject(*behaviour);
             MonoBehaviour* copy = dynamic_kolvi_object_cast<MonoBehaviour>(clone);
@@ -1222,14 +1228,14 @@ bool AnimatorControllerPlayable::CloneBehaviours()
 
 void AnimatorControllerPlayable::DestroyBehaviourClones()
 {
-    const std::vector<int32_t> original =
-        m_Controller != nullptr ? m_Controller->GetBehaviourList() : std::vector<int32_t>();
+    // Told apart by what each instance is, not by the controller's list: that list may have
+    // changed or gone (an override controller that lost its base) since the cloning, and a
+    // shared behaviour is the controller's to keep. Nor is a loaded asset anyone's copy.
     for (int32_t id : m_BehaviourInstances)
     {
-        if (id == 0 || std::find(original.begin(), original.end(), id) != original.end())
-            continue;
-        if (Object* clone = Object::IDToPointer(id))
-            GameObjectUtility::DestroyObjectHighLevel(clone);
+        MonoBehaviour* behaviour = dynamic_kolvi_object_cast<MonoBehaviour>(Object::IDToPointer(id));
+        if (IsOwnCopyBehaviour(behaviour) && !behaviour->IsPersistent())
+            GameObjectUtility::DestroyObjectHighLevel(behaviour);
     }
     m_BehaviourInstances.clear();
 }

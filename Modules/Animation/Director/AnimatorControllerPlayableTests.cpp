@@ -5,9 +5,12 @@
 #include "Modules/Animation/AnimationTestSupport.h"
 #include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/Director/AnimationLayerMixerPlayable.h"
+#include "Modules/Animation/Motion.h"
 #include "Modules/Animation/ravelon/ConstantBuilderTestSupport.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Utilities/CRC32.h"
 
 #include <gtest/gtest.h>
@@ -474,6 +477,32 @@ namespace animator_controller_playable_tests
             c.prepared->PrepareFrame(info);
             EXPECT_EQ(top->NeedsRebinding(), c.asks);
         }
+    }
+
+    // A behaviour the playable plays as the controller lists it (shared, or not a loaded script)
+    // is the controller's: letting go of the controller leaves it standing, also once the
+    // controller no longer lists it (an override controller whose base went).
+    TEST_F(ControllerPlayableFixture, LettingGoOfAControllerKeepsTheBehavioursItDidNotCopy)
+    {
+        Build(false);
+        RegisterScriptingClasses();
+        MonoBehaviour* kept = Object::Produce<MonoBehaviour>();
+        ASSERT_NE(kept, nullptr);
+        const int32_t keptID = kept->GetInstanceID();
+        controller->GetStateMachineBehaviours() = {PPtr<MonoBehaviour>(kept)};
+        AnimatorOverrideController* over = NewObject<AnimatorOverrideController>("Over");
+        over->SetBase(controller);
+        AnimatorControllerPlayable* p = CreatePlayable<AnimatorControllerPlayable>(*graph, kAnimationOutputKind, 0);
+        p->SetController(over);
+        ASSERT_TRUE(p->IsValid());
+        ASSERT_EQ(p->GetBehaviourInstances().size(), 1u);
+        EXPECT_EQ(p->GetBehaviourInstances()[0], keptID) << "no loaded script: played as it is";
+        over->SetBase(nullptr);
+        p->SetController(nullptr);
+        EXPECT_TRUE(p->GetBehaviourInstances().empty());
+        EXPECT_EQ(Object::IDToPointer(keptID), kept) << "the controller's behaviour was destroyed";
+        if (Object::IDToPointer(keptID) != nullptr)
+            Object::DestroyAndFree(kept);
     }
 
     TEST_F(ControllerPlayableFixture, AControllerWithoutAConstantBuildsNothing)
