@@ -1,5 +1,6 @@
 #include "Modules/Animation/Director/AnimationClipPlayable.h"
 #include "Modules/Animation/Director/AnimationLayerMixerPlayable.h"
+#include "Modules/Animation/Director/AnimationStateMachineMixerPlayable.h"
 
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationSetBinding.h"
@@ -317,6 +318,42 @@ namespace animation_clip_playable_tests
             EXPECT_TRUE(output.m_Output->m_MotionWritten) << c.overWeight << " " << c.additive;
             EXPECT_NEAR(output.m_Output->m_Motion->m_DeltaPosition.x, c.dx, 1e-4f) << c.overWeight << " " << c.additive;
         }
+    }
+
+    // An interrupted transition's frozen source is a pose playable: it plays back the move its
+    // parent's output held when it captured, frame after frame, while the pass asks for motion.
+    TEST_F(ClipMixerFixture, APosePlaysBackTheMoveItCaptured)
+    {
+        context.m_RootPositionIndex = 0;
+        context.m_HasRootTransform = true;
+        record.m_ApplyRootMotion = true;
+        playA->AllocateEvaluationMemory(context);
+        AnimationPosePlayable* pose = CreatePlayable<AnimationPosePlayable>(*graph, kAnimationOutputKind, 0);
+        pose->AllocateEvaluationMemory(context);
+        // From 0.25 s to 0.5 s A moves the ball by 0.5.
+        playA->SetTime(0.25);
+        playA->SetTime(0.5);
+        playA->EvaluateMotion(context, record, output);
+        ASSERT_TRUE(output.m_Output->m_MotionWritten);
+        pose->SetCapturePending(true);
+        pose->PrepareBindings(context, output);
+        ASSERT_TRUE(pose->HasCaptured());
+
+        AnimationPassOutput replay;
+        replay.m_Output = CreateEvaluationOutput(set->animationSet->valueConstant, false, 0, heap);
+        ASSERT_NE(replay.m_Output, nullptr);
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            pose->EvaluateMotion(context, record, replay);
+            EXPECT_TRUE(replay.m_Output->m_MotionWritten) << "frame " << frame;
+            EXPECT_NEAR(replay.m_Output->m_Motion->m_DeltaPosition.x, 0.5f, 1e-4f) << "frame " << frame;
+        }
+        // Not asked for: no move.
+        record.m_ApplyRootMotion = false;
+        pose->EvaluateMotion(context, record, replay);
+        EXPECT_FALSE(replay.m_Output->m_MotionWritten);
+        EXPECT_EQ(replay.m_Output->m_Motion->m_DeltaPosition.x, 0.0f);
+        DestroyEvaluationOutput(replay.m_Output, heap);
     }
 
     // A clip with the animator's own motion curves moves the root by them, with no curve on

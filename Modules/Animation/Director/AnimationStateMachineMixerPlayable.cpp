@@ -41,6 +41,11 @@ void AnimationPosePlayable::PrepareBindings(const AnimationEvaluationContext& co
     {
         ValueArrayCopy(*output.m_Output->m_Values, *m_Stored->m_Values);
         ValueArrayMaskCopy(*output.m_Output->m_ValueMask, *m_Stored->m_ValueMask);
+        // The move too: the frozen side goes on moving the root by it. A pass that wrote none
+        // leaves no move (not whatever the record last held).
+        animation::CopyEvaluationMotion(*output.m_Output, *m_Stored);
+        if (!m_Stored->m_MotionWritten)
+            animation::ResetEvaluationMotion(*m_Stored);
         if (m_Stored->m_HumanPose != nullptr && output.m_Output->m_HumanPose != nullptr)
         {
             *m_Stored->m_HumanPose = *output.m_Output->m_HumanPose;
@@ -60,8 +65,11 @@ void AnimationPosePlayable::EvaluateMotion(const AnimationEvaluationContext&, co
         return;
     animation::ResetEvaluationMotion(*out);
     // The interrupted side goes on moving the root as it did when it was frozen.
-    if (m_Stored != nullptr && m_Captured && record.m_ApplyRootMotion && m_Stored->m_MotionWritten)
+    if (m_Stored != nullptr && m_Captured && record.m_ApplyRootMotion)
+    {
         animation::CopyEvaluationMotion(*m_Stored, *out);
+        out->m_MotionWritten = 1;
+    }
     if (m_Stored == nullptr || !m_Captured || !record.m_ValuesFlag || out->m_ValueMask == nullptr)
         return;
     ValueArrayMaskOrFloats(*m_Stored->m_ValueMask, *out->m_ValueMask);
