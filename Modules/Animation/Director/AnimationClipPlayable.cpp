@@ -422,14 +422,15 @@ void AnimationClipPlayable::EvaluateValues(const AnimationEvaluationContext& con
             if (out->m_SecondHumanPose != nullptr)
                 *out->m_SecondHumanPose = pose;
             if (m_HumanClip)
-            {
                 out->m_HumanPosesWritten = 1;
-                if (m_FootIK)
-                    output.m_IKOnFeet = 1;
-            }
         }
         else
             out->m_HumanPosesWritten = 0;
+        // The state's IK requests hold whatever its clip animates.
+        if (m_FootIK)
+            output.m_IKOnFeet = 1;
+        if (m_SecondIK)
+            output.m_SecondIK = 1;
     }
     if (out == nullptr || out->m_Values == nullptr || out->m_ValueMask == nullptr)
         return;

@@ -70,8 +70,10 @@ class AnimationClipPlayable : public AnimationPlayable
     // Plays a human clip's pose (and its motion) mirrored left for right, XOR the clip's own
     // mirror setting.
     bool m_Mirror = false;
-    // Its state holds a humanoid's feet with IK: a human pose it writes asks for it.
+    // Its state holds a humanoid's feet with IK; it asks for an IK pass of its layer. Both go
+    // to the output of every pose pass on a humanoid.
     bool m_FootIK = false;
+    bool m_SecondIK = false;
     // Above 0: the clip is sampled at whole frames of this rate (the clip time rounded to
     // 1 / rate), for a stepped look; -1 samples continuously.
     float m_SampleFrameRate = -1.0f;

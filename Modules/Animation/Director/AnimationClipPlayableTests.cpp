@@ -356,6 +356,36 @@ namespace animation_clip_playable_tests
         DestroyEvaluationOutput(replay.m_Output, heap);
     }
 
+    // On a humanoid a layer's IK requests reach the layer mixer's output, as a blend tree's
+    // inputs' do: either layer asking is enough.
+    TEST_F(ClipMixerFixture, ALayerMixerPassesOnItsLayersIKRequests)
+    {
+        DisconnectAllInputs(mixer);
+        AnimationLayerMixerPlayable* layers =
+            CreatePlayable<AnimationLayerMixerPlayable>(*graph, kAnimationOutputKind, 0);
+        ASSERT_TRUE(Connect(playA, 0, layers, -1));
+        ASSERT_TRUE(Connect(playB, 0, layers, -1));
+        layers->SetInputWeight(0, 1.0f);
+        layers->SetInputWeight(1, 1.0f);
+        context.m_Human = true;
+        AnimationPassOutput human;
+        human.m_Output = CreateEvaluationOutput(context.m_Values, true, 0, heap);
+        ASSERT_NE(human.m_Output, nullptr);
+        for (AnimationPlayable* p : {static_cast<AnimationPlayable*>(layers), static_cast<AnimationPlayable*>(playA),
+                                     static_cast<AnimationPlayable*>(playB)})
+        {
+            p->ReleaseEvaluationMemory();
+            p->AllocateEvaluationMemory(context);
+        }
+        playB->m_SecondIK = true;
+        for (AnimationClipPlayable* p : {playA, playB})
+            p->SetTime(0.5);
+        layers->EvaluateValues(context, record, human);
+        EXPECT_EQ(human.m_SecondIK, 1) << "the upper layer asked for an IK pass";
+        EXPECT_EQ(human.m_IKOnFeet, 0) << "no layer asked for foot IK";
+        DestroyEvaluationOutput(human.m_Output, heap);
+    }
+
     // A clip with the animator's own motion curves moves the root by them, with no curve on
     // the root transform at all.
     TEST_F(AnimationFixture, MotionCurvesMoveTheRootAcrossLoops)
@@ -587,13 +617,19 @@ namespace animation_clip_playable_tests
             ASSERT_NE(output.m_Output->m_HumanPose, nullptr);
             AnimationClipPlayable* playable = CreatePlayable<AnimationClipPlayable>(*graph, kAnimationOutputKind, 0);
             playable->SetClip(clip);
+            // Its state asks for foot IK and an IK pass.
+            playable->m_FootIK = true;
+            playable->m_SecondIK = true;
             playable->AllocateEvaluationMemory(context);
             AnimationEvaluationRecord record;
             playable->SetTime(0.5);
             playable->EvaluateValues(context, record, output);
             EXPECT_EQ(output.m_Output->m_HumanPosesWritten != 0, c.written);
-            // The prop's value is written either way.
+            // The prop's value is written either way, and the state's IK requests go out
+            // whatever its clip animates.
             EXPECT_NEAR(output.m_Output->m_Values->m_FloatValues[0], 0.5f, 1e-5f);
+            EXPECT_EQ(output.m_IKOnFeet, 1);
+            EXPECT_EQ(output.m_SecondIK, 1);
             DestroyEvaluationOutput(output.m_Output, heap);
             DestroyValueArray(defaults, heap);
             FreeAnimationSetBindings(set, heap);

@@ -377,6 +377,7 @@ void AnimationLayerMixerPlayable::Drive(const AnimationEvaluationContext& contex
             out->m_HumanPosesWritten = 1;
         }
         output.m_IKOnFeet |= into.m_IKOnFeet;
+        output.m_SecondIK |= into.m_SecondIK;
         ApplyLayerMask(m_LayerMasks[i], m_LayerMaskShapes[i], *layerOutput->m_ValueMask);
         if constexpr (Values)
             ValueArrayBlendLayer(*defaults, *layerOutput->m_Values, *layerOutput->m_ValueMask, m_Layers[i].additive,
