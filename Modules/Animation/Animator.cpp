@@ -548,6 +548,11 @@ void Animator::ClearBindings()
         if (!m_KeepAnimatorControllerStateOnDisable)
             DestroyControllerPlayable();
     }
+    // Recording or playing back does not outlive the bindings it stepped through, nor does the
+    // last frame's root move.
+    m_DeltaPosition = Vector3f(0, 0, 0);
+    m_DeltaRotation = Quaternionf(0, 0, 0, 1);
+    m_RecorderMode = kRecorderOffline;
     m_Initialized = false;
 }
 

@@ -205,6 +205,42 @@ namespace animator_tests
         EXPECT_EQ(animator->GetRecorder().GetStopTime(), 0.0f);
     }
 
+    // Recording and playing back end with the bindings, and so does the last frame's root move:
+    // an object deactivated comes back with its animator offline, and meanwhile a script reads
+    // no move.
+    TEST_F(AnimatorFixture, DroppingTheBindingsEndsTheRecorderAndTheMove)
+    {
+        AnimationClip* walk = MovingClip("Walk", {""});
+        Animator* animator = AddAnimator(*root, nullptr);
+        ASSERT_NE(animator, nullptr);
+        animator->SetApplyRootMotion(true);
+        animator->SetRuntimeAnimatorController(MakeController(walk, up));
+        for (int32_t mode : {Animator::kRecorderRecord, Animator::kRecorderPlayback})
+        {
+            SCOPED_TRACE(mode);
+            ASSERT_TRUE(animator->StartRecording(5));
+            Frame(0.1f);
+            Frame(0.1f);
+            if (mode == Animator::kRecorderPlayback)
+            {
+                animator->StopRecording();
+                animator->StartPlayback();
+            }
+            else
+                ASSERT_NE(animator->GetDeltaPosition(), Vector3f(0, 0, 0)) << "the walk moves the root";
+            ASSERT_EQ(animator->GetRecorderMode(), mode);
+            root->GetGameObjectPtr()->SetActive(false);
+            EXPECT_EQ(animator->GetRecorderMode(), Animator::kRecorderOffline);
+            EXPECT_EQ(animator->GetDeltaPosition(), Vector3f(0, 0, 0));
+            EXPECT_EQ(animator->GetDeltaRotation(), Quaternionf(0, 0, 0, 1));
+            root->GetGameObjectPtr()->SetActive(true);
+            Frame(0.1f);
+            EXPECT_EQ(animator->GetRecorderMode(), Animator::kRecorderOffline);
+            EXPECT_TRUE(animator->IsInitialized());
+        }
+        EXPECT_TRUE(RecorderErrors().empty());
+    }
+
     // A controller that goes while an animator plays it unbinds the animator, which goes on
     // without it.
     TEST_F(AnimatorFixture, AControllerThatGoesLeavesItsAnimatorUnbound)
