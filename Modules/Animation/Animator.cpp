@@ -287,7 +287,8 @@ void Animator::CreateAnimatorGraph()
         GameObject* go = GetGameObjectPtr();
         PlayableGraph* graph = director->CreateGraph(Format("%s.Animator", go != nullptr ? go->GetName() : "").c_str());
         m_Graph = graph->GetHandle();
-        AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*graph);
+        // The output's name is the system's own, spelling and all.
+        AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*graph, "AnimatorOuput");
         m_OwnOutput = output->GetHandle();
         output->SetTarget(this);
         if (m_ControllerPlayable != nullptr)

@@ -205,6 +205,22 @@ namespace animator_tests
         EXPECT_EQ(animator->GetRecorder().GetStopTime(), 0.0f);
     }
 
+    // The animator's own graph is named after its object and holds one animation output, named
+    // as the system names it.
+    TEST_F(AnimatorFixture, TheAnimatorsGraphHasItsOwnNamedOutput)
+    {
+        Animator* animator = AddAnimator(*root, controller);
+        ASSERT_NE(animator, nullptr);
+        PlayableGraph* graph = animator->GetGraph();
+        ASSERT_NE(graph, nullptr);
+        EXPECT_EQ(std::string(graph->GetName().c_str()),
+                  std::string(root->GetGameObjectPtr()->GetName()) + ".Animator");
+        ASSERT_EQ(graph->GetOutputCount(), 1u);
+        const PlayableOutput* output = graph->GetOutputs().First();
+        ASSERT_EQ(output->GetKind(), kAnimationOutputKind);
+        EXPECT_STREQ(static_cast<const AnimationPlayableOutput*>(output)->GetName(), "AnimatorOuput");
+    }
+
     // Recording and playing back end with the bindings, and so does the last frame's root move:
     // an object deactivated comes back with its animator offline, and meanwhile a script reads
     // no move.

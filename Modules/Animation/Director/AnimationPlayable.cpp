@@ -160,7 +160,10 @@ namespace
     }
 } // namespace
 
-AnimationPlayableOutput::AnimationPlayableOutput(PlayableGraph* graph) : PlayableOutput(kAnimationOutputKind, graph) {}
+AnimationPlayableOutput::AnimationPlayableOutput(PlayableGraph* graph, const char* name)
+    : PlayableOutput(kAnimationOutputKind, graph), m_Name(name != nullptr ? name : "")
+{
+}
 
 AnimationPlayableOutput::~AnimationPlayableOutput() = default;
 
@@ -169,9 +172,9 @@ ScriptingClassPtr AnimationPlayableOutput::GetOutputType() const
     return GetAnimationScriptingClasses().animationPlayableOutput;
 }
 
-AnimationPlayableOutput* CreateAnimationPlayableOutput(PlayableGraph& graph)
+AnimationPlayableOutput* CreateAnimationPlayableOutput(PlayableGraph& graph, const char* name)
 {
-    return CreateOutput<AnimationPlayableOutput>(graph);
+    return CreateOutput<AnimationPlayableOutput>(graph, name);
 }
 
 void AnimationPlayableOutput::RegisterStageCallbacks(dynamic_array<StageCallbackRequest>& requests)

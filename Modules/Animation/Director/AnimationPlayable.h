@@ -210,7 +210,8 @@ class AnimationOutputTarget
 class AnimationPlayableOutput final : public PlayableOutput
 {
   public:
-    explicit AnimationPlayableOutput(PlayableGraph* graph);
+    // `name` must outlive the output (a string literal); null for none.
+    explicit AnimationPlayableOutput(PlayableGraph* graph, const char* name = nullptr);
     ~AnimationPlayableOutput() override;
 
     void RegisterStageCallbacks(dynamic_array<StageCallbackRequest>& requests) override;
@@ -226,6 +227,8 @@ class AnimationPlayableOutput final : public PlayableOutput
     void SetTarget(AnimationOutputTarget* target);
     AnimationPlayable* GetEvaluatedPlayable() const { return m_EvaluatedPlayable; }
     int32_t GetEntryValue() const { return m_EntryValue; }
+    // The name it was created with, "" for none.
+    const char* GetName() const { return m_Name; }
 
   private:
     void UpdateEvaluatedPlayable();
@@ -233,6 +236,7 @@ class AnimationPlayableOutput final : public PlayableOutput
     AnimationOutputTarget* m_Target = nullptr;
     AnimationPlayable* m_EvaluatedPlayable = nullptr;
     int32_t m_EntryValue = 0;
+    const char* m_Name = "";
 };
 
-AnimationPlayableOutput* CreateAnimationPlayableOutput(PlayableGraph& graph);
+AnimationPlayableOutput* CreateAnimationPlayableOutput(PlayableGraph& graph, const char* name = "");
