@@ -1589,11 +1589,19 @@ void Animator::SetRootMotion(Transform& root, const Vector3f& localPosition, con
         m_DeltaRotation = Quaternionf(0, 0, 0, 1);
         return;
     }
-    // The clip moves the root in its own frame: rotate and scale the move into the world, and
-    // turn the local turn into the world turn that gives the same result (R * q = W * R).
+    // The clip moves the root in its own frame: rotate and scale the move into the world. The
+    // turn stays in the root's frame, where a script composes it (rotation * delta).
     const Quaternionf rotation = root.GetRotation();
     m_DeltaPosition = RotateVectorByQuat(rotation, Scale(localPosition, root.GetWorldScaleLossy()));
-    m_DeltaRotation = NormalizeSafe(rotation * NormalizeSafe(localRotation) * Inverse(rotation));
+    m_DeltaRotation = NormalizeSafe(localRotation);
+}
+
+Quaternionf Animator::GetWorldDeltaRotation(Transform& root) const
+{
+    if (m_DeltaRotation == Quaternionf(0, 0, 0, 1))
+        return m_DeltaRotation;
+    const Quaternionf rotation = root.GetRotation();
+    return NormalizeSafe(rotation * m_DeltaRotation * Inverse(rotation));
 }
 
 bool Animator::ApplyRootMotion(Transform& root) const
@@ -1603,6 +1611,6 @@ bool Animator::ApplyRootMotion(Transform& root) const
     if (!moves && !turns)
         return false;
     root.SetPositionAndRotation(root.GetPosition() + m_DeltaPosition,
-                                NormalizeSafe(m_DeltaRotation * root.GetRotation()));
+                                NormalizeSafe(root.GetRotation() * m_DeltaRotation));
     return true;
 }

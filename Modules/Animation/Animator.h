@@ -70,7 +70,8 @@ struct AvatarReference
 
 // What the animator hands the components of its object before it applies root motion itself
 // ("OnAnimatorMoveBuiltin", by pointer): a component that moves the object its own way (a
-// physics body) sets `handled`, and the animator leaves the transform alone.
+// physics body) sets `handled`, and the animator leaves the transform alone. The turn is the
+// world turn (applied before the body's rotation).
 struct RootMotionData
 {
     Vector3f deltaPosition = Vector3f(0, 0, 0);
@@ -192,12 +193,16 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     void SetLookAtWeight(float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight);
 
     // --- Root motion ---
-    // The root's move of the last evaluation, in world space (what a script's OnAnimatorMove
-    // reads); zero and the identity before any.
+    // The root's move of the last evaluation (what a script's OnAnimatorMove reads): the move
+    // in world space, the turn in the root's own frame as the clip turned it, so that
+    // `rotation *= deltaRotation` turns the root as the clip does; zero and the identity before
+    // any.
     const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }
     const Quaternionf& GetDeltaRotation() const { return m_DeltaRotation; }
-    // Takes the evaluation's local delta (in the root's frame, as the clip moved it) and keeps
-    // it as the world-space delta of the transform.
+    // The same turn as the world turn that gives it (W * R = R * q).
+    Quaternionf GetWorldDeltaRotation(Transform& root) const;
+    // Takes the evaluation's local delta (in the root's frame, as the clip moved it): the move
+    // goes into world space, the turn is kept normalised as it is.
     void SetRootMotion(Transform& root, const Vector3f& localPosition, const Quaternionf& localRotation);
     // Moves the transform by the kept delta; whether it changed.
     bool ApplyRootMotion(Transform& root) const;

@@ -1000,7 +1000,7 @@ namespace AnimatorEvaluation
             // leaves all of it); an animator without a human gives the whole vertical move.
             RootMotionData data;
             data.deltaPosition = animator->GetDeltaPosition();
-            data.deltaRotation = animator->GetDeltaRotation();
+            data.deltaRotation = animator->GetWorldDeltaRotation(*root);
             if (const AnimatorHumanState* human = animator->GetHumanState())
                 data.gravityWeight = human->motion.m_GravityWeight;
             {

@@ -79,6 +79,50 @@ namespace animator_tests
         }
     }
 
+    // A clip tilting the root about its own x, on a root turned a quarter about y: the delta
+    // rotation a script reads is the clip's turn as the clip gives it (about x, not about the
+    // world axis the root's x now points along), so a script's `rotation *= deltaRotation`
+    // turns the root as the built-in apply does.
+    TEST_F(AnimatorFixture, TheDeltaRotationIsTheClipsTurnInTheRootsOwnFrame)
+    {
+        AnimationClip* tilt = Produce<AnimationClip>("Tilt");
+        AnimationCurveQuaternion turn;
+        turn.AddKey(KeyframeTpl<Quaternionf>(0, Quaternionf(0, 0, 0, 1)));
+        turn.AddKey(KeyframeTpl<Quaternionf>(1, AxisAngleToQuaternion(Vector3f(1, 0, 0), 0.5f)));
+        tilt->AppendRotationCurve(turn, "");
+        tilt->BuildMuscleClip();
+        AnimatorController* tilting = MakeController(tilt, up);
+        const Quaternionf quarter = AxisAngleToQuaternion(Vector3f(0, 1, 0), 1.5707964f);
+        root->SetLocalPosition(Vector3f(0, 0, 0));
+        root->SetLocalRotation(quarter);
+        Animator* animator = AddAnimator(*root, nullptr);
+        ASSERT_NE(animator, nullptr);
+        animator->SetApplyRootMotion(true);
+        animator->SetRuntimeAnimatorController(tilting);
+        for (int k = 0; k < 3; ++k)
+        {
+            SCOPED_TRACE(k);
+            const Quaternionf before = root->GetRotation();
+            Frame(0.1f);
+            const Quaternionf d = animator->GetDeltaRotation();
+            if (k == 0)
+                continue; // the first frame plays time 0: no turn yet
+            EXPECT_GT(std::fabs(d.x), 1e-3f) << "a turn about the root's own x";
+            EXPECT_NEAR(d.y, 0.0f, 1e-5f);
+            EXPECT_NEAR(d.z, 0.0f, 1e-5f);
+            // The root still faces a quarter about y, tilted about its own x.
+            const Quaternionf own = Inverse(quarter) * root->GetRotation();
+            EXPECT_NEAR(own.y, 0.0f, 1e-5f);
+            EXPECT_NEAR(own.z, 0.0f, 1e-5f);
+            const Quaternionf scripted = NormalizeSafe(before * d);
+            const Quaternionf applied = root->GetRotation();
+            const float same = std::fabs(Dot(scripted, applied));
+            EXPECT_NEAR(same, 1.0f, 1e-5f) << "before * deltaRotation is where the apply took the root";
+        }
+        GameObjectUtility::DestroyObjectHighLevel(animator);
+        director->FlushCommands();
+    }
+
     // With root motion the root's position and rotation are the motion's, its scale the curves'.
     TEST_F(AnimatorFixture, RootMotionLeavesTheRootsScaleToItsCurves)
     {
