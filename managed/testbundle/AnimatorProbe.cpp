@@ -7,6 +7,8 @@
 #include "TestLogText.h"
 #include "xk/register.h"
 
+#include <initializer_list>
+
 using namespace xk::literals;
 
 // clang-format off
@@ -23,6 +25,7 @@ XK_BEGIN_CLASS(TestBundle::AnimatorProbe, "Assembly-CSharp.dll", "", "AnimatorPr
     XK_FIELD(mover, xk::FA_Public)
     XK_FIELD(strider, xk::FA_Public)
     XK_FIELD(hopper, xk::FA_Public)
+    XK_FIELD(braker, xk::FA_Public)
     XK_FIELD(dialer, xk::FA_Public)
     XK_FIELD(keep, xk::FA_Public)
     XK_FIELD(drop, xk::FA_Public)
@@ -56,6 +59,10 @@ XK_BEGIN_CLASS(TestBundle::EventLogger, "Assembly-CSharp.dll", "", "EventLogger"
     XK_METHOD(Waved, xk::MA_Public)
 XK_END_CLASS()
 XK_BEGIN_CLASS(TestBundle::MoveLogger, "Assembly-CSharp.dll", "", "MoveLogger", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnAnimatorMove, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(TestBundle::TurnLogger, "Assembly-CSharp.dll", "", "TurnLogger", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(OnAnimatorMove, xk::MA_Private)
 XK_END_CLASS()
@@ -153,6 +160,8 @@ namespace TestBundle
             log.Text(" stride=").Fixed(strider->get_localPosition().x, 4);
         if (hopper)
             log.Text(" hop=").Fixed(hopper->get_localPosition().x, 4).Text(",").Fixed(hopper->get_localPosition().y, 4);
+        if (braker)
+            log.Text(" brake=").Fixed(braker->get_localPosition().x, 5);
         if (dialer)
         {
             KolviEngine::AnimatorStateInfo dial = dialer->GetCurrentAnimatorStateInfo(0);
@@ -278,6 +287,25 @@ namespace TestBundle
             .Text(" apply=")
             .Int(animator->get_applyRootMotion() ? 1 : 0)
             .Post();
+    }
+
+    void TurnLogger::OnAnimatorMove()
+    {
+        Ref<KolviEngine::Animator> animator = GetComponent<KolviEngine::Animator>();
+        Ref<KolviEngine::Transform> transform = get_transform();
+        if (!animator || !transform)
+            return;
+        const KolviEngine::Quaternion d = animator->get_deltaRotation();
+        transform->set_rotation(transform->get_rotation() * d);
+        const KolviEngine::Quaternion r = transform->get_rotation();
+        LogLine log("[AnimTurn] frame=");
+        log.Int(AnimatorProbe::s_Frame).Text(" dq=");
+        for (float v : {d.x, d.y, d.z, d.w})
+            log.Fixed(v, 6).Text(",");
+        log.Text(" rot=");
+        for (float v : {r.x, r.y, r.z, r.w})
+            log.Fixed(v, 6).Text(",");
+        log.Post();
     }
 
     void StateMover::OnStateMove(Ref<KolviEngine::Animator> animator, KolviEngine::AnimatorStateInfo, int32_t)

@@ -8,7 +8,7 @@
 //          width=<line width multiplier> sprite=<name of the icon's sprite>
 //          intensity=<the lamp's intensity> fov=<the lens's field of view>
 //          walk=<x of the walker> stay=<x of the stayer> move=<x of the mover>
-//          stride=<x of the strider> hop=<x>,<y> of the hopper
+//          stride=<x of the strider> hop=<x>,<y> of the hopper brake=<x of the braker>
 //          dial=<the dialer's state: Early|Late|?> keep=<x of the shedder's Keep>
 // In Update of frame `dropFrame` it destroys the shedder's other animated child, `drop`, and of
 // frame `jumpFrame` it plays the jumper's state "Leap" at normalized time 0.8.
@@ -48,6 +48,7 @@ namespace TestBundle
         Ref<KolviEngine::Transform> mover;
         Ref<KolviEngine::Transform> strider;
         Ref<KolviEngine::Transform> hopper;
+        Ref<KolviEngine::Transform> braker;
         // Culled (no renderer, culling mode 1): a curve on it drives its "Dial" parameter.
         Ref<KolviEngine::Animator> dialer;
         // Two children one clip moves; `drop` goes while the animator stays bound.
@@ -114,6 +115,16 @@ namespace TestBundle
     class MoveLogger : public KolviEngine::MonoBehaviour
     {
         XK_CLASS(MoveLogger, KolviEngine::MonoBehaviour)
+      public:
+        void OnAnimatorMove();
+    };
+
+    // On an animator's object: turns the object itself as a script does, rotation *=
+    // deltaRotation, and logs "[AnimTurn] frame=<n> dq=<the delta's x,y,z,w>
+    // rot=<the object's rotation after, x,y,z,w>".
+    class TurnLogger : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(TurnLogger, KolviEngine::MonoBehaviour)
       public:
         void OnAnimatorMove();
     };

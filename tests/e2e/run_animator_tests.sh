@@ -16,6 +16,8 @@
 # is time 0, frames 2 and 3 take the start-up steps the player logs, every later frame 1/30 s.
 # "Walker", "Stayer", "Mover" and "Strider" play a clip moving their root (see the root-motion check);
 # "Figure" is a humanoid whose avatar turns its bones from a muscle clip and IK (see its check).
+# "Braker" walks by root motion into a cross-fade that another transition interrupts, and
+# "Turner" turns itself by its animator's delta rotation (see their checks).
 # "Jumper" plays a looping clip with an event at its half second; the probe plays its state at
 # normalized time 0.8 in frame 5, which crosses no event.
 # Two screenshots show the panel, the icon's colour and the line's width where the table puts
@@ -189,6 +191,52 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
         }
         END { if (compared != frames) print "compared " compared " frames" }' "$out")
     [ -z "$roots" ] || fail "root motion: $roots"
+
+    # The braker walks (2 along x each second, root motion on) until its state's exit time of
+    # 0.5 starts a second's cross-fade to a standing state; 0.2 s into it that state's own
+    # exit-time transition interrupts it for another standing state. The interrupted blend is
+    # frozen, and it goes on moving the root by the step it had when it froze, less and less as
+    # the new cross-fade takes over: the braker slows to a stop over that second instead of
+    # stopping at once.
+    brakes=$(awk -v frames="$FRAMES" '
+        function d(a, b) { return a > b ? a - b : b - a }
+        /^\[Anim\] frame=/ {
+            delete f; for (i = 2; i <= NF; ++i) { split($i, kv, "="); f[kv[1]] = kv[2] }
+            k = f["frame"] + 0
+            if (k > frames) exit
+            if (k == 1) T = 0; else if (k <= 3) T += f["dt"]; else T += 1 / 30
+            x = f["brake"] + 0
+            if (f["brake"] == "") { print "frame " k ": no braker"; exit }
+            if (T <= 0.5 && d(x, 2 * T) > 1e-3) print "frame " k ": brake " x ", expected " 2 * T " (walking)"
+            if (T >= 0.85 && T <= 1.55 && x - last <= 1e-4) print "frame " k " (" T " s): brake " x " after " last ": stopped while the frozen blend still moves it"
+            if (T >= 1.95 && d(x, last) > 1e-4) print "frame " k " (" T " s): brake " x " after " last ": still moving"
+            last = x
+        }' "$out")
+    [ -z "$brakes" ] || fail "interrupted root motion: $brakes"
+
+    # The turner faces a quarter turn about y and its clip tilts it about its own x; its script
+    # turns it itself, rotation *= deltaRotation. The delta it reads is the clip's turn about x
+    # (no y or z part: not the world axis its x now points along), and the object keeps facing
+    # the quarter turn, tilted about its own x (its rotation less the quarter turn has no y or
+    # z part either).
+    turns=$(awk -v frames="$FRAMES" '
+        function a(v) { return v < 0 ? -v : v }
+        /^\[AnimTurn\] frame=/ {
+            delete f; for (i = 2; i <= NF; ++i) { split($i, kv, "="); f[kv[1]] = kv[2] }
+            k = f["frame"] + 0
+            if (k > frames) exit
+            split(f["dq"], q, ","); split(f["rot"], r, ",")
+            if (a(q[2]) > 1e-4 || a(q[3]) > 1e-4)
+                print "frame " k ": deltaRotation " f["dq"] " turns about another axis than x"
+            if (a(q[1]) > 1e-3) ++tilted
+            s = 0.7071068; c = 0.7071068
+            y = c * r[2] - s * r[4]; z = c * r[3] + s * r[1]
+            if (a(y) > 1e-3 || a(z) > 1e-3)
+                print "frame " k ": rotation " f["rot"] " is no tilt about the turned x"
+            ++logged
+        }
+        END { if (logged < frames - 2 || tilted < frames / 2) print "logged " logged " turns, " tilted " of them tilting" }' "$out")
+    [ -z "$turns" ] || fail "delta rotation: $turns"
 
     # The humanoid "Figure": its avatar maps a stick figure's bones to the human model, and its
     # clip bends the left forearm from muscle 0 to 1 each looping second, so the elbow turns
