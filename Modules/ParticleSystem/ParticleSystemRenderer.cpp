@@ -25,6 +25,7 @@
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -300,10 +301,13 @@ namespace
                 *draw = ParticleRendererDrawData();
         };
         const uint32_t indexQuads = std::min(batch->largestQuadCount, kMaxParticleQuadsPerDraw);
-        // The shared quad indices: one more item that writes no vertices.
-        DynamicVBOGeometryJobItem indexItem{nullptr, nullptr, 0, indexQuads * 6, 1, 2};
-        batch->itemStorage.push_back(indexItem);
-        batch->records.emplace_back();
+        // The shared quad indices: one more item that writes no vertices. Mesh particles
+        // bring their own indices, so a batch of them alone has no quads to share.
+        if (indexQuads != 0)
+        {
+            batch->itemStorage.push_back(DynamicVBOGeometryJobItem{nullptr, nullptr, 0, indexQuads * 6, 1, 2});
+            batch->records.emplace_back();
+        }
         batch->items = batch->itemStorage.data();
         GfxDevice& device = GetGfxDevice();
         const uint32_t vertexBytes = uint32_t(batch->vertexBytes);
@@ -1266,22 +1270,46 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
         return;
     const BaseRenderer* const* renderers = static_cast<const BaseRenderer* const*>(rendererList);
     const CullingCallbackCameraInfo& info = *static_cast<const CullingCallbackCameraInfo*>(cameraInfo);
+    const auto systemOf = [](ParticleSystemRenderer& renderer)
+    {
+        GameObject* gameObject = renderer.GetGameObjectPtr();
+        return gameObject != nullptr ? gameObject->QueryComponent<ParticleSystem>() : nullptr;
+    };
+    // An update still running finishes here, and its messages may move transforms after the
+    // renderers took theirs: those renderers are brought up to date again once the pass is
+    // scheduled. Noted before the refresh below, which finishes the updates.
+    bool updatePending = false;
+    for (int32_t i = 0; i < count; ++i)
+        if (ParticleSystem* system = systemOf(ParticleRendererOf(renderers[i])))
+            updatePending = updatePending || system->IsUpdatePending();
+    const auto refreshRenderers = [&updatePending]()
+    {
+        if (!updatePending)
+            return;
+        RendererUpdateManager* updates = GetRendererUpdateManager();
+        RendererScene* scene = GetRendererSceneIfExists();
+        if (updates != nullptr && scene != nullptr)
+            updates->UpdateType(*scene, kRendererParticleSystem);
+    };
     // A system moved after its update is drawn where it stands.
     ParticleSystem::RefreshTransformsBeforeDrawing();
     for (int32_t i = 0; i < count; ++i)
         ParticleRendererOf(renderers[i]).m_Draw = ParticleRendererDrawData();
     if (!HasGfxDevice())
+    {
+        refreshRenderers();
         return;
+    }
     // One batch per vertex stride: the device lays a batch's ranges out at its one stride.
     std::vector<ParticleGeometryBatch*> batches;
     std::vector<ParticleTrailBatch*> trailBatches;
     for (int32_t i = 0; i < count; ++i)
     {
         ParticleSystemRenderer& renderer = ParticleRendererOf(renderers[i]);
-        GameObject* gameObject = renderer.GetGameObjectPtr();
-        ParticleSystem* system = gameObject != nullptr ? gameObject->QueryComponent<ParticleSystem>() : nullptr;
+        ParticleSystem* system = systemOf(renderer);
         if (system == nullptr)
             continue;
+        updatePending = updatePending || system->IsUpdatePending();
         system->SyncJobs();
         renderer.TakeLegacySheetFlip(system->GetModules().uv);
         renderer.PrepareSpriteFrames(system->GetModules().uv);
@@ -1289,16 +1317,6 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
         const size_t particleCount = system->GetParticleCount();
         const ParticleSystemRendererSettings& settings = renderer.m_Settings;
         if (particleCount == 0)
-            continue;
-        if (system->GetModules().trail.GetEnabled())
-        {
-            ParticleGeometryParameters params;
-            PrepareGeometryParameters(info, *system, settings, params);
-            ParticleTrailJobData trails;
-            if (PrepareParticleTrailJobData(info, *system, settings, params, trails))
-                AddParticleTrails(trailBatches, std::move(trails), renderer.m_Draw);
-        }
-        if (settings.renderMode == ParticleRenderMode::None)
             continue;
         const bool meshMode = settings.renderMode == ParticleRenderMode::Mesh;
         std::vector<ParticleMeshGeometry> meshes;
@@ -1322,9 +1340,20 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
                 pivotBoxMax = meshes.empty() ? bounds.GetMax() : max(pivotBoxMax, bounds.GetMax());
                 meshes.push_back(std::move(geometry));
             }
+            // Without a mesh to draw the renderer draws nothing, its trails neither.
             if (meshes.empty())
                 continue;
         }
+        if (system->GetModules().trail.GetEnabled())
+        {
+            ParticleGeometryParameters params;
+            PrepareGeometryParameters(info, *system, settings, params);
+            ParticleTrailJobData trails;
+            if (PrepareParticleTrailJobData(info, *system, settings, params, trails))
+                AddParticleTrails(trailBatches, std::move(trails), renderer.m_Draw);
+        }
+        if (settings.renderMode == ParticleRenderMode::None)
+            continue;
         const uint32_t stride = layout.vertexStride;
         ParticleSystemGeometryJobData record;
         record.settings = settings;
@@ -1434,6 +1463,7 @@ void ParticleSystemRenderer::ScheduleParticleGeometryJobs(const void* rendererLi
         }
         ScheduleTrailBatch(batch);
     }
+    refreshRenderers();
 }
 
 // ---- instanced mesh particles ----

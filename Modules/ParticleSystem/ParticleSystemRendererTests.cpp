@@ -14,6 +14,9 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/RendererModule.h"
+#include "Runtime/Graphics/RendererScene.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/2D/Sprite/Sprite.h"
 #include "Runtime/Graphics/StripGeometryTestFixture.h"
@@ -1139,6 +1142,204 @@ namespace particle_renderer_tests
             recorder->ReleaseHandedJobs();
             recorder->path = JobPath::OwnTable;
             GameObjectUtility::DestroyObjectHighLevel(&gameObject);
+        }
+    }
+    // A recording device that keeps the items of each batch of geometry jobs it is given: the
+    // vertices and indices of each, and whether the batch writes indices at all (trails do
+    // not).
+    class ItemRecorder : public GfxDeviceRecorder
+    {
+      public:
+        ItemRecorder() : GfxDeviceRecorder(kMemGfxDevice) {}
+
+        struct Batch
+        {
+            bool indexed;
+            std::vector<std::pair<uint32_t, uint32_t>> items;
+        };
+
+        void ScheduleDynamicVBOGeometryJobs(GeometryJobFenceNumber fence, JobForEachFunc itemFunction,
+                                            JobFunc releaseFunction, DynamicVBOGeometryJobData* jobData,
+                                            uint32_t itemCount, const GeometryBufferRef* vertexRef,
+                                            const GeometryBufferRef* indexRef) override
+        {
+            Batch batch{indexRef != nullptr, {}};
+            for (uint32_t k = 0; k < itemCount; ++k)
+                batch.items.emplace_back(jobData->items[k].vertexCount, jobData->items[k].indexCount);
+            batches.push_back(batch);
+            GfxDeviceRecorder::ScheduleDynamicVBOGeometryJobs(fence, itemFunction, releaseFunction, jobData, itemCount,
+                                                              vertexRef, indexRef);
+        }
+
+        std::vector<Batch> batches;
+    };
+
+    // The particle manager and the renderer module's update manager, with a device that keeps
+    // what each pass schedules: renderers are updated, brought up to date and scheduled as a
+    // frame does.
+    class ParticlePassTest : public WithStripDevice<ParticleRendererFixture>
+    {
+      protected:
+        GfxDeviceRecorder* MakeDevice() override
+        {
+            recorder = KOLVI_NEW(ItemRecorder, kMemGfxDevice)();
+            return recorder;
+        }
+        void SetUp() override
+        {
+            WithStripDevice<ParticleRendererFixture>::SetUp();
+            RegisterRendererModule();
+            CreateParticleSystemManager();
+        }
+        void TearDown() override
+        {
+            DestroyParticleSystemManager();
+            for (Mesh* mesh : m_Meshes)
+                Object::DestroyAndFree(mesh);
+            WithStripDevice<ParticleRendererFixture>::TearDown();
+        }
+
+        // A system with its renderer at `position`, holding `count` particles born at its
+        // centre that move at `speed`.
+        ParticleSystem* MakeSystem(const std::string& name, const Vector3f& position, int count = 1, float speed = 0.0f)
+        {
+            Transform* carrier = Make(name.c_str());
+            carrier->SetPosition(position);
+            ParticleSystem* system = static_cast<ParticleSystem*>(
+                GameObjectUtility::AddComponent(*carrier->GetGameObjectPtr(), TypeOf<ParticleSystem>()));
+            ParticleModuleSet& modules = system->GetModules();
+            modules.emission.GetData().rateOverTime.Reset(MinMaxCurveMode::Constant, 0.0f);
+            modules.emission.GetData().m_BurstCount = 0;
+            modules.initial.startSpeed.Reset(MinMaxCurveMode::Constant, speed);
+            modules.shape.SetEnabled(false);
+            system->Emit(count);
+            return system;
+        }
+
+        // One frame's update of the systems and of their renderers.
+        static void Frame()
+        {
+            ParticleSystem::ScheduleUpdates(1.0f / 30.0f, 1.0f / 30.0f);
+            ParticleSystem::EndUpdateAll();
+            UpdateParticleSystemRenderers();
+            GetRendererUpdateManager()->UpdateAll(GetRendererScene());
+        }
+
+        // A one-triangle mesh that particles can draw.
+        Mesh* MakeTriangle()
+        {
+            Mesh* mesh = Object::Produce<Mesh>();
+            m_Meshes.push_back(mesh);
+            const Vector3f positions[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+            mesh->SetVertices(positions, 3);
+            mesh->SetSubMeshCount(1, false);
+            const uint32_t indices[3] = {0, 1, 2};
+            mesh->SetIndices(indices, 3, 0, kPrimitiveTriangles, 0);
+            return mesh;
+        }
+
+        static ParticleSystemRenderer& RendererOf(ParticleSystem& system)
+        {
+            return *system.GetGameObject().QueryComponent<ParticleSystemRenderer>();
+        }
+
+        void Schedule(const std::vector<ParticleSystem*>& systems)
+        {
+            std::vector<const BaseRenderer*> list;
+            for (ParticleSystem* system : systems)
+                list.push_back(&RendererOf(*system));
+            const CullingCallbackCameraInfo info = StripPassInfo(true, false);
+            ParticleSystemRenderer::ScheduleParticleGeometryJobs(list.data(), int32_t(list.size()), &info);
+        }
+
+        ItemRecorder* recorder = nullptr;
+        std::vector<Mesh*> m_Meshes;
+    };
+
+    // A system whose update is still running when the pass is scheduled finishes it there,
+    // and the pass then brings the particle renderers up to date: a move made after the
+    // renderers' last update is in their matrices before they are drawn. With every update
+    // finished the pass leaves that to the next frame's renderer update.
+    TEST_F(ParticlePassTest, APassThatFinishesAnUpdateBringsTheRenderersUpToDate)
+    {
+        struct Case
+        {
+            const char* name;
+            bool pending;
+            float drawnAtX;
+        };
+        const Case cases[] = {{"update still running", true, 5.0f}, {"updates finished", false, 1.0f}};
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ParticleSystem* system = MakeSystem("Pending" + std::to_string(n++), Vector3f(1, 0, 0));
+            ParticleSystemRenderer& renderer = RendererOf(*system);
+            Frame();
+            ASSERT_NEAR(renderer.GetTransformInfoRaw().worldMatrix.GetPosition().x, 1.0f, 1e-5f);
+            if (c.pending)
+            {
+                ParticleSystem::ScheduleUpdates(1.0f / 30.0f, 1.0f / 30.0f);
+                ASSERT_TRUE(system->IsUpdatePending());
+            }
+            system->GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(5, 0, 0));
+            Schedule({system});
+            EXPECT_FALSE(system->IsUpdatePending());
+            EXPECT_NEAR(renderer.GetTransformInfoRaw().worldMatrix.GetPosition().x, c.drawnAtX, 1e-5f);
+            GameObjectUtility::DestroyObjectHighLevel(&system->GetGameObject());
+        }
+    }
+
+    // What a pass schedules for each render mode with trails on: quads write their vertices
+    // and share one item of quad indices; mesh particles write their own indices, so a batch
+    // of them has no shared item; a mesh renderer with no mesh to draw draws nothing at all,
+    // its trails neither.
+    TEST_F(ParticlePassTest, MeshRenderersShareNoQuadIndicesAndDrawNothingWithoutAMesh)
+    {
+        struct Case
+        {
+            const char* name;
+            ParticleRenderMode mode;
+            bool mesh;
+            // The geometry batch's items as (vertices, indices); none: no geometry batch.
+            std::vector<std::pair<uint32_t, uint32_t>> items;
+            bool trails;
+        };
+        const Case cases[] = {
+            {"quads", ParticleRenderMode::Billboard, false, {{16, 0}, {0, 24}}, true},
+            {"meshes", ParticleRenderMode::Mesh, true, {{9, 9}}, true},
+            {"meshes without a mesh", ParticleRenderMode::Mesh, false, {}, false},
+        };
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ParticleSystem* system = MakeSystem("Trails" + std::to_string(n++), Vector3f::zero, 3, 10.0f);
+            ParticleSystemRenderer& renderer = RendererOf(*system);
+            system->GetModules().trail.SetEnabled(true);
+            renderer.GetWritableSettings().renderMode = c.mode;
+            renderer.GetWritableSettings().enableGPUInstancing = false;
+            if (c.mesh)
+                renderer.SetMesh(0, MakeTriangle());
+            // Two frames, so that the trails have points behind their particles.
+            Frame();
+            Frame();
+            recorder->batches.clear();
+            Schedule({system});
+            std::vector<std::pair<uint32_t, uint32_t>> items;
+            int geometryBatches = 0;
+            for (const ItemRecorder::Batch& batch : recorder->batches)
+                if (batch.indexed)
+                {
+                    ++geometryBatches;
+                    items = batch.items;
+                }
+            EXPECT_EQ(geometryBatches, c.items.empty() ? 0 : 1);
+            EXPECT_EQ(items, c.items);
+            const ParticleRendererDrawData& draw = renderer.GetDrawData();
+            EXPECT_EQ(draw.trailVertexCount != 0, c.trails) << draw.trailVertexCount;
+            EXPECT_EQ(draw.HasSomethingToDraw(), !c.items.empty());
+            GameObjectUtility::DestroyObjectHighLevel(&system->GetGameObject());
         }
     }
 } // namespace particle_renderer_tests
