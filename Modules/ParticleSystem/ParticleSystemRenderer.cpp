@@ -1661,6 +1661,8 @@ void ParticleSystemRenderer::FillNode(RenderNodeQueue& queue, const RenderNodePr
     FillRendererNode(node, request, threaded);
     node.worldMatrix = Matrix4x4f::identity;
     node.transformType = kNoScaleTransform;
+    // Lets a system be drawn over (or under) transparent objects at its own distance.
+    node.sortOffset = m_Settings.sortingFudge;
     ParticleNodeData* data = nullptr;
     if (request.allocator != nullptr)
         data = static_cast<ParticleNodeData*>(

@@ -1342,4 +1342,30 @@ namespace particle_renderer_tests
             GameObjectUtility::DestroyObjectHighLevel(&system->GetGameObject());
         }
     }
+    // Transparent particles sort by their distance plus the renderer's sorting fudge: its
+    // node carries the fudge as its sort offset.
+    TEST_F(ParticlePassTest, TheSortingFudgeIsTheNodesSortOffset)
+    {
+        RenderNodeQueue queue(kMemRenderer);
+        PerThreadPageAllocator pages(queue.GetPageAllocator());
+        int n = 0;
+        for (float fudge : {-10.0f, 0.0f, 25.0f})
+        {
+            ParticleSystem* system = MakeSystem("Fudge" + std::to_string(n++), Vector3f::zero);
+            ParticleSystemRenderer& renderer = RendererOf(*system);
+            renderer.GetWritableSettings().sortingFudge = fudge;
+            Frame();
+            Schedule({system});
+            ASSERT_TRUE(renderer.GetDrawData().HasSomethingToDraw());
+            GeometryJobFenceNumber fence = renderer.GetDrawData().fence;
+            device->WaitOnGeometryJob(fence);
+            queue.AppendNode();
+            RenderNodePrepareRequest request;
+            request.nodeIndex = int32_t(queue.GetNodeCount() - 1);
+            request.allocator = &pages;
+            ASSERT_EQ(renderer.AddAsRenderNode(queue, request), request.nodeIndex);
+            EXPECT_EQ(queue.GetNode(uint32_t(request.nodeIndex)).sortOffset, fudge);
+        }
+        queue.Clear(false);
+    }
 } // namespace particle_renderer_tests

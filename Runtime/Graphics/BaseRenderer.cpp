@@ -117,6 +117,7 @@ void BaseRenderer::FillRenderNodeBasics(uint32_t lodFade, RenderNode& node) cons
     node.frameStateC = 0;
     node.lightProbeProxyVolumeIndex = 0xFFFF;
     node.canvasBatchOrder = 0;
+    node.sortOffset = 0.0f;
     node.reflectionProbeIndices[0] = 0xFFFF;
     node.reflectionProbeIndices[1] = 0xFFFF;
     node.reflectionProbeSamplePosition = m_TransformInfo.worldAABB.GetCenter();

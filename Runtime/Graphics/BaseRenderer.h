@@ -245,6 +245,10 @@ struct RenderNode
     uint32_t batchFlags;
     uint32_t batchKey;
     int32_t instanceID;
+    // Added to the node's distance from the camera when it is sorted among transparent
+    // nodes (a particle renderer's sorting fudge): the lower it is, the later the node is
+    // drawn over others at its distance. 0 unless the renderer sets one.
+    float sortOffset;
     BaseRenderer* renderer;
 
     bool HasSheetArray() const { return (customPropertiesWord & 1u) != 0; }

@@ -224,8 +224,8 @@ void BuildRenderObjectLists(RenderLoopContext& context, const Shader* replacemen
         if (((node.rendererData.flags & kCastShadowsMask) >> kCastShadowsShift) == 3 || node.materials == nullptr)
             continue;
         // Sorting groups are not gathered into the cull results of this build: every
-        // node sorts by its own bounds and key.
-        const float sortOffset = 0.0f;
+        // node sorts by its own bounds, key and offset.
+        const float sortOffset = node.sortOffset;
         float sortDistance = 0.0f, viewDepth = 0.0f;
         ComputeSortDistances(context.sort, node.worldAABB.GetCenter(), sortOffset, sortDistance, viewDepth);
         const uint16_t firstSubMesh = node.rendererData.firstSubMesh;

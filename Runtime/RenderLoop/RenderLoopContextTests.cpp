@@ -137,3 +137,29 @@ TEST_F(RenderLoopTest, AReplacementShaderDropsSlotsWithoutTheTagAndTagZeroTakesI
     EXPECT_EQ(0, GetReplacementSubShaderIndexOfData(m_Unlit, m_Lit, GetShaderTagID("RenderType"),
                                                     material->GetSharedMaterialData()));
 }
+
+// A node's sort offset is added to its distance from the camera (at the origin) before the
+// transparent records are ordered: at one distance, the lower offset sorts nearer; one below
+// minus the distance puts the node in front of everything at any distance.
+TEST_F(RenderLoopTest, ANodesSortOffsetMovesItAmongTheTransparentNodes)
+{
+    Material* material = NewMaterial(m_Unlit);
+    const uint32_t plain = AddNode(Vector3f(0, 0, -5), {material}, {3000});
+    const uint32_t further = AddNode(Vector3f(0, 0, -5), {material}, {3000});
+    const uint32_t nearer = AddNode(Vector3f(0, 0, -5), {material}, {3000});
+    Node(further).sortOffset = 10.0f;
+    Node(nearer).sortOffset = -10.0f;
+
+    BuildRenderObjectLists(*m_Context, nullptr, 0);
+
+    ASSERT_EQ(3u, m_Context->transparent.size());
+    float distances[3] = {};
+    for (const RenderObjectData& record : m_Context->transparent)
+    {
+        ASSERT_LT(record.nodeIndex, 3u);
+        distances[record.nodeIndex] = record.sortDistance;
+    }
+    EXPECT_FLOAT_EQ(-25.0f, distances[plain]);
+    EXPECT_FLOAT_EQ(-225.0f, distances[further]);
+    EXPECT_FLOAT_EQ(25.0f, distances[nearer]);
+}
