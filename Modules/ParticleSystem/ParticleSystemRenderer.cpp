@@ -896,6 +896,8 @@ void ParticleSystemRenderer::ResetSettings()
     for (PPtr<Mesh>& mesh : m_Meshes)
         mesh = PPtr<Mesh>();
     m_ParticleBounds = MinMaxAABB();
+    m_ParticleSpace = Matrix4x4f::identity;
+    m_ParticleSpaceFollowsTransform = false;
     m_Draw = ParticleRendererDrawData();
 }
 
@@ -1197,10 +1199,20 @@ void ParticleSystemRenderer::PrepareParticleMeshes()
 
 // ---- bounds ----
 
-void ParticleSystemRenderer::SetParticleBounds(const MinMaxAABB& worldBounds)
+void ParticleSystemRenderer::SetParticleBounds(const MinMaxAABB& bounds, const Matrix4x4f& particleToWorld,
+                                               bool followsTransform)
 {
-    m_ParticleBounds = worldBounds;
-    m_ParticleBoundsOrigin = GetLocalToWorldMatrix().GetPosition();
+    m_ParticleBounds = bounds;
+    m_ParticleSpace = particleToWorld;
+    m_ParticleSpaceFollowsTransform = false;
+    // Kept relative to the transform, so that bounds of particles that move with it follow it
+    // (turned and scaled too) until the next update sets them again.
+    Matrix4x4f worldToLocal;
+    if (followsTransform && Matrix4x4f::InvertAffine(GetLocalToWorldMatrix(), worldToLocal))
+    {
+        m_ParticleSpace = worldToLocal * particleToWorld;
+        m_ParticleSpaceFollowsTransform = true;
+    }
     RequestBoundsUpdate();
 }
 
@@ -1213,10 +1225,29 @@ void ParticleSystemRenderer::SetVisibleFromSystem(bool visible)
         RequestBoundsUpdate();
 }
 
-AABB ParticleSystemRenderer::ParticleBoundsAt(const Vector3f& position) const
+AABB ParticleSystemRenderer::ParticleBoundsAt(const Matrix4x4f& world) const
 {
-    const AABB box(m_ParticleBounds);
-    return AABB(box.GetCenter() + (position - m_ParticleBoundsOrigin), box.GetExtent());
+    Matrix4x4f space = m_ParticleSpaceFollowsTransform ? world * m_ParticleSpace : m_ParticleSpace;
+    // Camera-facing quads are as large in every direction as along the system's most scaled
+    // axis: each axis of the space is scaled up to that one.
+    if (m_Settings.renderAlignment == ParticleRenderAlignment::View)
+    {
+        float lengths[3];
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const Vector4f column = space.GetColumn(axis);
+            lengths[axis] = Magnitude(Vector3f(column.x, column.y, column.z));
+        }
+        const float largest = std::max(std::max(lengths[0], lengths[1]), lengths[2]);
+        for (int axis = 0; axis < 3; ++axis)
+            if (lengths[axis] > 1e-9f)
+            {
+                const Vector4f column = space.GetColumn(axis);
+                const float factor = largest / lengths[axis];
+                space.SetColumn(axis, Vector4f(column.x * factor, column.y * factor, column.z * factor, column.w));
+            }
+    }
+    return TransformAABBByExtents(AABB(m_ParticleBounds), space);
 }
 
 AABB ParticleSystemRenderer::ComputeLocalAABB() const
@@ -1227,7 +1258,7 @@ AABB ParticleSystemRenderer::ComputeLocalAABB() const
     Matrix4x4f worldToLocal;
     Matrix4x4f::InvertAffine(world, worldToLocal);
     AABB local;
-    TransformAABBByExtents(ParticleBoundsAt(world.GetPosition()), worldToLocal, local);
+    TransformAABBByExtents(ParticleBoundsAt(world), worldToLocal, local);
     return local;
 }
 
@@ -1236,7 +1267,7 @@ void ParticleSystemRenderer::UpdateBounds(const void* jobData, const TransformAc
     const RendererUpdateJobData& data = *static_cast<const RendererUpdateJobData*>(jobData);
     const Matrix4x4f world = RendererUpdateUtility::ComputeWorldMatrix(*this, access);
     const AABB worldBox =
-        m_ParticleBounds.IsValid() ? ParticleBoundsAt(world.GetPosition()) : AABB(world.GetPosition(), Vector3f::zero);
+        m_ParticleBounds.IsValid() ? ParticleBoundsAt(world) : AABB(world.GetPosition(), Vector3f::zero);
     Matrix4x4f worldToLocal;
     Matrix4x4f::InvertAffine(world, worldToLocal);
     AABB local;
@@ -1773,11 +1804,12 @@ void UpdateParticleSystemRenderers()
             }
         if (system->GetParticleCount() == 0)
         {
-            renderer->SetParticleBounds(MinMaxAABB());
+            renderer->SetParticleBounds(MinMaxAABB(), Matrix4x4f::identity, false);
             continue;
         }
-        Vector3f center, extents;
-        system->GetBoundsCenterExtents(center, extents);
-        renderer->SetParticleBounds(MinMaxAABB(center - extents, center + extents));
+        const ParticleSystemState& state = system->GetState();
+        renderer->SetParticleBounds(MinMaxAABB(state.boundsMin, state.boundsMax), state.particleToWorld,
+                                    system->GetReadOnlyState().moveWithTransform ==
+                                        int32_t(ParticleSystemSimulationSpace::Local));
     }
 }

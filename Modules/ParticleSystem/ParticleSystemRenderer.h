@@ -245,11 +245,13 @@ class ParticleSystemRenderer : public Renderer
     // The texture a sprite-list sheet draws with (0: the material's own).
     int32_t GetSpriteTextureID() const { return m_SpriteTextureID; }
 
-    // The system's world bounds for the renderer update (the particles service's renderer
-    // update, main thread); an invalid box puts the renderer at its transform. The box moves
-    // with the transform until the next call: a system that culling paused is not updated,
-    // and its bounds have to follow it back into view.
-    void SetParticleBounds(const MinMaxAABB& worldBounds);
+    // The system's bounds for the renderer update (the particles service's renderer update,
+    // main thread): a box in the particles' space and that space's matrix to world space; an
+    // invalid box puts the renderer at its transform. Particles that move with the transform
+    // (`followsTransform`) keep their box in its space until the next call, turned, scaled and
+    // moved with it: a system that culling paused is not updated, and its bounds have to
+    // follow it back into view. Others keep the box where it was in world space.
+    void SetParticleBounds(const MinMaxAABB& bounds, const Matrix4x4f& particleToWorld, bool followsTransform);
     // The renderer's transform flagged for the renderer update system, which then asks for
     // the bounds again before culling.
     void RequestBoundsUpdate() { TransformChanged(); }
@@ -275,8 +277,8 @@ class ParticleSystemRenderer : public Renderer
     // The checked reader's upgrades of settings stored by older versions, after all fields
     // are read.
     template <class TransferFunction> void UpgradeStoredSettings(TransferFunction& transfer);
-    // The particle bounds in world space for a transform now at `position`.
-    AABB ParticleBoundsAt(const Vector3f& position) const;
+    // The particle bounds in world space for a transform whose matrix is now `world`.
+    AABB ParticleBoundsAt(const Matrix4x4f& world) const;
     friend void PrepareParticleRendererNodes(RenderNodePrepareContext& context, bool threaded);
     void FillNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request, bool threaded);
     void ResetSettings();
@@ -298,8 +300,10 @@ class ParticleSystemRenderer : public Renderer
     ParticleVertexLayout m_Layout;
     bool m_LayoutValid = false;
     MinMaxAABB m_ParticleBounds;
-    // Where the transform was when the bounds were set.
-    Vector3f m_ParticleBoundsOrigin = Vector3f::zero;
+    // The particle bounds' space: its matrix to world space, or, when it follows the
+    // transform, to the transform's space.
+    Matrix4x4f m_ParticleSpace = Matrix4x4f::identity;
+    bool m_ParticleSpaceFollowsTransform = false;
     ParticleRendererDrawData m_Draw;
     ParticleInstanceBuffers m_InstanceBuffers;
     int32_t m_SpriteTextureID = 0;

@@ -1342,6 +1342,70 @@ namespace particle_renderer_tests
             GameObjectUtility::DestroyObjectHighLevel(&system->GetGameObject());
         }
     }
+    // The renderer's bounds between two updates of its system, as the renderer update keeps
+    // them while the transform moves: particles simulated in world space stay where they are;
+    // those in the system's space go with it, turned and scaled as well as moved. Quads facing
+    // the camera reach as far along every axis as along the most scaled one.
+    TEST_F(ParticlePassTest, ParticleBoundsFollowTheTransformOnlyWhenTheParticlesDo)
+    {
+        enum class Change
+        {
+            Moved,
+            Turned,
+        };
+        struct Case
+        {
+            const char* name;
+            ParticleSystemSimulationSpace space;
+            ParticleRenderAlignment alignment;
+            Change change;
+            float centreX;
+            // The extents across x and y in units of the one along z.
+            float extentX, extentY;
+        };
+        const Case cases[] = {
+            {"world space, moved", ParticleSystemSimulationSpace::World, ParticleRenderAlignment::World, Change::Moved,
+             1.0f, 1.0f, 1.0f},
+            {"local space, moved", ParticleSystemSimulationSpace::Local, ParticleRenderAlignment::World, Change::Moved,
+             101.0f, 1.0f, 4.0f},
+            {"local space, turned", ParticleSystemSimulationSpace::Local, ParticleRenderAlignment::World,
+             Change::Turned, 1.0f, 4.0f, 1.0f},
+            {"local space, facing the camera", ParticleSystemSimulationSpace::Local, ParticleRenderAlignment::View,
+             Change::Turned, 1.0f, 1.0f, 1.0f},
+        };
+        int n = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ParticleSystem* system = MakeSystem("Bounds" + std::to_string(n++), Vector3f(1, 0, 0));
+            Transform& transform = system->GetGameObject().GetComponent<Transform>();
+            // A scale the world space does not take.
+            if (c.space != ParticleSystemSimulationSpace::World)
+                transform.SetLocalScale(Vector3f(1, 4, 1));
+            system->GetReadOnlyState().moveWithTransform = int32_t(c.space);
+            system->Stop();
+            system->Clear();
+            system->Play(true);
+            system->Emit(1);
+            ParticleSystemRenderer& renderer = RendererOf(*system);
+            renderer.GetWritableSettings().renderAlignment = c.alignment;
+            Frame();
+            if (c.change == Change::Moved)
+                transform.SetPosition(Vector3f(101, 0, 0));
+            else
+                transform.SetRotation(AxisAngleToQuaternion(Vector3f(0, 0, 1), 1.5707964f));
+            GetRendererUpdateManager()->UpdateAll(GetRendererScene());
+            const AABB& box = renderer.GetTransformInfoRaw().worldAABB;
+            EXPECT_NEAR(box.GetCenter().x, c.centreX, 1e-4f);
+            EXPECT_NEAR(box.GetCenter().y, 0.0f, 1e-4f);
+            const Vector3f extent = box.GetExtent();
+            ASSERT_GT(extent.z, 0.0f);
+            EXPECT_NEAR(extent.x / extent.z, c.extentX, 1e-4f);
+            EXPECT_NEAR(extent.y / extent.z, c.extentY, 1e-4f);
+            GameObjectUtility::DestroyObjectHighLevel(&system->GetGameObject());
+        }
+    }
+
     // Transparent particles sort by their distance plus the renderer's sorting fudge: its
     // node carries the fudge as its sort offset.
     TEST_F(ParticlePassTest, TheSortingFudgeIsTheNodesSortOffset)
