@@ -633,15 +633,16 @@ namespace
     }
 
     // The structured buffer of all the renderer's instances, for the program to read each
-    // copy's record from by its instance index, from the first of the mesh drawn on.
+    // copy's record from by its instance index, from the first of the mesh drawn on (the
+    // engine's first instance of a draw, given as a float half a step above it).
     FastPropertyName ParticleInstancesName()
     {
-        static const FastPropertyName name("_ParticleInstances");
+        static const FastPropertyName name("kolvi_ParticleInstanceData");
         return name;
     }
     FastPropertyName ParticleInstanceBaseName()
     {
-        static const FastPropertyName name("_ParticleInstanceBase");
+        static const FastPropertyName name("kolvi_BaseInstanceID");
         return name;
     }
     // The words of one instance in the structured buffer: its record and its custom streams.
@@ -673,7 +674,7 @@ namespace
             MeshRenderingData rendering = {};
             if (!mesh->GetVertexStreamLayout(rendering.buffers, nullptr) || mesh->GetVertexFormat() == nullptr)
                 continue;
-            sheet.SetFloat(ParticleInstanceBaseName(), float(records.GetBase(m)));
+            sheet.SetFloat(ParticleInstanceBaseName(), float(records.GetBase(m)) + 0.5f);
             device.SetShaderPropertiesCopied(sheet);
             rendering.sharedMesh = mesh->AcquireSharedMeshData();
             rendering.vertexFormat = mesh->GetVertexFormat();

@@ -12,8 +12,8 @@ in highp vec4 in_TEXCOORD0;
 #ifdef KOLVI_VERTEX_STRUCTURED_BUFFERS
 // Instanced mesh particles: each copy's 17 words (the rows of its mesh-to-world matrix, its
 // sheet tile and its colour), then its stream record, _ParticleInstanceStride words in all.
-layout(std430, binding = 0) readonly buffer _ParticleInstances { highp uint _ParticleInstanceWords[]; };
-uniform highp float _ParticleInstanceBase;
+layout(std430, binding = 0) readonly buffer kolvi_ParticleInstanceData { highp uint _ParticleInstanceWords[]; };
+uniform highp float kolvi_BaseInstanceID;
 uniform highp float _ParticleInstanceStride;
 highp vec4 InstanceWords(highp int at)
 {
@@ -32,7 +32,7 @@ void main()
 {
 #ifdef KOLVI_PARTICLE_INSTANCING
 #ifdef KOLVI_VERTEX_STRUCTURED_BUFFERS
-    highp int record = (int(_ParticleInstanceBase + 0.5) + gl_InstanceID) * int(_ParticleInstanceStride + 0.5);
+    highp int record = (int(kolvi_BaseInstanceID) + gl_InstanceID) * int(_ParticleInstanceStride + 0.5);
     highp vec4 row0 = InstanceWords(record);
     highp vec4 row1 = InstanceWords(record + 4);
     highp vec4 row2 = InstanceWords(record + 8);

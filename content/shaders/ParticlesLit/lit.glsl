@@ -15,9 +15,9 @@ in highp vec2 in_TEXCOORD0;
 #ifdef KOLVI_VERTEX_STRUCTURED_BUFFERS
 // Where vertex programs read storage buffers, the records of all the renderer's copies are
 // one buffer, 17 words each as the instance stream lays them out (the colour's red in the
-// lowest byte of the last), the mesh drawn taking those from _ParticleInstanceBase on.
-layout(std430, binding = 0) readonly buffer _ParticleInstances { highp uint _ParticleInstanceWords[]; };
-uniform highp float _ParticleInstanceBase;
+// lowest byte of the last), the mesh drawn taking those from kolvi_BaseInstanceID on.
+layout(std430, binding = 0) readonly buffer kolvi_ParticleInstanceData { highp uint _ParticleInstanceWords[]; };
+uniform highp float kolvi_BaseInstanceID;
 // Words of one copy: its 17, then the renderer's custom stream record, if any.
 uniform highp float _ParticleInstanceStride;
 highp vec4 InstanceWords(highp int at)
@@ -42,7 +42,7 @@ void main()
 {
 #ifdef KOLVI_PARTICLE_INSTANCING
 #ifdef KOLVI_VERTEX_STRUCTURED_BUFFERS
-    highp int record = (int(_ParticleInstanceBase + 0.5) + gl_InstanceID) * int(_ParticleInstanceStride + 0.5);
+    highp int record = (int(kolvi_BaseInstanceID) + gl_InstanceID) * int(_ParticleInstanceStride + 0.5);
     highp vec4 row0 = InstanceWords(record);
     highp vec4 row1 = InstanceWords(record + 4);
     highp vec4 row2 = InstanceWords(record + 8);
