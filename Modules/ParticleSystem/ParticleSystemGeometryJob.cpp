@@ -1448,7 +1448,24 @@ bool ConvertParticleMesh(const SharedMeshData& data, ParticleMeshGeometry& out)
         index += sub.baseVertex;
         out.indices.push_back(index < vertexCount ? index : 0u);
     }
-    if (sub.topology != kPrimitiveTriangles)
+    if (sub.topology == kPrimitiveTriangleStrip)
+    {
+        // A strip is drawn as its triangles: each window of three, the first two swapped at
+        // odd places so that every triangle keeps the strip's winding, none for a window that
+        // repeats an index. The list is the renderer's own, so it takes 32-bit indices.
+        std::vector<uint32_t> strip;
+        strip.swap(out.indices);
+        for (size_t j = 0; j + 2 < strip.size(); ++j)
+        {
+            const uint32_t a = strip[j], b = strip[j + 1], c = strip[j + 2];
+            if (a == b || b == c || a == c)
+                continue;
+            const uint32_t triangle[3] = {j % 2 == 0 ? a : b, j % 2 == 0 ? b : a, c};
+            out.indices.insert(out.indices.end(), triangle, triangle + 3);
+        }
+        out.index32 = true;
+    }
+    else if (sub.topology != kPrimitiveTriangles)
         out.indices.clear();
     const size_t whole = out.indices.size() / 3 * 3;
     if (whole != out.indices.size())

@@ -1266,6 +1266,41 @@ namespace
         normalsOnly->Release();
     }
 
+    // A strip is drawn as its triangles, in a list of 32-bit indices: each window of three,
+    // the first two swapped at odd places so that the winding stays the strip's, none for a
+    // window that repeats an index. Other topologies but triangles draw nothing.
+    TEST(MeshParticlesTest, AStripMeshIsDrawnAsItsTriangles)
+    {
+        struct Case
+        {
+            const char* name;
+            int32_t topology;
+            std::vector<uint16_t> indices;
+            std::vector<uint32_t> triangles;
+        };
+        const Case cases[] = {
+            {"strip", kPrimitiveTriangleStrip, {0, 1, 2, 3}, {0, 1, 2, 2, 1, 3}},
+            {"strip repeating an index", kPrimitiveTriangleStrip, {0, 1, 2, 2, 3}, {0, 1, 2}},
+            {"strip of repeats alone", kPrimitiveTriangleStrip, {0, 0, 1}, {}},
+            {"lines", kPrimitiveLines, {0, 1, 2, 3}, {}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            SharedMeshData* data = MakeMesh(kShaderChannelVertexMask, uint32_t(c.indices.size()));
+            std::memcpy(data->indexBuffer.data(), c.indices.data(), c.indices.size() * 2);
+            data->subMeshes[0].topology = c.topology;
+            ParticleMeshGeometry geometry;
+            EXPECT_EQ(ConvertParticleMesh(*data, geometry), !c.triangles.empty());
+            EXPECT_EQ(geometry.indices, c.triangles);
+            if (!c.triangles.empty())
+            {
+                EXPECT_TRUE(geometry.index32);
+            }
+            data->Release();
+        }
+    }
+
     // Tangents and UV sets past the first are read by their stored formats too; a set the
     // mesh lacks stays empty, so that the vertex writer reads the nearest lower one.
     TEST(MeshParticlesTest, TangentsAndLaterUVSetsAreReadByTheirStoredFormats)

@@ -47,6 +47,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -1028,20 +1029,27 @@ const ParticleVertexLayout& ParticleSystemRenderer::UpdateVertexLayout()
     for (uint32_t stream : unknown)
         ErrorStringObject(("Unexpected Particle System vertex stream (" + std::to_string(stream) + ")").c_str(),
                           GetInstanceID());
-    // Without custom streams mesh particles carry what their first mesh has.
+    // Without custom streams mesh particles carry what their first mesh has, and nothing
+    // without a mesh to draw.
     if (m_Settings.renderMode == ParticleRenderMode::Mesh && !m_Settings.useCustomVertexStreams)
-        if (Mesh* mesh = GetParticleMesh(0))
-            if (SharedMeshData* data = mesh->AcquireSharedMeshData())
-            {
-                const VertexData& vertices = data->vertexData;
-                uint32_t uvSets = 0;
-                for (uint32_t k = 0; k < 4; ++k)
-                    if (vertices.HasChannel(kShaderChannelTexCoord0 + int(k)))
-                        uvSets = k + 1;
-                m_Layout = BuildMeshVertexLayout(vertices.HasChannel(kShaderChannelNormal),
-                                                 vertices.HasChannel(kShaderChannelTangent), uvSets);
-                data->Release();
-            }
+    {
+        m_Layout = ParticleVertexLayout();
+        std::fill(std::begin(m_Layout.streams), std::end(m_Layout.streams), uint8_t(ParticleSystemVertexStream::End));
+        std::fill(std::begin(m_Layout.offsets), std::end(m_Layout.offsets), int16_t(-1));
+        m_Layout.vertexStride = 0;
+        Mesh* mesh = GetParticleMesh(0);
+        if (SharedMeshData* data = mesh != nullptr ? mesh->AcquireSharedMeshData() : nullptr)
+        {
+            const VertexData& vertices = data->vertexData;
+            uint32_t uvSets = 0;
+            for (uint32_t k = 0; k < 4; ++k)
+                if (vertices.HasChannel(kShaderChannelTexCoord0 + int(k)))
+                    uvSets = k + 1;
+            m_Layout = BuildMeshVertexLayout(vertices.HasChannel(kShaderChannelNormal),
+                                             vertices.HasChannel(kShaderChannelTangent), uvSets);
+            data->Release();
+        }
+    }
     m_LayoutValid = true;
     return m_Layout;
 }

@@ -1432,4 +1432,33 @@ namespace particle_renderer_tests
         }
         queue.Clear(false);
     }
+    // The vertex a renderer lays out without custom streams: the default quad vertex, its
+    // first mesh's channels in mesh mode, and none at all in mesh mode without a mesh.
+    TEST_F(ParticlePassTest, MeshModeWithoutAMeshLaysOutNoVertex)
+    {
+        struct Case
+        {
+            const char* name;
+            ParticleRenderMode mode;
+            bool mesh;
+            uint16_t stride;
+        };
+        const Case cases[] = {
+            {"quads", ParticleRenderMode::Billboard, false, 36},
+            {"mesh mode, a mesh of positions", ParticleRenderMode::Mesh, true, 16},
+            {"mesh mode without a mesh", ParticleRenderMode::Mesh, false, 0},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ParticleSystemRenderer* renderer = MakeRenderer(c.name);
+            renderer->GetWritableSettings().renderMode = c.mode;
+            if (c.mesh)
+                renderer->SetMesh(0, MakeTriangle());
+            const ParticleVertexLayout& layout = renderer->UpdateVertexLayout();
+            EXPECT_EQ(layout.vertexStride, c.stride);
+            EXPECT_EQ(layout.Has(ParticleSystemVertexStream::Position), c.stride != 0);
+            EXPECT_EQ(layout.uvStreamCount, c.mode == ParticleRenderMode::Billboard ? 1 : 0);
+        }
+    }
 } // namespace particle_renderer_tests

@@ -86,6 +86,15 @@
 # "splitSubEmitterRibbons" on, so its ribbon breaks where the emitting parent changes: one
 # piece around each death point and nothing between them. JoinedRibbons (magenta) has it off:
 # its one ribbon runs from the first group's particles to the second's across the middle.
+# Then content/ParticleSortBundle under the same camera: two pairs of alpha-blended particles of
+# size 1, red at (-1.25, y) and green at (-0.75, y) (x 34..65 and 50..81, overlapping in
+# 50..65), at one distance from the camera, so that the renderers' sorting fudge alone decides
+# which is drawn over the other: at y 2.5 (rows 64..95) red's fudge is -10 and green's 10, so
+# red is on top; at y 0.5 (rows 128..159) the fudges are the other way round, so green is. In
+# each pair red comes first in the scene, so no order of the scene's alone draws both pairs
+# right. StripMesh draws one yellow mesh particle of size 1 at (1.5, -2.5) (x 122..153, rows
+# 224..255) from a quad stored as a triangle strip of four indices, GPU instancing off: the
+# strip's two triangles, each covering one half of the square.
 # usage: run_particle_render_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -93,6 +102,7 @@ APP=$2/ParticleRenderBundle.app
 SHAPES=$2/ParticleShapeBundle.app
 MASK=$2/ParticleMaskBundle.app
 RIBBONS=$2/ParticleRibbonBundle.app
+SORT=$2/ParticleSortBundle.app
 WORK=$3
 PNG_PROBE=$4
 source "$(dirname "$0")/player_test_lib.sh"
@@ -375,6 +385,16 @@ if run ribbons 0 --bundle "$RIBBONS" --home "$WORK/home" --screen 160x90@2 --fra
     [ "$n" -eq 0 ] || fail "split ribbons: $n lit pixels between the two groups"
     n=$(lit_in "$WORK/ribbons.png" 62 200 118 280)
     [ "$n" -gt 0 ] || fail "joined ribbon: nothing crosses between the two groups"
+fi
+
+if run sort 0 --bundle "$SORT" --home "$WORK/home" --screen 160x90@2 --frames 3 --screenshot "3:$WORK/sort.png"; then
+    expect_line "host: frames=3 errors=0 exit=0"
+    probe "red fudged in front of green" "$WORK/sort.png" "42 80=255 0 0" "58 80=255 0 0" "74 80=0 255 0" \
+        "33 80=0 0 0" "82 80=0 0 0"
+    probe "green fudged in front of red" "$WORK/sort.png" "42 144=255 0 0" "58 144=0 255 0" "74 144=0 255 0" \
+        "33 144=0 0 0" "82 144=0 0 0"
+    probe "strip mesh particle" "$WORK/sort.png" "138 240=255 255 0" "123 254=255 255 0" "152 225=255 255 0" \
+        "123 225=255 255 0" "152 254=255 255 0" "121 240=0 0 0" "154 240=0 0 0" "138 223=0 0 0" "138 256=0 0 0"
 fi
 
 finish_cases "all particle render cases passed"
