@@ -218,7 +218,6 @@ namespace
         const Vector3f& us = params.cameraUp;
         const Vector3f& fs = params.cameraForward;
         const auto toView = [&](const Vector3f& d) { return Vector3f(Dot(rs, d), Dot(us, d), Dot(fs, d)); };
-        const auto fromView = [&](const Vector3f& d) { return rs * d.x + us * d.y + fs * d.z; };
         const Vector3f head = toView(quad.center - params.cameraPosition);
         const Vector3f velocity =
             toView(params.particleToVertex.MultiplyVector3(particle.velocity * particle.speedModifier)) -
@@ -235,12 +234,18 @@ namespace
         w = w * s.hx;
         h = h + w * (2.0f * settings.pivot.x * params.scale.x);
         t = t + w * (2.0f * settings.pivot.x * params.scale.x);
-        const Vector3f width = fromView(Vector3f(w.x * params.scale.x, w.y * params.scale.y, w.z * params.scale.z));
-        const auto pointFromView = [&](const Vector3f& p)
-        { return fromView(Vector3f(p.x * params.scale.x, p.y * params.scale.y, p.z * params.scale.z)); };
-        // The head is the particle's centre scaled about the camera like the tail.
-        const Vector3f headPoint = pointFromView(h) + params.cameraPosition;
-        const Vector3f tailPoint = pointFromView(t) + params.cameraPosition;
+        // Back in vertex space along the camera's axes scaled component by component by the
+        // system's scale, as the horizontal quads are.
+        const Vector3f scaledRight(rs.x * params.scale.x, rs.y * params.scale.y, rs.z * params.scale.z);
+        const Vector3f scaledUp(us.x * params.scale.x, us.y * params.scale.y, us.z * params.scale.z);
+        const Vector3f scaledForward(fs.x * params.scale.x, fs.y * params.scale.y, fs.z * params.scale.z);
+        const auto scaledFromView = [&](const Vector3f& d)
+        { return scaledRight * d.x + scaledUp * d.y + scaledForward * d.z; };
+        const Vector3f width = scaledFromView(w);
+        // The head is the particle's centre scaled about the camera like the tail, in the fast
+        // case too: a pivot crossing the full case's threshold then moves no quad.
+        const Vector3f headPoint = scaledFromView(h) + params.cameraPosition;
+        const Vector3f tailPoint = scaledFromView(t) + params.cameraPosition;
         quad.corners[0] = headPoint + width;
         quad.corners[1] = tailPoint + width;
         quad.corners[2] = tailPoint - width;
@@ -1556,10 +1561,21 @@ MeshParticleTransform BuildMeshParticleTransform(const ParticleGeometryParameter
     Vector3f r[3];
     QuaternionColumns(q, r);
     Vector3f a[3];
+    Vector3f scale = params.scale;
     switch (alignment)
     {
     case ParticleRenderAlignment::Local:
-        QuaternionColumns(params.systemRotation, a);
+        // Where the particle matrix already carries the hierarchy's scale, its axes are the
+        // alignment, skew and all, and the scale is not applied twice.
+        if ((params.flags & kParticleGeometryLocalScaled) != 0)
+        {
+            a[0] = params.particleToVertex.GetAxisX();
+            a[1] = params.particleToVertex.GetAxisY();
+            a[2] = params.particleToVertex.GetAxisZ();
+            scale = Vector3f(1, 1, 1);
+        }
+        else
+            QuaternionColumns(params.systemRotation, a);
         break;
     case ParticleRenderAlignment::World:
         a[0] = Vector3f(1, 0, 0);
@@ -1590,7 +1606,7 @@ MeshParticleTransform BuildMeshParticleTransform(const ParticleGeometryParameter
     }
     const auto aligned = [&](const Vector3f& c)
     {
-        const Vector3f scaled(c.x * params.scale.x, c.y * params.scale.y, c.z * params.scale.z);
+        const Vector3f scaled(c.x * scale.x, c.y * scale.y, c.z * scale.z);
         return a[0] * scaled.x + a[1] * scaled.y + a[2] * scaled.z;
     };
     for (int c = 0; c < 3; ++c)

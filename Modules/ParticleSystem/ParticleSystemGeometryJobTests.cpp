@@ -122,6 +122,30 @@ namespace
         }
     }
 
+    // A stretched quad goes back to vertex space along the camera's axes scaled component by
+    // component by the system's scale, as horizontal quads do: a scale of 2 along world x
+    // doubles the x of each point's offset from the camera (here its view axis), head and tail
+    // alike, and leaves the width across y as it is.
+    TEST(ParticleQuadsTest, StretchedQuadsScaleTheWorldComponentsOfTheCameraAxes)
+    {
+        ParticleGeometryParameters params = SideCamera();
+        params.scale = Vector3f(2, 1, 1);
+        ParticleSystemRendererSettings settings;
+        settings.renderMode = ParticleRenderMode::Stretch;
+        const ParticleDrawInput particle = Particle(Vector3f(1, 2, 12), Vector3f(0, 0, 3));
+        ParticleQuadSource source;
+        source.particles = &particle;
+        source.count = 1;
+        Vector3f corners[4];
+        ComputeParticleQuadCorners(params, settings, source, 0, corners);
+        // Head 9 to the right of and 9 in front of the camera, the tail 2 × 2 × 2 / 3 lengths
+        // of the velocity behind it: x at 10 - 2 × 9 for both, z at 12 and 4.
+        const Vector3f expected[4] = {{-8, 1, 12}, {-8, 1, 4}, {-8, 3, 4}, {-8, 3, 12}};
+        for (int k = 0; k < 4; ++k)
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(corners[k][axis], expected[k][axis], 1e-4f) << "corner " << k << " axis " << axis;
+    }
+
     TEST(ParticleQuadsTest, SizeLimitsKeepTheAspectAndDeadParticlesCollapse)
     {
         ParticleGeometryParameters params = SideCamera();
@@ -606,6 +630,51 @@ namespace
         }
         EXPECT_GT(mirrored, 400);
         EXPECT_LT(mirrored, 600);
+    }
+
+    // Local alignment where the particle matrix already carries the hierarchy's scale (a
+    // parent scaled (2, 1, 1) over a child turned 45° about z: skewed axes) takes that
+    // matrix's axes as they are, without the system's scale again; elsewhere the system's
+    // rotation and scale.
+    TEST(MeshParticlesTest, LocalAlignmentTakesAScaledParticleMatrixAsItIs)
+    {
+        const float c = kHalfRoot2;
+        // S(2, 1, 1) · Rz(45°), by columns.
+        const Vector3f skewed[3] = {{2 * c, c, 0}, {-2 * c, c, 0}, {0, 0, 1}};
+        struct Case
+        {
+            const char* name;
+            uint32_t flags;
+            Vector3f axes[3];
+        };
+        const Case cases[] = {
+            {"scaled particle matrix", kParticleGeometryLocalScaled, {skewed[0], skewed[1], skewed[2]}},
+            {"the system's rotation and scale", 0, {{1.5f * c, 1.5f * c, 0}, {-1.5f * c, 1.5f * c, 0}, {0, 0, 1}}},
+        };
+        for (const Case& k : cases)
+        {
+            SCOPED_TRACE(k.name);
+            ParticleGeometryParameters params;
+            for (int column = 0; column < 3; ++column)
+                for (int row = 0; row < 3; ++row)
+                    params.particleToVertex.Get(row, column) = skewed[column][row];
+            params.systemRotation = Quaternionf(0, 0, std::sin(0.39269908f), std::cos(0.39269908f));
+            params.scale = Vector3f(1.5f, 1.5f, 1.0f);
+            params.flags = k.flags;
+            ParticleSystemRendererSettings settings;
+            settings.renderMode = ParticleRenderMode::Mesh;
+            settings.renderAlignment = ParticleRenderAlignment::Local;
+            const ParticleDrawInput particle = MeshParticle(Vector3f::zero);
+            ParticleQuadSource source;
+            source.particles = &particle;
+            source.count = 1;
+            source.rotation3D = true;
+            const MeshParticleTransform t = BuildMeshParticleTransform(params, settings, source, particle);
+            const Vector3f got[3] = {t.axisX, t.axisY, t.axisZ};
+            for (int a = 0; a < 3; ++a)
+                for (int axis = 0; axis < 3; ++axis)
+                    EXPECT_NEAR(got[a][axis], k.axes[a][axis], 1e-5f) << "axis " << a << " component " << axis;
+        }
     }
 
     // A mesh aligned to its particle's velocity faces the way the particle travels whatever
