@@ -875,6 +875,21 @@ XK_END_CLASS()
         return Vector2(packed, scale);
     }
 
+    float GLR_Text::PackUV(double x, double y)
+    {
+        return float(std::trunc(x * 511) * 4096 + std::trunc(y * 511));
+    }
+
+    Ref<GLR_FontAsset> GLR_Text::GetFontAssetForWeight(int32_t fontWeight)
+    {
+        Ref<xk::Array<GLR_FontWeightPair>> table = m_fontAsset ? m_fontAsset->m_FontWeightTable : nullptr;
+        const int32_t entry = fontWeight / 100;
+        if (!table.raw() || entry < 0 || entry >= table->get_Length())
+            return nullptr;
+        const GLR_FontWeightPair& pair = (*table)[entry];
+        return (m_fontStyle & 2) != 0 ? pair.italicTypeface : pair.regularTypeface;
+    }
+
     void GLR_Text::ApplyDefaultSettings()
     {
         if (!System::String::IsNullOrEmpty(m_text) && !m_defaultsPending)
@@ -951,6 +966,19 @@ XK_END_CLASS()
             GLR_FontAssetUtilities::GetCharacterFromFontAsset(95, fontAsset, false, 0, 400, alternative, found);
         m_ellipsisCharacter =
             GLR_FontAssetUtilities::GetCharacterFromFontAsset(0x2026, fontAsset, false, 0, 400, alternative, found);
+        Ref<GLR_Settings> settings = GLR_Settings::GetSettings();
+        if (!fontAsset || (settings && settings->m_warningsDisabled))
+            return;
+        if (!m_underlineCharacter.raw())
+            KolviEngine::Debug::LogWarning(System::String::Concat(u"The font asset ["_s, fontAsset->get_name(),
+                                                                  u"] has no underscore (U+005F): underlines, "
+                                                                  u"strikethroughs and highlights will not show."_s),
+                                           this);
+        if (!m_ellipsisCharacter.raw())
+            KolviEngine::Debug::LogWarning(System::String::Concat(u"The font asset ["_s, fontAsset->get_name(),
+                                                                  u"] has no ellipsis (U+2026): text cut off in "
+                                                                  u"ellipsis mode will end without one."_s),
+                                           this);
     }
 
     Ref<GLR_Character> GLR_Text::FindCharacter(uint32_t unicode, GLR_LayoutState & state,

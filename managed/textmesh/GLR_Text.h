@@ -470,6 +470,8 @@ namespace Zavazozizu
         float MeasureHeightFor(KolviEngine::Vector2 margin);
         KolviEngine::Vector2 PreferredValues();
         KolviEngine::Vector2 PreferredValues(float width, float height);
+        // A width or height no layout limits (what the auto-sized container measures at).
+        static constexpr float kUnlimitedArea = 2147483648.0f;
         // Another text measured in the component's buffer (its settings and dirty flags stay).
         KolviEngine::Vector2 PreferredValues(Ref<System::String> text);
         KolviEngine::Vector2 PreferredValues(Ref<System::String> text, float width, float height);
@@ -546,6 +548,12 @@ namespace Zavazozizu
         Ref<KolviEngine::RectTransform> get_rectTransform();
 
         static KolviEngine::Vector2 PackUV(float x, float y, float scale);
+        // The same packing of x and y, in double precision.
+        static float PackUV(double x, double y);
+        // The font asset's variant for `fontWeight` (entry fontWeight / 100 of its weight
+        // table): the italic one when the component's style is italic. Null when the table
+        // has no such entry.
+        Ref<GLR_FontAsset> GetFontAssetForWeight(int32_t fontWeight);
         // The factor from point sizes to the component's units (1 for a canvas text).
         virtual float PointScale() { return 1; }
         bool get_volumetric() { return m_isVolumetricText; }

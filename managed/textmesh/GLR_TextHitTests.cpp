@@ -3,6 +3,7 @@
 #include "KolviEngine/Mathf.h"
 #include "KolviEngine/RectTransformUtility.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -270,7 +271,86 @@ namespace Zavazozizu::GLR_HitTests
                 }
             }
         }
+
+        // Each link's text cut into segments at line changes, as words are, from any character
+        // (hidden ones too); in page mode only the shown page's characters count.
+        template <class Visit> void LinkSegments(Ref<GLR_Text> text, const Subject& s, Visit visit)
+        {
+            const bool pageMode = text->get_overflowMode() == TextOverflowModes::Page;
+            const int32_t page = text->get_displayedPage();
+            for (int32_t k = 0;
+                 s.info && s.info->linkInfo.raw() && k < s.info->linkCount && k < s.info->linkInfo->get_Length(); ++k)
+            {
+                const GLR_LinkInfo& link = (*s.info->linkInfo)[k];
+                const int32_t first = std::max(link.textFirstCharacterIndex, 0);
+                const int32_t last = link.textFirstCharacterIndex + link.textLength - 1;
+                bool started = false;
+                Vector3 bl, tl;
+                for (int32_t j = first; j <= last && j < s.info->characterCount; ++j)
+                {
+                    const GLR_CharacterInfo& c = (*s.info->characterInfo)[j];
+                    if (pageMode && c.pageNumber + 1 != page)
+                        continue;
+                    if (!started)
+                    {
+                        started = true;
+                        bl = Vector3(c.bottomLeft.x, c.descender, 0);
+                        tl = Vector3(c.bottomLeft.x, c.ascender, 0);
+                    }
+                    const bool end = j == last;
+                    const bool lineChange = !end && j + 1 < s.info->characterCount &&
+                                            c.lineNumber != (*s.info->characterInfo)[j + 1].lineNumber;
+                    if (!end && !lineChange)
+                        continue;
+                    const Quad q{s.rect->TransformPoint(bl), s.rect->TransformPoint(tl),
+                                 s.rect->TransformPoint(Vector3(c.topRight.x, c.ascender, 0)),
+                                 s.rect->TransformPoint(Vector3(c.topRight.x, c.descender, 0))};
+                    if (visit(k, q))
+                        return;
+                    started = false;
+                }
+            }
+        }
     } // namespace
+
+    int32_t IntersectingLink(Ref<GLR_Text> text, Vector3 position, Ref<Camera> camera)
+    {
+        const Subject s = Prepare(text, position, camera);
+        int32_t found = -1;
+        LinkSegments(text, s,
+                     [&](int32_t k, const Quad& q)
+                     {
+                         if (!Inside(q, s.world))
+                             return false;
+                         found = k;
+                         return true;
+                     });
+        return found;
+    }
+
+    int32_t NearestLink(Ref<GLR_Text> text, Vector3 position, Ref<Camera> camera)
+    {
+        const Subject s = Prepare(text, position, camera);
+        int32_t found = 0;
+        float best = kInfinity;
+        LinkSegments(text, s,
+                     [&](int32_t k, const Quad& q)
+                     {
+                         if (Inside(q, s.world))
+                         {
+                             found = k;
+                             return true;
+                         }
+                         const float d = EdgeDistance(q, s.world);
+                         if (d < best)
+                         {
+                             best = d;
+                             found = k;
+                         }
+                         return false;
+                     });
+        return found;
+    }
 
     int32_t IntersectingWord(Ref<GLR_Text> text, Vector3 position, Ref<Camera> camera)
     {

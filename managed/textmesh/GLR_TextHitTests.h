@@ -37,6 +37,11 @@ namespace Zavazozizu::GLR_HitTests
     int32_t IntersectingWord(Ref<GLR_Text> text, Vector3 position, Ref<Camera> camera);
     // 0 when there are no words.
     int32_t NearestWord(Ref<GLR_Text> text, Vector3 position, Ref<Camera> camera);
+    // A link broken over lines is hit on each of its lines; in page mode only on the shown
+    // page. -1 when none is hit.
+    int32_t IntersectingLink(Ref<GLR_Text> text, Vector3 position, Ref<Camera> camera);
+    // 0 when there are no links.
+    int32_t NearestLink(Ref<GLR_Text> text, Vector3 position, Ref<Camera> camera);
     bool IsInsideRectTransform(Ref<KolviEngine::RectTransform> rect, Vector3 position, Ref<Camera> camera);
     bool ScreenToWorldOnRect(Ref<KolviEngine::RectTransform> rect, Vector3 position, Ref<Camera> camera,
                              Vector3& world);

@@ -198,7 +198,11 @@ namespace Zavazozizu
     void GLR_TextInfo::ctor(Ref<System::Object> component)
     {
         ctor();
+        // A component's records: few words at first, and its own mesh in the first buffer.
+        wordInfo = xk::Array<GLR_WordInfo>::New(4);
         textComponent = component;
+        if (Ref<GLR_Text> text = xk::As<GLR_Text>(component))
+            (*meshInfo)[0].mesh = text->get_mesh();
     }
 
     void GLR_TextInfo::Clear()

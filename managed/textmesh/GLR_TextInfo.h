@@ -138,7 +138,8 @@ namespace Zavazozizu
         int32_t linkCount = 0;
         int32_t lineCount = 0;
         int32_t pageCount = 0;
-        int32_t materialCount = 0;
+        // One mesh (the component's own) until a layout finds more materials.
+        int32_t materialCount = 1;
         Ref<xk::Array<GLR_CharacterInfo>> characterInfo;
         Ref<xk::Array<GLR_WordInfo>> wordInfo;
         Ref<xk::Array<GLR_LineInfo>> lineInfo;

@@ -5,6 +5,7 @@
 // the block in the rectangle, aligns and justifies each line and emits one quad per
 // visible character. Auto-size repeats the walks, bisecting the size on a 0.05 grid.
 #include "GLR_EventHub.h"
+#include "GLR_FontAssetUtilities.h"
 #include "GLR_LayoutState.h"
 #include "GLR_MaterialManager.h"
 #include "GLR_Settings.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -86,6 +88,7 @@ namespace Zavazozizu
             bool sprite = false;
             Ref<GLR_SpriteChar> spriteCharacter;
             Ref<GLR_SpriteAsset> spriteAsset;
+            int32_t spriteIndex = -1;
             float left = 0, right = 0, top = 0, bottom = 0; // quad, relative to the line's baseline
             float penOrigin = 0;                            // where the pen put the glyph
             float skewTop = 0, skewBottom = 0;
@@ -113,6 +116,8 @@ namespace Zavazozizu
             int32_t alignment = 257;
             bool endsWithLineFeed = false;
             float lineHeight = -32767; // set by markup
+            // The furthest the pen reached before a carriage return on the line sent it back.
+            float carriagePen = 0;
             float baseline = 0;
             // Page mode: the page of the line, and whether a page tag starts a page with it.
             int32_t page = 0;
@@ -295,6 +300,8 @@ namespace Zavazozizu
         // Auto-size's line-spacing reduction (0 or negative, down to lineSpacingReductionLimit).
         float lineAdjust = 0;
         PassResult result;
+        // A soft hyphen became the hyphen its line breaks at: lay out again.
+        bool passAgain = false;
         // Set by AnchorBlock.
         float innerLeft = 0, innerRight = 0;
         int32_t pageCount = 1, shownPage = 0;
@@ -322,6 +329,9 @@ namespace Zavazozizu
         GLR_LayoutState st;
         WrapPoint wrap;
         bool firstWordOfLine = true;
+        // Set once a word was wider than its line: from then on the text breaks between any
+        // two characters.
+        bool characterWrapping = false;
         Placed element;
 
         // Ends the line at `lastIndex` and opens the next.
@@ -392,14 +402,17 @@ namespace Zavazozizu
 
     Vector2 GLR_Text::BuildTextMesh(bool buildMesh, float width, float height, float measureSize, bool skipAutoSize)
     {
-        if (!m_fontAsset || !m_fontAsset->get_characterLookupTable().raw())
+        if (!m_fontAsset)
         {
             KolviEngine::Debug::LogWarning(System::String::Concat(u"Unable to lay out text object "_s,
                                                                   xk::FormatInteger(GetInstanceID(), 4, nullptr),
-                                                                  u": it has no usable font asset."_s),
+                                                                  u": it has no font asset."_s),
                                            this);
             return Vector2(0, 0);
         }
+        // A font asset whose tables cannot be built has nothing to lay out with.
+        if (!m_fontAsset->get_characterLookupTable().raw())
+            return Vector2(0, 0);
         if (!m_textInfo.raw())
             m_textInfo = xk::New<GLR_TextInfo>(Ref<System::Object>(this));
         if (!m_materialReferences.raw())
@@ -705,6 +718,12 @@ namespace Zavazozizu
         lines.back().alignment = st.lineAlignment;
         if (LayOutCharacters(b, lp))
             return;
+        if (b.passAgain)
+        {
+            b.passAgain = false;
+            LayOutPass(b, size, charWidthAdjustment);
+            return;
+        }
         Line& last = lines.back();
         last.last = int32_t(placed.size()) - 1;
         if (last.last < last.first && lines.size() > 1 && !lines[lines.size() - 2].endsWithLineFeed)
@@ -795,8 +814,10 @@ namespace Zavazozizu
                     EndOverflowMasking();
                 if (m_overflowMode == TextOverflowModes::Linked)
                     linkedFrom = lines[fit].first;
-                if (m_overflowMode == TextOverflowModes::Truncate || m_overflowMode == TextOverflowModes::Ellipsis ||
-                    m_overflowMode == TextOverflowModes::Linked)
+                // A measurement asks for the size the whole text takes: no mode cuts it.
+                if (buildMesh &&
+                    (m_overflowMode == TextOverflowModes::Truncate || m_overflowMode == TextOverflowModes::Ellipsis ||
+                     m_overflowMode == TextOverflowModes::Linked))
                 {
                     if (fit == 0)
                     {
@@ -897,7 +918,34 @@ namespace Zavazozizu
                 code = 0x200B;
             p.code = code;
             Ref<GLR_FontAsset> from;
-            Ref<GLR_Character> character = FindCharacter(code, st, from);
+            // The element's font and its own fallbacks, the component's sprite sheet, the
+            // settings' fallback and default fonts, then the settings' default sprite sheet.
+            bool alternative = false;
+            Ref<GLR_Character> character = GLR_FontAssetUtilities::GetCharacterFromFontAsset(
+                code, st.elementFontAsset, true, st.activeStyle, st.currentFontWeight, alternative, from);
+            auto placeCodePointSprite = [&](Ref<GLR_SpriteAsset> sheet)
+            {
+                int32_t spriteIndex = -1;
+                Ref<GLR_SpriteAsset> found =
+                    sheet ? GLR_SpriteAsset::SearchForSpriteByUnicode(sheet, code, true, spriteIndex) : nullptr;
+                if (!found || spriteIndex < 0)
+                    return false;
+                st.elementSpriteAsset = found;
+                st.elementSpriteIndex = spriteIndex;
+                const int32_t material = MaterialReference::AddMaterialReference(
+                    found->material, found, m_materialReferences, m_materialIndexById);
+                PlaceSprite(b, lp, index, material);
+                // The record keeps the code point it stands for.
+                if (int32_t(b.placed.size()) > index)
+                    b.placed.back().code = code;
+                return true;
+            };
+            if (!character.raw() && !hidden && placeCodePointSprite(m_spriteAsset))
+                continue;
+            if (!character.raw())
+                character = FindCharacter(code, st, from);
+            if (!character.raw() && !hidden && settings && placeCodePointSprite(settings->m_defaultSpriteAsset))
+                continue;
             if (!character.raw())
             {
                 // A character no font has draws as the missing-glyph character.
@@ -909,10 +957,17 @@ namespace Zavazozizu
                 if (!character.raw())
                 {
                     if (!settings || !settings->m_warningsDisabled)
+                    {
+                        char name[16];
+                        std::snprintf(name, sizeof name, "U+%04X", unsigned(code));
                         KolviEngine::Debug::LogWarning(
-                            u"A character and the missing-glyph character are missing from every font: a space is drawn."_s,
+                            System::String::Concat(u"The character "_s, xk::NewStringUtf8(name),
+                                                   u" and the missing-glyph character are missing from every font: "
+                                                   u"a space is drawn."_s),
                             this);
+                    }
                     character = FindCharacter(32, st, from);
+                    p.code = 32;
                 }
             }
             if (!character.raw() || !character->get_glyph().raw())
@@ -930,7 +985,13 @@ namespace Zavazozizu
             const float e = elementScale * character->get_scale() * character->get_glyph()->get_scale();
             const GlyphMetrics m = character->get_glyph()->get_metrics();
             const bool bold = (st.activeStyle & 1) != 0;
-            const float stylePadding = bold ? from->boldStyle / 4.0f * float(from->m_AtlasPadding + 1) : 0.0f;
+            // Bold thickens only a distance-field glyph; the quad grows with it (the mesh pass
+            // samples the same margin).
+            const Ref<Material>& glyphMaterial = (*m_materialReferences)[p.materialIndex].material;
+            const bool distanceField =
+                glyphMaterial && glyphMaterial->HasProperty(ShaderUtilities::ID(ShaderUtilities::WeightNormal));
+            const float stylePadding =
+                bold && distanceField ? from->boldStyle / 4.0f * float(from->m_AtlasPadding + 1) : 0.0f;
             const float pad = p.padding + stylePadding;
             p.whiteSpace = IsWhiteSpace(code) || code == 0x200B;
             p.visible = !p.whiteSpace && code != kSoftHyphen && m.get_width() > 0 && m.get_height() > 0 && !hidden;
@@ -991,6 +1052,15 @@ namespace Zavazozizu
                 {
                     if (wrap.characterCount >= line.first && wrap.inputIndex >= 0 && !firstWordOfLine)
                     {
+                        // A soft hyphen the line breaks at shows as a hyphen: the buffer takes
+                        // it and the pass starts again (the next conversion restores it).
+                        if (buffer[wrap.inputIndex].unicode == int32_t(kSoftHyphen))
+                        {
+                            (*m_internalCharacters)[wrap.inputIndex].unicode = '-';
+                            m_bufferModifiedByLayout = true;
+                            b.passAgain = true;
+                            return false;
+                        }
                         // Back to the last break opportunity: the rest goes to the next line.
                         placed.resize(size_t(wrap.characterCount + 1));
                         const int32_t resume = wrap.inputIndex;
@@ -1003,12 +1073,14 @@ namespace Zavazozizu
                     if (index > line.first)
                     {
                         // A word wider than the line: auto-size tries a smaller size first;
-                        // at the smallest the word breaks between its characters.
+                        // at the smallest the word breaks between its characters, and so does
+                        // the rest of the text.
                         if (searchSize && size > m_fontSizeMin)
                         {
                             result.widthOverflow = true;
                             return true;
                         }
+                        lp.characterWrapping = true;
                         closeLine(index - 1, false);
                         --i;
                         continue;
@@ -1023,9 +1095,10 @@ namespace Zavazozizu
                                       m_overflowMode == TextOverflowModes::Truncate ||
                                       m_overflowMode == TextOverflowModes::Ellipsis))
                         EndOverflowMasking();
-                    if (m_overflowMode == TextOverflowModes::Truncate)
+                    // A measurement asks for the size the whole text takes: no mode cuts it.
+                    if (buildMesh && m_overflowMode == TextOverflowModes::Truncate)
                         p.visible = false;
-                    else if (m_overflowMode == TextOverflowModes::Ellipsis)
+                    else if (buildMesh && m_overflowMode == TextOverflowModes::Ellipsis)
                     {
                         if (index > 0 && m_ellipsisCharacter.raw())
                         {
@@ -1067,7 +1140,11 @@ namespace Zavazozizu
             }
             p.advance = st.penX;
             if (code == 13)
+            {
+                // What the line reached before the carriage return still counts for its width.
+                lines.back().carriagePen = std::max(lines.back().carriagePen, st.penX);
                 st.penX = st.markupIndent;
+            }
             placed.push_back(p);
             if (bold)
                 m_usesBold = true;
@@ -1113,6 +1190,13 @@ namespace Zavazozizu
                     firstWordOfLine = false;
                 }
             }
+            else if (lp.characterWrapping && m_enableWordWrapping && !st.noBreakActive)
+            {
+                wrap.inputIndex = i;
+                wrap.characterCount = index;
+                wrap.state = st;
+                firstWordOfLine = false;
+            }
         }
         return false;
     }
@@ -1134,6 +1218,7 @@ namespace Zavazozizu
         p.spriteCharacter = sc;
         p.spriteAsset = st.elementSpriteAsset;
         p.code = 0xE000 + uint32_t(st.elementSpriteIndex);
+        p.spriteIndex = st.elementSpriteIndex;
         p.fontAsset = st.elementFontAsset ? st.elementFontAsset : m_fontAsset;
         p.materialIndex = spriteMaterial;
         ++(*m_materialReferences)[p.materialIndex].referenceCount;
@@ -1373,6 +1458,25 @@ namespace Zavazozizu
         float& maxY = b.maxY;
         float& widest = b.widest;
         float& sourceLineWidth = b.sourceLineWidth;
+        // Per material of the layout: whether it draws with a distance-field shader (one with
+        // the normal-weight property).
+        std::vector<int8_t> distanceField;
+        auto UsesDistanceField = [&](int32_t materialIndex)
+        {
+            if (materialIndex < 0)
+                return false;
+            if (size_t(materialIndex) >= distanceField.size())
+                distanceField.resize(size_t(materialIndex) + 1, -1);
+            int8_t& known = distanceField[size_t(materialIndex)];
+            if (known < 0)
+            {
+                Ref<Material> m = materialIndex < m_materialReferences->get_Length()
+                                      ? (*m_materialReferences)[materialIndex].material
+                                      : nullptr;
+                known = m && m->HasProperty(ShaderUtilities::ID(ShaderUtilities::WeightNormal)) ? 1 : 0;
+            }
+            return known == 1;
+        };
         int32_t& visibleCount = b.visibleCount;
         int32_t& wordCount = b.wordCount;
         const int32_t wordLimit = b.wordLimit;
@@ -1399,8 +1503,21 @@ namespace Zavazozizu
             float x = innerLeft, letterGap = 0, spaceGap = 0;
             const float slack = innerW - l.length;
             const bool lastLine = k == info.lineCount - 1 || l.endsWithLineFeed;
-            if (horizontal == 2 || horizontal == 32)
+            if (horizontal == 2)
                 x += slack / 2;
+            else if (horizontal == 32)
+            {
+                // The line's drawn glyphs, not its pen span, sit in the middle: leading or
+                // trailing white space and bearings move nothing.
+                float left = std::numeric_limits<float>::infinity(), right = -left;
+                for (int32_t c = l.first; c <= l.last; ++c)
+                    if (placed[size_t(c)].visible)
+                    {
+                        left = std::min(left, placed[size_t(c)].left);
+                        right = std::max(right, placed[size_t(c)].right);
+                    }
+                x += right >= left ? innerW / 2 - (left + right) / 2 : slack / 2;
+            }
             else if (horizontal == 4)
                 x += slack;
             else if ((horizontal == 8 && (!lastLine || slack < 0)) || horizontal == 16)
@@ -1463,7 +1580,7 @@ namespace Zavazozizu
                 ci.textElement = p.sprite ? Ref<GLR_TextElement>(p.spriteCharacter) : Ref<GLR_TextElement>(p.character);
                 ci.elementType = p.sprite ? GLR_TextElementType::Sprite : GLR_TextElementType::Character;
                 ci.spriteAsset = p.spriteAsset;
-                ci.spriteIndex = p.sprite ? int32_t(p.code - 0xE000) : -1;
+                ci.spriteIndex = p.sprite ? p.spriteIndex : -1;
                 ci.fontAsset = p.fontAsset;
                 ci.materialReferenceIndex = p.materialIndex;
                 ci.material = (*m_materialReferences)[p.materialIndex].material;
@@ -1513,11 +1630,13 @@ namespace Zavazozizu
                                                   : float(std::max(p.fontAsset->m_AtlasWidth, 1));
                         const float ah = p.sprite ? float(sheet ? std::max(sheet->get_height(), 1) : 1)
                                                   : float(std::max(p.fontAsset->m_AtlasHeight, 1));
-                        const float pad = p.sprite
-                                              ? 0.0f
-                                              : p.padding + ((p.style & 1) ? p.fontAsset->boldStyle / 4.0f *
-                                                                                 float(p.fontAsset->m_AtlasPadding + 1)
-                                                                           : 0.0f);
+                        // Bold widens the sampled rectangle only where a distance field
+                        // thickens the glyph; a bitmap material samples the glyph as it is.
+                        const float pad = p.sprite ? 0.0f
+                                                   : p.padding + ((p.style & 1) && UsesDistanceField(p.materialIndex)
+                                                                      ? p.fontAsset->boldStyle / 4.0f *
+                                                                            float(p.fontAsset->m_AtlasPadding + 1)
+                                                                      : 0.0f);
                         GLR_QuadLook look;
                         look.uvMin = Vector2((float(gr.get_x()) - pad) / aw, (float(gr.get_y()) - pad) / ah);
                         look.uvMax = Vector2((float(gr.get_x() + gr.get_width()) + pad) / aw,
@@ -1585,6 +1704,12 @@ namespace Zavazozizu
             // point's advance) plus the reach of the last visible element of its last piece.
             // The widest source line is the text's width.
             const bool closesSourceLine = l.endsWithLineFeed || k + 1 == info.lineCount;
+            // A carriage return ends what the source line had accumulated.
+            if (l.carriagePen > 0)
+            {
+                widest = std::max(widest, sourceLineWidth + l.carriagePen);
+                sourceLineWidth = 0;
+            }
             if (!closesSourceLine)
                 sourceLineWidth += l.last >= l.first ? placed[size_t(l.last)].advance : 0;
             else

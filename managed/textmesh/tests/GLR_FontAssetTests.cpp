@@ -2,6 +2,7 @@
 // the dynamic atlas, the missing-glyph character, fallback cycles, stored tables with repeats,
 // and the material records and registry the assets draw with.
 
+#include "textmesh/GLR_Settings.h"
 #include "textmesh/TextMeshUtilities.h"
 #include "textmesh/tests/TextMeshTestFixture.h"
 
@@ -151,6 +152,66 @@ namespace textmesh_tests
         Ref<GLR_Character> ch;
         ASSERT_TRUE(m_Asset->m_CharacterLookupDictionary->TryGetValue(65, ch));
         EXPECT_EQ(ch->get_glyph().raw(), first.raw());
+    }
+
+    // The underscore and the ellipsis are looked up once per font given; each one the font
+    // lacks is said once, naming the font, unless the settings silence warnings.
+    TEST_F(TextMeshTest, AFontWithoutTheSpecialCharactersIsSaidOncePerAssignment)
+    {
+        Ref<GLR_FontAsset> bare = MakeAsset("Bare Static SDF");
+        bare->set_atlasPopulationMode(AtlasPopulationMode::Static);
+        Run([&] { bare->ReadFontAssetDefinition(); });
+        Ref<GLR_CanvasText> t = MakeText("a");
+        EXPECT_TRUE(t->m_underlineCharacter.raw());
+        EXPECT_TRUE(t->m_ellipsisCharacter.raw());
+        EXPECT_TRUE(LogsContaining("has no underscore").empty());
+        Run([&] { t->set_font(bare); });
+        EXPECT_FALSE(t->m_underlineCharacter.raw());
+        EXPECT_FALSE(t->m_ellipsisCharacter.raw());
+        EXPECT_EQ(LogsContaining("[Bare Static SDF] has no underscore (U+005F)").size(), 1u);
+        EXPECT_EQ(LogsContaining("[Bare Static SDF] has no ellipsis (U+2026)").size(), 1u);
+        Ref<GLR_Settings> settings = GLR_Settings::get_instance();
+        const bool kept = settings->m_warningsDisabled;
+        settings->m_warningsDisabled = true;
+        Run(
+            [&]
+            {
+                t->set_font(m_Asset);
+                t->set_font(bare);
+            });
+        settings->m_warningsDisabled = kept;
+        EXPECT_EQ(LogsContaining("has no ellipsis (U+2026)").size(), 1u);
+    }
+
+    // A weight picks entry weight / 100 of the font's weight table, its italic variant for an
+    // italic component; a weight past the table has none.
+    TEST_F(TextMeshTest, AWeightPicksItsEntryOfTheWeightTable)
+    {
+        Ref<GLR_FontAsset> regular = MakeAsset("Weight Regular SDF");
+        Ref<GLR_FontAsset> italic = MakeAsset("Weight Italic SDF");
+        m_Asset->m_FontWeightTable = xk::Array<GLR_FontWeightPair>::New(10);
+        (*m_Asset->m_FontWeightTable)[7].regularTypeface = regular;
+        (*m_Asset->m_FontWeightTable)[7].italicTypeface = italic;
+        Ref<GLR_CanvasText> t = MakeText("a");
+        struct Case
+        {
+            int32_t weight;
+            int32_t style;
+            const void* expected;
+        } const cases[] = {
+            {750, 0, regular.raw()}, {700, 2, italic.raw()}, {400, 0, nullptr}, {1200, 0, nullptr}, {-100, 0, nullptr}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.weight);
+            t->set_fontStyle(c.style);
+            EXPECT_EQ(t->GetFontAssetForWeight(c.weight).raw(), c.expected);
+        }
+        m_Asset->m_FontWeightTable = nullptr;
+        EXPECT_FALSE(t->GetFontAssetForWeight(700));
+        // Two texture coordinates packed into one value, in both precisions.
+        EXPECT_FLOAT_EQ(GLR_Text::PackUV(1.0, 1.0), 2093567);
+        EXPECT_FLOAT_EQ(GLR_Text::PackUV(0.5, 0.0), 1044480);
+        EXPECT_FLOAT_EQ(GLR_Text::PackUV(0.5f, 0.0f, 3.0f).x, 1044480);
     }
 
     TEST_F(TextMeshTest, EachMaterialGetsOneRecordAndSpritesDrawWithTheFirstFont)

@@ -1,6 +1,7 @@
 // Sprite assets: lookups and searches through their tables, old assets upgraded, sprite tags
 // drawn through the sheet's own material, and animated sprites.
 
+#include "textmesh/GLR_Settings.h"
 #include "textmesh/GLR_SpriteAnimator.h"
 #include "textmesh/TextMeshUtilities.h"
 #include "textmesh/tests/TextMeshTestFixture.h"
@@ -197,6 +198,66 @@ namespace textmesh_tests
             EXPECT_EQ(sub->m_spriteAsset.raw(), sheet.raw()) << c.text;
             EXPECT_EQ(sub->m_sharedMaterial.raw(), sheet->material.raw()) << c.text;
         }
+    }
+
+    // A code point no font has is looked up in the component's sprite sheet, then (after the
+    // settings' fonts) in the settings' default sheet; found in neither it draws as the
+    // missing-glyph character, and when that is missing too as a space, with a warning
+    // naming the code point.
+    TEST_F(TextMeshTest, ACodePointNoFontHasDrawsAsASpriteOfTheDefaultSheets)
+    {
+        Ref<GLR_SpriteAsset> sheet = MakeSheet(this, 4, m_Natives);
+        Ref<GLR_Settings> settings = GLR_Settings::get_instance();
+        ASSERT_TRUE(settings);
+        const Ref<GLR_SpriteAsset> keptSheet = settings->m_defaultSpriteAsset;
+        const int32_t keptMissing = settings->m_missingGlyphCharacter;
+        struct Case
+        {
+            const char* name;
+            const char* text;
+            bool ownSheet, settingsSheet;
+            int32_t sprite;     // the sprite drawn, -1 for none
+            char16_t character; // the record's character
+        } const cases[] = {
+            {"the component's sheet", "a\xEE\x84\x81", true, false, 1, u'\uE101'},
+            {"the settings' sheet", "a\xEE\x84\x82", false, true, 2, u'\uE102'},
+            {"the component's first", "a\xEE\x84\x83", true, true, 3, u'\uE103'},
+            {"in no sheet", "a\xEE\x87\xB0", true, true, -1, u'\u25A1'},
+        };
+        Ref<GLR_CanvasText> t = MakeText("");
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            t->set_defaultSpriteAsset(c.ownSheet ? sheet : nullptr);
+            settings->m_defaultSpriteAsset = c.settingsSheet ? sheet : nullptr;
+            t->set_text(Str(c.text));
+            Layout(t, c.name);
+            Ref<GLR_TextInfo> info = t->get_textInfo();
+            ASSERT_EQ(info->characterCount, 2);
+            const GLR_CharacterInfo& ci = (*info->characterInfo)[1];
+            EXPECT_EQ(ci.character, c.character);
+            if (c.sprite < 0)
+            {
+                EXPECT_EQ(ci.elementType, GLR_TextElementType::Character);
+                continue;
+            }
+            EXPECT_EQ(ci.elementType, GLR_TextElementType::Sprite);
+            EXPECT_EQ(ci.spriteIndex, c.sprite);
+            EXPECT_EQ(ci.spriteAsset.raw(), sheet.raw());
+            EXPECT_TRUE(ci.isVisible);
+            EXPECT_EQ((*t->m_materialReferences)[ci.materialReferenceIndex].material.raw(), sheet->material.raw());
+        }
+        // No sheet, no missing-glyph character: a space, and the warning says for what.
+        t->set_defaultSpriteAsset(nullptr);
+        settings->m_defaultSpriteAsset = nullptr;
+        settings->m_missingGlyphCharacter = 0xE1FE;
+        t->set_text(Str("a\xEE\x87\xBD"));
+        Layout(t, "a space");
+        settings->m_defaultSpriteAsset = keptSheet;
+        settings->m_missingGlyphCharacter = keptMissing;
+        ASSERT_EQ(t->get_textInfo()->characterCount, 2);
+        EXPECT_EQ((*t->get_textInfo()->characterInfo)[1].character, u' ');
+        EXPECT_EQ(LogsContaining("U+E1FD").size(), 1u);
     }
 
     TEST_F(TextMeshTest, AnimatedSpritesCycleThroughTheirRange)

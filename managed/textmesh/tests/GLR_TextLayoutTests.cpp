@@ -2,6 +2,7 @@
 // alignment, justification, kerning, pages, linked overflow, right-to-left runs, word records,
 // and glyphs hidden by the visibility limits.
 
+#include "textmesh/ShaderUtilities.h"
 #include "textmesh/tests/TextMeshTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,20 @@ namespace textmesh_tests
             for (int32_t l = 0; c.wrap && l < info.lineCount; ++l)
                 EXPECT_LE((*info.lineInfo)[l].length, c.width + 0.01f) << c.text << " line " << l;
         }
+        // Once a word was too long for its line, the rest of the text breaks between any two
+        // characters: the word after it is split where its line ends.
+        {
+            const float five = MakeText("aaaaa")->MeasureWidth();
+            const float one = MakeText("a")->MeasureWidth();
+            Ref<GLR_CanvasText> t = MakeText("aaaaaaa bbbb", five + one / 2, 500);
+            t->set_wordWrapping(true);
+            Layout(t, "after a long word");
+            GLR_TextInfo& info = *t->get_textInfo().get();
+            ASSERT_EQ(info.lineCount, 3);
+            EXPECT_EQ((*info.lineInfo)[0].lastCharacterIndex, 4);
+            EXPECT_EQ((*info.characterInfo)[(*info.lineInfo)[1].lastCharacterIndex].character, u'b');
+            EXPECT_EQ((*info.characterInfo)[(*info.lineInfo)[2].firstCharacterIndex].character, u'b');
+        }
         // Words stay whole: every line after the first starts a word.
         Ref<GLR_CanvasText> t = MakeText("one two three four five six seven", 120, 500);
         t->set_wordWrapping(true);
@@ -81,6 +96,33 @@ namespace textmesh_tests
             if (c.last != 0 && info.characterCount > 0)
             {
                 EXPECT_EQ((*info.characterInfo)[info.characterCount - 1].character, c.last) << int(c.mode);
+            }
+        }
+    }
+
+    // Geometry-centre alignment puts the drawn glyphs in the middle of the line, whatever
+    // white space leads or trails; centre alignment counts the leading spaces.
+    TEST_F(TextMeshTest, GeometryCentreCentresTheDrawnGlyphs)
+    {
+        struct Case
+        {
+            const char* text;
+            int32_t glyph; // the record of the drawn glyph
+        } const cases[] = {{"   I", 3}, {"I   ", 0}, {"I", 0}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.text);
+            Ref<GLR_CanvasText> t = MakeText(c.text, 200, 60);
+            t->set_alignment(TextAlignmentOptions(512 + 32));
+            Layout(t, "geometry centre");
+            const GLR_CharacterInfo& g = (*t->get_textInfo()->characterInfo)[c.glyph];
+            EXPECT_NEAR((g.bottomLeft.x + g.topRight.x) / 2, 0, 1e-3f);
+            if (c.glyph != 0)
+            {
+                t->set_alignment(TextAlignmentOptions::Center);
+                Layout(t, "centre");
+                const GLR_CharacterInfo& centred = (*t->get_textInfo()->characterInfo)[c.glyph];
+                EXPECT_GT(std::fabs((centred.bottomLeft.x + centred.topRight.x) / 2), 1) << "leading spaces count";
             }
         }
     }
@@ -512,6 +554,38 @@ namespace textmesh_tests
             EXPECT_EQ(std::fabs(shift(2) - shift(1)) > 0.01f, c.spaceMoves);
             // The last visible record meets the right edge either way.
             EXPECT_NEAR((*info.characterInfo)[line.lastVisibleCharacterIndex].topRight.x, 150, 0.5f);
+        }
+    }
+    // Bold thickens a distance-field glyph, so its quad samples more of the atlas around it;
+    // a material without a distance field samples a bold glyph like a regular one.
+    TEST_F(TextMeshTest, BoldWidensTheSampledRectangleOnlyOnDistanceFieldMaterials)
+    {
+        using KolviEngine::Material;
+        struct Case
+        {
+            const char* name;
+            bool distanceField;
+        } const cases[] = {{"bitmap material", false}, {"distance-field material", true}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Ref<Material> m = xk::New<Material>(KolviEngine::UI::Graphic::get_defaultGraphicMaterial());
+            m->set_mainTexture(m_Asset->get_atlasTexture());
+            if (c.distanceField)
+                m->SetFloat(ShaderUtilities::ID(ShaderUtilities::WeightNormal), 0);
+            Ref<GLR_CanvasText> t = MakeText("<b>I</b>I");
+            Run([&] { t->set_fontSharedMaterial(m); });
+            Layout(t, c.name);
+            ASSERT_EQ(t->m_sharedMaterial.raw(), m.raw());
+            const GLR_TextInfo& info = *t->get_textInfo().get();
+            const GLR_MeshInfo& mesh = (*info.meshInfo)[0];
+            auto uvWidth = [&](int32_t k)
+            {
+                const int32_t v = (*info.characterInfo)[k].vertexIndex;
+                return mesh.uvs0->get_Item(v + 2).x - mesh.uvs0->get_Item(v).x;
+            };
+            const float style = c.distanceField ? m_Asset->boldStyle / 4.0f * float(m_Asset->m_AtlasPadding + 1) : 0;
+            EXPECT_NEAR(uvWidth(0) - uvWidth(1), 2 * style / float(m_Asset->m_AtlasWidth), 1e-5f);
         }
     }
 } // namespace textmesh_tests

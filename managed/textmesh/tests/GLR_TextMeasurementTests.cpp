@@ -364,4 +364,64 @@ namespace textmesh_tests
         EXPECT_EQ((*info->meshInfo)[0].vertexCount, vertices);
         EXPECT_EQ((*info->characterInfo)[info->characterCount - 1].origin, lastX);
     }
+    // What measuring leaves out or counts: no overflow mode cuts the measured text, a carriage
+    // return keeps the width its line reached before it, and a soft hyphen a line breaks at
+    // becomes a hyphen in the buffer.
+    TEST_F(TextMeshTest, MeasuringAppliesNoOverflowModeAndCountsCarriageReturnsAndSoftHyphens)
+    {
+        Ref<GLR_CanvasText> t = MakeText("one two three four five", 60, 30);
+        t->set_wordWrapping(false);
+        const float full = t->MeasureWidth();
+        const float oneLine = t->MeasureHeightFor(Vector2(32767, 32767));
+        struct Case
+        {
+            TextOverflowModes mode;
+            bool wrap;
+        } const cases[] = {{TextOverflowModes::Ellipsis, false},
+                           {TextOverflowModes::Truncate, false},
+                           {TextOverflowModes::Ellipsis, true},
+                           {TextOverflowModes::Truncate, true},
+                           {TextOverflowModes::Linked, true}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(int32_t(c.mode) * 10 + (c.wrap ? 1 : 0));
+            t->set_overflowMode(TextOverflowModes::Overflow);
+            t->set_wordWrapping(c.wrap);
+            const Vector2 overflow = t->PreferredValues(60, 30);
+            t->set_overflowMode(c.mode);
+            Run([&] { EXPECT_EQ(t->PreferredValues(60, 30), overflow); });
+            if (c.wrap)
+                EXPECT_GT(overflow.y, 2 * oneLine) << "every wrapped line counts";
+            else
+                EXPECT_NEAR(overflow.x, full, 0.02f);
+        }
+
+        Ref<GLR_CanvasText> returned = MakeText("wide wide text\rab", 2000, 200);
+        Ref<GLR_CanvasText> wide = MakeText("wide wide text", 2000, 200);
+        Run([&] { EXPECT_NEAR(returned->MeasureWidth(), wide->MeasureWidth(), 0.02f); });
+
+        // "aaaa" and a hyphen fit the rectangle, the whole word does not.
+        Ref<GLR_CanvasText> hyphen = MakeText("aaaa\xC2\xAD"
+                                              "bbbb",
+                                              2000, 200);
+        hyphen->set_wordWrapping(true);
+        const float half = hyphen->MeasureWidthFor(Vector2(2147483648.0f, 2147483648.0f)) * 0.75f;
+        hyphen->get_rectTransform()->set_sizeDelta(Vector2(half, 200));
+        Layout(hyphen, "soft hyphen");
+        GLR_TextInfo& info = *hyphen->get_textInfo().get();
+        ASSERT_EQ(info.lineCount, 2);
+        EXPECT_EQ(xk::test::Utf8(hyphen->GetParsedText().raw()), "aaaa-bbbb");
+        EXPECT_EQ((*info.characterInfo)[(*info.lineInfo)[0].lastCharacterIndex].character, u'-');
+        EXPECT_TRUE((*info.characterInfo)[4].isVisible);
+        EXPECT_TRUE(hyphen->m_bufferModifiedByLayout);
+        // The next layout starts from the source again: still the hyphen at the break.
+        hyphen->set_color(KolviEngine::Color(1, 0, 0, 1));
+        Layout(hyphen, "soft hyphen again");
+        EXPECT_EQ(xk::test::Utf8(hyphen->GetParsedText().raw()), "aaaa-bbbb");
+        // Unwrapped, the soft hyphen shows nothing.
+        hyphen->get_rectTransform()->set_sizeDelta(Vector2(2000, 200));
+        Layout(hyphen, "soft hyphen unwrapped");
+        EXPECT_EQ(hyphen->get_textInfo()->lineCount, 1);
+        EXPECT_FALSE((*hyphen->get_textInfo()->characterInfo)[4].isVisible);
+    }
 } // namespace textmesh_tests

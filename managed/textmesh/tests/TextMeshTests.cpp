@@ -135,6 +135,48 @@ namespace textmesh_tests
         EXPECT_EQ(NearestLine(t, Vector3(0, 0, 0), nullptr), -1);
     }
 
+    // Links are hit over their text's characters: the one under the point, else -1; the
+    // nearest, else 0.
+    TEST_F(TextMeshTest, HitTestsFindLinks)
+    {
+        Ref<GLR_CanvasText> t = MakeText("go <link=a>to the</link> or <link=b>on</link>", 400, 200);
+        Layout(t, "links");
+        GLR_TextInfo& info = *t->get_textInfo().get();
+        ASSERT_EQ(info.characterCount, 15);
+        ASSERT_EQ(info.linkCount, 2);
+        Ref<KolviEngine::RectTransform> rect = t->get_rectTransform();
+        auto at = [&](int32_t c, float u, float v)
+        {
+            const GLR_CharacterInfo& ci = (*info.characterInfo)[c];
+            const Vector3 bl = rect->TransformPoint(ci.bottomLeft), tr = rect->TransformPoint(ci.topRight);
+            return Vector3(bl.x + (tr.x - bl.x) * u, bl.y + (tr.y - bl.y) * v, 0);
+        };
+        using namespace GLR_HitTests;
+        struct Case
+        {
+            const char* what;
+            Vector3 position;
+            int32_t intersecting, nearest;
+        } const cases[] = {
+            {"o of to", at(4, 0.5f, 0.5f), 0, 0},
+            {"the space inside the first link", at(5, 0.5f, 0.5f), 0, 0},
+            {"o of on", at(13, 0.5f, 0.5f), 1, 1},
+            {"g before the links", at(0, 0.5f, 0.5f), -1, 0},
+            {"r between them, nearer the second", at(11, 0.9f, 0.5f), -1, 1},
+            {"far right of on", at(14, 4, 0.5f), -1, 1},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(IntersectingLink(t, c.position, nullptr), c.intersecting);
+            EXPECT_EQ(NearestLink(t, c.position, nullptr), c.nearest);
+        }
+        t->set_text(Str("no links"));
+        Layout(t, "none");
+        EXPECT_EQ(IntersectingLink(t, at(0, 0.5f, 0.5f), nullptr), -1);
+        EXPECT_EQ(NearestLink(t, at(0, 0.5f, 0.5f), nullptr), 0);
+    }
+
     TEST_F(TextMeshTest, UnderlinesStrikethroughsAndHighlightsFollowTheStyledRuns)
     {
         struct Case
