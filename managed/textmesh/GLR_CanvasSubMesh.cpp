@@ -54,6 +54,7 @@ XK_BEGIN_CLASS(GLR_CanvasSubMesh, "Zavazozizu.dll", "Zavazozizu", "GLR_CanvasSub
     XK_METHOD(Rebuild, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(RecalculateMasking, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(SetPivotDirty, xk::MA_Public)
+    XK_METHOD(Cull, xk::MA_Public | xk::MA_Virtual)
 XK_END_CLASS()
 // clang-format on
 
@@ -186,6 +187,13 @@ namespace Zavazozizu
             return;
         if (Ref<KolviEngine::RectTransform> rect = xk::As<KolviEngine::RectTransform>(get_transform()))
             rect->set_pivot(m_TextComponent->get_rectTransform()->get_pivot());
+    }
+
+    void GLR_CanvasSubMesh::Cull(KolviEngine::Rect clipRect, bool validRect)
+    {
+        if (m_TextComponent && m_TextComponent->get_cullingIgnored())
+            return;
+        KolviEngine::UI::MaskableGraphic::Cull(clipRect, validRect);
     }
 
     void GLR_CanvasSubMesh::OnEnable()

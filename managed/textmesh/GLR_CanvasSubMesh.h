@@ -82,6 +82,9 @@ namespace Zavazozizu
         void UpdateGeometry() override {}
         void Rebuild(KolviEngine::UI::CanvasUpdate update) override;
         void RecalculateMasking() override;
+        // An owner that ignores culling (a scrolling input field's text) keeps every one of
+        // its materials drawn, so a fallback-font character is not cut where the owner's are not.
+        void Cull(KolviEngine::Rect clipRect, bool validRect) override;
 
         // A copy of `source` with its keywords, named as its instance (the 3-D sub-mesh and
         // text component make theirs here too).

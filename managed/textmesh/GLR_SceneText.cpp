@@ -359,7 +359,7 @@ namespace Zavazozizu
             m_layoutDirtyQueued = false;
         }
         else if (update == CanvasUpdate::Prelayout && m_autoSizeTextContainer)
-            get_rectTransform()->set_sizeDelta(PreferredValues());
+            get_rectTransform()->set_sizeDelta(PreferredValues(kUnlimitedArea, kUnlimitedArea));
     }
 
     void GLR_SceneText::RebuildIfDirty()

@@ -9,7 +9,8 @@
 # of it through a named style of the bundle's style sheet) and one a 60-point bold glyph, one draws with a
 # second font, a material and a gradient its markup names; later the probe
 # (TextMeshProbe) sets a label's text with a character no label used yet, logging the
-# glyph table before and after. The screenshots must show the regular glyphs as FreeType
+# glyph table before and after; it gives one label (a square) a green face, a red outline and
+# an outline width of its own. The screenshots must show the regular glyphs as FreeType
 # renders them at the labels' final sizes and nothing else around them, the colours and
 # the bold glyph's face colour exactly.
 # usage: run_textmesh_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE GLYPH_PROBE
@@ -153,6 +154,19 @@ if run labels 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script 
     read -r x y <<<"$(probe_at Tagged 2)"
     pixel "$WORK/labels.png" "$x" "$y" "0 0 255"
     expect_count "[TextMesh] probe Tagged " 3
+    # A label's own look: its face colour, outline colour and width go into a material of its
+    # own (the font's, every other label's, stays), which its renderer draws: a green square
+    # inside a red outline that straddles the square's edge.
+    grep -qE '\[TextMesh\] restyled own=1 face=0 255 0 outline=255 0 0 width=0\.50 font face=' "$out" ||
+        fail "the restyled label's material: $(grep -F '[TextMesh] restyled' "$out")"
+    grep -F "[TextMesh] restyled own=" "$out" | grep -qF "font face=0 255 0" &&
+        fail "the restyled label's colour went into the font's material"
+    read -r x y <<<"$(probe_at Restyled 0)"
+    pixel "$WORK/labels.png" "$x" "$y" "0 255 0"
+    read -r qx qy qw qh <<<"$(glyphs_of Restyled | sed -E 's/.*quad=([-0-9]+),([-0-9]+),([0-9]+),([0-9]+)/\1 \2 \3 \4/')"
+    [ -n "$qh" ] || fail "no glyph line of the restyled label"
+    pixel "$WORK/labels.png" "$qx" "$((qy + qh / 2))" "255 0 0"
+    pixel "$WORK/labels.png" "$((qx + qw - 1))" "$((qy + qh / 2))" "255 0 0"
     # The changed label, its new character included.
     probe=$("$GLYPH_PROBE" "$WORK/changed.png" "DejaVu Sans" 0 0 0 0 250 400 50 <<<"$(glyphs_of Changing)" 2>&1) ||
         fail "glyph check of the changed label: $probe"

@@ -32,6 +32,8 @@ void main()
 precision highp float;
 uniform mediump sampler2D _MainTex;
 uniform mediump vec4 _FaceColor;
+uniform mediump vec4 _OutlineColor;
+uniform highp float _OutlineWidth;
 uniform highp float _GradientScale;
 uniform highp float _WeightNormal;
 uniform highp float _WeightBold;
@@ -54,8 +56,14 @@ void main()
     highp float pixels = max(abs(vs_TEXCOORD1.y), 0.0001);
     highp float weight = (vs_TEXCOORD1.y < 0.0 ? _WeightBold : _WeightNormal) * 0.25 * _ScaleRatioA + _FaceDilate * 0.5;
     highp float texels = (d - 0.5) * 2.0 * spread + weight * spread;
-    mediump float a = clamp(texels * pixels + 0.5, 0.0, 1.0);
-    mediump vec4 color = vec4(_FaceColor.rgb * vs_COLOR0.rgb, _FaceColor.a * vs_COLOR0.a * a);
+    // An outline (a share of the field's range) straddles the edge: half of it eats into the
+    // face, half grows the glyph; the vertex colour tints the face only.
+    highp float outline = _OutlineWidth * _ScaleRatioA * spread;
+    mediump float a = clamp((texels + outline) * pixels + 0.5, 0.0, 1.0);
+    mediump vec4 look = vec4(_FaceColor.rgb * vs_COLOR0.rgb, _FaceColor.a);
+    if (_OutlineWidth > 0.0)
+        look = mix(_OutlineColor, look, clamp((texels - outline) * pixels + 0.5, 0.0, 1.0));
+    mediump vec4 color = vec4(look.rgb, look.a * vs_COLOR0.a * a);
     if (_UseClipRect > 0.5)
     {
         highp vec2 inside = step(_ClipRect.xy, vs_CANVASPOS) * step(vs_CANVASPOS, _ClipRect.zw);

@@ -31,6 +31,7 @@ XK_BEGIN_CLASS(TestBundle::TextMeshProbe, "Assembly-CSharp.dll", "", "TextMeshPr
     XK_FIELD(rescaled, xk::FA_Public)
     XK_FIELD(animated, xk::FA_Public)
     XK_FIELD(masked, xk::FA_Public)
+    XK_FIELD(restyled, xk::FA_Public)
     XK_FIELD(m_Fallback, xk::FA_Private)
     XK_FIELD(m_RescaledBuilds, xk::FA_Private)
     XK_FIELD(m_LateUpdates, xk::FA_Private)
@@ -59,6 +60,12 @@ namespace TestBundle
         ++m_LateUpdates;
         if (m_LateUpdates == 1 && fitted && formatFitted)
             fitted->AssignFormatted(formatFitted, formatValue);
+        if (m_LateUpdates == 1 && restyled)
+        {
+            restyled->set_faceColor(Color32(0, 255, 0, 255));
+            restyled->set_outlineColor(Color32(255, 0, 0, 255));
+            restyled->set_outlineWidth(0.5f);
+        }
         if (m_LateUpdates == 2)
         {
             Ref<GLR_Settings> stored = Resources::Load<GLR_Settings>(xk::NewStringUtf8("GLR Settings"));
@@ -125,6 +132,7 @@ namespace TestBundle
             LogSprite();
             LogMasked(true);
             CheckFallback();
+            LogRestyled();
             LogLine("[TextMesh] labels ready").Post();
         }
         else if (m_LateUpdates == kChangeAt && changing)
@@ -301,6 +309,30 @@ namespace TestBundle
             if (list->At(i).stencilMaterial == s_Stencil)
                 users = list->At(i).count;
         LogLine("[TextMesh] masked users=").Int(users).Text(" alive=").Int(s_Stencil ? 1 : 0).Post();
+    }
+
+    void TextMeshProbe::LogRestyled()
+    {
+        if (!restyled || !restyled->get_font() || !restyled->get_font()->material)
+            return;
+        ShaderUtilities::GetShaderPropertyIDs();
+        Ref<Material> own = restyled->get_fontSharedMaterial();
+        Ref<Material> font = restyled->get_font()->material;
+        Ref<Material> drawn = restyled->get_canvasRenderer()->GetMaterial(0);
+        const bool separate = own && drawn && own != font && drawn->GetInstanceID() == own->GetInstanceID();
+        auto rgb = [](LogLine& line, Ref<Material> m, int32_t id) -> LogLine&
+        {
+            const Color32 c(m->GetColor(id));
+            return line.Int(c.r).Text(" ").Int(c.g).Text(" ").Int(c.b);
+        };
+        const int32_t face = ShaderUtilities::ID(ShaderUtilities::FaceColor);
+        const int32_t outline = ShaderUtilities::ID(ShaderUtilities::OutlineColor);
+        LogLine line("[TextMesh] restyled own=");
+        line.Int(separate ? 1 : 0).Text(" face=");
+        rgb(line, own, face).Text(" outline=");
+        rgb(line, own, outline).Text(" width=");
+        line.Fixed(own->GetFloat(ShaderUtilities::ID(ShaderUtilities::OutlineWidth)), 2).Text(" font face=");
+        rgb(line, font, face).Post();
     }
 
     void TextMeshProbe::CheckFallback()

@@ -31,6 +31,11 @@
 // "[TextMesh] fallback same=<0|1> atlas=<0|1> scale=<gradient scale>", references and
 // releases it and logs "[TextMesh] fallback released alive=<0|1>"; in the third (after a
 // render) "[TextMesh] fallback cleaned alive=<0|1>".
+// With `restyled` it sets that label's face colour to green, its outline colour to red and
+// its outline width to 0.5 in the first LateUpdate, and logs in the second
+// "[TextMesh] restyled own=<1 when the label and its canvas renderer draw a material of its
+// own, not the font's> face=<r> <g> <b> outline=<r> <g> <b> width=<outline width> font face=<r> <g> <b>"
+// (the last the font material's face colour).
 // Screen pixels from the top left.
 
 #include "KolviEngine/MonoBehaviour.h"
@@ -54,6 +59,7 @@ namespace TestBundle
         xk::Ref<Zavazozizu::GLR_Text> rescaled;
         xk::Ref<Zavazozizu::GLR_Text> animated;
         xk::Ref<xk::Array<xk::Ref<Zavazozizu::GLR_Text>>> masked;
+        xk::Ref<Zavazozizu::GLR_Text> restyled;
         xk::Ref<KolviEngine::Material> m_Fallback;
         int32_t m_RescaledBuilds;
         int32_t m_LateUpdates;
@@ -67,5 +73,6 @@ namespace TestBundle
         void LogSprite();
         void LogMasked(bool stencil);
         void CheckFallback();
+        void LogRestyled();
     };
 } // namespace TestBundle

@@ -484,4 +484,23 @@ namespace textmesh_tests
                 });
         }
     }
+    // An auto-sized container takes the size the text needs with nothing limiting it.
+    TEST_F(SceneTextTest, AnAutoSizedContainerTakesTheUnwrappedSize)
+    {
+        Run(
+            [&]
+            {
+                Ref<GLR_SceneText> t = MakeSceneText("two words");
+                t->set_wordWrapping(true);
+                Place(t->get_gameObject(), 0, 0, 8, 5);
+                const float oneLine = t->MeasureHeightFor(Vector2(32767, 32767));
+                const float unwrapped = t->MeasureWidth();
+                ASSERT_GT(t->MeasureHeight(), 1.5f * oneLine) << "two lines in its rectangle";
+                t->set_autoSizeContainer(true);
+                t->Rebuild(KolviEngine::UI::CanvasUpdate::Prelayout);
+                const Vector2 size = t->get_rectTransform()->get_sizeDelta();
+                EXPECT_NEAR(size.x, unwrapped, 0.01f);
+                EXPECT_NEAR(size.y, oneLine, 0.01f);
+            });
+    }
 } // namespace textmesh_tests

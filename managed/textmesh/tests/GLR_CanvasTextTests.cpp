@@ -1,0 +1,402 @@
+// The canvas text component's material side and its sub-meshes: colour and outline changes
+// drawn through the label's own material instance, the material arrays, rectangle masking in
+// the distance-field material, the content bounds over every mesh, the layout answers kept
+// between layouts, and the culling and fades its sub-meshes share with it.
+
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "textmesh/GLR_EventHub.h"
+#include "textmesh/ShaderUtilities.h"
+#include "textmesh/TextMeshUtilities.h"
+#include "ui/CanvasUpdateRegistry.h"
+#include "textmesh/tests/TextMeshTestFixture.h"
+#include "xk/test/collect.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace textmesh_tests
+{
+    namespace
+    {
+        int32_t Id(Ref<Material> m)
+        {
+            return m ? m->GetInstanceID() : 0;
+        }
+    } // namespace
+
+    class CanvasTextTest : public TextMeshTest
+    {
+      protected:
+        // A label over the fixture's asset given a material (a copy of the UI's default one
+        // standing in for the text shader's), laid out and drawn once.
+        Ref<GLR_CanvasText> MakeDrawnText(const char* text)
+        {
+            if (!m_Asset->material)
+                m_Asset->material = xk::New<Material>(KolviEngine::UI::Graphic::get_defaultGraphicMaterial());
+            Ref<GLR_CanvasText> t = MakeText(text);
+            Run([&] { Frame(); });
+            return t;
+        }
+
+        // A label whose markup draws part of it through a sub-mesh (a material of its own over
+        // the same font).
+        Ref<GLR_CanvasText> MakeTextWithSubMesh(const char* before, const char* tagged, const char* after)
+        {
+            static int run = 0;
+            const std::string name = "Canvas Sub Tint " + std::to_string(++run);
+            MaterialReferenceManager::AddFontMaterial(
+                TextMeshUtilities::ValueHash(name.c_str()),
+                xk::New<Material>(KolviEngine::UI::Graphic::get_defaultGraphicMaterial()));
+            const std::string text =
+                std::string(before) + "<material=\"" + name + "\">" + tagged + "</material>" + after;
+            Ref<GLR_CanvasText> t = MakeDrawnText(text.c_str());
+            Layout(t, text);
+            return t;
+        }
+    };
+
+    // Each change of the label's look makes the label's own copy of its font material (the
+    // asset's material, shared by every label of the font, stays as it was) and the canvas
+    // renderer draws that copy.
+    TEST_F(CanvasTextTest, LookChangesGoIntoTheLabelsOwnMaterialAndOntoItsRenderer)
+    {
+        using KolviEngine::Color;
+        struct Case
+        {
+            const char* name;
+            std::function<void(GLR_CanvasText&)> apply;
+            std::function<void(Material&, const std::string&)> check;
+        };
+        const int32_t face = ShaderUtilities::ID(ShaderUtilities::FaceColor);
+        const int32_t outline = ShaderUtilities::ID(ShaderUtilities::OutlineColor);
+        const int32_t width = ShaderUtilities::ID(ShaderUtilities::OutlineWidth);
+        const Case cases[] = {
+            {"face colour", [](GLR_CanvasText& t) { t.set_faceColor(Color32(0, 255, 0, 255)); },
+             [&](Material& m, const std::string& who)
+             {
+                 const Color32 c(m.GetColor(face));
+                 EXPECT_EQ(c.r, 0) << who;
+                 EXPECT_EQ(c.g, 255) << who;
+             }},
+            {"outline colour", [](GLR_CanvasText& t) { t.set_outlineColor(Color32(255, 0, 0, 255)); },
+             [&](Material& m, const std::string& who)
+             {
+                 const Color32 c(m.GetColor(outline));
+                 EXPECT_EQ(c.r, 255) << who;
+                 EXPECT_EQ(c.g, 0) << who;
+             }},
+            {"outline width above 1", [](GLR_CanvasText& t) { t.set_outlineWidth(1.7f); },
+             [&](Material& m, const std::string& who) { EXPECT_FLOAT_EQ(m.GetFloat(width), 1) << who; }},
+            {"outline width", [](GLR_CanvasText& t) { t.set_outlineWidth(0.3f); },
+             [&](Material& m, const std::string& who) { EXPECT_FLOAT_EQ(m.GetFloat(width), 0.3f) << who; }},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Ref<GLR_CanvasText> t = MakeDrawnText("I");
+            Ref<Material> shared = m_Asset->material;
+            ASSERT_EQ(Id(t->m_sharedMaterial), Id(shared));
+            const Color32 faceBefore(shared->GetColor(face)), outlineBefore(shared->GetColor(outline));
+            const float widthBefore = shared->GetFloat(width);
+            Run([&] { c.apply(*t.get()); });
+            Run([&] { Frame(); });
+            Ref<Material> own = t->m_sharedMaterial;
+            ASSERT_TRUE(own);
+            EXPECT_NE(Id(own), Id(shared));
+            EXPECT_EQ(Id(own), Id(t->m_materialInstance));
+            c.check(*own.get(), "the label's material");
+            EXPECT_EQ(Id(t->get_canvasRenderer()->GetMaterial(0)), Id(own));
+            // Reading `material` answers the same copy: no second instance.
+            EXPECT_EQ(Id(t->get_material()), Id(own));
+            EXPECT_EQ(Id(t->m_materialInstance), Id(own));
+            // The font's material is every other label's: untouched.
+            EXPECT_TRUE(GLR_Extensions::SameColor32(Color32(shared->GetColor(face)), faceBefore));
+            EXPECT_TRUE(GLR_Extensions::SameColor32(Color32(shared->GetColor(outline)), outlineBefore));
+            EXPECT_FLOAT_EQ(shared->GetFloat(width), widthBefore);
+            t->get_gameObject()->SetActive(false);
+        }
+    }
+
+    // The material arrays: drawing never makes an instance; `material` makes one once;
+    // `materials` and `sharedMaterials` have one entry per material of the layout; a material
+    // over another atlas is refused.
+    TEST_F(CanvasTextTest, MaterialArraysFollowTheLayoutsMaterials)
+    {
+        Ref<GLR_CanvasText> t = MakeTextWithSubMesh("a", "b", "c");
+        Ref<Material> shared = m_Asset->material;
+        ASSERT_EQ(t->get_textInfo()->materialCount, 2);
+        Run([&] { EXPECT_EQ(Id(t->get_materialForRendering()), Id(shared)); });
+        EXPECT_FALSE(t->m_materialInstance) << "drawing made an instance";
+        Ref<xk::Array<Ref<Material>>> sharedArray = t->get_sharedMaterials();
+        ASSERT_EQ(sharedArray->get_Length(), 2);
+        EXPECT_EQ(Id((*sharedArray)[0]), Id(shared));
+        EXPECT_EQ(Id((*sharedArray)[1]), Id((*t->m_subTextObjects)[1]->m_sharedMaterial));
+        Ref<xk::Array<Ref<Material>>> instances;
+        Run([&] { instances = t->get_materials(); });
+        ASSERT_EQ(instances->get_Length(), 2);
+        EXPECT_NE(Id((*instances)[0]), Id(shared));
+        EXPECT_EQ(Id((*instances)[0]), Id(t->m_materialInstance));
+        EXPECT_EQ(Id((*instances)[1]), Id((*t->m_subTextObjects)[1]->m_material));
+
+        // A stand-in without the atlas changes nothing, nor does a shorter array's missing
+        // entry.
+        Ref<Material> other = xk::New<Material>(KolviEngine::UI::Graphic::get_defaultGraphicMaterial());
+        Ref<Material> current = t->m_sharedMaterial;
+        Ref<GLR_CanvasSubMesh> sub = (*t->m_subTextObjects)[1];
+        Ref<Material> subMaterial = sub->m_sharedMaterial;
+        Ref<xk::Array<Ref<Material>>> given = xk::Array<Ref<Material>>::New(1);
+        (*given)[0] = other;
+        Run([&] { t->set_sharedMaterials(given); });
+        EXPECT_EQ(Id(t->m_sharedMaterial), Id(current));
+        EXPECT_EQ(Id(sub->m_sharedMaterial), Id(subMaterial));
+        Run([&] { t->set_sharedMaterials(nullptr); });
+        EXPECT_EQ(Id(t->m_sharedMaterial), Id(current));
+    }
+
+    // Rectangle masking in the label's own material: the clip rectangle from the rectangle,
+    // margins and softness; ended, the label draws the material it started from again.
+    TEST_F(CanvasTextTest, RectMaskingClipsInTheLabelsOwnMaterialAndEndsOnTheOneItStartedFrom)
+    {
+        Ref<GLR_CanvasText> t = MakeDrawnText("I");
+        Place(t->get_gameObject(), 10, 20, 200, 60);
+        t->set_margin(KolviEngine::Vector4(4, 2, 6, 8));
+        Ref<Material> source = t->m_sharedMaterial;
+        ASSERT_TRUE(source);
+        const int32_t clipRect = ShaderUtilities::ID(ShaderUtilities::ClipRect);
+        Run([&] { t->TurnOnRectMasking(); });
+        Ref<Material> own = t->m_sharedMaterial;
+        ASSERT_TRUE(own);
+        EXPECT_NE(Id(own), Id(source));
+        EXPECT_TRUE(t->m_rectMaskingOn);
+        EXPECT_EQ(Id(t->get_canvasRenderer()->GetMaterial(0)), Id(own));
+        // Keywords and the clip rectangle live in a shader's sets: a bare shader declaring the
+        // three masking keywords (the clip rectangle set on the material) stands in for the
+        // distance-field shader.
+        ::Shader* bare = ::Object::Produce<::Shader>();
+        for (const char* keyword : {"MASK_SOFT", "MASK_HARD", "MASK_TEX"})
+            bare->GetKeywordMaps().Create(keyword);
+        ::Material* native = static_cast<::Material*>(Scripting::GetEngineObjectFromWrapper(own.raw()));
+        native->SetShader(bare);
+        own->SetVector(clipRect, KolviEngine::Vector4(0, 0, 0, 0));
+        own->EnableKeyword(ShaderUtilities::Keyword_MASK_TEX);
+        Run([&] { t->TurnOnRectMasking(); });
+        EXPECT_EQ(Id(t->m_sharedMaterial), Id(own)) << "no second instance";
+        EXPECT_TRUE(ShaderUtilities::HasKeyword(own, ShaderUtilities::Keyword_MASK_SOFT));
+        EXPECT_FALSE(ShaderUtilities::HasKeyword(own, ShaderUtilities::Keyword_MASK_HARD));
+        EXPECT_FALSE(ShaderUtilities::HasKeyword(own, ShaderUtilities::Keyword_MASK_TEX));
+        // The inner rectangle, centred on the margins' middle.
+        KolviEngine::Vector4 clip = own->GetVector(clipRect);
+        EXPECT_FLOAT_EQ(clip.x, 9);
+        EXPECT_FLOAT_EQ(clip.y, 23);
+        EXPECT_FLOAT_EQ(clip.z, 95);
+        EXPECT_FLOAT_EQ(clip.w, 25);
+        // Softness min(min(4, 6), 3) = 3 and min(min(2, 8), 5) = 2 widen it; the offset is kept
+        // and the rectangle written again at once.
+        own->SetFloat(ShaderUtilities::ID(ShaderUtilities::MaskSoftnessX), 3);
+        own->SetFloat(ShaderUtilities::ID(ShaderUtilities::MaskSoftnessY), 5);
+        t->m_propertiesChanged = false;
+        Run([&] { t->set_clipRectOffset(KolviEngine::Vector4(1, 2, 3, 4)); });
+        EXPECT_FLOAT_EQ(t->get_clipRectOffset().y, 2);
+        EXPECT_FLOAT_EQ(t->get_clipRectOffset().w, 4);
+        clip = own->GetVector(clipRect);
+        EXPECT_FLOAT_EQ(clip.z, 98);
+        EXPECT_FLOAT_EQ(clip.w, 27);
+        EXPECT_TRUE(t->m_propertiesChanged);
+        native->SetShader(nullptr);
+
+        Run([&] { t->TurnOffRectMasking(); });
+        EXPECT_FALSE(t->m_rectMaskingOn);
+        EXPECT_EQ(Id(t->m_sharedMaterial), Id(source));
+        EXPECT_FALSE(t->m_materialInstance);
+        EXPECT_EQ(Id(t->get_canvasRenderer()->GetMaterial(0)), Id(source));
+        // Without an instance of its own there is nothing to end.
+        Run([&] { t->TurnOffRectMasking(); });
+        EXPECT_EQ(Id(t->m_sharedMaterial), Id(source));
+        ::Object::DestroyAndFree(bare);
+    }
+
+    // The content bounds take the sub-meshes' characters too.
+    TEST_F(CanvasTextTest, ContentBoundsSpanTheSubMeshesToo)
+    {
+        Ref<GLR_CanvasText> t = MakeTextWithSubMesh("", "WWWW", "a");
+        Ref<GLR_CanvasSubMesh> sub = (*t->m_subTextObjects)[1];
+        ASSERT_TRUE(sub);
+        const Bounds main = t->get_mesh()->get_bounds(), tagged = sub->get_mesh()->get_bounds();
+        ASSERT_LT(tagged.get_min().x, main.get_min().x);
+        const Bounds b = t->get_bounds();
+        EXPECT_FLOAT_EQ(b.get_min().x, tagged.get_min().x);
+        EXPECT_FLOAT_EQ(b.get_max().x, std::max(main.get_max().x, tagged.get_max().x));
+        EXPECT_FLOAT_EQ(b.get_max().y, std::max(main.get_max().y, tagged.get_max().y));
+        EXPECT_FLOAT_EQ(b.get_size().z, 0);
+    }
+
+    // A layout group asking again between layouts gets the kept answer; a changed text or a
+    // moved rectangle measures again.
+    TEST_F(CanvasTextTest, LayoutInputsMeasureOnlyAfterAChange)
+    {
+        Ref<GLR_CanvasText> t = MakeDrawnText("Some words");
+        Ref<KolviEngine::RectTransform> rt = t->get_rectTransform();
+        Run(
+            [&]
+            {
+                t->CalculateLayoutInputHorizontal();
+                t->CalculateLayoutInputVertical();
+            });
+        const float width = t->m_preferredWidthCache, height = t->m_preferredHeightCache;
+        ASSERT_GT(width, 0);
+        ASSERT_GT(height, 0);
+        // Marked values show whether a later call measured again.
+        rt->set_hasChanged(false);
+        t->m_preferredWidthCache = t->m_preferredHeightCache = -1;
+        Run(
+            [&]
+            {
+                t->CalculateLayoutInputHorizontal();
+                t->CalculateLayoutInputVertical();
+            });
+        EXPECT_FLOAT_EQ(t->m_preferredWidthCache, -1);
+        EXPECT_FLOAT_EQ(t->m_preferredHeightCache, -1);
+        t->set_text(Str("Some words more"));
+        Run(
+            [&]
+            {
+                t->CalculateLayoutInputHorizontal();
+                t->CalculateLayoutInputVertical();
+            });
+        EXPECT_GT(t->m_preferredWidthCache, width);
+        EXPECT_FLOAT_EQ(t->m_preferredHeightCache, height);
+        EXPECT_TRUE(t->m_layoutDirty);
+        EXPECT_FALSE(t->m_layoutRecalcRequired);
+        // A new rectangle: the next read measures again.
+        Place(t->get_gameObject(), 0, 0, 40, 60);
+        EXPECT_TRUE(t->m_preferredHeightDirty);
+        Run([&] { EXPECT_GT(t->get_preferredHeight(), height) << "a narrower rectangle wraps the words"; });
+    }
+
+    // A sub-mesh culls like its owner: not at all when the owner ignores culling (a scrolling
+    // input field's text), else when it lies outside the clip rectangle.
+    TEST_F(CanvasTextTest, SubMeshesCullAsTheirOwnerDoes)
+    {
+        Ref<GLR_CanvasText> t = MakeTextWithSubMesh("a", "b", "c");
+        Ref<GLR_CanvasSubMesh> sub = (*t->m_subTextObjects)[1];
+        ASSERT_TRUE(sub);
+        const KolviEngine::Rect away(5000, 5000, 10, 10);
+        struct Case
+        {
+            bool ignored;
+            bool culled;
+        } const cases[] = {{true, false}, {false, true}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.ignored ? "owner ignores culling" : "owner culls");
+            sub->get_canvasRenderer()->set_cull(false);
+            t->set_cullingIgnored(c.ignored);
+            Run(
+                [&]
+                {
+                    t->Cull(away, true);
+                    sub->Cull(away, true);
+                });
+            EXPECT_EQ(t->get_canvasRenderer()->get_cull(), c.culled);
+            EXPECT_EQ(sub->get_canvasRenderer()->get_cull(), c.culled);
+        }
+    }
+
+    // A fade of the label reaches the characters of its further materials.
+    TEST_F(CanvasTextTest, FadesReachTheSubMeshes)
+    {
+        Ref<GLR_CanvasText> t = MakeTextWithSubMesh("a", "b", "c");
+        Ref<GLR_CanvasSubMesh> sub = (*t->m_subTextObjects)[1];
+        ASSERT_TRUE(sub);
+        Run([&] { t->CrossFadeAlpha(0.25f, 0.1f, true); });
+        for (int i = 0; i < 10; ++i)
+            Run([&] { Frame(0.05); });
+        EXPECT_FLOAT_EQ(t->get_canvasRenderer()->GetColor().a, 0.25f);
+        EXPECT_FLOAT_EQ(sub->get_canvasRenderer()->GetColor().a, 0.25f);
+        Run([&] { t->CrossFadeColor(KolviEngine::Color(1, 0, 0, 1), 0.1f, true, true); });
+        for (int i = 0; i < 10; ++i)
+            Run([&] { Frame(0.05); });
+        EXPECT_FLOAT_EQ(sub->get_canvasRenderer()->GetColor().g, 0);
+        EXPECT_FLOAT_EQ(sub->get_canvasRenderer()->GetColor().a, 1);
+    }
+    // An auto-sized container takes the size the text needs with nothing limiting it: the
+    // width it takes unwrapped and the height of that one line, whatever its rectangle was.
+    TEST_F(CanvasTextTest, AnAutoSizedContainerTakesTheUnwrappedSize)
+    {
+        Ref<GLR_CanvasText> t = MakeDrawnText("two words");
+        t->set_wordWrapping(true);
+        Place(t->get_gameObject(), 0, 0, 40, 60);
+        float oneLine = 0, unwrapped = 0;
+        Run(
+            [&]
+            {
+                oneLine = t->MeasureHeightFor(Vector2(32767, 32767));
+                unwrapped = t->MeasureWidth();
+                ASSERT_GT(t->MeasureHeight(), 1.5f * oneLine) << "two lines in its rectangle";
+                t->set_autoSizeContainer(true);
+                t->Rebuild(KolviEngine::UI::CanvasUpdate::Prelayout);
+            });
+        const Vector2 size = t->get_rectTransform()->get_sizeDelta();
+        EXPECT_NEAR(size.x, unwrapped, 0.01f);
+        EXPECT_NEAR(size.y, oneLine, 0.01f);
+    }
+    // A component's text info starts with its records sized for a short text, the
+    // component's mesh in its first buffer and one material; one without a component has no
+    // mesh and room for more words.
+    TEST_F(TextMeshTest, AComponentsTextInfoStartsWithItsMeshAndOneMaterial)
+    {
+        Ref<GLR_CanvasText> t = MakeText("a");
+        Ref<GLR_TextInfo> own = xk::New<GLR_TextInfo>(Ref<System::Object>(t));
+        Ref<GLR_TextInfo> bare = xk::New<GLR_TextInfo>();
+        struct Case
+        {
+            const char* name;
+            Ref<GLR_TextInfo> info;
+            int32_t words;
+            const void* mesh;
+        } const cases[] = {{"a component's", own, 4, t->get_mesh().raw()}, {"without a component", bare, 16, nullptr}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(c.info->characterInfo->get_Length(), 8);
+            EXPECT_EQ(c.info->wordInfo->get_Length(), c.words);
+            EXPECT_EQ(c.info->linkInfo->get_Length(), 0);
+            EXPECT_EQ(c.info->lineInfo->get_Length(), 2);
+            EXPECT_EQ(c.info->pageInfo->get_Length(), 4);
+            ASSERT_EQ(c.info->meshInfo->get_Length(), 1);
+            EXPECT_EQ((*c.info->meshInfo)[0].mesh.raw(), c.mesh);
+            EXPECT_EQ(c.info->materialCount, 1);
+        }
+    }
+    // Laying out only fills the text info and leaves the drawn meshes; an upload of chosen
+    // channels hands just those from the buffers to the meshes.
+    TEST_F(CanvasTextTest, LayingOutOnlyLeavesTheMeshesAndChannelsUploadAlone)
+    {
+        Ref<GLR_CanvasText> t = MakeDrawnText("abcd");
+        Layout(t, "drawn");
+        const int32_t drawn = t->get_mesh()->get_vertexCount();
+        ASSERT_EQ(drawn, 16);
+        Ref<GLR_TextInfo> info;
+        Run([&] { info = t->LayoutOnlyTextInfo(Str("xy")); });
+        ASSERT_TRUE(info.raw());
+        EXPECT_EQ(info->characterCount, 2);
+        EXPECT_EQ(t->get_mesh()->get_vertexCount(), drawn);
+        EXPECT_EQ(xk::test::Utf8(t->get_text().raw()), "abcd");
+
+        Layout(t, "drawn again");
+        GLR_MeshInfo& buffers = (*t->get_textInfo()->meshInfo)[0];
+        const Vector2 before = (*t->get_mesh()->get_uv2())[0];
+        const Vector3 position = (*t->get_mesh()->get_vertices())[0];
+        buffers.uvs2->set_Item(0, Vector2(before.x, before.y * 3));
+        buffers.vertices->set_Item(0, position + Vector3(5, 0, 0));
+        Run([&] { t->UploadVertexChannels(4); });
+        EXPECT_FLOAT_EQ((*t->get_mesh()->get_uv2())[0].y, before.y * 3);
+        EXPECT_FLOAT_EQ((*t->get_mesh()->get_vertices())[0].x, position.x);
+        Run([&] { t->UploadVertexChannels(); });
+        EXPECT_FLOAT_EQ((*t->get_mesh()->get_vertices())[0].x, position.x + 5);
+    }
+} // namespace textmesh_tests
