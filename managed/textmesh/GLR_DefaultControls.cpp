@@ -151,6 +151,7 @@ namespace Zavazozizu
         field->m_TextViewport = RT(textArea);
         field->set_textComponent(text);
         field->set_placeholder(placeholderText);
+        field->set_fontAsset(text->get_font());
         return root;
     }
 

@@ -358,7 +358,9 @@ XK_END_CLASS()
 
     void InputField::SetText(Ref<System::String> value, bool sendCallback)
     {
-        if (value.raw() != nullptr && m_Text.raw() != nullptr && U(m_Text) == U(value))
+        // Null equals null: a field given null before it has any text keeps it.
+        if ((value.raw() == nullptr && m_Text.raw() == nullptr) ||
+            (value.raw() != nullptr && m_Text.raw() != nullptr && U(m_Text) == U(value)))
             return;
         const Str cleaned = Clean(U(value), m_LineType == LineType::SingleLine);
         if (m_OnValidateInput || m_CharacterValidation != CharacterValidation::None)

@@ -5,6 +5,7 @@
 #include "textmesh/GLR_Collections.h"
 #include "textmesh/GLR_DefaultControls.h"
 #include "textmesh/GLR_Dropdown.h"
+#include "textmesh/GLR_InputField.h"
 #include "textmesh/GLR_MaterialManager.h"
 #include "textmesh/GLR_Settings.h"
 #include "textmesh/GLR_SmallHelpers.h"
@@ -377,6 +378,14 @@ namespace textmesh_tests
                             KolviEngine::Object::DestroyImmediate(r);
                     }
                 } cleanup{built};
+                // The package's default font, which the factory's texts take.
+                struct DefaultFont
+                {
+                    Ref<GLR_Settings> settings = GLR_Settings::get_instance();
+                    Ref<GLR_FontAsset> kept = settings->m_defaultFontAsset;
+                    ~DefaultFont() { settings->m_defaultFontAsset = kept; }
+                } defaultFont;
+                defaultFont.settings->m_defaultFontAsset = m_Asset;
                 auto keep = [&](Ref<GameObject> r)
                 {
                     built.push_back(r);
@@ -406,6 +415,12 @@ namespace textmesh_tests
                 EXPECT_FLOAT_EQ(placeholder->get_color().a, 0.5f);
                 EXPECT_TRUE(text->get_richText());
                 EXPECT_FALSE(text->get_wordWrapping());
+                // The field knows its text's font, and so does its placeholder.
+                Ref<GLR_InputField> input = field->GetComponent<GLR_InputField>();
+                ASSERT_TRUE(input);
+                ASSERT_TRUE(text->get_font());
+                EXPECT_EQ(input->get_fontAsset().raw(), text->get_font().raw());
+                EXPECT_EQ(placeholder->get_font().raw(), text->get_font().raw());
 
                 Ref<GameObject> dropdown = keep(GLR_DefaultControls::CreateDropdown(res));
                 Ref<GLR_Dropdown> d = dropdown->GetComponent<GLR_Dropdown>();

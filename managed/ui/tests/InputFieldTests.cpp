@@ -159,6 +159,12 @@ namespace input_field_tests
                 g_Events.clear();
                 field->set_text(Str(u""));
                 EXPECT_TRUE(g_Events.empty());
+                // Null given to a field whose text is still null (before it starts) is no change.
+                field->m_Text = nullptr;
+                field->set_text(nullptr);
+                EXPECT_TRUE(g_Events.empty());
+                EXPECT_FALSE(field->m_Text.raw());
+                field->m_Text = Str(u"");
 
                 field->set_contentType(CT::IntegerNumber);
                 field->set_characterLimit(3);
