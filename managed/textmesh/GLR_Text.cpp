@@ -146,6 +146,7 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_FIELD(m_searchList, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_materialReferences, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_materialIndexById, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_splitMaterials, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_materialInstance, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_materialInstances, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_geometryBounds, xk::FA_Family | xk::FA_NotSerialized)

@@ -242,6 +242,10 @@ namespace Zavazozizu
         // The materials of the last layout: entry i draws mesh buffer i (0: the component's own).
         MaterialReference::Table m_materialReferences;
         MaterialReference::Lookup m_materialIndexById;
+        // The most drawn characters one mesh takes; the copy of a material its further
+        // characters draw with (by the full material's instance id), kept for later layouts.
+        static constexpr int32_t kMaxQuadsPerMesh = 16383;
+        Ref<xk::Dictionary<int32_t, Ref<Material>>> m_splitMaterials;
         // The component's own copy of its shared material, and the copies of every material
         // of the last layout (made on first read of `material` and `materials`).
         Ref<Material> m_materialInstance;

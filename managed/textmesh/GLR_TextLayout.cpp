@@ -615,8 +615,35 @@ namespace Zavazozizu
             else if (p.materialIndex != 0 && (*t.m_materialReferences)[p.materialIndex].padding == 0)
                 (*t.m_materialReferences)[p.materialIndex].padding =
                     ShaderUtilities::GetPadding(st.elementMaterial, t.m_enableExtraPadding, t.m_usesBold);
+            // A mesh holds at most 16383 quads (65532 vertices in 16-bit indices): a material
+            // that has that many drawn characters already goes on in a copy of itself, the
+            // same copy in every layout.
+            const bool takesQuad = !IsWhiteSpace(p.code) && p.code != 0x200B;
+            if (takesQuad)
+                while ((*t.m_materialReferences)[p.materialIndex].referenceCount >= GLR_Text::kMaxQuadsPerMesh)
+                {
+                    const MaterialReference full = (*t.m_materialReferences)[p.materialIndex];
+                    if (!full.material)
+                        break;
+                    Ref<Material> next;
+                    if (!t.m_splitMaterials.raw())
+                        t.m_splitMaterials = xk::New<xk::Dictionary<int32_t, Ref<Material>>>();
+                    if (!t.m_splitMaterials->TryGetValue(full.material->GetInstanceID(), next) || !next)
+                    {
+                        next = xk::New<Material>(full.material);
+                        next->set_shaderKeywords(full.material->get_shaderKeywords());
+                        t.m_splitMaterials->set_Item(full.material->GetInstanceID(), next);
+                    }
+                    p.materialIndex = MaterialReference::AddMaterialReference(
+                        next, full.fontAsset, t.m_materialReferences, t.m_materialIndexById);
+                    MaterialReference& split = (*t.m_materialReferences)[p.materialIndex];
+                    split.padding = full.padding;
+                    split.isFallbackMaterial = full.isFallbackMaterial;
+                    split.fallbackMaterial = full.fallbackMaterial;
+                }
             p.padding = (*t.m_materialReferences)[p.materialIndex].padding;
-            ++(*t.m_materialReferences)[p.materialIndex].referenceCount;
+            if (takesQuad)
+                ++(*t.m_materialReferences)[p.materialIndex].referenceCount;
         }
 
         // The glyph's colour and corner colours (vertex gradient, gradient tag) and its
@@ -860,6 +887,14 @@ namespace Zavazozizu
         const float size = lp.size;
         const float charWidthAdjustment = lp.charWidthAdjustment;
         auto closeLine = [&lp](int32_t lastIndex, bool lineFeed) { lp.CloseLine(lastIndex, lineFeed); };
+        // An element taken back (placed again later, or not at all) leaves its mesh's count.
+        auto uncount = [this](const Placed& e)
+        {
+            if ((e.sprite || (!IsWhiteSpace(e.code) && e.code != 0x200B)) && e.materialIndex >= 0 &&
+                e.materialIndex < m_materialReferences->get_Length() &&
+                (*m_materialReferences)[e.materialIndex].referenceCount > 0)
+                --(*m_materialReferences)[e.materialIndex].referenceCount;
+        };
         Placed& p = lp.element;
         for (int32_t i = 0; i < bufferLength && buffer[i].unicode != 0 && !stopped; ++i)
         {
@@ -1061,7 +1096,11 @@ namespace Zavazozizu
                             b.passAgain = true;
                             return false;
                         }
-                        // Back to the last break opportunity: the rest goes to the next line.
+                        // Back to the last break opportunity: the rest goes to the next line
+                        // (its characters, placed again there, count once for their meshes).
+                        uncount(p);
+                        for (size_t k = size_t(wrap.characterCount + 1); k < placed.size(); ++k)
+                            uncount(placed[k]);
                         placed.resize(size_t(wrap.characterCount + 1));
                         const int32_t resume = wrap.inputIndex;
                         const int32_t last = wrap.characterCount;
@@ -1081,6 +1120,7 @@ namespace Zavazozizu
                             return true;
                         }
                         lp.characterWrapping = true;
+                        uncount(p);
                         closeLine(index - 1, false);
                         --i;
                         continue;
@@ -1109,6 +1149,7 @@ namespace Zavazozizu
                                                                                   m_fontAsset->get_name(),
                                                                                   u"] has no ellipsis character."_s),
                                                            this);
+                        uncount(p);
                         stopped = true;
                         continue;
                     }

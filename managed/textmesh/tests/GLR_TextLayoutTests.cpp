@@ -588,4 +588,35 @@ namespace textmesh_tests
             EXPECT_NEAR(uvWidth(0) - uvWidth(1), 2 * style / float(m_Asset->m_AtlasWidth), 1e-5f);
         }
     }
+    // One mesh takes at most 16383 drawn characters (65532 vertices): the rest of a longer
+    // text goes on in a copy of the material, through a sub-mesh, the same copy every layout;
+    // white space takes no place.
+    TEST_F(TextMeshTest, ALongTextGoesOnInACopyOfItsMaterialPastAMeshsQuads)
+    {
+        using KolviEngine::Material;
+        if (!m_Asset->material)
+            m_Asset->material = xk::New<Material>(KolviEngine::UI::Graphic::get_defaultGraphicMaterial());
+        const int32_t limit = 16383;
+        ASSERT_EQ(GLR_Text::kMaxQuadsPerMesh, limit);
+        std::string text(size_t(limit + 5), 'a');
+        text.insert(100, "   ");
+        Ref<GLR_CanvasText> t = MakeText(text.c_str(), 2000, 200);
+        t->set_overflowMode(TextOverflowModes::Overflow);
+        Layout(t, "long");
+        const GLR_TextInfo& info = *t->get_textInfo().get();
+        ASSERT_EQ(info.materialCount, 2);
+        EXPECT_EQ((*info.meshInfo)[0].vertexCount, 4 * limit);
+        EXPECT_EQ((*info.meshInfo)[1].vertexCount, 4 * 5);
+        EXPECT_EQ((*t->m_materialReferences)[1].fontAsset.raw(), m_Asset.raw());
+        Ref<Material> copy = (*t->m_materialReferences)[1].material;
+        ASSERT_TRUE(copy);
+        EXPECT_NE(copy.raw(), m_Asset->material.raw());
+        Ref<GLR_CanvasSubMesh> sub = (*t->m_subTextObjects)[1];
+        ASSERT_TRUE(sub);
+        EXPECT_EQ(sub->m_sharedMaterial.raw(), copy.raw());
+        EXPECT_EQ(sub->get_mesh()->get_vertexCount(), 4 * 5);
+        t->set_color(KolviEngine::Color(1, 0, 0, 1));
+        Layout(t, "long again");
+        EXPECT_EQ((*t->m_materialReferences)[1].material.raw(), copy.raw());
+    }
 } // namespace textmesh_tests
