@@ -89,6 +89,9 @@ namespace Zavazozizu
             Ref<GLR_SpriteChar> spriteCharacter;
             Ref<GLR_SpriteAsset> spriteAsset;
             int32_t spriteIndex = -1;
+            // Drawn from a weight's own typeface (the font's weight table): already bold, so
+            // neither thickened nor widened as synthetic bold is.
+            bool alternate = false;
             float left = 0, right = 0, top = 0, bottom = 0; // quad, relative to the line's baseline
             float penOrigin = 0;                            // where the pen put the glyph
             float skewTop = 0, skewBottom = 0;
@@ -975,6 +978,7 @@ namespace Zavazozizu
                     b.placed.back().code = code;
                 return true;
             };
+            p.alternate = character.raw() && alternative;
             if (!character.raw() && !hidden && placeCodePointSprite(m_spriteAsset))
                 continue;
             if (!character.raw())
@@ -1025,8 +1029,9 @@ namespace Zavazozizu
             const Ref<Material>& glyphMaterial = (*m_materialReferences)[p.materialIndex].material;
             const bool distanceField =
                 glyphMaterial && glyphMaterial->HasProperty(ShaderUtilities::ID(ShaderUtilities::WeightNormal));
+            const bool syntheticBold = bold && !p.alternate;
             const float stylePadding =
-                bold && distanceField ? from->boldStyle / 4.0f * float(from->m_AtlasPadding + 1) : 0.0f;
+                syntheticBold && distanceField ? from->boldStyle / 4.0f * float(from->m_AtlasPadding + 1) : 0.0f;
             const float pad = p.padding + stylePadding;
             p.whiteSpace = IsWhiteSpace(code) || code == 0x200B;
             p.visible = !p.whiteSpace && code != kSoftHyphen && m.get_width() > 0 && m.get_height() > 0 && !hidden;
@@ -1172,10 +1177,11 @@ namespace Zavazozizu
                            (st.tagCharacterSpacing + st.tagMonospace + e * m_characterSpacing * 0.01f * elementScale);
             else
             {
-                const float boldExtra = bold ? advance * from->boldSpacing * 0.01f : 0.0f;
-                st.penX += (1 - charWidthAdjustment) * (st.tagCharacterSpacing + kernAdvance +
-                                                        e * (advance + boldExtra) + elementScale * m_characterSpacing +
-                                                        elementScale * (bold ? 0.0f : from->normalSpacingOffset));
+                const float boldExtra = syntheticBold ? advance * from->boldSpacing * 0.01f : 0.0f;
+                st.penX +=
+                    (1 - charWidthAdjustment) * (st.tagCharacterSpacing + kernAdvance + e * (advance + boldExtra) +
+                                                 elementScale * m_characterSpacing +
+                                                 elementScale * (syntheticBold ? 0.0f : from->normalSpacingOffset));
                 if (p.whiteSpace)
                     st.penX += elementScale * m_wordSpacing;
             }
@@ -1673,11 +1679,12 @@ namespace Zavazozizu
                                                   : float(std::max(p.fontAsset->m_AtlasHeight, 1));
                         // Bold widens the sampled rectangle only where a distance field
                         // thickens the glyph; a bitmap material samples the glyph as it is.
-                        const float pad = p.sprite ? 0.0f
-                                                   : p.padding + ((p.style & 1) && UsesDistanceField(p.materialIndex)
-                                                                      ? p.fontAsset->boldStyle / 4.0f *
-                                                                            float(p.fontAsset->m_AtlasPadding + 1)
-                                                                      : 0.0f);
+                        const float pad =
+                            p.sprite ? 0.0f
+                                     : p.padding +
+                                           ((p.style & 1) && !p.alternate && UsesDistanceField(p.materialIndex)
+                                                ? p.fontAsset->boldStyle / 4.0f * float(p.fontAsset->m_AtlasPadding + 1)
+                                                : 0.0f);
                         GLR_QuadLook look;
                         look.uvMin = Vector2((float(gr.get_x()) - pad) / aw, (float(gr.get_y()) - pad) / ah);
                         look.uvMax = Vector2((float(gr.get_x() + gr.get_width()) + pad) / aw,
@@ -1685,7 +1692,7 @@ namespace Zavazozizu
                         for (int32_t v = 0; v < 4; ++v)
                             look.corners[v] = p.corners[v];
                         // The distance field's scale: screen pixels per atlas texel, negative for bold.
-                        look.sdfScale = p.scale * pixelScale * ((p.style & 1) ? -1.0f : 1.0f);
+                        look.sdfScale = p.scale * pixelScale * ((p.style & 1) && !p.alternate ? -1.0f : 1.0f);
                         if (p.sprite)
                             AppendSpriteQuad(c, look);
                         else

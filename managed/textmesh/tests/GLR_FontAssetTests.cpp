@@ -214,6 +214,35 @@ namespace textmesh_tests
         EXPECT_FLOAT_EQ(GLR_Text::PackUV(0.5f, 0.0f, 3.0f).x, 1044480);
     }
 
+    // A bold character drawn from the weight's own typeface is bold already: the distance
+    // field's scale keeps its sign (no thickening in the shader), where synthetic bold negates it.
+    TEST_F(TextMeshTest, BoldFromAWeightsOwnTypefaceIsNotThickenedAgain)
+    {
+        Ref<GLR_FontAsset> boldFace = MakeAsset("Weight Bold SDF");
+        Run([&] { boldFace->ReadFontAssetDefinition(); });
+        struct Case
+        {
+            const char* name;
+            bool table;
+            bool negative;
+        } const cases[] = {{"synthetic bold", false, true}, {"the weight's typeface", true, false}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            m_Asset->m_FontWeightTable = xk::Array<GLR_FontWeightPair>::New(10);
+            if (c.table)
+                (*m_Asset->m_FontWeightTable)[7].regularTypeface = boldFace;
+            Ref<GLR_CanvasText> t = MakeText("<b>a</b>a");
+            Layout(t, c.name);
+            const GLR_TextInfo& info = *t->get_textInfo().get();
+            ASSERT_EQ(info.characterCount, 2);
+            const GLR_CharacterInfo& b = (*info.characterInfo)[0];
+            EXPECT_EQ(b.fontAsset.raw(), c.table ? boldFace.raw() : m_Asset.raw());
+            const GLR_MeshInfo& mesh = (*info.meshInfo)[b.materialReferenceIndex];
+            EXPECT_EQ(mesh.uvs2->get_Item(b.vertexIndex).y < 0, c.negative);
+        }
+    }
+
     TEST_F(TextMeshTest, EachMaterialGetsOneRecordAndSpritesDrawWithTheFirstFont)
     {
         Ref<Material> a = xk::New<Material>(KolviEngine::UI::Graphic::get_defaultGraphicMaterial());
