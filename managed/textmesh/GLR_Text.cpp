@@ -122,6 +122,7 @@ XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Publ
     XK_FIELD(m_inputSource, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_internalCharacters, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_inputChars, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_inputCharsSpare, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_inputCharCount, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_namedStyleStack, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_namedStyleIndex, xk::FA_Family | xk::FA_NotSerialized)

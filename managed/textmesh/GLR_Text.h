@@ -212,6 +212,8 @@ namespace Zavazozizu
         // The staging buffer of AssignFormatted (256 units and the count written).
         Ref<xk::Array<char16_t>> m_inputChars;
         int32_t m_inputCharCount = 0;
+        // The buffer AssignFormatted prints into before it takes the place of m_inputChars.
+        Ref<xk::Array<char16_t>> m_inputCharsSpare;
         // The hashes of the named styles open during a conversion (16 places, markup-stack
         // discipline: a push past the end is dropped, the base entry is never removed).
         Ref<xk::Array<int32_t>> m_namedStyleStack;

@@ -498,8 +498,12 @@ namespace Zavazozizu
     {
         if (!m_inputChars.raw())
             m_inputChars = xk::Array<char16_t>::New(256);
-        // Printed into a scratch copy first: a format that raises leaves the content alone.
-        Ref<xk::Array<char16_t>> staging = xk::Array<char16_t>::New(m_inputChars->get_Length());
+        // Printed into the spare buffer first: a format that raises leaves the content alone.
+        // The two buffers change places on success, so a text printed every frame allocates
+        // nothing.
+        if (!m_inputCharsSpare.raw() || m_inputCharsSpare->get_Length() != m_inputChars->get_Length())
+            m_inputCharsSpare = xk::Array<char16_t>::New(m_inputChars->get_Length());
+        Ref<xk::Array<char16_t>> staging = m_inputCharsSpare;
         Printer out(staging);
         int32_t decimals = 0;
         const int32_t n = format.raw() ? format->get_Length() : 0;
@@ -536,6 +540,7 @@ namespace Zavazozizu
             i += counted ? 5 : 3;
         }
         out.Put(0);
+        m_inputCharsSpare = m_inputChars;
         m_inputChars = staging;
         m_inputCharCount = out.Count() - 1;
         m_inputSource = TextInputSources::SetText;

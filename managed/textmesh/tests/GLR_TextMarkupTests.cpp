@@ -625,6 +625,15 @@ namespace textmesh_tests
             Layout(t, c.format);
             EXPECT_EQ(ParsedCodes(t), std::u16string(c.text)) << c.format;
         }
+        // Printing again reuses two buffers in turn: a text printed every frame allocates nothing.
+        Run([&] { t->AssignFormatted(Str("{0}"), 1); });
+        Ref<xk::Array<char16_t>> first = t->m_inputChars;
+        Run([&] { t->AssignFormatted(Str("{0}"), 2); });
+        EXPECT_NE(t->m_inputChars.raw(), first.raw());
+        Run([&] { t->AssignFormatted(Str("{0}"), 3); });
+        EXPECT_EQ(t->m_inputChars.raw(), first.raw());
+        Layout(t, "reused");
+        EXPECT_EQ(ParsedCodes(t), u"3");
         // Named styles and line breaks expand in the staging buffer.
         Run([&] { t->AssignFormatted(Str("{0}<br>m"), 7); });
         Layout(t, "break");
