@@ -10,10 +10,13 @@
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
+#include "Runtime/Graphics/IntermediateRenderer.h"
+#include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/Plane.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Graphics/VRDeviceInterface.h"
@@ -206,6 +209,93 @@ namespace
         EXPECT_EQ((std::vector<std::string>{"First", "EnabledLater", "Late", "Same"}), order);
         (void)late;
         (void)same;
+    }
+
+    // How deep the frame walk is inside "Camera.Render" markers, and how many it opened.
+    struct MarkerDepth
+    {
+        int open = 0;
+        int begun = 0;
+        static void OnEvent(const ProfilerMarker*, uint16_t type, uint16_t, const ProfilerMarkerData*, void* user)
+        {
+            MarkerDepth& depth = *static_cast<MarkerDepth*>(user);
+            depth.open += type == kProfilerMarkerEventBegin ? 1 : -1;
+            depth.begun += type == kProfilerMarkerEventBegin ? 1 : 0;
+        }
+    };
+
+    // Each camera of the walk renders inside its own marker, and what was queued for it alone
+    // is gone after its render: a Camera.Render of it later in the frame draws it no second time.
+    TEST_F(CameraRenderTest, EachCameraRendersInsideItsMarkerAndDropsWhatWasQueuedForIt)
+    {
+        RenderManager& manager = GetRenderManager();
+        manager.RemoveCamera(m_Camera);
+        Camera* a = MakeCamera("A", 0);
+        Camera* b = MakeCamera("B", 1);
+        ProfilerManager* profiler = GetProfilerManager();
+        ASSERT_NE(nullptr, profiler);
+        ProfilerMarker* marker = const_cast<ProfilerMarker*>(profiler->GetMarker("Camera.Render"));
+        ASSERT_NE(nullptr, marker);
+        MarkerDepth depth;
+        ProfilerMarkerCallbackRecord record;
+        record.callback = &MarkerDepth::OnEvent;
+        record.userData = &depth;
+        profiler->AddMarkerEventCallback(marker, &record);
+
+        const bool ownManager = GetIntermediateRendererManager() == nullptr;
+        if (ownManager)
+            CreateIntermediateRendererManager();
+        IntermediateRendererManager& intermediate = *GetIntermediateRendererManager();
+        const auto queueFor = [&](Camera* camera)
+        {
+            IntermediateRenderer* renderer = KOLVI_NEW(IntermediateRenderer, kMemRenderer)();
+            renderer->Initialize(Matrix4x4f::identity, AABB(Vector3f::zero, Vector3f(1, 1, 1)), 0, 0, 0, false);
+            ASSERT_TRUE(intermediate.GetIntermediateRenderers(camera->GetInstanceID()).Add(renderer));
+        };
+        queueFor(a);
+        queueFor(b);
+        std::vector<std::string> order;
+        s_OnPreRender = [&](Camera& camera)
+        {
+            order.push_back(camera.GetName() + " in " + std::to_string(depth.open));
+            if (&camera == b)
+                EXPECT_EQ(0u, intermediate.GetIntermediateRenderers(a->GetInstanceID()).GetCount())
+                    << "A's renderers go after A's render, before B renders";
+        };
+        manager.RenderCameras(0);
+        profiler->RemoveMarkerEventCallback(marker, &record);
+        EXPECT_EQ((std::vector<std::string>{"A in 1", "B in 1"}), order);
+        EXPECT_EQ(2, depth.begun);
+        EXPECT_EQ(0, depth.open);
+        EXPECT_EQ(0u, intermediate.GetIntermediateRenderers(b->GetInstanceID()).GetCount());
+        if (ownManager)
+            DestroyIntermediateRendererManager();
+    }
+
+    // A camera destroyed while the walk runs stays listed until the walk ends: the script list
+    // has a null entry for it, and as many entries as the count says.
+    TEST_F(CameraRenderTest, AllCamerasWritesACameraDestroyedDuringTheWalkAsNull)
+    {
+        RenderManager& manager = GetRenderManager();
+        manager.RemoveCamera(m_Camera);
+        Camera* a = MakeCamera("A", 0);
+        Camera* b = MakeCamera("B", 1);
+        std::vector<Camera*> seen;
+        int countSeen = -1;
+        s_OnPostRender = [&](Camera& camera)
+        {
+            if (&camera != a)
+                return;
+            m_Extra.erase(std::find(m_Extra.begin(), m_Extra.end(), b->GetGameObjectPtr()));
+            GameObjectUtility::DestroyObjectHighLevel(b->GetGameObjectPtr());
+            manager.GetAllCameras(seen);
+            countSeen = manager.GetCameraCount();
+        };
+        manager.RenderCameras(0);
+        EXPECT_EQ((std::vector<Camera*>{a, nullptr}), seen);
+        EXPECT_EQ(2, countSeen);
+        manager.GetAllCameras(seen);
+        EXPECT_EQ((std::vector<Camera*>{a}), seen) << "the removal applied after the walk";
     }
 
     TEST_F(CameraRenderTest, CustomRenderRestoresTheDeviceAndDropsNestedRenders)

@@ -10,6 +10,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Core/RuntimeStatic.h"
@@ -18,6 +20,8 @@
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/ScriptableRuntimeReflectionSystem.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Profiler/ProfilerManager.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 namespace
@@ -25,6 +29,59 @@ namespace
     bool CameraHasTargetTexture(Camera* camera)
     {
         return camera->GetTargetTextureInstanceID() != 0 && camera->GetTargetTexture() != nullptr;
+    }
+
+    ProfilerMarker g_CameraRenderMarker(kProfilerCategoryRender, "Camera.Render", kProfilerMarkerFlagAvailabilityNonDev);
+
+    // One camera's turn in a frame walk: its marker with the device's matching profile event.
+    class ScopedCameraRenderMarker
+    {
+      public:
+        ScopedCameraRenderMarker() : m_Device(HasGfxDevice())
+        {
+            g_CameraRenderMarker.Begin();
+            if (m_Device)
+                GetGfxDevice().BeginProfileEvent(&g_CameraRenderMarker);
+        }
+        ~ScopedCameraRenderMarker()
+        {
+            if (m_Device)
+                GetGfxDevice().EndProfileEvent();
+            g_CameraRenderMarker.End();
+        }
+        ScopedCameraRenderMarker(const ScopedCameraRenderMarker&) = delete;
+        ScopedCameraRenderMarker& operator=(const ScopedCameraRenderMarker&) = delete;
+
+      private:
+        bool m_Device;
+    };
+
+    // What was queued for one camera is drawn by its one render: a camera rendered again in
+    // the same frame (Camera.Render after the walk) would draw it a second time.
+    void DropCameraIntermediateRenderers(int32_t cameraID)
+    {
+        if (IntermediateRendererManager* manager = GetIntermediateRendererManager())
+            manager->ClearIntermediateRenderers(cameraID);
+    }
+
+    // The enabled cameras of a list for a scriptable pipeline, each visited under its marker.
+    std::vector<Camera*> CollectPipelineCameras(const std::list<int32_t>& list)
+    {
+        std::vector<Camera*> cameras;
+        for (int32_t id : list)
+        {
+            const ScopedCameraRenderMarker marker;
+            if (Camera* camera = CameraFromInstanceID(id))
+                if (camera->GetEnabled())
+                    cameras.push_back(camera);
+        }
+        return cameras;
+    }
+
+    void RenderPipelineCameras(const std::vector<Camera*>& cameras)
+    {
+        ScriptableRenderContext context;
+        ScriptableRenderContext::ExecuteScriptableRenderLoop(context, cameras);
     }
 } // namespace
 
@@ -245,8 +302,7 @@ void RenderManager::GetAllCameras(std::vector<Camera*>& out) const
     out.clear();
     for (const std::list<int32_t>* list : {&m_OnScreen, &m_OffScreen})
         for (int32_t id : *list)
-            if (Camera* camera = CameraFromInstanceID(id))
-                out.push_back(camera);
+            out.push_back(CameraFromInstanceID(id));
 }
 
 Camera* RenderManager::GetCurrentCamera() const
@@ -321,6 +377,13 @@ void RenderManager::RenderList(const std::list<int32_t>& list, bool onScreen, in
             Camera* camera = CameraFromInstanceID(id);
             if (camera == nullptr || !camera->GetEnabled() || (onScreen && displayIndex != 0))
                 continue;
+            const ScopedCameraRenderMarker marker;
+            // After the camera's render, however it ends (the scope closes after this).
+            struct IntermediateDrop
+            {
+                int32_t cameraID;
+                ~IntermediateDrop() { DropCameraIntermediateRenderers(cameraID); }
+            } intermediateDrop{id};
             state.SetCurrentCamera(camera);
             SetCurrentCamera(camera);
             if (onScreen && camera->GetStereoEnabled())
@@ -369,9 +432,16 @@ void RenderManager::RenderList(const std::list<int32_t>& list, bool onScreen, in
 
 void RenderManager::RenderOffscreenCameras()
 {
-    // A scriptable pipeline gets every camera at once, from RenderCameras.
     if (IsScriptableRenderPipelineActive())
+    {
+        // The pipeline gets the off-screen cameras in a call of their own, before the
+        // display's, and after realtime probes have updated, as without a pipeline.
+        const std::vector<Camera*> cameras = CollectPipelineCameras(m_OffScreen);
+        TickRuntimeReflectionSystem();
+        if (!cameras.empty())
+            RenderPipelineCameras(cameras);
         return;
+    }
     // Off-screen cameras render first in a frame: the volumes' render table is rebuilt once,
     // before any camera copies it.
     if (LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
@@ -385,16 +455,10 @@ void RenderManager::RenderCameras(int displayIndex)
 {
     if (IsScriptableRenderPipelineActive())
     {
-        if (displayIndex != 0)
+        // -1 asks for every display's cameras, which here are the primary display's.
+        if (displayIndex != 0 && displayIndex != -1)
             return;
-        std::vector<Camera*> cameras;
-        for (const std::list<int32_t>* list : {&m_OffScreen, &m_OnScreen})
-            for (int32_t id : *list)
-                if (Camera* camera = CameraFromInstanceID(id))
-                    if (camera->GetEnabled())
-                        cameras.push_back(camera);
-        ScriptableRenderContext context;
-        ScriptableRenderContext::ExecuteScriptableRenderLoop(context, cameras);
+        RenderPipelineCameras(CollectPipelineCameras(m_OnScreen));
         return;
     }
     RenderList(m_OnScreen, true, displayIndex);

@@ -38,7 +38,9 @@ class RenderManager
     bool IsIterating() const { return m_Iterating; }
 
     int GetCameraCount() const { return int(m_OnScreen.size() + m_OffScreen.size()); }
-    // On-screen cameras, then off-screen ones (destroyed cameras are skipped).
+    // On-screen cameras, then off-screen ones, one entry for each listed camera: a camera
+    // destroyed while its removal waits for the walk's end is a null entry, so the entries
+    // always number GetCameraCount.
     void GetAllCameras(std::vector<Camera*>& out) const;
     const std::list<int32_t>& GetOnScreenCameras() const { return m_OnScreen; }
     const std::list<int32_t>& GetOffScreenCameras() const { return m_OffScreen; }

@@ -512,6 +512,8 @@ void TextureStreamingManager::GatherCameras()
     GetRenderManager().GetAllCameras(cameras);
     for (Camera* camera : cameras)
     {
+        if (camera == nullptr)
+            continue;
         Transform* transform = camera->QueryComponent<Transform>();
         if (transform == nullptr)
             continue;

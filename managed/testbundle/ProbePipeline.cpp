@@ -32,6 +32,14 @@ namespace TestBundle
         const bool first = m_Renders++ == 0;
         if (first)
             LogLine("[Pipeline] render cameras=").Int(cameras->get_Length()).Post();
+        if (m_Renders <= 2)
+        {
+            LogLine line("[Pipeline] call=");
+            line.Int(m_Renders).Text(" cameras=").Int(cameras->get_Length());
+            if (cameras->get_Length() > 0)
+                line.Text(" first=").Str(cameras->at_unchecked(0)->get_name());
+            line.Post();
+        }
         auto renderers = KolviEngine::Object::FindObjectsOfType<KolviEngine::MeshRenderer>();
         for (int32_t c = 0; c < cameras->get_Length(); ++c)
         {

@@ -5,6 +5,7 @@
 // mesh renderer of the scene drawn with its shared material. It logs
 //   [Pipeline] created
 //   [Pipeline] render cameras=<count>        (first render only)
+//   [Pipeline] call=<1 or 2> cameras=<count> first=<first camera's name>   (first two renders)
 //   [Pipeline] culling planes=<n> options=<culling options> shadowDistance=<d> thisCamera=<bool>
 //       forward=<x,y,z> near=<camera near> farPlane=<far culling plane's distance>   (first render)
 // and on every render asks the first camera to Render from inside the pipeline, which the

@@ -107,6 +107,9 @@
 # pipeline script (ProbePipeline) draws every mesh renderer through one command buffer per
 # camera, which must give the forward picture exactly; on every render it calls
 # Camera.Render from inside the pipeline, which the engine refuses with one error.
+# PipelineOffscreenBundle adds a camera drawing into a texture to that scene (depth 5, above
+# the screen's camera): the pipeline gets the off-screen camera in a call of its own, then
+# the screen's camera in a second, each frame.
 # usage: run_render_path_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE PNG_COMPARE
 set -u
 PLAYER=$1
@@ -121,7 +124,7 @@ for name in PerspectiveLitBundle DeferredBundle LegacyDeferredBundle QuadsBundle
     LegacyDeferredHDRBundle ReflectionPerspectiveBundle DeferredReflectionBundle ProbeOcclusionPerspectiveBundle \
     DeferredProbeOcclusionBundle ShadowMaskLightmapBundle DeferredShadowMaskBundle DeferredSpotCookieBundle \
     LegacySpotCookieBundle ForwardSpotCookieBundle ForwardPointCookieBundle DeferredPointCookieBundle ReflectionInsideBundle DeferredReflectionInsideBundle DeferredReflectionFadeBundle \
-    CustomProbeBundle DeferredCustomProbeBundle; do
+    CustomProbeBundle DeferredCustomProbeBundle PipelineOffscreenBundle; do
     [ -f "$BUNDLES/$name.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$name.app"; exit 1; }
 done
 
@@ -470,6 +473,15 @@ CASES
 55,95=255 0 0 255
 125,225=0 0 255 255
 5,5=0 0 0 255" ] || fail "the pipeline's quads: $probe"
+    fi
+    if run "pipeline-offscreen-$mode" 0 --bundle "$BUNDLES/PipelineOffscreenBundle.app" \
+        --home "$WORK/home-pipeline-offscreen-$mode" --frames 3 --screen 160x90@2 \
+        --screenshot "2:$WORK/pipeline-offscreen-$mode.png" "${extra[@]}"; then
+        expect_line "host: frames=3 errors=1 exit=0"
+        expect_order "[Pipeline] call=1 cameras=1 first=Offscreen Camera" "[Pipeline] call=2 cameras=1 first=Main Camera"
+        expect_line "[Pipeline] nested render returned render=6"
+        compared=$("$COMPARE" "$WORK/pipeline-offscreen-$mode.png" "$WORK/quads-$mode.png" 90 100 2>&1 | tail -n 1)
+        [ "$compared" = "differing 0 off-edge 0" ] || fail "the off-screen pipeline's picture against forward: $compared"
     fi
 done
 finish_cases "all render path cases passed"
