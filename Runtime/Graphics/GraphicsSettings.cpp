@@ -189,9 +189,20 @@ TierGraphicsSettings& GraphicsSettings::GetTierSettings(int tier)
     return m_TierSettings[std::clamp(tier, 0, kTierCount - 1)];
 }
 
+namespace
+{
+    // The 2D kind of the render pipeline's default materials (Material::GetRenderPipelineDefaultMaterial).
+    constexpr int kRenderPipelineDefault2DMaterial = 7;
+} // namespace
+
 int32_t GraphicsSettings::GetDefaultSpriteMaterial(bool suppress) const
 {
-    return suppress ? 0 : m_SpritesDefaultMaterial.GetInstanceID();
+    if (suppress)
+        return 0;
+    // A render pipeline that draws sprites its own way brings the material they start with.
+    if (Material* material = Material::GetRenderPipelineDefaultMaterial(kRenderPipelineDefault2DMaterial))
+        return material->GetInstanceID();
+    return m_SpritesDefaultMaterial.GetInstanceID();
 }
 
 void GraphicsSettings::SetLightsUseLinearIntensity(bool value)

@@ -1,6 +1,8 @@
 #include "ProbePipeline.h"
 
+#include "KolviEngine/GameObject.h"
 #include "KolviEngine/Renderer.h"
+#include "KolviEngine/SpriteRenderer.h"
 #include "KolviEngine/Rendering/CommandBuffer.h"
 #include "KolviEngine/Rendering/ScriptableCullingParameters.h"
 #include "KolviEngine/Shader.h"
@@ -16,7 +18,9 @@ XK_BEGIN_CLASS(TestBundle::ProbePipeline, "Assembly-CSharp.dll", "", "ProbePipel
     XK_METHOD(Render, xk::MA_Family | xk::MA_Virtual)
 XK_END_CLASS()
 XK_BEGIN_CLASS(TestBundle::ProbePipelineAsset, "Assembly-CSharp.dll", "", "ProbePipelineAsset", xk::TA_Public)
+    XK_FIELD(spriteMaterial, xk::FA_Public)
     XK_METHOD(CreatePipeline, xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD(get_default2DMaterial, xk::MA_Public | xk::MA_SpecialName)
 XK_END_CLASS()
 // clang-format on
 
@@ -31,7 +35,18 @@ namespace TestBundle
     {
         const bool first = m_Renders++ == 0;
         if (first)
+        {
             LogLine("[Pipeline] render cameras=").Int(cameras->get_Length()).Post();
+            auto holder = xk::New<KolviEngine::GameObject>(u"Pipeline Sprite"_s);
+            xk::Ref<KolviEngine::Material> material = holder->AddComponent<KolviEngine::SpriteRenderer>()->get_sharedMaterial();
+            LogLine line("[Pipeline] sprite material=");
+            if (material)
+                line.Str(material->get_name());
+            else
+                line.Text("null");
+            line.Post();
+            KolviEngine::Object::Destroy(holder);
+        }
         if (m_Renders <= 2)
         {
             LogLine line("[Pipeline] call=");

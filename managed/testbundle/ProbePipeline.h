@@ -11,8 +11,12 @@
 // and on every render asks the first camera to Render from inside the pipeline, which the
 // engine refuses, then logs
 //   [Pipeline] nested render returned render=<1, 2, ...>
+// On its first render it adds a sprite renderer to a new object and logs the material the
+// renderer starts with (the asset's spriteMaterial, its default 2D material, when set):
+//   [Pipeline] sprite material=<name or null>
 
 #include "KolviEngine/Rendering/RenderPipeline.h"
+#include "KolviEngine/Shader.h"
 
 namespace TestBundle
 {
@@ -30,6 +34,8 @@ namespace TestBundle
     {
         XK_CLASS(ProbePipelineAsset, KolviEngine::Rendering::RenderPipelineAsset)
       public:
+        xk::Ref<KolviEngine::Material> spriteMaterial;
         xk::Ref<KolviEngine::Rendering::RenderPipeline> CreatePipeline() override;
+        xk::Ref<KolviEngine::Material> get_default2DMaterial() { return spriteMaterial; }
     };
 } // namespace TestBundle

@@ -109,7 +109,8 @@
 # Camera.Render from inside the pipeline, which the engine refuses with one error.
 # PipelineOffscreenBundle adds a camera drawing into a texture to that scene (depth 5, above
 # the screen's camera): the pipeline gets the off-screen camera in a call of its own, then
-# the screen's camera in a second, each frame.
+# the screen's camera in a second, each frame. Its asset names a default 2D material, which a
+# sprite renderer added at run time starts with.
 # usage: run_render_path_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE PNG_COMPARE
 set -u
 PLAYER=$1
@@ -480,6 +481,8 @@ CASES
         expect_line "host: frames=3 errors=1 exit=0"
         expect_order "[Pipeline] call=1 cameras=1 first=Offscreen Camera" "[Pipeline] call=2 cameras=1 first=Main Camera"
         expect_line "[Pipeline] nested render returned render=6"
+        # Its asset gives the red material as its default 2D one: a new sprite renderer starts with it.
+        expect_line "[Pipeline] sprite material=Red"
         compared=$("$COMPARE" "$WORK/pipeline-offscreen-$mode.png" "$WORK/quads-$mode.png" 90 100 2>&1 | tail -n 1)
         [ "$compared" = "differing 0 off-edge 0" ] || fail "the off-screen pipeline's picture against forward: $compared"
     fi
