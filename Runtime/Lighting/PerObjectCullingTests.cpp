@@ -3,6 +3,7 @@
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/PerObjectCulling.h"
 #include "Runtime/Lighting/ReflectionProbeSampling.h"
+#include "Runtime/Profiler/ProfilerManager.h"
 
 namespace
 {
@@ -276,6 +277,36 @@ namespace
         SampleReflectionProbes(defaults, probes, r, both, 2, out);
         EXPECT_EQ(out.samples[0].boxExtents, Vector3f(1.5f, 1, 1));
         EXPECT_EQ(out.samples[0].boxProjection, 1.0f);
+    }
+
+    void CountSamplingEvents(const ProfilerMarker*, uint16_t type, uint16_t, const ProfilerMarkerData*, void* user)
+    {
+        ++static_cast<int*>(user)[type == kProfilerMarkerEventBegin ? 0 : 1];
+    }
+
+    // Each renderer's sampling, with candidates or without, is one span of its marker.
+    TEST(ReflectionProbeSampling, EachRenderersSamplingRunsInsideItsMarker)
+    {
+        ProfilerManager* profiler = GetProfilerManager();
+        ASSERT_NE(nullptr, profiler);
+        ProfilerMarker* marker = const_cast<ProfilerMarker*>(profiler->GetMarker("SamplePerObjectReflectionProbes"));
+        ASSERT_NE(nullptr, marker);
+        int events[2] = {0, 0};
+        ProfilerMarkerCallbackRecord record;
+        record.callback = &CountSamplingEvents;
+        record.userData = events;
+        profiler->AddMarkerEventCallback(marker, &record);
+        ReflectionProbeRecord probes[1];
+        probes[0].box = AABB(Vector3f(0, 0, 0), Vector3f(4, 4, 4));
+        ProbeSampleRenderer r;
+        r.bounds = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+        ReflectionProbeSamples defaults{}, out{};
+        const int32_t one[] = {0};
+        SampleReflectionProbes(defaults, probes, r, one, 1, out);
+        SampleReflectionProbes(defaults, probes, r, nullptr, 0, out);
+        profiler->RemoveMarkerEventCallback(marker, &record);
+        EXPECT_EQ(2, events[0]);
+        EXPECT_EQ(2, events[1]);
     }
 
     // A node's probe data: the defaults when it uses no probes, has no lists or an empty range;

@@ -1,9 +1,14 @@
 #include "Runtime/Lighting/ReflectionProbeSampling.h"
 
+#include "Runtime/Profiler/ProfilerManager.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
+
 #include <algorithm>
 
 namespace
 {
+    ProfilerMarker g_SamplePerObjectProbesMarker(kProfilerCategoryRender, "SamplePerObjectReflectionProbes");
+
     struct ProbeBlendCandidate
     {
         int64_t index;
@@ -89,6 +94,7 @@ void SampleReflectionProbes(const ReflectionProbeSamples& defaults, const Reflec
                             const ProbeSampleRenderer& renderer, const int32_t* candidates, int count,
                             ReflectionProbeSamples& out)
 {
+    const ProfilerMarkerScope marker(g_SamplePerObjectProbesMarker);
     if (candidates == nullptr || count <= 0)
     {
         out = defaults;

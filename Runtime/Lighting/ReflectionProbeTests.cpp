@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/ReflectionProbeCapture.h"
 #include "Runtime/Core/Services/CameraServices.h"
+#include "Runtime/Core/Services/IEnlighten.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Graphics/CubemapTexture.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Persistence/TransferUtility.h"
+#include "Runtime/Profiler/ProfilerManager.h"
 
 #include <gtest/gtest.h>
 
@@ -360,6 +362,68 @@ namespace
             EXPECT_FALSE(probe->refreshPending);
             probe->SetEnabled(false);
         }
+    }
+
+    // A realtime GI runtime whose outputs are ready when the test says so.
+    class ReadyWhenToldGI : public NullEnlighten
+    {
+      public:
+        bool AreOutputsReady() const override { return ready; }
+        bool ready = false;
+    };
+
+    void CountMarkerBegins(const ProfilerMarker*, uint16_t type, uint16_t, const ProfilerMarkerData*, void* user)
+    {
+        *static_cast<int*>(user) += type == kProfilerMarkerEventBegin ? 1 : 0;
+    }
+
+    // An on-awake probe's full refresh waits in the immediate list while a realtime GI runtime
+    // has no outputs yet and runs in the first update after they are ready; a probe refreshed
+    // by script does not wait, nor does any probe without a GI runtime. Each update runs in its
+    // own marker.
+    TEST_F(ReflectionProbeTest, AnOnAwakeProbeWaitsForTheRealtimeGIOutputs)
+    {
+        EnableRealtimeProbes();
+        ReflectionProbes& manager = *GetReflectionProbes();
+        ProfilerManager* profiler = GetProfilerManager();
+        ASSERT_NE(nullptr, profiler);
+        ProfilerMarker* marker = const_cast<ProfilerMarker*>(profiler->GetMarker("ReflectionProbes.Update"));
+        ASSERT_NE(nullptr, marker);
+        int updates = 0;
+        ProfilerMarkerCallbackRecord record;
+        record.callback = &CountMarkerBegins;
+        record.userData = &updates;
+        profiler->AddMarkerEventCallback(marker, &record);
+
+        ReadyWhenToldGI gi;
+        struct Case
+        {
+            const char* name;
+            bool runtime;
+            int refreshMode;
+            size_t waitingAfterFirstUpdate;
+        } const cases[] = {
+            {"on awake, outputs not ready", true, kReflectionProbeRefreshOnAwake, 1},
+            {"by script, outputs not ready", true, kReflectionProbeRefreshViaScripting, 0},
+            {"on awake, no GI runtime", false, kReflectionProbeRefreshOnAwake, 0},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            gi.ready = false;
+            ScopedService<IEnlighten> installed(c.runtime ? &gi : nullptr);
+            ReflectionProbe* probe = MakeProbe(c.name, kReflectionProbeRealtime, c.refreshMode);
+            manager.ScheduleFullRefresh(*probe);
+            ASSERT_EQ(1u, manager.GetImmediateOperations().size());
+            manager.Update();
+            EXPECT_EQ(c.waitingAfterFirstUpdate, manager.GetImmediateOperations().size());
+            gi.ready = true;
+            manager.Update();
+            EXPECT_TRUE(manager.GetImmediateOperations().empty()) << "ready outputs: nothing waits";
+            probe->SetEnabled(false);
+        }
+        profiler->RemoveMarkerEventCallback(marker, &record);
+        EXPECT_EQ(6, updates);
     }
 
     // A forced request queues its operations again behind the first set, which stays queued; a

@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Services/CameraServices.h"
+#include "Runtime/Core/Services/IEnlighten.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -20,6 +21,8 @@
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Utilities/SpookyV2.h"
 #include "Runtime/Utilities/Word.h"
+#include "Runtime/Profiler/ProfilerManager.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 
 #include <algorithm>
 #include <cstring>
@@ -313,8 +316,44 @@ int32_t ReflectionProbes::RequestRefresh(ReflectionProbe& probe, int timeSlicing
     return probe.renderID;
 }
 
+namespace
+{
+    ProfilerMarker g_ReflectionProbesUpdateMarker(kProfilerCategoryRender, "ReflectionProbes.Update");
+
+    // The update's marker with the device's matching profile event.
+    class ScopedProbesUpdateMarker
+    {
+      public:
+        ScopedProbesUpdateMarker() : m_Device(HasGfxDevice())
+        {
+            g_ReflectionProbesUpdateMarker.Begin();
+            if (m_Device)
+                GetGfxDevice().BeginProfileEvent(&g_ReflectionProbesUpdateMarker);
+        }
+        ~ScopedProbesUpdateMarker()
+        {
+            if (m_Device)
+                GetGfxDevice().EndProfileEvent();
+            g_ReflectionProbesUpdateMarker.End();
+        }
+        ScopedProbesUpdateMarker(const ScopedProbesUpdateMarker&) = delete;
+        ScopedProbesUpdateMarker& operator=(const ScopedProbesUpdateMarker&) = delete;
+
+      private:
+        bool m_Device;
+    };
+
+    // A probe captured once on awake would keep the lighting of before the realtime GI had
+    // its first results: it waits for them. Without a GI runtime there is nothing to wait for.
+    bool RealtimeGIOutputsPending()
+    {
+        return !IEnlighten::IsNull() && !IEnlighten::Get().AreOutputsReady();
+    }
+} // namespace
+
 bool ReflectionProbes::Update()
 {
+    const ScopedProbesUpdateMarker marker;
     for (size_t i = 0; i < m_Probes.size(); ++i)
     {
         ReflectionProbe* probe = m_Probes[i];
@@ -328,11 +367,18 @@ bool ReflectionProbes::Update()
     m_SchedulingAllowed = false;
     bool finished = false;
     // A capture may disable or destroy probes (a behaviour's callback during the render),
-    // which takes their entries off the lists: each entry is taken off before it runs.
-    while (!m_Immediate.empty())
+    // which takes their entries off the lists: each entry is taken off before it runs, and
+    // the next is looked for from the front again.
+    const bool giPending = RealtimeGIOutputsPending();
+    const auto runsNow = [giPending](const ReflectionProbeOperation& operation)
+    { return !giPending || operation.probe->GetRefreshMode() != kReflectionProbeRefreshOnAwake; };
+    for (;;)
     {
-        const ReflectionProbeOperation operation = m_Immediate.front();
-        m_Immediate.erase(m_Immediate.begin());
+        auto next = std::find_if(m_Immediate.begin(), m_Immediate.end(), runsNow);
+        if (next == m_Immediate.end())
+            break;
+        const ReflectionProbeOperation operation = *next;
+        m_Immediate.erase(next);
         RunOperation(operation);
         finished |= operation.kind == kProbeOperationFinish;
         if (HasGfxDevice())
