@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -153,6 +154,26 @@ Vector4f GUITextureBorderWidths(const Rectf& r, const Vector4f& widths, const Ve
                     one(widths.z, r.width - radii.z), one(widths.w, r.height - radii.w));
 }
 
+Vector4f GUITextureMainTexScaleOffset(const GUITextureSizes& sizes, int textureQuality)
+{
+    const Vector4f whole(1, 1, 0, 0);
+    if (IsPowerOfTwo(sizes.dataWidth) && IsPowerOfTwo(sizes.dataHeight))
+        return whole;
+    if (!sizes.is2D || sizes.usageMode == kTexUsageAlwaysPadded)
+        return whole;
+    // Padded only where the device refused the size as it is.
+    if (sizes.gpuWidth <= 0 || sizes.gpuHeight <= 0 ||
+        (sizes.gpuWidth == sizes.dataWidth && sizes.gpuHeight == sizes.dataHeight))
+        return whole;
+    const int m = sizes.mipCount > 1 ? std::clamp(textureQuality, 0, 30) : 0;
+    const auto scale = [m](int data, int gpu)
+    {
+        const int shiftedGPU = gpu >> m;
+        return shiftedGPU < 1 ? 1.0f : float(data >> m) / float(shiftedGPU);
+    };
+    return Vector4f(scale(sizes.dataWidth, sizes.gpuWidth), scale(sizes.dataHeight, sizes.gpuHeight), 0, 0);
+}
+
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int32_t leftBorder,
                     int32_t rightBorder, int32_t topBorder, int32_t bottomBorder, ColorRGBA32 color,
                     const Vector4f& borderWidths, const Vector4f& cornerRadiuses, Material* material, int32_t pass)
@@ -193,15 +214,17 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
     }
     m->SetTexture(FastPropertyName("_MainTex"), texture->GetInstanceID());
     m->SetFloat(FastPropertyName("_ManualTex2SRGB"), GetActiveColorSpace() == 1 ? 1.0f : 0.0f);
-    Vector4f st(1, 1, 0, 0);
-    if (!IsPowerOfTwo(texture->GetDataWidth()) || !IsPowerOfTwo(texture->GetDataHeight()))
-    {
-        const int gw = texture->GetGPUWidth(), gh = texture->GetGPUHeight();
-        if (gw > 0 && gh > 0 && (gw != texture->GetDataWidth() || gh != texture->GetDataHeight()))
-            st =
-                Vector4f(float(texture->GetDataWidth()) / float(gw), float(texture->GetDataHeight()) / float(gh), 0, 0);
-    }
-    m->SetVector(FastPropertyName("_MainTex_ST"), st);
+    GUITextureSizes sizes;
+    sizes.dataWidth = texture->GetDataWidth();
+    sizes.dataHeight = texture->GetDataHeight();
+    sizes.gpuWidth = texture->GetGPUWidth();
+    sizes.gpuHeight = texture->GetGPUHeight();
+    sizes.is2D = texture->GetDimension() == kTexDim2D;
+    sizes.usageMode = texture->GetUsageMode();
+    sizes.mipCount = texture->GetMipmapCount();
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const int textureQuality = quality != nullptr ? quality->GetCurrent().textureQuality : 0;
+    m->SetVector(FastPropertyName("_MainTex_ST"), GUITextureMainTexScaleOffset(sizes, textureQuality));
     const float rect[4] = {r.x, r.y, r.width > 0 ? r.width : 0.0f, r.height > 0 ? r.height : 0.0f};
     m->SetFloatArray(FastPropertyName("_Rect"), rect, 4);
     const Vector4f radii = GUITextureCornerRadiuses(r, cornerRadiuses);

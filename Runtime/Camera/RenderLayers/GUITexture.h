@@ -52,5 +52,19 @@ void BuildGUITextureGeometry(const Rectf& snappedRect, const Vector2f& texelSize
 Vector4f GUITextureCornerRadiuses(const Rectf& snappedRect, const Vector4f& cornerRadiuses);
 Vector4f GUITextureBorderWidths(const Rectf& snappedRect, const Vector4f& borderWidths, const Vector4f& radiuses);
 
+// What of a texture decides the "_MainTex_ST" a draw gives it.
+struct GUITextureSizes
+{
+    int dataWidth = 0, dataHeight = 0;
+    // The padded size on the device.
+    int gpuWidth = 0, gpuHeight = 0;
+    bool is2D = true;
+    int usageMode = 0;
+    int mipCount = 1;
+};
+// A padded 2D texture (not one padded on purpose, usage mode 6) is sampled over its data
+// only, at the mip level the quality level's texture quality starts from; else (1, 1, 0, 0).
+Vector4f GUITextureMainTexScaleOffset(const GUITextureSizes& sizes, int textureQuality);
+
 // The internal call "KolviEngine.Graphics::Internal_DrawTexture".
 void RegisterGUITextureInternalCalls();

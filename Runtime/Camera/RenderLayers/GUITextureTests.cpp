@@ -121,4 +121,44 @@ namespace
             EXPECT_EQ(c.wantWidths, GUITextureBorderWidths(c.rect, c.widths, radii));
         }
     }
+
+    // Only a padded 2D texture samples part of its device texture: not one padded on purpose
+    // (usage mode 6), not a cube; with mips, both sizes are taken at the texture quality's level.
+    TEST(GUITextureProperties, MainTexScaleCoversTheDataOfAPadded2DTextureOnly)
+    {
+        struct Case
+        {
+            const char* name;
+            GUITextureSizes sizes;
+            int textureQuality;
+            Vector4f want;
+        };
+        const auto sizes = [](int dw, int dh, int gw, int gh, bool is2D, int usage, int mips)
+        {
+            GUITextureSizes s;
+            s.dataWidth = dw;
+            s.dataHeight = dh;
+            s.gpuWidth = gw;
+            s.gpuHeight = gh;
+            s.is2D = is2D;
+            s.usageMode = usage;
+            s.mipCount = mips;
+            return s;
+        };
+        const Case cases[] = {
+            {"power of two", sizes(128, 64, 256, 128, true, 0, 1), 0, Vector4f(1, 1, 0, 0)},
+            {"not padded", sizes(100, 60, 100, 60, true, 0, 1), 0, Vector4f(1, 1, 0, 0)},
+            {"padded, one mip", sizes(100, 60, 128, 64, true, 0, 1), 1, Vector4f(100.0f / 128, 60.0f / 64, 0, 0)},
+            {"padded with mips at half quality", sizes(100, 60, 128, 64, true, 0, 7), 1,
+             Vector4f(50.0f / 64, 30.0f / 32, 0, 0)},
+            {"padded on purpose", sizes(100, 60, 128, 64, true, 6, 1), 0, Vector4f(1, 1, 0, 0)},
+            {"a padded cube", sizes(100, 60, 128, 64, false, 0, 1), 0, Vector4f(1, 1, 0, 0)},
+            {"a level below one texel", sizes(3, 60, 4, 64, true, 0, 7), 3, Vector4f(1, 7.0f / 8, 0, 0)},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(c.want, GUITextureMainTexScaleOffset(c.sizes, c.textureQuality));
+        }
+    }
 } // namespace
