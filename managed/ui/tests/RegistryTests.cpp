@@ -12,6 +12,7 @@
 #include "xk/register.h"
 #include "xk/string.h"
 #include "xk/test/collect.h"
+#include "xk/type.h"
 
 #include <string>
 #include <vector>
@@ -158,6 +159,8 @@ namespace registry_tests
         EXPECT_EQ(set->IndexOf(u"a"_s), -1);
         EXPECT_THROW(set->Insert(0, u"a"_s), xk::Thrown<System::NotSupportedException>);
         EXPECT_THROW(set->GetEnumerator(), xk::Thrown<System::NotImplementedException>);
+        // Scripts know it by the library's own namespace, as every other class of it.
+        EXPECT_EQ(xk::test::Utf8(xk::TypeObjectOf(xk::ClassOf<Set>())->get_Namespace().raw()), "KolviEngine.UI");
     }
 
     TEST_F(RegistryTest, ObjectPoolHandsBackReleasedObjectsAndRefusesADoubleRelease)
