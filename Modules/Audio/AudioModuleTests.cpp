@@ -804,4 +804,33 @@ namespace audio_module_tests
         EXPECT_TRUE(AudioSampleProvider::Destroy(id));
         Advance(0.0);
     }
+
+    // With every voice taken, a provider's channel cannot start: the failing kit call is
+    // logged with its call text, and no channel is made.
+    TEST_F(AudioModuleTest, AProviderChannelWithoutAFreeVoiceLogsThePlayCall)
+    {
+        const uint32_t id = AudioSampleProvider::Create(1, uint32_t(kRate), uint32_t(kRate));
+        ASSERT_NE(id, 0u);
+        std::vector<AudioSampleProviderChannel*> channels;
+        TransformTest::LoggedErrors().clear();
+        for (int i = 0; i < 4096; ++i)
+        {
+            AudioSampleProviderChannel* channel = AudioSampleProviderChannel::Create(id);
+            if (channel == nullptr)
+                break;
+            channels.push_back(channel);
+        }
+        EXPECT_LT(channels.size(), 4096u) << "the voices ran out";
+        int logged = 0;
+        for (const std::string& e : TransformTest::LoggedErrors())
+            logged += e.find("Error executing system->playDSP(FMOD_CHANNEL_FREE, customDsp, true, &customChannel)") !=
+                              std::string::npos
+                          ? 1
+                          : 0;
+        EXPECT_EQ(logged, 1);
+        for (AudioSampleProviderChannel*& channel : channels)
+            AudioSampleProviderChannel::Destroy(channel);
+        EXPECT_TRUE(AudioSampleProvider::Destroy(id));
+        Advance(0.0);
+    }
 } // namespace audio_module_tests

@@ -73,7 +73,9 @@ bool AudioSampleProviderChannel::Initialize()
     if (customDsp == nullptr)
         return false;
     ak::Channel* customChannel = nullptr;
-    AUDIO_CALL(system->playDSP(-1, customDsp, true, &customChannel));
+    // The log names the free-channel index as the kit's callers know it.
+    ::Audio::CheckCall(system->playDSP(ak::kChannelFree, customDsp, true, &customChannel), KOLVI_LOG_FILE, __LINE__,
+                       "system->playDSP(FMOD_CHANNEL_FREE, customDsp, true, &customChannel)");
     if (customChannel == nullptr)
     {
         customDsp->release();
@@ -82,7 +84,8 @@ bool AudioSampleProviderChannel::Initialize()
     m_Dsp = customDsp;
     const ak::Mode mode = 0x52;
     AUDIO_CALL(customChannel->setMode(mode));
-    AUDIO_CALL(customChannel->setFrequency(float(m_SampleProvider->GetSampleRate())));
+    ::Audio::CheckCall(customChannel->setFrequency(float(m_SampleProvider->GetSampleRate())), KOLVI_LOG_FILE, __LINE__,
+                       "customChannel->setFrequency(m_SampleProvider->GetSampleRate())");
     m_Channel = SoundChannel::Create(SoundHandle(), true);
     m_Channel->SetFMODChannel(customChannel);
     m_Channel->m_Paused = false;

@@ -26,6 +26,9 @@ namespace ak
     Result Debug_SetLevel(uint32_t level);
     Result Debug_GetLevel(uint32_t* level);
 
+    // The channel index of playSound and playDSP: any free voice.
+    inline constexpr int kChannelFree = -1;
+
     class System
     {
       public:
