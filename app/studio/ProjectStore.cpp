@@ -3,6 +3,7 @@
 #include "CanvasTextures.h"
 #include "StudioContext.h"
 
+#include "KolviEngine/Animator.h"
 #include "KolviEngine/Application.h"
 #include "KolviEngine/Canvas.h"
 #include "KolviEngine/RectTransformUtility.h"
@@ -100,6 +101,8 @@ namespace studio
 {
     namespace
     {
+        // The arrows' animator parameter that plays their closing animation.
+        constexpr const char* kGateArrowClosing = "Closing";
 
         // The engine's key/value store.
         class EnginePreferences final : public studio::ProjectPreferences
@@ -1295,9 +1298,14 @@ namespace studio
             {
                 Ref<KolviEngine::GameObject> child = root->GetChild(i)->get_gameObject();
                 const std::string name = Utf8(child->get_name());
-                if (std::any_of(std::begin(kDirections), std::end(kDirections),
-                                [&](studio::GateDirection d) { return studio::GateArrowName(d) == name; }))
-                    child->SetActive(name == s_State->gate.ArrowName());
+                if (!std::any_of(std::begin(kDirections), std::end(kDirections),
+                                 [&](studio::GateDirection d) { return studio::GateArrowName(d) == name; }))
+                    continue;
+                const bool shown = name == s_State->gate.ArrowName();
+                child->SetActive(shown);
+                // An arrow that closed with a cancelled gate shows whole again.
+                if (Ref<KolviEngine::Animator> animator = child->GetComponent<KolviEngine::Animator>(); animator && shown)
+                    animator->SetBool(xk::NewStringUtf8(kGateArrowClosing), false);
             }
         }
         Log("[Project] gate shows " + s_State->gate.ArrowName());
@@ -1318,14 +1326,32 @@ namespace studio
 
     void ProjectStore::CloseArrows()
     {
+        if (gatePanel)
+        {
+            Ref<KolviEngine::Transform> root = gatePanel->get_transform();
+            for (int32_t i = 0; i < root->get_childCount(); ++i)
+                if (Ref<KolviEngine::Animator> animator = root->GetChild(i)->GetComponent<KolviEngine::Animator>())
+                    animator->SetBool(xk::NewStringUtf8(kGateArrowClosing), true);
+        }
         StartCoroutine(xk::NewStringUtf8("HideArrowsAfterWait"));
     }
 
     xk::Iterator ProjectStore::HideArrowsAfterWait()
     {
         co_yield xk::New<KolviEngine::WaitForSeconds>(0.25f);
-        if (gatePanel && !GateActive())
-            gatePanel->SetActive(false);
+        if (!gatePanel || GateActive())
+            co_return;
+        // Each shown arrow has played its closing animation by now.
+        Ref<KolviEngine::Transform> root = gatePanel->get_transform();
+        for (int32_t i = 0; i < root->get_childCount(); ++i)
+        {
+            Ref<KolviEngine::GameObject> arrow = root->GetChild(i)->get_gameObject();
+            Ref<KolviEngine::Animator> animator = arrow->GetComponent<KolviEngine::Animator>();
+            if (animator && arrow->get_activeSelf())
+                Log("[Project] gate arrow " + Utf8(arrow->get_name()) + " closing=" +
+                    (animator->GetCurrentAnimatorStateInfo(0).IsName(xk::NewStringUtf8("Closing")) ? "yes" : "no"));
+        }
+        gatePanel->SetActive(false);
     }
 
     void ProjectStore::Update()

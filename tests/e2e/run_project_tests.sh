@@ -450,6 +450,13 @@ tap-object "Project Canvas/ReloadProject"
 wait log "[Project] gate shows GateArrow"
 screenshot $WORK/07-gate.png
 wait 1
+tap-object "Project Canvas/Gate Panel/CancelGate"
+wait log "[Project] gate cancelled"
+wait log "[Project] gate arrow GateArrow"
+screenshot $WORK/07-gate-cancelled.png
+wait 1
+tap-object "Project Canvas/ReloadProject"
+wait log "[Project] gate shows GateArrow"
 down 1 600 6
 move 1 150 6 over 6
 up 1
@@ -481,6 +488,13 @@ if run sample 0 --bundle "$SAMPLE_APP" --home "$SAMPLE_HOME" --screen 960x540@1 
         "720 185=$SAMPLE_BLUE" "400 350=$RED"
     # The gate's panel dims the studio; after the reloads the studio shows the project again.
     [ -s "$WORK/07-gate.png" ] && probe gate "$WORK/07-gate.png" "400 150=60 60 60"
+    # A cancelled gate closes its arrow (its animator in the closing state when the panel goes)
+    # and lets the studio show again; a second reload opens the gate anew.
+    [ -s "$WORK/07-gate-cancelled.png" ] && probe gate-cancelled "$WORK/07-gate-cancelled.png" "400 150=$WHITE"
+    expect_order "[Project] gate shows GateArrow" "[Project] gate cancelled" "[Project] gate arrow GateArrow" \
+        "[Project] gate shows GateArrow" "[Project] gate passed GateArrow"
+    grep -q "\[Project\] gate arrow GateArrow[A-Za-z]* closing=yes" "$out" || fail "the cancelled gate's arrow did not close"
+    expect_count "[Project] gate arrow GateArrow" 1
     [ -s "$WORK/08-reloaded.png" ] && probe reloaded "$WORK/08-reloaded.png" "400 150=$WHITE" \
         "240 270=$SAMPLE_RED" "400 350=$RED"
     expect_order "[Project] open mode fresh sample" "[Project] saved Project0.kolvi frames=6 new" \
