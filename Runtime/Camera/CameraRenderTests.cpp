@@ -257,10 +257,12 @@ namespace
         std::vector<std::string> order;
         s_OnPreRender = [&](Camera& camera)
         {
-            order.push_back(camera.GetName() + " in " + std::to_string(depth.open));
+            order.push_back(std::string(camera.GetName()) + " in " + std::to_string(depth.open));
             if (&camera == b)
+            {
                 EXPECT_EQ(0u, intermediate.GetIntermediateRenderers(a->GetInstanceID()).GetCount())
                     << "A's renderers go after A's render, before B renders";
+            }
         };
         manager.RenderCameras(0);
         profiler->RemoveMarkerEventCallback(marker, &record);
