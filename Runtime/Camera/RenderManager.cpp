@@ -31,7 +31,8 @@ namespace
         return camera->GetTargetTextureInstanceID() != 0 && camera->GetTargetTexture() != nullptr;
     }
 
-    ProfilerMarker g_CameraRenderMarker(kProfilerCategoryRender, "Camera.Render", kProfilerMarkerFlagAvailabilityNonDev);
+    ProfilerMarker g_CameraRenderMarker(kProfilerCategoryRender, "Camera.Render",
+                                        kProfilerMarkerFlagAvailabilityNonDev);
 
     // One camera's turn in a frame walk: its marker with the device's matching profile event.
     class ScopedCameraRenderMarker

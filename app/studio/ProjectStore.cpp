@@ -1304,7 +1304,8 @@ namespace studio
                 const bool shown = name == s_State->gate.ArrowName();
                 child->SetActive(shown);
                 // An arrow that closed with a cancelled gate shows whole again.
-                if (Ref<KolviEngine::Animator> animator = child->GetComponent<KolviEngine::Animator>(); animator && shown)
+                if (Ref<KolviEngine::Animator> animator = child->GetComponent<KolviEngine::Animator>();
+                    animator && shown)
                     animator->SetBool(xk::NewStringUtf8(kGateArrowClosing), false);
             }
         }

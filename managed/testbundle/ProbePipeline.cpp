@@ -38,7 +38,8 @@ namespace TestBundle
         {
             LogLine("[Pipeline] render cameras=").Int(cameras->get_Length()).Post();
             auto holder = xk::New<KolviEngine::GameObject>(u"Pipeline Sprite"_s);
-            xk::Ref<KolviEngine::Material> material = holder->AddComponent<KolviEngine::SpriteRenderer>()->get_sharedMaterial();
+            xk::Ref<KolviEngine::Material> material =
+                holder->AddComponent<KolviEngine::SpriteRenderer>()->get_sharedMaterial();
             LogLine line("[Pipeline] sprite material=");
             if (material)
                 line.Str(material->get_name());

@@ -128,8 +128,8 @@ namespace KolviEngine::UI
             xk::MethodEntry<&S::get_Count>("get_Count", xk::MA_Public | xk::MA_SpecialName),
         };
         static constinit xk::ClassDesc desc =
-            xk::Inflated(xk::MakeDesc<S>("KolviEngine.UI.dll", "KolviEngine.UI", "IndexedSet`1",
-                                         xk::TA_Public, 0, members, int32_t(sizeof members / sizeof members[0])),
+            xk::Inflated(xk::MakeDesc<S>("KolviEngine.UI.dll", "KolviEngine.UI", "IndexedSet`1", xk::TA_Public, 0,
+                                         members, int32_t(sizeof members / sizeof members[0])),
                          &xk::GenericArgs<T>, "IndexedSet`1");
         return desc;
     }
