@@ -123,6 +123,12 @@ namespace KolviEngine::UI
 
         // Text and its events.
         Ref<System::String> get_text() { return m_Text; }
+        // Whether both ends of the selection lie in the drawn range of the text.
+        bool IsSelectionVisible()
+        {
+            const int32_t a = m_CaretPosition + CompositionLength(), b = m_CaretSelectPosition + CompositionLength();
+            return m_DrawStart <= a && m_DrawStart <= b && m_DrawEnd >= a && m_DrawEnd >= b;
+        }
         void set_text(Ref<System::String> value) { SetText(value, true); }
         void SetTextWithoutNotify(Ref<System::String> value) { SetText(value, false); }
         Ref<Text> get_textComponent() { return m_TextComponent; }

@@ -146,6 +146,28 @@ namespace input_field_tests
             });
     }
 
+    // The selection is visible when both of its ends lie in the drawn range.
+    TEST_F(InputFieldTest, TheSelectionIsVisibleWhenBothEndsAreDrawn)
+    {
+        Ref<InputField> field = MakeField();
+        struct Case
+        {
+            int32_t drawStart, drawEnd, caret, select;
+            bool visible;
+        } const cases[] = {
+            {0, 10, 2, 5, true}, {2, 5, 5, 2, true}, {3, 10, 2, 5, false}, {0, 4, 2, 5, false}, {0, 4, 5, 6, false}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(c.drawStart) + ".." + std::to_string(c.drawEnd) + " caret " +
+                         std::to_string(c.caret) + " select " + std::to_string(c.select));
+            field->m_DrawStart = c.drawStart;
+            field->m_DrawEnd = c.drawEnd;
+            field->m_CaretPosition = c.caret;
+            field->m_CaretSelectPosition = c.select;
+            Run([&] { EXPECT_EQ(field->IsSelectionVisible(), c.visible); });
+        }
+    }
+
     // Assigned text: the limit bounds how many characters are checked, null is not the empty
     // text, a single line takes no line breaks, and the caret stays inside.
     TEST_F(InputFieldTest, AssigningText)
