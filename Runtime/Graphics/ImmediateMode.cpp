@@ -125,14 +125,15 @@ namespace
         return *static_cast<ImmediateModeData*>(immediate);
     }
 
+    // Counted with the device that owns it, so the device's memory report includes it.
     void* CreateImmediateMode(GfxDevice& device)
     {
-        return new ImmediateModeData(device);
+        return KOLVI_NEW(ImmediateModeData, kMemGfxDevice)(device);
     }
 
     void DestroyImmediateMode(void* immediate)
     {
-        delete static_cast<ImmediateModeData*>(immediate);
+        KolviDeleteImpl(static_cast<ImmediateModeData*>(immediate), kMemGfxDevice);
     }
 
     void ResetImmediateMode(void* immediate)

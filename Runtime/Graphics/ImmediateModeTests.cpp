@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/ImmediateMode.h"
 
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/testing/ScopedGfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
@@ -230,6 +231,17 @@ namespace
         capturing->ImmediateEnd();
         ASSERT_EQ(capturing->draws.size(), 1u);
         EXPECT_EQ(capturing->draws[0].color, (std::vector<float>{1.0f, 1.0f, 1.0f, 1.0f}));
+    }
+
+    // The per-device state is counted under the device's label for as long as it lives.
+    TEST_F(ImmediateModeTest, ItsStateIsCountedWithTheDevice)
+    {
+        const int64_t before = MemoryManager::GetAllocationCount(kMemGfxDevice);
+        void* immediate = ImmediateModeService::Get().CreateImmediateMode(*capturing);
+        ASSERT_NE(immediate, nullptr);
+        EXPECT_GT(MemoryManager::GetAllocationCount(kMemGfxDevice), before);
+        ImmediateModeService::Get().DestroyImmediateMode(immediate);
+        EXPECT_EQ(MemoryManager::GetAllocationCount(kMemGfxDevice), before);
     }
 
 } // namespace
