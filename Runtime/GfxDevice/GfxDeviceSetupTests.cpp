@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Player/GfxDeviceSettings.h"
@@ -351,6 +352,26 @@ TEST_F(GfxSetupTest, StartupWithAWorkingBackEnd)
     ASSERT_EQ(device, s_LastBackEnd);
     EXPECT_EQ(GetRealGfxDeviceAlt(), device);
     EXPECT_EQ(log.CountPrints("GfxDevice: renderer OpenGL ES 3 (11), threading mode 0"), 1);
+}
+
+namespace
+{
+    // Registered before start-up, as the engine's units register theirs.
+    StaticVertexFormat s_PositionsOnlyFormat(kShaderChannelVertexMask);
+} // namespace
+
+// A static format hands out a format only while a device exists to declare it for.
+TEST_F(GfxSetupTest, StaticVertexFormatsLiveWithTheDevice)
+{
+    const bool resolvedBefore = s_PositionsOnlyFormat.Get() != nullptr;
+    ClearStaticVertexFormats();
+    Boot("force-gfx-direct");
+    ASSERT_NE(InitializeGfxDevice(3, GfxDeviceOptionsFromSettings()), nullptr);
+    EXPECT_NE(s_PositionsOnlyFormat.Get(), nullptr);
+    DestroyGfxDevice();
+    EXPECT_EQ(s_PositionsOnlyFormat.Get(), nullptr);
+    if (resolvedBefore)
+        ResolveStaticVertexFormats();
 }
 
 TEST_F(GfxSetupTest, FrameSyncPointFromTheBootOption)

@@ -14,6 +14,7 @@
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Core/Callbacks/PlayerLoopSteps.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
@@ -94,6 +95,12 @@ GfxDevice* InitializeGfxDevice(int renderingAPI, const GfxDeviceOptions& options
         SetRealGfxDevice(device);
         SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
     }
+    // The engine's shared vertex formats hand out declarations of the device: they resolve
+    // once it exists and are emptied before it goes.
+    ResolveStaticVertexFormats();
+    CallbackArray& beforeDestroyed = GetGfxDeviceCallbacks().beforeDeviceDestroyed;
+    if (!beforeDestroyed.IsRegistered(&ClearStaticVertexFormats))
+        beforeDestroyed.Register(&ClearStaticVertexFormats);
     DeviceShadersService::Get().FinishGraphicsCaps();
     GlobalCallbacks::Get().graphicsCapsInitialized.Invoke();
     RenderTargetsService::Get().AfterDeviceCreated(*device);

@@ -4,7 +4,6 @@
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/MeshScriptBindings.h"
 #include "Runtime/Graphics/Mesh/VariableBoneCountWeights.h"
-#include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Vector3.h"
@@ -817,6 +816,4 @@ void RegisterMeshClass()
     RegisterClass_Mesh();
     AddInternalCallRegistrar(&RegisterMeshInternalCalls);
     InstallDynamicVBOService();
-    // Units declare their static formats before start-up; they resolve with the mesh class.
-    ResolveStaticVertexFormats();
 }
