@@ -303,6 +303,47 @@ TEST(ImageEncoding, PngRoundTripsExactlyBottomRowFirst)
     }
 }
 
+// The writer keeps libpng's own choice of row filters at zlib level 1: its bytes are those of
+// libpng left at its defaults, rows written last to first.
+TEST(ImageEncoding, PngIsLibpngsOwnAtLevelOneWithItsDefaultFilters)
+{
+    const uint32_t w = 64, h = 64;
+    const int channels = 4;
+    // Columns repeat down the image in bands, so rows differ in which filter suits them.
+    std::vector<uint8_t> pixels(size_t(w) * h * channels);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            for (int c = 0; c < channels; ++c)
+                pixels[(size_t(y) * w + x) * channels + c] = uint8_t((x * 37 + c * 11) ^ (y / 8) * 29);
+
+    std::vector<uint8_t> reference;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_write_struct(&png, &info);
+        FAIL() << "reference PNG writer failed";
+    }
+    png_set_write_fn(
+        png, &reference,
+        [](png_structp p, png_bytep data, size_t n)
+        {
+            auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            v->insert(v->end(), data, data + n);
+        },
+        nullptr);
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (uint32_t y = 0; y < h; ++y)
+        png_write_row(png, pixels.data() + size_t(h - 1 - y) * w * channels);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+
+    EXPECT_EQ(Encode(true, pixels, w, h, channels), reference);
+}
+
 TEST(ImageEncoding, JpegHonoursQualityAndDecodesAsRGB)
 {
     const uint32_t w = 64, h = 48;

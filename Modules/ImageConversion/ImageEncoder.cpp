@@ -61,9 +61,6 @@ bool WritePngToCallback(const uint8_t* pixels, uint32_t width, uint32_t height, 
     }
     imageconversion::Png().png_set_write_fn(png, &context, PngWriteCallback, PngFlushCallback);
     imageconversion::Png().png_set_compression_level(png, 1);
-    // One filter for every row: choosing among all five per row doubled the time of encoding a
-    // drawn 1920 x 1080 frame, for files no smaller (the studio saves a hundred at a time).
-    imageconversion::Png().png_set_filter(png, 0, PNG_FILTER_SUB);
     imageconversion::Png().png_set_IHDR(png, info, width, height, 8,
                                         channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
                                         PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

@@ -141,7 +141,7 @@ namespace benchref
         return Picture(d, "background", out.background);
     }
 
-    // libpng at the studio's encoder settings (level 1, the Sub filter on every row), RGBA rows
+    // libpng at the studio's encoder settings (level 1, libpng's default row filters), RGBA rows
     // bottom first as the studio's canvas holds them.
     inline std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height)
     {
@@ -162,7 +162,6 @@ namespace benchref
             },
             nullptr);
         png_set_compression_level(png, 1);
-        png_set_filter(png, 0, PNG_FILTER_SUB);
         png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
