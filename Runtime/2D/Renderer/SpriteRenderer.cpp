@@ -714,7 +714,8 @@ int SpriteRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodePrep
     }
     else
         PrepareRenderData(true);
-    return FillNode(queue, request, false) ? request.nodeIndex : -1;
+    // An incomplete mesh gives no node here without a word: the batched preparation warns.
+    return FillNode(queue, request, NodeRequest::kSingle) == NodeFill::kFilled ? request.nodeIndex : -1;
 }
 
 void RegisterSpriteRendererClass()

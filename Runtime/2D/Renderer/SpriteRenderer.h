@@ -165,8 +165,24 @@ class SpriteRenderer : public Renderer, public SpriteUser
     void SendTilingPropertyChange();
     void ReplaceOwnedRenderData();
     void CompleteTilingJob();
-    // The node for this renderer from already prepared render data; false for none.
-    bool FillNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request, bool threaded);
+    // Who asks for the node: the batched preparation of the visible sprite renderers (on the
+    // main thread or a job worker), or a single request (AddAsRenderNode). A single node
+    // takes no probe data and asks for no instancing; the batched ones keep both.
+    enum class NodeRequest
+    {
+        kBatchedMainThread,
+        kBatchedWorker,
+        kSingle,
+    };
+    enum class NodeFill
+    {
+        kFilled,
+        kNone,
+        // The mesh to draw has not exactly one sub-mesh with indices: no node.
+        kIncompleteMesh,
+    };
+    // The node for this renderer from already prepared render data.
+    NodeFill FillNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request, NodeRequest kind);
 
     PPtr<Sprite> m_Sprite;
     ColorRGBAf m_Color{1.0f, 1.0f, 1.0f, 1.0f};

@@ -153,50 +153,59 @@ void PrepareSpriteRendererNodes(RenderNodePrepareContext& context, bool threaded
             ++context.position;
             continue;
         }
-        if (renderer.FillNode(*context.queue, context.MakeRequest(), threaded))
+        const SpriteRenderer::NodeFill fill = renderer.FillNode(
+            *context.queue, context.MakeRequest(),
+            threaded ? SpriteRenderer::NodeRequest::kBatchedWorker : SpriteRenderer::NodeRequest::kBatchedMainThread);
+        if (fill == SpriteRenderer::NodeFill::kFilled)
         {
             context.nodes[context.nextNodeIndex].lodMask = sceneNode.lodMask;
             ++context.nextNodeIndex;
+        }
+        else if (fill == SpriteRenderer::NodeFill::kIncompleteMesh)
+        {
+            // Workers never log: the main thread meets the same mesh and says so once.
+            if (threaded)
+                context.DeferToMainThread();
+            else
+                DebugStringToFile("Incomplete mesh data in Sprite. Please reimport or recreate the Sprite.",
+                                  "Runtime/2D/Renderer/SpriteRendererJobs", 600, kLogMessageFlagScriptingWarning);
         }
         ++context.position;
     }
 }
 
-bool SpriteRenderer::FillNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request, bool threaded)
+SpriteRenderer::NodeFill SpriteRenderer::FillNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request,
+                                                   NodeRequest kind)
 {
     SpriteRenderData* renderData = GetRenderDataForDrawing();
-    if (renderData == nullptr)
-        return false;
+    if (renderData == nullptr || m_CachedSprite == nullptr)
+        return NodeFill::kNone;
     SharedMeshData* mesh = renderData->AcquireMesh();
     if (mesh == nullptr)
-        return false;
+        return NodeFill::kNone;
     if (!IsCompleteSpriteMesh(*mesh))
     {
         mesh->Release();
-        // Workers never log: the main thread sees the same mesh.
-        if (!threaded)
-            DebugStringToFile("Incomplete mesh data in Sprite. Please reimport or recreate the Sprite.",
-                              "Runtime/2D/Renderer/SpriteRendererJobs", 600, kLogMessageFlagScriptingWarning);
-        return false;
+        return NodeFill::kIncompleteMesh;
     }
     if (mesh->vertexData.GetVertexCount() == 0 || request.allocator == nullptr)
     {
         mesh->Release();
-        return false;
+        return NodeFill::kNone;
     }
     SpriteRenderNodeData* data = static_cast<SpriteRenderNodeData*>(
         request.allocator->Allocate(sizeof(SpriteRenderNodeData), alignof(SpriteRenderNodeData)));
     if (data == nullptr)
     {
         mesh->Release();
-        return false;
+        return NodeFill::kNone;
     }
     RenderNode& node = queue.GetNode(uint32_t(request.nodeIndex));
-    FillRendererNode(node, request, threaded);
+    FillRendererNode(node, request, kind == NodeRequest::kBatchedWorker);
     if (m_SpriteSortPoint == kSpriteSortPointPivot)
         SetNodeLocalAABB(node, CalculateSpritePivotBounds(*this));
-    // Sprites take no probe lighting.
-    ClearNodeProbes(node);
+    if (kind == NodeRequest::kSingle)
+        ClearNodeProbes(node);
     data->mesh = mesh;
     data->color = m_Color;
     data->flipX = m_FlipX ? 1 : 0;
@@ -214,9 +223,16 @@ bool SpriteRenderer::FillNode(RenderNodeQueue& queue, const RenderNodePrepareReq
     node.drawCallback = &DrawSpriteNode;
     node.drawBatchCallback = &DrawSpriteNodeBatch;
     node.cleanupCallback = &ReleaseSpriteRenderNodeData;
-    node.meshID = reinterpret_cast<uintptr_t>(mesh);
-    node.batchFlags = kBatchNodeInstancingRequest;
-    return true;
+    // Nodes of one mesh ID are drawn instanced from the first one's buffers. The sprite's ID
+    // names one mesh while its own render data is drawn; a sliced or tiled renderer draws a
+    // mesh of its own size, so its ID carries the renderer too.
+    static_assert(sizeof(uintptr_t) >= sizeof(uint64_t), "a node's mesh ID holds two 32-bit IDs");
+    node.meshID = uintptr_t(m_CachedSprite->GetSpriteID());
+    if (renderData == m_OwnedRenderData)
+        node.meshID |= uintptr_t(uint32_t(GetInstanceID())) << 32;
+    node.batchFlags =
+        kind == NodeRequest::kSingle ? kBatchNodeBatchable : (kBatchNodeBatchable | kBatchNodeInstancingRequest);
+    return NodeFill::kFilled;
 }
 
 namespace

@@ -5,7 +5,11 @@
 // node whose type data is a SpriteRenderNodeData carved from the queue's pages: it holds a
 // reference on the mesh chosen for drawing (and on the secondary-texture sheet when it has
 // properties) until the queue is cleared. A worker defers renderers whose render data or
-// materials are not ready to the main thread, which prepares (and uploads) them.
+// materials are not ready to the main thread, which prepares (and uploads) them, and those
+// whose mesh is not one indexed sub-mesh, which the main thread reports once and skips.
+// These nodes keep the renderer's probe data and ask for instancing; a node asked for alone
+// (SpriteRenderer::AddAsRenderNode) takes neither. A node's mesh ID is the sprite's ID, with
+// the renderer's added when it draws its own sliced or tiled mesh.
 //
 // Drawing alone: the sprite's vertices are copied into the device's dynamic vertex buffer with
 // the renderer's flips applied and its colour written into a colour channel added for

@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
+#include "Runtime/Graphics/BatchRenderer.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Persistence/SerializedFile.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,31 @@ namespace
                 EXPECT_NEAR(box.GetCenter()[i], centre[i], 1e-5f) << i;
                 EXPECT_NEAR(box.GetExtent()[i], extent[i], 1e-5f) << i;
             }
+        }
+
+        // Prepares the nodes of the visible renderers as a camera's render loop would (job
+        // workers first, what they defer on the main thread); returns the nodes made.
+        static uint32_t PrepareVisible(const std::vector<SpriteRenderer*>& renderers, RenderNodeQueue& queue)
+        {
+            std::vector<SceneNode> sceneNodes(renderers.size());
+            std::vector<int32_t> indices(renderers.size());
+            for (size_t i = 0; i < renderers.size(); ++i)
+            {
+                sceneNodes[i].renderer = renderers[i];
+                indices[i] = int32_t(i);
+            }
+            IndexList visible[2];
+            visible[1].indices = indices.data();
+            visible[1].size = indices.size();
+            RendererCullingSource sources[2];
+            sources[1].nodes = sceneNodes.data();
+            sources[1].count = sceneNodes.size();
+            RenderNodeQueueInput input;
+            input.visibleLists = visible;
+            input.sources = sources;
+            input.listCount = 2;
+            PrepareRenderNodes(input, 0, queue);
+            return queue.GetNodeCount();
         }
 
         std::vector<int32_t> m_Assets;
@@ -357,6 +384,104 @@ namespace
                 EXPECT_EQ(copy->GetColor(), ColorRGBAf(0.25f, 0.5f, 0.75f, 1));
             }
         }
+    }
+
+    // A mesh the renderer cannot draw is reported once, by the main thread: a job worker that
+    // meets it hands it over rather than dropping it unheard.
+    TEST_F(SpriteRendererTest, AnIncompleteMeshIsReportedOnceThoughAWorkerMetIt)
+    {
+        Sprite* sprite = NewSprite(4, 4, Vector2f(0.5f, 0.5f));
+        SharedMeshData* mesh = sprite->GetRenderData().AcquireUnsharedMesh();
+        ASSERT_NE(mesh, nullptr);
+        mesh->subMeshes.push_back(mesh->subMeshes[0]);
+        mesh->Release();
+        SpriteRenderer* renderer = MakeSpriteRenderer("two sub-meshes", sprite);
+        // Ready as the worker sees it, so nothing but the mesh sends it to the main thread.
+        ASSERT_TRUE(renderer->PrepareRenderData(true));
+        ASSERT_TRUE(renderer->PrepareRenderData(false));
+        ASSERT_TRUE(renderer->MaterialsReadyForThreadedPrepare());
+
+        GfxLogCapture log;
+        RenderNodeQueue queue(kMemRenderer);
+        EXPECT_EQ(PrepareVisible({renderer}, queue), 0u);
+        EXPECT_EQ(log.Count("Incomplete mesh data in Sprite. Please reimport or recreate the Sprite."), 1);
+
+        // Asked for as a single node it gives none, without a word.
+        log.Clear();
+        queue.AppendNode();
+        PerThreadPageAllocator pages(queue.GetPageAllocator());
+        RenderNodePrepareRequest request;
+        request.allocator = &pages;
+        EXPECT_EQ(renderer->AddAsRenderNode(queue, request), -1);
+        EXPECT_EQ(log.Count("Incomplete mesh"), 0);
+        queue.Clear(false);
+    }
+
+    // The visible renderers' preparation keeps the renderer's probe data and asks for
+    // instancing; a node asked for alone takes no probes and is only batchable.
+    TEST_F(SpriteRendererTest, BatchedNodesKeepTheirProbesAndSingleNodesDropThem)
+    {
+        Sprite* sprite = NewSprite(4, 4, Vector2f(0.5f, 0.5f));
+        struct Case
+        {
+            const char* name;
+            bool single;
+            uint32_t lightProbeUsage;
+            uint32_t batchFlags;
+        } const cases[] = {
+            {"visible renderers", false, kLightProbeUsageBlendProbes, kBatchNodeBatchable | kBatchNodeInstancingRequest},
+            {"a single node", true, kLightProbeUsageOff, kBatchNodeBatchable},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            SpriteRenderer* renderer = MakeSpriteRenderer(c.name, sprite);
+            uint32_t& flags = renderer->GetWritableRendererData().flags;
+            flags = (flags & ~kLightProbeUsageMask) | (kLightProbeUsageBlendProbes << kLightProbeUsageShift);
+            RenderNodeQueue queue(kMemRenderer);
+            if (c.single)
+            {
+                queue.AppendNode();
+                PerThreadPageAllocator pages(queue.GetPageAllocator());
+                RenderNodePrepareRequest request;
+                request.allocator = &pages;
+                ASSERT_EQ(renderer->AddAsRenderNode(queue, request), 0);
+            }
+            else
+                ASSERT_EQ(PrepareVisible({renderer}, queue), 1u);
+            const RenderNode& node = queue.GetNode(0);
+            EXPECT_EQ((node.rendererData.flags & kLightProbeUsageMask) >> kLightProbeUsageShift, c.lightProbeUsage);
+            EXPECT_EQ(node.batchFlags, c.batchFlags);
+            queue.Clear(false);
+        }
+    }
+
+    // Nodes of one mesh ID are drawn instanced from the first one's buffers: renderers showing
+    // a sprite's own mesh share the sprite's ID; sliced renderers of one sprite draw meshes of
+    // their own sizes and never share one.
+    TEST_F(SpriteRendererTest, NodesOfOneSpriteShareItsIDUnlessTheyDrawTheirOwnMesh)
+    {
+        Sprite* sprite = NewSprite(30, 30, Vector2f(0.5f, 0.5f), Vector4f(10, 10, 10, 10));
+        SpriteRenderer* simpleA = MakeSpriteRenderer("simple a", sprite);
+        SpriteRenderer* simpleB = MakeSpriteRenderer("simple b", sprite);
+        SpriteRenderer* slicedA = MakeSpriteRenderer("sliced a", sprite);
+        SpriteRenderer* slicedB = MakeSpriteRenderer("sliced b", sprite);
+        slicedA->SetDrawMode(kSpriteDrawModeSliced);
+        slicedA->SetSize(Vector2f(1, 1));
+        slicedB->SetDrawMode(kSpriteDrawModeSliced);
+        slicedB->SetSize(Vector2f(2, 1));
+        ASSERT_NE(sprite->GetSpriteID(), 0u);
+        RenderNodeQueue queue(kMemRenderer);
+        ASSERT_EQ(PrepareVisible({simpleA, simpleB, slicedA, slicedB}, queue), 4u);
+        std::map<const BaseRenderer*, uintptr_t> ids;
+        for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
+            ids[queue.GetNode(i).renderer] = queue.GetNode(i).meshID;
+        EXPECT_EQ(ids[simpleA], uintptr_t(sprite->GetSpriteID()));
+        EXPECT_EQ(ids[simpleB], ids[simpleA]);
+        EXPECT_NE(ids[slicedA], ids[simpleA]);
+        EXPECT_NE(ids[slicedB], ids[simpleA]);
+        EXPECT_NE(ids[slicedA], ids[slicedB]);
+        queue.Clear(false);
     }
 
 } // namespace
