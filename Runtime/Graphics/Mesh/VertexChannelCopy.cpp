@@ -3,6 +3,8 @@
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Half.h"
+#include "Runtime/Profiler/ProfilerManager.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 
 #include <cmath>
 #include <cstring>
@@ -10,6 +12,13 @@
 
 namespace
 {
+    // Re-laying out vertices shows in a frame capture under its own name.
+    const ProfilerMarker& CopyChannelsMarker()
+    {
+        static ProfilerMarker marker(kProfilerCategoryRender, "CopyChannels");
+        return marker;
+    }
+
     uint8_t FloatToUNorm8(float x)
     {
         if (std::isnan(x) || x <= 0.0f)
@@ -251,6 +260,7 @@ void CopyChannels(uint32_t vertexCount, uint32_t channelMask, const VertexStream
 {
     if (sourceBytes == nullptr || destinationBytes == nullptr)
         return;
+    ProfilerMarkerScope scope(CopyChannelsMarker());
     for (int c = 0; c < kShaderChannelCount; ++c)
     {
         if (!((channelMask >> c) & 1))

@@ -2,6 +2,8 @@
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Math/Half.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Profiler/ProfilerManager.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 
 #include <gtest/gtest.h>
 
@@ -225,4 +227,21 @@ TEST(VertexChannelCopy, PairsWithoutAConversionLeaveTheDestinationAlone)
     EXPECT_EQ(
         (ConvertOne<float>(kShaderChannelTexCoord0, kChannelFormatUNorm16, 1, uint16_t(9), kChannelFormatFloat32, 1)),
         0.0f);
+}
+
+// Each copy is one sample of the "CopyChannels" marker in a frame capture.
+TEST(VertexChannelCopy, EachCopyIsASampleOfItsMarker)
+{
+    ConvertOne<float>(kShaderChannelVertex, kChannelFormatFloat32, 3, 1.0f, kChannelFormatFloat32, 3);
+    ASSERT_NE(GetProfilerManager(), nullptr);
+    const ProfilerMarker* marker = GetProfilerManager()->GetMarker("CopyChannels");
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->GetCategory(), kProfilerCategoryRender);
+    ProfilerRecorder* recorder = GetProfilerManager()->CreateRecorder(const_cast<ProfilerMarker*>(marker));
+    ASSERT_NE(recorder, nullptr);
+    recorder->SetEnabled(true);
+    ConvertOne<float>(kShaderChannelVertex, kChannelFormatFloat32, 3, 1.0f, kChannelFormatFloat32, 3);
+    ConvertOne<uint8_t>(kShaderChannelColor, kChannelFormatFloat32, 1, 0.5f, kChannelFormatUNorm8, 1);
+    EXPECT_EQ(recorder->GetSampleCount(), 2u);
+    recorder->Release();
 }
