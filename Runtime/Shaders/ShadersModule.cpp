@@ -14,6 +14,7 @@
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/SystemInfoPlatform.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/PluginInterface/ShaderCompilerExtPluginConfigure.h"
 #include "Runtime/Shaders/BuiltinConstantBuffers.h"
@@ -99,7 +100,7 @@ namespace
         int colorSpace = GetActiveColorSpace();
         caps.InitializeDefaultFormats(ShaderGraphicsService::Get().ActiveTierHDRMode(),
                                       colorSpace < 0 ? 0 : colorSpace);
-        caps.UpdateDeferredSupport(0);
+        caps.UpdateDeferredSupport(SystemInfo::GetPhysicalMemoryMB());
     }
 
     // The capability set-up's last step; framebuffer-fetch inputs of a render pass become

@@ -1,8 +1,12 @@
+#include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Services/ShellServices.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/RenderTextureFormatMapping.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/GfxDevice/Formats/TextureFormat.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Shaders/ShadersModule.h"
 #include "Runtime/Shaders/SystemInfoGraphics.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +29,35 @@ namespace
       private:
         GraphicsCaps m_Saved;
     };
+
+    // The capability set-up asks the shell how much memory the device has: too little turns
+    // both deferred paths off.
+    TEST_F(SystemInfoGraphicsTest, DeferredPathsNeedMoreThan449MegabytesOfMemory)
+    {
+        RegisterShadersModule();
+        struct Shell : NullShellServices
+        {
+            int32_t memoryMB = 0;
+            int32_t PhysicalMemoryMB() override { return memoryMB; }
+        } shell;
+        ScopedService<ShellServices> scopedShell(&shell);
+        const struct
+        {
+            int32_t memoryMB;
+            bool deferred;
+        } cases[] = {{449, false}, {450, true}, {0, true}};
+        for (const auto& c : cases)
+        {
+            GraphicsCaps& caps = GetGraphicsCaps();
+            caps.shaderCaps = 0x80;
+            caps.deviceSupportsDeferred = true;
+            caps.maxRenderTargets = 4;
+            shell.memoryMB = c.memoryMB;
+            DeviceShadersService::Get().FinishGraphicsCaps();
+            EXPECT_EQ(caps.supportsDeferredLighting, c.deferred) << c.memoryMB;
+            EXPECT_EQ(caps.supportsDeferredShading, c.deferred) << c.memoryMB;
+        }
+    }
 
     TEST_F(SystemInfoGraphicsTest, PlainValuesComeFromTheCapabilities)
     {
