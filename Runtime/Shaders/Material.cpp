@@ -194,17 +194,19 @@ void SharedMaterialData::ReleaseConstantBuffer()
 }
 
 int SharedMaterialData::ApplyPass(ShaderPassContext& context, Shader* shaderToUse, ShaderPass& pass,
-                                  ShaderSubProgram** programsOut, GrabPassSet* grabSet)
+                                  ShaderSubProgram** programsOut, GrabPassSet* grabSet,
+                                  const RenderStateBlock* stateBlock)
 {
     ShaderSubProgram* programs[6] = {};
-    int result = pass.Apply(int(stateKey), &properties, context, shaderToUse, programs, grabSet);
+    int result = pass.Apply(int(stateKey), &properties, context, shaderToUse, programs, grabSet, stateBlock);
     if (programsOut != nullptr)
         std::copy(programs, programs + 6, programsOut);
     return result;
 }
 
 int SharedMaterialData::ApplyPassWithKeywords(ShaderPassContext& context, Shader* shaderToUse, ShaderPass& pass,
-                                              ShaderSubProgram** programsOut, GrabPassSet* grabSet)
+                                              ShaderSubProgram** programsOut, GrabPassSet* grabSet,
+                                              const RenderStateBlock* stateBlock)
 {
     // The context's keywords are restored however the call ends.
     struct Restore
@@ -214,7 +216,7 @@ int SharedMaterialData::ApplyPassWithKeywords(ShaderPassContext& context, Shader
         ~Restore() { context.keywords = saved; }
     } restore{context, context.keywords};
     context.keywords.Or(keywords);
-    return ApplyPass(context, shaderToUse, pass, programsOut, grabSet);
+    return ApplyPass(context, shaderToUse, pass, programsOut, grabSet, stateBlock);
 }
 
 // ---------------------------------------------------------------------------------------

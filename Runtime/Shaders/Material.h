@@ -29,6 +29,7 @@ class Shader;
 class ShaderPass;
 class ShaderSubProgram;
 struct PerMaterialLayoutEntry;
+struct RenderStateBlock;
 struct ShaderPassContext;
 
 enum SharedMaterialFlags : uint8_t
@@ -44,12 +45,14 @@ class SharedMaterialData : public ThreadSharedObject
     explicit SharedMaterialData(MemLabelId label);
     SharedMaterialData(MemLabelId label, const SharedMaterialData& other);
 
-    // Applies `pass` with this data's state key and sheet; programsOut may be null.
+    // Applies `pass` with this data's state key and sheet; programsOut may be null. The grab
+    // set and the render-state override go to the pass as given.
     int ApplyPass(ShaderPassContext& context, Shader* shader, ShaderPass& pass, ShaderSubProgram** programsOut,
-                  GrabPassSet* grabSet = nullptr);
+                  GrabPassSet* grabSet = nullptr, const RenderStateBlock* stateBlock = nullptr);
     // As ApplyPass, with this data's keywords added to the context's for the call.
     int ApplyPassWithKeywords(ShaderPassContext& context, Shader* shader, ShaderPass& pass,
-                              ShaderSubProgram** programsOut, GrabPassSet* grabSet = nullptr);
+                              ShaderSubProgram** programsOut, GrabPassSet* grabSet = nullptr,
+                              const RenderStateBlock* stateBlock = nullptr);
 
     // Per-material constant buffers (a process-wide mode, off unless switched on): the
     // shader's material textures as device IDs in its per-material order, and the values of

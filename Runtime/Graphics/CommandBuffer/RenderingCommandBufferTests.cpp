@@ -1213,6 +1213,53 @@ namespace
         EXPECT_EQ(applied(nullptr), own);
     }
 
+    // A material's built data applies a pass with the override it is given, with or without
+    // its keywords merged, as the pass itself takes it.
+    TEST_F(CommandBufferTest, AMaterialPassTakesTheStateOverrideItIsGiven)
+    {
+        Shader* shader = m_Material->GetShader();
+        ShaderPass& pass = *shader->GetShaderImpl()->GetActiveSubShader().GetPass(0);
+        m_PassContext.applyStencilState = true;
+        SharedMaterialData* shared = m_Material->AcquireSharedMaterialData();
+        ASSERT_NE(shared, nullptr);
+        RenderStateBlock block;
+        block.blend.renderTarget[0].srcBlend = kBlendOne;
+        block.blend.renderTarget[0].dstBlend = kBlendOne;
+        block.mask = kRenderStateBlend;
+        auto states = [&](const std::function<void()>& apply)
+        {
+            m_Device.ClearLog();
+            apply();
+            std::vector<std::string> out;
+            for (const std::string& line : Operations())
+                if (line.rfind("Set", 0) == 0 && line.find("State(") != std::string::npos)
+                    out.push_back(line);
+            return out;
+        };
+        const std::vector<std::string> own =
+            states([&] { shared->ApplyPass(m_PassContext, shader, pass, nullptr, nullptr, nullptr); });
+        const std::vector<std::string> expected =
+            states([&] { pass.Apply(int(shared->stateKey), &shared->properties, m_PassContext, shader, nullptr,
+                                    nullptr, &block); });
+        ASSERT_EQ(expected.size(), 4u);
+        ASSERT_NE(expected[0], own[0]);
+        const struct
+        {
+            const char* name;
+            std::function<int()> apply;
+        } entries[] = {
+            {"ApplyPass", [&] { return shared->ApplyPass(m_PassContext, shader, pass, nullptr, nullptr, &block); }},
+            {"ApplyPassWithKeywords",
+             [&] { return shared->ApplyPassWithKeywords(m_PassContext, shader, pass, nullptr, nullptr, &block); }},
+        };
+        for (const auto& entry : entries)
+        {
+            SCOPED_TRACE(entry.name);
+            EXPECT_EQ(states([&] { entry.apply(); }), expected);
+        }
+        shared->Release();
+    }
+
     // Which nodes the batched per-draw path may draw: a table over the renderer kind, the draw
     // callbacks, a slot's own property sheet, script-provided light probes and the sub-shader.
     TEST_F(CommandBufferTest, NodeBatcherCompatibilityFollowsKindSheetProbesAndSubShader)
