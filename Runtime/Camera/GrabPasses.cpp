@@ -3,9 +3,12 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Services/CameraServices.h"
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/StereoRenderingPath.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
@@ -87,6 +90,22 @@ namespace
         return isDefaultName ? GrabPasses::GetGrabTextureName() : passGrabName;
     }
 
+
+    // A stereo camera drawing both eyes in one pass holds them side by side or in layers of
+    // its whole target: the whole target is copied (nothing without one). Otherwise the
+    // camera's own rectangle is.
+    RectInt PreparedGrabRegion(const Camera& camera)
+    {
+        const IVRDevice* device = XRService::Get().Device();
+        const int bothEyesAtOnce = kStereoRenderingSinglePass | kStereoRenderingInstancing;
+        if (camera.GetStereoEnabled() && device != nullptr &&
+            (device->GetStereoRenderingPath(&camera) & bothEyesAtOnce) != 0)
+        {
+            const RenderTexture* target = camera.GetCurrentTargetTexture();
+            return target != nullptr ? RectInt(0, 0, target->GetDataWidth(), target->GetDataHeight()) : RectInt();
+        }
+        return RoundRectToRectInt(camera.GetRenderRectangle());
+    }
 } // namespace
 
 struct GrabPassSetAccess
@@ -210,9 +229,7 @@ namespace GrabPasses
         const MemLabelId label = GrabPassSetAccess::Label(grabSet);
         GrabPassSet::GrabTexture* record = KOLVI_NEW(GrabPassSet::GrabTexture, label)(label);
         record->colorSurface = surface;
-        // Without a stereo device the camera's render rectangle is the region copied.
-        record->rect = ClipGrabRect(RoundRectToRectInt(camera.GetRenderRectangle()), texture->GetDataWidth(),
-                                    texture->GetDataHeight());
+        record->rect = ClipGrabRect(PreparedGrabRegion(camera), texture->GetDataWidth(), texture->GetDataHeight());
         texture->SetAsTextureProperty(nameId, record->sheet);
         record->flags = (isDefaultName ? uint32_t(kGrabDefaultName) : 0u) | (reused ? uint32_t(kGrabDone) : 0u);
         GrabPassSetAccess::Textures(grabSet)[nameId] = record;

@@ -5,11 +5,14 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Services/CameraServices.h"
 #include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Services/XRService.h"
+#include "Runtime/GfxDevice/StereoRenderingPath.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureModule.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Camera/GrabPasses.h"
@@ -217,6 +220,55 @@ namespace
             EXPECT_EQ(c.out.y, r.y);
             EXPECT_EQ(c.out.width, r.width);
             EXPECT_EQ(c.out.height, r.height);
+        }
+    }
+
+    // A stereo camera that draws both eyes in one pass grabs its whole current target (here
+    // none, so nothing); one eye at a time grabs the camera's own rectangle.
+    TEST_F(GrabPassesGLESTest, AStereoCameraDrawingBothEyesAtOnceGrabsItsWholeTarget)
+    {
+        GrabPassSet mono(kMemShader);
+        ASSERT_TRUE(GrabPasses::Prepare(mono, *m_Grab, *m_Camera));
+        const RectInt monoRect = mono.GetRect(GrabPasses::GetGrabTextureName());
+        ASSERT_GT(monoRect.width, 0);
+
+        struct Headset : IVRDevice
+        {
+            int path = kStereoRenderingMultiPass;
+            bool GetActive() const override { return true; }
+            bool RendersToEyeTextures() const override { return true; }
+            int GetStereoRenderingPath(const Camera*) const override { return path; }
+        } headset;
+        struct HeadsetXR : NullXRService
+        {
+            IVRDevice* device = nullptr;
+            IVRDevice* Device() override { return device; }
+        } xr;
+        xr.device = &headset;
+        ScopedService<XRService> scopedXR(&xr);
+        ASSERT_TRUE(m_Camera->GetStereoEnabled());
+        ASSERT_EQ(m_Camera->GetCurrentTargetTexture(), nullptr);
+        const struct
+        {
+            int path;
+            bool wholeTarget;
+        } cases[] = {
+            {kStereoRenderingMultiPass, false},
+            {kStereoRenderingSinglePass, true},
+            {kStereoRenderingInstancing, true},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.path);
+            headset.path = c.path;
+            GrabPassSet set(kMemShader);
+            ASSERT_TRUE(GrabPasses::Prepare(set, *m_Grab, *m_Camera));
+            const RectInt rect = set.GetRect(GrabPasses::GetGrabTextureName());
+            const RectInt expected = c.wholeTarget ? RectInt() : monoRect;
+            EXPECT_EQ(rect.x, expected.x);
+            EXPECT_EQ(rect.y, expected.y);
+            EXPECT_EQ(rect.width, expected.width);
+            EXPECT_EQ(rect.height, expected.height);
         }
     }
 
