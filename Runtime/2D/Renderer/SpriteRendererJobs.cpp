@@ -230,8 +230,8 @@ SpriteRenderer::NodeFill SpriteRenderer::FillNode(RenderNodeQueue& queue, const 
     node.meshID = uintptr_t(m_CachedSprite->GetSpriteID());
     if (renderData == m_OwnedRenderData)
         node.meshID |= uintptr_t(uint32_t(GetInstanceID())) << 32;
-    node.batchFlags =
-        kind == NodeRequest::kSingle ? kBatchNodeBatchable : (kBatchNodeBatchable | kBatchNodeInstancingRequest);
+    node.batchFlags = kind == NodeRequest::kSingle ? uint32_t(kBatchNodeBatchable)
+                                                   : uint32_t(kBatchNodeBatchable | kBatchNodeInstancingRequest);
     return NodeFill::kFilled;
 }
 

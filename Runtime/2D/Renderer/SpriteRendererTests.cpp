@@ -105,7 +105,7 @@ namespace
             }
             IndexList visible[2];
             visible[1].indices = indices.data();
-            visible[1].size = indices.size();
+            visible[1].size = int32_t(indices.size());
             RendererCullingSource sources[2];
             sources[1].nodes = sceneNodes.data();
             sources[1].count = sceneNodes.size();
