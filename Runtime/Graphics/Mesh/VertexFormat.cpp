@@ -239,6 +239,12 @@ void AppendDefaultVertexStream(GfxDevice& device, MeshDrawBuffers& buffers, uint
 
 namespace
 {
+    // Which of the device's four recent-layouts caches a caller uses.
+    enum DeviceDeclarationCacheKind : int
+    {
+        kVertexDeclarationCachePerFrameGeometry = 2,
+    };
+
     // Which default stream kind a missing channel reads.
     int DefaultKind(int channel, bool floatDefaults)
     {
@@ -271,7 +277,9 @@ VertexDeclaration* BuildDeclarationFromLayout(GfxDevice& device, const ChannelIn
         else
             out.channels[c] = DefaultStreamRecord(c, stream);
     }
-    return device.GetVertexDeclaration(out);
+    // Geometry built per frame asks for the same few layouts again and again: the device's
+    // recent-layouts cache of this kind answers them without a lookup in its full cache.
+    return device.GetVertexDeclarationMRUCache(kVertexDeclarationCachePerFrameGeometry).Get(device, out);
 }
 
 void AppendDefaultVertexStreams(GfxDevice& device, MeshDrawBuffers& buffers, uint32_t vertexCount,

@@ -85,3 +85,16 @@ TEST_F(MeshTest, UploadGivesTheMeshItsSharedFormatAndStaticFormatsAreBounded)
     ClearStaticVertexFormats();
     EXPECT_EQ(formats.front()->Get(), nullptr);
 }
+
+// Per-frame geometry asks for its layouts through the device's recent-layouts cache: a layout
+// asked for again is answered without the device.
+TEST_F(MeshTest, LayoutDeclarationsComeFromTheRecentLayoutsCache)
+{
+    const VertexChannelsInfo layout = Packed(kShaderChannelVertexMask | kShaderChannelTexCoord0Mask);
+    const uint32_t requested = kShaderChannelVertexMask | kShaderChannelTexCoord0Mask | kShaderChannelColorMask;
+    VertexDeclaration* first = BuildDeclarationFromLayout(*device, layout.channels, requested, 1, false);
+    ASSERT_NE(first, nullptr);
+    device->ClearLog();
+    EXPECT_EQ(BuildDeclarationFromLayout(*device, layout.channels, requested, 1, false), first);
+    EXPECT_TRUE(Recorded("GetVertexDeclaration").empty());
+}
