@@ -396,8 +396,10 @@ namespace
         mesh->subMeshes.push_back(mesh->subMeshes[0]);
         mesh->Release();
         SpriteRenderer* renderer = MakeSpriteRenderer("two sub-meshes", sprite);
-        // Ready as the worker sees it, so nothing but the mesh sends it to the main thread.
+        // Ready as the worker sees it, so nothing but the mesh sends it to the main thread (no
+        // device here to upload to: its buffers count as uploaded).
         ASSERT_TRUE(renderer->PrepareRenderData(true));
+        sprite->GetRenderData().buffersDirty = false;
         ASSERT_TRUE(renderer->PrepareRenderData(false));
         ASSERT_TRUE(renderer->MaterialsReadyForThreadedPrepare());
 
