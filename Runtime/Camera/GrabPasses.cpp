@@ -90,7 +90,6 @@ namespace
         return isDefaultName ? GrabPasses::GetGrabTextureName() : passGrabName;
     }
 
-
     // A stereo camera drawing both eyes in one pass holds them side by side or in layers of
     // its whole target: the whole target is copied (nothing without one). Otherwise the
     // camera's own rectangle is.

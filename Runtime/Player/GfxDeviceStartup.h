@@ -23,8 +23,9 @@ GfxThreadingMode GetGfxThreadingModeFromOptions();
 // shell's API with the options the player's start-up built (the null device, with a log
 // line, when that API's back end cannot be made), the frame synchronisation point, the
 // current and real device, the static vertex formats (emptied again before the device is
-// destroyed), the capability and render-texture start-up and the player-loop sync callbacks. Logs the renderer it chose. Null only when not even the null device
-// could be made.
+// destroyed), the capability and render-texture start-up and the player-loop sync
+// callbacks. Logs the renderer it chose. Null only when not even the null device could be
+// made.
 GfxDevice* InitializeGfxDevice(int renderingAPI, const GfxDeviceOptions& options);
 
 // The configured sync point: the device's default, or "gfx-jobs-sync" by name

@@ -175,7 +175,7 @@ void PrepareSpriteRendererNodes(RenderNodePrepareContext& context, bool threaded
 }
 
 SpriteRenderer::NodeFill SpriteRenderer::FillNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request,
-                                                   NodeRequest kind)
+                                                  NodeRequest kind)
 {
     SpriteRenderData* renderData = GetRenderDataForDrawing();
     if (renderData == nullptr || m_CachedSprite == nullptr)

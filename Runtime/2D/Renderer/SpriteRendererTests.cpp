@@ -431,7 +431,8 @@ namespace
             uint32_t lightProbeUsage;
             uint32_t batchFlags;
         } const cases[] = {
-            {"visible renderers", false, kLightProbeUsageBlendProbes, kBatchNodeBatchable | kBatchNodeInstancingRequest},
+            {"visible renderers", false, kLightProbeUsageBlendProbes,
+             kBatchNodeBatchable | kBatchNodeInstancingRequest},
             {"a single node", true, kLightProbeUsageOff, kBatchNodeBatchable},
         };
         for (const Case& c : cases)

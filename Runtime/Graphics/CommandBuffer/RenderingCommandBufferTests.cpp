@@ -1238,9 +1238,10 @@ namespace
         };
         const std::vector<std::string> own =
             states([&] { shared->ApplyPass(m_PassContext, shader, pass, nullptr, nullptr, nullptr); });
-        const std::vector<std::string> expected =
-            states([&] { pass.Apply(int(shared->stateKey), &shared->properties, m_PassContext, shader, nullptr,
-                                    nullptr, &block); });
+        const std::vector<std::string> expected = states(
+            [&] {
+                pass.Apply(int(shared->stateKey), &shared->properties, m_PassContext, shader, nullptr, nullptr, &block);
+            });
         ASSERT_EQ(expected.size(), 4u);
         ASSERT_NE(expected[0], own[0]);
         const struct
