@@ -6,6 +6,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <png.h>
@@ -342,6 +343,17 @@ TEST(ImageEncoding, PngIsLibpngsOwnAtLevelOneWithItsDefaultFilters)
     png_destroy_write_struct(&png, &info);
 
     EXPECT_EQ(Encode(true, pixels, w, h, channels), reference);
+}
+
+// A picture libpng refuses fails the write, with libpng's own message on the error stream.
+TEST(ImageEncoding, APngLibpngRefusesFailsWithItsOwnMessage)
+{
+    const std::vector<uint8_t> pixels(16 * 4, 0x80);
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(WritePngToCallback(pixels.data(), 0, 4, 16, 4, &out, AppendToByteArray));
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("libpng error"), std::string::npos) << printed;
 }
 
 TEST(ImageEncoding, JpegHonoursQualityAndDecodesAsRGB)

@@ -45,8 +45,9 @@ bool WritePngToCallback(const uint8_t* pixels, uint32_t width, uint32_t height, 
     if (pixels == nullptr || write == nullptr || (channels != 3 && channels != 4) ||
         !imageconversion::PngLibraryLoaded())
         return false;
-    png_structp png = imageconversion::Png().png_create_write_struct(
-        PNG_LIBPNG_VER_STRING, nullptr, imageconversion::PngQuietError, imageconversion::PngIgnoreWarning);
+    // libpng's own handlers: a warning or an error is printed, and an error jumps back to
+    // the recovery point below.
+    png_structp png = imageconversion::Png().png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? imageconversion::Png().png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr)
     {
