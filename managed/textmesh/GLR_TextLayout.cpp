@@ -332,8 +332,8 @@ namespace Zavazozizu
         GLR_LayoutState st;
         WrapPoint wrap;
         bool firstWordOfLine = true;
-        // Set once a word was wider than its line: from then on the text breaks between any
-        // two characters.
+        // Set once a word was wider than its line: the text breaks between any two characters
+        // until the next break opportunity of its own.
         bool characterWrapping = false;
         Placed element;
 
@@ -1117,8 +1117,8 @@ namespace Zavazozizu
                     if (index > line.first)
                     {
                         // A word wider than the line: auto-size tries a smaller size first;
-                        // at the smallest the word breaks between its characters, and so does
-                        // the rest of the text.
+                        // at the smallest the word breaks between its characters, wherever its
+                        // lines end.
                         if (searchSize && size > m_fontSizeMin)
                         {
                             result.widthOverflow = true;
@@ -1220,6 +1220,8 @@ namespace Zavazozizu
                 wrap.characterCount = index;
                 wrap.state = st;
                 firstWordOfLine = false;
+                // The long word has ended: words wrap whole again.
+                lp.characterWrapping = false;
             }
             else if (IsCjk(code) && !st.noBreakActive && m_enableWordWrapping)
             {

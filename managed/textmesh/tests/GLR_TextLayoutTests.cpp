@@ -45,19 +45,20 @@ namespace textmesh_tests
             for (int32_t l = 0; c.wrap && l < info.lineCount; ++l)
                 EXPECT_LE((*info.lineInfo)[l].length, c.width + 0.01f) << c.text << " line " << l;
         }
-        // Once a word was too long for its line, the rest of the text breaks between any two
-        // characters: the word after it is split where its line ends.
+        // A word too long for its line breaks between its characters wherever its lines end;
+        // the word after it wraps whole again.
         {
             const float five = MakeText("aaaaa")->MeasureWidth();
             const float one = MakeText("a")->MeasureWidth();
-            Ref<GLR_CanvasText> t = MakeText("aaaaaaa bbbb", five + one / 2, 500);
+            Ref<GLR_CanvasText> t = MakeText("aaaaaaaaaaaa bbbb", five + one / 2, 500);
             t->set_wordWrapping(true);
             Layout(t, "after a long word");
             GLR_TextInfo& info = *t->get_textInfo().get();
-            ASSERT_EQ(info.lineCount, 3);
+            ASSERT_EQ(info.lineCount, 4);
             EXPECT_EQ((*info.lineInfo)[0].lastCharacterIndex, 4);
-            EXPECT_EQ((*info.characterInfo)[(*info.lineInfo)[1].lastCharacterIndex].character, u'b');
-            EXPECT_EQ((*info.characterInfo)[(*info.lineInfo)[2].firstCharacterIndex].character, u'b');
+            EXPECT_EQ((*info.lineInfo)[1].lastCharacterIndex, 9);
+            EXPECT_EQ((*info.characterInfo)[(*info.lineInfo)[3].firstCharacterIndex].character, u'b');
+            EXPECT_EQ((*info.lineInfo)[3].characterCount, 4);
         }
         // Words stay whole: every line after the first starts a word.
         Ref<GLR_CanvasText> t = MakeText("one two three four five six seven", 120, 500);
