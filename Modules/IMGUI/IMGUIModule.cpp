@@ -255,19 +255,31 @@ namespace
         InvokeGUIUtilityBeginGUI(skinMode, instanceID, layoutType);
         ScriptingExceptionPtr exception = nullptr;
         ScriptingInvocation invocation(behaviour->GetInstance(), method);
+        // GUIUtility decides whether an exception is worth a log entry: the GUI's own exit
+        // exception (GUIUtility.ExitGUI) ends the call as planned and is not an error.
+        invocation.logException = false;
         invocation.Invoke(&exception);
         if (exception != nullptr)
         {
+            if (s_State != nullptr)
+            {
+                auto it = s_State->behaviours.find(instanceID);
+                if (it != s_State->behaviours.end())
+                    it->second->MarkThrew();
+            }
             if (!InvokeGUIUtilityEndGUIFromException(exception))
+            {
                 Scripting::LogException(exception, instanceID, nullptr, true);
-            auto it = s_State != nullptr ? s_State->behaviours.find(instanceID) : s_State->behaviours.end();
-            if (s_State != nullptr && it != s_State->behaviours.end())
-                it->second->MarkThrew();
-            (void)display;
-            return 1;
+                return 0;
+            }
         }
-        InvokeGUIUtilityEndGUI(layoutType);
-        return 0;
+        else
+            InvokeGUIUtilityEndGUI(layoutType);
+        // Whether the GUI took the event.
+        if (!GUIStatesExist() || display < 0 || display >= kGUIDisplayCount)
+            return 0;
+        const InputEvent* current = GetGUIStateForDisplay(display).event;
+        return current != nullptr && current->type == InputEvent::kUsed ? 1 : 0;
     }
 
     // Behaviours with OnGUI join the module's list and are called through GUIUtility's

@@ -86,7 +86,8 @@ class MonoBehaviourGUIService
     virtual int32_t GUILayoutFlag(ScriptingClassPtr scriptClass) = 0;
     // Links the behaviour's OnGUI node into the module's list.
     virtual void LinkOnGUI(BehaviourListNode& node) = 0;
-    // The module's OnGUI entry: (c, state, a, b, OnGUI method, instance ID).
+    // The module's OnGUI entry: (c, state, a, b, OnGUI method, instance ID). 1 when the GUI
+    // used the current event, else 0 (also after an exception the GUI did not take as its own).
     virtual int32_t CallOnGUI(int32_t c, MonoBehaviourGUIState* state, int32_t a, int32_t b, ScriptingMethodPtr method,
                               int32_t instanceID) = 0;
 };

@@ -3,7 +3,8 @@
 # OnGUI probe draws a box with a label, a button, a toggle, a slider, a scroll view, a
 # window dragged by its title, a GUILayout area, a baked 2 x 2 picture through
 # GUI.DrawTexture and Graphics.DrawTexture and through a group that cuts it at its edge;
-# a second behaviour's OnGUI throws on every event. Scripted touches click, flip, slide
+# a second behaviour's OnGUI throws on every event, a third leaves through GUIUtility.ExitGUI
+# on every event. Scripted touches click, flip, slide
 # and drag; screenshots check the texels, the default skin's button colours (normal and
 # held), the toggle's check box beside its readable label and the clip. The screen is
 # 400 x 300 at scale 1: script points are pixels.
@@ -63,9 +64,14 @@ if run touches 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script
     expect_count "[IMGUI] window x=" 1
     # The default skin is the one the resource file stores (object 11000).
     expect_line "[IMGUI] skin GameSkin stored=True"
-    # The throwing behaviour is logged and the probe keeps working after it.
+    # The throwing behaviour is logged, each exception once, and the probe keeps working
+    # after it.
     expect_line "[IMGUI] throwing"
     expect_line "InvalidOperationException: OnGUI fails on purpose"
+    expect_count "OnGUI fails on purpose (first)" 1
+    # Leaving OnGUI through GUIUtility.ExitGUI is no error.
+    expect_line "[IMGUI] exiting"
+    expect_no_line "ExitGUIException"
     expect_no_line "pushing more GUIClips than you are popping"
     if [ -s "$WORK/normal.png" ]; then
         # The picture's texels (blue, yellow over red, green) by GUI.DrawTexture and by

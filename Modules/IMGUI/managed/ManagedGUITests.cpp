@@ -10,12 +10,16 @@
 #include "KolviEngine/ScriptableObject.h"
 #include "KolviEngine/GUIUtility.h"
 #include "KolviEngine/MonoBehaviour.h"
+#include "xk/exception.h"
 #include "xk/register.h"
 #include "xk/icall.h"
 #include "Modules/IMGUI/GUIControlIDs.h"
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/IMGUIModule.h"
 #include "Runtime/Export/ExportBindings.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
+#include "Runtime/Input/InputEvent.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
@@ -43,6 +47,41 @@ namespace managed_gui_tests
       public:
         void OnGUI() {}
     };
+
+    // OnGUI bodies of the behaviour GUI call's cases: whether they use the event, then
+    // whether they leave through GUIUtility.ExitGUI or another exception.
+    class UsingGUI : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(UsingGUI, KolviEngine::MonoBehaviour)
+      public:
+        void OnGUI() { Event::get_current()->Use(); }
+    };
+    class ExitingAfterUseGUI : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(ExitingAfterUseGUI, KolviEngine::MonoBehaviour)
+      public:
+        void OnGUI()
+        {
+            Event::get_current()->Use();
+            GUIUtility::ExitGUI();
+        }
+    };
+    class ExitingGUI : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(ExitingGUI, KolviEngine::MonoBehaviour)
+      public:
+        void OnGUI() { GUIUtility::ExitGUI(); }
+    };
+    class FailingAfterUseGUI : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(FailingAfterUseGUI, KolviEngine::MonoBehaviour)
+      public:
+        void OnGUI()
+        {
+            Event::get_current()->Use();
+            xk::Throw(xk::New<System::InvalidOperationException>(u"OnGUI failed"_s));
+        }
+    };
 } // namespace managed_gui_tests
 
 // clang-format off
@@ -51,6 +90,22 @@ XK_BEGIN_CLASS(managed_gui_tests::SecondDisplayGUI, "ManagedGUITests.dll", "", "
     XK_METHOD(OnGUI, xk::MA_Private, XK_ATTRS(XK_ATTR(KolviEngine::GUITargetAttribute, 1)))
 XK_END_CLASS()
 XK_BEGIN_CLASS(managed_gui_tests::AnyDisplayGUI, "ManagedGUITests.dll", "", "AnyDisplayGUI", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnGUI, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(managed_gui_tests::UsingGUI, "ManagedGUITests.dll", "", "UsingGUI", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnGUI, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(managed_gui_tests::ExitingAfterUseGUI, "ManagedGUITests.dll", "", "ExitingAfterUseGUI", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnGUI, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(managed_gui_tests::ExitingGUI, "ManagedGUITests.dll", "", "ExitingGUI", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnGUI, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(managed_gui_tests::FailingAfterUseGUI, "ManagedGUITests.dll", "", "FailingAfterUseGUI", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(OnGUI, xk::MA_Private)
 XK_END_CLASS()
@@ -535,6 +590,77 @@ namespace managed_gui_tests
             Ref<System::String> key = xk::NewString(c.name, int32_t(name.size()));
             EXPECT_EQ(style.raw(), skin->FindStyle(key).raw()) << std::string(name.begin(), name.end());
             EXPECT_EQ(key, style->get_name()) << std::string(name.begin(), name.end());
+        }
+    }
+
+    // The module runs the OnGUI of a script behaviour: it reports whether the GUI used the
+    // event, and GUIUtility alone decides which exception is logged (once, with the behaviour).
+    class BehaviourGUICallTest : public ManagedGUITest
+    {
+      protected:
+        void SetUp() override
+        {
+            ManagedGUITest::SetUp();
+            IMGUIModule::Initialize();
+        }
+        void TearDown() override
+        {
+            for (::GameObject* go : m_Made)
+                GameObjectUtility::DestroyObjectHighLevel(go);
+            m_Made.clear();
+            // The module's clean-up takes the GUI states with it; the base fixture's own
+            // clean-up expects them.
+            IMGUIModule::Cleanup();
+            CreateGUIStates();
+            PushGUIDisplay(0);
+            ManagedGUITest::TearDown();
+        }
+        ::MonoBehaviour* AddGUI(const char* className)
+        {
+            ScriptingAssemblyPtr assembly = ScriptingRuntime::OpenAssembly("ManagedGUITests.dll");
+            ScriptingClassPtr klass =
+                assembly != nullptr
+                    ? ScriptingClassFromName(ScriptingRuntime::AssemblyGetImage(assembly), "", className)
+                    : nullptr;
+            if (klass == nullptr)
+                return nullptr;
+            ::GameObject* go = GameObjectUtility::CreateGameObject(className, nullptr);
+            m_Made.push_back(go);
+            return AddScriptComponent(*go, klass);
+        }
+        std::vector<::GameObject*> m_Made;
+    };
+
+    TEST_F(BehaviourGUICallTest, TheCallReportsAUsedEventAndLogsOnlyExceptionsTheGUIRefuses)
+    {
+        struct Case
+        {
+            const char* className;
+            int32_t result;
+            int exceptionLogs;
+        };
+        const Case cases[] = {
+            {"AnyDisplayGUI", 0, 0},
+            {"UsingGUI", 1, 0},
+            // The GUI's exit is its own: the event it used stays used, nothing is logged.
+            {"ExitingAfterUseGUI", 1, 0},
+            {"ExitingGUI", 0, 0},
+            // Another exception is logged once, and the call reports nothing used.
+            {"FailingAfterUseGUI", 0, 1},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.className);
+            ::MonoBehaviour* behaviour = AddGUI(c.className);
+            ASSERT_NE(behaviour, nullptr);
+            SetEvent(InputEvent::kRepaint, 0, 0);
+            Logs().clear();
+            EXPECT_EQ(behaviour->DoGUI(0, 0, 0), c.result);
+            EXPECT_EQ(CountExceptionLogs(), c.exceptionLogs);
+            if (c.exceptionLogs > 0)
+            {
+                EXPECT_EQ(Logs().back().instanceID, behaviour->GetInstanceID());
+            }
         }
     }
 } // namespace managed_gui_tests

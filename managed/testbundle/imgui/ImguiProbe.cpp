@@ -152,8 +152,19 @@ namespace TestBundle
         {
             logged = true;
             LogLine("[IMGUI] throwing").Post();
+            xk::Throw(xk::New<System::InvalidOperationException>(u"OnGUI fails on purpose (first)"_s));
         }
         xk::Throw(xk::New<System::InvalidOperationException>(u"OnGUI fails on purpose"_s));
+    }
+
+    void ExitingGUI::OnGUI()
+    {
+        if (!logged)
+        {
+            logged = true;
+            LogLine("[IMGUI] exiting").Post();
+        }
+        GUIUtility::ExitGUI();
     }
 } // namespace TestBundle
 
@@ -173,6 +184,11 @@ XK_BEGIN_CLASS(TestBundle::ImguiProbe, "Assembly-CSharp.dll", "", "ImguiProbe", 
     XK_METHOD(DrawWindow, xk::MA_Private)
 XK_END_CLASS()
 XK_BEGIN_CLASS(TestBundle::ThrowingGUI, "Assembly-CSharp.dll", "", "ThrowingGUI", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(logged, xk::FA_Private)
+    XK_METHOD(OnGUI, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(TestBundle::ExitingGUI, "Assembly-CSharp.dll", "", "ExitingGUI", xk::TA_Public)
     XK_CTOR()
     XK_FIELD(logged, xk::FA_Private)
     XK_METHOD(OnGUI, xk::MA_Private)

@@ -18,7 +18,10 @@
 // a window (10,220,150,60) dragged by its top 20 pixels, and "Glyphs" in white at
 // (220,255) over the black screen.
 //
-// ThrowingGUI: an OnGUI that throws on every event, logging "[IMGUI] throwing" once.
+// ThrowingGUI: an OnGUI that throws on every event, logging "[IMGUI] throwing" once; the
+// first exception's message ends in "(first)".
+// ExitingGUI: an OnGUI that leaves through GUIUtility.ExitGUI on every event, logging
+// "[IMGUI] exiting" once.
 
 #include "KolviEngine/GUI.h"
 #include "KolviEngine/MonoBehaviour.h"
@@ -52,6 +55,16 @@ namespace TestBundle
     class ThrowingGUI : public KolviEngine::MonoBehaviour
     {
         XK_CLASS(ThrowingGUI, KolviEngine::MonoBehaviour)
+      public:
+        void OnGUI();
+
+      private:
+        bool logged = false;
+    };
+
+    class ExitingGUI : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(ExitingGUI, KolviEngine::MonoBehaviour)
       public:
         void OnGUI();
 
