@@ -91,8 +91,8 @@ void ManagedSendMouseEvents(int argument)
         return;
     if (GetInputLegacyScriptingClasses().sendMouseEvents_DoSendMouseEvents == nullptr)
         return;
-    ScriptingExceptionPtr exception = nullptr;
-    InvokeSendMouseEventsDoSendMouseEvents(argument, &exception);
+    // No slot: the invocation logs what the managed side raised.
+    InvokeSendMouseEventsDoSendMouseEvents(argument);
 }
 
 void ForwardLogMessageToManaged(const LogEntry& entry, LogType type, bool isMainThread)

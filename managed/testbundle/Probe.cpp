@@ -51,10 +51,17 @@ namespace TestBundle
             LogLine("[Probe] before render frame=").Int(KolviEngine::Time::get_frameCount()).Post();
         }
 
+        bool g_HitTestFailed = false;
+
         // The probe's object lies under the pointer while it is 20 to 40 pixels from the
-        // screen's left edge.
+        // screen's left edge. In frame 12, after the mouse messages, the hit test fails once.
         void HitProbe(KolviEngine::Vector3 mouse, int32_t, Ref<KolviEngine::SendMouseEvents::HitArray> hits)
         {
+            if (!g_HitTestFailed && KolviEngine::Time::get_frameCount() == 12)
+            {
+                g_HitTestFailed = true;
+                xk::Throw(xk::New<System::InvalidOperationException>(u"hit test fails on purpose"_s));
+            }
             if (mouse.x < 20.0f || mouse.x > 40.0f || !g_HitTarget)
                 return;
             KolviEngine::SendMouseEvents::HitInfo hit;

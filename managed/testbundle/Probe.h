@@ -12,7 +12,8 @@
 //               "Fire1" on every frame where one of them is set.
 //   events:     a before-render callback ("[Probe] before render frame=<n>", first call),
 //               a hit test that reports the probe's own object under the pointer, so the
-//               mouse messages arrive ("[Probe] OnMouseDown frame=<n>" ...).
+//               mouse messages arrive ("[Probe] OnMouseDown frame=<n>" ...); in frame 12
+//               it throws InvalidOperationException("hit test fails on purpose"), once.
 //   resources:  Resources.GetBuiltinResource of a mesh name and of an empty path.
 //   logText:    Debug.Log of texts the log must print unchanged.
 //   logFaults:  a throwing log-message handler, then a throwing log handler while an

@@ -74,7 +74,8 @@ done
 # The probe: the display link paced to the target frame rate of 10 (a tenth of a second
 # per frame of the virtual clock), the fixed step set from the script, the before-render
 # list run, a tap over the probe's object turned into mouse messages by the per-frame
-# mouse-event step (the hit test is the probe's own: cameras cannot pick yet) and into the
+# mouse-event step (the hit test is the probe's own: cameras cannot pick yet; it fails once
+# in frame 12, which is logged) and into the
 # "Fire1" button and axis, the engine's own resources named but not in this bundle's
 # files, and Application.Quit() ending the run in frame 14.
 cat >"$WORK/probe.ks" <<'SCRIPT'
@@ -98,7 +99,9 @@ if run probe 0 --bundle "$PROBE" --home "$WORK/home-probe" --screen 160x90@1 --s
         "[Probe] input frame=7 button=True down=False up=False axis=1.00 raw=1.00" "[Probe] OnMouseUpAsButton frame=8" \
         "[Probe] OnMouseUp frame=8" "[Probe] input frame=8 button=False down=False up=True axis=0.00 raw=0.00" \
         "[Probe] OnMouseExit frame=10" "[Probe] input frame=10 button=True down=True up=False axis=1.00 raw=1.00" \
-        "[Probe] quit frame=14" "host: frames=12 errors=3 exit=0"
+        "[Probe] quit frame=14" "host: frames=12 errors=4 exit=0"
+    # The mouse-event step's own exception (the hit test's, in frame 12) is logged once.
+    expect_count "InvalidOperationException: hit test fails on purpose" 1
     # The quit request ends the run after its frame, long before the script's end.
     expect_no_line "applicationWillResignActive"
     # The second press lies outside the probe's object: no second OnMouseDown.
