@@ -6,6 +6,7 @@
 #include "Runtime/Utilities/ProcessClock.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -209,7 +210,7 @@ void InputSystemState::GrowBuffer(int32_t start, uint32_t size)
     const int32_t step = std::max<int32_t>(int32_t(RoundUpTo4(size)), 1024);
     while (newSize < start + int32_t(size))
         newSize += step;
-    if (m_Data != m_Own.data() || int32_t(m_Own.size()) < newSize)
+    if (int32_t(m_Own.size()) < newSize)
     {
         // The usable length grows by steps, the storage under it geometrically: a burst of
         // events in one update must not copy the buffer once per step.
@@ -357,9 +358,13 @@ void InputSystemState::Update(NativeInputUpdateType updateType)
 
     if (buffer.eventBuffer != nullptr && buffer.eventBuffer != m_Data && buffer.capacityInBytes > 0)
     {
-        // The package handed us memory of its own to fill from now on.
-        std::vector<uint8_t>().swap(m_Own);
-        m_Data = static_cast<uint8_t*>(buffer.eventBuffer);
+        // The package handed back memory of its own: its bytes are copied, the memory stays
+        // the package's (it may free or reuse it once the call returned).
+        const size_t capacity = size_t(buffer.capacityInBytes);
+        if (m_Own.size() < capacity)
+            std::vector<uint8_t>(capacity, 0).swap(m_Own);
+        std::memcpy(m_Own.data(), buffer.eventBuffer, capacity);
+        m_Data = m_Own.data();
         m_Size = buffer.capacityInBytes;
     }
     // What the package leaves stays buffered; a size outside the buffer would let the next

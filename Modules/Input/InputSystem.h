@@ -160,8 +160,8 @@ class InputSystemState
     int64_t m_MainThreadIds = 0;
     int64_t m_MainThreadIdsEnd = 0;
 
-    // The update's events, back to back at 4-byte boundaries. m_Data is m_Own's storage or
-    // memory the managed side handed back (not owned).
+    // The update's events, back to back at 4-byte boundaries. m_Data is m_Own's storage; m_Size
+    // is the usable part of it (m_Own may be longer).
     std::vector<uint8_t> m_Own;
     uint8_t* m_Data = nullptr;
     int32_t m_Size = 0;

@@ -39,8 +39,12 @@ namespace
         std::vector<DeliveredEvent> events;
         std::vector<std::string> calls;
         NativeInputEventBuffer lastBuffer;
+        // Memory of the managed side's own handed back after the call, holding
+        // replacementCount events in its first replacementSize bytes.
         void* replacementBuffer = nullptr;
         int32_t replacementCapacity = 0;
+        int32_t replacementCount = 0;
+        int32_t replacementSize = 0;
 
         bool ShouldRunUpdate(NativeInputUpdateType) override
         {
@@ -76,6 +80,8 @@ namespace
             {
                 buffer->eventBuffer = replacementBuffer;
                 buffer->capacityInBytes = replacementCapacity;
+                buffer->eventCount = replacementCount;
+                buffer->sizeInBytes = replacementSize;
             }
         }
     };
@@ -313,25 +319,34 @@ namespace
         EXPECT_EQ(state.GetBufferedEventCount(), 0);
     }
 
-    TEST_F(InputSystemTest, AnotherBufferHandedBackIsFilledFromThenOn)
+    TEST_F(InputSystemTest, AnotherBufferHandedBackIsCopiedAndStaysTheManagedSides)
     {
+        // The managed side hands back a block of its own with one event left in it.
         std::vector<uint8_t> external(2048, 0);
+        const std::vector<uint8_t> left = MakeEvent(kText, 24, 3);
+        std::copy(left.begin(), left.end(), external.begin());
         managed.replacementBuffer = external.data();
         managed.replacementCapacity = int32_t(external.size());
-        std::vector<uint8_t> event = MakeEvent(kText, 24);
-        state.QueueEvent(event.data());
+        managed.replacementCount = 1;
+        managed.replacementSize = int32_t(left.size());
+        state.QueueEvent(MakeEvent(kText, 24).data());
         Deliver();
         managed.replacementBuffer = nullptr;
+        EXPECT_NE(state.GetBufferData(), external.data());
+        EXPECT_EQ(state.GetBufferedEventCount(), 1);
 
-        state.QueueEvent(event.data());
-        EXPECT_EQ(state.GetBufferData(), external.data());
-        // Past the handed-back capacity the back end moves to storage of its own, keeping the events.
+        // Once the call returned the block is the managed side's to reuse; the module's copy
+        // keeps the event, and the new ones follow it.
+        std::fill(external.begin(), external.end(), uint8_t(0xEE));
         for (int i = 0; i < 3; ++i)
             state.QueueEvent(MakeEvent(kText, 1000).data());
-        EXPECT_NE(state.GetBufferData(), external.data());
         managed.events.clear();
         Deliver();
-        EXPECT_EQ(managed.events.size(), 4u);
+        ASSERT_EQ(managed.events.size(), 4u);
+        EXPECT_EQ(managed.events[0].bytes, left);
+        EXPECT_EQ(managed.events[0].deviceId, 3);
+        EXPECT_EQ(managed.events[1].offset, 24);
+        EXPECT_NE(managed.lastBuffer.eventBuffer, static_cast<void*>(external.data()));
     }
 
     TEST_F(InputSystemTest, DeviceIdsStopAtTheSixteenBitLimit)

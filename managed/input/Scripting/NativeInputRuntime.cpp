@@ -156,7 +156,8 @@ namespace KolviEngine::InputSystem
         record->sizeInBytes = int32_t(std::max<int64_t>(events.sizeInBytes(), 0));
         if (events.ownsMemory())
         {
-            // Grown into memory of its own: the back end fills that from now on, so it stays.
+            // Grown into memory of its own: the back end copies the events from it, and it
+            // stays until the next update hands over the buffer again.
             m_GrownEvents = std::make_unique<LowLevel::InputEventBuffer>(std::move(events));
             record->eventBuffer = m_GrownEvents->bufferPtr();
             record->capacityInBytes = int32_t(std::min<int64_t>(m_GrownEvents->capacityInBytes(), INT32_MAX));
