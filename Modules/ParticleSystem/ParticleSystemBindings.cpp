@@ -160,7 +160,7 @@ namespace
         // An empty slot before an assigned one is passed over, so the array holds no gaps.
         for (int slot = 0; slot < 4 && written < length; ++slot)
             if (Mesh* mesh = renderer->GetMesh(slot))
-                *ScriptingArrayElementPtrRef(meshes, written++) = Scripting::GetManagedWrapperForObject(mesh);
+                ScriptingArraySetRef(meshes, written++, Scripting::GetManagedWrapperForObject(mesh));
         return written;
     }
 } // namespace

@@ -96,7 +96,7 @@ namespace UI
                 if (items == nullptr || ScriptingArrayLength(items) < n)
                 {
                     items = ScriptingArrayNew(m_ElementClass, m_ElementSize, n);
-                    Field<ScriptingArrayPtr>(m_ItemsOffset) = items;
+                    ScriptingStoreRef(&Field<ScriptingArrayPtr>(m_ItemsOffset), items);
                 }
                 Field<int32_t>(m_SizeOffset) = n;
                 ++Field<int32_t>(m_VersionOffset);

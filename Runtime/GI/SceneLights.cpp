@@ -196,8 +196,8 @@ bool SceneLights::RequestLightsFromScripts(const std::vector<Light*>& lights, GI
     if (array == nullptr)
         return false;
     for (size_t i = 0; i < lights.size(); ++i)
-        *ScriptingArrayElementPtrRef(array, int32_t(i)) =
-            lights[i] != nullptr ? Scripting::GetManagedWrapperForObject(lights[i]) : nullptr;
+        ScriptingArraySetRef(array, int32_t(i),
+                             lights[i] != nullptr ? Scripting::GetManagedWrapperForObject(lights[i]) : nullptr);
     ScriptingExceptionPtr exception = nullptr;
     InvokeLightmappingRequestLights(array, records, int32_t(lights.size()), &exception);
     if (exception != nullptr)

@@ -106,7 +106,7 @@ namespace
         if (array == nullptr)
             return nullptr;
         for (int i = 0; i < count; ++i)
-            *ScriptingArrayElementPtrRef(array, i) = WrapperOf(renderer.GetInstantiatedMaterial(i));
+            ScriptingArraySetRef(array, i, WrapperOf(renderer.GetInstantiatedMaterial(i)));
         return array;
     }
 } // namespace

@@ -55,7 +55,7 @@ namespace
         if (array == nullptr)
             return nullptr;
         for (size_t i = 0; i < bones.size(); ++i)
-            *ScriptingArrayElementPtrRef(array, int(i)) = SkinnedWrapperOf(bones[i]);
+            ScriptingArraySetRef(array, int(i), SkinnedWrapperOf(bones[i]));
         return array;
     }
     void SkinnedMeshRenderer_set_bones(ScriptingObjectPtr self, ScriptingArrayPtr bones)
