@@ -37,12 +37,13 @@ namespace
         return *object;
     }
 
-    // Test B: a required argument.
-    template <class T> T& NotNull(ScriptingObjectPtr wrapper, const char* name)
+    // Test B: an argument the managed wrapper always supplies (its own object, mostly): null
+    // or destroyed is the same failure as a call on a destroyed object.
+    template <class T> T& NotNull(ScriptingObjectPtr wrapper)
     {
         T* object = Optional<T>(wrapper);
         if (object == nullptr)
-            Scripting::RaiseArgumentNullException(name);
+            Scripting::RaiseNullReferenceExceptionEmpty();
         return *object;
     }
 
@@ -114,7 +115,7 @@ namespace
 
     int32_t AudioClip_GetData(ScriptingObjectPtr clip, ScriptingArrayPtr data, int32_t samples, int32_t offset)
     {
-        AudioClip& native = NotNull<AudioClip>(clip, "clip");
+        AudioClip& native = NotNull<AudioClip>(clip);
         if (AudioDisabled())
             return 0;
         const uint32_t frames = FramesThatFit(data, samples, native.GetChannelCount());
@@ -124,7 +125,7 @@ namespace
 
     int32_t AudioClip_SetData(ScriptingObjectPtr clip, ScriptingArrayPtr data, int32_t samples, int32_t offset)
     {
-        AudioClip& native = NotNull<AudioClip>(clip, "clip");
+        AudioClip& native = NotNull<AudioClip>(clip);
         if (AudioDisabled())
             return 0;
         const uint32_t frames = FramesThatFit(data, samples, native.GetChannelCount());
@@ -166,12 +167,12 @@ namespace
 
     float AudioSource_GetPitch(ScriptingObjectPtr source)
     {
-        return NotNull<AudioSource>(source, "source").GetPitch();
+        return NotNull<AudioSource>(source).GetPitch();
     }
 
     void AudioSource_SetPitch(ScriptingObjectPtr source, float pitch)
     {
-        AudioSource& native = NotNull<AudioSource>(source, "source");
+        AudioSource& native = NotNull<AudioSource>(source);
         if (std::isinf(pitch))
         {
             WarningStringObject("Attempt to set pitch to infinite value from script ignored!", native.GetInstanceID());
@@ -207,7 +208,7 @@ namespace
 
     void AudioSource_PlayHelper(ScriptingObjectPtr source, uint64_t delay)
     {
-        AudioSource& native = NotNull<AudioSource>(source, "source");
+        AudioSource& native = NotNull<AudioSource>(source);
         if (delay != 0)
             WarningStringObject("Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed "
                                 "instead!",
@@ -224,8 +225,8 @@ namespace
 
     void AudioSource_PlayOneShotHelper(ScriptingObjectPtr source, ScriptingObjectPtr clip, float volumeScale)
     {
-        AudioSource& native = NotNull<AudioSource>(source, "source");
-        AudioClip& audioClip = NotNull<AudioClip>(clip, "clip");
+        AudioSource& native = NotNull<AudioSource>(source);
+        AudioClip& audioClip = NotNull<AudioClip>(clip);
         native.PlayOneShot(&audioClip, volumeScale);
     }
 

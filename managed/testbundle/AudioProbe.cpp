@@ -1,6 +1,7 @@
 #include "AudioProbe.h"
 
 #include "KolviEngine/AudioSettings.h"
+#include "KolviEngine/GameObject.h"
 #include "TestLogText.h"
 #include "xk/array.h"
 #include "xk/exception.h"
@@ -125,6 +126,29 @@ namespace TestBundle
             .Text(" same=")
             .Bool(inOrder)
             .Post();
+        // A source destroyed under its script: asking it anything is a call on a destroyed
+        // object.
+        Ref<AudioSource> doomed = get_gameObject()->AddComponent<AudioSource>();
+        KolviEngine::Object::DestroyImmediate(doomed);
+        try
+        {
+            doomed->get_pitch();
+            LogLine("[Audio] destroyed source answered").Post();
+        }
+        catch (const xk::Thrown<System::NullReferenceException>& e)
+        {
+            LogLine("[Audio] destroyed source NullReferenceException message=\"")
+                .Str(e.get()->get_Message())
+                .Text("\"")
+                .Post();
+        }
+        catch (const xk::Thrown<System::ArgumentNullException>& e)
+        {
+            LogLine("[Audio] destroyed source ArgumentNullException message=\"")
+                .Str(e.get()->get_Message())
+                .Text("\"")
+                .Post();
+        }
         Ref<AudioSource> source = GetComponent<AudioSource>();
         source->set_clip(clip);
         source->Play();

@@ -10,6 +10,8 @@
 //   [Audio] create refused=<n> of <n>   (shapes Create refuses with an argument exception)
 //   [Audio] reader calls=<n> longest=<n> samples=<n> same=<bool>
 //     (a 20,000-sample clip filled by its reader, read back with GetData)
+//   [Audio] destroyed source <exception class> message="<message>"
+//     (the pitch of a second source of its game object, asked after DestroyImmediate)
 // AudioFilterProbe: a script filter on the listener's game object; OnAudioFilterRead (on the
 // mixer thread) passes the samples on unchanged, counts its calls and keeps the longest
 // array it was handed; the first Update after a call logs, once:

@@ -54,6 +54,8 @@ if run wav-output 0 --bundle "$APP" --home "$WORK/home" --frames 60 --audio "wav
     expect_line "[Audio] create channels=9 ArgumentException"
     expect_line "[Audio] create refused=6 of 6"
     expect_line "[Audio] reader calls=5 longest=4096 samples=20000 same=True"
+    # A destroyed source is a null object: NullReferenceException, with no message of its own.
+    expect_line '[Audio] destroyed source NullReferenceException message=""'
     expect_line "[Audio] tone playing=True"
     expect_line "[Audio] scheduled clip=Beep at=1.50 dspTime=0.000 playing=True"
     expect_count "[Audio] filter ran channels=2 longest=2048" 1
