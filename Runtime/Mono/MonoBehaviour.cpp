@@ -514,16 +514,16 @@ void MonoBehaviour::Deactivate(DeactivateOperation operation)
 
 void MonoBehaviour::AwakeFromLoad(AwakeFromLoadMode mode)
 {
+    // The game object's mask follows the script's messages: a script added to a live game
+    // object answers from now on (a physics trigger pair starts its stays when one with
+    // OnTriggerStay comes), one whose class went missing answers nothing.
+    if (GameObject* go = GetGameObjectPtr())
+        go->SetSupportedMessagesDirty();
     if (GetInstance() == nullptr)
     {
         Super::AwakeFromLoad(mode);
         return;
     }
-    // A script added to a live game object answers its messages from now on: the game
-    // object's mask follows (a physics trigger pair starts its stays when one with
-    // OnTriggerStay comes).
-    if (GameObject* go = GetGameObjectPtr())
-        go->SetSupportedMessagesDirty();
     const bool stateMachine = m_ScriptCache && m_ScriptCache->IsStateMachineBehaviour();
     if ((mode & kAnimationAwakeFromLoad) && HasGameObjectAndActive() && !stateMachine && m_ScriptCache &&
         m_ScriptCache->GetMethod(kMessageOnDidApplyAnimationProperties))
@@ -538,12 +538,16 @@ void MonoBehaviour::AwakeFromLoad(AwakeFromLoadMode mode)
         const int kind = m_ScriptCache->GetScriptKind();
         const bool awakeOnly = !stateMachine && HasGameObjectAndActive();
         const bool scriptable = !stateMachine && (kind == 1 || kind == 2);
-        if (awakeOnly || scriptable)
+        // An animator's own copy of a state-machine behaviour (or the one copy animators
+        // share) wakes and enables at its load: no manager will do it for it.
+        const bool stateMachineEnabled =
+            stateMachine && (m_ScriptCache->IsSharedBetweenAnimators() || !IsPersistent()) && GetEnabled();
+        if (awakeOnly || scriptable || stateMachineEnabled)
         {
             CallAwake();
             if (!IsInstanceAlive())
                 return;
-            if (scriptable)
+            if (scriptable || stateMachineEnabled)
             {
                 if (IsInstanceAlive())
                     CallMessage(kMessageOnEnableInternal);

@@ -9,6 +9,7 @@
 #include "Runtime/Mono/LazyScriptCache.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourMessageArguments.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptMessages.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -263,6 +264,24 @@ namespace
         EXPECT_EQ(second->GetSupportedMessages() & (1u << kTestAlways.maskBit), 0u);
         EXPECT_FALSE(MonoBehaviour::CanHandleMessage(second, kTestAlways.messageID));
         EXPECT_TRUE(MonoBehaviour::CanHandleMessage(receiver, kTestAlways.messageID));
+    }
+
+    // A behaviour that lost its script answers nothing: its load takes its messages off its
+    // game object's mask.
+    TEST_F(ScriptMessagesTest, AScriptlessBehaviourLoadsWithoutItsMessagesOnTheGameObject)
+    {
+        GameObject* go = MakeGameObject("Scriptless");
+        MonoBehaviour* receiver = Add(*go, "MessageReceiver");
+        ASSERT_GE(kTestAlways.maskBit, 0);
+        ASSERT_NE(go->GetSupportedMessages() & (1u << kTestAlways.maskBit), 0u);
+        // A script whose class is gone.
+        MonoScript* missing = Object::Produce<MonoScript>();
+        missing->Renew(nullptr);
+        m_Owned.push_back(missing->GetInstanceID());
+        ASSERT_TRUE(receiver->SetScript(missing));
+        ASSERT_EQ(receiver->GetInstance(), nullptr);
+        receiver->AwakeFromLoad(kDefaultAwakeFromLoad);
+        EXPECT_EQ(go->GetSupportedMessages() & (1u << kTestAlways.maskBit), 0u);
     }
 
     TEST_F(ScriptMessagesTest, EngineMessage_ObjectOfTheWrongClassIsRefusedWithAnError)

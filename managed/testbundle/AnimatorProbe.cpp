@@ -42,6 +42,8 @@ XK_BEGIN_CLASS(TestBundle::AnimatorProbe, "Assembly-CSharp.dll", "", "AnimatorPr
 XK_END_CLASS()
 XK_BEGIN_CLASS(TestBundle::StateLogger, "Assembly-CSharp.dll", "", "StateLogger", xk::TA_Public)
     XK_CTOR()
+    XK_METHOD(Awake, xk::MA_Private)
+    XK_METHOD(OnEnable, xk::MA_Private)
     XK_METHOD(OnStateEnter, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(OnStateExit, xk::MA_Public | xk::MA_Virtual)
 XK_END_CLASS()
@@ -176,6 +178,16 @@ namespace TestBundle
             LogLine gone("[Anim] doomed gone frame=");
             gone.Int(s_Frame).Post();
         }
+    }
+
+    void StateLogger::Awake()
+    {
+        LogLine("[AnimState] awake").Post();
+    }
+
+    void StateLogger::OnEnable()
+    {
+        LogLine("[AnimState] enable").Post();
     }
 
     void StateLogger::OnStateEnter(Ref<KolviEngine::Animator>, KolviEngine::AnimatorStateInfo info, int32_t layer)

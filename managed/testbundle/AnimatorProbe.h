@@ -15,7 +15,8 @@
 // and once, when `doomed` has gone: "[Anim] doomed gone frame=<n>".
 //
 // StateLogger (a state-machine behaviour) logs "[AnimState] enter <state>" and
-// "[AnimState] exit <state>" with the frame of the probe. SelfDestroyer destroys its
+// "[AnimState] exit <state>" with the frame of the probe, and "[AnimState] awake" and
+// "[AnimState] enable" when its animator's copy of it wakes. SelfDestroyer destroys its
 // animator's game object in OnStateEnter, deactivating it first so that its bindings go at
 // once (and logs "[AnimState] destroying").
 
@@ -73,6 +74,8 @@ namespace TestBundle
     {
         XK_CLASS(StateLogger, KolviEngine::StateMachineBehaviour)
       public:
+        void Awake();
+        void OnEnable();
         void OnStateEnter(Ref<KolviEngine::Animator> animator, KolviEngine::AnimatorStateInfo info,
                           int32_t layer) override;
         void OnStateExit(Ref<KolviEngine::Animator> animator, KolviEngine::AnimatorStateInfo info,

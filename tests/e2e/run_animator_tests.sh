@@ -83,6 +83,11 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
     expect_order "[AnimState] enter Shown layer=0 frame=48" "[AnimState] exit Shown layer=0 frame=78"
     expect_count "[AnimState] enter" 1
     expect_count "[AnimState] exit" 1
+    # Each animator's copy of a state-machine behaviour wakes and is enabled at its load,
+    # before any message reaches it.
+    expect_order "[AnimState] awake" "[AnimState] enable" "[AnimState] enter Shown layer=0 frame=48"
+    [ "$(grep -cF "[AnimState] awake" "$out")" -eq "$(grep -cF "[AnimState] enable" "$out")" ] ||
+        fail "not every woken state-machine behaviour was enabled"
     expect_count "Parameter 'Goo' does not exist." 1
     # The animator whose behaviour took its bindings away is skipped, the others go on.
     expect_order "[AnimState] destroying frame=2" "[Anim] doomed gone frame=3" "[Anim] frame=4 "
