@@ -126,6 +126,12 @@ namespace UI
         if (root.m_RenderMode == mode)
             return;
         root.m_RenderMode = mode;
+        // An overlay draws over every camera: it starts on the default sorting layer.
+        if (mode == kRenderModeOverlay)
+        {
+            const TagManager* tags = GetTagManagerPtr();
+            root.m_SortingLayerID = tags != nullptr ? int32_t(tags->GetSortingLayerUniqueIDFromName("Default")) : 0;
+        }
         root.UpdateCanvasRectTransform(true);
         if (CanvasManager* manager = GetCanvasManager())
             manager->SortCanvases();
@@ -194,7 +200,7 @@ namespace UI
 
     void Canvas::SetSortingLayerID(int32_t id)
     {
-        if (GetRenderMode() == kRenderModeOverlay || (m_Parent != nullptr && !m_OverrideSorting))
+        if (m_Parent != nullptr && !m_OverrideSorting)
             return;
         // A layer that was deleted (or never existed) would sort by an undefined value.
         const TagManager* tags = GetTagManagerPtr();

@@ -221,12 +221,24 @@ namespace UI
         {
             Self<Canvas>(self).SetCamera(Optional<Camera>(camera));
         }
+        // The kinds of default material a render pipeline asset is asked for
+        // (Material::GetRenderPipelineDefaultMaterial).
+        enum PipelineMaterialKind : int
+        {
+            kPipelineUIMaterial = 4,
+            kPipelineUIETC1SupportedMaterial = 6,
+        };
+        // A render pipeline of the project's own draws its UI with its own material.
         ScriptingObjectPtr Canvas_GetDefaultCanvasMaterial()
         {
+            if (Material* material = Material::GetRenderPipelineDefaultMaterial(kPipelineUIMaterial))
+                return Wrap(material);
             return Wrap(GetDefaultUIMaterial());
         }
         ScriptingObjectPtr Canvas_GetETC1SupportedCanvasMaterial()
         {
+            if (Material* material = Material::GetRenderPipelineDefaultMaterial(kPipelineUIETC1SupportedMaterial))
+                return Wrap(material);
             return Wrap(DefaultMaterial("UI/DefaultETC1", "ETC1 Supported UI Material", g_ETC1UIMaterial));
         }
 

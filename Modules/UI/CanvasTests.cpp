@@ -372,7 +372,7 @@ namespace
         Object::DestroyAndFree(tags);
     }
 
-    TEST_F(CanvasTest, SortingLayersAreSetOnlyOnSortingRootsOutsideOverlaysAndOnlyKnownOnes)
+    TEST_F(CanvasTest, SortingLayersAreSetOnlyOnSortingRootsAndOnlyKnownOnes)
     {
         TagManager* tags = Object::Produce<TagManager>();
         tags->Reset();
@@ -389,7 +389,7 @@ namespace
         const Case cases[] = {
             {"a known layer", kRenderModeWorld, false, false, 12, 12},
             {"an unknown layer", kRenderModeWorld, false, false, 99, 0},
-            {"an overlay", kRenderModeOverlay, false, false, 12, 0},
+            {"an overlay", kRenderModeOverlay, false, false, 12, 12},
             {"a nested canvas", kRenderModeWorld, true, false, 12, 0},
             {"a nested canvas sorting on its own", kRenderModeWorld, true, true, 12, 12},
             {"a nested canvas sorting on its own, unknown layer", kRenderModeWorld, true, true, 99, 0},
@@ -409,6 +409,31 @@ namespace
             EXPECT_EQ(canvas->GetSortingLayerID(), c.expected);
             root->GetGameObject().SetActive(false);
         }
+        SetManagerInContext(kTagManager, previous);
+        Object::DestroyAndFree(tags);
+    }
+
+    // A root turned into an overlay moves to the sorting layer named "Default"; another mode
+    // keeps the layer.
+    TEST_F(CanvasTest, ARootTurnedOverlayMovesToTheDefaultSortingLayer)
+    {
+        TagManager* tags = Object::Produce<TagManager>();
+        tags->Reset();
+        tags->AddSortingLayer("Front", 12);
+        Object* previous = GetManagerFromContext(kTagManager);
+        SetManagerInContext(kTagManager, tags);
+        Canvas* root = MakeCanvas("Root", kRenderModeWorld);
+        Canvas* nested = MakeCanvas("Nested", -1, TransformOf(*root));
+        RunCanvasFrame();
+        root->SetSortingLayerID(12);
+        root->SetRenderMode(kRenderModeCamera);
+        EXPECT_EQ(root->GetSortingLayerID(), 12);
+        // Asked of a nested canvas, the mode is the root's, and so is the move.
+        nested->SetRenderMode(kRenderModeOverlay);
+        EXPECT_EQ(root->GetSortingLayerID(), int32_t(tags->GetSortingLayerUniqueIDFromName("Default")));
+        root->SetSortingLayerID(12);
+        EXPECT_EQ(root->GetSortingLayerID(), 12) << "an overlay takes another layer";
+        root->GetGameObject().SetActive(false);
         SetManagerInContext(kTagManager, previous);
         Object::DestroyAndFree(tags);
     }

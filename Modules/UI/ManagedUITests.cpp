@@ -6,6 +6,8 @@
 #include "KolviEngine/CanvasGroup.h"
 #include "KolviEngine/CanvasRenderer.h"
 #include "KolviEngine/RectTransformUtility.h"
+#include "KolviEngine/ScriptableObject.h"
+#include "KolviEngine/Shader.h"
 #include "Modules/UI/Canvas.h"
 #include "Modules/UI/CanvasBindings.h"
 #include "Modules/UI/CanvasGroup.h"
@@ -13,6 +15,8 @@
 #include "Modules/UI/UIModule.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Core/Services/GraphicsServices.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshScriptBindings.h"
@@ -26,9 +30,32 @@
 #include "Runtime/Shaders/ShadersModule.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "xk/exception.h"
+#include "xk/register.h"
 
 #include <cstring>
 #include <vector>
+
+namespace managed_ui_tests
+{
+    // A render pipeline asset that gives its own UI materials (none until one is set).
+    class UIMaterialPipelineAsset : public KolviEngine::ScriptableObject
+    {
+        XK_CLASS(UIMaterialPipelineAsset, KolviEngine::ScriptableObject)
+      public:
+        xk::Ref<KolviEngine::Material> uiMaterial;
+        xk::Ref<KolviEngine::Material> get_defaultUIMaterial() { return uiMaterial; }
+        xk::Ref<KolviEngine::Material> get_defaultUIETC1SupportedMaterial() { return uiMaterial; }
+    };
+} // namespace managed_ui_tests
+
+// clang-format off
+XK_BEGIN_CLASS(managed_ui_tests::UIMaterialPipelineAsset, "ManagedUITests.dll", "", "UIMaterialPipelineAsset", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(uiMaterial, xk::FA_Public)
+    XK_METHOD(get_defaultUIMaterial, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_defaultUIETC1SupportedMaterial, xk::MA_Public | xk::MA_SpecialName)
+XK_END_CLASS()
+// clang-format on
 
 namespace managed_ui_tests
 {
@@ -221,9 +248,8 @@ namespace managed_ui_tests
         EXPECT_THROW(renderer->SetMesh(mesh), xk::Thrown<System::NullReferenceException>);
     }
 
-    // An overlay ignores the sorting layer but keeps it: the canvas sorts by it again once it
-    // leaves the overlay.
-    TEST_F(ManagedUITest, ASortingLayerSurvivesATimeAsOverlay)
+    // Made an overlay, a canvas sorts on the default layer until it is given another one.
+    TEST_F(ManagedUITest, AnOverlayStartsOnTheDefaultSortingLayerAndTakesAnother)
     {
         TagManager* tags = Object::Produce<TagManager>();
         tags->Reset();
@@ -236,12 +262,54 @@ namespace managed_ui_tests
         canvas->set_sortingLayerID(12);
         ASSERT_EQ(canvas->get_sortingLayerID(), 12);
         canvas->set_renderMode(KolviEngine::RenderMode::ScreenSpaceOverlay);
-        canvas->set_sortingLayerID(0);
-        EXPECT_EQ(canvas->get_sortingLayerID(), 12) << "ignored while overlay";
+        EXPECT_EQ(canvas->get_sortingLayerID(), 0) << "the default layer";
+        canvas->set_sortingLayerID(12);
+        EXPECT_EQ(canvas->get_sortingLayerID(), 12);
         canvas->set_renderMode(KolviEngine::RenderMode::WorldSpace);
         EXPECT_EQ(canvas->get_sortingLayerID(), 12);
         SetManagerInContext(kTagManager, previous);
         Object::DestroyAndFree(tags);
+    }
+
+    // The graphics settings' render pipeline asset, as a test sets it.
+    class PipelineAssetGraphics : public NullShaderGraphicsService
+    {
+      public:
+        int32_t asset = 0;
+        int32_t RenderPipelineAssetID() override { return asset; }
+    };
+
+    TEST_F(ManagedUITest, TheRenderPipelinesUIMaterialsAreTheCanvasDefaults)
+    {
+        PipelineAssetGraphics graphics;
+        ScopedService<ShaderGraphicsService> scoped(&graphics);
+        Ref<UIMaterialPipelineAsset> asset = KolviEngine::ScriptableObject::CreateInstance<UIMaterialPipelineAsset>();
+        ASSERT_NE(asset.raw(), nullptr);
+        Object* nativeAsset = Scripting::GetEngineObjectFromWrapper(asset.raw());
+        ASSERT_NE(nativeAsset, nullptr);
+        Material* own = Object::Produce<Material>();
+        m_Natives.push_back(own);
+        const Ref<KolviEngine::Material> ownWrapper = Wrap<KolviEngine::Material>(own);
+        struct Case
+        {
+            const char* what;
+            bool active, gives;
+        };
+        const Case cases[] = {
+            {"no pipeline asset", false, false},
+            {"a pipeline without UI materials", true, false},
+            {"a pipeline with its UI materials", true, true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            graphics.asset = c.active ? nativeAsset->GetInstanceID() : 0;
+            asset->uiMaterial = c.gives ? ownWrapper : Ref<KolviEngine::Material>();
+            EXPECT_EQ(KolviEngine::Canvas::GetDefaultCanvasMaterial().raw() == ownWrapper.raw(), c.gives);
+            EXPECT_EQ(KolviEngine::Canvas::GetETC1SupportedCanvasMaterial().raw() == ownWrapper.raw(), c.gives);
+        }
+        graphics.asset = 0;
+        GameObjectUtility::DestroyObjectHighLevel(nativeAsset);
     }
 
     TEST_F(ManagedUITest, SetMaterialAndTextureFillsTheFirstSlotAndKeepsMoreSlots)
