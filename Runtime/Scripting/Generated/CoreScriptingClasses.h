@@ -60,11 +60,15 @@ struct CoreScriptingClasses
     ScriptingClassPtr behaviour;
     ScriptingClassPtr boneWeight;
     ScriptingClassPtr boneWeight1;
+    ScriptingMethodPtr bootConfigData_WrapBootConfigData;
     ScriptingClassPtr bounds;
     ScriptingClassPtr boundsInt;
     ScriptingClassPtr cachedAssetBundle;
     ScriptingClassPtr cacheIndex;
     ScriptingClassPtr camera;
+    ScriptingMethodPtr camera_FireOnPostRender;
+    ScriptingMethodPtr camera_FireOnPreCull;
+    ScriptingMethodPtr camera_FireOnPreRender;
     ScriptingMethodPtr classLibraryInitializer_Init;
     ScriptingClassPtr color;
     ScriptingClassPtr color32;
@@ -72,8 +76,10 @@ struct CoreScriptingClasses
     ScriptingClassPtr component;
     ScriptingClassPtr computeBuffer;
     ScriptingClassPtr computeShader;
+    ScriptingMethodPtr computeShader_FindKernel;
     ScriptingClassPtr contextMenu;
     ScriptingClassPtr coroutine;
+    ScriptingMethodPtr cullingGroup_SendEvents;
     ScriptingClassPtr customRenderTexture;
     ScriptingClassPtr customRenderTextureUpdateZone;
     ScriptingMethodPtr debug_CallOverridenDebugHandler;
@@ -82,6 +88,8 @@ struct CoreScriptingClasses
     ScriptingMethodPtr diagnosticSwitch_AppendDiagnosticSwitchToList;
     ScriptingClassPtr disallowMultipleComponent;
     ScriptingClassPtr display;
+    ScriptingMethodPtr display_FireDisplaysUpdated;
+    ScriptingMethodPtr display_RecreateDisplayList;
     ScriptingMethodPtr enumInfo_CreateEnumInfoFromNativeEnum;
     // KolviEngine.Events
     ScriptingClassPtr kolviEventBase;
@@ -93,6 +101,9 @@ struct CoreScriptingClasses
     // KolviEngine.Experimental.GlobalIllumination
     ScriptingClassPtr lightDataGI;
     ScriptingMethodPtr lightmapping_RequestLights;
+    ScriptingMethodPtr lightmapping_ResetDelegate;
+    ScriptingMethodPtr lightmapping_SetDelegate;
+    ScriptingMethodPtr lightmapping_GetDelegate;
     // KolviEngine.Experimental.LowLevel
     ScriptingClassPtr playerLoopSystemInternal;
     // KolviEngine.Experimental.Playables
@@ -264,14 +275,26 @@ struct CoreScriptingClasses
     ScriptingClassPtr layerMask;
     ScriptingClassPtr lightmapData;
     ScriptingClassPtr lOD;
+    ScriptingMethodPtr lowerResBlitTexture_LowerResBlitTextureDontStripMe;
+    ScriptingMethodPtr managedStreamHelpers_ManagedStreamLength;
+    ScriptingMethodPtr managedStreamHelpers_ManagedStreamRead;
+    ScriptingMethodPtr managedStreamHelpers_ManagedStreamSeek;
     ScriptingClassPtr matrix4x4;
+    ScriptingClassPtr mesh;
     ScriptingClassPtr monoBehaviour;
+    // KolviEngine.Networking.PlayerConnection
+    ScriptingMethodPtr playerConnection_ConnectedCallbackInternal;
+    ScriptingMethodPtr playerConnection_DisconnectedCallback;
+    ScriptingMethodPtr playerConnection_MessageCallbackInternal;
+    // KolviEngine
     ScriptingClassPtr object;
     ScriptingClassPtr plane;
     // KolviEngine.Playables
     ScriptingClassPtr iNotificationReceiver;
     ScriptingClassPtr playable;
     ScriptingClassPtr playableAsset;
+    ScriptingMethodPtr playableAsset_Internal_CreatePlayable;
+    ScriptingMethodPtr playableAsset_Internal_GetPlayableAssetDuration;
     ScriptingClassPtr playableBehaviour;
     ScriptingClassPtr playableGraph;
     ScriptingClassPtr playableHandle;
@@ -282,6 +305,10 @@ struct CoreScriptingClasses
     ScriptingClassPtr preferBinarySerialization;
     // KolviEngine.Profiling
     ScriptingClassPtr customSampler;
+    // KolviEngine.Profiling.Memory.Experimental
+    ScriptingMethodPtr memoryProfiler_PrepareMetadata;
+    ScriptingMethodPtr memoryProfiler_FinalizeSnapshot;
+    // KolviEngine.Profiling
     ScriptingClassPtr profiler;
     ScriptingClassPtr recorder;
     ScriptingClassPtr sampler;
@@ -292,6 +319,8 @@ struct CoreScriptingClasses
     ScriptingClassPtr rectInt;
     ScriptingClassPtr rectOffset;
     ScriptingMethodPtr rectTransform_SendReapplyDrivenProperties;
+    ScriptingMethodPtr reflectionProbe_CallReflectionProbeEvent;
+    ScriptingMethodPtr reflectionProbe_CallSetDefaultReflection;
     ScriptingClassPtr renderer;
     // KolviEngine.Rendering
     ScriptingClassPtr asyncGPUReadbackRequest;
@@ -322,10 +351,14 @@ struct CoreScriptingClasses
     // KolviEngine
     ScriptingClassPtr renderTexture;
     ScriptingClassPtr requireComponent;
+    ScriptingClassPtr resolution;
     ScriptingClassPtr resourceRequest;
     ScriptingClassPtr runtimeInitializeOnLoadMethodAttribute;
     // KolviEngine.SceneManagement
     ScriptingClassPtr sceneManager;
+    ScriptingMethodPtr sceneManager_Internal_ActiveSceneChanged;
+    ScriptingMethodPtr sceneManager_Internal_SceneLoaded;
+    ScriptingMethodPtr sceneManager_Internal_SceneUnloaded;
     // KolviEngine
     ScriptingClassPtr scriptableObject;
     // KolviEngine.Scripting
@@ -339,10 +372,6 @@ struct CoreScriptingClasses
     ScriptingClassPtr setupCoroutine;
     ScriptingMethodPtr setupCoroutine_InvokeMember;
     ScriptingMethodPtr setupCoroutine_InvokeMoveNext;
-    // KolviEngine.Z2I
-    ScriptingMethodPtr spriteAtlasManager_PostRegisteredAtlas;
-    ScriptingMethodPtr spriteAtlasManager_RequestAtlas;
-    // KolviEngine
     ScriptingMethodPtr stackTraceUtility_ExtractStackTrace;
     ScriptingMethodPtr stackTraceUtility_ExtractStringFromExceptionInternal;
     ScriptingMethodPtr stackTraceUtility_SetProjectFolder;
@@ -352,6 +381,11 @@ struct CoreScriptingClasses
     ScriptingClassPtr texture;
     ScriptingClassPtr texture2D;
     ScriptingClassPtr trackedReference;
+    ScriptingClassPtr transform;
+    // KolviEngine.Z2I
+    ScriptingMethodPtr spriteAtlasManager_RequestAtlas;
+    ScriptingMethodPtr spriteAtlasManager_PostRegisteredAtlas;
+    // KolviEngine
     ScriptingMethodPtr unhandledExceptionHandler_RegisterUECatcher;
     ScriptingClassPtr kolviException;
     ScriptingMethodPtr kolviSynchronizationContext_ExecutePendingTasks;

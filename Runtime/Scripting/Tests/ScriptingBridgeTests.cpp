@@ -10,6 +10,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Generated/CoreManagedProxies.h"
+#include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Generated/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingArguments.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -54,6 +55,70 @@ TEST_F(ScriptingTest, ClassTable_MissingEntriesLogAndLeaveNullSlots)
     ASSERT_EQ(Logs().size(), 2u);
     EXPECT_EQ(Logs()[0].message, "Unable to find type [KolviTestScripts.dll]KolviTests.NoSuchClass");
     EXPECT_EQ(Logs()[1].message, "Unable to find method NoSuchMethod in [KolviTestScripts.dll]KolviTests.LifecycleA");
+}
+
+// The core table holds the callbacks and classes the engine reaches by name (the camera,
+// display, scene and reflection-probe events, the stream and playable helpers among them);
+// every one of them the core image defines is found there, and nothing of the table is missing.
+TEST_F(ScriptingTest, CoreTable_FindsTheEngineCallbacksOfTheCoreImage)
+{
+    struct Case
+    {
+        const char* ns;
+        const char* className;
+        const char* methodName;
+    };
+    const Case cases[] = {
+        {"KolviEngine", "BootConfigData", "WrapBootConfigData"},
+        {"KolviEngine", "Camera", "FireOnPostRender"},
+        {"KolviEngine", "Camera", "FireOnPreCull"},
+        {"KolviEngine", "Camera", "FireOnPreRender"},
+        {"KolviEngine", "ComputeShader", "FindKernel"},
+        {"KolviEngine", "CullingGroup", "SendEvents"},
+        {"KolviEngine", "Display", "FireDisplaysUpdated"},
+        {"KolviEngine", "Display", "RecreateDisplayList"},
+        {"KolviEngine.Experimental.GlobalIllumination", "Lightmapping", "ResetDelegate"},
+        {"KolviEngine.Experimental.GlobalIllumination", "Lightmapping", "SetDelegate"},
+        {"KolviEngine.Experimental.GlobalIllumination", "Lightmapping", "GetDelegate"},
+        {"KolviEngine", "LowerResBlitTexture", "LowerResBlitTextureDontStripMe"},
+        {"KolviEngine", "ManagedStreamHelpers", "ManagedStreamLength"},
+        {"KolviEngine", "ManagedStreamHelpers", "ManagedStreamRead"},
+        {"KolviEngine", "ManagedStreamHelpers", "ManagedStreamSeek"},
+        {"KolviEngine", "Mesh", nullptr},
+        {"KolviEngine.Networking.PlayerConnection", "PlayerConnection", "ConnectedCallbackInternal"},
+        {"KolviEngine.Networking.PlayerConnection", "PlayerConnection", "DisconnectedCallback"},
+        {"KolviEngine.Networking.PlayerConnection", "PlayerConnection", "MessageCallbackInternal"},
+        {"KolviEngine.Playables", "PlayableAsset", "Internal_CreatePlayable"},
+        {"KolviEngine.Playables", "PlayableAsset", "Internal_GetPlayableAssetDuration"},
+        {"KolviEngine.Profiling.Memory.Experimental", "MemoryProfiler", "PrepareMetadata"},
+        {"KolviEngine.Profiling.Memory.Experimental", "MemoryProfiler", "FinalizeSnapshot"},
+        {"KolviEngine", "ReflectionProbe", "CallReflectionProbeEvent"},
+        {"KolviEngine", "ReflectionProbe", "CallSetDefaultReflection"},
+        {"KolviEngine", "Resolution", nullptr},
+        {"KolviEngine.SceneManagement", "SceneManager", "Internal_ActiveSceneChanged"},
+        {"KolviEngine.SceneManagement", "SceneManager", "Internal_SceneLoaded"},
+        {"KolviEngine.SceneManagement", "SceneManager", "Internal_SceneUnloaded"},
+        {"KolviEngine", "Transform", nullptr},
+    };
+    size_t count = 0;
+    const ScriptingClassTableEntry* entries = GetCoreScriptingClassEntries(&count);
+    ASSERT_EQ(count, sizeof(CoreScriptingClasses) / sizeof(void*));
+    std::vector<void*> slots(count, nullptr);
+    FillScriptingClassTable(slots.data(), entries, count, "KolviEngine.CoreModule.dll");
+    auto same = [](const char* a, const char* b)
+    { return a == nullptr || b == nullptr ? a == b : std::strcmp(a, b) == 0; };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.className) + "::" + (c.methodName ? c.methodName : ""));
+        size_t found = count;
+        for (size_t i = 0; i < count && found == count; ++i)
+            if (same(entries[i].ns, c.ns) && same(entries[i].className, c.className) &&
+                same(entries[i].methodName, c.methodName))
+                found = i;
+        ASSERT_LT(found, count) << "not in the table";
+        EXPECT_NE(slots[found], nullptr);
+    }
+    EXPECT_EQ(CountLogsContaining("Unable to find"), 0);
 }
 
 // A module's table built in a domain that did not load the module's image (the tests' domain
@@ -449,6 +514,79 @@ TEST_F(ScriptingTest, ClassProxies_LookedUpByTheRebuildAndResetByTheClear)
     EXPECT_NE(object->klass, nullptr);
     EXPECT_EQ(Scripting::GetObjectProxyCachedPtrField().offset, 16);
     EXPECT_EQ(Logs().size(), 0u);
+}
+
+// Every class the core table names (but its interfaces) has a proxy, in the registry's order:
+// a base class directly before its first derived class, Vector3 before the Bounds it types.
+TEST_F(ScriptingTest, ClassProxies_CoverTheCoreClassesInRegistryOrder)
+{
+    size_t count = 0;
+    Scripting::ManagedClassProxy* proxies = Scripting::GetCoreManagedProxies(&count);
+    EXPECT_EQ(count, 314u);
+    auto at = [&](const char* name)
+    {
+        for (size_t i = 0; i < count; ++i)
+            if (std::strcmp(proxies[i].registrationName, name) == 0)
+                return i;
+        return count;
+    };
+    const std::pair<const char*, const char*> adjacent[] = {
+        {"::Scripting::KolviEngine::YieldInstructionProxy", "::Scripting::KolviEngine::AsyncOperationProxy"},
+        {"::Scripting::KolviEngine::ObjectProxy", "::Scripting::KolviEngine::ComponentProxy"},
+        {"::Scripting::KolviEngine::ComponentProxy", "::Scripting::KolviEngine::BehaviourProxy"},
+        {"::Scripting::KolviEngine::Vector3Proxy", "::Scripting::KolviEngine::BoundsProxy"},
+        {"::Scripting::KolviEngine::TextureProxy", "::Scripting::KolviEngine::CubemapProxy"},
+        {"::Scripting::KolviEngine::RenderTextureProxy", "::Scripting::KolviEngine::CustomRenderTextureProxy"},
+        {"::Scripting::KolviEngine::RendererProxy", "::Scripting::KolviEngine::MeshRendererProxy"},
+        {"::Scripting::KolviEngine::ScriptableObjectProxy",
+         "::Scripting::KolviEngine::Networking::PlayerConnection::PlayerConnectionProxy"},
+        {"::Scripting::KolviEngine::Profiling::SamplerProxy",
+         "::Scripting::KolviEngine::Profiling::CustomSamplerProxy"},
+        {"::Scripting::KolviEngine::TransformProxy", "::Scripting::KolviEngine::RectTransformProxy"},
+    };
+    for (const auto& pair : adjacent)
+    {
+        SCOPED_TRACE(pair.second);
+        ASSERT_LT(at(pair.first), count);
+        EXPECT_EQ(at(pair.second), at(pair.first) + 1);
+    }
+    // Nested types look up their bare name, generic ones their arity; value types other than
+    // the mirrored ones are made with element size 1.
+    struct Case
+    {
+        const char* name;
+        const char* ns;
+        const char* className;
+        int elementSize;
+    };
+    const Case cases[] = {
+        {"::Scripting::Kolvi::Profiling::ProfilerMarker::AutoScopeProxy", "", "AutoScope", 1},
+        {"::Scripting::KolviEngine::Events::KolviEvent_1Proxy", "KolviEngine.Events", "KolviEvent`1",
+         int(sizeof(void*))},
+        {"::Scripting::KolviEngine::Experimental::PlayerLoop::EarlyUpdate::"
+         "PhysicsResetInterpolatedTransformPositionProxy",
+         "", "PhysicsResetInterpolatedTransformPosition", 1},
+        {"::Scripting::KolviEngine::Playables::PlayableProxy", "KolviEngine.Playables", "Playable", 1},
+        {"::Scripting::KolviEngine::Vector3Proxy", "KolviEngine", "Vector3", int(sizeof(float) * 3)},
+        {"::Scripting::KolviEngine::MaterialProxy", "KolviEngine", "Material", int(sizeof(void*))},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const size_t i = at(c.name);
+        ASSERT_LT(i, count);
+        EXPECT_STREQ(proxies[i].ns, c.ns);
+        EXPECT_STREQ(proxies[i].className, c.className);
+        EXPECT_EQ(proxies[i].elementSize, c.elementSize);
+    }
+    // The core image's own classes are found by the rebuild pass.
+    for (const char* name : {"::Scripting::KolviEngine::TransformProxy", "::Scripting::KolviEngine::MeshProxy",
+                             "::Scripting::KolviEngine::CameraProxy", "::Scripting::KolviEngine::MaterialProxy"})
+    {
+        SCOPED_TRACE(name);
+        ASSERT_LT(at(name), count);
+        EXPECT_NE(proxies[at(name)].klass, nullptr);
+    }
 }
 
 TEST_F(ScriptingTest, Wrappers_CreatedOnceConnectedAndClearedOnDestroy)
