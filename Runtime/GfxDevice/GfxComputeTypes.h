@@ -5,20 +5,23 @@
 
 struct ComputeResourceBindings
 {
-    static constexpr int kMaxEntries = 32;
+    // One kernel's limits: a dispatch hands the device at most this many of each.
+    static constexpr int kMaxTextures = 64;
+    static constexpr int kMaxBuffers = 32;
+    static constexpr int kMaxRandomWrites = 8;
     uint32_t textureCount = 0;
-    uint32_t textureIDs[kMaxEntries] = {};
-    uint32_t textureUnits[kMaxEntries] = {};
-    uint32_t samplerUnits[kMaxEntries] = {};
+    uint32_t textureIDs[kMaxTextures] = {};
+    uint32_t textureUnits[kMaxTextures] = {};
+    uint32_t samplerUnits[kMaxTextures] = {};
     uint32_t bufferCount = 0;
-    uint32_t bufferIDs[kMaxEntries] = {};
-    uint32_t bufferIndices[kMaxEntries] = {};
+    uint32_t bufferIDs[kMaxBuffers] = {};
+    uint32_t bufferIndices[kMaxBuffers] = {};
     uint32_t randomWriteCount = 0;
-    uint32_t randomWriteBufferIDs[kMaxEntries] = {};
-    uint32_t randomWriteTextureIDs[kMaxEntries] = {};
-    uint8_t randomWriteMipLevels[kMaxEntries] = {};
+    uint32_t randomWriteBufferIDs[kMaxRandomWrites] = {};
+    uint32_t randomWriteTextureIDs[kMaxRandomWrites] = {};
+    uint8_t randomWriteMipLevels[kMaxRandomWrites] = {};
     // Bit 31 set: a texture entry whose unit is bits 0-30; clear: a buffer at the index.
-    uint32_t randomWriteBinds[kMaxEntries] = {};
+    uint32_t randomWriteBinds[kMaxRandomWrites] = {};
 };
 
 // A GPU fence as InsertGraphicsFence fills it: the value IsFencePassed takes.

@@ -29,6 +29,11 @@
 IMPLEMENT_REGISTER_CLASS(ComputeShader, "ComputeShader", 72)
 IMPLEMENT_OBJECT_SERIALIZE(ComputeShader)
 
+// Every resource a kernel may hold must reach the device.
+static_assert(ComputeShader::kMaxTextures <= ComputeResourceBindings::kMaxTextures);
+static_assert(ComputeShader::kMaxInBuffers <= ComputeResourceBindings::kMaxBuffers);
+static_assert(ComputeShader::kMaxOutputs <= ComputeResourceBindings::kMaxRandomWrites);
+
 namespace
 {
     bool IsOpenGLRenderer(int renderer)
@@ -84,7 +89,8 @@ template <class TransferFunction> void ComputeShaderKernel::Transfer(TransferFun
     transfer.Align();
     // Three values are kept; a longer stored list is read past, a shorter one leaves the rest.
     std::vector<uint32_t> sizes(threadGroupSize, threadGroupSize + 3);
-    transfer.Transfer(sizes, "threadGroupSize");
+    // Stored as a fixed-size list, which its type name says.
+    transfer.TransferWithTypeString(sizes, "threadGroupSize", "staticvector");
     if (transfer.IsReading() && (!transfer.IsSafeBinaryRead() || transfer.DidReadLastProperty()))
         for (size_t i = 0; i < 3 && i < sizes.size(); ++i)
             threadGroupSize[i] = sizes[i];
@@ -688,7 +694,7 @@ bool ComputeShader::PrepareKernel(uint32_t kernel, ShaderPassContext* context)
     ComputeResourceBindings bindings;
     for (const KernelRuntime::Texture& t : runtime.textures)
     {
-        if (bindings.textureCount >= uint32_t(ComputeResourceBindings::kMaxEntries))
+        if (bindings.textureCount >= uint32_t(ComputeResourceBindings::kMaxTextures))
             break;
         bindings.textureIDs[bindings.textureCount] = uint32_t(t.textureID);
         bindings.textureUnits[bindings.textureCount] = uint32_t(t.bindPoint);
@@ -697,7 +703,7 @@ bool ComputeShader::PrepareKernel(uint32_t kernel, ShaderPassContext* context)
     }
     for (const KernelRuntime::Buffer& b : runtime.inBuffers)
     {
-        if (bindings.bufferCount >= uint32_t(ComputeResourceBindings::kMaxEntries))
+        if (bindings.bufferCount >= uint32_t(ComputeResourceBindings::kMaxBuffers))
             break;
         bindings.bufferIDs[bindings.bufferCount] = uint32_t(b.bufferID);
         bindings.bufferIndices[bindings.bufferCount] = uint32_t(b.bindPoint);
@@ -705,6 +711,8 @@ bool ComputeShader::PrepareKernel(uint32_t kernel, ShaderPassContext* context)
     }
     for (const KernelRuntime::Output& o : runtime.outputs)
     {
+        if (bindings.randomWriteCount >= uint32_t(ComputeResourceBindings::kMaxRandomWrites))
+            break;
         const uint32_t i = bindings.randomWriteCount++;
         bindings.randomWriteBufferIDs[i] = uint32_t(o.bufferID);
         bindings.randomWriteTextureIDs[i] = uint32_t(o.textureID);

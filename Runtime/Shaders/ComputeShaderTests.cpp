@@ -4,7 +4,12 @@
 #include "Runtime/Shaders/ComputeBuffer.h"
 
 #include "Runtime/File/Tests/FuzzCorpusFiles.h"
+#include "Runtime/Persistence/TransferUtility.h"
+#include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
+#include "Runtime/GfxDevice/GfxComputeTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ComputeShaderFuzzHarness.h"
@@ -74,6 +79,12 @@ namespace
             static int s_Program;
             return reinterpret_cast<GfxComputeProgram*>(&s_Program);
         }
+        void UpdateComputeResources(const ComputeResourceBindings& bindings) override
+        {
+            GfxDeviceRecorder::UpdateComputeResources(bindings);
+            lastBindings = bindings;
+        }
+        ComputeResourceBindings lastBindings;
     };
 
     class ComputeShaderTest : public shadertest::ShaderTest
@@ -149,6 +160,53 @@ namespace
             EXPECT_EQ(copy->GetVariants()[0].constantBuffers.at(0).params.at(1).offset, 16);
             EXPECT_EQ(copy->GetVariants()[1].targetRenderer, int(kGfxRendererMetal));
         }
+    }
+
+    // The stored tree names the thread-group sizes a fixed-size list of unsigned ints, and
+    // data stored under that tree reads back through it.
+    TEST_F(ComputeShaderTest, TheThreadGroupSizeIsStoredAsAStaticVector)
+    {
+        ComputeShader* source = Make({FillVariant()});
+        TypeTree tree;
+        ASSERT_TRUE(BuildObjectTypeTree(source, 0, tree));
+        std::function<TypeTreeIterator(TypeTreeIterator)> find = [&](TypeTreeIterator node)
+        {
+            for (TypeTreeIterator c = node.Children(); !c.IsNull(); c = c.Next())
+            {
+                if (std::string(c.Name()) == "threadGroupSize")
+                    return c;
+                TypeTreeIterator inner = find(c);
+                if (!inner.IsNull())
+                    return inner;
+            }
+            return TypeTreeIterator();
+        };
+        const TypeTreeIterator sizes = find(tree.Root());
+        ASSERT_FALSE(sizes.IsNull());
+        EXPECT_STREQ("staticvector", sizes.Type());
+        const TypeTreeIterator array = sizes.Children();
+        ASSERT_FALSE(array.IsNull());
+        EXPECT_STREQ("Array", array.Type());
+        const TypeTreeIterator element = array.Children().Next();
+        ASSERT_FALSE(element.IsNull());
+        EXPECT_STREQ("data", element.Name());
+        EXPECT_STREQ("unsigned int", element.Type());
+
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(*source, bytes);
+        ComputeShader* copy = Object::Produce<ComputeShader>();
+        m_Shaders.push_back(copy);
+        MemoryCacheReader reader(bytes);
+        SafeBinaryRead read;
+        read.Init(tree.Root(), 0, bytes.size(), 0).InitRead(reader, 0, bytes.size());
+        read.BeginTransfer(CommonString(Base), "ComputeShader", nullptr, false);
+        copy->VirtualRedirectTransfer(read);
+        read.EndTransfer();
+        ASSERT_EQ(copy->GetVariants().size(), 1u);
+        const uint32_t* groups = copy->GetVariants()[0].kernels.at(0).threadGroupSize;
+        EXPECT_EQ(groups[0], 8u);
+        EXPECT_EQ(groups[1], 8u);
+        EXPECT_EQ(groups[2], 1u);
     }
 
     // Stored records that do not fit together leave the asset without kernels, after one error
@@ -295,6 +353,54 @@ namespace
         const float other = 3.0f;
         shader->SetValueParam(FastPropertyName("_Scale"), 4, &other, false);
         EXPECT_EQ(shader->GetDirtyMask(), 1u);
+    }
+
+    // A kernel at each limit hands the device every texture, buffer and output it holds, in
+    // order, with their bind points.
+    TEST_F(ComputeShaderTest, AKernelAtItsLimitsBindsEveryResource)
+    {
+        ComputeShaderVariant variant = FillVariant();
+        ComputeShaderKernel& kernel = variant.kernels[0];
+        kernel.outBuffers.clear();
+        auto name = [](const char* prefix, int i) { return std::string(prefix) + std::to_string(i); };
+        for (int i = 0; i < ComputeShader::kMaxTextures; ++i)
+        {
+            kernel.textures.push_back(Resource(name("_Tex", i).c_str(), i, 2));
+            kernel.textures.back().samplerBindPoint = i;
+        }
+        for (int i = 0; i < ComputeShader::kMaxInBuffers; ++i)
+            kernel.inBuffers.push_back(Resource(name("_In", i).c_str(), i));
+        for (int i = 0; i < ComputeShader::kMaxOutputs; ++i)
+            kernel.outBuffers.push_back(Resource(name("_Out", i).c_str(), i, 2));
+        ComputeShader* shader = Make({variant});
+        ASSERT_EQ(shader->GetKernelCount(), 1);
+        for (int i = 0; i < ComputeShader::kMaxTextures; ++i)
+            shader->SetTexture(0, FastPropertyName(name("_Tex", i).c_str()), 100 + i, 2, 0, false, false);
+        for (int i = 0; i < ComputeShader::kMaxInBuffers; ++i)
+            shader->SetBuffer(0, FastPropertyName(name("_In", i).c_str()), 200 + i, false);
+        for (int i = 0; i < ComputeShader::kMaxOutputs; ++i)
+            shader->SetBuffer(0, FastPropertyName(name("_Out", i).c_str()), 300 + i, false);
+        ASSERT_TRUE(shader->Dispatch(0, 1, 1, 1, nullptr));
+        const ComputeResourceBindings& bound = m_Device.lastBindings;
+        ASSERT_EQ(bound.textureCount, uint32_t(ComputeShader::kMaxTextures));
+        for (uint32_t i = 0; i < bound.textureCount; ++i)
+        {
+            EXPECT_EQ(bound.textureIDs[i], 100 + i) << i;
+            EXPECT_EQ(bound.textureUnits[i], i) << i;
+            EXPECT_EQ(bound.samplerUnits[i], i) << i;
+        }
+        ASSERT_EQ(bound.bufferCount, uint32_t(ComputeShader::kMaxInBuffers));
+        for (uint32_t i = 0; i < bound.bufferCount; ++i)
+        {
+            EXPECT_EQ(bound.bufferIDs[i], 200 + i) << i;
+            EXPECT_EQ(bound.bufferIndices[i], i) << i;
+        }
+        ASSERT_EQ(bound.randomWriteCount, uint32_t(ComputeShader::kMaxOutputs));
+        for (uint32_t i = 0; i < bound.randomWriteCount; ++i)
+        {
+            EXPECT_EQ(bound.randomWriteBufferIDs[i], 300 + i) << i;
+            EXPECT_EQ(bound.randomWriteBinds[i], i) << i;
+        }
     }
 
     // A value the pass context holds fills a parameter the caller did not set; one set

@@ -345,18 +345,18 @@ void GfxDeviceMetal::UpdateComputeResources(const ComputeResourceBindings& bindi
         encoder->setComputePipelineState(program->pipeline.get());
     }
     m_Textures->ResetBindings(kMetalStageCompute, kMetalStageCompute);
-    for (uint32_t i = 0; i < bindings.textureCount && i < ComputeResourceBindings::kMaxEntries; ++i)
+    for (uint32_t i = 0; i < bindings.textureCount && i < ComputeResourceBindings::kMaxTextures; ++i)
         if (bindings.textureIDs[i] != 0)
             m_Textures->SetTexture(kMetalStageCompute, int(bindings.textureUnits[i]), int(bindings.samplerUnits[i]), -1,
                                    TextureID(bindings.textureIDs[i]));
-    for (uint32_t i = 0; i < bindings.randomWriteCount && i < ComputeResourceBindings::kMaxEntries; ++i)
+    for (uint32_t i = 0; i < bindings.randomWriteCount && i < ComputeResourceBindings::kMaxRandomWrites; ++i)
         if ((bindings.randomWriteBinds[i] & 0x80000000u) != 0)
             m_Textures->SetTexture(kMetalStageCompute, int(bindings.randomWriteBinds[i] & 0x7FFFFFFFu), -1,
                                    bindings.randomWriteMipLevels[i], TextureID(bindings.randomWriteTextureIDs[i]));
     m_Textures->ApplyStageBindings(kMetalStageCompute, 0, encoder, false);
-    for (uint32_t i = 0; i < bindings.bufferCount && i < ComputeResourceBindings::kMaxEntries; ++i)
+    for (uint32_t i = 0; i < bindings.bufferCount && i < ComputeResourceBindings::kMaxBuffers; ++i)
         BindComputeBuffer(bindings.bufferIDs[i], int(bindings.bufferIndices[i]), false);
-    for (uint32_t i = 0; i < bindings.randomWriteCount && i < ComputeResourceBindings::kMaxEntries; ++i)
+    for (uint32_t i = 0; i < bindings.randomWriteCount && i < ComputeResourceBindings::kMaxRandomWrites; ++i)
         if ((bindings.randomWriteBinds[i] & 0x80000000u) == 0)
             BindComputeBuffer(bindings.randomWriteBufferIDs[i], int(bindings.randomWriteBinds[i]), true);
     m_Context.bufferBindings.FlushBindings(kMetalStageCompute, kMetalStageCompute);

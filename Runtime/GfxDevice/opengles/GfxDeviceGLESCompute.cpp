@@ -551,23 +551,22 @@ void GfxDeviceGLES::ResolveComputeProgramResources(GfxComputeProgram* program, C
 
 void GfxDeviceGLES::UpdateComputeResources(const ComputeResourceBindings& bindings)
 {
-    const uint32_t limit = uint32_t(ComputeResourceBindings::kMaxEntries);
     ComputeResourcesGLES resources;
-    for (uint32_t i = 0; i < bindings.textureCount && i < limit; ++i)
+    for (uint32_t i = 0; i < bindings.textureCount && i < uint32_t(ComputeResourceBindings::kMaxTextures); ++i)
     {
         ComputeResourcesGLES::Texture texture;
         texture.texture = TextureID(bindings.textureIDs[i]);
         texture.unit = bindings.textureUnits[i];
         resources.textures.push_back(texture);
     }
-    for (uint32_t i = 0; i < bindings.bufferCount && i < limit; ++i)
+    for (uint32_t i = 0; i < bindings.bufferCount && i < uint32_t(ComputeResourceBindings::kMaxBuffers); ++i)
     {
         ComputeResourcesGLES::Buffer buffer;
         buffer.bufferID = bindings.bufferIDs[i];
         buffer.binding = int32_t(bindings.bufferIndices[i]);
         resources.readBuffers.push_back(buffer);
     }
-    for (uint32_t i = 0; i < bindings.randomWriteCount && i < limit; ++i)
+    for (uint32_t i = 0; i < bindings.randomWriteCount && i < uint32_t(ComputeResourceBindings::kMaxRandomWrites); ++i)
     {
         ComputeResourcesGLES::Written written;
         written.bindingWord = int32_t(bindings.randomWriteBinds[i]);
