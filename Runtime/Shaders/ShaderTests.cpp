@@ -517,7 +517,10 @@ namespace
             int value;
         } cases[] = {{"Transparent+1", true, 3001}, {"geometry-10", true, 1990}, {"Overlay", true, 4000},
                      {"AlphaTest", true, 2450},     {"2000", false, 0},          {"Transparentx", false, 0},
-                     {"Geometry+", false, 0}};
+                     {"Geometry+", false, 0},
+                     {"Transparent+99999999999", true, INT_MAX},
+                     {"Background-99999999999999999999", true, INT_MIN},
+                     {"Overlay+2147483647", true, INT_MAX}};
         for (const Case& c : cases)
         {
             int value = 0;

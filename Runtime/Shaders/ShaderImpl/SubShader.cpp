@@ -5,6 +5,7 @@
 #include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -41,7 +42,10 @@ bool ParseRenderQueue(const char* text, int& value)
         long number = std::strtol(start, &end, 10);
         if (end != start)
         {
-            value = row.base + int(number);
+            // A sum past the int range saturates instead of wrapping the queue to an unrelated
+            // value (the halved bounds keep the sum itself from overflowing).
+            const long long sum = std::clamp<long long>(number, LLONG_MIN / 2, LLONG_MAX / 2) + row.base;
+            value = int(std::clamp<long long>(sum, INT_MIN, INT_MAX));
             return true;
         }
     }
