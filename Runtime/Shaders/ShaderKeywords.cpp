@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 
 struct ShaderKeywordMapData
 {
@@ -184,12 +184,11 @@ void ShaderKeywordMap::SetCapacity(int count)
 
 int ShaderKeywordMap::ReportFull(const char* kind, const char* name)
 {
-    char head[512];
-    std::snprintf(head, sizeof(head),
-                  "Maximum number (%i) of shader %s keywords exceeded, keyword %s will be ignored.\nYou will have to "
-                  "delete some shaders or make them use less keywords.\nKeywords used in project now:",
-                  m_End - m_Start, kind, name);
-    std::string message(head);
+    // Built without a fixed buffer: a long keyword name must reach the log whole.
+    std::string message = "Maximum number (" + std::to_string(m_End - m_Start) + ") of shader " + kind +
+                          " keywords exceeded, keyword " + name +
+                          " will be ignored.\nYou will have to delete some shaders or make them use less "
+                          "keywords.\nKeywords used in project now:";
     for (const auto& entry : m_Data->names)
     {
         message += ' ';

@@ -2,6 +2,7 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTestFixture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -78,17 +79,26 @@ namespace
         EXPECT_EQ(1u, log.Count("Requesting non existent keyword at index 300."));
     }
 
+    // The report names the overflowing keyword whole, however long, and lists the map's names
+    // after its head.
     TEST_F(ShaderKeywordsTest, AFullLocalMapSharesItsLastIndexAndReportsOnce)
     {
-        ShaderLocalKeywordMap local;
-        for (int i = 0; i < 64; ++i)
-            EXPECT_EQ(256 + i, local.Create(("_KW_FILL_" + std::to_string(i)).c_str(), 1));
-        // The report is logged once per process and text, so the overflowing name is fresh.
-        const std::string overflow = Fresh("_KW_OVERFLOW");
-        ShaderLogCapture log;
-        EXPECT_EQ(319, local.Create(overflow.c_str(), 1));
-        EXPECT_EQ(319, local.Create(overflow.c_str(), 1));
-        EXPECT_EQ(1u, log.Count("Maximum number (64) of shader local keywords exceeded, keyword " + overflow + " "));
+        for (const size_t nameLength : {size_t(0), size_t(600)})
+        {
+            ShaderLocalKeywordMap local;
+            for (int i = 0; i < 64; ++i)
+                EXPECT_EQ(256 + i, local.Create(("_KW_FILL_" + std::to_string(i)).c_str(), 1));
+            // The report is logged once per process and text, so the overflowing name is fresh.
+            std::string overflow = Fresh("_KW_OVERFLOW");
+            overflow.resize(std::max(overflow.size(), nameLength), 'X');
+            ShaderLogCapture log;
+            EXPECT_EQ(319, local.Create(overflow.c_str(), 1));
+            EXPECT_EQ(319, local.Create(overflow.c_str(), 1));
+            EXPECT_EQ(1u, log.Count("Maximum number (64) of shader local keywords exceeded, keyword " + overflow +
+                                    " will be ignored.\n"))
+                << nameLength;
+            EXPECT_EQ(1u, log.Count("Keywords used in project now: _KW_FILL_0 _KW_FILL_1 ")) << nameLength;
+        }
     }
 
     // A cached index must follow everything that changes what the global map answers for a
