@@ -583,8 +583,10 @@ void ShaderPropertySheet::CopyVectorFrom(const ShaderPropertySheet& other, int i
     Vector4f value;
     std::memcpy(&value, other.GetValueData(index), sizeof(value));
     FastPropertyName name = other.m_Names[index];
-    SetVector(name, value, 0);
-    int mine = FindPropertyIndex(name, kShaderPropVector);
+    // The source already holds the stored (linear) value: written as is, never converted
+    // again, whatever flags this sheet's own entry carries.
+    const int mine = FindOrAddProperty(name, kShaderPropVector, 1, 0);
+    std::memcpy(GetValueData(mine), &value, sizeof(value));
     m_Descriptors[mine] |= other.m_Descriptors[index] & (kDescGammaBit | kDescAuxiliaryBit);
 }
 

@@ -81,6 +81,33 @@ namespace
         }
     }
 
+    // A copied vector keeps the source's stored value and flags: it is never converted again,
+    // even onto an entry already flagged as a colour in a linear project.
+    TEST_F(ShaderPropertySheetTest, CopyVectorFromKeepsTheStoredValue)
+    {
+        struct Case
+        {
+            int colorSpace;
+            bool destinationHasColour;
+        } cases[] = {{1, true}, {1, false}, {0, true}, {0, false}};
+        for (const Case& c : cases)
+        {
+            ScopedShaderColorSpace space(c.colorSpace);
+            ShaderPropertySheet source, destination;
+            source.SetVector(N("_CopyV"), Vector4f(0.5f, 0.25f, 0.75f, 0.5f), kShaderPropFlagGamma);
+            if (c.destinationHasColour)
+                destination.SetVector(N("_CopyV"), Vector4f(0, 0, 0, 0), kShaderPropFlagGamma);
+            const int from = source.FindPropertyIndex(N("_CopyV"), kShaderPropVector);
+            destination.CopyVectorFrom(source, from);
+            const int to = destination.FindPropertyIndex(N("_CopyV"), kShaderPropVector);
+            ASSERT_GE(to, 0);
+            EXPECT_EQ(0, std::memcmp(source.GetValueData(from), destination.GetValueData(to), 16))
+                << c.colorSpace << " " << c.destinationHasColour;
+            EXPECT_NE(0u, destination.GetDescriptor(to) & kDescGammaBit);
+            EXPECT_NEAR(0.25f, destination.GetVector(to).y, 1e-5f);
+        }
+    }
+
     TEST_F(ShaderPropertySheetTest, ArraysAreCappedAndNeverGrow)
     {
         ShaderLogCapture log;
