@@ -1,5 +1,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPropertyLookup.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderTestFixture.h"
 
@@ -270,6 +272,29 @@ namespace
         EXPECT_EQ(Vector4f(2, 2, 2, 2), sheet.GetVector(5));
         EXPECT_TRUE(sheet.GetPending().empty());
         CheckInvariants(sheet);
+    }
+
+    // A texture property without a texture binds its built-in default with the dimension of the
+    // default's slot.
+    TEST_F(ShaderPropertySheetTest, ABuiltinDefaultTextureBindsWithItsSlotsDimension)
+    {
+        GfxDevice* previous = GetGfxDeviceUnchecked();
+        GfxDeviceNull device;
+        SetGfxDevice(&device);
+        for (const int dimension : {int(kTexDim2D), int(kTexDimCUBE), int(kTexDim3D)})
+        {
+            BuiltinTextureValue& slot = device.GetBuiltinParamValues().GetWritableTexParam(kShaderTexSpecCube0);
+            slot.textureID = TextureID(77);
+            slot.samplingWords[0] = dimension;
+            ShaderPropertySheet sheet;
+            sheet.AddTextureProperty(TexturePropertyNames(N("_ProbeTex")), kTexDimAny, "kolvi_SpecCube0");
+            TextureID texture;
+            int bound = -1, offset = -1;
+            ASSERT_TRUE(ShaderPropertyLookup::Get().FindTexture(sheet, N("_ProbeTex").index, texture, bound, offset));
+            EXPECT_EQ(77u, texture.m_ID) << dimension;
+            EXPECT_EQ(dimension, bound);
+        }
+        SetGfxDevice(previous);
     }
 
     TEST_F(ShaderPropertySheetTest, LookupPrefersLocalThenGlobalThenDefault)

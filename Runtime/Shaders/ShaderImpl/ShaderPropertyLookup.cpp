@@ -234,8 +234,10 @@ namespace
                 return false;
             if (ref.source == kValueSourceBuiltin)
             {
-                texture = static_cast<const BuiltinTextureValue*>(ref.value)->textureID;
-                dimension = kTexDim2D;
+                // A built-in default binds as what its slot holds (a cube for a probe's slot).
+                const BuiltinTextureValue* builtin = static_cast<const BuiltinTextureValue*>(ref.value);
+                texture = builtin->textureID;
+                dimension = builtin->samplingWords[0];
             }
             else
             {
