@@ -1,6 +1,8 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Services/ShaderServices.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/PluginInterface/ShaderCompilerExtPluginConfigure.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramManager.h"
@@ -9,7 +11,9 @@
 #include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderProgramContainer.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <lz4.h>
 
@@ -515,8 +519,12 @@ namespace
             const char* text;
             bool ok;
             int value;
-        } cases[] = {{"Transparent+1", true, 3001}, {"geometry-10", true, 1990}, {"Overlay", true, 4000},
-                     {"AlphaTest", true, 2450},     {"2000", false, 0},          {"Transparentx", false, 0},
+        } cases[] = {{"Transparent+1", true, 3001},
+                     {"geometry-10", true, 1990},
+                     {"Overlay", true, 4000},
+                     {"AlphaTest", true, 2450},
+                     {"2000", false, 0},
+                     {"Transparentx", false, 0},
                      {"Geometry+", false, 0},
                      {"Transparent+99999999999", true, INT_MAX},
                      {"Background-99999999999999999999", true, INT_MIN},
@@ -532,4 +540,95 @@ namespace
         }
     }
 
+    // A fragment-only linked program is drawn with the error shader's programs (1), unless a
+    // variant of the request was missing on the way to it: then the selection still counts
+    // as missing, the shader is queued and nothing is drawn (2), also after a retry found one.
+    TEST_F(ShaderBuildTest, AFragmentOnlyLinkedProgramFoundAfterAMissingVariantIsQueued)
+    {
+        // Linked programs; one whose code starts with 'x' does not link.
+        class LinkedProgramDevice : public GfxDeviceRecorder
+        {
+          public:
+            GpuProgram* CreateGpuProgram(int, const uint8_t* data, size_t size, GpuProgramCreationOutput&) override
+            {
+                GpuProgram* program = new GpuProgram();
+                program->m_Kind = kGpuProgramKindGLSL;
+                program->SetUnsupported(size > 0 && data[0] == 'x');
+                return program;
+            }
+        };
+        GfxDevice* previous = GetGfxDeviceUnchecked();
+        LinkedProgramDevice device;
+        device.SetRendererForTests(kGfxRendererOpenGLES3x);
+        SetGfxDevice(&device);
+        ShaderLocalKeywordMap keywords;
+        ShaderKeywordSet none, other;
+        EnableKeyword(keywords, other, "_LINKED_OTHER");
+        std::vector<int32_t> used;
+        const std::vector<uint8_t> links = {'o', 'k'}, fails = {'x'};
+        struct Case
+        {
+            bool bestFitLinks;
+            int outcome;
+        } cases[] = {{true, 1}, {false, 2}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.bestFitLinks);
+            ShaderProgram* fragment = new ShaderProgram(2, 2);
+            fragment->AddSubProgram(new ShaderSubProgram("t", 4, c.bestFitLinks ? links : fails, &used, none));
+            fragment->AddSubProgram(new ShaderSubProgram("t", 4, links, &used, other));
+            {
+                ShaderState state;
+                state.SetStageProgram(2, fragment);
+                fragment->Release();
+                ShaderSubProgram* chosen[6];
+                EXPECT_EQ(c.outcome, state.SelectSubPrograms(nullptr, chosen, none));
+                ASSERT_NE(nullptr, chosen[2]);
+                EXPECT_EQ(c.bestFitLinks ? none : other, chosen[2]->GetKeywords());
+            }
+            Shader::ClearRebuildQueue();
+        }
+        SetGfxDevice(previous);
+    }
+
+    // Blend support is judged by the operations entry 0 resolved, so an operation a property
+    // names counts as much as a constant one.
+    TEST_F(ShaderBuildTest, BlendSupportReadsTheOperationsOfEntryZero)
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        const GraphicsCaps saved = caps;
+        ShaderPropertySheet& global = GetDefaultPassContext().properties;
+        const FastPropertyName op("_BlendSupportTestOp");
+        struct Case
+        {
+            bool fromProperty;
+            float value;
+            bool minMax, logical;
+            bool supported;
+        } cases[] = {
+            {false, 3, false, false, false}, {true, 3, false, false, false}, {true, 3, true, false, true},
+            {true, 0, false, false, true},   {true, 7, false, false, false}, {true, 7, false, true, true},
+            {true, 50, false, false, false}, // clamped to 35, an advanced equation
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(::testing::Message() << c.fromProperty << " " << c.value);
+            caps.supportsBlendMinMax = c.minMax;
+            caps.supportsLogicalBlendOps = c.logical;
+            caps.supportsAdvancedBlendOps = false;
+            ShaderState state;
+            for (int which : {4, 5})
+            {
+                if (c.fromProperty)
+                    state.blend[0][which].property = op.index;
+                else
+                    state.blend[0][which] = ShaderStateValue(c.value);
+            }
+            global.SetFloat(op, c.value);
+            state.GetOrCreateDeviceStates(0, &global, &global);
+            EXPECT_EQ(c.supported, state.IsBlendSupported());
+        }
+        global.SetFloat(op, 0);
+        caps = saved;
+    }
 } // namespace

@@ -65,8 +65,7 @@ ShaderState::~ShaderState()
         }
 }
 
-DeviceStateSet ShaderState::CreateDeviceStates(int key, const ShaderPropertySheet* a,
-                                               const ShaderPropertySheet* b) const
+GfxBlendState ShaderState::ResolveBlendState(const ShaderPropertySheet* a, const ShaderPropertySheet* b) const
 {
     GfxBlendState blendDesc;
     int targets = separateBlend ? 8 : 1;
@@ -83,6 +82,13 @@ DeviceStateSet ShaderState::CreateDeviceStates(int key, const ShaderPropertyShee
     }
     blendDesc.separateMRTBlend = separateBlend ? 1 : 0;
     blendDesc.alphaToMask = Resolve(alphaToMask, a, b) != 0 ? 1 : 0;
+    return blendDesc;
+}
+
+DeviceStateSet ShaderState::CreateDeviceStates(int key, const ShaderPropertySheet* a,
+                                               const ShaderPropertySheet* b) const
+{
+    const GfxBlendState blendDesc = ResolveBlendState(a, b);
     GfxDepthState depthDesc;
     depthDesc.depthWrite = Resolve(zWrite, a, b) != 0 ? 1 : 0;
     depthDesc.depthFunc = uint8_t(ResolveClamped(zTest, a, b, 8));
@@ -202,12 +208,19 @@ bool ShaderState::IsBlendSupported() const
     if (unsupported)
         return false;
     const GraphicsCaps& caps = GetGraphicsCaps();
-    if (separateBlend && !caps.supportsSeparateRenderTargetBlend)
+    // The operations entry 0 resolved, those a property names too; without a device entry 0
+    // holds no description, and the same values come from the global sheet it was made with.
+    const ShaderPropertySheet* global = &GetDefaultPassContext().properties;
+    const GfxBlendState entry0 = !deviceStates.empty() && deviceStates.front().blend != nullptr
+                                     ? deviceStates.front().blend->sourceState
+                                     : ResolveBlendState(global, global);
+    const bool separate = entry0.separateMRTBlend != 0;
+    if (separate && !caps.supportsSeparateRenderTargetBlend)
         return false;
-    for (int t = 0; t < (separateBlend ? 8 : 1); ++t)
+    for (int t = 0; t < (separate ? 8 : 1); ++t)
     {
-        int c = blend[t][4].IsConstant() ? int(blend[t][4].value) : 0;
-        int d = blend[t][5].IsConstant() ? int(blend[t][5].value) : 0;
+        const int c = entry0.renderTarget[t].blendOp;
+        const int d = entry0.renderTarget[t].blendOpAlpha;
         if ((c == 3 || c == 4 || d == 3 || d == 4) && !caps.supportsBlendMinMax)
             return false;
         if (c >= 5 && c <= 20 && !caps.supportsLogicalBlendOps)
@@ -278,11 +291,9 @@ int ShaderState::SelectSubPrograms(Shader* shader, ShaderSubProgram* out[6], con
                     return 2;
                 }
                 failed |= unsupported;
+                // `missing` stays set: a set found after the retry still lacked a variant.
                 if (!failed)
-                {
-                    missing = false;
                     continue;
-                }
             }
             failed |= unsupported;
         }

@@ -25,6 +25,7 @@ class ShaderSubProgram;
 class ShaderPropertySheet;
 struct ShaderPassContext;
 struct DeviceBlendState;
+struct GfxBlendState;
 struct DeviceDepthState;
 struct DeviceRasterState;
 struct DeviceStencilState;
@@ -78,6 +79,9 @@ struct ShaderState
     bool GetOrCreateDeviceStates(int key, const ShaderPropertySheet* sheet, const ShaderPropertySheet* sheet2);
     DeviceStateSet CreateDeviceStates(int key, const ShaderPropertySheet* sheet,
                                       const ShaderPropertySheet* sheet2) const;
+    // The blend description the state's values give with these sheets (clamped to the
+    // device's ranges).
+    GfxBlendState ResolveBlendState(const ShaderPropertySheet* sheet, const ShaderPropertySheet* sheet2) const;
     void CollectStateProperties(const ShaderPropertySheet* defaults, std::vector<int32_t>& shaderList);
     void SetStageProgram(int stage, ShaderProgram* program);
     void RemoveMissingVariants();
