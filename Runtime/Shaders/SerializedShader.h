@@ -56,9 +56,9 @@ struct SerializedTagMap
             for (const auto& pair : tags)
                 named[GetShaderTagName(pair.first)] = GetShaderTagName(pair.second);
         transfer.Transfer(named, "tags");
+        // Keys the stored map does not name keep their values.
         if (transfer.IsReading() && (!transfer.IsSafeBinaryRead() || transfer.DidReadLastProperty()))
         {
-            tags.clear();
             for (const auto& pair : named)
                 tags[GetShaderTagID(pair.first.c_str())] = GetShaderTagID(pair.second.c_str());
         }
@@ -155,6 +155,12 @@ struct SerializedShaderState
             transfer.Transfer(rtBlend[i], kNames[i]);
         transfer.Transfer(rtSeparateBlend, "rtSeparateBlend");
         transfer.Align();
+        // Version 1 kept one blend state, as fields of the state itself.
+        if (transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(1))
+        {
+            rtBlend[0].Transfer(transfer);
+            rtSeparateBlend = false;
+        }
         transfer.Transfer(zClip, "zClip");
         transfer.Transfer(zTest, "zTest");
         transfer.Transfer(zWrite, "zWrite");
@@ -420,10 +426,19 @@ struct SerializedSubProgram
         transfer.SetVersion(3);
         transfer.Transfer(blobIndex, "m_BlobIndex");
         transfer.Transfer(channels, "m_Channels");
-        transfer.Transfer(globalKeywordIndices, "m_GlobalKeywordIndices");
-        transfer.Align();
-        transfer.Transfer(localKeywordIndices, "m_LocalKeywordIndices");
-        transfer.Align();
+        // Version 2 and older kept one list of keywords, all of them global.
+        if (transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(2))
+        {
+            transfer.Transfer(globalKeywordIndices, "m_KeywordIndices");
+            transfer.Align();
+        }
+        else
+        {
+            transfer.Transfer(globalKeywordIndices, "m_GlobalKeywordIndices");
+            transfer.Align();
+            transfer.Transfer(localKeywordIndices, "m_LocalKeywordIndices");
+            transfer.Align();
+        }
         TransferInt8(hardwareTier, "m_ShaderHardwareTier", transfer);
         TransferInt8(gpuProgramType, "m_GpuProgramType", transfer);
         transfer.Align();

@@ -1,0 +1,223 @@
+#include "Runtime/Shaders/SerializedShader.h"
+
+#include "Runtime/File/Tests/FuzzCorpusFiles.h"
+#include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/ShaderFuzzHarness.h"
+#include "Runtime/Shaders/ShaderTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    using ShaderFuzz::SafeReadRecord;
+    using ShaderFuzz::WriteStoredRecord;
+
+    class SerializedShaderTest : public shadertest::ShaderTest
+    {
+    };
+
+    // A render state as version 1 stored it: one blend state, as fields of the state itself.
+    struct StoredShaderStateV1
+    {
+        std::string m_Name = "old";
+        bool rtSeparateBlend = true;
+        SerializedShaderFloatValue srcBlend{5}, destBlend{10}, srcBlendAlpha{2}, destBlendAlpha{3}, blendOp{1},
+            blendOpAlpha{4}, colMask{7}, zTest{6};
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(1);
+            transfer.Transfer(m_Name, "m_Name");
+            transfer.Transfer(rtSeparateBlend, "rtSeparateBlend");
+            transfer.Align();
+            transfer.Transfer(srcBlend, "srcBlend");
+            transfer.Transfer(destBlend, "destBlend");
+            transfer.Transfer(srcBlendAlpha, "srcBlendAlpha");
+            transfer.Transfer(destBlendAlpha, "destBlendAlpha");
+            transfer.Transfer(blendOp, "blendOp");
+            transfer.Transfer(blendOpAlpha, "blendOpAlpha");
+            transfer.Transfer(colMask, "colMask");
+            transfer.Transfer(zTest, "zTest");
+        }
+    };
+
+    // A sub-program with one list of keyword indices, stored as version `Version`.
+    template <int Version> struct StoredSubProgramWithOneKeywordList
+    {
+        uint32_t m_BlobIndex = 4;
+        ParserBindChannels m_Channels;
+        std::vector<uint16_t> m_KeywordIndices{3, 7};
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(Version);
+            transfer.Transfer(m_BlobIndex, "m_BlobIndex");
+            transfer.Transfer(m_Channels, "m_Channels");
+            transfer.Transfer(m_KeywordIndices, "m_KeywordIndices");
+            transfer.Align();
+        }
+    };
+
+    template <class Stored, class Record> void ReadThroughStoredTree(Stored& stored, Record& record)
+    {
+        TypeTree tree;
+        std::vector<uint8_t> bytes;
+        WriteStoredRecord(stored, Record::GetTypeString(), tree, bytes);
+        SafeReadRecord(record, tree, bytes);
+    }
+
+    // A stored map of tags sets the keys it names and leaves the others, through either reader.
+    TEST_F(SerializedShaderTest, ReadingATagMapKeepsKeysTheFileDoesNotName)
+    {
+        const ShaderTagID renderType = GetShaderTagID("RenderType");
+        const ShaderTagID queue = GetShaderTagID("Queue");
+        const ShaderTagID lightMode = GetShaderTagID("LightMode");
+        SerializedTagMap stored;
+        stored.tags[queue] = GetShaderTagID("Transparent");
+        stored.tags[lightMode] = GetShaderTagID("Always");
+        for (const bool throughTree : {false, true})
+        {
+            SerializedTagMap read;
+            read.tags[renderType] = GetShaderTagID("Opaque");
+            read.tags[queue] = GetShaderTagID("Geometry");
+            if (throughTree)
+                ReadThroughStoredTree(stored, read);
+            else
+            {
+                std::vector<uint8_t> bytes;
+                {
+                    MemoryCacheWriter sink(bytes);
+                    BinaryStreamWrite writer;
+                    writer.Init(0).InitWrite(sink);
+                    stored.Transfer(writer);
+                    writer.GetCachedWriter().CompleteWriting();
+                }
+                MemoryCacheReader source(bytes);
+                BinaryStreamRead reader;
+                reader.Init(0).InitRead(source, 0, bytes.size());
+                read.Transfer(reader);
+            }
+            const ShaderTagMap expected = {{renderType, GetShaderTagID("Opaque")},
+                                           {queue, GetShaderTagID("Transparent")},
+                                           {lightMode, GetShaderTagID("Always")}};
+            EXPECT_EQ(read.tags, expected) << throughTree;
+        }
+    }
+
+    // Version-1 state data carries its blending into the first render target and no separate
+    // blending; the other targets keep their defaults.
+    TEST_F(SerializedShaderTest, AVersionOneRenderStateBlendsTheFirstTarget)
+    {
+        StoredShaderStateV1 stored;
+        SerializedShaderState state;
+        ReadThroughStoredTree(stored, state);
+        const SerializedShaderRTBlendState& first = state.rtBlend[0];
+        const float values[7] = {first.srcBlend.val,       first.destBlend.val, first.srcBlendAlpha.val,
+                                 first.destBlendAlpha.val, first.blendOp.val,   first.blendOpAlpha.val,
+                                 first.colMask.val};
+        const float expected[7] = {5, 10, 2, 3, 1, 4, 7};
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(values[i], expected[i]) << i;
+        EXPECT_EQ(state.rtBlend[1].srcBlend.val, 1);
+        EXPECT_EQ(state.rtBlend[1].colMask.val, 15);
+        EXPECT_FALSE(state.rtSeparateBlend);
+        EXPECT_EQ(state.zTest.val, 6);
+        EXPECT_EQ(state.m_Name, "old");
+
+        // Current data keeps its own targets and separate blending.
+        SerializedShaderState current;
+        current.rtSeparateBlend = true;
+        current.rtBlend[1].srcBlend.val = 9;
+        SerializedShaderState again;
+        ReadThroughStoredTree(current, again);
+        EXPECT_TRUE(again.rtSeparateBlend);
+        EXPECT_EQ(again.rtBlend[0].srcBlend.val, 1);
+        EXPECT_EQ(again.rtBlend[1].srcBlend.val, 9);
+    }
+
+    // A sub-program of version 2 or older reads its one keyword list as the global keywords;
+    // a newer one never looks for that list. Lists the data lacks keep their values.
+    TEST_F(SerializedShaderTest, OlderSubProgramsReadTheirKeywordsAsGlobal)
+    {
+        const std::vector<uint16_t> kept = {1}, keptLocal = {9}, old = {3, 7};
+        struct Case
+        {
+            int version;
+            std::vector<uint16_t> global;
+        } cases[] = {{1, old}, {2, old}, {3, kept}};
+        for (const Case& c : cases)
+        {
+            SerializedSubProgram program;
+            program.globalKeywordIndices = kept;
+            program.localKeywordIndices = keptLocal;
+            if (c.version == 1)
+            {
+                StoredSubProgramWithOneKeywordList<1> stored;
+                ReadThroughStoredTree(stored, program);
+            }
+            else if (c.version == 2)
+            {
+                StoredSubProgramWithOneKeywordList<2> stored;
+                ReadThroughStoredTree(stored, program);
+            }
+            else
+            {
+                StoredSubProgramWithOneKeywordList<3> stored;
+                ReadThroughStoredTree(stored, program);
+            }
+            EXPECT_EQ(program.globalKeywordIndices, c.global) << c.version;
+            EXPECT_EQ(program.localKeywordIndices, keptLocal) << c.version;
+            EXPECT_EQ(program.blobIndex, 4u) << c.version;
+        }
+    }
+
+    // Writes the stored-record seeds of the shader fuzz target when asked
+    // (KOLVI_WRITE_FUZZ_SEEDS=1); each also goes through the harness here.
+    TEST_F(SerializedShaderTest, StoredRecordFuzzSeedsReadBack)
+    {
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
+        auto add = [&seeds](const char* name, std::vector<uint8_t> input)
+        {
+            input.insert(input.begin(), uint8_t(3));
+            seeds.emplace_back(name, std::move(input));
+        };
+        StoredShaderStateV1 oldState;
+        add("stored-state-v1", ShaderFuzz::StoredRecordInput(ShaderFuzz::kStoredRenderState, oldState,
+                                                             SerializedShaderState::GetTypeString()));
+        StoredSubProgramWithOneKeywordList<2> oldProgram;
+        add("stored-subprogram-v2", ShaderFuzz::StoredRecordInput(ShaderFuzz::kStoredSubProgram, oldProgram,
+                                                                  SerializedSubProgram::GetTypeString()));
+        SerializedShader parsed;
+        parsed.name = "Test/Stored";
+        SerializedSubShader sub;
+        SerializedPass pass;
+        pass.programMask = 2;
+        SerializedSubProgram program;
+        program.AddVectorParam("_Color", 0, 0, 0, 4);
+        pass.programs[1].subPrograms.push_back(program);
+        pass.state.rtBlend[0].srcBlend.val = 5;
+        sub.passes.push_back(pass);
+        parsed.subShaders.push_back(sub);
+        ShaderLocalKeywordMap keywords;
+        parsed.BuildPassNameTables(keywords);
+        add("stored-parsed-shader",
+            ShaderFuzz::StoredRecordInput(ShaderFuzz::kStoredParsedShader, parsed, SerializedShader::GetTypeString()));
+        if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
+        {
+            const std::string root = FuzzCorpusFiles::CorpusFolder(__FILE__, "shaders");
+            for (auto& seed : seeds)
+            {
+                const std::string path = root + "/ShaderAsset/" + seed.first;
+                ASSERT_TRUE(FuzzCorpusFiles::WriteFile(path, seed.second.data(), seed.second.size())) << path;
+            }
+        }
+        for (auto& seed : seeds)
+            ShaderFuzz::ReadShaderInput(seed.second.data(), seed.second.size());
+    }
+} // namespace
