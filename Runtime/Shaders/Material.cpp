@@ -456,7 +456,23 @@ void Material::OnShaderDestroyed(Shader* shader)
         if (material.m_SharedData->shader == shader)
             material.m_SharedData->shader =
                 Shader::GetDefaultIfLoaded() != shader ? Shader::GetDefaultIfLoaded() : nullptr;
+        // The buffer's layout was the old shader's; the next use takes and fills a new one.
+        material.m_SharedData->ReleaseConstantBuffer();
+        material.m_ValuesDirty = material.m_TexturesDirty = true;
     }
+}
+
+size_t Material::GetRuntimeMemorySize() const
+{
+    size_t size = Super::GetRuntimeMemorySize();
+    if (m_SharedData != nullptr && (m_SharedData->flags & kSharedMaterialBuilt) != 0)
+    {
+        const ShaderPropertySheet& sheet = m_SharedData->properties;
+        // The value bytes, a name and a descriptor word for each property, and the shared
+        // data's own fixed part.
+        size += sheet.GetValues().size() + 4 * 2 * size_t(sheet.GetPropertyCount()) + 196;
+    }
+    return size;
 }
 
 void Material::EnsureSharedData()
@@ -541,18 +557,21 @@ void Material::MainThreadCleanup()
 
 Shader* Material::GetShader() const
 {
-    if (m_Shader != 0)
-    {
-        Object* object = DereferenceObjectByInstanceID(m_Shader);
-        if (object != nullptr && object->IsDerivedFrom<Shader>())
-            return static_cast<Shader*>(object);
-    }
-    return Shader::GetDefault();
+    Shader* shader = GetAssignedShader();
+    return shader != nullptr ? shader : Shader::GetDefault();
+}
+
+Shader* Material::GetAssignedShader() const
+{
+    if (m_Shader == 0)
+        return nullptr;
+    Object* object = DereferenceObjectByInstanceID(m_Shader);
+    return object != nullptr && object->IsDerivedFrom<Shader>() ? static_cast<Shader*>(object) : nullptr;
 }
 
 const ShaderLocalKeywordMap& Material::KeywordMaps() const
 {
-    Shader* shader = GetShader();
+    Shader* shader = GetAssignedShader();
     return shader != nullptr ? shader->GetKeywordMaps() : *GetDefaultLocalKeywordMap();
 }
 
@@ -595,7 +614,9 @@ void Material::UpdateStateKeys()
     m_SharedData->flags &= uint8_t(~kSharedMaterialStateDirty);
     m_SharedData->shadowCasterKey = 0;
     m_SharedData->stateKey = 0;
-    Shader* shader = GetShader();
+    // A material without a shader of its own keeps keys 0, even while it draws with the
+    // error shader.
+    Shader* shader = GetAssignedShader();
     ShaderImpl* runtime = shader != nullptr ? shader->GetShaderImpl() : nullptr;
     if (runtime == nullptr || (m_SharedData->flags & kSharedMaterialBuilt) == 0)
         return;
@@ -610,7 +631,7 @@ void Material::UpdateStateKeys()
 
 void Material::UpdateStateDirtyForProperty(FastPropertyName name)
 {
-    Shader* shader = GetShader();
+    Shader* shader = GetAssignedShader();
     ShaderImpl* runtime = shader != nullptr ? shader->GetShaderImpl() : nullptr;
     if (runtime == nullptr || m_SharedData == nullptr || (m_SharedData->flags & kSharedMaterialBuilt) == 0)
         return;
@@ -674,7 +695,8 @@ SharedMaterialData* Material::TryAcquireBuiltSharedMaterialData() const
 
 void Material::ReportMissing(const char* format, FastPropertyName name)
 {
-    Shader* shader = GetShader();
+    // Nothing is missing from a material that has no shader of its own.
+    Shader* shader = GetAssignedShader();
     if (shader == nullptr || !shader->IsSupported())
         return;
     char text[512];
@@ -805,6 +827,24 @@ void Material::SetTexture(FastPropertyName name, int32_t textureInstanceID)
     TextureStreamingService::Get().OnMaterialTextureChanged(*this);
 }
 
+void Material::SetTextureWithTexelSize(FastPropertyName name, int32_t textureInstanceID)
+{
+    auto saved = m_SavedProperties.texEnvs.find(name);
+    if (saved != m_SavedProperties.texEnvs.end())
+        saved->second.texture = textureInstanceID;
+    Shader* shader = GetShader();
+    ShaderTextureSource source;
+    if (shader != nullptr && shader->GetShaderImpl() != nullptr && DescribeTextureForSheet(textureInstanceID, source) &&
+        source.textureID != 0)
+    {
+        BuildIfNeeded();
+        UnshareSharedData();
+        m_TexturesDirty = true;
+        m_SharedData->properties.SetTexture(TexturePropertyNames(name), &source);
+    }
+    UpdateStateDirtyForProperty(name);
+}
+
 void Material::SetSavedTexture(FastPropertyName name, int32_t textureInstanceID)
 {
     m_SavedProperties.texEnvs[name].texture = textureInstanceID;
@@ -851,12 +891,14 @@ Vector4f Material::GetTextureScaleAndOffset(FastPropertyName name)
 }
 
 // ---- keywords ----
+// Keywords belong to the material's own shader: without one, every keyword operation does
+// nothing (the error shader it draws with has no say).
 
 void Material::ApplyKeywordString()
 {
     EnsureSharedData();
     UnshareSharedData();
-    if (GetShader() == nullptr)
+    if (GetAssignedShader() == nullptr)
         return;
     ParseKeywordString(KeywordMaps(), m_ShaderKeywords, m_SharedData->keywords);
     m_SharedData->flags |= kSharedMaterialStateDirty;
@@ -864,7 +906,7 @@ void Material::ApplyKeywordString()
 
 void Material::UpdateKeywordString()
 {
-    if (GetShader() != nullptr && m_SharedData != nullptr)
+    if (GetAssignedShader() != nullptr && m_SharedData != nullptr)
         m_ShaderKeywords = GetKeywordString(KeywordMaps(), m_SharedData->keywords);
     if (m_SharedData != nullptr)
     {
@@ -877,7 +919,7 @@ void Material::EnableKeyword(const std::string& name)
 {
     EnsureSharedData();
     UnshareSharedData();
-    if (GetShader() != nullptr && ::EnableKeyword(KeywordMaps(), m_SharedData->keywords, name.c_str()))
+    if (GetAssignedShader() != nullptr && ::EnableKeyword(KeywordMaps(), m_SharedData->keywords, name.c_str()))
         UpdateKeywordString();
 }
 
@@ -885,13 +927,13 @@ void Material::DisableKeyword(const std::string& name)
 {
     EnsureSharedData();
     UnshareSharedData();
-    if (GetShader() != nullptr && ::DisableKeyword(KeywordMaps(), m_SharedData->keywords, name.c_str()))
+    if (GetAssignedShader() != nullptr && ::DisableKeyword(KeywordMaps(), m_SharedData->keywords, name.c_str()))
         UpdateKeywordString();
 }
 
 bool Material::IsKeywordEnabled(const std::string& name)
 {
-    return GetShader() != nullptr && m_SharedData != nullptr &&
+    return GetAssignedShader() != nullptr && m_SharedData != nullptr &&
            ::IsKeywordEnabled(KeywordMaps(), m_SharedData->keywords, name.c_str());
 }
 
@@ -908,17 +950,29 @@ void Material::SetEnableInstancingVariants(bool enable)
 
 void Material::SetShaderKeywords(const std::string& names)
 {
-    if (GetShader() == nullptr)
+    if (GetAssignedShader() == nullptr)
         return;
     ShaderKeywordSet set;
     ParseKeywordString(KeywordMaps(), names, set);
     SetKeywordSet(set);
 }
 
+void Material::SetShaderKeywordList(const std::vector<std::string>& names)
+{
+    std::string joined;
+    for (const std::string& name : names)
+    {
+        if (!joined.empty())
+            joined += ' ';
+        joined += name;
+    }
+    SetShaderKeywords(joined);
+}
+
 std::vector<std::string> Material::GetShaderKeywords()
 {
     std::vector<std::string> names;
-    if (GetShader() != nullptr && m_SharedData != nullptr)
+    if (GetAssignedShader() != nullptr && m_SharedData != nullptr)
         GetKeywordNames(KeywordMaps(), m_SharedData->keywords, names);
     return names;
 }
@@ -941,10 +995,13 @@ void Material::SetCustomRenderQueue(int queue)
 
 void Material::SetOverrideTag(const std::string& tag, const std::string& value)
 {
+    SetOverrideTagID(GetShaderTagID(tag.c_str()), GetShaderTagID(value.c_str()));
+}
+
+void Material::SetOverrideTagID(ShaderTagID tagID, ShaderTagID valueID)
+{
     EnsureSharedData();
     UnshareSharedData();
-    ShaderTagID tagID = GetShaderTagID(tag.c_str());
-    ShaderTagID valueID = GetShaderTagID(value.c_str());
     auto& tags = m_SharedData->overrideTags;
     auto it = std::lower_bound(tags.begin(), tags.end(), std::make_pair(tagID, ShaderTagID(-0x7FFFFFFF)));
     bool present = it != tags.end() && it->first == tagID;

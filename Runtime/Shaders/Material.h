@@ -124,13 +124,16 @@ class Material : public NamedObject
     static void ForgetBuiltinMaterials();
 
     // Points the shared data of every material whose shader is `shader` at the error
-    // shader (also repoints shared data without a shader when `shader` is null).
+    // shader (also repoints shared data without a shader when `shader` is null) and gives
+    // every material's per-material GPU buffer back (the next use fills a new one).
     static void OnShaderDestroyed(Shader* shader);
 
     void Reset() override;
     void ResetWithShader(Shader* shader);
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void MainThreadCleanup() override;
+    // The object's size and, once built, its sheet's values, names and descriptors.
+    size_t GetRuntimeMemorySize() const override;
 
     Shader* GetShader() const;
     void SetShader(Shader* shader);
@@ -149,6 +152,9 @@ class Material : public NamedObject
     // The texture by instance ID (0: none).
     void SetTexture(FastPropertyName name, int32_t textureInstanceID);
     int32_t GetTexture(FastPropertyName name);
+    // As SetTexture, but the built sheet takes the texture (with its texel size) only when it
+    // has a device texture; the saved entry is updated either way.
+    void SetTextureWithTexelSize(FastPropertyName name, int32_t textureInstanceID);
     // Stores a texture in the saved properties, adding the property when the material has
     // none of that name (tools make materials for shaders that are not loaded).
     void SetSavedTexture(FastPropertyName name, int32_t textureInstanceID);
@@ -159,6 +165,8 @@ class Material : public NamedObject
     void DisableKeyword(const std::string& name);
     bool IsKeywordEnabled(const std::string& name);
     void SetShaderKeywords(const std::string& names);
+    // The names joined with one blank, then SetShaderKeywords.
+    void SetShaderKeywordList(const std::vector<std::string>& names);
     std::vector<std::string> GetShaderKeywords();
     const std::string& GetShaderKeywordString() const { return m_ShaderKeywords; }
     void SetKeywordSet(const ShaderKeywordSet& set);
@@ -169,6 +177,8 @@ class Material : public NamedObject
     int GetCustomRenderQueue() const { return m_CustomRenderQueue; }
     void SetCustomRenderQueue(int queue);
     void SetOverrideTag(const std::string& tag, const std::string& value);
+    // A value ID above 0 sets the tag's override; any other removes it.
+    void SetOverrideTagID(ShaderTagID tagID, ShaderTagID valueID);
 
     int GetPassCount();
     // Applies a pass of the shader's sub-shader with the material's values (vertex
@@ -216,6 +226,9 @@ class Material : public NamedObject
     void UpdateStateDirtyForProperty(FastPropertyName name);
     void OnShaderChanged();
     void ReportMissing(const char* format, FastPropertyName name);
+    // The shader reference resolved, null when the material has none (GetShader gives the
+    // error shader then).
+    Shader* GetAssignedShader() const;
     const ShaderLocalKeywordMap& KeywordMaps() const;
 
     int32_t m_Shader = 0;

@@ -1,3 +1,5 @@
+#include "Runtime/Core/Services/GraphicsServices.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Persistence/SerializedFile.h"
@@ -6,6 +8,7 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
 
 #include <algorithm>
 #include <string>
@@ -59,9 +62,14 @@ namespace
         EXPECT_EQ(0u, saved.floats.count(N("_NotInTheShader")));
         EXPECT_EQ("_MAT_KW_A _MAT_KW_B", back->GetShaderKeywordString());
         EXPECT_EQ(3100, back->GetCustomRenderQueue());
-        // Reading builds the material: its sheet holds the saved values and the keywords.
+        // Reading builds the material: its sheet holds the saved values.
         EXPECT_EQ(Vector4f(2, 3, 0.5f, 0.25f), back->GetTextureScaleAndOffset(N("_MainTex")));
+        // The file does not hold the shader: without it the material keeps its keyword string
+        // but enables nothing, until it has its shader again.
+        EXPECT_FALSE(back->IsKeywordEnabled("_MAT_KW_A"));
+        back->SetShader(shader);
         EXPECT_TRUE(back->IsKeywordEnabled("_MAT_KW_A"));
+        EXPECT_TRUE(back->IsKeywordEnabled("_MAT_KW_B"));
     }
 
     TEST_F(MaterialTest, BuildingKeepsSavedValuesAndAddsOnlyMissingDefaults)
@@ -139,25 +147,51 @@ namespace
         taken->Release();
     }
 
-    // The rebuild queue runs every frame: with nothing queued, or a queued shader that keeps its
-    // runtime shader, no material is walked, and data rendering holds stays shared.
-    TEST_F(MaterialTest, ARebuildThatChangesNoShaderTouchesNoMaterial)
+    // The rebuild queue runs every frame: with nothing queued no material is walked and data
+    // rendering holds stays shared; after a queued shader every material is walked (the held
+    // data is copied) and keeps its shader.
+    TEST_F(MaterialTest, ARebuildWalksTheMaterialsOnlyAfterAShaderWasQueued)
     {
         LoadErrorShader();
         Shader* shader = LoadContentShader("UnlitColor");
         Material* material = NewMaterial(shader);
-        SharedMaterialData* held = material->AcquireSharedMaterialData();
-        ASSERT_EQ(held, material->GetSharedMaterialData());
         for (const bool queued : {false, true})
         {
             SCOPED_TRACE(queued ? "a queued shader that stays supported" : "an empty queue");
+            SharedMaterialData* held = material->AcquireSharedMaterialData();
+            ASSERT_EQ(held, material->GetSharedMaterialData());
             if (queued)
                 Shader::QueueForRebuild(shader);
             Shader::ProcessRebuildQueue();
-            EXPECT_EQ(held, material->GetSharedMaterialData()) << "the held data was copied";
+            EXPECT_EQ(queued, held != material->GetSharedMaterialData());
             EXPECT_EQ(shader, material->GetShader());
+            EXPECT_EQ(shader, material->GetSharedMaterialData()->shader);
+            EXPECT_TRUE(shader->IsSupported());
+            held->Release();
         }
-        held->Release();
+    }
+
+    // A shader whose every sub-shader fails its support check at a rebuild draws as the error
+    // shader, without a shadow caster of its own (not the error shader's), and its materials
+    // keep it as their shader.
+    TEST_F(MaterialTest, AShaderThatLosesEverySubShaderAtARebuildKeepsItsMaterials)
+    {
+        // An error shader with a shadow-caster pass, so that taking its caster would show.
+        Shader* error = LoadContentShader("LitDiffuse");
+        Shader::SetDefault(error);
+        ASSERT_NE(nullptr, error->GetFirstShadowCasterPass());
+        Shader* lit = LoadContentShader("LitDiffuse");
+        Material* material = NewMaterial(lit);
+        for (SubShader* sub : lit->GetShaderImpl()->subShaders)
+            for (int i = 0; i < sub->GetPassCount(); ++i)
+                sub->GetPass(i)->state.unsupported = true;
+        Shader::QueueForRebuild(lit);
+        Shader::ProcessRebuildQueue();
+        EXPECT_FALSE(lit->IsSupported());
+        EXPECT_EQ(error->GetShaderImpl(), lit->GetShaderImpl());
+        EXPECT_EQ(nullptr, lit->GetFirstShadowCasterPass());
+        EXPECT_EQ(lit, material->GetShader());
+        EXPECT_EQ(lit, material->GetSharedMaterialData()->shader);
     }
 
     TEST_F(MaterialTest, ArraysGoToTheSheetAndClearingTheBuiltSheetBuildsAgain)
@@ -229,14 +263,106 @@ namespace
         }
     }
 
+    // A material without a shader of its own builds and draws with the error shader, but the
+    // error shader lends it nothing else: keyword operations do nothing, no property is
+    // reported missing and its state keys stay 0. Stand-ins with state properties and with a
+    // shadow-caster pass show that none of theirs is taken.
     TEST_F(MaterialTest, AMaterialWithoutAShaderBuildsWithTheErrorShader)
     {
-        Shader* error = LoadErrorShader();
-        Material* material = Own(Material::CreateEmpty());
-        EXPECT_EQ(error, material->GetShader());
-        EXPECT_EQ(1, material->GetPassCount());
-        material->EnableKeyword("_ANY");
-        EXPECT_TRUE(material->IsKeywordEnabled("_ANY"));
+        for (const char* standIn : {"ErrorShader", "UIDefault", "LitDiffuse"})
+        {
+            SCOPED_TRACE(standIn);
+            Shader* error = LoadContentShader(standIn);
+            Shader::SetDefault(error);
+            Material* material = Own(Material::CreateEmpty());
+            EXPECT_EQ(error, material->GetShader());
+            EXPECT_GE(material->GetPassCount(), 1);
+            material->EnableKeyword("_ANY");
+            EXPECT_FALSE(material->IsKeywordEnabled("_ANY"));
+            material->SetShaderKeywords("_ANY _OTHER");
+            EXPECT_TRUE(material->GetShaderKeywords().empty());
+            EXPECT_EQ("", material->GetShaderKeywordString());
+
+            ShaderLogCapture log;
+            EXPECT_EQ(0.0f, material->GetFloat(N("_NoSuchFloat")));
+            EXPECT_EQ(ColorRGBAf(0, 0, 0, 0), material->GetColor(N("_NoSuchColor")));
+            EXPECT_EQ(0, material->GetTexture(N("_NoSuchTex")));
+            EXPECT_EQ(0u, log.Count("Material doesn't have"));
+
+            material->SetFloat(N("_Stencil"), 3.0f);
+            const SharedMaterialData* built = material->GetSharedMaterialData();
+            ASSERT_NE(nullptr, built);
+            EXPECT_EQ(0, built->flags & kSharedMaterialStateDirty);
+            EXPECT_EQ(0u, built->stateKey);
+            EXPECT_EQ(0u, built->shadowCasterKey);
+        }
+    }
+
+    // Keywords from a list of names, override tags by ID, and the memory a built material
+    // reports.
+    TEST_F(MaterialTest, KeywordListsTagIDsAndTheRuntimeSize)
+    {
+        LoadErrorShader();
+        Material* material = NewMaterial(LoadContentShader("UIDefault"));
+        material->SetShaderKeywordList({"_LIST_B", "_LIST_A"});
+        EXPECT_EQ("_LIST_A _LIST_B", material->GetShaderKeywordString());
+        EXPECT_TRUE(material->IsKeywordEnabled("_LIST_A"));
+        material->SetShaderKeywordList({});
+        EXPECT_EQ("", material->GetShaderKeywordString());
+
+        const ShaderTagID renderType = GetShaderTagID("RenderType");
+        const ShaderTagID opaque = GetShaderTagID("Opaque");
+        using Tags = std::vector<std::pair<ShaderTagID, ShaderTagID>>;
+        material->SetOverrideTagID(renderType, opaque);
+        EXPECT_EQ((Tags{{renderType, opaque}}), material->GetSharedMaterialData()->overrideTags);
+        material->SetOverrideTagID(renderType, 0);
+        EXPECT_EQ(Tags{}, material->GetSharedMaterialData()->overrideTags);
+
+        const ShaderPropertySheet& sheet = material->GetSharedMaterialData()->properties;
+        ASSERT_GT(sheet.GetPropertyCount(), 0);
+        EXPECT_EQ(material->Object::GetRuntimeMemorySize() + sheet.GetValues().size() +
+                      8 * size_t(sheet.GetPropertyCount()) + 196,
+                  material->GetRuntimeMemorySize());
+        Material* unbuilt = Own(Object::Produce<Material>());
+        EXPECT_EQ(unbuilt->Object::GetRuntimeMemorySize(), unbuilt->GetRuntimeMemorySize());
+    }
+
+    // A texture set with its texel size reaches the built sheet only when it has a device
+    // texture; its saved entry takes it either way.
+    TEST_F(MaterialTest, ATextureWithItsTexelSizeNeedsADeviceTexture)
+    {
+        struct Describing : NullShaderGraphicsService
+        {
+            bool DescribeTexture(int32_t id, ShaderTextureSource& out) override
+            {
+                if (id != 5 && id != 6)
+                    return false;
+                out = ShaderTextureSource();
+                out.textureID = id == 5 ? 55 : 0;
+                out.texelWidth = 0.25f;
+                out.texelHeight = 0.5f;
+                out.width = 4;
+                out.height = 2;
+                return true;
+            }
+        } describing;
+        ScopedService<ShaderGraphicsService> service(&describing);
+        LoadErrorShader();
+        Material* material = NewMaterial(LoadContentShader("UIDefault"));
+        ASSERT_EQ(1u, material->GetSavedProperties().texEnvs.count(N("_MainTex")));
+        const auto sheetTexture = [&]()
+        { return material->GetSharedMaterialData()->properties.FindTexture(N("_MainTex"))->texture.textureID; };
+        const int32_t before = sheetTexture();
+        material->SetTextureWithTexelSize(N("_MainTex"), 6);
+        EXPECT_EQ(6, material->GetTexture(N("_MainTex")));
+        EXPECT_EQ(before, sheetTexture()) << "no device texture: the sheet keeps its own";
+        material->SetTextureWithTexelSize(N("_MainTex"), 5);
+        EXPECT_EQ(5, material->GetTexture(N("_MainTex")));
+        EXPECT_EQ(55, sheetTexture());
+        const ShaderPropertySheet& sheet = material->GetSharedMaterialData()->properties;
+        const int texel = sheet.FindPropertyIndex(N("_MainTex_TexelSize"), kShaderPropVector);
+        ASSERT_GE(texel, 0);
+        EXPECT_EQ(Vector4f(0.25f, 0.5f, 4, 2), sheet.GetVector(texel));
     }
 
     TEST_F(MaterialTest, RendererInstancesAreMadeOncePerRenderer)

@@ -411,7 +411,6 @@ void Shader::ProcessRebuildQueue()
         return;
     std::vector<int32_t> queue;
     queue.swap(s_RebuildQueue);
-    std::vector<Shader*> lost;
     for (int32_t id : queue)
     {
         Object* object = Object::IDToPointer(id);
@@ -423,18 +422,23 @@ void Shader::ProcessRebuildQueue()
         shader->m_Impl->RemoveUnsupportedSubShaders();
         if (shader->m_Impl->GetSubShaderCount() == 0)
         {
+            // The shader draws as the error shader from now on, but has no shadow caster of
+            // its own; its materials keep it as their shader.
             shader->ResetScriptingSetPassCache();
             ShaderImpl* old = shader->m_Impl;
             shader->m_Impl = nullptr;
             delete old;
             shader->m_UsesPlaceholder = true;
-            lost.push_back(shader);
+            shader->m_ShadowCasterPass = nullptr;
+            shader->m_ShadowCasterPassIndex = 0;
+            continue;
         }
+        // The selection runs again too: the active sub-shader's index may have gone with the
+        // removed ones.
         shader->PostBuild();
     }
-    // Only the materials of a shader that lost its runtime shader go over to the error shader.
-    for (Shader* shader : lost)
-        Material::OnShaderDestroyed(shader);
+    // Shared data left without a shader goes over to the error shader.
+    Material::OnShaderDestroyed(nullptr);
 }
 
 void Shader::UnloadDefaults()
