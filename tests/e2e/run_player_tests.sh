@@ -306,6 +306,28 @@ if run sprites 0 --bundle "$SPRITES" --home "$WORK/home5i" --frames 3 --screen 1
     [ "$probe" = "$expected" ] || fail "sprites: $probe"
 fi
 
+# A packed sprite and its copy packed flipped horizontally (content/PackedSpriteBundle), on an
+# 8 x 2 point-sampled page whose left cell is red, green, blue, white and whose right cell is
+# yellow, cyan, magenta, grey. Both transforms map the 4 x 2 sprite onto the left cell; the
+# flipped copy's stored rectangle starts at (2, 0), but a flip mirrors across the cell the
+# transform places the sprite in, so the copy shows the left cell's four texels reversed.
+if run packed-sprites 0 --bundle "$BUNDLES/PackedSpriteBundle.app" --home "$WORK/home-packed-sprites" --frames 3 \
+    --screen 160x90@2 --screenshot "1:$WORK/packed-sprites.png"; then
+    expect_no_line "Setting to default shader"
+    expect_line "host: frames=3 errors=0 exit=0"
+    probe=$("$PNG_PROBE" "$WORK/packed-sprites.png" 42 96 74 96 106 96 138 96 42 224 74 224 106 224 138 224 2>&1)
+    expected="180x320
+42,96=255 0 0 255
+74,96=0 255 0 255
+106,96=0 0 255 255
+138,96=255 255 255 255
+42,224=255 255 255 255
+74,224=0 0 255 255
+106,224=0 255 0 255
+138,224=255 0 0 255"
+    [ "$probe" = "$expected" ] || fail "packed sprites: $probe"
+fi
+
 # Two animation clips baked from curves and events (content/AnimationBundle), their muscle
 # clips built by the bake, and an animator controller playing them load with the first
 # scene's shared assets: each is checked as it is read and all are kept.

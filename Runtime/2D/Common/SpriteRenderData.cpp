@@ -251,7 +251,7 @@ void SpriteRenderData::SetTriangleMesh(const Vector3f* positions, uint32_t verte
     buffersDirty = true;
 }
 
-void SpriteRenderData::GenerateUVs(bool force, const Vector2f&, const Rectf&)
+void SpriteRenderData::GenerateUVs(bool force, const Vector2f& pivot, const Rectf& spriteRect)
 {
     if (!uvsDirty && !force)
         return;
@@ -270,7 +270,8 @@ void SpriteRenderData::GenerateUVs(bool force, const Vector2f&, const Rectf&)
         const uint8_t* positions = ChannelStart(vertices, kShaderChannelVertex, positionStride);
         uint8_t* uvs = ChannelStart(vertices, kShaderChannelTexCoord0, uvStride);
         GenerateSpriteUVs(uvs, uvStride, positions, positionStride, vertices.GetVertexCount(), source->GetTexelSize(),
-                          uvTransform, textureRect, downscaleMultiplier, GetPackingRotation());
+                          pivot, spriteRect, uvTransform, textureRect, downscaleMultiplier, textureRectOffset,
+                          GetPackingRotation());
     }
     mesh->Release();
     uvsDirty = false;
@@ -461,8 +462,9 @@ template void SpriteRenderData::Transfer(TypeTreeBuilder&);
 template void SpriteRenderData::Transfer(SafeBinaryRead&);
 
 void GenerateSpriteUVs(uint8_t* uvs, uint32_t uvStride, const uint8_t* positions, uint32_t positionStride,
-                       uint32_t count, const Vector2f& texel, const Vector4f& uvTransform, const Rectf& textureRect,
-                       float downscaleMultiplier, uint32_t packingRotation)
+                       uint32_t count, const Vector2f& texel, const Vector2f& pivot, const Rectf& spriteRect,
+                       const Vector4f& uvTransform, const Rectf& textureRect, float downscaleMultiplier,
+                       const Vector2f& textureRectOffset, uint32_t packingRotation)
 {
     if (packingRotation > kSpritePackingRotationRotate180)
         return;
@@ -471,8 +473,11 @@ void GenerateSpriteUVs(uint8_t* uvs, uint32_t uvStride, const uint8_t* positions
         packingRotation == kSpritePackingRotationFlipHorizontal || packingRotation == kSpritePackingRotationRotate180;
     const bool mirrorY =
         packingRotation == kSpritePackingRotationFlipVertical || packingRotation == kSpritePackingRotationRotate180;
-    const float left = textureRect.x, right = textureRect.x + textureRect.width;
-    const float bottom = textureRect.y, top = textureRect.y + textureRect.height;
+    // The packed rectangle is mirrored about its middle where the transform puts it: its left
+    // edge lies textureRectOffset from the sprite rectangle's edge, which is the pivot's share
+    // of the sprite's width left of the transform's origin.
+    const float sumX = 2.0f * (textureRectOffset.x + uvTransform.y - spriteRect.width * pivot.x) + textureRect.width;
+    const float sumY = 2.0f * (textureRectOffset.y + uvTransform.w - spriteRect.height * pivot.y) + textureRect.height;
     for (uint32_t i = 0; i < count; ++i)
     {
         Vector3f p;
@@ -480,9 +485,9 @@ void GenerateSpriteUVs(uint8_t* uvs, uint32_t uvStride, const uint8_t* positions
         float px = p.x * uvTransform.x + uvTransform.y;
         float py = p.y * uvTransform.z + uvTransform.w;
         if (mirrorX)
-            px = left + right - px;
+            px = sumX - px;
         if (mirrorY)
-            py = bottom + top - py;
+            py = sumY - py;
         const Vector2f uv(px * kx, py * ky);
         std::memcpy(uvs + size_t(i) * uvStride, &uv, sizeof(uv));
     }

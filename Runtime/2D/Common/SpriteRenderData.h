@@ -140,9 +140,12 @@ class SpriteRenderData
 };
 
 // Texture coordinates of sprite-local positions: each position goes to texture pixels
-// through uvTransform, is mirrored inside textureRect by the packing rotation (0 none,
-// 1 horizontally, 2 vertically, 3 both) and scaled to 0..1 by the texture's texel size and
-// the downscale multiplier. A rotation above 3 writes nothing.
+// through uvTransform, is mirrored by the packing rotation (0 none, 1 horizontally,
+// 2 vertically, 3 both) across the packed rectangle (textureRect's size, placed where the
+// transform maps the sprite rectangle, pivot in fractions, shifted by textureRectOffset) and
+// scaled to 0..1 by the texture's texel size and the downscale multiplier. A rotation above 3
+// writes nothing.
 void GenerateSpriteUVs(uint8_t* uvs, uint32_t uvStride, const uint8_t* positions, uint32_t positionStride,
-                       uint32_t count, const Vector2f& texelSize, const Vector4f& uvTransform, const Rectf& textureRect,
-                       float downscaleMultiplier, uint32_t packingRotation);
+                       uint32_t count, const Vector2f& texelSize, const Vector2f& pivot, const Rectf& spriteRect,
+                       const Vector4f& uvTransform, const Rectf& textureRect, float downscaleMultiplier,
+                       const Vector2f& textureRectOffset, uint32_t packingRotation);

@@ -269,6 +269,39 @@ namespace
         EXPECT_EQ(Channel2(*bare.GetMesh(), kShaderChannelTexCoord0)[3].x, 0.0f);
     }
 
+    // A packed sprite is mirrored across its rectangle where the transform places it: the
+    // trimmed rectangle's offset and the pivot's share of the sprite rectangle say where that
+    // is, whatever textureRect's own position. Sprite 32 x 32 with its pivot in the middle,
+    // trimmed to 16 x 16 at (8, 8); the transform puts the pivot at (24, 16) of a 64 x 32 page.
+    TEST_F(SpriteRenderDataTest, APackedSpriteIsMirroredWhereTheTransformPlacesIt)
+    {
+        Texture2D* texture = NewTexture2D(64, 32, kTexFormatRGBA32);
+        const struct
+        {
+            uint32_t rotation;
+            Vector2f first; // UV of vertex 0 (top-left of the trimmed quad)
+        } cases[] = {
+            {kSpritePackingRotationNone, Vector2f(0.25f, 0.75f)},
+            {kSpritePackingRotationFlipHorizontal, Vector2f(0.5f, 0.75f)},
+            {kSpritePackingRotationFlipVertical, Vector2f(0.25f, 0.25f)},
+            {kSpritePackingRotationRotate180, Vector2f(0.5f, 0.25f)},
+        };
+        for (const auto& c : cases)
+        {
+            SpriteRenderData rd;
+            rd.texture = texture;
+            rd.GenerateQuadMesh(Rectf(0, 0, 16, 16), Vector2f(0, 0), 100);
+            rd.uvTransform = Vector4f(100, 24, 100, 16);
+            rd.textureRect = Rectf(40, 8, 16, 16);
+            rd.textureRectOffset = Vector2f(8, 8);
+            rd.settingsRaw = c.rotation << kSpritePackingRotationShift;
+            rd.GenerateUVs(true, Vector2f(0.5f, 0.5f), Rectf(0, 0, 32, 32));
+            const Vector2f uv = Channel2(*rd.GetMesh(), kShaderChannelTexCoord0)[0];
+            EXPECT_NEAR(uv.x, c.first.x, 1e-6f) << c.rotation;
+            EXPECT_NEAR(uv.y, c.first.y, 1e-6f) << c.rotation;
+        }
+    }
+
     TEST_F(SpriteRenderDataTest, UploadMakesOneBufferPerUsedStreamAndTheIndices)
     {
         SpriteRenderData quad;

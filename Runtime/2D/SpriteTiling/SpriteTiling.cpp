@@ -250,8 +250,9 @@ bool PrepareSpriteTiling(SharedMeshData* target, const Vector2f& drawSize, int32
         Vector3f((rect.width - rect.width * pivot.x) * k, (rect.height - rect.height * pivot.y) * k, 0.0f)};
     float uvRect[4] = {};
     GenerateSpriteUVs(reinterpret_cast<uint8_t*>(uvRect), 2 * sizeof(float),
-                      reinterpret_cast<const uint8_t*>(spriteCorners), sizeof(Vector3f), 2, texel, rd.uvTransform,
-                      rd.textureRect, rd.downscaleMultiplier, rd.GetPackingRotation());
+                      reinterpret_cast<const uint8_t*>(spriteCorners), sizeof(Vector3f), 2, texel, pivot, rect,
+                      rd.uvTransform, rd.textureRect, rd.downscaleMultiplier, rd.textureRectOffset,
+                      rd.GetPackingRotation());
 
     if (vertexCount >= 1 && vertexCount <= 65534 && indexCount >= 1 && indexCount <= 196604)
     {
