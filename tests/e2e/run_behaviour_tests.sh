@@ -123,11 +123,12 @@ if LD_LIBRARY_PATH="$STUB" run_app texture-without-jpeg 0 --home "$WORK/home-tex
     expect_line "host: frames=2 errors=2"
 fi
 
-# A material baked in the bundle (no shader: the error shader) is copied from script, its
-# keywords are read and written as lists, a pass is activated on the device, properties
-# are copied back, property names give stable IDs and a null shader is refused.
+# A material baked in the bundle (no shader: it draws with the error shader) is copied from
+# script; a material without a shader of its own has no keywords to read or write (its saved
+# keyword string waits for a shader), a pass is activated on the device, properties are
+# copied back, property names give stable IDs and a null shader is refused.
 if run_app shader 0 --home "$WORK/home-shader" --frames 2; then
-    expect_line "[Shader] id=same null=-1 copy=_PROBE_A,_PROBE_B set=_PROBE_C pass0=True copied=_PROBE_C argnull=shader"
+    expect_line "[Shader] id=same null=-1 copy= set= pass0=True copied= argnull=shader"
     # A built-in shader found by name; properties set by name from script read back by name:
     # an integer as a float, a vector as a colour, a texture, and a texture's scale and
     # offset each keeping the other; unknown shader names give null.
