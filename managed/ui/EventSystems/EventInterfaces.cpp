@@ -3,10 +3,14 @@
 #include "ui/ClassTables.h"
 
 // clang-format off
+XK_BEGIN_INTERFACE(KolviEngine::EventSystems::IEventSystemHandler, "KolviEngine.UI.dll", "KolviEngine.EventSystems",
+                   "IEventSystemHandler", xk::TA_Public)
+XK_END_CLASS()
 #define KOLVI_UI_HANDLER_TABLE(Name, Operation)                                                                        \
     XK_BEGIN_INTERFACE(KolviEngine::EventSystems::Name, "KolviEngine.UI.dll", "KolviEngine.EventSystems", #Name,       \
                        xk::TA_Public)                                                                                  \
         XK_METHOD(Operation, xk::MA_Public | xk::MA_Virtual | xk::MA_Abstract)                                         \
+        XK_IMPLEMENTS(KolviEngine::EventSystems::IEventSystemHandler)                                                  \
     XK_END_CLASS()
 KOLVI_UI_HANDLER_TABLE(IPointerEnterHandler, OnPointerEnter)
 KOLVI_UI_HANDLER_TABLE(IPointerExitHandler, OnPointerExit)

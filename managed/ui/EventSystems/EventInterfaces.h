@@ -1,15 +1,25 @@
 #pragma once
 // The handler interfaces of the event system: a component takes an event kind by
 // implementing its interface, and the dispatcher (ExecuteEvents) calls the one operation
-// with the event's record. The handler interfaces share no base interface: each stays a
-// single, unambiguous base of the components that implement several.
+// with the event's record. Every handler interface derives from IEventSystemHandler, which
+// has no operation: a script asks through it whether a component handles events at all. It
+// is a virtual base, so a component that implements several handlers is one such handler.
 
 #include "ui/EventSystems/EventData.h"
 
 namespace KolviEngine::EventSystems
 {
+    class IEventSystemHandler
+    {
+        XK_INTERFACE(IEventSystemHandler)
+      private:
+        // An interface of the runtime is a polymorphic class, and managed objects keep trivial
+        // destructors: this never-called function is what makes the operation-less base one.
+        virtual void EventSystemHandlerTag() {}
+    };
+
 #define KOLVI_UI_HANDLER(Name, Operation, Data)                                                                        \
-    class Name                                                                                                         \
+    class Name : public virtual IEventSystemHandler                                                                    \
     {                                                                                                                  \
         XK_INTERFACE(Name)                                                                                             \
       public:                                                                                                          \

@@ -11,6 +11,8 @@
 #include "ui/ListPool.h"
 #include "ui/VertexHelper.h"
 #include "xk/delegate.h"
+#include "xk/test/collect.h"
+#include "xk/type.h"
 
 #include <string>
 #include <vector>
@@ -180,6 +182,38 @@ namespace mesh_effect_tests
         }
         std::vector<std::string> m_Fired;
     };
+
+    // Every handler interface is an event-system handler, and so is a component that
+    // implements all seventeen: one base, reached without ambiguity.
+    TEST(EventInterfaces, EveryHandlerIsAnEventSystemHandler)
+    {
+        xk::test::EnsureRuntime();
+        Ref<System::Type> base = xk::TypeOf<IEventSystemHandler>();
+        ASSERT_TRUE(base);
+        EXPECT_TRUE(base->get_IsInterface());
+        EXPECT_EQ(xk::test::Utf8(base->get_Namespace().raw()), "KolviEngine.EventSystems");
+        const Ref<System::Type> handlers[] = {
+            xk::TypeOf<IPointerEnterHandler>(), xk::TypeOf<IPointerExitHandler>(),
+            xk::TypeOf<IPointerDownHandler>(),  xk::TypeOf<IPointerUpHandler>(),
+            xk::TypeOf<IPointerClickHandler>(), xk::TypeOf<IInitializePotentialDragHandler>(),
+            xk::TypeOf<IBeginDragHandler>(),    xk::TypeOf<IDragHandler>(),
+            xk::TypeOf<IEndDragHandler>(),      xk::TypeOf<IDropHandler>(),
+            xk::TypeOf<IScrollHandler>(),       xk::TypeOf<IUpdateSelectedHandler>(),
+            xk::TypeOf<ISelectHandler>(),       xk::TypeOf<IDeselectHandler>(),
+            xk::TypeOf<IMoveHandler>(),         xk::TypeOf<ISubmitHandler>(),
+            xk::TypeOf<ICancelHandler>(),       xk::TypeOf<EventTrigger>(),
+        };
+        for (const Ref<System::Type>& handler : handlers)
+        {
+            SCOPED_TRACE(xk::test::Utf8(handler->get_Name().raw()));
+            EXPECT_TRUE(base->IsAssignableFrom(handler));
+        }
+        EXPECT_FALSE(base->IsAssignableFrom(xk::TypeOf<KolviEngine::GameObject>()));
+        // One base subobject however many handlers the component implements.
+        EventTrigger* trigger = nullptr;
+        IEventSystemHandler* asHandler = trigger;
+        EXPECT_EQ(asHandler, nullptr);
+    }
 
     TEST_F(EventTriggerTest, EntriesOfTheEventsKindFireInListOrder)
     {
