@@ -1,6 +1,7 @@
 #include "Runtime/2D/Common/SpriteRenderData.h"
 
 #include "Runtime/2D/Common/SpriteDataAccess.h"
+#include "Runtime/2D/Sprite/SpriteMeshGeneration.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
@@ -179,6 +180,30 @@ SharedMeshData* SpriteRenderData::AcquireUnsharedMesh()
 Texture2D* SpriteRenderData::GetTexture() const
 {
     return texture.Dereference();
+}
+
+Rectf SpriteRenderData::GenerateTightMesh(Texture2D* texture, const Rectf& rect, const Vector2f& pivotOffset,
+                                          uint32_t extrude, float pixelsPerUnit)
+{
+    UnshareMesh();
+    SpriteOutlineRequest request;
+    request.rect = rect;
+    request.pivotOffset = pivotOffset;
+    request.alphaThreshold = 0;
+    request.includeHoles = false;
+    request.extrude = extrude;
+    request.pixelsPerUnit = pixelsPerUnit;
+    request.tolerance = -1.0f;
+    Rectf bounds(0.0f, 0.0f, rect.width, rect.height);
+    Vector4f mapping = uvTransform;
+    GenerateSpriteOutline(texture, request, nullptr, this, &bounds, &mapping);
+    uvTransform = mapping;
+    // Pixels that give no triangles would leave nothing to draw.
+    if (m_Mesh == nullptr || m_Mesh->subMeshes.empty() || m_Mesh->subMeshes[0].indexCount == 0)
+        GenerateQuadMesh(rect, pivotOffset, pixelsPerUnit);
+    uvsDirty = true;
+    buffersDirty = true;
+    return bounds;
 }
 
 void SpriteRenderData::GenerateQuadMesh(const Rectf& rect, const Vector2f& pivotOffset, float pixelsPerUnit)

@@ -108,6 +108,11 @@ class SpriteRenderData
     // A 4-vertex quad covering `rect` (pixels), the pivot `pivotOffset` pixels from the
     // rectangle's centre placed at the origin, scaled by 1 / pixelsPerUnit.
     void GenerateQuadMesh(const Rectf& rect, const Vector2f& pivotOffset, float pixelsPerUnit);
+    // A private mesh around the texture's opaque pixels in `rect` (holes filled, simplified by
+    // the traced area), or the rectangle's quad when they give no triangles; uvTransform maps it.
+    // Returns the outline's bounds in pixels of the rectangle's crop.
+    Rectf GenerateTightMesh(Texture2D* texture, const Rectf& rect, const Vector2f& pivotOffset, uint32_t extrude,
+                            float pixelsPerUnit);
     // A generated triangle mesh (positions in sprite units, 16-bit indices) with one
     // sub-mesh over all of it. The vertices gain the position and first texture coordinate
     // channels and keep the others. With no indices the vertex and index data stay as they

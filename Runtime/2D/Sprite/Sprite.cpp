@@ -292,19 +292,7 @@ void Sprite::Initialize(Texture2D* texture, const Rectf& rect, const Vector2f& p
     m_RD.settingsRaw &= ~uint32_t(kSpriteMeshTypeTight);
     if (tightWanted && texture != nullptr && texture->GetSharedTextureData() != nullptr)
     {
-        // The opaque pixels' outline, holes left filled, simplified by the traced area.
-        SpriteOutlineRequest request;
-        request.rect = rect;
-        request.pivotOffset = m_Offset;
-        request.alphaThreshold = 0;
-        request.includeHoles = false;
-        request.extrude = extrude;
-        request.pixelsPerUnit = m_PixelsToUnits;
-        request.tolerance = -1.0f;
-        Rectf bounds;
-        Vector4f mapping;
-        GenerateSpriteOutline(texture, request, nullptr, &m_RD, &bounds, &mapping);
-        m_RD.uvTransform = mapping;
+        const Rectf bounds = m_RD.GenerateTightMesh(texture, rect, m_Offset, extrude, m_PixelsToUnits);
         m_RD.textureRect = Rectf(bounds.x + rect.x, bounds.y + rect.y, bounds.width, bounds.height);
         m_RD.settingsRaw |= kSpriteMeshTypeTight;
     }

@@ -204,4 +204,19 @@ namespace
         EXPECT_EQ(full->GetRenderData().settingsRaw & kSpriteMeshTypeTight, 0u);
     }
 
+    // A tight mesh over pixels that give no triangles (all transparent) is the rectangle's quad,
+    // as a full-rectangle sprite's, instead of a mesh with nothing to draw.
+    TEST_F(SpriteMeshGenerationTest, ATightMeshWithoutTrianglesIsTheRectanglesQuad)
+    {
+        Texture2D* clear = BoxTexture(64, 0, 0, 0, 0);
+        Sprite* sprite = Track(Sprite::CreateSprite(clear, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 32, 1,
+                                                    kSpriteMeshTight, Vector4f(0, 0, 0, 0), false));
+        const SpriteRenderData& rd = sprite->GetRenderData();
+        EXPECT_NE(rd.settingsRaw & kSpriteMeshTypeTight, 0u);
+        const SharedMeshData& mesh = *rd.GetMesh();
+        EXPECT_EQ(mesh.vertexData.GetVertexCount(), 4u);
+        EXPECT_EQ(mesh.indexBuffer.size(), 12u);
+        EXPECT_FLOAT_EQ(rd.textureRect.width, 64.0f);
+        EXPECT_EQ(rd.uvTransform, Vector4f(32, 32, 32, 32));
+    }
 } // namespace
