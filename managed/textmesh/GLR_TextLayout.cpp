@@ -337,6 +337,27 @@ namespace Zavazozizu
         bool characterWrapping = false;
         Placed element;
 
+        // The character `code` (element `index`) draws as and the font asset it comes from: the
+        // element's font and its own fallbacks, the component's sprite sheet, the settings'
+        // fallback and default fonts, the settings' default sprite sheet, then the missing-glyph
+        // character and at last a space. False when the element needs nothing more: a sprite
+        // took its place, or no font draws even a space.
+        bool ResolveCharacter(GLR_Text& text, MeshBuild& b, uint32_t code, bool hidden, int32_t index,
+                              Ref<GLR_Character>& character, Ref<GLR_FontAsset>& from);
+        // Keeps the place after the character at `at` (element `index`) as where the line may
+        // break: a space or a hyphen where wrapping or a cutting overflow mode may use it, a
+        // CJK character the line-breaking rules let a line end after, or any character while a
+        // word too long for its line breaks between its characters.
+        void NoteBreakOpportunity(const GLR_Text& text, const GLR_ParsedChar* buffer, int32_t bufferLength, int32_t at,
+                                  int32_t index, uint32_t code);
+        void KeepBreak(int32_t at, int32_t index)
+        {
+            wrap.inputIndex = at;
+            wrap.characterCount = index;
+            wrap.state = st;
+            firstWordOfLine = false;
+        }
+
         // Ends the line at `lastIndex` and opens the next.
         void CloseLine(int32_t lastIndex, bool lineFeed)
         {
@@ -872,6 +893,96 @@ namespace Zavazozizu
         return;
     }
 
+    bool GLR_Text::LayoutPass::ResolveCharacter(GLR_Text& text, MeshBuild& b, uint32_t code, bool hidden, int32_t index,
+                                                Ref<GLR_Character>& character, Ref<GLR_FontAsset>& from)
+    {
+        const Ref<GLR_Settings>& settings = b.settings;
+        bool alternative = false;
+        character = GLR_FontAssetUtilities::GetCharacterFromFontAsset(code, st.elementFontAsset, true, st.activeStyle,
+                                                                      st.currentFontWeight, alternative, from);
+        auto placeCodePointSprite = [&](Ref<GLR_SpriteAsset> sheet)
+        {
+            int32_t spriteIndex = -1;
+            Ref<GLR_SpriteAsset> found =
+                sheet ? GLR_SpriteAsset::SearchForSpriteByUnicode(sheet, code, true, spriteIndex) : nullptr;
+            if (!found || spriteIndex < 0)
+                return false;
+            st.elementSpriteAsset = found;
+            st.elementSpriteIndex = spriteIndex;
+            const int32_t material = MaterialReference::AddMaterialReference(
+                found->material, found, text.m_materialReferences, text.m_materialIndexById);
+            text.PlaceSprite(b, *this, index, material);
+            // The record keeps the code point it stands for.
+            if (int32_t(b.placed.size()) > index)
+                b.placed.back().code = code;
+            return true;
+        };
+        element.alternate = character.raw() && alternative;
+        if (!character.raw() && !hidden && placeCodePointSprite(text.m_spriteAsset))
+            return false;
+        if (!character.raw())
+            character = text.FindCharacter(code, st, from);
+        if (!character.raw() && !hidden && settings && placeCodePointSprite(settings->m_defaultSpriteAsset))
+            return false;
+        if (!character.raw())
+        {
+            // A character no font has draws as the missing-glyph character.
+            const int32_t missing = settings && settings->m_missingGlyphCharacter != 0
+                                        ? settings->m_missingGlyphCharacter
+                                        : int32_t(kMissingGlyph);
+            character = text.FindCharacter(uint32_t(missing), st, from);
+            element.code = uint32_t(missing);
+            if (!character.raw())
+            {
+                if (!settings || !settings->m_warningsDisabled)
+                {
+                    char name[16];
+                    std::snprintf(name, sizeof name, "U+%04X", unsigned(code));
+                    KolviEngine::Debug::LogWarning(
+                        System::String::Concat(u"The character "_s, xk::NewStringUtf8(name),
+                                               u" and the missing-glyph character are missing from every font: "
+                                               u"a space is drawn."_s),
+                        &text);
+                }
+                character = text.FindCharacter(32, st, from);
+                element.code = 32;
+            }
+        }
+        return character.raw() && character->get_glyph().raw();
+    }
+
+    void GLR_Text::LayoutPass::NoteBreakOpportunity(const GLR_Text& text, const GLR_ParsedChar* buffer,
+                                                    int32_t bufferLength, int32_t at, int32_t index, uint32_t code)
+    {
+        const bool breakable = (element.whiteSpace || code == '-' || code == kSoftHyphen) && code != 0xA0 &&
+                               code != 0x2007 && code != 0x2011 && code != 0x202F && code != 0x2060 &&
+                               !st.noBreakActive;
+        if (breakable && (text.m_enableWordWrapping || text.m_overflowMode == TextOverflowModes::Ellipsis ||
+                          text.m_overflowMode == TextOverflowModes::Truncate))
+        {
+            KeepBreak(at, index);
+            // The long word has ended: words wrap whole again.
+            characterWrapping = false;
+        }
+        else if (IsCjk(code) && !st.noBreakActive && text.m_enableWordWrapping)
+        {
+            Ref<GLR_BreakRules> rules = GLR_Settings::get_lineBreakingRules();
+            const uint32_t next = uint32_t(at + 1 < bufferLength ? buffer[at + 1].unicode : 0);
+            const bool leading =
+                rules && rules->leadingCharacters.raw() && rules->leadingCharacters->ContainsKey(int32_t(code));
+            const bool following =
+                rules && rules->followingCharacters.raw() && rules->followingCharacters->ContainsKey(int32_t(next));
+            if (!leading && next != 0 && !following)
+            {
+                KeepBreak(at, index);
+            }
+        }
+        else if (characterWrapping && text.m_enableWordWrapping && !st.noBreakActive)
+        {
+            KeepBreak(at, index);
+        }
+    }
+
     bool GLR_Text::LayOutCharacters(MeshBuild& b, LayoutPass& lp)
     {
         const GLR_ParsedChar* buffer = m_internalCharacters->data();
@@ -956,60 +1067,8 @@ namespace Zavazozizu
                 code = 0x200B;
             p.code = code;
             Ref<GLR_FontAsset> from;
-            // The element's font and its own fallbacks, the component's sprite sheet, the
-            // settings' fallback and default fonts, then the settings' default sprite sheet.
-            bool alternative = false;
-            Ref<GLR_Character> character = GLR_FontAssetUtilities::GetCharacterFromFontAsset(
-                code, st.elementFontAsset, true, st.activeStyle, st.currentFontWeight, alternative, from);
-            auto placeCodePointSprite = [&](Ref<GLR_SpriteAsset> sheet)
-            {
-                int32_t spriteIndex = -1;
-                Ref<GLR_SpriteAsset> found =
-                    sheet ? GLR_SpriteAsset::SearchForSpriteByUnicode(sheet, code, true, spriteIndex) : nullptr;
-                if (!found || spriteIndex < 0)
-                    return false;
-                st.elementSpriteAsset = found;
-                st.elementSpriteIndex = spriteIndex;
-                const int32_t material = MaterialReference::AddMaterialReference(
-                    found->material, found, m_materialReferences, m_materialIndexById);
-                PlaceSprite(b, lp, index, material);
-                // The record keeps the code point it stands for.
-                if (int32_t(b.placed.size()) > index)
-                    b.placed.back().code = code;
-                return true;
-            };
-            p.alternate = character.raw() && alternative;
-            if (!character.raw() && !hidden && placeCodePointSprite(m_spriteAsset))
-                continue;
-            if (!character.raw())
-                character = FindCharacter(code, st, from);
-            if (!character.raw() && !hidden && settings && placeCodePointSprite(settings->m_defaultSpriteAsset))
-                continue;
-            if (!character.raw())
-            {
-                // A character no font has draws as the missing-glyph character.
-                const int32_t missing = settings && settings->m_missingGlyphCharacter != 0
-                                            ? settings->m_missingGlyphCharacter
-                                            : int32_t(kMissingGlyph);
-                character = FindCharacter(uint32_t(missing), st, from);
-                p.code = uint32_t(missing);
-                if (!character.raw())
-                {
-                    if (!settings || !settings->m_warningsDisabled)
-                    {
-                        char name[16];
-                        std::snprintf(name, sizeof name, "U+%04X", unsigned(code));
-                        KolviEngine::Debug::LogWarning(
-                            System::String::Concat(u"The character "_s, xk::NewStringUtf8(name),
-                                                   u" and the missing-glyph character are missing from every font: "
-                                                   u"a space is drawn."_s),
-                            this);
-                    }
-                    character = FindCharacter(32, st, from);
-                    p.code = 32;
-                }
-            }
-            if (!character.raw() || !character->get_glyph().raw())
+            Ref<GLR_Character> character;
+            if (!lp.ResolveCharacter(*this, b, code, hidden, index, character, from))
                 continue;
             if (!from)
                 from = m_fontAsset;
@@ -1209,43 +1268,7 @@ namespace Zavazozizu
                 closeLine(index, true);
                 continue;
             }
-            // Break opportunities.
-            const bool breakable = (p.whiteSpace || code == '-' || code == kSoftHyphen) && code != 0xA0 &&
-                                   code != 0x2007 && code != 0x2011 && code != 0x202F && code != 0x2060 &&
-                                   !st.noBreakActive;
-            if (breakable && (m_enableWordWrapping || m_overflowMode == TextOverflowModes::Ellipsis ||
-                              m_overflowMode == TextOverflowModes::Truncate))
-            {
-                wrap.inputIndex = i;
-                wrap.characterCount = index;
-                wrap.state = st;
-                firstWordOfLine = false;
-                // The long word has ended: words wrap whole again.
-                lp.characterWrapping = false;
-            }
-            else if (IsCjk(code) && !st.noBreakActive && m_enableWordWrapping)
-            {
-                Ref<GLR_BreakRules> rules = GLR_Settings::get_lineBreakingRules();
-                const uint32_t next = uint32_t(i + 1 < bufferLength ? buffer[i + 1].unicode : 0);
-                const bool leading =
-                    rules && rules->leadingCharacters.raw() && rules->leadingCharacters->ContainsKey(int32_t(code));
-                const bool following =
-                    rules && rules->followingCharacters.raw() && rules->followingCharacters->ContainsKey(int32_t(next));
-                if (!leading && next != 0 && !following)
-                {
-                    wrap.inputIndex = i;
-                    wrap.characterCount = index;
-                    wrap.state = st;
-                    firstWordOfLine = false;
-                }
-            }
-            else if (lp.characterWrapping && m_enableWordWrapping && !st.noBreakActive)
-            {
-                wrap.inputIndex = i;
-                wrap.characterCount = index;
-                wrap.state = st;
-                firstWordOfLine = false;
-            }
+            lp.NoteBreakOpportunity(*this, buffer, bufferLength, i, index, code);
         }
         return false;
     }
