@@ -11,6 +11,8 @@ struct ComputeResourceBindings
     static constexpr int kMaxRandomWrites = 8;
     uint32_t textureCount = 0;
     uint32_t textureIDs[kMaxTextures] = {};
+    // The bound textures' dimensions (the property sheet's codes: 2 2D, 3 3D, 4 cube, ...).
+    int32_t textureDimensions[kMaxTextures] = {};
     uint32_t textureUnits[kMaxTextures] = {};
     uint32_t samplerUnits[kMaxTextures] = {};
     uint32_t bufferCount = 0;

@@ -697,6 +697,7 @@ bool ComputeShader::PrepareKernel(uint32_t kernel, ShaderPassContext* context)
         if (bindings.textureCount >= uint32_t(ComputeResourceBindings::kMaxTextures))
             break;
         bindings.textureIDs[bindings.textureCount] = uint32_t(t.textureID);
+        bindings.textureDimensions[bindings.textureCount] = t.dimension;
         bindings.textureUnits[bindings.textureCount] = uint32_t(t.bindPoint);
         bindings.samplerUnits[bindings.textureCount] = uint32_t(t.samplerBindPoint);
         ++bindings.textureCount;

@@ -363,9 +363,11 @@ namespace
         ComputeShaderKernel& kernel = variant.kernels[0];
         kernel.outBuffers.clear();
         auto name = [](const char* prefix, int i) { return std::string(prefix) + std::to_string(i); };
+        // Every third texture a cube: each keeps its own dimension.
+        auto dimensionOf = [](int i) { return i % 3 == 2 ? 4 : 2; };
         for (int i = 0; i < ComputeShader::kMaxTextures; ++i)
         {
-            kernel.textures.push_back(Resource(name("_Tex", i).c_str(), i, 2));
+            kernel.textures.push_back(Resource(name("_Tex", i).c_str(), i, dimensionOf(i)));
             kernel.textures.back().samplerBindPoint = i;
         }
         for (int i = 0; i < ComputeShader::kMaxInBuffers; ++i)
@@ -375,7 +377,7 @@ namespace
         ComputeShader* shader = Make({variant});
         ASSERT_EQ(shader->GetKernelCount(), 1);
         for (int i = 0; i < ComputeShader::kMaxTextures; ++i)
-            shader->SetTexture(0, FastPropertyName(name("_Tex", i).c_str()), 100 + i, 2, 0, false, false);
+            shader->SetTexture(0, FastPropertyName(name("_Tex", i).c_str()), 100 + i, dimensionOf(i), 0, false, false);
         for (int i = 0; i < ComputeShader::kMaxInBuffers; ++i)
             shader->SetBuffer(0, FastPropertyName(name("_In", i).c_str()), 200 + i, false);
         for (int i = 0; i < ComputeShader::kMaxOutputs; ++i)
@@ -388,6 +390,7 @@ namespace
             EXPECT_EQ(bound.textureIDs[i], 100 + i) << i;
             EXPECT_EQ(bound.textureUnits[i], i) << i;
             EXPECT_EQ(bound.samplerUnits[i], i) << i;
+            EXPECT_EQ(bound.textureDimensions[i], dimensionOf(int(i))) << i;
         }
         ASSERT_EQ(bound.bufferCount, uint32_t(ComputeShader::kMaxInBuffers));
         for (uint32_t i = 0; i < bound.bufferCount; ++i)

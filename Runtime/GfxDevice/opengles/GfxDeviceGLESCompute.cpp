@@ -556,6 +556,8 @@ void GfxDeviceGLES::UpdateComputeResources(const ComputeResourceBindings& bindin
     {
         ComputeResourcesGLES::Texture texture;
         texture.texture = TextureID(bindings.textureIDs[i]);
+        // A cube, 3D or array texture binds to its own target.
+        texture.dimension = bindings.textureDimensions[i];
         texture.unit = bindings.textureUnits[i];
         resources.textures.push_back(texture);
     }
