@@ -110,6 +110,9 @@ XK_BEGIN_CLASS(GLR_TextInfo, "Zavazozizu.dll", "Zavazozizu", "GLR_TextInfo", xk:
     XK_FIELD(meshInfo, xk::FA_Public)
     XK_CTOR()
     XK_METHOD(Clear, xk::MA_Public)
+    XK_METHOD(ClearAllMeshInfo, xk::MA_Public)
+    XK_METHOD(ClearLineInfo, xk::MA_Public)
+    XK_METHOD(GrowLineArray, xk::MA_Public)
 XK_END_CLASS()
 // clang-format on
 
@@ -221,6 +224,49 @@ namespace Zavazozizu
             m.uvs2->Clear();
             m.colors32->Clear();
             m.triangles->Clear();
+        }
+    }
+
+    void GLR_TextInfo::ClearAllMeshInfo()
+    {
+        ClearMeshInfo();
+        for (int32_t i = 0; i < meshInfo->get_Length(); ++i)
+            if (Ref<KolviEngine::Mesh> mesh = (*meshInfo)[i].mesh)
+                mesh->Clear();
+    }
+
+    namespace
+    {
+        void EmptyLine(GLR_LineInfo& line)
+        {
+            line.characterCount = line.spaceCount = line.wordCount = 0;
+            line.width = line.maxAdvance = 0;
+            line.ascender = GLR_TextInfo::kLargeNegative;
+            line.descender = GLR_TextInfo::kLargePositive;
+            line.extentsMin = Vector2(GLR_TextInfo::kLargePositive, GLR_TextInfo::kLargePositive);
+            line.extentsMax = Vector2(GLR_TextInfo::kLargeNegative, GLR_TextInfo::kLargeNegative);
+        }
+    } // namespace
+
+    void GLR_TextInfo::ClearLineInfo()
+    {
+        if (!lineInfo.raw())
+            lineInfo = xk::Array<GLR_LineInfo>::New(2);
+        for (int32_t i = 0; i < lineInfo->get_Length(); ++i)
+            EmptyLine((*lineInfo)[i]);
+    }
+
+    void GLR_TextInfo::GrowLineArray(int32_t size)
+    {
+        const int32_t length = size + 1 <= 1024 ? GrownLength(size + 1) : size + 256;
+        const int32_t kept = lineInfo.raw() ? lineInfo->get_Length() : 0;
+        if (length <= kept)
+            return;
+        ResizeExactly(lineInfo, length);
+        for (int32_t i = kept; i < length; ++i)
+        {
+            (*lineInfo)[i].extentsMin = Vector2(kLargePositive, kLargePositive);
+            (*lineInfo)[i].extentsMax = Vector2(kLargeNegative, kLargeNegative);
         }
     }
 

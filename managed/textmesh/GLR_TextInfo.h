@@ -152,6 +152,16 @@ namespace Zavazozizu
         // Zero counts; the records stay for reuse.
         void Clear();
         void ClearMeshInfo();
+        // The same, handing the emptied buffers to their meshes.
+        void ClearAllMeshInfo();
+        // Every line record emptied: counts, width and advance 0, the extents and the metrics
+        // at their empty sentinels (a first line array of 2 records when there is none).
+        void ClearLineInfo();
+        // A line array for `size` lines by the growth rule (of size + 1), the records kept and
+        // each new one with empty extents.
+        void GrowLineArray(int32_t size);
+        // The empty-extents sentinels.
+        static constexpr float kLargePositive = 32767, kLargeNegative = -32767;
         // Every stored distance-field scale (second UV list, y) of the materials' buffers
         // multiplied by `factor`; the packed texture mapping (x) is untouched.
         void ScaleDistanceField(float factor);

@@ -399,4 +399,43 @@ namespace textmesh_tests
         Run([&] { t->UploadVertexChannels(); });
         EXPECT_FLOAT_EQ((*t->get_mesh()->get_vertices())[0].x, position.x + 5);
     }
+    // Emptying and growing the records: line records back at their empty sentinels, a larger
+    // line array by the growth rule with the records kept, and mesh buffers emptied into their
+    // meshes.
+    TEST_F(TextMeshTest, TextInfoRecordsEmptyAndGrowByTheirRules)
+    {
+        Ref<GLR_CanvasText> t = MakeText("one\ntwo");
+        Layout(t, "two lines");
+        GLR_TextInfo& info = *t->get_textInfo().get();
+        ASSERT_EQ(info.lineCount, 2);
+        ASSERT_GT(t->get_mesh()->get_vertexCount(), 0);
+        info.ClearLineInfo();
+        for (int32_t l = 0; l < info.lineInfo->get_Length(); ++l)
+        {
+            const GLR_LineInfo& line = (*info.lineInfo)[l];
+            EXPECT_EQ(line.characterCount, 0) << l;
+            EXPECT_EQ(line.width, 0) << l;
+            EXPECT_EQ(line.ascender, -32767) << l;
+            EXPECT_EQ(line.descender, 32767) << l;
+            EXPECT_EQ(line.extentsMin, Vector2(32767, 32767)) << l;
+            EXPECT_EQ(line.extentsMax, Vector2(-32767, -32767)) << l;
+        }
+        (*info.lineInfo)[0].characterCount = 7;
+        struct Case
+        {
+            int32_t size, length;
+        } const cases[] = {{5, 8}, {1023, 1024}, {1024, 1280}, {2000, 2256}, {3, 2256}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.size);
+            info.GrowLineArray(c.size);
+            EXPECT_EQ(info.lineInfo->get_Length(), c.length);
+            EXPECT_EQ((*info.lineInfo)[0].characterCount, 7);
+            EXPECT_EQ((*info.lineInfo)[c.length - 1].extentsMin, Vector2(32767, 32767));
+        }
+        info.ClearAllMeshInfo();
+        EXPECT_EQ((*info.meshInfo)[0].vertexCount, 0);
+        EXPECT_EQ((*info.meshInfo)[0].vertices->get_Count(), 0);
+        EXPECT_EQ(t->get_mesh()->get_vertexCount(), 0);
+    }
 } // namespace textmesh_tests
