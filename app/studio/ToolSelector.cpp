@@ -45,6 +45,7 @@ XK_BEGIN_CLASS(studio::ToolSelector, "Assembly-CSharp.dll", "", "ToolSelector", 
     XK_FIELD(closingPanel, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
+    XK_METHOD(OnDestroy, xk::MA_Private)
     XK_METHOD(Update, xk::MA_Private)
     XK_METHOD(SetColour, xk::MA_Public)
     XK_METHOD(ToggleGroup, xk::MA_Public)
@@ -107,8 +108,15 @@ namespace studio
 
     void ToolSelector::Awake()
     {
+        instance = this;
         if (brushPreview)
             previewBaseScale = brushPreview->get_transform()->get_localScale();
+    }
+
+    void ToolSelector::OnDestroy()
+    {
+        if (instance.raw() == this)
+            instance = nullptr;
     }
 
     void ToolSelector::Update()
@@ -161,7 +169,9 @@ namespace studio
     void ToolSelector::ApplySize(Ref<BrushWidth> picker)
     {
         StudioScreen* tools = s_SelectorLink.screen().get();
-        if (!picker || !tools || !tools->currentTool)
+        // The demonstration sizes its own strokes: a size picked meanwhile (a double tap swaps
+        // tools and their sizes) would stay with the tool after it, at another tool's size.
+        if (!picker || !tools || !tools->currentTool || tools->DemonstrationRunning())
             return;
         for (const char* name : kSizedTools)
             if (NameHas(tools->currentTool->get_gameObject(), name))

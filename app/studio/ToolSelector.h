@@ -39,6 +39,8 @@ namespace studio
       public:
         // The drawing screen every ToolSelector works with (null: it went).
         static void Attach(StudioContext* studio);
+        // The last selector woken, until it goes.
+        static inline constinit Ref<ToolSelector> instance;
 
         Ref<ToolButton> primaryTool, secondaryTool;
         Ref<BrushWidth> primarySize, secondarySize;
@@ -62,6 +64,7 @@ namespace studio
         Ref<KolviEngine::GameObject> closingPanel;
 
         void Awake();
+        void OnDestroy();
         void SetColour(float r, float g, float b, float a);
         void ToggleGroup();
         void ApplySize(Ref<BrushWidth> picker);
