@@ -335,6 +335,7 @@ namespace studio
 
     void ProjectSoundManager::PlayOrStop(int32_t mode)
     {
+        // Playback asks at every start and stop, sound or not: a project without one is no fault.
         if (!HasSound() || !source)
             return;
         if (mode == 0)

@@ -71,7 +71,8 @@ namespace studio
         const std::vector<uint8_t> rgba =
             studio::RenderWaveform(frames > 0 ? &data->at_unchecked(0) : nullptr, size_t(frames), channels, width,
                                    height, Bytes(colour), Bytes(backgroundColor));
-        Ref<KolviEngine::Texture2D> t = xk::New<KolviEngine::Texture2D>(width, height);
+        Ref<KolviEngine::Texture2D> t =
+            xk::New<KolviEngine::Texture2D>(width, height, KolviEngine::TextureFormat::RGBA32, false);
         Ref<xk::Array<KolviEngine::Color32>> pixels = xk::Array<KolviEngine::Color32>::New(width * height);
         std::memcpy(&pixels->at_unchecked(0), rgba.data(), rgba.size());
         t->SetPixels32(pixels);
@@ -97,7 +98,8 @@ namespace studio
             targetImage->set_enabled(true);
         }
         clipLength = clip->get_length();
-        const std::string line = "[Sound] waveform " + std::to_string(waveWidth) + "x" + std::to_string(waveHeight);
+        const std::string line = "[Sound] waveform " + std::to_string(waveWidth) + "x" + std::to_string(waveHeight) +
+                                 " mipmaps=" + std::to_string(made->get_mipmapCount());
         KolviEngine::Debug::Log(xk::NewStringUtf8(line.c_str(), line.size()));
     }
 

@@ -198,6 +198,8 @@ if run open 0 --bundle "$APP" --home "$HOME_DIR" --screen 960x540@1 --script "$W
     # Each export starts from the camera's own size, even while the last one's size tweens back.
     expect_count "[Export] camera size 5.40 restored" 4
     expect_line "[Sound] copied as beep.wav"
+    # The waveform is drawn at its own size only: its picture has no smaller levels to build.
+    grep -qE -- '\[Sound\] waveform [0-9]+x[0-9]+ mipmaps=1([^0-9]|$)' "$out" || fail "the waveform's picture has mip maps"
     # The sound's waveform stands right of the strip while the project has the sound, and goes
     # with it: nothing but the screen's background there before the import and after the removal.
     [ "$(ink "$WORK/03-sound.png" 830 512 950 530 "89 89 97")" -ge 20 ] || fail "no waveform after the import"
