@@ -20,6 +20,7 @@ XK_BEGIN_CLASS(studio::PlayPauseButton, "Assembly-CSharp.dll", "", "PlayPauseBut
     XK_FIELD(showsPause, xk::FA_Private | xk::FA_NotSerialized)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
+    XK_METHOD(OnDestroy, xk::MA_Private)
     XK_METHOD(Update, xk::MA_Private)
     XK_METHOD(UpdateSprite, xk::MA_Public)
 XK_END_CLASS()
@@ -92,10 +93,17 @@ namespace studio
 
     void PlayPauseButton::Awake()
     {
+        instance = this;
         button = GetComponent<KolviEngine::UI::Button>();
         if (button)
             button->get_onClick()->AddListener(
                 xk::MakeDelegate<KolviEngine::Events::KolviAction>(this, &PlayPauseButton::UpdateSprite));
+    }
+
+    void PlayPauseButton::OnDestroy()
+    {
+        if (instance.raw() == this)
+            instance = nullptr;
     }
 
     // Playback also starts and stops by keys and at the end of an export: the picture follows

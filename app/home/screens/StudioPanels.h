@@ -46,12 +46,15 @@ namespace studio
     {
         XK_CLASS(PlayPauseButton, KolviEngine::MonoBehaviour)
       public:
+        // The last play button woken, until it goes.
+        static inline constinit Ref<PlayPauseButton> instance;
         Ref<KolviEngine::UI::Button> button;
         Ref<KolviEngine::Sprite> playSprite, pauseSprite;
         // What the button shows: true for the pause picture.
         bool showsPause = false;
 
         void Awake();
+        void OnDestroy();
         void Update();
         void UpdateSprite();
     };
