@@ -383,9 +383,17 @@ namespace studio
             if (plan.goToFrame)
             {
                 Release();
+                // The step first leaves the frame as the next-frame button does (its strokes
+                // captured), then lands on the frame it names, which shows that frame's picture.
+                // Both go to the editor at once: one queued behind a slide would land after.
                 const int32_t frame = plan.frame;
                 if (studio::StudioEditor* editor = s_PlayerLink.editor(); editor && frame > 0)
-                    Drive([&] { editor->GoTo(frame); });
+                    Drive(
+                        [&]
+                        {
+                            editor->Next();
+                            editor->GoTo(frame);
+                        });
                 co_yield xk::New<KolviEngine::WaitForSeconds>(0.5f);
             }
             if (plan.tool)
