@@ -1070,7 +1070,10 @@ namespace studio
     void StudioScreen::CaptureCurrent()
     {
         s_Session->editor.CaptureCurrent();
-        Log("[Studio] captured frame " + std::to_string(s_Session->editor.currentFrame()));
+        // The strokes go into the picture: none should stay live over it (a save in progress
+        // keeps them).
+        Log("[Studio] captured frame " + std::to_string(s_Session->editor.currentFrame()) +
+            " live strokes=" + std::to_string(LiveStrokeCount()));
     }
 
     bool StudioScreen::ShowsWorkingTexture()
