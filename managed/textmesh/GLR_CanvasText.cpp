@@ -888,22 +888,12 @@ namespace Zavazozizu
 
     void GLR_CanvasText::ApplyPerspectiveCorrection()
     {
-        if (m_sharedMaterial)
-            m_sharedMaterial->SetFloat(ShaderUtilities::ID(ShaderUtilities::PerspectiveFilter),
-                                       m_isOrthographic ? 0.0f : 0.875f);
+        ApplySharedPerspectiveFilter();
     }
 
     void GLR_CanvasText::RefreshEnvMapRotation()
     {
-        const int32_t envMap = ShaderUtilities::ID(ShaderUtilities::EnvMap);
-        if (!m_sharedMaterial || !m_sharedMaterial->HasProperty(envMap) || !m_sharedMaterial->GetTexture(envMap))
-            return;
-        const KolviEngine::Vector4 r =
-            m_sharedMaterial->GetVector(ShaderUtilities::ID(ShaderUtilities::EnvMatrixRotation));
-        m_envMapRotation =
-            KolviEngine::Matrix4x4::TRS(KolviEngine::Vector3(0, 0, 0), KolviEngine::Quaternion::Euler(r.x, r.y, r.z),
-                                        KolviEngine::Vector3(1, 1, 1));
-        m_sharedMaterial->SetMatrix(ShaderUtilities::ID(ShaderUtilities::EnvMatrix), m_envMapRotation);
+        RefreshSharedEnvMatrix(m_envMapRotation);
     }
 
     void GLR_CanvasText::RefreshPadding()
@@ -929,9 +919,8 @@ namespace Zavazozizu
 
     float GLR_CanvasText::ComputeMaterialPaddingFor(Ref<Material> material)
     {
-        m_padding = ShaderUtilities::GetPadding(material, m_enableExtraPadding, m_usesBold);
         m_rectMaskingOn = ShaderUtilities::IsMaskingEnabled(m_sharedMaterial);
-        return m_padding;
+        return SharedMaterialPaddingFor(material);
     }
 
     // ---- Rectangle masking ---------------------------------------------------------------------

@@ -1182,4 +1182,30 @@ XK_END_CLASS()
             m_cachedRectTransform = GetComponent<KolviEngine::RectTransform>();
         return m_cachedRectTransform;
     }
+
+    void GLR_Text::ApplySharedPerspectiveFilter()
+    {
+        if (m_sharedMaterial)
+            m_sharedMaterial->SetFloat(ShaderUtilities::ID(ShaderUtilities::PerspectiveFilter),
+                                       m_isOrthographic ? 0.0f : 0.875f);
+    }
+
+    void GLR_Text::RefreshSharedEnvMatrix(KolviEngine::Matrix4x4 & rotation)
+    {
+        const int32_t envMap = ShaderUtilities::ID(ShaderUtilities::EnvMap);
+        if (!m_sharedMaterial || !m_sharedMaterial->HasProperty(envMap) || !m_sharedMaterial->GetTexture(envMap))
+            return;
+        const KolviEngine::Vector4 r =
+            m_sharedMaterial->GetVector(ShaderUtilities::ID(ShaderUtilities::EnvMatrixRotation));
+        rotation =
+            KolviEngine::Matrix4x4::TRS(KolviEngine::Vector3(0, 0, 0), KolviEngine::Quaternion::Euler(r.x, r.y, r.z),
+                                        KolviEngine::Vector3(1, 1, 1));
+        m_sharedMaterial->SetMatrix(ShaderUtilities::ID(ShaderUtilities::EnvMatrix), rotation);
+    }
+
+    float GLR_Text::SharedMaterialPaddingFor(Ref<Material> material)
+    {
+        m_padding = ShaderUtilities::GetPadding(material, m_enableExtraPadding, m_usesBold);
+        return m_padding;
+    }
 } // namespace Zavazozizu

@@ -600,6 +600,12 @@ namespace Zavazozizu
         virtual void ApplyOutlineWidth(float width) {}
         virtual void ApplyOverlayDepth() {}
         virtual void ApplyCulling() {}
+        // The material steps both components take alike, on the shared material: the
+        // perspective filter by the projection, the environment map's matrix from its rotation
+        // (kept in `rotation`), and the padding `material` needs (kept in m_padding).
+        void ApplySharedPerspectiveFilter();
+        void RefreshSharedEnvMatrix(KolviEngine::Matrix4x4& rotation);
+        float SharedMaterialPaddingFor(Ref<Material> material);
         virtual KolviEngine::Bounds ComputeContentBounds() { return KolviEngine::Bounds(); }
         // The measurement set-up shared by every query: the size auto-size measures at, the
         // conversion when the buffer is stale; false without package settings.
