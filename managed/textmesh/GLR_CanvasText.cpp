@@ -517,17 +517,7 @@ namespace Zavazozizu
                 continue;
             Ref<KolviEngine::Mesh> mesh;
             Ref<KolviEngine::CanvasRenderer> renderer;
-            if (i == 0)
-            {
-                mesh = m_mesh;
-                renderer = get_canvasRenderer();
-            }
-            else if (i < m_subTextObjects->get_Length() && (*m_subTextObjects)[i])
-            {
-                mesh = (*m_subTextObjects)[i]->get_mesh();
-                renderer = (*m_subTextObjects)[i]->get_canvasRenderer();
-            }
-            if (!mesh || !renderer)
+            if (!BufferTargets(i, mesh, renderer))
                 continue;
             mesh->SetUVs(1, buffers.uvs2);
             renderer->SetMesh(mesh);
@@ -585,17 +575,7 @@ namespace Zavazozizu
         {
             Ref<KolviEngine::Mesh> mesh;
             Ref<KolviEngine::CanvasRenderer> renderer;
-            if (i == 0)
-            {
-                mesh = m_mesh;
-                renderer = get_canvasRenderer();
-            }
-            else if (i < m_subTextObjects->get_Length() && (*m_subTextObjects)[i])
-            {
-                mesh = (*m_subTextObjects)[i]->get_mesh();
-                renderer = (*m_subTextObjects)[i]->get_canvasRenderer();
-            }
-            if (!mesh || !renderer)
+            if (!BufferTargets(i, mesh, renderer))
                 continue;
             GLR_MeshInfo& info = (*m_textInfo->meshInfo)[i];
             if ((flags & 1) && info.vertices.raw())
@@ -860,6 +840,22 @@ namespace Zavazozizu
         }
         m_sharedMaterial->SetFloat(ShaderUtilities::ID(ShaderUtilities::OutlineWidth), std::clamp(width, 0.0f, 1.0f));
         m_padding = ComputeMaterialPadding();
+    }
+
+    bool GLR_CanvasText::BufferTargets(int32_t i, Ref<KolviEngine::Mesh>& mesh,
+                                       Ref<KolviEngine::CanvasRenderer>& renderer)
+    {
+        if (i == 0)
+        {
+            mesh = m_mesh;
+            renderer = get_canvasRenderer();
+        }
+        else if (i < m_subTextObjects->get_Length() && (*m_subTextObjects)[i])
+        {
+            mesh = (*m_subTextObjects)[i]->get_mesh();
+            renderer = (*m_subTextObjects)[i]->get_canvasRenderer();
+        }
+        return mesh && renderer;
     }
 
     void GLR_CanvasText::ApplyOverlayDepth()

@@ -126,6 +126,9 @@ namespace Zavazozizu
         void ApplyOutlineWidth(float width) override;
         void ApplyOverlayDepth() override;
         void ApplyCulling() override;
+        // The mesh and the canvas renderer that draw mesh buffer `i` (0: the component's own, then
+        // its sub-meshes'); false when either is missing.
+        bool BufferTargets(int32_t i, Ref<KolviEngine::Mesh>& mesh, Ref<KolviEngine::CanvasRenderer>& renderer);
         void ApplyPerspectiveCorrection();
         void RefreshEnvMapRotation();
         void RefreshPadding();
