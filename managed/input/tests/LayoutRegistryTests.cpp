@@ -153,6 +153,9 @@ namespace input_layout_registry_tests
 
     TEST(LayoutJson, WritingAndReadingBackKeepsWhatTheFormatCarries)
     {
+        // The layout names a device class; without the built-in classes it would fall back to the
+        // bare device type and only pass after another test had made an input manager.
+        RegisterBuiltInControlClasses();
         const auto layout = InputControlLayout::FromJson(R"({"name":"Written","extendMultiple":["A","B"],
             "beforeRender":"update","commonUsages":["Left"],"displayName":"Written pad","description":"text",
             "type":"Gamepad","variant":"Lefty","isGenericDeviceType":true,"controls":[
