@@ -15,8 +15,9 @@
 //   - retained backing (every frame is drawn whole), colour formats other than RGBA8
 //   - the PNG encoding of captures (the caller's), multisampled layer storage
 //
-// Tests and tools should set MESA_SHADER_CACHE_DISABLE=true and LIBGL_ALWAYS_SOFTWARE=1
-// before the first context so that every machine renders the same pixels.
+// Tests and tools should set LIBGL_ALWAYS_SOFTWARE=1 before the first context so that every
+// machine renders the same pixels, and MESA_SHADER_CACHE_DISABLE=true so that no run reads or
+// fills a shader cache outside its own folders (the cache changes no pixel, only what a run costs).
 #include "platform/eagl/Context.h"
 #include "platform/eagl/EglDisplay.h"
 #include "platform/eagl/GLLoader.h"
