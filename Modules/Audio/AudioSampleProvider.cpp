@@ -349,11 +349,21 @@ uint32_t AudioSampleProvider::ConsumeSampleFrames(float* out, size_t sampleCount
         }
     }
     size_t offset = 0;
+    size_t fadedOut = 0;
     const bool consume = m_ConsumptionEnabled.load(std::memory_order_acquire);
     const int32_t skip = m_SkipFrames.load(std::memory_order_acquire);
     if (skip > 0)
     {
-        const size_t dropped = Discard(size_t(skip));
+        // Sound that is playing at full level is cut with a fade over the head of the
+        // cleared audio, not in one sample, which would click.
+        if (consume && !m_FadeInPending)
+        {
+            const size_t fade = std::min({size_t(kFadeLength), size_t(skip), frames});
+            fadedOut = ReadStraight(out, fade * channels) / channels;
+            FadeOutTail(m_Fade, out, fadedOut * channels, out);
+            offset = fadedOut;
+        }
+        const size_t dropped = fadedOut + Discard(size_t(skip) - fadedOut);
         m_SkipFrames.fetch_sub(int32_t(dropped), std::memory_order_acq_rel);
         // What follows the dropped frames starts softly.
         m_FadeInPending = true;
@@ -380,7 +390,7 @@ uint32_t AudioSampleProvider::ConsumeSampleFrames(float* out, size_t sampleCount
         std::memset(out + produced * channels, 0, (frames - produced) * channels * sizeof(float));
         produced = frames;
     }
-    return uint32_t(read > 0 || m_SilenceFill ? produced : 0);
+    return uint32_t(read > 0 || fadedOut > 0 || m_SilenceFill ? produced : 0);
 }
 
 void AudioSampleProvider::ClearSampleFrames()

@@ -226,6 +226,47 @@ namespace audio_sample_provider_tests
         EXPECT_EQ(out[200], 0.75f);
     }
 
+    // Clearing a provider that is playing at full level fades the cut sound out over the
+    // next read's first 64 frames instead of stopping it in one sample; what was queued
+    // after the clear then fades in behind it.
+    TEST(AudioSampleProvider, ClearingWhilePlayingFadesTheCutSoundOut)
+    {
+        const struct
+        {
+            size_t queuedAfter;
+            uint32_t produced;
+        } cases[] = {{0, 64}, {300, 256}};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.queuedAfter);
+            Provider p(1, 48000, 2048);
+            const std::vector<float> ones = Constant(1000, 1.0f);
+            p->QueueSampleFrames(ones.data(), ones.size());
+            std::vector<float> out(256, -1.0f);
+            ASSERT_EQ(p->ConsumeSampleFrames(out.data(), out.size()), 256u);
+            ASSERT_EQ(out[255], 1.0f) << "playing at full level";
+            p->ClearSampleFrames();
+            const std::vector<float> after = Constant(c.queuedAfter, 0.5f);
+            p->QueueSampleFrames(after.data(), after.size());
+
+            std::fill(out.begin(), out.end(), -1.0f);
+            ASSERT_EQ(p->ConsumeSampleFrames(out.data(), out.size()), c.produced);
+            EXPECT_NEAR(out[0], 1.0f, 1e-6f) << "the cut starts where the sound was";
+            EXPECT_NEAR(out[32], Curve(1.0f - 32.0f / 63.0f), 1e-6f);
+            EXPECT_EQ(out[63], 0.0f) << "and falls to silence";
+            for (int i = 1; i < 64; ++i)
+                ASSERT_LE(out[i], out[i - 1]) << i;
+            if (c.queuedAfter > 0)
+            {
+                EXPECT_EQ(out[64], 0.0f) << "the new sound starts softly";
+                EXPECT_NEAR(out[64 + 63], 0.5f, 1e-6f);
+                EXPECT_EQ(out[255], 0.5f);
+            }
+            EXPECT_EQ(p->GetAvailableSampleFrameCount(), c.queuedAfter > 0 ? c.queuedAfter - 192 : 0u)
+                << "the rest of the cleared audio is gone";
+        }
+    }
+
     // How many frames one read of 256 takes from the ring at each speed (the first read
     // leaves 64 frames of silence, so it reads 192).
     TEST(AudioSampleProvider, SpeedSetsWhatAReadPulls)
