@@ -19,7 +19,7 @@ WORK=$3
 PNG_PROBE=$4
 WAV_PROBE=$5
 source "$(dirname "$0")/player_test_lib.sh"
-for b in VideoBundle VideoColoursBundle VideoStepBundle VideoCubeBundle VideoClocksBundle VideoSourceBundle HelpVideoBundle WebCamBundle MovieBundle MovieControlsBundle VideoSplitAlphaBundle VideoTracksBundle VideoNoSourceBundle; do
+for b in VideoBundle VideoColoursBundle VideoStepBundle VideoCubeBundle VideoClocksBundle VideoSourceBundle HelpVideoBundle WebCamBundle MovieBundle MovieControlsBundle VideoSplitAlphaBundle VideoTracksBundle VideoNoSourceBundle VideoSeekSoundBundle; do
     [ -f "$BUNDLES/$b.app/Data/level0" ] || { echo "no baked bundle at $BUNDLES/$b.app"; exit 1; }
 done
 
@@ -107,6 +107,26 @@ if run colour-sequence 0 --bundle "$BUNDLES/VideoColoursBundle.app" --home "$WOR
         freq=$(sed -n 's/^freq=//p' <<<"$probe")
         [ "$onset" -ge 0 ] && [ "$onset" -le 1024 ] || fail "the sound starts at frame $onset: $probe"
         awk -v f="$freq" 'BEGIN { exit !(f >= 435 && f <= 445) }' || fail "tone frequency $freq: $probe"
+    else
+        fail "wav probe: $probe"
+    fi
+fi
+
+# A seek while the sound plays (content/VideoSeekSoundBundle: colours.mp4 as above, the probe
+# seeking to 1.2 s at engine frame 20) drops the sound queued for the old place: the cut fades
+# out, so no two neighbouring samples jump further than the 440 Hz tone itself moves in one
+# sample (about 0.02 at its level of 0.3; a sound cut off in one sample jumps by its level),
+# and the sound goes on from the new place.
+if run seek-sound 0 --bundle "$BUNDLES/VideoSeekSoundBundle.app" --home "$WORK/seek-sound-home" --frames 60 \
+    --screen "$FAR_PLANE_SCREEN" --audio "wav:$WORK/seek-sound.wav"; then
+    expect_line "errors=0"
+    expect_order "[Video] seek to=1.20 at=20" "[Video] seek completed at=" "[Video] frame 36 at="
+    if probe=$("$WAV_PROBE" "$WORK/seek-sound.wav" step:0.1:1.3 peak:0.1:0.5 peak:0.9:1.3 2>&1); then
+        step=$(sed -n 's/^step=\([0-9.]*\).*/\1/p' <<<"$probe")
+        awk -v s="$step" 'BEGIN { exit !(s < 0.06) }' || fail "the seek clicks: $probe"
+        for peak in $(sed -n 's/^peak=//p' <<<"$probe"); do
+            awk -v p="$peak" 'BEGIN { exit !(p > 0.2) }' || fail "the tone is missing around the seek: $probe"
+        done
     else
         fail "wav probe: $probe"
     fi

@@ -5,6 +5,8 @@
 //   freq:T0:T1        -> freq=F       (zero crossings between T0 and T1 seconds, in Hz)
 //   peak:T0:T1        -> peak=P       (largest magnitude between T0 and T1 seconds)
 //   peak2:T0:T1       -> peak2=P      (the same of the second channel; 0 for a mono file)
+//   step:T0:T1        -> step=S at=FRAME (largest jump between neighbouring samples, and where:
+//                        a sound cut off in one sample clicks with a step of its own size)
 //   onset:T0:LEVEL    -> onset=FRAME  (first frame from T0 seconds on above LEVEL; -1 if none)
 //   onsets:LEVEL:GAP  -> onsets=F1,F2,... (every frame above LEVEL after at least GAP seconds
 //                        at or below it; the first one counts from the start)
@@ -129,6 +131,23 @@ int main(int argc, char** argv)
             }
             const double freq = count > 1 ? (count - 1) * static_cast<double>(sound.rate) / (last - first) : 0.0;
             std::printf("freq=%.1f\n", freq);
+        }
+        else if (q[0] == "step" && q.size() == 3)
+        {
+            const size_t from = std::max<size_t>(FrameAt(sound, std::atof(q[1].c_str())), 1);
+            const size_t to = FrameAt(sound, std::atof(q[2].c_str()));
+            float step = 0;
+            size_t at = 0;
+            for (size_t f = from; f < to; ++f)
+            {
+                const float d = std::fabs(sound.first[f] - sound.first[f - 1]);
+                if (d > step)
+                {
+                    step = d;
+                    at = f;
+                }
+            }
+            std::printf("step=%.3f at=%zu\n", step, at);
         }
         else if (q[0] == "onset" && q.size() == 3)
         {
