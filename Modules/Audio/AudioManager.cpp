@@ -200,12 +200,10 @@ namespace
     {
         if (type != ak::SystemCallbackType::DeviceListChanged)
             return ak::kOK;
-        AudioManager* manager = GetAudioManagerPtr();
-        if (manager == nullptr)
-            return ak::kOK;
-        if (manager->GetNumOutputDrivers() > 0 && !manager->SetOutputDevice(nullptr))
-            WarningString("Default audio device was changed, but the audio system failed to initialize it. Attempting "
-                          "to reset sound system.");
+        // The kit may call this on its own thread: the device is chosen again by the next
+        // update, on the main thread, where every other use of the manager runs.
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->NoteOutputDeviceListChanged();
         return ak::kOK;
     }
 
@@ -801,6 +799,18 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
+    // Mixers first: a source that starts or moves this frame finds its group's runtime made
+    // and its snapshot levels applied.
+    if (!m_Mixers.empty())
+    {
+        const TimeManager* time = GetTimeManagerPtr();
+        const float delta = time != nullptr ? time->GetDeltaTime() : 0.0f;
+        const float unscaled = time != nullptr ? time->GetUnscaledDeltaTime() : 0.0f;
+        std::vector<AudioMixer*> mixers = m_Mixers;
+        for (AudioMixer* mixer : mixers)
+            if (std::find(m_Mixers.begin(), m_Mixers.end(), mixer) != m_Mixers.end())
+                mixer->UpdateMixer(mixer->GetUpdateInUnscaledTime() ? unscaled : delta);
+    }
     // Pending sources start on the engine's DSP time line.
     const uint64_t clock = GetDSPClock();
     const int rate = GetOutputSampleRate();
@@ -820,16 +830,6 @@ void AudioManager::Update()
     for (AudioReverbZone* zone : zones)
         if (std::find(m_ReverbZones.begin(), m_ReverbZones.end(), zone) != m_ReverbZones.end())
             zone->Update();
-    if (!m_Mixers.empty())
-    {
-        const TimeManager* time = GetTimeManagerPtr();
-        const float delta = time != nullptr ? time->GetDeltaTime() : 0.0f;
-        const float unscaled = time != nullptr ? time->GetUnscaledDeltaTime() : 0.0f;
-        std::vector<AudioMixer*> mixers = m_Mixers;
-        for (AudioMixer* mixer : mixers)
-            if (std::find(m_Mixers.begin(), m_Mixers.end(), mixer) != m_Mixers.end())
-                mixer->UpdateMixer(mixer->GetUpdateInUnscaledTime() ? unscaled : delta);
-    }
     g_DSPConfiguration.sampleRate.store(rate, std::memory_order_relaxed);
     uint32_t flags = g_DSPConfiguration.flags.load(std::memory_order_relaxed) & ~3u;
     flags |= 1u | (m_PlayerPause ? 2u : 0u);
@@ -842,6 +842,8 @@ void AudioManager::Update()
     AudioOutputHookManager::Get().DisposeRetiredJobs();
     AUDIO_CALL(m_FMODSystem->update());
     DSPGraphFactory::Get().DrainAll();
+    if (m_DeviceListChanged.exchange(false, std::memory_order_acq_rel))
+        ReselectOutputDeviceAfterListChange();
     if (m_ResetRequested)
     {
         m_ResetRequested = false;
@@ -993,6 +995,22 @@ bool AudioManager::SetOutputDevice(const ak::Guid* guid)
         return false;
     }
     return false;
+}
+
+void AudioManager::ReselectOutputDeviceAfterListChange()
+{
+    if (GetNumOutputDrivers() <= 0)
+        return;
+    const ak::Guid stored = m_OutputDevice;
+    if (SetOutputDevice(&stored))
+    {
+        m_ConfigChangePending = true;
+        m_DeviceWasChanged = true;
+        return;
+    }
+    WarningString("Default audio device was changed, but the audio system failed to initialize it. Attempting to "
+                  "reset sound system.");
+    m_ResetRequested = true;
 }
 
 void AudioManager::SetPreferredRecordingDevice(const ak::Guid* guid)

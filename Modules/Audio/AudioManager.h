@@ -104,6 +104,9 @@ class AudioManager : public GlobalGameManager
     int GetSpeakerModeSetting() const { return m_DefaultSpeakerMode; }
 
     bool SetOutputDevice(const ak::Guid* guid);
+    // The kit's device list changed; may be called on any thread. The next update selects
+    // the stored output device again, on the main thread.
+    void NoteOutputDeviceListChanged() { m_DeviceListChanged.store(true, std::memory_order_release); }
     void SetPreferredRecordingDevice(const ak::Guid* guid);
     void ApplySettings();
 
@@ -188,6 +191,7 @@ class AudioManager : public GlobalGameManager
     bool SetupOutput(bool forceDriverRate, ak::OutputType output);
     void UpdatePauseState();
     void DeliverConfigurationChanged();
+    void ReselectOutputDeviceAfterListChange();
     void ReleaseChannelGroups();
 
     ak::System* m_FMODSystem = nullptr;
@@ -224,6 +228,7 @@ class AudioManager : public GlobalGameManager
     bool m_ConfigChangePending = false;
     bool m_DeviceWasChanged = false;
     bool m_ResetRequested = false;
+    std::atomic<bool> m_DeviceListChanged{false};
     int m_NotificationDepth = 0;
     core::string m_LastErrorString;
     int m_LastError = 0;

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace audio_module_tests
@@ -753,6 +754,34 @@ namespace audio_module_tests
         source->Play();
         Advance(0.1);
         EXPECT_TRUE(source->IsPlaying());
+    }
+
+    // A change of the kit's device list, told on the kit's own thread, is acted on by the next
+    // update, on the main thread: the stored device (here the default one) is selected again
+    // and the configuration-changed notification goes out once, without a reset.
+    TEST_F(AudioModuleTest, ADeviceListChangeSelectsTheStoredDeviceAgainAndTellsOfIt)
+    {
+        static int calls = 0;
+        calls = 0;
+        auto count = []() { ++calls; };
+        Object* mono = GetManagerFromContext(kMonoManager);
+        SetManagerInContext(kMonoManager, nullptr);
+        GlobalCallbacks::Get().audioConfigurationChanged.Register(count);
+        AudioSource* source = AddSource("playing", MakeConstantClip(kRate));
+        source->Play();
+        Advance(0.05);
+        AudioTest::LogCapture log;
+        std::thread kit([this]() { manager->NoteOutputDeviceListChanged(); });
+        kit.join();
+        EXPECT_EQ(calls, 0) << "nothing runs on the kit's thread";
+        Advance(0.05);
+        EXPECT_EQ(calls, 1) << "told at the next update";
+        Advance(0.05);
+        EXPECT_EQ(calls, 1) << "and only once";
+        GlobalCallbacks::Get().audioConfigurationChanged.Unregister(count);
+        SetManagerInContext(kMonoManager, mono);
+        EXPECT_EQ(log.Count("Attempting to reset sound system"), 0);
+        EXPECT_TRUE(source->IsPlaying()) << "the device took: the sound plays on, not reloaded";
     }
 
     // A provider's channel: none for an unknown id (and nothing registered), the volume
