@@ -3,6 +3,7 @@
 #include "Modules/Audio/AudioClip.h"
 #include "Modules/Audio/AudioCustomFilter.h"
 #include "Modules/Audio/AudioEffectPlugins.h"
+#include "Modules/Audio/AudioKitFiles.h"
 #include "Modules/Audio/AudioListener.h"
 #include "Modules/Audio/AudioMixer.h"
 #include "Modules/Audio/AudioPlayables.h"
@@ -97,12 +98,16 @@ namespace
         }
     }
 
-    // --- The kit's file access through the engine's file layer ---
+} // namespace
 
+namespace AudioKitFiles
+{
     struct KitFile
     {
         File file;
         uint64_t position = 0;
+        // As told to the kit at open: a read that stops short of it met a damaged file.
+        uint64_t length = 0;
     };
 
     ak::Result FileOpen(const char* name, int, unsigned int* fileSize, void** handle, void** userData)
@@ -116,6 +121,7 @@ namespace
             return ak::kErrFileNotFound;
         }
         const uint64_t length = f->file.GetFileLength();
+        f->length = length;
         *fileSize = unsigned(std::min<uint64_t>(length, 0xFFFFFFFFu));
         *handle = f;
         *userData = nullptr;
@@ -140,7 +146,9 @@ namespace
         const uint64_t n = f->file.Read(f->position, buffer, sizeBytes);
         f->position += n;
         *bytesRead = unsigned(n);
-        return n < sizeBytes ? ak::kErrFileEOF : ak::kOK;
+        if (n == sizeBytes)
+            return ak::kOK;
+        return f->position < f->length ? ak::kErrFileBad : ak::kErrFileEOF;
     }
 
     ak::Result FileSeek(void* handle, unsigned int position, void*)
@@ -154,6 +162,10 @@ namespace
         return ak::kOK;
     }
 
+} // namespace AudioKitFiles
+
+namespace
+{
     float RolloffCallback(ak::Channel*, float)
     {
         return 1.0f;
@@ -363,7 +375,9 @@ bool AudioManager::InitializeFMOD(ak::OutputType output)
             m_FMODSystem = nullptr;
             return false;
         }
-        AUDIO_CALL(m_FMODSystem->setFileSystem(&FileOpen, &FileClose, &FileRead, &FileSeek, nullptr, nullptr, -1));
+        AUDIO_CALL(m_FMODSystem->setFileSystem(&AudioKitFiles::FileOpen, &AudioKitFiles::FileClose,
+                                               &AudioKitFiles::FileRead, &AudioKitFiles::FileSeek, nullptr, nullptr,
+                                               -1));
     }
     unsigned int version = 0;
     AUDIO_CALL(m_FMODSystem->getVersion(&version));

@@ -4,6 +4,7 @@
 // a source's pause, seek and time, the source maths, buffered channel parameters and what a
 // failed play leaves behind.
 #include "Modules/Audio/AudioModuleTestFixture.h"
+#include "Modules/Audio/AudioKitFiles.h"
 #include "Modules/Audio/Public/AudioDownloadStream.h"
 #include "Modules/Audio/AudioSampleProvider.h"
 #include "Modules/Audio/AudioSampleProviderChannel.h"
@@ -15,6 +16,8 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include "platform/audiokit/Channel.h"
 #include "platform/audiokit/Sound.h"
@@ -23,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -94,6 +99,53 @@ namespace audio_module_tests
             EXPECT_EQ(m->*c.field, c.kept) << c.name << " " << c.set;
         }
         Object::DestroyAndFree(m);
+    }
+
+    // The kit's file reads: a read that reaches the size told at open is the end of the file;
+    // one that stops before it (the file lost its tail since) is a damaged file, which the kit
+    // must not take for a shorter sound.
+    TEST(AudioKitFiles, AShortReadIsTheEndOnlyAtTheSizeToldAtOpen)
+    {
+        CreateFileSystem();
+        testsupport::TemporaryFolder folder{"audio-read"};
+        const std::filesystem::path path = std::filesystem::path(folder.Path()) / "sound.bin";
+        const struct
+        {
+            const char* name;
+            uintmax_t cutTo;
+            ak::Result second;
+            unsigned secondBytes;
+        } cases[] = {
+            {"whole file", 100, ak::kErrFileEOF, 36},
+            {"cut after open", 40, ak::kErrFileBad, 0},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            {
+                std::ofstream out(path, std::ios::binary | std::ios::trunc);
+                out << std::string(100, 'x');
+            }
+            unsigned int size = 0;
+            void* handle = nullptr;
+            void* user = nullptr;
+            ASSERT_EQ(AudioKitFiles::FileOpen(path.string().c_str(), 0, &size, &handle, &user), ak::kOK);
+            EXPECT_EQ(size, 100u);
+            std::filesystem::resize_file(path, c.cutTo);
+            char buffer[64];
+            unsigned int got = 0;
+            EXPECT_EQ(AudioKitFiles::FileRead(handle, buffer, 64, &got, user),
+                      c.cutTo >= 64 ? ak::kOK : ak::kErrFileBad);
+            EXPECT_EQ(got, std::min<unsigned>(64, unsigned(c.cutTo)));
+            EXPECT_EQ(AudioKitFiles::FileRead(handle, buffer, 64, &got, user), c.second);
+            EXPECT_EQ(got, c.secondBytes);
+            EXPECT_EQ(AudioKitFiles::FileClose(handle, user), ak::kOK);
+        }
+        std::filesystem::remove(path);
+        unsigned int size = 0;
+        void* handle = nullptr;
+        void* user = nullptr;
+        EXPECT_EQ(AudioKitFiles::FileOpen(path.string().c_str(), 0, &size, &handle, &user), ak::kErrFileNotFound);
     }
 
     using AudioModuleTest = ManagerFixture;
