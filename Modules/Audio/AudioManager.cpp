@@ -4,6 +4,7 @@
 #include "Modules/Audio/AudioCustomFilter.h"
 #include "Modules/Audio/AudioEffectPlugins.h"
 #include "Modules/Audio/AudioKitFiles.h"
+#include "Modules/Audio/AudioKitMemory.h"
 #include "Modules/Audio/AudioListener.h"
 #include "Modules/Audio/AudioMixer.h"
 #include "Modules/Audio/AudioPlayables.h"
@@ -99,6 +100,40 @@ namespace
     }
 
 } // namespace
+
+namespace AudioKitMemory
+{
+    MemLabelId LabelOf(uint32_t type)
+    {
+        switch (KitMemoryType(type))
+        {
+        case KitMemoryType::StreamFile:
+            return kMemFMODStreamFile;
+        case KitMemoryType::StreamDecode:
+            return kMemFMODStreamDecode;
+        case KitMemoryType::Sample:
+            return kMemFMODSample;
+        default:
+            return kMemFMODOther;
+        }
+    }
+
+    void* Allocate(unsigned int size, uint32_t type, const char*)
+    {
+        return KOLVI_MALLOC_ALIGNED(LabelOf(type), size, 16);
+    }
+
+    void* Reallocate(void* ptr, unsigned int size, uint32_t type, const char*)
+    {
+        return MemRealloc(ptr, size, 16, LabelOf(type), __FILE__, __LINE__);
+    }
+
+    void Free(void* ptr, uint32_t type, const char*)
+    {
+        if (ptr != nullptr)
+            KOLVI_FREE(LabelOf(type), ptr);
+    }
+} // namespace AudioKitMemory
 
 namespace AudioKitFiles
 {
@@ -367,7 +402,8 @@ bool AudioManager::InitializeFMOD(ak::OutputType output)
     ak::Result r = ak::kOK;
     if (m_FMODSystem == nullptr)
     {
-        ak::Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, ~0u);
+        ak::Memory_Initialize(nullptr, 0, &AudioKitMemory::Allocate, &AudioKitMemory::Reallocate, &AudioKitMemory::Free,
+                              ~0u);
         r = ak::System_Create(&m_FMODSystem);
         if (r != ak::kOK)
         {

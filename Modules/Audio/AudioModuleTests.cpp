@@ -5,6 +5,7 @@
 // failed play leaves behind.
 #include "Modules/Audio/AudioModuleTestFixture.h"
 #include "Modules/Audio/AudioKitFiles.h"
+#include "Modules/Audio/AudioKitMemory.h"
 #include "Modules/Audio/Public/AudioDownloadStream.h"
 #include "Modules/Audio/AudioSampleProvider.h"
 #include "Modules/Audio/AudioSampleProviderChannel.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Core/Services/IAudio.h"
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
@@ -146,6 +148,38 @@ namespace audio_module_tests
         void* handle = nullptr;
         void* user = nullptr;
         EXPECT_EQ(AudioKitFiles::FileOpen(path.string().c_str(), 0, &size, &handle, &user), ak::kErrFileNotFound);
+    }
+
+    // Memory the kit asks its host for is counted under the label of its kind, 16-byte
+    // aligned, kept across a reallocation and given back by the free.
+    TEST(AudioKitMemory, EachKindOfTheKitsMemoryHasItsLabel)
+    {
+        const struct
+        {
+            uint32_t type;
+            MemLabelId label;
+        } cases[] = {
+            {1, kMemFMODStreamFile}, {2, kMemFMODStreamDecode}, {4, kMemFMODSample},
+            {3, kMemFMODOther},      {8, kMemFMODOther},        {0, kMemFMODOther},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.type);
+            EXPECT_EQ(AudioKitMemory::LabelOf(c.type).identifier, c.label.identifier);
+            const int64_t before = MemoryManager::GetAllocationCount(c.label);
+            void* p = AudioKitMemory::Allocate(100, c.type, "test");
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+            EXPECT_EQ(MemoryManager::GetAllocationCount(c.label), before + 1);
+            std::memset(p, 7, 100);
+            p = AudioKitMemory::Reallocate(p, 4000, c.type, "test");
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+            EXPECT_EQ(static_cast<unsigned char*>(p)[99], 7);
+            EXPECT_GE(MemoryManager::GetAllocatedBytes(c.label), 4000);
+            AudioKitMemory::Free(p, c.type, "test");
+            EXPECT_EQ(MemoryManager::GetAllocationCount(c.label), before);
+        }
     }
 
     using AudioModuleTest = ManagerFixture;
