@@ -2,13 +2,17 @@
 
 #include "Modules/Audio/AudioManager.h"
 #include "Modules/Audio/AudioSource.h"
+#include "Modules/Audio/AudioTypes.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 #include "platform/audiokit/ChannelGroup.h"
+#include "platform/audiokit/DSP.h"
+#include "platform/audiokit/System.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(AudioMixer, "AudioMixer", "Audio", 240, nullptr, nullptr, nullptr)
@@ -21,6 +25,32 @@ IMPLEMENT_OBJECT_SERIALIZE(AudioMixerGroup)
 
 namespace
 {
+    // A tap's unit: keeps what the group outputs, then passes it on, or silence when muted.
+    ak::Result SinkRead(ak::DSPState* state, float* in, float* out, unsigned int length, int inChannels,
+                        int outChannels)
+    {
+        void* user = nullptr;
+        state->instance->getUserData(&user);
+        const MixerSink* sink = static_cast<const MixerSink*>(user);
+        MixerSinkCapture* capture = sink != nullptr ? sink->m_Capture.load(std::memory_order_acquire) : nullptr;
+        const size_t frames = size_t(length);
+        if (capture != nullptr)
+            capture->Append(in, frames * size_t(inChannels));
+        const size_t channels = size_t(std::min(inChannels, outChannels));
+        if (capture != nullptr && capture->IsMuted())
+            std::memset(out, 0, sizeof(float) * frames * size_t(outChannels));
+        else if (channels == size_t(inChannels) && channels == size_t(outChannels))
+            std::memcpy(out, in, sizeof(float) * frames * channels);
+        else
+        {
+            std::memset(out, 0, sizeof(float) * frames * size_t(outChannels));
+            for (size_t f = 0; f < frames; ++f)
+                for (size_t c = 0; c < channels; ++c)
+                    out[f * size_t(outChannels) + c] = in[f * size_t(inChannels) + c];
+        }
+        return ak::kOK;
+    }
+
     AudioManager* MixerAudioManager()
     {
         AudioManager* manager = GetAudioManagerPtr();
@@ -90,11 +120,43 @@ void AudioMixerSnapshot::TransitionTo(float seconds)
 
 AudioMixer::AudioMixer(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 
+size_t MixerSinkCapture::Append(const float* samples, size_t count)
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    const size_t room = m_Capacity - std::min(m_Capacity, m_Samples.size());
+    const size_t n = std::min(count, room);
+    m_Samples.insert(m_Samples.end(), samples, samples + n);
+    return n;
+}
+
+std::vector<float> MixerSinkCapture::Samples() const
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    return m_Samples;
+}
+
+MixerSink::~MixerSink()
+{
+    ReleaseDSP();
+}
+
+void MixerSink::ReleaseDSP()
+{
+    MixerSink* sink = this;
+    if (sink->m_DSP == nullptr)
+        return;
+    // The kit's release waits for the block in progress: no callback reads this record after.
+    AUDIO_CALL(sink->m_DSP->release());
+    sink->m_DSP = nullptr;
+}
+
 AudioMixer::~AudioMixer()
 {
     if (m_Registered)
         if (AudioManager* manager = GetAudioManagerPtr())
             manager->RemoveMixer(this);
+    ReleaseSinks();
+    m_Sinks.clear();
     m_Runtime.reset();
 }
 
@@ -104,6 +166,7 @@ void AudioMixer::MainThreadCleanup()
         if (AudioManager* manager = GetAudioManagerPtr())
             manager->RemoveMixer(this);
     m_Registered = false;
+    m_Sinks.clear();
     m_Runtime.reset();
     Super::MainThreadCleanup();
 }
@@ -170,9 +233,71 @@ bool AudioMixer::EnsureRuntime()
         ErrorString("Mixer is not initialized");
         return false;
     }
+    RefreshSinks();
     ApplyGroupMuteAndSolo();
     m_Runtime->RefreshBypass();
     return true;
+}
+
+void AudioMixer::AddSink(AudioMixerGroup* group, MixerSinkCapture* capture)
+{
+    if (group == nullptr || capture == nullptr || group->GetAudioMixer() != this)
+        return;
+    std::unique_ptr<MixerSink> sink = std::make_unique<MixerSink>();
+    sink->m_Group = group;
+    sink->m_Capture.store(capture, std::memory_order_release);
+    m_Sinks.push_back(std::move(sink));
+    if (m_Runtime != nullptr)
+        RefreshSinks();
+}
+
+void AudioMixer::RemoveSink(const MixerSinkCapture* capture)
+{
+    for (const std::unique_ptr<MixerSink>& sink : m_Sinks)
+        if (sink->m_Capture.load(std::memory_order_acquire) == capture)
+            sink->m_Capture.store(nullptr, std::memory_order_release);
+    RefreshSinks();
+}
+
+void AudioMixer::RefreshSinks()
+{
+    AudioManager* manager = MixerAudioManager();
+    for (size_t i = 0; i < m_Sinks.size();)
+    {
+        MixerSink* sink = m_Sinks[i].get();
+        if (sink->m_Capture.load(std::memory_order_acquire) == nullptr)
+        {
+            // The last record takes the removed one's place.
+            sink->ReleaseDSP();
+            m_Sinks[i] = std::move(m_Sinks.back());
+            m_Sinks.pop_back();
+            continue;
+        }
+        ++i;
+        if (sink->m_DSP != nullptr || manager == nullptr || m_Runtime == nullptr)
+            continue;
+        AudioMixerGroup* group = sink->m_Group;
+        ak::ChannelGroup* outputGroup = group != nullptr ? m_Runtime->FindGroup(group->GetGUID()) : nullptr;
+        if (outputGroup == nullptr)
+            continue;
+        ak::DSPDescription description;
+        std::snprintf(description.name, sizeof(description.name), "Mixer");
+        description.read = &SinkRead;
+        description.userData = sink;
+        if (AUDIO_CALL(manager->GetFMODSystem()->createDSP(&description, &sink->m_DSP)) != ak::kOK)
+        {
+            sink->m_DSP = nullptr;
+            continue;
+        }
+        if (AUDIO_CALL(outputGroup->addDSP(sink->m_DSP, NULL)) != ak::kOK)
+            sink->ReleaseDSP();
+    }
+}
+
+void AudioMixer::ReleaseSinks()
+{
+    for (const std::unique_ptr<MixerSink>& sink : m_Sinks)
+        sink->ReleaseDSP();
 }
 
 void AudioMixer::ApplyGroupMuteAndSolo()
@@ -258,6 +383,9 @@ void AudioMixer::WakeMixer()
 
 void AudioMixer::ReleaseMixer()
 {
+    // The taps stay listed: the next runtime gives them new units, so a reload of the audio
+    // system does not silently end them.
+    ReleaseSinks();
     m_Runtime.reset();
 }
 

@@ -20,13 +20,16 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace ak
 {
     class ChannelGroup;
-}
+    class DSP;
+} // namespace ak
 
 class AudioMixer;
 class AudioMixerSnapshot;
@@ -87,6 +90,43 @@ class AudioMixerSnapshot : public NamedObject
     ~AudioMixerSnapshot() override;
 };
 
+// What a tap on a mixer group heard: the group's interleaved samples, appended on the kit's
+// mixer thread while there is room (what does not fit is not kept). A muted tap still
+// captures, but the group's sound past it is silence. The capture must outlive its tap
+// (AudioMixer::RemoveSink, or the mixer's end).
+class MixerSinkCapture
+{
+  public:
+    explicit MixerSinkCapture(size_t capacitySamples) : m_Capacity(capacitySamples) {}
+    MixerSinkCapture(const MixerSinkCapture&) = delete;
+    MixerSinkCapture& operator=(const MixerSinkCapture&) = delete;
+    // Appends min(count, free room) samples; answers how many.
+    size_t Append(const float* samples, size_t count);
+    std::vector<float> Samples() const;
+    void SetMuted(bool muted) { m_Muted.store(muted, std::memory_order_release); }
+    bool IsMuted() const { return m_Muted.load(std::memory_order_acquire); }
+
+  private:
+    mutable std::mutex m_Lock;
+    std::vector<float> m_Samples;
+    size_t m_Capacity;
+    std::atomic<bool> m_Muted{false};
+};
+
+// One tap of a mixer: the group it listens to, where it writes (null: the tap is removed at
+// the next refresh) and its unit in the kit, owned (released with the record).
+struct MixerSink
+{
+    MixerSink() = default;
+    MixerSink(const MixerSink&) = delete;
+    MixerSink& operator=(const MixerSink&) = delete;
+    ~MixerSink();
+    void ReleaseDSP();
+    PPtr<AudioMixerGroup> m_Group;
+    std::atomic<MixerSinkCapture*> m_Capture{nullptr};
+    ak::DSP* m_DSP = nullptr;
+};
+
 class AudioMixer : public NamedObject
 {
     DECLARE_OBJECT_CLASS(AudioMixer, NamedObject)
@@ -121,6 +161,12 @@ class AudioMixer : public NamedObject
     bool GetFloat(const char* name, float& value);
     bool ClearFloat(const char* name);
     bool GetUpdateInUnscaledTime() const { return m_UpdateMode == 1; }
+    // Taps: `capture` receives what `group` (one of this mixer's) outputs, from the next mixed
+    // block on once the mixer has a runtime. Removing stops the tap at once; the capture may
+    // then go.
+    void AddSink(AudioMixerGroup* group, MixerSinkCapture* capture);
+    void RemoveSink(const MixerSinkCapture* capture);
+    size_t GetSinkCount() const { return m_Sinks.size(); }
 
     PPtr<AudioMixerGroup> m_OutputGroup;
     PPtr<AudioMixerGroup> m_MasterGroup;
@@ -137,12 +183,17 @@ class AudioMixer : public NamedObject
 
   private:
     void ApplyGroupMuteAndSolo();
+    // Drops the removed taps and gives the others their units on their groups.
+    void RefreshSinks();
+    void ReleaseSinks();
     int32_t ExposedIndex(const char* name) const;
 
     MixerConstant m_Constant;
     bool m_ConstantRead = false;
     bool m_Registered = false;
     bool m_Routing = false;
+    // Records on the heap: each unit's user data points at its own.
+    std::vector<std::unique_ptr<MixerSink>> m_Sinks;
     std::unique_ptr<AudioMixerRuntime> m_Runtime;
 };
 

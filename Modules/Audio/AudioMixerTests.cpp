@@ -568,6 +568,60 @@ namespace audio_mixer_tests
         EXPECT_TRUE(mixer->GetRuntime()->IsSuspended());
     }
 
+    // A tap on a group keeps what the group outputs, up to its room, and passes it on; muted
+    // it still keeps it but the group is silent past it; a reload of the audio system gives
+    // it a new unit; removed, it hears nothing more.
+    TEST_F(MixerFixture, ATapKeepsWhatItsGroupOutputsAndAMutedTapSilencesIt)
+    {
+        const MixerConstant constant = MixerTestConstant();
+        AudioMixer* mixer = MakeMixer(constant);
+        AudioMixerGroup* music = MakeGroup(mixer, constant.groups[1].guid);
+        MixerSinkCapture tap(48000 * 8);
+        MixerSinkCapture small(1000);
+        mixer->AddSink(music, &tap);
+        mixer->AddSink(music, &small);
+        mixer->AddSink(MakeGroup(nullptr, constant.groups[2].guid), &tap);
+        EXPECT_EQ(mixer->GetSinkCount(), 2u) << "a group of no mixer of its own is refused";
+        PlayInto(music, 0.5f);
+        Run(0.3);
+        const auto peak = [](const std::vector<float>& samples, size_t from)
+        {
+            float p = 0.0f;
+            for (size_t i = from; i < samples.size(); ++i)
+                p = std::max(p, std::fabs(samples[i]));
+            return p;
+        };
+        std::vector<float> heard = tap.Samples();
+        ASSERT_GT(heard.size(), 2u * 48000 / 10);
+        EXPECT_NEAR(peak(heard, heard.size() / 2), 0.5f, 0.005f) << "the group's sound";
+        EXPECT_EQ(small.Samples().size(), 1000u) << "no more than its room";
+        EXPECT_NEAR(Level(0.1, 0.3), 0.5f, 0.005f) << "passed on unchanged";
+
+        tap.SetMuted(true);
+        const size_t before = tap.Samples().size();
+        Run(0.3);
+        EXPECT_LT(Level(0.45, 0.6), 1e-6f) << "silent past a muted tap";
+        heard = tap.Samples();
+        EXPECT_GT(heard.size(), before);
+        EXPECT_NEAR(peak(heard, before + (heard.size() - before) / 2), 0.5f, 0.005f) << "which still hears it";
+        tap.SetMuted(false);
+
+        manager->ShutdownReinitialize();
+        const size_t reloaded = tap.Samples().size();
+        PlayInto(music, 0.25f);
+        Run(0.3);
+        heard = tap.Samples();
+        EXPECT_NEAR(peak(heard, reloaded + (heard.size() - reloaded) / 2), 0.25f, 0.005f)
+            << "the tap hears on after a reload";
+
+        mixer->RemoveSink(&tap);
+        mixer->RemoveSink(&small);
+        EXPECT_EQ(mixer->GetSinkCount(), 0u);
+        const size_t removed = tap.Samples().size();
+        Run(0.1);
+        EXPECT_EQ(tap.Samples().size(), removed) << "a removed tap hears nothing more";
+    }
+
     TEST_F(MixerFixture, StartSnapshotIsClampedToTheSnapshots)
     {
         const MixerConstant constant = MixerTestConstant();
