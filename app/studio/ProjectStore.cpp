@@ -741,14 +741,14 @@ namespace studio
     void ProjectStore::SaveWithoutNavigation()
     {
         studio::StudioEditor* editor = s_StoreLink.editor();
-        if (editor)
-            editor->CaptureCurrent();
         Log("[Project] quick save");
+        // A save or load under way owns the canvas: a refused save takes nothing from it.
         if (!editor || !s_State || isSaving || isLoading)
         {
             ShowError("the studio is busy");
             return;
         }
+        editor->CaptureCurrent();
         if (NothingToSave())
             return;
         // The studio stays where it is (no frame refresh, no way home).

@@ -542,11 +542,26 @@ namespace studio
             // The brush size picker polls its own keys.
             if (command == studio::StudioCommand::LargerBrush || command == studio::StudioCommand::SmallerBrush)
                 continue;
-            s_Session->strokes.EndOpenStroke();
             if (command == studio::StudioCommand::QuickSave)
             {
+                // Behind a panel or while the strip works, the save would bake a canvas the
+                // user cannot see or one mid-change: the key is refused before anything is taken.
+                if (s_Session->editor.blocked())
+                {
+                    AfterCommand(CommandName(command), int(studio::EditStatus::Blocked), s_Session->editor.isPlaying());
+                    continue;
+                }
+                s_Session->strokes.EndOpenStroke();
                 if (s_ScreenLink.store())
                     s_ScreenLink.store()->SaveWithoutNavigation();
+                continue;
+            }
+            s_Session->strokes.EndOpenStroke();
+            if (command == studio::StudioCommand::RequestClearAll)
+            {
+                // The key asks as the clear-all button does: through the confirmation.
+                if (s_ScreenLink.ui())
+                    s_ScreenLink.ui()->RequestClearAll();
                 continue;
             }
             RunOrQueue(CommandName(command), [command] { return s_Session->editor.Run(command); });

@@ -429,8 +429,9 @@ tap-object CancelPending
 wait log "[Studio] confirm panels closed"
 screenshot $WORK/manager-cancelled.png
 wait 1
-tap-object RequestClearAll
+key ctrl+shift+c
 wait log "[Studio] confirm clear all"
+screenshot $WORK/manager-confirm-key.png
 tap-object ConfirmPending
 wait log "[Studio] new project: done frame=1/1"
 wait log "[Studio] confirm panels closed"
@@ -465,6 +466,8 @@ wait log "[Studio] canvas panel open"
 down 1 350 150
 move 1 450 150 over 5
 up 1
+key ctrl+s
+wait log "[Studio] quick save: another edit is under way"
 wait 2
 tap-object ClosePanelKeep
 wait log "[Studio] canvas panel: keep"
@@ -479,6 +482,10 @@ SCRIPT
 check_manager() {
     # The overlay darkens the screen while the confirmation is up; both leave with the cancel.
     probe manager-confirm "$WORK/manager-confirm.png" "400 285=153 255 153" "370 200=51 56 76" "200 150=192 192 192"
+    # Control+Shift+C asks through the same confirmation as the button (its confirm button may
+    # still fade from the tint the cancel's tap left).
+    probe manager-confirm-key "$WORK/manager-confirm-key.png" "370 200=51 56 76" "200 150=192 192 192"
+    [ "$(ink "$WORK/manager-confirm-key.png" 375 210 585 245 "51 56 76")" -ge 20 ] || fail "no question on the key's confirmation"
     [ "$(ink "$WORK/manager-confirm.png" 375 210 585 245 "51 56 76")" -ge 20 ] || fail "no question on the confirmation"
     [ "$(ink "$WORK/manager-confirm.png" 385 312 465 327 "51 56 76")" -ge 20 ] || fail "no words under its confirm button"
     probe manager-cancelled "$WORK/manager-cancelled.png" "400 285=$WHITE" "370 200=$WHITE" "200 150=$WHITE"
@@ -491,6 +498,11 @@ check_manager() {
         "[Studio] canvas panel: keep" "[Studio] stroke 1 began"
     # Only the three drags drew: no tap on a confirmation, nothing while the panel was open.
     expect_count "[Studio] stroke 1 began" 3
+    # Control+S behind the canvas panel takes nothing from the canvas and saves nothing.
+    expect_order "[Studio] canvas panel open" "[Studio] quick save: another edit is under way" \
+        "[Studio] canvas panel: keep"
+    expect_no_line "[Project] quick save"
+    expect_count "[Studio] confirm clear all" 2
     expect_line "errors=0"
 }
 
