@@ -138,6 +138,21 @@ namespace
         std::remove((m_Folder.Path() + "/../" + secret).c_str());
     }
 
+    // A streamed texture whose data could not be queued says it has none, once, and stays off the device.
+    TEST_F(AsyncTextureUploadTest, AStreamedTextureWhoseDataCannotBeQueuedSaysItHasNone)
+    {
+        Texture2D* texture = NewTexture2D(64, 64, kTexFormatRGBA32, kTextureCreationNone);
+        StreamingInfo info;
+        info.path = "/etc/passwd";
+        info.size = 64 * 64 * 4;
+        texture->SetStreamData(info);
+        device->ClearLog();
+        log.Clear();
+        EXPECT_FALSE(texture->CompleteStreamedUpload());
+        EXPECT_EQ(log.Count("No texture data available. Please mark the texture readable or don't instantiate it."), 1);
+        EXPECT_TRUE(Calls("UploadTexture2D").empty());
+    }
+
     // An upload line without its pixel address and with the texture named by its role.
     std::string UploadShape(std::string line, const Texture& texture)
     {

@@ -14,6 +14,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <cstdio>
@@ -65,6 +66,8 @@ namespace
     TextureDeviceReload s_TextureDeviceReload;
 } // namespace
 
+KOLVI_SERVICE(SpriteRenderDataService, NullSpriteRenderDataService, Subsystem::kTexturesAndRenderers)
+
 IMPLEMENT_REGISTER_CLASS_FULL(Texture, "Texture", "", "Core", 27, nullptr, &InitializeTextureIDMap, nullptr,
                               &CleanupTextureIDMap, nullptr, 0)
 IMPLEMENT_OBJECT_SERIALIZE(Texture)
@@ -105,6 +108,9 @@ INSTANTIATE_TEMPLATE_TRANSFER(Texture)
 void Texture::MainThreadCleanup()
 {
     RemoveTextureIDMapping(m_TexID);
+    // A global texture left naming a freed ID would bind whatever the device later makes under it.
+    if (ShaderPassContext* globals = FindDefaultPassContext(); globals != nullptr && m_TexID.IsValid())
+        globals->properties.ClearTextureReferences(int32_t(m_TexID.m_ID));
     if (m_TexID.IsValid() && HasGfxDevice())
         GetRealGfxDevice().FreeTextureID(m_TexID);
     m_TexID = TextureID();
@@ -161,9 +167,12 @@ bool Texture::CompleteStreamedUpload()
     // Objects awoken on the main thread never started their upload on the loading thread.
     if (m_UploadHandle.request == nullptr && m_UploadReady.load() == 0)
         StartAsyncUpload(0, true);
-    // Nothing was queued: the queueing said why.
     if (m_UploadHandle.request == nullptr)
+    {
+        ErrorStringObject("No texture data available. Please mark the texture readable or don't instantiate it.",
+                          GetInstanceID());
         return false;
+    }
     const AsyncUploadHandle handle{m_UploadHandle.request, m_UploadHandle.version};
     if (!GetAsyncUploadManager().IsUploadDone(handle) && HasGfxDevice())
     {
@@ -386,6 +395,7 @@ void Texture::SetMasterTextureLimit(int limit, bool reload)
     }
     for (Texture* texture : kept)
         texture->UploadToGfxDevice();
+    SpriteRenderDataService::Get().DirtyAllSpriteRenderData();
 }
 
 int Texture::GetAnisotropicFilteringMode()
@@ -417,6 +427,7 @@ void Texture::ReloadAll(bool unload, bool reload, bool forceUnloadAll)
         if (reload)
             texture->UploadToGfxDevice();
     }
+    SpriteRenderDataService::Get().DirtyAllSpriteRenderData();
 }
 
 bool Texture::PrepareTextureUploadData(const TextureUploadInstruction& in, PreparedTextureUploadData& out)

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Persistence/TransferUtility.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <cmath>
 #include <cstdio>
@@ -459,6 +460,25 @@ TEST_F(TextureTest, MasterTextureLimitSkipsTopMipsUnlessIgnored)
     device->ClearLog();
     Texture::SetMasterTextureLimit(2, true);
     EXPECT_EQ(0, CountRecorded("UploadTexture2D"));
+}
+
+TEST_F(TextureTest, DestroyingATextureClearsTheGlobalTexturesThatNamedIt)
+{
+    Texture2D* gone = NewTexture2D(4, 4, kTexFormatRGBA32);
+    Texture2D* kept = NewTexture2D(4, 4, kTexFormatRGBA32);
+    const int32_t goneID = int32_t(gone->GetTextureID().m_ID);
+    const int32_t keptID = int32_t(kept->GetTextureID().m_ID);
+    ShaderPropertySheet& globals = GetDefaultPassContext().properties;
+    const FastPropertyName first("_GoneTexA"), second("_GoneTexB"), other("_KeptTex");
+    globals.SetTextureByID(first, goneID, 2, 0);
+    globals.SetTextureByID(second, goneID, 2, 0);
+    globals.SetTextureByID(other, keptID, 2, 0);
+    Forget(gone);
+    Object::DestroyAndFree(gone);
+    EXPECT_EQ(0, globals.FindTexture(first)->texture.textureID);
+    EXPECT_EQ(0, globals.FindTexture(second)->texture.textureID);
+    EXPECT_EQ(keptID, globals.FindTexture(other)->texture.textureID);
+    globals.ClearTextureReferences(keptID);
 }
 
 TEST_F(TextureTest, UploadPreparationSkipsMipsByTheDeviceRules)

@@ -41,6 +41,11 @@ ShaderPassContext& GetDefaultPassContext()
     return *s_DefaultContext;
 }
 
+ShaderPassContext* FindDefaultPassContext()
+{
+    return s_DefaultContext;
+}
+
 void InitializeDefaultPassContext()
 {
     if (s_DefaultContext == nullptr)

@@ -30,5 +30,7 @@ struct ShaderPassContext
 };
 
 ShaderPassContext& GetDefaultPassContext();
+// The default context when it exists, without making one (for clean-up that may run after it).
+ShaderPassContext* FindDefaultPassContext();
 void InitializeDefaultPassContext();
 void CleanupDefaultPassContext();

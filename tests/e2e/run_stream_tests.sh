@@ -77,7 +77,7 @@ for name in streamed streamed-threaded; do
 done
 
 # The resource file cut short: each of the three textures and the mesh say their record does not fit,
-# once, and the player goes on without their images and vertices.
+# once, each texture then that it has no data, and the player goes on without their images and vertices.
 rm -rf "$WORK/damaged.app"
 cp -r "$BUNDLES/StreamBundle.app" "$WORK/damaged.app"
 truncate -s 10 "$WORK/damaged.app/Data/sharedassets0.resource"
@@ -87,7 +87,8 @@ if run damaged 0 --bundle "$WORK/damaged.app" --home "$WORK/damaged-home" --fram
     expect_line "with a range past the end of the file; it has no device image"
     expect_count "async texture load: texture 'PvrtcPixels' has stream data (offset 24, size 32 in " 1
     expect_count "Mesh 'Quad' has stream data (offset 56, size 48 in " 1
-    expect_line "host: frames=$FRAMES errors=4 exit=0"
+    expect_count "No texture data available. Please mark the texture readable or don't instantiate it." 3
+    expect_line "host: frames=$FRAMES errors=7 exit=0"
 fi
 
 for mode in direct threaded; do

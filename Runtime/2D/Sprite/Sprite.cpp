@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/2D/Sprite/SpriteMeshGeneration.h"
 #include "Runtime/2D/Sprite/SpriteScriptBindings.h"
+#include "Runtime/Core/Services/GraphicsServices.h"
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -473,6 +474,27 @@ AABB Sprite::GetBounds(bool flipX, bool flipY, bool symmetric) const
     return AABB(centre, extent);
 }
 
+void Sprite::DirtyAllSpriteRenderData()
+{
+    std::vector<Object*> sprites;
+    Object::FindAllDerivedObjects(TypeOf<Sprite>(), sprites, false);
+    for (Object* object : sprites)
+    {
+        SpriteRenderData& data = static_cast<Sprite*>(object)->m_RD;
+        data.uvsDirty = data.buffersDirty = true;
+    }
+}
+
+namespace
+{
+    class SpriteRenderDataRefresh : public SpriteRenderDataService
+    {
+      public:
+        void DirtyAllSpriteRenderData() override { Sprite::DirtyAllSpriteRenderData(); }
+    };
+    SpriteRenderDataRefresh s_SpriteRenderDataRefresh;
+} // namespace
+
 void RegisterSpriteClass()
 {
     static bool s_Registered = false;
@@ -481,5 +503,6 @@ void RegisterSpriteClass()
     s_Registered = true;
     RegisterClass_Sprite();
     RegisterSpriteAtlasClass();
+    SpriteRenderDataService::Set(&s_SpriteRenderDataRefresh);
     AddInternalCallRegistrar(&RegisterSpriteInternalCalls);
 }

@@ -111,6 +111,8 @@ class Sprite : public NamedObject
     const dynamic_array<dynamic_array<Vector2f>>& GetPhysicsShape() const { return m_PhysicsShape; }
     const dynamic_array<SpriteBone>& GetBones() const { return m_Bones; }
     bool IsRenderDataClean() const { return !m_RD.uvsDirty && !m_RD.buffersDirty; }
+    // Marks the UVs and GPU mesh of every live sprite to be rebuilt before their next use.
+    static void DirtyAllSpriteRenderData();
 
     // (left, bottom, right, top) space between the texture rectangle and the rectangle.
     Vector4f GetPadding() const;

@@ -118,4 +118,31 @@ namespace
         EXPECT_EQ(padding.z, 0.0f);
     }
 
+    // Uploading every texture again (a new master limit, a device reload) leaves the sprites'
+    // UVs and meshes to be rebuilt from the new images.
+    TEST_F(SpriteTest, TexturesUploadedAgainDirtyEveryLiveSpritesRenderData)
+    {
+        const struct
+        {
+            const char* name;
+            void (*reupload)();
+        } cases[] = {
+            {"master texture limit",
+             [] { Texture::SetMasterTextureLimit(Texture::GetMasterTextureLimit() + 1, true); }},
+            {"device reload", [] { Texture::ReloadAll(true, true, false); }},
+        };
+        Texture2D* texture = NewTexture2D(64, 64, kTexFormatRGBA32, kTextureCreationMipChain);
+        Sprite* sprite = Sprite::CreateSprite(texture, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 100.0f, 0,
+                                              kSpriteMeshFullRect, Vector4f(0, 0, 0, 0), false);
+        m_Sprites.push_back(sprite);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ASSERT_TRUE(sprite->PrepareRenderingData(true));
+            ASSERT_TRUE(sprite->IsRenderDataClean());
+            c.reupload();
+            EXPECT_FALSE(sprite->IsRenderDataClean());
+        }
+    }
+
 } // namespace

@@ -57,6 +57,24 @@ class NullTextureReloadService : public TextureReloadService
     void ReloadTextures() override {}
 };
 
+// The sprites' cached render data (UVs and GPU mesh), dropped once the textures have been
+// uploaded again under a new master limit or after a device reload, so that every sprite
+// rebuilds it from the images now on the device.
+class SpriteRenderDataService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(SpriteRenderDataService)
+    virtual ~SpriteRenderDataService() = default;
+
+    virtual void DirtyAllSpriteRenderData() = 0;
+};
+
+class NullSpriteRenderDataService : public SpriteRenderDataService
+{
+  public:
+    void DirtyAllSpriteRenderData() override {}
+};
+
 // The custom render textures' update of the frame.
 class CustomRenderTextureService
 {
