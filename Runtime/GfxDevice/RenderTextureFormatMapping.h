@@ -14,10 +14,11 @@ enum RenderTextureFormat : int32_t
     kRTFormatARGBHalf = 2,
     kRTFormatDefault = 7,
     kRTFormatDefaultHDR = 9,
-    kRTFormatCount = 28,
+    kRTFormatR16 = 28,
+    kRTFormatCount = 29,
 };
 
-// Values outside 0..27 give 0.
+// Values outside 0..28 give 0.
 uint32_t GetGraphicsFormatForRenderTextureFormat(int renderTextureFormat, bool sRGB);
 // Mode 0 is sRGB when the project's colour space is linear.
 uint32_t GetGraphicsFormat_RenderTextureFormat(int renderTextureFormat, int readWriteMode);

@@ -24,9 +24,9 @@ TEST(RenderTextureFormatMapping, ColourFormats)
         int format;
         bool sRGB;
         uint32_t expected;
-    } cases[] = {{0, true, 4},  {0, false, 8},  {2, true, 48},   {2, false, 48}, {7, false, 4},
-                 {9, true, 48}, {20, true, 57}, {20, false, 59}, {26, true, 85}, {27, false, 84},
-                 {25, true, 6}, {28, false, 0}, {-1, false, 0}};
+    } cases[] = {{0, true, 4},  {0, false, 8},   {2, true, 48},   {2, false, 48}, {7, false, 4},
+                 {9, true, 48}, {20, true, 57},  {20, false, 59}, {26, true, 85}, {27, false, 84},
+                 {25, true, 6}, {28, false, 21}, {28, true, 21},  {29, false, 0}, {-1, false, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(GetGraphicsFormatForRenderTextureFormat(c.format, c.sRGB), c.expected) << c.format << c.sRGB;
 
