@@ -235,11 +235,14 @@ void BufferMetal::SetExternalStorage(const MetalBufferSlice& slice)
     m_Desc.size = slice.size;
 }
 
-void BufferMetal::RecordGpuWrite(mtl::CommandBuffer* commandBuffer, bool counter)
+void BufferMetal::RecordGpuWrite(mtl::CommandBuffer* commandBuffer)
 {
-    if (counter)
-        m_GpuCounterCommandBuffer = mtl::Ref<mtl::CommandBuffer>(commandBuffer);
-    else
-        m_GpuWriteCommandBuffer = mtl::Ref<mtl::CommandBuffer>(commandBuffer);
+    m_GpuWriteCommandBuffer = mtl::Ref<mtl::CommandBuffer>(commandBuffer);
+    m_GpuWritePending = true;
+}
+
+void BufferMetal::RecordGpuCounterWrite(mtl::CommandBuffer* commandBuffer)
+{
+    m_GpuCounterCommandBuffer = mtl::Ref<mtl::CommandBuffer>(commandBuffer);
     m_GpuWritePending = true;
 }

@@ -55,8 +55,10 @@ class BufferMetal : public GfxBuffer
     void SetExternalStorage(const MetalBufferSlice& slice);
     // Marks the storage as handed to the GPU in the current frame.
     void StampFrame();
-    // A GPU use that may write the contents (and the counter).
-    void RecordGpuWrite(mtl::CommandBuffer* commandBuffer, bool counter);
+    // A GPU use that may write the contents; reads of the contents wait for it.
+    void RecordGpuWrite(mtl::CommandBuffer* commandBuffer);
+    // A GPU use that may change the counter (even one that only reads the contents).
+    void RecordGpuCounterWrite(mtl::CommandBuffer* commandBuffer);
 
     GfxDeviceMetal* GetDevice() const { return m_Device; }
     const MetalBufferSlice& GetStorage() const { return m_Storage; }

@@ -291,8 +291,15 @@ class GfxDeviceMetalBase : public GfxThreadableDevice, public ISinglePassStereoI
     // The upload statistics: vertex and/or index counters by the buffer's target bits.
     void AddUploadStats(const GfxBuffer* buffer, uint64_t bytes);
     void BindRandomWriteTargetsForDraw();
-    // Runs `draw` once, or once per enabled eye in stereo mode 1.
-    template <class Draw> void ForEachStereoPass(Draw draw);
+    // Whether a draw can double its instance count for instanced stereo (mode 2).
+    enum StereoInstancing
+    {
+        kStereoInstancesDoubled,
+        kStereoInstancesFixed,
+    };
+    // Runs `draw` once, or once per enabled eye in stereo mode 1 (and in mode 2 for a draw
+    // whose instances are fixed).
+    template <class Draw> void ForEachStereoPass(Draw draw, StereoInstancing instancing = kStereoInstancesDoubled);
     // An indirect draw; without indirect-draw support the arguments are read on the CPU
     // when `cpuFallback` allows it. False when nothing was encoded.
     bool EmitIndirectDraw(mtl::PrimitiveType type, BufferMetal* indexBuffer, uint32_t indexFormat, BufferMetal* args,

@@ -174,7 +174,7 @@ void GfxDeviceMetal::SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t va
 
 void GfxDeviceMetal::RecordBlitWrite(BufferMetal* destination)
 {
-    destination->RecordGpuWrite(m_Context.GetCommandBuffer(false), false);
+    destination->RecordGpuWrite(m_Context.GetCommandBuffer(false));
 }
 
 void GfxDeviceMetal::CopyBuffer(GfxBuffer* source, GfxBuffer* destination)
@@ -329,8 +329,11 @@ void GfxDeviceMetal::BindComputeBuffer(uint32_t id, int index, bool writable)
     mtl::Buffer* native = buffer->GetMetalBuffer();
     m_Context.bufferBindings.SetBuffer(kMetalStageCompute, index, native,
                                        native != nullptr ? buffer->GetStorageOffset() : 0, false);
-    if (writable || buffer->HasCounter())
-        buffer->RecordGpuWrite(m_Context.GetCommandBuffer(false), buffer->HasCounter());
+    mtl::CommandBuffer* current = m_Context.GetCommandBuffer(false);
+    if (writable)
+        buffer->RecordGpuWrite(current);
+    if (buffer->HasCounter())
+        buffer->RecordGpuCounterWrite(current);
 }
 
 void GfxDeviceMetal::UpdateComputeResources(const ComputeResourceBindings& bindings)

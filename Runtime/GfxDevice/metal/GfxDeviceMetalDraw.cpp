@@ -157,7 +157,9 @@ void GfxDeviceMetalBase::BindRandomWriteTargetsForDraw()
         m_Context.bufferBindings.SetBuffer(kMetalStageFragment, i, buffer->GetMetalBuffer(), buffer->GetStorageOffset(),
                                            false);
         mtl::CommandBuffer* current = m_Context.GetCommandBuffer(false);
-        buffer->RecordGpuWrite(current, buffer->HasCounter());
+        buffer->RecordGpuWrite(current);
+        if (buffer->HasCounter())
+            buffer->RecordGpuCounterWrite(current);
     }
 }
 
@@ -487,11 +489,13 @@ void GfxDeviceMetalBase::BeforeStereoDraw(const GfxStereoDrawRecord* record)
     m_Stereo.BeforeStereoDraw();
 }
 
-// Runs `draw` once, or once per enabled eye in stereo mode 1 (switching eyes and flushing
-// the bindings before the second).
-template <class Draw> void GfxDeviceMetalBase::ForEachStereoPass(Draw draw)
+// Runs `draw` once, or once per enabled eye in stereo mode 1, and in mode 2 too when the
+// draw cannot double its instances (switching eyes and flushing the bindings before the
+// second).
+template <class Draw> void GfxDeviceMetalBase::ForEachStereoPass(Draw draw, StereoInstancing instancing)
 {
-    if (GetSinglePassStereo() != 1)
+    const int mode = GetSinglePassStereo();
+    if (mode != 1 && !(mode == 2 && instancing == kStereoInstancesFixed))
     {
         draw();
         return;
@@ -562,8 +566,10 @@ void GfxDeviceMetalBase::DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* 
     SetDrawCallInfo(0, 0);
     m_Context.bufferBindings.FlushBindings(kMetalStageVertex, kMetalStageFragment);
     BufferMetal* ib = AsMetalBuffer(indexBuffer);
-    ForEachStereoPass(
-        [&] { EmitIndirectDraw(MetalPrimitiveFor(topology), ib, IndexFormatOf(ib), args, argsOffset, true); });
+    // The instance count is in the GPU's arguments: instanced stereo cannot double it.
+    ForEachStereoPass([&]
+                      { EmitIndirectDraw(MetalPrimitiveFor(topology), ib, IndexFormatOf(ib), args, argsOffset, true); },
+                      kStereoInstancesFixed);
     BeforeStereoDraw(nullptr);
 }
 
@@ -766,12 +772,15 @@ void GfxDeviceMetalBase::DrawTessellationPatches(const MetalPreparedDraw& prepar
         ++first;
     key.firstVertexBufferIndex = uint16_t(std::max(first, 0));
     std::memcpy(key.strides, prepared.key.strides, sizeof(key.strides));
+    // Without the patch pipeline the dispatch would run whatever kernel the encoder last had,
+    // and the patches would be drawn from outputs nothing wrote.
     mtl::ComputePipelineState* pipeline = GetComputePipeline(key);
+    if (pipeline == nullptr)
+        return;
     mtl::ComputeCommandEncoder* compute = m_Context.GetAsyncComputeEncoder();
     if (compute == nullptr)
         return;
-    if (pipeline != nullptr)
-        compute->setComputePipelineState(pipeline);
+    compute->setComputePipelineState(pipeline);
 
     // The render work waits for the compute work through a fence.
     if (MetalOSAtLeast(10) && !m_Context.usesHeapFences)

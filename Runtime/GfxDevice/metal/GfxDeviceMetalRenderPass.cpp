@@ -159,10 +159,11 @@ mtl::RenderPassDescriptor* GfxDeviceMetalBase::CreateRenderPassDescriptor()
             renderTexture = resolveCandidate;
             resolveTarget = nullptr;
         }
-        const bool resolvesOntoDrawable = bool(s->textures.resolveTexture);
+        // The drawable stands in for whatever this pass writes last: its resolve target, or,
+        // for a pass drawn single-sampled straight into the resolve texture, its render texture.
         if (mtl::Texture* drawable = TakePendingDrawable(s))
         {
-            if (resolvesOntoDrawable)
+            if (resolveTarget != nullptr)
                 resolveTarget = drawable;
             else
                 renderTexture = drawable;

@@ -39,6 +39,13 @@ namespace
         return device;
     }
 
+    // The drawable the test shell hands out for a display surface, or null.
+    mtl::Texture*& TestDrawable()
+    {
+        static mtl::Texture* drawable = nullptr;
+        return drawable;
+    }
+
     // A vertex and fragment program pair in the layer's source form.
     const char kProgramSource[] = "#include <metal_stdlib>\n"
                                   "using namespace metal;\n"
@@ -140,6 +147,7 @@ namespace
         {
           public:
             mtl::Device* MetalDevice() override { return TestMetalDevice(); }
+            mtl::Texture* CurrentDrawableTexture(void*) override { return TestDrawable(); }
         };
         TestMetalPlatform m_Platform;
         MetalPlatformService* m_PreviousPlatform = nullptr;
@@ -209,6 +217,74 @@ namespace
         }
         color.textures.texture = mtl::Ref<mtl::Texture>();
         drawable = mtl::Ref<mtl::Texture>();
+    }
+
+    // The drawable takes the place of whatever the pass was to render into: the resolve
+    // target of a multisampled pass, or the render texture of a pass drawn single-sampled
+    // straight into the back buffer's resolve texture (no memoryless targets).
+    TEST_F(GfxDeviceMetalTest, TheDrawableTakesTheRoleOfThePassesTargetNotOfTheSurfacesTexture)
+    {
+        struct Case
+        {
+            const char* name;
+            uint32_t useFlags;
+            bool drawableRendered; // else resolved into
+        };
+        const Case cases[] = {
+            {"multisampled pass", 0, false},
+            {"single-sampled into the resolve texture", kMetalSurfaceRenderSingleSampled, true},
+        };
+        GetGraphicsCapsMetal().memorylessRenderTargets = false;
+        auto texture = [](int samples)
+        {
+            mtl::Ref<mtl::TextureDescriptor> d = mtl::Make<mtl::TextureDescriptor>();
+            d->pixelFormat = mtl::PixelFormatBGRA8Unorm;
+            d->width = 4;
+            d->height = 4;
+            d->sampleCount = mtl::NSUInteger(samples);
+            d->textureType = samples > 1 ? mtl::TextureType2DMultisample : mtl::TextureType2D;
+            d->usage = mtl::TextureUsageRenderTarget | mtl::TextureUsageShaderRead;
+            return TestMetalDevice()->newTextureWithDescriptor(*d);
+        };
+        int displaySurface = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            mtl::Ref<mtl::Texture> multisampled = texture(4);
+            mtl::Ref<mtl::Texture> resolve = texture(1);
+            mtl::Ref<mtl::Texture> drawable = texture(1);
+            TestDrawable() = drawable.get();
+            RenderSurfaceMetal& color = GetMetalBackBufferColor();
+            color.width = 4;
+            color.height = 4;
+            color.samples = 4;
+            color.useFlags = c.useFlags;
+            color.textures.texture = multisampled;
+            color.textures.resolveTexture = resolve;
+            color.drawableSource = &displaySurface;
+            Bind(RenderSurfaceHandle(&color));
+            mtl::Ref<mtl::RenderPassDescriptor> pass(device->CreateRenderPassDescriptor());
+            pass->release();
+            const mtl::RenderPassColorAttachmentDescriptor* attachment = pass->colorAttachments.existing(0);
+            ASSERT_NE(attachment, nullptr);
+            if (c.drawableRendered)
+            {
+                EXPECT_EQ(attachment->texture.get(), drawable.get());
+                EXPECT_EQ(attachment->resolveTexture.get(), nullptr);
+            }
+            else
+            {
+                EXPECT_EQ(attachment->texture.get(), multisampled.get());
+                EXPECT_EQ(attachment->resolveTexture.get(), drawable.get());
+            }
+            EXPECT_EQ(color.textures.resolveTexture.get(), drawable.get())
+                << "the surface's resolve texture is replaced";
+            TestDrawable() = nullptr;
+            color.samples = 1;
+            color.useFlags = 0;
+            color.textures.texture = mtl::Ref<mtl::Texture>();
+            color.textures.resolveTexture = mtl::Ref<mtl::Texture>();
+        }
     }
 
     // ReadPixels' path: the active target's rectangle lands in a CPU image at the
@@ -1305,6 +1381,128 @@ namespace
         device->FinishRendering();
         device->DeleteBuffer(argsBuffer);
         device->DestroyComputeProgram(program);
+    }
+
+    // A read of a buffer's contents waits for the command buffer of a dispatch that may write
+    // them, counter or not; a counter alone changed by a read-only use keeps reads waiting-free.
+    TEST_F(GfxDeviceMetalTest, ReadsOfABufferWaitForTheWorkThatMayWriteIt)
+    {
+        struct Case
+        {
+            const char* name;
+            uint32_t target;
+            bool writable;
+            bool readWaits;
+        };
+        const Case cases[] = {
+            {"writable", 0x10, true, true},
+            {"writable with a counter", 0x10 | 0x40, true, true},
+            {"read-only with a counter", 0x10 | 0x40, false, false},
+        };
+        const std::vector<uint8_t> blob = ComputeBlob("kernel void computeMain() {}\n", 8, 1, 1);
+        GfxComputeProgram* program = device->CreateComputeProgram(blob.data(), blob.size(), nullptr);
+        ASSERT_NE(program, nullptr);
+        uint32_t id = 60;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            GfxBufferDesc desc;
+            desc.size = 32;
+            desc.stride = 4;
+            desc.target = c.target;
+            desc.bufferID = ++id;
+            GfxBuffer* buffer = device->CreateBuffer(desc);
+            device->InitializeBuffer(buffer, std::vector<uint8_t>(32, 0).data(), 0);
+            mtl::Ref<mtl::CommandBuffer> current(device->GetContext().GetCommandBuffer(true));
+            ComputeResourceBindings bindings;
+            if (c.writable)
+            {
+                bindings.randomWriteCount = 1;
+                bindings.randomWriteBufferIDs[0] = id;
+            }
+            else
+            {
+                bindings.bufferCount = 1;
+                bindings.bufferIDs[0] = id;
+            }
+            device->SetComputeProgram(program);
+            device->UpdateComputeResources(bindings);
+            device->DispatchComputeProgram(program, 1, 1, 1);
+            ASSERT_LT(current->status(), mtl::CommandBufferStatusCommitted);
+            std::vector<uint8_t> read(32, 0xCD);
+            device->GetComputeBufferData(buffer, read.data(), read.size(), 0);
+            EXPECT_EQ(current->status() >= mtl::CommandBufferStatusCommitted, c.readWaits);
+            device->FinishRendering();
+            device->DeleteBuffer(buffer);
+        }
+        device->DestroyComputeProgram(program);
+    }
+
+    // A patch function the device cannot make a compute pipeline of: nothing is dispatched on
+    // whatever pipeline the encoder had, and no patches are drawn from outputs never written.
+    TEST_F(GfxDeviceMetalTest, ATessellatedDrawWithoutAPatchPipelineDrawsNothing)
+    {
+        if (!GetGraphicsCapsMetal().tessellationSupport)
+            GTEST_SKIP() << "the layer's device offers no tessellation";
+        const char source[] = "#include <metal_stdlib>\n"
+                              "using namespace metal;\n"
+                              "struct VIn { float4 pos [[ attribute(0) ]]; };\n"
+                              "[[patch(triangle, 3)]]\n"
+                              "vertex float4 vmain(VIn input [[ stage_in ]]) { return input.pos; }\n"
+                              "vertex float4 patchKernel() { return float4(0.0); }\n"
+                              "fragment half4 fmain() { return half4(1.0); }\n";
+        RenderSurfaceHandle target = ColorTarget(4, 4);
+        Bind(target);
+        DrawFixture f;
+        f.Create(*device, source);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_NE(f.vertex->GetPatchKernel(), nullptr);
+        DrawBuffersRange range;
+        range.indexCount = 3;
+        range.vertexCount = 3;
+        const uint32_t stride = 12;
+        device->DrawBuffers(f.indices, 2, &f.vertices, &stride, 1, &range, 1, f.declaration);
+        EXPECT_EQ(log.CountPrints("Metal: Error creating compute pipeline state"), 1);
+        const mtl::RenderCommandEncoder* encoder = device->GetContext().renderEncoder.get();
+        EXPECT_TRUE(encoder == nullptr || encoder->draws().empty());
+        EXPECT_TRUE(Dispatches(*device).empty());
+    }
+
+    // The arguments of an indirect draw are on the GPU, so instanced stereo cannot double
+    // their instance count: both single-pass stereo modes draw once per enabled eye.
+    TEST_F(GfxDeviceMetalTest, IndirectDrawsInSinglePassStereoDrawOncePerEnabledEye)
+    {
+        struct Case
+        {
+            int mode;
+            int eyeMask;
+            size_t draws;
+        };
+        const Case cases[] = {{0, 3, 1}, {1, 3, 2}, {2, 3, 2}, {2, 1, 1}, {3, 3, 1}};
+        const uint32_t args[5] = {3, 1, 0, 0, 0};
+        GfxBuffer* argsBuffer = ComputeBuffer(*device, 71, args, sizeof(args));
+        const int previousMask = device->GetStereoActiveEye();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.mode * 10 + c.eyeMask);
+            RenderSurfaceHandle target = ColorTarget(4, 4);
+            Bind(target);
+            DrawFixture f;
+            f.Create(*device, kProgramSource);
+            ASSERT_FALSE(HasFatalFailure());
+            device->SetSinglePassStereo(c.mode);
+            device->SetStereoActiveEye(c.eyeMask);
+            const uint32_t stride = 12;
+            device->DrawBuffersIndirect(f.indices, &f.vertices, &stride, 1, kPrimitiveTriangles, argsBuffer, 0,
+                                        f.declaration);
+            const mtl::RenderCommandEncoder* encoder = device->GetContext().renderEncoder.get();
+            ASSERT_NE(encoder, nullptr);
+            EXPECT_EQ(encoder->draws().size(), c.draws);
+            device->SetSinglePassStereo(0);
+            device->SetStereoActiveEye(previousMask);
+        }
+        device->FinishRendering();
+        device->DeleteBuffer(argsBuffer);
     }
 
     TEST_F(GfxDeviceMetalTest, RandomWriteTargetsKeepOneKindPerIndex)
