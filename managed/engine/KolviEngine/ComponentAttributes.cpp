@@ -22,26 +22,33 @@ namespace KolviEngine
         Ref<xk::List<Ref<System::Type>>> found;
         for (Ref<System::Type> t = klass; t.raw() && xk::ClassOfTypeObject(t) != stop; t = t->get_BaseType())
         {
-            Ref<RequireComponent> r = xk::As<RequireComponent>(
-                xk::GetClassAttribute(xk::ClassOfTypeObject(t), xk::ClassOf<RequireComponent>(), false));
-            if (!r.raw())
+            // A class may carry several RequireComponent attributes; each one counts.
+            Ref<xk::Array<Ref<System::Object>>> attributes =
+                xk::GetClassAttributes(xk::ClassOfTypeObject(t), xk::ClassOf<RequireComponent>(), false);
+            const int32_t count = attributes.raw() ? attributes->get_Length() : 0;
+            if (count == 0)
                 continue;
-            if (xk::ReferenceEquals(t, klass) && t->get_BaseType().raw() &&
+            if (count == 1 && xk::ReferenceEquals(t, klass) && t->get_BaseType().raw() &&
                 xk::ClassOfTypeObject(t->get_BaseType()) == stop)
             {
+                Ref<RequireComponent> r = xk::As<RequireComponent>(attributes->at_unchecked(0));
                 Ref<xk::Array<Ref<System::Type>>> three = xk::Array<Ref<System::Type>>::New(3);
                 three->at_unchecked(0) = r->m_Type0;
                 three->at_unchecked(1) = r->m_Type1;
                 three->at_unchecked(2) = r->m_Type2;
                 return three;
             }
-            for (Ref<System::Type> required : {r->m_Type0, r->m_Type1, r->m_Type2})
+            for (int32_t i = 0; i < count; ++i)
             {
-                if (!required.raw())
-                    continue;
-                if (!found.raw())
-                    found = xk::New<xk::List<Ref<System::Type>>>();
-                found->Add(required);
+                Ref<RequireComponent> r = xk::As<RequireComponent>(attributes->at_unchecked(i));
+                for (Ref<System::Type> required : {r->m_Type0, r->m_Type1, r->m_Type2})
+                {
+                    if (!required.raw())
+                        continue;
+                    if (!found.raw())
+                        found = xk::New<xk::List<Ref<System::Type>>>();
+                    found->Add(required);
+                }
             }
         }
         return found.raw() ? found->ToArray() : Ref<xk::Array<Ref<System::Type>>>();

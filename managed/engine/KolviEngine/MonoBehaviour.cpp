@@ -4,6 +4,7 @@
 #include "KolviEngine/EngineHooks.h"
 #include "xk/attributes.h"
 #include "xk/icall.h"
+#include "xk/reflection.h"
 #include "xk/register.h"
 #include "xk/string.h"
 #include "xk/type.h"
@@ -173,6 +174,19 @@ namespace KolviEngine
     Ref<System::Object> SetupCoroutine::InvokeMember(Ref<System::Object> behaviour, Ref<System::String> name,
                                                      Ref<System::Object> variable)
     {
+        // Without an argument only a method taking none is called: passing nothing to a
+        // method that needs a value would hand it a default the caller never gave.
+        if (!variable.raw())
+        {
+            if (!behaviour.raw())
+                xk::ThrowNullReference();
+            if (!name.raw())
+                xk::ThrowArgumentNull("methodName");
+            const System::Reflection::BindingFlags flags = System::Reflection::BindingFlags(
+                System::Reflection::Instance | System::Reflection::Public | System::Reflection::NonPublic);
+            if (!xk::FindMethod(behaviour->GetType(), name, flags, xk::Array<Ref<System::Type>>::New(0)).raw())
+                xk::Raise(xk::New<System::MissingMethodException>(name).get());
+        }
         return xk::InvokeByName(behaviour, name, variable);
     }
 } // namespace KolviEngine

@@ -37,6 +37,11 @@ namespace CoreModuleTest
     {
         XK_CLASS(Runner, Walker)
     };
+    // Two RequireComponent attributes of its own, directly below MonoBehaviour.
+    class Needy : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(Needy, KolviEngine::MonoBehaviour)
+    };
 
     // A class declaring Update itself: its table must list it (checked at compile time).
     class Ticker : public KolviEngine::MonoBehaviour
@@ -65,6 +70,11 @@ XK_BEGIN_CLASS(CoreModuleTest::Walker, "CoreModuleTests.dll", "", "Walker", xk::
 XK_END_CLASS()
 XK_BEGIN_CLASS(CoreModuleTest::Runner, "CoreModuleTests.dll", "", "Runner", xk::TA_Public)
     XK_CLASS_ATTRS(XK_ATTR(KolviEngine::DisallowMultipleComponent))
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(CoreModuleTest::Needy, "CoreModuleTests.dll", "", "Needy", xk::TA_Public)
+    XK_CLASS_ATTRS(XK_ATTR(KolviEngine::RequireComponent, xk::TypeOf<KolviEngine::Behaviour>()),
+                   XK_ATTR(KolviEngine::RequireComponent, xk::TypeOf<CoreModuleTest::Walker>(), xk::TypeOf<CoreModuleTest::Runner>()))
     XK_CTOR()
 XK_END_CLASS()
 // clang-format on
@@ -277,6 +287,33 @@ namespace core_module_tests
         xk_runtime_invoke(member, nullptr, margs, &exc);
         EXPECT_EQ(exc, nullptr);
         EXPECT_EQ(walker->steps, 9);
+
+        // Without an argument only a method taking none is called.
+        struct NoArgumentCase
+        {
+            const char* method;
+            bool missing;
+        };
+        for (const NoArgumentCase& c :
+             {NoArgumentCase{"Walk", false}, NoArgumentCase{"Jump", true}, NoArgumentCase{"Absent", true}})
+        {
+            exc = nullptr;
+            void* nargs[] = {walker.raw(), NewStringUtf8(c.method).raw(), nullptr};
+            void* returned = xk_runtime_invoke(member, nullptr, nargs, &exc);
+            if (c.missing)
+            {
+                ASSERT_NE(exc, nullptr) << c.method;
+                EXPECT_TRUE(
+                    xk_class_is_subclass_of(xk_object_get_class(exc), ClassOf<System::MissingMethodException>(), false))
+                    << c.method;
+            }
+            else
+            {
+                EXPECT_EQ(exc, nullptr) << c.method;
+                EXPECT_NE(returned, nullptr) << c.method;
+            }
+            EXPECT_EQ(walker->steps, 9) << c.method;
+        }
     }
 
     TEST_F(CoreModule, AttributeHelpersAndExceptionText)
@@ -291,6 +328,14 @@ namespace core_module_tests
         ASSERT_EQ(required->get_Length(), 1);
         EXPECT_EQ(required->at_unchecked(0).raw(), TypeOf<KolviEngine::Behaviour>().raw());
         EXPECT_EQ(AttributeHelperEngine::GetRequiredComponents(TypeOf<KolviEngine::Behaviour>()).raw(), nullptr);
+        // Every RequireComponent of a class counts, in declaration order, nulls left out.
+        Ref<Array<Ref<System::Type>>> both =
+            AttributeHelperEngine::GetRequiredComponents(TypeOf<CoreModuleTest::Needy>());
+        ASSERT_NE(both.raw(), nullptr);
+        ASSERT_EQ(both->get_Length(), 3);
+        EXPECT_EQ(both->at_unchecked(0).raw(), TypeOf<KolviEngine::Behaviour>().raw());
+        EXPECT_EQ(both->at_unchecked(1).raw(), walker.raw());
+        EXPECT_EQ(both->at_unchecked(2).raw(), runner.raw());
 
         FieldInfo* steps = xk_class_get_field(ClassOf<CoreModuleTest::Walker>(), "steps");
         ClassInfo* formerly = ClassOf<KolviEngine::Serialization::FormerlySerializedAsAttribute>();
