@@ -236,7 +236,7 @@ namespace managed_object_api_tests
         linked->inside = hand->get_transform();
         linked->outside = world;
         linked->number = 7;
-        templ->set_hideFlags(2);
+        templ->set_hideFlags(KolviEngine::HideFlags::HideInInspector);
         Ref<GameObject> holder = Make("Holder");
         holder->get_transform()->set_position(Vector3(10.0f, 0.0f, 0.0f));
 
@@ -259,7 +259,7 @@ namespace managed_object_api_tests
             m_Made.push_back(clone->GetInstanceID());
             EXPECT_FALSE(xk::ReferenceEquals(clone, templ));
             EXPECT_EQ(Text(clone->get_name()), "Template(Clone)");
-            EXPECT_EQ(clone->get_hideFlags(), 0);
+            EXPECT_EQ(clone->get_hideFlags(), KolviEngine::HideFlags::None);
             Ref<Transform> root = clone->get_transform();
             EXPECT_TRUE(xk::ReferenceEquals(root->get_parent(), holder->get_transform()));
             EXPECT_TRUE(Near(root->get_position(), c.expectedPosition)) << Show(root->get_position());

@@ -108,7 +108,7 @@ namespace Zavazozizu
         if (!m_mesh)
         {
             m_mesh = xk::New<KolviEngine::Mesh>();
-            m_mesh->set_hideFlags(61);
+            m_mesh->set_hideFlags(KolviEngine::HideFlags::HideAndDontSave);
         }
         return m_mesh;
     }

@@ -126,7 +126,7 @@ namespace Zavazozizu
         if (!m_mesh)
         {
             m_mesh = xk::New<KolviEngine::Mesh>();
-            m_mesh->set_hideFlags(61);
+            m_mesh->set_hideFlags(KolviEngine::HideFlags::HideAndDontSave);
             m_mesh->MarkDynamic();
             m_textInfo = xk::New<GLR_TextInfo>(Ref<System::Object>(this));
         }

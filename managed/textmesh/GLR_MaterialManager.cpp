@@ -131,7 +131,7 @@ namespace Zavazozizu
             }
         }
         Ref<Material> stencil = xk::New<Material>(baseMaterial);
-        stencil->set_hideFlags(61);
+        stencil->set_hideFlags(KolviEngine::HideFlags::HideAndDontSave);
         stencil->set_shaderKeywords(baseMaterial->get_shaderKeywords());
         stencil->SetFloat(Id(Slot::StencilID), float(stencilID));
         stencil->SetFloat(Id(Slot::StencilComp), 4);
@@ -330,7 +330,7 @@ namespace Zavazozizu
         if (IsSdf(sourceMaterial) && IsSdf(targetMaterial))
         {
             copy = xk::New<Material>(sourceMaterial);
-            copy->set_hideFlags(61);
+            copy->set_hideFlags(KolviEngine::HideFlags::HideAndDontSave);
             copy->SetTexture(Id(Slot::MainTex), texture);
             for (Slot s :
                  {Slot::GradientScale, Slot::TextureWidth, Slot::TextureHeight, Slot::WeightNormal, Slot::WeightBold})

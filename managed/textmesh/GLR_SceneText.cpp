@@ -181,7 +181,7 @@ namespace Zavazozizu
         if (!m_mesh)
         {
             m_mesh = xk::New<KolviEngine::Mesh>();
-            m_mesh->set_hideFlags(61);
+            m_mesh->set_hideFlags(KolviEngine::HideFlags::HideAndDontSave);
             if (Ref<KolviEngine::MeshFilter> filter = get_meshFilter())
                 filter->set_mesh(m_mesh);
         }
@@ -223,7 +223,7 @@ namespace Zavazozizu
         Ref<KolviEngine::CanvasRenderer> canvasRenderer = GetComponent<KolviEngine::CanvasRenderer>();
         if (!canvasRenderer)
             canvasRenderer = get_gameObject()->AddComponent<KolviEngine::CanvasRenderer>();
-        canvasRenderer->set_hideFlags(2);
+        canvasRenderer->set_hideFlags(KolviEngine::HideFlags::HideInInspector);
         get_rectTransform();
         m_meshFilter = GetComponent<KolviEngine::MeshFilter>();
         if (!m_meshFilter)
@@ -231,11 +231,11 @@ namespace Zavazozizu
         if (!m_mesh)
         {
             m_mesh = xk::New<KolviEngine::Mesh>();
-            m_mesh->set_hideFlags(61);
+            m_mesh->set_hideFlags(KolviEngine::HideFlags::HideAndDontSave);
             m_meshFilter->set_mesh(m_mesh);
             m_textInfo = xk::New<GLR_TextInfo>(Ref<System::Object>(this));
         }
-        m_meshFilter->set_hideFlags(2);
+        m_meshFilter->set_hideFlags(KolviEngine::HideFlags::HideInInspector);
         ApplyDefaultSettings();
         OnFontAssetChanged();
         GLR_StyleSheet::get_instance();

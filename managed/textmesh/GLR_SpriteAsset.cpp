@@ -130,7 +130,7 @@ namespace Zavazozizu
                           int32_t(std::char_traits<char16_t>::length(ShaderUtilities::kSpriteShaderName))));
         Ref<Material> m = xk::New<Material>(shader);
         m->set_mainTexture(m_SpriteSheet);
-        m->set_hideFlags(1);
+        m->set_hideFlags(KolviEngine::HideFlags::HideInHierarchy);
         return m;
     }
 

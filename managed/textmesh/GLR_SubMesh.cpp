@@ -117,7 +117,7 @@ namespace Zavazozizu
         if (!m_mesh)
         {
             m_mesh = xk::New<KolviEngine::Mesh>();
-            m_mesh->set_hideFlags(61);
+            m_mesh->set_hideFlags(KolviEngine::HideFlags::HideAndDontSave);
             if (Ref<KolviEngine::MeshFilter> filter = get_meshFilter())
                 filter->set_mesh(m_mesh);
         }

@@ -394,7 +394,7 @@ namespace KolviEngine::UI
         {
             s_Mesh = xk::New<Mesh>();
             s_Mesh->set_name(u"Shared UI Mesh"_s);
-            s_Mesh->set_hideFlags(61);
+            s_Mesh->set_hideFlags(KolviEngine::HideFlags::HideAndDontSave);
         }
         return s_Mesh;
     }

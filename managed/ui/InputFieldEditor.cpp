@@ -71,7 +71,7 @@ namespace KolviEngine::UI
         (*types)[1] = xk::TypeOf<CanvasRenderer>();
         Ref<GameObject> go =
             xk::New<GameObject>(System::String::Concat(field->get_transform()->get_name(), u" Input Caret"_s), types);
-        go->set_hideFlags(52);
+        go->set_hideFlags(KolviEngine::HideFlags::DontSave);
         go->get_transform()->SetParent(text->get_parent());
         go->get_transform()->SetAsFirstSibling();
         go->set_layer(field->get_gameObject()->get_layer());

@@ -78,7 +78,7 @@ namespace KolviEngine::UI
         newEnt->count = 1;
         newEnt->baseMat = baseMat;
         newEnt->customMat = xk::New<Material>(baseMat);
-        newEnt->customMat->set_hideFlags(61);
+        newEnt->customMat->set_hideFlags(KolviEngine::HideFlags::HideAndDontSave);
         newEnt->stencilId = stencilID;
         newEnt->operation = operation;
         newEnt->compareFunction = compareFunction;

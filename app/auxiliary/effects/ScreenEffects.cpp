@@ -62,7 +62,7 @@ namespace Auxiliary
             return text ? xk::Utf8Of(text) : "null";
         }
 
-        constexpr int32_t kDontSave = 52;
+        constexpr KolviEngine::HideFlags kDontSave = KolviEngine::HideFlags::DontSave;
         const char* const kParameterName = "_GlowParameter";
         const char* const kBlurredName = "_GlowBlurred";
     } // namespace

@@ -12,6 +12,11 @@
 using namespace xk::literals;
 
 // clang-format off
+XK_BEGIN_ENUM(KolviEngine::HideFlags, "KolviEngine.CoreModule.dll", "KolviEngine", "HideFlags", xk::TA_Public)
+    XK_ENUM_VALUE(None) XK_ENUM_VALUE(HideInHierarchy) XK_ENUM_VALUE(HideInInspector) XK_ENUM_VALUE(DontSaveInEditor)
+    XK_ENUM_VALUE(NotEditable) XK_ENUM_VALUE(DontSaveInBuild) XK_ENUM_VALUE(DontUnloadUnusedAsset)
+    XK_ENUM_VALUE(DontSave) XK_ENUM_VALUE(HideAndDontSave)
+XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::Object, "KolviEngine.CoreModule.dll", "KolviEngine", "Object", xk::TA_Public)
     XK_FIELD(m_CachedPtr, xk::FA_Private)
     XK_STATIC_FIELD(OffsetOfInstanceIDInCPlusPlusObject, xk::FA_Assembly)
@@ -66,9 +71,9 @@ XK_BEGIN_CLASS(KolviEngine::NoAllocHelpers, "KolviEngine.CoreModule.dll", "Kolvi
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(ExtractArrayFromList, "KolviEngine.NoAllocHelpers::ExtractArrayFromList(System.Object)", Ref<System::Array>(Ref<System::Object>))
 XK_END_CLASS()
-// clang-format on
+    // clang-format on
 
-namespace KolviEngine
+    namespace KolviEngine
 {
     int32_t Object::GetInstanceID()
     {
@@ -89,14 +94,14 @@ namespace KolviEngine
         XK_CALL(SetName)(this, value);
     }
 
-    int32_t Object::get_hideFlags()
+    HideFlags Object::get_hideFlags()
     {
-        return XK_CALL(get_hideFlags)(this);
+        return HideFlags(XK_CALL(get_hideFlags)(this));
     }
 
-    void Object::set_hideFlags(int32_t value)
+    void Object::set_hideFlags(HideFlags value)
     {
-        XK_CALL(set_hideFlags)(this, value);
+        XK_CALL(set_hideFlags)(this, int32_t(value));
     }
 
     bool Object::IsNativeObjectAlive(Ref<Object> o)

@@ -14,6 +14,21 @@ namespace KolviEngine
     using xk::Ref;
     class Transform;
 
+    // Bits of an engine object's hide flags: whether it is shown, saved, editable or kept
+    // through unused-asset unloading. The last two values are the usual combinations.
+    enum class HideFlags : int32_t
+    {
+        None = 0,
+        HideInHierarchy = 1,
+        HideInInspector = 2,
+        DontSaveInEditor = 4,
+        NotEditable = 8,
+        DontSaveInBuild = 16,
+        DontUnloadUnusedAsset = 32,
+        DontSave = 52,
+        HideAndDontSave = 61,
+    };
+
     class Object : public System::Object
     {
         XK_CLASS(Object, System::Object)
@@ -30,8 +45,8 @@ namespace KolviEngine
         int32_t GetInstanceID();
         Ref<System::String> get_name();
         void set_name(Ref<System::String> value);
-        int32_t get_hideFlags();
-        void set_hideFlags(int32_t value);
+        HideFlags get_hideFlags();
+        void set_hideFlags(HideFlags value);
         bool Equals(Ref<System::Object> other) override;
         int32_t GetHashCode() override;
         Ref<System::String> ToString() override;

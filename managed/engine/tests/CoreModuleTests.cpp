@@ -195,6 +195,40 @@ namespace core_module_tests
                 << xk_class_get_name(xk_image_get_class(image, i));
     }
 
+    // Scripts name hide flags by the enum's values, and reflection sees the property typed with it.
+    TEST_F(CoreModule, HideFlagsIsANamedEnumTypingTheObjectsProperty)
+    {
+        ClassInfo* flags = xk_class_from_name(image, "KolviEngine", "HideFlags");
+        ASSERT_NE(flags, nullptr);
+        EXPECT_TRUE(xk_class_is_enum(flags));
+        const std::pair<const char*, int32_t> values[] = {
+            {"None", 0},
+            {"HideInHierarchy", 1},
+            {"HideInInspector", 2},
+            {"DontSaveInEditor", 4},
+            {"NotEditable", 8},
+            {"DontSaveInBuild", 16},
+            {"DontUnloadUnusedAsset", 32},
+            {"DontSave", 52},
+            {"HideAndDontSave", 61},
+        };
+        for (const auto& [name, value] : values)
+        {
+            EXPECT_NE(xk_class_get_field(flags, name), nullptr) << name;
+            void* boxed = xk_value_box(flags, &value);
+            char* text = xk_string_to_utf8(ToObject(boxed)->ToString().raw());
+            EXPECT_STREQ(text, name);
+            xk_free(text);
+        }
+        ClassInfo* object = ClassOf<KolviEngine::Object>();
+        MethodInfo* get = xk_class_find_method(object, "get_hideFlags", 0, 0, nullptr);
+        MethodInfo* set = xk_class_find_method(object, "set_hideFlags", 1, 0, nullptr);
+        ASSERT_NE(get, nullptr);
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(xk_type_get_class(xk_method_get_return_type(get)), flags);
+        EXPECT_EQ(xk_type_get_class(xk_method_get_param_type(set, 0)), flags);
+    }
+
     TEST_F(CoreModule, MarkerClassesAndNestedPlayerLoopSteps)
     {
         ClassInfo* phase = xk_class_from_name(image, "KolviEngine.Experimental.PlayerLoop", "EarlyUpdate");

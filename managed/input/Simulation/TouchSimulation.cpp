@@ -138,7 +138,7 @@ namespace KolviEngine::InputSystem::EnhancedTouch
             Ref<GameObject> go = xk::New<GameObject>(xk::NewStringUtf8("TouchSimulation"));
             go->SetActive(false);
             // Hidden and never saved.
-            go->set_hideFlags(61);
+            go->set_hideFlags(KolviEngine::HideFlags::HideAndDontSave);
             Instance() = go->AddComponent<TouchSimulation>().get();
             go->SetActive(true);
         }

@@ -158,7 +158,7 @@ namespace KolviEngine::Networking::PlayerConnection
 {
     namespace
     {
-        constexpr int32_t kSingletonHideFlags = 61;
+        constexpr HideFlags kSingletonHideFlags = HideFlags::HideAndDontSave;
 
         void RefuseEmptyId(System::Guid messageId)
         {
