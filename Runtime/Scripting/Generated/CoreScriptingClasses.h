@@ -281,6 +281,8 @@ struct CoreScriptingClasses
     ScriptingMethodPtr managedStreamHelpers_ManagedStreamSeek;
     ScriptingClassPtr matrix4x4;
     ScriptingClassPtr mesh;
+    ScriptingMethodPtr meshFilter_DontStripMeshFilter;
+    ScriptingMethodPtr meshRenderer_DontStripMeshRenderer;
     ScriptingClassPtr monoBehaviour;
     // KolviEngine.Networking.PlayerConnection
     ScriptingMethodPtr playerConnection_ConnectedCallbackInternal;
@@ -291,6 +293,15 @@ struct CoreScriptingClasses
     ScriptingClassPtr plane;
     // KolviEngine.Playables
     ScriptingClassPtr iNotificationReceiver;
+    ScriptingMethodPtr iNotificationReceiver_OnNotify;
+    ScriptingMethodPtr iPlayableBehaviour_OnBehaviourPause;
+    ScriptingMethodPtr iPlayableBehaviour_OnBehaviourPlay;
+    ScriptingMethodPtr iPlayableBehaviour_OnGraphStart;
+    ScriptingMethodPtr iPlayableBehaviour_OnGraphStop;
+    ScriptingMethodPtr iPlayableBehaviour_OnPlayableCreate;
+    ScriptingMethodPtr iPlayableBehaviour_OnPlayableDestroy;
+    ScriptingMethodPtr iPlayableBehaviour_PrepareFrame;
+    ScriptingMethodPtr iPlayableBehaviour_ProcessFrame;
     ScriptingClassPtr playable;
     ScriptingClassPtr playableAsset;
     ScriptingMethodPtr playableAsset_Internal_CreatePlayable;
@@ -303,6 +314,7 @@ struct CoreScriptingClasses
     ScriptingClassPtr scriptPlayableOutput;
     // KolviEngine
     ScriptingClassPtr preferBinarySerialization;
+    ScriptingMethodPtr preloadData_PreloadDataDontStripMe;
     // KolviEngine.Profiling
     ScriptingClassPtr customSampler;
     // KolviEngine.Profiling.Memory.Experimental
@@ -363,6 +375,8 @@ struct CoreScriptingClasses
     ScriptingClassPtr scriptableObject;
     // KolviEngine.Scripting
     ScriptingClassPtr preserveAttribute;
+    // KolviEngine
+    ScriptingMethodPtr scriptingUtility_IsManagedCodeWorking;
     // KolviEngine.Serialization
     ScriptingClassPtr formerlySerializedAsAttribute;
     // KolviEngine

@@ -76,6 +76,7 @@ XK_BEGIN_CLASS(KolviEngine::MeshFilter, "KolviEngine.CoreModule.dll", "KolviEngi
     XK_CTOR()
     XK_METHOD(set_sharedMesh, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_mesh, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(DontStripMeshFilter, xk::MA_Private)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(set_sharedMesh, "KolviEngine.MeshFilter::set_sharedMesh(KolviEngine.Mesh)", void(Ref<Self>, Ref<KolviEngine::Mesh>))
     XK_INTERNAL_CALL(set_mesh, "KolviEngine.MeshFilter::set_mesh(KolviEngine.Mesh)", void(Ref<Self>, Ref<KolviEngine::Mesh>))

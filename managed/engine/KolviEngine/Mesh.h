@@ -134,6 +134,8 @@ namespace KolviEngine
         void set_sharedMesh(Ref<Mesh> value);
         // Stores the mesh just as the shared setter does.
         void set_mesh(Ref<Mesh> value);
+        // The engine looks this up by name to keep the class in a stripped build.
+        void DontStripMeshFilter() {}
     };
 } // namespace KolviEngine
 

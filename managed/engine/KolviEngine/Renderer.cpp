@@ -49,6 +49,7 @@ XK_INTERNAL_CALLS()
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::MeshRenderer, "KolviEngine.CoreModule.dll", "KolviEngine", "MeshRenderer", xk::TA_Public | xk::TA_Sealed)
     XK_CTOR()
+    XK_METHOD(DontStripMeshRenderer, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on
 

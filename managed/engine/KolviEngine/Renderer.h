@@ -44,5 +44,8 @@ namespace KolviEngine
     class MeshRenderer : public Renderer
     {
         XK_CLASS(MeshRenderer, Renderer)
+      public:
+        // The engine looks this up by name to keep the class in a stripped build.
+        void DontStripMeshRenderer() {}
     };
 } // namespace KolviEngine

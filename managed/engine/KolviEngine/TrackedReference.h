@@ -5,7 +5,9 @@
 //   - ManagedStreamHelpers: the callbacks through which the engine reads a stream that managed
 //     code supplies (checked in order: result address, stream, readable, seekable; the first
 //     failing check raises and nothing is read or written);
-//   - LowerResBlitTexture: an engine object type kept in the build for the engine's lookup;
+//   - LowerResBlitTexture and PreloadData: engine object types kept in the build for the
+//     engine's lookup;
+//   - ScriptingUtility: what the engine calls to see that managed code runs at all;
 //   - LowLevel.PlayerLoopSystem's UpdateFunction: the delegate a managed player-loop system
 //     runs through.
 
@@ -49,6 +51,21 @@ namespace KolviEngine
         XK_CLASS(LowerResBlitTexture, Object)
       public:
         void LowerResBlitTextureDontStripMe() {}
+    };
+
+    class PreloadData : public Object
+    {
+        XK_CLASS(PreloadData, Object)
+      public:
+        void PreloadDataDontStripMe() {}
+    };
+
+    class ScriptingUtility : public System::Object
+    {
+        XK_CLASS(ScriptingUtility, System::Object)
+      public:
+        // Reaching this at all is the answer.
+        static bool IsManagedCodeWorking() { return true; }
     };
 } // namespace KolviEngine
 

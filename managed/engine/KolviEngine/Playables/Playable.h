@@ -3,12 +3,14 @@
 // handle; the null playable holds the null handle), PlayableOutput (the null output),
 // PlayableGraph (the graph's own handle), PlayableAsset (an asset that makes a playable for a
 // graph; the engine asks it through two entry points by name), PlayableBehaviour (script
-// callbacks that do nothing by default), PlayableBinding (an asset's outputs; none by
+// callbacks that do nothing by default, through the IPlayableBehaviour interface the graph
+// calls), INotificationReceiver (what hears a playable's notifications), PlayableBinding (an asset's outputs; none by
 // default, and an infinite default duration), and the equality of the three graphics
 // playables of KolviEngine.Experimental.Playables.
 
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Playables/PlayableHandle.h"
+#include "KolviEngine/PropertyName.h"
 #include "KolviEngine/ScriptableObject.h"
 #include "xk/array.h"
 #include "xk/delegate.h"
@@ -81,18 +83,48 @@ namespace KolviEngine::Playables
         static void Internal_GetPlayableAssetDuration(Ref<PlayableAsset> asset, void* ptrToDouble);
     };
 
-    class PlayableBehaviour : public System::Object
+    // What a graph tells a playable's script as the graph and the playable run.
+    class IPlayableBehaviour
+    {
+        XK_INTERFACE(IPlayableBehaviour)
+      public:
+        virtual void OnGraphStart(Playable playable) = 0;
+        virtual void OnGraphStop(Playable playable) = 0;
+        virtual void OnPlayableCreate(Playable playable) = 0;
+        virtual void OnPlayableDestroy(Playable playable) = 0;
+        virtual void OnBehaviourPlay(Playable playable) = 0;
+        virtual void OnBehaviourPause(Playable playable) = 0;
+        virtual void PrepareFrame(Playable playable) = 0;
+        virtual void ProcessFrame(Playable playable, Ref<System::Object> playerData) = 0;
+    };
+
+    // A message a playable sends to the objects listening on its output.
+    class INotification
+    {
+        XK_INTERFACE(INotification)
+      public:
+        virtual KolviEngine::PropertyName get_id() = 0;
+    };
+
+    class INotificationReceiver
+    {
+        XK_INTERFACE(INotificationReceiver)
+      public:
+        virtual void OnNotify(Playable origin, Ref<INotification> notification, Ref<System::Object> context) = 0;
+    };
+
+    class PlayableBehaviour : public System::Object, public IPlayableBehaviour
     {
         XK_CLASS(PlayableBehaviour, System::Object)
       public:
-        virtual void OnGraphStart(Playable) {}
-        virtual void OnGraphStop(Playable) {}
-        virtual void OnPlayableCreate(Playable) {}
-        virtual void OnPlayableDestroy(Playable) {}
-        virtual void OnBehaviourPlay(Playable) {}
-        virtual void OnBehaviourPause(Playable) {}
-        virtual void PrepareFrame(Playable) {}
-        virtual void ProcessFrame(Playable, Ref<System::Object>) {}
+        void OnGraphStart(Playable) override {}
+        void OnGraphStop(Playable) override {}
+        void OnPlayableCreate(Playable) override {}
+        void OnPlayableDestroy(Playable) override {}
+        void OnBehaviourPlay(Playable) override {}
+        void OnBehaviourPause(Playable) override {}
+        void PrepareFrame(Playable) override {}
+        void ProcessFrame(Playable, Ref<System::Object>) override {}
         // A member-wise copy: the same class, its fields copied (references shared).
         virtual Ref<System::Object> Clone() { return MemberwiseClone(); }
     };
