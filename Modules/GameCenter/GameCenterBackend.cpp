@@ -51,7 +51,10 @@ namespace gamecenter
             }
             void LoadFriends(std::function<void(std::vector<PlayerRecord>)>) override {}
             void LoadAchievements(std::function<void(std::vector<AchievementRecord>)> done) override { done({}); }
-            void ReportProgress(std::string, double, std::function<void(bool)> done) override { done(false); }
+            void ReportProgress(std::optional<std::string>, double, std::function<void(bool)> done) override
+            {
+                done(false);
+            }
             void
             LoadAchievementDescriptions(std::function<void(std::vector<AchievementDescriptionRecord>)> done) override
             {
@@ -63,8 +66,14 @@ namespace gamecenter
             }
             void ResetAchievements(std::function<void(bool)> done) override { done(false); }
             bool IsUnderage() const override { return false; }
-            void ReportScore(int64_t, std::string, std::function<void(bool)> done) override { done(false); }
-            void LoadScores(std::string, std::function<void(std::vector<ScoreRecord>)> done) override { done({}); }
+            void ReportScore(int64_t, std::optional<std::string>, std::function<void(bool)> done) override
+            {
+                done(false);
+            }
+            void LoadScores(std::optional<std::string>, std::function<void(std::vector<ScoreRecord>)> done) override
+            {
+                done({});
+            }
             void FetchSavedGames(std::function<void(std::optional<std::vector<SavedGameRecord>>)> done) override
             {
                 done(std::nullopt);
@@ -285,11 +294,18 @@ namespace gamecenter
                         done(found);
                     });
             }
-            void ReportProgress(std::string identifier, double percent, std::function<void(bool)> done) override
+            void ReportProgress(std::optional<std::string> given, double percent,
+                                std::function<void(bool)> done) override
             {
                 Post(
-                    [this, identifier, percent, done]
+                    [this, given, percent, done]
                     {
+                        if (!given)
+                        {
+                            done(false);
+                            return;
+                        }
+                        const std::string& identifier = *given;
                         bool sent = false;
                         {
                             std::lock_guard<std::mutex> lock(m_Mutex);
@@ -329,7 +345,8 @@ namespace gamecenter
                     });
             }
             bool IsUnderage() const override { return false; }
-            void ReportScore(int64_t value, std::string leaderboard, std::function<void(bool)> done) override
+            void ReportScore(int64_t value, std::optional<std::string> leaderboard,
+                             std::function<void(bool)> done) override
             {
                 Post(
                     [this, value, leaderboard, done]
@@ -337,9 +354,9 @@ namespace gamecenter
                         bool ok = false;
                         {
                             std::lock_guard<std::mutex> lock(m_Mutex);
-                            if (m_Authenticated && !leaderboard.empty())
+                            if (m_Authenticated && leaderboard && !leaderboard->empty())
                             {
-                                m_Scores.push_back({leaderboard, value, static_cast<int32_t>(std::time(nullptr)),
+                                m_Scores.push_back({*leaderboard, value, static_cast<int32_t>(std::time(nullptr)),
                                                     std::to_string(value), "G:1000", 0});
                                 ok = true;
                             }
@@ -347,7 +364,8 @@ namespace gamecenter
                         done(ok);
                     });
             }
-            void LoadScores(std::string leaderboard, std::function<void(std::vector<ScoreRecord>)> done) override
+            void LoadScores(std::optional<std::string> leaderboard,
+                            std::function<void(std::vector<ScoreRecord>)> done) override
             {
                 Post(
                     [this, leaderboard, done]
@@ -356,7 +374,7 @@ namespace gamecenter
                         {
                             std::lock_guard<std::mutex> lock(m_Mutex);
                             for (const ScoreRecord& s : m_Scores)
-                                if (s.leaderboardIdentifier == leaderboard)
+                                if (leaderboard && s.leaderboardIdentifier == *leaderboard)
                                     scores.push_back(s);
                         }
                         std::stable_sort(scores.begin(), scores.end(),

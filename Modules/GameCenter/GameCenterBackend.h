@@ -107,11 +107,16 @@ namespace gamecenter
         LoadAchievementDescriptions(std::function<void(std::vector<AchievementDescriptionRecord>)> done) = 0;
         // The players of those identifiers the service knows, in the order asked.
         virtual void LoadPlayers(std::vector<std::string> ids, std::function<void(std::vector<PlayerRecord>)> done) = 0;
-        virtual void ReportProgress(std::string identifier, double percent, std::function<void(bool)> done) = 0;
+        // An absent identifier or leaderboard (a script passed none) is not the empty one: the
+        // request fails, as the service refuses it.
+        virtual void ReportProgress(std::optional<std::string> identifier, double percent,
+                                    std::function<void(bool)> done) = 0;
         virtual void ResetAchievements(std::function<void(bool)> done) = 0;
         virtual bool IsUnderage() const = 0;
-        virtual void ReportScore(int64_t value, std::string leaderboard, std::function<void(bool)> done) = 0;
-        virtual void LoadScores(std::string leaderboard, std::function<void(std::vector<ScoreRecord>)> done) = 0;
+        virtual void ReportScore(int64_t value, std::optional<std::string> leaderboard,
+                                 std::function<void(bool)> done) = 0;
+        virtual void LoadScores(std::optional<std::string> leaderboard,
+                                std::function<void(std::vector<ScoreRecord>)> done) = 0;
 
         virtual void FetchSavedGames(std::function<void(std::optional<std::vector<SavedGameRecord>>)> done) = 0;
         virtual void SaveGame(std::string name, std::vector<uint8_t> bytes,

@@ -66,6 +66,14 @@ namespace
         return s != nullptr ? std::string(ScriptingStringToCoreString(s).c_str()) : std::string();
     }
 
+    // A null managed string stays absent: the service must not take it for an empty name.
+    std::optional<std::string> OptionalUtf8(ScriptingStringPtr s)
+    {
+        if (s == nullptr)
+            return std::nullopt;
+        return Utf8(s);
+    }
+
     // The records of the managed side, field for field.
     struct GcUserProfileData
     {
@@ -478,8 +486,9 @@ namespace
     void GameCenterPlatform_InternalReportProgress(ScriptingStringPtr id, double progress, ScriptingObjectPtr callback)
     {
         std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
-        gamecenter::Backend().ReportProgress(
-            Utf8(id), progress, [held](bool ok) { QueueWithCallbackAndResult("ProgressCallbackWrapper", held, ok); });
+        gamecenter::Backend().ReportProgress(OptionalUtf8(id), progress,
+                                             [held](bool ok)
+                                             { QueueWithCallbackAndResult("ProgressCallbackWrapper", held, ok); });
     }
 
     void GameCenterPlatform_ResetAllAchievements()
@@ -566,14 +575,15 @@ namespace
     void GameCenterPlatform_InternalReportScore(int64_t score, ScriptingStringPtr board, ScriptingObjectPtr callback)
     {
         std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
-        gamecenter::Backend().ReportScore(
-            score, Utf8(board), [held](bool ok) { QueueWithCallbackAndResult("ScoreCallbackWrapper", held, ok); });
+        gamecenter::Backend().ReportScore(score, OptionalUtf8(board),
+                                          [held](bool ok)
+                                          { QueueWithCallbackAndResult("ScoreCallbackWrapper", held, ok); });
     }
 
     void GameCenterPlatform_InternalLoadScores(ScriptingStringPtr board, ScriptingObjectPtr callback)
     {
         std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
-        gamecenter::Backend().LoadScores(Utf8(board),
+        gamecenter::Backend().LoadScores(OptionalUtf8(board),
                                          [held](std::vector<gamecenter::ScoreRecord> scores)
                                          {
                                              gamecenter::QueueCallback(

@@ -156,12 +156,21 @@ namespace TestBundle
                                            xk::MakeDelegate<GameCenterPlatform::ScoresCallback>(&OnScores));
         }
 
+        // Progress for no achievement at all (a null name): the service refuses it and keeps
+        // no nameless achievement.
+        void OnProgressWithoutName(bool ok)
+        {
+            LogLine("[Game] progress without a name ok=").Bool(ok).Post();
+            GameCenterPlatform::ReportProgress(xk::NewStringUtf8("first.drawing"), 50.0,
+                                               xk::MakeDelegate<System::Action1<bool>>(&OnProgress));
+        }
+
         void OnScore(bool ok)
         {
             LogLine("[Game] score ok=").Bool(ok).Text(" frame=").Int(KolviEngine::Time::get_frameCount()).Post();
             if (ok)
-                GameCenterPlatform::ReportProgress(xk::NewStringUtf8("first.drawing"), 50.0,
-                                                   xk::MakeDelegate<System::Action1<bool>>(&OnProgress));
+                GameCenterPlatform::ReportProgress(nullptr, 50.0,
+                                                   xk::MakeDelegate<System::Action1<bool>>(&OnProgressWithoutName));
         }
 
         void OnSignedIn(bool ok, xk::Ref<System::String> error)

@@ -43,6 +43,7 @@ if KOLVI_FAKE_GAME_SERVICES=$WORK/sandbox run fake 0 --bundle "$APP" --home "$WO
     expect_line "[Game] signed in ok=True error=none name=Kolvi Tester frame="
     expect_line "[Game] user image=48x48"
     expect_line "[Game] score ok=True frame="
+    expect_line "[Game] progress without a name ok=False"
     expect_line "[Game] progress ok=True"
     expect_line "[Game] scores count=1 top=1234 rank=1"
     expect_line "[Game] friends ok=True count=2 Ada image=32x32 Grace image=76x76"
@@ -54,7 +55,7 @@ if KOLVI_FAKE_GAME_SERVICES=$WORK/sandbox run fake 0 --bundle "$APP" --home "$WO
     expect_line "[Game] users count=1 Ada friend=True image=32x32"
     expect_line "[Game] leaderboard ok=True title=board.main scores=1 range=1 local=1234 loading=False"
     expect_order "[Game] asked" "[Game] focus False" "[Game] focus True" "[Game] signed in" "[Game] score" \
-        "[Game] progress" "[Game] scores" "[Game] friends" "[Game] achievements" "[Game] reset" \
+        "[Game] progress without a name" "[Game] progress ok" "[Game] scores" "[Game] friends" "[Game] achievements" "[Game] reset" \
         "[Game] descriptions" "[Game] users" "[Game] leaderboard" "[Game] focus False" "[Game] focus True" \
         "[Game] focus False" "[Game] focus True" "[Game] screens closed"
 fi
