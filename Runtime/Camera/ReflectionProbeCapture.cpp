@@ -10,9 +10,11 @@
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
+#include <string>
 
 namespace
 {
@@ -44,6 +46,104 @@ Camera* GetReflectionProbeCaptureCamera()
     return camera;
 }
 
+namespace
+{
+    // The probe's shadow distance stands in for the quality level's during a capture.
+    class ScopedProbeShadowDistance
+    {
+      public:
+        explicit ScopedProbeShadowDistance(const ReflectionProbe& probe)
+        {
+            QualitySettings* quality = GetQualitySettingsPtr();
+            if (quality == nullptr || quality->GetLevelCount() == 0)
+                return;
+            m_Quality = quality;
+            m_Level = &quality->GetLevels()[quality->GetCurrentIndex()];
+            m_Saved = m_Level->shadowDistance;
+            m_Level->shadowDistance = std::max(probe.GetShadowDistance(), 0.0f);
+        }
+        ~ScopedProbeShadowDistance()
+        {
+            // A capture's scripts may have destroyed the settings.
+            if (m_Level != nullptr && Object::IDToPointer(m_Quality->GetInstanceID()) != nullptr)
+                m_Level->shadowDistance = m_Saved;
+        }
+        ScopedProbeShadowDistance(const ScopedProbeShadowDistance&) = delete;
+        ScopedProbeShadowDistance& operator=(const ScopedProbeShadowDistance&) = delete;
+
+      private:
+        QualitySettings* m_Quality = nullptr;
+        QualitySetting* m_Level = nullptr;
+        float m_Saved = 0.0f;
+    };
+
+    // Clip planes, clear, background and culling mask, as both capture kinds take them.
+    void TakeProbeView(Camera& camera, const ReflectionProbe& probe)
+    {
+        camera.SetNear(probe.GetNearClip());
+        camera.SetFar(probe.GetFarClip());
+        camera.SetClearFlags(probe.GetClearFlags());
+        // The background goes through 8 bits a channel, opaque.
+        const ColorRGBAf& background = probe.GetBackgroundColor();
+        const auto quantize = [](float c) { return float(int(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f)) / 255.0f; };
+        camera.SetBackgroundColor(
+            ColorRGBAf(quantize(background.r), quantize(background.g), quantize(background.b), 1.0f));
+        camera.SetCullingMask(probe.GetCullingMask());
+    }
+
+    bool CaptureCubemap(Camera& camera, Transform& transform, RenderTexture& texture, const ReflectionProbe* probe,
+                        int faceMask, bool occlusionCulling)
+    {
+        texture.DiscardContents(faceMask == 63, true);
+        transform.SetRotation(Quaternionf::identity());
+        camera.SetOrthographic(false);
+        camera.SetOcclusionCulling(occlusionCulling);
+        camera.SetHDR(IsFloatFormat(texture.GetGraphicsFormat()));
+        camera.SetAspect(1.0f);
+        if (probe == nullptr)
+        {
+            transform.SetPosition(Vector3f::zero);
+            camera.SetClearFlags(kClearFlagsSkybox);
+            return camera.RenderToCubemap(&texture, faceMask, &CullAllButTheSky);
+        }
+        const Transform* probeTransform = probe->QueryComponent<Transform>();
+        transform.SetPosition(probeTransform != nullptr ? const_cast<Transform*>(probeTransform)->GetPosition()
+                                                        : Vector3f::zero);
+        ScopedProbeShadowDistance shadowDistance(*probe);
+        TakeProbeView(camera, *probe);
+        return camera.RenderToCubemap(&texture, faceMask);
+    }
+
+    // A card probe sees what lies in front of it, flattened: an orthographic view from its
+    // near plane back along its forward axis, as wide and tall as the probe is scaled.
+    bool CaptureOrthographic(Camera& camera, Transform& transform, RenderTexture& texture, const ReflectionProbe& probe,
+                             bool occlusionCulling)
+    {
+        Transform* probeTransform = const_cast<Transform*>(probe.QueryComponent<Transform>());
+        if (probeTransform == nullptr)
+            return false;
+        const Vector3f position = probeTransform->GetPosition();
+        const Vector3f forward = probeTransform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f));
+        const Vector3f up = probeTransform->TransformDirection(Vector3f(0.0f, 1.0f, 0.0f));
+        const Vector3f scale = probeTransform->GetWorldScaleLossy();
+        transform.SetPosition(position + forward * probe.GetNearClip());
+        Quaternionf rotation = Quaternionf::identity();
+        if (LookRotationToQuaternion(-forward, -up, &rotation))
+            transform.SetRotation(rotation);
+        TakeProbeView(camera, probe);
+        ScopedProbeShadowDistance shadowDistance(probe);
+        camera.SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 1.0f, 1.0f));
+        camera.SetOrthographic(true);
+        const float size = std::max(scale.y, 0.01f);
+        camera.SetOrthographicSize(size);
+        camera.SetAspect(std::max(scale.x, 0.01f) / size);
+        camera.SetOcclusionCulling(occlusionCulling);
+        camera.SetTargetTexture(&texture);
+        Camera::CustomRender(&camera, 0, nullptr, std::string(), nullptr);
+        return true;
+    }
+} // namespace
+
 bool RenderReflectionProbeRenderData(ReflectionProbeRenderData& record, const ReflectionProbe* probe, int faceMask,
                                      bool occlusionCulling)
 {
@@ -52,45 +152,12 @@ bool RenderReflectionProbeRenderData(ReflectionProbeRenderData& record, const Re
     Transform* transform = camera != nullptr ? camera->QueryComponent<Transform>() : nullptr;
     if (texture == nullptr || transform == nullptr)
         return false;
-    texture->DiscardContents(faceMask == 63, true);
-    transform->SetRotation(Quaternionf::identity());
-    camera->SetOrthographic(false);
-    camera->SetOcclusionCulling(occlusionCulling);
-    camera->SetHDR(IsFloatFormat(texture->GetGraphicsFormat()));
     ++s_CaptureDepth;
     bool rendered = false;
-    if (probe == nullptr)
-    {
-        transform->SetPosition(Vector3f::zero);
-        camera->SetClearFlags(kClearFlagsSkybox);
-        rendered = camera->RenderToCubemap(texture, faceMask, &CullAllButTheSky);
-    }
-    else
-    {
-        const Transform* probeTransform = probe->QueryComponent<Transform>();
-        transform->SetPosition(probeTransform != nullptr ? const_cast<Transform*>(probeTransform)->GetPosition()
-                                                         : Vector3f::zero);
-        // The probe's shadow distance stands in for the quality level's during the capture.
-        QualitySettings* quality = GetQualitySettingsPtr();
-        QualitySetting* level = quality != nullptr && quality->GetLevelCount() > 0
-                                    ? &quality->GetLevels()[quality->GetCurrentIndex()]
-                                    : nullptr;
-        const float savedShadowDistance = level != nullptr ? level->shadowDistance : 0.0f;
-        if (level != nullptr)
-            level->shadowDistance = std::max(probe->GetShadowDistance(), 0.0f);
-        camera->SetNear(probe->GetNearClip());
-        camera->SetFar(probe->GetFarClip());
-        camera->SetClearFlags(probe->GetClearFlags());
-        // The background goes through 8 bits a channel, opaque.
-        const ColorRGBAf& background = probe->GetBackgroundColor();
-        const auto quantize = [](float c) { return float(int(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f)) / 255.0f; };
-        camera->SetBackgroundColor(
-            ColorRGBAf(quantize(background.r), quantize(background.g), quantize(background.b), 1.0f));
-        camera->SetCullingMask(probe->GetCullingMask());
-        rendered = camera->RenderToCubemap(texture, faceMask);
-        if (level != nullptr && Object::IDToPointer(quality->GetInstanceID()) != nullptr)
-            level->shadowDistance = savedShadowDistance;
-    }
+    if (probe == nullptr || probe->GetType() == kReflectionProbeTypeCube)
+        rendered = CaptureCubemap(*camera, *transform, *texture, probe, faceMask, occlusionCulling);
+    else if (probe->GetType() == kReflectionProbeTypeCard)
+        rendered = CaptureOrthographic(*camera, *transform, *texture, *probe, occlusionCulling);
     --s_CaptureDepth;
     return rendered;
 }
@@ -101,7 +168,8 @@ int FinishReflectionProbeRenderData(ReflectionProbeRenderData& record, const Cub
     RenderTexture* output = record.output;
     if (capture == nullptr || output == nullptr)
         return -1;
-    if ((capture->GetRenderTextureDesc().flags & kRTFlagMipMap) == 0)
+    // The cube filter reads and writes six faces: a card's flat capture has none.
+    if ((capture->GetRenderTextureDesc().flags & kRTFlagMipMap) == 0 || capture->GetDimension() != kTexDimCUBE)
         return 0;
     return ConvolveCubemapMips(capture, output, args);
 }

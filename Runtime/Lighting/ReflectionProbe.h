@@ -83,6 +83,7 @@ class ReflectionProbe : public Behaviour
     void SetCustomBakedTexture(PPtr<Texture> texture) { m_CustomBakedTexture = texture; }
 
     int GetType() const { return m_Type; }
+    void SetType(int type) { m_Type = type; }
     int GetTimeSlicingMode() const { return m_TimeSlicingMode; }
     bool GetUseOcclusionCulling() const { return m_UseOcclusionCulling; }
     void SetTimeSlicingMode(int mode) { m_TimeSlicingMode = mode; }

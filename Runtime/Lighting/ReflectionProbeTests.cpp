@@ -1,5 +1,7 @@
 #include "Runtime/Lighting/ReflectionProbe.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CubemapFiltering.h"
 #include "Runtime/Camera/ReflectionProbeCapture.h"
 #include "Runtime/Core/Services/CameraServices.h"
 #include "Runtime/Core/Services/IEnlighten.h"
@@ -15,6 +17,7 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Profiler/ProfilerManager.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
 
@@ -494,6 +497,60 @@ namespace
         // Free records go when unused records are released; records in use stay.
         manager.ReleaseUnusedRenderData(true);
         EXPECT_EQ(before + 2, manager.GetRenderDataCount());
+    }
+
+    // A card probe is captured once, orthographically, into its flat capture: from its near plane
+    // back along its forward axis, as wide and tall as its scale. A probe of no known type
+    // renders nothing and leaves the capture camera as it was.
+    TEST_F(ReflectionProbeTest, ACardProbeIsCapturedOrthographicallyIntoItsFlatTexture)
+    {
+        RegisterCameraClass();
+        ReflectionProbe* probe = MakeProbe("Card", kReflectionProbeRealtime, kReflectionProbeRefreshViaScripting);
+        probe->SetType(kReflectionProbeTypeCard);
+        probe->SetNearClip(0.5f);
+        probe->SetShadowDistance(-2.0f);
+        Transform& probeTransform = *probe->QueryComponent<Transform>();
+        probeTransform.SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+        probeTransform.SetLocalScale(Vector3f(4.0f, 2.0f, 1.0f));
+        RenderTexture* flat = MakeObject<RenderTexture>();
+        flat->SetWidth(16);
+        flat->SetHeight(16);
+        flat->SetDimension(kTexDim2D);
+        ReflectionProbeRenderData record;
+        record.capture = flat;
+        EnableRealtimeProbes();
+        const float qualityShadowDistance = m_Quality->GetLevels()[m_Quality->GetCurrentIndex()].shadowDistance;
+
+        LightingTest::LogCapture log;
+        EXPECT_TRUE(RenderReflectionProbeRenderData(record, probe, 63, true));
+        EXPECT_EQ(0u, log.Count("must be a cubemap"));
+        Camera* camera = GetReflectionProbeCaptureCamera();
+        ASSERT_NE(nullptr, camera);
+        EXPECT_TRUE(camera->GetOrthographic());
+        EXPECT_FLOAT_EQ(2.0f, camera->GetOrthographicSize());
+        EXPECT_FLOAT_EQ(2.0f, camera->GetAspect());
+        EXPECT_EQ(flat, camera->GetTargetTexture());
+        Transform& cameraTransform = *camera->QueryComponent<Transform>();
+        const Vector3f position = cameraTransform.GetPosition();
+        EXPECT_NEAR(1.0f, position.x, 1e-5f);
+        EXPECT_NEAR(2.0f, position.y, 1e-5f);
+        EXPECT_NEAR(3.5f, position.z, 1e-5f);
+        // Looking back along the probe's forward axis, upside down.
+        const Vector3f looking = cameraTransform.TransformDirection(Vector3f(0.0f, 0.0f, 1.0f));
+        const Vector3f up = cameraTransform.TransformDirection(Vector3f(0.0f, 1.0f, 0.0f));
+        EXPECT_NEAR(-1.0f, looking.z, 1e-5f);
+        EXPECT_NEAR(-1.0f, up.y, 1e-5f);
+        EXPECT_FLOAT_EQ(qualityShadowDistance, m_Quality->GetLevels()[m_Quality->GetCurrentIndex()].shadowDistance);
+        // The flat capture has no cube faces to filter, levels or not.
+        flat->SetMipMap(true);
+        record.output = flat;
+        EXPECT_EQ(0, FinishReflectionProbeRenderData(record, {true, 63, 1, 1, false}));
+
+        probe->SetType(2);
+        camera->SetOrthographicSize(7.0f);
+        EXPECT_FALSE(RenderReflectionProbeRenderData(record, probe, 63, true));
+        EXPECT_FLOAT_EQ(7.0f, camera->GetOrthographicSize());
+        camera->SetTargetTexture(nullptr);
     }
 
     // Capture textures take the probe's resolution inside 16..2048, warning when it is not.
