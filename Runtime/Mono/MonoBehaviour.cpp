@@ -202,6 +202,7 @@ void MonoBehaviour::AddToUpdateLists()
 {
     if (m_ScriptCache == nullptr)
         return;
+    m_LateUpdateIdle = 0;
     const int32_t order = GetExecutionOrder();
     if (m_ScriptCache->GetMethod(kMessageUpdate))
         GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
@@ -210,6 +211,21 @@ void MonoBehaviour::AddToUpdateLists()
     if (m_ScriptCache->GetMethod(kMessageLateUpdate))
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
     AddRenderAndGUIHooks();
+}
+
+void MonoBehaviour::SetLateUpdateIdle(bool idle)
+{
+    if (idle)
+    {
+        m_LateUpdateIdle = 1;
+        m_LateUpdateNode.RemoveFromList();
+        return;
+    }
+    if (m_LateUpdateIdle == 0)
+        return;
+    m_LateUpdateIdle = 0;
+    if (IsAddedToManager() && m_ScriptCache != nullptr && m_ScriptCache->GetMethod(kMessageLateUpdate))
+        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, GetExecutionOrder());
 }
 
 void MonoBehaviour::RemoveFromUpdateLists()
@@ -611,6 +627,15 @@ namespace
         return behaviour->GetUseGUILayout() ? 1 : 0;
     }
 
+    void MonoBehaviour_SetLateUpdateIdle(ScriptingObjectPtr self, int32_t idle)
+    {
+        MonoBehaviour* behaviour =
+            dynamic_kolvi_object_cast<MonoBehaviour>(Scripting::GetEngineObjectFromWrapper(self));
+        if (behaviour == nullptr)
+            Scripting::RaiseNullReferenceExceptionEmpty();
+        behaviour->SetLateUpdateIdle(idle != 0);
+    }
+
     ScriptingStringPtr MonoBehaviour_GetScriptClassName(ScriptingObjectPtr self)
     {
         MonoBehaviour* behaviour =
@@ -628,6 +653,8 @@ namespace
         Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::IsObjectMonoBehaviour",
                                         &MonoBehaviour_IsObjectMonoBehaviour);
         Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::get_useGUILayout", &MonoBehaviour_get_useGUILayout);
+        Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::SetLateUpdateIdle",
+                                        &MonoBehaviour_SetLateUpdateIdle);
         RegisterCoroutineInternalCalls();
         RegisterMonoBehaviourInvokeInternalCalls();
         RegisterComponentQueryInternalCalls();

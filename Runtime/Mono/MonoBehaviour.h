@@ -116,6 +116,15 @@ class MonoBehaviour : public Behaviour, public IManagedObjectHost
     bool DidAwake() const { return m_DidAwake != 0; }
     bool DidStart() const { return m_DidStart != 0; }
 
+    // A behaviour whose late update has nothing to do says so, and leaves the late pass (at
+    // once, the pass under way included) until it says it has work again: then it rejoins at
+    // the end of its order's list from the next late pass on, as a behaviour enabled again
+    // does. Joining the update lists anew (enabled, activated) clears the word; while the
+    // behaviour is off the lists it only records it. Thousands of behaviours with nothing to
+    // do would each cost the pass a miss and a call into their script every frame.
+    void SetLateUpdateIdle(bool idle);
+    bool IsLateUpdateIdle() const { return m_LateUpdateIdle != 0; }
+
     // Engine messages (MonoBehaviourMessages.cpp): the message handler's
     // dispatch functions for script classes, and the supported-messages mask.
     static void DispatchMessage(void* receiver, int32_t messageID, MessageData& data);
@@ -173,6 +182,7 @@ class MonoBehaviour : public Behaviour, public IManagedObjectHost
     uint8_t m_UseGUILayout = 1;
     uint8_t m_IsDestroying = 0;
     bool m_Deactivating = false;
+    uint8_t m_LateUpdateIdle = 0;
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_LateUpdateNode;
     BehaviourListNode m_FixedUpdateNode;

@@ -1,6 +1,6 @@
-// 1,000 move tweens with an ease curve (QuadraticInOut), launched through the tween
+// 10,000 move tweens with an ease curve (QuadraticInOut), launched through the tween
 // behaviour's entry point and stepped 300 frames of 1/30 s by the engine's player loop, against
-// a plain loop that sets the same 1,000 positions from the same curve every frame through the
+// a plain loop that sets the same 10,000 positions from the same curve every frame through the
 // same managed transforms, inside the same frames. Both end at the same positions.
 #include "tween/HashtableTween.h"
 #include "bench/support/BenchOnce.h"
@@ -39,7 +39,7 @@ namespace
     using xk::Ref;
 
     // Under the sanitizer stage's single run a few tweens and frames take the same paths.
-    const int kTweens = int(kolvi::bench::Size(1000, 20));
+    const int kTweens = int(kolvi::bench::Size(10000, 20));
     const int kFrames = int(kolvi::bench::Size(300, 40));
     constexpr double kFrame = 1.0 / 30.0;
     const float kDuration = float(kFrames) / 30.0f;

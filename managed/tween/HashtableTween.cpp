@@ -107,6 +107,7 @@ XK_BEGIN_CLASS(Tween::HashtableTween, "Assembly-CSharp.dll", "", "HashtableTween
     XK_FIELD(spline, xk::FA_Public)
     XK_FIELD(positionBefore, xk::FA_Public)
     XK_FIELD(positionAfter, xk::FA_Public)
+    XK_FIELD(lateUpdateIdle, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(Start, xk::MA_Private)

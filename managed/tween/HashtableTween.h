@@ -241,6 +241,9 @@ namespace Tween
         Ref<PathSpline> spline;
         KolviEngine::Vector3 positionBefore;
         KolviEngine::Vector3 positionAfter;
+        // Whether this tween told the late pass to go past it (SetLateWork). Being enabled again
+        // clears the engine's side, and the next LateUpdate says it again.
+        bool lateUpdateIdle;
         // Inline, as it runs twice a frame for a travelling tween: the check is a few loads.
         void RefreshStepKeys()
         {
@@ -489,6 +492,8 @@ namespace Tween
         void FireStepCallback();
         void FireDoneCallback();
         void DisposeTween();
+        // Tells the late pass whether this tween has anything to do in LateUpdate.
+        void SetLateWork(bool work);
         void RestartDelay();
         xk::Iterator DelayRoutine();
         xk::Iterator RestartRoutine();

@@ -498,6 +498,8 @@ namespace Tween
         if (TextIs(kind, u"blip") && soundSource)
             soundSource->PlayOneShot(soundSource->get_clip(), 1.0f);
         isRunning = true;
+        if (lateUpdateIdle && facingKind)
+            SetLateWork(true);
     }
 
     namespace
@@ -539,6 +541,14 @@ namespace Tween
     {
         if (!usesPhysics)
             StepOrFinish(*this);
+        else if (lateUpdateIdle && isRunning && facingKind)
+        {
+            // A physics tween steps in the fixed passes, which a frame may have none of; a face
+            // target written meanwhile still counts from this frame's late pass.
+            RefreshStepKeys();
+            if (hasFaceTarget)
+                SetLateWork(true);
+        }
     }
 
     void HashtableTween::FixedUpdate()
@@ -549,11 +559,25 @@ namespace Tween
 
     void HashtableTween::LateUpdate()
     {
-        if (!isRunning || !facingKind)
-            return;
-        RefreshStepKeys();
-        if (hasFaceTarget)
-            ApproachFacing(get_gameObject(), arguments);
+        if (isRunning && facingKind)
+        {
+            RefreshStepKeys();
+            if (hasFaceTarget)
+            {
+                ApproachFacing(get_gameObject(), arguments);
+                return;
+            }
+        }
+        // Nothing to face: the late pass goes past this tween until a pass begins or a step
+        // finds a face target (SetLateWork), as thousands of tweens would each be called for
+        // nothing every frame.
+        SetLateWork(false);
+    }
+
+    void HashtableTween::SetLateWork(bool work)
+    {
+        lateUpdateIdle = !work;
+        SetLateUpdateIdle(!work);
     }
 
     void HashtableTween::ReadStepKeys()
@@ -588,6 +612,8 @@ namespace Tween
         __builtin_prefetch(cachedTransform.raw());
         RunApplyStep(*this);
         RefreshStepKeys();
+        if (hasFaceTarget && lateUpdateIdle)
+            SetLateWork(true);
         if (hasStepCallback)
             FireStepCallback();
         AdvanceTime();

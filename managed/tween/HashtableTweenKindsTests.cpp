@@ -15,6 +15,7 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/RendererScriptBindings.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderScriptBindings.h"
@@ -610,6 +611,63 @@ namespace hashtable_tween_kinds_tests
         TweenOn(go)->arguments->set_Item(S("facetarget"), Box(Vector3(100, 0, 0)));
         Frames(20);
         EXPECT_GT(Angles(go).y, 45.0f) << "the traveller never turned towards the target written into its table";
+        EXPECT_EQ(CountExceptionLogs(), 0);
+    }
+
+    // A tween with nothing to face leaves the late pass alone, and one that has a target (from
+    // its launch, once its delay is over, or from its own path) is called by it and turns.
+    TEST_F(HashtableTweenKinds, OnlyTweensWithSomethingToFaceAreCalledByTheLatePass)
+    {
+        struct Row
+        {
+            const char* name;
+            std::function<void(Ref<GameObject>)> launch;
+            int frames;
+            bool called;
+        };
+        const auto facing = [](float delay)
+        {
+            return [delay](Ref<GameObject> go)
+            {
+                HashtableTween::TravelTo(go, Table({{"location", Box(Vector3(0, 0, 6))},
+                                                    {"faceTarget", Box(Vector3(100, 0, 0))},
+                                                    {"startDelay", Box(delay)},
+                                                    {"duration", Box(2.0f)}}));
+            };
+        };
+        const Row rows[] = {
+            {"travel with no face target",
+             [](Ref<GameObject> go) { HashtableTween::TravelTo(go, Vector3(0, 0, 6), 2.0f); }, 5, false},
+            {"resize", [](Ref<GameObject> go) { HashtableTween::ResizeTo(go, Vector3(2, 2, 2), 2.0f); }, 5, false},
+            {"travel facing a target", facing(0.0f), 5, true},
+            {"travel facing a target, still in its delay", facing(0.5f), 5, false},
+            {"travel facing a target, past its delay", facing(0.5f), 25, true},
+            {"travel along a path facing ahead",
+             [](Ref<GameObject> go)
+             {
+                 Ref<xk::Array<Vector3>> path = xk::Array<Vector3>::New(3);
+                 (*path)[0] = Vector3(0, 0, 0);
+                 (*path)[1] = Vector3(3, 0, 3);
+                 (*path)[2] = Vector3(6, 0, 0);
+                 HashtableTween::TravelTo(
+                     go, Table({{"waypoints", path}, {"faceAlongPath", Box(true)}, {"duration", Box(2.0f)}}));
+             },
+             5, true},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            Ref<GameObject> go = Make(row.name);
+            row.launch(go);
+            Frames(row.frames);
+            Ref<HashtableTween> tween = TweenOn(go);
+            ASSERT_TRUE(tween);
+            const ::MonoBehaviour* native =
+                static_cast<::MonoBehaviour*>(Scripting::GetEngineObjectFromWrapper(tween.raw()));
+            ASSERT_NE(native, nullptr);
+            EXPECT_EQ(!native->IsLateUpdateIdle(), row.called);
+            EXPECT_EQ(std::fabs(Angles(go).y) > 1.0f, row.called) << Angles(go).y;
+        }
         EXPECT_EQ(CountExceptionLogs(), 0);
     }
 

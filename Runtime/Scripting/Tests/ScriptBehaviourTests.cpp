@@ -8,6 +8,8 @@
 #include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
 
+#include <functional>
+
 namespace
 {
 } // namespace
@@ -68,6 +70,71 @@ TEST_F(ScriptingTest, Behaviours_AFirstPassBeforeTheQueuedStartRunsStartFirstAnd
         RunFrame();
         EXPECT_EQ(TestScriptEventsJoined(), "A.Update A.LateUpdate");
         GameObjectUtility::DestroyObjectHighLevel(go);
+    }
+    EXPECT_EQ(Logs().size(), 0u);
+}
+
+// A behaviour that says its late update is idle leaves the late pass until it says it has work
+// again or joins the passes anew; its other passes go on.
+TEST_F(ScriptingTest, Behaviours_TheLatePassLeavesOutABehaviourWhileItsLateUpdateIsIdle)
+{
+    GameObject* go = MakeGameObject("Idle");
+    MonoBehaviour* a = AddScriptComponent(*go, TestClass("LifecycleA"), 0);
+    MonoBehaviour* b = AddScriptComponent(*go, TestClass("LifecycleB"), -5);
+    RunFrame();
+    const size_t lateCount = GetLateBehaviourManager().GetBehaviourCount();
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        const char* events;
+        size_t idle;
+    };
+    const Step steps[] = {
+        {"A idle", [&] { a->SetLateUpdateIdle(true); }, "B.Update A.Update B.LateUpdate", 1},
+        {"A still idle", [] {}, "B.Update A.Update B.LateUpdate", 1},
+        {"A has work again", [&] { a->SetLateUpdateIdle(false); }, "B.Update A.Update B.LateUpdate A.LateUpdate", 0},
+        {"both idle",
+         [&]
+         {
+             a->SetLateUpdateIdle(true);
+             b->SetLateUpdateIdle(true);
+         },
+         "B.Update A.Update", 2},
+        {"A enabled again",
+         [&]
+         {
+             a->SetEnabled(false);
+             a->SetEnabled(true);
+         },
+         "A.OnDisable A.OnEnable B.Update A.Update A.LateUpdate", 1},
+        {"B has work again", [&] { b->SetLateUpdateIdle(false); }, "B.Update A.Update B.LateUpdate A.LateUpdate", 0},
+        {"A idle while disabled, enabled again",
+         [&]
+         {
+             a->SetEnabled(false);
+             a->SetLateUpdateIdle(true);
+             a->SetLateUpdateIdle(false);
+             a->SetEnabled(true);
+         },
+         "A.OnDisable A.OnEnable B.Update A.Update B.LateUpdate A.LateUpdate", 0},
+        {"A says it has work while disabled",
+         [&]
+         {
+             a->SetLateUpdateIdle(true);
+             a->SetEnabled(false);
+             a->SetLateUpdateIdle(false);
+         },
+         "A.OnDisable B.Update B.LateUpdate", 1},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        TestScriptEvents().clear();
+        step.act();
+        RunFrame();
+        EXPECT_EQ(TestScriptEventsJoined(), step.events);
+        EXPECT_EQ(GetLateBehaviourManager().GetBehaviourCount(), lateCount - step.idle);
     }
     EXPECT_EQ(Logs().size(), 0u);
 }

@@ -33,6 +33,7 @@ XK_BEGIN_CLASS(KolviEngine::MonoBehaviour, "KolviEngine.CoreModule.dll", "KolviE
     XK_METHOD(set_useGUILayout, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(print, xk::MA_Public)
     XK_METHOD(GetScriptClassName, xk::MA_Assembly)
+    XK_METHOD(SetLateUpdateIdle, xk::MA_Assembly)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(StartCoroutineManaged2, "KolviEngine.MonoBehaviour::StartCoroutineManaged2(System.Collections.IEnumerator)", Ref<KolviEngine::Coroutine>(Ref<Self>, Ref<System::Collections::IEnumerator>))
     XK_INTERNAL_CALL(StartCoroutineManaged, "KolviEngine.MonoBehaviour::StartCoroutineManaged(System.String,System.Object)", Ref<KolviEngine::Coroutine>(Ref<Self>, Ref<System::String>, Ref<System::Object>))
@@ -49,6 +50,7 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(set_useGUILayout, "KolviEngine.MonoBehaviour::set_useGUILayout(System.Boolean)", void(Ref<Self>, int32_t))
     XK_INTERNAL_CALL(IsObjectMonoBehaviour, "KolviEngine.MonoBehaviour::IsObjectMonoBehaviour(KolviEngine.Object)", int32_t(Ref<KolviEngine::Object>))
     XK_INTERNAL_CALL(GetScriptClassName, "KolviEngine.MonoBehaviour::GetScriptClassName()", Ref<System::String>(Ref<Self>))
+    XK_INTERNAL_CALL(SetLateUpdateIdle, "KolviEngine.MonoBehaviour::SetLateUpdateIdle(System.Boolean)", void(Ref<Self>, int32_t))
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::SetupCoroutine, "KolviEngine.CoreModule.dll", "KolviEngine", "SetupCoroutine", xk::TA_NotPublic | xk::TA_Abstract | xk::TA_Sealed)
     XK_METHOD(InvokeMoveNext, xk::MA_Public)
@@ -162,6 +164,10 @@ namespace KolviEngine
     Ref<System::String> MonoBehaviour::GetScriptClassName()
     {
         return XK_CALL(GetScriptClassName)(this);
+    }
+    void MonoBehaviour::SetLateUpdateIdle(bool idle)
+    {
+        XK_CALL(SetLateUpdateIdle)(this, idle ? 1 : 0);
     }
 
     void SetupCoroutine::InvokeMoveNext(Ref<IEnumerator> enumerator, void* returnValueAddress)

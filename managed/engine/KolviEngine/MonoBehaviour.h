@@ -41,6 +41,10 @@ namespace KolviEngine
         // The debug log's plain message.
         static void print(Ref<System::Object> message);
         Ref<System::String> GetScriptClassName();
+        // Whether the late pass may go past this behaviour without calling its LateUpdate, which
+        // has nothing to do until the behaviour says otherwise (its place in the pass is kept).
+        // For the engine's own behaviours; being enabled again clears it.
+        void SetLateUpdateIdle(bool idle);
 
       private:
         void ThrowUnlessScript();
