@@ -76,6 +76,16 @@ XK_BEGIN_CLASS(TestBundle::SwappedLogger, "Assembly-CSharp.dll", "", "SwappedLog
     XK_CTOR()
     XK_METHOD_SIG(OnStateEnter, void(Ref<KolviEngine::Animator>, int32_t, KolviEngine::AnimatorStateInfo), xk::MA_Public)
 XK_END_CLASS()
+XK_BEGIN_CLASS(TestBundle::AwakeBreaker, "Assembly-CSharp.dll", "", "AwakeBreaker", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Awake, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(TestBundle::ResetProbe, "Assembly-CSharp.dll", "", "ResetProbe", xk::TA_Public)
+    XK_FIELD(target, xk::FA_Public)
+    XK_FIELD(m_Frame, xk::FA_Private)
+    XK_CTOR()
+    XK_METHOD(LateUpdate, xk::MA_Private)
+XK_END_CLASS()
 XK_BEGIN_CLASS(TestBundle::SelfDestroyer, "Assembly-CSharp.dll", "", "SelfDestroyer", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(OnStateEnter, xk::MA_Public | xk::MA_Virtual)
@@ -334,5 +344,32 @@ namespace TestBundle
         Ref<KolviEngine::GameObject> go = animator->get_gameObject();
         go->SetActive(false);
         KolviEngine::Object::Destroy(go);
+    }
+
+    void AwakeBreaker::Awake()
+    {
+        auto animators = KolviEngine::Object::FindObjectsOfType<KolviEngine::Animator>();
+        const int32_t before = animators.raw() ? animators->get_Length() : 0;
+        LogLine("[AnimReset] awake animators=").Int(before).Post();
+        for (int32_t i = 0; i < before; ++i)
+            KolviEngine::Object::DestroyImmediate(animators->at_unchecked(i));
+        auto left = KolviEngine::Object::FindObjectsOfType<KolviEngine::Animator>();
+        LogLine("[AnimReset] after animators=").Int(left.raw() ? left->get_Length() : 0).Post();
+    }
+
+    void ResetProbe::LateUpdate()
+    {
+        Ref<KolviEngine::Animator> animator =
+            target.raw() ? target->GetComponent<KolviEngine::Animator>() : Ref<KolviEngine::Animator>();
+        const bool present = animator.raw() != nullptr && KolviEngine::Object::op_Implicit(animator);
+        const char* state = "?";
+        if (present)
+        {
+            KolviEngine::AnimatorStateInfo info = animator->GetCurrentAnimatorStateInfo(0);
+            if (info.IsName(u"Leap"_s))
+                state = "Leap";
+        }
+        LogLine log("[AnimReset] frame=");
+        log.Int(++m_Frame).Text(" animator=").Int(present ? 1 : 0).Text(" state=").Text(state).Post();
     }
 } // namespace TestBundle

@@ -19,6 +19,11 @@
 // "[AnimState] enable" when its animator's copy of it wakes. SelfDestroyer destroys its
 // animator's game object in OnStateEnter, deactivating it first so that its bindings go at
 // once (and logs "[AnimState] destroying").
+//
+// For the reset bundle: AwakeBreaker's copy, waking while its animator is still being set up,
+// tries to destroy at once every animator it finds ("[AnimReset] awake animators=<n>", then
+// "[AnimReset] after animators=<n>"); ResetProbe logs "[AnimReset] frame=<n> animator=<1 while
+// `target` still has its animator> state=<Leap|?>" in every LateUpdate.
 
 #include "KolviEngine/Animator.h"
 #include "KolviEngine/Camera.h"
@@ -149,6 +154,22 @@ namespace TestBundle
         XK_CLASS(SwappedLogger, KolviEngine::StateMachineBehaviour)
       public:
         void OnStateEnter(Ref<KolviEngine::Animator> animator, int32_t layer, KolviEngine::AnimatorStateInfo info);
+    };
+    class AwakeBreaker : public KolviEngine::StateMachineBehaviour
+    {
+        XK_CLASS(AwakeBreaker, KolviEngine::StateMachineBehaviour)
+      public:
+        void Awake();
+    };
+    class ResetProbe : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(ResetProbe, KolviEngine::MonoBehaviour)
+      public:
+        Ref<KolviEngine::GameObject> target;
+        void LateUpdate();
+
+      private:
+        int32_t m_Frame = 0;
     };
     class SelfDestroyer : public KolviEngine::StateMachineBehaviour
     {

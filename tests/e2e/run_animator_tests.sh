@@ -359,4 +359,17 @@ if run bindings 0 --bundle "$BINDINGS" --home "$WORK/bindings-home" --screen 320
         "110 230=0 0 0" "170 188=255 0 0" "175 188=0 0 0" "170 193=0 0 0" "170 178=0 255 0"
 fi
 
+# The reset bundle (content/AnimatorResetBundle): "Breakable"'s controller has a state-machine
+# behaviour whose copy, waking while the animator is still setting up its controller, destroys
+# every animator at once. The animator being set up may not go then: the destruction is refused
+# with an error, and the animator goes on playing its state.
+RESET=$2/AnimatorResetBundle.app
+if run reset 0 --bundle "$RESET" --home "$WORK/reset-home" --screen 64x64@1 --frames 10; then
+    expect_line "[AnimReset] awake animators=1"
+    expect_line 'Destroying object "Breakable" is not allowed at this time.'
+    expect_line "[AnimReset] after animators=1"
+    expect_line "[AnimReset] frame=10 animator=1 state=Leap"
+    expect_line "errors=1"
+fi
+
 finish_cases "all animator cases passed"

@@ -6,6 +6,7 @@
 #include "Modules/Animation/Director/AnimationLayerMixerPlayable.h"
 #include "Modules/Animation/Motion.h"
 #include "Modules/Animation/ravelon/ClipMuscleConstant.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/GameCode/CloneObject.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -55,6 +57,35 @@ namespace
         return behaviour != nullptr && behaviour->GetInstance() != nullptr && cache != nullptr &&
                !cache->IsSharedBetweenAnimators();
     }
+
+    // A copy's Awake runs script while the animator is still setting up its controller, with
+    // the animator, its game object and the controller all on the stack: none of them may be
+    // destroyed until the cloning is over (the script is told so). Objects that already carried
+    // the flag keep it afterwards.
+    class DestructionHold
+    {
+      public:
+        DestructionHold(std::initializer_list<Object*> objects)
+        {
+            for (Object* object : objects)
+                if (object != nullptr && !object->TestHideFlag(kDontAllowDestruction))
+                {
+                    object->SetHideFlags(object->GetHideFlags() | kDontAllowDestruction);
+                    m_Held.push_back(object->GetInstanceID());
+                }
+        }
+        ~DestructionHold()
+        {
+            for (int32_t id : m_Held)
+                if (Object* object = Object::IDToPointer(id))
+                    object->SetHideFlags(object->GetHideFlags() & ~uint32_t(kDontAllowDestruction));
+        }
+        DestructionHold(const DestructionHold&) = delete;
+        DestructionHold& operator=(const DestructionHold&) = delete;
+
+      private:
+        std::vector<int32_t> m_Held;
+    };
 } // namespace
 
 AnimatorControllerPlayable::AnimatorControllerPlayable(int32_t kind) : AnimationPlayable(kind)
@@ -1209,6 +1240,9 @@ bool AnimatorControllerPlayable::CloneBehaviours()
     const std::vector<int32_t> list =
         m_Controller != nullptr ? m_Controller->GetBehaviourList() : std::vector<int32_t>();
     m_BehaviourInstances.reserve(list.size());
+    Kolvi::Component* animator = dynamic_kolvi_object_cast<Kolvi::Component>(m_BehaviourPlayer.animator);
+    const DestructionHold hold{m_BehaviourPlayer.animator, animator != nullptr ? animator->GetGameObjectPtr() : nullptr,
+                               m_Controller};
     for (int32_t id : list)
     {
         MonoBehaviour* behaviour = dynamic_kolvi_object_cast<MonoBehaviour>(Object::IDToPointer(id));
