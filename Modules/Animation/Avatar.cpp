@@ -213,14 +213,15 @@ ravelon::human::Human* BuildAvatarHuman(const HumanDescription& description,
     }
     CopyAvatarHumanTuning(description, *humanConstant);
 
-    // The rest pose in the space of the hips' parent, node 0 the identity.
+    // The rest pose in the avatar root's space, node 0 the identity: the space the human's pose
+    // is written back from, which takes the hips into their parent's space itself. In the
+    // parent's space a lifted armature would shrink the human and sink the body by its lift.
     skeleton::SkeletonPose* restGlobal = skeleton::CreateSkeletonPose(*humanSkeleton, allocator);
     if (restGlobal == nullptr)
         return fail();
-    const xform parentGlobal = globalB.m_X[hipsParent];
     for (uint32_t i = 0; i < count; ++i)
         if (avatarToHuman[i] > 0)
-            restGlobal->m_X[avatarToHuman[i]] = XformInvMul(parentGlobal, globalB.m_X[i]);
+            restGlobal->m_X[avatarToHuman[i]] = globalB.m_X[i];
     restGlobal->m_X[0] = xform();
     human::HumanAdjustMass(*humanConstant);
     human::HumanSetup(*humanConstant, *restGlobal);

@@ -225,6 +225,54 @@ namespace animator_tests
         animation::DestroyAvatarConstant(built, allocator);
     }
 
+    // The human rests in the avatar root's space: hips that hang two units up under an armature
+    // lifted by one make the same human (its scale, the centre of mass's height, and the hips'
+    // rest place) as hips two units up on the figure itself.
+    TEST_F(HumanBuilderFixture, TheHumanRestsInTheRootsSpaceWhateverHangsTheHips)
+    {
+        struct Rest
+        {
+            float scale;
+            ravelon::float3 hips;
+        };
+        auto build = [&]() -> Rest
+        {
+            ravelon::memory::HeapAllocator allocator(kMemAnimation);
+            animation::AvatarConstant* built = BuildAvatarFromHierarchy(avatar, Figure(), allocator);
+            EXPECT_NE(built, nullptr) << (RecorderErrors().empty() ? "" : RecorderErrors()[0]);
+            if (built == nullptr || !built->HasHuman())
+                return Rest{0.0f, ravelon::float3()};
+            const human::Human& h = *built->m_Human.Get();
+            const Rest rest{h.m_Scale, h.m_SkeletonPose.Get()->m_X[size_t(h.m_HumanBoneIndex[human::kHips])].t};
+            animation::DestroyAvatarConstant(built, allocator);
+            return rest;
+        };
+        auto bone = [&](const char* name) -> SkeletonBone&
+        {
+            for (SkeletonBone& b : avatar->GetHumanDescription().m_Skeleton)
+                if (b.m_Name == name)
+                    return b;
+            return avatar->GetHumanDescription().m_Skeleton[0];
+        };
+        bone("Pelvis").m_Position = Vector3f(0, 2, 0);
+        Named("Pelvis")->SetLocalPosition(Vector3f(0, 2, 0));
+        const Rest direct = build();
+
+        DropRig();
+        MakeRig();
+        avatar->GetHumanDescription().m_Skeleton.push_back(avatar_test::HumanoidBone("Armature", "Figure", 0, 1, 0));
+        bone("Pelvis").m_ParentName = "Armature";
+        Add("Armature", "Figure")->SetLocalPosition(Vector3f(0, 1, 0));
+        Named("Pelvis")->SetParent(Named("Armature"), Transform::kLocalPositionStays);
+        const Rest hung = build();
+
+        EXPECT_GT(direct.scale, 1.5f);
+        EXPECT_NEAR(hung.scale, direct.scale, 1e-5f);
+        EXPECT_NEAR(hung.hips.x, direct.hips.x, 1e-5f);
+        EXPECT_NEAR(hung.hips.y, direct.hips.y, 1e-5f);
+        EXPECT_NEAR(hung.hips.z, direct.hips.z, 1e-5f);
+    }
+
     // The rules a human hierarchy must meet, each refused with its message and nothing built; a
     // cleared parent check skips the last two; a parent named like the first bone accepts any.
     TEST_F(HumanBuilderFixture, AHumanHierarchyIsCheckedAgainstItsDescription)
