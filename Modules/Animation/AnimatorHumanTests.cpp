@@ -158,6 +158,61 @@ namespace animator_tests
         }
     }
 
+    // A rig whose hips hang under a lifted armature stands where it stands: with the body held
+    // at its rest height (RootT.y 1, in the human's scale) hips one unit up under an armature one
+    // unit up are where hips two units up on the figure itself are.
+    TEST_F(HumanoidAnimatorFixture, HipsUnderALiftedArmatureStandWhereTheyRest)
+    {
+        AnimationClip* stand = Produce<AnimationClip>("Stand");
+        stand->AppendFloatCurve(MakeLinearCurve({{0, 1}, {1, 1}}), "", TypeOf<Animator>(), "RootT.y", nullptr);
+        stand->GetSettings().m_LoopTime = true;
+        stand->BuildMuscleClip();
+        AnimatorController* standing = MakeController(stand, stand);
+        HumanDescription& description = avatar->GetHumanDescription();
+        auto pelvisBone = [&]() -> SkeletonBone&
+        {
+            for (SkeletonBone& bone : description.m_Skeleton)
+                if (bone.m_Name == "Pelvis")
+                    return bone;
+            return description.m_Skeleton[0];
+        };
+        auto hipsAfterThreeFrames = [&]() -> Vector3f
+        {
+            avatar->BuildConstant();
+            EXPECT_TRUE(avatar->IsHuman());
+            Animator* animator = AddAnimator(*figure, nullptr);
+            animator->SetAvatar(avatar);
+            animator->SetRuntimeAnimatorController(standing);
+            for (int k = 0; k < 3; ++k)
+                Frame(0.1f);
+            EXPECT_TRUE(animator->IsHuman());
+            const Vector3f hips = Bone("Pelvis")->GetPosition();
+            Object::DestroyAndFree(animator);
+            return hips;
+        };
+
+        pelvisBone().m_Position = Vector3f(0, 2, 0);
+        Bone("Pelvis")->SetLocalPosition(Vector3f(0, 2, 0));
+        const Vector3f direct = hipsAfterThreeFrames();
+
+        Transform* armature = Make("Armature", figure);
+        armature->SetLocalPosition(Vector3f(0, 1, 0));
+        Bone("Pelvis")->SetParent(armature, Transform::kLocalPositionStays);
+        Bone("Pelvis")->SetLocalPosition(Vector3f(0, 1, 0));
+        description.m_Skeleton.insert(description.m_Skeleton.begin() + 1,
+                                      avatar_test::HumanoidBone("Armature", "Figure", 0, 1, 0));
+        pelvisBone().m_ParentName = "Armature";
+        pelvisBone().m_Position = Vector3f(0, 1, 0);
+        const Vector3f hung = hipsAfterThreeFrames();
+
+        EXPECT_GT(direct.y, 1.9f);
+        EXPECT_NEAR(hung.x, direct.x, 1e-4f);
+        EXPECT_NEAR(hung.y, direct.y, 1e-4f);
+        EXPECT_NEAR(hung.z, direct.z, 1e-4f);
+        Bone("Pelvis")->SetParent(figure, Transform::kLocalPositionStays);
+        Destroy(armature);
+    }
+
     // The sources of a humanoid blend their poses by their outputs' weights: a partial weight
     // turns the bones part of the way, and two outputs that share the weight turn them as one
     // would. Neither leaves the bones where they were.
