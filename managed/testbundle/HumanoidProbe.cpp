@@ -21,6 +21,10 @@ XK_BEGIN_CLASS(TestBundle::HumanoidProbe, "Assembly-CSharp.dll", "", "HumanoidPr
     XK_FIELD(slider, xk::FA_Public)
     XK_FIELD(standerFoot, xk::FA_Public)
     XK_FIELD(standerKnee, xk::FA_Public)
+    XK_FIELD(level, xk::FA_Public)
+    XK_FIELD(levelHips, xk::FA_Public)
+    XK_FIELD(lifted, xk::FA_Public)
+    XK_FIELD(liftedHips, xk::FA_Public)
     XK_FIELD(ikFrame, xk::FA_Public)
     XK_FIELD(m_FirstElbow, xk::FA_Private)
     XK_FIELD(m_HaveFirst, xk::FA_Private)
@@ -126,5 +130,13 @@ namespace TestBundle
             log.Text(" knee=").Fixed(standerKnee->get_position().z, 5);
         }
         log.Post();
+        if (level && levelHips && lifted && liftedHips)
+        {
+            const float levelRest = levelHips->get_position().y - level->get_transform()->get_position().y;
+            const float liftedRest = liftedHips->get_position().y - lifted->get_transform()->get_position().y;
+            LogLine rest("[HumanRest] frame=");
+            rest.Int(AnimatorProbe::s_Frame).Text(" rest=").Fixed(levelRest, 5).Text(",").Fixed(liftedRest, 5);
+            rest.Text(" scale=").Fixed(level->get_humanScale(), 5).Text(",").Fixed(lifted->get_humanScale(), 5).Post();
+        }
     }
 } // namespace TestBundle

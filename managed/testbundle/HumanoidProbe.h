@@ -14,10 +14,15 @@
 //   add=<degrees between the adder's and the summed figure's right elbows> hat=<local y of `hat`>
 //   slide=<x of `slider`, whose generic clip slides it 0 -> 2 each second with the loop-pose correction>
 //   foot=<world x,y,z of `standerFoot`> knee=<world z of `standerKnee`>
+// and a second line
+//   [HumanRest] frame=<n> rest=<height of `levelHips` above `level`>,<height of `liftedHips`
+//               above `lifted`> scale=<level's human scale>,<lifted's human scale>
 // (the looper plays a clip with the loop-pose correction, the mirrored one a mirrored state; the
 // adder adds an additive layer's clip, less its reference clip's pose, to a held pose, and the
 // summed figure plays that sum as a plain clip; the stander's state holds its feet with IK while
-// its clip swings the left leg forward and creeps the foot's goal on).
+// its clip swings the left leg forward and creeps the foot's goal on; `level` and `lifted` play
+// the figure's clip, the second with its hips half a unit up under an armature half a unit up,
+// where the first has them a unit up on its own transform).
 
 #include "KolviEngine/Animator.h"
 #include "KolviEngine/MonoBehaviour.h"
@@ -43,6 +48,10 @@ namespace TestBundle
         Ref<KolviEngine::Transform> slider;
         Ref<KolviEngine::Transform> standerFoot;
         Ref<KolviEngine::Transform> standerKnee;
+        Ref<KolviEngine::Animator> level;
+        Ref<KolviEngine::Transform> levelHips;
+        Ref<KolviEngine::Animator> lifted;
+        Ref<KolviEngine::Transform> liftedHips;
         int32_t ikFrame = 40;
         void LateUpdate();
         void OnAnimatorIK(int32_t layerIndex);

@@ -263,12 +263,15 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
     # correction: the start-to-end difference spread over each cycle keeps it at 0. The
     # "Stander"'s state holds its feet with IK ("iKOnFeet") while its clip swings the left thigh
     # forward and creeps the foot's goal on slower than a still body lets a foot move: the left
-    # foot stays where it stood at frame 1 while the knee moves.
+    # foot stays where it stood at frame 1 while the knee moves. "Lifted" hangs its hips half a
+    # unit up under an armature half a unit up, "Level" has them a unit up on its own transform;
+    # both play the figure's clip: their hips stand as high above their roots, with one human scale.
     human=$(awk -v frames="$FRAMES" '
         function frac(v) { return v - int(v) }
         function d(a, b) { return a > b ? a - b : b - a }
         function fields() { delete f; for (i = 2; i <= NF; ++i) { split($i, kv, "="); f[kv[1]] = kv[2] } }
         /^\[Human\] frame=/ { fields(); k = f["frame"] + 0; elbow[k] = f["elbow"]; reach[k] = f["reach"]; ik[k] = f["ik"]; hu[k] = f["human"]; run[k] = f["run"]; hipz[k] = f["hipz"]; scale[k] = f["scale"]; loop[k] = f["loop"]; mirr[k] = f["mirr"]; mirl[k] = f["mirl"]; add[k] = f["add"]; hat[k] = f["hat"]; slide[k] = f["slide"]; foot[k] = f["foot"]; knee[k] = f["knee"] }
+        /^\[HumanRest\] frame=/ { fields(); k = f["frame"] + 0; rest[k] = f["rest"]; restscale[k] = f["scale"] }
         /^\[Anim\] frame=/ { fields(); dt[f["frame"] + 0] = f["dt"] }
         END {
             for (k = 1; k <= frames; ++k) {
@@ -296,6 +299,9 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
                     print "frame " k ": the right elbow of the adder is " add[k] " degrees from that of the summed figure"
                 if (!(scale[k] > 0.5) || run[k] == "" || d(run[k], scale[k] * T) > 1e-3 || d(hipz[k], hipz[1]) > 1e-4)
                     print "frame " k ": runner at " run[k] " hips " hipz[k] ", expected " scale[k] * T " " hipz[1]
+                split(rest[k], r, ","); split(restscale[k], rs, ",")
+                if (rest[k] == "" || !(r[1] > 0.9) || d(r[1], r[2]) > 1e-3 || d(rs[1], rs[2]) > 1e-4)
+                    print "frame " k ": hips above their roots " rest[k] " human scales " restscale[k] ", expected the lifted figure'"'"'s as the level one'"'"'s"
             }
             if (!(kneeMoved > 0.01)) print "the stander'"'"'s knee moved only " kneeMoved
         }' "$out") || human="the check did not run: $human"
