@@ -13,6 +13,7 @@
 #include "Runtime/File/StreamedResource.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace ak
@@ -107,6 +108,9 @@ class AudioClip : public SampleClip
     bool UnloadClipData();
     void LoadSound();
     SoundChannel CreateClipChannel(bool paused, uint64_t startTime = 0);
+    // Every play of the clip by a source (Play and PlayOneShot) counts one; any thread may read.
+    void CountPlayingInstance() { m_PlayingInstances.fetch_add(1, std::memory_order_relaxed); }
+    uint32_t GetPlayingInstanceCount() const { return m_PlayingInstances.load(std::memory_order_relaxed); }
     SoundHandle CreateClipSound();
     void ReleaseClipSound();
     bool ReloadClipSound();
@@ -142,6 +146,7 @@ class AudioClip : public SampleClip
     SoundHandle::Instance* m_PendingInstance = nullptr;
     // The stored bytes made no sound; set until the sound is made again from scratch.
     bool m_LoadFailed = false;
+    std::atomic<uint32_t> m_PlayingInstances{0};
 };
 
 // The frame count Create allows at most: one hour at the clip's frequency.

@@ -873,6 +873,50 @@ namespace audio_module_tests
     // A provider's channel: none for an unknown id (and nothing registered), the volume
     // clamped, stop-all silences every channel but keeps it registered, and destroying a
     // stopped one releases nothing twice.
+    // Every play of a clip by a source counts one playing instance on the clip: a Play, a
+    // Play that restarts and each one-shot.
+    TEST_F(AudioModuleTest, EachPlayOfAClipCountsAPlayingInstance)
+    {
+        AudioClip* clip = MakeConstantClip(kRate);
+        AudioSource* source = AddSource("counted", clip);
+        EXPECT_EQ(clip->GetPlayingInstanceCount(), 0u);
+        source->Play();
+        EXPECT_EQ(clip->GetPlayingInstanceCount(), 1u);
+        Advance(0.05);
+        source->Play();
+        EXPECT_EQ(clip->GetPlayingInstanceCount(), 2u) << "a restart plays it again";
+        source->PlayOneShot(clip, 0.5f);
+        EXPECT_EQ(clip->GetPlayingInstanceCount(), 3u);
+        source->Pause();
+        source->Play();
+        EXPECT_EQ(clip->GetPlayingInstanceCount(), 3u) << "resuming a pause is the same play";
+    }
+
+    // A source that comes back (enabled again) gives the channels other modules attached to it
+    // its parameters at once, not a frame later: the volume set while it was away, and no
+    // longer the mute its removal put on them.
+    TEST_F(AudioModuleTest, AReturningSourceGivesItsAttachedChannelsItsParameters)
+    {
+        const uint32_t id = AudioSampleProvider::Create(1, uint32_t(kRate), uint32_t(kRate));
+        ASSERT_NE(id, 0u);
+        AudioSampleProviderChannel* channel = AudioSampleProviderChannel::Create(id);
+        ASSERT_NE(channel, nullptr);
+        AudioSource* source = AddSource("screen", nullptr);
+        source->AttachExternalChannel(channel->GetSoundChannel());
+        EXPECT_EQ(channel->GetSoundChannel()->m_SourceVolume, 1.0f);
+        source->SetEnabled(false);
+        source->SetVolume(0.25f);
+        source->SetEnabled(true);
+        EXPECT_EQ(channel->GetSoundChannel()->m_SourceVolume, 0.25f);
+        bool muted = true;
+        ASSERT_NE(channel->GetSoundChannel()->GetFMODChannel(), nullptr);
+        ASSERT_EQ(channel->GetSoundChannel()->GetFMODChannel()->getMute(&muted), ak::kOK);
+        EXPECT_FALSE(muted);
+        source->DetachExternalChannel(channel->GetSoundChannel());
+        AudioSampleProviderChannel::Destroy(channel);
+        EXPECT_TRUE(AudioSampleProvider::Destroy(id));
+    }
+
     TEST_F(AudioModuleTest, SampleProviderChannelsPlayWhatTheProviderQueues)
     {
         const size_t registered = AudioSampleProviderChannel::RegisteredCount();

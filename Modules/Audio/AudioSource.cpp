@@ -907,6 +907,7 @@ void AudioSource::Play(double startValue)
     if (clip != nullptr)
     {
         m_Channel = clip->CreateClipChannel(true);
+        clip->CountPlayingInstance();
     }
     else
     {
@@ -937,7 +938,7 @@ void AudioSource::Play(double startValue)
                 ErrorStringObject(text, GetInstanceID());
                 return;
             }
-            AUDIO_CALL(fmodChannel->setMode(0x52));
+            AUDIO_CALL(fmodChannel->setMode(ak::kModeLoopNormal | ak::kMode3D | ak::kModeSoftware));
             AUDIO_CALL(fmodChannel->setFrequency(float(GetAudioManager().GetOutputSampleRate())));
             m_Channel = SoundChannel::Create(SoundHandle(), true);
             m_Channel->SetFMODChannel(fmodChannel);
@@ -1002,6 +1003,7 @@ void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale)
     SoundChannelInstance* channel = shot.Get();
     if (channel == nullptr)
         return;
+    clip->CountPlayingInstance();
     channel->m_Flags |= SoundChannelInstance::kOneShot;
     channel->m_OneShotScale = volumeScale;
     channel->SetLoop(false);
@@ -1246,13 +1248,14 @@ void AudioSource::AddToAudioManager()
     m_ExternalChannels = externals;
     if (!m_ExternalChannels.empty())
         SetupGroups();
+    ApplyFilters();
+    ApplyParameters();
     for (SoundChannel& external : m_ExternalChannels)
     {
         external->setChannelGroup(m_dryGroup);
-        external->setMute(m_Mute);
+        ApplyToChannel(*external.Get());
     }
-    ApplyFilters();
-    ApplyParameters();
+    FillDataBlocks();
 }
 
 void AudioSource::RemoveFromAudioManager()
@@ -1270,7 +1273,7 @@ void AudioSource::AwakeFromLoad(AwakeFromLoadMode mode)
     Super::AwakeFromLoad(mode);
     if (IsActiveAndEnabled() && SourcesManager() != nullptr)
     {
-        if ((mode & (0x1 | 0x4 | 0x8)) != 0)
+        if ((mode & (kDidLoadFromDisk | kInstantiateOrCreateFromCodeAwakeFromLoad | kActivateAwakeFromLoad)) != 0)
         {
             if (Transform* t =
                     GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->QueryComponent<Transform>() : nullptr)
