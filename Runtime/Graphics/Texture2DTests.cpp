@@ -31,6 +31,12 @@ namespace
         {kTexFormatRGBAHalf, {-16, -16, -16, -16}},
     };
 
+    // RGBA4444 is written in bulk but read back only pixel by pixel.
+    bool ReadsInBulk(TextureFormat format)
+    {
+        return format != kTexFormatRGBA4444;
+    }
+
     // A value each channel stores exactly.
     float Representable(int bits, int i)
     {
@@ -94,7 +100,19 @@ TEST_F(TextureTest, SetPixelsApplyGetPixelsRoundTripsInEveryPixelFormat)
         texture->Apply(false, false);
         EXPECT_EQ(1, CountRecorded("UploadTexture2D")) << f.format;
         std::vector<ColorRGBAf> read(15);
-        ASSERT_TRUE(texture->GetPixels(0, 0, 5, 3, 0, read.data(), 0)) << f.format;
+        if (ReadsInBulk(f.format))
+        {
+            ASSERT_TRUE(texture->GetPixels(0, 0, 5, 3, 0, read.data(), 0)) << f.format;
+        }
+        else
+        {
+            log.Clear();
+            EXPECT_FALSE(texture->GetPixels(0, 0, 5, 3, 0, read.data(), 0)) << f.format;
+            EXPECT_EQ(1, log.Count("Unsupported TextureFormat(13) for GetPixel operations."));
+            log.Clear();
+            for (int i = 0; i < 15; ++i)
+                read[size_t(i)] = texture->GetPixel(0, i % 5, i / 5);
+        }
         for (int i = 0; i < 15; ++i)
             for (int k = 0; k < 4; ++k)
             {

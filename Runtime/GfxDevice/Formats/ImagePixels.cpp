@@ -744,6 +744,58 @@ namespace
         return !outside;
     }
 
+    // The rectangle routines convert only these uncompressed formats; the single-pixel routines
+    // read and write more (13 and 62 are read pixel by pixel but not in bulk, and written in
+    // bulk; 14 is read in bulk but never written so).
+    bool IsBulkReadFormat(TextureFormat format)
+    {
+        switch (format)
+        {
+        case kTexFormatAlpha8:
+        case kTexFormatRGB24:
+        case kTexFormatRGBA32:
+        case kTexFormatARGB32:
+        case kTexFormatRGB565:
+        case kTexFormatR16:
+        case kTexFormatBGRA32:
+        case kTexFormatRHalf:
+        case kTexFormatRGBAHalf:
+        case kTexFormatRFloat:
+        case kTexFormatRGBAFloat:
+        case kTexFormatRGB9e5Float:
+        case kTexFormatR8:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    bool IsBulkWriteFormat(TextureFormat format)
+    {
+        switch (format)
+        {
+        case kTexFormatAlpha8:
+        case kTexFormatRGB24:
+        case kTexFormatRGBA32:
+        case kTexFormatARGB32:
+        case kTexFormatRGB565:
+        case kTexFormatR16:
+        case kTexFormatRGBA4444:
+        case kTexFormatRHalf:
+        case kTexFormatRGHalf:
+        case kTexFormatRGBAHalf:
+        case kTexFormatRFloat:
+        case kTexFormatRGFloat:
+        case kTexFormatRGBAFloat:
+        case kTexFormatRGB9e5Float:
+        case kTexFormatRG16:
+        case kTexFormatR8:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     template <class Color, class Reader>
     bool ReadRectangle(const PixelImage& image, int x, int y, int width, int height, Color* out, Reader read)
     {
@@ -757,7 +809,7 @@ namespace
             LogUnsupported("GetPixel", image.format);
             return false;
         }
-        if (image.data == nullptr || !CanReadPixelFormat(image.format))
+        if (image.data == nullptr || !IsBulkReadFormat(image.format))
         {
             if (IsAnyCompressedTextureFormat(image.format))
                 ErrorString("Cannot access pixel data of compressed texture formats which cannot be partially "
@@ -824,7 +876,7 @@ bool SetImagePixels(uint8_t* data, int imageWidth, int imageHeight, TextureForma
         ErrorString("Texture rectangle is out of bounds");
         return false;
     }
-    if (data == nullptr || !CanWritePixelFormat(format))
+    if (data == nullptr || !IsBulkWriteFormat(format))
     {
         LogUnsupported("SetPixel", format);
         return false;

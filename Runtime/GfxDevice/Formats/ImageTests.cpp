@@ -2,12 +2,14 @@
 #include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/GfxDevice/Formats/ImageMipMap.h"
 #include "Runtime/GfxDevice/Formats/ImagePixels.h"
+#include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -144,15 +146,60 @@ TEST(ImagePixels, RectanglesAreCheckedBeforeAnyWrite)
     EXPECT_FALSE(SetImagePixels(data.data(), 4, 4, kTexFormatRGBA32, 0, 0, 2, 2, 3, colors));
     EXPECT_FALSE(SetImagePixels(data.data(), 4, 4, kTexFormatRGBA32, 3, 0, 2, 2, 4, colors));
     EXPECT_FALSE(SetImagePixels(data.data(), 4, 4, kTexFormatDXT1, 0, 0, 2, 2, 4, colors));
-    // Both bulk directions accept every format the single-pixel rules read and write.
+    // A bulk write lands where the single-pixel reads find it.
     std::vector<uint8_t> packed(4 * 4 * 2, 0);
     const ColorRGBAf in[4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 0}};
     ASSERT_TRUE(SetImagePixels(packed.data(), 4, 4, kTexFormatRGBA4444, 1, 1, 2, 2, 4, in));
     PixelImage view{packed.data(), 4, 4, kTexFormatRGBA4444};
-    ColorRGBA32 read[4];
-    ASSERT_TRUE(GetImagePixels32(view, 1, 1, 2, 2, read));
-    EXPECT_EQ(ColorRGBA32(255, 0, 0, 255), read[0]);
-    EXPECT_EQ(ColorRGBA32(255, 255, 255, 0), read[3]);
+    EXPECT_EQ(ColorRGBAf(1, 0, 0, 1), GetImagePixel(view, false, false, 1, 1));
+    EXPECT_EQ(ColorRGBAf(1, 1, 1, 0), GetImagePixel(view, false, false, 2, 2));
+}
+
+// The rectangle routines take a narrower set of formats than the single-pixel ones, and
+// refuse the others with the single-pixel message, writing nothing.
+TEST(ImagePixels, BulkReadsAndWritesTakeTheirOwnSetsOfFormats)
+{
+    struct Case
+    {
+        TextureFormat format;
+        bool read, write;
+    };
+    const Case cases[] = {
+        {kTexFormatAlpha8, true, true},      {kTexFormatBGRA4444, false, false}, {kTexFormatRGB24, true, true},
+        {kTexFormatRGBA32, true, true},      {kTexFormatARGB32, true, true},     {kTexFormatARGBFloat, false, false},
+        {kTexFormatRGB565, true, true},      {kTexFormatBGR24, false, false},    {kTexFormatR16, true, true},
+        {kTexFormatRGBA4444, false, true},   {kTexFormatBGRA32, true, false},    {kTexFormatRHalf, true, true},
+        {kTexFormatRGHalf, false, true},     {kTexFormatRGBAHalf, true, true},   {kTexFormatRFloat, true, true},
+        {kTexFormatRGFloat, false, true},    {kTexFormatRGBAFloat, true, true},  {kTexFormatYUY2, false, false},
+        {kTexFormatRGB9e5Float, true, true}, {kTexFormatRGBFloat, false, false}, {kTexFormatRG16, false, true},
+        {kTexFormatR8, true, true},          {kTexFormatABGR32, false, false},   {kTexFormatL8, false, false},
+        {kTexFormatARGB1555, false, false},
+    };
+    GfxLogCapture log;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.format));
+        std::vector<uint8_t> data(2 * 2 * 16, 0x5A);
+        const std::vector<uint8_t> before = data;
+        PixelImage image{data.data(), 2, 2, c.format};
+        const std::string getMessage =
+            "Unsupported TextureFormat(" + std::to_string(int(c.format)) + ") for GetPixel operations.";
+        const std::string setMessage =
+            "Unsupported TextureFormat(" + std::to_string(int(c.format)) + ") for SetPixel operations.";
+        log.Clear();
+        ColorRGBAf floats[4] = {};
+        ColorRGBA32 bytes[4] = {};
+        EXPECT_EQ(GetImagePixels(image, 0, 0, 2, 2, floats), c.read);
+        EXPECT_EQ(GetImagePixels32(image, 0, 0, 2, 2, bytes), c.read);
+        EXPECT_EQ(log.Count(getMessage), c.read ? 0 : 2);
+        const ColorRGBAf colors[4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 0}};
+        EXPECT_EQ(SetImagePixels(data.data(), 2, 2, c.format, 0, 0, 2, 2, 4, colors), c.write);
+        EXPECT_EQ(log.Count(setMessage), c.write ? 0 : 1);
+        if (!c.write)
+        {
+            EXPECT_EQ(data, before);
+        }
+    }
 }
 
 TEST(Image, ViewsClipFlipAndReformat)
