@@ -7,6 +7,7 @@
 #include "StudioContext.h"
 #include "StudioLog.h"
 #include "StudioScreen.h"
+#include "UIManager.h"
 #include "app/project/TimeSlice.h"
 #include "ui/Button.h"
 #include "ui/Graphic.h"
@@ -214,6 +215,12 @@ namespace studio
         buildTo = std::max(frameCount, 1);
         buildCurrent = current;
         ContinueBuild(true);
+        // A new strip is a project shown from its first frame, not played: the playback bar
+        // goes with the old one.
+        StudioScreen* screen = s_StripLink.screen().get();
+        Ref<UIManager> ui = s_StripLink.ui();
+        if (ui && ui->playbackPanel && (!screen || !screen->IsPlaying()))
+            ui->playbackPanel->SetActive(false);
     }
 
     int32_t FrameStrip::ItemsMade() const

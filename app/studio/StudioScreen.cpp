@@ -1038,8 +1038,15 @@ namespace studio
 
     void StudioScreen::NewProject()
     {
+        StartNewProject(s_Session->editor.isPlaying());
+    }
+
+    void StudioScreen::StartNewProject(bool wasPlaying)
+    {
         s_Session->queued.clear();
-        AfterCommand("new project", int(s_Session->editor.NewProject()), false);
+        // A new project asked for while the animation plays stops it: the studio leaves its
+        // playback look as a stop does.
+        AfterCommand("new project", int(s_Session->editor.NewProject()), wasPlaying);
     }
 
     void StudioScreen::SampleAtPointer()
@@ -1061,13 +1068,14 @@ namespace studio
 
     void StudioScreen::StopAndNewProject()
     {
-        if (s_Session->editor.isPlaying())
+        const bool wasPlaying = s_Session->editor.isPlaying();
+        if (wasPlaying)
             s_Session->editor.Stop();
         StopAllCoroutines();
         if (eyedropper)
             eyedropper->StopAllCoroutines();
         s_Session->playLoopRunning = false;
-        NewProject();
+        StartNewProject(wasPlaying);
     }
 
     // The frame shown follows the number: a label that named frame 1 over another frame's

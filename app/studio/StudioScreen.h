@@ -247,6 +247,8 @@ namespace studio
         void RunOrQueue(const char* what, std::function<studio::EditStatus()> command, Cover past = Cover::Count);
         // What a command answered, logged, and the screen brought in line with it.
         void AfterCommand(const char* what, int status, bool wasPlaying);
+        // The new project of both resets, told whether the animation played just before.
+        void StartNewProject(bool wasPlaying);
 
         xk::Iterator PlayLoop();
 

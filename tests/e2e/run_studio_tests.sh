@@ -506,6 +506,33 @@ check_manager() {
     expect_line "errors=0"
 }
 
+# Clear all asked for by its keys while the animation plays: the new project stops the playback,
+# and the studio loses its playback look with it (the playback bar above the canvas goes and the
+# frame panel's button at the top right is back).
+cat >"$WORK/playclear.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+key return
+wait log "[Studio] frame added 2"
+wait log "[Studio] strip settled"
+key space
+wait log "[Studio] playing frame 1"
+key ctrl+shift+c
+wait log "[Studio] confirm clear all"
+tap-object ConfirmPending
+wait log "[Studio] new project: done frame=1/1"
+wait log "[Studio] confirm panels closed"
+screenshot $WORK/playclear-after.png
+wait 1
+quit
+SCRIPT
+check_playclear() {
+    probe playclear-after "$WORK/playclear-after.png" "480 69=89 89 97" "845 35=204 255 204" "400 212=$WHITE"
+    expect_order "[Studio] playing frame 1" "[Studio] confirm clear all" "[Studio] new project: done frame=1/1" \
+        "[Studio] confirm panels closed"
+    expect_line "errors=0"
+}
+
 # The panels' animators: the canvas panel opens through its two-animator toggle (the shade behind it
 # grows with it), closes through its closing animation and only then goes inactive; a cancelled
 # confirmation and the video panel play their closing animations before they hide. The aux panel
@@ -1190,7 +1217,7 @@ check_queue() {
 studio_args="--bundle $APP --screen 960x540@1"
 new_project='tap-object StopAndNewProject
 wait log "[Studio] new project: done frame=1/1"'
-run_shared shared-1 0 "$studio_args --home $WORK/home-shared-1" "$new_project" helpers undo manager strip play draw
+run_shared shared-1 0 "$studio_args --home $WORK/home-shared-1" "$new_project" helpers undo manager playclear strip play draw
 run_shared shared-2 0 "$studio_args --home $WORK/home-shared-2" "$new_project" \
     panels queue jump keys-after-tap picker brush fast animated
 run_shared shared-3 0 "$studio_args --home $WORK/home-shared-3" "$new_project" tools leave layer
