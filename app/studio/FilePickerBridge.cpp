@@ -70,7 +70,10 @@ namespace studio
                              [path](bool success)
                              {
                                  if (success)
+                                 {
                                      Log("[Picker] exported " + path);
+                                     UIManager::Say("Video exported");
+                                 }
                                  else
                                  {
                                      KolviEngine::Debug::LogWarning(xk::NewStringUtf8(
@@ -102,6 +105,8 @@ namespace studio
         if (!path)
         {
             Log("[Picker] pick cancelled");
+            // The picker closed with nothing chosen: the studio says it stays as it was.
+            UIManager::Say("No project opened");
             return;
         }
         Log("[Picker] picked " + *path);

@@ -278,6 +278,15 @@ namespace studio
             channels = clip->get_channels();
             const int64_t clipFrames = clip->get_samples();
             const int64_t cut = studio::CutFrames(frames, clipFrames, rate);
+            // The cut's two sides, for telling a short export from a short sound afterwards: the
+            // animation's length against the clip's, then the samples held against those kept.
+            char line[160];
+            std::snprintf(line, sizeof line, "[Export] animation %.3f s against a sound of %.3f s",
+                          double(frames) * studio::kFrameMilliseconds / 1000.0, double(clip->get_length()));
+            Log(line);
+            std::snprintf(line, sizeof line, "[Export] sound of %lld samples cut to %lld",
+                          (long long)(clipFrames * channels), (long long)(cut * channels));
+            Log(line);
             if (cut <= 0 || channels <= 0)
                 return {};
             Ref<xk::Array<float>> data = xk::Array<float>::New(int32_t(cut * channels));

@@ -251,6 +251,46 @@ if run sync 0 --bundle "$APP" --home "$WORK/sync-home" --screen 480x270@1 --audi
     fi
 fi
 
+# A sound longer than the animation is cut to it: a 2-frame project (0.168 s) with the
+# quarter-second beep keeps ceil(0.168 x 48000) = 8064 of its 12000 samples, and the export says
+# both sides of the cut. A pick closed with nothing chosen says the studio stays as it was; a
+# finished export says so over the canvas.
+CUT="$WORK/Cut.kolvi"
+cp "$(cd "$(dirname "$0")/../.." && pwd)/content/AudioBundle/beep.wav" "$WORK/beep.wav"
+case=make-cut
+out="$WORK/make-cut.log"
+"$MAKE_PROJECT" "$CUT" 2 >"$out" 2>&1 || fail "the project was not written"
+cat >"$WORK/sound-cut.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+answer
+tap-object PickProjectFile
+wait log "[Studio] toast: No project opened"
+screenshot $WORK/cut-nothing-picked.png
+wait 1
+answer $CUT
+tap-object PickProjectFile
+wait log "[Project] opened $CUT frames=2"
+answer $WORK/beep.wav
+tap-object PickSound
+wait log "[Sound] imported beep.wav"
+tap-object ExportSmall
+wait log "[Studio] toast: Video exported"
+screenshot $WORK/cut-exported.png
+wait 1
+quit
+SCRIPT
+if run sound-cut 0 --bundle "$APP" --home "$WORK/cut-home" --screen 480x270@1 --script "$WORK/sound-cut.ks"; then
+    expect_order "[Sound] imported beep.wav" "[Export] animation 0.168 s against a sound of 0.250 s" \
+        "[Export] sound of 12000 samples cut to 8064" "[Picker] exported" "[Studio] toast: Video exported"
+    expect_order "[Picker] pick cancelled" "[Studio] toast: No project opened" "[Project] opened $CUT frames=2"
+    # Each toast shows over the canvas (dark letters at the canvas's top, 240 x 45 at this size).
+    for shot in cut-nothing-picked cut-exported; do
+        [ "$(ink "$WORK/$shot.png" 180 48 300 62 "255 255 255")" -ge 10 ] || fail "$shot: no words over the canvas"
+    done
+    expect_line "errors=0"
+fi
+
 # Without the video libraries (a stub folder first on the loader's path holds files of their
 # names that do not load): a bundle without video runs as before, since nothing opens them
 # at start, and the studio's export fails at its start with one message naming the missing
