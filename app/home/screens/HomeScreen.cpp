@@ -113,6 +113,15 @@ namespace studio
             return go->GetComponent<SampleTile>() || go->GetComponent<ProjectTile>() ||
                    go->GetComponent<KolviEngine::UI::Button>();
         }
+
+        // The closing parameter of a panel's animator (a panel without one only waits).
+        void SetPanelClosing(const Ref<GameObject>& panel, bool closing)
+        {
+            if (!panel)
+                return;
+            if (Ref<KolviEngine::Animator> animator = panel->GetComponent<KolviEngine::Animator>())
+                animator->SetBool(Str(HomeScreen::kClosingParameter), closing);
+        }
     } // namespace
 
     void HomeScreen::ctor()
@@ -398,6 +407,8 @@ namespace studio
         if (!notice)
             return;
         notice->SetActive(true);
+        // A notice shown again while it closes stands shown for its full time.
+        SetPanelClosing(notice, false);
         StopCoroutine(Str("NoticeSequence"));
         StartCoroutine(Str("NoticeSequence"));
     }
@@ -405,6 +416,7 @@ namespace studio
     xk::Iterator HomeScreen::NoticeSequence()
     {
         co_yield xk::New<KolviEngine::WaitForSeconds>(0.5f);
+        SetPanelClosing(notice, true);
         co_yield xk::New<KolviEngine::WaitForSeconds>(0.25f);
         if (notice)
             notice->SetActive(false);
@@ -412,6 +424,8 @@ namespace studio
 
     void HomeScreen::CloseClosingPanel()
     {
+        // The panel plays its closing animation for the wait before it goes.
+        SetPanelClosing(closingPanel, true);
         StartCoroutine(CloseAnimatedPanel());
     }
 
@@ -498,7 +512,6 @@ namespace studio
             reviewPrompt->SetActive(false);
             return;
         }
-        animator->SetBool(Str(kClosingParameter), true);
         closingPanel = reviewPrompt;
         CloseClosingPanel();
     }
