@@ -12,6 +12,8 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Transform/Transform.h"
 
+#include <cmath>
+
 namespace
 {
     void WarnStreamHandle(const char* format, const std::string& path, const std::string& property = std::string())
@@ -195,9 +197,10 @@ void AnimationStreamHandles::ReadPropertyValues()
     {
         if (reference.bound.targetType <= kBindTransformEuler)
             continue;
-        reference.lastValue = reference.binding.isIntCurve != 0
-                                  ? float(int32_t(GenericAnimationBindingCache::GetFloatValue(reference.bound) + 0.5f))
-                                  : GenericAnimationBindingCache::GetFloatValue(reference.bound);
+        // An integer curve's field reads as its integer: rounded half up, not cut toward zero
+        // (which moved a negative value up by one), and kept a float (no conversion out of range).
+        const float value = GenericAnimationBindingCache::GetFloatValue(reference.bound);
+        reference.lastValue = reference.binding.isIntCurve != 0 ? std::floor(value + 0.5f) : value;
     }
 }
 

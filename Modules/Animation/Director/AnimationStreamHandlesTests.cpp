@@ -4,6 +4,8 @@
 
 #include "Modules/Animation/AnimatorTestFixture.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
+#include "Modules/Animation/ravelon/Evaluation.h"
+#include "Modules/Animation/Director/AnimationScriptPlayable.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <gtest/gtest.h>
@@ -230,6 +232,73 @@ namespace animator_tests
         EXPECT_EQ(handles.GetPropertyReferences()[0].target, nullptr);
         EXPECT_EQ(handles.GetTransformReferences()[1].transform, panel);
         EXPECT_EQ(handles.GetPropertyReferences()[1].target, panel);
+        handles.Release();
+    }
+
+    // A property read straight off the scene takes an integer curve's field as its integer,
+    // negative ones too (rounding cut toward zero read -1 as 0 and -3 as -2).
+    TEST_F(StreamHandleFixture, AnIntegerCurvesFieldReadsAsItsInteger)
+    {
+        GenericBinding mode;
+        GenericAnimationBindingCache::Get()->CreateGenericBinding("", TypeOf<PositionConstraint>(), 0,
+                                                                  "m_EvaluationMode", false, mode);
+        mode.isIntCurve = 1;
+        AnimationStreamHandles handles;
+        handles.AddPropertyReference(*side, mode);
+        handles.Bind();
+        ASSERT_EQ(handles.GetPropertyReferences()[0].bound.targetType, uint32_t(kBindInt));
+        const int32_t was = group->GetEvaluationMode();
+        for (int32_t value : {-3, -1, 0, 2})
+        {
+            group->SetEvaluationMode(value);
+            handles.ReadPropertyValues();
+            EXPECT_EQ(handles.GetPropertyReferences()[0].lastValue, float(value));
+        }
+        group->SetEvaluationMode(was);
+        handles.Release();
+    }
+
+    // An enum property's handle addresses the stream's integers, where its value is laid out
+    // (the float at the same index belongs to another property): it reads and writes -3 there
+    // and leaves the floats alone, as an int and as a float.
+    TEST_F(StreamHandleFixture, AnEnumHandleReadsAndWritesTheStreamsIntegers)
+    {
+        GenericBinding mode;
+        mode.path = 0;
+        mode.attribute = Hash("mode");
+        mode.isIntCurve = 1;
+        AnimationStreamHandles handles;
+        PropertyStreamHandle handle;
+        handle.m_Binder = &handles;
+        handle.m_Handle = handles.AddPropertyHandle("", "mode", mode, kBindEnum);
+        AnimatorEvaluationConstant constant;
+        constant.intBindings = &mode;
+        constant.intCount = 1;
+        handles.Resolve(constant);
+        ASSERT_EQ(handles.GetHandles()[size_t(handle.m_Handle)].valueIndex, 0);
+
+        float floats[1] = {7.0f};
+        int32_t ints[1] = {-3};
+        ravelon::ValueArray values;
+        values.m_FloatCount = 1;
+        values.m_FloatValues.Set(floats);
+        values.m_IntCount = 1;
+        values.m_IntValues.Set(ints);
+        ravelon::animation::EvaluationOutput output;
+        output.m_Values = &values;
+        AnimationEvaluationContext context;
+        AnimationStream stream;
+        stream.constant = &context;
+        stream.output = &output;
+        stream.animationHandleBinder = &handles;
+
+        EXPECT_EQ(handle.GetInt(stream), -3);
+        EXPECT_EQ(handle.GetFloat(stream), -3.0f);
+        EXPECT_TRUE(handle.SetInt(stream, 5));
+        EXPECT_EQ(ints[0], 5);
+        EXPECT_TRUE(handle.SetFloat(stream, -2.0f));
+        EXPECT_EQ(ints[0], -2);
+        EXPECT_EQ(floats[0], 7.0f) << "another property's float";
         handles.Release();
     }
 } // namespace animator_tests
