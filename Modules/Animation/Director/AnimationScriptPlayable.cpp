@@ -5,6 +5,7 @@
 #include "Modules/Animation/ravelon/ValueArray.h"
 
 #include <cmath>
+#include <cstdint>
 
 using ravelon::float3;
 using ravelon::float4;
@@ -51,6 +52,20 @@ namespace
                 return const_cast<T*>((defaults->*values).Get() + at);
         }
         return (array->*values).Get() + at;
+    }
+
+    // Half up, as the curves write integers; a value past the integers' range (or not a
+    // number) is held at the range's end (0 for NaN) rather than converted out of range.
+    int32_t RoundToInteger(float value)
+    {
+        const double rounded = std::floor(double(value) + 0.5);
+        if (!(rounded == rounded))
+            return 0;
+        if (rounded <= double(INT32_MIN))
+            return INT32_MIN;
+        if (rounded >= double(INT32_MAX))
+            return INT32_MAX;
+        return int32_t(rounded);
     }
 
     ravelon::float3 ToFloat3(const Vector3f& v)
@@ -133,8 +148,27 @@ bool PropertyStreamHandle::IsResolved(const AnimationStream& stream) const
     return ResolvedHandle(stream, m_Binder, m_Handle) != nullptr;
 }
 
+// An enum field's value lives among the stream's integers (its handle's index counts those);
+// every other property's among its floats.
+bool PropertyStreamHandle::IsIntegerValue(const AnimationStream& stream) const
+{
+    const StreamHandle* handle = ResolvedHandle(stream, m_Binder, m_Handle);
+    return handle != nullptr && handle->boundKind == int32_t(kBindEnum);
+}
+
+int32_t* PropertyStreamHandle::IntegerSlot(const AnimationStream& stream, bool write) const
+{
+    return StreamSlot(stream, m_Binder, m_Handle, &ravelon::ValueArray::m_IntValues, &ravelon::ValueArray::m_IntCount,
+                      &ravelon::ValueArrayMask::m_IntValues, write);
+}
+
 float PropertyStreamHandle::GetFloat(const AnimationStream& stream) const
 {
+    if (IsIntegerValue(stream))
+    {
+        const int32_t* v = IntegerSlot(stream, false);
+        return v != nullptr ? float(*v) : 0.0f;
+    }
     const float* v = StreamSlot(stream, m_Binder, m_Handle, &ravelon::ValueArray::m_FloatValues,
                                 &ravelon::ValueArray::m_FloatCount, &ravelon::ValueArrayMask::m_FloatValues, false);
     return v != nullptr ? *v : 0.0f;
@@ -142,6 +176,8 @@ float PropertyStreamHandle::GetFloat(const AnimationStream& stream) const
 
 bool PropertyStreamHandle::SetFloat(AnimationStream& stream, float value) const
 {
+    if (IsIntegerValue(stream))
+        return SetInt(stream, RoundToInteger(value));
     float* v = StreamSlot(stream, m_Binder, m_Handle, &ravelon::ValueArray::m_FloatValues,
                           &ravelon::ValueArray::m_FloatCount, &ravelon::ValueArrayMask::m_FloatValues, true);
     if (v != nullptr)
@@ -163,11 +199,23 @@ bool PropertyStreamHandle::SetBool(AnimationStream& stream, bool value) const
 
 int32_t PropertyStreamHandle::GetInt(const AnimationStream& stream) const
 {
-    return int32_t(std::floor(GetFloat(stream) + 0.5f));
+    if (IsIntegerValue(stream))
+    {
+        const int32_t* v = IntegerSlot(stream, false);
+        return v != nullptr ? *v : 0;
+    }
+    return RoundToInteger(GetFloat(stream));
 }
 
 bool PropertyStreamHandle::SetInt(AnimationStream& stream, int32_t value) const
 {
+    if (IsIntegerValue(stream))
+    {
+        int32_t* v = IntegerSlot(stream, true);
+        if (v != nullptr)
+            *v = value;
+        return v != nullptr;
+    }
     return SetFloat(stream, float(value));
 }
 

@@ -65,6 +65,10 @@ struct PropertyStreamHandle
     bool SetBool(AnimationStream& stream, bool value) const;
     int32_t GetInt(const AnimationStream& stream) const;
     bool SetInt(AnimationStream& stream, int32_t value) const;
+
+  private:
+    bool IsIntegerValue(const AnimationStream& stream) const;
+    int32_t* IntegerSlot(const AnimationStream& stream, bool write) const;
 };
 
 // What a script playable runs: ProcessAnimation once per pose pass, after its inputs.
