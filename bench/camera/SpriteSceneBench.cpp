@@ -9,8 +9,9 @@
 //     frame (player loop, camera clear, present).
 //   BM_RawGLFrame/N: a 1334x750 framebuffer cleared and N quads drawn with one draw call
 //     each (per-quad matrix uniform, the same shader text, texture and vertex layout, set up
-//     once), flushed per frame like a present; 120 frames then glFinish, timed as a whole
-//     and divided by the frames: the reference.
+//     once), flushed per frame and finished every third frame like the player's present on
+//     the software rasteriser (at most two frames in flight); 120 frames then glFinish, timed
+//     as a whole and divided by the frames: the reference.
 // The frame cost of the quads is BM_PlayerFrame/1000 - BM_PlayerFrame/0, compared with
 // BM_RawGLFrame/1000.
 //   BM_PlayerFrameByThreadingMode/0 and /2: the 1,000-quad bundle with the device called
@@ -507,6 +508,9 @@ namespace
         setup.width = kFrameWidth;
         setup.height = kFrameHeight;
         Orthographic(setup.viewProjection);
+        // The player waits for its frames every third present: a reference that never waits
+        // until the end of its run leaves out a cost every frame of the player's has.
+        setup.maxFramesInFlight = 2;
         setup.objectToWorld.assign(size_t(count) * 16, 0.0f);
         for (int i = 0; i < count; ++i)
         {

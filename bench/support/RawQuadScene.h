@@ -27,6 +27,10 @@ namespace benchsupport
         std::vector<float> objectToWorld;
         int quadsPerDraw = 1;
         int textures = 1;
+        // Frames the rasteriser may have in hand before the reference waits for them all, as
+        // the player's present does on the software rasteriser (two: a finish after every
+        // third frame's flush); 0 waits only at the end of a run of frames.
+        int maxFramesInFlight = 0;
     };
 
     class RawQuadScene
@@ -34,7 +38,8 @@ namespace benchsupport
       public:
         explicit RawQuadScene(const RawQuadSceneSetup& setup)
             : m_Draws(int(setup.objectToWorld.size() / 16)),
-              m_QuadsPerDraw(setup.quadsPerDraw > 0 ? setup.quadsPerDraw : 1), m_Matrices(setup.objectToWorld)
+              m_QuadsPerDraw(setup.quadsPerDraw > 0 ? setup.quadsPerDraw : 1),
+              m_MaxFramesInFlight(setup.maxFramesInFlight), m_Matrices(setup.objectToWorld)
         {
             kolvi::bench::UseSoftwareRasteriser();
             eagl::UseSurfacelessDisplay();
@@ -152,8 +157,14 @@ namespace benchsupport
                     glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr);
                 }
                 glFlush();
+                if (m_MaxFramesInFlight > 0 && ++m_UnfinishedFrames > m_MaxFramesInFlight)
+                {
+                    glFinish();
+                    m_UnfinishedFrames = 0;
+                }
             }
             glFinish();
+            m_UnfinishedFrames = 0;
         }
 
         // Main-thread processor time per frame of `frames` frames after ten untimed ones (as
@@ -198,6 +209,8 @@ namespace benchsupport
 
         int m_Draws;
         int m_QuadsPerDraw;
+        int m_MaxFramesInFlight;
+        int m_UnfinishedFrames = 0;
         std::vector<float> m_Matrices;
         bool m_Ready = false;
         std::unique_ptr<eagl::Context> m_Context;
