@@ -1,12 +1,14 @@
-// The 2D pile scene, 2,000 boxes on 80 grounds, stepped 300 times by the serial solve and by
-// the job-based one on 4 workers in the same run: both times and their ratio (counters
-// "serial_s", "jobs_s", "speedup").
+// The 2D pile scenes stepped 300 times by the serial solve and by the job-based one on 4
+// workers in the same run: both times and their ratio (counters "serial_s", "jobs_s",
+// "speedup"). /0: 2,000 boxes on 80 grounds; /1: 1,000 circles on 40 grounds, where the
+// islands are small and a job path pays its hand-overs for little work each.
 //
 // The process's CPU time beside each ("serial_cpu_s", "jobs_cpu_s") tells the two limits
 // apart: the job path's own overhead is jobs_cpu_s against serial_cpu_s, and "jobs_cores"
 // (jobs_cpu_s / jobs_s) is how many cores the machine actually gave it. The scheduler shares
 // a busy machine between sessions, not threads, so under load jobs_cores stays near 1-2 and
 // the speedup with it, whatever the workers.
+#include "Modules/Physics2DSolver/b2CircleShape.h"
 #include "Modules/Physics2DSolver/b2Fixture.h"
 #include "Modules/Physics2DSolver/b2PolygonShape.h"
 #include "Modules/Physics2DSolver/b2World.h"
@@ -22,11 +24,20 @@
 
 namespace
 {
-    std::unique_ptr<b2World> MakePiles(int piles)
+    enum class PileShape
+    {
+        kBoxes = 0,
+        kCircles = 1,
+    };
+
+    // Piles of 25 bodies of one shape, each pile on a ground of its own.
+    std::unique_ptr<b2World> MakePiles(int piles, PileShape shape)
     {
         auto world = std::make_unique<b2World>(b2Vec2(0.0f, -10.0f));
         b2PolygonShape box;
         box.SetAsBox(0.5f, 0.5f);
+        b2CircleShape circle;
+        circle.m_radius = 0.5f;
         b2PolygonShape slab;
         slab.SetAsBox(8.0f, 0.5f, b2Vec2(0.0f, -0.5f), 0.0f);
         for (int p = 0; p < piles; ++p)
@@ -43,7 +54,7 @@ namespace
                 def.type = b2_dynamicBody;
                 def.position.Set(x - 2.0f + 1.0f * (i % 5) + 0.3f * (i / 5), 0.55f + 1.0f * (i / 5));
                 b2FixtureDef fixture;
-                fixture.shape = &box;
+                fixture.shape = shape == PileShape::kCircles ? static_cast<const b2Shape*>(&circle) : &box;
                 fixture.density = 1.0f;
                 fixture.friction = 0.6f;
                 world->CreateBody(&def)->CreateFixture(&fixture);
@@ -69,10 +80,10 @@ namespace
         double cpu;
     };
 
-    StepTimes StepSeconds(bool jobs, int piles, int steps)
+    StepTimes StepSeconds(bool jobs, int piles, PileShape shape, int steps)
     {
         b2GetRuntimeSettings().jobOptions.useMultithreading = jobs;
-        std::unique_ptr<b2World> world = MakePiles(piles);
+        std::unique_ptr<b2World> world = MakePiles(piles, shape);
         const double cpuStart = ProcessCpuSeconds();
         auto start = std::chrono::steady_clock::now();
         for (int s = 0; s < steps; ++s)
@@ -83,7 +94,8 @@ namespace
 
     void BM_Physics2DPileJobsAgainstSerial(benchmark::State& state)
     {
-        const int piles = static_cast<int>(kolvi::bench::Size(80, 2));
+        const PileShape shape = PileShape(state.range(0));
+        const int piles = static_cast<int>(kolvi::bench::Size(shape == PileShape::kCircles ? 40 : 80, 2));
         const int steps = static_cast<int>(kolvi::bench::Size(300, 3));
         ShutdownJobSystem();
         CreateJobSystem(4);
@@ -91,8 +103,8 @@ namespace
         double serial = 0.0, jobs = 0.0, serialCpu = 0.0, jobsCpu = 0.0;
         for (auto _ : state)
         {
-            const StepTimes serialTimes = StepSeconds(false, piles, steps);
-            const StepTimes jobTimes = StepSeconds(true, piles, steps);
+            const StepTimes serialTimes = StepSeconds(false, piles, shape, steps);
+            const StepTimes jobTimes = StepSeconds(true, piles, shape, steps);
             serial += serialTimes.wall;
             serialCpu += serialTimes.cpu;
             jobs += jobTimes.wall;
@@ -110,6 +122,8 @@ namespace
         state.counters["jobs_cores"] = jobs > 0.0 ? jobsCpu / jobs : 0.0;
     }
     BENCHMARK(BM_Physics2DPileJobsAgainstSerial)
+        ->Arg(int(PileShape::kBoxes))
+        ->Arg(int(PileShape::kCircles))
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(kolvi::bench::Iterations(3));
