@@ -1179,13 +1179,15 @@ float Animator::GetPlaybackTime() const
 bool Animator::PositionRecorder(float time)
 {
     const AvatarPlayback::Found found = m_Recorder.SeekFrame(time);
-    if (found.controller == nullptr || m_ControllerPlayable == nullptr ||
+    if (found.avatar == nullptr || found.controller == nullptr || m_ControllerPlayable == nullptr ||
         !m_ControllerPlayable->RestoreMemory(*found.controller))
     {
         m_PlaybackStep = 0.0f;
         m_RecorderTime = 0.0f;
         return false;
     }
+    if (m_HumanState != nullptr)
+        RestoreAnimatorAvatarMemory(*m_HumanState, *found.avatar);
     m_RecorderTime = time;
     m_PlaybackStep = time - found.time;
     return true;
@@ -1215,7 +1217,12 @@ void Animator::RecordFrame(float step)
     if (m_RecorderMode != kRecorderRecord || m_Speed < 0.0f || m_ControllerPlayable == nullptr ||
         !m_ControllerPlayable->IsValid())
         return;
-    m_Recorder.Record(m_ControllerPlayable->GetMemory(), step * m_Speed);
+    // A generic animator's avatar memory holds nothing of its own: its frames carry the
+    // defaults, so that every frame has the avatar snapshot playback asks for.
+    ravelon::animation::AvatarMemory avatar;
+    if (m_HumanState != nullptr)
+        SaveAnimatorAvatarMemory(*m_HumanState, avatar);
+    m_Recorder.Record(avatar, m_ControllerPlayable->GetMemory(), step * m_Speed);
 }
 
 void Animator::BindPlayables()

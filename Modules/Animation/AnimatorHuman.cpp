@@ -97,6 +97,27 @@ AnimatorHumanState* CreateAnimatorHumanState(const ravelon::animation::AvatarCon
     return state;
 }
 
+void SaveAnimatorAvatarMemory(const AnimatorHumanState& state, ravelon::animation::AvatarMemory& memory)
+{
+    memory.m_AvatarX = state.feet.m_AvatarX;
+    memory.m_LeftFootX = state.feet.m_LeftFootX;
+    memory.m_RightFootX = state.feet.m_RightFootX;
+    memory.m_FirstEval = state.feet.m_FirstEval;
+    memory.m_Pivot = state.pivot.m_Pivot;
+    memory.m_PivotWeight = state.pivot.m_PivotWeight;
+}
+
+void RestoreAnimatorAvatarMemory(AnimatorHumanState& state, const ravelon::animation::AvatarMemory& memory)
+{
+    state.feet.m_AvatarX = memory.m_AvatarX;
+    state.feet.m_LeftFootX = memory.m_LeftFootX;
+    state.feet.m_RightFootX = memory.m_RightFootX;
+    state.feet.m_FirstEval = memory.m_FirstEval;
+    state.pivot.m_Pivot = memory.m_Pivot;
+    state.pivot.m_PivotWeight = memory.m_PivotWeight;
+    state.pivot.m_FirstEval = memory.m_FirstEval;
+}
+
 void DestroyAnimatorHumanState(AnimatorHumanState* state, RuntimeBaseAllocator& allocator)
 {
     using namespace ravelon;

@@ -55,6 +55,12 @@ struct AnimatorHumanState
     }
 };
 
+// The animator's avatar memory as its recorder keeps it: the held feet with the root's world
+// transform that placed them, and the feet pivot with its weight (the pivot's own root transform
+// is taken again each frame before use). Restoring puts a recorded frame's back.
+void SaveAnimatorAvatarMemory(const AnimatorHumanState& state, ravelon::animation::AvatarMemory& memory);
+void RestoreAnimatorAvatarMemory(AnimatorHumanState& state, const ravelon::animation::AvatarMemory& memory);
+
 // Null when the constant has no human or the allocator refuses.
 AnimatorHumanState* CreateAnimatorHumanState(const ravelon::animation::AvatarConstant& constant,
                                              const ravelon::animation::AvatarBindings& bindings,

@@ -158,6 +158,52 @@ namespace animator_tests
         }
     }
 
+    // A humanoid's recording keeps its avatar memory with each frame: playing a frame back puts
+    // that frame's held feet (and the root transform that placed them) and feet pivot back, so
+    // that going on from it starts from where the body stood then, not from the last frame.
+    TEST_F(HumanoidAnimatorFixture, PlaybackPutsTheRecordedFeetAndPivotBack)
+    {
+        AnimationClip* walk =
+            FeetClip("Walk", 2.0f, {{0, 0.5f}, {0.5f, -0.5f}, {1, 0.5f}}, {{0, -0.5f}, {0.5f, 0.5f}, {1, -0.5f}});
+        footIK = true;
+        Animator* animator = AddAnimator(*figure, nullptr);
+        animator->SetAvatar(avatar);
+        animator->SetApplyRootMotion(true);
+        animator->SetRuntimeAnimatorController(MakeController(walk, walk));
+        const float dt = 0.1f;
+        const int kFrames = 8;
+        ASSERT_TRUE(animator->StartRecording(kFrames));
+        struct Held
+        {
+            float rootZ, leftFootZ, pivotX;
+        };
+        std::vector<Held> recorded;
+        for (int k = 0; k < kFrames; ++k)
+        {
+            Frame(dt);
+            ASSERT_NE(animator->GetHumanState(), nullptr);
+            const AnimatorHumanState& state = *animator->GetHumanState();
+            recorded.push_back({state.feet.m_AvatarX.t.z, state.feet.m_LeftFootX.t.z, state.pivot.m_Pivot.x});
+        }
+        animator->StopRecording();
+        // The frames differ where they are compared.
+        ASSERT_GT(recorded[7].rootZ - recorded[2].rootZ, 0.5f);
+        ASSERT_NE(recorded[2].pivotX, recorded[7].pivotX);
+
+        animator->StartPlayback();
+        for (int k : {2, 6})
+        {
+            SCOPED_TRACE(k);
+            animator->SetPlaybackTime((float(k) + 0.5f) * dt);
+            const AnimatorHumanState& state = *animator->GetHumanState();
+            EXPECT_NEAR(state.feet.m_AvatarX.t.z, recorded[size_t(k)].rootZ, 1e-5f);
+            EXPECT_NEAR(state.feet.m_LeftFootX.t.z, recorded[size_t(k)].leftFootZ, 1e-5f);
+            EXPECT_NEAR(state.pivot.m_Pivot.x, recorded[size_t(k)].pivotX, 1e-5f);
+        }
+        animator->StopPlayback();
+        Object::DestroyAndFree(animator);
+    }
+
     // A rig whose hips hang under a lifted armature stands where it stands: with the body held
     // at its rest height (RootT.y 1, in the human's scale) hips one unit up under an armature one
     // unit up are where hips two units up on the figure itself are.

@@ -1,6 +1,8 @@
 #include "Modules/Animation/AvatarPlayback.h"
 
+#include "Modules/Animation/ravelon/BlobTransfer.h"
 #include "Modules/Animation/ravelon/ControllerMemory.h"
+#include "Modules/Animation/ravelon/Evaluation.h"
 #include "Runtime/Logging/LogAssert.h"
 
 AvatarPlayback::AvatarPlayback(MemLabelId label) : m_Allocator(label) {}
@@ -12,6 +14,7 @@ AvatarPlayback::~AvatarPlayback()
 
 void AvatarPlayback::FreeFrame(RecordedFrame& frame)
 {
+    ravelon::memory::DeallocateIfNotNull(frame.avatar, m_Allocator);
     ravelon::memory::DeallocateIfNotNull(frame.controller, m_Allocator);
     frame = RecordedFrame();
 }
@@ -34,7 +37,8 @@ bool AvatarPlayback::SetFrameCapacity(int32_t frameCount)
     return true;
 }
 
-void AvatarPlayback::Record(ravelon::ControllerMemory* controller, float deltaTime)
+void AvatarPlayback::Record(ravelon::animation::AvatarMemory& avatar, ravelon::ControllerMemory* controller,
+                            float deltaTime)
 {
     if (m_Capacity < 1 || m_Frames.size() != size_t(m_Capacity))
     {
@@ -44,6 +48,7 @@ void AvatarPlayback::Record(ravelon::ControllerMemory* controller, float deltaTi
     const float time = m_Start == -1 ? 0.0f : m_Frames[size_t(m_Current)].time + deltaTime;
     RecordedFrame frame;
     frame.time = time;
+    frame.avatar = ravelon::CloneBlob(avatar, m_Allocator);
     if (controller != nullptr)
     {
         size_t size = 0;
@@ -82,6 +87,7 @@ AvatarPlayback::Found AvatarPlayback::SeekFrame(float t)
         for (uint32_t j = 0; j < memory->m_StateMachineCount; ++j)
             if (ravelon::StateMachineMemory* machine = memory->m_StateMachineMemory[j].Get())
                 machine->m_RestoredFromRecording = true;
+    found.avatar = frame.avatar;
     found.controller = frame.controller;
     found.time = frame.time;
     return found;

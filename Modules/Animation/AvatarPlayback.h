@@ -1,8 +1,9 @@
 #pragma once
-// AvatarPlayback: an animator's recorder. A ring of frames, each a time stamp and a snapshot
-// of the animator's controller memory (flattened into one block of the recorder's own) taken
-// after an evaluated step; playback looks up the frame for a time and hands its snapshot
-// back, and the controller playable copies it over its live memory.
+// AvatarPlayback: an animator's recorder. A ring of frames, each a time stamp and two
+// snapshots taken after an evaluated step, each flattened into one block of the recorder's
+// own: the animator's avatar memory (a humanoid's held feet and feet pivot) and its controller
+// memory; playback looks up the frame for a time and hands its snapshots back, and the animator
+// and the controller playable copy them over their live memories.
 //
 // Contract:
 // - The ring exists only once SetFrameCapacity made it: capacity n (1..kMaxFrames) holds n
@@ -15,8 +16,8 @@
 // - SeekFrame(t): the newest frame at or before t; the oldest when even it lies after t; the
 //   newest when t is beyond it. It becomes the current frame, and the snapshot's state
 //   machines are marked restored from a recording. Nothing when empty.
-// - A snapshot that could not be allocated leaves its frame without one: such a frame is no
-//   frame for playback.
+// - A snapshot that could not be allocated leaves its frame without one: a frame without an
+//   avatar snapshot is no frame for playback.
 //
 // Threading: main thread (the animator's main-thread evaluation steps drive it).
 
@@ -28,7 +29,11 @@
 namespace ravelon
 {
     struct ControllerMemory;
-}
+    namespace animation
+    {
+        struct AvatarMemory;
+    }
+} // namespace ravelon
 
 class AvatarPlayback
 {
@@ -39,12 +44,14 @@ class AvatarPlayback
 
     struct RecordedFrame
     {
+        ravelon::animation::AvatarMemory* avatar = nullptr;
         ravelon::ControllerMemory* controller = nullptr;
         float time = 0.0f;
     };
 
     struct Found
     {
+        const ravelon::animation::AvatarMemory* avatar = nullptr;
         const ravelon::ControllerMemory* controller = nullptr;
         float time = 0.0f;
     };
@@ -57,8 +64,8 @@ class AvatarPlayback
     // Drops every frame and makes a ring of `frameCount` empty ones; false (and nothing
     // changed) outside 1..kMaxFrames.
     bool SetFrameCapacity(int32_t frameCount);
-    void Record(ravelon::ControllerMemory* controller, float deltaTime);
-    // Found.controller is null when nothing was recorded.
+    void Record(ravelon::animation::AvatarMemory& avatar, ravelon::ControllerMemory* controller, float deltaTime);
+    // Found's snapshots are null when nothing was recorded.
     Found SeekFrame(float time);
     // The current frame's time, -1 when there is none.
     float GetCurrentTime() const;

@@ -1,6 +1,7 @@
 #include "Modules/Animation/AvatarPlayback.h"
 
 #include "Modules/Animation/AnimationTestSupport.h"
+#include "Modules/Animation/ravelon/Evaluation.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,9 @@ namespace avatar_playback_tests
         // Frames at 0, 0.1, 0.2, ... (the first frame's step is not used).
         static void RecordFrames(AvatarPlayback& recorder, int count)
         {
+            ravelon::animation::AvatarMemory avatar;
             for (int i = 0; i < count; ++i)
-                recorder.Record(nullptr, 0.1f);
+                recorder.Record(avatar, nullptr, 0.1f);
         }
     };
 
@@ -36,9 +38,11 @@ namespace avatar_playback_tests
         AvatarPlayback recorder(kMemAnimation);
         EXPECT_EQ(recorder.GetCurrentTime(), -1.0f);
         const AvatarPlayback::Found found = recorder.SeekFrame(0.5f);
+        EXPECT_EQ(found.avatar, nullptr);
         EXPECT_EQ(found.controller, nullptr);
         EXPECT_EQ(found.time, 0.0f);
-        recorder.Record(nullptr, 0.1f);
+        ravelon::animation::AvatarMemory avatar;
+        recorder.Record(avatar, nullptr, 0.1f);
         EXPECT_EQ(CapturedLog(),
                   std::vector<std::string>{"warning: Could not record Animator. Frame allocation has failed."});
         EXPECT_EQ(recorder.GetStart(), -1);
@@ -109,9 +113,47 @@ namespace avatar_playback_tests
         ASSERT_TRUE(recorder.SetFrameCapacity(8));
         RecordFrames(recorder, 5);
         recorder.SeekFrame(0.15f);
-        recorder.Record(nullptr, 0.5f);
+        ravelon::animation::AvatarMemory avatar;
+        recorder.Record(avatar, nullptr, 0.5f);
         EXPECT_FLOAT_EQ(recorder.GetStopTime(), 0.6f);
         EXPECT_FLOAT_EQ(recorder.SeekFrame(10.0f).time, 0.6f);
         EXPECT_FLOAT_EQ(recorder.GetStartTime(), 0.0f);
+    }
+
+    // Each frame keeps its own copy of the avatar memory as it was recorded (the held feet, the
+    // pivot): seeking hands back that frame's, not the live record's.
+    TEST_F(AvatarPlaybackFixture, EachFrameKeepsTheAvatarMemoryItWasRecordedWith)
+    {
+        AvatarPlayback recorder(kMemAnimation);
+        ASSERT_TRUE(recorder.SetFrameCapacity(4));
+        ravelon::animation::AvatarMemory avatar;
+        for (int i = 0; i < 3; ++i)
+        {
+            avatar.m_LeftFootX.t.z = float(i);
+            avatar.m_Pivot.x = 0.5f * float(i);
+            avatar.m_PivotWeight = 0.25f * float(i);
+            avatar.m_FirstEval = i == 0;
+            recorder.Record(avatar, nullptr, 0.1f);
+        }
+        avatar.m_LeftFootX.t.z = 9.0f;
+        struct Case
+        {
+            float seek, footZ, pivotX, weight;
+            bool first;
+        };
+        const Case cases[] = {{0.0f, 0, 0, 0, true}, {0.15f, 1, 0.5f, 0.25f, false}, {5.0f, 2, 1, 0.5f, false}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.seek);
+            const AvatarPlayback::Found found = recorder.SeekFrame(c.seek);
+            ASSERT_NE(found.avatar, nullptr);
+            EXPECT_NE(found.avatar, &avatar);
+            EXPECT_EQ(found.avatar->m_LeftFootX.t.z, c.footZ);
+            EXPECT_EQ(found.avatar->m_Pivot.x, c.pivotX);
+            EXPECT_EQ(found.avatar->m_PivotWeight, c.weight);
+            EXPECT_EQ(found.avatar->m_FirstEval, c.first);
+        }
+        recorder.Clear();
+        EXPECT_EQ(recorder.SeekFrame(0.0f).avatar, nullptr);
     }
 } // namespace avatar_playback_tests
