@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 namespace studio
 {
@@ -69,6 +70,70 @@ namespace studio
         for (size_t i = 0; i < out.size(); i += 4)
             std::copy(std::begin(rgba), std::end(rgba), out.begin() + long(i));
         return EncodePixels(out, kThumbWidth, kThumbHeight);
+    }
+
+    struct FilledPicture::Job
+    {
+        uint8_t colour[4] = {};
+        uint32_t width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+        PngBytes png;
+        JobFence fence;
+
+        bool Is(const uint8_t (&rgba4)[4], uint32_t w, uint32_t h) const
+        {
+            return width == w && height == h && std::equal(std::begin(colour), std::end(colour), std::begin(rgba4));
+        }
+
+        static void Run(void* data)
+        {
+            Job& job = *static_cast<Job*>(data);
+            job.rgba.resize(size_t(job.width) * job.height * 4);
+            for (size_t i = 0; i < job.rgba.size(); i += 4)
+                std::copy(std::begin(job.colour), std::end(job.colour), job.rgba.begin() + long(i));
+            job.png = EncodePixels(job.rgba, job.width, job.height);
+        }
+    };
+
+    FilledPicture::FilledPicture() = default;
+
+    FilledPicture::~FilledPicture()
+    {
+        if (m_Job)
+            m_Job->fence.Complete();
+    }
+
+    void FilledPicture::Start(const uint8_t (&rgba)[4], uint32_t width, uint32_t height)
+    {
+        if (m_Job)
+            std::exchange(m_Job, nullptr)->fence.Complete();
+        if (width == 0 || height == 0)
+            return;
+        auto job = std::make_unique<Job>();
+        std::copy(std::begin(rgba), std::end(rgba), std::begin(job->colour));
+        job->width = width;
+        job->height = height;
+        job->fence = GetBackgroundJobQueue().ScheduleDependsOn(&Job::Run, job.get());
+        m_Job = std::move(job);
+    }
+
+    PngBytes FilledPicture::Take(const uint8_t (&rgba)[4], uint32_t width, uint32_t height,
+                                 std::vector<uint8_t>& pixels)
+    {
+        std::unique_ptr<Job> job = std::exchange(m_Job, nullptr);
+        if (job)
+            job->fence.Complete();
+        if (!job || !job->Is(rgba, width, height))
+        {
+            // Not the picture started (the screen's size changed since): made here.
+            job = std::make_unique<Job>();
+            std::copy(std::begin(rgba), std::end(rgba), std::begin(job->colour));
+            job->width = width;
+            job->height = height;
+            Job::Run(job.get());
+        }
+        pixels = std::move(job->rgba);
+        return job->png;
     }
 
     struct CanvasEncodes::Job

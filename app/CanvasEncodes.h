@@ -43,6 +43,31 @@ namespace studio
     // made without the picture.
     PngBytes EncodeFilledThumbnail(const uint8_t (&rgba)[4]);
 
+    // A picture of one colour (a new project's blank) made and encoded by a job of the background
+    // queue, started ahead of the frame that needs its bytes: the drawing screen's first frame
+    // goes on with its scene's start while the encode (20 ms and more at 1280 x 720) runs.
+    // Main thread only; the destructor waits for the job.
+    class FilledPicture
+    {
+      public:
+        FilledPicture();
+        ~FilledPicture();
+        FilledPicture(const FilledPicture&) = delete;
+        FilledPicture& operator=(const FilledPicture&) = delete;
+
+        // Starts the picture of `rgba` at width x height (a start before it is waited for and
+        // dropped). Nothing starts for an empty size.
+        void Start(const uint8_t (&rgba)[4], uint32_t width, uint32_t height);
+        // The picture of `rgba` at width x height, its pixels in `pixels`: the started one when
+        // it is that picture (its job waited for), else made now. Null bytes when the encode
+        // failed or the size is empty.
+        PngBytes Take(const uint8_t (&rgba)[4], uint32_t width, uint32_t height, std::vector<uint8_t>& pixels);
+
+      private:
+        struct Job;
+        std::unique_ptr<Job> m_Job;
+    };
+
     class CanvasEncodes
     {
       public:

@@ -101,6 +101,66 @@ namespace
         }
     }
 
+    TEST_F(CanvasEncodesTest, AFilledPictureIsTheEncodeOfItsPixelsWhateverWasStarted)
+    {
+        // What Take is asked for is what it gives: the started picture, or another one made then.
+        struct Case
+        {
+            const char* name;
+            bool started;
+            uint8_t startColour[4];
+            uint32_t startW, startH;
+            uint8_t colour[4];
+            uint32_t w, h;
+        };
+        const Case cases[] = {
+            {"as started", true, {255, 255, 255, 255}, 1280, 720, {255, 255, 255, 255}, 1280, 720},
+            {"another size", true, {255, 255, 255, 255}, 1280, 720, {255, 255, 255, 255}, 640, 360},
+            {"another colour", true, {255, 255, 255, 255}, 64, 36, {12, 200, 3, 128}, 64, 36},
+            {"nothing started", false, {}, 0, 0, {0, 0, 0, 0}, 33, 7},
+            {"an empty start", true, {255, 255, 255, 255}, 0, 0, {255, 255, 255, 255}, 1, 1},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            FilledPicture filled;
+            if (c.started)
+                filled.Start(c.startColour, c.startW, c.startH);
+            std::vector<uint8_t> pixels;
+            const PngBytes png = filled.Take(c.colour, c.w, c.h, pixels);
+            std::vector<uint8_t> expected(size_t(c.w) * c.h * 4);
+            for (size_t i = 0; i < expected.size(); ++i)
+                expected[i] = c.colour[i % 4];
+            EXPECT_EQ(pixels, expected);
+            const PngBytes reference = EncodePixels(expected, c.w, c.h);
+            ASSERT_TRUE(png);
+            ASSERT_TRUE(reference);
+            EXPECT_EQ(*png, *reference);
+            // Taken once: a second take makes it again, the same.
+            std::vector<uint8_t> again;
+            const PngBytes second = filled.Take(c.colour, c.w, c.h, again);
+            ASSERT_TRUE(second);
+            EXPECT_EQ(*second, *reference);
+            EXPECT_EQ(again, expected);
+        }
+        // An empty size encodes nothing.
+        FilledPicture empty;
+        std::vector<uint8_t> none;
+        EXPECT_FALSE(empty.Take({255, 255, 255, 255}, 0, 720, none));
+        EXPECT_TRUE(none.empty());
+    }
+
+    TEST_F(CanvasEncodesTest, AFilledPictureGoingAwayOrStartedAgainWaitsForItsJob)
+    {
+        // Under the address sanitizer a job outliving its pixels would write freed memory.
+        for (int i = 0; i < 4; ++i)
+        {
+            FilledPicture filled;
+            filled.Start({uint8_t(i), 0, 0, 255}, 256, 144);
+            filled.Start({uint8_t(i), 1, 0, 255}, 128, 72);
+        }
+    }
+
     TEST_F(CanvasEncodesTest, StandInsComeBackOnceInTheOrderTheyBegan)
     {
         CanvasEncodes encodes;

@@ -936,12 +936,17 @@ namespace studio
     PngBytes CanvasView::MakeBlankPicture(int32_t width, int32_t height)
     {
         const uint32_t w = uint32_t(std::max(width, 1)), h = uint32_t(std::max(height, 1));
-        std::vector<uint8_t> rgba(size_t(w) * h * 4);
-        for (size_t i = 0; i < rgba.size(); i += 4)
-            std::copy(std::begin(kBlankColour), std::end(kBlankColour), rgba.begin() + long(i));
-        m_BlankPng = studio::EncodePixels(rgba, w, h);
+        std::vector<uint8_t> rgba;
+        m_BlankPng = m_BlankEncode.Take(kBlankColour, w, h, rgba);
         m_BlankPixels = studio::DecodedPicture{bool(m_BlankPng), w, h, std::move(rgba)};
         return m_BlankPng;
+    }
+
+    void CanvasView::PrepareBlankPicture()
+    {
+        int32_t left = 0, bottom = 0, width = 0, height = 0;
+        CanvasPixels(left, bottom, width, height);
+        m_BlankEncode.Start(kBlankColour, uint32_t(std::max(width, 1)), uint32_t(std::max(height, 1)));
     }
 
     void CanvasView::CanvasPixels(int32_t& left, int32_t& bottom, int32_t& width, int32_t& height)

@@ -48,6 +48,11 @@ namespace studio
         // A new project's blank picture, white at width x height, as PNG bytes. Its pixels are
         // kept: showing it or making its thumbnail needs no decode of bytes just encoded.
         studio::PngBytes MakeBlankPicture(int32_t width, int32_t height);
+        // Starts making the blank picture of the canvas's size as it stands, off the main thread:
+        // MakeBlankPicture then takes it when it is of that size.
+        void PrepareBlankPicture();
+        // The pixels behind MakeBlankPicture's bytes (bottom row first).
+        const studio::DecodedPicture& BlankPixels() const { return m_BlankPixels; }
         // A picture's texture (no mips); a picture that does not decode logs and shows 2 x 2
         // (`decoded` false), and when it is `stored`, a picture the frames model holds, the
         // project store hears of it.
@@ -217,6 +222,7 @@ namespace studio
         studio::DecodedPicture m_BlankPixels;
         studio::DecodeAhead m_Ahead{3};
         studio::CanvasEncodes m_Encodes;
+        studio::FilledPicture m_BlankEncode;
         // The frame view's picture (a cached picture, the blank texture, or the canvas texture
         // of strokes since dropped) and, over it, the canvas texture with the finished strokes.
         xk::Ref<KolviEngine::Texture2D> m_Base, m_CanvasTexture;

@@ -265,6 +265,8 @@ namespace studio
             textures->decoded = xk::Array<Ref<Texture2D>>::New(kCanvasCacheSlots);
         s_Session = std::make_unique<Session>(this, maxFrames);
         AttachContext(&s_Session->context);
+        // Encoded while the rest of the scene wakes and starts: Start takes it.
+        s_Session->canvas.PrepareBlankPicture();
     }
 
     void StudioScreen::AttachContext(StudioContext* context)
@@ -383,19 +385,19 @@ namespace studio
             views.backgroundView->SetActive(false);
         int32_t left = 0, bottom = 0, width = 0, height = 0;
         s_Session->canvas.CanvasPixels(left, bottom, width, height);
-        Ref<Texture2D>& workingTexture = views.workingTexture;
-        workingTexture = xk::New<Texture2D>(std::max(width, 1), std::max(height, 1));
-        workingTexture->set_filterMode(0);
-        Ref<xk::Array<Color32>> white =
-            xk::Array<Color32>::New(workingTexture->get_width() * workingTexture->get_height());
-        for (Color32& c : *white)
-            c = Color32(255, 255, 255, 255);
-        workingTexture->SetPixels32(white);
-        workingTexture->Apply();
-        // Made from its pixels, which the canvas keeps: no read-back of the texture just filled,
+        // Made from its pixels, which the canvas keeps: no read-back of a texture just filled,
         // and no decode when the first frame shows it or its thumbnail is made.
-        s_Session->doc.SetBlankImage(
-            s_Session->canvas.MakeBlankPicture(workingTexture->get_width(), workingTexture->get_height()));
+        const studio::PngBytes blank = s_Session->canvas.MakeBlankPicture(width, height);
+        const studio::DecodedPicture& white = s_Session->canvas.BlankPixels();
+        // Shown at its own size, as the pictures are: no mips, and the same texture kind as a
+        // picture's (the rasteriser builds no other program for it).
+        Ref<Texture2D>& workingTexture = views.workingTexture;
+        workingTexture =
+            xk::New<Texture2D>(int32_t(white.width), int32_t(white.height), KolviEngine::TextureFormat::RGBA32, false);
+        workingTexture->set_filterMode(0);
+        workingTexture->LoadRawTextureData(const_cast<uint8_t*>(white.rgba.data()), int32_t(white.rgba.size()));
+        workingTexture->Apply();
+        s_Session->doc.SetBlankImage(blank);
         s_Session->editor.NewProject();
         SetUpTools();
         MarkStartingSwatch();
