@@ -18,6 +18,8 @@
 #include "ui/Selectable.h"
 #include "xk/register.h"
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 // clang-format off
@@ -54,6 +56,7 @@ XK_BEGIN_CLASS(studio::Player, "Assembly-CSharp.dll", "", "Player", xk::TA_Publi
     XK_METHOD(StopDemo, xk::MA_Public)
     XK_METHOD(ShowMessage, xk::MA_Public)
     XK_METHOD(RecordSteps, xk::MA_Private)
+    XK_METHOD(AddToastCharacters, xk::MA_Private)
     XK_METHOD(RunDemo, xk::MA_Private)
     XK_METHOD(RestoreEditor, xk::MA_Public)
     XK_METHOD(MessageSequence, xk::MA_Private)
@@ -136,20 +139,35 @@ namespace studio
     void Player::Awake()
     {
         instance = this;
-        // The toasts' letters and digits go into the label's atlas now, in one update: a glyph
-        // added when first shown cost its toast's frame 2 to 3 ms ("Frame added 7" after six
-        // adds), the first toast 13 ms.
-        if (toastLabel)
-        {
-            // A label without a font of its own writes in the settings' default.
-            Ref<Zavazozizu::GLR_FontAsset> font = toastLabel->get_font();
-            if (!font)
-                if (Ref<Zavazozizu::GLR_Settings> settings = Zavazozizu::GLR_Settings::GetSettings())
-                    font = settings->m_defaultFontAsset;
-            if (font && font->get_atlasPopulationMode() != Zavazozizu::AtlasPopulationMode::Static)
-                font->TryAddCharacters(Str(kToastCharacters));
-        }
+        StartCoroutine(AddToastCharacters());
         StartCoroutine(RecordSteps());
+    }
+
+    xk::Iterator Player::AddToastCharacters()
+    {
+        // The toasts' letters and digits go into the label's atlas ahead of the first toast: a
+        // glyph added when first shown cost its toast's frame 2 to 3 ms ("Frame added 7" after
+        // six adds), the first toast 13 ms. Not in the frame the drawing screen opens in (all of
+        // them cost it 13 ms there), nor its second (the bakes' targets are made then): a share
+        // a frame after that, each one atlas update.
+        for (int32_t i = 0; i < kFramesBeforeToastCharacters; ++i)
+            co_yield nullptr;
+        if (!toastLabel)
+            co_return;
+        // A label without a font of its own writes in the settings' default.
+        Ref<Zavazozizu::GLR_FontAsset> font = toastLabel->get_font();
+        if (!font)
+            if (Ref<Zavazozizu::GLR_Settings> settings = Zavazozizu::GLR_Settings::GetSettings())
+                font = settings->m_defaultFontAsset;
+        if (!font || font->get_atlasPopulationMode() == Zavazozizu::AtlasPopulationMode::Static)
+            co_return;
+        const std::string_view all(kToastCharacters);
+        for (size_t from = 0; from < all.size(); from += kToastCharactersPerFrame)
+        {
+            if (from > 0)
+                co_yield nullptr;
+            font->TryAddCharacters(Str(std::string(all.substr(from, kToastCharactersPerFrame))));
+        }
     }
 
     void Player::OnDestroy()

@@ -94,11 +94,15 @@ namespace studio
         // "[Studio] toast hidden".
         void Toast(const std::string& text);
         static constexpr float kToastSeconds = 1.5f;
-        // What toasts are written in ("Frame added 12", "Saved"), drawn into the atlas at start.
+        // What toasts are written in ("Frame added 12", "Saved"), drawn into the atlas in the
+        // screen's first frames after its opening ones, so many a frame.
         static constexpr const char* kToastCharacters =
             " 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+        static constexpr int32_t kFramesBeforeToastCharacters = 2;
+        static constexpr size_t kToastCharactersPerFrame = 16;
 
         xk::Iterator RecordSteps();
+        xk::Iterator AddToastCharacters();
         xk::Iterator RunDemo();
         xk::Iterator RestoreEditor();
         xk::Iterator MessageSequence(Ref<System::String> text);
