@@ -14,20 +14,27 @@
 #include "textmesh/GLR_CanvasText.h"
 #include "xk/register.h"
 
+#include <algorithm>
+#include <iterator>
+
 using namespace xk::literals;
 
 // clang-format off
 XK_BEGIN_ENUM(studio::WarmupStep, "Assembly-CSharp.dll", "", "WarmupStep", xk::TA_Public)
-    XK_ENUM_VALUE(Waiting) XK_ENUM_VALUE(Picture) XK_ENUM_VALUE(Onion) XK_ENUM_VALUE(Label) XK_ENUM_VALUE(Finish)
+    XK_ENUM_VALUE(Waiting) XK_ENUM_VALUE(Picture) XK_ENUM_VALUE(Onion) XK_ENUM_VALUE(PixelsPicture)
+    XK_ENUM_VALUE(PixelsOnion) XK_ENUM_VALUE(Label) XK_ENUM_VALUE(Finish)
     XK_ENUM_VALUE(Done)
 XK_END_CLASS()
 XK_BEGIN_CLASS(studio::StudioWarmup, "Assembly-CSharp.dll", "", "StudioWarmup", xk::TA_Public)
     XK_FIELD(step, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(frames, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(picture, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(pixelsPicture, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(rig, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(pictureView, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(onionView, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(pixelsPictureView, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(pixelsOnionView, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(label, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(made, xk::FA_Private | xk::FA_NotSerialized)
     XK_CTOR()
@@ -81,6 +88,14 @@ XK_END_CLASS()
             break;
         case WarmupStep::Onion:
             Show(onionView);
+            step = WarmupStep::PixelsPicture;
+            break;
+        case WarmupStep::PixelsPicture:
+            Show(pixelsPictureView);
+            step = WarmupStep::PixelsOnion;
+            break;
+        case WarmupStep::PixelsOnion:
+            Show(pixelsOnionView);
             step = WarmupStep::Label;
             break;
         case WarmupStep::Label:
@@ -103,7 +118,8 @@ XK_END_CLASS()
         Release();
     }
 
-    Ref<GameObject> StudioWarmup::MakeView(const char* name, const char* shader, uint8_t alpha)
+    Ref<GameObject> StudioWarmup::MakeView(const char* name, const char* shader, uint8_t alpha,
+                                           const Ref<KolviEngine::Texture2D>& texture)
     {
         Ref<KolviEngine::Shader> found = KolviEngine::Shader::Find(Str(shader));
         if (!found)
@@ -113,7 +129,7 @@ XK_END_CLASS()
         // Four corners at one point: the draw is made, and covers nothing.
         Ref<KolviEngine::Mesh> mesh = MakeCanvasQuad(0, 0, 0, alpha);
         Ref<KolviEngine::Material> material = xk::New<KolviEngine::Material>(found);
-        material->set_mainTexture(picture);
+        material->set_mainTexture(texture);
         view->AddComponent<KolviEngine::MeshFilter>()->set_sharedMesh(mesh);
         view->AddComponent<KolviEngine::MeshRenderer>()->set_sharedMaterial(material);
         view->SetActive(false);
@@ -141,12 +157,23 @@ XK_END_CLASS()
         picture->set_filterMode(0);
         if (!png || !KolviEngine::ImageConversion::LoadImage(picture, png))
             return false;
+        // As the canvas shows pixels it holds (a new project's blank, a picture read back or
+        // decoded off the main thread): 8-bit RGBA loaded as they are, another texture kind.
+        pixelsPicture =
+            xk::New<KolviEngine::Texture2D>(kPictureSide, kPictureSide, KolviEngine::TextureFormat::RGBA32, false);
+        pixelsPicture->set_filterMode(0);
+        uint8_t white[kPictureSide * kPictureSide * 4];
+        std::fill(std::begin(white), std::end(white), uint8_t(255));
+        pixelsPicture->LoadRawTextureData(white, int32_t(sizeof white));
+        pixelsPicture->Apply();
         rig = xk::New<GameObject>(u"Studio Warm-up"_s);
         Ref<KolviEngine::Transform> eye = camera->get_transform();
         rig->get_transform()->set_position(eye->get_position() + eye->get_forward() * kQuadDistance);
         rig->get_transform()->set_rotation(eye->get_rotation());
-        pictureView = MakeView("Studio Warm-up Picture", kPictureShader, 255);
-        onionView = MakeView("Studio Warm-up Onion", kOnionShader, 80);
+        pictureView = MakeView("Studio Warm-up Picture", kPictureShader, 255, picture);
+        onionView = MakeView("Studio Warm-up Onion", kOnionShader, 80, picture);
+        pixelsPictureView = MakeView("Studio Warm-up Pixels Picture", kPictureShader, 255, pixelsPicture);
+        pixelsOnionView = MakeView("Studio Warm-up Pixels Onion", kOnionShader, 80, pixelsPicture);
         // A label as the drawing screen's: distance-field text on a canvas over the screen.
         Ref<xk::Array<Ref<System::Type>>> canvasParts = xk::Array<Ref<System::Type>>::New(1);
         (*canvasParts)[0] = xk::TypeOf<KolviEngine::RectTransform>();
@@ -163,12 +190,12 @@ XK_END_CLASS()
         // Drawn, and seen nowhere.
         glyphs->set_color(KolviEngine::Color(1, 1, 1, 0));
         label->SetActive(false);
-        return pictureView && onionView;
+        return pictureView && onionView && pixelsPictureView && pixelsOnionView;
     }
 
     void StudioWarmup::Show(const Ref<GameObject>& shown)
     {
-        for (const Ref<GameObject>& o : {pictureView, onionView, label})
+        for (const Ref<GameObject>& o : {pictureView, onionView, pixelsPictureView, pixelsOnionView, label})
             if (o)
                 o->SetActive(o.raw() == shown.raw());
     }
@@ -180,10 +207,11 @@ XK_END_CLASS()
         if (made)
             for (int32_t i = 0; i < made->get_Count(); ++i)
                 KolviEngine::Object::Destroy(made->get_Item(i));
-        if (picture)
-            KolviEngine::Object::Destroy(picture);
-        rig = pictureView = onionView = label = nullptr;
-        picture = nullptr;
+        for (const Ref<KolviEngine::Texture2D>& t : {picture, pixelsPicture})
+            if (t)
+                KolviEngine::Object::Destroy(t);
+        rig = pictureView = onionView = pixelsPictureView = pixelsOnionView = label = nullptr;
+        picture = pixelsPicture = nullptr;
         made = nullptr;
     }
 } // namespace studio

@@ -1,7 +1,8 @@
 #pragma once
 // StudioWarmup: while the home screen has nothing to do, draws once each of what the drawing
-// screen's first frame draws (the canvas's picture, an onion skin, a distance-field label), with
-// the same shaders, texture kinds and vertex layouts, on the same screen, one a frame. The
+// screen's first frame draws (the canvas's picture and an onion skin, each over a picture decoded
+// from PNG and over one loaded from pixels, and a distance-field label), with the same shaders,
+// texture kinds and vertex layouts, on the same screen, one a frame. The
 // software rasteriser compiles a program for each render state (target, depth, texture kind)
 // at its first draw, 30 to 110 ms of the main thread each: done here, the frame "+ New" opens
 // the drawing screen in no longer pays for them. The draws cover no pixel (their triangles have
@@ -24,6 +25,8 @@ namespace studio
         Waiting,
         Picture,
         Onion,
+        PixelsPicture,
+        PixelsOnion,
         Label,
         Finish,
         Done,
@@ -49,7 +52,8 @@ namespace studio
         // A quad of no area as the drawing screen's canvas views have (positions, texture
         // coordinates, colours), in front of the home's camera, with a material of the shader
         // over the picture. Off until its frame.
-        Ref<KolviEngine::GameObject> MakeView(const char* name, const char* shader, uint8_t alpha);
+        Ref<KolviEngine::GameObject> MakeView(const char* name, const char* shader, uint8_t alpha,
+                                              const Ref<KolviEngine::Texture2D>& texture);
         // The objects drawn, the picture, the meshes and materials made; false without a camera.
         bool Build();
         void Release();
@@ -58,8 +62,9 @@ namespace studio
 
         WarmupStep step = WarmupStep::Waiting;
         int32_t frames = 0;
-        Ref<KolviEngine::Texture2D> picture;
-        Ref<KolviEngine::GameObject> rig, pictureView, onionView, label;
+        // A picture decoded from PNG, and one loaded from pixels: the two kinds the canvas shows.
+        Ref<KolviEngine::Texture2D> picture, pixelsPicture;
+        Ref<KolviEngine::GameObject> rig, pictureView, onionView, pixelsPictureView, pixelsOnionView, label;
         Ref<xk::List<Ref<KolviEngine::Object>>> made;
     };
 } // namespace studio
