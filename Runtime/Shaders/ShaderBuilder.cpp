@@ -45,6 +45,45 @@ namespace
     }
 
     std::string Formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+    // The buffers the stereo support fills per eye, with the sizes it writes. Only the
+    // renderers whose back ends bind them by name know them.
+    struct StereoConstantBuffer
+    {
+        const char* name;
+        uint32_t size;
+    };
+    constexpr StereoConstantBuffer kStereoConstantBuffers[] = {
+        {"KolviStereoGlobals", 1088},
+        {"KolviStereoEyeIndex", 16},
+        {"KolviStereoEyeIndices", 32},
+        {"KolviDrawCallInfo", 16},
+    };
+
+    bool RendererBindsStereoBuffers(int renderer)
+    {
+        return renderer == kGfxRendererD3D11 || renderer == kGfxRendererXboxOne || renderer == kGfxRendererMetal;
+    }
+
+    // Whether a buffer is one of the stereo buffers; a stereo name of another size is an
+    // ordinary buffer, with a warning, since the per-eye writes would not fit it.
+    bool IsStereoConstantBuffer(const std::string& name, uint32_t size, Shader* owner)
+    {
+        for (const StereoConstantBuffer& stereo : kStereoConstantBuffers)
+        {
+            if (name != stereo.name)
+                continue;
+            if (size == stereo.size)
+                return true;
+            Warn(owner, Formatted("Expected size of %s constant buffer is %i, but found %i in shader '%s'. Stereo "
+                                  "rendering may not work.",
+                                  stereo.name, int(stereo.size), int(size), OwnerName(owner)));
+            return false;
+        }
+        return false;
+    }
+
+    std::string Formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
     std::string Formatted(const char* format, ...)
     {
         char buffer[1024];
@@ -164,7 +203,11 @@ namespace
             for (const BufferBinding& b : sub.constantBufferBindings)
                 if (b.name == cb.name)
                     bind = b.index;
-            int position = params.AddConstantBuffer(cb.name.c_str(), uint32_t((cb.size + 15) & ~15), bind);
+            const uint32_t size = uint32_t((cb.size + 15) & ~15);
+            const bool stereo = std::strncmp(cb.name.c_str(), "KolviInstancing", 15) != 0 &&
+                                RendererBindsStereoBuffers(ActiveRendererType()) &&
+                                IsStereoConstantBuffer(cb.name, size, owner);
+            int position = params.AddConstantBuffer(cb.name.c_str(), size, bind, stereo);
             for (const VectorParameter& p : cb.vectorParams)
                 params.AddVectorParam(p.name.c_str(), p.index, p.arraySize, p.type, p.dim, position, -1, &used);
             for (const MatrixParameter& p : cb.matrixParams)

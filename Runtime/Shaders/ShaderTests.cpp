@@ -407,6 +407,80 @@ namespace
         EXPECT_EQ(2u, log.Count("vertex channel binding out of range")) << "one per variant";
     }
 
+    // The stereo support's buffers are told apart by name and size on the renderers whose
+    // back ends bind them by name; a stereo name of another size is ordinary, with a warning.
+    TEST_F(ShaderBuildTest, StereoConstantBuffersAreRecognisedByNameAndSizeOnTheirRenderers)
+    {
+        struct Buffer
+        {
+            const char* name;
+            int32_t size;
+            uint32_t metalKind;
+        };
+        const Buffer buffers[] = {
+            {"KolviStereoGlobals", 1088, kConstantBufferStereo},
+            {"KolviStereoEyeIndex", 16, kConstantBufferStereo},
+            {"KolviStereoEyeIndices", 20, kConstantBufferStereo}, // rounded up to 32
+            {"KolviDrawCallInfo", 32, kConstantBufferOrdinary},
+            {"KolviInstancingPerDraw", 64, kConstantBufferInstancing},
+            {"OtherGlobals", 1088, kConstantBufferOrdinary},
+        };
+        struct Case
+        {
+            GfxDeviceRenderer renderer;
+            bool stereo;
+        };
+        const Case cases[] = {
+            {kGfxRendererMetal, true},
+            {kGfxRendererD3D11, true},
+            {kGfxRendererOpenGLES3x, false},
+        };
+        GfxDevice* previous = GetGfxDeviceUnchecked();
+        GfxDevice* previousReal = GetRealGfxDeviceAlt();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(int(c.renderer));
+            GfxDeviceRecorder device;
+            device.SetRendererForTests(c.renderer);
+            SetGfxDevice(&device);
+            SetRealGfxDevice(&device);
+            SerializedShader parsed = OnePassShader("Test/Stereo");
+            SerializedSubProgram& program = parsed.subShaders[0].passes[0].programs[1].subPrograms[0];
+            program.blobIndex = 0xFFFFFFFFu;
+            program.gpuProgramType = kShaderGpuProgramUnknown; // usable on every renderer
+            for (const Buffer& b : buffers)
+            {
+                ConstantBuffer cb;
+                cb.name = b.name;
+                cb.size = b.size;
+                program.constantBuffers.push_back(cb);
+            }
+            ShaderLocalKeywordMap keywords;
+            parsed.BuildPassNameTables(keywords);
+            ShaderLogCapture log;
+            Shader* shader =
+                LoadShader(WriteShaderObjectBytes("Test/Stereo", parsed, std::vector<ShaderPlatformPrograms>()));
+            ShaderPass* pass = shader->GetShaderImpl()->GetActiveSubShader().GetPass(0);
+            ASSERT_NE(pass->state.programs[1], nullptr);
+            ASSERT_EQ(pass->state.programs[1]->GetSubProgramCount(), 1u);
+            const auto& built = pass->state.programs[1]->GetSubProgram(0)->GetParameters().GetConstantBuffers();
+            ASSERT_EQ(built.size(), std::size(buffers));
+            for (size_t i = 0; i < built.size(); ++i)
+            {
+                const uint32_t expected = c.stereo || buffers[i].metalKind == kConstantBufferInstancing
+                                              ? buffers[i].metalKind
+                                              : kConstantBufferOrdinary;
+                EXPECT_EQ(built[i].kind, expected) << buffers[i].name;
+            }
+            EXPECT_EQ(log.Count("Expected size of KolviDrawCallInfo constant buffer is 16, but found 32 in shader "
+                                "'Test/Stereo'. Stereo rendering may not work."),
+                      c.stereo ? 1u : 0u);
+            EXPECT_EQ(log.Count("Stereo rendering may not work."), c.stereo ? 1u : 0u);
+            SetGfxDevice(previous);
+            SetRealGfxDevice(previousReal);
+        }
+    }
+
     TEST_F(ShaderBuildTest, VariantsAreChosenByBestFit)
     {
         ShaderLocalKeywordMap keywords;
