@@ -149,6 +149,8 @@ namespace AnimatorEvaluation
             bool activeAfterWrite = false;
             // The pose pass's playables asked for a humanoid's feet to be held (foot IK).
             bool ikOnFeet = false;
+            // ... and for an IK pass of the base layer (their second IK request).
+            bool baseLayerIK = false;
             // The pose came by the one-clip path (FlatPoseStep).
             bool flatPose = false;
             // The animator was recording when collected.
@@ -561,6 +563,7 @@ namespace AnimatorEvaluation
                 {
                     playable.EvaluateValues(context, evaluation, pass);
                     record.ikOnFeet = record.ikOnFeet || pass.m_IKOnFeet != 0;
+                    record.baseLayerIK = record.baseLayerIK || pass.m_SecondIK != 0;
                 }
                 if (!statePass || context.m_HasRootTransform)
                     CompleteOutput(context, asked, out);
@@ -763,7 +766,7 @@ namespace AnimatorEvaluation
             evaluation.m_ValuesFlag = true;
             if (result->m_HumanPose != nullptr)
                 result->m_HumanPosesWritten = 0;
-            record.ikOnFeet = false;
+            record.ikOnFeet = record.baseLayerIK = false;
             EvaluateSourceEntries(record, *animator, evaluation, *result, false);
             if (AnimatorHumanState* human = animator->GetHumanState())
             {
@@ -781,7 +784,8 @@ namespace AnimatorEvaluation
         bool SendBehaviourMessages(Animator& animator, uint32_t mask, int32_t layerFilter);
 
         // OnAnimatorIK for each layer with its IK pass on (a script then sets goals), each
-        // layer's goals reached before the next layer's call.
+        // layer's goals reached before the next layer's call. Without controller layers only
+        // the base layer has a pass, and only when the pose asked for it.
         void RunHumanIK(Record& record)
         {
             Animator* animator = Live(record);
@@ -796,7 +800,7 @@ namespace AnimatorEvaluation
                 layers = std::max(layers, playable->GetLayerCount());
             for (int32_t layer = 0; layer < std::max(layers, 1); ++layer)
             {
-                bool pass = layers == 0;
+                bool pass = layers == 0 && record.baseLayerIK;
                 for (AnimatorControllerPlayable* playable : playables)
                     pass = pass || playable->GetLayerIKPass(layer);
                 if (!pass)
@@ -1221,7 +1225,7 @@ namespace AnimatorEvaluation
                 return false;
             evaluation.m_ValuesFlag = true;
             StartRecordJob(record);
-            record.ikOnFeet = false;
+            record.ikOnFeet = record.baseLayerIK = false;
             AnimationPassOutput pass;
             pass.m_Output = result;
             ravelon::animation::ClipCurveIndexTable table;
@@ -1594,6 +1598,7 @@ namespace AnimatorEvaluation
                 record.deltaTime = 0.0f;
                 record.events.clear();
                 record.transformsChanged = record.activeAfterWrite = record.ikOnFeet = record.flatPose = false;
+                record.baseLayerIK = false;
                 record.rootOnly = record.writeRoot = record.recording = false;
                 const GameObject* go = statePass ? animator.GetGameObjectPtr() : nullptr;
                 record.scriptMovesRoot = go != nullptr && go->WillHandleMessage(kAnimatorMove);

@@ -40,6 +40,16 @@ namespace animator_tests
     };
     IMPLEMENT_REGISTER_CLASS(BuiltinMoveListener, "AnimationTestBuiltinMoveListener", 92300)
 
+    // Hears the IK callbacks of its object's animator: the layer of each.
+    class IKListener : public Kolvi::Component
+    {
+        DECLARE_OBJECT_CLASS(IKListener, Kolvi::Component)
+      public:
+        IKListener(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+        std::vector<int> layers;
+    };
+    IMPLEMENT_REGISTER_CLASS(IKListener, "AnimationTestIKListener", 92302)
+
     // A humanoid rig below the animator: muscle curves turn the bones through the avatar,
     // and a script's IK goal pulls a hand.
     class HumanoidAnimatorFixture : public AnimatorFixture
@@ -154,6 +164,52 @@ namespace animator_tests
             // Bones keep their lengths; the figure's own transform is not a bone.
             EXPECT_NEAR(Bone("ElbowL")->GetLocalPosition().x, -0.3f, 1e-5f);
             EXPECT_EQ(figure->GetLocalRotation(), Quaternionf(0, 0, 0, 1));
+            Object::DestroyAndFree(animator);
+        }
+    }
+
+    // An animator whose sources have no controller layers runs the base layer's IK pass only
+    // when its pose asks for one (a clip playable's second IK request): without it the script
+    // is not called on to set goals.
+    TEST_F(HumanoidAnimatorFixture, WithoutControllerLayersTheBaseIKPassRunsOnlyWhenAskedFor)
+    {
+        RegisterClass_IKListener();
+        const MessageIdentifier* ik = MessageIdentifier::FindMessageByName("OnAnimatorIK");
+        ASSERT_NE(ik, nullptr);
+        static bool s_Registered = false;
+        if (!s_Registered)
+        {
+            s_Registered = true;
+            GetMessageHandler().RegisterMessageCallback(
+                TypeOf<IKListener>(), *ik,
+                [](void* receiver, int32_t, MessageData& data)
+                { static_cast<IKListener*>(static_cast<Object*>(receiver))->layers.push_back(data.GetData<int>()); });
+        }
+        for (bool asks : {false, true})
+        {
+            SCOPED_TRACE(asks ? "asked for" : "not asked for");
+            Animator* animator = AddAnimator(*figure, nullptr);
+            ASSERT_NE(animator, nullptr);
+            auto* listener = static_cast<IKListener*>(
+                GameObjectUtility::AddComponent(*figure->GetGameObjectPtr(), TypeOf<IKListener>()));
+            ASSERT_NE(listener, nullptr);
+            animator->SetAvatar(avatar);
+            PlayableGraph* graph = director->CreateGraph("Plain");
+            AnimationClipPlayable* clip = CreatePlayable<AnimationClipPlayable>(*graph, kAnimationOutputKind, 0);
+            clip->SetClip(bend);
+            clip->m_SecondIK = asks;
+            AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*graph);
+            output->SetTarget(animator);
+            ASSERT_TRUE(output->SetSourcePlayable(clip));
+            director->Play(*graph);
+            for (int k = 0; k < 3; ++k)
+                Frame(0.1f);
+            ASSERT_TRUE(animator->IsHuman());
+            EXPECT_TRUE(animator->GetControllerPlayables().empty());
+            const std::vector<int> expected = asks ? std::vector<int>{0, 0, 0} : std::vector<int>();
+            EXPECT_EQ(listener->layers, expected);
+            director->DestroyGraph(graph->GetHandle());
+            Object::DestroyAndFree(listener);
             Object::DestroyAndFree(animator);
         }
     }
