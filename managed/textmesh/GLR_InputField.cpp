@@ -129,6 +129,7 @@ XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField",
     XK_FIELD(m_TouchKeyboardAllowsInPlaceEditing, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_IsUpdatingLabel, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_IsSelectAll, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_IsTextSelectionReported, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_LastKeyWasBackspace, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_ProcessingEvent, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_CaretRectTrans, xk::FA_Family | xk::FA_NotSerialized)
@@ -176,6 +177,41 @@ XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField",
     XK_METHOD(get_onSelect, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_onDeselect, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_onKeyboardStatusChanged, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_onEndEdit, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_onSubmit, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_onSelect, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_onDeselect, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_onTextSelection, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_onTextSelection, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_onEndTextSelection, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_onEndTextSelection, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_onValueChanged, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_onKeyboardStatusChanged, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_textViewport, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_textViewport, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_caretBlinkRate, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_caretBlinkRate, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_caretWidth, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_caretWidth, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_caretColor, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_caretColor, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_customCaretColor, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_customCaretColor, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_selectionColor, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_selectionColor, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_asteriskChar, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_asteriskChar, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_onFocusSelectAll, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_onFocusSelectAll, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_resetOnDeactivation, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_resetOnDeactivation, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_restoreOriginalTextOnEscape, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_restoreOriginalTextOnEscape, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_richTextEditingAllowed, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_richTextEditingAllowed, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_shouldHideMobileInput, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_shouldHideSoftKeyboard, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_compositionString, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_stringPosition, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_stringPosition, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_selectionStringAnchorPosition, xk::MA_Public | xk::MA_SpecialName)
@@ -343,6 +379,106 @@ XK_END_CLASS()
     void GLR_InputField::set_characterLimit(int32_t value)
     {
         Editor::SetCharacterLimit(*this, value);
+    }
+    void GLR_InputField::set_onEndEdit(Ref<SubmitEvent> value)
+    {
+        SetPropertyUtility::SetClass(m_OnEndEdit, value);
+    }
+    void GLR_InputField::set_onSubmit(Ref<SubmitEvent> value)
+    {
+        SetPropertyUtility::SetClass(m_OnSubmit, value);
+    }
+    void GLR_InputField::set_onSelect(Ref<SelectionEvent> value)
+    {
+        SetPropertyUtility::SetClass(m_OnSelect, value);
+    }
+    void GLR_InputField::set_onDeselect(Ref<SelectionEvent> value)
+    {
+        SetPropertyUtility::SetClass(m_OnDeselect, value);
+    }
+    void GLR_InputField::set_onTextSelection(Ref<TextSelectionEvent> value)
+    {
+        SetPropertyUtility::SetClass(m_OnTextSelection, value);
+    }
+    void GLR_InputField::set_onEndTextSelection(Ref<TextSelectionEvent> value)
+    {
+        SetPropertyUtility::SetClass(m_OnEndTextSelection, value);
+    }
+    void GLR_InputField::set_onValueChanged(Ref<OnChangeEvent> value)
+    {
+        SetPropertyUtility::SetClass(m_OnValueChanged, value);
+    }
+    void GLR_InputField::set_onKeyboardStatusChanged(Ref<TouchScreenKeyboardEvent> value)
+    {
+        SetPropertyUtility::SetClass(m_OnKeyboardStatusChanged, value);
+    }
+    void GLR_InputField::set_textViewport(Ref<KolviEngine::RectTransform> value)
+    {
+        SetPropertyUtility::SetClass(m_TextViewport, value);
+    }
+    void GLR_InputField::set_caretBlinkRate(float value)
+    {
+        if (SetPropertyUtility::SetStruct(m_CaretBlinkRate, value) && m_AllowInput)
+            SetCaretVisible();
+    }
+    void GLR_InputField::set_caretWidth(int32_t value)
+    {
+        if (SetPropertyUtility::SetStruct(m_CaretWidth, value))
+            MarkGeometryAsDirty();
+    }
+    KolviEngine::Color GLR_InputField::get_caretColor()
+    {
+        if (m_CustomCaretColor || !m_TextComponent)
+            return m_CaretColor;
+        return m_TextComponent->get_color();
+    }
+    void GLR_InputField::set_caretColor(KolviEngine::Color value)
+    {
+        if (SetPropertyUtility::SetColor(m_CaretColor, value))
+            MarkGeometryAsDirty();
+    }
+    void GLR_InputField::set_customCaretColor(bool value)
+    {
+        if (SetPropertyUtility::SetStruct(m_CustomCaretColor, value))
+            MarkGeometryAsDirty();
+    }
+    void GLR_InputField::set_selectionColor(KolviEngine::Color value)
+    {
+        if (SetPropertyUtility::SetColor(m_SelectionColor, value))
+            MarkGeometryAsDirty();
+    }
+    void GLR_InputField::set_asteriskChar(char16_t value)
+    {
+        if (SetPropertyUtility::SetStruct(m_AsteriskChar, value))
+            UpdateLabel();
+    }
+    void GLR_InputField::set_shouldHideMobileInput(bool value)
+    {
+        if (IsMobile())
+            SetPropertyUtility::SetStruct(m_HideMobileInput, value);
+        else
+            m_HideMobileInput = true;
+    }
+    void GLR_InputField::set_shouldHideSoftKeyboard(bool value)
+    {
+        const int32_t p = int32_t(KolviEngine::Application::get_platform());
+        if (p == 8 || p == 11 || p == 18 || p == 19 || p == 20 || p == 31)
+            SetPropertyUtility::SetStruct(m_HideSoftKeyboard, value);
+        else
+            m_HideSoftKeyboard = true;
+        if (m_HideSoftKeyboard && m_Keyboard && TouchScreenKeyboard::get_isSupported() && m_Keyboard->get_active())
+        {
+            m_Keyboard->set_active(false);
+            m_Keyboard = nullptr;
+        }
+    }
+    Ref<System::String> GLR_InputField::get_compositionString()
+    {
+        Ref<ES::EventSystem> system = ES::EventSystem::get_current();
+        Ref<ES::BaseInputModule> module = system ? system->get_currentInputModule() : nullptr;
+        Ref<ES::BaseInput> input = module ? module->get_input() : nullptr;
+        Ref<System::String> s = input ? input->get_compositionString() : KolviEngine::Input::get_compositionString();
+        return s.raw() != nullptr ? s : u""_s;
     }
     bool GLR_InputField::get_shouldHideMobileInput()
     {
@@ -1015,8 +1151,7 @@ XK_END_CLASS()
                 m_PreviouslySelectedObject = nullptr;
             }
             SendOnEndEdit();
-            if (m_OnEndTextSelection)
-                m_OnEndTextSelection->Invoke(m_Text, m_StringPosition, m_StringSelectPosition);
+            SendEndTextSelection();
             Ref<ES::EventSystem> system = ES::EventSystem::get_current();
             Ref<ES::BaseInputModule> module = system ? system->get_currentInputModule() : nullptr;
             if (module && module->get_input())
@@ -1029,6 +1164,17 @@ XK_END_CLASS()
     void GLR_InputField::ReleaseSelection()
     {
         m_SelectionStillActive = false;
+        MarkGeometryAsDirty();
+    }
+
+    void GLR_InputField::SendEndTextSelection()
+    {
+        // Only a selection that was told of has an end to tell.
+        if (!m_IsTextSelectionReported)
+            return;
+        m_IsTextSelectionReported = false;
+        if (m_OnEndTextSelection)
+            m_OnEndTextSelection->Invoke(m_Text, m_StringPosition, m_StringSelectPosition);
     }
 
     void GLR_InputField::OnSelect(Ref<ES::BaseEventData> eventData)
@@ -1859,11 +2005,15 @@ XK_END_CLASS()
                 if (HasSelection() || m_ReadOnly)
                 {
                     GenerateHighlight(helper);
+                    m_IsTextSelectionReported = true;
                     if (m_OnTextSelection)
                         m_OnTextSelection->Invoke(m_Text, m_StringPosition, m_StringSelectPosition);
                 }
                 else
+                {
                     GenerateCaret(helper);
+                    SendEndTextSelection();
+                }
             }
         }
         helper->FillMesh(get_mesh());

@@ -156,6 +156,8 @@ namespace Zavazozizu
         bool m_TouchKeyboardAllowsInPlaceEditing = false;
         bool m_IsUpdatingLabel = false;
         bool m_IsSelectAll = false;
+        // A text-selection event went out and its end has not yet.
+        bool m_IsTextSelectionReported = false;
         bool m_LastKeyWasBackspace = false;
         // The event every popped key event is read into (made on first use).
         Ref<KolviEngine::Event> m_ProcessingEvent;
@@ -235,6 +237,43 @@ namespace Zavazozizu
         Ref<SelectionEvent> get_onSelect() { return m_OnSelect; }
         Ref<SelectionEvent> get_onDeselect() { return m_OnDeselect; }
         Ref<TouchScreenKeyboardEvent> get_onKeyboardStatusChanged() { return m_OnKeyboardStatusChanged; }
+        void set_onEndEdit(Ref<SubmitEvent> value);
+        void set_onSubmit(Ref<SubmitEvent> value);
+        void set_onSelect(Ref<SelectionEvent> value);
+        void set_onDeselect(Ref<SelectionEvent> value);
+        Ref<TextSelectionEvent> get_onTextSelection() { return m_OnTextSelection; }
+        void set_onTextSelection(Ref<TextSelectionEvent> value);
+        Ref<TextSelectionEvent> get_onEndTextSelection() { return m_OnEndTextSelection; }
+        void set_onEndTextSelection(Ref<TextSelectionEvent> value);
+        void set_onValueChanged(Ref<OnChangeEvent> value);
+        void set_onKeyboardStatusChanged(Ref<TouchScreenKeyboardEvent> value);
+        Ref<KolviEngine::RectTransform> get_textViewport() { return m_TextViewport; }
+        void set_textViewport(Ref<KolviEngine::RectTransform> value);
+        float get_caretBlinkRate() { return m_CaretBlinkRate; }
+        void set_caretBlinkRate(float value);
+        int32_t get_caretWidth() { return m_CaretWidth; }
+        void set_caretWidth(int32_t value);
+        // The text's own colour unless the field has a caret colour of its own.
+        KolviEngine::Color get_caretColor();
+        void set_caretColor(KolviEngine::Color value);
+        bool get_customCaretColor() { return m_CustomCaretColor; }
+        void set_customCaretColor(bool value);
+        KolviEngine::Color get_selectionColor() { return m_SelectionColor; }
+        void set_selectionColor(KolviEngine::Color value);
+        char16_t get_asteriskChar() { return m_AsteriskChar; }
+        void set_asteriskChar(char16_t value);
+        bool get_onFocusSelectAll() { return m_OnFocusSelectAll; }
+        void set_onFocusSelectAll(bool value) { m_OnFocusSelectAll = value; }
+        bool get_resetOnDeactivation() { return m_ResetOnDeactivation; }
+        void set_resetOnDeactivation(bool value) { m_ResetOnDeactivation = value; }
+        bool get_restoreOriginalTextOnEscape() { return m_RestoreOriginalTextOnEscape; }
+        void set_restoreOriginalTextOnEscape(bool value) { m_RestoreOriginalTextOnEscape = value; }
+        bool get_richTextEditingAllowed() { return m_RichTextEditingAllowed; }
+        void set_richTextEditingAllowed(bool value) { m_RichTextEditingAllowed = value; }
+        void set_shouldHideMobileInput(bool value);
+        void set_shouldHideSoftKeyboard(bool value);
+        // The pending input-method composition (empty when none).
+        Ref<System::String> get_compositionString();
         Ref<OnValidateInput> get_onValidateInput() { return m_OnValidateInput; }
         void set_onValidateInput(Ref<OnValidateInput> value) { m_OnValidateInput = value; }
         Ref<KolviEngine::TouchScreenKeyboard> get_touchScreenKeyboard() { return m_Keyboard; }
@@ -343,6 +382,7 @@ namespace Zavazozizu
         void MoveTextEnd(bool shift);
         void SendOnValueChanged();
         void SendOnEndEdit();
+        void SendEndTextSelection();
         void SendOnSubmit();
         void SendKeyboardStatus(KolviEngine::TouchScreenKeyboard::Status status);
         int32_t GetCaretPositionFromStringIndex(int32_t stringIndex);

@@ -47,12 +47,33 @@ namespace glr_input_tests
             return up;
         }
     };
+
+    // What a field told of its text selections, in order: "selection A F", "end A F".
+    std::vector<std::string> g_Selections;
+    class SelectionEvents : public System::Object
+    {
+        XK_CLASS(SelectionEvents, System::Object)
+      public:
+        void OnSelection(Ref<System::String>, int32_t anchor, int32_t focus)
+        {
+            g_Selections.push_back("selection " + std::to_string(anchor) + " " + std::to_string(focus));
+        }
+        void OnEnd(Ref<System::String>, int32_t anchor, int32_t focus)
+        {
+            g_Selections.push_back("end " + std::to_string(anchor) + " " + std::to_string(focus));
+        }
+    };
 } // namespace glr_input_tests
 
 // clang-format off
 XK_BEGIN_CLASS(glr_input_tests::UpperValidator, "KolviUITests.dll", "Tests", "UpperValidator", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(Validate, xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
+XK_BEGIN_CLASS(glr_input_tests::SelectionEvents, "KolviUITests.dll", "Tests", "SelectionEvents", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnSelection, xk::MA_Public)
+    XK_METHOD(OnEnd, xk::MA_Public)
 XK_END_CLASS()
 // clang-format on
 
@@ -700,6 +721,114 @@ namespace glr_input_tests
                 m_Field->Rebuild(KolviEngine::UI::CanvasUpdate::LatePreRender);
                 EXPECT_EQ(m_Field->get_caretPosition(), 1);
                 EXPECT_EQ(m_Field->get_selectionAnchorPosition(), 1);
+            });
+    }
+
+    // The end of a text selection is told once, after the selection was told of: when the
+    // caret is drawn in its place or the field loses the focus; a field that showed no
+    // selection tells of no end.
+    TEST_F(GLRInputFieldTest, TheEndOfATextSelectionFollowsItsReport)
+    {
+        Run(
+            [&]
+            {
+                using Action = KolviEngine::Events::KolviAction3<Ref<System::String>, int32_t, int32_t>;
+                Ref<SelectionEvents> events = xk::New<SelectionEvents>();
+                g_Selections.clear();
+                m_Field->get_onTextSelection()->AddListener(
+                    xk::MakeDelegate<Action>(events.get(), &SelectionEvents::OnSelection));
+                m_Field->get_onEndTextSelection()->AddListener(
+                    xk::MakeDelegate<Action>(events.get(), &SelectionEvents::OnEnd));
+                m_Field->OnDisable();
+                m_Field->OnEnable();
+                m_Field->SetTextWithoutNotify(Str(u"hello"));
+                m_Field->m_AllowInput = true;
+                m_Field->Rebuild(KolviEngine::UI::CanvasUpdate::LatePreRender);
+                m_Field->DeactivateInputField();
+                EXPECT_TRUE(g_Selections.empty()) << "no selection, no end";
+
+                m_Field->m_AllowInput = true;
+                m_Field->SelectAll();
+                m_Field->Rebuild(KolviEngine::UI::CanvasUpdate::LatePreRender);
+                m_Field->set_stringPosition(2);
+                m_Field->Rebuild(KolviEngine::UI::CanvasUpdate::LatePreRender);
+                m_Field->Rebuild(KolviEngine::UI::CanvasUpdate::LatePreRender);
+                EXPECT_EQ(g_Selections, (std::vector<std::string>{"selection 5 0", "end 2 2"}));
+
+                g_Selections.clear();
+                m_Field->SelectAll();
+                m_Field->Rebuild(KolviEngine::UI::CanvasUpdate::LatePreRender);
+                m_Field->DeactivateInputField();
+                m_Field->DeactivateInputField();
+                EXPECT_EQ(g_Selections, (std::vector<std::string>{"selection 5 0", "end 5 0"}));
+            });
+    }
+
+    // The field's own settings as properties: the caret's blink, width and colours, the mask
+    // character shown for a password, the events and the switches.
+    TEST_F(GLRInputFieldTest, TheCaretSelectionAndEventSettingsAreProperties)
+    {
+        Run(
+            [&]
+            {
+                KolviEngine::Color red(1, 0, 0, 1);
+                m_Field->get_textComponent()->set_color(KolviEngine::Color(0, 0, 1, 1));
+                EXPECT_EQ(m_Field->get_caretColor().b, 1.0f) << "the text's colour without one of its own";
+                m_Field->set_caretColor(red);
+                EXPECT_EQ(m_Field->get_caretColor().b, 1.0f);
+                m_Field->set_customCaretColor(true);
+                EXPECT_EQ(m_Field->get_caretColor().r, 1.0f);
+                m_Field->set_selectionColor(red);
+                EXPECT_EQ(m_Field->get_selectionColor().g, 0.0f);
+                m_Field->set_caretWidth(3);
+                EXPECT_EQ(m_Field->get_caretWidth(), 3);
+                m_Field->set_caretBlinkRate(0.0f);
+                EXPECT_EQ(m_Field->get_caretBlinkRate(), 0.0f);
+
+                m_Field->SetTextWithoutNotify(Str(u"abc"));
+                m_Field->set_inputType(GLR_InputField::InputType::Password);
+                m_Field->ForceLabelUpdate();
+                m_Field->set_asteriskChar(u'#');
+                EXPECT_EQ(m_Field->get_asteriskChar(), u'#');
+                EXPECT_EQ(Utf8(m_Field->get_textComponent()->get_text()).substr(0, 3), "###")
+                    << "the label shows the new mask at once";
+                EXPECT_EQ(Utf8(m_Field->get_text()), "abc");
+
+                const struct
+                {
+                    bool (GLR_InputField::*get)();
+                    void (GLR_InputField::*set)(bool);
+                    bool initial;
+                } switches[] = {
+                    {&GLR_InputField::get_onFocusSelectAll, &GLR_InputField::set_onFocusSelectAll, true},
+                    {&GLR_InputField::get_resetOnDeactivation, &GLR_InputField::set_resetOnDeactivation, true},
+                    {&GLR_InputField::get_restoreOriginalTextOnEscape, &GLR_InputField::set_restoreOriginalTextOnEscape,
+                     true},
+                    {&GLR_InputField::get_richTextEditingAllowed, &GLR_InputField::set_richTextEditingAllowed, false},
+                };
+                for (const auto& s : switches)
+                {
+                    EXPECT_EQ(((*m_Field).*s.get)(), s.initial);
+                    ((*m_Field).*s.set)(!s.initial);
+                    EXPECT_EQ(((*m_Field).*s.get)(), !s.initial);
+                }
+                Ref<GLR_InputField::TextSelectionEvent> selection = xk::New<GLR_InputField::TextSelectionEvent>();
+                m_Field->set_onTextSelection(selection);
+                EXPECT_EQ(m_Field->get_onTextSelection().raw(), selection.raw());
+                m_Field->set_onEndTextSelection(selection);
+                EXPECT_EQ(m_Field->get_onEndTextSelection().raw(), selection.raw());
+                m_Field->set_shouldHideSoftKeyboard(true);
+                EXPECT_TRUE(m_Field->get_shouldHideSoftKeyboard());
+
+                // Letting a kept selection go redraws the field without it.
+                using KolviEngine::UI::CanvasUpdateRegistry;
+                m_Field->m_SelectionStillActive = true;
+                CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(m_Field.get());
+                m_Field->ReleaseSelection();
+                EXPECT_FALSE(m_Field->m_SelectionStillActive);
+                EXPECT_FALSE(CanvasUpdateRegistry::TryRegisterCanvasElementForGraphicRebuild(m_Field.get()))
+                    << "already waiting for its redraw";
+                EXPECT_EQ(Utf8(m_Field->get_compositionString()), "");
             });
     }
 
