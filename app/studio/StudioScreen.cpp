@@ -544,15 +544,19 @@ namespace studio
             // The brush size picker polls its own keys.
             if (command == studio::StudioCommand::LargerBrush || command == studio::StudioCommand::SmallerBrush)
                 continue;
+            const bool saveOrClear =
+                command == studio::StudioCommand::QuickSave || command == studio::StudioCommand::RequestClearAll;
+            // Behind a panel, or while the strip, a save or the export works, the save would bake
+            // a canvas the user cannot see or one mid-change, and a clear would open its question
+            // over another's (the clear-all button is out of reach then): the key is refused
+            // before anything is taken.
+            if (saveOrClear && s_Session->editor.blocked())
+            {
+                AfterCommand(CommandName(command), int(studio::EditStatus::Blocked), s_Session->editor.isPlaying());
+                continue;
+            }
             if (command == studio::StudioCommand::QuickSave)
             {
-                // Behind a panel or while the strip works, the save would bake a canvas the
-                // user cannot see or one mid-change: the key is refused before anything is taken.
-                if (s_Session->editor.blocked())
-                {
-                    AfterCommand(CommandName(command), int(studio::EditStatus::Blocked), s_Session->editor.isPlaying());
-                    continue;
-                }
                 s_Session->strokes.EndOpenStroke();
                 if (s_ScreenLink.store())
                     s_ScreenLink.store()->SaveWithoutNavigation();

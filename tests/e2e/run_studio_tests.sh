@@ -468,6 +468,8 @@ move 1 450 150 over 5
 up 1
 key ctrl+s
 wait log "[Studio] quick save: another edit is under way"
+key ctrl+shift+c
+wait log "[Studio] clear all: another edit is under way"
 wait 2
 tap-object ClosePanelKeep
 wait log "[Studio] canvas panel: keep"
@@ -498,9 +500,10 @@ check_manager() {
         "[Studio] canvas panel: keep" "[Studio] stroke 1 began"
     # Only the three drags drew: no tap on a confirmation, nothing while the panel was open.
     expect_count "[Studio] stroke 1 began" 3
-    # Control+S behind the canvas panel takes nothing from the canvas and saves nothing.
+    # Control+S behind the canvas panel takes nothing from the canvas and saves nothing;
+    # Control+Shift+C there asks nothing.
     expect_order "[Studio] canvas panel open" "[Studio] quick save: another edit is under way" \
-        "[Studio] canvas panel: keep"
+        "[Studio] clear all: another edit is under way" "[Studio] canvas panel: keep"
     expect_no_line "[Project] quick save"
     expect_count "[Studio] confirm clear all" 2
     expect_line "errors=0"
