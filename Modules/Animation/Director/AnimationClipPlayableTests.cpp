@@ -276,6 +276,34 @@ namespace animation_clip_playable_tests
         }
     }
 
+    // An input without a clip (a state with no motion) writes no values and no move: its share
+    // of the weight takes the defaults and adds no move, as an input holding still would (the
+    // move is the clip's scaled by its own weight, not by the writers' share of it).
+    TEST_F(ClipMixerFixture, AnInputWithoutAClipTakesTheDefaultsAndAddsNoMove)
+    {
+        context.m_RootPositionIndex = 0;
+        context.m_HasRootTransform = true;
+        record.m_ApplyRootMotion = true;
+        playB->SetClip(nullptr);
+        for (AnimationClipPlayable* p : {playA, playB})
+            p->AllocateEvaluationMemory(context);
+        mixer->SetInputWeight(0, 0.5f);
+        mixer->SetInputWeight(1, 0.5f);
+        for (AnimationClipPlayable* p : {playA, playB})
+        {
+            p->SetTime(0.25);
+            p->SetTime(0.5);
+        }
+        mixer->EvaluateMotion(context, record, output);
+        EXPECT_TRUE(output.m_Output->m_MotionWritten);
+        // From 0.25 s to 0.5 s A moves the ball by 0.5.
+        EXPECT_NEAR(output.m_Output->m_Motion->m_DeltaPosition.x, 0.25f, 1e-4f);
+        EXPECT_NEAR(output.m_Output->m_Motion->m_DeltaRotation.w, 1.0f, 1e-6f);
+        mixer->EvaluateValues(context, record, output);
+        EXPECT_TRUE(output.m_Output->m_ValueMask->m_FloatValues[0]);
+        EXPECT_NEAR(output.m_Output->m_Values->m_FloatValues[0], 0.5f * 0.5f + 0.5f * 10.0f, 1e-4f);
+    }
+
     // Layers: the base layer's move, an override layer blending over it by its weight, an
     // additive layer adding none.
     TEST_F(ClipMixerFixture, ALayerMixerBlendsTheMotionOfTheLayersThatOwnTheRoot)
