@@ -397,7 +397,6 @@ bool WriteColor32ToPixel(uint8_t* p, const ColorRGBA32& c, TextureFormat format)
     case kTexFormatRGBA4444:
         Store16(p, ((c.r & 0xF0u) << 8) | ((uint32_t(c.g) >> 4) << 8) | (c.b & 0xF0u) | (uint32_t(c.a) >> 4));
         return true;
-    case kTexFormatARGBFloat:
     case kTexFormatRHalf:
     case kTexFormatRGHalf:
     case kTexFormatRGBAHalf:

@@ -155,6 +155,25 @@ TEST(ImagePixels, RectanglesAreCheckedBeforeAnyWrite)
     EXPECT_EQ(ColorRGBAf(1, 1, 1, 0), GetImagePixel(view, false, false, 2, 2));
 }
 
+// The 8-bit colour writer takes the float formats through the float writer, all but
+// ARGBFloat, which it refuses without writing.
+TEST(ImagePixels, The8BitWriterRefusesARGBFloat)
+{
+    struct Case
+    {
+        TextureFormat format;
+        bool written;
+    };
+    const Case cases[] = {{kTexFormatARGBFloat, false}, {kTexFormatRGBAFloat, true}, {kTexFormatRHalf, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.format));
+        std::vector<uint8_t> pixel(16, 0x5A);
+        EXPECT_EQ(WriteColor32ToPixel(pixel.data(), ColorRGBA32(255, 0, 0, 255), c.format), c.written);
+        EXPECT_EQ(pixel == std::vector<uint8_t>(16, 0x5A), !c.written);
+    }
+}
+
 // The rectangle routines take a narrower set of formats than the single-pixel ones, and
 // refuse the others with the single-pixel message, writing nothing.
 TEST(ImagePixels, BulkReadsAndWritesTakeTheirOwnSetsOfFormats)
