@@ -433,10 +433,14 @@ void InitializeGeneratedTextures()
     s.flagged2DArray = s.defaultEnvs[kTexDim2DArray];
     PublishDefaultValues();
 
-    Build2D("KolviDitherMask", 4, 4, kFormatAlpha8_UNorm, false, false,
-            [](uint8_t* p, int x, int y, int, int) { p[0] = uint8_t(16 * kDitherBayer[4 * y + x]); });
-    Build2D("KolviDitherMask2D", 4, 64, kFormatAlpha8_UNorm, false, false,
-            [](uint8_t* p, int x, int y, int, int) { p[0] = DitherLevelPixel(y / 4, 4 * (y % 4) + x); });
+    // The dither masks are hidden as the non-filled kinds are, though they are filled like the others.
+    for (Texture2D* mask :
+         {Build2D("KolviDitherMask", 4, 4, kFormatAlpha8_UNorm, false, false,
+                  [](uint8_t*p, int x, int y, int, int) { p[0] = uint8_t(16 * kDitherBayer[4 * y + x]); }),
+          Build2D("KolviDitherMask2D", 4, 64, kFormatAlpha8_UNorm, false, false,
+                  [](uint8_t*p, int x, int y, int, int) { p[0] = DitherLevelPixel(y / 4, 4 * (y % 4) + x); })})
+        if (mask != nullptr)
+            mask->SetHideFlags(kHiddenOther);
     if (caps.supports3DTextures)
     {
         Texture3D* mask = Object::Produce<Texture3D>();

@@ -198,6 +198,18 @@ namespace
         EXPECT_EQ(GetDefaultTextureID(kTexDim2D), GetDefaultTextureID(kTexDimAny));
         EXPECT_EQ(0u, GetDefaultTexEnv(kTexDimAny, false).textureID.m_ID);
         EXPECT_EQ(white->GetTextureID(), device->GetBuiltinParamValues().GetTexParam(kShaderTexWhite).textureID);
+        // Filled 2D textures are hidden with 125; the dither masks and the other kinds with 61.
+        const struct
+        {
+            const char* name;
+            uint32_t hideFlags;
+        } hidden[] = {{"KolviWhite", 125}, {"KolviDitherMask", 61}, {"KolviDitherMask2D", 61}};
+        for (const auto& h : hidden)
+        {
+            Object* texture = FindGeneratedTexture(h.name);
+            ASSERT_NE(nullptr, texture) << h.name;
+            EXPECT_EQ(h.hideFlags, uint32_t(texture->GetHideFlags())) << h.name;
+        }
         EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
     }
 
