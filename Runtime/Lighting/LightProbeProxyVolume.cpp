@@ -14,6 +14,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Graphics/LOD/LODGroupManager.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/PerObjectCulling.h"
 #include "Runtime/Lighting/ReflectionProbeSampling.h"
 
@@ -326,7 +328,12 @@ bool LightProbeProxyVolume::ChangesMarkDirty() const
 
 bool LightProbeProxyVolume::UsesRealtimeGI()
 {
-    return false;
+    // Realtime GI on in the lighting settings, and a level-of-detail group registered (the
+    // group table's first record is the manager's own empty one).
+    const GISettings* settings = GetGISettingsPtr();
+    const LODGroupManager* groups = GetLODGroupManager();
+    return settings != nullptr && settings->IsRealtimeGIEnabled() && groups != nullptr &&
+           groups->GetGroupRecordCount() > 1;
 }
 
 bool LightProbeProxyVolume::GetLocalToWorld(Matrix4x4f& out)

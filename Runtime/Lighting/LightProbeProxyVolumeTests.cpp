@@ -9,6 +9,8 @@
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Graphics/LOD/LODGroupManager.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -330,6 +332,67 @@ namespace
             GameObjectUtility::DestroyObjectHighLevel(volume->GetGameObjectPtr());
             m_Volumes.clear();
         }
+    }
+
+    // The realtime pair is made while realtime GI is on in the lighting settings and a
+    // level-of-detail group is registered, and goes when either is not; the render record then
+    // points at it.
+    TEST_F(ProxyVolumeUpdateTest, TheRealtimePairExistsWhileRealtimeGIIsOnAndALODGroupIsRegistered)
+    {
+        using V = LightProbeProxyVolume;
+        RegisterLightmapSettingsClass();
+        Object* previousSettings = GetManagerFromContext(kLightmapSettings);
+        LightmapSettings* settings = Object::Produce<LightmapSettings>();
+        settings->Reset();
+        SetManagerInContext(kLightmapSettings, settings);
+        const bool ownGroups = GetLODGroupManager() == nullptr;
+        if (ownGroups)
+            CreateLODGroupManager();
+        LightProbeProxyVolume* volume = MakeVolume("Realtime", Vector3f(0, 0, 0), V::kBoundingBoxCustom);
+        volume->SetResolutionMode(V::kResolutionCustom);
+        volume->SetCustomResolution(1, 1, 1);
+        PositionProbes probes;
+        struct Case
+        {
+            const char* name;
+            bool realtimeGI;
+            bool group;
+            bool realtimePair;
+        } const cases[] = {
+            // Groups are only ever added here, so the cases without one come first.
+            {"realtime GI without a group", true, false, false},
+            {"a group without realtime GI", false, true, false},
+            {"realtime GI and a group", true, true, true},
+            {"realtime GI turned off again", false, true, false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            settings->GetWritableGISettings().m_EnableRealtimeLightmaps = c.realtimeGI;
+            if (c.group && GetLODGroupManager()->GetGroupRecordCount() < 2)
+                GetLODGroupManager()->UpdateGroup(1, LODGroupDescription(), Vector3f(0, 0, 0), 1.0f);
+            volume->UpdateVolume(0, true, &probes);
+            Texture3D* realtime = volume->GetRealtimeTexture();
+            LightProbeProxyVolumeRenderData record;
+            volume->FillRenderData(record);
+            if (c.realtimePair)
+            {
+                ASSERT_NE(nullptr, realtime);
+                EXPECT_STREQ("LPPV_RealtimeSHCoefficients", realtime->GetName());
+                EXPECT_EQ(realtime->GetTextureID(), record.realtimeTexture);
+            }
+            else
+            {
+                EXPECT_EQ(nullptr, realtime);
+                EXPECT_EQ(GetDefaultTextureID(kTexDim3D), record.realtimeTexture);
+            }
+        }
+        GameObjectUtility::DestroyObjectHighLevel(volume->GetGameObjectPtr());
+        m_Volumes.clear();
+        if (ownGroups)
+            DestroyLODGroupManager();
+        SetManagerInContext(kLightmapSettings, previousSettings);
+        Object::DestroyAndFree(settings);
     }
 
     // Coefficients are computed again only when the volume is dirty (a changed box or grid
