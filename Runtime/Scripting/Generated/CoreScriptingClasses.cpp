@@ -328,6 +328,7 @@ namespace
         {E::kClassQuiet, "KolviEngine.Rendering", "GraphicsFence", nullptr},
         {E::kClassQuiet, "KolviEngine.Rendering", "PlatformKeywordSet", nullptr},
         {E::kClassQuiet, "KolviEngine.Rendering", "ReflectionProbeBlendInfo", nullptr},
+        {E::kMethodLogged, "KolviEngine.Rendering", "RenderPipelineManager", "CleanupRenderPipeline"},
         {E::kMethodLogged, "KolviEngine.Rendering", "RenderPipelineManager", "DoRenderLoop_Internal"},
         {E::kClassQuiet, "KolviEngine.Rendering", "ScriptableCullingParameters", nullptr},
         {E::kClassQuiet, "KolviEngine.Rendering", "ShaderKeyword", nullptr},

@@ -346,6 +346,7 @@ struct CoreScriptingClasses
     ScriptingClassPtr graphicsFence;
     ScriptingClassPtr platformKeywordSet;
     ScriptingClassPtr reflectionProbeBlendInfo;
+    ScriptingMethodPtr renderPipelineManager_CleanupRenderPipeline;
     ScriptingMethodPtr renderPipelineManager_DoRenderLoop_Internal;
     ScriptingClassPtr scriptableCullingParameters;
     ScriptingClassPtr shaderKeyword;

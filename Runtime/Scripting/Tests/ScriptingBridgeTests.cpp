@@ -111,6 +111,7 @@ TEST_F(ScriptingTest, CoreTable_FindsTheEngineCallbacksOfTheCoreImage)
         {"KolviEngine.SceneManagement", "SceneManager", "Internal_SceneLoaded"},
         {"KolviEngine.SceneManagement", "SceneManager", "Internal_SceneUnloaded"},
         {"KolviEngine", "ScriptingUtility", "IsManagedCodeWorking"},
+        {"KolviEngine.Rendering", "RenderPipelineManager", "CleanupRenderPipeline"},
         {"KolviEngine", "Transform", nullptr},
     };
     size_t count = 0;

@@ -1,8 +1,11 @@
 // What the active render pipeline reports of its lighting features (the support answers
 // and the fallback mixed-lighting mode, computed in managed code from the feature flags)
 // and the small rendering value types.
+#include "KolviEngine/Rendering/RenderPipeline.h"
 #include "KolviEngine/Rendering/RenderingValues.h"
 #include "KolviEngine/Rendering/SupportedRenderingFeatures.h"
+#include "xk/embed/xenkap.h"
+#include "xk/register.h"
 #include "xk/test/collect.h"
 
 #include <gtest/gtest.h>
@@ -111,5 +114,110 @@ namespace RenderingFeaturesTest
         b = a;
         b.m_OrthoSize = 6;
         EXPECT_FALSE(a.Equals(b));
+    }
+} // namespace RenderingFeaturesTest
+
+namespace RenderingFeaturesTest
+{
+    // A pipeline that counts its renders and disposals, and the asset that makes it.
+    class CountingPipeline : public KolviEngine::Rendering::RenderPipeline
+    {
+        XK_CLASS(CountingPipeline, KolviEngine::Rendering::RenderPipeline)
+      public:
+        int32_t renders = 0;
+        int32_t disposals = 0;
+        void Render(KolviEngine::Rendering::ScriptableRenderContext, Ref<xk::Array<Ref<KolviEngine::Camera>>>) override
+        {
+            ++renders;
+        }
+        using KolviEngine::Rendering::RenderPipeline::Dispose;
+        void Dispose(bool disposing) override { disposals += disposing ? 1 : 100; }
+    };
+
+    class CountingPipelineAsset : public KolviEngine::Rendering::RenderPipelineAsset
+    {
+        XK_CLASS(CountingPipelineAsset, KolviEngine::Rendering::RenderPipelineAsset)
+      public:
+        Ref<KolviEngine::Rendering::RenderPipeline> CreatePipeline() override { return xk::New<CountingPipeline>(); }
+    };
+} // namespace RenderingFeaturesTest
+
+// clang-format off
+XK_BEGIN_CLASS(RenderingFeaturesTest::CountingPipeline, "RenderingFeaturesTests.dll", "", "CountingPipeline", xk::TA_Public)
+    XK_FIELD(renders, xk::FA_Public)
+    XK_FIELD(disposals, xk::FA_Public)
+    XK_CTOR()
+    XK_METHOD(Render, xk::MA_Family | xk::MA_Virtual)
+XK_END_CLASS()
+XK_BEGIN_CLASS(RenderingFeaturesTest::CountingPipelineAsset, "RenderingFeaturesTests.dll", "", "CountingPipelineAsset", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(CreatePipeline, xk::MA_Family | xk::MA_Virtual)
+XK_END_CLASS()
+// clang-format on
+
+namespace RenderingFeaturesTest
+{
+    using KolviEngine::Rendering::RenderPipelineManager;
+
+    // The manager keeps one pipeline per asset: another asset disposes the one before, a
+    // disposed pipeline is made again, an asset whose engine object is gone makes none, and the
+    // clean-up disposes the current one and puts the default features back.
+    TEST_F(RenderingFeatures, TheManagerDisposesThePipelineOfTheAssetBeforeAndMakesAnotherForADisposedOne)
+    {
+        int native[3] = {};
+        // Made without the constructor, which would ask the engine for the native object.
+        auto make = [&](void* engineObject)
+        {
+            Ref<CountingPipelineAsset> asset =
+                Ref<CountingPipelineAsset>::FromRaw(xk_object_new(xk::ClassOf<CountingPipelineAsset>()));
+            asset->m_CachedPtr = engineObject;
+            return asset;
+        };
+        Ref<CountingPipelineAsset> first = make(&native[0]);
+        Ref<CountingPipelineAsset> second = make(&native[1]);
+        Ref<CountingPipelineAsset> gone = make(nullptr);
+        auto render = [](Ref<CountingPipelineAsset> asset)
+        { RenderPipelineManager::DoRenderLoop_Internal(asset, xk::Array<Ref<KolviEngine::Camera>>::New(0), nullptr); };
+        auto current = [] { return xk::Cast<CountingPipeline>(RenderPipelineManager::get_currentPipeline()); };
+
+        render(gone);
+        EXPECT_FALSE(current().raw()) << "an asset without its engine object makes no pipeline";
+
+        render(first);
+        render(first);
+        Ref<CountingPipeline> made = current();
+        ASSERT_TRUE(made.raw());
+        EXPECT_EQ(2, made->renders);
+        made->Dispose();
+        EXPECT_TRUE(made->get_disposed());
+        EXPECT_EQ(1, made->disposals);
+        EXPECT_THROW(made->InternalRender(KolviEngine::Rendering::ScriptableRenderContext(nullptr),
+                                          xk::Array<Ref<KolviEngine::Camera>>::New(0)),
+                     xk::Thrown<System::ObjectDisposedException>);
+
+        render(first);
+        Ref<CountingPipeline> again = current();
+        ASSERT_TRUE(again.raw());
+        EXPECT_NE(made.raw(), again.raw()) << "a disposed pipeline is made again";
+        EXPECT_EQ(1, again->renders);
+
+        render(second);
+        EXPECT_TRUE(again->get_disposed()) << "another asset disposes the pipeline before";
+        EXPECT_EQ(1, again->disposals);
+        Ref<CountingPipeline> secondsPipeline = current();
+        ASSERT_TRUE(secondsPipeline.raw());
+        EXPECT_EQ(1, secondsPipeline->renders);
+
+        Ref<SupportedRenderingFeatures> before = Active();
+        RenderPipelineManager::CleanupRenderPipeline();
+        EXPECT_TRUE(secondsPipeline->get_disposed());
+        EXPECT_EQ(1, secondsPipeline->disposals);
+        EXPECT_FALSE(current().raw());
+        EXPECT_FALSE(RenderPipelineManager::s_CurrentPipelineAsset.raw());
+        EXPECT_NE(before.raw(), Active().raw()) << "the default features are back";
+        // Nothing left to dispose: the features stay.
+        before = Active();
+        RenderPipelineManager::CleanupRenderPipeline();
+        EXPECT_EQ(before.raw(), Active().raw());
     }
 } // namespace RenderingFeaturesTest
