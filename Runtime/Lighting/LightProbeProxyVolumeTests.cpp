@@ -133,6 +133,9 @@ namespace
             m_OwnManager = GetLightProbeProxyVolumeManager() == nullptr;
             if (m_OwnManager)
                 CreateLightProbeProxyVolumeManager();
+            // No lighting settings: realtime GI is off unless a test turns it on.
+            m_PreviousLightmaps = GetManagerFromContext(kLightmapSettings);
+            SetManagerInContext(kLightmapSettings, nullptr);
         }
         void TearDown() override
         {
@@ -140,6 +143,7 @@ namespace
                 GameObjectUtility::DestroyObjectHighLevel(volume->GetGameObjectPtr());
             if (m_OwnManager)
                 DestroyLightProbeProxyVolumeManager();
+            SetManagerInContext(kLightmapSettings, m_PreviousLightmaps);
             SetIsPlaying(m_WasPlaying);
             GetGraphicsCaps() = m_SavedCaps;
             SetRealGfxDevice(m_PreviousRealDevice);
@@ -176,6 +180,7 @@ namespace
         GraphicsCaps m_SavedCaps;
         bool m_WasPlaying = true;
         bool m_OwnManager = false;
+        Object* m_PreviousLightmaps = nullptr;
         std::vector<LightProbeProxyVolume*> m_Volumes;
     };
 
@@ -341,13 +346,14 @@ namespace
     {
         using V = LightProbeProxyVolume;
         RegisterLightmapSettingsClass();
-        Object* previousSettings = GetManagerFromContext(kLightmapSettings);
         LightmapSettings* settings = Object::Produce<LightmapSettings>();
         settings->Reset();
         SetManagerInContext(kLightmapSettings, settings);
-        const bool ownGroups = GetLODGroupManager() == nullptr;
-        if (ownGroups)
-            CreateLODGroupManager();
+        // A manager of this test's own, without the groups earlier tests registered.
+        const bool hadGroups = GetLODGroupManager() != nullptr;
+        if (hadGroups)
+            DestroyLODGroupManager();
+        CreateLODGroupManager();
         LightProbeProxyVolume* volume = MakeVolume("Realtime", Vector3f(0, 0, 0), V::kBoundingBoxCustom);
         volume->SetResolutionMode(V::kResolutionCustom);
         volume->SetCustomResolution(1, 1, 1);
@@ -389,9 +395,10 @@ namespace
         }
         GameObjectUtility::DestroyObjectHighLevel(volume->GetGameObjectPtr());
         m_Volumes.clear();
-        if (ownGroups)
-            DestroyLODGroupManager();
-        SetManagerInContext(kLightmapSettings, previousSettings);
+        DestroyLODGroupManager();
+        if (hadGroups)
+            CreateLODGroupManager();
+        SetManagerInContext(kLightmapSettings, nullptr);
         Object::DestroyAndFree(settings);
     }
 
