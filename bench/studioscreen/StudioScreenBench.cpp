@@ -13,10 +13,14 @@
 //     view; the resident memory grown over the run (rss_growth_mb) beside the 1-frame run.
 //     The aim: under 1 GB for 1,000 frames.
 //   BM_StudioFrameSideBySide: the idle drawing screen's main-thread processor time per frame
-//     against raw GL drawing the same draws at 1920x1080 (as many draw calls as the studio's
-//     frame makes, each binding one of four textures and drawing its share of the frame's
-//     triangles as quads), in pairs one right after the other (order swapped every pair):
-//     medians and the median of the pairs' ratios (main_cpu_ms_x), with the load. Aim: 2x.
+//     against raw GL drawing the same pictures at 1920x1080 (main_cpu_ms: as many draw calls as
+//     the studio's frame makes, the canvas's two over its rectangle with textures of its size,
+//     the overlay's with textures of its kinds, each drawing its share of the frame's triangles
+//     as quads; see RawStudioDraws), and against the same draws as small quads in a grid over
+//     four 32 x 32 textures (grid_cpu_ms), both waiting for the rasteriser as the player's
+//     present does, in pairs one right after the other (order swapped every pair): medians and
+//     the median of the pairs' ratios (main_cpu_ms_x, grid_cpu_ms_x), with the load. Aim: 1.5x
+//     the same pictures.
 
 #include "bench/support/BenchOnce.h"
 #include "app/StudioEditor.h"
@@ -174,6 +178,8 @@ namespace
         double cpuMs = 0, wallMs = 0;
         // The device's draw calls and triangles per frame (0 when the log has none).
         double drawCalls = 0, triangles = 0;
+        // The canvas's rectangle on the screen, in pixels, as the ready line gives it.
+        int canvasLeft = 0, canvasBottom = 0, canvasWidth = 0, canvasHeight = 0;
     };
 
     // The studio run with the script on a home past the demonstration; false when it failed,
@@ -188,6 +194,9 @@ namespace
             return false;
         if (!mustLog.empty() && log.Find(mustLog) == log.lines.size())
             return false;
+        if (const size_t ready = log.Find("[Studio] ready canvas="); ready < log.lines.size())
+            std::sscanf(log.lines[ready].c_str() + log.lines[ready].find("canvas="), "canvas=%d,%d %dx%d",
+                        &out.canvasLeft, &out.canvasBottom, &out.canvasWidth, &out.canvasHeight);
         int timed = 0, after = 0;
         FrameFigures sum;
         for (size_t i = log.Find("[Studio] ready"); i < log.lines.size(); ++i)
@@ -269,8 +278,15 @@ namespace
         ->Unit(benchmark::kMillisecond);
 
     // Raw GL drawing `draws` draw calls of `triangles` triangles in all at 1920x1080, the draws
-    // spread over the screen in a grid.
-    std::unique_ptr<benchsupport::RawQuadScene> RawStudioDraws(int draws, int triangles)
+    // spread over the screen in a grid. With `pictures`, the idle screen's own pictures: first
+    // the canvas's two quads over its whole rectangle (its picture, opaque, and the layer of its
+    // strokes over it, blended), each with a texture of the canvas's size, then the rest of the
+    // draws as the screen's overlay makes them, blended, their textures in turn of the kinds it
+    // shows (a 4 x 4 white, a 256 x 256 one-channel glyph atlas, the 512 x 8192 icon atlas, a
+    // 400 x 225 strip thumbnail), a texture and blending set only where they change. One program
+    // serves every draw, where the screen switches between four: the reference does less.
+    std::unique_ptr<benchsupport::RawQuadScene> RawStudioDraws(int draws, int triangles,
+                                                               const FrameFigures* pictures = nullptr)
     {
         benchsupport::RawQuadSceneSetup setup;
         setup.width = 1920;
@@ -285,6 +301,8 @@ namespace
         vp[15] = 1.0f;
         setup.quadsPerDraw = std::max(1, (triangles / std::max(draws, 1) + 1) / 2);
         setup.textures = 4;
+        // As the player's present on the software rasteriser: a finish after every third flush.
+        setup.maxFramesInFlight = 2;
         setup.objectToWorld.assign(size_t(draws) * 16, 0.0f);
         const int columns = 6;
         for (int i = 0; i < draws; ++i)
@@ -296,6 +314,31 @@ namespace
             m[12] = 160.0f + 320.0f * float(i % columns);
             m[13] = 90.0f + 180.0f * float((i / columns) % 6);
             m[15] = 1.0f;
+        }
+        constexpr int kCanvasDraws = 2;
+        if (pictures && pictures->canvasWidth > 0 && pictures->canvasHeight > 0 && draws > kCanvasDraws)
+        {
+            const benchsupport::RawQuadPicture overlay[] = {{4, 4, false, 0, true},
+                                                            {256, 256, true, 0, true},
+                                                            {512, 8192, false, 0, true},
+                                                            {400, 225, false, 0, true}};
+            const int overlayQuads = std::max(1, (triangles - 2 * kCanvasDraws) / (2 * (draws - kCanvasDraws)));
+            for (int i = 0; i < draws; ++i)
+            {
+                if (i < kCanvasDraws)
+                {
+                    float* m = &setup.objectToWorld[size_t(i) * 16];
+                    m[0] = float(pictures->canvasWidth);
+                    m[5] = float(pictures->canvasHeight);
+                    m[12] = float(pictures->canvasLeft) + 0.5f * float(pictures->canvasWidth);
+                    m[13] = float(pictures->canvasBottom) + 0.5f * float(pictures->canvasHeight);
+                    setup.pictures.push_back({pictures->canvasWidth, pictures->canvasHeight, false, 1, i > 0});
+                    continue;
+                }
+                benchsupport::RawQuadPicture p = overlay[size_t(i - kCanvasDraws) % std::size(overlay)];
+                p.quads = overlayQuads;
+                setup.pictures.push_back(p);
+            }
         }
         return std::make_unique<benchsupport::RawQuadScene>(setup);
     }
@@ -311,35 +354,47 @@ namespace
             state.SkipWithError("kolvi-player failed or reported no draw calls");
             return;
         }
+        // The same pictures as the screen's (main_cpu_ms), and the draws alone in a grid of
+        // small quads (grid_cpu_ms).
         std::unique_ptr<benchsupport::RawQuadScene> raw =
+            RawStudioDraws(int(first.drawCalls + 0.5), int(first.triangles + 0.5), &first);
+        std::unique_ptr<benchsupport::RawQuadScene> grid =
             RawStudioDraws(int(first.drawCalls + 0.5), int(first.triangles + 0.5));
-        if (!raw->Ready())
+        if (!raw->Ready() || !grid->Ready() || first.canvasWidth <= 0)
         {
-            state.SkipWithError("no GL ES 3 context");
+            state.SkipWithError("no GL ES 3 context, or the studio logged no canvas");
             return;
         }
         const int rawFrames = int(kolvi::bench::Size(240, 20));
         benchsupport::LoadWindow load;
-        benchsupport::SideBySide cpu("main_cpu_ms");
+        benchsupport::SideBySide cpu("main_cpu_ms"), gridCpu("grid_cpu_ms");
         bool studioFirst = true;
         for (auto _ : state)
         {
             FrameFigures ours;
-            double reference = 0.0;
+            double reference = 0.0, gridReference = 0.0;
             if (!studioFirst)
+            {
                 reference = raw->CpuMsPerFrame(rawFrames);
+                gridReference = grid->CpuMsPerFrame(rawFrames);
+            }
             if (!StudioFrameFigures(script, "", ours))
             {
                 state.SkipWithError("kolvi-player failed");
                 return;
             }
             if (studioFirst)
+            {
                 reference = raw->CpuMsPerFrame(rawFrames);
+                gridReference = grid->CpuMsPerFrame(rawFrames);
+            }
             studioFirst = !studioFirst;
             cpu.Add(ours.cpuMs, reference);
+            gridCpu.Add(ours.cpuMs, gridReference);
             state.SetIterationTime(ours.cpuMs / 1e3);
         }
         cpu.Report(state);
+        gridCpu.Report(state);
         load.Report(state);
         state.counters["draw_calls"] = first.drawCalls;
         state.counters["triangles"] = first.triangles;

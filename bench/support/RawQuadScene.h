@@ -3,7 +3,9 @@
 // into a framebuffer of the player's screen size, one draw call each per-draw matrix (the
 // player's unlit texture shader text and vertex layout, set up once); a frame is a clear, the
 // draws and a flush, as a present. Each draw binds its texture (one of `textures` 32 x 32
-// textures in turn) and draws `quadsPerDraw` quads, as a batch of UI quads does.
+// textures in turn) and draws `quadsPerDraw` quads, as a batch of UI quads does; or, given a
+// picture for each draw, a texture of that picture's size and kind, its own number of quads and
+// its blending, switched on and off between draws as the pictures change.
 #include "bench/support/SideBySide.h"
 #include "bench/support/SoftwareRasteriser.h"
 #include "platform/eagl/Context.h"
@@ -11,12 +13,29 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 namespace benchsupport
 {
+    // What one draw shows: its texture's size and kind, how many quads it draws and whether it
+    // blends over what is drawn before it.
+    struct RawQuadPicture
+    {
+        int width = 32, height = 32;
+        bool singleChannel = false;
+        // 0: the setup's quadsPerDraw.
+        int quads = 0;
+        bool blended = false;
+
+        bool SameTexture(const RawQuadPicture& o) const
+        {
+            return width == o.width && height == o.height && singleChannel == o.singleChannel;
+        }
+    };
+
     // Column-major 4x4 matrices as GL takes them.
     struct RawQuadSceneSetup
     {
@@ -31,6 +50,8 @@ namespace benchsupport
         // the player's present does on the software rasteriser (two: a finish after every
         // third frame's flush); 0 waits only at the end of a run of frames.
         int maxFramesInFlight = 0;
+        // One a draw, in the draws' order (or none: `textures` and `quadsPerDraw` serve).
+        std::vector<RawQuadPicture> pictures;
     };
 
     class RawQuadScene
@@ -73,38 +94,67 @@ namespace benchsupport
             glUniform1i(glGetUniformLocation(m_Program, "_MainTex"), 0);
             m_ObjectToWorld = glGetUniformLocation(m_Program, "kolvi_ObjectToWorld");
 
-            m_Textures.assign(size_t(setup.textures > 0 ? setup.textures : 1), 0);
+            // The textures: one for each kind of picture (the draws showing it share it), or
+            // `textures` of 32 x 32.
+            std::vector<RawQuadPicture> kinds;
+            for (const RawQuadPicture& p : setup.pictures)
+            {
+                size_t kind = 0;
+                while (kind < kinds.size() && !kinds[kind].SameTexture(p))
+                    ++kind;
+                if (kind == kinds.size())
+                    kinds.push_back(p);
+                m_DrawTexture.push_back(kind);
+                m_DrawQuads.push_back(p.quads > 0 ? p.quads : m_QuadsPerDraw);
+                m_DrawBlended.push_back(p.blended);
+            }
+            if (kinds.empty())
+                kinds.assign(size_t(setup.textures > 0 ? setup.textures : 1), RawQuadPicture{});
+            m_Textures.assign(kinds.size(), 0);
             glGenTextures(GLsizei(m_Textures.size()), m_Textures.data());
             for (size_t t = 0; t < m_Textures.size(); ++t)
             {
-                std::vector<unsigned char> texels(32 * 32 * 4);
-                for (int i = 0; i < 32 * 32; ++i)
-                {
-                    texels[size_t(i) * 4 + 0] = (unsigned char)((i * 7 + int(t) * 40) % 256);
-                    texels[size_t(i) * 4 + 1] = (unsigned char)((i * 3) % 256);
-                    texels[size_t(i) * 4 + 2] = 200;
-                    texels[size_t(i) * 4 + 3] = 255;
-                }
+                const int w = kinds[t].width, h = kinds[t].height, channels = kinds[t].singleChannel ? 1 : 4;
+                std::vector<unsigned char> texels(size_t(w) * size_t(h) * size_t(channels));
+                for (size_t i = 0; i < texels.size(); ++i)
+                    texels[i] = (unsigned char)((i * 7 + t * 40) % 256);
                 glBindTexture(GL_TEXTURE_2D, m_Textures[t]);
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 32, 32, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+                glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+                if (channels == 1)
+                    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, texels.data());
+                else
+                    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             }
-
-            // The unit quad, repeated side by side across it for a batch of several.
+            // The unit quad, repeated side by side across it for a batch of several: a run of
+            // indices for each number of quads a draw takes, each run covering the whole quad.
             std::vector<float> vertices;
             std::vector<unsigned short> indices;
-            const float side = 1.0f / float(m_QuadsPerDraw);
-            for (int q = 0; q < m_QuadsPerDraw; ++q)
+            std::vector<int> counts = {m_QuadsPerDraw};
+            for (int q : m_DrawQuads)
+                if (std::find(counts.begin(), counts.end(), q) == counts.end())
+                    counts.push_back(q);
+            std::vector<size_t> firstIndex;
+            for (int count : counts)
             {
-                const float x0 = -0.5f + side * float(q), x1 = x0 + side;
-                const float quad[20] = {x0, -0.5f, 0, 0, 0, x1, -0.5f, 0, 1, 0, x0, 0.5f, 0, 0, 1, x1, 0.5f, 0, 1, 1};
-                vertices.insert(vertices.end(), quad, quad + 20);
-                const unsigned short base = (unsigned short)(q * 4);
-                const unsigned short corners[6] = {0, 2, 1, 2, 3, 1};
-                for (unsigned short c : corners)
-                    indices.push_back((unsigned short)(base + c));
+                firstIndex.push_back(indices.size());
+                const float side = 1.0f / float(count);
+                for (int q = 0; q < count; ++q)
+                {
+                    const float x0 = -0.5f + side * float(q), x1 = x0 + side;
+                    const float quad[20] = {x0, -0.5f, 0, 0, 0, x1, -0.5f, 0, 1, 0,
+                                            x0, 0.5f,  0, 0, 1, x1, 0.5f,  0, 1, 1};
+                    const unsigned short base = (unsigned short)(vertices.size() / 5);
+                    vertices.insert(vertices.end(), quad, quad + 20);
+                    const unsigned short corners[6] = {0, 2, 1, 2, 3, 1};
+                    for (unsigned short c : corners)
+                        indices.push_back((unsigned short)(base + c));
+                }
             }
+            for (int q : m_DrawQuads)
+                m_DrawFirstIndex.push_back(
+                    firstIndex[size_t(std::find(counts.begin(), counts.end(), q) - counts.begin())]);
             glGenBuffers(2, m_Buffers);
             glBindBuffer(GL_ARRAY_BUFFER, m_Buffers[0]);
             glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
@@ -119,6 +169,7 @@ namespace benchsupport
             glEnable(GL_CULL_FACE);
             // The quad's triangles wind clockwise on screen, the engine's front faces.
             glFrontFace(GL_CW);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             m_Ready = true;
         }
 
@@ -149,13 +200,33 @@ namespace benchsupport
             {
                 glClearColor(0, 0, 0, 1);
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                bool blending = false;
                 for (int i = 0; i < m_Draws; ++i)
                 {
-                    if (m_Textures.size() > 1)
-                        glBindTexture(GL_TEXTURE_2D, m_Textures[size_t(i) % m_Textures.size()]);
-                    glUniformMatrix4fv(m_ObjectToWorld, 1, GL_FALSE, &m_Matrices[size_t(i) * 16]);
-                    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr);
+                    const size_t d = size_t(i);
+                    if (d < m_DrawTexture.size())
+                    {
+                        // Another picture's texture or blending only where it changes, as the
+                        // engine's device changes its state.
+                        if (d == 0 || m_DrawTexture[d] != m_DrawTexture[d - 1])
+                            glBindTexture(GL_TEXTURE_2D, m_Textures[m_DrawTexture[d]]);
+                        if (m_DrawBlended[d] != blending)
+                        {
+                            blending = m_DrawBlended[d];
+                            (blending ? glEnable : glDisable)(GL_BLEND);
+                        }
+                    }
+                    else if (m_Textures.size() > 1)
+                        glBindTexture(GL_TEXTURE_2D, m_Textures[d % m_Textures.size()]);
+                    glUniformMatrix4fv(m_ObjectToWorld, 1, GL_FALSE, &m_Matrices[d * 16]);
+                    if (d < m_DrawQuads.size())
+                        glDrawElements(GL_TRIANGLES, GLsizei(m_DrawQuads[d] * 6), GL_UNSIGNED_SHORT,
+                                       reinterpret_cast<const void*>(m_DrawFirstIndex[d] * sizeof(unsigned short)));
+                    else
+                        glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr);
                 }
+                if (blending)
+                    glDisable(GL_BLEND);
                 glFlush();
                 if (m_MaxFramesInFlight > 0 && ++m_UnfinishedFrames > m_MaxFramesInFlight)
                 {
@@ -216,6 +287,11 @@ namespace benchsupport
         std::unique_ptr<eagl::Context> m_Context;
         GLuint m_Color = 0, m_Depth = 0, m_Framebuffer = 0, m_Program = 0, m_Vs = 0, m_Fs = 0;
         std::vector<GLuint> m_Textures;
+        // For each draw given a picture: its texture's index, its quads, its blending.
+        std::vector<size_t> m_DrawTexture;
+        std::vector<int> m_DrawQuads;
+        std::vector<size_t> m_DrawFirstIndex;
+        std::vector<bool> m_DrawBlended;
         GLuint m_Buffers[2] = {0, 0};
         GLint m_ObjectToWorld = -1;
     };
