@@ -257,6 +257,15 @@ CASES
     fi
 done
 
+# The card bundle (content/ReflectionCardBundle): the realtime bundle with its probe a card
+# (type 1), refreshed every frame. Its capture is one orthographic view into a flat texture,
+# which the cube capture refused with an error at every refresh.
+if run reflection-card 0 --bundle "$BUNDLES/ReflectionCardBundle.app" --home "$WORK/home-card" --frames 3 \
+    --screen 90x160@2; then
+    expect_line "host: frames=3 errors=0 exit=0"
+    expect_no_line "Render texture must be a cubemap"
+fi
+
 if run reflection-blend 0 --bundle "$BUNDLES/ReflectionBlendBundle.app" --home "$WORK/home-blend" --frames 3 \
     --screen 90x160@2 --screenshot "2:$WORK/blend.png"; then
     expect_line "host: frames=3 errors=0 exit=0"
