@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/CopyTexture.h"
 
+#include "Runtime/Graphics/CPUStorageTexture.h"
 #include "Runtime/Graphics/ImageBlit.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/AsyncGPUReadback.h"
@@ -90,28 +91,55 @@ namespace
         return std::max(1, size >> mip);
     }
 
-    // The CPU image of one element and mip of a readable 2D texture (null without CPU data).
+    // The CPU data of one element of a readable texture: its first byte, the bytes one element
+    // takes and the data's whole size (null without CPU data). 2D textures and cubemaps keep
+    // their block, the 2D and cubemap arrays one mip chain per slice; a volume's mips are not
+    // chains per slice, so it has no per-element data here.
+    uint8_t* CPUElementData(Texture* texture, int element, TextureFormat& format, uint64_t& elementSize,
+                            uint64_t& available)
+    {
+        if (Texture2D* texture2D = dynamic_kolvi_object_cast<Texture2D>(texture))
+        {
+            if (texture2D->GetSharedTextureData() == nullptr)
+                return nullptr;
+            SharedTextureData* data = texture2D->GetWritableImageData();
+            if (data == nullptr || data->GetData() == nullptr)
+                return nullptr;
+            format = data->GetFormat();
+            elementSize = data->GetImageSize();
+            available = data->GetDataSize();
+            return data->GetData();
+        }
+        const int dimension = texture->GetDimension();
+        CPUStorageTexture* storage = dynamic_kolvi_object_cast<CPUStorageTexture>(texture);
+        if (storage == nullptr || storage->GetData() == nullptr ||
+            (dimension != kTexDim2DArray && dimension != kTexDimCubeArray))
+            return nullptr;
+        format = TextureFormat(GetGraphicsFormatTextureFormat(storage->GetFormat()));
+        elementSize = storage->GetSliceSize();
+        available = storage->GetDataSize();
+        return storage->GetData();
+    }
+
+    // The CPU image of one element and mip of a readable texture (null without CPU data).
     uint8_t* CPUMip(Texture* texture, int element, int mip, TextureFormat& format, size_t& bytes)
     {
-        Texture2D* texture2D = dynamic_kolvi_object_cast<Texture2D>(texture);
-        if (texture2D == nullptr || texture2D->GetSharedTextureData() == nullptr)
+        uint64_t elementSize = 0, available = 0;
+        uint8_t* data = CPUElementData(texture, element, format, elementSize, available);
+        if (data == nullptr)
             return nullptr;
-        SharedTextureData* data = texture2D->GetWritableImageData();
-        if (data == nullptr || data->GetData() == nullptr)
-            return nullptr;
-        format = data->GetFormat();
         const int width = texture->GetDataWidth(), height = texture->GetDataHeight();
         uint64_t offset = 0;
         if (!TryCalculateImageMipMapSize(width, height, format, mip, offset))
             return nullptr;
-        const uint64_t elementOffset = data->GetImageSize() * uint64_t(element);
+        const uint64_t elementOffset = elementSize * uint64_t(element);
         uint64_t size = 0;
         if (!TryCalculateImageSize(MipSide(width, mip), MipSide(height, mip), format, size))
             return nullptr;
-        if (elementOffset + offset + size > data->GetDataSize())
+        if (elementOffset + offset + size > available)
             return nullptr;
         bytes = size_t(size);
-        return data->GetData() + elementOffset + offset;
+        return data + elementOffset + offset;
     }
 } // namespace
 

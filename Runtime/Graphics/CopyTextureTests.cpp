@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/CopyTexture.h"
 
+#include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
 
 #include <vector>
@@ -49,6 +50,35 @@ namespace
         EXPECT_EQ(log.Count("Graphics.CopyTexture called with mismatching texture sizes (src 8x8x1 dst 4x8x1)"), 1);
         EXPECT_FALSE(CopyTexture(nullptr, dst));
         EXPECT_EQ(log.Count("Graphics.CopyTexture called with null source texture"), 1);
+    }
+
+    // A copy between two readable 2D arrays copies the slice's CPU pixels as well, and leaves
+    // the other slices alone.
+    TEST_F(CopyTextureTest, ElementCopiesBetweenReadableArraysCopyTheSlicesPixels)
+    {
+        GetGraphicsCaps().shaderCaps = ~0u;
+        GetGraphicsCaps().maxTextureArraySlices = 16;
+        Texture2DArray* arrays[2] = {Object::Produce<Texture2DArray>(), Object::Produce<Texture2DArray>()};
+        for (int a = 0; a < 2; ++a)
+        {
+            ASSERT_TRUE(arrays[a]->InitTexture(4, 4, 3, kFormatRGBA8_UNorm, 0, 1));
+            ASSERT_NE(arrays[a]->GetData(), nullptr);
+            ASSERT_EQ(arrays[a]->GetSliceSize(), 64u);
+            for (uint64_t i = 0; i < arrays[a]->GetDataSize(); ++i)
+                arrays[a]->GetData()[i] = uint8_t(a == 0 ? i : 0xEE);
+        }
+        device->ClearLog();
+        EXPECT_TRUE(CopyTexture(arrays[0], 1, 0, arrays[1], 2, 0));
+        EXPECT_EQ(CountRecorded("CopyTexture"), 1);
+        const uint8_t* copied = arrays[1]->GetData();
+        for (int i = 0; i < 64; ++i)
+        {
+            ASSERT_EQ(copied[128 + i], uint8_t(64 + i)) << i;
+            ASSERT_EQ(copied[i], 0xEE) << i;
+            ASSERT_EQ(copied[64 + i], 0xEE) << i;
+        }
+        for (Texture2DArray* array : arrays)
+            Object::DestroyAndFree(array);
     }
 
     TEST_F(CopyTextureTest, RegionCopiesAreBoundedAndCopyTheRegionsPixels)
