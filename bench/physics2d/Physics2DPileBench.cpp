@@ -1,7 +1,10 @@
 // The 2D pile scenes stepped 300 times by the serial solve and by the job-based one on 4
 // workers in the same run: both times and their ratio (counters "serial_s", "jobs_s",
-// "speedup"). /0: 2,000 boxes on 80 grounds; /1: 1,000 circles on 40 grounds, where the
-// islands are small and a job path pays its hand-overs for little work each.
+// "speedup"). The first argument is the shape, the second the number of piles of 25:
+// /0/80: 2,000 boxes on 80 grounds; /1/40: 1,000 circles on 40 grounds, where the islands
+// are small and a job path pays its hand-overs for little work each. The other sizes tell
+// whether the job path's loss or gain follows the world's size or the work of its islands:
+// 125 boxes on 5 grounds, 4,000 circles on 160 (counter "moving_bodies").
 //
 // The process's CPU time beside each ("serial_cpu_s", "jobs_cpu_s") tells the two limits
 // apart: the job path's own overhead is jobs_cpu_s against serial_cpu_s, and "jobs_cores"
@@ -95,7 +98,7 @@ namespace
     void BM_Physics2DPileJobsAgainstSerial(benchmark::State& state)
     {
         const PileShape shape = PileShape(state.range(0));
-        const int piles = static_cast<int>(kolvi::bench::Size(shape == PileShape::kCircles ? 40 : 80, 2));
+        const int piles = static_cast<int>(kolvi::bench::Size(state.range(1), 2));
         const int steps = static_cast<int>(kolvi::bench::Size(300, 3));
         ShutdownJobSystem();
         CreateJobSystem(4);
@@ -120,10 +123,13 @@ namespace
         state.counters["serial_cpu_s"] = serialCpu / n;
         state.counters["jobs_cpu_s"] = jobsCpu / n;
         state.counters["jobs_cores"] = jobs > 0.0 ? jobsCpu / jobs : 0.0;
+        state.counters["moving_bodies"] = double(piles) * 25.0;
     }
     BENCHMARK(BM_Physics2DPileJobsAgainstSerial)
-        ->Arg(int(PileShape::kBoxes))
-        ->Arg(int(PileShape::kCircles))
+        ->Args({int(PileShape::kBoxes), 80})
+        ->Args({int(PileShape::kCircles), 40})
+        ->Args({int(PileShape::kBoxes), 5})
+        ->Args({int(PileShape::kCircles), 160})
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(kolvi::bench::Iterations(3));
