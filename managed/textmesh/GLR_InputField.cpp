@@ -26,6 +26,7 @@
 #include "ui/LayoutGroup.h"
 #include "ui/MultipleDisplayUtilities.h"
 #include "KolviEngine/RectTransformUtility.h"
+#include "KolviEngine/Screen.h"
 #include "ui/SetPropertyUtility.h"
 #include "xk/register.h"
 #include "xk/string.h"
@@ -1058,7 +1059,7 @@ XK_END_CLASS()
         m_TextComponent->set_text(S(shown + kLabelSuffix));
         if (!full.empty())
             SetCaretVisible();
-        if (m_LineLimit > 0 && get_multiLine())
+        if (m_LineLimit > 0)
         {
             m_TextComponent->ForceMeshUpdate();
             Ref<GLR_TextInfo> info = m_TextComponent->get_textInfo();
@@ -2056,6 +2057,11 @@ XK_END_CLASS()
         const Vector3 corners[4] = {Vector3(start.x, start.y, 0), Vector3(start.x, start.y + height, 0),
                                     Vector3(start.x + w, start.y + height, 0), Vector3(start.x + w, start.y, 0)};
         UI::AddCaretQuad(vbo, m_CursorVerts, corners, color);
+        // An input method shows its composition window at the caret.
+        Ref<ES::EventSystem> system = ES::EventSystem::get_current();
+        Ref<ES::BaseInputModule> module = system ? system->get_currentInputModule() : nullptr;
+        if (Ref<ES::BaseInput> input = module ? module->get_input() : nullptr)
+            input->set_compositionCursorPos(Vector2(start.x, float(Screen::get_height()) - start.y));
     }
 
     void GLR_InputField::GenerateHighlight(Ref<KolviEngine::UI::VertexHelper> vbo)

@@ -15,7 +15,12 @@
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "textmesh/GLR_CanvasText.h"
 #include "textmesh/GLR_InputField.h"
+#include "KolviEngine/Screen.h"
+#include "textmesh/GLR_TextInfo.h"
+#include "ui/EventSystems/BaseInput.h"
 #include "ui/EventSystems/EventData.h"
+#include "ui/EventSystems/EventSystem.h"
+#include "ui/EventSystems/StandaloneInputModule.h"
 #include "ui/Scrollbar.h"
 #include "ui/tests/InputFieldFixture.h"
 #include "ui/tests/WidgetEnvironment.h"
@@ -31,6 +36,7 @@ namespace glr_input_tests
     using namespace Zavazozizu;
     using namespace input_field_fixture;
     using GameObject = KolviEngine::GameObject;
+    namespace ES = KolviEngine::EventSystems;
 
     // Puts the character in upper case at the position itself and accepts it.
     class UpperValidator : public GLR_InputValidator
@@ -829,6 +835,53 @@ namespace glr_input_tests
                 EXPECT_FALSE(CanvasUpdateRegistry::TryRegisterCanvasElementForGraphicRebuild(m_Field.get()))
                     << "already waiting for its redraw";
                 EXPECT_EQ(Utf8(m_Field->get_compositionString()), "");
+            });
+    }
+
+    // A line limit holds for a single-line field too: a text set with a line break keeps its
+    // first line (and the break that ends it), and the change is told.
+    TEST_F(GLRInputFieldTest, ASingleLineFieldKeepsOnlyItsFirstLine)
+    {
+        Run(
+            [&]
+            {
+                m_Field->set_lineLimit(5);
+                EXPECT_EQ(m_Field->get_lineLimit(), 1) << "a single line holds one";
+                g_Events.clear();
+                m_Field->set_text(Str(u"ab\ncd"));
+                EXPECT_EQ(Utf8(m_Field->get_text()), "ab\n");
+                ASSERT_FALSE(g_Events.empty());
+                EXPECT_EQ(g_Events.back(), "value ab\n");
+            });
+    }
+
+    // Drawing the caret tells the input method where it is, so that a composition window
+    // opens at the caret: its x, and its y from the screen's top.
+    TEST_F(GLRInputFieldTest, TheCaretTellsTheInputMethodWhereItIs)
+    {
+        Run(
+            [&]
+            {
+                Ref<GameObject> holder = MakeUI("EventSystem");
+                Ref<ES::EventSystem> system = Add<ES::EventSystem>(holder, "EventSystems.EventSystem");
+                Add<ES::StandaloneInputModule>(holder, "EventSystems.StandaloneInputModule");
+                system->Update();
+                Ref<ES::BaseInputModule> module = system->get_currentInputModule();
+                ASSERT_TRUE(module);
+                m_Field->OnDisable();
+                m_Field->OnEnable();
+                m_Field->SetTextWithoutNotify(Str(u"hello"));
+                m_Field->m_AllowInput = true;
+                m_Field->m_CaretVisible = true;
+                m_Field->m_StringPosition = m_Field->m_StringSelectPosition = 0;
+                module->get_input()->set_compositionCursorPos(KolviEngine::Vector2(-1, -1));
+                m_Field->Rebuild(KolviEngine::UI::CanvasUpdate::LatePreRender);
+                Ref<GLR_TextInfo> info = m_Field->get_textComponent()->get_textInfo();
+                ASSERT_TRUE(info && info->characterInfo && info->characterCount > 0);
+                const GLR_CharacterInfo& first = (*info->characterInfo)[0];
+                const KolviEngine::Vector2 at = module->get_input()->get_compositionCursorPos();
+                EXPECT_FLOAT_EQ(at.x, first.origin);
+                EXPECT_FLOAT_EQ(at.y, float(KolviEngine::Screen::get_height()) - first.descender);
             });
     }
 
