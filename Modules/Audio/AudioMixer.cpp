@@ -353,7 +353,7 @@ void AudioMixer::RouteMixer()
     }
     if (m_Runtime != nullptr)
         m_Runtime->Attach(target);
-    RouteMixerUsers(this);
+    RouteUsers(this);
     m_Routing = false;
 }
 
@@ -453,7 +453,7 @@ bool AudioMixer::ClearFloat(const char* name)
     return true;
 }
 
-void RouteMixerUsers(AudioMixer* mixer)
+void RouteUsers(AudioMixer* mixer)
 {
     AudioManager* manager = MixerAudioManager();
     if (manager == nullptr)

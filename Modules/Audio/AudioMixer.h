@@ -199,7 +199,7 @@ class AudioMixer : public NamedObject
 
 // Routes again every active source and registered mixer whose output group belongs to
 // `mixer` (all of them for null).
-void RouteMixerUsers(AudioMixer* mixer);
+void RouteUsers(AudioMixer* mixer);
 
 DECLARE_REGISTER_CLASS(AudioMixer)
 DECLARE_REGISTER_CLASS(AudioMixerGroup)
