@@ -208,6 +208,9 @@ namespace
                                 RendererBindsStereoBuffers(ActiveRendererType()) &&
                                 IsStereoConstantBuffer(cb.name, size, owner);
             int position = params.AddConstantBuffer(cb.name.c_str(), size, bind, stereo);
+            // The device learns each buffer's name and size before a draw first fills it.
+            if (GfxDevice* device = GetGfxDeviceUnchecked())
+                device->UpdateConstantBuffer(params.GetConstantBuffers()[size_t(position)].nameID, nullptr, size);
             for (const VectorParameter& p : cb.vectorParams)
                 params.AddVectorParam(p.name.c_str(), p.index, p.arraySize, p.type, p.dim, position, -1, &used);
             for (const MatrixParameter& p : cb.matrixParams)

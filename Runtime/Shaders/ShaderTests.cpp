@@ -476,6 +476,11 @@ namespace
                                 "'Test/Stereo'. Stereo rendering may not work."),
                       c.stereo ? 1u : 0u);
             EXPECT_EQ(log.Count("Stereo rendering may not work."), c.stereo ? 1u : 0u);
+            // Each buffer is announced to the device with its size and no data.
+            size_t announced = 0;
+            for (const std::string& line : device.GetLog())
+                announced += line.rfind("UpdateConstantBuffer", 0) == 0 ? 1 : 0;
+            EXPECT_EQ(announced, std::size(buffers));
             SetGfxDevice(previous);
             SetRealGfxDevice(previousReal);
         }
