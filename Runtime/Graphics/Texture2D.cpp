@@ -97,6 +97,7 @@ Texture2D::~Texture2D()
     // Destroyed without its cleanup (tests, shutdown): the streaming manager must not keep it.
     TextureStreamingService::Get().RemoveTexture(*this);
     ReleaseTextureData();
+    UnloadDeviceTextures();
 }
 
 MemLabelId Texture2D::GetDataLabel() const

@@ -499,6 +499,27 @@ TEST_F(TextureTest, DestroyingATextureClearsTheGlobalTexturesThatNamedIt)
     globals.ClearTextureReferences(keptID);
 }
 
+// A texture destroyed without its cleanup (a test's or the shutdown's path) still deletes
+// its device image; after a cleanup the destructor has nothing left to delete.
+TEST_F(TextureTest, ATextureDestroyedWithoutItsCleanupDeletesItsDeviceImage)
+{
+    for (bool cleanedUp : {false, true})
+    {
+        SCOPED_TRACE(cleanedUp);
+        Texture2D* texture = NewTexture2D(4, 4, kTexFormatRGBA32);
+        Forget(texture);
+        texture->Apply(false, false);
+        const TextureID id = texture->GetTextureID();
+        if (cleanedUp)
+            texture->MainThreadCleanup();
+        device->ClearLog();
+        Object::DeleteObjectNoCleanup(texture);
+        EXPECT_EQ(cleanedUp ? 0 : 1, CountRecorded("DeleteTexture(texture=tex" + std::to_string(id.m_ID)));
+        // Without the cleanup the ID would stay mapped to the freed object.
+        Texture::RemoveTextureIDMapping(id);
+    }
+}
+
 TEST_F(TextureTest, UploadPreparationSkipsMipsByTheDeviceRules)
 {
     GetGraphicsCaps().maxTextureSize = 2048;
