@@ -114,6 +114,7 @@ XK_BEGIN_CLASS(studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", 
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(Start, xk::MA_Private)
     XK_METHOD(Update, xk::MA_Private)
+    XK_METHOD(LateUpdate, xk::MA_Private)
     XK_METHOD(OnDestroy, xk::MA_Private)
     XK_METHOD(UndoStroke, xk::MA_Public)
     XK_METHOD(RedoStroke, xk::MA_Public)
@@ -475,6 +476,22 @@ namespace studio
             nextButton->set_interactable(s_Session->editor.navigator().NextEnabled(s_Session->doc.frameCount()));
         if (TestHookOn(StudioTestHook::CountTextures))
             LogLiveTextures();
+    }
+
+    // The frame's strokes are drawn a second time only to lie over what covers the frame view
+    // (an onion skin, the background layer); over the frame view alone they are the same
+    // pixels again, a second full-canvas draw each frame (a fifth of an idle 1080p frame's
+    // cost on a software renderer). After every Update, so a view shown this frame has its
+    // strokes over it in the same frame.
+    void StudioScreen::LateUpdate()
+    {
+        if (!textures || !textures->frameStrokes)
+            return;
+        auto shown = [](const Ref<KolviEngine::GameObject>& view) { return view && view->get_activeSelf(); };
+        const bool covered =
+            shown(textures->previousOnion) || shown(textures->nextOnion) || shown(textures->backgroundView);
+        if (textures->frameStrokes->get_activeSelf() != covered)
+            textures->frameStrokes->SetActive(covered);
     }
 
     void StudioScreen::LogLiveTextures()

@@ -126,6 +126,8 @@ namespace studio
         void Awake();
         void Start();
         void Update();
+        // Shows the frame's strokes again only while something lies over the frame view.
+        void LateUpdate();
         void OnDestroy();
         // Logs the ready line: the canvas takes strokes and nothing covers it.
         void AnnounceReady();
