@@ -563,30 +563,36 @@ namespace studio
                 continue;
             const bool saveOrClear =
                 command == studio::StudioCommand::QuickSave || command == studio::StudioCommand::RequestClearAll;
-            // Behind a panel, or while the strip, a save or the export works, the save would bake
-            // a canvas the user cannot see or one mid-change, and a clear would open its question
-            // over another's (the clear-all button is out of reach then): the key is refused
-            // before anything is taken.
-            if (saveOrClear && s_Session->editor.blocked())
+            // While a save, load or the export works the key is refused before anything is
+            // taken from the canvas. Behind a panel it is refused too (RunOrQueue), so a save
+            // never bakes a canvas the user cannot see nor a clear asks over another question.
+            // While the strip settles (a paste's or a slide's second) it waits its turn as the
+            // strip's commands do: refused then, a save pressed just after a paste was lost
+            // without a word.
+            if (saveOrClear && s_Session->editor.blocked() && !s_Session->editor.settling())
             {
                 AfterCommand(CommandName(command), int(studio::EditStatus::Blocked), s_Session->editor.isPlaying());
                 continue;
             }
-            if (command == studio::StudioCommand::QuickSave)
+            if (saveOrClear)
             {
-                s_Session->strokes.EndOpenStroke();
-                if (s_ScreenLink.store())
-                    s_ScreenLink.store()->SaveWithoutNavigation();
+                RunOrQueue(CommandName(command),
+                           [command]
+                           {
+                               s_Session->strokes.EndOpenStroke();
+                               if (command == studio::StudioCommand::QuickSave)
+                               {
+                                   if (s_ScreenLink.store())
+                                       s_ScreenLink.store()->SaveWithoutNavigation();
+                               }
+                               // The key asks as the clear-all button does: through the confirmation.
+                               else if (s_ScreenLink.ui())
+                                   s_ScreenLink.ui()->RequestClearAll();
+                               return studio::EditStatus::Done;
+                           });
                 continue;
             }
             s_Session->strokes.EndOpenStroke();
-            if (command == studio::StudioCommand::RequestClearAll)
-            {
-                // The key asks as the clear-all button does: through the confirmation.
-                if (s_ScreenLink.ui())
-                    s_ScreenLink.ui()->RequestClearAll();
-                continue;
-            }
             RunOrQueue(CommandName(command), [command] { return s_Session->editor.Run(command); });
         }
     }
