@@ -26,6 +26,21 @@ fail() {
 
 player_output_filter() { cat; }
 
+# require_tools PROGRAM...: the helper programs a script drives (its probes, the tests' project
+# writer), each checked before any case: one that is not built fails the script at once with
+# its name, where the cases went on and their players waited to the run's limit for a file
+# the program never wrote.
+require_tools() {
+    local tool missing=0
+    for tool in "$@"; do
+        if [ ! -x "$tool" ]; then
+            echo "FAIL: $(basename "$tool") is not built (no program at $tool): build its target and run the case again"
+            missing=1
+        fi
+    done
+    [ "$missing" -eq 0 ] || exit 1
+}
+
 # The studio bundle starts as the application does, at its boot scene and then the home
 # screen: a script that wants the drawing screen first opens a new project from there.
 STUDIO_FROM_HOME='wait log "[Home] ready" max 60s

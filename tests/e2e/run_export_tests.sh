@@ -19,6 +19,7 @@ MP4_PROBE=$5
 WAV_PROBE=$6
 PNG_PROBE=$7
 source "$(dirname "$0")/player_test_lib.sh"
+require_tools "$MAKE_PROJECT" "$MP4_PROBE" "$WAV_PROBE" "$PNG_PROBE"
 [ -f "$APP/Data/level0" ] || { echo "no baked studio bundle at $APP"; exit 1; }
 
 HOME_DIR="$WORK/home"

@@ -20,6 +20,7 @@ WORK=$3
 PROJECT_PROBE=$4
 PNG_COMPARE=$5
 source "$(dirname "$0")/player_test_lib.sh"
+require_tools "$PROJECT_PROBE" "$PNG_COMPARE"
 [ -f "$APP/Data/level0" ] || { echo "no baked studio bundle at $APP"; exit 1; }
 
 loop_frames=20000

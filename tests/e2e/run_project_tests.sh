@@ -17,6 +17,7 @@ PROJECT_PROBE=$5
 MP4_PROBE=$6
 WAV_PROBE=$7
 source "$(dirname "$0")/player_test_lib.sh"
+require_tools "$PNG_PROBE" "$PROJECT_PROBE" "$MP4_PROBE" "$WAV_PROBE"
 # Most cases begin so: the studio opened from the home screen, one red stroke drawn along
 # y = 212 and ended.
 RED_STROKE_ENDED="$STUDIO_FROM_HOME

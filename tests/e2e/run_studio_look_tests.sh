@@ -19,6 +19,7 @@ WORK=$3
 PNG_PROBE=$4
 PROJECT_PROBE=$5
 source "$(dirname "$0")/player_test_lib.sh"
+require_tools "$PNG_PROBE" "$PROJECT_PROBE"
 [ -f "$APP/Data/level0" ] || { echo "no baked studio bundle at $APP"; exit 1; }
 
 # Not a project: a file of text.
