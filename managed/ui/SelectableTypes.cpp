@@ -15,6 +15,24 @@ XK_BEGIN_STRUCT(ColorBlock, "KolviEngine.UI.dll", "KolviEngine.UI", "ColorBlock"
     XK_FIELD(m_ColorMultiplier, xk::FA_Private, KOLVI_UI_SERIALIZED)
     XK_FIELD(m_FadeDuration, xk::FA_Private, KOLVI_UI_FORMERLY(u"fadeDuration"_s))
     XK_METHOD(get_defaultColorBlock, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_normalColor, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_normalColor, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_highlightedColor, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_highlightedColor, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_pressedColor, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_pressedColor, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_selectedColor, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_selectedColor, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_disabledColor, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_disabledColor, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_colorMultiplier, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_colorMultiplier, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_fadeDuration, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_fadeDuration, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(op_Equality, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(op_Inequality, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD_SIG(Equals, bool(Ref<System::Object>), xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD_SIG(Equals, bool(KolviEngine::UI::ColorBlock), xk::MA_Public)
 XK_END_CLASS()
 XK_BEGIN_STRUCT(SpriteState, "KolviEngine.UI.dll", "KolviEngine.UI", "SpriteState", xk::TA_Public | xk::TA_Serializable)
     XK_FIELD(m_HighlightedSprite, xk::FA_Private, KOLVI_UI_SERIALIZED)
@@ -73,6 +91,11 @@ XK_END_CLASS()
                m_PressedColor == other.m_PressedColor && m_SelectedColor == other.m_SelectedColor &&
                m_DisabledColor == other.m_DisabledColor && m_ColorMultiplier == other.m_ColorMultiplier &&
                m_FadeDuration == other.m_FadeDuration;
+    }
+
+    bool ColorBlock::Equals(Ref<System::Object> obj) const
+    {
+        return xk::Is<ColorBlock>(obj) && Equals(xk::Unbox<ColorBlock>(obj));
     }
 
     bool SpriteState::Equals(SpriteState other) const

@@ -39,6 +39,10 @@ namespace KolviEngine::UI
         float get_fadeDuration() const { return m_FadeDuration; }
         void set_fadeDuration(float value) { m_FadeDuration = value; }
         bool Equals(ColorBlock other) const;
+        // Anything that is not a ColorBlock is unequal.
+        bool Equals(Ref<System::Object> obj) const;
+        static bool op_Equality(ColorBlock point1, ColorBlock point2) { return point1.Equals(point2); }
+        static bool op_Inequality(ColorBlock point1, ColorBlock point2) { return !point1.Equals(point2); }
     };
 
     struct SpriteState

@@ -16,6 +16,7 @@ using KolviEngine::EventSystems::PhysicsRaycaster;
 XK_BEGIN_CLASS(PhysicsRaycaster::RaycastHitComparer, "KolviEngine.UI.dll", "", "RaycastHitComparer", xk::TA_NestedPublic | xk::TA_Sealed)
     XK_NESTED_IN(PhysicsRaycaster)
     XK_STATIC_FIELD(instance, xk::FA_Public)
+    XK_CCTOR()
     XK_CTOR()
     XK_METHOD(Compare, xk::MA_Public)
 XK_END_CLASS()
@@ -76,6 +77,18 @@ namespace KolviEngine::EventSystems
             return count < 0 ? 0 : (count > buffer->get_Length() ? buffer->get_Length() : count);
         }
     } // namespace
+
+    void PhysicsRaycaster::RaycastHitComparer::cctor()
+    {
+        Shared();
+    }
+
+    Ref<PhysicsRaycaster::RaycastHitComparer> PhysicsRaycaster::RaycastHitComparer::Shared()
+    {
+        if (!instance.raw())
+            instance = xk::New<RaycastHitComparer>();
+        return instance;
+    }
 
     int32_t PhysicsRaycaster::RaycastHitComparer::Compare(RaycastHit x, RaycastHit y)
     {
@@ -145,12 +158,13 @@ namespace KolviEngine::EventSystems
         if (hitCount > 1)
         {
             RaycastHit* hits = m_Hits->data();
-            // Insertion sort: stable, and the hit counts are small.
+            Ref<RaycastHitComparer> nearestFirst = RaycastHitComparer::Shared();
+            // Insertion sort in the buffer itself: nothing allocated, and the hit counts are small.
             for (int32_t i = 1; i < hitCount; ++i)
             {
                 RaycastHit hit = hits[i];
                 int32_t j = i - 1;
-                while (j >= 0 && hit.get_distance() < hits[j].get_distance())
+                while (j >= 0 && nearestFirst->Compare(hit, hits[j]) < 0)
                 {
                     hits[j + 1] = hits[j];
                     --j;

@@ -23,6 +23,9 @@ namespace KolviEngine::EventSystems
             XK_CLASS(RaycastHitComparer, System::Object)
           public:
             static inline constinit Ref<RaycastHitComparer> instance;
+            // Makes `instance` when the class is first used, from a script or the raycaster.
+            static void cctor();
+            static Ref<RaycastHitComparer> Shared();
             int32_t Compare(RaycastHit x, RaycastHit y);
         };
 

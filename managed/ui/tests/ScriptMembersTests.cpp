@@ -1,0 +1,153 @@
+// Members of the event system's and the selectables' records that scripts call by name:
+// each is in its class table with its parameters, the colour block compares by value
+// also through its operators and untyped equality, and the physics raycaster's hit
+// comparer exists once its class is first used.
+#include "WidgetTestFixture.h"
+#include "ui/EventSystems/EventData.h"
+#include "ui/EventSystems/EventSystem.h"
+#include "ui/EventSystems/PhysicsRaycaster.h"
+#include "ui/SelectableTypes.h"
+#include "xk/embed/xenkap.h"
+#include "xk/reflection.h"
+#include "xk/utf8.h"
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace script_members_tests
+{
+    using namespace KolviEngine::UI;
+    using namespace KolviEngine::EventSystems;
+    using KolviEngine::Color;
+    using xk::Ref;
+
+    class ScriptMembersTest : public widget_tests::WidgetTest
+    {
+    };
+
+    TEST_F(ScriptMembersTest, EveryMemberScriptsCallIsInItsClassTable)
+    {
+        using Types = std::vector<Ref<System::Type>>;
+        struct Member
+        {
+            Ref<System::Type> type;
+            const char* name;
+            Types parameters;
+        };
+        Run(
+            [&]
+            {
+                const Ref<System::Type> colorBlock = xk::TypeOf<ColorBlock>();
+                const Ref<System::Type> color = xk::TypeOf<Color>();
+                const Ref<System::Type> number = xk::TypeOf<float>();
+                const Ref<System::Type> flag = xk::TypeOf<bool>();
+                const std::vector<Member> members = {
+                    {colorBlock, "op_Equality", {colorBlock, colorBlock}},
+                    {colorBlock, "op_Inequality", {colorBlock, colorBlock}},
+                    {colorBlock, "Equals", {xk::TypeOf<System::Object>()}},
+                    {colorBlock, "Equals", {colorBlock}},
+                    {colorBlock, "get_defaultColorBlock", {}},
+                    {colorBlock, "get_normalColor", {}},
+                    {colorBlock, "set_normalColor", {color}},
+                    {colorBlock, "get_highlightedColor", {}},
+                    {colorBlock, "set_highlightedColor", {color}},
+                    {colorBlock, "get_pressedColor", {}},
+                    {colorBlock, "set_pressedColor", {color}},
+                    {colorBlock, "get_selectedColor", {}},
+                    {colorBlock, "set_selectedColor", {color}},
+                    {colorBlock, "get_disabledColor", {}},
+                    {colorBlock, "set_disabledColor", {color}},
+                    {colorBlock, "get_colorMultiplier", {}},
+                    {colorBlock, "set_colorMultiplier", {number}},
+                    {colorBlock, "get_fadeDuration", {}},
+                    {colorBlock, "set_fadeDuration", {number}},
+                    {xk::TypeOf<EventSystem>(), "get_sendNavigationEvents", {}},
+                    {xk::TypeOf<EventSystem>(), "set_sendNavigationEvents", {flag}},
+                    {xk::TypeOf<EventSystem>(), "get_isFocused", {}},
+                    {xk::TypeOf<EventSystem>(), "get_alreadySelecting", {}},
+                    {xk::TypeOf<EventSystem>(), "OnApplicationFocus", {flag}},
+                    {xk::TypeOf<RaycastResult>(), "get_gameObject", {}},
+                    {xk::TypeOf<RaycastResult>(), "set_gameObject", {xk::TypeOf<KolviEngine::GameObject>()}},
+                    {xk::TypeOf<RaycastResult>(), "ToString", {}},
+                };
+                const int32_t flags = System::Reflection::Instance | System::Reflection::Static |
+                                      System::Reflection::Public | System::Reflection::NonPublic;
+                for (const Member& m : members)
+                {
+                    Ref<xk::Array<Ref<System::Type>>> types =
+                        xk::Array<Ref<System::Type>>::New(int32_t(m.parameters.size()));
+                    for (size_t i = 0; i < m.parameters.size(); ++i)
+                        types->at_unchecked(int32_t(i)) = m.parameters[i];
+                    // The class's own: an inherited ToString or Equals is not the one meant.
+                    Ref<System::Reflection::MethodInfo> method =
+                        xk::FindMethod(m.type, xk::NewStringUtf8(m.name), flags, types);
+                    EXPECT_TRUE(method.raw() && method->get_DeclaringType()->Equals(m.type))
+                        << xk::Utf8Of(m.type->get_Name()) << "." << m.name << " with " << m.parameters.size();
+                }
+            });
+    }
+
+    TEST_F(ScriptMembersTest, ColorBlocksCompareByValue)
+    {
+        Run(
+            [&]
+            {
+                const ColorBlock defaults = ColorBlock::get_defaultColorBlock();
+                auto boxed = [](ColorBlock block)
+                { return Ref<System::Object>::FromRaw(xk::BoxValue(xk::ClassOf<ColorBlock>(), &block)); };
+                struct Case
+                {
+                    const char* change;
+                    void (*apply)(ColorBlock&);
+                };
+                const Case cases[] = {
+                    {"normal", [](ColorBlock& b) { b.set_normalColor(Color(0, 0, 0, 1)); }},
+                    {"highlighted", [](ColorBlock& b) { b.set_highlightedColor(Color(1, 0, 0, 1)); }},
+                    {"pressed", [](ColorBlock& b) { b.set_pressedColor(Color(1, 0, 0, 1)); }},
+                    {"selected", [](ColorBlock& b) { b.set_selectedColor(Color(1, 0, 0, 1)); }},
+                    {"disabled", [](ColorBlock& b) { b.set_disabledColor(Color(1, 0, 0, 1)); }},
+                    {"multiplier", [](ColorBlock& b) { b.set_colorMultiplier(2); }},
+                    {"fade", [](ColorBlock& b) { b.set_fadeDuration(0.2f); }},
+                };
+                const ColorBlock same = ColorBlock::get_defaultColorBlock();
+                EXPECT_TRUE(ColorBlock::op_Equality(defaults, same));
+                EXPECT_FALSE(ColorBlock::op_Inequality(defaults, same));
+                EXPECT_TRUE(defaults.Equals(boxed(same)));
+                for (const Case& c : cases)
+                {
+                    ColorBlock changed = defaults;
+                    c.apply(changed);
+                    EXPECT_FALSE(ColorBlock::op_Equality(defaults, changed)) << c.change;
+                    EXPECT_TRUE(ColorBlock::op_Inequality(defaults, changed)) << c.change;
+                    EXPECT_FALSE(defaults.Equals(changed)) << c.change;
+                    EXPECT_FALSE(defaults.Equals(boxed(changed))) << c.change;
+                }
+                // Anything else, null included, is unequal.
+                EXPECT_FALSE(defaults.Equals(Ref<System::Object>()));
+                EXPECT_FALSE(defaults.Equals(Ref<System::Object>(xk::NewStringUtf8("colors"))));
+                KolviEngine::Vector4 v(1, 1, 1, 1);
+                EXPECT_FALSE(defaults.Equals(
+                    Ref<System::Object>::FromRaw(xk::BoxValue(xk::ClassOf<KolviEngine::Vector4>(), &v))));
+            });
+    }
+
+    TEST_F(ScriptMembersTest, TheHitComparerIsMadeWhenItsClassIsFirstUsed)
+    {
+        Run(
+            [&]
+            {
+                xk_class_run_cctor(xk::ClassOf<PhysicsRaycaster::RaycastHitComparer>());
+                Ref<PhysicsRaycaster::RaycastHitComparer> shared = PhysicsRaycaster::RaycastHitComparer::instance;
+                ASSERT_TRUE(shared.raw());
+                KolviEngine::RaycastHit near, far;
+                near.m_Distance = 1;
+                far.m_Distance = 2;
+                EXPECT_LT(shared->Compare(near, far), 0);
+                EXPECT_GT(shared->Compare(far, near), 0);
+                EXPECT_EQ(shared->Compare(far, far), 0);
+                // One instance, however often it is asked for.
+                EXPECT_EQ(PhysicsRaycaster::RaycastHitComparer::Shared().raw(), shared.raw());
+            });
+    }
+} // namespace script_members_tests
