@@ -43,6 +43,24 @@ XK_END_CLASS()
 
     namespace KolviEngine::UI
 {
+    namespace
+    {
+        // In place: a raycast allocates nothing, and a pointer is over few graphics at once.
+        void SortGreatestDepthFirst(const Ref<xk::List<Ref<Graphic>>>& graphics)
+        {
+            const int32_t count = graphics->get_Count();
+            for (int32_t i = 1; i < count; ++i)
+            {
+                Ref<Graphic> graphic = graphics->get_Item(i);
+                const int32_t depth = graphic->get_depth();
+                int32_t j = i - 1;
+                for (; j >= 0 && graphics->get_Item(j)->get_depth() < depth; --j)
+                    graphics->set_Item(j + 1, graphics->get_Item(j));
+                graphics->set_Item(j + 1, graphic);
+            }
+        }
+    } // namespace
+
     void GraphicRaycaster::ctor()
     {
         m_RaycastResults = xk::New<xk::List<Ref<Graphic>>>();
@@ -231,8 +249,7 @@ XK_END_CLASS()
             if (graphic->Raycast(pointerPosition, eventCamera))
                 s_SortedGraphics->Add(graphic);
         }
-        s_SortedGraphics->Sort([](const Ref<Graphic>& g1, const Ref<Graphic>& g2)
-                               { return g2->get_depth() < g1->get_depth(); });
+        SortGreatestDepthFirst(s_SortedGraphics);
         for (int32_t i = 0; i < s_SortedGraphics->get_Count(); ++i)
             results->Add(s_SortedGraphics->get_Item(i));
         s_SortedGraphics->Clear();

@@ -30,7 +30,8 @@ namespace widget_tests
 {
     namespace
     {
-        // The main display is the screen; no other display, so nothing is relative to one.
+        // The main display is the screen; no other display, so nothing is relative to one
+        // unless a test reports the display a pointer is on.
         void DisplaySize(intptr_t, int32_t* width, int32_t* height)
         {
             *width = WidgetScreen::s_Width;
@@ -47,11 +48,19 @@ namespace widget_tests
             SystemCopyBuffer() = text.IsNull() ? std::string() : std::string(text.Get().c_str(), text.Get().size());
         }
 
-        int32_t RelativeMouseAt(int32_t, int32_t, int32_t* rx, int32_t* ry)
+        int32_t g_PointerDisplay = -1;
+
+        int32_t RelativeMouseAt(int32_t x, int32_t y, int32_t* rx, int32_t* ry)
         {
-            *rx = 0;
-            *ry = 0;
-            return 0;
+            if (g_PointerDisplay < 0)
+            {
+                *rx = 0;
+                *ry = 0;
+                return 0;
+            }
+            *rx = x;
+            *ry = y;
+            return g_PointerDisplay;
         }
     } // namespace
 
@@ -98,6 +107,11 @@ namespace widget_tests
         Scripting::RegisterInternalCall("KolviEngine.Display::RelativeMouseAtImpl", &RelativeMouseAt);
         Scripting::RegisterInternalCall("KolviEngine.GUIUtility::get_systemCopyBuffer", &GetSystemCopyBuffer);
         Scripting::RegisterInternalCall("KolviEngine.GUIUtility::set_systemCopyBuffer", &SetSystemCopyBuffer);
+    }
+
+    void ReportPointerDisplay(int32_t display)
+    {
+        g_PointerDisplay = display;
     }
 
     void QueueKeyDown(int32_t keyCode, char16_t character)

@@ -19,6 +19,9 @@ namespace widget_tests
     std::string& SystemCopyBuffer();
     // Queues a key-down event of display 0 for the GUI's event readers.
     void QueueKeyDown(int32_t keyCode, char16_t character);
+    // The display the platform says a pointer position is on; -1 (the default): the platform
+    // reports no displays, so no position is relative to one.
+    void ReportPointerDisplay(int32_t display);
 
     class WidgetScreen : public ScreenManager
     {
