@@ -43,6 +43,13 @@ XK_BEGIN_CLASS(Toggle, "KolviEngine.UI.dll", "KolviEngine.UI", "Toggle", xk::TA_
     XK_METHOD(OnDidApplyAnimationProperties, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(Start, xk::MA_Family | xk::MA_Virtual)
 XK_END_CLASS()
+XK_BEGIN_CLASS(ToggleGroup::ActiveToggleSequence, "KolviEngine.UI.dll", "", "ActiveToggleSequence", xk::TA_NestedPrivate | xk::TA_Sealed)
+    XK_NESTED_IN(ToggleGroup)
+    XK_IMPLEMENTS(System::Collections::IEnumerable)
+    XK_FIELD(m_Group, xk::FA_Public)
+    XK_CTOR()
+    XK_METHOD(GetEnumerator, xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
 XK_BEGIN_CLASS(ToggleGroup, "KolviEngine.UI.dll", "KolviEngine.UI", "ToggleGroup", xk::TA_Public)
     XK_CLASS_ATTRS(KOLVI_UI_MENU_ORDER(u"UI/Toggle Group"_s, 32), KOLVI_UI_SINGLE)
     XK_FIELD(m_AllowSwitchOff, xk::FA_Private, KOLVI_UI_SERIALIZED)
@@ -243,9 +250,16 @@ XK_END_CLASS()
         }
     } // namespace
 
-    Ref<System::Collections::IEnumerator> ToggleGroup::ActiveToggles()
+    Ref<System::Collections::IEnumerator> ToggleGroup::ActiveToggleSequence::GetEnumerator()
     {
-        return OnToggles(m_Toggles).enumerator();
+        return OnToggles(m_Group->m_Toggles).enumerator();
+    }
+
+    Ref<System::Collections::IEnumerable> ToggleGroup::ActiveToggles()
+    {
+        Ref<ActiveToggleSequence> sequence = xk::New<ActiveToggleSequence>();
+        sequence->m_Group = this;
+        return sequence;
     }
 
     void ToggleGroup::SetAllTogglesOff(bool sendCallback)

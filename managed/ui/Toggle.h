@@ -81,8 +81,18 @@ namespace KolviEngine::UI
         void RegisterToggle(Ref<Toggle> toggle);
         void EnsureValidState();
         bool AnyTogglesOn();
-        // Read when enumerated, so it reflects toggles switched after it was obtained.
-        Ref<System::Collections::IEnumerator> ActiveToggles();
+        // The toggles that are on, read afresh at every enumeration: a sequence obtained once
+        // reflects toggles switched after it, however often it is read.
+        class ActiveToggleSequence : public System::Object, public System::Collections::IEnumerable
+        {
+            XK_CLASS(ActiveToggleSequence, System::Object)
+          public:
+            Ref<ToggleGroup> m_Group;
+
+            Ref<System::Collections::IEnumerator> GetEnumerator() override;
+        };
+
+        Ref<System::Collections::IEnumerable> ActiveToggles();
         void SetAllTogglesOff(bool sendCallback = true);
     };
 } // namespace KolviEngine::UI

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# End-to-end tests of the dropdowns, mesh effects and event trigger on the widget bundle
-# (content/WidgetBundle): an overlay canvas scaled to 800 x 600 units (one unit per pixel
-# on the 400 x 300 @2 screen) with the UI library's dropdown (left) and the text package's
-# (right), each with the options Red, Green and Blue; a full-block glyph with a blue shadow
-# and one with a red outline; a green event-trigger square whose pointer-down and click
-# entries call a listener. The listener logs "[Widget] ..." lines (values, captions, the
-# pop-up lists appearing and going).
+# End-to-end tests of the dropdowns, mesh effects, event trigger and toggle group on the
+# widget bundle (content/WidgetBundle): an overlay canvas scaled to 800 x 600 units (one unit
+# per pixel on the 400 x 300 @2 screen) with the UI library's dropdown (left) and the text
+# package's (right), each with the options Red, Green and Blue; a full-block glyph with a
+# blue shadow and one with a red outline; a green event-trigger square whose pointer-down
+# and click entries call a listener; along the bottom a group of three check boxes, Small,
+# Medium (on at the start) and Large, of which one is always on. The listener logs
+# "[Widget] ..." lines (values, captions, the pop-up lists appearing and going, the toggles'
+# changes).
 # usage: run_widget_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -43,6 +45,14 @@ tap-object "Canvas/Trigger"
 wait log "[Widget] trigger click"
 screenshot $WORK/after.png
 wait 1
+tap-object "Canvas/Sizes/Large"
+wait log "[Widget] sizes on: Large"
+screenshot $WORK/sizes.png
+wait 1
+tap-object "Canvas/Sizes/Large"
+wait log "[Widget] toggle Large on"
+tap-object "Canvas/Sizes/Small"
+wait log "[Widget] sizes on: Small"
 quit
 SCRIPT
 
@@ -85,6 +95,15 @@ if run widgets 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@2 --script
     # The trigger's entries fire at the press and at the release.
     expect_order "[Widget] trigger down" "[Widget] trigger click"
     expect_count "[Widget] trigger click" 1
+    # The size group keeps one toggle on: Large switches Medium off, a tap on Large (on, and
+    # switching off not allowed) leaves it on and tells so again, Small switches Large off.
+    # The sequence of the toggles that are on, obtained once at the start, is read anew at
+    # each change.
+    expect_order "[Widget] toggle Medium off" "[Widget] sizes on: Large" "[Widget] toggle Large on" \
+        "[Widget] sizes on: Large" "[Widget] toggle Large on" "[Widget] sizes on: Large" \
+        "[Widget] toggle Large off" "[Widget] sizes on: Small" "[Widget] toggle Small on" "[Widget] sizes on: Small"
+    expect_count "[Widget] toggle Medium on" 0
+    expect_count "[Widget] toggle " 5
     expect_line "errors=0"
     expect_no_line "Exception"
     if [ -s "$WORK/normal.png" ] && [ -s "$WORK/open.png" ] && [ -s "$WORK/open-text.png" ]; then
@@ -115,6 +134,14 @@ if run widgets 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@2 --script
         [ "$got" = KWBK ] || fail "shadow down its glyph: $got, expected KWBK"
     else
         fail "no screenshot after the taps"
+    fi
+    if [ -s "$WORK/normal.png" ] && [ -s "$WORK/sizes.png" ]; then
+        # The check marks (green, 20 units in the middle of each 32-unit white box at 20 units
+        # from each toggle's left edge): Medium's at first, Large's after its tap.
+        probe sizes-start "$WORK/normal.png" "130 560=255 255 255" "330 560=0 153 0" "530 560=255 255 255"
+        probe sizes-large "$WORK/sizes.png" "130 560=255 255 255" "330 560=255 255 255" "530 560=0 153 0"
+    else
+        fail "missing screenshots of the size group"
     fi
 fi
 

@@ -14,9 +14,11 @@
 XK_BEGIN_CLASS(TestBundle::WidgetListener, "Assembly-CSharp.dll", "", "WidgetListener", xk::TA_Public)
     XK_FIELD(dropdown, xk::FA_Public)
     XK_FIELD(textDropdown, xk::FA_Public)
+    XK_FIELD(sizes, xk::FA_Public)
     XK_FIELD(m_Frames, xk::FA_Private)
     XK_FIELD(m_ListShown, xk::FA_Private)
     XK_FIELD(m_TextListShown, xk::FA_Private)
+    XK_FIELD(m_SizesOn, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
     XK_METHOD(LateUpdate, xk::MA_Private)
@@ -59,6 +61,19 @@ namespace TestBundle
         if (textDropdown)
             textDropdown->get_onValueChanged()->AddListener(
                 xk::MakeDelegate<KolviAction1<int32_t>>(this, &WidgetListener::OnTextDropdown));
+        if (sizes)
+        {
+            // Every toggle of the group is enabled, so listed, by now.
+            xk::Ref<xk::List<xk::Ref<KolviEngine::UI::Toggle>>> toggles = sizes->m_Toggles;
+            for (int32_t i = 0; i < toggles->get_Count(); ++i)
+            {
+                xk::Ref<KolviEngine::UI::Toggle> toggle = toggles->get_Item(i);
+                xk::Ref<WidgetListener> self = this;
+                toggle->onValueChanged->AddListener(
+                    xk::MakeDelegate<KolviAction1<bool>>([self, toggle](bool on) { self->OnSize(toggle, on); }));
+            }
+            m_SizesOn = sizes->ActiveToggles();
+        }
     }
 
     void WidgetListener::LateUpdate()
@@ -98,5 +113,20 @@ namespace TestBundle
     {
         LogLine line("[Widget] trigger click");
         WithFrame(line).Post();
+    }
+} // namespace TestBundle
+
+namespace TestBundle
+{
+    void WidgetListener::OnSize(xk::Ref<KolviEngine::UI::Toggle> toggle, bool on)
+    {
+        LogLine line("[Widget] toggle ");
+        line.Str(toggle->get_gameObject()->get_name()).Text(on ? " on" : " off");
+        WithFrame(line).Post();
+        LogLine active("[Widget] sizes on:");
+        xk::Ref<System::Collections::IEnumerator> e = m_SizesOn->GetEnumerator();
+        while (e->MoveNext())
+            active.Text(" ").Str(xk::Cast<KolviEngine::UI::Toggle>(e->get_Current())->get_gameObject()->get_name());
+        WithFrame(active).Post();
     }
 } // namespace TestBundle
