@@ -1047,12 +1047,45 @@ XK_END_CLASS()
         m_CaretSelectPosition = std::clamp(GetCaretPositionFromStringIndex(m_StringSelectPosition), 0, last);
     }
 
+    void GLR_InputField::UpdateStringPositionFromKeyboard()
+    {
+        const KolviEngine::IntRange selection = m_Keyboard->get_selection();
+        if (selection.start == 0 && selection.length == 0)
+            return;
+        bool moved = false;
+        if (selection.start != m_StringPosition)
+        {
+            m_StringPosition = std::clamp(selection.start, 0, TextLength());
+            m_CaretPosition = GetCaretPositionFromStringIndex(m_StringPosition);
+            moved = true;
+        }
+        const int32_t end = selection.start + selection.length;
+        if (end != m_StringSelectPosition)
+        {
+            m_StringSelectPosition = std::clamp(end, 0, TextLength());
+            m_CaretSelectPosition = GetCaretPositionFromStringIndex(m_StringSelectPosition);
+            moved = true;
+        }
+        if (moved)
+        {
+            m_BlinkStartTime = KolviEngine::Time::get_unscaledTime();
+            UpdateLabel();
+        }
+    }
+
     void GLR_InputField::UpdateLabel()
     {
         if (!m_TextComponent || !m_TextComponent->get_font() || m_IsUpdatingLabel)
             return;
         m_IsUpdatingLabel = true;
-        const Str full = U(m_Text);
+        // A pending input-method composition shows at the caret before it is committed.
+        Str full = U(m_Text);
+        const Str composition = U(get_compositionString());
+        if (!composition.empty())
+        {
+            const size_t at = size_t(std::clamp(m_StringPosition, 0, int32_t(full.size())));
+            full = full.substr(0, at) + composition + full.substr(at);
+        }
         const Str shown = m_InputType == InputType::Password ? Str(full.size(), m_AsteriskChar) : full;
         if (m_Placeholder)
             m_Placeholder->set_enabled(full.empty());
@@ -1399,10 +1432,16 @@ XK_END_CLASS()
                         if (c == 3 || c == u'\r')
                             c = u'\n';
                         const int32_t position = TextLength();
+                        // Only the custom rule puts the character into the text itself; a
+                        // filter of the field's own runs instead of it and leaves that to us.
+                        bool validatorInserted = false;
                         if (m_OnValidateInput)
                             c = m_OnValidateInput->Invoke(m_Text, position, c);
                         else if (m_CharacterValidation != CharacterValidation::None)
+                        {
+                            validatorInserted = m_CharacterValidation == CharacterValidation::CustomValidator;
                             c = Validate(m_Text, position, c);
+                        }
                         if (m_LineType == LineType::MultiLineSubmit && c == u'\n')
                         {
                             m_Keyboard->set_text(m_Text);
@@ -1410,19 +1449,20 @@ XK_END_CLASS()
                             OnDeselect(nullptr);
                             return;
                         }
-                        // A custom validator has put the character into the text itself.
-                        if (c != 0 && m_CharacterValidation != CharacterValidation::CustomValidator)
+                        if (c != 0 && !validatorInserted)
                             m_Text = S(U(m_Text) + c);
                     }
                     if (m_CharacterLimit > 0 && TextLength() > m_CharacterLimit)
                         m_Text = S(U(m_Text).substr(0, size_t(m_CharacterLimit)));
-                    m_StringPosition = m_StringSelectPosition = TextLength();
+                    UpdateStringPositionFromKeyboard();
                     if (U(m_Text) != v)
                         m_Keyboard->set_text(m_Text);
                     UpdateLabel();
                     SendOnValueChanged();
                 }
             }
+            else if (int32_t(KolviEngine::Application::get_platform()) == 11 && m_HideMobileInput)
+                UpdateStringPositionFromKeyboard();
             if (m_Keyboard->get_status() != TouchScreenKeyboard::Status::Visible)
             {
                 if (m_Keyboard->get_status() == TouchScreenKeyboard::Status::Canceled)
@@ -1472,13 +1512,36 @@ XK_END_CLASS()
             m_CachedInputRenderer->SetMaterialAndTexture(KolviEngine::UI::Graphic::get_defaultGraphicMaterial(),
                                                          KolviEngine::Texture2D::get_whiteTexture());
         if (m_TextComponent)
+        {
+            ListenToTextComponent(true);
             UpdateLabel();
+        }
+    }
+
+    void GLR_InputField::ListenToTextComponent(bool listen)
+    {
+        if (!m_TextComponent)
+            return;
+        using KolviEngine::Events::KolviAction;
+        Ref<KolviAction> markGeometry = xk::MakeDelegate<KolviAction>(this, &GLR_InputField::MarkGeometryAsDirty);
+        Ref<KolviAction> updateLabel = xk::MakeDelegate<KolviAction>(this, &GLR_InputField::UpdateLabel);
+        if (listen)
+        {
+            m_TextComponent->RegisterDirtyVerticesCallback(markGeometry);
+            m_TextComponent->RegisterDirtyVerticesCallback(updateLabel);
+        }
+        else
+        {
+            m_TextComponent->UnregisterDirtyVerticesCallback(markGeometry);
+            m_TextComponent->UnregisterDirtyVerticesCallback(updateLabel);
+        }
     }
 
     void GLR_InputField::OnDisable()
     {
         m_BlinkCoroutine = nullptr;
         DeactivateInputField();
+        ListenToTextComponent(false);
         ListenToScrollbar(false);
         GLR_EventHub::TextChanged.Remove(
             xk::MakeDelegate<GLR_TextChangedHandler>(this, &GLR_InputField::OnTextChanged));

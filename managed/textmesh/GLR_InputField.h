@@ -387,6 +387,10 @@ namespace Zavazozizu
         void SendKeyboardStatus(KolviEngine::TouchScreenKeyboard::Status status);
         int32_t GetCaretPositionFromStringIndex(int32_t stringIndex);
         void UpdateCaretPositions();
+        // The string positions from the open keyboard's selection, when it reports one.
+        void UpdateStringPositionFromKeyboard();
+        // Whatever dirties the text component's vertices also redraws the caret and the label.
+        void ListenToTextComponent(bool listen);
         void MarkGeometryAsDirty();
         // Moves the text inside the viewport so that a caret at (x, y) of this height shows.
         void AdjustTextPositionRelativeToViewport(KolviEngine::Vector2 start, float height, bool isCharVisible);

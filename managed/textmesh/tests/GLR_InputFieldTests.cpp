@@ -8,6 +8,10 @@
 #include "Modules/IMGUI/IMGUIModule.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include "Runtime/Input/InputEventQueue.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
+#include "KolviEngine/TouchScreenKeyboard.h"
 #include "Modules/TextRendering/Public/FontTestSupport.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -53,6 +57,77 @@ namespace glr_input_tests
             return up;
         }
     };
+
+    // The system's on-screen keyboard, as the tests type into it: its text, status and the
+    // selection it reports (start, length).
+    struct StandInKeyboard
+    {
+        std::string text;
+        int32_t status = 0;
+        int32_t start = 0, length = 0;
+    };
+    StandInKeyboard g_Keyboard;
+
+    intptr_t KeyboardOpen(void*, ScriptingStringPtr text, ScriptingStringPtr)
+    {
+        Marshalling::StringMarshaller t(text);
+        g_Keyboard.text = t.IsNull() ? std::string() : std::string(t.Get().c_str(), t.Get().size());
+        return 1;
+    }
+    void KeyboardDestroy(intptr_t) {}
+    ScriptingStringPtr KeyboardText(ScriptingObjectPtr)
+    {
+        return ScriptingStringNewLength(g_Keyboard.text.data(), g_Keyboard.text.size());
+    }
+    void KeyboardSetText(ScriptingObjectPtr, ScriptingStringPtr value)
+    {
+        Marshalling::StringMarshaller t(value);
+        g_Keyboard.text = t.IsNull() ? std::string() : std::string(t.Get().c_str(), t.Get().size());
+    }
+    void KeyboardHideInput(int32_t) {}
+    int32_t KeyboardActive(ScriptingObjectPtr)
+    {
+        return 1;
+    }
+    void KeyboardSetActive(ScriptingObjectPtr, int32_t) {}
+    int32_t KeyboardStatus(ScriptingObjectPtr)
+    {
+        return g_Keyboard.status;
+    }
+    void KeyboardSetLimit(ScriptingObjectPtr, int32_t) {}
+    void KeyboardSelection(int32_t* start, int32_t* length)
+    {
+        *start = g_Keyboard.start;
+        *length = g_Keyboard.length;
+    }
+    void KeyboardSetSelection(int32_t start, int32_t length)
+    {
+        g_Keyboard.start = start;
+        g_Keyboard.length = length;
+    }
+
+    void InstallStandInKeyboard()
+    {
+        static const bool installed = []
+        {
+            using Scripting::RegisterInternalCall;
+            RegisterInternalCall("KolviEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper",
+                                 &KeyboardOpen);
+            RegisterInternalCall("KolviEngine.TouchScreenKeyboard::Internal_Destroy", &KeyboardDestroy);
+            RegisterInternalCall("KolviEngine.TouchScreenKeyboard::get_text", &KeyboardText);
+            RegisterInternalCall("KolviEngine.TouchScreenKeyboard::set_text", &KeyboardSetText);
+            RegisterInternalCall("KolviEngine.TouchScreenKeyboard::set_hideInput", &KeyboardHideInput);
+            RegisterInternalCall("KolviEngine.TouchScreenKeyboard::get_active", &KeyboardActive);
+            RegisterInternalCall("KolviEngine.TouchScreenKeyboard::set_active", &KeyboardSetActive);
+            RegisterInternalCall("KolviEngine.TouchScreenKeyboard::get_status", &KeyboardStatus);
+            RegisterInternalCall("KolviEngine.TouchScreenKeyboard::set_characterLimit", &KeyboardSetLimit);
+            RegisterInternalCall("KolviEngine.TouchScreenKeyboard::GetSelection", &KeyboardSelection);
+            RegisterInternalCall("KolviEngine.TouchScreenKeyboard::SetSelection", &KeyboardSetSelection);
+            return true;
+        }();
+        (void)installed;
+        g_Keyboard = StandInKeyboard();
+    }
 
     // What a field told of its text selections, in order: "selection A F", "end A F".
     std::vector<std::string> g_Selections;
@@ -920,6 +995,131 @@ namespace glr_input_tests
                     EXPECT_EQ(m_Field->get_selectionStringAnchorPosition(), c.afterAnchor);
                     EXPECT_EQ(m_Field->get_selectionStringFocusPosition(), c.afterFocus);
                 }
+            });
+    }
+
+    // A focused field on this platform (8) with the on-screen keyboard open, visible, and
+    // holding `text`; the field's text is "hello".
+    class GLRKeyboardTest : public GLRInputFieldTest
+    {
+      protected:
+        void Open(const char* text)
+        {
+            InstallStandInKeyboard();
+            m_Field->SetTextWithoutNotify(Str(u"hello"));
+            m_Field->m_TouchKeyboardAllowsInPlaceEditing = false;
+            m_Field->m_AllowInput = true;
+            m_Field->m_Keyboard = KolviEngine::TouchScreenKeyboard::Open(Str(u"hello"));
+            g_Keyboard.text = text;
+            g_Events.clear();
+        }
+    };
+
+    // After an edit on the keyboard the field's selection is the keyboard's, not the text's end.
+    TEST_F(GLRKeyboardTest, AKeyboardEditTakesTheKeyboardsSelection)
+    {
+        struct Case
+        {
+            const char* name;
+            const char* typed;
+            int32_t start, length;
+            int32_t anchor, focus;
+        };
+        const Case cases[] = {
+            {"caret inside", "heXllo", 3, 0, 3, 3},
+            {"a selection", "heXllo", 1, 3, 1, 4},
+            // A keyboard that reports no selection leaves the positions as they were.
+            {"none reported", "hello!", 0, 0, 2, 2},
+        };
+        Run(
+            [&]
+            {
+                for (const Case& c : cases)
+                {
+                    SCOPED_TRACE(c.name);
+                    Open(c.typed);
+                    m_Field->m_StringPosition = m_Field->m_StringSelectPosition = 2;
+                    g_Keyboard.start = c.start;
+                    g_Keyboard.length = c.length;
+                    m_Field->LateUpdate();
+                    EXPECT_EQ(Utf8(m_Field->get_text()), c.typed);
+                    EXPECT_EQ(m_Field->get_selectionStringAnchorPosition(), c.anchor);
+                    EXPECT_EQ(m_Field->get_selectionStringFocusPosition(), c.focus);
+                    EXPECT_EQ(g_Events, std::vector<std::string>{"value " + std::string(c.typed)});
+                }
+            });
+    }
+
+    // The field's own filter runs instead of the validator asset, which therefore puts nothing
+    // into the text: the field appends what the filter answers.
+    TEST_F(GLRKeyboardTest, AFilterBesideAValidatorAssetKeepsTheKeyboardsCharacters)
+    {
+        Run(
+            [&]
+            {
+                m_Field->set_inputValidator(xk::New<UpperValidator>());
+                m_Field->set_characterValidation(CV::CustomValidator);
+                using Filter = GLR_InputField::OnValidateInput;
+                // Keeps every character it is given, upper-cased.
+                m_Field->set_onValidateInput(
+                    xk::MakeDelegate<Filter>([](Ref<System::String>, int32_t, char16_t ch)
+                                             { return ch >= u'a' && ch <= u'z' ? char16_t(ch - 32) : ch; }));
+                Open("hello you");
+                m_Field->LateUpdate();
+                EXPECT_EQ(Utf8(m_Field->get_text()), "HELLO YOU");
+                EXPECT_EQ(g_Keyboard.text, "HELLO YOU") << "the keyboard shows the filtered text";
+                // Without the filter the validator asset puts each character in itself, once.
+                m_Field->set_onValidateInput(nullptr);
+                Open("hi");
+                m_Field->LateUpdate();
+                EXPECT_EQ(Utf8(m_Field->get_text()), "HI");
+            });
+    }
+
+    // A pending composition of the input method shows in the label at the caret, masked in a
+    // password field; the field's text holds none of it.
+    TEST_F(GLRInputFieldTest, TheLabelShowsAPendingComposition)
+    {
+        Run(
+            [&]
+            {
+                m_Field->SetTextWithoutNotify(Str(u"abcd"));
+                m_Field->m_StringPosition = m_Field->m_StringSelectPosition = 2;
+                Input().GetCompositionString() = "xy";
+                m_Field->ForceLabelUpdate();
+                const std::string label = Utf8(m_Field->get_textComponent()->get_text());
+                EXPECT_EQ(label.substr(0, 6), "abxycd");
+                EXPECT_EQ(Utf8(m_Field->get_text()), "abcd");
+                m_Field->set_inputType(GLR_InputField::InputType::Password);
+                m_Field->ForceLabelUpdate();
+                EXPECT_EQ(Utf8(m_Field->get_textComponent()->get_text()).substr(0, 6), "******");
+                Input().GetCompositionString().clear();
+                m_Field->ForceLabelUpdate();
+                const std::string masked = Utf8(m_Field->get_textComponent()->get_text());
+                EXPECT_EQ(masked.substr(0, 4), "****");
+                EXPECT_EQ(masked.find('*', 4), std::string::npos) << masked;
+            });
+    }
+
+    // While enabled, the field follows its text component: whatever dirties the component's
+    // vertices updates the label, which shows the field's text again.
+    TEST_F(GLRInputFieldTest, TheFieldListensToItsTextComponentWhileEnabled)
+    {
+        Run(
+            [&]
+            {
+                m_Field->OnDisable();
+                m_Field->OnEnable();
+                m_Field->SetTextWithoutNotify(Str(u"mine"));
+                Ref<GLR_Text> text = m_Field->get_textComponent();
+                const std::string shown = Utf8(text->get_text());
+                text->set_text(Str(u"other"));
+                EXPECT_EQ(Utf8(text->get_text()), shown);
+                m_Field->OnDisable();
+                text->set_text(Str(u"other"));
+                EXPECT_EQ(Utf8(text->get_text()), "other");
+                m_Field->OnEnable();
+                EXPECT_EQ(Utf8(text->get_text()), shown);
             });
     }
 } // namespace glr_input_tests
