@@ -123,6 +123,8 @@ void PostLogEntry(const LogEntry& entryIn)
     LogEntry entry = entryIn;
     if (entry.message == nullptr)
         entry.message = "";
+    if (entry.exceptionClassName == nullptr)
+        entry.exceptionClassName = "";
     if (entry.file == nullptr)
         entry.file = "";
     if (entry.stacktrace == nullptr)

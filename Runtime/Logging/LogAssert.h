@@ -59,6 +59,10 @@ enum StackTraceLogType : int32_t
 struct LogEntry
 {
     const char* message = "";
+    // The class name of the managed exception an exception entry reports ("" for
+    // every other entry), so a log reader can tell the exception's kind without
+    // parsing the message.
+    const char* exceptionClassName = "";
     const char* strippedStacktrace = "";
     const char* stacktrace = "";
     const char* consoleStacktrace = "";

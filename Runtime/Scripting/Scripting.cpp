@@ -242,6 +242,8 @@ namespace Scripting
         message.append(info.message.c_str());
         LogEntry entry;
         entry.message = message.c_str();
+        if (exception != nullptr)
+            entry.exceptionClassName = ScriptingClassGetName(ScriptingObjectGetClass(exception));
         entry.strippedStacktrace = info.stackTrace.c_str();
         entry.stacktrace = info.rawStackTrace.c_str();
         entry.file = info.file.c_str();

@@ -214,6 +214,7 @@ TEST_F(ScriptingTest, ExceptionInUpdate_LoggedOnceWithManagedStack_NextBehaviour
     ASSERT_EQ(CountExceptionLogs(), 1);
     const CapturedLogEntry& entry = Logs()[0];
     EXPECT_NE(entry.message.find("update failed"), std::string::npos) << entry.message;
+    EXPECT_EQ(entry.exceptionClassName, "InvalidOperationException");
     EXPECT_NE(entry.stacktrace.find("ThrowingUpdate"), std::string::npos) << entry.stacktrace;
     EXPECT_EQ(entry.instanceID, thrower->GetInstanceID());
 

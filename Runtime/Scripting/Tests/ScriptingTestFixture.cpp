@@ -32,6 +32,7 @@ namespace
     {
         CapturedLogEntry captured;
         captured.message = entry.message ? entry.message : "";
+        captured.exceptionClassName = entry.exceptionClassName ? entry.exceptionClassName : "";
         captured.strippedStacktrace = entry.strippedStacktrace ? entry.strippedStacktrace : "";
         captured.stacktrace = entry.stacktrace ? entry.stacktrace : "";
         captured.mode = entry.mode;

@@ -22,6 +22,7 @@ ScriptingClassPtr TestClass(const char* name);
 struct CapturedLogEntry
 {
     std::string message;
+    std::string exceptionClassName;
     std::string strippedStacktrace;
     std::string stacktrace;
     int32_t mode = 0;
