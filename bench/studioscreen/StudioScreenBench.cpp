@@ -301,8 +301,6 @@ namespace
         vp[15] = 1.0f;
         setup.quadsPerDraw = std::max(1, (triangles / std::max(draws, 1) + 1) / 2);
         setup.textures = 4;
-        // As the player's present on the software rasteriser: a finish after every third flush.
-        setup.maxFramesInFlight = 2;
         setup.objectToWorld.assign(size_t(draws) * 16, 0.0f);
         const int columns = 6;
         for (int i = 0; i < draws; ++i)

@@ -47,9 +47,10 @@ namespace benchsupport
         int quadsPerDraw = 1;
         int textures = 1;
         // Frames the rasteriser may have in hand before the reference waits for them all, as
-        // the player's present does on the software rasteriser (two: a finish after every
-        // third frame's flush); 0 waits only at the end of a run of frames.
-        int maxFramesInFlight = 0;
+        // the player's present does on the software rasteriser (a finish after every third
+        // frame's flush), by default the present's own limit; 0 waits only at the end of a run
+        // of frames.
+        int maxFramesInFlight = eagl::Context::kMaxFramesInFlight;
         // One a draw, in the draws' order (or none: `textures` and `quadsPerDraw` serve).
         std::vector<RawQuadPicture> pictures;
     };
@@ -175,7 +176,7 @@ namespace benchsupport
 
         ~RawQuadScene()
         {
-            if (!m_Ready)
+            if (!m_Ready || !MakeCurrent())
                 return;
             glDeleteBuffers(2, m_Buffers);
             glDeleteTextures(GLsizei(m_Textures.size()), m_Textures.data());
@@ -195,6 +196,11 @@ namespace benchsupport
         // `frames` frames, then waits for the rasteriser.
         void DrawFrames(int frames)
         {
+            // Two scenes side by side each draw in their own context: in the one made last,
+            // the first one's draws named another context's buffers and textures and failed,
+            // costing next to nothing.
+            if (!MakeCurrent())
+                return;
             const GLsizei indexCount = GLsizei(m_QuadsPerDraw * 6);
             for (int frame = 0; frame < frames; ++frame)
             {
@@ -249,6 +255,11 @@ namespace benchsupport
         }
 
       private:
+        bool MakeCurrent() const
+        {
+            return eagl::Context::Current() == m_Context.get() || eagl::Context::SetCurrent(m_Context.get());
+        }
+
         static constexpr const char* kVertexShader =
             "#version 300 es\n"
             "uniform highp mat4 kolvi_ObjectToWorld;\n"
