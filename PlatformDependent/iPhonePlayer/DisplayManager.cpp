@@ -4,6 +4,7 @@
 #include "PlatformDependent/iPhonePlayer/DisplayList.h"
 #include "Runtime/GfxDevice/opengles/GLESStateCache.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "PlatformDependent/iPhonePlayer/GlesHelper.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/KolviView.h"
@@ -638,11 +639,27 @@ void SetRenderTargetToDisplaySurfaces(RenderSurfaceGLES* color, RenderSurfaceGLE
         glViewport(0, 0, color->width, color->height);
 }
 
+namespace
+{
+    // Whether calls on this thread reach `real` at once: it is the device, or the device is a
+    // client without a render thread that is not recording them for later.
+    bool CallsReachDeviceAtOnce(const GfxDeviceGLES& real)
+    {
+        GfxDevice& device = GetGfxDevice();
+        if (&device == &real)
+            return true;
+        if (!device.IsDeviceClient())
+            return false;
+        const GfxDeviceClient& client = static_cast<const GfxDeviceClient&>(device);
+        return client.GetRealDevice() == &real && !client.IsThreaded() && !client.IsSerializing();
+    }
+} // namespace
+
 bool SetClearedRenderTargetToDisplaySurfaces(RenderSurfaceGLES* color, RenderSurfaceGLES* depth)
 {
     GLESFramebufferRecord* record = gles::FindRegisteredFramebuffer(color, depth);
     GfxDeviceGLES* device = GetRealGfxDeviceGLES();
-    if (record == nullptr || device == nullptr || !HasGfxDevice() || &GetGfxDevice() != device ||
+    if (record == nullptr || device == nullptr || !HasGfxDevice() || !CallsReachDeviceAtOnce(*device) ||
         record->context != eagl::Context::Current())
         return false;
     SetRenderTargetToDisplaySurfaces(color, depth);

@@ -186,8 +186,9 @@ float KolviGetScreenBrightness();
 // Makes the pair the graphics device's render target (binds its framebuffer).
 void SetRenderTargetToDisplaySurfaces(RenderSurfaceGLES* color, RenderSurfaceGLES* depth);
 // The same, and the device clears the pair (black, depth 1, stencil 0) at its first use, or
-// leaves that to a first use that clears all of it. False, and nothing owed, where the device
-// is not called directly on this thread (a render thread's client) or the pair is not its.
+// leaves that to a first use that clears all of it. False, and nothing owed, where calls do
+// not reach the device at once on this thread (a render thread's client, a recording) or the
+// pair is not its.
 bool SetClearedRenderTargetToDisplaySurfaces(RenderSurfaceGLES* color, RenderSurfaceGLES* depth);
 // Gamut 0 (sRGB) always; 3 (Display P3) when the main screen is a P3 display.
 bool IsColorGamutSupported(int gamut);

@@ -21,7 +21,10 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GLESTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/GfxDevice/utilities/VertexDeclarationCache.h"
@@ -824,6 +827,61 @@ namespace display_manager_tests
             EXPECT_EQ(size_t(1024 * 768), blue) << attached;
         }
         m_Controller->renderDelegate = delegate;
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
+    // The player draws through a device client without a render thread: the frame's clear
+    // owed to the screen is still left to a first camera clearing all of it (one clear a
+    // frame, where the screen was cleared black and then again by the camera), and not owed
+    // while calls are recorded for later.
+    TEST_F(DisplayWithGLESDeviceTest, AFrameDrawnThroughAClientWithoutARenderThreadIsClearedOnce)
+    {
+        KolviDisplaySurfaceGLES* s = Surface();
+        GfxDeviceClient client(kMemGfxDevice, 1);
+        client.AdoptRealDevice(m_Device);
+        ASSERT_FALSE(client.IsThreaded());
+        SetGfxDevice(&client);
+        ASSERT_TRUE(client.BeginRecording());
+        EXPECT_FALSE(SetClearedRenderTargetToDisplaySurfaces(s->renderColorBuffer, s->renderDepthBuffer));
+        GfxDisplayList* list = nullptr;
+        client.EndRecording(&list, nullptr);
+        if (list != nullptr)
+            list->Release();
+        EXPECT_FALSE(m_Device->GetCurrentFrameBuffer().OwesClear());
+
+        // As in the player, a target of its own was drawn into before the frames (the
+        // device's first choice of the screen is what it has at its start, with nothing owed).
+        RenderSurfaceHandle other =
+            m_Device->CreateRenderDepthSurface(TextureID(), 8, 8, 1, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
+        RenderTargetSetup otherSetup;
+        otherSetup.depth = other;
+        client.SetRenderTargets(otherSetup);
+        client.Clear(kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        m_Controller->suppressPresent = false;
+        for (const bool cameraClearsAll : {true, false})
+        {
+            ASSERT_TRUE(SetClearedRenderTargetToDisplaySurfaces(s->renderColorBuffer, s->renderDepthBuffer));
+            uint64_t clears = 0;
+            {
+                glestest::GLCallCounter calls(m_Device->GetApi());
+                calls.InstallAll();
+                client.Clear(cameraClearsAll ? kGfxClearAll : kGfxClearDepth, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+                m_Device->GetCurrentFrameBuffer().SettleOwedClear();
+                clears = calls.Count("glClear");
+            }
+            EXPECT_EQ(cameraClearsAll ? 1u : 2u, clears) << cameraClearsAll;
+            s->layer->requestCapture();
+            PresentFrameHookGLES();
+            eagl::Image image;
+            ASSERT_TRUE(s->layer->takeCapture(image));
+            const uint8_t blue[4] = {0, 0, 255, 255}, black[4] = {0, 0, 0, 255};
+            size_t expected = 0;
+            for (size_t i = 0; i + 3 < image.rgba.size(); i += 4)
+                expected += std::memcmp(&image.rgba[i], cameraClearsAll ? blue : black, 4) == 0 ? 1 : 0;
+            EXPECT_EQ(size_t(image.width) * size_t(image.height), expected) << cameraClearsAll;
+        }
+        m_Device->DestroyRenderSurface(other);
+        SetGfxDevice(m_Device);
         EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     }
 } // namespace display_manager_tests
