@@ -8,7 +8,9 @@
 // store and hands the old table to the end-of-frame deletion (freed at the end of the next
 // frame), so a concurrent reader never sees freed memory. Clear works the same way.
 //
-// Values are copied in and out; they must be trivially copyable.
+// Values are copied in and out; they must be trivially copyable. Keys are compared whole;
+// the hasher only picks a key's home slot, so two keys with equal hashes keep their own
+// entries.
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/DelayedDeletor.h"
@@ -18,10 +20,23 @@
 #include <cstdint>
 #include <cstring>
 
+// Pointer keys share their low bits: the default hasher mixes them before masking.
+struct DoubleBufferedMapMixHasher
+{
+    uint64_t operator()(uint64_t key) const
+    {
+        key ^= key >> 33;
+        key *= 0xFF51AFD7ED558CCDull;
+        key ^= key >> 33;
+        return key;
+    }
+};
+
 // Open addressing with linear probing over 64-bit keys. A slot is published by storing
 // its state with release order after its key and value, so a lock-free reader that
 // sees the state sees both. Slots are never emptied while the table is current.
-template <class Value, MemLabelId Label = kMemDefault> class DoubleBufferedMap
+template <class Value, MemLabelId Label = kMemDefault, class Hasher = DoubleBufferedMapMixHasher>
+class DoubleBufferedMap
 {
   public:
     DoubleBufferedMap() = default;
@@ -101,14 +116,7 @@ template <class Value, MemLabelId Label = kMemDefault> class DoubleBufferedMap
         Slot slots[1];
     };
 
-    static uint32_t Home(uint64_t key, uint32_t mask)
-    {
-        // Pointer keys share their low bits; mix before masking.
-        key ^= key >> 33;
-        key *= 0xFF51AFD7ED558CCDull;
-        key ^= key >> 33;
-        return uint32_t(key) & mask;
-    }
+    static uint32_t Home(uint64_t key, uint32_t mask) { return uint32_t(Hasher()(key)) & mask; }
     static Table* Allocate(uint32_t capacity)
     {
         size_t bytes = sizeof(Table) + sizeof(Slot) * (capacity - 1);

@@ -21,10 +21,12 @@ namespace
     // Starts at 1 so a record's zeroed slot never matches.
     std::atomic<uint32_t> g_Generation{1};
 
-    DoubleBufferedMap<CacheEntry*, kMemSerializationCache>& Entries()
+    typedef DoubleBufferedMap<CacheEntry*, kMemSerializationCache, SerializationCache::CommandsHashMapHasher> EntryMap;
+
+    EntryMap& Entries()
     {
         // Never destroyed: loading threads may still look up at exit.
-        static auto* map = new DoubleBufferedMap<CacheEntry*, kMemSerializationCache>();
+        static auto* map = new EntryMap();
         return *map;
     }
 
@@ -34,13 +36,11 @@ namespace
         return s_Callbacks;
     }
 
+    // The class itself is the key (its complemented pointer), the hash only its slot: two
+    // classes whose hashes are equal still get entries of their own.
     uint64_t KeyOf(ScriptingClassPtr klass)
     {
-        const uint64_t complement = ~uint64_t(reinterpret_cast<uintptr_t>(klass));
-        uint8_t bytes[8];
-        for (int i = 0; i < 8; ++i)
-            bytes[i] = uint8_t(complement >> (8 * i));
-        return CityHash64(reinterpret_cast<const char*>(bytes), 8);
+        return ~uint64_t(reinterpret_cast<uintptr_t>(klass));
     }
 
     void FreeEntry(CacheEntry* entry)
@@ -92,6 +92,14 @@ namespace
 
 namespace SerializationCache
 {
+    uint64_t CommandsHashMapHasher::operator()(uint64_t key) const
+    {
+        uint8_t bytes[8];
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = uint8_t(key >> (8 * i));
+        return CityHash64(reinterpret_cast<const char*>(bytes), 8);
+    }
+
     CacheEntry* GetOrCreate(ScriptingClassPtr klass)
     {
         if (klass == nullptr)

@@ -26,6 +26,13 @@ namespace SerializationCache
         SerializationCommandList lists[kMaxListsPerEntry];
     };
 
+    // Places an entry's key (the complemented class pointer) in the table: CityHash64 over
+    // its 8 bytes. Only the slot follows the hash; entries are told apart by the key.
+    struct CommandsHashMapHasher
+    {
+        uint64_t operator()(uint64_t key) const;
+    };
+
     // Null for a null class.
     CacheEntry* GetOrCreate(ScriptingClassPtr klass);
     // The list whose key matches both bytes, or null (also for a null entry).
