@@ -150,10 +150,10 @@ namespace
         command.valueTypeCode = elementCode;
         command.elementClassName = ScriptingClassGetName(element);
 
-        if (const BuiltinTypeTraits* builtin = FindBuiltinTypeTraits(traits, element, info))
+        // An entry without an array executor leaves the element to the rules below.
+        const BuiltinTypeTraits* builtin = FindBuiltinTypeTraits(traits, element, info);
+        if (builtin != nullptr && builtin->arrayExecutor != nullptr)
         {
-            if (builtin->arrayExecutor == nullptr)
-                return;
             if (context.key.option == kTransferObjectReferencesOnly && !builtin->holdsObjectReferences)
                 return;
             command.field.metaFlags |= builtin->metaFlags;
@@ -252,10 +252,10 @@ void EmitSerializationCommandsForField(const SerializationEmissionContext& conte
     if (EmitFixedBufferField(context, info, list))
         return;
     const TransferFunctionScriptingTraits& traits = *context.traits;
-    if (const BuiltinTypeTraits* builtin = FindBuiltinTypeTraits(traits, info.valueClass, info))
+    // An entry without a field executor leaves the field to the nested and reference rules.
+    const BuiltinTypeTraits* builtin = FindBuiltinTypeTraits(traits, info.valueClass, info);
+    if (builtin != nullptr && builtin->fieldExecutor != nullptr)
     {
-        if (builtin->fieldExecutor == nullptr)
-            return;
         if (context.key.option == kTransferObjectReferencesOnly && !builtin->holdsObjectReferences)
             return;
         info.metaFlags |= builtin->metaFlags;

@@ -83,6 +83,38 @@ TEST_F(FieldTransferTest, Commands_EachFieldKindGetsItsCommandAndFlags)
               TransferFunctionScriptingTraitsCache::Get(kBinaryRead)->nestedObject.arrayExecutor);
 }
 
+TEST_F(FieldTransferTest, Commands_BuiltinEntryWithoutExecutorsLeavesTheFieldToTheNestedRules)
+{
+    // A back end whose table names the Pair struct without giving it field or array
+    // executors: its fields are then transferred as nested objects, field by field.
+    static constexpr TransferTraitsKey kCustom{kTransferBackendAnalyticsRead, kTransferAllFields};
+    TransferFunctionScriptingTraits custom = *TransferFunctionScriptingTraitsCache::Get(kBinaryRead);
+    BuiltinTypeTraits pairEntry;
+    pairEntry.klass = TestClass("Pair");
+    ASSERT_NE(pairEntry.klass, nullptr);
+    custom.builtins.push_back(pairEntry);
+    struct TableScope
+    {
+        explicit TableScope(TransferFunctionScriptingTraits* table)
+        {
+            TransferFunctionScriptingTraitsCache::Set(kCustom, table);
+        }
+        ~TableScope() { TransferFunctionScriptingTraitsCache::Set(kCustom, nullptr); }
+    } scope(&custom);
+
+    SerializationCommandList list;
+    bool depthReported = false;
+    ManagedSerialization::EmitCommandList(kCustom, TestClass("AllFields"), list, &depthReported);
+    const auto commands = TopLevel(list);
+    ASSERT_EQ(commands.count("pair"), 1u);
+    EXPECT_EQ(commands.at("pair")->kind, kCommandTransferNestedObjectField);
+    EXPECT_EQ(commands.at("pair")->nestedCommandCount, 3);
+    ASSERT_EQ(commands.count("pairs"), 1u);
+    EXPECT_EQ(commands.at("pairs")->kind, kCommandTransferArrayField);
+    EXPECT_EQ(commands.at("pairs")->elementExecutor, custom.nestedObject.arrayExecutor);
+    EXPECT_EQ(commands.at("pairs")->nestedCommandCount, 3);
+}
+
 TEST_F(FieldTransferTest, Commands_UnsupportedEnumLogsItsError)
 {
     SerializationCache::GetOrCreate(TestClass("AllFields"));
