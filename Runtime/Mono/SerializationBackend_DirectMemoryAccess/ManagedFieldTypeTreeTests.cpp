@@ -10,6 +10,7 @@
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
 #include "Runtime/Persistence/TransferUtility.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 
 #include <cstring>
 
@@ -24,6 +25,13 @@ namespace
         uint32_t clearFlags; // must be clear
         int version;
     };
+
+    int g_StoredRegistryConversions = 0;
+    bool CountStoredRegistryConversion(void*, SafeBinaryRead&)
+    {
+        ++g_StoredRegistryConversions;
+        return true;
+    }
 } // namespace
 
 TEST_F(FieldTransferTest, TypeTree_NodesOfTheBuiltinTypesAndContainers)
@@ -225,6 +233,39 @@ TEST_F(FieldTransferTest, References_CheckedReaderLeavesAbsentFieldsAtZeroNotCon
     SafeReadFields(copy, tree, bytes);
     ASSERT_NE(Ref(copy, "first"), nullptr);
     EXPECT_EQ(At<int32_t>(Ref(copy, "first"), "value"), 0);
+}
+
+TEST_F(FieldTransferTest, References_CheckedReaderConvertsARegistryStoredUnderAnotherType)
+{
+    ScriptingObjectPtr source = New("AllFields");
+    ScriptingObjectPtr referenced = New("Referenced");
+    At<int32_t>(referenced, "value") = 12;
+    SetRef(source, "first", referenced);
+    const std::vector<uint8_t> bytes = WriteFields(source);
+    TypeTree tree = BuildTree(source);
+    // Data of a layout whose registry had another type: read as the current registry it
+    // would be taken for what it is not.
+    for (size_t i = 0; i < tree.NodeCount(); ++i)
+        if (std::strcmp(tree.At(uint32_t(i)).Name(), "references") == 0)
+            tree.SetType(int(i), "StoredRegistryOfOldLayout");
+
+    g_StoredRegistryConversions = 0;
+    ScriptingObjectPtr unconverted = New("AllFields");
+    SafeReadFields(unconverted, tree, bytes);
+    EXPECT_EQ(Ref(unconverted, "first"), nullptr);
+
+    SafeBinaryRead::RegisterConverter("StoredRegistryOfOldLayout", "ManagedReferencesRegistry",
+                                      &CountStoredRegistryConversion);
+    ScriptingObjectPtr converted = New("AllFields");
+    SafeReadFields(converted, tree, bytes);
+    EXPECT_EQ(g_StoredRegistryConversions, 1);
+    EXPECT_EQ(Ref(converted, "first"), nullptr);
+
+    // Stored as the registry itself, it is read.
+    ScriptingObjectPtr copy = New("AllFields");
+    SafeReadFields(copy, BuildTree(source), bytes);
+    ASSERT_NE(Ref(copy, "first"), nullptr);
+    EXPECT_EQ(At<int32_t>(Ref(copy, "first"), "value"), 12);
 }
 
 TEST_F(FieldTransferTest, Clone_RemapsObjectReferencesOfScriptFieldsToTheCopies)

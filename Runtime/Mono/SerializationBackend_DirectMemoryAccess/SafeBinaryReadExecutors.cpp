@@ -398,9 +398,17 @@ namespace ManagedSafeReadBackend
 
     void ReadReferencedObjects(SafeBinaryRead& reader, ManagedReferencesRegistry& registry)
     {
-        if (reader.BeginTransfer("references", "ManagedReferencesRegistry", nullptr, true) == SafeBinaryRead::kNotFound)
+        ConversionFunction converter = nullptr;
+        const int found = reader.BeginTransfer("references", "ManagedReferencesRegistry", &converter, false);
+        if (found == SafeBinaryRead::kNotFound)
             return;
-        if (registry.HasFixups())
+        // A registry stored under another type is not this one: only its converter reads it.
+        if (found == SafeBinaryRead::kNeedConversion)
+        {
+            if (converter != nullptr)
+                converter(&registry, reader);
+        }
+        else if (registry.HasFixups())
         {
             for (int32_t id = 0; id < registry.GetObjectCount(); ++id)
             {
