@@ -6,6 +6,23 @@
 
 namespace KolviEngine
 {
+    namespace
+    {
+        template <class Attribute> Ref<xk::Array<Ref<System::Type>>> TypeListOf()
+        {
+            Ref<xk::Array<Ref<System::Type>>> list = xk::Array<Ref<System::Type>>::New(1);
+            (*list)[0] = xk::TypeOf<Attribute>();
+            return list;
+        }
+    } // namespace
+
+    void AttributeHelperEngine::cctor()
+    {
+        _disallowMultipleComponentArray = TypeListOf<DisallowMultipleComponent>();
+        _executeInEditModeArray = TypeListOf<ExecuteInEditMode>();
+        _requireComponentArray = TypeListOf<RequireComponent>();
+    }
+
     Ref<System::Type> AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(Ref<System::Type> type)
     {
         Ref<System::Type> result;
@@ -107,6 +124,10 @@ XK_BEGIN_CLASS(KolviEngine::DefaultExecutionOrder, "KolviEngine.CoreModule.dll",
     XK_METHOD(get_order, xk::MA_Public | xk::MA_SpecialName)
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::AttributeHelperEngine, "KolviEngine.CoreModule.dll", "KolviEngine", "AttributeHelperEngine", xk::TA_NotPublic | xk::TA_Abstract | xk::TA_Sealed)
+    XK_STATIC_FIELD(_disallowMultipleComponentArray, xk::FA_Private)
+    XK_STATIC_FIELD(_executeInEditModeArray, xk::FA_Private)
+    XK_STATIC_FIELD(_requireComponentArray, xk::FA_Private)
+    XK_CCTOR()
     XK_METHOD(GetParentTypeDisallowingMultipleInclusion, xk::MA_Public)
     XK_METHOD(GetRequiredComponents, xk::MA_Public)
     XK_METHOD(CheckIsEditorScript, xk::MA_Public)

@@ -58,6 +58,12 @@ namespace KolviEngine
     {
         XK_CLASS(AttributeHelperEngine, System::Object)
       public:
+        // One-element type lists of the three attributes the engine asks classes about.
+        static inline constinit Ref<xk::Array<Ref<System::Type>>> _disallowMultipleComponentArray;
+        static inline constinit Ref<xk::Array<Ref<System::Type>>> _executeInEditModeArray;
+        static inline constinit Ref<xk::Array<Ref<System::Type>>> _requireComponentArray;
+
+        static void cctor();
         // The most basic class below MonoBehaviour that carries DisallowMultipleComponent.
         static Ref<System::Type> GetParentTypeDisallowingMultipleInclusion(Ref<System::Type> type);
         // Required component types of the class and its bases (own attributes only, walk

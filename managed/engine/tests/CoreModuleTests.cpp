@@ -350,6 +350,32 @@ namespace core_module_tests
         }
     }
 
+    TEST_F(CoreModule, AttributeHelperClassConstructorMakesTheThreeAttributeTypeLists)
+    {
+        ClassInfo* helper = ClassOf<KolviEngine::AttributeHelperEngine>();
+        xk_class_run_cctor(helper);
+        struct Case
+        {
+            const char* field;
+            Ref<System::Type> type;
+        };
+        const Case cases[] = {
+            {"_disallowMultipleComponentArray", TypeOf<KolviEngine::DisallowMultipleComponent>()},
+            {"_executeInEditModeArray", TypeOf<KolviEngine::ExecuteInEditMode>()},
+            {"_requireComponentArray", TypeOf<KolviEngine::RequireComponent>()},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.field);
+            FieldInfo* field = xk_class_get_field(helper, c.field);
+            ASSERT_NE(field, nullptr);
+            auto* list = static_cast<Ref<Array<Ref<System::Type>>>*>(xk_field_get_static_address(field));
+            ASSERT_NE(list->raw(), nullptr);
+            ASSERT_EQ((*list)->get_Length(), 1);
+            EXPECT_EQ((*list)->at_unchecked(0).raw(), c.type.raw());
+        }
+    }
+
     TEST_F(CoreModule, AttributeHelpersAndExceptionText)
     {
         Ref<System::Type> walker = TypeOf<CoreModuleTest::Walker>();
