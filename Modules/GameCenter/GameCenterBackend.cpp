@@ -60,7 +60,8 @@ namespace gamecenter
             {
                 done({});
             }
-            void LoadPlayers(std::vector<std::string>, std::function<void(std::vector<PlayerRecord>)> done) override
+            void LoadPlayers(std::vector<std::optional<std::string>>,
+                             std::function<void(std::vector<PlayerRecord>)> done) override
             {
                 done({});
             }
@@ -278,7 +279,8 @@ namespace gamecenter
                               {"first.export", "First film", "You exported a film.", "Export a film.", false, 20}});
                     });
             }
-            void LoadPlayers(std::vector<std::string> ids, std::function<void(std::vector<PlayerRecord>)> done) override
+            void LoadPlayers(std::vector<std::optional<std::string>> ids,
+                             std::function<void(std::vector<PlayerRecord>)> done) override
             {
                 Post(
                     [this, ids, done]
@@ -287,9 +289,9 @@ namespace gamecenter
                             {"Kolvi Tester", "G:1000", false}, {"Ada", "G:1001", true}, {"Grace", "G:1002", true}};
                         std::vector<PlayerRecord> found;
                         if (IsAuthenticated())
-                            for (const std::string& id : ids)
+                            for (const std::optional<std::string>& id : ids)
                                 for (const PlayerRecord& p : known)
-                                    if (p.playerID == id)
+                                    if (id && p.playerID == *id)
                                         found.push_back(p);
                         done(found);
                     });

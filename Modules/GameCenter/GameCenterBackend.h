@@ -105,8 +105,10 @@ namespace gamecenter
         virtual void LoadAchievements(std::function<void(std::vector<AchievementRecord>)> done) = 0;
         virtual void
         LoadAchievementDescriptions(std::function<void(std::vector<AchievementDescriptionRecord>)> done) = 0;
-        // The players of those identifiers the service knows, in the order asked.
-        virtual void LoadPlayers(std::vector<std::string> ids, std::function<void(std::vector<PlayerRecord>)> done) = 0;
+        // The players of those identifiers the service knows, in the order asked; an absent
+        // identifier (a script's null) names no player.
+        virtual void LoadPlayers(std::vector<std::optional<std::string>> ids,
+                                 std::function<void(std::vector<PlayerRecord>)> done) = 0;
         // An absent identifier or leaderboard (a script passed none) is not the empty one: the
         // request fails, as the service refuses it.
         virtual void ReportProgress(std::optional<std::string> identifier, double percent,

@@ -74,6 +74,17 @@ namespace
         return Utf8(s);
     }
 
+    // Each element of a string array as OptionalUtf8 reads it; an empty list for no array.
+    std::vector<std::optional<std::string>> OptionalUtf8List(ScriptingArrayPtr strings)
+    {
+        std::vector<std::optional<std::string>> list;
+        const int32_t n = strings != nullptr ? ScriptingArrayLength(strings) : 0;
+        for (int32_t i = 0; i < n; ++i)
+            list.push_back(OptionalUtf8(
+                *static_cast<ScriptingStringPtr*>(ScriptingArrayElementPtr(strings, i, int32_t(sizeof(void*))))));
+        return list;
+    }
+
     // The records of the managed side, field for field.
     struct GcUserProfileData
     {
@@ -154,13 +165,16 @@ namespace
     class GameServicesViewController final : public hk::ViewController
     {
       public:
-        explicit GameServicesViewController(std::string leaderboard = {}, int32_t timeScope = -1)
+        // An absent leaderboard (none named, or a script's null) shows the service's list of
+        // leaderboards, not one named "".
+        explicit GameServicesViewController(std::optional<std::string> leaderboard = std::nullopt,
+                                            int32_t timeScope = -1)
             : m_Leaderboard(std::move(leaderboard)), m_TimeScope(timeScope)
         {
         }
 
       private:
-        std::string m_Leaderboard;
+        std::optional<std::string> m_Leaderboard;
         int32_t m_TimeScope;
     };
     std::unique_ptr<GameServicesViewController> g_SignInView;
@@ -347,11 +361,7 @@ namespace
             InvokeGameCenterCallback("TriggerUsersCallbackWrapper", 1,
                                      [held](ScriptingArguments& a) { a.AddObject(held->Resolve()); });
         };
-        std::vector<std::string> wanted;
-        const int32_t n = ids != nullptr ? ScriptingArrayLength(ids) : 0;
-        for (int32_t i = 0; i < n; ++i)
-            wanted.push_back(
-                Utf8(*static_cast<ScriptingStringPtr*>(ScriptingArrayElementPtr(ids, i, int32_t(sizeof(void*))))));
+        std::vector<std::optional<std::string>> wanted = OptionalUtf8List(ids);
         // No identifiers: the trigger comes at once, without a user list.
         if (wanted.empty())
         {
@@ -512,7 +522,7 @@ namespace
 
     // ---- the service's screens -------------------------------------------------------------
 
-    void ShowServiceScreen(std::string leaderboard, int32_t timeScope)
+    void ShowServiceScreen(std::optional<std::string> leaderboard, int32_t timeScope)
     {
         gamecenter::GameCenterBackend& backend = gamecenter::Backend();
         if (!backend.HasServiceScreens() || g_ServiceScreen != nullptr)
@@ -534,17 +544,17 @@ namespace
 
     void GameCenterPlatform_Internal_ShowAchievementsUI()
     {
-        ShowServiceScreen(std::string(), -1);
+        ShowServiceScreen(std::nullopt, -1);
     }
 
     void GameCenterPlatform_Internal_ShowLeaderboardUI()
     {
-        ShowServiceScreen(std::string(), 2);
+        ShowServiceScreen(std::nullopt, 2);
     }
 
     void GameCenterPlatform_ShowSpecificLeaderboardUI(ScriptingStringPtr board, int32_t timeScope)
     {
-        ShowServiceScreen(Utf8(board), timeScope);
+        ShowServiceScreen(OptionalUtf8(board), timeScope);
     }
 
     // ---- scores ----------------------------------------------------------------------------
@@ -638,10 +648,8 @@ namespace
         std::shared_ptr<LeaderboardState> state = record->state;
         std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
         std::string board = Utf8(category);
-        std::vector<std::string> players;
-        for (int32_t i = 0; userIDs != nullptr && i < ScriptingArrayLength(userIDs); ++i)
-            players.push_back(
-                Utf8(*static_cast<ScriptingStringPtr*>(ScriptingArrayElementPtr(userIDs, i, int32_t(sizeof(void*))))));
+        // A null entry of the filter names no player (no score's player matches it).
+        std::vector<std::optional<std::string>> players = OptionalUtf8List(userIDs);
         gamecenter::Backend().LoadScores(
             board,
             [state, held, board, from, count, players](std::vector<gamecenter::ScoreRecord> all)
