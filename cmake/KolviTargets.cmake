@@ -106,6 +106,13 @@ function(kolvi_finalize_test_groups)
     set(exe ${group}_tests)
     add_executable(${exe} ${srcs})
     kolvi_target_defaults(${exe})
+    # The sanitizer preset's test batches are bigger (KOLVI_TEST_UNITY_BATCH_SIZE): each
+    # batch reads gtest's and the engine's headers and makes its own copies of their inline
+    # code, and the test programs at 48 a batch took 287-306 CPU-s to compile against
+    # 321-325 at 24. A file's private names must then not clash with any other test file's.
+    if(KOLVI_UNITY)
+      set_target_properties(${exe} PROPERTIES UNITY_BUILD_BATCH_SIZE ${KOLVI_TEST_UNITY_BATCH_SIZE})
+    endif()
     target_link_libraries(${exe} PRIVATE ${libs} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
     # A test program spends its time in the engine's libraries, and its gtest-heavy sources
     # cost the most to compile (under the sanitizers about three times as much optimised as

@@ -9,11 +9,11 @@
 namespace
 {
     // An RGBA image from rows of text, top row first: '#' opaque, '.' transparent.
-    struct Image
+    struct TextRowsImage
     {
         int width = 0, height = 0;
         std::vector<uint8_t> rgba;
-        explicit Image(const std::vector<std::string>& rows)
+        explicit TextRowsImage(const std::vector<std::string>& rows)
         {
             height = int(rows.size());
             width = int(rows[0].size());
@@ -53,7 +53,7 @@ namespace
         return settings;
     }
 
-    OutlinePaths Trace(const Image& image, const AlphaOutlineSettings& settings, Rectf& bounds)
+    OutlinePaths Trace(const TextRowsImage& image, const AlphaOutlineSettings& settings, Rectf& bounds)
     {
         OutlinePaths paths;
         TraceAlphaOutline(image.rgba.data(), image.width, image.height, settings, paths, bounds);
@@ -63,7 +63,7 @@ namespace
 
 TEST(AlphaOutline, ASquareGrowsByTheExtrudeAndKeepsOnlyItsCorners)
 {
-    const Image image({"......", "......", "..##..", "..##..", "......", "......"});
+    const TextRowsImage image({"......", "......", "..##..", "..##..", "......", "......"});
     Rectf bounds;
     const OutlinePaths paths = Trace(image, Exact(), bounds);
     ASSERT_EQ(paths.size(), 1u);
@@ -84,8 +84,8 @@ TEST(AlphaOutline, ASquareGrowsByTheExtrudeAndKeepsOnlyItsCorners)
 
 TEST(AlphaOutline, HolesRunClockwiseAndCanBeLeftOut)
 {
-    const Image ring({"..........", ".########.", ".########.", ".##....##.", ".##....##.", ".##....##.", ".##....##.",
-                      ".########.", ".########.", ".........."});
+    const TextRowsImage ring({"..........", ".########.", ".########.", ".##....##.", ".##....##.", ".##....##.",
+                              ".##....##.", ".########.", ".########.", ".........."});
     Rectf bounds;
     const OutlinePaths withHoles = Trace(ring, Exact(true), bounds);
     ASSERT_EQ(withHoles.size(), 2u);
@@ -105,14 +105,14 @@ TEST(AlphaOutline, HolesRunClockwiseAndCanBeLeftOut)
 TEST(AlphaOutline, PixelsTouchingAtACornerTraceLoopsOfTheirOwn)
 {
     // Far enough apart that the one-pixel growth keeps them separate.
-    const Image apart({"#...", "....", "....", "...#"});
+    const TextRowsImage apart({"#...", "....", "....", "...#"});
     Rectf bounds;
     const OutlinePaths paths = Trace(apart, Exact(), bounds);
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_FLOAT_EQ(Area(paths[0]), 4.0f);
     EXPECT_FLOAT_EQ(Area(paths[1]), 4.0f);
     // Grown shapes that meet only at a corner stay two loops, not one figure of eight.
-    const Image corner({"##....", "##....", "......", "......", "....##", "....##"});
+    const TextRowsImage corner({"##....", "##....", "......", "......", "....##", "....##"});
     AlphaOutlineSettings settings = Exact();
     const OutlinePaths touching = Trace(corner, settings, bounds);
     ASSERT_EQ(touching.size(), 2u);
@@ -122,14 +122,14 @@ TEST(AlphaOutline, PixelsTouchingAtACornerTraceLoopsOfTheirOwn)
 
 TEST(AlphaOutline, TransparentImagesAndThresholdsGiveNoOutline)
 {
-    const Image empty({"....", "...."});
+    const TextRowsImage empty({"....", "...."});
     Rectf bounds(1, 1, 1, 1);
     OutlinePaths paths;
     EXPECT_FALSE(TraceAlphaOutline(empty.rgba.data(), empty.width, empty.height, Exact(), paths, bounds));
     EXPECT_TRUE(paths.empty());
     EXPECT_EQ(bounds.width, 0.0f);
     // Alpha 255 is not above a threshold of 255.
-    const Image full({"##", "##"});
+    const TextRowsImage full({"##", "##"});
     AlphaOutlineSettings settings = Exact();
     settings.alphaThreshold = 255;
     EXPECT_FALSE(TraceAlphaOutline(full.rgba.data(), full.width, full.height, settings, paths, bounds));
@@ -150,7 +150,7 @@ TEST(AlphaOutline, LowerDetailDropsCornersButKeepsTheShape)
             row[size_t(x)] = '#';
         rows.push_back(row);
     }
-    const Image stairs(rows);
+    const TextRowsImage stairs(rows);
     Rectf bounds;
     const OutlinePaths exact = Trace(stairs, Exact(), bounds);
     AlphaOutlineSettings coarse = Exact();

@@ -121,7 +121,7 @@ namespace
         return path;
     }
 
-    std::vector<std::string>& LoggedErrors()
+    std::vector<std::string>& NativeLibraryErrors()
     {
         static std::vector<std::string> errors;
         return errors;
@@ -129,7 +129,7 @@ namespace
     void CaptureNativeLibraryError(const LogEntry& entry, LogType type, bool)
     {
         if (type == kLogTypeError)
-            LoggedErrors().push_back(entry.message);
+            NativeLibraryErrors().push_back(entry.message);
     }
 } // namespace
 
@@ -247,21 +247,21 @@ TEST(NativeLibraryFile, ADamagedLibraryIsRefusedBeforeTheLoaderMapsIt)
     WriteLibraryCopy(half, library, library.size() / 2);
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
-    LoggedErrors().clear();
+    NativeLibraryErrors().clear();
     ScopedLogCallback capture(&CaptureNativeLibraryError);
     for (bool report : {true, false})
     {
         EXPECT_EQ(Plugins::LoadDynamicLibrary(half.c_str(), report), nullptr);
         EXPECT_EQ(Plugins::LoadDynamicLibrary(fifo.c_str(), report), nullptr);
     }
-    ASSERT_EQ(LoggedErrors().size(), 4u);
+    ASSERT_EQ(NativeLibraryErrors().size(), 4u);
     for (int i : {0, 2})
     {
-        EXPECT_EQ(LoggedErrors()[i].rfind(
+        EXPECT_EQ(NativeLibraryErrors()[i].rfind(
                       "Plugins: Couldn't open " + half + ", error: the library is damaged (its segment ", 0),
                   0u)
-            << LoggedErrors()[i];
-        EXPECT_EQ(LoggedErrors()[i + 1],
+            << NativeLibraryErrors()[i];
+        EXPECT_EQ(NativeLibraryErrors()[i + 1],
                   "Plugins: Couldn't open " + fifo + ", error: the library is not a regular file");
     }
 
@@ -271,5 +271,5 @@ TEST(NativeLibraryFile, ADamagedLibraryIsRefusedBeforeTheLoaderMapsIt)
     ASSERT_NE(handle, nullptr);
     EXPECT_NE(Plugins::FindSymbol(handle, "cos"), nullptr);
     Plugins::UnloadDynamicLibrary(handle);
-    EXPECT_EQ(LoggedErrors().size(), 4u);
+    EXPECT_EQ(NativeLibraryErrors().size(), 4u);
 }

@@ -14,7 +14,7 @@ namespace
     };
 
     // One call on the builder: a buffer size (when `size` is not 0) or a parameter.
-    struct Step
+    struct BuilderCall
     {
         int size;
         const char* name;
@@ -22,21 +22,21 @@ namespace
         int type;
         int columns;
     };
-    Step Size(int size)
+    BuilderCall Size(int size)
     {
-        return Step{size, nullptr, 0, 0, 0};
+        return BuilderCall{size, nullptr, 0, 0, 0};
     }
-    Step Float(const char* name, int offset, int columns = 4)
+    BuilderCall Float(const char* name, int offset, int columns = 4)
     {
-        return Step{0, name, offset, 0, columns};
+        return BuilderCall{0, name, offset, 0, columns};
     }
-    Step Half(const char* name, int offset)
+    BuilderCall Half(const char* name, int offset)
     {
-        return Step{0, name, offset, 3, 4};
+        return BuilderCall{0, name, offset, 3, 4};
     }
-    Step Typed(const char* name, int offset, int type)
+    BuilderCall Typed(const char* name, int offset, int type)
     {
-        return Step{0, name, offset, type, 4};
+        return BuilderCall{0, name, offset, type, 4};
     }
 
     struct PlacedGroup
@@ -51,7 +51,7 @@ namespace
         struct Case
         {
             const char* what;
-            std::vector<Step> steps;
+            std::vector<BuilderCall> steps;
             int status;
             const char* offendingName;
             std::vector<PlacedGroup> placed;
@@ -139,7 +139,7 @@ namespace
         for (const Case& c : cases)
         {
             BuiltinPerRendererLayoutBuilder builder;
-            for (const Step& step : c.steps)
+            for (const BuilderCall& step : c.steps)
             {
                 if (step.name == nullptr)
                     builder.SetConstantBufferSize(step.size);

@@ -18,7 +18,7 @@ namespace
 
     // A read-modify-write split in two steps so that a missing exclusion shows
     // up as lost increments.
-    struct Counter
+    struct SplitIncrementCounter
     {
         volatile int value = 0;
         void Increment()
@@ -30,7 +30,7 @@ namespace
 
     template <class Lock, class Acquire, class Release> int HammerCounter(Lock& lock, Acquire acquire, Release release)
     {
-        Counter counter;
+        SplitIncrementCounter counter;
         threadtest::RunOnThreads(kThreads,
                                  [&](int)
                                  {
@@ -56,7 +56,7 @@ TEST(MutexTests, ExcludesUnderContention)
 TEST(MutexTests, AutoLockExcludesUnderContention)
 {
     Mutex mutex;
-    Counter counter;
+    SplitIncrementCounter counter;
     threadtest::RunOnThreads(kThreads,
                              [&](int)
                              {
@@ -208,7 +208,7 @@ TEST(SpinThenWaitMutexTests, EveryThreadAsleepOnTheHolderGetsTheMutexInTurn)
     SpinThenWaitMutex mutex;
     std::atomic<int> trying{0};
     std::atomic<bool> release{false};
-    Counter counter;
+    SplitIncrementCounter counter;
     threadtest::RunOnThreads(kWaiters + 1,
                              [&](int index)
                              {

@@ -247,14 +247,14 @@ TEST(DynamicArray, ReserveIsExactAndNeverLowers)
 }
 
 // Static containers are constant-initialised: usable from other static initialisers.
-constinit dynamic_array<int> g_StaticArray(kMemDynamicArray);
+constinit dynamic_array<int> g_StaticIntArray(kMemDynamicArray);
 constinit core::string g_StaticString;
 
 TEST(DynamicArray, StaticInstancesAreConstantInitialised)
 {
-    const size_t before = g_StaticArray.size(); // earlier runs in this process added theirs
-    g_StaticArray.push_back(1);
+    const size_t before = g_StaticIntArray.size(); // earlier runs in this process added theirs
+    g_StaticIntArray.push_back(1);
     g_StaticString = "static";
-    EXPECT_EQ(g_StaticArray.size(), before + 1);
+    EXPECT_EQ(g_StaticIntArray.size(), before + 1);
     EXPECT_EQ(g_StaticString, "static");
 }

@@ -81,21 +81,21 @@ TEST(QSort, MatchesStdSortOnAwkwardInputs)
 
 namespace
 {
-    struct Record
+    struct KeyedValue
     {
         Hash128 key;
         int value;
     };
 
-    Record R(uint64_t a, uint64_t b, int value)
+    KeyedValue R(uint64_t a, uint64_t b, int value)
     {
-        return Record{Hash128(a, b), value};
+        return KeyedValue{Hash128(a, b), value};
     }
 } // namespace
 
 TEST(SortedHashArray, SortsByWordsAndKeepsTheFirstOfEqualKeys)
 {
-    SortedHashArray<Record> array;
+    SortedHashArray<KeyedValue> array;
     array.push_back(R(2, 0, 1));
     array.push_back(R(1, 9, 2));
     array.push_back(R(2, 0, 3)); // duplicate key: dropped, the first stays
@@ -118,21 +118,21 @@ TEST(SortedHashArray, SortsByWordsAndKeepsTheFirstOfEqualKeys)
 
 TEST(SortedHashArray, CombinedHashAndDiff)
 {
-    SortedHashArray<Record> a, b;
+    SortedHashArray<KeyedValue> a, b;
     for (uint64_t k : {5, 1, 3})
         a.push_back(R(k, 0, 0));
     for (uint64_t k : {3, 5, 1})
         b.push_back(R(k, 0, 0));
     EXPECT_EQ(a.GetHash(), b.GetHash()); // order of insertion does not matter
     dynamic_array<Hash128> onlyA, onlyB;
-    SortedHashArray<Record>::Diff(a, b, onlyA, onlyB);
+    SortedHashArray<KeyedValue>::Diff(a, b, onlyA, onlyB);
     EXPECT_TRUE(onlyA.empty());
     EXPECT_TRUE(onlyB.empty());
 
     b.erase(Hash128(1, 0));
     b.push_back(R(4, 0, 0));
     EXPECT_NE(a.GetHash(), b.GetHash());
-    SortedHashArray<Record>::Diff(a, b, onlyA, onlyB);
+    SortedHashArray<KeyedValue>::Diff(a, b, onlyA, onlyB);
     ASSERT_EQ(onlyA.size(), 1u);
     EXPECT_EQ(onlyA[0], Hash128(1, 0));
     ASSERT_EQ(onlyB.size(), 1u);

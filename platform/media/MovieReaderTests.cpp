@@ -141,7 +141,7 @@ namespace
         return path;
     }
 
-    std::vector<uint8_t> ReadAll(const std::string& path)
+    std::vector<uint8_t> ReadFileBytes(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -250,7 +250,7 @@ TEST(MovieReader, SeeksToTheKeyPictureBeforeTheTimeAndReadsOnFromThere)
         shades.push_back(Shade{uint8_t(i * 20), uint8_t(i * 20), uint8_t(i * 20)});
     const std::string path = WriteMovie(tmp, "ramp.mp4", shades, 32, 32, false);
     std::string error;
-    auto reader = MovieReader::Open(MemoryBytes(ReadAll(path)), error);
+    auto reader = MovieReader::Open(MemoryBytes(ReadFileBytes(path)), error);
     ASSERT_TRUE(reader) << error;
     // Key pictures every 4: a seek to 0.3 s (picture 9) lands on picture 8.
     ASSERT_TRUE(reader->Seek(0.3));
@@ -278,7 +278,7 @@ TEST(MovieReader, RefusesBytesThatAreNoMovieAndRangesOutsideTheFile)
         const char* name;
         std::vector<uint8_t> bytes;
     };
-    std::vector<uint8_t> cut = ReadAll(WriteMovie(tmp, "cut.mp4", {{255, 0, 0}, {0, 255, 0}}, 32, 32, false));
+    std::vector<uint8_t> cut = ReadFileBytes(WriteMovie(tmp, "cut.mp4", {{255, 0, 0}, {0, 255, 0}}, 32, 32, false));
     cut.resize(cut.size() / 3);
     const Case cases[] = {
         {"empty", {}},

@@ -60,7 +60,7 @@ namespace
         return bytes;
     }
 
-    using RGBA = std::array<uint8_t, 4>;
+    using TexelRGBA32 = std::array<uint8_t, 4>;
 
     // ---------------------------------------------------------------------------------------
     // One block's 16 pixels, decoded to RGBA32. `map` names each pixel's colour in `palette`
@@ -70,7 +70,7 @@ namespace
         const char* name;
         TextureFormat source;
         std::vector<uint64_t> words;
-        std::vector<RGBA> palette;
+        std::vector<TexelRGBA32> palette;
         const char* map;
     };
 
@@ -283,9 +283,9 @@ namespace
             for (int i = 0; i < 16; ++i)
             {
                 const int entry = std::stoi(std::string(1, c.map[i]), nullptr, 16);
-                const RGBA expected = c.palette[size_t(entry)];
-                const RGBA got = {decoded[size_t(i) * 4], decoded[size_t(i) * 4 + 1], decoded[size_t(i) * 4 + 2],
-                                  decoded[size_t(i) * 4 + 3]};
+                const TexelRGBA32 expected = c.palette[size_t(entry)];
+                const TexelRGBA32 got = {decoded[size_t(i) * 4], decoded[size_t(i) * 4 + 1], decoded[size_t(i) * 4 + 2],
+                                         decoded[size_t(i) * 4 + 3]};
                 EXPECT_EQ(expected, got) << "pixel (" << i % 4 << ", " << i / 4 << ")";
             }
         }

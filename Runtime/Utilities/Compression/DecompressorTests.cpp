@@ -59,24 +59,24 @@ namespace
         return out;
     }
 
-    std::vector<std::string> g_Errors;
-    void CaptureErrors(const LogEntry& e, LogType type, bool)
+    std::vector<std::string> g_DecompressorErrors;
+    void CaptureDecompressorErrors(const LogEntry& e, LogType type, bool)
     {
         if (type == kLogTypeError)
-            g_Errors.push_back(e.message);
+            g_DecompressorErrors.push_back(e.message);
     }
 
     struct DecompressorFixture : ::testing::Test
     {
         void SetUp() override
         {
-            g_Errors.clear();
-            RegisterLogCallback(CaptureErrors);
+            g_DecompressorErrors.clear();
+            RegisterLogCallback(CaptureDecompressorErrors);
             SetLogConsoleOutputEnabled(false);
         }
         void TearDown() override
         {
-            UnregisterLogCallback(CaptureErrors);
+            UnregisterLogCallback(CaptureDecompressorErrors);
             SetLogConsoleOutputEnabled(true);
         }
     };
@@ -95,18 +95,18 @@ namespace
         };
         for (const Case& c : cases)
         {
-            g_Errors.clear();
+            g_DecompressorErrors.clear();
             IDecompressor* d = CreateDecompressor(c.type, kMemFile);
             EXPECT_EQ(d != nullptr, c.made) << c.type;
             if (d)
             {
                 EXPECT_EQ(d->GetCompressionType(), c.reported) << c.type;
             }
-            EXPECT_EQ(!g_Errors.empty(), c.logs) << c.type;
+            EXPECT_EQ(!g_DecompressorErrors.empty(), c.logs) << c.type;
             if (c.logs)
             {
-                EXPECT_EQ(g_Errors[0], "Decompressing this format (" + std::to_string(c.type) +
-                                           ") is not supported on this platform.");
+                EXPECT_EQ(g_DecompressorErrors[0], "Decompressing this format (" + std::to_string(c.type) +
+                                                       ") is not supported on this platform.");
             }
             DestroyDecompressor(d, kMemFile);
         }
