@@ -3,8 +3,10 @@
 // items are independent (flag clearing, index preparation): ceil(count / minimum) jobs, at
 // most 16 and at most twice the workers plus two. Nothing is scheduled for no items, and a
 // single range runs at once on the calling thread: handing it to a worker only to wait for
-// it costs more than the range.
+// it costs more than the range. So does a pass of fewer items than the run-time settings'
+// minItemsToSpread, whatever its per-job minimum: it runs as one range on the calling thread.
 
+#include "Modules/Physics2DSolver/b2Settings.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -30,7 +32,11 @@ struct b2RangedTask : b2Task
     {
         func = f;
         context = ctx;
-        int jobs = count > 0 ? ConfigureBlockRangesWithMinIndicesPerJob(ranges, count, minItemsPerJob) : 0;
+        int jobs = 0;
+        if (count > 0 && count < b2GetRuntimeSettings().minItemsToSpread)
+            jobs = ConfigureBlockRanges(ranges, count, 1);
+        else if (count > 0)
+            jobs = ConfigureBlockRangesWithMinIndicesPerJob(ranges, count, minItemsPerJob);
         if (jobs == 1)
             Run(this, 0);
         else if (jobs > 1)

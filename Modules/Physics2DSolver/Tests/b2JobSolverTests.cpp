@@ -3,6 +3,7 @@
 #include "Modules/Physics2DSolver/b2EdgeShape.h"
 #include "Modules/Physics2DSolver/b2Fixture.h"
 #include "Modules/Physics2DSolver/b2PolygonShape.h"
+#include "Modules/Physics2DSolver/b2RangedTask.h"
 #include "Modules/Physics2DSolver/b2World.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "tests/support/SoakLength.h"
@@ -14,6 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -188,10 +191,63 @@ namespace
         {
             ShutdownJobSystem();
             CreateJobSystem(GetParam());
+            // These worlds are small: every pass spreads as a big world's would.
+            b2GetRuntimeSettings().minItemsToSpread = 0;
         }
         void TearDown() override { ShutdownJobSystem(); }
         ScopedSolverSettings settings;
     };
+
+    // What one ranged pass ran: its ranges and whether any ran off the calling thread.
+    struct RangeLog
+    {
+        std::mutex mutex;
+        std::vector<std::pair<int32_t, int32_t>> ranges;
+        std::thread::id caller = std::this_thread::get_id();
+        bool offCaller = false;
+
+        static void Range(void* context, int32_t begin, int32_t end)
+        {
+            RangeLog& log = *static_cast<RangeLog*>(context);
+            std::lock_guard<std::mutex> lock(log.mutex);
+            log.ranges.emplace_back(begin, end);
+            log.offCaller = log.offCaller || std::this_thread::get_id() != log.caller;
+        }
+    };
+
+    // A pass under the floor is one range on the calling thread however small its per-job
+    // minimum; from the floor up it splits, and either way every item is run exactly once.
+    TEST_P(Physics2DJobSolver, APassUnderTheSpreadFloorRunsAsOneRangeOnTheCallingThread)
+    {
+        b2GetRuntimeSettings() = b2RuntimeSettings();
+        const int32_t floor = b2GetRuntimeSettings().minItemsToSpread;
+        struct Case
+        {
+            int32_t count;
+            bool spreads;
+        };
+        for (const Case& c : {Case{1, false}, Case{floor - 1, false}, Case{floor, true}, Case{3 * floor, true}})
+        {
+            SCOPED_TRACE("count " + std::to_string(c.count));
+            RangeLog log;
+            b2RangedTask task;
+            task.Schedule(&RangeLog::Range, &log, c.count, 1);
+            task.Complete();
+            std::sort(log.ranges.begin(), log.ranges.end());
+            ASSERT_FALSE(log.ranges.empty());
+            EXPECT_EQ(log.ranges.front().first, 0);
+            for (size_t i = 1; i < log.ranges.size(); ++i)
+                EXPECT_EQ(log.ranges[i].first, log.ranges[i - 1].second);
+            EXPECT_EQ(log.ranges.back().second, c.count);
+            if (c.spreads)
+                EXPECT_GT(log.ranges.size(), 1u);
+            else
+            {
+                EXPECT_EQ(log.ranges.size(), 1u);
+                EXPECT_FALSE(log.offCaller);
+            }
+        }
+    }
 
     // The events of each step in text order: the job path makes a step's calls in the order
     // of the contact arrays as the pass found them, the serial collide in the order its
