@@ -18,6 +18,10 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/Serialize/SerializationCaching/CachedReader.h"
+#include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -568,6 +572,92 @@ namespace audio_module_tests
                 AudioSource::ComputeAttenuation(c.mode, c.distance, c.minDistance, c.maxDistance, c.scale, curve),
                 c.gain, 1e-5f)
                 << c.mode << " at " << c.distance;
+    }
+
+    // A source as the first stored layout had it: one volume range and a rolloff factor in
+    // place of the rolloff modes and curves.
+    struct VersionOneSource
+    {
+        PPtr<Object> clip;
+        bool playOnAwake = false;
+        float volume = 0.5f, pitch = 1.5f, minVolume = 0.1f, maxVolume = 0.9f, rolloffFactor = 1.0f;
+        bool loop = true;
+
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(1);
+            transfer.Transfer(clip, "m_audioClip");
+            transfer.Transfer(playOnAwake, "m_PlayOnAwake");
+            transfer.Align();
+            transfer.Transfer(volume, "m_Volume");
+            transfer.Transfer(pitch, "m_Pitch");
+            transfer.Transfer(minVolume, "m_MinVolume");
+            transfer.Transfer(maxVolume, "m_MaxVolume");
+            transfer.Transfer(rolloffFactor, "m_RolloffFactor");
+            transfer.Transfer(loop, "Loop");
+            transfer.Align();
+        }
+    };
+
+    TEST_F(AudioModuleTest, AVersionOneSourceReadsItsVolumeRangeAsACustomRolloff)
+    {
+        VersionOneSource older;
+        TypeTree tree;
+        {
+            TypeTreeBuilder builder(tree, 0);
+            builder.BeginTransfer(CommonString(Base), "AudioSource", nullptr, kNoTransferFlags);
+            older.Transfer(builder);
+            builder.EndTransfer();
+        }
+        std::vector<uint8_t> bytes;
+        {
+            MemoryCacheWriter sink(bytes);
+            BinaryStreamWrite writer;
+            writer.Init(0).InitWrite(sink);
+            older.Transfer(writer);
+            writer.GetCachedWriter().CompleteWriting();
+        }
+        AudioSource* source = AddSource("older", nullptr);
+        {
+            MemoryCacheReader input(bytes);
+            SafeBinaryRead reader;
+            reader.Init(tree.Root(), 0, bytes.size(), 0).InitRead(input, 0, bytes.size());
+            reader.BeginTransfer(CommonString(Base), "AudioSource", nullptr, false);
+            source->VirtualRedirectTransfer(reader);
+            reader.EndTransfer();
+            ASSERT_FALSE(reader.GetCachedReader().IsOutOfBounds());
+        }
+        EXPECT_EQ(source->GetVolume(), 0.5f);
+        EXPECT_EQ(source->m_Pitch, 1.5f);
+        EXPECT_TRUE(source->m_Loop);
+        EXPECT_EQ(source->m_RolloffMode, AudioSource::kRolloffCustom);
+
+        // The gain min(0.9, 0.5 / ((d - 1) + 1)), never below 0.1 (0.5 where the divisor is
+        // not positive), keyed at 0, 0.1, 0.2 ... 409.6 and the maximum distance 500, over
+        // the distance divided by 500.
+        auto gain = [](float d) { return std::max(0.1f, std::min(0.9f, d > 0 ? 0.5f / d : 0.5f)); };
+        const AnimationCurve& curve = source->m_RolloffCustomCurve;
+        ASSERT_EQ(curve.GetKeyCount(), 15);
+        const struct
+        {
+            int key;
+            float distance;
+            bool sloped;
+        } keys[] = {{0, 0.0f, false}, {1, 0.1f, true}, {5, 1.6f, true}, {13, 409.6f, true}, {14, 500.0f, false}};
+        for (const auto& k : keys)
+        {
+            const AnimationCurve::Keyframe& key = curve.GetKey(k.key);
+            EXPECT_NEAR(key.time, k.distance / 500.0f, 1e-6f) << k.key;
+            EXPECT_NEAR(key.value, gain(k.distance), 1e-5f) << k.key;
+            const float step = k.distance / 10.0f;
+            const float slope = k.sloped ? (gain(k.distance + step) - gain(k.distance - step)) / (2 * step) * 500 : 0;
+            EXPECT_NEAR(key.inSlope, slope, std::fabs(slope) * 1e-4f + 1e-6f) << k.key;
+            EXPECT_EQ(key.inSlope, key.outSlope) << k.key;
+            EXPECT_NEAR(key.inWeight, 1.0f / 3.0f, 1e-6f) << k.key;
+            EXPECT_NEAR(key.outWeight, 1.0f / 3.0f, 1e-6f) << k.key;
+        }
+        // Halfway in distance the source is heard at the floor.
+        EXPECT_NEAR(AudioSource::ComputeAttenuation(AudioSource::kRolloffCustom, 250, 1, 500, 1, curve), 0.1f, 1e-3f);
     }
 
     TEST(AudioSourceMaths, ReverbMixAndLevel)

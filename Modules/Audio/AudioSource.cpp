@@ -78,6 +78,40 @@ namespace
         curve.SetKeysAndSort(k.data(), k.size());
     }
 
+    // The custom rolloff that stands for a source stored before custom curves, which faded
+    // from `volume` by one factor, never above `maxVolume` nor below `minVolume`. Its keys
+    // lie at 0, 0.1, 0.2, 0.4 ... (doubling) below `maxDistance` and at `maxDistance`, in the
+    // curve's time of distance over the maximum distance.
+    void LegacyRolloffCurve(AnimationCurve& curve, float volume, float minVolume, float maxVolume, float rolloffFactor,
+                            float maxDistance)
+    {
+        auto gain = [&](float d)
+        {
+            const float denominator = (d - 1.0f) * rolloffFactor + 1.0f;
+            const float falloff = denominator > 0.0f ? 1.0f / denominator : 1.0f;
+            return std::max(minVolume, std::min(maxVolume, volume * falloff));
+        };
+        std::vector<float> distances = {0.0f};
+        for (float d = 0.1f; d < maxDistance; d *= 2.0f)
+            distances.push_back(d);
+        distances.push_back(maxDistance);
+        std::vector<AnimationCurve::Keyframe> keys;
+        for (size_t i = 0; i < distances.size(); ++i)
+        {
+            const float d = distances[i];
+            AnimationCurve::Keyframe key(d / maxDistance, gain(d));
+            if (i > 0 && i + 1 < distances.size())
+            {
+                // The slope over the curve's time: the gain's change per distance times the
+                // maximum distance.
+                const float step = d / 10.0f;
+                key.inSlope = key.outSlope = (gain(d + step) - gain(d - step)) / (2.0f * step) * maxDistance;
+            }
+            keys.push_back(key);
+        }
+        curve.SetKeysAndSort(keys.data(), keys.size());
+    }
+
     void ClampOneKey(AnimationCurve& curve, float hi)
     {
         if (curve.GetKeyCount() == 1)
@@ -193,6 +227,20 @@ template <class TransferFunction> void AudioSource::Transfer(TransferFunction& t
     transfer.Transfer(panLevel, "panLevelCustomCurve");
     transfer.Transfer(spread, "spreadCustomCurve");
     transfer.Transfer(reverbMix, "reverbZoneMixCustomCurve");
+    if (transfer.IsReading() && transfer.StoredVersionEquals(1))
+    {
+        float minVolume = 0.0f, maxVolume = 1.0f, rolloffFactor = 1.0f;
+        transfer.Transfer(minVolume, "m_MinVolume");
+        transfer.Transfer(maxVolume, "m_MaxVolume");
+        transfer.Transfer(rolloffFactor, "m_RolloffFactor");
+        // Damaged values make no curve: an endless maximum distance would never end its keys.
+        if (std::isfinite(m_Volume) && std::isfinite(minVolume) && std::isfinite(maxVolume) &&
+            std::isfinite(rolloffFactor) && std::isfinite(m_MaxDistance) && m_MaxDistance > 0.0f)
+        {
+            LegacyRolloffCurve(m_RolloffCustomCurve, m_Volume, minVolume, maxVolume, rolloffFactor, m_MaxDistance);
+            m_RolloffMode = kRolloffCustom;
+        }
+    }
     if (transfer.IsReading() && !transfer.IsCurrentVersion())
         m_LegacyUpgrade = true;
     m_ChainDirty = true;
