@@ -5,7 +5,7 @@
 namespace
 {
     // Every key hashes alike, as two classes whose hashes collide would.
-    struct CollidingHasher
+    struct EqualHashHasher
     {
         uint64_t operator()(uint64_t) const { return 0x5A5Au; }
     };
@@ -13,7 +13,7 @@ namespace
 
 TEST(DoubleBufferedMap, KeysWithEqualHashesKeepTheirOwnEntries)
 {
-    DoubleBufferedMap<int, kMemDefault, CollidingHasher> map;
+    DoubleBufferedMap<int, kMemDefault, EqualHashHasher> map;
     // Enough keys to grow the table past its first size while every key shares one chain.
     for (uint64_t key = 1; key <= 100; ++key)
         ASSERT_TRUE(map.Insert(~key, int(key)));
