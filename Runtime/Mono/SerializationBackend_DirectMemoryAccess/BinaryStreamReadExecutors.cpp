@@ -172,6 +172,8 @@ namespace ManagedBinaryReadBackend
             ScriptingObjectPtr wrapper = LoadObjectFromField(context, command.field.offset);
             CopyToManagedWrapper(command.valueClass, value, wrapper);
             StoreObjectInField(context, command.field.offset, wrapper);
+            if constexpr (T == kBuiltinGUIStyle)
+                InvokeInternalOnAfterDeserialize(wrapper);
         }
 
         static void Elements(const SerializationCommand& command, CommandExecutionContext& context,
@@ -186,6 +188,8 @@ namespace ManagedBinaryReadBackend
                 Codec::Transfer(value, reader);
             reader.Align();
             CopyToManagedWrapperArray(values, elements, command.valueClass);
+            if constexpr (T == kBuiltinGUIStyle)
+                InvokeInternalOnAfterDeserialize(elements);
         }
 
         static BuiltinTypeExecutors Make() { return {&Field, &Elements, nullptr}; }

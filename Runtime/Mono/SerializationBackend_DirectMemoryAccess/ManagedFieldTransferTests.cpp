@@ -517,6 +517,55 @@ namespace
         TransferFunctionScriptingTraitsCache::BuildAll();
     }
 
+    // Both readers let every style they have filled finish its set-up: the style field once,
+    // then each element of the style array in index order, after its native value is in place.
+    TEST_F(FieldTransferTest, Readers_CallTheStylesAfterDeserializeHookForTheFieldAndEachElement)
+    {
+        ScopedService<GUIStyleFieldCodec> codec(&GetIMGUIStyleFieldCodec());
+        std::optional<ScopedService<GUIStyleClassService>> knownStyleClass(std::in_place, &GetIMGUIStyleClassService());
+        SerializationCache::Clear();
+        TransferFunctionScriptingTraitsCache::BuildAll();
+        ScriptingClassPtr styleClass = Scripting::GetGUIStyleProxyClass();
+        ASSERT_NE(styleClass, nullptr);
+        GUIStyle natives[3];
+        auto wrap = [&](GUIStyle& native)
+        {
+            ScriptingObjectPtr wrapper = NewWrapper(styleClass);
+            At<void*>(wrapper, "m_Ptr") = &native;
+            return wrapper;
+        };
+        ScriptingObjectPtr source = New("StyleFields");
+        SetRef(source, "style", wrap(natives[0]));
+        ScriptingArrayPtr styles = ScriptingArrayNew(styleClass, int(sizeof(void*)), 2);
+        ManagedTransfer::SetArrayReference(styles, 0, wrap(natives[1]));
+        ManagedTransfer::SetArrayReference(styles, 1, wrap(natives[2]));
+        SetRef(source, "styles", styles);
+        const std::vector<uint8_t> bytes = WriteFields(source);
+        const TypeTree tree = BuildTree(source);
+
+        GUIStyle targets[3];
+        for (bool checked : {false, true})
+        {
+            SCOPED_TRACE(checked ? "checked reader" : "plain reader");
+            ScriptingObjectPtr copy = New("StyleFields");
+            SetRef(copy, "style", wrap(targets[0]));
+            ScriptingArrayPtr targetStyles = ScriptingArrayNew(styleClass, int(sizeof(void*)), 2);
+            ManagedTransfer::SetArrayReference(targetStyles, 0, wrap(targets[1]));
+            ManagedTransfer::SetArrayReference(targetStyles, 1, wrap(targets[2]));
+            SetRef(copy, "styles", targetStyles);
+            TestScriptEvents().clear();
+            if (checked)
+                SafeReadFields(copy, tree, bytes);
+            else
+                EXPECT_TRUE(ReadFields(copy, bytes));
+            EXPECT_EQ(TestScriptEventsJoined(), "GUI.StyleAfterDeserialize:native set GUI.StyleAfterDeserialize:native "
+                                                "set GUI.StyleAfterDeserialize:native set");
+        }
+        knownStyleClass.reset();
+        SerializationCache::Clear();
+        TransferFunctionScriptingTraitsCache::BuildAll();
+    }
+
     // A style's bytes are moved only through the module's codec: with the style class known but
     // no codec, no built-in back end gets a style entry (its fields are then not serialized, as
     // without the module, instead of being skipped in a stream that still holds them).

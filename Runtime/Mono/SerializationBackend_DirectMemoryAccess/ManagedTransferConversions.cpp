@@ -1,6 +1,7 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedTransferConversions.h"
 
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/DeferredBehaviourReferences.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -142,6 +143,26 @@ namespace ManagedTransfer
         SetInvocationTargetFromContext(context, invocation);
         ScriptingExceptionPtr exception = nullptr;
         invocation.Invoke(&exception);
+    }
+
+    void InvokeInternalOnAfterDeserialize(ScriptingObjectPtr style)
+    {
+        ScriptingClassPtr styleClass = style != nullptr ? GetBuiltinManagedTypeClass(kBuiltinGUIStyle) : nullptr;
+        ScriptingMethodPtr method =
+            styleClass != nullptr ? ScriptingClassFindMethodInHierarchy(styleClass, "InternalOnAfterDeserialize", 0)
+                                  : nullptr;
+        if (method == nullptr)
+            return;
+        ScriptingInvocation invocation(method);
+        invocation.object = style;
+        ScriptingExceptionPtr exception = nullptr;
+        invocation.Invoke(&exception);
+    }
+
+    void InvokeInternalOnAfterDeserialize(const ManagedArrayRef& styles)
+    {
+        for (int32_t i = 0; i < styles.count; ++i)
+            InvokeInternalOnAfterDeserialize(GetArrayReference(styles.array, i));
     }
 
     ScriptingObjectPtr GetOrCreateWrapper(ScriptingClassPtr klass, ScriptingObjectPtr& slot)

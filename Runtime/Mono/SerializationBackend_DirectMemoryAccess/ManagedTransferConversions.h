@@ -109,6 +109,14 @@ namespace ManagedTransfer
         }
     }
 
+    // Lets a style just read from a stream finish its own set-up: calls the method
+    // "InternalOnAfterDeserialize" of the immediate-mode GUI's style class (or of a base
+    // class) on it. Nothing for a null style, without a style class or without the method;
+    // an exception is logged by the invocation.
+    void InvokeInternalOnAfterDeserialize(ScriptingObjectPtr style);
+    // The same for every element of a style array, in index order.
+    void InvokeInternalOnAfterDeserialize(const ManagedArrayRef& styles);
+
     // UTF-8 copies of the elements (null gives an empty string).
     void ConvertManagedStringArray(std::vector<core::string>& out, const ManagedArrayRef& elements);
     // Replaces the array when the counts differ, then a new managed string per element.

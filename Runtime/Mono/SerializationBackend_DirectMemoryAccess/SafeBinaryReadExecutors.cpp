@@ -187,6 +187,8 @@ namespace ManagedSafeReadBackend
             ScriptingObjectPtr wrapper = LoadObjectFromField(context, command.field.offset);
             CopyToManagedWrapper(command.valueClass, value, wrapper);
             StoreObjectInField(context, command.field.offset, wrapper);
+            if constexpr (T == kBuiltinGUIStyle)
+                InvokeInternalOnAfterDeserialize(wrapper);
         }
 
         static void Elements(const SerializationCommand& command, CommandExecutionContext& context,
@@ -200,6 +202,8 @@ namespace ManagedSafeReadBackend
             for (WrapperElement<Codec>& element : stored)
                 values.push_back(element.value);
             CopyToManagedWrapperArray(values, elements, command.valueClass);
+            if constexpr (T == kBuiltinGUIStyle)
+                InvokeInternalOnAfterDeserialize(elements);
         }
 
         static BuiltinTypeExecutors Make() { return {&Field, &Elements, nullptr}; }

@@ -39,6 +39,7 @@ XK_END_CLASS()
 XK_BEGIN_CLASS(KolviTests::GUIModule::GUIStyle, "KolviEngine.IMGUIModule.dll", "KolviEngine", "GUIStyle", xk::TA_Public)
     XK_CTOR()
     XK_FIELD(m_Ptr, xk::FA_Private)
+    XK_METHOD(InternalOnAfterDeserialize, xk::MA_Private)
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviTests::GUIModule::Canvas, "KolviEngine.UIModule.dll", "KolviEngine", "Canvas", xk::TA_Public)
     XK_METHOD(SendWillRenderCanvases, xk::MA_Public | xk::MA_Static)
@@ -59,6 +60,11 @@ namespace KolviTests::GUIModule
             return value.raw() != nullptr ? xk::Utf8Of(value) : "null";
         }
     } // namespace
+
+    void GUIStyle::InternalOnAfterDeserialize()
+    {
+        Record(std::string("StyleAfterDeserialize:") + (m_Ptr != nullptr ? "native set" : "none"));
+    }
 
     void Event::Internal_MakeMasterEventCurrent(int32_t displayIndex)
     {

@@ -74,6 +74,8 @@ namespace KolviTests
             XK_CLASS(GUIStyle, System::Object)
           public:
             void* m_Ptr;
+            // Records "GUI.StyleAfterDeserialize:<native set|none>".
+            void InternalOnAfterDeserialize();
         };
 
         class Canvas : public System::Object
