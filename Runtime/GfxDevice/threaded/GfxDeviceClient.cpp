@@ -2091,7 +2091,13 @@ void GfxDeviceClient::SetRenderingDisplay(int displayIndex)
         RefreshBackBuffers();
         return;
     }
-    Write<GfxOp::SetRenderingDisplay>(displayIndex);
+    // The render thread re-links the client's back-buffer records once the display is set.
+    ThreadedStreamBuffer& stream = *m_CurrentStream;
+    WriteCommandId(kGfxCmd_SetRenderingDisplay);
+    stream.WriteValueType<int32_t>(displayIndex);
+    gfxstream::WriteValue(stream, m_ClientBackBufferColor);
+    gfxstream::WriteValue(stream, m_ClientBackBufferDepth);
+    Publish();
 }
 
 void GfxDeviceClient::CopyDeviceStateFrom(const GfxDevice& other)

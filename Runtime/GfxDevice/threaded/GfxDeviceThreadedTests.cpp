@@ -1246,6 +1246,99 @@ namespace
         }
     }
 
+    // A back end whose platform surfaces cannot be made.
+    class FailingSurfaceRecorder : public GfxDeviceRecorder
+    {
+      public:
+        FailingSurfaceRecorder() : GfxDeviceRecorder(kMemGfxDevice) {}
+        bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int mipCount, GraphicsFormat format) override
+        {
+            GfxDeviceRecorder::CreateColorRenderSurfacePlatform(surface, mipCount, format);
+            return !fail;
+        }
+        bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat depthFormat) override
+        {
+            GfxDeviceRecorder::CreateDepthRenderSurfacePlatform(surface, depthFormat);
+            return !fail;
+        }
+        bool fail = false;
+    };
+
+    // The render thread's failed creation marks the caller's record and the real device's
+    // alike: the main thread reads the one, the real device binds the other.
+    TEST_F(GfxThreadedClientTest, AFailedSurfaceCreationMarksBothRecordsAndASuccessNeither)
+    {
+        for (bool fail : {true, false})
+            for (bool color : {true, false})
+            {
+                SCOPED_TRACE(std::string(fail ? "failing " : "made ") + (color ? "colour" : "depth"));
+                FailingSurfaceRecorder* real = KOLVI_NEW(FailingSurfaceRecorder, kMemGfxDevice)();
+                real->fail = fail;
+                GfxDeviceClient& client = StartClient(kGfxThreadingModeThreadedClient, real);
+                RenderSurfaceBase* surface = client.AllocRenderSurface(color);
+                surface->flags = kSurfaceCreateSRGB;
+                if (color)
+                    client.CreateColorRenderSurfacePlatform(surface, 1, GraphicsFormat(8));
+                else
+                    client.CreateDepthRenderSurfacePlatform(surface, kDepthFormatMin24bits_Stencil);
+                client.FlushRendering();
+                const uint32_t expected = kSurfaceCreateSRGB | (fail ? kSurfaceCreateNeverUsed : 0u);
+                RenderSurfaceBase* realSurface = GfxTranslate(surface);
+                ASSERT_NE(realSurface, nullptr);
+                ASSERT_NE(realSurface, surface);
+                EXPECT_EQ(surface->flags, expected);
+                EXPECT_EQ(realSurface->flags, expected);
+                client.DeallocRenderSurface(surface);
+                DestroyGfxDevice();
+            }
+    }
+
+    // A back end whose displays each have back-buffer surfaces of their own.
+    class DisplayRecorder : public GfxDeviceRecorder
+    {
+      public:
+        DisplayRecorder() : GfxDeviceRecorder(kMemGfxDevice)
+        {
+            for (int i = 0; i < 2; ++i)
+            {
+                RenderSurfaceBaseInit(colors[i], true);
+                RenderSurfaceBaseInit(depths[i], false);
+                colors[i].width = depths[i].width = uint16_t(100 + i);
+            }
+        }
+        void SetRenderingDisplay(int displayIndex) override
+        {
+            GfxDeviceRecorder::SetRenderingDisplay(displayIndex);
+            display = displayIndex;
+        }
+        RenderSurfaceHandle GetBackBufferColorSurface() const override { return RenderSurfaceHandle(&colors[display]); }
+        RenderSurfaceHandle GetBackBufferDepthSurface() const override { return RenderSurfaceHandle(&depths[display]); }
+        int display = 0;
+        mutable RenderSurfaceBase colors[2], depths[2];
+    };
+
+    // Once the display is switched, the client's back buffer stands for the new display's
+    // surfaces on both paths, so a target set to the back buffer binds them.
+    TEST_F(GfxThreadedClientTest, SwitchingTheDisplayLinksTheBackBufferToTheDisplaysSurfaces)
+    {
+        for (GfxThreadingMode mode : {kGfxThreadingModeUnthreadedClient, kGfxThreadingModeThreadedClient})
+        {
+            SCOPED_TRACE(int(mode));
+            DisplayRecorder* real = KOLVI_NEW(DisplayRecorder, kMemGfxDevice)();
+            GfxDeviceClient& client = StartClient(mode, real);
+            EXPECT_EQ(GfxTranslate(client.GetBackBufferColorSurface().object), &real->colors[0]);
+            for (int display : {1, 0})
+            {
+                client.SetRenderingDisplay(display);
+                client.FlushRendering();
+                EXPECT_EQ(real->display, display);
+                EXPECT_EQ(GfxTranslate(client.GetBackBufferColorSurface().object), &real->colors[display]);
+                EXPECT_EQ(GfxTranslate(client.GetBackBufferDepthSurface().object), &real->depths[display]);
+            }
+            DestroyGfxDevice();
+        }
+    }
+
     // Targets of different sizes are said once a setting (the back buffer's depth excepted),
     // and set all the same.
     TEST_F(GfxThreadedClientTest, ColourAndDepthTargetsOfDifferentSizesAreReported)
@@ -1362,6 +1455,51 @@ namespace
         EXPECT_EQ(log.Count("the buffer was deleted while it was being written"), 1);
         for (const std::string& line : Replayed())
             EXPECT_EQ(line.rfind("BeginBufferWrite(", 0), std::string::npos) << line;
+    }
+
+    // A write's bytes reach the buffer only when both the range the caller mapped and the
+    // bytes it wrote lie inside the buffer; otherwise the render thread says so and writes
+    // nothing (a direct device refuses such a mapping from the start).
+    TEST_F(GfxThreadedClientTest, AStagedWriteOutsideItsBufferIsRefusedWithTheError)
+    {
+        const struct Case
+        {
+            const char* name;
+            size_t offset, size, written;
+            bool stored;
+        } cases[] = {
+            {"the whole buffer", 0, 0, 64, true},
+            {"the second half", 32, 32, 32, true},
+            {"part of a mapping that ends at the end", 32, 32, 16, true},
+            {"a mapping past the end, the bytes inside", 32, 64, 16, false},
+            {"a mapping and bytes past the end", 32, 64, 64, false},
+            {"a mapping one byte past the end", 8, 57, 8, false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            GfxDeviceClient& client = StartThreaded();
+            GfxBufferDesc desc;
+            desc.size = 64;
+            desc.target = kGfxBufferTargetVertex;
+            GfxBuffer* buffer = client.CreateBuffer(desc);
+            client.FlushRendering();
+            std::memset(m_Real->BeginBufferWrite(buffer, 0, 0), 0, 64);
+            uint8_t* staging = static_cast<uint8_t*>(client.BeginBufferWrite(buffer, c.offset, c.size));
+            ASSERT_NE(staging, nullptr);
+            std::memset(staging, 7, c.written);
+            log.Clear();
+            client.EndBufferWrite(buffer, c.written);
+            client.FlushRendering();
+            EXPECT_EQ(log.Count("Illegal offset/size in BeginBufferWrite()"), c.stored ? 0 : 1);
+            const uint8_t* stored = static_cast<const uint8_t*>(m_Real->BeginBufferWrite(buffer, 0, 0));
+            EXPECT_EQ(stored[c.offset], c.stored ? 7 : 0);
+            EXPECT_EQ(stored[c.offset + c.written - 1], c.stored ? 7 : 0);
+            if (c.offset > 0)
+                EXPECT_EQ(stored[c.offset - 1], 0);
+            client.DeleteBuffer(buffer);
+            DestroyGfxDevice();
+        }
     }
 
     // Fills every item's vertices with 0x5A.
@@ -1775,6 +1913,24 @@ namespace
 
     // A linked GLSL program stands for the vertex and the fragment stage together, wherever it
     // is bound; the client answers for both stages as the device would.
+    // The client evaluates the built-in values into the stage blocks it sends, so after a
+    // program binding on the render thread no built-in value waits there for upload.
+    TEST_F(GfxDisplayListTest, AProgramBoundOnTheRenderThreadLeavesNoBuiltinWaitingForUpload)
+    {
+        GfxDeviceClient& client = StartWithProgram(kGfxThreadingModeThreadedClient);
+        client.SetViewMatrix(GfxTestTranslation(1, 2, 3));
+        client.FlushRendering();
+        ASSERT_TRUE(m_Recorder->GetBuiltinParamValues().IsDirty());
+        ShaderPropertySheet context;
+        Fill(context, 1, true);
+        Draw(client, context);
+        client.FlushRendering();
+        EXPECT_FALSE(m_Recorder->GetBuiltinParamValues().IsDirty());
+        client.SetViewMatrix(GfxTestTranslation(4, 5, 6));
+        client.FlushRendering();
+        EXPECT_TRUE(m_Recorder->GetBuiltinParamValues().IsDirty()) << "a later write marks them again";
+    }
+
     TEST_F(GfxDisplayListTest, AGlslProgramMakesTheVertexAndFragmentStagesActive)
     {
         for (GfxThreadingMode mode : {kGfxThreadingModeUnthreadedClient, kGfxThreadingModeThreadedClient})

@@ -71,6 +71,16 @@ namespace
     {
         return gfxstream::ReadValue<T>(stream);
     }
+
+    // Commands the client writes without publishing whose room the render thread returns
+    // as soon as it has replayed them.
+    template <GfxOp Op> void ReplayGenericAndPublish(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream)
+    {
+        ReplayGeneric<Op>(worker, stream);
+        stream.ReadSubmitData();
+    }
+
+    void ReplaySetRenderingDisplayAndLink(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream);
 } // namespace
 
 struct GfxWorkerHandlerTable
@@ -93,6 +103,12 @@ struct GfxWorkerHandlerTable
         Set(kGfxCmd_DynamicVBOReleaseChunk, &ThreadedDynamicVBO::ReplayReleaseChunk);
         Set(kGfxCmd_DynamicVBODrawChunk, &ThreadedDynamicVBO::ReplayDrawChunk);
         Set(kGfxCmd_DynamicVBOResetBuffers, &ThreadedDynamicVBO::ReplayResetBuffers);
+        Set(kGfxCmd_DiscardColorSurfaceContents, &ReplayGenericAndPublish<GfxOp::DiscardColorSurfaceContents>);
+        Set(kGfxCmd_DiscardDepthSurfaceContents, &ReplayGenericAndPublish<GfxOp::DiscardDepthSurfaceContents>);
+        Set(kGfxCmd_UpdateColorSurfaceUsage, &ReplayGenericAndPublish<GfxOp::UpdateColorSurfaceUsage>);
+        Set(kGfxCmd_UpdateDepthSurfaceUsage, &ReplayGenericAndPublish<GfxOp::UpdateDepthSurfaceUsage>);
+        Set(kGfxCmd_ScaleRenderSurface, &ReplayGenericAndPublish<GfxOp::ScaleRenderSurface>);
+        Set(kGfxCmd_SetRenderingDisplay, &ReplaySetRenderingDisplayAndLink);
     }
 
     void Set(uint32_t command, GfxDeviceWorker::Handler handler)
@@ -421,6 +437,8 @@ void GfxDeviceWorker::ReplaySetShadersMainThread(GfxDeviceWorker& worker, Thread
     GfxDevice& real = worker.GetRealDevice();
     if (real.IsThreadable())
         static_cast<GfxThreadableDevice&>(real).SetShadersThreadable(programs, parameters, values);
+    // The client evaluated the built-in values into the stage blocks: none waits for upload.
+    real.GetBuiltinParamValues().ClearDirty();
     stream.ReadSubmitData();
 }
 
@@ -507,7 +525,10 @@ void GfxDeviceWorker::ReplayEndBufferWrite(GfxDeviceWorker& worker, ThreadedStre
     uint64_t size = 0;
     const uint8_t* data = static_cast<const uint8_t*>(gfxstream::ReadBlock(stream, worker.m_Scratch, &size));
     const uint64_t bufferSize = buffer->GetBufferSize();
-    if (offset > bufferSize || size > bufferSize || offset + size > bufferSize)
+    // The range the device is asked to map (0: the rest of the buffer) must lie inside the
+    // buffer as well as the bytes copied into it.
+    const uint64_t mapped = requested != 0 ? requested : size;
+    if (offset > bufferSize || size > bufferSize || offset + size > bufferSize || mapped > bufferSize - offset)
         ErrorString("Illegal offset/size in BeginBufferWrite()");
     else if (data != nullptr && size != 0)
     {
@@ -560,6 +581,17 @@ void GfxDeviceWorker::ReplayDeallocRenderSurface(GfxDeviceWorker& worker, Thread
     stream.ReadSubmitData();
 }
 
+namespace
+{
+    // Both records say so: the main thread reads the client's, the real device its own.
+    void MarkSurfaceCreationFailed(RenderSurfaceBase* surface)
+    {
+        surface->flags |= kSurfaceCreateNeverUsed;
+        if (RenderSurfaceBase* real = GfxTranslate(surface))
+            real->flags |= kSurfaceCreateNeverUsed;
+    }
+} // namespace
+
 void GfxDeviceWorker::ReplayCreateColorRenderSurfacePlatform(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream)
 {
     auto [surface, mipCount, format] = ReadOpArgs<GfxOp::CreateColorRenderSurfacePlatform>(worker, stream);
@@ -567,7 +599,7 @@ void GfxDeviceWorker::ReplayCreateColorRenderSurfacePlatform(GfxDeviceWorker& wo
     // The identity a multisampled surface resolves into is given on the real record here.
     worker.GetRealDevice().CreateSurfaceResolveTarget(GfxTranslate(surface));
     if (!worker.GetRealDevice().CreateColorRenderSurfacePlatform(GfxTranslate(surface), mipCount, format))
-        surface->flags |= kSurfaceCreateNeverUsed;
+        MarkSurfaceCreationFailed(surface);
     stream.ReadSubmitData();
 }
 
@@ -578,7 +610,7 @@ void GfxDeviceWorker::ReplayCreateDepthRenderSurfacePlatform(GfxDeviceWorker& wo
     // The identity a multisampled surface resolves into is given on the real record here.
     worker.GetRealDevice().CreateSurfaceResolveTarget(GfxTranslate(surface));
     if (!worker.GetRealDevice().CreateDepthRenderSurfacePlatform(GfxTranslate(surface), depthFormat))
-        surface->flags |= kSurfaceCreateNeverUsed;
+        MarkSurfaceCreationFailed(surface);
     stream.ReadSubmitData();
 }
 
@@ -619,6 +651,25 @@ void GfxDeviceWorker::ReplayBeginRenderPass(GfxDeviceWorker& worker, ThreadedStr
     StartClientRenderPass(worker.GetRealDevice(), setup);
     stream.ReadSubmitData();
 }
+
+namespace
+{
+    // The client's back-buffer records come after the display index.
+    void ReplaySetRenderingDisplayAndLink(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream)
+    {
+        const int32_t displayIndex = stream.ReadValueType<int32_t>();
+        ClientRenderSurface* color = Read<ClientRenderSurface*>(stream);
+        ClientRenderSurface* depth = Read<ClientRenderSurface*>(stream);
+        GfxDevice& real = worker.GetRealDevice();
+        real.SetRenderingDisplay(displayIndex);
+        // The display's back buffer may be other surfaces: the client's records follow it.
+        if (color != nullptr)
+            color->realSurface = real.GetBackBufferColorSurface().object;
+        if (depth != nullptr)
+            depth->realSurface = real.GetBackBufferDepthSurface().object;
+        stream.ReadSubmitData();
+    }
+} // namespace
 
 // ---- Blocking commands and frames ----
 
@@ -769,6 +820,7 @@ void GfxDeviceWorker::ReplayEndGpuObjectUse(GfxDeviceWorker& worker, ThreadedStr
     GfxDevice& real = worker.GetRealDevice();
     real.EndGpuObjectUse(object, a);
     ReleaseGpuFrameObject(object, real);
+    stream.ReadSubmitData();
 }
 
 // ---- Compute and asynchronous read-back ----
