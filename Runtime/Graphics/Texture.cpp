@@ -10,7 +10,9 @@
 #include "Runtime/GfxDevice/GraphicsUtilities.h"
 #include "Runtime/Graphics/CrunchTextureData.h"
 #include "Runtime/Graphics/ShaderGraphicsBridge.h"
+#include "Runtime/Graphics/TextureDecodeValues.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -540,6 +542,44 @@ void Texture::LogSetPixels32FormatError(GraphicsFormat format) const
                   "%s (%d)",
                   GetGraphicsFormatString(format).c_str(), int(format));
     ErrorStringObject(message, GetInstanceID());
+}
+
+void GetTextureDecodeValuesWithIntensity(int usageMode, bool storedAsSRGB, int colorSpace, float intensity,
+                                         float out[4])
+{
+    const float scale = colorSpace == 1 ? GammaToLinearSpace(intensity) : intensity;
+    float values[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+    switch (usageMode)
+    {
+    case 0:
+        values[0] = scale;
+        break;
+    case 1:
+    case 7:
+        values[0] = storedAsSRGB ? GammaToLinearSpace(2.0f * intensity) : 2.0f * intensity;
+        break;
+    case 2:
+    case 5:
+    case 9:
+        values[0] = storedAsSRGB ? GammaToLinearSpace(intensity) * 34.493244f : 5.0f * scale;
+        values[1] = storedAsSRGB ? 2.2f : 1.0f;
+        values[3] = 1.0f;
+        break;
+    case 4:
+        values[0] = 2.0f;
+        values[2] = -1.0f;
+        break;
+    default:
+        break;
+    }
+    for (int i = 0; i < 4; ++i)
+        out[i] = values[i];
+}
+
+void GetTextureDecodeValuesWithIntensity(const Texture* texture, float intensity, float out[4])
+{
+    GetTextureDecodeValuesWithIntensity(texture->GetUsageMode(), texture->GetActiveTextureColorSpace() == 1,
+                                        GetActiveColorSpace(), intensity, out);
 }
 
 void GetTextureDecodeValues(int usageMode, int colorSpace, float out[4])

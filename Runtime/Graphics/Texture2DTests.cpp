@@ -1,7 +1,9 @@
 #include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/TextureDecodeValues.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Persistence/TransferUtility.h"
@@ -609,3 +611,43 @@ TEST_F(TextureTest, StoredFormRoundTripsAndRefusesMismatchedImageData)
     EXPECT_EQ(0, emptyCopy->GetDataWidth());
     EXPECT_EQ(1, int(log.Messages().size()));
 }
+
+// A reflection probe's intensity scales its texture's decode values: in a linear project the
+// intensity is converted from gamma first, and a texture stored as sRGB gets the conversion
+// after the scaling; at intensity 1 the values are the unscaled ones.
+TEST(TextureDecodeValues, AnIntensityScalesTheDecodeValuesAsTheColourSpaceAndStorageAsk)
+{
+    const float l05 = GammaToLinearSpace(0.5f);
+    const struct Case
+    {
+        int usageMode;
+        bool storedAsSRGB;
+        int colorSpace;
+        float intensity;
+        float expected[4];
+    } cases[] = {
+        {0, false, 0, 0.5f, {0.5f, 1, 0, 0}},
+        {0, false, 1, 0.5f, {l05, 1, 0, 0}},
+        {1, false, 0, 0.5f, {1, 1, 0, 0}},
+        {7, false, 1, 0.5f, {1, 1, 0, 0}},
+        {1, true, 1, 1.5f, {GammaToLinearSpace(3.0f), 1, 0, 0}},
+        {1, true, 1, 1.0f, {4.5947938f, 1, 0, 0}},
+        {2, false, 0, 0.5f, {2.5f, 1, 0, 1}},
+        {5, false, 1, 0.5f, {5 * l05, 1, 0, 1}},
+        {9, true, 1, 0.5f, {l05 * 34.493244f, 2.2f, 0, 1}},
+        {2, true, 1, 1.0f, {34.493244f, 2.2f, 0, 1}},
+        {4, false, 1, 0.5f, {2, 1, -1, 0}},
+        {3, false, 1, 0.5f, {1, 1, 0, 0}},
+        {8, true, 0, 2.0f, {1, 1, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        float out[4];
+        GetTextureDecodeValuesWithIntensity(c.usageMode, c.storedAsSRGB, c.colorSpace, c.intensity, out);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(out[i], c.expected[i])
+                << "mode " << c.usageMode << (c.storedAsSRGB ? " sRGB" : "") << " space " << c.colorSpace << " x"
+                << c.intensity << " [" << i << "]";
+    }
+}
+

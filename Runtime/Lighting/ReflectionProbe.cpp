@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/TextureDecodeValues.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -190,8 +191,11 @@ Vector4f ReflectionProbe::GetTextureDecodeValues() const
     PPtr<Texture> texture(GetTexture());
     const Texture* resolved = texture;
     float values[4];
-    ::GetTextureDecodeValues(resolved != nullptr ? resolved->GetUsageMode() : 0, GetActiveColorSpace(), values);
-    return Vector4f(values[0] * m_IntensityMultiplier, values[1], values[2], values[3]);
+    if (resolved == nullptr)
+        ::GetTextureDecodeValues(0, 0, values);
+    else
+        GetTextureDecodeValuesWithIntensity(resolved, m_IntensityMultiplier, values);
+    return Vector4f(values[0], values[1], values[2], values[3]);
 }
 
 Vector3f ReflectionProbe::GetWorldCenter() const

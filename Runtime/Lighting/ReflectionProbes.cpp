@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/TextureDecodeValues.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
@@ -586,8 +587,11 @@ void ReflectionProbes::BuildDefaultSamples()
     PPtr<Texture> reference(m_DefaultReflection);
     const Texture* texture = m_DefaultReflection != 0 ? static_cast<const Texture*>(reference) : nullptr;
     float decode[4];
-    ::GetTextureDecodeValues(texture != nullptr ? texture->GetUsageMode() : 0, GetActiveColorSpace(), decode);
-    const Vector4f values(decode[0] * m_DefaultReflectionIntensity, decode[1], decode[2], decode[3]);
+    if (texture == nullptr)
+        ::GetTextureDecodeValues(0, 0, decode);
+    else
+        GetTextureDecodeValuesWithIntensity(texture, m_DefaultReflectionIntensity, decode);
+    const Vector4f values(decode[0], decode[1], decode[2], decode[3]);
     for (ReflectionProbeSample& sample : m_Defaults.samples)
     {
         sample.boxExtents = Vector3f(infinity, infinity, infinity);
