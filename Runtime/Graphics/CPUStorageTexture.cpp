@@ -85,7 +85,8 @@ bool CPUStorageTexture::IsReloadable() const
 
 void CPUStorageTexture::UploadToGfxDevice()
 {
-    if (!ReloadFromDisk(nullptr, m_IsReadable))
+    // Data still held (readable, or not uploaded yet) is uploaded as it is.
+    if (m_Data != nullptr || !ReloadFromDisk(nullptr, m_IsReadable))
         UploadTexture();
 }
 

@@ -526,12 +526,14 @@ bool Texture::ReloadFromDisk(const SharedTextureData* sharedData, bool readable)
 {
     if (sharedData != nullptr || readable)
         return false;
-    // The persistent manager has no in-place reload of one object: the settings are
-    // re-applied and the texture stays as it is.
-    GLTextureSettings saved = m_TextureSettings;
+    // The file's pixels come back with the file's sampling settings: the ones set since
+    // (a script's filter or wrap mode) are kept.
+    const GLTextureSettings saved = m_TextureSettings;
+    if (IsPersistent())
+        GetPersistentManager().RereadFromFile(*this);
     m_TextureSettings = saved;
     ApplySettings();
-    return false;
+    return true;
 }
 
 void Texture::LogSetPixels32FormatError(GraphicsFormat format) const

@@ -6,6 +6,11 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Persistence/SerializedFileWriter.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "tests/support/TemporaryFolder.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -651,3 +656,38 @@ TEST(TextureDecodeValues, AnIntensityScalesTheDecodeValuesAsTheColourSpaceAndSto
     }
 }
 
+// A texture that keeps no pixels after its upload is read again from its file when the device
+// needs it again (a lost context, a new master texture limit), and keeps the sampling
+// settings set on it since it was loaded.
+TEST_F(TextureTest, AnUnreadableTextureIsReadAgainFromItsFileWithTheSettingsSetSince)
+{
+    CreateFileSystem();
+    AsyncReadManagerThreaded::Create();
+    testsupport::TemporaryFolder folder{"texture-reload"};
+    const std::string path = folder.PathOf("textures.assets");
+    Texture2D* source = NewTexture2D(4, 4, kTexFormatRGBA32);
+    source->SetIsReadable(false);
+    source->SetFilterMode(kTexFilterBilinear);
+    SerializedFileWriter writer;
+    writer.WriteObject(*source, 1);
+    ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+    PersistentManager* previous = GetPersistentManagerPtr();
+    PathNamePersistentManager::Create();
+    const int32_t id = GetPersistentManager().PathAndLocalIDToInstanceID(path.c_str(), 1);
+    device->ClearLog();
+    Texture2D* loaded = dynamic_kolvi_object_cast<Texture2D>(ReadObjectFromPersistentManager(id));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(CountRecorded("UploadTexture2D"), 1);
+    EXPECT_EQ(loaded->GetSharedTextureData(), nullptr) << "an unreadable texture keeps no pixels";
+    loaded->SetFilterMode(kTexFilterNearest);
+
+    device->ClearLog();
+    loaded->UploadToGfxDevice();
+    EXPECT_EQ(CountRecorded("UploadTexture2D"), 1) << "the pixels were read again and uploaded";
+    EXPECT_EQ(loaded->GetFilterMode(), kTexFilterNearest);
+    EXPECT_EQ(loaded->GetSharedTextureData(), nullptr);
+
+    Object::DestroyAndFree(loaded);
+    DestroyPersistentManager();
+    SetPersistentManager(previous);
+}
