@@ -97,8 +97,21 @@ void MeshFilter::WillDestroyComponent()
 Mesh* MeshFilter::GetInstantiatedMesh()
 {
     Mesh* mesh = ::GetInstantiatedMesh(GetSharedMesh(), *this);
-    if (mesh != nullptr && mesh->GetInstanceID() != m_Mesh.GetInstanceID())
+    if (mesh == nullptr || mesh->GetInstanceID() == m_Mesh.GetInstanceID())
+        return mesh;
+    GameObject* gameObject = GetGameObjectPtr();
+    MeshRenderer* renderer = gameObject != nullptr ? gameObject->QueryComponent<MeshRenderer>() : nullptr;
+    if (renderer == nullptr)
+    {
         SetSharedMesh(mesh->GetInstanceID());
+        return mesh;
+    }
+    // The copy has the shared mesh's sub-meshes: a statically batched renderer keeps its
+    // range of the batch, which a new mesh would otherwise clear.
+    const uint16_t firstSubMesh = renderer->GetRendererData().firstSubMesh;
+    const uint16_t subMeshCount = renderer->GetRendererData().subMeshCount;
+    SetSharedMesh(mesh->GetInstanceID());
+    renderer->SetStaticBatchInfo(firstSubMesh, subMeshCount);
     return mesh;
 }
 

@@ -103,6 +103,25 @@ namespace
         EXPECT_FALSE(PrepareOne(*renderer, queue));
     }
 
+    // Reading `mesh` on a statically batched object hands the renderer the copy and leaves its
+    // range of the batch as it was.
+    TEST_F(MeshRendererTest, TheInstantiatedMeshKeepsTheRenderersStaticBatchRange)
+    {
+        const bool wasPlaying = IsPlaying();
+        SetIsPlaying(true);
+        Mesh* shared = NewMesh(4);
+        MeshRenderer* renderer = MakeMeshObject("batched", shared);
+        renderer->SetStaticBatchInfo(1, 2);
+        MeshFilter* filter = renderer->GetGameObject().QueryComponent<MeshFilter>();
+        Mesh* own = filter->GetInstantiatedMesh();
+        ASSERT_NE(own, shared);
+        m_Meshes.push_back(own->GetInstanceID());
+        EXPECT_EQ(renderer->GetSharedMeshID(), own->GetInstanceID());
+        EXPECT_EQ(renderer->GetRendererData().firstSubMesh, 1);
+        EXPECT_EQ(renderer->GetRendererData().subMeshCount, 2);
+        SetIsPlaying(wasPlaying);
+    }
+
     TEST_F(MeshRendererTest, AStaticBatchSliceBoundsItsSubMeshes)
     {
         Mesh* mesh = NewMesh(4);
