@@ -2091,7 +2091,8 @@ XK_END_CLASS()
             return;
         Ref<GLR_TextInfo> info = m_TextComponent->get_textInfo();
         const int32_t count = std::min(info->characterCount, info->characterInfo->get_Length());
-        const int32_t anchor = std::clamp(m_CaretPosition, 0, count - 1);
+        // A pending composition shows at the caret (UpdateLabel): the caret stands after it.
+        const int32_t anchor = std::clamp(m_CaretPosition + CompositionLength(), 0, count - 1);
         const GLR_CharacterInfo& c = (*info->characterInfo)[anchor];
         const int32_t lineIndex = std::clamp(c.lineNumber, 0, info->lineInfo->get_Length() - 1);
         const GLR_LineInfo& line = (*info->lineInfo)[lineIndex];
@@ -2133,8 +2134,9 @@ XK_END_CLASS()
         Ref<GLR_TextInfo> info = m_TextComponent->get_textInfo();
         const int32_t count = std::min(info->characterCount, info->characterInfo->get_Length());
         const int32_t lines = info->lineInfo->get_Length();
-        const int32_t lo = std::min(m_CaretPosition, m_CaretSelectPosition);
-        const int32_t hi = std::max(m_CaretPosition, m_CaretSelectPosition);
+        const int32_t composed = CompositionLength();
+        const int32_t lo = std::min(m_CaretPosition, m_CaretSelectPosition) + composed;
+        const int32_t hi = std::max(m_CaretPosition, m_CaretSelectPosition) + composed;
         if (m_Keyboard && m_Keyboard->get_canSetSelection())
         {
             // The keyboard takes no negative length: the smaller end and the length.

@@ -960,6 +960,38 @@ namespace glr_input_tests
             });
     }
 
+    // While a composition is pending the caret stands after it, and the input method's window
+    // goes there.
+    TEST_F(GLRInputFieldTest, TheCaretStandsAfterAPendingComposition)
+    {
+        Run(
+            [&]
+            {
+                Ref<GameObject> holder = MakeUI("EventSystem");
+                Ref<ES::EventSystem> system = Add<ES::EventSystem>(holder, "EventSystems.EventSystem");
+                Add<ES::StandaloneInputModule>(holder, "EventSystems.StandaloneInputModule");
+                system->Update();
+                Ref<ES::BaseInputModule> module = system->get_currentInputModule();
+                ASSERT_TRUE(module);
+                m_Field->OnDisable();
+                m_Field->OnEnable();
+                m_Field->SetTextWithoutNotify(Str(u"abcd"));
+                m_Field->m_AllowInput = true;
+                m_Field->m_CaretVisible = true;
+                m_Field->m_StringPosition = m_Field->m_StringSelectPosition = 2;
+                Input().GetCompositionString() = "xy";
+                m_Field->ForceLabelUpdate();
+                m_Field->m_CaretVisible = true;
+                m_Field->Rebuild(KolviEngine::UI::CanvasUpdate::LatePreRender);
+                Input().GetCompositionString().clear();
+                Ref<GLR_TextInfo> info = m_Field->get_textComponent()->get_textInfo();
+                ASSERT_TRUE(info && info->characterInfo && info->characterCount > 4);
+                // "abxycd": the caret after the 'y'.
+                const GLR_CharacterInfo& y = (*info->characterInfo)[3];
+                EXPECT_FLOAT_EQ(module->get_input()->get_compositionCursorPos().x, y.xAdvance);
+            });
+    }
+
     // Line moves of a multi-line field: to the caret line's ends (before its line break), with
     // control to the text's ends, with shift only the focus.
     TEST_F(GLRInputFieldTest, MovesToTheStartAndEndOfTheCaretsLine)
