@@ -59,6 +59,10 @@
 # orthographic camera (size 2, 80 pixels per unit): one in both boxes takes the two probes
 # blended by their (equal, flat) overlaps, half each; one in each box alone its probe's
 # colour; one outside both the scene's default reflection, a green custom cube.
+# The intensity bundle (content/ReflectionIntensityBundle) is that scene in a linear project
+# with the red probe's intensity at 0.5: a linear project takes the intensity from gamma
+# first, 0.214 (55 in the picture, which is written linear; the intensity used as it stood
+# gave 128), and the blend halves it beside the blue probe's 128.
 #
 # The halo bundle (content/HaloBundle): three point lights of range 0.5 with halos (strength
 # 1, so each halo is 0.5 units, 40 pixels, around its light) before an orthographic camera
@@ -274,6 +278,18 @@ if run reflection-blend 0 --bundle "$BUNDLES/ReflectionBlendBundle.app" --home "
     done <<'CASES'
 90 120 128 0 128
 90 280 255 0 0
+90 40 0 0 255
+154 160 0 255 0
+CASES
+fi
+if run reflection-intensity 0 --bundle "$BUNDLES/ReflectionIntensityBundle.app" --home "$WORK/home-intensity" \
+    --frames 3 --screen 90x160@2 --screenshot "2:$WORK/intensity.png"; then
+    expect_line "host: frames=3 errors=0 exit=0"
+    while read -r x y r g b; do
+        message=$(near "$WORK/intensity.png" "$x" "$y" "$r" "$g" "$b" 1) || fail "probe intensity: $message"
+    done <<'CASES'
+90 120 27 0 128
+90 280 55 0 0
 90 40 0 0 255
 154 160 0 255 0
 CASES
