@@ -431,7 +431,7 @@ b2IslandDiscreteSolver::~b2IslandDiscreteSolver()
     m_allocator.Free(m_batch.positionConstraints);
 }
 
-void b2IslandDiscreteSolver::ScheduleJobs()
+void b2IslandDiscreteSolver::ScheduleJobs(bool onThisThread)
 {
     const int32_t perJob = b2GetRuntimeSettings().jobOptions.clearFlagsPerJob;
     b2PrepareDiscreteIslandContactIndexTask contactIndices;
@@ -444,6 +444,11 @@ void b2IslandDiscreteSolver::ScheduleJobs()
     jointIndices.Complete();
     bodyIndices.Schedule(&b2PrepareDiscreteIslandBodyIndexTask::Range, m_batch.bodies, m_batch.bodyCount, perJob);
     bodyIndices.Complete();
+    if (onThisThread)
+    {
+        RunChain(this);
+        return;
+    }
 
     // A batch none of whose stages gains from jobs of its own runs its whole chain as one
     // job: the stages' order is the same, without a hand-over between workers at each stage

@@ -125,8 +125,9 @@ class b2IslandDiscreteSolver
     b2IslandDiscreteSolver& operator=(const b2IslandDiscreteSolver&) = delete;
 
     // Caches the island indices in the contacts and joints, resets the bodies' indices, then
-    // schedules and kicks the chain.
-    void ScheduleJobs();
+    // schedules and kicks the chain, or with `onThisThread` runs the whole chain before it
+    // returns (the final fence is then an empty one).
+    void ScheduleJobs(bool onThisThread = false);
     JobFence& GetFinalFence() { return m_finalFence; }
     // On the stepping thread, after the final fence: the listener's post-solve calls in contact order.
     void ReportPostSolve(b2ContactListener* listener);

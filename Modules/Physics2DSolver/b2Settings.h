@@ -62,8 +62,9 @@ struct b2RuntimeSettings
     // A world pass of fewer items runs as one range on the calling thread, not on jobs: waking
     // workers and waiting for them costs more than such a pass saves, and more still when the
     // machine's cores are busy (1,000 circles in 40 piles stepped 2.2x slower on four workers
-    // than serially, their largest pass 2,440 contacts). Not part of the settings asset's job
-    // options; tests set it to 0 to spread every pass.
+    // than serially, their largest pass 2,440 contacts). A world of fewer bodies, joints and
+    // contacts together solves its islands on the calling thread too. Not part of the settings
+    // asset's job options; tests set it to 0 to spread every pass.
     int32_t minItemsToSpread = 4096;
 };
 

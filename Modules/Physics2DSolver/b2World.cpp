@@ -310,13 +310,16 @@ void b2World::SolveDiscreteIslands(const b2TimeStep& step)
     dynamic_array<b2IslandRange> islands(kMemTempAlloc);
     int32_t bodyStart = 0, contactStart = 0, jointStart = 0;
     int32_t k = 0, c = 0, j = 0;
+    // A small world's islands are solved on this thread as they are found: handing them to
+    // workers costs more than their solve, as it does for its passes.
+    const bool solveHere = slots < b2GetRuntimeSettings().minItemsToSpread;
     auto closeBatch = [&]()
     {
         b2IslandDiscreteSolver* solver = KOLVI_NEW(b2IslandDiscreteSolver, kMemTempJobAlloc)(
             k, c, j, bodies + bodyStart, contacts + contactStart, joints + jointStart, positions + bodyStart,
             velocities + bodyStart, step, this, islands.data(), static_cast<int32_t>(islands.size()));
         islands.clear();
-        solver->ScheduleJobs();
+        solver->ScheduleJobs(solveHere);
         solvers.push_back(solver);
         ++m_solverBatchCount;
         bodyStart += k;

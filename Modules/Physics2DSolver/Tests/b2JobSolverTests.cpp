@@ -284,6 +284,26 @@ namespace
         EXPECT_EQ(EventsByStep(serial.events), EventsByStep(jobs.events));
     }
 
+    // A world under the spread floor steps its passes and solves its islands on the stepping
+    // thread as they are found, with the bodies and the calls of the serial step.
+    TEST_P(Physics2DJobSolver, AWorldUnderTheSpreadFloorStepsAsTheSerialSolve)
+    {
+        PileExtras extras;
+        extras.refilterStep = 60;
+        extras.passThrough = true;
+        const int piles = 8;
+        b2GetRuntimeSettings() = b2RuntimeSettings();
+        ASSERT_GT(b2GetRuntimeSettings().minItemsToSpread, piles * 27 * 4)
+            << "8 piles of 27 bodies and their contacts are under the floor";
+        const PileRun serial = RunPiles(piles, 120, false, extras);
+        b2GetRuntimeSettings().jobOptions.useMultithreading = true;
+        b2GetRuntimeSettings().jobOptions.useConsistencySorting = true;
+        const PileRun jobs = RunPiles(piles, 120, false, extras);
+        EXPECT_GT(jobs.batches, 1);
+        ExpectSameRuns(serial, jobs);
+        EXPECT_FALSE(serial.events.empty());
+    }
+
     TEST_P(Physics2DJobSolver, PilesOnJobsMatchTheSerialSolve)
     {
         for (bool allowSleep : {false, true})
