@@ -1049,6 +1049,8 @@ namespace
     {
         RenderLoopProfileScope profile(g_FinalPassMarker);
         GfxDevice& device = GetGfxDevice();
+        // A flip left on by the passes before would cull the decoding quad's only face.
+        device.SetFrontFaceFlip(false);
         Camera& camera = *frame.camera;
         BindDeferredTarget(frame);
         const bool wireframe = device.GetWireframe();
@@ -1168,7 +1170,7 @@ namespace
         RenderSurfaceHandle color = texture->GetColorSurface();
         RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &texture, 0, -1, frame.slice, 0);
         device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
-        device.SetFrontFaceFlip(false);
+        BeginDeferredReflectionsState(device, passContext, frame.probes.ambientConstants);
         camera.FireRenderEvent(kCameraEventBeforeReflections);
 
         GfxDepthState always;
@@ -1663,6 +1665,12 @@ DeferredLightDraw ChooseReflectionProbeDraw(float depth, float radius, float nea
     draw.marking = beyondNear && beforeFar;
     draw.cullFront = !draw.asQuad && !beyondNear;
     return draw;
+}
+
+void BeginDeferredReflectionsState(GfxDevice& device, ShaderPassContext& passContext, const Vector4f ambient[7])
+{
+    device.SetFrontFaceFlip(false);
+    SetSHConstants(device.GetBuiltinParamValues(), passContext, ambient, true);
 }
 
 GBufferJobSlices SliceGBufferJobs(int objects, int deviceJobs, int minimumBatch)

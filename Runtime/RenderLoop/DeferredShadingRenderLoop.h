@@ -15,6 +15,7 @@
 
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/RenderLoop/RenderLoopContext.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -89,6 +90,11 @@ bool CompareReflectionProbes(int importanceA, const Vector3f& extentsA, int impo
 // faces culled, depth test greater) when it reaches before the near plane, a full-screen
 // quad when it crosses both.
 DeferredLightDraw ChooseReflectionProbeDraw(float depth, float radius, float nearPlane, float farPlane);
+// What the reflection stage sets before anything draws into its texture: no front-face flip
+// (the probes' boxes are culled by the faces the camera sees) and the scene's ambient probe
+// (`ambient`, its seven shader vectors) as the SH the probes' pass reads, flagged in the pass
+// context as a probe-lit draw's is.
+void BeginDeferredReflectionsState(GfxDevice& device, ShaderPassContext& passContext, const Vector4f ambient[7]);
 
 // How the geometry pass goes to render jobs: slices of max(minimum batch, objects / device
 // jobs + 1) objects, so never more slices than the device runs jobs.

@@ -3,11 +3,14 @@
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Camera/PersistentShadowMaps.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
+#include "Runtime/Lighting/PerDrawConstants.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Lighting/VisibleLight.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/RenderLoop/DeferredLightList.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <gtest/gtest.h>
 
@@ -555,4 +558,30 @@ namespace
         }
     }
 
+} // namespace
+
+namespace
+{
+    // The reflection stage starts unflipped, whatever the passes before left, and hands its
+    // probes' pass the scene's ambient probe with the pass context's SH flag.
+    TEST(DeferredReflectionsTest, TheStageStartsUnflippedWithTheAmbientProbesSH)
+    {
+        GfxDeviceRecorder device;
+        device.SetFrontFaceFlip(true);
+        ShaderPassContext passContext;
+        passContext.word = 0;
+        Vector4f ambient[7];
+        for (int i = 0; i < 7; ++i)
+            ambient[i] = Vector4f(0.1f * float(i + 1), 0.2f, 0.3f, 0.4f);
+
+        BeginDeferredReflectionsState(device, passContext, ambient);
+
+        EXPECT_FALSE(device.GetFrontFaceFlip());
+        EXPECT_NE(0u, passContext.word & kPassContextUseSHBit);
+        for (int i = 0; i < 7; ++i)
+            EXPECT_FLOAT_EQ(
+                ambient[i].x,
+                device.GetBuiltinParamValues().GetVectorParam(BuiltinShaderVectorParam(kShaderVecSHAr + i)).x)
+                << i;
+    }
 } // namespace
