@@ -145,11 +145,12 @@ class Camera : public Behaviour
 
     // ---- viewport ----
     // The size of the target: the current (else the stored) target texture's, else the
-    // first explicit colour buffer's when it is not the back buffer, else the back buffer's
-    // when it was set explicitly, else the screen's; or the size set for tests and tools
+    // first explicit colour buffer's when it is not the back buffer, else (`stereo`, with an
+    // active VR device) the device's eye textures', else the back buffer's when it was set
+    // explicitly, else the screen's; or the size set for tests and tools
     // with SetTargetSizeOverride. With dynamic resolution, dynamically scaled targets give
     // their scaled size.
-    Vector2f GetRenderTargetSize(bool useDynamicResolution = false) const;
+    Vector2f GetRenderTargetSize(bool useDynamicResolution = false, bool stereo = false) const;
     // Whether the camera renders at the dynamic-resolution scale: its current target's
     // setting, else its explicit buffers', else its own ("m_AllowDynamicResolution"); all
     // need a device that supports it.
@@ -329,6 +330,8 @@ class Camera : public Behaviour
     static void RenderStereoEyes(Camera* camera, IVRDevice& device);
     // The one-pass half of RenderStereoEyes; false (nothing drawn) when the eyes need a pass each.
     static bool RenderStereoSinglePass(Camera* camera, IVRDevice& device);
+    // The pass-per-eye half: every eye's cull first, then each eye's render.
+    static void RenderStereoEyePasses(Camera* camera, IVRDevice& device);
     // While the camera draws both eyes in one pass, gives the device each eye's matrices again
     // after a load of the camera's own (which single-pass stereo sends to both eyes).
     void LoadSinglePassEyeMatrices(GfxDevice& device) const;

@@ -4,11 +4,13 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/ScriptableRenderLoop/ScriptableRenderContext.h"
+#include "Runtime/Core/Services/XRServiceTestSupport.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Graphics/IntermediateRenderer.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -451,6 +453,43 @@ TEST_F(CameraTestFixture, TargetSizeOfExplicitBuffersAndDynamicResolution)
     EXPECT_FALSE(m_Camera->GetUsesDynamicResolution());
     GetGraphicsCaps().supportsDynamicResolution = supported;
     m_Camera->SetTargetTexture(nullptr);
+}
+
+namespace
+{
+    // An active device drawing into eye textures of 640 x 480.
+    class EyeSizeVRDevice : public IVRDevice
+    {
+      public:
+        bool GetActive() const override { return true; }
+        bool RendersToEyeTextures() const override { return true; }
+        int GetEyeTextureWidth() const override { return 640; }
+        int GetEyeTextureHeight() const override { return 480; }
+    };
+} // namespace
+
+// A stereo camera with no target of its own measures its viewport in the device's eye
+// textures, not on the screen; a camera that draws for no eye, or one with a target texture,
+// keeps to the screen or its texture.
+TEST_F(CameraTestFixture, AStereoCamerasPixelRectIsInTheEyeTextures)
+{
+    m_Camera->SetTargetSizeOverride(0, 0);
+    const Vector2f screen = m_Camera->GetRenderTargetSize();
+    ASSERT_NE(Vector2f(640, 480), screen);
+    EyeSizeVRDevice vr;
+    ScopedXRDevice xr(&vr);
+    m_Camera->SetNormalizedViewportRect(Rectf(0.5f, 0, 0.5f, 1));
+    ASSERT_TRUE(m_Camera->GetStereoEnabled());
+    EXPECT_EQ(Rectf(320, 0, 320, 480), m_Camera->GetPixelRect());
+    m_Camera->ResetAspect();
+    EXPECT_FLOAT_EQ(320.0f / 480.0f, m_Camera->GetAspect());
+    EXPECT_EQ(screen, m_Camera->GetRenderTargetSize()) << "unless asked for the stereo size";
+
+    m_Camera->SetTargetEye(0);
+    EXPECT_EQ(Rectf(0.5f * screen.x, 0, 0.5f * screen.x, screen.y), m_Camera->GetPixelRect());
+    m_Camera->SetTargetEye(3);
+    m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
+    m_Camera->ResetAspect();
 }
 
 TEST_F(CameraTestFixture, ACameraAddedAgainStartsAtRest)

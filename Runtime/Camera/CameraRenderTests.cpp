@@ -1303,4 +1303,64 @@ namespace
         }
     }
 
+    // The stack device, logging its eye passes, with eye textures twice as wide as tall and
+    // the per-eye culling answer a test sets.
+    class EyeOrderVRDevice : public StackTestVRDevice
+    {
+      public:
+        float GetEyeTextureAspect() const override { return 2.0f; }
+        bool NeedsPerEyeCulling() const override { return perEyeCulling; }
+        void BeginEyeRendering(Camera*, int eye) override { log->push_back("begin eye " + std::to_string(eye)); }
+        void EndEyeRendering() override { log->push_back("end eye"); }
+
+        std::vector<std::string>* log = nullptr;
+        bool perEyeCulling = false;
+    };
+
+    // A stereo camera drawn a pass per eye culls every eye it draws before the first eye
+    // draws; the eyes draw with the eye textures' aspect, and the camera's own comes back.
+    TEST_F(CameraStereoStackTest, EveryEyeIsCulledBeforeTheFirstEyeDraws)
+    {
+        std::vector<std::string> log;
+        EyeOrderVRDevice vr;
+        vr.log = &log;
+        m_XR.reset();
+        m_XR.emplace(&vr);
+        vr.eyes[0] = NewEye(32);
+        vr.eyes[1] = NewEye(32);
+        s_OnPreCull = [&](Camera& camera) { log.push_back("cull aspect=" + std::to_string(int(camera.GetAspect()))); };
+        s_OnPreRender = [&](Camera&) { log.push_back("render"); };
+        struct Case
+        {
+            const char* name;
+            int targetEye;
+            std::vector<std::string> expected;
+        } const cases[] = {
+            {"both eyes",
+             3,
+             {"cull aspect=2", "cull aspect=2", "begin eye 0", "render", "end eye", "begin eye 1", "render",
+              "end eye"}},
+            {"the right eye alone", 2, {"cull aspect=2", "begin eye 1", "render", "end eye"}},
+            {"no eye", 0, {}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            log.clear();
+            m_Stereo->SetTargetEye(c.targetEye);
+            m_Stereo->SetAspect(0.75f);
+            Camera::RenderStereoEyes(m_Stereo, vr);
+            EXPECT_EQ(c.expected, log);
+            EXPECT_FLOAT_EQ(0.75f, m_Stereo->GetAspect());
+            EXPECT_FALSE(m_Stereo->IsImplicitAspect());
+        }
+        m_Stereo->ResetAspect();
+        log.clear();
+        m_Stereo->SetTargetEye(3);
+        Camera::RenderStereoEyes(m_Stereo, vr);
+        EXPECT_TRUE(m_Stereo->IsImplicitAspect()) << "an implicit aspect stays implicit";
+        s_OnPreCull = nullptr;
+        s_OnPreRender = nullptr;
+    }
+
 } // namespace

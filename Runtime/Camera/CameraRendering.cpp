@@ -176,7 +176,7 @@ void Camera::SetTargetSizeOverride(float width, float height)
 
 Rectf Camera::GetPixelRect() const
 {
-    Vector2f size = GetRenderTargetSize();
+    Vector2f size = GetRenderTargetSize(false, GetStereoEnabled());
     const Rectf& n = m_NormalizedViewPortRect;
     Rectf rect(size.x * n.x, size.y * n.y, size.x * n.width, size.y * n.height);
     float x0 = std::max(rect.x, 0.0f);

@@ -77,7 +77,9 @@ namespace
     StereoRenderingPath SinglePassPath(Camera& camera, int targetEye, IVRDevice& device,
                                        CameraStackRenderingState* stack)
     {
-        if ((targetEye & 3) != 3 || !HasGfxDevice())
+        // One pass draws from one cull: a device that wants each eye culled apart gets a pass
+        // per eye.
+        if ((targetEye & 3) != 3 || !HasGfxDevice() || device.NeedsPerEyeCulling())
             return kStereoRenderingMultiPass;
         const int path = device.GetStereoRenderingPath(&camera);
         RenderTexture* target = StereoEyeTarget(stack, device, 0);
@@ -269,20 +271,62 @@ void Camera::RenderStereoEyes(Camera* camera, IVRDevice& device)
 {
     if (camera == nullptr)
         return;
-    if (RenderStereoSinglePass(camera, device))
+    // The eyes draw with the aspect of the device's eye textures; the camera's own comes back
+    // after (an aspect a script set stays).
+    const bool implicitAspect = camera->m_ImplicitAspect;
+    const float aspect = camera->m_Aspect;
+    const float eyeAspect = device.GetEyeTextureAspect();
+    if (eyeAspect > 0.0f)
+        camera->SetAspect(eyeAspect);
+    const int32_t id = camera->GetInstanceID();
+    if (!RenderStereoSinglePass(camera, device))
+        RenderStereoEyePasses(camera, device);
+    camera = CameraFromInstanceID(id);
+    if (camera == nullptr)
         return;
+    if (implicitAspect)
+        camera->ResetAspect();
+    else
+        camera->SetAspect(aspect);
+}
+
+void Camera::RenderStereoEyePasses(Camera* camera, IVRDevice& device)
+{
     const int32_t id = camera->GetInstanceID();
     RenderManager& manager = GetRenderManager();
     CameraStackRenderingState* const outerStack = manager.GetCurrentCameraStack();
     const Rectf rect = camera->GetNormalizedViewportRect();
     CameraMatricesSnapshot matrices;
     camera->SaveMatrices(matrices);
-    camera->m_IsRenderingStereoEyes = true;
-    for (int eye = 0; eye < 2; ++eye)
+    // The camera's target eye mask: bit 0 the left eye, bit 1 the right; a mask of 0 gives
+    // an empty range.
+    const int firstEye = (camera->m_TargetEye & 1) != 0 ? 0 : 1;
+    const int lastEye = (camera->m_TargetEye & 2) != 0 ? 1 : 0;
+    // Every cull comes before the first eye draws, as in a single pass; each eye culls with
+    // its own view and projection, since the light rectangles its passes are cut to come from
+    // the cull it renders with.
+    CullResults cullResults[2];
+    for (int eye = firstEye; eye <= lastEye && camera != nullptr; ++eye)
     {
-        // The camera's target eye mask: bit 0 the left eye, bit 1 the right.
-        if ((camera->m_TargetEye & (1 << eye)) == 0)
-            continue;
+        // A device may derive the eye from the camera's own view: the right eye must not
+        // start from the left eye's.
+        camera->RestoreMatrices(matrices);
+        camera->SetWorldToCameraMatrix(device.GetEyeViewMatrix(camera, eye));
+        camera->SetProjectionMatrix(device.GetEyeProjectionMatrix(camera, eye));
+        Camera::StandaloneCull(camera, cullResults[eye], 0);
+        // OnPreCull may destroy the camera.
+        camera = CameraFromInstanceID(id);
+    }
+    if (camera == nullptr)
+    {
+        manager.SetCurrentCameraAndStack(nullptr, outerStack);
+        return;
+    }
+    camera->m_IsRenderingStereoEyes = true;
+    camera->RestoreMatrices(matrices);
+    camera->UpdateVelocity();
+    for (int eye = firstEye; eye <= lastEye; ++eye)
+    {
         RenderTexture* target = StereoEyeTarget(outerStack, device, eye);
         if (target == nullptr)
             continue;
@@ -292,22 +336,19 @@ void Camera::RenderStereoEyes(Camera* camera, IVRDevice& device)
         manager.SetCurrentCameraAndStack(camera, &eyeStack);
         eyeStack.SetupSingleCamera(*camera, target);
         camera->SetNormalizedViewportRect(rect);
-        // A device may derive the eye from the camera's own view: the right eye must not
-        // start from the left eye's.
         camera->RestoreMatrices(matrices);
         device.BeginEyeRendering(camera, eye);
         camera->SetWorldToCameraMatrix(device.GetEyeViewMatrix(camera, eye));
         camera->SetProjectionMatrix(device.GetEyeProjectionMatrix(camera, eye));
-        CullResults cullResults;
-        Camera::StandaloneCull(camera, cullResults, 0);
-        // OnPreCull may disable or destroy the camera.
+        // An earlier eye's scripts may have disabled or destroyed the camera.
         camera = CameraFromInstanceID(id);
         if (camera != nullptr && camera->GetEnabled())
-            Camera::Render(camera, cullResults, GetDefaultPassContext(), nullptr, kRenderFlagSetRenderTarget,
+            Camera::Render(camera, cullResults[eye], GetDefaultPassContext(), nullptr, kRenderFlagSetRenderTarget,
                            &DefaultPerformRenderFunction());
         device.EndEyeRendering();
         eyeStack.EndStack();
         eyeStack.Release();
+        camera = CameraFromInstanceID(id);
         if (camera == nullptr)
             break;
         camera->m_TargetSlice = 0;

@@ -11,11 +11,13 @@
 #include "Runtime/Camera/PersistentShadowMaps.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Services/RenderLoopServices.h"
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -117,7 +119,7 @@ Camera* FindMainCamera()
     return nullptr;
 }
 
-Vector2f Camera::GetRenderTargetSize(bool useDynamicResolution) const
+Vector2f Camera::GetRenderTargetSize(bool useDynamicResolution, bool stereo) const
 {
     if (m_TargetSizeOverride.x > 0 || m_TargetSizeOverride.y > 0)
         return m_TargetSizeOverride;
@@ -141,6 +143,13 @@ Vector2f Camera::GetRenderTargetSize(bool useDynamicResolution) const
             size = Vector2f(std::ceil(size.x * scaler.GetWidthScale()), std::ceil(size.y * scaler.GetHeightScale()));
         }
         return size;
+    }
+    // A stereo camera with no target of its own draws into the device's eyes.
+    if (stereo)
+    {
+        const IVRDevice* device = XRService::Get().Device();
+        if (device != nullptr && device->GetActive())
+            return Vector2f(float(device->GetEyeTextureWidth()), float(device->GetEyeTextureHeight()));
     }
     if (buffer != nullptr && buffer->textureID.IsValid() && buffer->width > 0 && buffer->height > 0)
         return Vector2f(float(buffer->width), float(buffer->height));
