@@ -28,6 +28,9 @@ namespace
     const float kFaceDepthStep = 1.0f / 65536.0f;
     const int kFilterPoint = 0;
     const int kFilterTrilinear = 2;
+    // The passes of "Hidden/CubeBlend": cube faces, and one flat texture into another.
+    const int kCubeBlendPassCube = 0;
+    const int kCubeBlendPassFlat = 1;
 
     // Instance IDs: a material destroyed elsewhere is made again rather than dangling.
     int32_t s_BlendMaterial = 0;
@@ -121,6 +124,34 @@ void DrawCubemapFace(GfxDevice& device, CubemapPassState& state, RenderTexture& 
     device.ImmediateEnd();
 }
 
+namespace
+{
+    // One quad over level 0 of a flat target, its texture coordinates the target's own.
+    void DrawFlatBlendQuad(GfxDevice& device, CubemapPassState& state, RenderTexture& target, float depth)
+    {
+        RenderTexture::SetActive(&target, 0, -1, 0);
+        const int channels =
+            state.material != nullptr ? state.material->SetPass(state.pass, GetDefaultPassContext()) : -1;
+        if (state.properties != nullptr)
+        {
+            device.SetShaderPropertiesCopied(*state.properties);
+            state.properties->Clear(true);
+        }
+        if (channels < 0)
+            return;
+        device.ImmediateBegin(kPrimitiveQuads, uint32_t(channels));
+        device.ImmediateTexCoordAll(0, 0, 0);
+        device.ImmediateVertex(0, 0, depth);
+        device.ImmediateTexCoordAll(0, 1, 0);
+        device.ImmediateVertex(0, 1, depth);
+        device.ImmediateTexCoordAll(1, 1, 0);
+        device.ImmediateVertex(1, 1, depth);
+        device.ImmediateTexCoordAll(1, 0, 0);
+        device.ImmediateVertex(1, 0, depth);
+        device.ImmediateEnd();
+    }
+} // namespace
+
 bool BlendCubemaps(RenderTexture* a, RenderTexture* b, RenderTexture* target, float weight)
 {
     Material* material = CachedMaterial(s_BlendMaterial, "Hidden/CubeBlend");
@@ -131,8 +162,24 @@ bool BlendCubemaps(RenderTexture* a, RenderTexture* b, RenderTexture* target, fl
     ScopedDeviceMatrices matrices(device);
     LoadFullScreenOrthoMatrix(device, -1.0f, 100.0f);
     ShaderPropertySheet sheet(kMemTempAlloc);
-    CubemapPassState state{material, 0, &sheet};
     const float t = std::clamp(weight, 0.0f, 1.0f);
+    if (target->GetDimension() != kTexDimCUBE)
+    {
+        // A card probe's capture is flat: six cube faces drawn into it from a cube sampler
+        // read nothing, so the probe's texture stayed black. The flat pass mixes level 0 and
+        // the target's own levels are made from it (the capture's levels were never filtered).
+        CubemapPassState state{material, kCubeBlendPassFlat, &sheet};
+        SetCubeTexture(sheet, Names().texA, *a);
+        SetCubeTexture(sheet, Names().texB, *b);
+        sheet.SetFloat(Names().value, t);
+        sheet.SetFloat(Names().level, 0.0f);
+        DrawFlatBlendQuad(device, state, *target, kFirstFaceDepth);
+        RenderTexture::SetActive(nullptr);
+        if (BlendsEveryLevel(*target))
+            target->GenerateMips();
+        return true;
+    }
+    CubemapPassState state{material, kCubeBlendPassCube, &sheet};
     const int side = target->GetRenderTextureDesc().width;
     const bool mips = BlendsEveryLevel(*target);
     for (int level = 0; (side >> level) > 0; ++level)

@@ -37,8 +37,9 @@ struct CubemapPassState
 void DrawCubemapFace(GfxDevice& device, CubemapPassState& state, RenderTexture& target, int mipLevel, int face,
                      float depth);
 
-// Every level of the target becomes A and B mixed by the weight (clamped to 0..1). False when
-// the blend shader is missing or a texture is null.
+// Every level of the target becomes A and B mixed by the weight (clamped to 0..1). A flat target
+// (a card probe's) gets A and B's first levels mixed into its own, its other levels made from
+// it. False when the blend shader is missing or a texture is null.
 bool BlendCubemaps(RenderTexture* a, RenderTexture* b, RenderTexture* target, float weight);
 
 struct CubemapConvolutionArgs

@@ -139,7 +139,8 @@ namespace
         camera.SetAspect(std::max(scale.x, 0.01f) / size);
         camera.SetOcclusionCulling(occlusionCulling);
         camera.SetTargetTexture(&texture);
-        Camera::CustomRender(&camera, 0, nullptr, std::string(), nullptr);
+        // Into the capture: without the flag the view went to whatever target was active.
+        Camera::CustomRender(&camera, Camera::kRenderFlagSetRenderTarget, nullptr, std::string(), nullptr);
         return true;
     }
 } // namespace

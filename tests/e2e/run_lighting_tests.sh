@@ -262,12 +262,22 @@ CASES
 done
 
 # The card bundle (content/ReflectionCardBundle): the realtime bundle with its probe a card
-# (type 1), refreshed every frame. Its capture is one orthographic view into a flat texture,
-# which the cube capture refused with an error at every refresh.
-if run reflection-card 0 --bundle "$BUNDLES/ReflectionCardBundle.app" --home "$WORK/home-card" --frames 3 \
-    --screen 90x160@2; then
-    expect_line "host: frames=3 errors=0 exit=0"
+# (type 1), refreshed every frame, looking at the red wall with a green square before it. Its
+# capture is one orthographic view into a flat texture, which the cube capture refused with an
+# error at every refresh; the probe's own texture, which the capture is blended into, stayed
+# black. A script shows that texture on the quad above the mirrors: green in a red frame.
+if run reflection-card 0 --bundle "$BUNDLES/ReflectionCardBundle.app" --home "$WORK/home-card" --frames 4 \
+    --screen 90x160@2 --screenshot "3:$WORK/card.png"; then
+    expect_line "host: frames=4 errors=0 exit=0"
     expect_no_line "Render texture must be a cubemap"
+    expect_line "[Card] textures=3 shown centre=0,255,0"
+    while read -r x y r g b; do
+        message=$(near "$WORK/card.png" "$x" "$y" "$r" "$g" "$b" 4) || fail "card probe's texture: $message"
+    done <<'CASES'
+90 40 0 255 0
+90 12 255 0 0
+62 40 255 0 0
+CASES
 fi
 
 if run reflection-blend 0 --bundle "$BUNDLES/ReflectionBlendBundle.app" --home "$WORK/home-blend" --frames 3 \
