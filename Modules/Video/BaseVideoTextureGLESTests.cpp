@@ -82,6 +82,13 @@ namespace
         BaseVideoTexture::StopAllVideoTextures();
         EXPECT_FALSE(first->IsPlaying());
         EXPECT_FALSE(second->IsPlaying());
+        // Stopping lets the camera go and frees the picture; playing again opens it anew.
+        EXPECT_FALSE(first->IsInited());
+        EXPECT_FALSE(first->ReadPixelsToImage(pixels.data(), pixels.size()));
+        ASSERT_TRUE(first->StartCapture());
+        EXPECT_TRUE(first->IsInited());
+        EXPECT_TRUE(first->ReadPixelsToImage(pixels.data(), pixels.size()));
+        first->Stop();
     }
 
     TEST_F(BaseVideoTextureGLESTest, VideoMemoryStartsOpaqueBlackAndRefusesOverflowingSizes)

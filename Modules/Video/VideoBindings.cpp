@@ -253,7 +253,8 @@ namespace
         WebCamTexture& t = Self<WebCamTexture>(self);
         if (!t.IsInited())
         {
-            WarningString("Accesing WebCamTexture.videoRotationAngle before it is fully inited. Returning 0");
+            ErrorStringObject("Accesing WebCamTexture.videoRotationAngle before it is fully inited. Returning 0",
+                              t.GetInstanceID());
             return 0;
         }
         return t.GetVideoRotationAngle();
@@ -263,7 +264,9 @@ namespace
         WebCamTexture& t = Self<WebCamTexture>(self);
         if (!t.IsInited())
         {
-            WarningString("Accesing WebCamTexture.videoVerticallyMirrored before it is fully inited. Returning false");
+            ErrorStringObject(
+                "Accesing WebCamTexture.videoVerticallyMirrored before it is fully inited. Returning false",
+                t.GetInstanceID());
             return 0;
         }
         return t.IsVideoVerticallyMirrored() ? 1 : 0;

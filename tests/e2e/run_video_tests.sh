@@ -326,11 +326,15 @@ fi
 # 640 x 480, shown by a full-screen raw image; the back camera's picture of a portrait screen
 # is turned by 90 degrees. The probe
 # reads the picture back (its middle row's white and red bars), after two refused reads: one
-# before the camera plays, one into an array of the wrong size (the run's two errors).
+# before the camera plays, one into an array of the wrong size; and before it plays it asks
+# the picture's turn and mirroring, which are not known yet (the run's four errors).
 if run webcam 0 --bundle "$BUNDLES/WebCamBundle.app" --home "$WORK/webcam-home" --frames 20 \
     --screenshot 10:"$WORK/webcam.png"; then
-    expect_line "errors=2"
+    expect_line "errors=4"
     expect_line "Cannot get pixels when webcam is not running"
+    expect_line "Accesing WebCamTexture.videoRotationAngle before it is fully inited. Returning 0"
+    expect_line "Accesing WebCamTexture.videoVerticallyMirrored before it is fully inited. Returning false"
+    expect_line "[WebCam] before play rotation=0 mirrored=False"
     expect_line "[WebCam] playing device=Test Pattern width=640 height=480 rotation=90 mirrored=False"
     expect_line "[WebCam] pixels count=307200 255,255,255 255,0,0"
     expect_line "Input color array length needs to match width * height, but 3 != 640 * 480"

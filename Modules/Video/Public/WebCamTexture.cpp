@@ -177,6 +177,12 @@ void WebCamTexture::Pause()
 
 void WebCamTexture::Stop()
 {
+    // The camera is let go (another program may take it); the next Play opens it again.
+    if (m_Capture != nullptr)
+    {
+        m_Capture.reset();
+        ReleaseVideoMemory();
+    }
     m_Playing = false;
     m_LastFrame = -1;
 }

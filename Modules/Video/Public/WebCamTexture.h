@@ -3,7 +3,8 @@
 // list. Play opens the camera (the requested size and rate; an empty device name is the
 // default camera, the first of the list) and sizes the video memory to it; once a frame, the
 // video-textures step copies the camera's picture of the current frame into the buffer and
-// uploads it. Pixels are read back as 32-bit colours of the texture's size; a buffer sized
+// uploads it. Pause keeps the camera open; Stop closes it and frees the picture, so the next
+// Play opens it again. Pixels are read back as 32-bit colours of the texture's size; a buffer sized
 // unlike the frame is refused with an error.
 //
 // Lifetime: made from script; registered for the step while it exists. Thread: main.

@@ -23,6 +23,12 @@ namespace TestBundle
         camera = xk::New<KolviEngine::WebCamTexture>(0, 0, 0);
         // Before Play there is no picture to read: an error, and zero colours.
         camera->GetPixels32();
+        // Nor a turn or a mirroring to tell: two more errors, answering 0 and false.
+        LogLine("[WebCam] before play rotation=")
+            .Int(camera->get_videoRotationAngle())
+            .Text(" mirrored=")
+            .Bool(camera->get_videoVerticallyMirrored())
+            .Post();
         camera->Play();
         if (screen)
             screen->set_texture(camera);
