@@ -1496,7 +1496,9 @@ namespace
             EXPECT_EQ(stored[c.offset], c.stored ? 7 : 0);
             EXPECT_EQ(stored[c.offset + c.written - 1], c.stored ? 7 : 0);
             if (c.offset > 0)
+            {
                 EXPECT_EQ(stored[c.offset - 1], 0);
+            }
             client.DeleteBuffer(buffer);
             DestroyGfxDevice();
         }
