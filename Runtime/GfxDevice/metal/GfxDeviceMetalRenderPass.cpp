@@ -355,8 +355,11 @@ void GfxDeviceMetalBase::DiscardSurfaceContents(RenderSurfaceBase* surface)
 
 void GfxDeviceMetalBase::SetSurfaceFlags(RenderSurfaceHandle surface)
 {
-    if (surface.IsValid())
-        DiscardSurfaceContents(surface.object);
+    if (!surface.IsValid())
+        return;
+    // Its contents are given up: the next pass into it need not load them either.
+    surface.object->loadAction = kLoadActionDontCare;
+    DiscardSurfaceContents(surface.object);
 }
 
 void GfxDeviceMetalBase::ClearTargets(uint32_t flags, const ColorRGBAf& color, float depth, int stencil)

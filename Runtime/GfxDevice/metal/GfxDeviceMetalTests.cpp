@@ -170,6 +170,20 @@ namespace
             ASSERT_EQ(pixels[i + 3], 255) << i;
         }
     }
+    // Giving up a bound surface's contents stores nothing of it at the end of the pass and
+    // leaves the surface to be set up for its next pass without loading them.
+    TEST_F(GfxDeviceMetalTest, GivingUpASurfacesContentsNeitherStoresNorLoadsThem)
+    {
+        RenderSurfaceHandle target = ColorTarget(8, 4);
+        Bind(target);
+        target.object->loadAction = kLoadActionLoad;
+        device->SetSurfaceFlags(target);
+        EXPECT_EQ(target.object->loadAction, kLoadActionDontCare);
+        const RenderTargetSetup& active = device->GetContext().renderTargetSetup;
+        EXPECT_EQ(active.colorStoreAction[0], kStoreActionDontCare);
+        device->SetSurfaceFlags(RenderSurfaceHandle());
+    }
+
     // Bytes of one level of a texture (waits for the GPU first).
     std::vector<uint8_t> TextureBytes(mtl::Texture* t, int level = 0, int slice = 0)
     {
