@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectWakeScope.h"
 #include "Runtime/Logging/LogAssert.h"
 
 #include <algorithm>
@@ -488,12 +489,37 @@ uint32_t SetObjectOperationRestrictions(uint32_t bits)
     return previous;
 }
 
+namespace
+{
+    std::vector<int32_t>& WakingObjectIDs()
+    {
+        static std::vector<int32_t> ids;
+        return ids;
+    }
+} // namespace
+
+ObjectWakeScope::ObjectWakeScope(Object& object)
+{
+    WakingObjectIDs().push_back(object.GetInstanceID());
+}
+
+ObjectWakeScope::~ObjectWakeScope()
+{
+    WakingObjectIDs().pop_back();
+}
+
+const std::vector<int32_t>& GetWakingObjectIDs()
+{
+    return WakingObjectIDs();
+}
+
 Object* CreateObjectFromCode(const Kolvi::Type* type, MemLabelId label)
 {
     Object* object = Object::Produce(type, 0, label);
     if (object == nullptr)
         return nullptr;
     object->Reset();
+    const ObjectWakeScope waking(*object);
     object->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
     return object;
 }

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageReceivers.h"
+#include "Runtime/BaseClasses/ObjectWakeScope.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
@@ -365,7 +366,10 @@ void GameObject::ActivateAwakeRecursively()
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
         {
             if (Kolvi::Component* component = gameObject->GetComponentPtrAtIndex(i))
+            {
+                const ObjectWakeScope waking(*component);
                 component->AwakeFromLoad(kActivateAwakeFromLoad);
+            }
         }
     }
     for (GameObject* gameObject : subtree)
@@ -383,7 +387,10 @@ void GameObject::DeactivateRecursively(DeactivateOperation operation)
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
         {
             if (Kolvi::Component* component = gameObject->GetComponentPtrAtIndex(i))
+            {
+                const ObjectWakeScope waking(*component);
                 component->Deactivate(operation);
+            }
         }
         gameObject->m_IsActiveCached = 0;
         gameObject->UpdateActiveListMembership();

@@ -6,11 +6,13 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 namespace
@@ -54,10 +56,59 @@ namespace
         transfer.Transfer(material, "material");
     }
 
+    // What a CloneTestBreaker destroys at once while it wakes (kNothing outside the cases).
+    enum class BreakTarget
+    {
+        kNothing,
+        kItself,
+        kItsGameObject,
+        kItsRoot,
+    };
+    BreakTarget g_BreakTarget = BreakTarget::kNothing;
+
+    // Destroys what g_BreakTarget names from inside its own wake-up, as a script's Awake
+    // may, then goes on using itself.
+    class CloneTestBreaker : public Kolvi::Component
+    {
+        DECLARE_OBJECT_CLASS(CloneTestBreaker, Kolvi::Component)
+      public:
+        CloneTestBreaker(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+        int wakes = 0;
+        void AwakeFromLoad(AwakeFromLoadMode mode) override
+        {
+            Super::AwakeFromLoad(mode);
+            GameObject* root = GetGameObjectPtr();
+            while (root != nullptr && root->GetParent() != nullptr)
+                root = root->GetParent();
+            switch (g_BreakTarget)
+            {
+            case BreakTarget::kNothing:
+                break;
+            case BreakTarget::kItself:
+                GameObjectUtility::DestroyObjectIfAllowed(this);
+                break;
+            case BreakTarget::kItsGameObject:
+                GameObjectUtility::DestroyObjectIfAllowed(GetGameObjectPtr());
+                break;
+            case BreakTarget::kItsRoot:
+                GameObjectUtility::DestroyObjectIfAllowed(root);
+                break;
+            }
+            ++wakes;
+        }
+    };
+
+    std::vector<std::string> g_CloneErrors;
+    void CloneCaptureErrors(const LogEntry& entry, LogType, bool)
+    {
+        g_CloneErrors.push_back(entry.message);
+    }
+
     IMPLEMENT_REGISTER_CLASS(CloneTestMaterial, "CloneTestMaterial", 94000)
     IMPLEMENT_OBJECT_SERIALIZE(CloneTestMaterial)
     IMPLEMENT_REGISTER_CLASS(CloneTestLink, "CloneTestLink", 94001)
     IMPLEMENT_OBJECT_SERIALIZE(CloneTestLink)
+    IMPLEMENT_REGISTER_CLASS(CloneTestBreaker, "CloneTestBreaker", 94002)
 
     std::map<const GameObject*, GameObject*> g_CloneParents;
 
@@ -111,6 +162,8 @@ namespace
             RegisterObjectModelClasses();
             RegisterClass_CloneTestMaterial();
             RegisterClass_CloneTestLink();
+            RegisterClass_CloneTestBreaker();
+            g_BreakTarget = BreakTarget::kNothing;
             g_CloneParents.clear();
             GameObjectHierarchyService::Set(&m_Hierarchy);
             CloneHierarchyService::Set(&m_Clone);
@@ -119,6 +172,7 @@ namespace
         {
             for (int32_t id : m_Roots)
                 GameObjectUtility::DestroyObjectHighLevel(FindObjectByInstanceID(id));
+            g_BreakTarget = BreakTarget::kNothing;
             CloneHierarchyService::Set(nullptr);
             GameObjectHierarchyService::Set(nullptr);
         }
@@ -207,6 +261,86 @@ namespace
         EXPECT_LT(copy->GetInstanceID(), 0);
         Object::DestroyAndFree(copy);
         Object::DestroyAndFree(material);
+    }
+
+    // A copy that destroys itself, its game object or the copied root at once from its own
+    // wake-up would be freed while that wake-up still runs on it: the destruction is refused,
+    // the copy lives on and is handed back. A delayed Destroy is the way to drop a copy there.
+    TEST_F(CloneFixture, ACopyDestroyingItselfWhileItWakesIsRefusedAndHandedBack)
+    {
+        struct Case
+        {
+            const char* label;
+            BreakTarget target;
+            const char* refused;
+        };
+        const Case cases[] = {
+            {"itself", BreakTarget::kItself, "Destroying object \"Breaker\" is not allowed at this time."},
+            {"its game object", BreakTarget::kItsGameObject,
+             "Destroying object \"Breaker\" is not allowed at this time."},
+            {"its root", BreakTarget::kItsRoot, "Destroying object \"Owner(Clone)\" is not allowed at this time."},
+        };
+        GameObject* root = GameObjectUtility::CreateGameObject("Owner", nullptr);
+        GameObject* child = GameObjectUtility::CreateGameObject("Breaker", "CloneTestBreaker", nullptr);
+        g_CloneParents[child] = root;
+        child->TransformParentHasChanged();
+        m_Roots = {root->GetInstanceID()};
+
+        SetLogConsoleOutputEnabled(false);
+        const ScopedLogCallback capture(CloneCaptureErrors);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.label);
+            g_CloneErrors.clear();
+            g_BreakTarget = c.target;
+            GameObject* copiedRoot = dynamic_kolvi_object_cast<GameObject>(CloneObject(*root));
+            g_BreakTarget = BreakTarget::kNothing;
+            ASSERT_NE(copiedRoot, nullptr);
+            m_Roots.push_back(copiedRoot->GetInstanceID());
+            EXPECT_STREQ(copiedRoot->GetName(), "Owner(Clone)");
+            std::vector<GameObject*> children;
+            copiedRoot->GetChildren(children);
+            ASSERT_EQ(children.size(), 1u);
+            CloneTestBreaker* copy = children[0]->QueryComponent<CloneTestBreaker>();
+            ASSERT_NE(copy, nullptr);
+            EXPECT_EQ(copy->wakes, 1);
+            ASSERT_EQ(g_CloneErrors.size(), 1u);
+            EXPECT_EQ(g_CloneErrors[0], c.refused);
+        }
+        SetLogConsoleOutputEnabled(true);
+
+        // Outside any wake-up the same calls destroy at once.
+        const int32_t childID = child->GetInstanceID();
+        GameObjectUtility::DestroyObjectIfAllowed(child);
+        EXPECT_EQ(FindObjectByInstanceID(childID), nullptr);
+    }
+
+    // Activation wakes the components too: one that destroys its game object's root from
+    // there is refused, and the activation finishes.
+    TEST_F(CloneFixture, AComponentDestroyingItsRootWhileItIsActivatedIsRefused)
+    {
+        GameObject* root = GameObjectUtility::CreateGameObject("Top", nullptr);
+        GameObject* child = GameObjectUtility::CreateGameObject("Breaker", "CloneTestBreaker", nullptr);
+        g_CloneParents[child] = root;
+        child->TransformParentHasChanged();
+        m_Roots = {root->GetInstanceID()};
+        root->Deactivate(kNormalDeactivate);
+        CloneTestBreaker* breaker = child->QueryComponent<CloneTestBreaker>();
+        const int wakesBefore = breaker->wakes;
+
+        SetLogConsoleOutputEnabled(false);
+        const ScopedLogCallback capture(CloneCaptureErrors);
+        g_CloneErrors.clear();
+        g_BreakTarget = BreakTarget::kItsRoot;
+        root->Activate();
+        g_BreakTarget = BreakTarget::kNothing;
+        SetLogConsoleOutputEnabled(true);
+
+        ASSERT_EQ(g_CloneErrors.size(), 1u);
+        EXPECT_EQ(g_CloneErrors[0], "Destroying object \"Top\" is not allowed at this time.");
+        EXPECT_EQ(breaker->wakes, wakesBefore + 1);
+        EXPECT_TRUE(child->IsActive());
+        EXPECT_FALSE(root->IsActivating());
     }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/BaseClasses/ObjectWakeScope.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -194,7 +195,10 @@ Kolvi::Component* GameObjectUtility::AddComponent(GameObject& gameObject, const 
             gameObject.SwapComponents(i, i - 1);
     component->Reset();
     component->ResetFromContext();
-    component->AwakeFromLoad(gameObject.IsActive() ? kActivateAwakeFromLoad : kDefaultAwakeFromLoad);
+    {
+        const ObjectWakeScope waking(*component);
+        component->AwakeFromLoad(gameObject.IsActive() ? kActivateAwakeFromLoad : kDefaultAwakeFromLoad);
+    }
     gameObject.SendMessage(kDidAddComponent, component, TypeOf<Kolvi::Component>());
     return component;
 }
@@ -212,6 +216,33 @@ Kolvi::Component* GameObjectUtility::AddComponentByName(GameObject& gameObject, 
     }
     return AddComponent(gameObject, type, nullptr, error);
 }
+
+namespace
+{
+    // The object is waking up, or is the game object (or an ancestor of the game object) of
+    // something waking up: its wake-up code is still running on it.
+    bool IsHeldByWakeUp(Object& object, GameObject* gameObject)
+    {
+        for (int32_t id : GetWakingObjectIDs())
+        {
+            Object* waking = FindObjectByInstanceID(id);
+            if (waking == nullptr)
+                continue;
+            if (waking == &object)
+                return true;
+            if (gameObject == nullptr)
+                continue;
+            GameObject* owner = dynamic_kolvi_object_cast<GameObject>(waking);
+            if (owner == nullptr)
+                if (Kolvi::Component* component = dynamic_kolvi_object_cast<Kolvi::Component>(waking))
+                    owner = component->GetGameObjectPtr();
+            for (; owner != nullptr; owner = owner->GetParent())
+                if (owner == gameObject)
+                    return true;
+        }
+        return false;
+    }
+} // namespace
 
 bool GameObjectUtility::CheckDestroyAllowed(Object* object)
 {
@@ -286,6 +317,11 @@ void GameObjectUtility::DestroyObjectIfAllowed(Object* object, int)
                 return;
             }
         }
+    }
+    if (IsHeldByWakeUp(*object, gameObject))
+    {
+        ErrorStringFormat("Destroying object \"%s\" is not allowed at this time.", object->GetName());
+        return;
     }
     DestroyObjectHighLevel(object);
 }

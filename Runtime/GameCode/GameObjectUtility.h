@@ -7,8 +7,10 @@
 // restricted (physics and animation callbacks) nothing is destroyed
 // immediately; a game object already being destroyed, a component of a game
 // object being (de)activated, a game object whose parent is being
-// (de)activated and the Transform of a game object are refused. Each refusal
-// logs its message and leaves the object alive.
+// (de)activated and the Transform of a game object are refused; so is an object
+// waking up (ObjectWakeScope), or the game object (or an ancestor of the game
+// object) of one, whose wake-up code still runs on it. Each refusal logs its
+// message and leaves the object alive.
 //
 // Threading: main thread.
 

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectWakeScope.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
@@ -592,7 +593,10 @@ MonoBehaviour* AddScriptComponent(GameObject& gameObject, ScriptingClassPtr klas
     gameObject.AddComponentInternal(behaviour);
     behaviour->Reset();
     behaviour->SetScriptClass(klass, executionOrder);
-    behaviour->AwakeFromLoad(gameObject.IsActive() ? kActivateAwakeFromLoad : kDefaultAwakeFromLoad);
+    {
+        const ObjectWakeScope waking(*behaviour);
+        behaviour->AwakeFromLoad(gameObject.IsActive() ? kActivateAwakeFromLoad : kDefaultAwakeFromLoad);
+    }
     return behaviour;
 }
 

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectWakeScope.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -27,6 +28,7 @@ namespace
     {
         ScriptLoadingService& scripting = ScriptLoadingService::Get();
         void* saved = scripting.SaveAndClearScriptContext();
+        const ObjectWakeScope waking(object);
         object.AwakeFromLoad(AwakeFromLoadMode(mode));
         scripting.RestoreScriptContext(saved);
     }

@@ -86,6 +86,19 @@ XK_BEGIN_CLASS(TestBundle::ResetProbe, "Assembly-CSharp.dll", "", "ResetProbe", 
     XK_CTOR()
     XK_METHOD(LateUpdate, xk::MA_Private)
 XK_END_CLASS()
+XK_BEGIN_CLASS(TestBundle::AwakeCopyBreaker, "Assembly-CSharp.dll", "", "AwakeCopyBreaker", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Awake, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(TestBundle::AwakeSelfBreaker, "Assembly-CSharp.dll", "", "AwakeSelfBreaker", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Awake, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(TestBundle::CloneBreakProbe, "Assembly-CSharp.dll", "", "CloneBreakProbe", xk::TA_Public)
+    XK_FIELD(original, xk::FA_Public)
+    XK_CTOR()
+    XK_METHOD(Start, xk::MA_Private)
+XK_END_CLASS()
 XK_BEGIN_CLASS(TestBundle::SelfDestroyer, "Assembly-CSharp.dll", "", "SelfDestroyer", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(OnStateEnter, xk::MA_Public | xk::MA_Virtual)
@@ -355,6 +368,33 @@ namespace TestBundle
             KolviEngine::Object::DestroyImmediate(animators->at_unchecked(i));
         auto left = KolviEngine::Object::FindObjectsOfType<KolviEngine::Animator>();
         LogLine("[AnimReset] after animators=").Int(left.raw() ? left->get_Length() : 0).Post();
+    }
+
+    void AwakeCopyBreaker::Awake()
+    {
+        KolviEngine::Object::DestroyImmediate(Ref<KolviEngine::Object>(this));
+        LogLine("[AnimReset] copy alive=")
+            .Int(KolviEngine::Object::op_Implicit(Ref<KolviEngine::Object>(this)) ? 1 : 0)
+            .Post();
+    }
+
+    void AwakeSelfBreaker::Awake()
+    {
+        Ref<KolviEngine::GameObject> go = get_gameObject();
+        KolviEngine::Object::DestroyImmediate(go);
+        LogLine log("[CloneBreak] awake ");
+        log.Str(get_name()).Text(" alive=").Int(KolviEngine::Object::op_Implicit(go) ? 1 : 0).Post();
+    }
+
+    void CloneBreakProbe::Start()
+    {
+        Ref<KolviEngine::Object> copy = KolviEngine::Object::Instantiate(Ref<KolviEngine::Object>(original));
+        LogLine log("[CloneBreak] copy=");
+        if (copy.raw() != nullptr && KolviEngine::Object::op_Implicit(copy))
+            log.Str(copy->get_name());
+        else
+            log.Text("null");
+        log.Post();
     }
 
     void ResetProbe::LateUpdate()

@@ -23,7 +23,11 @@
 // For the reset bundle: AwakeBreaker's copy, waking while its animator is still being set up,
 // tries to destroy at once every animator it finds ("[AnimReset] awake animators=<n>", then
 // "[AnimReset] after animators=<n>"); ResetProbe logs "[AnimReset] frame=<n> animator=<1 while
-// `target` still has its animator> state=<Leap|?>" in every LateUpdate.
+// `target` still has its animator> state=<Leap|?>" in every LateUpdate. AwakeCopyBreaker's copy
+// tries to destroy itself at once in its Awake and logs "[AnimReset] copy alive=<0|1>" after.
+// AwakeSelfBreaker tries to destroy its own game object at once in its Awake and logs
+// "[CloneBreak] awake <name> alive=<0|1>" after; CloneBreakProbe instantiates `original` in its
+// Start and logs "[CloneBreak] copy=<name of the copy handed back, or null>".
 
 #include "KolviEngine/Animator.h"
 #include "KolviEngine/Camera.h"
@@ -170,6 +174,25 @@ namespace TestBundle
 
       private:
         int32_t m_Frame = 0;
+    };
+    class AwakeCopyBreaker : public KolviEngine::StateMachineBehaviour
+    {
+        XK_CLASS(AwakeCopyBreaker, KolviEngine::StateMachineBehaviour)
+      public:
+        void Awake();
+    };
+    class AwakeSelfBreaker : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(AwakeSelfBreaker, KolviEngine::MonoBehaviour)
+      public:
+        void Awake();
+    };
+    class CloneBreakProbe : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(CloneBreakProbe, KolviEngine::MonoBehaviour)
+      public:
+        Ref<KolviEngine::GameObject> original;
+        void Start();
     };
     class SelfDestroyer : public KolviEngine::StateMachineBehaviour
     {

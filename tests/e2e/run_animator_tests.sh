@@ -368,14 +368,24 @@ fi
 # The reset bundle (content/AnimatorResetBundle): "Breakable"'s controller has a state-machine
 # behaviour whose copy, waking while the animator is still setting up its controller, destroys
 # every animator at once. The animator being set up may not go then: the destruction is refused
-# with an error, and the animator goes on playing its state.
+# with an error, and the animator goes on playing its state. A second behaviour's copy tries to
+# destroy itself at once in its Awake, "Template" its own game object in its Awake at the scene's
+# load, and so does Template's copy that "Spawner" instantiates: each would be freed while its
+# wake-up still ran on it, so each is refused with an error, lives on, and the copy is handed
+# back to the script that made it.
 RESET=$2/AnimatorResetBundle.app
 if run reset 0 --bundle "$RESET" --home "$WORK/reset-home" --screen 64x64@1 --frames 10; then
     expect_line "[AnimReset] awake animators=1"
     expect_line 'Destroying object "Breakable" is not allowed at this time.'
     expect_line "[AnimReset] after animators=1"
+    expect_line "[AnimReset] copy alive=1"
     expect_line "[AnimReset] frame=10 animator=1 state=Leap"
-    expect_line "errors=1"
+    expect_line 'Destroying object "Template" is not allowed at this time.'
+    expect_line "[CloneBreak] awake Template alive=1"
+    expect_line 'Destroying object "Template(Clone)" is not allowed at this time.'
+    expect_line "[CloneBreak] awake Template(Clone) alive=1"
+    expect_line "[CloneBreak] copy=Template(Clone)"
+    expect_line "errors=4"
 fi
 
 finish_cases "all animator cases passed"
