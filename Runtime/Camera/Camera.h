@@ -332,6 +332,9 @@ class Camera : public Behaviour
     static bool RenderStereoSinglePass(Camera* camera, IVRDevice& device);
     // The pass-per-eye half: every eye's cull first, then each eye's render.
     static void RenderStereoEyePasses(Camera* camera, IVRDevice& device);
+    // After the eyes, the further passes the device offers textures for (GetEyeTextureAt 2, 3,
+    // ...), each begun, culled, drawn and ended on its own.
+    static void RenderStereoExtraPasses(Camera* camera, IVRDevice& device);
     // While the camera draws both eyes in one pass, gives the device each eye's matrices again
     // after a load of the camera's own (which single-pass stereo sends to both eyes).
     void LoadSinglePassEyeMatrices(GfxDevice& device) const;

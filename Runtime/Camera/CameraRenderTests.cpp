@@ -1310,15 +1310,21 @@ namespace
       public:
         float GetEyeTextureAspect() const override { return 2.0f; }
         bool NeedsPerEyeCulling() const override { return perEyeCulling; }
+        RenderTexture* GetEyeTextureAt(int index) const override
+        {
+            return index < 2 ? GetEyeTexture(index) : index == 2 ? extraPass : nullptr;
+        }
         void BeginEyeRendering(Camera*, int eye) override { log->push_back("begin eye " + std::to_string(eye)); }
         void EndEyeRendering() override { log->push_back("end eye"); }
 
         std::vector<std::string>* log = nullptr;
         bool perEyeCulling = false;
+        RenderTexture* extraPass = nullptr;
     };
 
     // A stereo camera drawn a pass per eye culls every eye it draws before the first eye
-    // draws; the eyes draw with the eye textures' aspect, and the camera's own comes back.
+    // draws, then draws the further passes the device asks for, each on its own; all draw with
+    // the eye textures' aspect, and the camera's own comes back.
     TEST_F(CameraStereoStackTest, EveryEyeIsCulledBeforeTheFirstEyeDraws)
     {
         std::vector<std::string> log;
@@ -1354,9 +1360,20 @@ namespace
             EXPECT_FLOAT_EQ(0.75f, m_Stereo->GetAspect());
             EXPECT_FALSE(m_Stereo->IsImplicitAspect());
         }
-        m_Stereo->ResetAspect();
+        // A further pass the device offers a texture for comes after the eyes, on its own.
+        vr.extraPass = NewEye(32);
         log.clear();
         m_Stereo->SetTargetEye(3);
+        Camera::RenderStereoEyes(m_Stereo, vr);
+        const std::vector<std::string> withExtra = {"cull aspect=2", "cull aspect=2", "begin eye 0", "render",
+                                                    "end eye",       "begin eye 1",   "render",      "end eye",
+                                                    "begin eye 2",   "cull aspect=2", "render",      "end eye"};
+        EXPECT_EQ(withExtra, log);
+        EXPECT_FLOAT_EQ(0.75f, m_Stereo->GetAspect());
+        vr.extraPass = nullptr;
+
+        m_Stereo->ResetAspect();
+        log.clear();
         Camera::RenderStereoEyes(m_Stereo, vr);
         EXPECT_TRUE(m_Stereo->IsImplicitAspect()) << "an implicit aspect stays implicit";
         s_OnPreCull = nullptr;

@@ -284,6 +284,10 @@ void Camera::RenderStereoEyes(Camera* camera, IVRDevice& device)
     camera = CameraFromInstanceID(id);
     if (camera == nullptr)
         return;
+    RenderStereoExtraPasses(camera, device);
+    camera = CameraFromInstanceID(id);
+    if (camera == nullptr)
+        return;
     if (implicitAspect)
         camera->ResetAspect();
     else
@@ -357,4 +361,52 @@ void Camera::RenderStereoEyePasses(Camera* camera, IVRDevice& device)
     if (camera == nullptr)
         return;
     camera->EndStereoEyes(rect, matrices);
+}
+
+void Camera::RenderStereoExtraPasses(Camera* camera, IVRDevice& device)
+{
+    // Bounds a device that would offer textures for ever.
+    constexpr int kMaxStereoPasses = 16;
+    const int32_t id = camera->GetInstanceID();
+    RenderManager& manager = GetRenderManager();
+    CameraStackRenderingState* const outerStack = manager.GetCurrentCameraStack();
+    const Rectf rect = camera->GetNormalizedViewportRect();
+    CameraMatricesSnapshot matrices;
+    camera->SaveMatrices(matrices);
+    bool drew = false;
+    // Views past the two eyes (a device's further pass, numbered from 2), each culled with its
+    // own view and drawn into its own texture.
+    for (int pass = 2; pass < kMaxStereoPasses; ++pass)
+    {
+        RenderTexture* target = device.GetEyeTextureAt(pass);
+        if (target == nullptr)
+            break;
+        drew = true;
+        camera->m_IsRenderingStereoEyes = true;
+        camera->m_TargetSlice = 0;
+        CameraStackRenderingState passStack;
+        manager.SetCurrentCameraAndStack(camera, &passStack);
+        passStack.SetupSingleCamera(*camera, target);
+        camera->SetNormalizedViewportRect(rect);
+        camera->RestoreMatrices(matrices);
+        device.BeginEyeRendering(camera, pass);
+        camera->SetWorldToCameraMatrix(device.GetEyeViewMatrix(camera, pass));
+        camera->SetProjectionMatrix(device.GetEyeProjectionMatrix(camera, pass));
+        CullResults cullResults;
+        Camera::StandaloneCull(camera, cullResults, 0);
+        // OnPreCull may disable or destroy the camera.
+        camera = CameraFromInstanceID(id);
+        if (camera != nullptr && camera->GetEnabled())
+            Camera::Render(camera, cullResults, GetDefaultPassContext(), nullptr, kRenderFlagSetRenderTarget,
+                           &DefaultPerformRenderFunction());
+        device.EndEyeRendering();
+        passStack.EndStack();
+        passStack.Release();
+        camera = CameraFromInstanceID(id);
+        if (camera == nullptr)
+            break;
+    }
+    manager.SetCurrentCameraAndStack(camera, outerStack);
+    if (camera != nullptr && drew)
+        camera->EndStereoEyes(rect, matrices);
 }
