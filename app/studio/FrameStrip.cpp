@@ -1,6 +1,7 @@
 #include "FrameStrip.h"
 
 #include "KolviEngine/Input.h"
+#include "KolviEngine/Resources.h"
 #include "KolviEngine/Touch.h"
 #include "KolviEngine/Transform.h"
 #include "KolviEngine/YieldInstruction.h"
@@ -50,6 +51,7 @@ XK_BEGIN_CLASS(studio::FrameStrip, "Assembly-CSharp.dll", "", "FrameStrip", xk::
     XK_FIELD(buildTo, xk::FA_Private)
     XK_FIELD(buildCurrent, xk::FA_Private)
     XK_FIELD(texturesPutAway, xk::FA_Private)
+    XK_FIELD(unloadingUnused, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(OnDestroy, xk::MA_Private)
@@ -259,6 +261,9 @@ namespace studio
         // The items in sight show at once, in the frame the strip is whole.
         ShowInSight();
         Log("[Studio] strip built items=" + std::to_string(items->get_Count()));
+        // What the old strip and project alone used goes with them. The scan keeps whatever the
+        // program made itself (every thumbnail and canvas texture), so nothing shown is lost.
+        unloadingUnused = KolviEngine::Resources::UnloadUnusedAssets();
     }
 
     void FrameStrip::StartSlide(float by, int32_t frame)
@@ -504,6 +509,11 @@ namespace studio
         if (buildTo > 0)
             return;
         StudioScreen* screen = s_StripLink.screen().get();
+        if (unloadingUnused && unloadingUnused->get_isDone())
+        {
+            unloadingUnused = nullptr;
+            Log("[Studio] strip unused assets unloaded");
+        }
         ShowInSight();
         if (sliding && addTile)
         {

@@ -26,6 +26,7 @@
 #include "KolviEngine/RectTransform.h"
 #include "KolviEngine/Texture.h"
 #include "KolviEngine/Vector2.h"
+#include "KolviEngine/YieldInstruction.h"
 #include "xk/collections.h"
 #include "xk/iterator.h"
 
@@ -79,6 +80,8 @@ namespace studio
         // A build under way: the items it makes up to (0: none) and the frame it highlights.
         int32_t buildTo = 0, buildCurrent = 1;
         bool texturesPutAway = false;
+        // The unused-asset unload the last build asked for, until it has run.
+        Ref<KolviEngine::AsyncOperation> unloadingUnused;
 
         void Awake();
         void OnDestroy();

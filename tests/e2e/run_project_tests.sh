@@ -432,6 +432,7 @@ cat >"$WORK/sample.ks" <<SCRIPT
 wait log "[Home] ready" max 60s
 tap-object "Home Canvas/Gallery/StudioSampleNum_1"
 wait log "[Project] opened sample StudioSampleNum_1 frames=6 number=1"
+wait log "[Studio] strip unused assets unloaded"
 screenshot $WORK/05-sample.png
 wait 1
 down 1 350 350
@@ -487,6 +488,12 @@ if run sample 0 --bundle "$SAMPLE_APP" --home "$SAMPLE_HOME" --screen 960x540@1 
     # Sample 1's first frame: a red disc, a blue square and the next frame's disc as onion skin.
     [ -s "$WORK/05-sample.png" ] && probe sample "$WORK/05-sample.png" "240 270=$SAMPLE_RED" \
         "720 185=$SAMPLE_BLUE" "335 270=247 188 188" "400 350=$WHITE"
+    # The strip's build ends by unloading the assets nothing uses: the thumbnails of the first and
+    # last frames and the play button's icon are still drawn after it.
+    [ -s "$WORK/05-sample.png" ] && probe sample-unloaded "$WORK/05-sample.png" "177 491=$SAMPLE_RED" \
+        "743 491=$SAMPLE_RED" "241 479=$SAMPLE_BLUE" "920 360=24 24 25"
+    expect_order "[Studio] strip built items=6" "[Project] opened sample StudioSampleNum_1" \
+        "[Studio] strip unused assets unloaded"
     [ -s "$WORK/06-sample-saved.png" ] && probe sample-saved "$WORK/06-sample-saved.png" "240 270=$SAMPLE_RED" \
         "720 185=$SAMPLE_BLUE" "400 350=$RED"
     # The gate's panel dims the studio; after the reloads the studio shows the project again.
