@@ -115,10 +115,24 @@ namespace
         return nullptr;
     }
 
-    // Whether a pixel of `rect` of a texture only the device holds (an unreadable one, as the
-    // icon atlas is) is not clear: the texture drawn into a target of its size and the
-    // rectangle read back.
-    bool VisibleOnDevice(const Ref<KolviEngine::Texture2D>& texture, const Rectf& rect)
+    // Whether pixels picture something: one is not clear and not all are one colour. A block
+    // of one colour is what a plain image shows (its sprite the atlas's plain white), no icon.
+    template <class Pixel> bool ShowsPicture(const Pixel* pixels, size_t count)
+    {
+        bool visible = false, uniform = true;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const Pixel& p = pixels[i];
+            visible = visible || p.a != 0;
+            uniform = uniform && p.r == pixels[0].r && p.g == pixels[0].g && p.b == pixels[0].b && p.a == pixels[0].a;
+        }
+        return visible && !uniform;
+    }
+
+    // Whether `rect` of a texture only the device holds (an unreadable one, as the icon atlas
+    // is) pictures something: the texture drawn into a target of its size and the rectangle
+    // read back.
+    bool PictureOnDevice(const Ref<KolviEngine::Texture2D>& texture, const Rectf& rect)
     {
         if (!texture)
             return false;
@@ -135,14 +149,14 @@ namespace
         KolviEngine::RenderTexture::set_active(previous);
         KolviEngine::RenderTexture::ReleaseTemporary(target);
         const Ref<xk::Array<KolviEngine::Color32>> pixels = copy->GetPixels32();
-        bool visible = false;
-        for (int32_t i = 0, n = pixels ? pixels->get_Length() : 0; i < n && !visible; ++i)
-            visible = pixels->at_unchecked(i).a != 0;
+        std::vector<KolviEngine::Color32> read;
+        for (int32_t i = 0, n = pixels ? pixels->get_Length() : 0; i < n; ++i)
+            read.push_back(pixels->at_unchecked(i));
         KolviEngine::Object::DestroyImmediate(copy);
-        return visible;
+        return ShowsPicture(read.data(), read.size());
     }
 
-    // The sprite's name when it has a visible pixel in its rectangle.
+    // The sprite's name when its rectangle pictures something (ShowsPicture).
     bool VisibleSprite(const Ref<KolviEngine::UI::Image>& image, std::string& name)
     {
         if (!image)
@@ -164,10 +178,10 @@ namespace
             std::vector<ColorRGBA32> pixels(size_t(w) * size_t(h));
             if (!texture->GetPixels32(int(r.x), int(r.y), w, h, 0, pixels.data(), 0))
                 return false;
-            visible = std::any_of(pixels.begin(), pixels.end(), [](const ColorRGBA32& c) { return c.a != 0; });
+            visible = ShowsPicture(pixels.data(), pixels.size());
         }
         else
-            visible = VisibleOnDevice(managed->get_texture(), r);
+            visible = PictureOnDevice(managed->get_texture(), r);
         if (!visible)
             return false;
         name = sprite->GetName();

@@ -1358,6 +1358,63 @@ namespace baketests
         ExpectFailures(cases);
     }
 
+    // A plain image shows the solid sprite: the icons' atlas holds a block of its colour, the
+    // sprite is the block's middle, and every level the sampler may pick stays that colour
+    // around it, so the image draws as over a plain white texture and batches with the icons.
+    TEST_F(BakeIconTest, ASolidSpriteIsTheMiddleOfABlockOfItsColourInTheIconsAtlas)
+    {
+        const std::string bundle = Edit(
+            kBundle, R"([{"name": "Notes", "class": "TextAsset", "fields": {"m_Script": "hello"}}])",
+            Edit(kIconAssets, "\"icon\": \"undo\"}",
+                 "\"icon\": \"undo\"},\n        {\"name\": \"Plain\", \"class\": \"Sprite\", \"solid\": [1, 1, 1], "
+                 "\"size\": [32, 32]}"));
+        WriteFile(content + "/bundle.json", bundle);
+        ASSERT_EQ(BakeMessage(), "");
+        Sprite* icon = Icon();
+        Sprite* plain = Load<Sprite>("sharedassets0.assets", 3);
+        ASSERT_NE(icon, nullptr);
+        ASSERT_NE(plain, nullptr);
+        Texture2D* texture = dynamic_kolvi_object_cast<Texture2D>(plain->GetRenderData().texture);
+        ASSERT_NE(texture, nullptr);
+        loaded.push_back(texture);
+        EXPECT_EQ(texture, dynamic_kolvi_object_cast<Texture2D>(icon->GetRenderData().texture));
+        const Rectf& r = plain->GetRect();
+        EXPECT_EQ(r.width, 2.0f);
+        EXPECT_EQ(r.height, 2.0f);
+        // The block is 64 pixels a side in the first level and 32 in the second.
+        const int cx = int(r.x) + 1, cy = int(r.y) + 1;
+        for (int mip = 0; mip < 4; ++mip)
+        {
+            SCOPED_TRACE(mip);
+            const int w = std::max(1, texture->GetDataWidth() >> mip), h = std::max(1, texture->GetDataHeight() >> mip);
+            std::vector<ColorRGBA32> pixels(size_t(w) * size_t(h));
+            ASSERT_TRUE(texture->GetPixels32(mip, pixels.data(), pixels.size()));
+            const int reach = (31 >> mip) - 1;
+            for (int y = (cy >> mip) - reach; y < (cy >> mip) + reach; ++y)
+                for (int x = (cx >> mip) - reach; x < (cx >> mip) + reach; ++x)
+                {
+                    const ColorRGBA32& p = pixels[size_t(y) * size_t(w) + size_t(x)];
+                    ASSERT_TRUE(p.r == 255 && p.g == 255 && p.b == 255 && p.a == 255) << x << "," << y;
+                }
+        }
+        for (Object* o : loaded)
+            Object::DestroyAndFree(o);
+        loaded.clear();
+
+        const FailureCase cases[] = {
+            {"no size", "bundle.json", ", \"size\": [32, 32]}", "}",
+             "/bundle.json: /assets/2/size: expected [width, height] in canvas units"},
+            {"a colour out of range", "bundle.json", "\"solid\": [1, 1, 1]", "\"solid\": [1, 2, 1]",
+             "/bundle.json: /assets/2/solid: expected [r, g, b] or [r, g, b, a] from 0 to 1"},
+            {"an icon's key", "bundle.json", "\"solid\": [1, 1, 1]", "\"solid\": [1, 1, 1], \"icon\": \"undo\"",
+             "/bundle.json: /assets/2/icon:"},
+        };
+        DestroyPersistentManager();
+        GetFileSystem()->SetCurrentDirectory(savedDirectory.c_str());
+        changedDirectory = false;
+        ExpectFailures(cases);
+    }
+
     TEST(IconCodePointsTest, TheMapReadsEntriesAndRejectsMalformedOnes)
     {
         struct Case

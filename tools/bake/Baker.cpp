@@ -517,8 +517,11 @@ namespace
                 const bool clipForm = type == TypeOf<AnimationClip>();
                 const bool controllerForm = type == TypeOf<AnimatorController>();
                 const bool mixerForm = type == TypeOf<AudioMixer>();
-                const bool iconForm = type == TypeOf<Sprite>() && Member(a, "icon") != nullptr;
-                if (iconForm)
+                const bool solidForm = type == TypeOf<Sprite>() && Member(a, "solid") != nullptr;
+                const bool iconForm = type == TypeOf<Sprite>() && (Member(a, "icon") != nullptr || solidForm);
+                if (solidForm)
+                    CheckKeys(a, m_BundleFile, path, {"name", "class", "solid", "size", "resource"});
+                else if (iconForm)
                     CheckKeys(a, m_BundleFile, path,
                               {"name", "class", "icon", "size", "colour", "plate", "scale", "resource"});
                 else if (fontForm)
@@ -1365,7 +1368,7 @@ namespace
             if (!font.Open(DefaultIconFontFile(), DefaultIconMapFile(), error))
                 Fail(m_IconsWanting.front().file, JsonPathMember(m_IconsWanting.front().path, "icon"), error);
             for (size_t i = 0; i < requests.size(); ++i)
-                if (font.CodePoint(requests[i].icon) == 0)
+                if (!requests[i].solid && font.CodePoint(requests[i].icon) == 0)
                     Fail(m_IconsWanting[i].file, JsonPathMember(m_IconsWanting[i].path, "icon"),
                          "no icon named '" + requests[i].icon + "' in " + font.MapFile());
             IconAtlas atlas;
@@ -1399,6 +1402,20 @@ namespace
             const Value& a = *wanting.asset;
             const std::string& file = wanting.file;
             IconRequest r;
+            if (const Value* solid = Member(a, "solid"))
+            {
+                // A block of one colour for plain images; the controls showing it have every size.
+                r.solid = true;
+                r.icon = wanting.name;
+                r.plateColour = IconColourOf(*solid, file, JsonPathMember(wanting.path, "solid"));
+                const Value* size = Member(a, "size");
+                if (size == nullptr || !size->IsArray() || size->Size() != 2 || !(*size)[0].IsInt() ||
+                    !(*size)[1].IsInt())
+                    Fail(file, JsonPathMember(wanting.path, "size"), "expected [width, height] in canvas units");
+                r.width = (*size)[0].GetInt();
+                r.height = (*size)[1].GetInt();
+                return r;
+            }
             r.icon = RequireString(a, "icon", file, wanting.path);
             if (r.icon.empty())
                 Fail(file, JsonPathMember(wanting.path, "icon"), "expected the name of an icon");

@@ -204,6 +204,19 @@ namespace
                   std::vector<uint8_t>& level, int stride, int x0, int y0, std::string& error)
     {
         const int w = r.width * scale, h = r.height * scale;
+        if (r.solid)
+        {
+            for (int row = 0; row < h; ++row)
+                for (int col = 0; col < w; ++col)
+                {
+                    uint8_t* p = &level[(size_t(y0 + row) * size_t(stride) + size_t(x0 + col)) * 4];
+                    p[0] = r.plateColour.r;
+                    p[1] = r.plateColour.g;
+                    p[2] = r.plateColour.b;
+                    p[3] = r.plateColour.a;
+                }
+            return true;
+        }
         const int em = std::max(1, int(std::lround(std::min(r.width, r.height) * r.glyphScale * scale)));
         IconGlyphBitmap glyph;
         if (!font.Render(codePoint, em, glyph, error))
@@ -269,8 +282,8 @@ bool BuildIconAtlas(const IconFont& font, const std::vector<IconRequest>& reques
     int widest = 1;
     for (const IconRequest& r : requests)
     {
-        const uint32_t cp = font.CodePoint(r.icon);
-        if (cp == 0)
+        const uint32_t cp = r.solid ? 0 : font.CodePoint(r.icon);
+        if (cp == 0 && !r.solid)
         {
             error = "no icon named '" + r.icon + "' in " + font.MapFile();
             return false;
@@ -328,8 +341,12 @@ bool BuildIconAtlas(const IconFont& font, const std::vector<IconRequest>& reques
             error = "icon '" + requests[i].icon + "': " + why;
             return false;
         }
-        out.rects.push_back(
-            {p.x * kIconAtlasScale, p.y * kIconAtlasScale, p.width * kIconAtlasScale, p.height * kIconAtlasScale});
+        if (requests[i].solid)
+            out.rects.push_back({p.x * kIconAtlasScale + p.width * kIconAtlasScale / 2 - 1,
+                                 p.y * kIconAtlasScale + p.height * kIconAtlasScale / 2 - 1, 2, 2});
+        else
+            out.rects.push_back(
+                {p.x * kIconAtlasScale, p.y * kIconAtlasScale, p.width * kIconAtlasScale, p.height * kIconAtlasScale});
     }
     out.levels.push_back(std::move(level0));
     out.levels.push_back(std::move(level1));

@@ -31,6 +31,11 @@ struct IconRequest
     IconColour glyph{28, 28, 30, 255};
     bool plate = true;
     IconColour plateColour{255, 255, 255, 255};
+    // No glyph and square corners: a block of the plate's colour, whose sprite is the block's
+    // middle (two pixels of the first level a side), so that no level the sampler picks for
+    // any size shown reaches past the block. A plain image showing it draws what a plain
+    // white texture draws, and batches with the icons.
+    bool solid = false;
 };
 
 // The installed icon font and its code-point map (Debian's icon font package).
