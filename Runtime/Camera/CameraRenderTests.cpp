@@ -28,6 +28,9 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Services/PlayerStartupServices.h"
+#include "Runtime/PluginInterface/PluginInterface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1336,6 +1339,34 @@ namespace
         vr.eyes[1] = NewEye(32);
         s_OnPreCull = [&](Camera& camera) { log.push_back("cull aspect=" + std::to_string(int(camera.GetAspect()))); };
         s_OnPreRender = [&](Camera&) { log.push_back("render"); };
+        // A loaded plug-in, its render-thread events run as they are sent.
+        static std::vector<std::string>* s_PluginLog = nullptr;
+        s_PluginLog = &log;
+        struct ImmediateMarkers : PluginRenderThreadService
+        {
+            void InsertCustomMarker(KolviRenderingEvent callback, int32_t id, void* data) override
+            {
+                callback(id, data);
+            }
+        } markers;
+        ScopedService<PluginRenderThreadService> installed(&markers);
+        // The plug-in goes with the test, however it ends.
+        struct PluginListReset
+        {
+            ~PluginListReset()
+            {
+                DestroyLoadedPluginList();
+                CreateLoadedPluginList();
+            }
+        } reset;
+        CreateLoadedPluginList();
+        LoadedPluginRecord plugin;
+        plugin.eventCallback = [](int32_t id, void* data)
+        {
+            s_PluginLog->push_back("plugin " + std::to_string(id) + " eye " +
+                                   std::to_string(*static_cast<const int32_t*>(data)));
+        };
+        AddLoadedPluginRecord(plugin);
         struct Case
         {
             const char* name;
@@ -1344,9 +1375,11 @@ namespace
         } const cases[] = {
             {"both eyes",
              3,
-             {"cull aspect=2", "cull aspect=2", "begin eye 0", "render", "end eye", "begin eye 1", "render",
-              "end eye"}},
-            {"the right eye alone", 2, {"cull aspect=2", "begin eye 1", "render", "end eye"}},
+             {"cull aspect=2", "cull aspect=2", "plugin 1 eye 0", "begin eye 0", "plugin 0 eye 0", "render", "end eye",
+              "plugin 1 eye 1", "begin eye 1", "plugin 0 eye 1", "render", "end eye"}},
+            {"the right eye alone",
+             2,
+             {"cull aspect=2", "plugin 1 eye 1", "begin eye 1", "plugin 0 eye 1", "render", "end eye"}},
             {"no eye", 0, {}},
         };
         for (const Case& c : cases)
@@ -1365,9 +1398,10 @@ namespace
         log.clear();
         m_Stereo->SetTargetEye(3);
         Camera::RenderStereoEyes(m_Stereo, vr);
-        const std::vector<std::string> withExtra = {"cull aspect=2", "cull aspect=2", "begin eye 0", "render",
-                                                    "end eye",       "begin eye 1",   "render",      "end eye",
-                                                    "begin eye 2",   "cull aspect=2", "render",      "end eye"};
+        const std::vector<std::string> withExtra = {
+            "cull aspect=2", "cull aspect=2",  "plugin 1 eye 0", "begin eye 0",    "plugin 0 eye 0", "render",
+            "end eye",       "plugin 1 eye 1", "begin eye 1",    "plugin 0 eye 1", "render",         "end eye",
+            "begin eye 2",   "cull aspect=2",  "render",         "end eye"};
         EXPECT_EQ(withExtra, log);
         EXPECT_FLOAT_EQ(0.75f, m_Stereo->GetAspect());
         vr.extraPass = nullptr;

@@ -21,6 +21,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/PluginInterface/PluginInterface.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/VRDeviceInterface.h"
@@ -341,7 +342,12 @@ void Camera::RenderStereoEyePasses(Camera* camera, IVRDevice& device)
         eyeStack.SetupSingleCamera(*camera, target);
         camera->SetNormalizedViewportRect(rect);
         camera->RestoreMatrices(matrices);
+        // Plug-ins hear of the eye before the device begins it and of its target after.
+        PluginInterface::InvokeExtensionEventOnRenderThread(kPluginEventStereoEye,
+                                                            PluginInterface::StereoEventData(eye));
         device.BeginEyeRendering(camera, eye);
+        PluginInterface::InvokeExtensionEventOnRenderThread(kPluginEventStereoTarget,
+                                                            PluginInterface::StereoEventData(eye));
         camera->SetWorldToCameraMatrix(device.GetEyeViewMatrix(camera, eye));
         camera->SetProjectionMatrix(device.GetEyeProjectionMatrix(camera, eye));
         // An earlier eye's scripts may have disabled or destroyed the camera.

@@ -73,6 +73,12 @@ namespace PluginInterface
             return false;
         return mode == 1 ? anyTrue : !anyTrue;
     }
+
+    void* StereoEventData(int eye)
+    {
+        static int32_t s_Eyes[2] = {0, 1};
+        return &s_Eyes[eye == 1 ? 1 : 0];
+    }
 } // namespace PluginInterface
 
 KOLVI_SERVICE(PluginRenderThreadService, NullPluginRenderThreadService, Subsystem::kGraphicsDevice)

@@ -23,6 +23,15 @@ void CreateLoadedPluginList();
 void DestroyLoadedPluginList();
 void AddLoadedPluginRecord(const LoadedPluginRecord& record);
 
+// The extension events a stereo camera sends around each eye it draws a pass for, their data
+// the eye's number (PluginStereoEventData): the eye about to begin, then, once the VR device
+// has begun it, the eye whose target is now bound.
+enum PluginStereoEvent : int32_t
+{
+    kPluginEventStereoTarget = 0,
+    kPluginEventStereoEye = 1,
+};
+
 namespace PluginInterface
 {
     void InvokeExtensionEvent(int32_t eventId, void* data);
@@ -30,4 +39,7 @@ namespace PluginInterface
     // Mode 2: every query is called, false. Mode 1: true when any answers true. Mode 0: true
     // when none answers true (also with no plug-ins). Other modes: false, nothing called.
     bool QueryExtensions(int32_t queryId, int32_t mode);
+    // A pointer to the eye's number (an int32_t, 0 left, 1 right) that stays valid for the run,
+    // as the render thread reads it after the call that sent it has returned.
+    void* StereoEventData(int eye);
 } // namespace PluginInterface
