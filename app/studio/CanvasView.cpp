@@ -999,7 +999,10 @@ namespace studio
         {
             if (m_Context.textures->captureTarget)
                 KolviEngine::Object::Destroy(m_Context.textures->captureTarget);
-            m_Context.textures->captureTarget = xk::New<KolviEngine::RenderTexture>(sw, sh, 24);
+            // The canvas is flat: its pictures and strokes are ordered by their sorting orders,
+            // so the target needs no depth, and it is only ever read pixel for pixel.
+            m_Context.textures->captureTarget = xk::New<KolviEngine::RenderTexture>(sw, sh, 0);
+            m_Context.textures->captureTarget->set_filterMode(0);
             m_Context.textures->captureTarget->set_name(u"Studio Capture Target"_s);
         }
     }
