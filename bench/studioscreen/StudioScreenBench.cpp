@@ -14,7 +14,7 @@
 //     The aim: under 1 GB for 1,000 frames.
 //   BM_StudioFrameSideBySide: the idle drawing screen's main-thread processor time per frame
 //     against raw GL drawing the same pictures at 1920x1080 (main_cpu_ms: as many draw calls as
-//     the studio's frame makes, the canvas's two over its rectangle with textures of its size,
+//     the studio's frame makes, the canvas's over its rectangle with a texture of its size,
 //     the overlay's with textures of its kinds, each drawing its share of the frame's triangles
 //     as quads; see RawStudioDraws), and against the same draws as small quads in a grid over
 //     four 32 x 32 textures (grid_cpu_ms), both waiting for the rasteriser as the player's
@@ -279,12 +279,13 @@ namespace
 
     // Raw GL drawing `draws` draw calls of `triangles` triangles in all at 1920x1080, the draws
     // spread over the screen in a grid. With `pictures`, the idle screen's own pictures: first
-    // the canvas's two quads over its whole rectangle (its picture, opaque, and the layer of its
-    // strokes over it, blended), each with a texture of the canvas's size, then the rest of the
-    // draws as the screen's overlay makes them, blended, their textures in turn of the kinds it
-    // shows (a 4 x 4 white, a 256 x 256 one-channel glyph atlas, the 512 x 8192 icon atlas, a
-    // 400 x 225 strip thumbnail), a texture and blending set only where they change. One program
-    // serves every draw, where the screen switches between four: the reference does less.
+    // the canvas's quad over its whole rectangle (its picture, opaque, with a texture of the
+    // canvas's size; the layer of its strokes is drawn over it only under an onion skin or the
+    // background layer), then the rest of the draws as the screen's overlay makes them,
+    // blended, their textures in turn of the kinds it shows (a 4 x 4 one, a 256 x 256
+    // one-channel glyph atlas, the 512 x 8192 icon atlas, a 400 x 225 strip thumbnail), a
+    // texture and blending set only where they change. One program serves every draw, where
+    // the screen switches between four: the reference does less.
     std::unique_ptr<benchsupport::RawQuadScene> RawStudioDraws(int draws, int triangles,
                                                                const FrameFigures* pictures = nullptr)
     {
@@ -313,7 +314,7 @@ namespace
             m[13] = 90.0f + 180.0f * float((i / columns) % 6);
             m[15] = 1.0f;
         }
-        constexpr int kCanvasDraws = 2;
+        constexpr int kCanvasDraws = 1;
         if (pictures && pictures->canvasWidth > 0 && pictures->canvasHeight > 0 && draws > kCanvasDraws)
         {
             const benchsupport::RawQuadPicture overlay[] = {{4, 4, false, 0, true},
