@@ -1494,7 +1494,8 @@ namespace
             EXPECT_EQ(log.Count("Illegal offset/size in BeginBufferWrite()"), c.stored ? 0 : 1);
             const uint8_t* stored = static_cast<const uint8_t*>(m_Real->BeginBufferWrite(buffer, 0, 0));
             EXPECT_EQ(stored[c.offset], c.stored ? 7 : 0);
-            EXPECT_EQ(stored[c.offset + c.written - 1], c.stored ? 7 : 0);
+            // The last byte written that lies inside the buffer: a refused write may reach past it.
+            EXPECT_EQ(stored[std::min(c.offset + c.written, size_t(64)) - 1], c.stored ? 7 : 0);
             if (c.offset > 0)
             {
                 EXPECT_EQ(stored[c.offset - 1], 0);
