@@ -429,7 +429,11 @@ void PhysicsContacts2D::ProcessContactsOnJobs(bool sendMessages)
     jobs->contacts = this;
     jobs->sendMessages = sendMessages;
     constexpr int32_t kRecordsPerJob = 100;
-    jobs->task.Schedule(&ProcessJobs::Range, jobs.get(), int32_t(m_Records.size()), kRecordsPerJob);
+    // Scripts see the split: each job's triggers, then its collisions, job by job. So the
+    // records are split by the per-job rule at every size, not run as one range below the
+    // world passes' spread floor.
+    jobs->task.Schedule(&ProcessJobs::Range, jobs.get(), int32_t(m_Records.size()), kRecordsPerJob,
+                        b2SmallPass::SplitByMinimum);
     jobs->task.Complete();
     const int jobCount = int(jobs->task.ranges[0].rangesTotal);
     for (int j = 0; j < jobCount; ++j)

@@ -13,6 +13,16 @@
 
 #include <cstdint>
 
+// Whether a pass of fewer items than the run-time settings' minItemsToSpread runs as one range
+// on the calling thread (the world's own passes, whose split nobody sees) or is split by the
+// per-job minimum alone (a pass whose split callers can observe, such as the contact messages,
+// delivered job by job).
+enum class b2SmallPass
+{
+    RunHere,
+    SplitByMinimum,
+};
+
 // What every world-level task has: the fence of its jobs.
 struct b2Task
 {
@@ -28,12 +38,13 @@ struct b2RangedTask : b2Task
     BlockRange ranges[kMaxBlockRangeJobs];
 
     // Starts the jobs; Complete waits for them.
-    void Schedule(RangeFunc f, void* ctx, int32_t count, int32_t minItemsPerJob)
+    void Schedule(RangeFunc f, void* ctx, int32_t count, int32_t minItemsPerJob,
+                  b2SmallPass smallPass = b2SmallPass::RunHere)
     {
         func = f;
         context = ctx;
         int jobs = 0;
-        if (count > 0 && count < b2GetRuntimeSettings().minItemsToSpread)
+        if (count > 0 && smallPass == b2SmallPass::RunHere && count < b2GetRuntimeSettings().minItemsToSpread)
             jobs = ConfigureBlockRanges(ranges, count, 1);
         else if (count > 0)
             jobs = ConfigureBlockRangesWithMinIndicesPerJob(ranges, count, minItemsPerJob);
