@@ -10,7 +10,6 @@
 #include "Modules/Physics2D/Public/PhysicsScene2D.h"
 #include "Modules/Physics2D/Public/PolygonCollider2D.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
-#include "Modules/Physics2DSolver/b2Settings.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
@@ -282,14 +281,6 @@ namespace physics2d_contacts_tests
         };
         const bool hadJobSystem = IsJobSystemCreated();
         const int previousWorkers = JobQueue::GetWorkerThreadCount();
-        // 250 records are fewer than a pass spreads over jobs by default: here every pass
-        // spreads, as a big world's would, and the solver's own setting is back afterwards.
-        struct SpreadEveryPass
-        {
-            const int32_t saved = b2GetRuntimeSettings().minItemsToSpread;
-            SpreadEveryPass() { b2GetRuntimeSettings().minItemsToSpread = 0; }
-            ~SpreadEveryPass() { b2GetRuntimeSettings().minItemsToSpread = saved; }
-        } spreadEveryPass;
         for (const Case& c : cases)
         {
             ShutdownJobSystem();
