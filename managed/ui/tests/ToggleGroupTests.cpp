@@ -194,7 +194,9 @@ namespace toggle_group_tests
                         const std::string message = xk::Utf8Of(e.get()->get_Message());
                         EXPECT_NE(message.find("Group"), std::string::npos) << message;
                         if (t.raw())
+                        {
                             EXPECT_NE(message.find("Stranger"), std::string::npos) << message;
+                        }
                     }
                 }
                 // Nothing changed.
