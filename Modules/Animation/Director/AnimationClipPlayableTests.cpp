@@ -348,6 +348,63 @@ namespace animation_clip_playable_tests
         }
     }
 
+    // A lone layer plays straight into the output whatever its weight.
+    TEST_F(ClipMixerFixture, ALoneLayerPlaysAtAnyWeight)
+    {
+        DisconnectAllInputs(mixer);
+        AnimationLayerMixerPlayable* layers =
+            CreatePlayable<AnimationLayerMixerPlayable>(*graph, kAnimationOutputKind, 0);
+        ASSERT_TRUE(Connect(playA, 0, layers, -1));
+        layers->SetInputWeight(0, 0.0f);
+        layers->AllocateEvaluationMemory(context);
+        playA->SetTime(0.5);
+        layers->EvaluateValues(context, record, output);
+        EXPECT_TRUE(output.m_Output->m_ValueMask->m_PositionValues[0]);
+        EXPECT_NEAR(output.m_Output->m_Values->m_PositionValues[0].x, 1.0f, 1e-4f);
+        EXPECT_NEAR(output.m_Output->m_Values->m_FloatValues[0], 0.5f, 1e-4f);
+    }
+
+    // The state-machine pass writes only the move, the root and the floats: a lone layer keeps
+    // the rest of what its last value pass gave, whatever the output held meanwhile, and an
+    // interruption's pose captures that.
+    TEST_F(ClipMixerFixture, ALoneLayersStateMachinePassKeepsItsOtherValues)
+    {
+        AnimationLayerMixerPlayable* layers =
+            CreatePlayable<AnimationLayerMixerPlayable>(*graph, kAnimationOutputKind, 0);
+        AnimationPosePlayable* pose = CreatePlayable<AnimationPosePlayable>(*graph, kAnimationOutputKind, 0);
+        ASSERT_TRUE(Connect(pose, 0, mixer, -1));
+        ASSERT_TRUE(Connect(mixer, 0, layers, -1));
+        mixer->SetInputWeight(0, 1.0f);
+        mixer->SetInputWeight(1, 0.0f);
+        mixer->SetInputWeight(2, 0.0f);
+        for (AnimationPlayable* p : {static_cast<AnimationPlayable*>(layers), static_cast<AnimationPlayable*>(mixer),
+                                     static_cast<AnimationPlayable*>(pose)})
+        {
+            p->ReleaseEvaluationMemory();
+            p->AllocateEvaluationMemory(context);
+        }
+        layers->SetInputWeight(0, 1.0f);
+        for (AnimationClipPlayable* p : {playA, playB})
+            p->SetTime(0.5);
+        ValueArray& v = *output.m_Output->m_Values;
+        layers->EvaluateValues(context, record, output);
+        ASSERT_NEAR(v.m_PositionValues[0].x, 1.0f, 1e-4f);
+        v.m_PositionValues[0] = float3(9.0f, 9.0f, 9.0f);
+        record.m_ValuesFlag = false;
+        layers->EvaluateMotion(context, record, output);
+        record.m_ValuesFlag = true;
+        pose->SetCapturePending(true);
+        layers->PrepareBindings(context, output);
+        ASSERT_TRUE(pose->HasCaptured());
+        AnimationPassOutput replay;
+        replay.m_Output = CreateEvaluationOutput(context.m_Values, false, 0, heap);
+        ASSERT_NE(replay.m_Output, nullptr);
+        pose->EvaluateValues(context, record, replay);
+        EXPECT_TRUE(replay.m_Output->m_ValueMask->m_PositionValues[0]);
+        EXPECT_NEAR(replay.m_Output->m_Values->m_PositionValues[0].x, 1.0f, 1e-4f) << "the layer's Ball is its own";
+        DestroyEvaluationOutput(replay.m_Output, heap);
+    }
+
     // An interrupted transition's frozen source is a pose playable: it plays back the move its
     // parent's output held when it captured, frame after frame, while the pass asks for motion.
     TEST_F(ClipMixerFixture, APosePlaysBackTheMoveItCaptured)

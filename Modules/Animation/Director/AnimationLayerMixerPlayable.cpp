@@ -285,6 +285,86 @@ AnimationPlayable* AnimationLayerMixerPlayable::GetSoleUnmaskedLayerInput(const 
     return GetAnimationInput(0);
 }
 
+// The base layer, a layer without a skeleton mask, and on a generic avatar whose root motion
+// comes from a bone a layer whose mask keeps that bone.
+bool AnimationLayerMixerPlayable::LayerOwnsRoot(const AnimationEvaluationContext& context, const Layer& layer,
+                                                size_t index)
+{
+    return index == 0 || layer.skeletonMask.empty() || MaskKeepsRootMotionBone(layer.skeletonMask, context.m_Avatar);
+}
+
+// A lone override layer plays straight into the output, whatever its weight.
+template <bool Values>
+void AnimationLayerMixerPlayable::DriveSoleLayer(const AnimationEvaluationContext& context,
+                                                 const AnimationEvaluationRecord& record, AnimationPassOutput& output)
+{
+    animation::EvaluationOutput& out = *output.m_Output;
+    AnimationPlayable* input = GetAnimationInput(0);
+    if (input == nullptr)
+    {
+        ValueArrayMaskClear(*out.m_ValueMask);
+        animation::ResetEvaluationMotion(out);
+        return;
+    }
+    for (int32_t p = 0; p < m_FirstLayerPrefetchCount; ++p)
+        __builtin_prefetch(m_FirstLayerPrefetch[p], 1);
+    AnimationEvaluationRecord layerRecord = record;
+    layerRecord.m_Additive = m_Layers[0].additive;
+    layerRecord.m_BodyMask = &m_Layers[0].bodyMask;
+    if constexpr (Values)
+    {
+        input->EvaluateValues(context, layerRecord, output);
+        MirrorSoleLayerValues(out);
+    }
+    else
+    {
+        input->EvaluateMotion(context, layerRecord, output);
+        MirrorSoleLayerMotion(context, record, out);
+    }
+}
+
+// Layer output 0 mirrors what was evaluated: an interrupted transition's frozen pose is
+// captured from it. The state-machine pass has written only the move, the root and the floats,
+// so only those are taken from it.
+void AnimationLayerMixerPlayable::MirrorSoleLayerMotion(const AnimationEvaluationContext& context,
+                                                        const AnimationEvaluationRecord& record,
+                                                        animation::EvaluationOutput& out)
+{
+    animation::EvaluationOutput& mirror = *m_FirstLayerOutput;
+    if (record.m_ApplyRootMotion)
+        animation::CopyEvaluationMotion(out, mirror);
+    if (!context.m_HasRootTransform && !record.m_ValuesFlag)
+        return;
+    ApplyLayerMask(m_FirstLayerMask, m_FirstLayerMaskShape, *out.m_ValueMask);
+    if (context.m_HasRootTransform)
+    {
+        ValueArrayCopyTransform(context.m_RootPositionIndex, context.m_RootRotationIndex, context.m_RootScaleIndex,
+                                *out.m_Values, *mirror.m_Values);
+        ValueArrayMaskCopyTransform(context.m_RootPositionIndex, context.m_RootRotationIndex, context.m_RootScaleIndex,
+                                    *out.m_ValueMask, *mirror.m_ValueMask);
+    }
+    if (record.m_ValuesFlag)
+    {
+        ValueArrayCopyFloats(*out.m_Values, *mirror.m_Values);
+        ValueArrayMaskCopyFloats(*out.m_ValueMask, *mirror.m_ValueMask);
+    }
+}
+
+void AnimationLayerMixerPlayable::MirrorSoleLayerValues(animation::EvaluationOutput& out)
+{
+    animation::EvaluationOutput& mirror = *m_FirstLayerOutput;
+    ApplyLayerMask(m_FirstLayerMask, m_FirstLayerMaskShape, *out.m_ValueMask);
+    ValueArrayCopyMasked(*out.m_Values, *mirror.m_Values, *out.m_ValueMask);
+    ValueArrayMaskOr(*out.m_ValueMask, *mirror.m_ValueMask);
+    if (out.m_HumanPose == nullptr || mirror.m_HumanPose == nullptr)
+        return;
+    ResetUnmaskedRootAndGoals(*out.m_HumanPose, m_Layers[0].bodyMask);
+    human::HumanPoseCopyMasked(*mirror.m_HumanPose, *out.m_HumanPose, m_Layers[0].bodyMask);
+    if (out.m_SecondHumanPose != nullptr && mirror.m_SecondHumanPose != nullptr)
+        human::HumanPoseCopyMasked(*mirror.m_SecondHumanPose, *out.m_SecondHumanPose, m_Layers[0].bodyMask);
+    mirror.m_HumanPosesWritten = out.m_HumanPosesWritten;
+}
+
 template <bool Values>
 void AnimationLayerMixerPlayable::Drive(const AnimationEvaluationContext& context,
                                         const AnimationEvaluationRecord& record, AnimationPassOutput& output)
@@ -304,38 +384,7 @@ void AnimationLayerMixerPlayable::Drive(const AnimationEvaluationContext& contex
         record.m_DefaultsOverride != nullptr ? record.m_DefaultsOverride : context.m_DefaultValues;
     if (n == 1 && !m_Layers[0].additive && m_FirstLayerOutput != nullptr)
     {
-        AnimationPlayable* input = GetAnimationInput(0);
-        if (input == nullptr || !(GetInputWeight(0) > 0.0f))
-        {
-            ValueArrayMaskClear(*out->m_ValueMask);
-            animation::ResetEvaluationMotion(*out);
-            return;
-        }
-        for (int32_t p = 0; p < m_FirstLayerPrefetchCount; ++p)
-            __builtin_prefetch(m_FirstLayerPrefetch[p], 1);
-        AnimationEvaluationRecord layerRecord = record;
-        layerRecord.m_BodyMask = &m_Layers[0].bodyMask;
-        pass(*input, layerRecord, output);
-        ApplyLayerMask(m_FirstLayerMask, m_FirstLayerMaskShape, *out->m_ValueMask);
-        // Layer output 0 mirrors what was evaluated: an interrupted transition's frozen pose is
-        // captured from it.
-        animation::EvaluationOutput& mirror = *m_FirstLayerOutput;
-        ValueArrayCopy(*out->m_Values, *mirror.m_Values);
-        ValueArrayMaskCopy(*out->m_ValueMask, *mirror.m_ValueMask);
-        if constexpr (Values)
-        {
-            if (out->m_HumanPose != nullptr && mirror.m_HumanPose != nullptr)
-            {
-                ResetUnmaskedRootAndGoals(*out->m_HumanPose, m_Layers[0].bodyMask);
-                human::HumanPoseCopyMasked(*mirror.m_HumanPose, *out->m_HumanPose, m_Layers[0].bodyMask);
-                if (out->m_SecondHumanPose != nullptr && mirror.m_SecondHumanPose != nullptr)
-                    human::HumanPoseCopyMasked(*mirror.m_SecondHumanPose, *out->m_SecondHumanPose,
-                                               m_Layers[0].bodyMask);
-                mirror.m_HumanPosesWritten = out->m_HumanPosesWritten;
-            }
-        }
-        else
-            animation::CopyEvaluationMotion(*out, mirror);
+        DriveSoleLayer<Values>(context, record, output);
         return;
     }
     animation::ResetEvaluationMotion(*out);
@@ -390,8 +439,7 @@ void AnimationLayerMixerPlayable::Drive(const AnimationEvaluationContext& contex
             // Root motion comes from the layers that own the root: the base layer, those
             // without a skeleton mask, and on a generic avatar whose root motion comes from a
             // bone, those whose mask keeps that bone; additive layers add none.
-            const bool ownsRoot = i == 0 || m_Layers[i].skeletonMask.empty() ||
-                                  MaskKeepsRootMotionBone(m_Layers[i].skeletonMask, context.m_Avatar);
+            const bool ownsRoot = LayerOwnsRoot(context, m_Layers[i], i);
             if (layerOutput->m_MotionWritten && record.m_ApplyRootMotion && !m_Layers[i].additive && ownsRoot &&
                 out->m_Motion != nullptr && layerOutput->m_Motion != nullptr)
             {

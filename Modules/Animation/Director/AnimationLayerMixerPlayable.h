@@ -62,6 +62,14 @@ class AnimationLayerMixerPlayable final : public AnimationPlayable
     template <bool Values>
     void Drive(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
                AnimationPassOutput& output);
+    template <bool Values>
+    void DriveSoleLayer(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
+                        AnimationPassOutput& output);
+    void MirrorSoleLayerMotion(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
+                               ravelon::animation::EvaluationOutput& out);
+    void MirrorSoleLayerValues(ravelon::animation::EvaluationOutput& out);
+    // Whether layer `index` moves the root.
+    static bool LayerOwnsRoot(const AnimationEvaluationContext& context, const Layer& layer, size_t index);
 
     std::vector<Layer> m_Layers;
     std::vector<ravelon::animation::EvaluationOutput*> m_LayerOutputs;
