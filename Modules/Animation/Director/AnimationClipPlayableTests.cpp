@@ -405,6 +405,75 @@ namespace animation_clip_playable_tests
         DestroyEvaluationOutput(replay.m_Output, heap);
     }
 
+    // Writes its root position, x = its own, into every pass.
+    class RootPlacingPlayable : public AnimationPlayable
+    {
+      public:
+        RootPlacingPlayable(int32_t kind, float x) : AnimationPlayable(kind), m_X(x) {}
+        void EvaluateMotion(const AnimationEvaluationContext&, const AnimationEvaluationRecord&,
+                            AnimationPassOutput& output) override
+        {
+            Place(output);
+        }
+        void EvaluateValues(const AnimationEvaluationContext&, const AnimationEvaluationRecord&,
+                            AnimationPassOutput& output) override
+        {
+            Place(output);
+        }
+
+      private:
+        void Place(AnimationPassOutput& output) const
+        {
+            output.m_Output->m_Values->m_PositionValues[0] = float3(m_X, 0.0f, 0.0f);
+            output.m_Output->m_ValueMask->m_PositionValues[0] = true;
+        }
+        float m_X;
+    };
+
+    // The state-machine pass places the root by the layers, the upper at half weight over the
+    // lower; where the pass restricts the root to the body masks, a humanoid's layer whose body
+    // mask leaves out the root does not place it.
+    TEST_F(ClipMixerFixture, ALayerMixersStateMachinePassPlacesTheRootByItsLayers)
+    {
+        context.m_RootPositionIndex = 0;
+        context.m_HasRootTransform = true;
+        DisconnectAllInputs(mixer);
+        AnimationLayerMixerPlayable* layers =
+            CreatePlayable<AnimationLayerMixerPlayable>(*graph, kAnimationOutputKind, 0);
+        RootPlacingPlayable* lower = CreatePlayable<RootPlacingPlayable>(*graph, kAnimationOutputKind, 0, 2.0f);
+        RootPlacingPlayable* upper = CreatePlayable<RootPlacingPlayable>(*graph, kAnimationOutputKind, 0, 6.0f);
+        ASSERT_TRUE(Connect(lower, 0, layers, -1));
+        ASSERT_TRUE(Connect(upper, 0, layers, -1));
+        layers->SetInputWeight(0, 1.0f);
+        layers->SetInputWeight(1, 0.5f);
+        struct Case
+        {
+            bool human, bodyMaskFlag, upperHasRoot;
+            float x;
+        };
+        const Case cases[] = {{false, false, true, 4.0f},
+                              {true, true, true, 4.0f},
+                              {true, true, false, 2.0f},
+                              {true, false, false, 4.0f}};
+        for (const Case& c : cases)
+        {
+            context.m_Human = c.human;
+            record.m_BodyMaskFlag = c.bodyMaskFlag;
+            const HumanPoseMask body{c.upperHasRoot ? 0xFFFFFFFFu : 0xFFFFFFFEu, 0xFFFFFFFFu, 0x7FFFFu};
+            layers->SetLayerMask(1, body, nullptr);
+            layers->ReleaseEvaluationMemory();
+            layers->AllocateEvaluationMemory(context);
+            AnimationPassOutput pass;
+            pass.m_Output = CreateEvaluationOutput(context.m_Values, c.human, 0, heap);
+            ASSERT_NE(pass.m_Output, nullptr);
+            layers->EvaluateMotion(context, record, pass);
+            EXPECT_TRUE(pass.m_Output->m_ValueMask->m_PositionValues[0]) << c.human << c.bodyMaskFlag << c.upperHasRoot;
+            EXPECT_NEAR(pass.m_Output->m_Values->m_PositionValues[0].x, c.x, 1e-4f)
+                << c.human << c.bodyMaskFlag << c.upperHasRoot;
+            DestroyEvaluationOutput(pass.m_Output, heap);
+        }
+    }
+
     // An interrupted transition's frozen source is a pose playable: it plays back the move its
     // parent's output held when it captured, frame after frame, while the pass asks for motion.
     TEST_F(ClipMixerFixture, APosePlaysBackTheMoveItCaptured)

@@ -293,6 +293,17 @@ bool AnimationLayerMixerPlayable::LayerOwnsRoot(const AnimationEvaluationContext
     return index == 0 || layer.skeletonMask.empty() || MaskKeepsRootMotionBone(layer.skeletonMask, context.m_Avatar);
 }
 
+// Where the pass restricts the root to the body masks, a layer places the root only when it owns
+// it and, on a humanoid, its body mask keeps the root.
+bool AnimationLayerMixerPlayable::LayerMovesRoot(const AnimationEvaluationContext& context,
+                                                 const AnimationEvaluationRecord& record, const Layer& layer,
+                                                 size_t index)
+{
+    if (!record.m_BodyMaskFlag)
+        return true;
+    return LayerOwnsRoot(context, layer, index) && !(context.m_Human && !LayerMaskSelects(layer.bodyMask, 0));
+}
+
 // A lone override layer plays straight into the output, whatever its weight.
 template <bool Values>
 void AnimationLayerMixerPlayable::DriveSoleLayer(const AnimationEvaluationContext& context,
@@ -433,6 +444,10 @@ void AnimationLayerMixerPlayable::Drive(const AnimationEvaluationContext& contex
                                  *out->m_Values, *out->m_ValueMask, w);
         else
         {
+            if (context.m_HasRootTransform && LayerMovesRoot(context, record, m_Layers[i], i))
+                TransformBlendLayer(context.m_RootPositionIndex, context.m_RootRotationIndex, context.m_RootScaleIndex,
+                                    *defaults, *layerOutput->m_Values, *layerOutput->m_ValueMask, m_Layers[i].additive,
+                                    *out->m_Values, w, *out->m_ValueMask);
             if (record.m_ValuesFlag)
                 ValueArrayBlendLayerFloats(*defaults, *layerOutput->m_Values, *layerOutput->m_ValueMask,
                                            m_Layers[i].additive, *out->m_Values, *out->m_ValueMask, w);

@@ -68,8 +68,10 @@ class AnimationLayerMixerPlayable final : public AnimationPlayable
     void MirrorSoleLayerMotion(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
                                ravelon::animation::EvaluationOutput& out);
     void MirrorSoleLayerValues(ravelon::animation::EvaluationOutput& out);
-    // Whether layer `index` moves the root.
+    // Whether layer `index` moves the root (its motion) and places it (its root transform).
     static bool LayerOwnsRoot(const AnimationEvaluationContext& context, const Layer& layer, size_t index);
+    static bool LayerMovesRoot(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
+                               const Layer& layer, size_t index);
 
     std::vector<Layer> m_Layers;
     std::vector<ravelon::animation::EvaluationOutput*> m_LayerOutputs;
