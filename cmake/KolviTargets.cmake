@@ -79,12 +79,16 @@ function(kolvi_add_clang_check target)
   set_property(GLOBAL APPEND PROPERTY KOLVI_CLANG_CHECKS ${check})
 endfunction()
 
-# Batches of 24 sources: most of a small source's compile is spent on the engine headers it
-# includes, which a batch reads once (the managed API's 123 binding sources took 58 s one by
-# one and 22 s in batches).
+# Batches of KOLVI_UNITY_BATCH_SIZE sources (24): most of a small source's compile is spent on
+# the engine headers it includes, which a batch reads once (the managed API's 123 binding
+# sources took 58 s one by one and 22 s in batches), and on the copies of their inline and
+# template code each batch makes for itself. The sanitizer preset takes 48: its batches cost
+# the most, and every batch of it took 931 CPU-s at 48 against 980 at 24 (the test programs'
+# alone 287-306 against 321-325). A file's private names must then not clash with those of
+# any file that may share its batch.
 function(kolvi_enable_unity target)
   if(KOLVI_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 24)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KOLVI_UNITY_BATCH_SIZE})
   endif()
 endfunction()
 
@@ -106,13 +110,6 @@ function(kolvi_finalize_test_groups)
     set(exe ${group}_tests)
     add_executable(${exe} ${srcs})
     kolvi_target_defaults(${exe})
-    # The sanitizer preset's test batches are bigger (KOLVI_TEST_UNITY_BATCH_SIZE): each
-    # batch reads gtest's and the engine's headers and makes its own copies of their inline
-    # code, and the test programs at 48 a batch took 287-306 CPU-s to compile against
-    # 321-325 at 24. A file's private names must then not clash with any other test file's.
-    if(KOLVI_UNITY)
-      set_target_properties(${exe} PROPERTIES UNITY_BUILD_BATCH_SIZE ${KOLVI_TEST_UNITY_BATCH_SIZE})
-    endif()
     target_link_libraries(${exe} PRIVATE ${libs} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
     # A test program spends its time in the engine's libraries, and its gtest-heavy sources
     # cost the most to compile (under the sanitizers about three times as much optimised as

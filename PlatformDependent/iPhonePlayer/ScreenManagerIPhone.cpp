@@ -15,7 +15,7 @@
 
 namespace
 {
-    ScreenManagerIPhone* s_Instance = nullptr;
+    ScreenManagerIPhone* s_ScreenManager = nullptr;
 
     // The screen state of the one screen manager.
     class ScreenManagerScreenState : public iphone::ScreenStateService
@@ -23,36 +23,36 @@ namespace
       public:
         int UpdateScreenSizeAndOrientation(unsigned w, unsigned h, int o) override
         {
-            return s_Instance->UpdateScreenSizeAndOrientation(w, h, o);
+            return s_ScreenManager->UpdateScreenSizeAndOrientation(w, h, o);
         }
-        void SetSafeArea(float x, float y, float w, float h) override { s_Instance->SetSafeArea(x, y, w, h); }
+        void SetSafeArea(float x, float y, float w, float h) override { s_ScreenManager->SetSafeArea(x, y, w, h); }
         void SetCutoutsFromShell(const float* x, const float* y, const float* w, const float* h, int n) override
         {
-            s_Instance->SetCutoutsFromShell(x, y, w, h, n);
+            s_ScreenManager->SetCutoutsFromShell(x, y, w, h, n);
         }
-        void SetReportedSize(int w, int h) override { s_Instance->SetReportedSize(w, h); }
+        void SetReportedSize(int w, int h) override { s_ScreenManager->SetReportedSize(w, h); }
         void GetReportedSize(int* w, int* h) override
         {
-            *w = s_Instance->GetWidth();
-            *h = s_Instance->GetHeight();
+            *w = s_ScreenManager->GetWidth();
+            *h = s_ScreenManager->GetHeight();
         }
         void GetRequestedSize(int* w, int* h) override
         {
-            *w = s_Instance->GetRequestedWidthState();
-            *h = s_Instance->GetRequestedHeightState();
+            *w = s_ScreenManager->GetRequestedWidthState();
+            *h = s_ScreenManager->GetRequestedHeightState();
         }
         void GetSystemSize(unsigned* w, unsigned* h) override
         {
-            *w = s_Instance->GetSystemWidth();
-            *h = s_Instance->GetSystemHeight();
+            *w = s_ScreenManager->GetSystemWidth();
+            *h = s_ScreenManager->GetSystemHeight();
         }
-        int ReportedOrientation() override { return s_Instance->ReportedOrientation(); }
-        bool IsOrientationAllowed(int o) override { return s_Instance->IsOrientationAllowed(o); }
-        bool OrientationRequestPending() override { return s_Instance->IsOrientationRequestPending(); }
-        bool AutorotationRequested() override { return s_Instance->IsAutorotationRequested(); }
-        bool AllowedOrientationsChanged() override { return s_Instance->HaveAllowedOrientationsChanged(); }
-        void OrientationRequestApplied() override { s_Instance->OrientationRequestApplied(); }
-        float ScreenDPI() override { return s_Instance->GetDPI(); }
+        int ReportedOrientation() override { return s_ScreenManager->ReportedOrientation(); }
+        bool IsOrientationAllowed(int o) override { return s_ScreenManager->IsOrientationAllowed(o); }
+        bool OrientationRequestPending() override { return s_ScreenManager->IsOrientationRequestPending(); }
+        bool AutorotationRequested() override { return s_ScreenManager->IsAutorotationRequested(); }
+        bool AllowedOrientationsChanged() override { return s_ScreenManager->HaveAllowedOrientationsChanged(); }
+        void OrientationRequestApplied() override { s_ScreenManager->OrientationRequestApplied(); }
+        float ScreenDPI() override { return s_ScreenManager->GetDPI(); }
         int DeviceGeneration() override { return KolviDeviceGeneration(); }
     };
     ScreenManagerScreenState s_ScreenManagerScreenState;
@@ -310,36 +310,36 @@ bool ScreenManagerIPhone::GetHideHomeIndicator() const
 
 ScreenManagerIPhone* ScreenManagerIPhone::Create()
 {
-    if (s_Instance != nullptr)
-        return s_Instance;
-    s_Instance = KOLVI_NEW(ScreenManagerIPhone, kMemDefault)();
-    SetScreenManager(s_Instance);
+    if (s_ScreenManager != nullptr)
+        return s_ScreenManager;
+    s_ScreenManager = KOLVI_NEW(ScreenManagerIPhone, kMemDefault)();
+    SetScreenManager(s_ScreenManager);
     iphone::ScreenStateService::Set(&s_ScreenManagerScreenState);
     if (PlayerSettings* settings = GetPlayerSettingsOrNull())
     {
-        s_Instance->SetAllowedOrientationsFromPlayerSettings();
+        s_ScreenManager->SetAllowedOrientationsFromPlayerSettings();
         if (settings->defaultScreenOrientation == 4)
-            s_Instance->RequestOrientation(5);
+            s_ScreenManager->RequestOrientation(5);
         else
-            s_Instance->SetDefaultOrientation(settings->defaultScreenOrientation);
+            s_ScreenManager->SetDefaultOrientation(settings->defaultScreenOrientation);
     }
-    return s_Instance;
+    return s_ScreenManager;
 }
 
 void ScreenManagerIPhone::Destroy()
 {
-    if (s_Instance == nullptr)
+    if (s_ScreenManager == nullptr)
         return;
     iphone::ScreenStateService::Set(nullptr);
     SetScreenManager(nullptr);
-    ScreenManagerIPhone* instance = s_Instance;
-    s_Instance = nullptr;
+    ScreenManagerIPhone* instance = s_ScreenManager;
+    s_ScreenManager = nullptr;
     KOLVI_DELETE(instance, kMemDefault);
 }
 
 ScreenManagerIPhone* ScreenManagerIPhone::Get()
 {
-    return s_Instance;
+    return s_ScreenManager;
 }
 
 KOLVI_SERVICE(ReportedScreenSizeService, NullReportedScreenSizeService, Subsystem::kCameras)

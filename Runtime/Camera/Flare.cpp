@@ -101,7 +101,7 @@ namespace
         return std::pow(b, 1.0f / 2.2f);
     }
 
-    uint8_t ToByte(float v)
+    uint8_t ChannelToByte(float v)
     {
         return uint8_t(std::min(1.0f, std::max(0.0f, v)) * 255.0f + 0.5f);
     }
@@ -224,11 +224,11 @@ void BuildFlareGeometry(const FlareDrawData& flare, FlareVertex* vertices, uint1
         }
         else
             c = ColorRGBAf(c.r * g, c.g * g, c.b * g, c.a * g);
-        ColorRGBA32 bytes(ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a));
+        ColorRGBA32 bytes(ChannelToByte(c.r), ChannelToByte(c.g), ChannelToByte(c.b), ChannelToByte(c.a));
         if (flare.linear)
-            bytes =
-                ColorRGBA32(ToByte(GammaToLinearSpace(bytes.r / 255.0f)), ToByte(GammaToLinearSpace(bytes.g / 255.0f)),
-                            ToByte(GammaToLinearSpace(bytes.b / 255.0f)), bytes.a);
+            bytes = ColorRGBA32(ChannelToByte(GammaToLinearSpace(bytes.r / 255.0f)),
+                                ChannelToByte(GammaToLinearSpace(bytes.g / 255.0f)),
+                                ChannelToByte(GammaToLinearSpace(bytes.b / 255.0f)), bytes.a);
         const Vector3f centre(x * (1.0f - element.position), y * (1.0f - element.position), z);
         // The quad's axes: the camera's own, or for a stereo camera those of a rotation that
         // looks from the element's world point at the camera.

@@ -36,8 +36,8 @@ namespace
 {
     // Built-in vector slots of the two lightmap scale-offsets (kolvi_LightmapST and
     // kolvi_DynamicLightmapST).
-    const int kVecLightmapST = 66;
-    const int kVecDynamicLightmapST = 67;
+    const int kLightmapSTSlot = 66;
+    const int kDynamicLightmapSTSlot = 67;
 
     // The last pass of the active sub-shader whose light mode is Meta.
     ShaderPass* FindMetaPass(Material& material, Shader*& outShader)
@@ -135,8 +135,8 @@ namespace
                 Mesh* mesh = renderer != nullptr ? renderer->GetMeshForRendering() : nullptr;
                 if (mesh == nullptr || renderer->GetMaterialCount() == 0)
                     continue;
-                builtins.SetVectorParam(BuiltinShaderVectorParam(kVecLightmapST), entry.lightmapST);
-                builtins.SetVectorParam(BuiltinShaderVectorParam(kVecDynamicLightmapST), entry.lightmapST);
+                builtins.SetVectorParam(BuiltinShaderVectorParam(kLightmapSTSlot), entry.lightmapST);
+                builtins.SetVectorParam(BuiltinShaderVectorParam(kDynamicLightmapSTSlot), entry.lightmapST);
                 builtins.SetDirty();
                 for (int m = 0; m < renderer->GetMaterialCount(); ++m)
                 {
@@ -193,8 +193,8 @@ namespace
         if (device.GetWireframe())
             drawEntries(false);
         device.SetWireframe(wireframe);
-        builtins.SetVectorParam(BuiltinShaderVectorParam(kVecLightmapST), Vector4f(1, 1, 0, 0));
-        builtins.SetVectorParam(BuiltinShaderVectorParam(kVecDynamicLightmapST), Vector4f(1, 1, 0, 0));
+        builtins.SetVectorParam(BuiltinShaderVectorParam(kLightmapSTSlot), Vector4f(1, 1, 0, 0));
+        builtins.SetVectorParam(BuiltinShaderVectorParam(kDynamicLightmapSTSlot), Vector4f(1, 1, 0, 0));
         RenderTexture::SetActive(previous);
         return target;
     }

@@ -12,7 +12,7 @@
 
 namespace
 {
-    void SceneObjectsAwakened(int32_t sceneHandle, AwakeFromLoadQueue* queue, int32_t loadMode)
+    void PassAwakenedSceneToLightmaps(int32_t sceneHandle, AwakeFromLoadQueue* queue, int32_t loadMode)
     {
         std::vector<Object*> objects;
         if (queue != nullptr)
@@ -96,8 +96,8 @@ namespace LightmapSettingsManager
     void Initialize()
     {
         GlobalCallbacks& callbacks = GlobalCallbacks::Get();
-        if (!callbacks.sceneObjectsAwakened.IsRegistered(&SceneObjectsAwakened))
-            callbacks.sceneObjectsAwakened.Register(&SceneObjectsAwakened);
+        if (!callbacks.sceneObjectsAwakened.IsRegistered(&PassAwakenedSceneToLightmaps))
+            callbacks.sceneObjectsAwakened.Register(&PassAwakenedSceneToLightmaps);
         if (!callbacks.sceneUnloaded.IsRegistered(&OnSceneUnloaded))
             callbacks.sceneUnloaded.Register(&OnSceneUnloaded);
         if (!callbacks.activeSceneChanged.IsRegistered(&OnActiveSceneChanged))
@@ -107,7 +107,7 @@ namespace LightmapSettingsManager
     void Cleanup()
     {
         GlobalCallbacks& callbacks = GlobalCallbacks::Get();
-        callbacks.sceneObjectsAwakened.Unregister(&SceneObjectsAwakened);
+        callbacks.sceneObjectsAwakened.Unregister(&PassAwakenedSceneToLightmaps);
         callbacks.sceneUnloaded.Unregister(&OnSceneUnloaded);
         callbacks.activeSceneChanged.Unregister(&OnActiveSceneChanged);
     }

@@ -83,7 +83,7 @@ namespace
             textureInstanceID != 0 ? Scripting::GetManagedWrapperForInstanceID(textureInstanceID) : nullptr);
         InvokeLogged(invocation, textureInstanceID);
     }
-    ReflectionProbes* s_Manager = nullptr;
+    ReflectionProbes* s_ReflectionProbes = nullptr;
 
     bool RealtimeProbesEnabled()
     {
@@ -639,21 +639,21 @@ void ReflectionProbes::RebuildCullingData()
 
 ReflectionProbes* GetReflectionProbes()
 {
-    return s_Manager;
+    return s_ReflectionProbes;
 }
 
 void CreateReflectionProbes()
 {
-    if (s_Manager != nullptr)
+    if (s_ReflectionProbes != nullptr)
         return;
-    s_Manager = KOLVI_NEW(ReflectionProbes, kMemRenderer)();
+    s_ReflectionProbes = KOLVI_NEW(ReflectionProbes, kMemRenderer)();
     GlobalCallbacks::Get().activeSceneChanged.Register(&ReleaseUnusedOnSceneChange);
 }
 
 void DestroyReflectionProbes()
 {
-    if (s_Manager != nullptr)
+    if (s_ReflectionProbes != nullptr)
         GlobalCallbacks::Get().activeSceneChanged.Unregister(&ReleaseUnusedOnSceneChange);
-    KOLVI_DELETE(s_Manager, kMemRenderer);
-    s_Manager = nullptr;
+    KOLVI_DELETE(s_ReflectionProbes, kMemRenderer);
+    s_ReflectionProbes = nullptr;
 }

@@ -30,12 +30,12 @@ namespace
 {
     // Date-time data: ticks of 100 ns since 0001-01-01 in the low 62 bits, kind 1 (UTC) above.
     constexpr uint64_t kReferenceDateTicks = 631139040000000000ull;
-    constexpr uint64_t kKindUtc = 1ull << 62;
+    constexpr uint64_t kDateTimeKindUtc = 1ull << 62;
 
     System::DateTime ReferenceDate()
     {
         System::DateTime value;
-        value._dateData = kReferenceDateTicks | kKindUtc;
+        value._dateData = kReferenceDateTicks | kDateTimeKindUtc;
         return value;
     }
 } // namespace
