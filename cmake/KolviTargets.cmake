@@ -82,10 +82,11 @@ endfunction()
 # Batches of KOLVI_UNITY_BATCH_SIZE sources (24): most of a small source's compile is spent on
 # the engine headers it includes, which a batch reads once (the managed API's 123 binding
 # sources took 58 s one by one and 22 s in batches), and on the copies of their inline and
-# template code each batch makes for itself. The sanitizer preset takes 48: its batches cost
-# the most, and every batch of it took 931 CPU-s at 48 against 980 at 24 (the test programs'
-# alone 287-306 against 321-325). A file's private names must then not clash with those of
-# any file that may share its batch.
+# template code each batch makes for itself. The ci and sanitizer presets take 48: every batch
+# of the sanitizer build took 931 CPU-s at 48 against 980 at 24 (the test programs' alone 287-306
+# against 321-325), the ci build 617 against 627; and with both stages batching alike, a clash of
+# private names shows in the first stage rather than only in the second. A file's private names
+# must not clash with those of any file that may share its batch.
 function(kolvi_enable_unity target)
   if(KOLVI_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KOLVI_UNITY_BATCH_SIZE})
