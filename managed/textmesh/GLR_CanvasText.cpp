@@ -398,6 +398,8 @@ namespace Zavazozizu
         GLR_MeshInfo& info = (*m_textInfo->meshInfo)[0];
         m_mesh->Clear();
         m_mesh->SetVertices(info.vertices);
+        m_mesh->SetNormals(info.normals);
+        m_mesh->SetTangents(info.tangents);
         m_mesh->SetUVs(0, info.uvs0);
         m_mesh->SetUVs(1, info.uvs2);
         m_mesh->SetColors(info.colors32);
@@ -466,6 +468,8 @@ namespace Zavazozizu
             Ref<KolviEngine::Mesh> mesh = sub->get_mesh();
             mesh->Clear();
             mesh->SetVertices(buffers.vertices);
+            mesh->SetNormals(buffers.normals);
+            mesh->SetTangents(buffers.tangents);
             mesh->SetUVs(0, buffers.uvs0);
             mesh->SetUVs(1, buffers.uvs2);
             mesh->SetColors(buffers.colors32);
@@ -582,6 +586,8 @@ namespace Zavazozizu
             {
                 mesh->Clear();
                 mesh->SetVertices(info.vertices);
+                mesh->SetNormals(info.normals);
+                mesh->SetTangents(info.tangents);
                 if (info.triangles.raw())
                     mesh->SetTriangles(info.triangles, 0);
             }

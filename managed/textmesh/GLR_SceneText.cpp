@@ -472,6 +472,8 @@ namespace Zavazozizu
         {
             mesh->Clear();
             mesh->SetVertices(info.vertices);
+            mesh->SetNormals(info.normals);
+            mesh->SetTangents(info.tangents);
             if (info.triangles.raw())
                 mesh->SetTriangles(info.triangles, 0);
         }

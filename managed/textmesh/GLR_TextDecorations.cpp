@@ -98,6 +98,8 @@ namespace Zavazozizu
         for (int32_t j = 0; j < 12; ++j)
         {
             mesh.vertices->Add(v[j]);
+            mesh.normals->Add(GLR_MeshInfo::defaultNormal);
+            mesh.tangents->Add(GLR_MeshInfo::defaultTangent);
             mesh.uvs0->Add(uv[j]);
             mesh.uvs2->Add(Vector2(packed[j], sdf));
             mesh.colors32->Add(c);
@@ -123,6 +125,8 @@ namespace Zavazozizu
         for (const Vector3& corner : v)
         {
             mesh.vertices->Add(corner);
+            mesh.normals->Add(GLR_MeshInfo::defaultNormal);
+            mesh.tangents->Add(GLR_MeshInfo::defaultTangent);
             mesh.uvs0->Add(middle);
             mesh.uvs2->Add(Vector2(0, 1));
             mesh.colors32->Add(c);

@@ -82,15 +82,35 @@ XK_BEGIN_STRUCT(GLR_LinkInfo, "Zavazozizu.dll", "Zavazozizu", "GLR_LinkInfo", xk
     XK_METHOD(GetLinkText, xk::MA_Public)
     XK_METHOD(GetLinkId, xk::MA_Public)
 XK_END_CLASS()
+XK_BEGIN_ENUM(GLR_VertexSortingOrder, "Zavazozizu.dll", "Zavazozizu", "GLR_VertexSortingOrder", xk::TA_Public)
+    XK_ENUM_VALUE(Normal) XK_ENUM_VALUE(Reverse)
+XK_END_CLASS()
 XK_BEGIN_STRUCT(GLR_MeshInfo, "Zavazozizu.dll", "Zavazozizu", "GLR_MeshInfo", xk::TA_Public)
+    XK_STATIC_FIELD(defaultColor, xk::FA_Private)
+    XK_STATIC_FIELD(defaultNormal, xk::FA_Private)
+    XK_STATIC_FIELD(defaultTangent, xk::FA_Private)
+    XK_STATIC_FIELD(defaultBounds, xk::FA_Private)
     XK_FIELD(mesh, xk::FA_Public)
     XK_FIELD(vertexCount, xk::FA_Public)
     XK_FIELD(vertices, xk::FA_Public)
+    XK_FIELD(normals, xk::FA_Public)
+    XK_FIELD(tangents, xk::FA_Public)
     XK_FIELD(uvs0, xk::FA_Public)
     XK_FIELD(uvs2, xk::FA_Public)
     XK_FIELD(colors32, xk::FA_Public)
     XK_FIELD(triangles, xk::FA_Public)
-    XK_FIELD(material, xk::FA_Public)
+    XK_CTOR_SIG(void(Ref<KolviEngine::Mesh>, int32_t))
+    XK_CTOR_SIG(void(Ref<KolviEngine::Mesh>, int32_t, bool))
+    XK_METHOD_SIG(Resize, void(int32_t), xk::MA_Public)
+    XK_METHOD_SIG(Resize, void(int32_t, bool), xk::MA_Public)
+    XK_METHOD_SIG(Clear, void(), xk::MA_Public)
+    XK_METHOD_SIG(Clear, void(bool), xk::MA_Public)
+    XK_METHOD_SIG(ClearUnusedVertices, void(), xk::MA_Public)
+    XK_METHOD_SIG(ClearUnusedVertices, void(int32_t), xk::MA_Public)
+    XK_METHOD_SIG(ClearUnusedVertices, void(int32_t, bool), xk::MA_Public)
+    XK_METHOD_SIG(SortGeometry, void(GLR_VertexSortingOrder), xk::MA_Public)
+    XK_METHOD_SIG(SortGeometry, void(Ref<xk::List<int32_t>>), xk::MA_Public)
+    XK_METHOD(SwapVertexData, xk::MA_Public)
 XK_END_CLASS()
 XK_BEGIN_CLASS(GLR_TextInfo, "Zavazozizu.dll", "Zavazozizu", "GLR_TextInfo", xk::TA_Public | xk::TA_Serializable)
     XK_FIELD(textComponent, xk::FA_Public)
@@ -114,9 +134,9 @@ XK_BEGIN_CLASS(GLR_TextInfo, "Zavazozizu.dll", "Zavazozizu", "GLR_TextInfo", xk:
     XK_METHOD(ClearLineInfo, xk::MA_Public)
     XK_METHOD(GrowLineArray, xk::MA_Public)
 XK_END_CLASS()
-// clang-format on
+    // clang-format on
 
-namespace Zavazozizu
+    namespace Zavazozizu
 {
     void GLR_TextInfo::ctor()
     {
@@ -144,6 +164,223 @@ namespace Zavazozizu
                 buffers.uvs2->set_Item(v, uv);
             }
         }
+    }
+
+    namespace
+    {
+        constexpr int32_t kMeshInfoFlatPattern[6] = {0, 1, 2, 2, 3, 0};
+        // Front face, the four sides, then the back face over vertices 4 to 7.
+        constexpr int32_t kMeshInfoVolumetricPattern[36] = {0, 1, 2, 2, 3, 0, 4, 5, 1, 1, 0, 4, 3, 2, 6, 6, 7, 3,
+                                                            1, 5, 6, 6, 2, 1, 4, 0, 3, 3, 7, 4, 7, 6, 5, 5, 4, 7};
+
+        int32_t MeshInfoIndicesPerCharacter(int32_t verticesPerCharacter)
+        {
+            return verticesPerCharacter == 8 ? 36 : 6;
+        }
+
+        // `list` exactly `length` long: cut from the end, or padded with zero values.
+        template <class T> void SetMeshListLength(const Ref<xk::List<T>>& list, int32_t length)
+        {
+            while (list->get_Count() > length)
+                list->RemoveAt(list->get_Count() - 1);
+            while (list->get_Count() < length)
+                list->Add(T{});
+        }
+
+        void SetMeshIndexPattern(xk::List<int32_t>& triangles, int32_t character, int32_t verticesPerCharacter)
+        {
+            const int32_t first = character * verticesPerCharacter;
+            const int32_t perCharacter = MeshInfoIndicesPerCharacter(verticesPerCharacter);
+            const int32_t* pattern = verticesPerCharacter == 8 ? kMeshInfoVolumetricPattern : kMeshInfoFlatPattern;
+            for (int32_t i = 0; i < perCharacter; ++i)
+                triangles.set_Item(character * perCharacter + i, first + pattern[i]);
+        }
+    } // namespace
+
+    void GLR_MeshInfo::ctor(Ref<KolviEngine::Mesh> target, int32_t size)
+    {
+        Allocate(target, size, 4);
+    }
+
+    void GLR_MeshInfo::ctor(Ref<KolviEngine::Mesh> target, int32_t size, bool isVolumetric)
+    {
+        Allocate(target, size, isVolumetric ? 8 : 4);
+    }
+
+    void GLR_MeshInfo::Allocate(Ref<KolviEngine::Mesh> target, int32_t size, int32_t verticesPerCharacter)
+    {
+        if (KolviEngine::Object::op_Implicit(target))
+            target->Clear();
+        else
+            target = xk::New<KolviEngine::Mesh>();
+        mesh = target;
+        size = std::clamp(size, 0, kMaxVertices / verticesPerCharacter);
+        vertexCount = 0;
+        const int32_t count = size * verticesPerCharacter;
+        vertices = xk::New<xk::List<Vector3>>(count);
+        normals = xk::New<xk::List<Vector3>>(count);
+        tangents = xk::New<xk::List<KolviEngine::Vector4>>(count);
+        uvs0 = xk::New<xk::List<Vector2>>(count);
+        uvs2 = xk::New<xk::List<Vector2>>(count);
+        colors32 = xk::New<xk::List<Color32>>(count);
+        triangles = xk::New<xk::List<int32_t>>(size * MeshInfoIndicesPerCharacter(verticesPerCharacter));
+        for (int32_t v = 0; v < count; ++v)
+        {
+            vertices->Add(Vector3(0, 0, 0));
+            normals->Add(defaultNormal);
+            tangents->Add(defaultTangent);
+            uvs0->Add(Vector2(0, 0));
+            uvs2->Add(Vector2(0, 0));
+            colors32->Add(defaultColor);
+        }
+        SetMeshListLength(triangles, size * MeshInfoIndicesPerCharacter(verticesPerCharacter));
+        for (int32_t c = 0; c < size; ++c)
+            SetMeshIndexPattern(*triangles, c, verticesPerCharacter);
+        // Texture coordinates and colours reach the mesh with the first layout.
+        UploadShape();
+        mesh->set_bounds(defaultBounds);
+    }
+
+    bool GLR_MeshInfo::HasMesh()
+    {
+        return KolviEngine::Object::op_Implicit(mesh);
+    }
+
+    void GLR_MeshInfo::UploadShape()
+    {
+        mesh->SetVertices(vertices);
+        mesh->SetNormals(normals);
+        mesh->SetTangents(tangents);
+        mesh->SetTriangles(triangles, 0);
+    }
+
+    void GLR_MeshInfo::Resize(int32_t size)
+    {
+        ResizeSlots(size, 4);
+    }
+
+    void GLR_MeshInfo::Resize(int32_t size, bool isVolumetric)
+    {
+        ResizeSlots(size, isVolumetric ? 8 : 4);
+    }
+
+    void GLR_MeshInfo::ResizeSlots(int32_t size, int32_t verticesPerCharacter)
+    {
+        size = std::clamp(size, 0, kMaxVertices / verticesPerCharacter);
+        const int32_t old = vertices->get_Count() / verticesPerCharacter;
+        const int32_t count = size * verticesPerCharacter;
+        SetMeshListLength(vertices, count);
+        SetMeshListLength(normals, count);
+        SetMeshListLength(tangents, count);
+        SetMeshListLength(uvs0, count);
+        SetMeshListLength(uvs2, count);
+        SetMeshListLength(colors32, count);
+        SetMeshListLength(triangles, size * MeshInfoIndicesPerCharacter(verticesPerCharacter));
+        if (old < size)
+        {
+            for (int32_t c = old; c < size; ++c)
+            {
+                for (int32_t v = c * verticesPerCharacter; v < (c + 1) * verticesPerCharacter; ++v)
+                {
+                    normals->set_Item(v, defaultNormal);
+                    tangents->set_Item(v, defaultTangent);
+                }
+                SetMeshIndexPattern(*triangles, c, verticesPerCharacter);
+            }
+            if (HasMesh())
+                UploadShape();
+            return;
+        }
+        // Shorter indices first, so no index points past the shorter vertex list.
+        if (!HasMesh())
+            return;
+        mesh->SetTriangles(triangles, 0);
+        mesh->SetVertices(vertices);
+        mesh->SetNormals(normals);
+        mesh->SetTangents(tangents);
+    }
+
+    void GLR_MeshInfo::Clear()
+    {
+        if (!vertices.raw())
+            return;
+        ClearUnusedVertices(0);
+        vertexCount = 0;
+        if (HasMesh())
+            mesh->SetVertices(vertices);
+    }
+
+    void GLR_MeshInfo::Clear(bool uploadChanges)
+    {
+        if (!vertices.raw())
+            return;
+        ClearUnusedVertices(0);
+        vertexCount = 0;
+        if (uploadChanges && HasMesh())
+            mesh->SetVertices(vertices);
+        if (HasMesh())
+            mesh->set_bounds(defaultBounds);
+    }
+
+    void GLR_MeshInfo::ClearUnusedVertices()
+    {
+        ClearUnusedVertices(vertexCount);
+    }
+
+    void GLR_MeshInfo::ClearUnusedVertices(int32_t startIndex)
+    {
+        for (int32_t v = std::max(startIndex, 0); v < vertices->get_Count(); ++v)
+            vertices->set_Item(v, Vector3(0, 0, 0));
+    }
+
+    void GLR_MeshInfo::ClearUnusedVertices(int32_t startIndex, bool updateMesh)
+    {
+        ClearUnusedVertices(startIndex);
+        if (updateMesh && HasMesh())
+            mesh->SetVertices(vertices);
+    }
+
+    void GLR_MeshInfo::SortGeometry(GLR_VertexSortingOrder order)
+    {
+        if (order != GLR_VertexSortingOrder::Reverse || vertexCount < 4)
+            return;
+        const int32_t quads = vertexCount / 4;
+        for (int32_t i = 0; 4 * i < 4 * (quads - 1 - i); ++i)
+            SwapVertexData(4 * i, 4 * (quads - 1 - i));
+    }
+
+    void GLR_MeshInfo::SortGeometry(Ref<xk::List<int32_t>> sortingOrder)
+    {
+        const int32_t n = sortingOrder->get_Count();
+        if (n < 1 || vertices->get_Count() < 4 * n)
+            return;
+        for (int32_t i = 0; i < n; ++i)
+        {
+            // Earlier positions were already filled: the quad once at src now sits where
+            // src's own entry sent it.
+            int32_t src = sortingOrder->get_Item(i);
+            while (src < i)
+                src = sortingOrder->get_Item(src);
+            if (src != i)
+                SwapVertexData(4 * src, 4 * i);
+        }
+    }
+
+    void GLR_MeshInfo::SwapVertexData(int32_t src, int32_t dst)
+    {
+        auto swap = [src, dst](auto& list)
+        {
+            for (int32_t j = 0; j < 4; ++j)
+            {
+                auto held = list->get_Item(src + j);
+                list->set_Item(src + j, list->get_Item(dst + j));
+                list->set_Item(dst + j, held);
+            }
+        };
+        swap(vertices);
+        swap(uvs0);
+        swap(uvs2);
+        swap(colors32);
     }
 
     void GLR_LinkInfo::SetIdCharacters(const char16_t* characters, int32_t startIndex, int32_t length)
@@ -191,6 +428,8 @@ namespace Zavazozizu
             if (m.vertices.raw())
                 continue;
             m.vertices = xk::New<xk::List<Vector3>>();
+            m.normals = xk::New<xk::List<Vector3>>();
+            m.tangents = xk::New<xk::List<KolviEngine::Vector4>>();
             m.uvs0 = xk::New<xk::List<Vector2>>();
             m.uvs2 = xk::New<xk::List<Vector2>>();
             m.colors32 = xk::New<xk::List<Color32>>();
@@ -220,6 +459,8 @@ namespace Zavazozizu
             GLR_MeshInfo& m = (*meshInfo)[i];
             m.vertexCount = 0;
             m.vertices->Clear();
+            m.normals->Clear();
+            m.tangents->Clear();
             m.uvs0->Clear();
             m.uvs2->Clear();
             m.colors32->Clear();

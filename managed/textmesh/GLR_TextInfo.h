@@ -6,10 +6,12 @@
 
 #include "GLR_FontAsset.h"
 #include "GLR_SpriteAsset.h"
+#include "KolviEngine/Bounds.h"
 #include "KolviEngine/Color32.h"
 #include "KolviEngine/Mesh.h"
 #include "KolviEngine/Vector2.h"
 #include "KolviEngine/Vector3.h"
+#include "KolviEngine/Vector4.h"
 
 namespace Zavazozizu
 {
@@ -112,18 +114,64 @@ namespace Zavazozizu
         Ref<System::String> GetLinkId();
     };
 
-    // One material's vertices: four a quad, bottom-left, top-left, top-right, bottom-right.
+    // The order in which a mesh buffer's quads draw: as laid out, or last first.
+    enum class GLR_VertexSortingOrder : int32_t
+    {
+        Normal = 0,
+        Reverse = 1,
+    };
+
+    // One material's vertices: four a flat quad, bottom-left, top-left, top-right,
+    // bottom-right (eight a volumetric one). A value type whose copies share the lists and
+    // the mesh. Every slot's normals, tangents and indices are written when the slot is made
+    // and never change, so the sorts and the clears leave them alone.
     struct GLR_MeshInfo
     {
         XK_STRUCT(GLR_MeshInfo)
+        static inline Color32 defaultColor{255, 255, 255, 255};
+        static inline Vector3 defaultNormal{0, 0, -1};
+        static inline KolviEngine::Vector4 defaultTangent{-1, 0, 0, 1};
+        static inline KolviEngine::Bounds defaultBounds{Vector3(0, 0, 0), Vector3(0, 0, 0)};
+        // 16-bit indices: at most 65532 vertices a mesh.
+        static constexpr int32_t kMaxVertices = 65532;
+
         Ref<KolviEngine::Mesh> mesh;
         int32_t vertexCount = 0;
         Ref<xk::List<Vector3>> vertices;
+        Ref<xk::List<Vector3>> normals;
+        Ref<xk::List<KolviEngine::Vector4>> tangents;
         Ref<xk::List<Vector2>> uvs0;
         Ref<xk::List<Vector2>> uvs2;
         Ref<xk::List<Color32>> colors32;
         Ref<xk::List<int32_t>> triangles;
-        Ref<Material> material;
+
+        // Buffers for `size` flat (or volumetric) characters, every slot at its defaults,
+        // uploaded to `mesh` (or to a new mesh when it is gone).
+        void ctor(Ref<KolviEngine::Mesh> mesh, int32_t size);
+        void ctor(Ref<KolviEngine::Mesh> mesh, int32_t size, bool isVolumetric);
+        // Room for `size` characters, the leading ones kept; uploaded.
+        void Resize(int32_t size);
+        void Resize(int32_t size, bool isVolumetric);
+        // Every position zeroed (the quads draw nothing); the other channels stay.
+        void Clear();
+        void Clear(bool uploadChanges);
+        // Positions from `startIndex` (by default the vertex count) to the end zeroed.
+        void ClearUnusedVertices();
+        void ClearUnusedVertices(int32_t startIndex);
+        void ClearUnusedVertices(int32_t startIndex, bool updateMesh);
+        // The first vertexCount / 4 quads in reverse order, so later characters draw first.
+        void SortGeometry(GLR_VertexSortingOrder order);
+        // Quad i takes the quad of character sortingOrder[i].
+        void SortGeometry(Ref<xk::List<int32_t>> sortingOrder);
+        // The quads whose first vertices are `src` and `dst` exchange places.
+        void SwapVertexData(int32_t src, int32_t dst);
+
+      private:
+        void Allocate(Ref<KolviEngine::Mesh> target, int32_t size, int32_t verticesPerCharacter);
+        void ResizeSlots(int32_t size, int32_t verticesPerCharacter);
+        void UploadShape();
+        // A destroyed mesh counts as none.
+        bool HasMesh();
     };
 
     class GLR_TextInfo : public System::Object

@@ -253,32 +253,20 @@ namespace Zavazozizu
 
         void ReverseQuads(GLR_TextInfo& info, const std::vector<Placed>& placed)
         {
-            // Mesh 0's quads, characters and decorations alike, last first; the records follow
-            // their quads. The triangles of quad q stay on vertices 4q..4q+3.
-            GLR_MeshInfo& mesh = (*info.meshInfo)[0];
-            const int32_t quads = mesh.vertices->get_Count() / 4;
-            auto swapQuads = [&](auto& list, int32_t a, int32_t b)
+            // Every material's quads, characters and decorations alike, last first; the records
+            // follow their quads. The triangles of quad q stay on vertices 4q..4q+3.
+            const int32_t materials = std::min(info.materialCount, info.meshInfo->get_Length());
+            for (int32_t m = 0; m < materials; ++m)
             {
-                for (int32_t i = 0; i < 4; ++i)
+                GLR_MeshInfo& mesh = (*info.meshInfo)[m];
+                const int32_t quads = mesh.vertexCount / 4;
+                mesh.SortGeometry(GLR_VertexSortingOrder::Reverse);
+                for (int32_t c = 0; c < info.characterCount; ++c)
                 {
-                    auto t = list->get_Item(4 * a + i);
-                    list->set_Item(4 * a + i, list->get_Item(4 * b + i));
-                    list->set_Item(4 * b + i, t);
+                    GLR_CharacterInfo& ci = (*info.characterInfo)[c];
+                    if (placed[size_t(c)].visible && ci.materialReferenceIndex == m)
+                        ci.vertexIndex = 4 * (quads - 1 - ci.vertexIndex / 4);
                 }
-            };
-            for (int32_t q = 0; q < quads / 2; ++q)
-            {
-                const int32_t r = quads - 1 - q;
-                swapQuads(mesh.vertices, q, r);
-                swapQuads(mesh.uvs0, q, r);
-                swapQuads(mesh.uvs2, q, r);
-                swapQuads(mesh.colors32, q, r);
-            }
-            for (int32_t c = 0; c < info.characterCount; ++c)
-            {
-                GLR_CharacterInfo& ci = (*info.characterInfo)[c];
-                if (placed[size_t(c)].visible && ci.materialReferenceIndex == 0)
-                    ci.vertexIndex = 4 * (quads - 1 - ci.vertexIndex / 4);
             }
         }
     } // namespace
@@ -400,7 +388,11 @@ namespace Zavazozizu
         {
             const Vector3 depth = layer == 1 && ci.isVisible ? Vector3(0, 0, m_fontSize * ci.scale) : zero;
             for (const Vector3& v : corners)
+            {
                 mesh.vertices->Add(v + depth);
+                mesh.normals->Add(GLR_MeshInfo::defaultNormal);
+                mesh.tangents->Add(GLR_MeshInfo::defaultTangent);
+            }
             mesh.uvs0->Add(look.uvMin);
             mesh.uvs0->Add(Vector2(look.uvMin.x, look.uvMax.y));
             mesh.uvs0->Add(look.uvMax);
@@ -1479,8 +1471,6 @@ namespace Zavazozizu
         }
         if (buildMesh)
             info.ClearMeshInfo();
-        for (int32_t m = 0; m < info.materialCount; ++m)
-            (*info.meshInfo)[m].material = (*m_materialReferences)[m].material;
         Ref<KolviEngine::Transform> transform = get_transform();
         const float pixelScale = transform ? std::fabs(transform->get_lossyScale().y) : 1.0f;
         // On a pixel-perfect canvas each glyph's origin sits on a whole pixel of the baseline,

@@ -204,6 +204,34 @@ namespace textmesh_tests
     // settings' fonts) in the settings' default sheet; found in neither it draws as the
     // missing-glyph character, and when that is missing too as a space, with a warning
     // naming the code point.
+    // Reversed quad order reverses every material's mesh, the sheet's as well as the font's.
+    TEST_F(TextMeshTest, ReversedQuadOrderReversesTheSpriteMeshToo)
+    {
+        Ref<GLR_SpriteAsset> sheet = MakeSheet(this, 4, m_Natives);
+        Ref<GLR_CanvasText> t = MakeText("<sprite=0>a<sprite=1>b<sprite=2>", 400, 200);
+        t->set_defaultSpriteAsset(sheet);
+        Layout(t, "forward");
+        Ref<GLR_TextInfo> info = t->get_textInfo();
+        ASSERT_EQ(info->characterCount, 5);
+        const int32_t sprites = (*info->characterInfo)[0].materialReferenceIndex;
+        ASSERT_GT(sprites, 0);
+        const GLR_MeshInfo& mesh = (*info->meshInfo)[sprites];
+        ASSERT_EQ(mesh.vertexCount, 12);
+        const KolviEngine::Vector2 firstUv = mesh.uvs0->get_Item(0), lastUv = mesh.uvs0->get_Item(8);
+        t->set_reverseQuadOrder(1);
+        // Not through Layout: its checker wants the quads in character order.
+        Run([&] { t->ForceMeshUpdate(); });
+        const GLR_MeshInfo& reversed = (*t->get_textInfo()->meshInfo)[sprites];
+        EXPECT_EQ(reversed.uvs0->get_Item(0), lastUv);
+        EXPECT_EQ(reversed.uvs0->get_Item(8), firstUv);
+        // The records follow their quads: sprite 0's quad is now the last.
+        EXPECT_EQ((*info->characterInfo)[0].vertexIndex, 8);
+        EXPECT_EQ((*info->characterInfo)[4].vertexIndex, 0);
+        // The font's mesh is reversed as before.
+        EXPECT_EQ((*info->characterInfo)[1].vertexIndex, 4);
+        EXPECT_EQ((*info->characterInfo)[3].vertexIndex, 0);
+    }
+
     TEST_F(TextMeshTest, ACodePointNoFontHasDrawsAsASpriteOfTheDefaultSheets)
     {
         Ref<GLR_SpriteAsset> sheet = MakeSheet(this, 4, m_Natives);
