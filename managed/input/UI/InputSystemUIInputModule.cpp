@@ -9,6 +9,7 @@
 #include "input/Controls/InputControlTypes.h"
 #include "input/Devices/InputDevice.h"
 #include "input/System/InputPackage.h"
+#include "input/System/InputRuntime.h"
 #include "input/UI/PlayerEventSystem.h"
 #include "input/UI/TrackedDeviceRaycaster.h"
 #include "ui/ClassTables.h"
@@ -71,8 +72,20 @@ XK_BEGIN_CLASS(kui::InputSystemUIInputModule, "Kolvi.InputSystem.dll", "KolviEng
     XK_METHOD(set_move, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_leftClick, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_leftClick, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_submit, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_submit, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_cancel, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_cancel, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_middleClick, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_middleClick, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_rightClick, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_rightClick, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_scroll, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_scroll, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_trackedPosition, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_trackedPosition, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_trackedOrientation, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_trackedOrientation, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(Awake, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(OnEnable, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(OnDisable, xk::MA_Family | xk::MA_Virtual)
@@ -809,6 +822,13 @@ XK_END_CLASS()
         return result;
     }
 
+    float InputSystemUIInputModule::UnscaledTime()
+    {
+        if (LowLevel::IInputRuntime* runtime = LowLevel::InputRuntime::instance)
+            return runtime->unscaledGameTime();
+        return Time::get_unscaledTime();
+    }
+
     bool InputSystemUIInputModule::ShouldIgnoreTransform(Ref<Transform> transform)
     {
         Ref<PlayerEventSystem> players = xk::As<PlayerEventSystem>(get_eventSystem());
@@ -875,7 +895,7 @@ XK_END_CLASS()
 
             Ref<GameObject> pressed = ExecuteEvents::ExecuteHierarchy<EventSystems::IPointerDownHandler>(
                 target, e, &ExecuteEvents::pointerDownHandler);
-            const float now = Time::get_unscaledTime();
+            const float now = UnscaledTime();
             if (SameObject(pressed, e->lastPress) && now - e->clickTime < kMultiClickSeconds)
                 ++e->clickCount;
             else
@@ -984,7 +1004,7 @@ XK_END_CLASS()
             nav.consecutiveMoveCount = 0;
         else
         {
-            const float now = Time::get_unscaledTime();
+            const float now = UnscaledTime();
             EventSystems::MoveDirection direction = EventSystems::MoveDirection::None;
             if (move.get_sqrMagnitude() > 0)
             {

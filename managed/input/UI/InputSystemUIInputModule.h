@@ -114,8 +114,20 @@ namespace KolviEngine::InputSystem::UI
         void set_move(Ref<InputActionReference> value) { SetAction(UIAction::Move, value); }
         Ref<InputActionReference> get_leftClick() { return GetAction(UIAction::LeftClick); }
         void set_leftClick(Ref<InputActionReference> value) { SetAction(UIAction::LeftClick, value); }
+        Ref<InputActionReference> get_submit() { return GetAction(UIAction::Submit); }
+        void set_submit(Ref<InputActionReference> value) { SetAction(UIAction::Submit, value); }
+        Ref<InputActionReference> get_cancel() { return GetAction(UIAction::Cancel); }
+        void set_cancel(Ref<InputActionReference> value) { SetAction(UIAction::Cancel, value); }
+        Ref<InputActionReference> get_middleClick() { return GetAction(UIAction::MiddleClick); }
+        void set_middleClick(Ref<InputActionReference> value) { SetAction(UIAction::MiddleClick, value); }
+        Ref<InputActionReference> get_rightClick() { return GetAction(UIAction::RightClick); }
+        void set_rightClick(Ref<InputActionReference> value) { SetAction(UIAction::RightClick, value); }
         Ref<InputActionReference> get_scroll() { return GetAction(UIAction::Scroll); }
         void set_scroll(Ref<InputActionReference> value) { SetAction(UIAction::Scroll, value); }
+        Ref<InputActionReference> get_trackedPosition() { return GetAction(UIAction::TrackedPosition); }
+        void set_trackedPosition(Ref<InputActionReference> value) { SetAction(UIAction::TrackedPosition, value); }
+        Ref<InputActionReference> get_trackedOrientation() { return GetAction(UIAction::TrackedOrientation); }
+        void set_trackedOrientation(Ref<InputActionReference> value) { SetAction(UIAction::TrackedOrientation, value); }
 
         InputActionAsset* actionsAsset() const { return static_cast<InputActionAsset*>(m_ActionsAsset); }
         // Re-points point, move, the three clicks, scroll, submit and cancel to the actions of
@@ -167,6 +179,10 @@ namespace KolviEngine::InputSystem::UI
         void ProcessScroll(PointerModel& state, Ref<DevicePointerEventData> eventData);
         void ProcessNavigation(NavigationModel& navigation);
         bool ShouldIgnoreTransform(Ref<Transform> transform);
+        // The clock of move repeats and multi-clicks: the installed input runtime's unscaled
+        // game time; without one (the module driven on its own) the engine's unscaled time,
+        // which is what the device runtime answers.
+        static float UnscaledTime();
 
       private:
         void OnClick(UIAction which, const CallbackContext& context);

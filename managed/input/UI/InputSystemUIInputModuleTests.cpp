@@ -11,11 +11,14 @@
 #include "input/Actions/InputActions.h"
 #include "input/Devices/InputManager.h"
 #include "input/Events/InputEventBuffer.h"
+#include "input/Scripting/NativeInputRuntime.h"
+#include "input/System/InputRuntime.h"
 #include "input/UI/InputSystemUIInputModule.h"
 #include "ui/Button.h"
 #include "ui/EventSystems/EventSystem.h"
 #include "ui/GraphicRaycaster.h"
 #include "ui/Image.h"
+#include "xk/reflection.h"
 #include "xk/register.h"
 #include "xk/string.h"
 #include "xk/test/collect.h"
@@ -407,5 +410,81 @@ namespace ui_module_tests
         EXPECT_TRUE(xk::ReferenceEquals(m_Module->GetAction(UIAction::Point), first));
         // Back to the fixture's asset before `other` goes.
         m_Module->SetActionsAsset(m_Asset.get());
+    }
+    // A runtime whose game clock the test moves by hand, apart from the engine's frames.
+    float g_RuntimeGameTime = 0;
+
+    TEST_F(UIInputModuleTest, MoveRepeatsAndMultiClicksRunOnTheInputRuntimesClock)
+    {
+        Ref<GameObject> target = MakeTarget("T", 0, 0);
+        Frame();
+        m_Events->GetComponent<EventSystem>()->SetSelectedGameObject(target);
+        kis::NativeInputRuntime::EngineCalls calls = kis::NativeInputRuntime::EngineCalls::Engine();
+        calls.currentTime = [] { return 1.0; };
+        calls.currentTimeOffsetToRealtimeSinceStartup = [] { return 0.0; };
+        calls.unscaledTime = [] { return g_RuntimeGameTime; };
+        kis::NativeInputRuntime runtime(calls);
+        g_RuntimeGameTime = 100;
+        kis::LowLevel::InputRuntime::Install(&runtime);
+
+        // The engine's frames pass 0.7 s while the runtime's clock stands; then it moves past
+        // the repeat delay once.
+        std::vector<int> movesAt;
+        for (int frame = 0; frame < 10; ++frame)
+        {
+            g_Seen.clear();
+            KeysFrame({kis::Key::RightArrow}, 0.07);
+            if (Count("move right") == 1)
+                movesAt.push_back(frame);
+            if (frame == 4)
+                g_RuntimeGameTime += 0.51f;
+        }
+        KeysFrame({});
+        EXPECT_EQ(movesAt, (std::vector<int>{0, 5}));
+
+        // Two presses 0.5 s apart by the engine, none by the runtime, on a target that takes
+        // pointer-down: a double click.
+        Add<KolviEngine::UI::Button>(target, "Button");
+        MouseFrame(ScreenOf(target), 0);
+        MouseFrame(ScreenOf(target), 1);
+        MouseFrame(ScreenOf(target), 0);
+        Frame(0.5);
+        MouseFrame(ScreenOf(target), 1);
+        const int32_t clicks = m_Module->GetPointerStateAt(0).leftButton.clickCount;
+        MouseFrame(ScreenOf(target), 0);
+        kis::LowLevel::InputRuntime::Install(nullptr);
+        EXPECT_EQ(clicks, 2);
+    }
+
+    TEST_F(UIInputModuleTest, EveryActionReferenceIsAPropertyScriptsCanSetAndRead)
+    {
+        const char* const names[] = {"point",       "move",       "submit", "cancel",          "leftClick",
+                                     "middleClick", "rightClick", "scroll", "trackedPosition", "trackedOrientation"};
+        Run(
+            [&]
+            {
+                const Ref<System::Type> module = xk::TypeOf<InputSystemUIInputModule>();
+                const Ref<System::Type> reference = xk::TypeOf<kis::InputActionReference>();
+                const int32_t flags = System::Reflection::Instance | System::Reflection::Public;
+                for (const char* name : names)
+                {
+                    Ref<xk::Array<Ref<System::Type>>> none = xk::Array<Ref<System::Type>>::New(0);
+                    Ref<xk::Array<Ref<System::Type>>> one = xk::Array<Ref<System::Type>>::New(1);
+                    one->at_unchecked(0) = reference;
+                    EXPECT_TRUE(
+                        xk::FindMethod(module, xk::NewStringUtf8((std::string("get_") + name).c_str()), flags, none)
+                            .raw())
+                        << name;
+                    EXPECT_TRUE(
+                        xk::FindMethod(module, xk::NewStringUtf8((std::string("set_") + name).c_str()), flags, one)
+                            .raw())
+                        << name;
+                }
+            });
+        // Set through its property, the cancel reference is the one the module reads.
+        Ref<kis::InputActionReference> submit = Reference(UIAction::Submit);
+        m_Module->set_cancel(submit);
+        EXPECT_EQ(kis::InputActionReference::ActionOf(m_Module->get_cancel()), m_Asset->FindAction("UI/Submit"));
+        EXPECT_EQ(m_Module->get_cancel().raw(), m_Module->GetAction(UIAction::Cancel).raw());
     }
 } // namespace ui_module_tests
