@@ -32,7 +32,10 @@ namespace KolviEngine::InputSystem
         void LogListError(const std::string& typeName, const char* listName, const Ref<System::Exception>& exception,
                           KolviEngine::Object* context)
         {
-            const std::string message = typeName + " while executing '" + listName + "' callbacks";
+            // The object whose list it is, by its own text, so a reader can tell which one failed.
+            std::string message = typeName + " while executing '" + listName + "' callbacks";
+            if (context != nullptr)
+                message += " of '" + xk::Utf8Of(context->ToString()) + "'";
             Debug::LogError(Ref<System::Object>(xk::NewStringUtf8(message.c_str())), Ref<KolviEngine::Object>(context));
             Debug::LogException(exception, Ref<KolviEngine::Object>(context));
         }

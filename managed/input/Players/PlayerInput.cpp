@@ -114,11 +114,13 @@ XK_BEGIN_CLASS(kis::PlayerInput, "Kolvi.InputSystem.dll", "KolviEngine.InputSyst
     XK_METHOD(get_splitScreenIndex, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_playerIndex, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_inputIsActive, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_active, xk::MA_Public | xk::MA_SpecialName, KOLVI_UI_OBSOLETE(u"Use inputIsActive instead."_s))
     XK_METHOD(get_currentControlScheme, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_hasMissingRequiredDevices, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_isSinglePlayer, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
     XK_METHOD(ActivateInput, xk::MA_Public)
     XK_METHOD(DeactivateInput, xk::MA_Public)
+    XK_METHOD(SuspendInput, xk::MA_Public, KOLVI_UI_OBSOLETE(u"Use DeactivateInput instead."_s))
     XK_METHOD(SwitchActionMap, xk::MA_Public)
     XK_METHOD(OnEnable, xk::MA_Private)
     XK_METHOD(OnDisable, xk::MA_Private)
@@ -258,21 +260,6 @@ XK_END_CLASS()
             return parts;
         }
 
-        // A handler that throws is logged under the list's name; the rest still run. The walk is
-        // over a copy, so a handler removing itself makes none skipped.
-        template <class List, class... Args> void InvokeCallbacksSafe(const List& list, const char* name, Args&... args)
-        {
-            const List copy = list;
-            for (const auto& entry : copy)
-                try
-                {
-                    entry.second(args...);
-                }
-                catch (...)
-                {
-                    LogCallbackListError(name, nullptr);
-                }
-        }
     } // namespace
 
     const CallbackContext& InputValue::RequireContext() const
@@ -353,6 +340,13 @@ XK_END_CLASS()
     }
 
     InputActionAsset* PlayerInput::actions()
+    {
+        if (!m_ActionsSetUp && get_gameObject() && get_gameObject()->get_activeSelf())
+            SetUpActions();
+        return LoadedActions();
+    }
+
+    InputActionAsset* PlayerInput::LoadedActions()
     {
         Native& own = native();
         if (own.asset == nullptr && m_Actions)
@@ -484,7 +478,7 @@ XK_END_CLASS()
                                              { OnUserChanged(user.id(), int32_t(change)); });
         if (get_isSinglePlayer())
         {
-            InputActionAsset* asset = actions();
+            InputActionAsset* asset = LoadedActions();
             if (asset != nullptr && asset->controlSchemes().empty())
                 StartWatchingDeviceChanges();
             else if (!m_NoAutoSwitchControlSchemes)
@@ -574,7 +568,7 @@ XK_END_CLASS()
     {
         if (m_ActionsSetUp)
             return;
-        InputActionAsset* asset = actions();
+        InputActionAsset* asset = LoadedActions();
         if (asset == nullptr)
             return;
         Native& own = native();
@@ -813,7 +807,7 @@ XK_END_CLASS()
         Native& own = native();
         if (m_NotificationMode == PlayerNotificationMode::InvokeCallbacks)
         {
-            InvokeCallbacksSafe(own.actionCallbacks, "PlayerInput.onActionTriggered", context);
+            InvokeCallbacksSafe(own.actionCallbacks, "PlayerInput.onActionTriggered", nullptr, context);
             return;
         }
         if (m_NotificationMode != PlayerNotificationMode::SendMessages &&
@@ -862,7 +856,7 @@ XK_END_CLASS()
         case PlayerNotificationMode::InvokeCallbacks:
         {
             PlayerInput& self = *this;
-            InvokeCallbacksSafe(Callbacks(native(), which), kNotificationMessages[which], self);
+            InvokeCallbacksSafe(Callbacks(native(), which), kNotificationMessages[which], nullptr, self);
             break;
         }
         case PlayerNotificationMode::InvokeEvents:

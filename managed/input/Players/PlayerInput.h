@@ -147,7 +147,9 @@ namespace KolviEngine::InputSystem
 
         void ctor();
 
-        // The player's asset (shared, private copy or given); none without actions.
+        // The player's asset (shared, private copy or given); none without actions. Read while
+        // its object is active but before the actions are set up (a disabled component, another
+        // component's Awake), it sets them up first: the caller sees the copy the player uses.
         InputActionAsset* actions();
         void SetActionsAsset(InputActionAsset* asset);
         PlayerNotificationMode get_notificationMode() { return m_NotificationMode; }
@@ -175,6 +177,9 @@ namespace KolviEngine::InputSystem
         int32_t get_playerIndex() { return m_PlayerIndex; }
         int32_t userId() const { return m_User; }
         bool get_inputIsActive() { return m_InputActive; }
+        // Old callers' names of inputIsActive and DeactivateInput.
+        bool get_active() { return m_InputActive; }
+        void SuspendInput() { DeactivateInput(); }
         InputActionMap* currentActionMap();
         void SetCurrentActionMap(InputActionMap* map);
         // None without a valid user or scheme.
@@ -229,6 +234,8 @@ namespace KolviEngine::InputSystem
       private:
         friend class PlayerInputManager;
         void AssignPlayerIndex();
+        // The asset as loaded or given, nothing set up.
+        InputActionAsset* LoadedActions();
         void SetUpActions();
         void TearDownActions();
         void AssignUserAndDevices();

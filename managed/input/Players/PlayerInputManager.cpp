@@ -53,6 +53,10 @@ XK_BEGIN_CLASS(kis::PlayerInputManager, "Kolvi.InputSystem.dll", "KolviEngine.In
     XK_FINALIZER()
     XK_METHOD(Finalize, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(get_playerCount, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_instance, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_messageNames, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(get_notificationMode, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_notificationMode, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_maxPlayers, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_joiningEnabled, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_joinMode, xk::MA_Public | xk::MA_SpecialName)
@@ -79,6 +83,9 @@ XK_END_CLASS()
 {
     namespace
     {
+        // What the joined and left notifications send in the two message modes.
+        const char* const kMessageNames[] = {"OnPlayerJoined", "OnPlayerLeft"};
+
         PlayerInputManager*& ActiveManager()
         {
             static PlayerInputManager* manager = nullptr;
@@ -132,6 +139,14 @@ XK_END_CLASS()
     PlayerInputManager* PlayerInputManager::instance()
     {
         return ActiveManager();
+    }
+
+    Ref<xk::Array<Ref<System::String>>> PlayerInputManager::get_messageNames()
+    {
+        Ref<xk::Array<Ref<System::String>>> names = xk::Array<Ref<System::String>>::New(2);
+        for (int32_t i = 0; i < 2; ++i)
+            names->at_unchecked(i) = xk::NewStringUtf8(kMessageNames[i]);
+        return names;
     }
 
     int32_t PlayerInputManager::get_playerCount()
@@ -372,7 +387,7 @@ XK_END_CLASS()
 
     void PlayerInputManager::Notify(PlayerInput & player, bool joined)
     {
-        const char* message = joined ? "OnPlayerJoined" : "OnPlayerLeft";
+        const char* message = kMessageNames[joined ? 0 : 1];
         switch (m_NotificationMode)
         {
         case PlayerNotificationMode::SendMessages:
@@ -385,16 +400,8 @@ XK_END_CLASS()
             break;
         case PlayerNotificationMode::InvokeCallbacks:
         {
-            const auto callbacks = joined ? native().m_PlayerJoinedCallbacks : native().m_PlayerLeftCallbacks;
-            for (const auto& entry : callbacks)
-                try
-                {
-                    entry.second(player);
-                }
-                catch (...)
-                {
-                    LogCallbackListError(joined ? "onPlayerJoined" : "onPlayerLeft", this);
-                }
+            InvokeCallbacksSafe(joined ? native().m_PlayerJoinedCallbacks : native().m_PlayerLeftCallbacks,
+                                joined ? "onPlayerJoined" : "onPlayerLeft", this, player);
             break;
         }
         case PlayerNotificationMode::InvokeEvents:

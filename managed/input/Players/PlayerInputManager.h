@@ -57,6 +57,11 @@ namespace KolviEngine::InputSystem
         void ctor();
 
         static PlayerInputManager* instance();
+        static Ref<PlayerInputManager> get_instance() { return Ref<PlayerInputManager>(instance()); }
+        // The joined message's name, then the left one's, in a new array.
+        static Ref<xk::Array<Ref<System::String>>> get_messageNames();
+        PlayerNotificationMode get_notificationMode() { return m_NotificationMode; }
+        void set_notificationMode(PlayerNotificationMode value) { m_NotificationMode = value; }
         static int32_t get_playerCount();
         int32_t get_maxPlayers() { return m_MaxPlayers; }
         bool get_joiningEnabled() { return m_JoiningEnabled; }

@@ -563,6 +563,35 @@ namespace player_input_tests
         EXPECT_EQ(kis::PlayerInput::liveActionCopies(), before);
     }
 
+    TEST_F(PlayerInputTest, ReadingTheActionsOfADisabledPlayerOnAnActiveObjectSetsThemUpFirst)
+    {
+        Ref<kis::PlayerInput> a = MakePlayer("A");
+        const int32_t before = kis::PlayerInput::liveActionCopies();
+        Ref<GameObject> go = MakePlain("B");
+        go->SetActive(false);
+        Ref<kis::PlayerInput> b = AddPlayerInput(go);
+        b->m_Actions = a->m_Actions;
+        b->set_enabled(false);
+        go->SetActive(true);
+        m_Made.push_back(go);
+        // B never enabled, yet what it reads is the copy it will drive, not A's asset.
+        kis::InputActionAsset* read = b->actions();
+        EXPECT_NE(read, a->actions());
+        EXPECT_EQ(kis::PlayerInput::liveActionCopies(), before + 1);
+        b->set_enabled(true);
+        EXPECT_EQ(b->actions(), read) << "enabling keeps the copy set up";
+
+        // The old names answer and act as the new ones.
+        EXPECT_TRUE(a->get_active());
+        kis::InputActionMap* map = a->currentActionMap();
+        ASSERT_NE(map, nullptr);
+        a->SuspendInput();
+        EXPECT_FALSE(a->get_active());
+        EXPECT_FALSE(a->get_inputIsActive());
+        EXPECT_FALSE(map->enabled());
+        EXPECT_EQ(a->currentActionMap(), map);
+    }
+
     TEST_F(PlayerInputTest, WhatAComponentThatNeverWokeKeptGoesWithIt)
     {
         // It hears no OnDestroy. Were its record kept, one made later at its address would take
@@ -871,6 +900,7 @@ namespace player_input_tests
         manager->AddPlayerJoined([](kis::PlayerInput&) { s_Current->raise(); });
         manager->AddPlayerJoined([](kis::PlayerInput&) { g_Messages.push_back("after joined"); });
         const int32_t managerId = manager->GetInstanceID();
+        const std::string managerText = xk::Utf8Of(manager->ToString());
         for (const Row& row : rows)
         {
             SCOPED_TRACE(row.label);
@@ -894,8 +924,9 @@ namespace player_input_tests
                 const bool onTriggered = logs[i].message == std::string(row.type) +
                                                                 " while executing 'PlayerInput.onActionTriggered' "
                                                                 "callbacks";
-                const bool onJoined =
-                    logs[i].message == std::string(row.type) + " while executing 'onPlayerJoined' callbacks";
+                const bool onJoined = logs[i].message == std::string(row.type) +
+                                                             " while executing 'onPlayerJoined' callbacks of '" +
+                                                             managerText + "'";
                 if (!onTriggered && !onJoined)
                     continue;
                 (onTriggered ? triggered : joined) += 1;
@@ -913,6 +944,59 @@ namespace player_input_tests
             EXPECT_EQ(std::count(g_Messages.begin(), g_Messages.end(), "after joined"), 1);
             KolviEngine::Object::DestroyImmediate(Ref<KolviEngine::Object>(player->get_gameObject()));
         }
+    }
+
+    TEST_F(PlayerInputTest, HandlersAddedOrRemovedDuringAWalkAreReachedOrSkippedInThatWalk)
+    {
+        std::vector<std::string> calls;
+        Ref<kis::PlayerInput> player =
+            MakePlayer("Walker", [](kis::PlayerInput& p)
+                       { p.set_notificationMode(kis::PlayerNotificationMode::InvokeCallbacks); });
+        kis::PlayerInput& p = *player;
+        int32_t self = 0, later = 0;
+        self = p.AddActionTriggered(
+            [&](const kis::CallbackContext&)
+            {
+                calls.push_back("self");
+                p.RemoveCallback(self);
+            });
+        p.AddActionTriggered(
+            [&](const kis::CallbackContext&)
+            {
+                calls.push_back("remover");
+                if (later == 0)
+                    return;
+                // One not yet called goes, one added comes in its walk.
+                p.RemoveCallback(later);
+                later = 0;
+                p.AddActionTriggered([&](const kis::CallbackContext&) { calls.push_back("added"); });
+            });
+        later = p.AddActionTriggered([&](const kis::CallbackContext&) { calls.push_back("later"); });
+        // Started, performed and canceled: three walks.
+        Tap(*m_Keyboard, &m_Keyboard->GetChildControl("space"));
+        EXPECT_EQ(calls,
+                  (std::vector<std::string>{"self", "remover", "added", "remover", "added", "remover", "added"}));
+    }
+
+    TEST_F(PlayerInputTest, TheJoiningManagerAnswersItsInstanceMessageNamesAndNotificationMode)
+    {
+        EXPECT_EQ(kis::PlayerInputManager::get_instance().raw(), nullptr);
+        Ref<kis::PlayerInputManager> manager = MakeJoinManager(false);
+        EXPECT_EQ(kis::PlayerInputManager::get_instance().raw(), manager.raw());
+        Ref<xk::Array<Ref<System::String>>> names = kis::PlayerInputManager::get_messageNames();
+        ASSERT_EQ(names->get_Length(), 2);
+        EXPECT_EQ(PlayerText(names->at_unchecked(0)), "OnPlayerJoined");
+        EXPECT_EQ(PlayerText(names->at_unchecked(1)), "OnPlayerLeft");
+        EXPECT_NE(names.raw(), kis::PlayerInputManager::get_messageNames().raw()) << "a new array each time";
+        // The mode set through its property is the one a join notifies by.
+        EXPECT_EQ(manager->get_notificationMode(), kis::PlayerNotificationMode::InvokeCallbacks);
+        manager->set_notificationMode(kis::PlayerNotificationMode::SendMessages);
+        g_Messages.clear();
+        MakePlayer("Messaged");
+        EXPECT_EQ(std::count(g_Messages.begin(), g_Messages.end(), "joined 0"), 0) << "no callbacks in message mode";
+        manager->set_notificationMode(kis::PlayerNotificationMode::InvokeCallbacks);
+        MakePlayer("Called");
+        EXPECT_EQ(std::count(g_Messages.begin(), g_Messages.end(), "joined 1"), 1);
     }
 
     TEST_F(PlayerInputTest, TheJoiningManagersEngineEventsTellJoinedPlayers)
