@@ -132,6 +132,21 @@ namespace KolviEngine::InputSystem::Utilities
                     return j + 1;
             return -1;
         }
+        // Whether some element equals the value by the element's own equality (interned names
+        // ignore letter case); false for an empty list.
+        bool Contains(const T& value) const
+        {
+            for (int32_t i = 0; i < count; ++i)
+                if ((*this)[i] == value)
+                    return true;
+            return false;
+        }
+        // Whether the list holds this very object (references compare by address only).
+        bool ContainsSame(const T& value) const
+        {
+            static_assert(std::is_pointer_v<T>, "identity needs references");
+            return IndexOf(value) != -1;
+        }
         // The list's element first, the sought value second.
         bool Contains(const T& value, const std::function<bool(const T&, const T&)>& equals) const
         {

@@ -1,5 +1,6 @@
 #include "input/Utilities/InlineFirstArray.h"
 #include "input/Utilities/InputErrors.h"
+#include "input/Utilities/InternedString.h"
 
 #include <gtest/gtest.h>
 
@@ -234,5 +235,34 @@ namespace input_inline_first_array_tests
         EXPECT_TRUE(names.Contains("c", [](const std::string& l, const std::string& r) { return l == r; }));
         EXPECT_THROW(names.Contains("c", nullptr), NullReferenceException);
         EXPECT_EQ(names.IndexOf("c"), 2);
+    }
+    TEST(InlineFirstArray, ContainsUsesTheElementsEqualityContainsSameTheObjectAndToArrayMapsEachOnce)
+    {
+        // Interned names are equal whatever their letter case; the same object is another matter.
+        InlineFirstArray<InternedString> usages;
+        EXPECT_FALSE(usages.Contains(InternedString("Primary")));
+        usages.AppendExact(InternedString("Primary"));
+        usages.AppendExact(InternedString("Secondary"));
+        EXPECT_TRUE(usages.Contains(InternedString("secondary")));
+        EXPECT_FALSE(usages.Contains(InternedString("Tertiary")));
+
+        std::string first = "first", second = "second", equalToSecond = "second";
+        InlineFirstArray<const std::string*> objects;
+        EXPECT_FALSE(objects.ContainsSame(&first));
+        objects.AppendExact(&first);
+        objects.AppendExact(&second);
+        EXPECT_TRUE(objects.ContainsSame(&second));
+        EXPECT_FALSE(objects.ContainsSame(&equalToSecond)) << "an equal text is not the same object";
+
+        std::vector<int32_t> seen;
+        const auto square = [&](const int32_t& value)
+        {
+            seen.push_back(value);
+            return std::to_string(value * value);
+        };
+        EXPECT_FALSE(Appended({}).ToArray(square)) << "an empty list maps to no array";
+        EXPECT_EQ(Slots(Appended({3}).ToArray(square)), (std::vector<std::string>{"9"}));
+        EXPECT_EQ(Slots(Appended({1, 2, 4}).ToArray(square)), (std::vector<std::string>{"1", "4", "16"}));
+        EXPECT_EQ(seen, (std::vector<int32_t>{3, 1, 2, 4})) << "once per element, in index order";
     }
 } // namespace input_inline_first_array_tests
