@@ -228,12 +228,12 @@ namespace KolviEngine::InputSystem
         return phase == TouchPhase::Began || phase == TouchPhase::Moved || phase == TouchPhase::Stationary;
     }
 
-    enum TouchFlags : uint8_t
+    enum class TouchFlags : uint8_t
     {
-        kTouchIndirect = 0x01,
-        kTouchPrimary = 0x10,
-        kTouchTap = 0x20,
-        kTouchOrphanedPrimary = 0x40,
+        IndirectTouch = 0x01,
+        PrimaryTouch = 0x10,
+        Tap = 0x20,
+        OrphanedPrimaryTouch = 0x40,
     };
 
     // One contact as the runtime reports it ("TOUC", 56 bytes).
@@ -256,9 +256,13 @@ namespace KolviEngine::InputSystem
 
         TouchPhase phase() const { return TouchPhase(phaseId); }
         void SetPhase(TouchPhase value) { phaseId = uint8_t(value); }
-        bool isPrimaryTouch() const { return (flags & kTouchPrimary) != 0; }
-        bool isTap() const { return (flags & kTouchTap) != 0; }
-        void SetFlag(uint8_t flag, bool value) { flags = value ? uint8_t(flags | flag) : uint8_t(flags & ~flag); }
+        bool HasFlag(TouchFlags flag) const { return (flags & uint8_t(flag)) != 0; }
+        bool isPrimaryTouch() const { return HasFlag(TouchFlags::PrimaryTouch); }
+        bool isTap() const { return HasFlag(TouchFlags::Tap); }
+        void SetFlag(TouchFlags flag, bool value)
+        {
+            flags = value ? uint8_t(flags | uint8_t(flag)) : uint8_t(flags & ~uint8_t(flag));
+        }
     };
 #pragma pack(pop)
     static_assert(sizeof(TouchState) == 56, "a touch record is 56 bytes");

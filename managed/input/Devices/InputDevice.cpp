@@ -697,9 +697,9 @@ namespace KolviEngine::InputSystem
 
     void Touchscreen::TriggerTap(TouchControl& control, TouchState touch, InputEventPtr eventPtr)
     {
-        touch.SetFlag(kTouchTap, true);
+        touch.SetFlag(TouchFlags::Tap, true);
         WriteTouch(control, touch, eventPtr);
-        touch.SetFlag(kTouchTap, false);
+        touch.SetFlag(TouchFlags::Tap, false);
         WriteTouch(control, touch, eventPtr);
     }
 
@@ -732,7 +732,7 @@ namespace KolviEngine::InputSystem
         TouchState touch;
         std::memcpy(&touch, stateEvent->state(), std::min<size_t>(stateEvent->stateSizeInBytes(), sizeof(TouchState)));
         touch.tapCount = 0;
-        touch.SetFlag(kTouchTap, false);
+        touch.SetFlag(TouchFlags::Tap, false);
         if (m_Touches.empty())
             return;
         const TouchState primary = primaryTouch->ReadUnprocessedValue();
@@ -749,13 +749,13 @@ namespace KolviEngine::InputSystem
             touch.delta = Vector2();
             touch.startTime = eventTime;
             touch.startPosition = touch.position;
-            touch.SetFlag(kTouchPrimary, false);
-            touch.SetFlag(kTouchTap, false);
-            touch.SetFlag(kTouchOrphanedPrimary, false);
+            touch.SetFlag(TouchFlags::PrimaryTouch, false);
+            touch.SetFlag(TouchFlags::Tap, false);
+            touch.SetFlag(TouchFlags::OrphanedPrimaryTouch, false);
             touch.tapCount = Slot(slot).tapCount;
             if (IsFree(primary.phase()))
             {
-                touch.SetFlag(kTouchPrimary, true);
+                touch.SetFlag(TouchFlags::PrimaryTouch, true);
                 WriteTouch(*primaryTouch, touch, eventPtr);
             }
             WriteTouch(*m_Touches[size_t(slot)], touch, eventPtr);
@@ -770,8 +770,8 @@ namespace KolviEngine::InputSystem
             return;
         const TouchState current = Slot(slot);
         const bool slotIsPrimary = current.isPrimaryTouch();
-        touch.SetFlag(kTouchPrimary, slotIsPrimary);
-        touch.SetFlag(kTouchTap, false);
+        touch.SetFlag(TouchFlags::PrimaryTouch, slotIsPrimary);
+        touch.SetFlag(TouchFlags::Tap, false);
         if (IsZero(touch.delta))
             touch.delta = {touch.position.x - current.position.x, touch.position.y - current.position.y};
         touch.delta = {touch.delta.x + current.delta.x, touch.delta.y + current.delta.y};
@@ -793,12 +793,12 @@ namespace KolviEngine::InputSystem
                 WriteTouch(*primaryTouch, touch, eventPtr);
             else
             {
-                touch.SetFlag(kTouchPrimary, false);
+                touch.SetFlag(TouchFlags::PrimaryTouch, false);
                 if (AnyOtherTouchInProgress(slot))
                 {
                     TouchState orphaned = touch;
                     orphaned.SetPhase(TouchPhase::Moved);
-                    orphaned.SetFlag(kTouchOrphanedPrimary, true);
+                    orphaned.SetFlag(TouchFlags::OrphanedPrimaryTouch, true);
                     WriteTouch(*primaryTouch, orphaned, eventPtr);
                 }
                 else if (isTap)
@@ -807,11 +807,11 @@ namespace KolviEngine::InputSystem
                     WriteTouch(*primaryTouch, touch, eventPtr);
             }
         }
-        else if (!IsInProgress(touch.phase()) && (primary.flags & kTouchOrphanedPrimary) != 0 &&
+        else if (!IsInProgress(touch.phase()) && primary.HasFlag(TouchFlags::OrphanedPrimaryTouch) &&
                  !AnyOtherTouchInProgress(slot))
         {
             TouchState ended = primaryTouch->ReadUnprocessedValue();
-            ended.SetFlag(kTouchOrphanedPrimary, false);
+            ended.SetFlag(TouchFlags::OrphanedPrimaryTouch, false);
             ended.SetPhase(TouchPhase::Ended);
             WriteTouch(*primaryTouch, ended, InputEventPtr());
         }

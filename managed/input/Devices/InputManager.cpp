@@ -1475,6 +1475,22 @@ namespace KolviEngine::InputSystem
         InputLog::Error(std::string("input event ") + eventPtr.ToString() + " failed: " + error.what());
     }
 
+    bool InputManager::IsSignificantChange(const InputDevice& device, uint32_t offsetInDevice, const void* data,
+                                           uint32_t size) const
+    {
+        const uint8_t* noise = m_StateBuffers.noiseMaskBuffer();
+        const LowLevel::DoubleBuffers& buffers = InputStateBuffers::s_CurrentBuffers;
+        const uint32_t deviceSize = device.stateBlock().alignedSizeInBytes();
+        if (!InputSettings::current().noiseFilterEnabled || noise == nullptr || !buffers.valid() ||
+            offsetInDevice >= deviceSize || size == 0)
+            return true;
+        size = std::min(size, deviceSize - offsetInDevice);
+        // The mask has its bits set for the controls that are not noisy, at the state's own place.
+        const uint32_t at = device.stateBlock().byteOffset + offsetInDevice;
+        const auto* old = static_cast<const uint8_t*>(buffers.GetFrontBuffer(device.deviceIndex())) + at;
+        return !Utilities::MemoryHelpers::MemCmpBitRegion(old, data, 0, size * 8, noise + at);
+    }
+
     void InputManager::ProcessStateEvent(InputDevice& device, InputEventPtr eventPtr, LowLevel::FourCC type)
     {
         // The answer the device keeps once it has been asked, without a call.
@@ -1501,15 +1517,22 @@ namespace KolviEngine::InputSystem
         {
             // UpdateState's two cases inline: the checks above are already made.
             const auto* stateEvent = reinterpret_cast<const LowLevel::StateEvent*>(eventPtr.data());
+            if (device.noisy())
+                makeCurrent = IsSignificantChange(device, 0, stateEvent->state(), stateEvent->stateSizeInBytes());
             WriteState(device, 0, stateEvent->state(), stateEvent->stateSizeInBytes(), time, eventPtr);
         }
         else
         {
             const auto* delta = reinterpret_cast<const LowLevel::DeltaStateEvent*>(eventPtr.data());
-            makeCurrent = delta->stateOffset < device.stateBlock().alignedSizeInBytes();
-            if (makeCurrent)
+            if (delta->stateOffset < device.stateBlock().alignedSizeInBytes())
+            {
+                makeCurrent = !device.noisy() || IsSignificantChange(device, delta->stateOffset, delta->deltaState(),
+                                                                     delta->deltaStateSizeInBytes());
                 WriteState(device, delta->stateOffset, delta->deltaState(), delta->deltaStateSizeInBytes(), time,
                            eventPtr);
+            }
+            else
+                makeCurrent = false;
         }
         if (device.m_LastUpdateTimeInternal <= time)
             device.m_LastUpdateTimeInternal = time;

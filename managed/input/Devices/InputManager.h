@@ -464,6 +464,11 @@ namespace KolviEngine::InputSystem
                                                                       const std::exception& error);
         [[gnu::always_inline]] inline void ProcessStateEvent(InputDevice& device, LowLevel::InputEventPtr eventPtr,
                                                              LowLevel::FourCC type);
+        // Whether writing `size` bytes at `offsetInDevice` makes a noisy device current: with the
+        // settings' noise filter on, a change confined to its noisy controls does not. Asked
+        // before the write, against the state as it stands.
+        [[gnu::noinline]] bool IsSignificantChange(const InputDevice& device, uint32_t offsetInDevice, const void* data,
+                                                   uint32_t size) const;
         [[gnu::noinline]] void ProcessOtherEvent(InputDevice& device, LowLevel::InputEventPtr eventPtr,
                                                  LowLevel::FourCC type);
         // The device's front and back buffers exchange on its first write of an update step

@@ -280,7 +280,7 @@ namespace KolviEngine::InputSystem::EnhancedTouch
                 touch.SetPhase(TouchPhase::Began);
                 touch.startTime = time;
                 touch.startPosition = touch.position;
-                touch.SetFlag(kTouchPrimary, m_PrimaryTouchIndex == -1);
+                touch.SetFlag(TouchFlags::PrimaryTouch, m_PrimaryTouchIndex == -1);
                 touch.tapCount = current.tapCount;
                 const bool primary = m_PrimaryTouchIndex == -1;
                 if (primary)
@@ -306,7 +306,7 @@ namespace KolviEngine::InputSystem::EnhancedTouch
             touch.SetPhase(TouchPhase::Ended);
             touch.position = position;
             touch.tapCount = uint8_t(current.tapCount + (tap ? 1 : 0));
-            touch.SetFlag(kTouchTap, tap);
+            touch.SetFlag(TouchFlags::Tap, tap);
             touch.startTime = current.startTime;
             touch.startPosition = current.startPosition;
             const bool primary = slot == m_PrimaryTouchIndex;
@@ -333,7 +333,7 @@ namespace KolviEngine::InputSystem::EnhancedTouch
             touch.SetPhase(TouchPhase::Moved);
             touch.position = position;
             touch.delta = delta;
-            touch.SetFlag(kTouchPrimary, int32_t(k) == m_PrimaryTouchIndex);
+            touch.SetFlag(TouchFlags::PrimaryTouch, int32_t(k) == m_PrimaryTouchIndex);
             touch.tapCount = current.tapCount;
             touch.startTime = current.startTime;
             touch.startPosition = current.startPosition;

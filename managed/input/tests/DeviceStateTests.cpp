@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <functional>
@@ -83,6 +84,54 @@ namespace input_device_state_tests
     {
         Events none;
         RunUpdate(manager, none);
+    }
+
+    TEST(DeviceState, WithTheNoiseFilterAChangeOfNoisyControlsAloneIsWrittenButDoesNotMakeTheDeviceCurrent)
+    {
+        InputManager manager;
+        manager.layouts().RegisterLayout(
+            R"J({"name":"NoisyPad","extend":"Gamepad","controls":[{"name":"leftStick","noisy":true}]})J");
+        auto& noisy = dynamic_cast<Gamepad&>(manager.AddDevice("NoisyPad"));
+        auto& quiet = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        ASSERT_TRUE(noisy.noisy());
+        const bool filterBefore = InputSettings::current().noiseFilterEnabled;
+        struct Row
+        {
+            const char* what;
+            bool filter;
+            GamepadState state;
+            bool current;
+        };
+        GamepadState stick;
+        stick.leftStick = {0.5f, 0.25f};
+        GamepadState pressed = stick.WithButton(GamepadButton::South);
+        const Row rows[] = {
+            {"noise alone, filter off", false, stick, true},
+            {"noise alone, filter on", true, stick, false},
+            {"a quiet control too, filter on", true, pressed, true},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.what);
+            InputSettings::current().noiseFilterEnabled = row.filter;
+            RunUpdate(manager, Events().State(quiet, GamepadState::kFormat, GamepadState()));
+            RunUpdate(manager, Events().State(noisy, GamepadState::kFormat, GamepadState()));
+            RunUpdate(manager, Events().State(quiet, GamepadState::kFormat, GamepadState({GamepadButton::North})));
+            ASSERT_EQ(Gamepad::current(), &quiet);
+            RunUpdate(manager, Events().State(noisy, GamepadState::kFormat, row.state));
+            EXPECT_EQ(Gamepad::current() == &noisy, row.current);
+            // Written and readable whether or not it counted.
+            EXPECT_FLOAT_EQ(noisy.leftStick->ReadUnprocessedValue().x, 0.5f);
+        }
+        // A delta confined to the stick counts no more than a whole state.
+        InputSettings::current().noiseFilterEnabled = true;
+        RunUpdate(manager, Events().State(quiet, GamepadState::kFormat, GamepadState({GamepadButton::West})));
+        const Vector2 moved{-0.5f, 0.75f};
+        RunUpdate(manager, Events().Delta(noisy, GamepadState::kFormat, uint32_t(offsetof(GamepadState, leftStick)),
+                                          &moved, sizeof(moved)));
+        EXPECT_EQ(Gamepad::current(), &quiet);
+        EXPECT_FLOAT_EQ(noisy.leftStick->ReadUnprocessedValue().y, 0.75f);
+        InputSettings::current().noiseFilterEnabled = filterBefore;
     }
 
     TEST(DeviceState, GamepadStateEventsMoveItsControls)
@@ -413,7 +462,7 @@ namespace input_device_state_tests
         std::memcpy(longRecord.data(), &touch, sizeof(touch));
         // A short record: the missing fields are zero.
         TouchState other = Touch(4, TouchPhase::Began, {9, 9});
-        other.flags = kTouchIndirect;
+        other.flags = uint8_t(TouchFlags::IndirectTouch);
         RunUpdate(manager, Events()
                                .Raw(screen, TouchState::kFormat, longRecord.data(), uint32_t(longRecord.size()))
                                .Raw(screen, TouchState::kFormat, &other, 33));
