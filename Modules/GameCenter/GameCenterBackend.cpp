@@ -23,6 +23,8 @@ namespace gamecenter
 {
     namespace
     {
+        constexpr const char* kNotSupported = "GameCenter is not supported";
+
         class AbsentBackend final : public GameCenterBackend
         {
           public:
@@ -31,7 +33,7 @@ namespace gamecenter
             PlayerRecord LocalPlayer() const override { return {}; }
             void Authenticate(std::function<void(SignInStep)> handler) override
             {
-                handler({false, false, "GameCenter is not supported"});
+                handler({false, false, kNotSupported});
             }
             void LoadPhoto(std::string, std::function<void(ServiceImage)> done) override { done({true, 0, 0, {}}); }
             void LoadAchievementImage(std::string, std::function<void(ServiceImage)> done) override
@@ -50,20 +52,22 @@ namespace gamecenter
                 done(false);
             }
             void LoadFriends(std::function<void(std::vector<PlayerRecord>)>) override {}
-            void LoadAchievements(std::function<void(std::vector<AchievementRecord>)> done) override { done({}); }
+            void LoadAchievements(std::function<void(ServiceAnswer<AchievementRecord>)> done) override
+            {
+                done({{}, kNotSupported});
+            }
             void ReportProgress(std::optional<std::string>, double, std::function<void(bool)> done) override
             {
                 done(false);
             }
             void
-            LoadAchievementDescriptions(std::function<void(std::vector<AchievementDescriptionRecord>)> done) override
+            LoadAchievementDescriptions(std::function<void(ServiceAnswer<AchievementDescriptionRecord>)> done) override
             {
-                done({});
+                done({{}, kNotSupported});
             }
             void LoadPlayers(std::vector<std::optional<std::string>>,
-                             std::function<void(std::vector<PlayerRecord>)> done) override
+                             std::function<void(std::vector<PlayerRecord>)>) override
             {
-                done({});
             }
             void ResetAchievements(std::function<void(bool)> done) override { done(false); }
             bool IsUnderage() const override { return false; }
@@ -71,9 +75,9 @@ namespace gamecenter
             {
                 done(false);
             }
-            void LoadScores(std::optional<std::string>, std::function<void(std::vector<ScoreRecord>)> done) override
+            void LoadScores(std::optional<std::string>, std::function<void(ServiceAnswer<ScoreRecord>)> done) override
             {
-                done({});
+                done({{}, kNotSupported});
             }
             void FetchSavedGames(std::function<void(std::optional<std::vector<SavedGameRecord>>)> done) override
             {
@@ -104,6 +108,10 @@ namespace gamecenter
         }
 
         constexpr const char* kDeviceName = "Kolvi Test Device";
+        // The one leaderboard the test service has.
+        constexpr const char* kLeaderboard = "board.main";
+        constexpr const char* kNotSignedIn =
+            "The requested operation could not be completed because local player has not been authenticated.";
         constexpr const char* kOtherDeviceName = "Kolvi Other Device";
         constexpr const char* kOtherDeviceFolder = "other-device";
 
@@ -260,23 +268,28 @@ namespace gamecenter
             {
                 Post([done] { done({{"Ada", "G:1001", true}, {"Grace", "G:1002", true}}); });
             }
-            void LoadAchievements(std::function<void(std::vector<AchievementRecord>)> done) override
+            void LoadAchievements(std::function<void(ServiceAnswer<AchievementRecord>)> done) override
             {
                 Post(
                     [this, done]
                     {
                         std::lock_guard<std::mutex> lock(m_Mutex);
-                        done(m_Achievements);
+                        if (!m_Authenticated)
+                            return done({{}, kNotSignedIn});
+                        done({m_Achievements, std::nullopt});
                     });
             }
             void
-            LoadAchievementDescriptions(std::function<void(std::vector<AchievementDescriptionRecord>)> done) override
+            LoadAchievementDescriptions(std::function<void(ServiceAnswer<AchievementDescriptionRecord>)> done) override
             {
                 Post(
-                    [done]
+                    [this, done]
                     {
-                        done({{"first.drawing", "First drawing", "You drew a frame.", "Draw a frame.", false, 10},
-                              {"first.export", "First film", "You exported a film.", "Export a film.", false, 20}});
+                        if (!IsAuthenticated())
+                            return done({{}, kNotSignedIn});
+                        done({{{"first.drawing", "First drawing", "You drew a frame.", "Draw a frame.", false, 10},
+                               {"first.export", "First film", "You exported a film.", "Export a film.", false, 20}},
+                              std::nullopt});
                     });
             }
             void LoadPlayers(std::vector<std::optional<std::string>> ids,
@@ -311,21 +324,21 @@ namespace gamecenter
                         bool sent = false;
                         {
                             std::lock_guard<std::mutex> lock(m_Mutex);
+                            // A signed-in player's report is taken; the service keeps the highest.
+                            sent = m_Authenticated;
                             auto it =
                                 std::find_if(m_Achievements.begin(), m_Achievements.end(),
                                              [&](const AchievementRecord& a) { return a.identifier == identifier; });
-                            if (it == m_Achievements.end())
+                            if (sent && it == m_Achievements.end())
                             {
                                 m_Achievements.push_back({identifier, 0, false, false, 0});
                                 it = m_Achievements.end() - 1;
                             }
-                            // Only increases are sent, as the service keeps the highest.
-                            if (m_Authenticated && it->percentComplete < 100 && percent > it->percentComplete)
+                            if (sent && percent > it->percentComplete)
                             {
                                 it->percentComplete = std::min(percent, 100.0);
                                 it->completed = it->percentComplete >= 100;
                                 it->lastReportedDate = static_cast<int32_t>(std::time(nullptr));
-                                sent = true;
                             }
                         }
                         done(sent);
@@ -367,7 +380,7 @@ namespace gamecenter
                     });
             }
             void LoadScores(std::optional<std::string> leaderboard,
-                            std::function<void(std::vector<ScoreRecord>)> done) override
+                            std::function<void(ServiceAnswer<ScoreRecord>)> done) override
             {
                 Post(
                     [this, leaderboard, done]
@@ -375,15 +388,19 @@ namespace gamecenter
                         std::vector<ScoreRecord> scores;
                         {
                             std::lock_guard<std::mutex> lock(m_Mutex);
+                            if (!m_Authenticated)
+                                return done({{}, kNotSignedIn});
+                            if (!leaderboard || *leaderboard != kLeaderboard)
+                                return done({{}, "The requested leaderboard does not exist."});
                             for (const ScoreRecord& s : m_Scores)
-                                if (leaderboard && s.leaderboardIdentifier == *leaderboard)
+                                if (s.leaderboardIdentifier == *leaderboard)
                                     scores.push_back(s);
                         }
                         std::stable_sort(scores.begin(), scores.end(),
                                          [](const ScoreRecord& a, const ScoreRecord& b) { return a.value > b.value; });
                         for (size_t i = 0; i < scores.size(); ++i)
                             scores[i].rank = static_cast<int32_t>(i + 1);
-                        done(scores);
+                        done({scores, std::nullopt});
                     });
             }
 

@@ -63,6 +63,14 @@ namespace gamecenter
         double modificationDate = 0;
     };
 
+    // What the service answered a load with: its records, or the error it failed with (then
+    // no records). An empty list is an answer, not a failure.
+    template <class Record> struct ServiceAnswer
+    {
+        std::vector<Record> records;
+        std::optional<std::string> error;
+    };
+
     // A picture from the service (a player's photo, an achievement's image): its size in points
     // and PNG bytes, or no bytes. A failed load may still bring a picture.
     struct ServiceImage
@@ -102,15 +110,16 @@ namespace gamecenter
         virtual bool HasServiceScreens() const = 0;
         virtual void WatchServiceScreen(std::function<void()> closed) = 0;
         virtual void LoadFriends(std::function<void(std::vector<PlayerRecord>)> done) = 0;
-        virtual void LoadAchievements(std::function<void(std::vector<AchievementRecord>)> done) = 0;
+        virtual void LoadAchievements(std::function<void(ServiceAnswer<AchievementRecord>)> done) = 0;
         virtual void
-        LoadAchievementDescriptions(std::function<void(std::vector<AchievementDescriptionRecord>)> done) = 0;
+        LoadAchievementDescriptions(std::function<void(ServiceAnswer<AchievementDescriptionRecord>)> done) = 0;
         // The players of those identifiers the service knows, in the order asked; an absent
         // identifier (a script's null) names no player.
         virtual void LoadPlayers(std::vector<std::optional<std::string>> ids,
                                  std::function<void(std::vector<PlayerRecord>)> done) = 0;
         // An absent identifier or leaderboard (a script passed none) is not the empty one: the
-        // request fails, as the service refuses it.
+        // request fails, as the service refuses it. The service keeps an achievement's highest
+        // progress; whether a report is worth sending is the caller's to decide.
         virtual void ReportProgress(std::optional<std::string> identifier, double percent,
                                     std::function<void(bool)> done) = 0;
         virtual void ResetAchievements(std::function<void(bool)> done) = 0;
@@ -118,7 +127,7 @@ namespace gamecenter
         virtual void ReportScore(int64_t value, std::optional<std::string> leaderboard,
                                  std::function<void(bool)> done) = 0;
         virtual void LoadScores(std::optional<std::string> leaderboard,
-                                std::function<void(std::vector<ScoreRecord>)> done) = 0;
+                                std::function<void(ServiceAnswer<ScoreRecord>)> done) = 0;
 
         virtual void FetchSavedGames(std::function<void(std::optional<std::vector<SavedGameRecord>>)> done) = 0;
         virtual void SaveGame(std::string name, std::vector<uint8_t> bytes,
@@ -133,15 +142,17 @@ namespace gamecenter
                                       std::function<void(bool)> done) = 0;
     };
 
-    // No game service: sign-in fails with "GameCenter is not supported"; every other request
-    // completes with nothing.
+    // No game service: sign-in fails with "GameCenter is not supported"; loads fail with that
+    // error, reports fail, and lists of friends or of other players never answer.
     std::unique_ptr<GameCenterBackend> CreateAbsentBackend();
     // The in-process service of the tests: the player "Kolvi Tester" (G:1000), who signs in
     // through the service's sign-in view the first time; friends Ada (G:1001) and Grace
     // (G:1002); photos for the player and Ada (Grace's fails); two achievements, one with an
-    // image. Saved games are files of `sandboxFolder`; files in its "other-device" folder are
-    // versions saved on another device, and saving a game that has one there reports the two
-    // as conflicting. Its service screens close as soon as they are shown.
+    // image; one leaderboard, "board.main" (loading another fails); before sign-in its loads
+    // of achievements, their descriptions and scores fail.
+    // Saved games are files of `sandboxFolder`; files in its "other-device" folder are versions
+    // saved on another device, and saving a game that has one there reports the two as
+    // conflicting. Its service screens close as soon as they are shown.
     std::unique_ptr<GameCenterBackend> CreateFakeBackend(std::string sandboxFolder);
 
     // The back end the engine uses (the absent one until a test installs another). Main thread.

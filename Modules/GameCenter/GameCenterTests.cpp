@@ -1,3 +1,4 @@
+#include "Modules/GameCenter/AchievementProgressCache.h"
 #include "Modules/GameCenter/GameCenterBackend.h"
 #include "Modules/GameCenter/GameCenterCallbackQueue.h"
 #include "Modules/GameCenter/SavedGamesPlugin.h"
@@ -75,6 +76,64 @@ namespace
         EXPECT_FALSE(saved);
     }
 
+    TEST(GameCenterAbsent, LoadsFailAsNotSupportedAndPlayerListsNeverAnswer)
+    {
+        gamecenter::SetBackend(nullptr);
+        gamecenter::GameCenterBackend& b = gamecenter::Backend();
+        std::vector<std::optional<std::string>> errors;
+        b.LoadAchievements([&](gamecenter::ServiceAnswer<gamecenter::AchievementRecord> a)
+                           { errors.push_back(a.error); });
+        b.LoadAchievementDescriptions([&](gamecenter::ServiceAnswer<gamecenter::AchievementDescriptionRecord> a)
+                                      { errors.push_back(a.error); });
+        b.LoadScores("board", [&](gamecenter::ServiceAnswer<gamecenter::ScoreRecord> a) { errors.push_back(a.error); });
+        ASSERT_EQ(errors.size(), 3u);
+        for (const std::optional<std::string>& e : errors)
+            EXPECT_EQ(e, std::optional<std::string>("GameCenter is not supported"));
+        bool answered = false;
+        b.LoadFriends([&](std::vector<gamecenter::PlayerRecord>) { answered = true; });
+        b.LoadPlayers({std::string("G:1")}, [&](std::vector<gamecenter::PlayerRecord>) { answered = true; });
+        EXPECT_FALSE(answered);
+    }
+
+    // Only a report that raises an achievement below 100 percent is sent; one the cache lacks
+    // is sent whatever its progress, and kept.
+    TEST(GameCenterAchievementCache, OnlyIncreasesOfIncompleteAchievementsAreReported)
+    {
+        struct
+        {
+            const char* what;
+            double cached;
+            double reported;
+            bool sent;
+            double kept;
+        } cases[] = {
+            {"the same progress", 40, 40, false, 40}, {"one percent more", 40, 41, true, 41},
+            {"less than before", 60, 50, false, 60},  {"anything after 100", 100, 150, false, 100},
+            {"up to complete", 99.5, 100, true, 100},
+        };
+        for (const auto& c : cases)
+        {
+            gamecenter::AchievementProgressCache cache;
+            EXPECT_FALSE(cache.Exists());
+            cache.Replace({{"a", c.cached, false, false, 0}});
+            EXPECT_EQ(cache.Raise("a", c.reported), c.sent) << c.what;
+            EXPECT_EQ(cache.ProgressOf("a"), std::optional<double>(c.kept)) << c.what;
+        }
+        gamecenter::AchievementProgressCache cache;
+        cache.Replace({});
+        EXPECT_TRUE(cache.Exists());
+        EXPECT_TRUE(cache.Raise("new", 0));
+        EXPECT_EQ(cache.ProgressOf("new"), std::optional<double>(0));
+        EXPECT_FALSE(cache.Raise("new", 0));
+        // A load made while a report waited for its own does not replace the newer cache; a
+        // plain load does.
+        cache.CreateIfAbsent({{"new", 80, false, false, 0}});
+        EXPECT_EQ(cache.ProgressOf("new"), std::optional<double>(0));
+        cache.Replace({{"other", 10, false, false, 0}});
+        EXPECT_EQ(cache.ProgressOf("new"), std::nullopt);
+        EXPECT_EQ(cache.ProgressOf("other"), std::optional<double>(10));
+    }
+
     TEST(GameCenterQueue, OneCompletionPerFlushOldestFirstAndReentrant)
     {
         gamecenter::DropQueued();
@@ -143,7 +202,8 @@ namespace
         std::vector<gamecenter::ScoreRecord> scores;
         b.ReportScore(1234, "board.main", queued(report, [&](bool ok) { reported = ok; }));
         b.ReportScore(99, "board.main", [](bool) {});
-        b.LoadScores("board.main", queued(load, [&](std::vector<gamecenter::ScoreRecord> s) { scores = s; }));
+        b.LoadScores("board.main",
+                     queued(load, [&](gamecenter::ServiceAnswer<gamecenter::ScoreRecord> s) { scores = s.records; }));
         ASSERT_TRUE(PumpUntil([&] { return report.ran && load.ran; }));
         EXPECT_TRUE(reported);
         ASSERT_EQ(scores.size(), 2u);
@@ -272,6 +332,45 @@ namespace
     {
         static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
         return bytes.size() > 8 && std::equal(signature, signature + 8, bytes.begin());
+    }
+
+    TEST_F(GameCenterFake, LoadsBeforeSignInFailAndAfterItAnswerEvenWhenEmpty)
+    {
+        gamecenter::GameCenterBackend& b = gamecenter::Backend();
+        auto achievements = [&]
+        {
+            return AwaitFake<gamecenter::ServiceAnswer<gamecenter::AchievementRecord>>([&](auto done)
+                                                                                       { b.LoadAchievements(done); });
+        };
+        auto descriptions = [&]
+        {
+            return AwaitFake<gamecenter::ServiceAnswer<gamecenter::AchievementDescriptionRecord>>(
+                [&](auto done) { b.LoadAchievementDescriptions(done); });
+        };
+        auto scores = [&]
+        {
+            return AwaitFake<gamecenter::ServiceAnswer<gamecenter::ScoreRecord>>([&](auto done)
+                                                                                 { b.LoadScores("board.main", done); });
+        };
+        EXPECT_TRUE(achievements().error.has_value());
+        EXPECT_TRUE(descriptions().error.has_value());
+        EXPECT_TRUE(scores().error.has_value());
+        SignInFake();
+        gamecenter::ServiceAnswer<gamecenter::AchievementRecord> none = achievements();
+        EXPECT_FALSE(none.error.has_value());
+        EXPECT_TRUE(none.records.empty());
+        EXPECT_EQ(descriptions().records.size(), 2u);
+        EXPECT_FALSE(scores().error.has_value());
+        EXPECT_EQ(AwaitFake<gamecenter::ServiceAnswer<gamecenter::ScoreRecord>>(
+                      [&](auto done) { b.LoadScores("board.missing", done); })
+                      .error,
+                  std::optional<std::string>("The requested leaderboard does not exist."));
+        // The service takes any signed-in report and keeps the highest progress.
+        EXPECT_TRUE(AwaitFake<bool>([&](auto done) { b.ReportProgress("first.drawing", 60, done); }));
+        EXPECT_TRUE(AwaitFake<bool>([&](auto done) { b.ReportProgress("first.drawing", 50, done); }));
+        gamecenter::ServiceAnswer<gamecenter::AchievementRecord> one = achievements();
+        ASSERT_EQ(one.records.size(), 1u);
+        EXPECT_EQ(one.records[0].percentComplete, 60);
     }
 
     TEST_F(GameCenterFake, PhotosAndAchievementImagesArriveOrFailWithoutAPicture)

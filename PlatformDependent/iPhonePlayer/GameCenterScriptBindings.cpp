@@ -1,11 +1,13 @@
 #include "PlatformDependent/iPhonePlayer/GameCenterScriptBindings.h"
 
+#include "Modules/GameCenter/AchievementProgressCache.h"
 #include "Modules/GameCenter/GameCenterBackend.h"
 #include "Modules/GameCenter/GameCenterCallbackQueue.h"
 #include "Modules/GameCenter/GameCenterScriptingClasses.h"
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/PlayerLoop/PlayerFrameServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +62,17 @@ namespace
     ScriptingStringPtr NewString(const std::string& s)
     {
         return ScriptingStringNewLength(s.data(), s.size());
+    }
+
+    // A date as the service's own log lines print it ("2027-01-03 22:48:26 +0000").
+    std::string DateText(int32_t secondsSince1970)
+    {
+        const std::time_t t = std::time_t(secondsSince1970);
+        std::tm utc{};
+        gmtime_r(&t, &utc);
+        char text[32];
+        std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S +0000", &utc);
+        return text;
     }
 
     std::string Utf8(ScriptingStringPtr s)
@@ -388,16 +402,26 @@ namespace
     {
         std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
         gamecenter::Backend().LoadAchievementDescriptions(
-            [held](std::vector<gamecenter::AchievementDescriptionRecord> list)
+            [held](gamecenter::ServiceAnswer<gamecenter::AchievementDescriptionRecord> answer)
             {
                 gamecenter::QueueCallback(
-                    [held, list]
+                    [held, answer]
                     {
                         auto trigger = [held]
                         {
                             InvokeGameCenterCallback("TriggerAchievementDescriptionCallback", 1,
                                                      [held](ScriptingArguments& a) { a.AddObject(held->Resolve()); });
                         };
+                        // A failed load still answers: an empty list, then the trigger.
+                        if (answer.error)
+                        {
+                            LogString(("Failed to load achievement descriptions " + *answer.error).c_str());
+                            QueueGameCenterCallback("ClearAchievementDescriptions", 1,
+                                                    [](ScriptingArguments& a) { a.AddInt(0); });
+                            gamecenter::QueueCallback(trigger);
+                            return;
+                        }
+                        const std::vector<gamecenter::AchievementDescriptionRecord>& list = answer.records;
                         const int32_t n = int32_t(list.size());
                         InvokeGameCenterCallback("ClearAchievementDescriptions", 1,
                                                  [n](ScriptingArguments& a) { a.AddInt(n); });
@@ -452,11 +476,16 @@ namespace
     {
         std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
         gamecenter::Backend().LoadAchievements(
-            [held](std::vector<gamecenter::AchievementRecord> achievements)
+            [held](gamecenter::ServiceAnswer<gamecenter::AchievementRecord> answer)
             {
                 gamecenter::QueueCallback(
-                    [held, achievements]
+                    [held, answer]
                     {
+                        const std::vector<gamecenter::AchievementRecord>& achievements = answer.records;
+                        if (answer.error)
+                            LogString(("Failed to load achievements " + *answer.error).c_str());
+                        else
+                            gamecenter::LocalAchievementCache().Replace(achievements);
                         ScriptingClassPtr klass = GetGameCenterScriptingClasses().gcAchievementData;
                         ScriptingArrayPtr array =
                             klass != nullptr
@@ -467,6 +496,9 @@ namespace
                             auto* e = static_cast<GcAchievementData*>(
                                 ScriptingArrayElementPtr(array, int32_t(i), int32_t(sizeof(GcAchievementData))));
                             const gamecenter::AchievementRecord& a = achievements[i];
+                            LogString(("Nr " + std::to_string(i) + ": " + a.identifier + " - " +
+                                       std::to_string(a.completed ? 1 : 0) + " - " + DateText(a.lastReportedDate))
+                                          .c_str());
                             ScriptingStoreRef(reinterpret_cast<void**>(&e->identifier), NewString(a.identifier));
                             e->percentCompleted = a.percentComplete;
                             e->completed = a.completed ? 1 : 0;
@@ -493,12 +525,39 @@ namespace
                                 });
     }
 
+    // Sends the report only when it raises the cached achievement (see AchievementProgressCache);
+    // otherwise answers false at once, without asking the service. Main thread.
+    void ReportProgressWithCache(const std::string& identifier, double progress, std::function<void(bool)> done)
+    {
+        if (!gamecenter::LocalAchievementCache().Raise(identifier, progress))
+            return done(false);
+        gamecenter::Backend().ReportProgress(identifier, progress, std::move(done));
+    }
+
     void GameCenterPlatform_InternalReportProgress(ScriptingStringPtr id, double progress, ScriptingObjectPtr callback)
     {
         std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
-        gamecenter::Backend().ReportProgress(OptionalUtf8(id), progress,
-                                             [held](bool ok)
-                                             { QueueWithCallbackAndResult("ProgressCallbackWrapper", held, ok); });
+        std::function<void(bool)> done = [held](bool ok)
+        { QueueWithCallbackAndResult("ProgressCallbackWrapper", held, ok); };
+        // No achievement named: the service refuses it, and nothing is cached for it.
+        std::optional<std::string> identifier = OptionalUtf8(id);
+        if (!identifier)
+            return gamecenter::Backend().ReportProgress(std::nullopt, progress, done);
+        if (gamecenter::LocalAchievementCache().Exists())
+            return ReportProgressWithCache(*identifier, progress, done);
+        // The first report loads the achievements, so that progress already made is known.
+        gamecenter::Backend().LoadAchievements(
+            [identifier = *identifier, progress, done](gamecenter::ServiceAnswer<gamecenter::AchievementRecord> answer)
+            {
+                gamecenter::QueueCallback(
+                    [identifier, progress, done, answer]
+                    {
+                        if (answer.error)
+                            return done(false);
+                        gamecenter::LocalAchievementCache().CreateIfAbsent(answer.records);
+                        ReportProgressWithCache(identifier, progress, done);
+                    });
+            });
     }
 
     void GameCenterPlatform_ResetAllAchievements()
@@ -582,6 +641,21 @@ namespace
         return array;
     }
 
+    // The service's log of a score load: its failure, or one line per score handed on.
+    void LogScoreLoad(const gamecenter::ServiceAnswer<gamecenter::ScoreRecord>& answer,
+                      const std::vector<gamecenter::ScoreRecord>& scores)
+    {
+        if (answer.error)
+        {
+            LogString(("Failed to load scores " + *answer.error).c_str());
+            return;
+        }
+        for (size_t i = 0; i < scores.size(); ++i)
+            LogString(("Nr " + std::to_string(i) + ": " + scores[i].playerID + " - " + scores[i].formattedValue +
+                       " - " + DateText(scores[i].date))
+                          .c_str());
+    }
+
     void GameCenterPlatform_InternalReportScore(int64_t score, ScriptingStringPtr board, ScriptingObjectPtr callback)
     {
         std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
@@ -594,16 +668,18 @@ namespace
     {
         std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
         gamecenter::Backend().LoadScores(OptionalUtf8(board),
-                                         [held](std::vector<gamecenter::ScoreRecord> scores)
+                                         [held](gamecenter::ServiceAnswer<gamecenter::ScoreRecord> answer)
                                          {
                                              gamecenter::QueueCallback(
-                                                 [held, scores]
+                                                 [held, answer]
                                                  {
-                                                     // The simple load asks for the best score only.
+                                                     // The simple load asks for the best score only;
+                                                     // a failed one answers an empty array.
                                                      std::vector<gamecenter::ScoreRecord> best;
-                                                     for (const gamecenter::ScoreRecord& r : scores)
+                                                     for (const gamecenter::ScoreRecord& r : answer.records)
                                                          if (r.rank == 1)
                                                              best.push_back(r);
+                                                     LogScoreLoad(answer, best);
                                                      ScriptingArrayPtr array = ScoresToManaged(best);
                                                      InvokeGameCenterCallback("ScoreLoaderCallbackWrapper", 2,
                                                                               [held, array](ScriptingArguments& a)
@@ -652,14 +728,21 @@ namespace
         std::vector<std::optional<std::string>> players = OptionalUtf8List(userIDs);
         gamecenter::Backend().LoadScores(
             board,
-            [state, held, board, from, count, players](std::vector<gamecenter::ScoreRecord> all)
+            [state, held, board, from, count, players](gamecenter::ServiceAnswer<gamecenter::ScoreRecord> answer)
             {
                 gamecenter::QueueCallback(
-                    [state, held, board, from, count, players, all]
+                    [state, held, board, from, count, players, answer]
                     {
                         state->loading.store(false);
                         if (state->disposed.load())
                             return;
+                        // A failed load leaves the leaderboard as it was and answers false.
+                        if (answer.error)
+                        {
+                            LogScoreLoad(answer, {});
+                            return QueueWithCallbackAndResult("LeaderboardCallbackWrapper", held, false);
+                        }
+                        const std::vector<gamecenter::ScoreRecord>& all = answer.records;
                         // Ranks are 1-based; the range names the first rank and how many. A
                         // player filter keeps those players' scores only.
                         std::vector<gamecenter::ScoreRecord> range;
@@ -668,6 +751,7 @@ namespace
                                 (players.empty() ||
                                  std::find(players.begin(), players.end(), r.playerID) != players.end()))
                                 range.push_back(r);
+                        LogScoreLoad(answer, range);
                         ScriptingObjectPtr target = state->leaderboard->Resolve();
                         if (target != nullptr)
                         {

@@ -34,6 +34,23 @@ namespace TestBundle
             line.Int(image->get_width()).Text("x").Int(image->get_height());
         }
 
+        xk::Ref<ILeaderboard> g_MissingBoard;
+
+        // A leaderboard the service does not have: its load fails and says so, and the board
+        // gets no scores.
+        void OnMissingBoard(bool ok)
+        {
+            LogLine("[Game] missing leaderboard ok=")
+                .Bool(ok)
+                .Text(" scores=")
+                .Int(g_MissingBoard->get_scores().raw() ? g_MissingBoard->get_scores()->get_Length() : -1)
+                .Text(" loading=")
+                .Bool(g_MissingBoard->get_loading())
+                .Post();
+            g_Screen = 1;
+            GameCenterPlatform::ShowAchievementsUI();
+        }
+
         void OnBoard(bool ok)
         {
             ILeaderboard& b = *g_Board;
@@ -50,8 +67,9 @@ namespace TestBundle
                 .Text(" loading=")
                 .Bool(b.get_loading())
                 .Post();
-            g_Screen = 1;
-            GameCenterPlatform::ShowAchievementsUI();
+            g_MissingBoard = GameCenterPlatform::CreateLeaderboard();
+            g_MissingBoard->set_id(xk::NewStringUtf8("board.missing"));
+            g_MissingBoard->LoadScores(xk::MakeDelegate<System::Action1<bool>>(&OnMissingBoard));
         }
 
         void OnUsers(ArrayOf<IUserProfile> users)
@@ -149,11 +167,19 @@ namespace TestBundle
             GameCenterPlatform::LoadUsers(ids, xk::MakeDelegate<GameCenterPlatform::UsersCallback>(&OnUsersAlongside));
         }
 
+        void OnProgressAgain(bool ok)
+        {
+            LogLine("[Game] progress again ok=").Bool(ok).Post();
+            GameCenterPlatform::LoadScores(xk::NewStringUtf8("board.main"),
+                                           xk::MakeDelegate<GameCenterPlatform::ScoresCallback>(&OnScores));
+        }
+
+        // The same progress again raises nothing: it is answered false without a report.
         void OnProgress(bool ok)
         {
             LogLine("[Game] progress ok=").Bool(ok).Post();
-            GameCenterPlatform::LoadScores(xk::NewStringUtf8("board.main"),
-                                           xk::MakeDelegate<GameCenterPlatform::ScoresCallback>(&OnScores));
+            GameCenterPlatform::ReportProgress(xk::NewStringUtf8("first.drawing"), 50.0,
+                                               xk::MakeDelegate<System::Action1<bool>>(&OnProgressAgain));
         }
 
         // Progress for no achievement at all (a null name): the service refuses it and keeps

@@ -45,18 +45,25 @@ if KOLVI_FAKE_GAME_SERVICES=$WORK/sandbox run fake 0 --bundle "$APP" --home "$WO
     expect_line "[Game] score ok=True frame="
     expect_line "[Game] progress without a name ok=False"
     expect_line "[Game] progress ok=True"
+    # The first report loads the achievements; the same progress again is not sent.
+    expect_line "[Game] progress again ok=False"
     expect_line "[Game] scores count=1 top=1234 rank=1"
     expect_line "[Game] friends ok=True count=2 Ada image=32x32 Grace image=76x76"
     # Loaded while the friends load: each list waits for its own photos only.
     expect_line "[Game] users alongside count=1 Ada image=32x32"
     expect_line "[Game] achievements count=1 first.drawing percent=50"
+    expect_line "Nr 0: first.drawing - 0 - "
+    expect_line "Nr 0: G:1000 - 1234 - "
     expect_line "[Game] reset ok=True"
     expect_line "[Game] descriptions count=2 First drawing points=10 image=24x24 First film points=20 image=none"
     expect_line "[Game] users count=1 Ada friend=True image=32x32"
     expect_line "[Game] leaderboard ok=True title=board.main scores=1 range=1 local=1234 loading=False"
+    # A leaderboard the service lacks: the load fails and says so (it answered true before).
+    expect_line "Failed to load scores The requested leaderboard does not exist."
+    expect_line "[Game] missing leaderboard ok=False scores=0 loading=False"
     expect_order "[Game] asked" "[Game] focus False" "[Game] focus True" "[Game] signed in" "[Game] score" \
-        "[Game] progress without a name" "[Game] progress ok" "[Game] scores" "[Game] friends" "[Game] achievements" "[Game] reset" \
-        "[Game] descriptions" "[Game] users" "[Game] leaderboard" "[Game] focus False" "[Game] focus True" \
+        "[Game] progress without a name" "[Game] progress ok" "[Game] progress again" "[Game] scores" "[Game] friends" "[Game] achievements" "[Game] reset" \
+        "[Game] descriptions" "[Game] users" "[Game] leaderboard" "[Game] missing leaderboard" "[Game] focus False" "[Game] focus True" \
         "[Game] focus False" "[Game] focus True" "[Game] screens closed"
 fi
 
