@@ -203,17 +203,31 @@ namespace iphone
         controller->capabilities = capabilities;
         controller->slot = slot;
         controller->extended = capabilities.HasBothSticks();
-        if (InputSystemState* input = GetInputSystemState(); input != nullptr && m_RegistersDevices)
-        {
-            InputDeviceDescription description;
-            description.interfaceName = "iOS";
-            description.type = "iOSGameController";
-            description.product = capabilities.name.empty() ? "Unknown" : capabilities.name;
-            description.capabilities = controller->extended ? "{\"controllerType\":1}" : "{\"controllerType\":0}";
-            controller->deviceId = int32_t(input->RegisterDeviceWithCapabilities(description, nullptr));
-        }
+        if (m_RegistersDevices)
+            Register(*controller);
         m_Controllers.push_back(std::move(controller));
         return slot;
+    }
+
+    void GameControllers::Register(GameControllerEntry& controller)
+    {
+        InputSystemState* input = GetInputSystemState();
+        if (input == nullptr || controller.deviceId != 0)
+            return;
+        InputDeviceDescription description;
+        description.interfaceName = "iOS";
+        description.type = "iOSGameController";
+        description.product = controller.capabilities.name.empty() ? "Unknown" : controller.capabilities.name;
+        description.capabilities = controller.extended ? "{\"controllerType\":1}" : "{\"controllerType\":0}";
+        controller.deviceId = int32_t(input->RegisterDeviceWithCapabilities(description, nullptr));
+    }
+
+    void GameControllers::SetRegistersDevices(bool value)
+    {
+        m_RegistersDevices = value;
+        if (value)
+            for (const std::unique_ptr<GameControllerEntry>& controller : m_Controllers)
+                Register(*controller);
     }
 
     void GameControllers::Remove(size_t index)

@@ -71,13 +71,15 @@ namespace iphone
         // Controller `index` in list order; its presses of start since the previous snapshot
         // are taken.
         GameControllerSnapshot TakeSnapshot(size_t index);
-        // While on (the input package's platform back end runs), controllers added from now on
-        // are registered as devices of the native input back end.
-        void SetRegistersDevices(bool value) { m_RegistersDevices = value; }
+        // While on (the input package's platform back end runs), controllers are devices of the
+        // native input back end: those already open when it is turned on, and those added from
+        // then on. Turned off, the devices stay registered until their controllers go.
+        void SetRegistersDevices(bool value);
 
       private:
         struct GameControllerEntry;
         void Remove(size_t index);
+        void Register(GameControllerEntry& controller);
         void Report(GameControllerEntry& controller);
         std::vector<std::unique_ptr<GameControllerEntry>> m_Controllers;
         bool m_RegistersDevices = false;

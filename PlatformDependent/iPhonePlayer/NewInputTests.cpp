@@ -226,6 +226,25 @@ namespace
         EXPECT_NE(InputEventRecord::DeviceId(managed.events[1].data()), first);
     }
 
+    // A controller opened before the input package's back end started (the legacy input polls
+    // it already) becomes a device when the back end starts, once; its reports follow.
+    TEST_F(GameControllersTest, AControllerOpenBeforeTheBackEndStartsBecomesADeviceThen)
+    {
+        controllers.SetRegistersDevices(false);
+        ASSERT_NE(controllers.AddController(ends[0], iphone::GameControllerCapabilities::TestController(), "test"), 0);
+        Deliver();
+        EXPECT_TRUE(managed.discovered.empty());
+        controllers.SetRegistersDevices(true);
+        controllers.SetRegistersDevices(true);
+        Deliver();
+        ASSERT_EQ(managed.discovered.size(), 1u);
+        Write(EV_KEY, BTN_SOUTH, 1);
+        Write(EV_SYN, SYN_REPORT, 0);
+        Deliver();
+        ASSERT_EQ(managed.events.size(), 1u);
+        EXPECT_EQ(ControllerButtons(managed.events[0]), 1u << 12);
+    }
+
     TEST_F(GameControllersTest, ATornRecordEndsTheController)
     {
         ASSERT_NE(controllers.AddController(ends[0], iphone::GameControllerCapabilities::TestController(), "test"), 0);
