@@ -30,13 +30,20 @@ XK_BEGIN_CLASS(GLR_FontAsset, "Zavazozizu.dll", "Zavazozizu", "GLR_FontAsset", x
     XK_FIELD(m_AtlasTextureIndex, xk::FA_Assembly, TEXTMESH_SERIALIZED)
     XK_FIELD(m_UsedGlyphRects, xk::FA_Private, TEXTMESH_SERIALIZED)
     XK_FIELD(m_FreeGlyphRects, xk::FA_Private, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_fontInfo, xk::FA_Private, TEXTMESH_SERIALIZED)
+    XK_FIELD(atlas, xk::FA_Public)
     XK_FIELD(m_AtlasWidth, xk::FA_Assembly, TEXTMESH_SERIALIZED)
     XK_FIELD(m_AtlasHeight, xk::FA_Assembly, TEXTMESH_SERIALIZED)
     XK_FIELD(m_AtlasPadding, xk::FA_Assembly, TEXTMESH_SERIALIZED)
     XK_FIELD(m_AtlasRenderMode, xk::FA_Assembly, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_glyphInfoList, xk::FA_Private, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_KerningTable, xk::FA_Private, TEXTMESH_FORMERLY(u"m_kerningInfo"_s))
     XK_FIELD(m_FontFeatureTable, xk::FA_Assembly, TEXTMESH_SERIALIZED)
+    XK_FIELD(fallbackFontAssets, xk::FA_Private, TEXTMESH_SERIALIZED)
     XK_FIELD(m_FallbackFontAssetTable, xk::FA_Assembly, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_CreationSettings, xk::FA_Assembly, TEXTMESH_SERIALIZED)
     XK_FIELD(m_FontWeightTable, xk::FA_Assembly, TEXTMESH_SERIALIZED)
+    XK_FIELD(fontWeights, xk::FA_Private, TEXTMESH_SERIALIZED)
     XK_FIELD(normalStyle, xk::FA_Public)
     XK_FIELD(normalSpacingOffset, xk::FA_Public)
     XK_FIELD(boldStyle, xk::FA_Public)
@@ -65,6 +72,11 @@ XK_BEGIN_CLASS(GLR_FontAsset, "Zavazozizu.dll", "Zavazozizu", "GLR_FontAsset", x
     XK_METHOD(get_atlasWidth, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_atlasHeight, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_atlasPadding, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_fontInfo, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_creationSettings, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_creationSettings, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(UpgradeFontAsset, xk::MA_Private)
+    XK_METHOD(UpgradeGlyphAdjustmentTableToFontFeatureTable, xk::MA_Private)
     XK_METHOD(ReadFontAssetDefinition, xk::MA_Assembly)
     XK_STATIC_METHOD_SIG(CreateFontAsset, Ref<Zavazozizu::GLR_FontAsset>(Ref<KolviEngine::Font>), xk::MA_Public | xk::MA_Static)
     XK_METHOD(ClearFontAssetData, xk::MA_Public)
@@ -109,6 +121,7 @@ XK_END_CLASS()
         GLR_Asset::ctor();
         m_GlyphTable = xk::New<xk::List<Ref<Glyph>>>();
         m_CharacterTable = xk::New<xk::List<Ref<GLR_Character>>>();
+        m_KerningTable = xk::New<KerningTable>();
         m_FontFeatureTable = xk::New<GLR_FontFeatureTable>();
         m_FontWeightTable = xk::Array<GLR_FontWeightPair>::New(10);
         m_GlyphsToPack = xk::New<xk::List<Ref<Glyph>>>();
@@ -118,7 +131,11 @@ XK_END_CLASS()
         m_CharactersToAdd = xk::New<xk::List<Ref<GLR_Character>>>();
     }
 
-    void GLR_FontAsset::Awake() {}
+    void GLR_FontAsset::Awake()
+    {
+        if (material && System::String::IsNullOrEmpty(m_Version))
+            UpgradeFontAsset();
+    }
 
     Ref<xk::Dictionary<uint32_t, Ref<Glyph>>> GLR_FontAsset::get_glyphLookupTable()
     {
@@ -145,8 +162,156 @@ XK_END_CLASS()
         return m_AtlasTexture;
     }
 
+    namespace
+    {
+        // The text core's render mode for a legacy creation setting; 0 keeps the stored one.
+        int32_t UpgradedRenderMode(int32_t legacy)
+        {
+            switch (legacy)
+            {
+            case 0:
+                return 4121;
+            case 1:
+                return 4117;
+            case 2:
+                return 4122;
+            case 3:
+                return 4118;
+            case 6:
+                return 16426;
+            case 7:
+                return 32810;
+            default:
+                return 0;
+            }
+        }
+    } // namespace
+
+    void GLR_FontAsset::UpgradeFontAsset()
+    {
+        m_Version = xk::NewString(kCurrentVersion, int32_t(std::char_traits<char16_t>::length(kCurrentVersion)));
+        KolviEngine::Debug::Log(
+            System::String::Concat(Named("Upgrading font asset [", this, "] to version "), m_Version, u"."_s), this);
+        if (Ref<FaceInfo_Legacy> legacy = m_fontInfo)
+        {
+            m_FaceInfo.familyName = legacy->Name;
+            m_FaceInfo.styleName = u""_s;
+            m_FaceInfo.pointSize = int32_t(legacy->PointSize);
+            m_FaceInfo.scale = legacy->Scale;
+            m_FaceInfo.lineHeight = legacy->LineHeight;
+            m_FaceInfo.ascentLine = legacy->Ascender;
+            m_FaceInfo.capLine = legacy->CapHeight;
+            m_FaceInfo.meanLine = legacy->CenterLine;
+            m_FaceInfo.baseline = legacy->Baseline;
+            m_FaceInfo.descentLine = legacy->Descender;
+            m_FaceInfo.superscriptOffset = legacy->SuperscriptOffset;
+            m_FaceInfo.superscriptSize = legacy->SubSize;
+            m_FaceInfo.subscriptOffset = legacy->SubscriptOffset;
+            m_FaceInfo.subscriptSize = legacy->SubSize;
+            m_FaceInfo.underlineOffset = legacy->Underline;
+            m_FaceInfo.underlineThickness = legacy->UnderlineThickness;
+            m_FaceInfo.strikethroughOffset = legacy->strikethrough;
+            m_FaceInfo.strikethroughThickness = legacy->strikethroughThickness;
+            m_FaceInfo.tabWidth = legacy->TabWidth;
+            m_AtlasWidth = int32_t(legacy->AtlasWidth);
+            m_AtlasHeight = int32_t(legacy->AtlasHeight);
+            m_AtlasPadding = int32_t(legacy->Padding);
+        }
+        if (!m_AtlasTextures.raw() || m_AtlasTextures->get_Length() == 0)
+            m_AtlasTextures = xk::Array<Ref<Texture2D>>::New(1);
+        (*m_AtlasTextures)[0] = atlas;
+        if (const int32_t mode = UpgradedRenderMode(m_CreationSettings.renderMode))
+            m_AtlasRenderMode = GlyphRenderMode(mode);
+        if (fontWeights.raw() && m_FontWeightTable.raw())
+            for (int32_t entry : {4, 7})
+                if (entry < fontWeights->get_Length() && entry < m_FontWeightTable->get_Length())
+                    (*m_FontWeightTable)[entry] = (*fontWeights)[entry];
+        if (fallbackFontAssets.raw() && fallbackFontAssets->get_Count() > 0)
+        {
+            if (!m_FallbackFontAssetTable.raw())
+                m_FallbackFontAssetTable = xk::New<xk::List<Ref<GLR_FontAsset>>>(fallbackFontAssets->get_Count());
+            for (int32_t i = 0; i < fallbackFontAssets->get_Count(); ++i)
+                m_FallbackFontAssetTable->Add(fallbackFontAssets->get_Item(i));
+        }
+        if (!System::String::IsNullOrEmpty(m_CreationSettings.sourceFontFileGUID))
+            m_SourceFontFileGUID = m_CreationSettings.sourceFontFileGUID;
+        else
+            KolviEngine::Debug::LogWarning(
+                Named("Font asset [", this, "] names no source font file: it cannot add characters."), this);
+        UpgradeLegacyGlyphs();
+        ReadFontAssetDefinition();
+    }
+
+    void GLR_FontAsset::UpgradeLegacyGlyphs()
+    {
+        if (!m_GlyphTable.raw())
+            m_GlyphTable = xk::New<xk::List<Ref<Glyph>>>();
+        if (!m_CharacterTable.raw())
+            m_CharacterTable = xk::New<xk::List<Ref<GLR_Character>>>();
+        m_GlyphTable->Clear();
+        m_CharacterTable->Clear();
+        bool hasSpace = false;
+        for (int32_t i = 0; m_glyphInfoList.raw() && i < m_glyphInfoList->get_Count(); ++i)
+        {
+            Ref<GLR_Glyph> old = m_glyphInfoList->get_Item(i);
+            if (!old.raw())
+                continue;
+            // The old rectangles were measured from the atlas's top.
+            const GlyphRect rect(int32_t(old->x), m_AtlasHeight - int32_t(old->y + old->height + 0.5f),
+                                 int32_t(old->width + 0.5f), int32_t(old->height + 0.5f));
+            const GlyphMetrics metrics(old->width, old->height, old->xOffset, old->yOffset, old->xAdvance);
+            Ref<Glyph> glyph = xk::New<Glyph>(uint32_t(i + 1), metrics, rect, old->scale, 0);
+            m_GlyphTable->Add(glyph);
+            m_CharacterTable->Add(xk::New<GLR_Character>(uint32_t(old->id), glyph));
+            hasSpace = hasSpace || old->id == 32;
+        }
+        if (hasSpace)
+            return;
+        KolviEngine::Debug::Log(Named("Font asset [", this, "] had no space: one was added."));
+        Ref<Glyph> space = ZeroGlyph(GlyphMetrics(0, 0, 0, 0, m_FaceInfo.ascentLine / 5));
+        m_GlyphTable->Add(space);
+        m_CharacterTable->Add(xk::New<GLR_Character>(32u, space));
+    }
+
+    void GLR_FontAsset::UpgradeGlyphAdjustmentTableToFontFeatureTable()
+    {
+        KolviEngine::Debug::Log(Named("Upgrading the kerning pairs of font asset [", this, "] to pair adjustments."),
+                                this);
+        if (!m_FontFeatureTable.raw())
+            m_FontFeatureTable = xk::New<GLR_FontFeatureTable>();
+        Ref<xk::List<Ref<KerningPair>>> pairs = m_KerningTable->kerningPairs;
+        m_FontFeatureTable->m_GlyphPairAdjustmentRecords =
+            xk::New<xk::List<Ref<GLR_GlyphPairAdjustmentRecord>>>(pairs->get_Count());
+        auto glyphOf = [this](uint32_t unicode)
+        {
+            Ref<GLR_Character> c;
+            return m_CharacterLookupDictionary.raw() && m_CharacterLookupDictionary->TryGetValue(unicode, c)
+                       ? c->get_glyphIndex()
+                       : 0u;
+        };
+        auto converted = [](GlyphValueRecord_Legacy v)
+        {
+            GLR_GlyphValueRecord out;
+            out.ctor(v.xPlacement, v.yPlacement, v.xAdvance, v.yAdvance);
+            return out;
+        };
+        for (int32_t i = 0; i < pairs->get_Count(); ++i)
+        {
+            Ref<KerningPair> pair = pairs->get_Item(i);
+            GLR_GlyphAdjustmentRecord first, second;
+            first.ctor(glyphOf(pair->m_FirstGlyph), converted(pair->m_FirstGlyphAdjustments));
+            second.ctor(glyphOf(pair->m_SecondGlyph), converted(pair->m_SecondGlyphAdjustments));
+            m_FontFeatureTable->m_GlyphPairAdjustmentRecords->Add(
+                xk::New<GLR_GlyphPairAdjustmentRecord>(first, second));
+        }
+        m_KerningTable->kerningPairs = nullptr;
+        m_KerningTable = nullptr;
+    }
+
     bool GLR_FontAsset::ReadFontAssetDefinition()
     {
+        if (material && System::String::IsNullOrEmpty(m_Version))
+            UpgradeFontAsset();
         InitializeDictionaryLookupTables();
         SynthesiseControlCharacters();
         Ref<GLR_Character> capitalH;
@@ -232,6 +397,8 @@ XK_END_CLASS()
             if (m_GlyphLookupDictionary->TryGetValue(character->get_glyphIndex(), glyph))
                 character->set_glyph(glyph);
         }
+        if (m_KerningTable.raw() && m_KerningTable->kerningPairs.raw() && m_KerningTable->kerningPairs->get_Count() > 0)
+            UpgradeGlyphAdjustmentTableToFontFeatureTable();
         if (!m_FontFeatureTable.raw())
             m_FontFeatureTable = xk::New<GLR_FontFeatureTable>();
         auto& lookup = m_FontFeatureTable->m_GlyphPairAdjustmentRecordLookupDictionary;

@@ -15,6 +15,7 @@
 // warning per rebuild. Main thread only.
 
 #include "GLR_Asset.h"
+#include "GLR_SmallRecords.h"
 #include "KolviEngine/Font.h"
 #include "KolviEngine/Texture.h"
 
@@ -50,13 +51,22 @@ namespace Zavazozizu
         int32_t m_AtlasTextureIndex = 0;
         Ref<xk::List<GlyphRect>> m_UsedGlyphRects;
         Ref<xk::List<GlyphRect>> m_FreeGlyphRects;
+        // Face information of an asset made before FaceInfo (read by the upgrade only).
+        Ref<FaceInfo_Legacy> m_fontInfo;
+        // The one atlas of an asset made before the texture array.
+        Ref<Texture2D> atlas;
         int32_t m_AtlasWidth = 0;
         int32_t m_AtlasHeight = 0;
         int32_t m_AtlasPadding = 0;
         GlyphRenderMode m_AtlasRenderMode = GlyphRenderMode::SDFAA;
+        Ref<xk::List<Ref<GLR_Glyph>>> m_glyphInfoList;
+        Ref<KerningTable> m_KerningTable;
         Ref<GLR_FontFeatureTable> m_FontFeatureTable;
+        Ref<xk::List<Ref<GLR_FontAsset>>> fallbackFontAssets;
         Ref<xk::List<Ref<GLR_FontAsset>>> m_FallbackFontAssetTable;
+        FontAssetCreationSettings m_CreationSettings;
         Ref<xk::Array<GLR_FontWeightPair>> m_FontWeightTable;
+        Ref<xk::Array<GLR_FontWeightPair>> fontWeights;
         float normalStyle = 0;
         float normalSpacingOffset = 0;
         float boldStyle = 0.75f;
@@ -109,6 +119,9 @@ namespace Zavazozizu
         void set_atlasPadding(int32_t value) { m_AtlasPadding = value; }
         GlyphRenderMode get_atlasRenderMode() { return m_AtlasRenderMode; }
         void set_atlasRenderMode(GlyphRenderMode value) { m_AtlasRenderMode = value; }
+        Ref<FaceInfo_Legacy> get_fontInfo() { return m_fontInfo; }
+        FontAssetCreationSettings get_creationSettings() { return m_CreationSettings; }
+        void set_creationSettings(FontAssetCreationSettings value) { m_CreationSettings = value; }
         Ref<GLR_FontFeatureTable> get_fontFeatureTable() { return m_FontFeatureTable; }
         void set_fontFeatureTable(Ref<GLR_FontFeatureTable> value) { m_FontFeatureTable = value; }
         Ref<xk::List<Ref<GLR_FontAsset>>> get_fallbackFontAssetTable() { return m_FallbackFontAssetTable; }
@@ -120,6 +133,13 @@ namespace Zavazozizu
         // fixes, hashes). Returns whether the character map exists afterwards.
         bool ReadFontAssetDefinition();
         void InitializeDictionaryLookupTables();
+        // An asset stored before the current layout: its legacy face information, atlas,
+        // glyphs, weights and fallbacks moved into the current fields, then rebuilt.
+        void UpgradeFontAsset();
+        // The legacy kerning pairs (code points) become pair adjustments (glyph indices).
+        void UpgradeGlyphAdjustmentTableToFontFeatureTable();
+        // The legacy glyph list as glyphs and characters, with a space when it had none.
+        void UpgradeLegacyGlyphs();
         void SortGlyphTable();
         void SortCharacterTable();
         void SortGlyphAndCharacterTables();

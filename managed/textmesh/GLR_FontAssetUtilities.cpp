@@ -11,8 +11,20 @@ XK_BEGIN_ENUM(FontStyles, "Zavazozizu.dll", "Zavazozizu", "FontStyles", xk::TA_P
     XK_ENUM_VALUE(Subscript) XK_ENUM_VALUE(Highlight)
 XK_END_CLASS()
 XK_BEGIN_CLASS(GLR_FontAssetUtilities, "Zavazozizu.dll", "Zavazozizu", "GLR_FontAssetUtilities", xk::TA_Public)
+    XK_STATIC_FIELD(s_Instance, xk::FA_Private)
     XK_STATIC_FIELD(k_SearchedFontAssets, xk::FA_Private)
     XK_STATIC_FIELD(k_IsFontEngineInitialized, xk::FA_Private)
+    XK_CCTOR()
+    XK_METHOD(get_instance, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
+    XK_METHOD(GetCharacterFromFontAsset, xk::MA_Public | xk::MA_Static)
+    XK_METHOD(GetCharacterFromFontAssets, xk::MA_Public | xk::MA_Static)
+    XK_METHOD(TryGetCharacterFromFontFile, xk::MA_Public | xk::MA_Static)
+    XK_METHOD(TryGetGlyphFromFontFile, xk::MA_Public | xk::MA_Static)
+XK_END_CLASS()
+XK_BEGIN_CLASS(GLR_FontUtilities, "Zavazozizu.dll", "Zavazozizu", "GLR_FontUtilities", xk::TA_Public | xk::TA_Abstract | xk::TA_Sealed)
+    XK_STATIC_FIELD(k_searchedFontAssets, xk::FA_Private)
+    XK_STATIC_METHOD_SIG(SearchForCharacter, Ref<Zavazozizu::GLR_FontAsset>(Ref<Zavazozizu::GLR_FontAsset>, uint32_t, Ref<Zavazozizu::GLR_Character>&), xk::MA_Public | xk::MA_Static)
+    XK_STATIC_METHOD_SIG(SearchForCharacter, Ref<Zavazozizu::GLR_FontAsset>(Ref<xk::List<Ref<Zavazozizu::GLR_FontAsset>>>, uint32_t, Ref<Zavazozizu::GLR_Character>&), xk::MA_Public | xk::MA_Static)
 XK_END_CLASS()
     // clang-format on
 
@@ -147,6 +159,100 @@ XK_END_CLASS()
                 return c;
         }
         fontAsset = nullptr;
+        return nullptr;
+    }
+    void GLR_FontAssetUtilities::cctor()
+    {
+        s_Instance = xk::New<GLR_FontAssetUtilities>();
+    }
+
+    KolviEngine::TextCore::LowLevel::GlyphLoadFlags GLR_FontAssetUtilities::PrepareFontFile(
+        Ref<GLR_FontAsset> fontAsset)
+    {
+        using KolviEngine::TextCore::LowLevel::FontEngine;
+        using KolviEngine::TextCore::LowLevel::GlyphLoadFlags;
+        if (!k_IsFontEngineInitialized && FontEngine::InitializeFontEngine() == 0)
+            k_IsFontEngineInitialized = true;
+        FontEngine::LoadFontFace(fontAsset->m_SourceFontFile, fontAsset->m_FaceInfo.pointSize);
+        const bool hinted = (int32_t(fontAsset->m_AtlasRenderMode) & 0x08) != 0;
+        return hinted ? GlyphLoadFlags::LOAD_RENDER
+                      : GlyphLoadFlags(int32_t(GlyphLoadFlags::LOAD_RENDER) | int32_t(GlyphLoadFlags::LOAD_NO_HINTING));
+    }
+
+    bool GLR_FontAssetUtilities::TryGetCharacterFromFontFile(uint32_t unicode, Ref<GLR_FontAsset> fontAsset,
+                                                             Ref<GLR_Character> & character)
+    {
+        using KolviEngine::TextCore::LowLevel::FontEngine;
+        character = nullptr;
+        const auto flags = PrepareFontFile(fontAsset);
+        const uint32_t glyphIndex = FontEngine::GetGlyphIndex(unicode);
+        Ref<Glyph> glyph;
+        if (fontAsset->get_glyphLookupTable()->TryGetValue(glyphIndex, glyph))
+        {
+            character = fontAsset->AddCharacterWithGlyph(unicode, glyph);
+            return true;
+        }
+        if (!FontEngine::TryGetGlyphWithUnicodeValue(unicode, flags, glyph))
+            return false;
+        character = fontAsset->AddCharacterWithGlyph(unicode, glyph);
+        return true;
+    }
+
+    bool GLR_FontAssetUtilities::TryGetGlyphFromFontFile(uint32_t glyphIndex, Ref<GLR_FontAsset> fontAsset,
+                                                         Ref<Glyph> & glyph)
+    {
+        const auto flags = PrepareFontFile(fontAsset);
+        return KolviEngine::TextCore::LowLevel::FontEngine::TryGetGlyphWithIndexValue(glyphIndex, flags, glyph);
+    }
+
+    Ref<GLR_FontAsset> GLR_FontUtilities::SearchForCharacterInternal(Ref<GLR_FontAsset> font, uint32_t unicode,
+                                                                     Ref<GLR_Character> & character)
+    {
+        if (!KolviEngine::Object::op_Implicit(font))
+            return nullptr;
+        if (!font->m_CharacterLookupDictionary.raw())
+            font->ReadFontAssetDefinition();
+        if (font->m_CharacterLookupDictionary.raw() &&
+            font->m_CharacterLookupDictionary->TryGetValue(unicode, character))
+            return font;
+        auto fallbacks = font->m_FallbackFontAssetTable;
+        if (!fallbacks.raw() || fallbacks->get_Count() == 0)
+            return nullptr;
+        for (int32_t i = 0; i < fallbacks->get_Count() && !character; ++i)
+        {
+            Ref<GLR_FontAsset> fallback = fallbacks->get_Item(i);
+            if (!fallback)
+                continue;
+            const int32_t id = fallback->GetInstanceID();
+            if (k_searchedFontAssets->Contains(id))
+                continue;
+            k_searchedFontAssets->Add(id);
+            if (Ref<GLR_FontAsset> found = SearchForCharacterInternal(fallback, unicode, character))
+                return found;
+        }
+        return nullptr;
+    }
+
+    Ref<GLR_FontAsset> GLR_FontUtilities::SearchForCharacter(Ref<GLR_FontAsset> font, uint32_t unicode,
+                                                             Ref<GLR_Character> & character)
+    {
+        character = nullptr;
+        if (!k_searchedFontAssets.raw())
+            k_searchedFontAssets = xk::New<xk::List<int32_t>>();
+        k_searchedFontAssets->Clear();
+        return SearchForCharacterInternal(font, unicode, character);
+    }
+
+    Ref<GLR_FontAsset> GLR_FontUtilities::SearchForCharacter(Ref<xk::List<Ref<GLR_FontAsset>>> fonts, uint32_t unicode,
+                                                             Ref<GLR_Character> & character)
+    {
+        character = nullptr;
+        if (!k_searchedFontAssets.raw())
+            k_searchedFontAssets = xk::New<xk::List<int32_t>>();
+        k_searchedFontAssets->Clear();
+        for (int32_t i = 0; fonts.raw() && i < fonts->get_Count(); ++i)
+            if (Ref<GLR_FontAsset> found = SearchForCharacterInternal(fonts->get_Item(i), unicode, character))
+                return found;
         return nullptr;
     }
 } // namespace Zavazozizu

@@ -31,8 +31,18 @@ namespace Zavazozizu
     {
         XK_CLASS(GLR_FontAssetUtilities, System::Object)
       public:
+        static inline constinit Ref<GLR_FontAssetUtilities> s_Instance;
         static inline constinit Ref<xk::List<int32_t>> k_SearchedFontAssets;
         static inline bool k_IsFontEngineInitialized = false;
+
+        static void cctor();
+        // Native callers reach it before the runtime ran the static constructor.
+        static Ref<GLR_FontAssetUtilities> get_instance()
+        {
+            if (!s_Instance.raw())
+                cctor();
+            return s_Instance;
+        }
 
         static Ref<GLR_Character> GetCharacterFromFontAsset(uint32_t unicode, Ref<GLR_FontAsset> sourceFontAsset,
                                                             bool includeFallbacks, int32_t fontStyle,
@@ -44,10 +54,38 @@ namespace Zavazozizu
                                                              int32_t fontWeight, bool& isAlternativeTypeface,
                                                              Ref<GLR_FontAsset>& fontAsset);
 
+        // The character of a code point the asset's atlas lacks, loaded from its font file and
+        // added to the asset: false only when the font has no glyph for it; true with no
+        // character when the atlas has no room.
+        static bool TryGetCharacterFromFontFile(uint32_t unicode, Ref<GLR_FontAsset> fontAsset,
+                                                Ref<GLR_Character>& character);
+        static bool TryGetGlyphFromFontFile(uint32_t glyphIndex, Ref<GLR_FontAsset> fontAsset, Ref<Glyph>& glyph);
+
       private:
+        // The engine started once a process, the asset's face loaded: the load flags its
+        // render mode asks for.
+        static KolviEngine::TextCore::LowLevel::GlyphLoadFlags PrepareFontFile(Ref<GLR_FontAsset> fontAsset);
         static Ref<GLR_Character> Search(uint32_t unicode, Ref<GLR_FontAsset> source, bool includeFallbacks,
                                          int32_t fontStyle, int32_t fontWeight, bool& isAlternativeTypeface,
                                          Ref<GLR_FontAsset>& fontAsset);
+    };
+
+    // The plain search: which asset, of a font and its fallbacks, holds a code point. It never
+    // adds characters to a dynamic atlas and ignores weights and styles.
+    class GLR_FontUtilities : public System::Object
+    {
+        XK_CLASS(GLR_FontUtilities, System::Object)
+      public:
+        static inline constinit Ref<xk::List<int32_t>> k_searchedFontAssets;
+
+        static Ref<GLR_FontAsset> SearchForCharacter(Ref<GLR_FontAsset> font, uint32_t unicode,
+                                                     Ref<GLR_Character>& character);
+        static Ref<GLR_FontAsset> SearchForCharacter(Ref<xk::List<Ref<GLR_FontAsset>>> fonts, uint32_t unicode,
+                                                     Ref<GLR_Character>& character);
+
+      private:
+        static Ref<GLR_FontAsset> SearchForCharacterInternal(Ref<GLR_FontAsset> font, uint32_t unicode,
+                                                             Ref<GLR_Character>& character);
     };
 } // namespace Zavazozizu
 
