@@ -222,6 +222,13 @@ namespace KolviEngine::InputSystem::InputPackage
         return manager().GetUnsupportedDevices(descriptions);
     }
 
+    std::vector<InputDeviceDescription> GetUnsupportedDevices()
+    {
+        std::vector<InputDeviceDescription> descriptions;
+        GetUnsupportedDevices(descriptions);
+        return descriptions;
+    }
+
     void EnableDevice(InputDevice& device)
     {
         manager().EnableOrDisableDevice(device, true);
@@ -458,6 +465,13 @@ namespace KolviEngine::InputSystem::InputPackage
     int32_t ListEnabledActions(std::vector<InputAction*>& actions)
     {
         return InputActionState::FindAllEnabledActions(actions);
+    }
+
+    std::vector<InputAction*> ListEnabledActions()
+    {
+        std::vector<InputAction*> actions;
+        ListEnabledActions(actions);
+        return actions;
     }
 
     void AddDeviceChangeListener(InputManager::DeviceListener listener)

@@ -48,6 +48,8 @@ namespace KolviEngine::InputSystem::InputPackage
     InputDevice* GetDevice(std::string_view nameOrLayout);
     InputDevice* GetDeviceById(int32_t deviceId);
     int32_t GetUnsupportedDevices(std::vector<InputDeviceDescription>& descriptions);
+    // The same in a new list.
+    std::vector<InputDeviceDescription> GetUnsupportedDevices();
     void EnableDevice(InputDevice& device);
     void DisableDevice(InputDevice& device);
     // 'SYNC' (a header only); true when the device answered without failing.
@@ -187,6 +189,8 @@ namespace KolviEngine::InputSystem::InputPackage
 
     void DisableAllEnabledActions();
     int32_t ListEnabledActions(std::vector<InputAction*>& actions);
+    // The same in a new list.
+    std::vector<InputAction*> ListEnabledActions();
 
     // Processors, interactions and binding composites by the names layout and binding texts
     // use, in the current manager's tables (a registration goes with its manager). With no

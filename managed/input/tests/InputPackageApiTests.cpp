@@ -454,6 +454,25 @@ namespace input_package_api_tests
             << "the resolve and the enable; the disable after the removal is not heard";
     }
 
+    TEST_F(InputPackageApi, UnsupportedDevicesAndEnabledActionsComeInNewListsToo)
+    {
+        EXPECT_TRUE(InputPackage::GetUnsupportedDevices().empty());
+        EXPECT_EQ(InputPackage::OnDeviceDiscovered(50, R"({"product":"Nothing fits this"})"), nullptr);
+        const std::vector<InputDeviceDescription> unsupported = InputPackage::GetUnsupportedDevices();
+        ASSERT_EQ(unsupported.size(), 1u);
+        EXPECT_EQ(unsupported[0].product, "Nothing fits this");
+
+        InputAction fire("fire", InputActionType::Button, "<Gamepad>/buttonSouth");
+        InputAction jump("jump", InputActionType::Button, "<Gamepad>/buttonNorth");
+        EXPECT_TRUE(InputPackage::ListEnabledActions().empty());
+        fire.Enable();
+        EXPECT_EQ(InputPackage::ListEnabledActions(), std::vector<InputAction*>{&fire});
+        jump.Enable();
+        EXPECT_EQ(InputPackage::ListEnabledActions().size(), 2u);
+        fire.Disable();
+        jump.Disable();
+    }
+
     TEST_F(InputPackageApi, ListenersAddedAndRemovedFromFourThreadsLeaveTheListsWhole)
     {
         InputDevice& keyboard = InputPackage::AddDevice("Keyboard");
