@@ -42,8 +42,9 @@ namespace animator_tests
     };
     IMPLEMENT_REGISTER_CLASS(AnimatorUser, "AnimationTestAnimatorUser", 92301)
 
-    // Write-back compares before it writes, and coalesces AwakeFromLoad over runs of bindings
-    // of one target: A, A, B, A that all change notify A, B, A; unchanged values nobody.
+    // Write-back compares before it writes, and coalesces AwakeFromLoad over runs of changes to
+    // one target: A, A, B, A that all change notify A, B, A; unchanged values nobody, and an
+    // unchanged value of another target between two changes of A does not end A's run.
     TEST_F(AnimatorFixture, WriteBackReportsEachChangedObjectOncePerRun)
     {
         float storage[4] = {0, 0, 0, 0};
@@ -72,10 +73,8 @@ namespace animator_tests
             std::vector<Object*> notified;
         };
         const Case cases[] = {
-            {{1, 2, 3, 4}, {a, bObject, a}},
-            {{1, 2, 3, 4}, {}},
-            {{1, 5, 3, 4}, {a}},
-            {{1, 5, 6, 4}, {bObject}},
+            {{1, 2, 3, 4}, {a, bObject, a}}, {{1, 2, 3, 4}, {}},  {{1, 5, 3, 4}, {a}},
+            {{1, 5, 6, 4}, {bObject}},       {{7, 5, 6, 8}, {a}}, {{9, 5, 0, 8}, {a, bObject}},
         };
         for (const Case& c : cases)
         {
@@ -91,6 +90,83 @@ namespace animator_tests
         bindings.floatCount = 0;
         DestroyValueArray(values, heap);
         memory::DeallocateIfNotNull(layout.m_ValueArray.Get(), heap);
+    }
+
+    // The float and the discrete values are two groups: each wakes the objects it changed by its
+    // own end, so an object changed in both is woken once for each, floats first.
+    TEST_F(AnimatorFixture, WriteBackWakesPerGroup)
+    {
+        Object* a = root->GetGameObjectPtr();
+        Object* bObject = panel->GetGameObjectPtr();
+        float floats[2] = {0, 0};
+        int32_t ints[2] = {0, 0};
+        BoundCurve floatCurves[2];
+        BoundCurve intCurves[2];
+        Object* floatTargets[2] = {a, bObject};
+        Object* intTargets[2] = {bObject, a};
+        for (int i = 0; i < 2; ++i)
+        {
+            floatCurves[i].targetType = kBindFloat;
+            floatCurves[i].targetPtr = &floats[i];
+            floatCurves[i].targetObject = floatTargets[i];
+            intCurves[i].targetType = kBindInt;
+            intCurves[i].targetPtr = &ints[i];
+            intCurves[i].targetObject = intTargets[i];
+        }
+        AnimatorBindings bindings;
+        bindings.floatCount = 2;
+        bindings.floats = floatCurves;
+        bindings.discreteCount = 2;
+        bindings.discretes = intCurves;
+        ValueConstant entries[4];
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            entries[i].m_Type = i < 2 ? kFloatType : kInt32Type;
+            entries[i].m_Index = i % 2;
+        }
+        ValueArrayConstant layout;
+        layout.m_ValueArray.Set(entries);
+        layout.m_Count = 4;
+        memory::HeapAllocator heap(kMemAnimation);
+        ValueArray* values = ValueArray::CreateFromConstant(&layout, heap);
+        ASSERT_NE(values, nullptr);
+        ASSERT_EQ(values->m_FloatCount, 2u);
+        ASSERT_EQ(values->m_IntCount, 2u);
+
+        struct Case
+        {
+            const char* name;
+            float f[2];
+            int32_t n[2];
+            std::vector<Object*> notified;
+        };
+        const Case cases[] = {
+            {"a float of A, an integer of A", {1, 0}, {0, 2}, {a, a}},
+            {"floats of A and B, integers of B and A", {3, 4}, {5, 6}, {a, bObject, bObject, a}},
+            {"an integer of B alone", {3, 4}, {7, 6}, {bObject}},
+            {"nothing changes", {3, 4}, {7, 6}, {}},
+        };
+        for (const Case& c : cases)
+        {
+            for (int i = 0; i < 2; ++i)
+            {
+                values->m_FloatValues[i] = c.f[i];
+                values->m_IntValues[i] = c.n[i];
+            }
+            dynamic_array<Object*> notified(kMemTempAlloc);
+            WriteAnimatorPropertyValues(bindings, *values, &notified);
+            EXPECT_EQ(std::vector<Object*>(notified.begin(), notified.end()), c.notified) << c.name;
+            for (int i = 0; i < 2; ++i)
+            {
+                EXPECT_EQ(floats[i], c.f[i]) << c.name;
+                EXPECT_EQ(ints[i], c.n[i]) << c.name;
+            }
+        }
+        bindings.floats = nullptr;
+        bindings.floatCount = 0;
+        bindings.discretes = nullptr;
+        bindings.discreteCount = 0;
+        DestroyValueArray(values, heap);
     }
 
     // Transforms are written only where a value changed; a zero rotation becomes the identity.
@@ -115,6 +191,56 @@ namespace animator_tests
         EXPECT_TRUE(WriteAnimatorTransformValues(*bindings, *values, 0, nullptr));
         EXPECT_EQ(panel->GetLocalPosition(), Vector3f(4, 5, 6));
         EXPECT_FALSE(WriteAnimatorTransformValues(*bindings, *values, 0, nullptr));
+        DestroyValueArray(values, heap);
+        animation::DestroyAnimationSetBindings(bindings, heap);
+        animation::FreeAnimationSetBindings(set, heap);
+    }
+
+    // A rotation is stored of unit length whatever length its value has, and one of length 0 as
+    // the identity; a value that normalises to the stored rotation changes nothing.
+    TEST_F(AnimatorFixture, TransformWriteBackStoresUnitRotations)
+    {
+        AnimationClip* turn = Produce<AnimationClip>("Turn");
+        AnimationCurveQuaternion held;
+        held.AddKey(KeyframeTpl<Quaternionf>(0, Quaternionf(0, 0, 0, 1)));
+        held.AddKey(KeyframeTpl<Quaternionf>(1, Quaternionf(0, 0, 0, 1)));
+        turn->AppendRotationCurve(held, "Panel");
+        turn->BuildMuscleClip();
+        const AnimationClip* clips[] = {turn};
+        memory::HeapAllocator heap(kMemAnimation);
+        animation::AnimationSetBindings* set = animation::CreateAnimationSetBindings(clips, 1, heap);
+        ASSERT_NE(set, nullptr);
+        AnimatorBindings* bindings = animation::CreateAnimationSetBindings(*set, *root, nullptr, false, heap);
+        ASSERT_NE(bindings, nullptr);
+        ASSERT_EQ(bindings->transformCount, 1u);
+        const uint32_t k = uint32_t(bindings->transformValueIndex[0]);
+        ValueArray* values = ValueArray::CreateFromConstant(set->animationSet->valueConstant, heap);
+        ValueArrayCopy(*bindings->defaults, *values);
+        struct Case
+        {
+            const char* name;
+            float4 value;
+            bool changes;
+            Quaternionf stored;
+        };
+        const Case cases[] = {
+            {"twice the identity", float4(0, 0, 0, 2), false, Quaternionf(0, 0, 0, 1)},
+            {"a half turn about y at length 2", float4(0, 2, 0, 0), true, Quaternionf(0, 1, 0, 0)},
+            {"the same turn at length 0.5", float4(0, 0.5f, 0, 0), false, Quaternionf(0, 1, 0, 0)},
+            {"a quarter turn about x at length 0.5", float4(0.25f, 0, 0, 0.25f), true,
+             Quaternionf(0.70710677f, 0, 0, 0.70710677f)},
+            {"length 0", float4(0, 0, 0, 0), true, Quaternionf(0, 0, 0, 1)},
+        };
+        for (const Case& c : cases)
+        {
+            values->m_QuaternionValues[k] = c.value;
+            EXPECT_EQ(WriteAnimatorTransformValues(*bindings, *values, 0, nullptr), c.changes) << c.name;
+            const Quaternionf q = panel->GetLocalRotation();
+            EXPECT_NEAR(q.x, c.stored.x, 1e-6f) << c.name;
+            EXPECT_NEAR(q.y, c.stored.y, 1e-6f) << c.name;
+            EXPECT_NEAR(q.z, c.stored.z, 1e-6f) << c.name;
+            EXPECT_NEAR(q.w, c.stored.w, 1e-6f) << c.name;
+        }
         DestroyValueArray(values, heap);
         animation::DestroyAnimationSetBindings(bindings, heap);
         animation::FreeAnimationSetBindings(set, heap);

@@ -27,12 +27,15 @@ namespace
         return go != nullptr ? go->GetName() : "";
     }
 
+    // A blended or hand-set value need not be of unit length: stored as it is, it would scale
+    // the transform's matrix along with turning it.
     Quaternionf ToRotation(const ravelon::float4& q)
     {
         const float length2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
         if (!(length2 > 1e-30f))
             return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
-        return Quaternionf(q.x, q.y, q.z, q.w);
+        const float length = std::sqrt(length2);
+        return Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
     }
 
     // A position in a hierarchy's storage, flagged with its descendants; false when unchanged.
@@ -151,22 +154,21 @@ namespace
         }
     }
 
-    // Calls AwakeFromLoad on `pending` when the next write goes elsewhere (or at the end).
+    // Calls AwakeFromLoad on `pending` when a change lands on another object, and at the end
+    // of its group: values left as they were, and writes that report nothing, leave the run of
+    // the object before them open.
     struct AwakeCoalescer
     {
         Object* pending = nullptr;
         dynamic_array<Object*>* notified = nullptr;
 
+        explicit AwakeCoalescer(dynamic_array<Object*>* list) : notified(list) {}
+        ~AwakeCoalescer() { Flush(); }
         void Changed(Object* target)
         {
             if (pending != nullptr && pending != target)
                 Flush();
             pending = target;
-        }
-        void Other(Object* target)
-        {
-            if (pending != nullptr && pending != target)
-                Flush();
         }
         void Flush()
         {
@@ -1251,53 +1253,47 @@ namespace ravelon
     } // namespace animation
 } // namespace ravelon
 
+namespace
+{
+    // The float group (from `floats`) or the discrete group (from `ints`): each group's changed
+    // objects are woken by the end of it.
+    void WriteNumericGroup(const BoundCurve* curves, uint32_t count, const float* floats, const int32_t* ints,
+                           uint32_t valueCount, dynamic_array<Object*>* notified)
+    {
+        AwakeCoalescer awake(notified);
+        for (uint32_t i = 0; i < count && i < valueCount; ++i)
+        {
+            const BoundCurve& bound = curves[i];
+            if (bound.targetType == kUnbound)
+                continue;
+            const float value = floats != nullptr ? floats[i] : float(ints[i]);
+            if (GenericAnimationBindingCache::SetFloatValue(bound, value) && IsPlainValue(bound))
+                awake.Changed(bound.targetObject);
+        }
+    }
+} // namespace
+
 void WriteAnimatorPropertyValues(const AnimatorBindings& b, const ravelon::ValueArray& values,
                                  dynamic_array<Object*>* notified)
 {
-    AwakeCoalescer awake;
-    awake.notified = notified;
-    for (uint32_t i = 0; i < b.floatCount && i < values.m_FloatCount; ++i)
+    WriteNumericGroup(b.floats, b.floatCount, values.m_FloatValues.Get(), nullptr, values.m_FloatCount, notified);
     {
-        const BoundCurve& bound = b.floats[i];
-        if (bound.targetType == kUnbound)
-            continue;
-        const bool plain = IsPlainValue(bound);
-        if (GenericAnimationBindingCache::SetFloatValue(bound, values.m_FloatValues[i]) && plain)
-            awake.Changed(bound.targetObject);
-        else
-            awake.Other(bound.targetObject);
-    }
-    for (uint32_t i = 0; i < b.discreteCount && i < values.m_IntCount; ++i)
-    {
-        const BoundCurve& bound = b.discretes[i];
-        if (bound.targetType == kUnbound)
-            continue;
-        const bool plain = IsPlainValue(bound);
-        if (GenericAnimationBindingCache::SetFloatValue(bound, float(values.m_IntValues[i])) && plain)
-            awake.Changed(bound.targetObject);
-        else
-            awake.Other(bound.targetObject);
-    }
-    for (uint32_t i = 0; i < b.pptrCount && b.discreteCount + i < values.m_IntCount; ++i)
-    {
-        const BoundCurve& bound = b.pptrs[i];
-        if (bound.targetType == kUnbound)
-            continue;
-        const int32_t id = values.m_IntValues[b.discreteCount + i];
-        if (bound.targetType == kBindPPtr)
+        AwakeCoalescer awake(notified);
+        for (uint32_t i = 0; i < b.pptrCount && b.discreteCount + i < values.m_IntCount; ++i)
         {
-            if (GenericAnimationBindingCache::SetPPtrValue(bound, id))
-                awake.Changed(bound.targetObject);
-            else
-                awake.Other(bound.targetObject);
-        }
-        else
-        {
+            const BoundCurve& bound = b.pptrs[i];
+            if (bound.targetType == kUnbound)
+                continue;
+            const int32_t id = values.m_IntValues[b.discreteCount + i];
+            if (bound.targetType == kBindPPtr)
+            {
+                if (GenericAnimationBindingCache::SetPPtrValue(bound, id))
+                    awake.Changed(bound.targetObject);
+            }
             // A custom binding writes only when the reference differs.
-            if (GenericAnimationBindingCache::GetPPtrValue(bound) != id)
+            else if (GenericAnimationBindingCache::GetPPtrValue(bound) != id)
                 GenericAnimationBindingCache::SetPPtrValue(bound, id);
-            awake.Other(bound.targetObject);
         }
     }
-    awake.Flush();
+    WriteNumericGroup(b.discretes, b.discreteCount, nullptr, values.m_IntValues.Get(), values.m_IntCount, notified);
 }

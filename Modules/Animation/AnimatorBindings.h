@@ -266,7 +266,9 @@ bool WriteAnimatorTransformValuesFromClip(const AnimatorBindings& bindings, cons
                                           const ravelon::animation::ClipTransformCurveIndex& curves,
                                           uint64_t extraSystems);
 
-// Floats, then integers, then object references (main thread). Appends every object that got
-// an AwakeFromLoad to `notified`, in call order, when given.
+// Floats, then object references, then discrete values (main thread). Within each group a run
+// of changes to one object wakes it once (AwakeFromLoad), values left unchanged in between
+// included, and every group wakes its last object before the next starts. Appends every object
+// that got an AwakeFromLoad to `notified`, in call order, when given.
 void WriteAnimatorPropertyValues(const AnimatorBindings& bindings, const ravelon::ValueArray& values,
                                  dynamic_array<Object*>* notified = nullptr);
