@@ -230,6 +230,63 @@ namespace
         }
     }
 
+    // A human clip measured from its feet stands each motion frame at the lowest of its root and its
+    // feet (goals in the root's space; the start frame's from the start feet), so the vertical move
+    // follows a lower foot; feet above the root leave the root's height. The body stands 1 up and
+    // goes 2 m/s along z; the left foot rises from 0.1 to 0.3, the right one stands at `rightY` + 1.
+    TEST_F(HumanClipPoses, AClipMeasuredFromItsFeetMovesWithItsLowestFoot)
+    {
+        struct Case
+        {
+            const char* name;
+            bool heightFromFeet, keepY;
+            float leftY0, leftY1, rightY;
+            float dy, currentY;
+        } cases[] = {
+            {"from the root", false, false, -0.9f, -0.7f, -0.5f, 0.0f, 1.0f},
+            {"from the feet", true, false, -0.9f, -0.7f, -0.5f, 0.02f, 0.2f},
+            {"feet above the root", true, false, 0.5f, 0.5f, 0.5f, 0.0f, 1.0f},
+            {"the right foot lower", true, false, -0.9f, -0.7f, -0.95f, 0.0f, 0.05f},
+            {"from the feet, kept at the start's height", true, true, -0.9f, -0.7f, -0.5f, 0.02f, 0.1f},
+        };
+        const Kolvi::Type* animator = TypeOf<Animator>();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            AnimationClip* clip = NewClip("Steps");
+            clip->AppendFloatCurve(MakeLinearCurve({{0, 1}, {1, 1}}), "", animator, "RootT.y", nullptr);
+            clip->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 2}}), "", animator, "RootT.z", nullptr);
+            clip->AppendFloatCurve(MakeLinearCurve({{0, c.leftY0}, {1, c.leftY1}}), "", animator, "LeftFootT.y",
+                                   nullptr);
+            clip->AppendFloatCurve(MakeLinearCurve({{0, c.rightY}, {1, c.rightY}}), "", animator, "RightFootT.y",
+                                   nullptr);
+            clip->GetSettings().m_HeightFromFeet = c.heightFromFeet;
+            clip->GetSettings().m_KeepOriginalPositionY = c.keepY;
+            clip->BuildMuscleClip();
+            const animation::ClipMuscleConstant& constant = *clip->GetBuiltMuscleClip();
+            ASSERT_TRUE(animation::IsHumanClip(constant));
+            memory::HeapAllocator heap(kMemAnimation);
+            animation::ClipMemory* memory = animation::CreateClipMemory(*constant.m_Clip.Get(), heap);
+            animation::ClipOutput* previous = animation::CreateClipOutput(*constant.m_Clip.Get(), heap);
+            animation::ClipOutput* current = animation::CreateClipOutput(*constant.m_Clip.Get(), heap);
+            animation::ClipInput input;
+            input.m_PreviousTime = 0.4f;
+            input.m_Time = 0.5f;
+            animation::EvaluateClipAtPreviousTime(constant, input, *memory, *previous, false);
+            animation::EvaluateClip(constant, input, *memory, *current, false);
+            animation::MotionOutput motion;
+            animation::RootMotionState state;
+            animation::ComputeClipRootMotion(constant, input, previous->m_Values.Get(), current->m_Values.Get(), motion,
+                                             state, uint32_t(animation::kRootMotionHuman));
+            EXPECT_NEAR(motion.m_DeltaPosition.y, c.dy, 1e-5f);
+            EXPECT_NEAR(motion.m_DeltaPosition.z, 0.2f, 1e-5f);
+            EXPECT_NEAR(state.m_CurrentMotion.t.y, c.currentY, 1e-5f);
+            animation::DestroyClipOutput(current, heap);
+            animation::DestroyClipOutput(previous, heap);
+            animation::DestroyClipMemory(memory, heap);
+        }
+    }
+
     // A walk: the body goes 2 m/s along z; the left foot stands at z 0.5 for the first half
     // while the right one swings 4 m/s to z 1.5, then they change (the goal curves hold the
     // feet in the body's space, so a standing foot's goes back as the body goes on). Over the cycle the clip's motion

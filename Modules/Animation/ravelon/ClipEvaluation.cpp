@@ -440,6 +440,40 @@ namespace ravelon
                             { return i >= 0 && uint32_t(i) < count ? deltas[i].m_Stop : missing; });
         }
 
+        namespace
+        {
+            // A human clip whose height comes from its feet: each motion frame stands as low as
+            // the lower of its root and its two feet (the goals are in the root's space), so the
+            // vertical move follows whatever is lowest. The stop frame's feet are those of the
+            // stop pose: the start feet taken back by the start-to-stop difference.
+            void LowerFramesToFeet(const ClipMuscleConstant& constant, const float* previousValues,
+                                   const float* currentValues, const xform& previousRoot, const xform& currentRoot,
+                                   xform& previousFrame, xform& currentFrame, xform& startFrame, xform& stopFrame)
+            {
+                const int32_t goals[2] = {kHumanBindingStart + human::kLeftFootGoal * 7,
+                                          kHumanBindingStart + human::kRightFootGoal * 7};
+                const auto footHeight = [](const xform& parent, const xform& goal)
+                { return XformMul(XformWithUnitScale(parent), XformWithUnitScale(goal)).t.y; };
+                const auto lower = [](xform& frame, float a, float b)
+                { frame.t.y = std::min(frame.t.y, std::min(a, b)); };
+                lower(previousFrame, footHeight(previousRoot, GetClipX(constant, previousValues, goals[0])),
+                      footHeight(previousRoot, GetClipX(constant, previousValues, goals[1])));
+                lower(currentFrame, footHeight(currentRoot, GetClipX(constant, currentValues, goals[0])),
+                      footHeight(currentRoot, GetClipX(constant, currentValues, goals[1])));
+                lower(startFrame, footHeight(constant.m_StartX, constant.m_LeftFootStartX),
+                      footHeight(constant.m_StartX, constant.m_RightFootStartX));
+                const auto stopFoot = [&constant](const xform& startFoot, int32_t goal)
+                {
+                    const xform back =
+                        XformInvMul(XformWithUnitScale(constant.m_DeltaPose.m_GoalArray[goal].m_X), xform());
+                    return XformMul(XformWithUnitScale(startFoot), back);
+                };
+                lower(stopFrame,
+                      footHeight(constant.m_StopX, stopFoot(constant.m_LeftFootStartX, human::kLeftFootGoal)),
+                      footHeight(constant.m_StopX, stopFoot(constant.m_RightFootStartX, human::kRightFootGoal)));
+            }
+        } // namespace
+
         void ValuesToHumanPose(const ClipMuscleConstant& constant, const float* values, human::HumanPose& pose)
         {
             ReadHumanPose(
@@ -682,6 +716,9 @@ namespace ravelon
                 stopFrame = GetClipStopX(constant, kRootBindingStart);
                 for (xform* frame : {&previousFrame, &currentFrame, &startFrame, &stopFrame})
                     frame->q = YawProjection(frame->q);
+                if ((flags & kRootMotionHuman) != 0 && constant.m_HeightFromFeet)
+                    LowerFramesToFeet(constant, previousValues, currentValues, previousRoot, currentRoot, previousFrame,
+                                      currentFrame, startFrame, stopFrame);
                 float3 translationOffset{0, constant.m_Level, 0, 0};
                 if (constant.m_KeepOriginalPositionY)
                     translationOffset.y -= startFrame.t.y;
