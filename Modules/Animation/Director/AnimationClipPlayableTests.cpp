@@ -510,6 +510,42 @@ namespace animation_clip_playable_tests
         DestroyEvaluationOutput(replay.m_Output, heap);
     }
 
+    // A frozen pose places the root in the state-machine pass, where its capture had it, whether
+    // or not the captured output flagged it, and leaves the root to that pass in the pose pass.
+    TEST_F(ClipMixerFixture, APosePlacesTheRootInTheStateMachinePassOnly)
+    {
+        context.m_RootPositionIndex = 0;
+        context.m_HasRootTransform = true;
+        AnimationPosePlayable* pose = CreatePlayable<AnimationPosePlayable>(*graph, kAnimationOutputKind, 0);
+        pose->AllocateEvaluationMemory(context);
+        for (bool flagged : {true, false})
+        {
+            output.m_Output->m_Values->m_PositionValues[0] = float3(3.0f, 0.0f, 0.0f);
+            output.m_Output->m_ValueMask->m_PositionValues[0] = flagged;
+            pose->SetCapturePending(true);
+            pose->PrepareBindings(context, output);
+            ASSERT_TRUE(pose->HasCaptured());
+            AnimationPassOutput replay;
+            replay.m_Output = CreateEvaluationOutput(context.m_Values, false, 0, heap);
+            ASSERT_NE(replay.m_Output, nullptr);
+            ValueArrayMaskClear(*replay.m_Output->m_ValueMask);
+            pose->EvaluateMotion(context, record, replay);
+            EXPECT_TRUE(replay.m_Output->m_ValueMask->m_PositionValues[0]) << "captured flagged " << flagged;
+            EXPECT_NEAR(replay.m_Output->m_Values->m_PositionValues[0].x, 3.0f, 1e-6f)
+                << "captured flagged " << flagged;
+            ValueArrayMaskClear(*replay.m_Output->m_ValueMask);
+            replay.m_Output->m_Values->m_PositionValues[0] = float3(7.0f, 0.0f, 0.0f);
+            pose->EvaluateValues(context, record, replay);
+            EXPECT_FALSE(replay.m_Output->m_ValueMask->m_PositionValues[0]) << "captured flagged " << flagged;
+            EXPECT_NEAR(replay.m_Output->m_Values->m_PositionValues[0].x, 7.0f, 1e-6f)
+                << "captured flagged " << flagged;
+            // The pose pass keeps the root in the stored pose for the next state-machine pass.
+            pose->EvaluateMotion(context, record, replay);
+            EXPECT_TRUE(replay.m_Output->m_ValueMask->m_PositionValues[0]) << "captured flagged " << flagged;
+            DestroyEvaluationOutput(replay.m_Output, heap);
+        }
+    }
+
     // On a humanoid a layer's IK requests reach the layer mixer's output, as a blend tree's
     // inputs' do: either layer asking is enough.
     TEST_F(ClipMixerFixture, ALayerMixerPassesOnItsLayersIKRequests)

@@ -41,6 +41,10 @@ void AnimationPosePlayable::PrepareBindings(const AnimationEvaluationContext& co
     {
         ValueArrayCopy(*output.m_Output->m_Values, *m_Stored->m_Values);
         ValueArrayMaskCopy(*output.m_Output->m_ValueMask, *m_Stored->m_ValueMask);
+        // The frozen side keeps placing the root where the pose had it, written or not.
+        if (context.m_HasRootTransform)
+            ValueArrayMaskSetTransform(context.m_RootPositionIndex, context.m_RootRotationIndex,
+                                       context.m_RootScaleIndex, *m_Stored->m_ValueMask, true);
         // The move too: the frozen side goes on moving the root by it. A pass that wrote none
         // leaves no move (not whatever the record last held).
         animation::CopyEvaluationMotion(*output.m_Output, *m_Stored);
@@ -57,8 +61,8 @@ void AnimationPosePlayable::PrepareBindings(const AnimationEvaluationContext& co
     AnimationPlayable::PrepareBindings(context, output);
 }
 
-void AnimationPosePlayable::EvaluateMotion(const AnimationEvaluationContext&, const AnimationEvaluationRecord& record,
-                                           AnimationPassOutput& output)
+void AnimationPosePlayable::EvaluateMotion(const AnimationEvaluationContext& context,
+                                           const AnimationEvaluationRecord& record, AnimationPassOutput& output)
 {
     animation::EvaluationOutput* out = output.m_Output;
     if (out == nullptr)
@@ -70,20 +74,43 @@ void AnimationPosePlayable::EvaluateMotion(const AnimationEvaluationContext&, co
         animation::CopyEvaluationMotion(*m_Stored, *out);
         out->m_MotionWritten = 1;
     }
-    if (m_Stored == nullptr || !m_Captured || !record.m_ValuesFlag || out->m_ValueMask == nullptr)
+    if (m_Stored == nullptr || !m_Captured || out->m_ValueMask == nullptr)
+        return;
+    // The state-machine pass places the root: the frozen pose's, as it was captured.
+    if (context.m_HasRootTransform)
+    {
+        ValueArrayMaskCopyTransform(context.m_RootPositionIndex, context.m_RootRotationIndex, context.m_RootScaleIndex,
+                                    *m_Stored->m_ValueMask, *out->m_ValueMask);
+        ValueArrayCopyTransform(context.m_RootPositionIndex, context.m_RootRotationIndex, context.m_RootScaleIndex,
+                                *m_Stored->m_Values, *out->m_Values);
+    }
+    if (!record.m_ValuesFlag)
         return;
     ValueArrayMaskOrFloats(*m_Stored->m_ValueMask, *out->m_ValueMask);
     ValueArrayCopyFloatsMasked(*m_Stored->m_Values, *out->m_Values, *m_Stored->m_ValueMask);
 }
 
-void AnimationPosePlayable::EvaluateValues(const AnimationEvaluationContext&, const AnimationEvaluationRecord& record,
-                                           AnimationPassOutput& output)
+void AnimationPosePlayable::EvaluateValues(const AnimationEvaluationContext& context,
+                                           const AnimationEvaluationRecord& record, AnimationPassOutput& output)
 {
     animation::EvaluationOutput* out = output.m_Output;
     if (out == nullptr || m_Stored == nullptr || !m_Captured || out->m_ValueMask == nullptr)
         return;
+    // The root was placed by the state-machine pass; the pose pass leaves it to that (its flags
+    // are held out of the stored mask while it is read, and set again after).
+    const bool root = context.m_HasRootTransform;
+    if (root)
+        ValueArrayMaskClearTransform(context.m_RootPositionIndex, context.m_RootRotationIndex, context.m_RootScaleIndex,
+                                     *m_Stored->m_ValueMask);
     ValueArrayMaskOr(*m_Stored->m_ValueMask, *out->m_ValueMask);
     ValueArrayCopyMasked(*m_Stored->m_Values, *out->m_Values, *m_Stored->m_ValueMask);
+    if (root)
+    {
+        ValueArrayMaskClearTransform(context.m_RootPositionIndex, context.m_RootRotationIndex, context.m_RootScaleIndex,
+                                     *out->m_ValueMask);
+        ValueArrayMaskSetTransform(context.m_RootPositionIndex, context.m_RootRotationIndex, context.m_RootScaleIndex,
+                                   *m_Stored->m_ValueMask, true);
+    }
     if (m_Stored->m_HumanPose != nullptr && out->m_HumanPose != nullptr && m_Stored->m_HumanPosesWritten)
     {
         // Only the body parts of the layer playing the pose.
