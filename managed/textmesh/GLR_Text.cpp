@@ -371,7 +371,7 @@ XK_END_CLASS()
             return;
         m_isVolumetricText = value;
         if (m_textInfo.raw())
-            m_textInfo->ClearMeshInfo();
+            m_textInfo->ResetVertexLayout(value);
         MarkChanged(true, true);
     }
 

@@ -3,6 +3,7 @@
 #include "GLR_Text.h"
 #include <algorithm>
 #include <string>
+#include <type_traits>
 
 #include "KolviEngine/Mathf.h"
 #include "TextMeshTables.h"
@@ -128,9 +129,14 @@ XK_BEGIN_CLASS(GLR_TextInfo, "Zavazozizu.dll", "Zavazozizu", "GLR_TextInfo", xk:
     XK_FIELD(pageInfo, xk::FA_Public)
     XK_FIELD(linkInfo, xk::FA_Public)
     XK_FIELD(meshInfo, xk::FA_Public)
+    XK_FIELD(meshInfoCopy, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Clear, xk::MA_Public)
+    XK_METHOD_SIG(ClearMeshInfo, void(bool), xk::MA_Assembly)
     XK_METHOD(ClearAllMeshInfo, xk::MA_Public)
+    XK_METHOD(ResetVertexLayout, xk::MA_Assembly)
+    XK_METHOD(ClearUnusedVertices, xk::MA_Public)
+    XK_METHOD(CopyMeshInfoVertexData, xk::MA_Assembly)
     XK_METHOD(ClearLineInfo, xk::MA_Public)
     XK_METHOD(GrowLineArray, xk::MA_Public)
 XK_END_CLASS()
@@ -468,12 +474,57 @@ XK_END_CLASS()
         }
     }
 
+    void GLR_TextInfo::ClearMeshInfo(bool updateMesh)
+    {
+        for (int32_t i = 0; i < meshInfo->get_Length(); ++i)
+            (*meshInfo)[i].Clear(updateMesh);
+    }
+
     void GLR_TextInfo::ClearAllMeshInfo()
     {
-        ClearMeshInfo();
+        ClearMeshInfo(true);
+    }
+
+    void GLR_TextInfo::ResetVertexLayout(bool isVolumetric)
+    {
         for (int32_t i = 0; i < meshInfo->get_Length(); ++i)
-            if (Ref<KolviEngine::Mesh> mesh = (*meshInfo)[i].mesh)
-                mesh->Clear();
+            if ((*meshInfo)[i].vertices.raw())
+                (*meshInfo)[i].Resize(0, isVolumetric);
+    }
+
+    void GLR_TextInfo::ClearUnusedVertices()
+    {
+        for (int32_t i = 0; i < meshInfo->get_Length(); ++i)
+            if ((*meshInfo)[i].vertices.raw())
+                (*meshInfo)[i].ClearUnusedVertices(0);
+    }
+
+    void GLR_TextInfo::CopyMeshInfoVertexData()
+    {
+        const int32_t meshes = meshInfo->get_Length();
+        if (!meshInfoCopy.raw() || meshInfoCopy->get_Length() != meshes)
+            meshInfoCopy = xk::Array<GLR_MeshInfo>::New(meshes);
+        auto copyInto = [](auto& target, const auto& source)
+        {
+            using List = typename std::remove_reference_t<decltype(*source)>;
+            if (!target.raw() || target->get_Count() != source->get_Count())
+                target = xk::New<List>(source->get_Count());
+            while (target->get_Count() < source->get_Count())
+                target->Add({});
+            for (int32_t v = 0; v < source->get_Count(); ++v)
+                target->set_Item(v, source->get_Item(v));
+        };
+        for (int32_t i = 0; i < meshes; ++i)
+        {
+            GLR_MeshInfo& from = (*meshInfo)[i];
+            GLR_MeshInfo& to = (*meshInfoCopy)[i];
+            if (!from.vertices.raw())
+                continue;
+            copyInto(to.vertices, from.vertices);
+            copyInto(to.uvs0, from.uvs0);
+            copyInto(to.uvs2, from.uvs2);
+            copyInto(to.colors32, from.colors32);
+        }
     }
 
     namespace

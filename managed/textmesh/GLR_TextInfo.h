@@ -194,14 +194,24 @@ namespace Zavazozizu
         Ref<xk::Array<GLR_PageInfo>> pageInfo;
         Ref<xk::Array<GLR_LinkInfo>> linkInfo;
         Ref<xk::Array<GLR_MeshInfo>> meshInfo;
+        // The vertex data of the last CopyMeshInfoVertexData, one entry a mesh.
+        Ref<xk::Array<GLR_MeshInfo>> meshInfoCopy;
 
         void ctor();
         void ctor(Ref<System::Object> component);
         // Zero counts; the records stay for reuse.
         void Clear();
+        // Every buffer emptied for the layout pass to append to (its slots dropped).
         void ClearMeshInfo();
-        // The same, handing the emptied buffers to their meshes.
+        // Every buffer's positions zeroed (its slots kept), uploaded when `updateMesh`.
+        void ClearMeshInfo(bool updateMesh);
         void ClearAllMeshInfo();
+        // Every buffer down to no characters of 4 (or 8) vertices.
+        void ResetVertexLayout(bool isVolumetric);
+        // Every buffer's positions zeroed from the first vertex on; nothing uploaded.
+        void ClearUnusedVertices();
+        // A copy of every mesh's positions, coordinates and colours, kept in meshInfoCopy.
+        void CopyMeshInfoVertexData();
         // Every line record emptied: counts, width and advance 0, the extents and the metrics
         // at their empty sentinels (a first line array of 2 records when there is none).
         void ClearLineInfo();

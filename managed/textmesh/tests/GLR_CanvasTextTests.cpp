@@ -400,8 +400,8 @@ namespace textmesh_tests
         EXPECT_FLOAT_EQ((*t->get_mesh()->get_vertices())[0].x, position.x + 5);
     }
     // Emptying and growing the records: line records back at their empty sentinels, a larger
-    // line array by the growth rule with the records kept, and mesh buffers emptied into their
-    // meshes.
+    // line array by the growth rule with the records kept, and mesh buffers cleared into their
+    // meshes, copied, and reset.
     TEST_F(TextMeshTest, TextInfoRecordsEmptyAndGrowByTheirRules)
     {
         Ref<GLR_CanvasText> t = MakeText("one\ntwo");
@@ -433,9 +433,29 @@ namespace textmesh_tests
             EXPECT_EQ((*info.lineInfo)[0].characterCount, 7);
             EXPECT_EQ((*info.lineInfo)[c.length - 1].extentsMin, Vector2(32767, 32767));
         }
-        info.ClearAllMeshInfo();
+        // Clearing keeps the slots and zeroes their positions, on the mesh too; copies of the
+        // vertex data taken before stay as they were.
+        const int32_t vertices = (*info.meshInfo)[0].vertices->get_Count();
+        const Vector3 corner = (*info.meshInfo)[0].vertices->get_Item(2);
+        ASSERT_NE(corner, Vector3(0, 0, 0));
+        Run([&] { info.CopyMeshInfoVertexData(); });
+        ASSERT_TRUE(info.meshInfoCopy.raw());
+        ASSERT_EQ(info.meshInfoCopy->get_Length(), info.meshInfo->get_Length());
+        Run([&] { info.ClearAllMeshInfo(); });
         EXPECT_EQ((*info.meshInfo)[0].vertexCount, 0);
+        EXPECT_EQ((*info.meshInfo)[0].vertices->get_Count(), vertices);
+        EXPECT_EQ((*info.meshInfo)[0].vertices->get_Item(2), Vector3(0, 0, 0));
+        EXPECT_EQ((*t->get_mesh()->get_vertices())[2], Vector3(0, 0, 0));
+        EXPECT_EQ((*info.meshInfoCopy)[0].vertices->get_Item(2), corner);
+        EXPECT_EQ((*info.meshInfoCopy)[0].colors32->get_Count(), vertices);
+        // Without the upload the mesh keeps its positions.
+        Layout(t, "again");
+        Run([&] { info.ClearMeshInfo(false); });
+        EXPECT_EQ((*info.meshInfo)[0].vertices->get_Item(2), Vector3(0, 0, 0));
+        EXPECT_EQ((*t->get_mesh()->get_vertices())[2], corner);
+        // A change of vertex layout drops every slot.
+        Run([&] { t->set_volumetric(true); });
         EXPECT_EQ((*info.meshInfo)[0].vertices->get_Count(), 0);
-        EXPECT_EQ(t->get_mesh()->get_vertexCount(), 0);
+        EXPECT_EQ((*info.meshInfo)[0].triangles->get_Count(), 0);
     }
 } // namespace textmesh_tests
