@@ -95,6 +95,36 @@ namespace
         EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     }
 
+    // A render target of another format than the texture's is read in its own and converted:
+    // half floats (an HDR camera's target) and floats clamp into 8 bits.
+    TEST_F(RenderTextureGLESTest, FloatRenderTexturesReadBackIntoAn8BitTexture2D)
+    {
+        const struct
+        {
+            const char* name;
+            GraphicsFormat format;
+        } cases[] = {
+            {"half float", kFormatRGBA16_SFloat},
+            {"float", kFormatRGBA32_SFloat},
+            {"8-bit", kFormatRGBA8_UNorm},
+        };
+        for (const auto& c : cases)
+        {
+            RenderTexture* target = NewRenderTexture(8, 4);
+            target->SetGraphicsFormat(c.format);
+            ASSERT_TRUE(RenderTexture::SetActive(target)) << c.name;
+            GraphicsHelper::Clear(kGfxClearAll, ColorRGBAf(0.25f, 0.5f, 1.5f, 1.0f), 1.0f, 0);
+            Texture2D* copy = NewTexture2D(8, 4);
+            copy->ReadPixels(0, 0, 0, 8, 4, 0, 0, 0);
+            for (const ColorRGBA32& pixel : Pixels(*copy))
+                ASSERT_TRUE(SameColor(pixel, ColorRGBA32(64, 128, 255, 255)))
+                    << c.name << ": " << int(pixel.r) << "," << int(pixel.g) << "," << int(pixel.b) << ","
+                    << int(pixel.a);
+            RenderTexture::SetActive(nullptr);
+            EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << c.name;
+        }
+    }
+
     TEST_F(RenderTextureGLESTest, TextureDrawnIntoARenderTextureReadsBackItsPixels)
     {
         const int size = 8;

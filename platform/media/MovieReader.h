@@ -50,6 +50,14 @@ namespace media
         uint64_t frameCount = 0;
         double duration = 0.0; // seconds
         std::vector<AudioTrackInfo> audioTracks;
+        // Audio tracks the reader cannot decode: their index among the file's audio tracks
+        // and their codec's name.
+        struct SkippedAudioTrack
+        {
+            int index = 0;
+            std::string codec;
+        };
+        std::vector<SkippedAudioTrack> skippedAudioTracks;
     };
 
     // One decoded picture: three tightly packed planes, chroma at half size (rounded up), and

@@ -69,4 +69,28 @@ namespace media
     {
         return LoadedWebm().Get(kWebmWhat).movieHasAlpha(&movie);
     }
+
+    std::string WebmOpenFailureLog(const std::string& reason, const std::string& path)
+    {
+        const auto startsWith = [&reason](const char* prefix) { return reason.rfind(prefix, 0) == 0; };
+        const std::string header = "Error: Unable to read movie header for " + path + "\n\nmkvparser::";
+        if (startsWith("not a WebM file (no EBML header)"))
+            return header + "EBMLHeader::Parse() failed";
+        if (startsWith("not a WebM file (no segment)"))
+            return header + "Segment::CreateInstance() failed";
+        if (startsWith("not a WebM file") || startsWith("the time scale") || startsWith("a frame "))
+            return header + "Segment::Load() failed";
+        if (reason == "no video track")
+            return "Error: No video tracks were found in " + path;
+        const std::string codec = "unsupported video codec '";
+        if (startsWith(codec.c_str()) && reason.size() > codec.size() && reason.back() == '\'')
+            return "Error: Unsupported video codec '" + reason.substr(codec.size(), reason.size() - codec.size() - 1) +
+                   "' found in " + path;
+        return std::string();
+    }
+
+    std::string WebmSkippedAudioLog(const std::string& codec, int track, const std::string& path)
+    {
+        return "Error: Unsupported codec '" + codec + "' found in audio track " + std::to_string(track) + " of " + path;
+    }
 } // namespace media

@@ -45,4 +45,12 @@ namespace media
 
     // Whether `movie`, which OpenWebmMovie gave, carries alpha pictures.
     bool WebmMovieHasAlpha(const MovieSource& movie);
+
+    // The error the WebM media logs for a reason its reader refused a movie with ("no video
+    // track" gives "Error: No video tracks were found in <path>"); empty for reasons the
+    // player's own report covers (a damaged picture size, a missing decoder).
+    std::string WebmOpenFailureLog(const std::string& reason, const std::string& path);
+    // The error the WebM media logs for an audio track whose codec it cannot decode.
+    std::string WebmSkippedAudioLog(const std::string& codec, int track, const std::string& path);
+
 } // namespace media

@@ -80,3 +80,31 @@ TEST(WebmModule, BytesThatAreNoMovieGiveTheReadersReason)
     std::string again;
     EXPECT_TRUE(LoadWebmModule(again)) << again;
 }
+
+TEST(WebmModule, LogsTheReasonItsReaderRefusedAMovieFor)
+{
+    const struct
+    {
+        const char* reason;
+        const char* line;
+    } cases[] = {
+        {"not a WebM file (no EBML header)",
+         "Error: Unable to read movie header for a.webm\n\nmkvparser::EBMLHeader::Parse() failed"},
+        {"not a WebM file (no segment)",
+         "Error: Unable to read movie header for a.webm\n\nmkvparser::Segment::CreateInstance() failed"},
+        {"not a WebM file (an element declares 90 bytes, 12 are left)",
+         "Error: Unable to read movie header for a.webm\n\nmkvparser::Segment::Load() failed"},
+        {"a frame lies past the end of the file",
+         "Error: Unable to read movie header for a.webm\n\nmkvparser::Segment::Load() failed"},
+        {"no video track", "Error: No video tracks were found in a.webm"},
+        {"unsupported video codec 'VP9'", "Error: Unsupported video codec 'VP9' found in a.webm"},
+        // The player's own report tells of these.
+        {"picture size 9000x9000 is outside 1..8192", ""},
+        {"cannot start the VP8 decoder", ""},
+        {"the WebM reader could not be loaded: no such file", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(media::WebmOpenFailureLog(c.reason, "a.webm"), c.line) << c.reason;
+    EXPECT_EQ(media::WebmSkippedAudioLog("OPUS", 1, "a.webm"),
+              "Error: Unsupported codec 'OPUS' found in audio track 1 of a.webm");
+}

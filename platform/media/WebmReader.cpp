@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <set>
+#include <numeric>
 
 namespace media
 {
@@ -32,12 +32,31 @@ namespace media
             Status OnElementBegin(const webm::ElementMetadata& metadata, webm::Action* action) override
             {
                 *action = webm::Action::kRead;
+                // A header or segment that begins counts as read, even when its size is wrong:
+                // the failure is then in what it holds.
+                if (metadata.id == webm::Id::kEbml)
+                    sawHeader = true;
+                else if (metadata.id == webm::Id::kSegment)
+                    sawSegment = true;
                 if (metadata.size == webm::kUnknownElementSize)
                     return Status(Status::kOkCompleted);
                 const uint64_t start = metadata.position + metadata.header_size;
                 if (start > m_Bytes.size() || metadata.size > m_Bytes.size() - start)
                     return Fail("not a WebM file (an element declares " + std::to_string(metadata.size) + " bytes, " +
                                 std::to_string(start > m_Bytes.size() ? 0 : m_Bytes.size() - start) + " are left)");
+                return Status(Status::kOkCompleted);
+            }
+
+            Status OnEbml(const webm::ElementMetadata&, const webm::Ebml&) override
+            {
+                sawHeader = true;
+                return Status(Status::kOkCompleted);
+            }
+
+            Status OnSegmentBegin(const webm::ElementMetadata&, webm::Action* action) override
+            {
+                sawSegment = true;
+                *action = webm::Action::kRead;
                 return Status(Status::kOkCompleted);
             }
 
@@ -55,13 +74,15 @@ namespace media
             {
                 const uint64_t number = track.track_number.value();
                 const std::string& codec = track.codec_id.value();
-                // The first video track of another codec is named if no VP8 one comes.
-                if (track.track_type.value() == webm::TrackType::kVideo && codec != "V_VP8" &&
-                    m_Index.otherVideoCodec.empty())
-                    m_Index.otherVideoCodec =
-                        codec.size() > 2 && codec.compare(0, 2, "V_") == 0 ? codec.substr(2) : codec;
-                if (track.track_type.value() == webm::TrackType::kVideo && codec == "V_VP8" && m_Index.videoTrack == 0)
+                // The first video track is the movie's picture; later ones are passed over.
+                if (track.track_type.value() == webm::TrackType::kVideo && !m_SawVideo)
                 {
+                    m_SawVideo = true;
+                    if (codec.compare(0, 5, "V_VP8") != 0)
+                    {
+                        m_Index.otherVideoCodec = CodecName(codec, "V_");
+                        return Status(Status::kOkCompleted);
+                    }
                     const webm::Video& v = track.video.value();
                     const uint64_t w = v.pixel_width.value(), h = v.pixel_height.value();
                     if (w == 0 || h == 0 || w > uint64_t(kMaxPictureSide) || h > uint64_t(kMaxPictureSide))
@@ -70,23 +91,36 @@ namespace media
                     m_Index.videoTrack = number;
                     m_Index.width = int(w);
                     m_Index.height = int(h);
+                    m_Index.displayWidth = v.display_width.is_present() ? v.display_width.value() : w;
+                    m_Index.displayHeight = v.display_height.is_present() ? v.display_height.value() : h;
                     m_Index.alphaMode = v.alpha_mode.value() != 0;
                     m_Index.defaultDurationNs = track.default_duration.value();
+                    if (v.frame_rate.is_present() && std::isfinite(v.frame_rate.value()))
+                        m_Index.trackFrameRate = v.frame_rate.value();
                 }
-                else if (track.track_type.value() == webm::TrackType::kAudio && codec == "A_VORBIS" &&
-                         m_Index.audioTrack == 0)
+                else if (track.track_type.value() == webm::TrackType::kAudio)
                 {
+                    const int index = m_AudioTracks++;
+                    if (codec.compare(0, 8, "A_VORBIS") != 0)
+                    {
+                        m_Index.unsupportedAudio.push_back({index, CodecName(codec, "A_")});
+                        return Status(Status::kOkCompleted);
+                    }
+                    if (m_Index.audioTrack != 0)
+                        return Status(Status::kOkCompleted);
                     const webm::Audio& a = track.audio.value();
                     const double rate = a.sampling_frequency.value();
                     const uint64_t channels = a.channels.value();
+                    // A Vorbis track whose headers do not fit or whose rate or channels are
+                    // out of range is passed over: the movie plays without its sound.
                     std::vector<uint8_t> headers[3];
-                    if (!SplitVorbisHeaders(track.codec_private.value(), headers))
-                        return Fail("the Vorbis headers do not fit their codec-private block");
-                    if (!(rate >= 1000 && rate <= 192000) || channels == 0 || channels > 8)
-                        return Fail("the audio track's rate or channel count is out of range");
+                    if (!SplitVorbisHeaders(track.codec_private.value(), headers) ||
+                        !(rate >= 1000 && rate <= 192000) || channels == 0 || channels > 8)
+                        return Status(Status::kOkCompleted);
                     m_Index.audioTrack = number;
                     m_Index.audioRate = rate;
                     m_Index.audioChannels = int(channels);
+                    m_Index.audioLanguage = track.language.is_present() ? track.language.value() : std::string();
                     m_Index.vorbisPrivate = track.codec_private.value();
                 }
                 return Status(Status::kOkCompleted);
@@ -177,7 +211,15 @@ namespace media
                 return Status(Status::kOkCompleted);
             }
 
+            bool sawHeader = false, sawSegment = false;
+
           private:
+            // A codec identifier less its kind prefix ("V_VP9" is "VP9"), whole when nothing follows.
+            static std::string CodecName(const std::string& codec, const char* prefix)
+            {
+                return codec.size() > 2 && codec.compare(0, 2, prefix) == 0 ? codec.substr(2) : codec;
+            }
+
             Status Fail(const std::string& why)
             {
                 if (error.empty())
@@ -193,7 +235,36 @@ namespace media
             bool m_Key = false;
             bool m_InGroup = false;
             size_t m_GroupVideoStart = 0;
+            bool m_SawVideo = false;
+            int m_AudioTracks = 0;
         };
+
+        constexpr int64_t kSecondNs = 1000000000;
+
+        // The rate the first pictures' times give: up to 50 of them, or up to the first at one
+        // second, from the first with a non-zero time. 0 when they are too few to tell.
+        double EstimateFrameRate(const std::vector<WebmFrame>& video)
+        {
+            size_t read = 0, firstMoving = 0;
+            int64_t first = 0, last = 0;
+            bool moving = false;
+            for (const WebmFrame& f : video)
+            {
+                ++read;
+                last = f.timeNs;
+                if (!moving && f.timeNs != 0)
+                {
+                    moving = true;
+                    firstMoving = read - 1;
+                    first = f.timeNs;
+                }
+                if (read == 50 || last >= kSecondNs)
+                    break;
+            }
+            if (!moving || last <= first || read - firstMoving < 2)
+                return 0.0;
+            return double(read - firstMoving - 1) * double(kSecondNs) / double(last - first);
+        }
     } // namespace
 
     bool SplitVorbisHeaders(const std::vector<uint8_t>& block, std::vector<uint8_t> headers[3])
@@ -251,6 +322,16 @@ namespace media
         webm::BufferReader reader(bytes);
         webm::WebmParser parser;
         const Status status = parser.Feed(&builder, &reader);
+        if (!builder.sawHeader)
+        {
+            error = "not a WebM file (no EBML header)";
+            return false;
+        }
+        if (!builder.sawSegment)
+        {
+            error = "not a WebM file (no segment)";
+            return false;
+        }
         if (!status.completed_ok())
         {
             error = !builder.error.empty() ? builder.error
@@ -268,22 +349,14 @@ namespace media
             error = "no pictures";
             return false;
         }
-        // The frame rate from the pictures' times; with fewer than two distinct ones (a single
-        // picture, or every picture on one time) from the default duration, else 30.
-        std::set<int64_t> times;
-        for (const WebmFrame& f : out.video)
-            times.insert(f.timeNs);
-        if (times.size() >= 2)
-        {
-            const double span = double(*times.rbegin() - *times.begin()) / 1e9;
-            out.frameRate = span > 0 ? double(times.size() - 1) / span : 30.0;
-        }
-        else if (out.defaultDurationNs > 0)
-            out.frameRate = 1e9 / double(out.defaultDurationNs);
-        else
-            out.frameRate = 30.0;
-        if (!(out.frameRate > 0.0) || !std::isfinite(out.frameRate))
-            out.frameRate = 30.0;
+        // The track's own rate, else its default duration's; a rate outside (0, 120] is taken
+        // from the first pictures' times instead, and 30 when they cannot tell it either.
+        double rate = out.trackFrameRate;
+        if (rate == 0.0 && out.defaultDurationNs > 0)
+            rate = 1e9 / double(out.defaultDurationNs);
+        if (!(rate > 0.0 && rate <= 120.0))
+            rate = EstimateFrameRate(out.video);
+        out.frameRate = rate > 0.0 && std::isfinite(rate) ? rate : 30.0;
         return true;
     }
 
@@ -430,6 +503,17 @@ namespace media
         info.height = s->index.height;
         info.frameRate = s->index.frameRate;
         info.frameCount = s->index.video.size();
+        // Display over picture size, as a ratio of pixel sides (1:1 when a side is 0).
+        const uint64_t num = s->index.displayWidth * uint64_t(s->index.height);
+        const uint64_t den = s->index.displayHeight * uint64_t(s->index.width);
+        const uint64_t g = num != 0 && den != 0 ? std::gcd(num, den) : 0;
+        if (g != 0 && num / g <= uint64_t(INT32_MAX) && den / g <= uint64_t(INT32_MAX))
+        {
+            info.pixelAspectNum = int(num / g);
+            info.pixelAspectDen = int(den / g);
+        }
+        for (const WebmIndex::SkippedAudio& skipped : s->index.unsupportedAudio)
+            info.skippedAudioTracks.push_back({skipped.index, skipped.codec});
         info.duration = s->index.durationSeconds > 0.0 ? s->index.durationSeconds
                                                        : double(s->index.video.size()) / s->index.frameRate;
         if (s->index.audioTrack != 0 && s->OpenVorbis())
@@ -437,6 +521,7 @@ namespace media
             AudioTrackInfo track;
             track.channels = s->vi.channels;
             track.sampleRate = int(s->vi.rate);
+            track.language = s->index.audioLanguage;
             info.audioTracks.push_back(track);
         }
         return std::unique_ptr<WebmMovie>(new WebmMovie(std::move(s)));

@@ -4,13 +4,13 @@
 // libvorbis for the first Vorbis track.
 //
 // WebmIndex::Build walks the file once: segment info (time scale, duration), tracks (the
-// first VP8 video track, the first Vorbis audio track), every frame of the clusters (its
+// first video track, which must be VP8, the first Vorbis audio track), every frame of the clusters (its
 // track, time, key flag, byte range and alpha addition) and the cues. Every size the file
 // states is checked against the bytes there are: frames, laces and additions outside the
 // file, a codec-private block whose three Vorbis header sizes do not fit (3 + a + b above
 // its length) and picture sides above kMaxPictureSide are refused with a reason. A file
-// with fewer than two distinct picture times takes its frame rate from the track's
-// default duration, else 30.
+// takes its frame rate from its video track (its rate, else its default duration); a rate
+// outside (0, 120] is estimated from the first pictures' times, else 30.
 //
 // Ownership: WebmMovie owns its bytes (read whole at open), its index and its decoders.
 // Thread: one thread at a time.
@@ -40,11 +40,22 @@ namespace media
         // The first video track's codec when it is not VP8 ("VP9" for "V_VP9"); empty else.
         std::string otherVideoCodec;
         uint64_t defaultDurationNs = 0; // of the video track
+        double trackFrameRate = 0.0;    // the video track's own, 0 when it states none
         int width = 0, height = 0;
+        uint64_t displayWidth = 0, displayHeight = 0; // the picture size when the track states none
         bool alphaMode = false;
         int audioChannels = 0;
         double audioRate = 0.0;
+        std::string audioLanguage; // empty when the track states none
         std::vector<uint8_t> vorbisPrivate;
+        // Audio tracks of another codec than Vorbis: their index among the audio tracks and
+        // their codec ("OPUS" for "A_OPUS").
+        struct SkippedAudio
+        {
+            int index = 0;
+            std::string codec;
+        };
+        std::vector<SkippedAudio> unsupportedAudio;
         std::vector<WebmFrame> video; // in file order
         std::vector<WebmFrame> audio;
         std::vector<std::vector<uint8_t>> alphas;

@@ -295,3 +295,131 @@ TEST(WebmReader, SplitsVorbisHeadersOnlyWhenTheirSizesFit)
         }
     }
 }
+
+TEST(WebmReader, NamesTheStageAFileThatIsNoMovieFailsAt)
+{
+    const std::vector<Bytes> vp8 = EncodeVp8(1);
+    Movie good;
+    good.clusterBody = Simple(0, vp8[0]);
+    const Bytes file = Build(good);
+    // The EBML header alone, then the header followed by something that is not a segment.
+    const Bytes header = Element(0x1A45DFA3, Cat({Text(0x4282, "webm"), Uint(0x4287, 2), Uint(0x4285, 2)}));
+    Bytes cut = file;
+    cut.resize(cut.size() - vp8[0].size() / 2);
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+        const char* reason; // the start of the reason
+    } cases[] = {
+        {"all zero", Bytes(64, 0), "not a WebM file (no EBML header)"},
+        {"not EBML", Bytes{1, 2, 3, 4, 5, 6, 7, 8}, "not a WebM file (no EBML header)"},
+        {"a header and no segment", header, "not a WebM file (no segment)"},
+        {"cut inside the frame", cut, "not a WebM file (an element declares"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string error;
+        EXPECT_EQ(WebmMovie::Open(MemoryBytes(c.bytes), error), nullptr) << c.name;
+        EXPECT_EQ(error.rfind(c.reason, 0), 0u) << c.name << ": " << error;
+    }
+}
+
+TEST(WebmReader, TheFirstVideoTrackIsThePictureAndLaterOnesArePassedOver)
+{
+    const std::vector<Bytes> vp8 = EncodeVp8(1);
+    Movie before;
+    before.tracksBefore = Track(2, 1, "V_VP9");
+    before.clusterBody = Simple(0, vp8[0]);
+    std::string error;
+    EXPECT_EQ(WebmMovie::Open(MemoryBytes(Build(before)), error), nullptr);
+    EXPECT_EQ(error, "unsupported video codec 'VP9'");
+
+    Movie after;
+    after.tracksAfter = Track(2, 1, "V_VP9");
+    after.clusterBody = Simple(0, vp8[0]);
+    EXPECT_EQ(ReadAll(Build(after), &error).size(), 1u) << error;
+}
+
+TEST(WebmReader, TakesTheTrackRateFirstAndEstimatesOnlyARateOutsideZeroTo120)
+{
+    const std::vector<Bytes> vp8 = EncodeVp8(30);
+    const struct
+    {
+        const char* name;
+        double trackRate;
+        uint64_t defaultDuration;
+        int stepMs, pictures;
+        double rate;
+    } cases[] = {
+        {"the track's rate over the pictures' times", 30.0, 0, 40, 5, 30.0},
+        {"the default duration over the pictures' times", 0.0, 33333333, 40, 5, 1e9 / 33333333.0},
+        {"no rate: 40 ms apart", 0.0, 0, 40, 30, 25.0},
+        {"a rate above 120 is estimated", 500.0, 0, 40, 30, 25.0},
+        {"a 1 ms default duration is estimated", 0.0, 1000000, 50, 10, 20.0},
+    };
+    for (const auto& c : cases)
+    {
+        Movie m;
+        m.frameRate = c.trackRate;
+        m.defaultDuration = c.defaultDuration;
+        for (int i = 0; i < c.pictures; ++i)
+            m.clusterBody = Cat({m.clusterBody, Simple(int16_t(i * c.stepMs), vp8[size_t(i)])});
+        std::string error;
+        auto movie = WebmMovie::Open(MemoryBytes(Build(m)), error);
+        ASSERT_TRUE(movie) << c.name << ": " << error;
+        EXPECT_NEAR(movie->Info().frameRate, c.rate, 1e-6) << c.name;
+    }
+}
+
+TEST(WebmReader, GivesThePixelAspectOfTheDisplaySize)
+{
+    const std::vector<Bytes> vp8 = EncodeVp8(1, 16, 12);
+    const struct
+    {
+        const char* name;
+        uint64_t displayWidth, displayHeight;
+        int num, den;
+    } cases[] = {
+        {"no display size", 0, 0, 1, 1},
+        {"the picture's own size", 16, 12, 1, 1},
+        {"1920 x 1080 shown over 1440 x 1080 pixels: 16 x 12 shown as 64 x 36", 64, 36, 4, 3},
+        {"twice as tall", 16, 24, 1, 2},
+    };
+    for (const auto& c : cases)
+    {
+        Movie m;
+        m.width = 16;
+        m.height = 12;
+        m.displayWidth = c.displayWidth;
+        m.displayHeight = c.displayHeight;
+        m.clusterBody = Simple(0, vp8[0]);
+        std::string error;
+        auto movie = WebmMovie::Open(MemoryBytes(Build(m)), error);
+        ASSERT_TRUE(movie) << c.name << ": " << error;
+        EXPECT_EQ(movie->Info().pixelAspectNum, c.num) << c.name;
+        EXPECT_EQ(movie->Info().pixelAspectDen, c.den) << c.name;
+    }
+}
+
+TEST(WebmReader, PassesOverAudioTracksItCannotDecodeAndNamesTheirCodecs)
+{
+    const std::vector<Bytes> vp8 = EncodeVp8(1);
+    Movie m;
+    // An Opus track, a Vorbis track without its headers, a track of a bare codec name.
+    m.tracksAfter = Cat({Track(2, 2, "A_OPUS", "fin"), Track(3, 2, "A_VORBIS"), Track(4, 2, "X")});
+    m.clusterBody = Simple(0, vp8[0]);
+    std::string error;
+    auto movie = WebmMovie::Open(MemoryBytes(Build(m)), error);
+    ASSERT_TRUE(movie) << error;
+    EXPECT_TRUE(movie->Info().audioTracks.empty());
+    const auto& skipped = movie->Info().skippedAudioTracks;
+    ASSERT_EQ(skipped.size(), 2u);
+    EXPECT_EQ(skipped[0].index, 0);
+    EXPECT_EQ(skipped[0].codec, "OPUS");
+    EXPECT_EQ(skipped[1].index, 2);
+    EXPECT_EQ(skipped[1].codec, "X");
+    std::vector<float> samples{1.0f};
+    movie->TakeAudio(0, samples);
+    EXPECT_TRUE(samples.empty());
+}

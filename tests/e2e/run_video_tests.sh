@@ -460,10 +460,11 @@ if run full-screen-movie-controls 0 --bundle "$BUNDLES/MovieControlsBundle.app" 
     probe controls-ended "$WORK/controls-ended.png" "375 667=128 128 128"
 fi
 
-# A damaged movie is refused with one line in the log, whether or not a script listens for
-# the player's error (VideoBundle's player has no listener): the movie's bytes all zero, or
-# cut to half. Before, only the managed error event told of it.
-while read -r form; do
+# A damaged movie is refused with the reader's reason and the player's line in the log,
+# whether or not a script listens for the player's error (VideoBundle's player has no
+# listener): the movie's bytes all zero (no EBML header), or cut to half (the segment does
+# not load). Before, only the managed error event told of it.
+while read -r form stage; do
     copy="$WORK/damaged-$form.app"
     rm -rf "$copy"
     cp -r "$BUNDLES/VideoBundle.app" "$copy"
@@ -475,13 +476,15 @@ while read -r form; do
     esac
     if run "damaged-$form" 0 --bundle "$copy" --home "$WORK/damaged-home-$form" --frames 20 \
         --screen "$FAR_PLANE_SCREEN"; then
-        expect_line "host: frames=20 errors=1 "
-        expect_count "red.webm" 1
+        expect_line "host: frames=20 errors=2 "
+        expect_count "Error: Unable to read movie header for red.webm" 1
+        expect_count "mkvparser::$stage() failed" 1
+        expect_count "red.webm" 2
     fi
     rm -rf "$copy"
 done <<'CASES'
-zero
-half
+zero EBMLHeader::Parse
+half Segment::Load
 CASES
 
 finish_cases "video: all cases passed"

@@ -35,6 +35,15 @@ namespace testsupport::webm
             p.push_back(uint8_t(v >> shift));
         return Element(id, p);
     }
+    inline Bytes Float(uint32_t id, double v)
+    {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        Bytes p;
+        for (int shift = 56; shift >= 0; shift -= 8)
+            p.push_back(uint8_t(bits >> shift));
+        return Element(id, p);
+    }
     inline Bytes Text(uint32_t id, const std::string& s)
     {
         return Element(id, Bytes(s.begin(), s.end()));
@@ -94,9 +103,22 @@ namespace testsupport::webm
     {
         uint64_t width = 16, height = 16, defaultDuration = 0;
         std::string videoCodec = "V_VP8";
+        uint64_t displayWidth = 0, displayHeight = 0; // not stated when 0
+        double frameRate = 0.0;                       // not stated when 0
         bool alphaMode = false;
-        Bytes clusterBody; // blocks after the cluster's timecode
+        Bytes tracksBefore, tracksAfter; // whole track entries around the movie's video track
+        Bytes clusterBody;               // blocks after the cluster's timecode
     };
+
+    // A track entry of another kind (1 video, 2 audio) and codec, numbered `number`;
+    // `language` is stated when not empty.
+    inline Bytes Track(uint64_t number, uint64_t type, const std::string& codec, const std::string& language = "")
+    {
+        Bytes entry = Cat({Uint(0xD7, number), Uint(0x73C5, number), Uint(0x83, type), Text(0x86, codec)});
+        if (!language.empty())
+            entry = Cat({entry, Text(0x22B59C, language)});
+        return Element(0xAE, entry);
+    }
 
     inline Bytes Build(const Movie& m)
     {
@@ -104,12 +126,16 @@ namespace testsupport::webm
         Bytes video = Cat({Uint(0xB0, m.width), Uint(0xBA, m.height)});
         if (m.alphaMode)
             video = Cat({video, Uint(0x53C0, 1)});
+        if (m.displayWidth != 0)
+            video = Cat({video, Uint(0x54B0, m.displayWidth), Uint(0x54BA, m.displayHeight)});
+        if (m.frameRate != 0.0)
+            video = Cat({video, Float(0x2383E3, m.frameRate)});
         Bytes entry =
             Cat({Uint(0xD7, 1), Uint(0x73C5, 1), Uint(0x83, 1), Text(0x86, m.videoCodec), Element(0xE0, video)});
         if (m.defaultDuration != 0)
             entry = Cat({entry, Uint(0x23E383, m.defaultDuration)});
         const Bytes info = Element(0x1549A966, Uint(0x2AD7B1, 1000000));
-        const Bytes tracks = Element(0x1654AE6B, Element(0xAE, entry));
+        const Bytes tracks = Element(0x1654AE6B, Cat({m.tracksBefore, Element(0xAE, entry), m.tracksAfter}));
         const Bytes cluster = Element(0x1F43B675, Cat({Uint(0xE7, 0), m.clusterBody}));
         return Cat({header, Element(0x18538067, Cat({info, tracks, cluster}))});
     }

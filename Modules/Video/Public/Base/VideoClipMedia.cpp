@@ -4,6 +4,7 @@
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
 #include "Modules/Video/Public/VideoClip.h"
 
+#include "Runtime/Logging/LogAssert.h"
 #include "platform/media/WebmModule.h"
 
 #include <algorithm>
@@ -447,7 +448,17 @@ namespace Video
     std::unique_ptr<media::MovieSource> VP8VideoMedia::OpenSource(std::unique_ptr<media::ByteSource> bytes,
                                                                   std::string& error)
     {
-        return media::OpenWebmMovie(std::move(bytes), error);
+        std::unique_ptr<media::MovieSource> movie = media::OpenWebmMovie(std::move(bytes), error);
+        if (movie == nullptr)
+        {
+            const std::string line = media::WebmOpenFailureLog(error, GetPath());
+            if (!line.empty())
+                ErrorString(line.c_str());
+            return movie;
+        }
+        for (const media::MovieInfo::SkippedAudioTrack& skipped : movie->Info().skippedAudioTracks)
+            ErrorString(media::WebmSkippedAudioLog(skipped.codec, skipped.index, GetPath()).c_str());
+        return movie;
     }
 
     bool VP8VideoMedia::SourceHasAlpha(const media::MovieSource& source) const

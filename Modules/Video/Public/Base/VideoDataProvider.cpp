@@ -279,13 +279,11 @@ namespace Video
             Set(status, PlaybackStatus::kCannotReadFile);
             return nullptr;
         }
+        // The region is what the file holds of the range asked for: from an offset past the
+        // end nothing (every read answers 0), and a size past the end or 0 reaches the end.
         const uint64_t length = file->GetFileLength();
-        if (offset > length || (size != 0 && size > length - offset))
-        {
-            file->Close();
-            Set(status, PlaybackStatus::kCannotReadFile);
-            return nullptr;
-        }
-        return std::make_unique<VideoDataFileProvider>(std::move(file), offset, size != 0 ? size : length - offset);
+        const uint64_t start = std::min(offset, length);
+        const uint64_t region = size != 0 && size <= length - start ? size : length - start;
+        return std::make_unique<VideoDataFileProvider>(std::move(file), start, region);
     }
 } // namespace Video

@@ -48,8 +48,9 @@ namespace Video
         std::shared_ptr<Download> m_Download;
     };
 
-    // `size` 0: to the end of the file. Null with `status` 2 (unreadable, or a range past
-    // the end) or 9 (a URL of a scheme other than file, http and https).
+    // `size` 0: to the end of the file; a range reaching past the end keeps what the file
+    // holds of it (nothing from an offset past the end). Null with `status` 2 (unreadable)
+    // or 9 (a URL of a scheme other than file, http and https).
     std::unique_ptr<media::ByteSource> OpenVideoDataProvider(const std::string& path, uint64_t offset, uint64_t size,
                                                              PlaybackStatus* status);
     // True for "scheme://..." where the scheme is letters only.

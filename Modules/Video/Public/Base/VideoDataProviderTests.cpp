@@ -2,11 +2,14 @@
 
 #include "Modules/Video/Public/Base/VideoPlaybackMgr.h"
 #include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "platform/net/Session.h"
 #include "tests/e2e/loopback/LoopbackServer.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -147,6 +150,49 @@ namespace
         EXPECT_EQ(Video::GetVideoPlaybackCount(), 0u);
         server.Stop();
         net::Session::SetDefaultIdleSeconds(idle);
+    }
+
+    TEST(VideoDataProvider, AFileRegionKeepsWhatTheFileHoldsOfTheRangeAskedFor)
+    {
+        // The provider reads through the engine's file layer.
+        const bool ownFileSystem = GetFileSystem() == nullptr;
+        if (ownFileSystem)
+            CreateFileSystem();
+        testsupport::TemporaryFolder folder{"video-region"};
+        const std::string path = folder.PathOf("bytes.bin");
+        std::string bytes(1000, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i % 251);
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(bytes.data(), std::streamsize(bytes.size()));
+        }
+        const struct
+        {
+            const char* name;
+            uint64_t offset, size, start, region;
+        } cases[] = {
+            {"the whole file", 0, 0, 0, 1000},          {"size 0 from offset 100", 100, 0, 100, 900},
+            {"a range inside", 10, 20, 10, 20},         {"a range to the end exactly", 990, 10, 990, 10},
+            {"a range past the end", 990, 64, 990, 10}, {"an offset past the end", 2000, 16, 1000, 0},
+        };
+        for (const auto& c : cases)
+        {
+            Video::PlaybackStatus status = Video::PlaybackStatus::kCannotReadFile;
+            std::unique_ptr<media::ByteSource> source = Video::OpenVideoDataProvider(path, c.offset, c.size, &status);
+            ASSERT_NE(source, nullptr) << c.name;
+            EXPECT_EQ(status, Video::PlaybackStatus::kNone) << c.name;
+            EXPECT_EQ(source->Size(), int64_t(c.region)) << c.name;
+            EXPECT_EQ(ReadAll(*source), bytes.substr(size_t(c.start), size_t(c.region))) << c.name;
+            char past[64];
+            EXPECT_EQ(source->ReadAt(int64_t(c.region), past, 64), 0) << c.name;
+            if (c.region >= 10)
+            {
+                EXPECT_EQ(source->ReadAt(int64_t(c.region) - 10, past, 64), 10) << c.name;
+            }
+        }
+        if (ownFileSystem)
+            DestroyFileSystem();
     }
 
     TEST(VideoDataProvider, RefusesSchemesOtherThanFileAndTheWeb)
