@@ -224,6 +224,14 @@ namespace
             animation::ComputeClipRootMotion(constant, input, previous->m_Values.Get(), current->m_Values.Get(), motion,
                                              state, c.human ? uint32_t(animation::kRootMotionHuman) : 0u);
             EXPECT_NEAR(motion.m_DeltaPosition.x, c.dx, 1e-5f);
+            // The feet (unturned goals) turn half round their up axis when mirrored, as a
+            // mirrored pose's foot goals do.
+            if (c.human)
+                for (const xform* foot : {&motion.m_LeftFootX, &motion.m_RightFootX})
+                {
+                    EXPECT_NEAR(std::fabs(foot->q.y), c.mirror ? 1.0f : 0.0f, 1e-5f);
+                    EXPECT_NEAR(std::fabs(foot->q.w), c.mirror ? 0.0f : 1.0f, 1e-5f);
+                }
             animation::DestroyClipOutput(current, heap);
             animation::DestroyClipOutput(previous, heap);
             animation::DestroyClipMemory(memory, heap);

@@ -827,6 +827,10 @@ namespace ravelon
                 for (xform* x :
                      {&output.m_LeftFootX, &output.m_RightFootX, &output.m_LeftFootDeltaX, &output.m_RightFootDeltaX})
                     mirrorX(*x);
+                // A mirrored foot also turns half round its up axis, as a mirrored pose's foot
+                // goals do; its move between two mirrored feet needs no such turn.
+                for (xform* foot : {&output.m_LeftFootX, &output.m_RightFootX})
+                    foot->q = NormalizeOrIdentity(QuatMul(foot->q, float4(0, 1, 0, 0)));
             }
 
             const float speed = std::fabs(input.m_Speed);
