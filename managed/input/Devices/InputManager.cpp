@@ -408,13 +408,27 @@ namespace KolviEngine::InputSystem
             InputActionRegistries::Install(InputActionRegistries::installedInteractions(), nullptr);
     }
 
+    InputDevice& InputManager::AddDevice(std::unique_ptr<InputDevice> device)
+    {
+        if (device == nullptr)
+            throw ArgumentNullException("device");
+        if (device->m_Manager != nullptr)
+            throw InvalidOperationException("device '" + device->name() + "' already belongs to an input manager");
+        InputDevice& added = *device;
+        if (added.m_DeviceId == 0)
+            added.m_DeviceId = m_NextLocalDeviceId--;
+        m_Devices.push_back(std::move(device));
+        AddOwnedDevice(added);
+        return added;
+    }
+
     InputDevice& InputManager::AddDevice(std::string_view layoutName, const InputDeviceDescription& description,
-                                         int32_t deviceId)
+                                         int32_t deviceId, std::string_view variants)
     {
         if (layoutName.empty())
             throw ArgumentNullException("layout");
         std::unique_ptr<InputDevice> device =
-            InputDevice::BuildDevice<InputDevice>(m_Layouts, layoutName, {}, description);
+            InputDevice::BuildDevice<InputDevice>(m_Layouts, layoutName, variants, description);
         InputDevice& added = *device;
         if (!description.product.empty())
             added.SetRuntimeDisplayName(description.product);

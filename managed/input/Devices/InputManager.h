@@ -182,9 +182,15 @@ namespace KolviEngine::InputSystem
         // Manual with the manual bit, else dynamic with the dynamic bit, else the fixed bit (or 0).
         InputUpdateType defaultUpdateType() const;
         // LayoutNotFoundException, InvalidOperationException from the builder;
-        // InvalidOperationException for an id another added device has.
+        // InvalidOperationException for an id another added device has. `variants` picks the
+        // layout's controls of those variants (none: the default ones).
         InputDevice& AddDevice(std::string_view layoutName, const InputDeviceDescription& description = {},
-                               int32_t deviceId = 0);
+                               int32_t deviceId = 0, std::string_view variants = {});
+        // A device built outside (InputDevice::BuildDevice) joins the manager, which owns it from
+        // then on; one without an id gets a local one. ArgumentNullException for none;
+        // InvalidOperationException for one a manager already holds or whose id another added
+        // device has (the manager then keeps it as a removed device).
+        InputDevice& AddDevice(std::unique_ptr<InputDevice> device);
         // A device from the layout registered for the C++ class (else the layout named like the
         // class), renamed when a name is given.
         InputDevice& AddDevice(const std::type_info& deviceClass, std::string_view name = {});

@@ -177,14 +177,21 @@ namespace KolviEngine::InputSystem::InputPackage
         manager().set_pollingFrequency(hertz);
     }
 
-    InputDevice& AddDevice(std::string_view layout, std::string_view name)
+    InputDevice& AddDevice(std::string_view layout, std::string_view name, std::string_view variants)
     {
         if (layout.empty())
             throw ArgumentNullException("layout");
-        InputDevice& device = manager().AddDevice(layout);
+        InputDevice& device = manager().AddDevice(layout, {}, 0, variants);
         if (!name.empty())
             manager().RenameDevice(device, std::string(name));
         return device;
+    }
+
+    InputDevice& AddDevice(std::unique_ptr<InputDevice> device)
+    {
+        if (device == nullptr)
+            throw ArgumentNullException("device");
+        return manager().AddDevice(std::move(device));
     }
 
     InputDevice& AddDevice(const InputDeviceDescription& description)

@@ -38,7 +38,9 @@ namespace KolviEngine::InputSystem::InputPackage
 
     // Added from the layout; from a description by the layout its matchers choose
     // (ArgumentException when no layout fits or the description is empty).
-    InputDevice& AddDevice(std::string_view layout, std::string_view name = {});
+    InputDevice& AddDevice(std::string_view layout, std::string_view name = {}, std::string_view variants = {});
+    // A device built outside joins the manager, which owns it (ArgumentNullException for none).
+    InputDevice& AddDevice(std::unique_ptr<InputDevice> device);
     InputDevice& AddDevice(const InputDeviceDescription& description);
     // Not kept on the list of available devices.
     void RemoveDevice(InputDevice& device);

@@ -4,6 +4,7 @@
 #include "input/Devices/InputDeviceCommands.h"
 #include "input/Devices/InputDevice.h"
 #include "input/Events/InputRuntimeClock.h"
+#include "input/Layouts/InputDeviceBuilder.h"
 #include "input/Remote/InputRemoting.h"
 #include "input/System/InputPackageApi.h"
 #include "input/Utilities/InputErrors.h"
@@ -471,6 +472,32 @@ namespace input_package_api_tests
         EXPECT_EQ(InputPackage::ListEnabledActions().size(), 2u);
         fire.Disable();
         jump.Disable();
+    }
+
+    TEST_F(InputPackageApi, DevicesAreAddedWithTheirVariantsOrAsBuiltOutside)
+    {
+        InputPackage::RegisterLayout(R"({"name":"Sided","controls":[
+            {"name":"left","layout":"Button","variants":"Left"},{"name":"right","layout":"Button","variants":"Right"},
+            {"name":"both","layout":"Button"}]})");
+        InputDevice& lefty = InputPackage::AddDevice("Sided", "Lefty", "Left");
+        EXPECT_EQ(lefty.name(), "Lefty");
+        EXPECT_NE(lefty.TryGetChildControl("left"), nullptr);
+        EXPECT_EQ(lefty.TryGetChildControl("right"), nullptr) << "another variant's control";
+        EXPECT_NE(lefty.TryGetChildControl("both"), nullptr);
+
+        std::unique_ptr<InputDevice> built =
+            InputDevice::BuildDevice<InputDevice>(InputPackage::manager().layouts(), "Sided", "Right", {});
+        InputDevice* outside = built.get();
+        EXPECT_FALSE(outside->added());
+        InputDevice& joined = InputPackage::AddDevice(std::move(built));
+        EXPECT_EQ(&joined, outside);
+        EXPECT_TRUE(joined.added());
+        EXPECT_NE(joined.deviceId(), 0);
+        EXPECT_NE(joined.deviceId(), lefty.deviceId());
+        EXPECT_EQ(InputPackage::GetDeviceById(joined.deviceId()), outside);
+        EXPECT_NE(joined.TryGetChildControl("right"), nullptr);
+        EXPECT_THROW(InputPackage::AddDevice(std::unique_ptr<InputDevice>()), ArgumentNullException);
+        EXPECT_THROW(InputPackage::AddDevice(std::string_view()), ArgumentNullException);
     }
 
     TEST_F(InputPackageApi, ListenersAddedAndRemovedFromFourThreadsLeaveTheListsWhole)
