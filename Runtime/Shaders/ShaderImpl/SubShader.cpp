@@ -3,6 +3,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <climits>
@@ -133,8 +134,10 @@ void SubShader::PostLoad(Shader* shader)
         if (ParseRenderQueue(text, value))
             renderQueue = value;
         else
-            ErrorStringFormat("Shader %s uses undefined Queue: '%s'", shader != nullptr ? shader->GetName() : "Unknown",
-                              text);
+            ErrorStringObject(
+                Format("Shader %s uses undefined Queue: '%s'", shader != nullptr ? shader->GetName() : "Unknown", text)
+                    .c_str(),
+                shader != nullptr ? shader->GetInstanceID() : 0);
     }
 }
 
