@@ -3,7 +3,7 @@
 #include "Runtime/Graphics/AsyncTextureUpload.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/CrunchTextureData.h"
+#include "Runtime/Graphics/CrunchCompression.h"
 #include "Runtime/GfxDevice/Formats/ImageMipMap.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -75,20 +75,34 @@ void Cubemap::UploadTexture(bool)
     if (!HasGfxDevice() || !m_SharedData->HasStorage())
         return;
     UnshareTextureData();
-    const TextureFormat format = GetTextureFormat();
-    const uint64_t faceSize = m_SharedData->GetImageSize();
+    TextureFormat format = GetTextureFormat();
+    uint64_t faceSize = m_SharedData->GetImageSize();
+    GfxDevice& device = GetGfxDevice();
     if (IsCrunched())
     {
-        ErrorStringObject("Decrunching failed.", GetInstanceID());
-        return;
+        // The six faces' chains come out of the stream one after another.
+        uint64_t size = m_SharedData->GetDataSize();
+        uint8_t* faces = DecompressCrunch(m_SharedData->GetData(), size, format, m_MipCount, GetDataWidth(),
+                                          GetDataHeight(), 6, kMemTempAlloc, 0);
+        if (faces == nullptr)
+        {
+            ErrorStringObject("Decrunching failed.", GetInstanceID());
+            return;
+        }
+        faceSize = size / 6;
+        device.UploadTextureCube(m_TexID, faces, size_t(faceSize), GetGPUWidth(), GetActiveGraphicsFormat(format),
+                                 m_MipCount, kUploadTextureCrunched);
+        KOLVI_FREE(kMemTempAlloc, faces);
     }
-    if (faceSize * 6 > m_SharedData->GetDataSize())
-        return;
-    GfxDevice& device = GetGfxDevice();
-    m_SharedData->Retain();
-    device.UploadTextureCube(m_TexID, m_SharedData->GetData(), size_t(faceSize), GetGPUWidth(),
-                             GetActiveGraphicsFormat(format), m_MipCount, kUploadTextureDefault);
-    device.ReleaseSharedTextureData(m_SharedData);
+    else
+    {
+        if (faceSize * 6 > m_SharedData->GetDataSize())
+            return;
+        m_SharedData->Retain();
+        device.UploadTextureCube(m_TexID, m_SharedData->GetData(), size_t(faceSize), GetGPUWidth(),
+                                 GetActiveGraphicsFormat(format), m_MipCount, kUploadTextureDefault);
+        device.ReleaseSharedTextureData(m_SharedData);
+    }
     AddTextureIDMapping(m_TexID, this);
     m_TextureSettings.m_WrapU = m_TextureSettings.m_WrapV = m_TextureSettings.m_WrapW = kTexWrapClamp;
     ApplySettings();

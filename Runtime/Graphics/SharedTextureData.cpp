@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/SharedTextureData.h"
 
 #include "Runtime/GfxDevice/Formats/DecompressImage.h"
+#include "Runtime/Graphics/CrunchCompression.h"
 #include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -103,15 +104,46 @@ bool SharedTextureData::GetImageReference(ImageReference& out, int imageIndex, i
     return out.GetImageData() != nullptr;
 }
 
+SharedTextureData* SharedTextureData::Decrunch() const
+{
+    uint64_t size = m_DataSize;
+    TextureFormat format = m_Format;
+    const int images = std::max(m_ImageCount, 1);
+    uint8_t* decoded = m_Data != nullptr ? DecompressCrunch(m_Data, size, format, std::max(m_MipCount, 1), m_Width,
+                                                            m_Height, images, kMemTempAlloc, 0)
+                                         : nullptr;
+    SharedTextureData* block = decoded != nullptr
+                                   ? Create(kMemTempAlloc, m_Width, m_Height, format, size / uint64_t(images), images,
+                                            m_MipCount, kAllocateStorage)
+                                   : nullptr;
+    if (block != nullptr && block->GetDataSize() >= size)
+        std::memcpy(block->GetData(), decoded, size_t(size));
+    else if (block != nullptr)
+    {
+        block->Release();
+        block = nullptr;
+    }
+    if (decoded != nullptr)
+        KOLVI_FREE(kMemTempAlloc, decoded);
+    if (block == nullptr)
+        ErrorString("Decrunching failed.");
+    return block;
+}
+
 bool SharedTextureData::ExtractImage(ImageReference& destination, int blitMode, bool pickMip, int imageIndex) const
 {
     if (destination.GetImageData() == nullptr)
         return false;
     if (IsCompressedCrunchTextureFormat(m_Format))
     {
-        // Crunched data cannot be transcoded on this platform.
-        ErrorString("Decrunching failed.");
-        return false;
+        SharedTextureData* decrunched = Decrunch();
+        if (decrunched == nullptr)
+            return false;
+        // A stream whose blocks are of a format the kit did not name stays crunched: no loop.
+        const bool extracted = !IsCompressedCrunchTextureFormat(decrunched->GetFormat()) &&
+                               decrunched->ExtractImage(destination, blitMode, pickMip, imageIndex);
+        decrunched->Release();
+        return extracted;
     }
     int mip = 0;
     if (pickMip)

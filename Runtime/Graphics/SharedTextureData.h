@@ -41,7 +41,11 @@ class SharedTextureData : public ThreadSharedObject
 
     bool HasSameLayout(const SharedTextureData& other) const;
     bool GetImageReference(ImageReference& out, int imageIndex, int mip) const;
-    // Copies one image (mip picked to fit the destination when asked) into the view.
+    // An uncompressed copy (count 1) of crunched data in its stream's block format; null after
+    // "Decrunching failed.".
+    SharedTextureData* Decrunch() const;
+    // Copies one image (mip picked to fit the destination when asked) into the view; crunched
+    // data through a decrunched copy.
     bool ExtractImage(ImageReference& destination, int blitMode, bool pickMip, int imageIndex) const;
     static void ExtractImageInto(const SharedTextureData& source, SharedTextureData& destination, int imageIndex,
                                  int mip, bool pad, bool scale);

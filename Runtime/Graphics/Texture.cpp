@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsUtilities.h"
-#include "Runtime/Graphics/CrunchTextureData.h"
+#include "Runtime/Graphics/CrunchCompression.h"
 #include "Runtime/Graphics/ShaderGraphicsBridge.h"
 #include "Runtime/Graphics/TextureDecodeValues.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -444,8 +444,9 @@ bool Texture::PrepareTextureUploadData(const TextureUploadInstruction& in, Prepa
     {
         if (data == nullptr)
             return false;
-        CrunchDecompressed decompressed;
-        if (!DecompressCrunchedTexture(data, size, in.width, in.height, in.mipCount, 1, decompressed))
+        uint8_t* decompressed =
+            DecompressCrunch(data, size, format, in.mipCount, in.width, in.height, 1, kMemTempAlloc, 0);
+        if (decompressed == nullptr)
         {
             char message[160];
             std::snprintf(message, sizeof(message),
@@ -454,10 +455,8 @@ bool Texture::PrepareTextureUploadData(const TextureUploadInstruction& in, Prepa
             ErrorString(message);
             return false;
         }
-        out.decompressedFreeAfterwards = decompressed.data;
-        data = decompressed.data;
-        size = decompressed.size;
-        format = decompressed.format;
+        out.decompressedFreeAfterwards = decompressed;
+        data = decompressed;
         flags &= ~uint32_t(kUploadTextureDefault);
     }
     out.data = data;

@@ -3,7 +3,7 @@
 #include "Runtime/Core/Services/GraphicsServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/AsyncTextureUpload.h"
-#include "Runtime/Graphics/CrunchTextureData.h"
+#include "Runtime/Graphics/CrunchCompression.h"
 #include "Runtime/GfxDevice/Formats/DecompressImage.h"
 #include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/GfxDevice/Formats/ImageMipMap.h"
@@ -512,9 +512,11 @@ SharedTextureData* Texture2D::DecrunchedData() const
 {
     const int images = std::max(m_SharedData->GetImageCount(), 1);
     const int mips = std::max(m_SharedData->GetMipCount(), 1);
-    CrunchDecompressed decoded;
-    if (!DecompressCrunchedTexture(m_SharedData->GetData(), m_SharedData->GetDataSize(), m_Width, m_Height, mips,
-                                   images, decoded))
+    uint64_t size = m_SharedData->GetDataSize();
+    TextureFormat format = GetTextureFormat();
+    uint8_t* decoded =
+        DecompressCrunch(m_SharedData->GetData(), size, format, mips, m_Width, m_Height, images, kMemTempAlloc, 0);
+    if (decoded == nullptr)
     {
         ErrorStringObject(Format("Failed to decompress Crunch texture data (size %dx%d format %d mips %d)", m_Width,
                                  m_Height, int(GetTextureFormat()), mips)
@@ -523,11 +525,11 @@ SharedTextureData* Texture2D::DecrunchedData() const
         return nullptr;
     }
     SharedTextureData* block =
-        SharedTextureData::Create(kMemTexture, m_Width, m_Height, decoded.format, decoded.size / uint64_t(images),
-                                  images, mips, SharedTextureData::kAllocateStorage);
-    if (block != nullptr && block->GetDataSize() >= decoded.size)
-        std::memcpy(block->GetData(), decoded.data, size_t(decoded.size));
-    KOLVI_FREE(kMemTempAlloc, decoded.data);
+        SharedTextureData::Create(kMemTexture, m_Width, m_Height, format, size / uint64_t(images), images, mips,
+                                  SharedTextureData::kAllocateStorage);
+    if (block != nullptr && block->GetDataSize() >= size)
+        std::memcpy(block->GetData(), decoded, size_t(size));
+    KOLVI_FREE(kMemTempAlloc, decoded);
     return block;
 }
 
