@@ -630,3 +630,48 @@ TEST_F(RendererTest, MaterialCurvesWriteTheRendererWideSheetAndSlotCurvesTheSlot
     slots.SetPPtrValue(slot5, materialID); // past the slots: nothing
     EXPECT_EQ(slots.GetPPtrValue(slot5), 0);
 }
+
+// The renderer's own animated flags: a sorting order rounds half up to a whole order, and the
+// receive-shadows flag is on only for values clearly away from zero.
+TEST_F(RendererTest, AnimatedSortingOrderRoundsAndReceiveShadowsNeedsAClearValue)
+{
+    TestRenderer* renderer = MakeRenderer("r");
+    IAnimationBinding& properties = GetRendererPropertyAnimationBinding();
+    auto bind = [&](const char* attribute)
+    {
+        GenericBinding generic;
+        BoundCurve bound;
+        EXPECT_TRUE(properties.GenerateBinding(core::string(attribute), false, generic)) << attribute;
+        EXPECT_NE(properties.BindValue(*renderer, generic, bound), nullptr) << attribute;
+        bound.targetObject = renderer;
+        return bound;
+    };
+    const BoundCurve order = bind("m_SortingOrder");
+    const struct
+    {
+        float value;
+        int stored;
+    } kOrders[] = {{-1.5f, -1}, {2.5f, 3}, {2.49f, 2}, {-2.51f, -3}, {0.0f, 0}};
+    for (const auto& c : kOrders)
+    {
+        properties.SetFloatValue(order, c.value);
+        EXPECT_EQ(c.stored, renderer->GetSortingOrder()) << c.value;
+        EXPECT_EQ(float(c.stored), properties.GetFloatValue(order));
+    }
+
+    const BoundCurve shadows = bind("m_ReceiveShadows");
+    const struct
+    {
+        float value;
+        bool receives;
+    } kShadows[] = {{1.0f, true}, {0.0005f, false}, {-0.5f, true}, {-0.0009f, false}, {0.0011f, true}};
+    for (const auto& c : kShadows)
+    {
+        properties.SetFloatValue(shadows, c.value);
+        EXPECT_EQ(c.receives, renderer->GetReceiveShadows()) << c.value;
+        EXPECT_EQ(c.receives ? 1.0f : 0.0f, properties.GetFloatValue(shadows));
+    }
+    GenericBinding refused;
+    EXPECT_FALSE(properties.GenerateBinding(core::string("m_SortingOrder"), true, refused));
+    EXPECT_FALSE(properties.GenerateBinding(core::string("m_SortingLayer"), false, refused));
+}
