@@ -86,6 +86,37 @@ namespace
         return true;
     }
 
+    // The CPU storages a whole copy keeps in step: 2D kinds (their blocks made private first),
+    // and a 2D array into a 2D array or a volume into a volume; null where a side has none.
+    void WholeCPUData(Texture* src, Texture* dst, uint8_t*& from, uint64_t& fromSize, uint8_t*& to, uint64_t& toSize)
+    {
+        Texture2D* src2D = dynamic_kolvi_object_cast<Texture2D>(src);
+        Texture2D* dst2D = dynamic_kolvi_object_cast<Texture2D>(dst);
+        if (src2D != nullptr && dst2D != nullptr)
+        {
+            if (src2D->GetSharedTextureData() == nullptr || dst2D->GetSharedTextureData() == nullptr)
+                return;
+            SharedTextureData* source = src2D->GetWritableImageData();
+            SharedTextureData* destination = dst2D->GetWritableImageData();
+            if (source == nullptr || destination == nullptr)
+                return;
+            from = source->GetData();
+            fromSize = source->GetDataSize();
+            to = destination->GetData();
+            toSize = destination->GetDataSize();
+            return;
+        }
+        const int dimension = src->GetDimension();
+        CPUStorageTexture* source = dynamic_kolvi_object_cast<CPUStorageTexture>(src);
+        CPUStorageTexture* destination = dynamic_kolvi_object_cast<CPUStorageTexture>(dst);
+        if (source == nullptr || destination == nullptr || (dimension != kTexDim2DArray && dimension != kTexDim3D))
+            return;
+        from = source->GetData();
+        fromSize = source->GetDataSize();
+        to = destination->GetData();
+        toSize = destination->GetDataSize();
+    }
+
     int MipSide(int size, int mip)
     {
         return std::max(1, size >> mip);
@@ -181,26 +212,22 @@ bool CopyTexture(Texture* src, Texture* dst)
                           src->GetInstanceID());
         return false;
     }
-    Texture2D* src2D = dynamic_kolvi_object_cast<Texture2D>(src);
-    Texture2D* dst2D = dynamic_kolvi_object_cast<Texture2D>(dst);
-    if (src2D != nullptr && dst2D != nullptr && src2D->GetSharedTextureData() != nullptr &&
-        dst2D->GetSharedTextureData() != nullptr)
+    uint8_t* from = nullptr;
+    uint8_t* to = nullptr;
+    uint64_t fromSize = 0, toSize = 0;
+    WholeCPUData(src, dst, from, fromSize, to, toSize);
+    if (from != nullptr && to != nullptr)
     {
-        SharedTextureData* from = src2D->GetWritableImageData();
-        SharedTextureData* to = dst2D->GetWritableImageData();
-        if (from != nullptr && to != nullptr && from->GetData() != nullptr && to->GetData() != nullptr)
+        if (fromSize != toSize)
         {
-            if (from->GetDataSize() != to->GetDataSize())
-            {
-                ErrorStringObject(Format("Graphics.CopyTexture called with mismatching texture data sizes, perhaps "
-                                         "formats are incompatible? (srcsize=%i dstsize=%i)",
-                                         int(from->GetDataSize()), int(to->GetDataSize()))
-                                      .c_str(),
-                                  src->GetInstanceID());
-                return false;
-            }
-            std::memcpy(to->GetData(), from->GetData(), from->GetDataSize());
+            ErrorStringObject(Format("Graphics.CopyTexture called with mismatching texture data sizes, perhaps "
+                                     "formats are incompatible? (srcsize=%i dstsize=%i)",
+                                     int(fromSize), int(toSize))
+                                  .c_str(),
+                              src->GetInstanceID());
+            return false;
         }
+        std::memcpy(to, from, size_t(fromSize));
     }
     GetGfxDevice().CopyTexture(src->GetTextureID(), dst->GetTextureID());
     return true;
@@ -226,7 +253,8 @@ bool CopyTexture(Texture* src, int srcElement, int srcMip, Texture* dst, int dst
     uint8_t* to = CPUMip(dst, dstElement, dstMip, dstFormat, dstBytes);
     if (from != nullptr && to != nullptr)
     {
-        if (srcBytes == dstBytes && srcFormat == dstFormat)
+        // Equal sizes copy as the device copies: the bits, whatever the two formats name.
+        if (srcBytes == dstBytes)
             std::memcpy(to, from, srcBytes);
         else if (IsAnyCompressedTextureFormat(srcFormat))
         {

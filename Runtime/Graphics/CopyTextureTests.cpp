@@ -1,8 +1,11 @@
 #include "Runtime/Graphics/CopyTexture.h"
 
+#include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -77,6 +80,53 @@ namespace
             ASSERT_EQ(copied[i], 0xEE) << i;
             ASSERT_EQ(copied[64 + i], 0xEE) << i;
         }
+        for (Texture2DArray* array : arrays)
+            Object::DestroyAndFree(array);
+    }
+
+    // A mip copy between textures whose mips take the same bytes copies the bits, as the device
+    // does, whatever the formats; a compressed side of another size warns and copies nothing.
+    TEST_F(CopyTextureTest, MipCopiesOfEqualSizeCopyTheBitsAndACompressedSideStopsTheCopy)
+    {
+        Texture2D* src = Filled(8, 8, 40);
+        Texture2D* bgra = NewTexture2D(8, 8, kTexFormatBGRA32, 0, 1);
+        ASSERT_NE(nullptr, bgra->GetSharedTextureData());
+        device->ClearLog();
+        EXPECT_TRUE(CopyTexture(src, 0, 0, bgra, 0, 0));
+        EXPECT_EQ(CountRecorded("CopyTexture"), 1);
+        EXPECT_EQ(
+            0, std::memcmp(src->GetSharedTextureData()->GetData(), bgra->GetSharedTextureData()->GetData(), 8 * 8 * 4));
+
+        Texture2D* dxt5 = NewTexture2D(8, 8, kTexFormatDXT5, 0, 1);
+        ASSERT_NE(nullptr, dxt5->GetSharedTextureData());
+        const std::vector<uint8_t> before(dxt5->GetSharedTextureData()->GetData(),
+                                          dxt5->GetSharedTextureData()->GetData() + 64);
+        device->ClearLog();
+        EXPECT_FALSE(CopyTexture(src, 0, 0, dxt5, 0, 0));
+        EXPECT_EQ(1, log.Count("Graphics.CopyTexture with a region will not copy readable texture data for compressed "
+                               "formats (destination texture format " +
+                               std::to_string(int(kTexFormatDXT5)) + ")"));
+        EXPECT_EQ(CountRecorded("CopyTexture"), 0);
+        EXPECT_EQ(0, std::memcmp(before.data(), dxt5->GetSharedTextureData()->GetData(), before.size()));
+    }
+
+    // A whole copy between readable 2D arrays keeps their CPU data in step too.
+    TEST_F(CopyTextureTest, WholeCopiesBetweenReadableArraysCopyTheirPixels)
+    {
+        GetGraphicsCaps().shaderCaps = ~0u;
+        GetGraphicsCaps().maxTextureArraySlices = 16;
+        Texture2DArray* arrays[2] = {Object::Produce<Texture2DArray>(), Object::Produce<Texture2DArray>()};
+        for (int a = 0; a < 2; ++a)
+        {
+            ASSERT_TRUE(arrays[a]->InitTexture(4, 4, 2, kFormatRGBA8_UNorm, 0, 1));
+            for (uint64_t i = 0; i < arrays[a]->GetDataSize(); ++i)
+                arrays[a]->GetData()[i] = uint8_t(a == 0 ? i : 0xEE);
+        }
+        device->ClearLog();
+        EXPECT_TRUE(CopyTexture(arrays[0], arrays[1]));
+        EXPECT_EQ(CountRecorded("CopyTexture"), 1);
+        ASSERT_EQ(arrays[0]->GetDataSize(), arrays[1]->GetDataSize());
+        EXPECT_EQ(0, std::memcmp(arrays[0]->GetData(), arrays[1]->GetData(), size_t(arrays[0]->GetDataSize())));
         for (Texture2DArray* array : arrays)
             Object::DestroyAndFree(array);
     }
