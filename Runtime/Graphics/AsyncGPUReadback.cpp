@@ -162,13 +162,17 @@ void AsyncGPUReadbackData::Init(uint64_t capacity)
         m_DeviceData = GetGfxDevice().CreateAsyncReadbackData();
 }
 
-int32_t AsyncGPUReadbackData::RequestBuffer(GfxBuffer* buffer, uint32_t size, uint32_t offset)
+uint32_t ValidateBufferReadback(const GfxBuffer* buffer, uint32_t size, uint32_t offset)
 {
-    m_Descriptor = AsyncReadbackRequest();
     if (buffer == nullptr)
     {
         ErrorString("AsyncGPUReadback - ComputeBuffer is NULL");
-        return kStatusError;
+        return 0;
+    }
+    if (buffer->GetDesc().bufferID == 0)
+    {
+        ErrorString("AsyncGPUReadback - ComputeBufferID is invalid");
+        return 0;
     }
     const uint64_t total = buffer->GetDesc().size;
     if (size == 0 || total < uint64_t(size) + offset)
@@ -176,8 +180,17 @@ int32_t AsyncGPUReadbackData::RequestBuffer(GfxBuffer* buffer, uint32_t size, ui
         ErrorString(Format("AsyncGPUReadback - Out of bounds arguments - src offset:%u dst size:%u src size:%u", offset,
                            size, (unsigned)total)
                         .c_str());
-        return kStatusError;
+        return 0;
     }
+    return size;
+}
+
+int32_t AsyncGPUReadbackData::RequestBuffer(GfxBuffer* buffer, uint32_t size, uint32_t offset)
+{
+    m_Descriptor = AsyncReadbackRequest();
+    if (ValidateBufferReadback(buffer, size, offset) == 0)
+        return kStatusError;
+    const uint64_t total = buffer->GetDesc().size;
     if (m_DeviceData == nullptr)
     {
         ErrorString("AsyncGPUReadback - Buffer has been disposed");

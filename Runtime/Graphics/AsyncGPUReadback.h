@@ -62,6 +62,8 @@ class AsyncGPUReadbackData
 // The bytes a texture read-back needs, or 0 after logging why it cannot be made.
 uint32_t ValidateTextureReadback(Texture* texture, int mip, int x, int width, int y, int height, int z, int depth,
                                  GraphicsFormat destinationFormat);
+// The bytes a buffer read-back copies (`size`), or 0 after logging why it cannot be made.
+uint32_t ValidateBufferReadback(const GfxBuffer* buffer, uint32_t size, uint32_t offset);
 // The colour format of a texture of any kind (0 for kinds without one).
 GraphicsFormat GetTextureGraphicsFormat(const Texture* texture);
 

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GameCode/UnloadObjects.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/Graphics/AsyncGPUReadback.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -320,6 +321,56 @@ namespace
         AsyncGPUReadbackManager::GetInstance().Update();
         EXPECT_FALSE(request.IsValid());
         AsyncGPUReadbackManager::Shutdown();
+    }
+
+    // A buffer read-back names its refusal: no buffer, no device buffer behind it, a range past
+    // its end or nothing to copy; a range that ends at the buffer's end is taken.
+    TEST_F(RenderTextureTest, BufferReadbacksValidateTheirRange)
+    {
+        class TestBuffer : public GfxBuffer
+        {
+          public:
+            TestBuffer(uint32_t id, uint64_t size) : GfxBuffer(Desc(id, size)) {}
+
+          private:
+            static GfxBufferDesc Desc(uint32_t id, uint64_t size)
+            {
+                GfxBufferDesc desc;
+                desc.bufferID = id;
+                desc.size = size;
+                desc.stride = 4;
+                return desc;
+            }
+        };
+        TestBuffer buffer(7, 64), disposed(0, 64);
+        const struct
+        {
+            const GfxBuffer* buffer;
+            uint32_t size, offset, expected;
+            const char* message;
+        } kCases[] = {
+            {&buffer, 64, 0, 64, nullptr},
+            {&buffer, 16, 48, 16, nullptr},
+            {&buffer, 16, 49, 0, "AsyncGPUReadback - Out of bounds arguments - src offset:49 dst size:16 src size:64"},
+            {&buffer, 0, 0, 0, "AsyncGPUReadback - Out of bounds arguments - src offset:0 dst size:0 src size:64"},
+            {nullptr, 4, 0, 0, "AsyncGPUReadback - ComputeBuffer is NULL"},
+            {&disposed, 4, 0, 0, "AsyncGPUReadback - ComputeBufferID is invalid"},
+        };
+        for (const auto& c : kCases)
+        {
+            const int before = log.Count("AsyncGPUReadback - ");
+            EXPECT_EQ(c.expected, ValidateBufferReadback(c.buffer, c.size, c.offset)) << c.size << "@" << c.offset;
+            if (c.message != nullptr)
+                EXPECT_EQ(1, log.Count(c.message));
+            else
+                EXPECT_EQ(before, log.Count("AsyncGPUReadback - "));
+        }
+        // The record refuses the same way before it asks the device.
+        AsyncGPUReadbackData data;
+        data.Init(64);
+        EXPECT_EQ(int32_t(AsyncGPUReadbackData::kStatusError), data.RequestBuffer(&disposed, 4, 0));
+        EXPECT_EQ(2, log.Count("AsyncGPUReadback - ComputeBufferID is invalid"));
+        data.Release();
     }
 
     TEST_F(RenderTextureTest, AllocateWithVRDeviceReachesTheSurfacesAndIsRefusedOnceCreated)
