@@ -61,6 +61,8 @@ namespace TestBundle
         const KolviEngine::Color32 c = (*copy->GetPixels32())[(h / 2) * w + w / 2];
         LogLine("[Card] textures=")
             .Int(count)
+            .Text(" format=")
+            .Int(int32_t(newest->get_graphicsFormat()))
             .Text(" shown centre=")
             .Int(c.r)
             .Text(",")

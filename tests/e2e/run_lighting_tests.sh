@@ -265,12 +265,14 @@ done
 # (type 1), refreshed every frame, looking at the red wall with a green square before it. Its
 # capture is one orthographic view into a flat texture, which the cube capture refused with an
 # error at every refresh; the probe's own texture, which the capture is blended into, stayed
-# black. A script shows that texture on the quad above the mirrors: green in a red frame.
+# black. A script shows that texture on the quad above the mirrors: green in a red frame. The
+# probe is HDR (its texture half floats, format 48): the script reads it back into an 8-bit
+# texture with ReadPixels, converted.
 if run reflection-card 0 --bundle "$BUNDLES/ReflectionCardBundle.app" --home "$WORK/home-card" --frames 4 \
     --screen 90x160@2 --screenshot "3:$WORK/card.png"; then
     expect_line "host: frames=4 errors=0 exit=0"
     expect_no_line "Render texture must be a cubemap"
-    expect_line "[Card] textures=3 shown centre=0,255,0"
+    expect_line "[Card] textures=3 format=48 shown centre=0,255,0"
     while read -r x y r g b; do
         message=$(near "$WORK/card.png" "$x" "$y" "$r" "$g" "$b" 4) || fail "card probe's texture: $message"
     done <<'CASES'
