@@ -1,6 +1,7 @@
 #pragma once
-// The stored form of a GUI style, in its field order: the name, the eight states
-// (background texture reference and text colour), the four edge offsets, the font
+// The stored form of a GUI style, in its field order: the name, the eight states (nodes
+// "m_Normal" .. "m_OnFocused" of type "GUIStyleState": background texture reference and text
+// colour), the four edge offsets (nodes "m_Border" .. "m_Overflow" of type "RectOffset"), the font
 // reference, the font size and style, alignment, word wrap and rich text (aligned after the
 // two flags), clipping, image position, content offset, fixed width and height, and the
 // stretch flags (aligned). Skins store their styles so; a style field of a script class is
@@ -24,32 +25,58 @@ template <class Ref, class T> void TransferGUIStyleReference(int32_t& instanceID
     instanceID = reference.GetInstanceID();
 }
 
-template <class T> void TransferGUIStyleState(GUIStyleState& state, T& transfer)
+// A state's node: its background and text colour. Read through the type tree, a state is
+// found by its own name, so data that lacks one leaves that state alone.
+struct GUIStyleStateTransfer
 {
-    TransferGUIStyleReference<Texture2D>(state.m_Background, "m_Background", transfer);
-    MathTransfer::Color color{state.m_TextColor};
-    transfer.Transfer(color, "m_TextColor");
-}
+    GUIStyleState& state;
+    static const char* GetTypeString() { return "GUIStyleState"; }
+    static bool MightContainPPtr() { return true; }
+    template <class T> void Transfer(T& transfer)
+    {
+        TransferGUIStyleReference<Texture2D>(state.m_Background, "m_Background", transfer);
+        MathTransfer::Color color{state.m_TextColor};
+        transfer.Transfer(color, "m_TextColor");
+    }
+};
 
-template <class T> void TransferGUIStyleOffset(RectOffset& offset, T& transfer)
+struct GUIStyleOffsetTransfer
 {
-    transfer.Transfer(offset.m_Left, "m_Left");
-    transfer.Transfer(offset.m_Right, "m_Right");
-    transfer.Transfer(offset.m_Top, "m_Top");
-    transfer.Transfer(offset.m_Bottom, "m_Bottom");
-}
+    RectOffset& offset;
+    static const char* GetTypeString() { return "RectOffset"; }
+    static bool MightContainPPtr() { return false; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.Transfer(offset.m_Left, "m_Left");
+        transfer.Transfer(offset.m_Right, "m_Right");
+        transfer.Transfer(offset.m_Top, "m_Top");
+        transfer.Transfer(offset.m_Bottom, "m_Bottom");
+    }
+};
 
 template <class T> void TransferGUIStyle(GUIStyle& style, T& transfer)
 {
     transfer.Transfer(style.m_Name, "m_Name");
-    GUIStyleState* const states[] = {&style.m_Normal,   &style.m_Hover,   &style.m_Active,   &style.m_Focused,
-                                     &style.m_OnNormal, &style.m_OnHover, &style.m_OnActive, &style.m_OnFocused};
-    for (GUIStyleState* state : states)
-        TransferGUIStyleState(*state, transfer);
-    TransferGUIStyleOffset(style.m_Border, transfer);
-    TransferGUIStyleOffset(style.m_Margin, transfer);
-    TransferGUIStyleOffset(style.m_Padding, transfer);
-    TransferGUIStyleOffset(style.m_Overflow, transfer);
+    struct Named
+    {
+        GUIStyleState* state;
+        const char* name;
+    };
+    const Named states[] = {{&style.m_Normal, "m_Normal"},     {&style.m_Hover, "m_Hover"},
+                            {&style.m_Active, "m_Active"},     {&style.m_Focused, "m_Focused"},
+                            {&style.m_OnNormal, "m_OnNormal"}, {&style.m_OnHover, "m_OnHover"},
+                            {&style.m_OnActive, "m_OnActive"}, {&style.m_OnFocused, "m_OnFocused"}};
+    for (const Named& named : states)
+    {
+        GUIStyleStateTransfer state{*named.state};
+        transfer.Transfer(state, named.name);
+    }
+    GUIStyleOffsetTransfer border{style.m_Border}, margin{style.m_Margin}, padding{style.m_Padding},
+        overflow{style.m_Overflow};
+    transfer.Transfer(border, "m_Border");
+    transfer.Transfer(margin, "m_Margin");
+    transfer.Transfer(padding, "m_Padding");
+    transfer.Transfer(overflow, "m_Overflow");
     TransferGUIStyleReference<TextRendering::Font>(style.m_Font, "m_Font", transfer);
     transfer.Transfer(style.m_FontSize, "m_FontSize");
     transfer.Transfer(style.m_FontStyle, "m_FontStyle");

@@ -2,10 +2,78 @@
 // are refused, and the fuzz corpus seeds read as they were written.
 #include "Modules/IMGUI/GUIStyleFuzzHarness.h"
 #include "Runtime/File/Tests/FuzzCorpusFiles.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+    struct StyleHolder
+    {
+        GUIStyle style;
+        template <class T> void Transfer(T& transfer) { TransferGUIStyle(style, transfer); }
+    };
+
+    // "name:type" per child; a reference reads "PPtr" (its class's name comes from the type
+    // registry, which these tests do not fill).
+    std::vector<std::string> ChildrenOf(TypeTreeIterator node)
+    {
+        std::vector<std::string> names;
+        for (TypeTreeIterator c = node.Children(); !c.IsNull(); c = c.Next())
+        {
+            const std::string type = c.Type();
+            names.push_back(std::string(c.Name()) + ":" + (type.rfind("PPtr<", 0) == 0 ? "PPtr" : type));
+        }
+        return names;
+    }
+} // namespace
+
+// The type tree nests each state and each offset in a node of its own, so that a checked
+// read finds "m_Hover" by name, not the second of eight "m_Background"s.
+TEST(GUIStyleTransfer, TheTypeTreeNestsTheStatesAndOffsets)
+{
+    StyleHolder holder;
+    TypeTree tree;
+    GenerateTypeTree(holder, tree, 0, "GUIStyle");
+    const std::vector<std::string> top = ChildrenOf(tree.Root());
+    const std::vector<std::string> expected = {"m_Name:string",
+                                               "m_Normal:GUIStyleState",
+                                               "m_Hover:GUIStyleState",
+                                               "m_Active:GUIStyleState",
+                                               "m_Focused:GUIStyleState",
+                                               "m_OnNormal:GUIStyleState",
+                                               "m_OnHover:GUIStyleState",
+                                               "m_OnActive:GUIStyleState",
+                                               "m_OnFocused:GUIStyleState",
+                                               "m_Border:RectOffset",
+                                               "m_Margin:RectOffset",
+                                               "m_Padding:RectOffset",
+                                               "m_Overflow:RectOffset",
+                                               "m_Font:PPtr",
+                                               "m_FontSize:int",
+                                               "m_FontStyle:int",
+                                               "m_Alignment:int",
+                                               "m_WordWrap:bool",
+                                               "m_RichText:bool",
+                                               "m_TextClipping:int",
+                                               "m_ImagePosition:int",
+                                               "m_ContentOffset:Vector2f",
+                                               "m_FixedWidth:float",
+                                               "m_FixedHeight:float",
+                                               "m_StretchWidth:bool",
+                                               "m_StretchHeight:bool"};
+    EXPECT_EQ(top, expected);
+    TypeTreeIterator normal = tree.Root().Children().Next();
+    EXPECT_EQ(ChildrenOf(normal), (std::vector<std::string>{"m_Background:PPtr", "m_TextColor:ColorRGBA"}));
+    TypeTreeIterator border = normal;
+    for (int i = 0; i < 8; ++i)
+        border = border.Next();
+    EXPECT_EQ(ChildrenOf(border), (std::vector<std::string>{"m_Left:int", "m_Right:int", "m_Top:int", "m_Bottom:int"}));
+}
 
 TEST(GUIStyleTransfer, AWrittenStyleReadsBackEqual)
 {
