@@ -90,6 +90,14 @@ namespace TestBundle
                                                 a.CopyTo(managed);
                                                 return std::string("copied");
                                             }));
+        Ref<xk::Array<int32_t>> longer = xk::Array<int32_t>::New(6);
+        (*longer)[5] = 9;
+        line("copy to longer managed", Outcome(
+                                           [&]
+                                           {
+                                               a.CopyTo(longer);
+                                               return std::to_string((*longer)[3]) + " " + std::to_string((*longer)[5]);
+                                           }));
         line("copy range to managed", Outcome(
                                           [&]
                                           {

@@ -59,9 +59,4 @@ namespace Kolvi::Collections::detail
     {
         xk::ThrowArgumentOutOfRange(paramName);
     }
-
-    void ThrowLengthMismatch()
-    {
-        xk::ThrowArgument("The source and destination lengths differ.");
-    }
 } // namespace Kolvi::Collections::detail

@@ -5,7 +5,7 @@
 //
 // Every access is checked, so no use can touch memory outside a live block: an index
 // outside [0, Length) raises IndexOutOfRangeException; a copy range outside either array
-// raises ArgumentOutOfRangeException (length mismatch: ArgumentException); a handle whose
+// raises ArgumentOutOfRangeException (a whole-array copy into a shorter one too); a handle whose
 // block is not created, or was disposed through this or any other copy of the handle,
 // raises ObjectDisposedException. Blocks from TempJob and Persistent are tracked from
 // their allocation to their Dispose for this; arrays over memory the caller owns
@@ -40,7 +40,6 @@ namespace Kolvi::Collections
         [[noreturn]] void ThrowDisposed();
         [[noreturn]] void ThrowIndex(int32_t index, int32_t length);
         [[noreturn]] void ThrowRange(const char* paramName);
-        [[noreturn]] void ThrowLengthMismatch();
     } // namespace detail
 
     template <class T> struct NativeArray
@@ -115,27 +114,15 @@ namespace Kolvi::Collections
             return result;
         }
 
-        static void Copy(NativeArray src, NativeArray dst)
-        {
-            if (src.m_Count != dst.m_Count)
-                detail::ThrowLengthMismatch();
-            Copy(src, 0, dst, 0, src.m_Count);
-        }
-        static void Copy(NativeArray src, Ref<xk::Array<T>> dst)
-        {
-            if (!dst.raw())
-                xk::ThrowArgumentNull("dst");
-            if (src.m_Count != dst->get_Length())
-                detail::ThrowLengthMismatch();
-            Copy(src, 0, dst, 0, src.m_Count);
-        }
+        // The whole source into the start of the destination: a longer destination keeps its
+        // other elements, a shorter one is a range outside it.
+        static void Copy(NativeArray src, NativeArray dst) { Copy(src, 0, dst, 0, src.m_Count); }
+        static void Copy(NativeArray src, Ref<xk::Array<T>> dst) { Copy(src, 0, dst, 0, src.m_Count); }
         static void Copy(Ref<xk::Array<T>> src, NativeArray dst)
         {
             if (!src.raw())
                 xk::ThrowArgumentNull("src");
-            if (src->get_Length() != dst.m_Count)
-                detail::ThrowLengthMismatch();
-            Copy(src, 0, dst, 0, dst.m_Count);
+            Copy(src, 0, dst, 0, src->get_Length());
         }
         static void Copy(NativeArray src, int32_t srcIndex, NativeArray dst, int32_t dstIndex, int32_t length)
         {
