@@ -75,9 +75,11 @@ namespace gamecenter
             {
                 done(false);
             }
-            void LoadScores(std::optional<std::string>, std::function<void(ServiceAnswer<ScoreRecord>)> done) override
+            void LoadScores(std::optional<std::string>, std::function<void(ScoresAnswer)> done) override
             {
-                done({{}, kNotSupported});
+                ScoresAnswer answer;
+                answer.error = kNotSupported;
+                done(answer);
             }
             void FetchSavedGames(std::function<void(std::optional<std::vector<SavedGameRecord>>)> done) override
             {
@@ -110,6 +112,14 @@ namespace gamecenter
         constexpr const char* kDeviceName = "Kolvi Test Device";
         // The one leaderboard the test service has.
         constexpr const char* kLeaderboard = "board.main";
+        constexpr const char* kLeaderboardTitle = "Main board";
+
+        ScoresAnswer FailedScores(const char* error)
+        {
+            ScoresAnswer answer;
+            answer.error = error;
+            return answer;
+        }
         constexpr const char* kNotSignedIn =
             "The requested operation could not be completed because local player has not been authenticated.";
         constexpr const char* kOtherDeviceName = "Kolvi Other Device";
@@ -379,8 +389,7 @@ namespace gamecenter
                         done(ok);
                     });
             }
-            void LoadScores(std::optional<std::string> leaderboard,
-                            std::function<void(ServiceAnswer<ScoreRecord>)> done) override
+            void LoadScores(std::optional<std::string> leaderboard, std::function<void(ScoresAnswer)> done) override
             {
                 Post(
                     [this, leaderboard, done]
@@ -389,9 +398,9 @@ namespace gamecenter
                         {
                             std::lock_guard<std::mutex> lock(m_Mutex);
                             if (!m_Authenticated)
-                                return done({{}, kNotSignedIn});
+                                return done(FailedScores(kNotSignedIn));
                             if (!leaderboard || *leaderboard != kLeaderboard)
-                                return done({{}, "The requested leaderboard does not exist."});
+                                return done(FailedScores("The requested leaderboard does not exist."));
                             for (const ScoreRecord& s : m_Scores)
                                 if (s.leaderboardIdentifier == *leaderboard)
                                     scores.push_back(s);
@@ -400,7 +409,10 @@ namespace gamecenter
                                          [](const ScoreRecord& a, const ScoreRecord& b) { return a.value > b.value; });
                         for (size_t i = 0; i < scores.size(); ++i)
                             scores[i].rank = static_cast<int32_t>(i + 1);
-                        done({scores, std::nullopt});
+                        ScoresAnswer answer;
+                        answer.records = scores;
+                        answer.title = kLeaderboardTitle;
+                        done(answer);
                     });
             }
 

@@ -71,6 +71,12 @@ namespace gamecenter
         std::optional<std::string> error;
     };
 
+    // A leaderboard's scores, with the leaderboard's title (empty when it has none).
+    struct ScoresAnswer : ServiceAnswer<ScoreRecord>
+    {
+        std::string title;
+    };
+
     // A picture from the service (a player's photo, an achievement's image): its size in points
     // and PNG bytes, or no bytes. A failed load may still bring a picture.
     struct ServiceImage
@@ -126,8 +132,7 @@ namespace gamecenter
         virtual bool IsUnderage() const = 0;
         virtual void ReportScore(int64_t value, std::optional<std::string> leaderboard,
                                  std::function<void(bool)> done) = 0;
-        virtual void LoadScores(std::optional<std::string> leaderboard,
-                                std::function<void(ServiceAnswer<ScoreRecord>)> done) = 0;
+        virtual void LoadScores(std::optional<std::string> leaderboard, std::function<void(ScoresAnswer)> done) = 0;
 
         virtual void FetchSavedGames(std::function<void(std::optional<std::vector<SavedGameRecord>>)> done) = 0;
         virtual void SaveGame(std::string name, std::vector<uint8_t> bytes,
@@ -148,7 +153,8 @@ namespace gamecenter
     // The in-process service of the tests: the player "Kolvi Tester" (G:1000), who signs in
     // through the service's sign-in view the first time; friends Ada (G:1001) and Grace
     // (G:1002); photos for the player and Ada (Grace's fails); two achievements, one with an
-    // image; one leaderboard, "board.main" (loading another fails); before sign-in its loads
+    // image; one leaderboard, "board.main" titled "Main board" (loading another fails); before
+    // sign-in its loads
     // of achievements, their descriptions and scores fail.
     // Saved games are files of `sandboxFolder`; files in its "other-device" folder are versions
     // saved on another device, and saving a game that has one there reports the two as

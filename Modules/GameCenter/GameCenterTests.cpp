@@ -85,7 +85,7 @@ namespace
                            { errors.push_back(a.error); });
         b.LoadAchievementDescriptions([&](gamecenter::ServiceAnswer<gamecenter::AchievementDescriptionRecord> a)
                                       { errors.push_back(a.error); });
-        b.LoadScores("board", [&](gamecenter::ServiceAnswer<gamecenter::ScoreRecord> a) { errors.push_back(a.error); });
+        b.LoadScores("board", [&](gamecenter::ScoresAnswer a) { errors.push_back(a.error); });
         ASSERT_EQ(errors.size(), 3u);
         for (const std::optional<std::string>& e : errors)
             EXPECT_EQ(e, std::optional<std::string>("GameCenter is not supported"));
@@ -200,15 +200,21 @@ namespace
         Delivery report, load;
         bool reported = false;
         std::vector<gamecenter::ScoreRecord> scores;
+        std::string title;
         b.ReportScore(1234, "board.main", queued(report, [&](bool ok) { reported = ok; }));
         b.ReportScore(99, "board.main", [](bool) {});
-        b.LoadScores("board.main",
-                     queued(load, [&](gamecenter::ServiceAnswer<gamecenter::ScoreRecord> s) { scores = s.records; }));
+        b.LoadScores("board.main", queued(load,
+                                          [&](gamecenter::ScoresAnswer s)
+                                          {
+                                              scores = s.records;
+                                              title = s.title;
+                                          }));
         ASSERT_TRUE(PumpUntil([&] { return report.ran && load.ran; }));
         EXPECT_TRUE(reported);
         ASSERT_EQ(scores.size(), 2u);
         EXPECT_EQ(scores[0].value, 1234);
         EXPECT_EQ(scores[0].rank, 1);
+        EXPECT_EQ(title, "Main board");
         EXPECT_EQ(load.ranOn, mainThread);
 
         Delivery save, fetch, read;
@@ -348,10 +354,7 @@ namespace
                 [&](auto done) { b.LoadAchievementDescriptions(done); });
         };
         auto scores = [&]
-        {
-            return AwaitFake<gamecenter::ServiceAnswer<gamecenter::ScoreRecord>>([&](auto done)
-                                                                                 { b.LoadScores("board.main", done); });
-        };
+        { return AwaitFake<gamecenter::ScoresAnswer>([&](auto done) { b.LoadScores("board.main", done); }); };
         EXPECT_TRUE(achievements().error.has_value());
         EXPECT_TRUE(descriptions().error.has_value());
         EXPECT_TRUE(scores().error.has_value());
@@ -361,9 +364,7 @@ namespace
         EXPECT_TRUE(none.records.empty());
         EXPECT_EQ(descriptions().records.size(), 2u);
         EXPECT_FALSE(scores().error.has_value());
-        EXPECT_EQ(AwaitFake<gamecenter::ServiceAnswer<gamecenter::ScoreRecord>>(
-                      [&](auto done) { b.LoadScores("board.missing", done); })
-                      .error,
+        EXPECT_EQ(AwaitFake<gamecenter::ScoresAnswer>([&](auto done) { b.LoadScores("board.missing", done); }).error,
                   std::optional<std::string>("The requested leaderboard does not exist."));
         // The service takes any signed-in report and keeps the highest progress.
         EXPECT_TRUE(AwaitFake<bool>([&](auto done) { b.ReportProgress("first.drawing", 60, done); }));

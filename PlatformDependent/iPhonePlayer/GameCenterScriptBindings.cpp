@@ -642,8 +642,7 @@ namespace
     }
 
     // The service's log of a score load: its failure, or one line per score handed on.
-    void LogScoreLoad(const gamecenter::ServiceAnswer<gamecenter::ScoreRecord>& answer,
-                      const std::vector<gamecenter::ScoreRecord>& scores)
+    void LogScoreLoad(const gamecenter::ScoresAnswer& answer, const std::vector<gamecenter::ScoreRecord>& scores)
     {
         if (answer.error)
         {
@@ -668,7 +667,7 @@ namespace
     {
         std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
         gamecenter::Backend().LoadScores(OptionalUtf8(board),
-                                         [held](gamecenter::ServiceAnswer<gamecenter::ScoreRecord> answer)
+                                         [held](gamecenter::ScoresAnswer answer)
                                          {
                                              gamecenter::QueueCallback(
                                                  [held, answer]
@@ -728,10 +727,10 @@ namespace
         std::vector<std::optional<std::string>> players = OptionalUtf8List(userIDs);
         gamecenter::Backend().LoadScores(
             board,
-            [state, held, board, from, count, players](gamecenter::ServiceAnswer<gamecenter::ScoreRecord> answer)
+            [state, held, from, count, players](gamecenter::ScoresAnswer answer)
             {
                 gamecenter::QueueCallback(
-                    [state, held, board, from, count, players, answer]
+                    [state, held, from, count, players, answer]
                     {
                         state->loading.store(false);
                         if (state->disposed.load())
@@ -771,7 +770,7 @@ namespace
                             const int32_t total = int32_t(all.size());
                             InvokeOnLeaderboard(target, "SetMaxRange",
                                                 [total](ScriptingArguments& a) { a.AddInt(total); });
-                            ScriptingStringPtr title = NewString(board);
+                            ScriptingStringPtr title = NewString(answer.title);
                             InvokeOnLeaderboard(target, "SetTitle",
                                                 [title](ScriptingArguments& a) { a.AddStringObject(title); });
                         }

@@ -57,7 +57,7 @@ if KOLVI_FAKE_GAME_SERVICES=$WORK/sandbox run fake 0 --bundle "$APP" --home "$WO
     expect_line "[Game] reset ok=True"
     expect_line "[Game] descriptions count=2 First drawing points=10 image=24x24 First film points=20 image=none"
     expect_line "[Game] users count=1 Ada friend=True image=32x32"
-    expect_line "[Game] leaderboard ok=True title=board.main scores=1 range=1 local=1234 loading=False"
+    expect_line "[Game] leaderboard ok=True title=Main board scores=1 range=1 local=1234 loading=False"
     # A leaderboard the service lacks: the load fails and says so (it answered true before).
     expect_line "Failed to load scores The requested leaderboard does not exist."
     expect_line "[Game] missing leaderboard ok=False scores=0 loading=False"
