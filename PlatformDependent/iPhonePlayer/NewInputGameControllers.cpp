@@ -92,6 +92,13 @@ namespace iphone
             {BTN_TR2, GamepadStateBit::kRightTrigger},
         };
 
+        // Pads with analog triggers report them as axes (left on ABS_Z or ABS_BRAKE, right on
+        // ABS_RZ or ABS_GAS), how far each is pulled from its range's minimum; -1 for others.
+        int32_t AnalogTriggerOf(int32_t code)
+        {
+            return code == ABS_Z || code == ABS_BRAKE ? 0 : code == ABS_RZ || code == ABS_GAS ? 1 : -1;
+        }
+
         bool TestEvdevBit(const std::vector<uint8_t>& bits, int32_t bit)
         {
             return size_t(bit / 8) < bits.size() && (bits[size_t(bit / 8)] & (1u << (bit % 8))) != 0;
@@ -359,8 +366,13 @@ namespace iphone
                                                   : record.code == ABS_RX ? 2
                                                   : record.code == ABS_RY ? 3
                                                                           : -1;
+                            const int32_t trigger = AnalogTriggerOf(record.code);
                             if (stick >= 0)
                                 controller.sticks[stick] = std::fabs(value) < 1e-4f ? 0.0f : value;
+                            else if (trigger >= 0)
+                                controller.triggers[trigger] = std::clamp(float((double(record.value) - axis.minimum) /
+                                                                                (double(axis.maximum) - axis.minimum)),
+                                                                          0.0f, 1.0f);
                             else if (record.code == ABS_HAT0X || record.code == ABS_HAT0Y)
                             {
                                 const uint32_t negative = record.code == ABS_HAT0X ? 1u << 2 : 1u << 0;
@@ -425,7 +437,7 @@ namespace iphone
             for (const ButtonMapping& button : kButtons)
                 if (TestEvdevBit(keyBits, button.code))
                     capabilities.keys.push_back(button.code);
-            for (int32_t code : {ABS_X, ABS_Y, ABS_RX, ABS_RY, ABS_HAT0X, ABS_HAT0Y})
+            for (int32_t code : {ABS_X, ABS_Y, ABS_RX, ABS_RY, ABS_HAT0X, ABS_HAT0Y, ABS_Z, ABS_RZ, ABS_BRAKE, ABS_GAS})
             {
                 input_absinfo info{};
                 if (TestEvdevBit(absBits, code) && ioctl(fd, EVIOCGABS(code), &info) >= 0)

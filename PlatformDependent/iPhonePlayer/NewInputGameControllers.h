@@ -1,6 +1,7 @@
 #pragma once
 // Game controllers over the Linux event nodes (/dev/input/event*: a node that reports a
-// gamepad's south button and two stick axes), and the test controller: any descriptor that
+// gamepad's south button and two stick axes; analog triggers on ABS_Z/ABS_RZ or
+// ABS_BRAKE/ABS_GAS report how far they are pulled), and the test controller: any descriptor that
 // delivers input_event records (linux/input.h), with a capability table of its own instead
 // of the node's ioctls. Each controller is an "iOSGameController" device of the input package
 // (interface "iOS", capabilities {"controllerType":1} with both sticks, the extended profile,

@@ -206,6 +206,31 @@ namespace
         EXPECT_FLOAT_EQ(ControllerValue(managed.events[0], 68), 0.0f);
     }
 
+    // Analog triggers (axes, as most pads report them) set the trigger's bit while pulled at
+    // all and its value to how far, on either axis pair.
+    TEST_F(GameControllersTest, AnalogTriggersReportHowFarTheyArePulled)
+    {
+        iphone::GameControllerCapabilities pad = iphone::GameControllerCapabilities::TestController();
+        pad.axes.push_back({ABS_Z, 0, 255});
+        pad.axes.push_back({ABS_GAS, 0, 1023});
+        ASSERT_NE(controllers.AddController(ends[0], pad, "test"), 0);
+        Write(EV_ABS, ABS_Z, 51);
+        Write(EV_ABS, ABS_GAS, 1023);
+        Write(EV_SYN, SYN_REPORT, 0);
+        Deliver();
+        ASSERT_EQ(managed.events.size(), 1u);
+        EXPECT_EQ(ControllerButtons(managed.events[0]), (1u << 8) | (1u << 9));
+        EXPECT_FLOAT_EQ(ControllerValue(managed.events[0], 4 + 4 * 8), 0.2f);
+        EXPECT_FLOAT_EQ(ControllerValue(managed.events[0], 4 + 4 * 9), 1.0f);
+        Write(EV_ABS, ABS_Z, 0);
+        Write(EV_SYN, SYN_REPORT, 0);
+        Deliver();
+        ASSERT_EQ(managed.events.size(), 2u);
+        EXPECT_EQ(ControllerButtons(managed.events[1]), 1u << 9) << "the left trigger let go";
+        EXPECT_FLOAT_EQ(ControllerValue(managed.events[1], 4 + 4 * 8), 0.0f);
+        EXPECT_FLOAT_EQ(controllers.TakeSnapshot(0).triggers[1], 1.0f) << "the legacy poll reads it too";
+    }
+
     // Plugged in again, a controller is a new device.
     TEST_F(GameControllersTest, AReconnectedControllerIsANewDevice)
     {
