@@ -87,8 +87,6 @@ namespace
             return true;
         }
         void Reset() { m_Spins = 0; }
-        std::chrono::microseconds GetBudget() const { return m_Budget; }
-        void SetBudget(std::chrono::microseconds budget) { m_Budget = budget; }
 
       private:
         static constexpr unsigned kPausesPerYield = 32;
@@ -97,32 +95,13 @@ namespace
         unsigned m_Spins = 0;
     };
 
-    // How long an idle worker polls its queue before it sleeps. A worker learns
-    // it from the pauses it has seen: after a pause shorter than the ceiling it
-    // polls a little longer than that pause the next time (the main thread's
-    // stretches between the parallel passes of a frame are much alike), after a
-    // longer one it halves its poll toward the floor, so an idle program stops
-    // spending processor time on it.
-    constexpr std::chrono::microseconds kWorkerPollFloor{50};
-    constexpr std::chrono::microseconds kWorkerPollCeiling{500};
-
-    void LearnWorkerPoll(JobSpinBudget& poll, std::chrono::steady_clock::duration idle)
-    {
-        using std::chrono::microseconds;
-        const microseconds pause = std::chrono::duration_cast<microseconds>(idle);
-        microseconds budget = poll.GetBudget();
-        if (pause <= kWorkerPollCeiling)
-        {
-            const microseconds wanted = pause + pause / 4;
-            if (wanted > budget)
-                budget = wanted < kWorkerPollCeiling ? wanted : kWorkerPollCeiling;
-        }
-        else
-        {
-            budget = budget / 2 > kWorkerPollFloor ? budget / 2 : kWorkerPollFloor;
-        }
-        poll.SetBudget(budget);
-    }
+    // How long an idle worker polls its queue before it sleeps: about what a sleep and the
+    // wake that ends it cost together (the waker's signal about 10 us, the sleeper running
+    // again 15-25 us later on the machines measured). Work that comes within that time is
+    // taken without a wake; a longer pause costs at most twice what sleeping at once would
+    // have, and an idle worker soon stops taking processor time from the threads that have
+    // work (the main thread between a frame's parallel passes, other programs).
+    constexpr std::chrono::microseconds kWorkerPollTime{25};
 
     // How long a waiting thread with nothing to help polls its fence before it
     // sleeps (the last iterations of a group are usually a few running jobs).
@@ -514,6 +493,8 @@ struct JobQueue::Impl
     std::string groupName;
     std::string workerName;
     int flags = 0;
+    std::atomic<JobQueue::SleepHook> sleepHook{nullptr};
+    void* sleepHookData = nullptr;
 
     void SetHeadLocked(JobGroup* group)
     {
@@ -656,10 +637,11 @@ static void* JobQueueWorkerMain(void* data)
     JobQueue::Impl* impl = self->impl;
     t_WorkerOf = impl->owner;
     t_WorkerIndex = self->index;
-    JobSpinBudget poll(kWorkerPollFloor);
+    JobSpinBudget poll(kWorkerPollTime);
     // A worker starts as a wake's answer: like a woken one it claims under the
     // lock and passes on the wakes still owed, and when the work it came for
-    // is gone it sleeps without polling (it has seen no pause to learn from).
+    // is gone it sleeps without polling (its poll waits for work that follows
+    // work).
     bool starting = true;
     for (;;)
     {
@@ -668,12 +650,10 @@ static void* JobQueueWorkerMain(void* data)
         JobGroup* group = nullptr;
         unsigned index = 0;
         bool claimed = !starting && impl->WorkerClaim(group, index);
-        std::chrono::steady_clock::time_point idleSince;
         if (!claimed && !starting)
         {
             // Nothing queued: poll a little before sleeping, since the next
             // group often follows within moments.
-            idleSince = std::chrono::steady_clock::now();
             impl->polling.fetch_add(1, std::memory_order_seq_cst);
             bool stillPolling = true;
             for (poll.Reset(); !claimed && poll.Spin();)
@@ -705,6 +685,8 @@ static void* JobQueueWorkerMain(void* data)
                     impl->wakesOwed = 0;
                     impl->sleepers.push_back(self);
                     lock.unlock();
+                    if (JobQueue::SleepHook hook = impl->sleepHook.load(std::memory_order_acquire))
+                        hook(impl->sleepHookData);
                     // Whoever wakes this worker has taken it off the list.
                     self->WaitForWake();
                     lock.lock();
@@ -724,8 +706,6 @@ static void* JobQueueWorkerMain(void* data)
                 break;
             impl->WakeAll(wake, wakes);
         }
-        if (idleSince != std::chrono::steady_clock::time_point())
-            LearnWorkerPoll(poll, std::chrono::steady_clock::now() - idleSince);
         RunClaimedSlots(group, index);
     }
     t_WorkerOf = nullptr;
@@ -887,6 +867,12 @@ void JobQueue::SetThreadsPriority(ThreadPriority priority)
         if (sleeper->thread != nullptr)
             sleeper->thread->SetPriority(priority);
     }
+}
+
+void JobQueue::SetSleepHookForTesting(SleepHook hook, void* userData)
+{
+    m_Impl->sleepHookData = userData;
+    m_Impl->sleepHook.store(hook, std::memory_order_release);
 }
 
 int JobQueue::GetThreadCount() const

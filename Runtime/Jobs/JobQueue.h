@@ -70,6 +70,11 @@ class JobQueue
     // -1 on any other thread.
     int GetCurrentWorkerIndex() const;
 
+    // Test-only: called on a worker of this queue once it has listed itself asleep, before
+    // it waits for its wake (a test pushes work there). Null in the program.
+    using SleepHook = void (*)(void* userData);
+    void SetSleepHookForTesting(SleepHook hook, void* userData);
+
     // Number of worker threads of the main job queue (0 when there are none).
     static int GetWorkerThreadCount();
 

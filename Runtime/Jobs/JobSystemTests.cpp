@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -950,6 +951,87 @@ namespace
             EXPECT_EQ(std::vector<int>(c.slots, wantedPriority), record.priorities);
         }
         Thread::RemoveThreadStartHook(hook, nullptr);
+    }
+
+    // A job pushed while a worker is on its way from polling to sleep still wakes one. The
+    // queue has workers of its own and a waiter helps only the main queue, so the test thread
+    // never runs the jobs itself: a lost wake leaves a job queued for good. Each push comes a
+    // different while after the last job ended (0-90 us), before, during and after the
+    // worker's poll and its step into sleep; a group of more slots than workers also has
+    // woken workers wake the others.
+    TEST(JobQueueTests, APushRacingAWorkerGoingToSleepStillWakesOne)
+    {
+        constexpr int kPushes = 3000;
+        for (int workers : {1, 2})
+        {
+            SCOPED_TRACE(testing::Message() << workers << " worker(s)");
+            JobQueue queue(workers, 0, -1, 0, "WakeRace", "Worker");
+            std::atomic<int> ran{0};
+            int expected = 0;
+            for (int i = 0; i < kPushes; ++i)
+            {
+                const auto pushAt = std::chrono::steady_clock::now() + std::chrono::nanoseconds((i * 997) % 90001);
+                while (std::chrono::steady_clock::now() < pushAt)
+                {
+                }
+                const unsigned slots = i % 3 == 2 ? static_cast<unsigned>(workers) + 1 : 1;
+                JobFence fence = queue.ScheduleJobForEach([](void* data, unsigned)
+                                                          { static_cast<std::atomic<int>*>(data)->fetch_add(1); },
+                                                          &ran, slots, nullptr);
+                expected += static_cast<int>(slots);
+                // Bounded, so a lost wake fails the test instead of hanging it.
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (!fence.IsDone() && std::chrono::steady_clock::now() < deadline)
+                    Thread::YieldThread();
+                ASSERT_TRUE(fence.IsDone()) << "push " << i << " of " << kPushes << " was never run";
+            }
+            EXPECT_EQ(expected, ran.load());
+        }
+    }
+
+    // The narrowest moment of that race, held open: the worker has listed itself asleep and
+    // not yet begun to wait when the job is pushed. The push takes it off the list and wakes
+    // it; the wake must still be there when it waits.
+    TEST(JobQueueTests, AWakeThatComesBeforeTheWorkerWaitsIsKept)
+    {
+        struct Gate
+        {
+            std::atomic<int> listed{0};
+            std::atomic<int> pushed{0};
+            std::atomic<bool> done{false};
+        } gate;
+        const auto within = [](const auto& condition)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!condition() && std::chrono::steady_clock::now() < deadline)
+                Thread::YieldThread();
+            return condition();
+        };
+        JobQueue queue(1, 0, -1, 0, "WakeGate", "Worker");
+        queue.SetSleepHookForTesting(
+            [](void* data)
+            {
+                Gate& g = *static_cast<Gate*>(data);
+                const int listed = g.listed.fetch_add(1) + 1;
+                for (int i = 0; i < 300000 && !g.done.load() && g.pushed.load() < listed; ++i)
+                    Thread::YieldThread();
+            },
+            &gate);
+        std::atomic<int> ran{0};
+        constexpr int kRounds = 20;
+        for (int round = 0; round < kRounds; ++round)
+        {
+            // Round 0 starts the worker; from then on it is held between listing and waiting.
+            if (round > 0)
+                ASSERT_TRUE(within([&]() { return gate.listed.load() >= round; })) << "round " << round;
+            JobFence fence = queue.ScheduleJob(&Increment, &ran);
+            gate.pushed.store(round);
+            ASSERT_TRUE(within([&]() { return fence.IsDone(); })) << "the wake of round " << round << " was lost";
+        }
+        EXPECT_EQ(kRounds, ran.load());
+        gate.done = true;
+        queue.Shutdown(JobQueue::kShutdownRunQueuedJobs);
+        queue.SetSleepHookForTesting(nullptr, nullptr);
     }
 
     // A group that prefers a worker: that worker claims it before older groups, while any other
