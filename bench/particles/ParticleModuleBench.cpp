@@ -149,7 +149,8 @@ namespace
 {
     // The noise module (three dimensions, two octaves) on 100,000 particles: one update cut
     // into its jobs of 500 on four workers, against the same ranges run one after the other
-    // on the calling thread (noise_jobs_x, aim at least 2.5).
+    // on the calling thread (noise_jobs_x, aim at least 2.5), and the process's processor
+    // time over each (cpu_us, cpu_us_ref: the workers' included).
     struct NoiseScene
     {
         NoiseScene()
@@ -190,24 +191,35 @@ namespace
             NoiseScene scene;
             benchsupport::LoadWindow load;
             benchsupport::SideBySide pairs("update_us");
+            // The process's processor time over each update, the workers' included.
+            benchsupport::SideBySide cpu("cpu_us");
             bool swap = false;
             for (auto _ : state)
             {
-                double ours, reference;
+                double ours, reference, oursCpu, referenceCpu;
+                const auto timed = [](auto&& work, double& cpuUs)
+                {
+                    const double cpuStart = benchsupport::ProcessCpuUs();
+                    const double wall = ModuleScene::Time(work);
+                    cpuUs = benchsupport::ProcessCpuUs() - cpuStart;
+                    return wall;
+                };
                 if (swap)
                 {
-                    reference = ModuleScene::Time([&] { scene.OneThread(); });
-                    ours = ModuleScene::Time([&] { scene.Jobs(); });
+                    reference = timed([&] { scene.OneThread(); }, referenceCpu);
+                    ours = timed([&] { scene.Jobs(); }, oursCpu);
                 }
                 else
                 {
-                    ours = ModuleScene::Time([&] { scene.Jobs(); });
-                    reference = ModuleScene::Time([&] { scene.OneThread(); });
+                    ours = timed([&] { scene.Jobs(); }, oursCpu);
+                    reference = timed([&] { scene.OneThread(); }, referenceCpu);
                 }
                 swap = !swap;
                 pairs.Add(ours, reference);
+                cpu.Add(oursCpu, referenceCpu);
             }
             pairs.Report(state);
+            cpu.Report(state);
             const double ratio = pairs.MedianRatio();
             state.counters["noise_jobs_x"] = ratio > 0.0 ? 1.0 / ratio : 0.0;
             load.Report(state);

@@ -4,7 +4,8 @@
 // that one thread against a plain loop doing the same integration (age, gravity, velocity,
 // position) over arrays of its own (thread_x, aim at most 1.5). Each pair is measured one
 // right after the other, the order swapped every pair; the jobs pairs' frames each after an
-// untimed frame of their own kind. Where the kernel shares CPU time by
+// untimed frame of their own kind; beside each, the process's processor time over the same
+// frames (cpu_us, cpu_us_ref: the workers' included). Where the kernel shares CPU time by
 // session (/proc/sys/kernel/sched_autogroup_enabled 1), a busy machine gives this process one
 // session's share however many workers it has, and jobs_x comes out near 1: measure on free
 // cores, or with the bench's own session given the share of the cores it is pinned to.
@@ -128,6 +129,9 @@ namespace
         ParticleScene scene;
         benchsupport::LoadWindow load;
         benchsupport::SideBySide pairs("frame_us");
+        // The process's processor time over each timed frame: the workers' share of the jobs
+        // frame, and what they spend waking and polling, counts on our side.
+        benchsupport::SideBySide cpu("cpu_us");
         std::vector<double> schedule;
         bool swap = false;
         for (auto _ : state)
@@ -136,15 +140,22 @@ namespace
             // particles where its kind of frame leaves them: right after a jobs frame they sit
             // in the workers' caches, and the one thread took about half as long again to read
             // them there as after a frame of its own.
+            double jobsCpu = 0.0, oneCpu = 0.0;
             const auto timedJobs = [&]
             {
                 ParticleScene::JobsFrame();
-                return ParticleScene::Time([&] { schedule.push_back(ParticleScene::JobsFrame()); });
+                const double cpuStart = benchsupport::ProcessCpuUs();
+                const double wall = ParticleScene::Time([&] { schedule.push_back(ParticleScene::JobsFrame()); });
+                jobsCpu = benchsupport::ProcessCpuUs() - cpuStart;
+                return wall;
             };
             const auto timedOne = [&]
             {
                 scene.OneThreadFrame();
-                return ParticleScene::Time([&] { scene.OneThreadFrame(); });
+                const double cpuStart = benchsupport::ProcessCpuUs();
+                const double wall = ParticleScene::Time([&] { scene.OneThreadFrame(); });
+                oneCpu = benchsupport::ProcessCpuUs() - cpuStart;
+                return wall;
             };
             double jobs, one;
             if (swap)
@@ -159,8 +170,10 @@ namespace
             }
             swap = !swap;
             pairs.Add(jobs, one);
+            cpu.Add(jobsCpu, oneCpu);
         }
         pairs.Report(state);
+        cpu.Report(state);
         state.counters["schedule_us"] = benchsupport::Median(schedule);
         state.counters["jobs_x"] = pairs.MedianRatio();
         state.counters["particles"] = double(scene.systems[0]->GetParticleCount() * scene.systems.size());

@@ -42,6 +42,14 @@ namespace benchsupport
         return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
     }
 
+    // The processor time of every thread of the process (the job workers' too), in microseconds.
+    inline double ProcessCpuUs()
+    {
+        timespec t = {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
+    }
+
     inline double LoadAverage()
     {
         double load[1] = {0.0};
