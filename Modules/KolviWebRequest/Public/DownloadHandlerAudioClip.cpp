@@ -83,10 +83,8 @@ AudioDownloadStream* DownloadHandlerAudioClip::CreateAudioStream()
 
 AudioClip* DownloadHandlerAudioClip::GetAudioClip()
 {
-    // A body that did not decode is not decoded (and reported) again on every ask.
-    if (m_Made)
-        return m_Clip;
-    m_Made = true;
+    if (AudioClip* made = m_Clip)
+        return made;
     AudioDownloadStream* stream = CreateAudioStream();
     AudioClip* clip = IAudio::Get().CreateClipFromStream(stream, m_Url.c_str(), m_Stream, m_Compressed, m_AudioType);
     stream->Release();

@@ -1,3 +1,5 @@
+#include "Modules/Audio/AudioModule.h"
+#include "Modules/Audio/AudioTestSupport.h"
 #include "Modules/Audio/Public/AudioDownloadStream.h"
 #include "Modules/KolviWebRequest/Public/DownloadHandlerAudioClip.h"
 
@@ -61,4 +63,21 @@ TEST(DownloadHandlerAudioStream, AnAbortedDownloadReadsAsFailed)
     handler->Abort();
     EXPECT_TRUE(stream->Failed());
     stream->Release();
+}
+
+// A downloaded body that does not decode makes no clip, and each later ask tries again.
+TEST(DownloadHandlerAudioClip, ABodyThatDoesNotDecodeIsTriedAgainOnTheNextAsk)
+{
+    AudioModule::Initialize();
+    {
+        AudioHandlerRef handler(DownloadHandlerAudioClip::Create(nullptr, "http://host/a.wav", 0));
+        const uint8_t body[] = {'R', 'I', 'F', 'F', 1, 2, 3, 4};
+        ASSERT_EQ(handler->ReceiveData(body, sizeof(body)), sizeof(body));
+        handler->CompleteContent();
+        AudioTest::LogCapture log;
+        EXPECT_EQ(handler->GetAudioClip(), nullptr);
+        EXPECT_EQ(handler->GetAudioClip(), nullptr);
+        EXPECT_EQ(log.Count("Failed to decode the audio of http://host/a.wav"), 2);
+    }
+    AudioModule::Cleanup();
 }
