@@ -433,10 +433,11 @@ void RenderingCommandBufferExecutor::DrawRenderer(PayloadReader& r)
     if (node.drawCallback == nullptr)
         return;
     SetDeviceWorldMatrixAndType(node.worldMatrix, node.transformType);
-    int drawSubMesh = node.rendererData.firstSubMesh + subMesh;
-    if (node.rendererData.subMeshCount != 0 &&
-        drawSubMesh >= node.rendererData.firstSubMesh + node.rendererData.subMeshCount)
-        drawSubMesh = node.rendererData.firstSubMesh + node.rendererData.subMeshCount - 1;
+    // The node's callback takes the slot's index and adds the first sub-mesh of a static
+    // batch itself: an index past the batch's slice stays on its last sub-mesh.
+    int drawSubMesh = subMesh;
+    if (node.rendererData.subMeshCount != 0 && drawSubMesh >= node.rendererData.subMeshCount)
+        drawSubMesh = node.rendererData.subMeshCount - 1;
     ForEachPass(materialSlot, pass, "DrawRenderer", nullptr,
                 [&](int applied) { node.drawCallback(node, drawSubMesh, uint32_t(applied)); });
 }

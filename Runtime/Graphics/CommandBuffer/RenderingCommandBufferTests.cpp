@@ -7,6 +7,10 @@
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Camera/ScriptableRenderLoop/ScriptableRenderContext.h"
@@ -416,6 +420,71 @@ namespace
         RunOnRecorder([&](GfxDevice&) { Run(*events.buffer, kCommandBufferExecuteNoRestore); });
         EXPECT_EQ(PluginCalls(), (std::vector<std::string>{"event 5", "event 6 data 77"}))
             << "a record without a callback calls nothing";
+    }
+
+    // A statically batched renderer drawn from a buffer draws its own slice of the combined mesh:
+    // the record's sub-mesh counts from the slice's first, and one past the slice stays on its
+    // last (the slice's first was added twice, drawing another object's part).
+    TEST_F(CommandBufferTest, DrawRendererOfAStaticBatchDrawsItsOwnSlice)
+    {
+        RegisterMeshFilterClass();
+        RegisterMeshRendererClass();
+        TypeManager::InitializeAllTypes();
+        Mesh* combined = Own(Object::Produce<Mesh>());
+        std::vector<Vector3f> positions;
+        for (int i = 0; i < 4; ++i)
+        {
+            const float x = 2.0f * float(i);
+            positions.insert(positions.end(), {{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}});
+        }
+        combined->SetVertices(positions.data(), positions.size());
+        combined->SetSubMeshCount(4, false);
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            const uint32_t b = 4 * i;
+            const uint32_t indices[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
+            combined->SetIndices(indices, 6, i, kPrimitiveTriangles, 0);
+        }
+        GameObject* object =
+            GameObjectUtility::CreateGameObject("batched", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        ASSERT_NE(object, nullptr);
+        object->QueryComponent<MeshFilter>()->SetSharedMesh(combined->GetInstanceID());
+        MeshRenderer* renderer = object->QueryComponent<MeshRenderer>();
+        renderer->SetStaticBatchInfo(1, 2);
+        // The index range of each sub-mesh (first index byte and count), as a direct draw of it
+        // records it.
+        auto rangeOf = [this](const std::vector<std::string>& operations)
+        {
+            for (const std::string& line : operations)
+                if (line.rfind("DrawBuffers", 0) == 0)
+                {
+                    const size_t at = line.find(" first=");
+                    return at == std::string::npos ? line : line.substr(at, line.find(" base=", at) - at);
+                }
+            return std::string("no draw");
+        };
+        std::string ranges[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            m_Device.ClearLog();
+            DrawUtil::DrawMesh(1u << kShaderChannelVertex, *combined, i, Matrix4x4f::identity, 0);
+            ranges[i] = rangeOf(Operations());
+        }
+        ASSERT_NE(ranges[1], ranges[2]);
+        const struct
+        {
+            int subMesh;
+            int drawn;
+        } cases[] = {{0, 1}, {1, 2}, {5, 2}};
+        for (const auto& c : cases)
+        {
+            BufferRef buffer(UniqueName("batched renderer"));
+            buffer->AddDrawRenderer(renderer->GetInstanceID(), m_Material->GetInstanceID(), c.subMesh, -1);
+            m_Device.ClearLog();
+            Run(*buffer, kCommandBufferExecuteNoRestore);
+            EXPECT_EQ(rangeOf(Operations()), ranges[c.drawn]) << "record sub-mesh " << c.subMesh;
+        }
+        GameObjectUtility::DestroyObjectIfAllowed(object);
     }
 
     // A mesh never drawn before uploads in its first draw and is drawn by it, directly and from a
