@@ -8,6 +8,7 @@
 #include "KolviEngine/Object.h"
 #include "KolviEngine/YieldInstruction.h"
 #include "textmesh/GLR_Text.h"
+#include "ui/Button.h"
 #include "ProjectStore.h"
 #include "WaveformImage.h"
 #include "KolviEngine/AudioSettings.h"
@@ -37,6 +38,7 @@ XK_BEGIN_CLASS(studio::ProjectSoundManager, "Assembly-CSharp.dll", "", "ProjectS
     XK_FIELD(passSource, xk::FA_Private)
     XK_FIELD(soundClip, xk::FA_Private)
     XK_FIELD(passClip, xk::FA_Private)
+    XK_FIELD(pickButton, xk::FA_Public)
     XK_FIELD(fullLabel, xk::FA_Public)
     XK_FIELD(shortLabel, xk::FA_Public)
     XK_FIELD(soundControls, xk::FA_Public)
@@ -45,6 +47,7 @@ XK_BEGIN_CLASS(studio::ProjectSoundManager, "Assembly-CSharp.dll", "", "ProjectS
     XK_FIELD(importing, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
+    XK_METHOD(Start, xk::MA_Private)
     XK_METHOD(OnDestroy, xk::MA_Private)
     XK_METHOD(PickSound, xk::MA_Public)
     XK_METHOD(RemoveSound, xk::MA_Public)
@@ -94,6 +97,13 @@ namespace studio
         passSource->set_playOnAwake(false);
     }
 
+    void ProjectSoundManager::Start()
+    {
+        if (pickButton)
+            pickButton->get_onClick()->AddListener(
+                xk::MakeDelegate<KolviEngine::Events::KolviAction>(this, &ProjectSoundManager::PickSound));
+    }
+
     void ProjectSoundManager::OnDestroy()
     {
         if (instance.raw() != this)
@@ -120,16 +130,21 @@ namespace studio
             {kits::FileTypeForExtension(kSoundExtensions[0]), kits::FileTypeForExtension(kSoundExtensions[1])},
             [](const std::optional<std::string>& path)
             {
-                if (!path)
-                {
-                    Warn("[Sound] pick cancelled");
-                    return;
-                }
-                Log("[Sound] picked " + *path);
                 if (instance)
-                    instance->LoadSound(*path);
+                    instance->OnSoundPicked(path);
             });
         Log(std::string("[Sound] picker ") + (permission == kits::PickerPermission::Granted ? "granted" : "denied"));
+    }
+
+    void ProjectSoundManager::OnSoundPicked(const std::optional<std::string>& path)
+    {
+        if (!path)
+        {
+            Warn("[Sound] pick cancelled");
+            return;
+        }
+        Log("[Sound] picked " + *path);
+        LoadSound(*path);
     }
 
     void ProjectSoundManager::LoadSound(const std::string& path)
@@ -139,6 +154,7 @@ namespace studio
             Warn("[Sound] an import is under way");
             return;
         }
+        Log("[Sound] loading a new sound");
         s_Sound.path = path;
         s_Sound.folder = ProjectStore::ProjectFolderPath();
         s_Sound.projectName.reset();
@@ -216,8 +232,11 @@ namespace studio
         snippetDivisor = clip->get_length() * 25.0f;
         SetLabels(name);
         ShowSoundControls(true);
+        // Said as the information it is, not as an error: a sound that imported is no fault.
+        char divisor[48];
+        std::snprintf(divisor, sizeof divisor, " snippet divisor=%.2f", double(snippetDivisor));
         Log("[Sound] imported " + name + " channels=" + std::to_string(sound.channels) +
-            " rate=" + std::to_string(sound.sampleRate) + " frames=" + std::to_string(sound.frames));
+            " rate=" + std::to_string(sound.sampleRate) + " frames=" + std::to_string(sound.frames) + divisor);
     }
 
     void ProjectSoundManager::DropClip()
@@ -335,9 +354,11 @@ namespace studio
 
     void ProjectSoundManager::PlayOrStop(int32_t mode)
     {
-        // Playback asks at every start and stop, sound or not: a project without one is no fault.
         if (!HasSound() || !source)
+        {
+            Warn("[Sound] no sound to play or stop");
             return;
+        }
         if (mode == 0)
             source->Play();
         else if (mode == 1)

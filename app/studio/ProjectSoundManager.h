@@ -17,11 +17,17 @@
 #include "KolviEngine/MonoBehaviour.h"
 #include "xk/iterator.h"
 
+#include <optional>
 #include <string>
 
 namespace Zavazozizu
 {
     class GLR_Text;
+}
+
+namespace KolviEngine::UI
+{
+    class Button;
 }
 
 namespace studio
@@ -47,6 +53,8 @@ namespace studio
         // The clip cut to one pass, made when playback starts.
         Ref<KolviEngine::AudioClip> passClip;
 
+        // The button that picks a sound: its click listener is added when the manager starts.
+        Ref<KolviEngine::UI::Button> pickButton;
         // The sound's name in full and short (labels of the text package), the objects shown
         // only while a sound is loaded (the preview buttons).
         Ref<Zavazozizu::GLR_Text> fullLabel, shortLabel;
@@ -64,10 +72,13 @@ namespace studio
         static std::string SoundFileName();
 
         void Awake();
+        void Start();
         void OnDestroy();
 
         // The pick button: asks the file picker for a sound and imports it.
         void PickSound();
+        // The picker's answer: a path imports it, none (cancelled) changes nothing.
+        void OnSoundPicked(const std::optional<std::string>& path);
         // Imports the sound at `path` (copied into the projects folder when it succeeds).
         void LoadSound(const std::string& path);
         // A loaded project's sound, `name` in `folder` (empty: the project has none). The name
@@ -84,7 +95,7 @@ namespace studio
         // the last 6).
         void SetLabels(const std::string& text);
         void ShowSoundControls(bool visible);
-        // 0 plays the sound from its start, 1 stops it.
+        // 0 plays the sound from its start, 1 stops it; without a sound it says so in the log.
         void PlayOrStop(int32_t mode);
         // ---- playback on the DSP clock (also without a sound or a manager: the frames keep
         // the clock)
