@@ -1,13 +1,17 @@
 #pragma once
 // FilePickerBridge: the studio's way to the native file picker kit. It hands finished files
-// (the exported videos) to the system's export, and lets the user pick a project file, which
-// the project store checks whole and opens (the file's import mode and path are stored only
-// once it opened). It lives through scene loads and keeps one instance.
+// (the exported videos) to the system's export, and lets the user pick a project file. Picked
+// on the home screen, the file's import mode and path go to the preferences and the studio
+// scene opens with the file's first frame flying in; the studio opens it through its import
+// row. Picked in the drawing screen, the project store checks the file whole and opens it in
+// place (the import mode and path are stored only once it opened), so the project on screen
+// stays when the file does not open. It lives through scene loads and keeps one instance.
 //
 // Log lines ("[Picker] ...") mark what a test waits for. Main thread only; the kit answers on
 // the main thread, between frames.
 
 #include "KolviEngine/MonoBehaviour.h"
+#include "xk/string.h"
 
 #include <optional>
 #include <string>
@@ -25,6 +29,11 @@ namespace studio
         static void Attach(StudioContext* studio);
         static inline constinit Ref<FilePickerBridge> instance;
 
+        // The system type of project files, asked of the kit at start.
+        Ref<System::String> projectFileType;
+        // The last picked file.
+        Ref<System::String> pickedPath;
+
         void Awake();
         void Start();
         void OnDestroy();
@@ -36,5 +45,7 @@ namespace studio
         void OnFilePicked(const std::optional<std::string>& path);
         // Opens the picked project in the studio.
         void OpenPicked(const std::string& path);
+        // Leaves the home screen for `sceneName` with the picked file's first frame.
+        void OpenStudio(Ref<System::String> sceneName);
     };
 } // namespace studio

@@ -421,6 +421,60 @@ fi
 # Without the file the button stays off and shows its placeholder.
 grep -q "\[Home\] legacy project none" "$WORK/home.log" || { out=$WORK/home.log; case=legacy-none; fail "no placeholder line"; }
 
+# A project file picked on the home screen opens in the studio. Closed with nothing chosen, the
+# picker leaves the preferences as they were and the home screen's notice says so. A picked
+# file's import mode and path are stored before the studio scene loads, which opens the file
+# through them. The buttons that pick still answer after a trip to the studio and back (each
+# scene's bridge takes over from the one before it).
+rm -rf "$WORK/home-import"
+cp "$WORK/home-trip/Documents/Project0.kolvi" "$WORK/Picked.kolvi" 2>/dev/null
+cat >"$WORK/import-cancel.ks" <<SCRIPT
+wait log "[Home] ready" max 60s
+answer
+tap-object "Home Canvas/ImportProject"
+wait log "[Home] notice: No project opened"
+screenshot $WORK/import-cancelled.png
+wait 1
+quit
+SCRIPT
+if run import-cancel 0 --bundle "$APP" --home "$WORK/home-import" --screen 960x540@1 --script "$WORK/import-cancel.ks"; then
+    expect_order "[Picker] pick granted" "[Picker] pick cancelled" "[Home] notice: No project opened"
+    [ -s "$WORK/import-cancelled.png" ] && probe import-notice "$WORK/import-cancelled.png" "300 435=$POPUP"
+    ! grep -q "ImportPath" "$WORK/home-import/Library/Preferences/com.kolvi.studio.json" ||
+        fail "a cancelled pick stored an import path"
+    expect_line "errors=0"
+fi
+cat >"$WORK/import.ks" <<SCRIPT
+wait log "[Home] ready" max 60s
+answer $WORK/Picked.kolvi
+tap-object "Home Canvas/ImportProject"
+wait log "[Picker] opening $WORK/Picked.kolvi in the studio"
+wait log "[Project] opened $WORK/Picked.kolvi frames=1"
+wait log "[Studio] ready"
+screenshot $WORK/imported.png
+tap-object "UI Canvas/GoHome"
+wait log "[Home] return done"
+answer
+tap-object "Home Canvas/ImportProject"
+wait log "[Home] notice: No project opened"
+tap-object "Home Canvas/Gallery/NewProject"
+wait log "[Studio] ready"
+answer
+tap-object PickProjectFile
+wait log "[Studio] toast: No project opened"
+wait 1
+quit
+SCRIPT
+if [ -s "$WORK/Picked.kolvi" ] &&
+    run import 0 --bundle "$APP" --home "$WORK/home-import" --screen 960x540@1 --script "$WORK/import.ks"; then
+    expect_order "[Picker] picked $WORK/Picked.kolvi" "[Home] opening Studio" "[Project] open mode import" \
+        "[Project] opened $WORK/Picked.kolvi frames=1" "[Studio] ready" "[Home] return done" "[Picker] pick cancelled" \
+        "[Home] notice: No project opened" "[Studio] ready" "[Picker] pick cancelled" "[Studio] toast: No project opened"
+    # The picked file's frame, with its stroke, is on the canvas.
+    [ -s "$WORK/imported.png" ] && probe imported "$WORK/imported.png" "400 225=255 0 0" "400 300=$WHITE"
+    expect_line "errors=0"
+fi
+
 # Mail and links write files of the sandbox home. Feedback: an .eml in the outbox to the
 # support address with the device model in its body; the support link: a mailto turned into
 # the same kind of file. The store page behind the age gate: an adult's year opens it (a line
