@@ -18,7 +18,7 @@ TextLayoutPass::TextLayoutPass(std::u16string_view text, TextLayoutFont& font, c
 {
     if (!(m_Settings.pixelScale > 0.f))
         m_Settings.pixelScale = 1.f;
-    m_Formats.push_back(Format{m_Settings.style, m_Settings.color, m_Settings.fontSize, 0});
+    m_Formats.push_back(TextFormat{m_Settings.style, m_Settings.color, m_Settings.fontSize, 0});
 }
 
 float TextLayoutPass::Snap(float v) const
@@ -159,6 +159,28 @@ bool TextLayoutPass::Run()
     return m_Fits;
 }
 
+void TextLayoutPass::PushFormat(std::vector<TextFormat>& formats, const TextFormatChange& change)
+{
+    if (change.flags & kFormatPop)
+    {
+        if (formats.size() > 1)
+            formats.pop_back();
+        return;
+    }
+    TextFormat f = formats.back();
+    if (change.flags & kFormatBold)
+        f.style |= 1;
+    if (change.flags & kFormatItalic)
+        f.style |= 2;
+    if (change.flags & kFormatColor)
+        f.color = change.color;
+    if (change.flags & kFormatSize)
+        f.size = change.size;
+    if (change.flags & kFormatMaterial)
+        f.material = change.material;
+    formats.push_back(f);
+}
+
 bool TextLayoutPass::ApplyFormatChanges(size_t& i)
 {
     const size_t length = m_Text.size();
@@ -167,26 +189,7 @@ bool TextLayoutPass::ApplyFormatChanges(size_t& i)
     {
         const TextFormatChange& change = m_FormatChanges[m_NextFormatChange++];
         const size_t taken = i;
-        if (change.flags & kFormatPop)
-        {
-            if (m_Formats.size() > 1)
-                m_Formats.pop_back();
-        }
-        else
-        {
-            Format f = Top();
-            if (change.flags & kFormatBold)
-                f.style |= 1;
-            if (change.flags & kFormatItalic)
-                f.style |= 2;
-            if (change.flags & kFormatColor)
-                f.color = change.color;
-            if (change.flags & kFormatSize)
-                f.size = change.size;
-            if (change.flags & kFormatMaterial)
-                f.material = change.material;
-            m_Formats.push_back(f);
-        }
+        PushFormat(m_Formats, change);
         if ((change.flags & kFormatImage) && !(change.flags & kFormatPop) && i < length)
         {
             if (!EmitQuad(i, change))
@@ -249,7 +252,7 @@ float TextLayoutPass::LookupKerning(uint32_t first, uint32_t second) const
 
 bool TextLayoutPass::PlaceGlyph(size_t i, uint32_t c)
 {
-    const Format& top = Top();
+    const TextFormat& top = Top();
     const float s = m_Settings.pixelScale;
     TextRenderInfo info = m_Font.LookupCharacter(c, top.size, top.style, s, m_ErrorFlags);
     const float advance = Snap(m_Font.CharacterAdvance(c, top.size, top.style, s));
@@ -330,7 +333,7 @@ bool TextLayoutPass::PlaceGlyph(size_t i, uint32_t c)
 
 void TextLayoutPass::PlaceSpace(size_t i)
 {
-    const Format& top = Top();
+    const TextFormat& top = Top();
     const float advance = Snap(m_Font.CharacterAdvance(' ', top.size, top.style, m_Settings.pixelScale));
     TextVertex* q = Quad(i);
     DegenerateQuad(i);

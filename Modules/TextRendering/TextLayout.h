@@ -63,9 +63,23 @@ struct TextLayoutSettings
     bool alignToGlyphBounds = false;
 };
 
+// An entry of the format stack: what the tags opened so far make of the text's style bits
+// (1 bold, 2 italic), colour, size in pixels (0: the font's own) and material.
+struct TextFormat
+{
+    uint32_t style;
+    ColorRGBA32 color;
+    int32_t size;
+    int32_t material;
+};
+
 class TextLayoutPass
 {
   public:
+    // A closing change pops the stack, whose first entry stays; any other pushes a copy of the
+    // top entry with what the change sets. The glyph requests of a font keep the same stack.
+    static void PushFormat(std::vector<TextFormat>& formats, const TextFormatChange& change);
+
     // Materials a text may use; tags naming others use material 0.
     static constexpr int32_t kMaxMaterials = 8;
 
@@ -94,13 +108,6 @@ class TextLayoutPass
     float TabWidth() const { return m_TabWidth; }
 
   private:
-    struct Format
-    {
-        uint32_t style;
-        ColorRGBA32 color;
-        int32_t size;
-        int32_t material;
-    };
     struct Metrics
     {
         float ascent, descent, lineHeight;
@@ -108,7 +115,7 @@ class TextLayoutPass
 
     float Snap(float v) const;
     Metrics ScaledMetrics(int32_t size) const;
-    const Format& Top() const { return m_Formats.back(); }
+    const TextFormat& Top() const { return m_Formats.back(); }
     TextVertex* Quad(size_t index) { return &m_Vertices[4 * index]; }
     void DegenerateQuad(size_t index);
     void RecordCursor(size_t index);
@@ -148,7 +155,7 @@ class TextLayoutPass
     float m_Widest = 0.f;
     float m_PenX = 0.f;
     float m_PenY = 0.f;
-    std::vector<Format> m_Formats;
+    std::vector<TextFormat> m_Formats;
     bool m_Fits = true;
     float m_TabWidth = 0.f;
     int32_t m_ErrorFlags = 0;

@@ -458,3 +458,53 @@ TEST(TextLayout, ATabSizeOfZeroMakesTabsThatTakeNoRoom)
     EXPECT_FLOAT_EQ(8.f, l.pass->Cursors()[2].x);
     EXPECT_FLOAT_EQ(0.f, l.pass->TabWidth());
 }
+
+// One format stack serves the layout and a font's glyph requests: a tag pushes a copy of the
+// top entry with what it sets, a closing tag pops it, and the text's own entry never goes.
+TEST(TextLayout, FormatChangesPushAndPopTheStack)
+{
+    auto change =
+        [](int32_t flags, int32_t size = 0, int32_t material = 0, ColorRGBA32 color = ColorRGBA32(255, 255, 255, 255))
+    {
+        TextFormatChange c;
+        c.flags = flags;
+        c.size = size;
+        c.material = material;
+        c.color = color;
+        return c;
+    };
+    const ColorRGBA32 white(255, 255, 255, 255), red(255, 0, 0, 255), grey(9, 9, 9, 255);
+    struct Step
+    {
+        const char* what;
+        TextFormatChange change;
+        size_t depth;
+        uint32_t style;
+        int32_t size;
+        int32_t material;
+        ColorRGBA32 color;
+    };
+    const Step steps[] = {
+        {"bold", change(kFormatBold), 2, 1, 16, 0, grey},
+        {"italic over bold", change(kFormatItalic), 3, 3, 16, 0, grey},
+        {"size", change(kFormatSize, 30), 4, 3, 30, 0, grey},
+        {"colour and material", change(kFormatColor | kFormatMaterial, 0, 2, red), 5, 3, 30, 2, red},
+        {"a size tag leaves the colour", change(kFormatSize, 12, 0, white), 6, 3, 12, 2, red},
+        {"close", change(kFormatPop), 5, 3, 30, 2, red},
+        {"close", change(kFormatPop), 4, 3, 30, 0, grey},
+        {"close", change(kFormatPop), 3, 3, 16, 0, grey},
+        {"close", change(kFormatPop), 2, 1, 16, 0, grey},
+        {"close", change(kFormatPop), 1, 0, 16, 0, grey},
+        {"a stray close keeps the text's own entry", change(kFormatPop), 1, 0, 16, 0, grey},
+    };
+    std::vector<TextFormat> formats{TextFormat{0, grey, 16, 0}};
+    for (const Step& s : steps)
+    {
+        TextLayoutPass::PushFormat(formats, s.change);
+        ASSERT_EQ(formats.size(), s.depth) << s.what;
+        EXPECT_EQ(formats.back().style, s.style) << s.what;
+        EXPECT_EQ(formats.back().size, s.size) << s.what;
+        EXPECT_EQ(formats.back().material, s.material) << s.what;
+        EXPECT_TRUE(formats.back().color == s.color) << s.what;
+    }
+}

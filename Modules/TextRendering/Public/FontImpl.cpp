@@ -1,6 +1,7 @@
 #include "Modules/TextRendering/Public/FontImpl.h"
 
 #include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/TextLayout.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -446,34 +447,15 @@ bool FontImpl::CacheCharacters(const char16_t* codes, int32_t count, int32_t siz
         }
     };
 
-    struct RequestFormat
-    {
-        uint32_t style;
-        int32_t size;
-    };
-    std::vector<RequestFormat> formats{RequestFormat{style, size}};
+    // The layout's own format stack: each glyph is asked for at the style and size its tags give it.
+    std::vector<TextFormat> formats{TextFormat{style, ColorRGBA32(), size, 0}};
     size_t next = 0;
     for (int32_t i = 0; i < count;)
     {
         while (changes != nullptr && next < changes->size() && (*changes)[next].startPosition <= i)
         {
             const TextFormatChange& change = (*changes)[next++];
-            if (change.flags & kFormatPop)
-            {
-                if (formats.size() > 1)
-                    formats.pop_back();
-            }
-            else
-            {
-                RequestFormat f = formats.back();
-                if (change.flags & kFormatBold)
-                    f.style |= kFontStyleBold;
-                if (change.flags & kFormatItalic)
-                    f.style |= kFontStyleItalic;
-                if (change.flags & kFormatSize)
-                    f.size = change.size;
-                formats.push_back(f);
-            }
+            TextLayoutPass::PushFormat(formats, change);
             i = int32_t(std::max<int64_t>(i, int64_t(change.startPosition) + std::max(change.skipCharacters, 0)));
         }
         if (i >= count)
