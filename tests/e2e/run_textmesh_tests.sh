@@ -7,7 +7,8 @@
 # rectangle (its lines logged), one auto-sizes between 10 and 40 points, one drives a
 # content size fitter (its content printed from a number), one shows rich colour (one run
 # of it through a named style of the bundle's style sheet) and one a 60-point bold glyph, one draws with a
-# second font, a material and a gradient its markup names; later the probe
+# second font, a material and a gradient its markup names, one overlaps two inline sprites in
+# reversed quad order; later the probe
 # (TextMeshProbe) sets a label's text with a character no label used yet, logging the
 # glyph table before and after; it gives one label (a square) a green face, a red outline and
 # an outline width of its own. The screenshots must show the regular glyphs as FreeType
@@ -133,6 +134,18 @@ if run labels 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script 
     expect_line "[TextMesh] styles sheet=Default Style Sheet count=1"
     expect_no_line "has no font asset"
     expect_line "errors=0"
+
+    # A label that reverses its quad order draws its sprites (one mesh of the sheet's
+    # material) last first: of two overlapping squares the first, blue, covers the second,
+    # magenta, which shows only beyond the overlap.
+    points=""
+    for sx in $(seq 60 140); do points="$points $sx 160"; done
+    # shellcheck disable=SC2086
+    row=$("$PNG_PROBE" "$WORK/labels.png" $points 2>&1)
+    blue=$(grep -cE "^[0-9]+,160=0 0 255( |$)" <<<"$row")
+    magenta=$(grep -cE "^[0-9]+,160=255 0 255( |$)" <<<"$row")
+    [ "$magenta" -gt 0 ] && [ "$blue" -gt "$magenta" ] ||
+        fail "reversed sprites: $blue blue and $magenta magenta pixels across the stacked label"
 
     # The three regular labels as FreeType renders them, nothing else in the top half.
     probe_out=$(glyphs_of "Wrapped"; glyphs_of "Auto Sized"; glyphs_of "Fitted")
