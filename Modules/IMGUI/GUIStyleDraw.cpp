@@ -4,6 +4,7 @@
 #include "Modules/IMGUI/GUIStyleLayout.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/TextMeshGenerator.h"
+#include "Modules/TextRendering/TextRenderingModule.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -131,9 +132,14 @@ namespace
                 wrap = 0.0f;
         }
         const float scale = state.pixelsPerPoint * state.clipState.scale;
+        const int32_t size = EffectiveFontSize(style, font);
+        // Through the text module where it runs (the player); a test without the module reaches the cache itself.
+        if (TextRendering::ITextRendering* text = TextRendering::GetTextRendering(); text && font->GetOwner())
+            return text->GetTextMeshGenerator(content.text, *font->GetOwner(), style.m_Alignment, style.m_Alignment % 3,
+                                              style.m_RichText, true, Bytes(color), size, style.m_FontStyle, 5, wrap,
+                                              16.0f, 1.0f, scale);
         return TextMeshGenerator::Get(content.text, font, style.m_Alignment, style.m_Alignment % 3, style.m_RichText,
-                                      true, Bytes(color), EffectiveFontSize(style, font), style.m_FontStyle, 5, wrap,
-                                      16.0f, 1.0f, scale);
+                                      true, Bytes(color), size, style.m_FontStyle, 5, wrap, 16.0f, 1.0f, scale);
     }
 
     void DrawTextMesh(TextMeshGenerator& generator, const Rectf& textRect, const FontImpl* font)
@@ -370,7 +376,10 @@ namespace GUIStyleDraw
         const Vector2f offset = style.m_ContentOffset + style.m_ClipOffset;
         if (g == nullptr)
             return Vector2f(0, 0);
-        return offset + g->GetCursorPosition(Snap(RemoveOffset(position, style.m_Padding)), index);
+        const Rectf rect = Snap(RemoveOffset(position, style.m_Padding));
+        if (TextRendering::ITextRendering* text = TextRendering::GetTextRendering())
+            return offset + text->GetCursorPosition(*g, rect, index);
+        return offset + g->GetCursorPosition(rect, index);
     }
 
     int32_t GetCursorStringIndex(GUIStyle& style, GUIState& state, const Rectf& position, const GUIContentData& content,
@@ -379,8 +388,11 @@ namespace GUIStyleDraw
         TextMeshGenerator* g = Generator(style, state, position, content, ColorRGBAf(1, 1, 1, 1), false);
         if (g == nullptr)
             return 0;
-        return g->GetCursorIndex(Snap(RemoveOffset(position, style.m_Padding)),
-                                 point - style.m_ContentOffset - style.m_ClipOffset);
+        const Rectf rect = Snap(RemoveOffset(position, style.m_Padding));
+        const Vector2f at = point - style.m_ContentOffset - style.m_ClipOffset;
+        if (TextRendering::ITextRendering* text = TextRendering::GetTextRendering())
+            return text->GetCursorIndex(*g, rect, at);
+        return g->GetCursorIndex(rect, at);
     }
 
     std::string GetSelectedRenderedText(GUIStyle& style, GUIState& state, const Rectf& position,
@@ -389,7 +401,9 @@ namespace GUIStyleDraw
         TextMeshGenerator* g = Generator(style, state, position, content, ColorRGBAf(1, 1, 1, 1), false);
         if (g == nullptr)
             return std::string();
-        const core::string text = g->GetPlainText(first, last);
+        TextRendering::ITextRendering* module = TextRendering::GetTextRendering();
+        const core::string text =
+            module != nullptr ? module->GetPlainText(*g, first, last) : g->GetPlainText(first, last);
         return std::string(text.c_str(), text.size());
     }
 

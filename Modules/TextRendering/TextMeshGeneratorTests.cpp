@@ -1,4 +1,5 @@
 #include "Modules/TextRendering/TextMeshGenerator.h"
+#include "Modules/TextRendering/TextRenderingModule.h"
 
 #include "Modules/TextRendering/Public/FontAssetTestFixture.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -329,4 +330,32 @@ namespace
         }
     }
 
+    // While the module runs its interface hands out the cache's own meshes, and what they know
+    // of cursors and plain text; once it cleaned up there is no interface.
+    TEST_F(TextMeshGeneratorTest, TheModuleHandsOutTheCachedMeshes)
+    {
+        const bool running = TextRendering::GetTextRendering() != nullptr;
+        if (!running)
+            TextRenderingModule::Initialize();
+        TextRendering::ITextRendering* text = TextRendering::GetTextRendering();
+        ASSERT_NE(nullptr, text);
+        const MeshText t;
+        TextMeshGenerator* g = text->GetTextMeshGenerator(t.text, *m_Font, t.anchor, t.alignment, t.richText,
+                                                          t.pixelCorrect, t.color, t.fontSize, t.fontStyle, t.keepAlive,
+                                                          t.wrapWidth, t.tabSize, t.lineSpacing, t.pixelScale);
+        ASSERT_NE(nullptr, g);
+        EXPECT_EQ(g, t.Get(Font()));
+        const Rectf rect(RectT<float>(10.f, 20.f, 200.f, 40.f));
+        EXPECT_TRUE(text->GetCursorPosition(*g, rect, 2) == g->GetCursorPosition(rect, 2));
+        EXPECT_EQ(text->GetCursorIndex(*g, rect, Vector2f(40.f, 30.f)), g->GetCursorIndex(rect, Vector2f(40.f, 30.f)));
+        EXPECT_EQ(text->GetPlainText(*g, 1, 3), core::string("el"));
+        EXPECT_EQ(text->GetCharacterIndexAtWidth(*m_Font, u"Hello", 16, 0, 1.0e6f), 5);
+        text->ClearTextMeshGenerators();
+        EXPECT_EQ(0u, TextMeshGenerator::CachedCount());
+        if (!running)
+        {
+            TextRenderingModule::Cleanup();
+            EXPECT_EQ(nullptr, TextRendering::GetTextRendering());
+        }
+    }
 } // namespace
