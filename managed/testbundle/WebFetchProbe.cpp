@@ -61,11 +61,10 @@ namespace TestBundle
             return;
         if (useAudio)
         {
-            auto handler = xk::As<KolviEngine::Networking::DownloadHandlerAudioClip>(m_Request->get_downloadHandler());
             Ref<KolviEngine::AudioClip> clip;
             try
             {
-                clip = handler.raw() ? handler->get_audioClip() : nullptr;
+                clip = KolviEngine::Networking::DownloadHandlerAudioClip::ClipOfRequest(m_Request);
             }
             catch (const xk::Thrown<System::InvalidOperationException>&)
             {

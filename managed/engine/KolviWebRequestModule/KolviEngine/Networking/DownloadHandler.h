@@ -41,6 +41,12 @@ namespace KolviEngine::Networking
         // InvalidOperationException while it runs or after a network error (an HTTP error
         // still gives its handler).
         static Ref<DownloadHandler> GetFinishedHandler(Ref<KolviWebRequest> request);
+        // The same cast to T: none stays null, a handler of another class raises
+        // InvalidCastException.
+        template <class T> static Ref<T> GetFinishedHandler(Ref<KolviWebRequest> request)
+        {
+            return xk::Cast<T>(GetFinishedHandler(request));
+        }
     };
 
     class DownloadHandlerBuffer : public DownloadHandler

@@ -12,6 +12,7 @@ XK_BEGIN_CLASS(KolviEngine::Networking::DownloadHandlerAudioClip, "KolviEngine.K
     XK_METHOD(GetData, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(GetText, xk::MA_Family | xk::MA_Virtual)
     XK_METHOD(get_audioClip, xk::MA_Public | xk::MA_SpecialName)
+    XK_STATIC_METHOD_SIG(ClipOfRequest, Ref<KolviEngine::AudioClip>(Ref<KolviEngine::Networking::KolviWebRequest>), xk::MA_Public)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Create, "KolviEngine.Networking.DownloadHandlerAudioClip::Create(KolviEngine.Networking.DownloadHandlerAudioClip,System.String,KolviEngine.AudioType)", void*(Ref<Self>, Ref<System::String>, int32_t))
     XK_INTERNAL_CALL(get_audioClip, "KolviEngine.Networking.DownloadHandlerAudioClip::get_audioClip()", Ref<KolviEngine::AudioClip>(Ref<Self>))
@@ -37,6 +38,14 @@ namespace KolviEngine::Networking
     Ref<KolviEngine::AudioClip> DownloadHandlerAudioClip::get_audioClip()
     {
         return XK_CALL(get_audioClip)(this);
+    }
+
+    Ref<KolviEngine::AudioClip> DownloadHandlerAudioClip::ClipOfRequest(Ref<KolviWebRequest> request)
+    {
+        Ref<DownloadHandlerAudioClip> handler = GetFinishedHandler<DownloadHandlerAudioClip>(request);
+        if (!handler.raw())
+            xk::Throw(xk::New<System::NullReferenceException>(u"The request has no download handler"_s));
+        return handler->get_audioClip();
     }
 
     Ref<KolviWebRequest> KolviWebRequestAudio::GetAudioClip(Ref<System::String> url, KolviEngine::AudioType audioType)

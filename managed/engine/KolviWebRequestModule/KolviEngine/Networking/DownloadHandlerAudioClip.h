@@ -19,6 +19,9 @@ namespace KolviEngine::Networking
         Ref<System::String> GetText() override;
         // InvalidOperationException before the request has finished.
         Ref<KolviEngine::AudioClip> get_audioClip();
+        // The clip of a finished request's audio handler: the errors of GetFinishedHandler,
+        // InvalidCastException for a handler of another class, NullReferenceException for none.
+        static Ref<KolviEngine::AudioClip> ClipOfRequest(Ref<KolviWebRequest> request);
     };
 
     class KolviWebRequestAudio : public System::Object
