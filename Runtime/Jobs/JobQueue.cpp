@@ -87,6 +87,8 @@ namespace
             return true;
         }
         void Reset() { m_Spins = 0; }
+        std::chrono::microseconds GetBudget() const { return m_Budget; }
+        void SetBudget(std::chrono::microseconds budget) { m_Budget = budget; }
 
       private:
         static constexpr unsigned kPausesPerYield = 32;
@@ -95,13 +97,36 @@ namespace
         unsigned m_Spins = 0;
     };
 
-    // How long an idle worker polls its queue before it sleeps: about what a sleep and the
-    // wake that ends it cost together (the waker's signal about 10 us, the sleeper running
-    // again 15-25 us later on the machines measured). Work that comes within that time is
-    // taken without a wake; a longer pause costs at most twice what sleeping at once would
-    // have, and an idle worker soon stops taking processor time from the threads that have
-    // work (the main thread between a frame's parallel passes, other programs).
-    constexpr std::chrono::microseconds kWorkerPollTime{25};
+    // How long an idle worker polls its queue before it sleeps. The floor is about what a
+    // sleep and the wake that ends it cost together (the waker's signal about 10 us, the
+    // sleeper running again 15-25 us later on the machines measured): a pause that short
+    // costs no more polled than slept through. A worker learns the rest from the pauses it
+    // has seen: after a pause under the ceiling it polls a little longer than that pause the
+    // next time (the main thread's stretches between the parallel passes of a frame are much
+    // alike, and a pass that has to wake its workers waits for them), after a longer one it
+    // halves its poll toward the floor. The ceiling keeps a worker from polling through the
+    // longer serial stretches of a step, where it only takes processor time from the threads
+    // that have work (the stepping thread, other programs).
+    constexpr std::chrono::microseconds kWorkerPollFloor{25};
+    constexpr std::chrono::microseconds kWorkerPollCeiling{150};
+
+    void LearnWorkerPoll(JobSpinBudget& poll, std::chrono::steady_clock::duration idle)
+    {
+        using std::chrono::microseconds;
+        const microseconds pause = std::chrono::duration_cast<microseconds>(idle);
+        microseconds budget = poll.GetBudget();
+        if (pause <= kWorkerPollCeiling)
+        {
+            const microseconds wanted = pause + pause / 4;
+            if (wanted > budget)
+                budget = wanted < kWorkerPollCeiling ? wanted : kWorkerPollCeiling;
+        }
+        else
+        {
+            budget = budget / 2 > kWorkerPollFloor ? budget / 2 : kWorkerPollFloor;
+        }
+        poll.SetBudget(budget);
+    }
 
     // How long a waiting thread with nothing to help polls its fence before it
     // sleeps (the last iterations of a group are usually a few running jobs).
@@ -637,11 +662,10 @@ static void* JobQueueWorkerMain(void* data)
     JobQueue::Impl* impl = self->impl;
     t_WorkerOf = impl->owner;
     t_WorkerIndex = self->index;
-    JobSpinBudget poll(kWorkerPollTime);
+    JobSpinBudget poll(kWorkerPollFloor);
     // A worker starts as a wake's answer: like a woken one it claims under the
     // lock and passes on the wakes still owed, and when the work it came for
-    // is gone it sleeps without polling (its poll waits for work that follows
-    // work).
+    // is gone it sleeps without polling (it has seen no pause to learn from).
     bool starting = true;
     for (;;)
     {
@@ -650,10 +674,12 @@ static void* JobQueueWorkerMain(void* data)
         JobGroup* group = nullptr;
         unsigned index = 0;
         bool claimed = !starting && impl->WorkerClaim(group, index);
+        std::chrono::steady_clock::time_point idleSince;
         if (!claimed && !starting)
         {
             // Nothing queued: poll a little before sleeping, since the next
             // group often follows within moments.
+            idleSince = std::chrono::steady_clock::now();
             impl->polling.fetch_add(1, std::memory_order_seq_cst);
             bool stillPolling = true;
             for (poll.Reset(); !claimed && poll.Spin();)
@@ -706,6 +732,8 @@ static void* JobQueueWorkerMain(void* data)
                 break;
             impl->WakeAll(wake, wakes);
         }
+        if (idleSince != std::chrono::steady_clock::time_point())
+            LearnWorkerPoll(poll, std::chrono::steady_clock::now() - idleSince);
         RunClaimedSlots(group, index);
     }
     t_WorkerOf = nullptr;
