@@ -241,16 +241,16 @@ template <class TransferFunction> void Sprite::Transfer(TransferFunction& transf
 void Sprite::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    if (m_SpriteID == 0)
-        m_SpriteID = SpriteIDGenerator().Allocate();
     if (!m_RD.ValidateLoadedGeometry())
         ErrorStringObject(
             Format("Sprite '%s' has geometry that does not match its stored sizes; it is loaded without geometry.",
                    GetName())
                 .c_str(),
             GetInstanceID());
-    // Animation-driven wake-ups must not queue atlas requests.
-    UpdateFromAtlas((mode & kAnimationAwakeFromLoad) == 0);
+    // A sprite made or copied in code keeps the atlas it was given: its tags are not asked.
+    UpdateFromAtlas((mode & kInstantiateOrCreateFromCodeAwakeFromLoad) == 0);
+    if (m_SpriteID == 0)
+        m_SpriteID = SpriteIDGenerator().Allocate();
 }
 
 void Sprite::UpdateFromAtlas(bool allowLateBinding)
@@ -388,6 +388,8 @@ void Sprite::BindToAtlas(int32_t atlasInstanceID)
 void Sprite::MainThreadCleanup()
 {
     DetachUsers();
+    // The device buffers go here, on the main thread; the object itself may be freed elsewhere.
+    m_RD.ReleaseMesh();
     if (m_SpriteID != 0)
     {
         SpriteIDGenerator().Free(m_SpriteID);

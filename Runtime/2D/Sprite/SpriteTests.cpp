@@ -118,6 +118,37 @@ namespace
         EXPECT_EQ(padding.z, 0.0f);
     }
 
+    // A tight mesh is asked for but the rectangle is under 32 pixels wide: the sprite gets the
+    // rectangle's quad and still says tight (the type asked for); no pixels per unit keeps 100.
+    TEST_F(SpriteTest, ASmallTightSpriteGetsTheQuadAndKeepsItsPixelsPerUnitWithoutOne)
+    {
+        Texture2D* texture = NewTexture2D(64, 64, kTexFormatRGBA32);
+        Sprite* sprite = Sprite::CreateSprite(texture, Rectf(0, 0, 31, 40), Vector2f(0.5f, 0.5f), 0.0f, 0,
+                                              kSpriteMeshTight, Vector4f(0, 0, 0, 0), false);
+        m_Sprites.push_back(sprite);
+        const SpriteRenderData& rd = sprite->GetRenderData();
+        EXPECT_EQ(100.0f, sprite->GetPixelsToUnits());
+        EXPECT_NE(0u, rd.settingsRaw & kSpriteMeshTypeTight);
+        ASSERT_NE(nullptr, rd.GetMesh());
+        EXPECT_EQ(4u, rd.GetMesh()->vertexData.GetVertexCount());
+        EXPECT_EQ(31.0f, rd.textureRect.width);
+        EXPECT_EQ(0.0f, rd.textureRectOffset.x);
+    }
+
+    // Cleanup on the main thread lets the sprite's users go, gives its geometry back and frees
+    // its id; whatever frees the object afterwards finds nothing left to release.
+    TEST_F(SpriteTest, MainThreadCleanupReleasesTheGeometryAndTheId)
+    {
+        Sprite* sprite = Sprite::CreateSprite(nullptr, Rectf(0, 0, 8, 8), Vector2f(0.5f, 0.5f), 100.0f, 0,
+                                              kSpriteMeshFullRect, Vector4f(0, 0, 0, 0), false);
+        m_Sprites.push_back(sprite);
+        ASSERT_NE(0u, sprite->GetSpriteID());
+        ASSERT_NE(nullptr, sprite->GetRenderData().GetMesh());
+        sprite->MainThreadCleanup();
+        EXPECT_EQ(nullptr, sprite->GetRenderData().GetMesh());
+        EXPECT_EQ(0u, sprite->GetSpriteID());
+    }
+
     // Uploading every texture again (a new master limit, a device reload) leaves the sprites'
     // UVs and meshes to be rebuilt from the new images.
     TEST_F(SpriteTest, TexturesUploadedAgainDirtyEveryLiveSpritesRenderData)
