@@ -112,6 +112,15 @@ namespace
             out = camera->GetPixelRect();
             return true;
         }
+        bool GetRenderingCameraRects(Rectf& pixelRect, Rectf& normalizedViewport) override
+        {
+            const Camera* camera = CurrentCamera();
+            if (camera == nullptr || !camera->IsRendering())
+                return false;
+            pixelRect = camera->GetPixelRect();
+            normalizedViewport = camera->GetNormalizedViewportRect();
+            return true;
+        }
         bool GetCurrentCameraBuiltinRenderTexture(int type, RenderTexture*& out) override
         {
             Camera* camera = CurrentCamera();

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/RenderTexture.h"
 
+#include "Runtime/Core/Services/CameraServices.h"
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderTextureFormatMapping.h"
@@ -1215,9 +1216,17 @@ void ApplyRenderTargetSetup(const RenderTargetSetup& setup, RenderTexture* const
     {
         const int stereoMode = GetRenderBufferManager() != nullptr ? GetRenderBufferManager()->stereoMode : 0;
         RectInt viewport(0, 0, width, height);
+        Rectf pixelRect, normalized;
         if (backBuffer || stereoMode != 0)
         {
-            if (stereoMode != 0 && texture != nullptr)
+            // A camera in the middle of its render keeps drawing into its own part of the target.
+            if (RendererCameraService::Get().GetRenderingCameraRects(pixelRect, normalized))
+                viewport =
+                    backBuffer
+                        ? RoundRectToRectInt(pixelRect)
+                        : RoundRectToRectInt(Rectf(normalized.x * float(width), normalized.y * float(height),
+                                                   normalized.width * float(width), normalized.height * float(height)));
+            else if (stereoMode != 0 && texture != nullptr)
                 viewport = RectInt(0, 0, texture->GetDataWidth(), texture->GetDataHeight());
             else if (ScreenManager* screen = GetScreenManagerPtr())
                 viewport = RectInt(0, 0, screen->GetWidth(), screen->GetHeight());

@@ -1,5 +1,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Services/CameraServices.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/GameCode/UnloadObjects.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/Graphics/AsyncGPUReadback.h"
@@ -288,6 +290,48 @@ namespace
 
         GetRenderManager().SetCurrentCamera(previous);
         Object::DestroyAndFree(camera);
+    }
+
+    // While a camera is in the middle of its render the back buffer takes the camera's pixel
+    // rectangle, and a stereo eye texture the camera's viewport part of it; without such a
+    // camera the back buffer takes the screen.
+    TEST_F(RenderTextureTest, ACameraRenderingNowKeepsTheViewportToItsRectangle)
+    {
+        class RenderingCamera : public NullRendererCameraService
+        {
+          public:
+            bool GetRenderingCameraRects(Rectf& pixelRect, Rectf& normalizedViewport) override
+            {
+                pixelRect = Rectf(10.4f, 20.6f, 100.0f, 50.0f);
+                normalizedViewport = Rectf(0.5f, 0.0f, 0.5f, 0.25f);
+                return true;
+            }
+        } camera;
+        RenderTexture* eyes = NewRenderTexture(64, 32);
+        RenderTexture::SetActive(nullptr);
+        const RectInt screen = device->GetViewport();
+        {
+            ScopedService<RendererCameraService> rendering(&camera);
+            RenderTexture::SetActive(nullptr);
+            EXPECT_EQ(10, device->GetViewport().x);
+            EXPECT_EQ(21, device->GetViewport().y);
+            EXPECT_EQ(100, device->GetViewport().width);
+            EXPECT_EQ(50, device->GetViewport().height);
+            // A texture outside stereo is all target.
+            RenderTexture::SetActive(eyes);
+            EXPECT_EQ(0, device->GetViewport().x);
+            EXPECT_EQ(64, device->GetViewport().width);
+            GetRenderBufferManager()->stereoMode = 1;
+            RenderTexture::SetActive(eyes);
+            GetRenderBufferManager()->stereoMode = 0;
+            EXPECT_EQ(32, device->GetViewport().x);
+            EXPECT_EQ(0, device->GetViewport().y);
+            EXPECT_EQ(32, device->GetViewport().width);
+            EXPECT_EQ(8, device->GetViewport().height);
+        }
+        RenderTexture::SetActive(nullptr);
+        EXPECT_EQ(screen.width, device->GetViewport().width);
+        EXPECT_EQ(screen.height, device->GetViewport().height);
     }
 
     TEST_F(RenderTextureTest, ReadbackRequestsValidateTheirRegion)

@@ -116,6 +116,9 @@ class RendererCameraService
     virtual void InvokeWillRenderCallbacks(const BaseRenderer& renderer) = 0;
     // The pixel rectangle of the camera rendering now; false, `out` untouched, when none renders.
     virtual bool GetCurrentCameraPixelRect(Rectf& out) = 0;
+    // The pixel rectangle and the normalized viewport rectangle of the camera rendering now,
+    // while it is in the middle of its render; false, outs untouched, otherwise.
+    virtual bool GetRenderingCameraRects(Rectf& pixelRect, Rectf& normalizedViewport) = 0;
     // The built-in render texture of that kind of the camera rendering now (null when it has
     // none); false, `out` untouched, when no camera renders.
     virtual bool GetCurrentCameraBuiltinRenderTexture(int type, RenderTexture*& out) = 0;
@@ -134,6 +137,7 @@ class NullRendererCameraService : public RendererCameraService
     void DestroyRenderManager() override {}
     void InvokeWillRenderCallbacks(const BaseRenderer&) override {}
     bool GetCurrentCameraPixelRect(Rectf&) override { return false; }
+    bool GetRenderingCameraRects(Rectf&, Rectf&) override { return false; }
     bool GetCurrentCameraBuiltinRenderTexture(int, RenderTexture*&) override { return false; }
     uint32_t GetProjectorCount() override { return 0; }
     uint32_t AddProjectorNodes(RenderNodeQueue&, uint32_t, uint32_t, PerThreadPageAllocator&) override { return 0; }
