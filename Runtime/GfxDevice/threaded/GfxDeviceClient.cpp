@@ -1175,18 +1175,49 @@ void GfxDeviceClient::SkipNextRestoreOnSurface(RenderSurfaceHandle surface)
     Submit<GfxOp::SkipNextRestoreOnSurface, kGfxPathSerialize>(surface);
 }
 
+// Inside a render pass the active targets are the current subpass's attachments; the mirrors
+// keep what SetRenderTargets last set.
+namespace
+{
+    const RenderPassSetup::SubPass* CurrentSubPassOrNull(const GfxDevice& device)
+    {
+        const int current = device.GetCurrentSubPass();
+        const RenderPassSetup& pass = device.GetCurrentRenderPass();
+        return current >= 0 && size_t(current) < pass.subPasses.size() ? &pass.subPasses[size_t(current)] : nullptr;
+    }
+} // namespace
+
 RenderSurfaceHandle GfxDeviceClient::GetActiveRenderColorSurface(int index) const
 {
+    if (const RenderPassSetup::SubPass* subPass = CurrentSubPassOrNull(*this))
+    {
+        const RenderPassSetup& pass = GetCurrentRenderPass();
+        if (index < 0 || size_t(index) >= subPass->colors.size())
+            return RenderSurfaceHandle();
+        const int32_t attachment = subPass->colors[size_t(index)];
+        return attachment >= 0 && size_t(attachment) < pass.attachments.size()
+                   ? RenderSurfaceHandle(pass.attachments[size_t(attachment)].surface)
+                   : RenderSurfaceHandle();
+    }
     return index >= 0 && index < kMaxSupportedRenderTargets ? m_ActiveColor[index] : RenderSurfaceHandle();
 }
 
 RenderSurfaceHandle GfxDeviceClient::GetActiveRenderDepthSurface() const
 {
+    if (CurrentSubPassOrNull(*this) != nullptr)
+    {
+        const RenderPassSetup& pass = GetCurrentRenderPass();
+        return pass.depthAttachment >= 0 && size_t(pass.depthAttachment) < pass.attachments.size()
+                   ? RenderSurfaceHandle(pass.attachments[size_t(pass.depthAttachment)].surface)
+                   : RenderSurfaceHandle();
+    }
     return m_ActiveDepth;
 }
 
 int GfxDeviceClient::GetActiveRenderTargetCount() const
 {
+    if (const RenderPassSetup::SubPass* subPass = CurrentSubPassOrNull(*this))
+        return int(subPass->colors.size());
     return m_ActiveColorCount;
 }
 

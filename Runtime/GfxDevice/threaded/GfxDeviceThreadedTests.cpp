@@ -1173,6 +1173,58 @@ namespace
         }
     }
 
+    // Inside a render pass the client answers the active targets from the current subpass (a
+    // colour index past the subpass's attachments has none); outside, from what SetRenderTargets
+    // set.
+    TEST_F(GfxThreadedClientTest, ActiveTargetsInsideARenderPassAreTheSubpasssAttachments)
+    {
+        for (GfxThreadingMode mode : {kGfxThreadingModeDirectDevice, kGfxThreadingModeThreadedClient})
+        {
+            SCOPED_TRACE(int(mode));
+            GfxDeviceClient& client = StartClient(mode);
+            RenderSurfaceHandle colors[2], depth;
+            for (int i = 0; i < 2; ++i)
+                colors[i] = client.CreateRenderColorSurface(TextureID(710 + i), 32, 32, 1, 1, -1, kTexDim2D, 0,
+                                                            GraphicsFormat(8));
+            depth = client.CreateRenderDepthSurface(TextureID(712), 32, 32, 1, 1, kTexDim2D,
+                                                    kDepthFormatMin24bits_Stencil, 0);
+            RenderTargetSetup setup;
+            setup.colorCount = 1;
+            setup.color[0] = colors[0];
+            setup.depth = depth;
+            ApplyRenderTargetSetup(client, setup);
+
+            RenderPassSetup pass;
+            for (RenderSurfaceHandle surface : {colors[0], colors[1], depth})
+            {
+                RenderPassSetup::Attachment attachment;
+                attachment.surface = surface.object;
+                pass.attachments.push_back(attachment);
+            }
+            pass.depthAttachment = 2;
+            RenderPassSetup::SubPass both, second;
+            both.colors.push_back(0);
+            both.colors.push_back(1);
+            second.colors.push_back(1);
+            pass.subPasses.push_back(both);
+            pass.subPasses.push_back(second);
+            ASSERT_TRUE(StartRenderPass(client, pass));
+            EXPECT_EQ(2, client.GetActiveRenderTargetCount());
+            EXPECT_TRUE(client.GetActiveRenderColorSurface(1) == colors[1]);
+            EXPECT_TRUE(client.GetActiveRenderDepthSurface() == depth);
+            AdvanceSubPass(client);
+            EXPECT_EQ(1, client.GetActiveRenderTargetCount());
+            EXPECT_TRUE(client.GetActiveRenderColorSurface(0) == colors[1]);
+            EXPECT_FALSE(client.GetActiveRenderColorSurface(1).IsValid());
+            FinishRenderPass(client);
+            EXPECT_EQ(1, client.GetActiveRenderTargetCount());
+            EXPECT_TRUE(client.GetActiveRenderColorSurface(0) == colors[0]);
+            for (RenderSurfaceHandle surface : {colors[0], colors[1], depth})
+                client.DestroyRenderSurface(surface);
+            DestroyGfxDevice();
+        }
+    }
+
     // The client's transforms go back to identity with an invalidation on both paths, while
     // the command still reaches the real device.
     TEST_F(GfxThreadedClientTest, InvalidatingTheStateForgetsTheClientsMatrices)
