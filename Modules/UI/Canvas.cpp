@@ -563,6 +563,22 @@ namespace UI
             child->UpdateCanvasRectTransform(placeInFrontOfCamera);
     }
 
+    // Where a camera's view is centred, per unit of distance ahead of it: (0, 0) for an ordinary
+    // perspective or orthographic camera; a lens-shifted (physical or off-centre) projection looks
+    // past its axis, and a canvas placed in front of it follows the view, not the axis.
+    namespace
+    {
+        Vector2f CanvasLensShiftOffset(Camera& camera)
+        {
+            if (camera.GetOrthographic())
+                return Vector2f(0, 0);
+            const Matrix4x4f& p = camera.GetProjectionMatrix();
+            if (p.Get(0, 0) == 0.0f || p.Get(1, 1) == 0.0f)
+                return Vector2f(0, 0);
+            return Vector2f(p.Get(0, 2) / p.Get(0, 0), p.Get(1, 2) / p.Get(1, 1));
+        }
+    } // namespace
+
     void Canvas::PlaceInFrontOfCamera()
     {
         if (m_Parent != nullptr || m_RenderMode != kRenderModeCamera)
@@ -579,8 +595,10 @@ namespace UI
             if (t == transform)
                 return;
         const Quaternionf rotation = cameraTransform->GetRotation();
-        const Vector3f target =
-            cameraTransform->GetPosition() + RotateVectorByQuat(rotation, Vector3f(0, 0, m_PlaneDistance));
+        const Vector2f shift = CanvasLensShiftOffset(*camera);
+        const Vector3f target = cameraTransform->GetPosition() +
+                                RotateVectorByQuat(rotation, Vector3f(m_PlaneDistance * shift.x,
+                                                                      m_PlaneDistance * shift.y, m_PlaneDistance));
         if (SqrMagnitude(transform->GetPosition() - target) > 0.00001f * 0.00001f)
             transform->SetPosition(target);
         const Quaternionf current = transform->GetRotation();

@@ -845,6 +845,46 @@ namespace
             DestroyIntermediateRendererManager();
     }
 
+    // A screen-space-camera canvas stands at its plane distance where the camera looks: on its
+    // axis for an ordinary camera, off it by the lens shift of an off-centre projection.
+    TEST_F(CanvasTest, CameraCanvasStandsWhereTheCameraLooks)
+    {
+        RegisterCameraClass();
+        const bool madeManager = GetIntermediateRendererManager() == nullptr;
+        CreateIntermediateRendererManager();
+        GameObject* cameraObject = GameObjectUtility::CreateGameObject("Lens", "Transform", "Camera", nullptr);
+        Camera* camera = cameraObject->QueryComponent<Camera>();
+        ASSERT_NE(camera, nullptr);
+        TransformOf(*camera)->SetPosition(Vector3f(1, 2, 3));
+        Canvas* canvas = MakeCanvas("Screen", kRenderModeWorld);
+        canvas->SetPlaneDistance(10.0f);
+        canvas->SetCamera(camera);
+        canvas->SetRenderMode(kRenderModeCamera);
+        RunCanvasFrame();
+        const Vector3f onAxis = TransformOf(*canvas)->GetPosition();
+        EXPECT_NEAR(onAxis.x, 1.0f, 1e-4f);
+        EXPECT_NEAR(onAxis.y, 2.0f, 1e-4f);
+        EXPECT_NEAR(onAxis.z, 13.0f, 1e-4f);
+
+        // The same view shifted right by a fifth and up by a tenth of its distance.
+        Matrix4x4f shifted = camera->GetProjectionMatrix();
+        shifted.Get(0, 2) = 0.2f * shifted.Get(0, 0);
+        shifted.Get(1, 2) = 0.1f * shifted.Get(1, 1);
+        camera->SetProjectionMatrix(shifted);
+        canvas->SetCamera(nullptr);
+        canvas->SetCamera(camera);
+        RunCanvasFrame();
+        const Vector3f offAxis = TransformOf(*canvas)->GetPosition();
+        EXPECT_NEAR(offAxis.x, 3.0f, 1e-4f);
+        EXPECT_NEAR(offAxis.y, 3.0f, 1e-4f);
+        EXPECT_NEAR(offAxis.z, 13.0f, 1e-4f);
+
+        canvas->GetGameObject().SetActive(false);
+        GameObjectUtility::DestroyObjectHighLevel(cameraObject);
+        if (madeManager)
+            DestroyIntermediateRendererManager();
+    }
+
     TEST_F(CanvasTest, MovedElementsOfPixelPerfectScreenCanvasesHearOfTheirNewRect)
     {
         Material* material = ContentMaterial("UIDefault");
