@@ -510,6 +510,42 @@ namespace
         }
     }
 
+    // A movie whose stream breaks off after its pictures began: the report names the movie it
+    // failed to play to its end.
+    TEST(VideoDecodeJobs, AStreamThatBreaksOffWhilePlayingIsReportedAsFailingToPlayToItsEnd)
+    {
+        class BreaksAfterThree final : public media::MovieSource
+        {
+          public:
+            BreaksAfterThree() : m_Pictures(30) {}
+            const media::MovieInfo& Info() const override { return m_Pictures.Info(); }
+            media::ReadResult ReadPicture(media::Picture& out) override
+            {
+                return ++m_Reads > 3 ? media::ReadResult::kError : m_Pictures.ReadPicture(out);
+            }
+            void TakeAudio(uint16_t track, std::vector<float>& out, double* time) override
+            {
+                m_Pictures.TakeAudio(track, out, time);
+            }
+            bool Seek(double seconds) override { return m_Pictures.Seek(seconds); }
+
+          private:
+            NumberedPicturesMovie m_Pictures;
+            int m_Reads = 0;
+        };
+        std::vector<std::string> reports;
+        Video::PlaybackCallbacks callbacks;
+        callbacks.userData = &reports;
+        callbacks.error = [](void* user, const char* text)
+        { static_cast<std::vector<std::string>*>(user)->push_back(text); };
+        Video::MoviePlayback playback(std::make_unique<BreaksAfterThree>(), std::string(), "movies/a.mp4", callbacks);
+        RunOneVideoSchedulingPass(playback);
+        playback.Update();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0], "Player failed to play to end \"movies/a.mp4\"\nthe stream is damaged");
+        EXPECT_EQ(playback.GetStatus(), Video::PlaybackStatus::kCannotReadFile);
+    }
+
     TEST(VideoDecodeJobs, AStreamWithoutNewPicturesIsReportedOnceAfterFiveSeconds)
     {
         std::vector<std::string> reports;

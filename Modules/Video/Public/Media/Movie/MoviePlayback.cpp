@@ -949,7 +949,9 @@ namespace Video
             return;
         if (m_DecodeError.exchange(0) != 0)
         {
-            Fail(PlaybackStatus::kCannotReadFile, "Error decoding " + m_Path + "\nthe stream is damaged");
+            // The movie opened and played: it failed on its way to the end, not at its start.
+            Fail(PlaybackStatus::kCannotReadFile,
+                 "Player failed to play to end \"" + m_Path + "\"\nthe stream is damaged");
             return;
         }
         ReportStreamingDifficulty();
