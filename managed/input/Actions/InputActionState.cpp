@@ -582,11 +582,18 @@ namespace KolviEngine::InputSystem
         if (hadEnabled)
             for (InputActionMap* map : maps)
                 DisableMap(*map);
-        for (InputActionMap* map : mapsToResolve)
-            if (map->m_Asset == nullptr)
-                NotifyActionChange(map->m_StandaloneAction != nullptr ? static_cast<void*>(map->m_StandaloneAction)
-                                                                      : static_cast<void*>(map),
-                                   InputActionChange::BoundControlsAboutToChange);
+        // Only controls that were bound can be about to change: a first resolution has none.
+        const bool hadControls = !maps.empty();
+        if (hadControls)
+        {
+            for (InputActionMap* map : maps)
+                if (map->m_Asset == nullptr)
+                    NotifyActionChange(map->m_StandaloneAction != nullptr ? static_cast<void*>(map->m_StandaloneAction)
+                                                                          : static_cast<void*>(map),
+                                       InputActionChange::BoundControlsAboutToChange);
+            if (maps[0]->m_Asset != nullptr)
+                NotifyActionChange(maps[0]->m_Asset, InputActionChange::BoundControlsAboutToChange);
+        }
         for (InputActionMap* map : maps)
         {
             map->m_StateMapIndex = -1;
@@ -626,14 +633,41 @@ namespace KolviEngine::InputSystem
         }
         if (!maps.empty() && maps[0]->m_Asset != nullptr)
             NotifyActionChange(maps[0]->m_Asset, InputActionChange::BoundControlsChanged);
-        RestoreEnabledActions(wasEnabled);
+        if (hadEnabled)
+            RestoreEnabledActions(wasEnabled);
     }
 
     void InputActionState::RestoreEnabledActions(const std::vector<std::pair<InputAction*, bool>>& wasEnabled)
     {
         for (const auto& [action, enabled] : wasEnabled)
-            if (enabled && action->m_StateActionIndex >= 0)
-                EnableSingleAction(*action);
+        {
+            if (!enabled || action->m_StateActionIndex < 0)
+                continue;
+            InputActionPhase& phase = actionStates[size_t(action->m_StateActionIndex)].phase;
+            if (phase == InputActionPhase::Disabled)
+            {
+                phase = InputActionPhase::Waiting;
+                ++action->m_ActionMap->m_EnabledActionsCount;
+            }
+            EnableControlsOfAction(*action, true);
+        }
+        HookOnBeforeUpdate();
+        // A listener hears what it would have heard had the maps been enabled again by hand: a
+        // whole map once, otherwise each action that is on.
+        for (InputActionMap* map : maps)
+        {
+            const bool wholeMap = map->m_StandaloneAction == nullptr && !map->m_Actions.empty() &&
+                                  map->m_EnabledActionsCount == int32_t(map->m_Actions.size());
+            if (wholeMap)
+            {
+                NotifyActionChange(map, InputActionChange::ActionMapEnabled);
+                continue;
+            }
+            for (InputAction* action : map->m_Actions)
+                if (action->m_StateActionIndex >= 0 &&
+                    actionStates[size_t(action->m_StateActionIndex)].phase != InputActionPhase::Disabled)
+                    NotifyActionChange(action, InputActionChange::ActionEnabled);
+        }
     }
 
     bool InputActionState::HasEnabledActions() const

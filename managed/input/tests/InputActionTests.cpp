@@ -1019,6 +1019,73 @@ namespace input_action_tests
                   1);
     }
 
+    TEST_F(ActionsTest, AReResolutionDisablesAnnouncesAndEnablesAgainAsAWholeMapOrActionByAction)
+    {
+        std::vector<std::pair<void*, InputActionChange>> heard;
+        const int32_t id = InputActionChanges::Add([&](void* object, InputActionChange change)
+                                                   { heard.emplace_back(object, change); });
+        InputActionAsset asset;
+        InputActionMap& gameplay = asset.AddActionMap("gameplay");
+        InputAction& jump = gameplay.AddAction("jump", InputActionType::Button, "<Gamepad>/buttonSouth");
+        InputAction& fire = gameplay.AddAction("fire", InputActionType::Button, "<Gamepad>/buttonWest");
+        InputActionMap& menu = asset.AddActionMap("menu");
+        InputAction& back = menu.AddAction("back", InputActionType::Button, "<Gamepad>/buttonEast");
+        InputAction& next = menu.AddAction("next", InputActionType::Button, "<Gamepad>/rightShoulder");
+        InputAction alone("alone", InputActionType::Button, "<Gamepad>/buttonNorth");
+
+        gameplay.Enable();
+        back.Enable();
+        alone.Enable();
+        using Change = InputActionChange;
+        EXPECT_EQ(heard, (std::vector<std::pair<void*, Change>>{{&asset, Change::BoundControlsChanged},
+                                                                {&gameplay, Change::ActionMapEnabled},
+                                                                {&back, Change::ActionEnabled},
+                                                                {&alone, Change::BoundControlsChanged},
+                                                                {&alone, Change::ActionEnabled}}))
+            << "a first resolution has no bound controls to announce as about to change";
+
+        struct Row
+        {
+            const char* what;
+            std::function<void()> change;
+            std::vector<std::pair<void*, Change>> expected;
+        };
+        const std::vector<Row> rows = {
+            {"an asset's mask",
+             [&] { asset.SetBindingMask(InputBinding::MaskByGroup("Gamepad")); },
+             {{&gameplay, Change::ActionMapDisabled},
+              {&menu, Change::ActionMapDisabled},
+              {&asset, Change::BoundControlsAboutToChange},
+              {&asset, Change::BoundControlsChanged},
+              {&gameplay, Change::ActionMapEnabled},
+              {&back, Change::ActionEnabled}}},
+            {"a map's mask in an asset",
+             [&] { menu.SetBindingMask(InputBinding::MaskByGroup("Gamepad")); },
+             {{&gameplay, Change::ActionMapDisabled},
+              {&menu, Change::ActionMapDisabled},
+              {&asset, Change::BoundControlsAboutToChange},
+              {&asset, Change::BoundControlsChanged},
+              {&gameplay, Change::ActionMapEnabled},
+              {&back, Change::ActionEnabled}}},
+            {"a stand-alone action's mask",
+             [&] { alone.SetBindingMask(InputBinding::MaskByGroup("Gamepad")); },
+             {{&alone, Change::ActionDisabled},
+              {&alone, Change::BoundControlsAboutToChange},
+              {&alone, Change::BoundControlsChanged},
+              {&alone, Change::ActionEnabled}}},
+        };
+        for (const Row& row : rows)
+        {
+            heard.clear();
+            row.change();
+            EXPECT_EQ(heard, row.expected) << row.what;
+            EXPECT_TRUE(jump.enabled() && fire.enabled() && back.enabled() && alone.enabled()) << row.what;
+            EXPECT_FALSE(next.enabled()) << row.what;
+            EXPECT_TRUE(gameplay.enabled()) << row.what;
+        }
+        InputActionChanges::Remove(id);
+    }
+
     TEST_F(ActionsTest, CompositesAndActionsGiveTheirValuesBoxed)
     {
         InputActionMap map("test");

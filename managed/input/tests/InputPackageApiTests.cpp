@@ -449,10 +449,9 @@ namespace input_package_api_tests
         fire.Enable();
         InputPackage::onActionChange().Remove(actions);
         fire.Disable();
-        EXPECT_EQ(actionChanges, (std::vector<InputActionChange>{InputActionChange::BoundControlsAboutToChange,
-                                                                 InputActionChange::BoundControlsChanged,
+        EXPECT_EQ(actionChanges, (std::vector<InputActionChange>{InputActionChange::BoundControlsChanged,
                                                                  InputActionChange::ActionEnabled}))
-            << "the resolve and the enable; the disable after the removal is not heard";
+            << "the first resolve and the enable; the disable after the removal is not heard";
     }
 
     TEST_F(InputPackageApi, UnsupportedDevicesAndEnabledActionsComeInNewListsToo)
