@@ -3,6 +3,7 @@
 #include "input/Actions/InputActionRebinding.h"
 #include "input/Actions/InputActionState.h"
 #include "input/Controls/InputControl.h"
+#include "input/Devices/InputManager.h"
 #include "input/Processors/InputProcessors.h"
 #include "input/Utilities/InputErrors.h"
 
@@ -217,6 +218,18 @@ namespace KolviEngine::InputSystem
         return *this;
     }
 
+    std::string ControlSchemeSyntax::DevicePath(const std::type_info& deviceClass)
+    {
+        InputManager* manager = InputManager::current();
+        if (manager == nullptr)
+            throw InvalidOperationException("device layouts are known only while an input manager runs");
+        const std::string layout = manager->layouts().FindLayoutForClass(deviceClass).ToString();
+        if (layout.empty())
+            throw ArgumentException("no device layout is registered for the class '" +
+                                    ClassName(std::type_index(deviceClass)) + "'");
+        return "<" + layout + ">";
+    }
+
     InputControlScheme ControlSchemeSyntax::Finish() const
     {
         return const_cast<ControlSchemeSyntax*>(this)->Scheme();
@@ -419,6 +432,18 @@ namespace KolviEngine::InputSystem
             map, InputBinding(std::move(path), std::move(actionText), std::move(groups), {}, std::move(interactions)));
     }
 
+    BindingSyntax InputActionSetup::AddBinding(InputActionMap& map, std::string path, std::string interactions,
+                                               std::string groups, std::string action)
+    {
+        if (path.empty())
+            throw ArgumentException("a binding needs a path");
+        static const std::string kNoId(32, '0');
+        if (ActionText::NormalizeId(action) == kNoId)
+            action.clear();
+        return AddBinding(
+            map, InputBinding(std::move(path), std::move(action), std::move(groups), {}, std::move(interactions)));
+    }
+
     BindingSyntax InputActionSetup::AddBinding(InputActionMap& map, InputBinding binding)
     {
         if (binding.path.empty())
@@ -496,5 +521,30 @@ namespace KolviEngine::InputSystem
         const int32_t index = asset.FindControlSchemeIndex(name);
         if (index >= 0)
             asset.m_ControlSchemes.erase(asset.m_ControlSchemes.begin() + index);
+    }
+
+    InputControlScheme InputActionSetup::SetBindingGroup(InputControlScheme scheme, std::string group)
+    {
+        return ControlSchemeSyntax(std::move(scheme)).SetBindingGroup(std::move(group)).Finish();
+    }
+
+    InputControlScheme InputActionSetup::AddRequiredDevice(InputControlScheme scheme, std::string path)
+    {
+        return ControlSchemeSyntax(std::move(scheme)).AddRequiredDevice(std::move(path)).Finish();
+    }
+
+    InputControlScheme InputActionSetup::AddOptionalDevice(InputControlScheme scheme, std::string path)
+    {
+        return ControlSchemeSyntax(std::move(scheme)).AddOptionalDevice(std::move(path)).Finish();
+    }
+
+    InputControlScheme InputActionSetup::AddRequiredDeviceOr(InputControlScheme scheme, std::string path)
+    {
+        return ControlSchemeSyntax(std::move(scheme)).AddRequiredDeviceOr(std::move(path)).Finish();
+    }
+
+    InputControlScheme InputActionSetup::AddOptionalDeviceOr(InputControlScheme scheme, std::string path)
+    {
+        return ControlSchemeSyntax(std::move(scheme)).AddOptionalDeviceOr(std::move(path)).Finish();
     }
 } // namespace KolviEngine::InputSystem

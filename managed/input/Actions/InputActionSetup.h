@@ -94,9 +94,28 @@ namespace KolviEngine::InputSystem
         ControlSchemeSyntax& AddRequiredDeviceOr(std::string path) { return AddDeviceEntry(std::move(path), 2); }
         ControlSchemeSyntax& AddOptionalDeviceOr(std::string path) { return AddDeviceEntry(std::move(path), 3); }
         ControlSchemeSyntax& AddDeviceEntry(std::string path, int32_t flags);
+        // The requirement names the layout the device class is registered under
+        // (ArgumentException for a class no layout has, InvalidOperationException with no manager).
+        template <class TDevice> ControlSchemeSyntax& AddRequiredDevice()
+        {
+            return AddDeviceEntry(DevicePath(typeid(TDevice)), 0);
+        }
+        template <class TDevice> ControlSchemeSyntax& AddOptionalDevice()
+        {
+            return AddDeviceEntry(DevicePath(typeid(TDevice)), 1);
+        }
+        template <class TDevice> ControlSchemeSyntax& AddRequiredDeviceOr()
+        {
+            return AddDeviceEntry(DevicePath(typeid(TDevice)), 2);
+        }
+        template <class TDevice> ControlSchemeSyntax& AddOptionalDeviceOr()
+        {
+            return AddDeviceEntry(DevicePath(typeid(TDevice)), 3);
+        }
         InputControlScheme Finish() const;
 
       private:
+        static std::string DevicePath(const std::type_info& deviceClass);
         InputControlScheme& Scheme();
         InputActionAsset* m_Asset = nullptr;
         int32_t m_SchemeIndex = -1;
@@ -128,6 +147,10 @@ namespace KolviEngine::InputSystem
         // for an action of another map); without an action it names none.
         static BindingSyntax AddBinding(InputActionMap& map, std::string path, InputAction* action,
                                         std::string interactions = {}, std::string groups = {});
+        // The binding names its action by the text given, a name or an id; the all-zero id, like
+        // no text, names none (ArgumentException for no path).
+        static BindingSyntax AddBinding(InputActionMap& map, std::string path, std::string interactions = {},
+                                        std::string groups = {}, std::string action = {});
         static CompositeSyntax AddCompositeBinding(InputAction& action, std::string composite,
                                                    std::string interactions = {}, std::string processors = {});
         // The action's binding by its index among the action's; by a mask over its map.
@@ -156,6 +179,12 @@ namespace KolviEngine::InputSystem
         static void AddControlScheme(InputActionAsset& asset, InputControlScheme scheme);
         static ControlSchemeSyntax AddControlScheme(InputActionAsset& asset, std::string name);
         static void RemoveControlScheme(InputActionAsset& asset, std::string_view name);
+        // A scheme in no asset, edited and handed back (the scheme syntax's rules apply).
+        static InputControlScheme SetBindingGroup(InputControlScheme scheme, std::string group);
+        static InputControlScheme AddRequiredDevice(InputControlScheme scheme, std::string path);
+        static InputControlScheme AddOptionalDevice(InputControlScheme scheme, std::string path);
+        static InputControlScheme AddRequiredDeviceOr(InputControlScheme scheme, std::string path);
+        static InputControlScheme AddOptionalDeviceOr(InputControlScheme scheme, std::string path);
 
       private:
         friend class BindingSyntax;

@@ -232,6 +232,26 @@ namespace input_action_setup_tests
         EXPECT_EQ(player.bindings().back().action, jump.id());
         EXPECT_THROW(InputActionSetup::AddBinding(player, "<Gamepad>/buttonWest", &back), ArgumentException);
         EXPECT_TRUE(InputActionSetup::AddBinding(player, "<Gamepad>/start", nullptr).binding().action.empty());
+        // Given as text, the action is named as written; the all-zero id names none.
+        struct Row
+        {
+            std::string action;
+            std::string stored;
+        };
+        for (const Row& row : std::vector<Row>{{"jump", "jump"},
+                                               {jump.id(), jump.id()},
+                                               {"", ""},
+                                               {"00000000-0000-0000-0000-000000000000", ""},
+                                               {"{00000000000000000000000000000000}", ""}})
+        {
+            const InputBinding& added =
+                InputActionSetup::AddBinding(player, "<Gamepad>/select", "press", "Gamepad", row.action).binding();
+            EXPECT_EQ(added.action, row.stored) << row.action;
+            EXPECT_EQ(added.interactions, "press");
+            EXPECT_EQ(added.groups, "Gamepad");
+            InputActionSetup::ChangeBindingWithId(jump, added.id).Erase();
+        }
+        EXPECT_THROW(InputActionSetup::AddBinding(player, "", "", "", "jump"), ArgumentException);
         InputActionSetup::Rename(jump, "leap");
         EXPECT_EQ(Paths(jump.bindings()), (std::vector<std::string>{"/Gamepad/buttonSouth", "<Gamepad>/buttonNorth"}));
 
@@ -264,7 +284,47 @@ namespace input_action_setup_tests
         const InputControlScheme pad =
             ControlSchemeSyntax(InputControlScheme("Gamepad")).AddRequiredDevice("<Gamepad>").Finish();
         EXPECT_EQ(pad.deviceRequirements.size(), 1u);
+        // The static forms hand back the edited copy and leave the given scheme as it was.
+        const InputControlScheme plain("Touch");
+        InputControlScheme edited = InputActionSetup::SetBindingGroup(plain, "Touchscreen");
+        edited = InputActionSetup::AddRequiredDevice(edited, "<Touchscreen>");
+        edited = InputActionSetup::AddOptionalDevice(edited, "<Pen>");
+        edited = InputActionSetup::AddRequiredDeviceOr(edited, "<Mouse>");
+        edited = InputActionSetup::AddOptionalDeviceOr(edited, "<Keyboard>");
+        EXPECT_TRUE(plain.deviceRequirements.empty());
+        EXPECT_EQ(edited.bindingGroup, "Touchscreen");
+        std::vector<std::pair<std::string, int32_t>> requirements;
+        for (const auto& requirement : edited.deviceRequirements)
+            requirements.emplace_back(requirement.controlPath, requirement.m_Flags);
+        EXPECT_EQ(requirements, (std::vector<std::pair<std::string, int32_t>>{
+                                    {"<Touchscreen>", 0}, {"<Pen>", 1}, {"<Mouse>", 2}, {"<Keyboard>", 3}}));
+        EXPECT_THROW(InputActionSetup::SetBindingGroup(plain, ""), ArgumentNullException);
+        EXPECT_THROW(InputActionSetup::AddRequiredDevice(plain, ""), ArgumentNullException);
         InputActionSetup::RemoveControlScheme(asset, "KEYBOARD");
         EXPECT_TRUE(asset.controlSchemes().empty());
+    }
+
+    TEST(ActionSetup, ASchemesDeviceRequirementsCanNameTheDeviceByItsClass)
+    {
+        const auto noManager = [] { ControlSchemeSyntax(InputControlScheme("Pad")).AddRequiredDevice<Gamepad>(); };
+        EXPECT_THROW(noManager(), InvalidOperationException) << "only a running manager knows the layouts";
+        InputManager manager;
+        const InputControlScheme scheme = ControlSchemeSyntax(InputControlScheme("Everything"))
+                                              .AddRequiredDevice<Gamepad>()
+                                              .AddOptionalDevice<Keyboard>()
+                                              .AddRequiredDeviceOr<Mouse>()
+                                              .AddOptionalDeviceOr<Touchscreen>()
+                                              .Finish();
+        std::vector<std::pair<std::string, int32_t>> requirements;
+        for (const auto& requirement : scheme.deviceRequirements)
+            requirements.emplace_back(requirement.controlPath, requirement.m_Flags);
+        EXPECT_EQ(requirements, (std::vector<std::pair<std::string, int32_t>>{
+                                    {"<Gamepad>", 0}, {"<Keyboard>", 1}, {"<Mouse>", 2}, {"<Touchscreen>", 3}}));
+        struct NoLayout : InputDevice
+        {
+        };
+        ControlSchemeSyntax syntax(InputControlScheme("Odd"));
+        EXPECT_THROW(syntax.AddRequiredDevice<NoLayout>(), ArgumentException);
+        EXPECT_TRUE(syntax.Finish().deviceRequirements.empty()) << "a refused class adds nothing";
     }
 } // namespace input_action_setup_tests
