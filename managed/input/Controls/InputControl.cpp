@@ -253,8 +253,23 @@ namespace KolviEngine::InputSystem
     void InputControl::CheckBufferSize(size_t bufferSize) const
     {
         if (bufferSize < valueSizeInBytes())
-            throw ArgumentException("expected buffer of at least " + std::to_string(valueSizeInBytes()) +
-                                    " bytes but got " + std::to_string(bufferSize));
+            throw ArgumentException("bufferSize: a buffer of " + std::to_string(bufferSize) +
+                                    " bytes is too small for a value of " + std::to_string(valueSizeInBytes()) +
+                                    " bytes");
+    }
+
+    void InputControl::CheckBufferSizeForBoxing(size_t bufferSize) const
+    {
+        if (bufferSize < valueSizeInBytes())
+            throw ArgumentException("bufferSize: a value of " + std::to_string(valueSizeInBytes()) +
+                                    " bytes of type '" + Layouts::TypeHelpers::GetNiceTypeName(valueType()) +
+                                    "' cannot be read from a buffer of " + std::to_string(bufferSize) + " bytes");
+    }
+
+    void InputControl::ThrowProcessorOfAnotherType(const InputProcessor& processor)
+    {
+        throw ArgumentException("Cannot add processor '" + Layouts::TypeHelpers::SimpleClassName(typeid(processor)) +
+                                "' to control '" + ToString() + "': it processes values of another type");
     }
 
     namespace InputControlClasses

@@ -245,7 +245,13 @@ namespace KolviEngine::InputSystem
         virtual void RefreshConfiguration() {}
         void SetRuntimeDisplayName(std::string name) { m_DisplayName = std::move(name); }
         void SetRuntimeShortDisplayName(std::string name) { m_ShortDisplayName = std::move(name); }
+        // ArgumentException naming the buffer size: the given size, then the value's.
         void CheckBufferSize(size_t bufferSize) const;
+        // The same check for a value boxed from a buffer: the value's size and type, then the
+        // given size.
+        void CheckBufferSizeForBoxing(size_t bufferSize) const;
+        // ArgumentException naming the processor's class, then this control.
+        [[noreturn]] void ThrowProcessorOfAnotherType(const InputProcessor& processor);
         // The number a boxed value holds or its text spells; false for a value of no number.
         static bool TryReadNumber(const std::any& value, double& number);
         void SetDefaultStateFromSetup(const PrimitiveValue& value) { m_DefaultState = value; }
@@ -349,7 +355,7 @@ namespace KolviEngine::InputSystem
         {
             if (buffer == nullptr)
                 throw ArgumentNullException("buffer");
-            CheckBufferSize(bufferSize);
+            CheckBufferSizeForBoxing(bufferSize);
             TValue value{};
             std::memcpy(&value, buffer, sizeof(TValue));
             return std::any(value);
@@ -381,7 +387,7 @@ namespace KolviEngine::InputSystem
         {
             auto* typed = dynamic_cast<TypedInputProcessor<TValue>*>(processor.get());
             if (typed == nullptr)
-                throw ArgumentException("a processor of another value type cannot process control '" + path() + "'");
+                ThrowProcessorOfAnotherType(*processor);
             processor.release();
             m_ProcessorChain.emplace_back(typed);
         }

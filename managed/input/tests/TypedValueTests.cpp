@@ -223,7 +223,20 @@ namespace typed_value_tests
         s = probe.With(0, 0.25f);
         EXPECT_FLOAT_EQ(probe.axis->ReadValueFromState(s), probe.axis->ReadUnprocessedValueFromState(s));
 
-        EXPECT_THROW(probe.pair->AddProcessor(std::make_unique<ScaleProcessor>()), ArgumentException);
+        try
+        {
+            probe.pair->AddProcessor(std::make_unique<ScaleProcessor>());
+            ADD_FAILURE() << "a float processor on a Vector2 control";
+        }
+        catch (const ArgumentException& error)
+        {
+            const std::string text = error.what();
+            const size_t processor = text.find("ScaleProcessor");
+            const size_t control = text.find(probe.pair->ToString());
+            EXPECT_NE(processor, std::string::npos) << text;
+            EXPECT_NE(control, std::string::npos) << text;
+            EXPECT_LT(processor, control) << "the processor, then the control: " << text;
+        }
         EXPECT_TRUE(probe.pair->GetProcessors().empty()) << "the refused processor is not kept";
     }
 
@@ -258,6 +271,39 @@ namespace typed_value_tests
         ASSERT_NE(std::any_cast<Vector2>(&boxed), nullptr);
         EXPECT_FLOAT_EQ(std::any_cast<Vector2>(boxed).y, -2.0f);
         EXPECT_THROW(probe.pair->ReadValueFromBufferAsObject(&pair, sizeof(pair) - 1), ArgumentException);
+
+        // Each too-small buffer is named with the sizes in the order its message gives them.
+        const auto refusal = [](auto call)
+        {
+            try
+            {
+                call();
+            }
+            catch (const ArgumentException& error)
+            {
+                return std::string(error.what());
+            }
+            return std::string("nothing");
+        };
+        const auto inOrder = [](const std::string& text, const std::vector<std::string>& parts)
+        {
+            size_t at = 0;
+            for (const std::string& part : parts)
+            {
+                at = text.find(part, at);
+                if (at == std::string::npos)
+                    return false;
+                at += part.size();
+            }
+            return true;
+        };
+        float eight[2] = {};
+        const std::string readInto = refusal([&] { probe.pair->ReadValueFromStateIntoBuffer(s, eight, 7); });
+        EXPECT_TRUE(inOrder(readInto, {"bufferSize", "7", "8"})) << readInto;
+        const std::string writeFrom = refusal([&] { probe.pair->WriteValueFromBufferIntoState(eight, 7, s); });
+        EXPECT_EQ(writeFrom, readInto) << "reading into and writing from a buffer say the same";
+        const std::string boxing = refusal([&] { probe.pair->ReadValueFromBufferAsObject(eight, 7); });
+        EXPECT_TRUE(inOrder(boxing, {"bufferSize", "8", "Vector2", "7"})) << boxing;
         EXPECT_EQ(probe.pair->valueType(), typeid(Vector2));
         EXPECT_EQ(probe.device->valueType(), typeid(std::vector<uint8_t>));
         const std::any whole = probe.device->ReadValueFromStateAsObject(s);
