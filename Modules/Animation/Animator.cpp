@@ -407,7 +407,10 @@ void Animator::RemoveBoundOutput(AnimationPlayableOutput& output)
         {
             if (m_ControllerPlayable != nullptr && output.GetSourcePlayableIgnoringDestroyed() == m_ControllerPlayable)
             {
+                // The controller no longer plays here: its changes are no longer this animator's
+                // to hear (a rebind takes the playable and the link back together).
                 m_ControllerPlayable = nullptr;
+                m_ControllerUser.Clear();
                 m_RecorderMode = kRecorderOffline;
             }
             m_BoundOutputs.erase(m_BoundOutputs.begin() + ptrdiff_t(i));
@@ -456,6 +459,7 @@ void Animator::RefreshControllerPlayables()
 {
     NoteCollectionChange();
     m_ControllerPlayables.clear();
+    m_LargestLayerCount = 0;
     for (const BoundOutput& bound : m_BoundOutputs)
     {
         if (GraphGoing(bound))

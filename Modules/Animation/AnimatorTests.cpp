@@ -221,6 +221,27 @@ namespace animator_tests
         EXPECT_STREQ(static_cast<const AnimationPlayableOutput*>(output)->GetName(), "AnimatorOuput");
     }
 
+    // The animator's own output taken from it (a script targets another animator) takes the
+    // controller with it: the animator stops hearing of the controller's changes, and hears
+    // them again once the output is back and it has bound it.
+    TEST_F(AnimatorFixture, AnOwnOutputTakenAwayTakesTheControllersLinkWithIt)
+    {
+        Animator* animator = AddAnimator(*root, controller);
+        ASSERT_NE(animator, nullptr);
+        Frame(0.1f);
+        const size_t linked = controller->GetUserList().GetSize();
+        AnimationPlayableOutput* output =
+            static_cast<AnimationPlayableOutput*>(animator->GetGraph()->GetOutputs().First());
+        output->SetTarget(nullptr);
+        EXPECT_EQ(animator->GetControllerPlayable(), nullptr);
+        EXPECT_EQ(controller->GetUserList().GetSize(), linked - 1);
+        output->SetTarget(animator);
+        Frame(0.1f);
+        EXPECT_NE(animator->GetControllerPlayable(), nullptr);
+        EXPECT_EQ(controller->GetUserList().GetSize(), linked);
+        EXPECT_NEAR(panel->GetLocalPosition().x, 0.4f, 1e-4f);
+    }
+
     // Recording and playing back end with the bindings, and so does the last frame's root move:
     // an object deactivated comes back with its animator offline, and meanwhile a script reads
     // no move.
