@@ -1353,6 +1353,17 @@ namespace
     }
 } // namespace
 
+void ReadParticleMeshUVSet(const VertexData& vertexData, int set, std::vector<float>& out)
+{
+    const uint32_t vertexCount = vertexData.GetVertexCount();
+    out.assign(size_t(vertexCount) * 2, 0.0f);
+    const int channel = kShaderChannelTexCoord0 + set;
+    if (set < 0 || channel > kShaderChannelTexCoord7 || !vertexData.HasChannel(channel))
+        return;
+    for (uint32_t v = 0; v < vertexCount; ++v)
+        ReadChannel(vertexData, channel, v, out.data() + size_t(v) * 2, 2);
+}
+
 bool ConvertParticleMeshVertices(const SharedMeshData& data, ParticleMeshGeometry& out)
 {
     const VertexData& vertexData = data.vertexData;

@@ -399,12 +399,16 @@ struct ParticleMeshGeometry
 };
 
 class SharedMeshData;
+class VertexData;
 // Converts `data`'s first sub-mesh; false (nothing to draw) for a mesh without positions,
 // vertices or a sub-mesh.
 bool ConvertParticleMesh(const SharedMeshData& data, ParticleMeshGeometry& out);
 // The vertex channels alone (out.indices untouched); false for data without vertices or
 // positions.
 bool ConvertParticleMeshVertices(const SharedMeshData& data, ParticleMeshGeometry& out);
+// Texture coordinate set `set` (0-7) of every vertex, two floats each, by its stored format;
+// (0, 0) for every vertex when the mesh lacks the set.
+void ReadParticleMeshUVSet(const VertexData& vertexData, int set, std::vector<float>& out);
 
 // The mesh a particle draws: its explicit index clamped to the meshes, else a hash of its
 // seed.

@@ -54,7 +54,7 @@ void ShapeMeshSource::Clear()
 }
 
 bool BuildMeshElements(const SharedMeshData& data, bool useMaterialIndex, int32_t materialIndex, bool useMeshColors,
-                       MeshPlacementMode placement, ShapeMeshSource& out)
+                       MeshPlacementMode placement, int32_t uvChannel, ShapeMeshSource& out)
 {
     out.Clear();
     ParticleMeshGeometry vertices;
@@ -84,7 +84,10 @@ bool BuildMeshElements(const SharedMeshData& data, bool useMaterialIndex, int32_
         out.normals.assign(vertexCount, Vector3f(0.0f, 0.0f, 1.0f));
     if (useMeshColors && data.vertexData.HasChannel(kShaderChannelColor))
         out.colors = std::move(vertices.colors);
-    out.uvs = std::move(vertices.uvs);
+    if (uvChannel == 0)
+        out.uvs = std::move(vertices.uvs);
+    else
+        ReadParticleMeshUVSet(data.vertexData, uvChannel, out.uvs);
     const auto valid = [&](uint32_t index) { return index < vertexCount; };
     int32_t ordinal = 0;
     for (int32_t j : used)

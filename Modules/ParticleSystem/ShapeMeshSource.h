@@ -57,7 +57,7 @@ struct ShapeMeshSource
     std::vector<Vector3f> normals;
     // Vertex colours; empty when the mesh has none or mesh colours are off.
     std::vector<uint32_t> colors;
-    // Texture coordinates of channel 0, two per vertex.
+    // Texture coordinates of the set the texture is sampled by, two per vertex.
     std::vector<float> uvs;
     float totalElementMeasure = 0.0f;
     // 3 for triangles, 2 for segments (of the last used sub-mesh).
@@ -68,10 +68,10 @@ struct ShapeMeshSource
 };
 
 // Builds the record from `data`: every sub-mesh, or only `materialIndex` when
-// useMaterialIndex. False (the record cleared) for data without vertices or positions, a
-// sub-mesh of an unsupported topology or one whose indices pass the index data.
+// useMaterialIndex; the texture coordinates of set `uvChannel`. False (the record cleared) for data without vertices or
+// positions, a sub-mesh of an unsupported topology or one whose indices pass the index data.
 bool BuildMeshElements(const SharedMeshData& data, bool useMaterialIndex, int32_t materialIndex, bool useMeshColors,
-                       MeshPlacementMode placement, ShapeMeshSource& out);
+                       MeshPlacementMode placement, int32_t uvChannel, ShapeMeshSource& out);
 
 // The element of the running-sum fraction f in [0, 1] and the fraction within it.
 void SelectMeshElementByMeasure(const ShapeMeshSource& source, float f, int32_t& element, float& within);

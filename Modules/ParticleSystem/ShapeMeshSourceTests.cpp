@@ -95,7 +95,7 @@ namespace shape_mesh_source_tests
                    MeshPlacementMode placement = MeshPlacementMode::Triangle)
         {
             SharedMeshData* data = mesh.AcquireSharedMeshData();
-            const bool built = BuildMeshElements(*data, useMaterialIndex, materialIndex, true, placement, out);
+            const bool built = BuildMeshElements(*data, useMaterialIndex, materialIndex, true, placement, 0, out);
             data->Release();
             return built;
         }
@@ -589,6 +589,59 @@ namespace shape_mesh_source_tests
         TransformTest::LoggedErrors().clear();
         Object::DestroyAndFree(image);
         Object::DestroyAndFree(hidden);
+    }
+
+    // A mesh's particles take their texture colour by the texture coordinate set the module
+    // names: the first set puts both vertices on the texture's red half, the others put the
+    // second vertex on its blue half, and a set the mesh lacks reads (0, 0) for every vertex.
+    TEST_F(ShapeMeshFixture, TheTextureIsSampledByTheNamedCoordinateSet)
+    {
+        Texture2D* image = Object::Produce<Texture2D>();
+        ASSERT_TRUE(image->InitTexture(2, 1, kTexFormatRGBA32, 0, 1, 1));
+        const ColorRGBA32 texels[2] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 0, 255, 255)};
+        image->SetAllPixels32(0, texels, 2);
+        Mesh* mesh = MakeMesh(Line(2), {{kPrimitiveLines, {0, 1}}});
+        const float left[4] = {0.1f, 0.5f, 0.2f, 0.5f}, apart[4] = {0.1f, 0.5f, 0.9f, 0.5f};
+        mesh->SetUVs(0, left, 2, 2);
+        mesh->SetUVs(1, apart, 2, 2);
+        mesh->SetUVs(5, apart, 2, 2);
+        constexpr uint32_t kRed = 0xFF0000FFu, kBlue = 0xFFFF0000u;
+        struct Case
+        {
+            int32_t set;
+            uint32_t first, second;
+        };
+        const Case cases[] = {{0, kRed, kRed}, {1, kRed, kBlue}, {5, kRed, kBlue}, {2, kRed, kRed}, {1, kRed, kBlue}};
+        ShapeModule shape;
+        shape.enabled = true;
+        shape.type = int32_t(ParticleShapeType::Mesh);
+        shape.placementMode = int32_t(MeshPlacementMode::Vertex);
+        shape.meshSpawn.mode = int32_t(MultiModeParameterMode::Loop);
+        shape.mesh = mesh;
+        shape.texture = image;
+        // One module throughout: a set named after the tables were built takes effect too.
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.set);
+            shape.textureUVChannel = c.set;
+            shape.ResetSeed(1);
+            shape.AcquireSources(nullptr);
+            ParticleSystemParticles p;
+            p.Resize(2);
+            for (size_t i = 0; i < 2; ++i)
+            {
+                p.positionX[i] = p.positionY[i] = p.positionZ[i] = 0.0f;
+                p.color[i] = 0xFFFFFFFFu;
+                p.agePercent[i] = 0.0f;
+            }
+            shape.Emit(p, 0, 2, ShapeEmitContext());
+            EXPECT_EQ(p.positionX[0], 0.0f);
+            EXPECT_EQ(p.positionX[1], 1.0f);
+            EXPECT_EQ(p.color[0], c.first);
+            EXPECT_EQ(p.color[1], c.second);
+        }
+        EXPECT_TRUE(ShapeWarnings().empty());
+        Object::DestroyAndFree(image);
     }
 
     TEST_F(ShapeMeshFixture, AMeshThatIsNotReadableIsDroppedWithOneWarning)

@@ -535,7 +535,7 @@ void ShapeModule::AcquireSources(const Object* context, const Matrix4x4f& worldT
     const bool same = data == m_CachedMeshData && source.object->GetInstanceID() == m_CachedMeshID &&
                       useMeshMaterialIndex == cachedUseMeshMaterialIndex &&
                       meshMaterialIndex == cachedMeshMaterialIndex && useMeshColors == cachedUseMeshColors &&
-                      placementMode == m_CachedPlacement;
+                      placementMode == m_CachedPlacement && textureUVChannel == m_CachedUVChannel;
     if (same)
     {
         if (data != nullptr)
@@ -549,11 +549,12 @@ void ShapeModule::AcquireSources(const Object* context, const Matrix4x4f& worldT
         cachedUseMeshMaterialIndex = useMeshMaterialIndex;
         cachedUseMeshColors = useMeshColors;
         m_CachedPlacement = placementMode;
+        m_CachedUVChannel = textureUVChannel;
         if (data != nullptr)
             meshMaterialIndex = std::clamp(meshMaterialIndex, 0, std::max(int32_t(data->subMeshes.size()) - 1, 0));
         cachedMeshMaterialIndex = meshMaterialIndex;
         if (data == nullptr || !BuildMeshElements(*data, useMeshMaterialIndex, meshMaterialIndex, useMeshColors,
-                                                  MeshPlacementMode(placementMode), m_MeshSource))
+                                                  MeshPlacementMode(placementMode), textureUVChannel, m_MeshSource))
             WarningStringObject(kShapeMeshNotValidWarning, source.object->GetInstanceID());
         m_BindPositions.clear();
         m_BindNormals.clear();

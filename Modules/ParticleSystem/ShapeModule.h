@@ -264,6 +264,7 @@ class ShapeModule : public ParticleSystemModule
     bool cachedUseMeshColors = true;
     int32_t cachedMeshMaterialIndex = 0;
     int32_t m_CachedPlacement = 0;
+    int32_t m_CachedUVChannel = 0;
     // The longest vertex normal of the prepared source: how far the normal offset can move
     // a start position away from sourceBounds per unit of offset.
     float m_SourceNormalReach = 0.0f;
