@@ -3,6 +3,7 @@
 #include "Modules/Audio/AudioBindings.h"
 #include "Modules/Audio/AudioClip.h"
 #include "Modules/Audio/AudioCustomFilter.h"
+#include "Modules/Audio/AudioDownloadFile.h"
 #include "Modules/Audio/AudioListener.h"
 #include "Modules/Audio/AudioManager.h"
 #include "Modules/Audio/AudioMixer.h"
@@ -44,15 +45,15 @@ namespace
         if (stream == nullptr || stream->Failed() || !stream->DownloadComplete())
             return nullptr;
         const std::string name = url != nullptr ? url : "";
-        stream->LockData();
-        const uint8_t* data = stream->ReceivedData();
-        const size_t size = size_t(stream->BytesReceived());
+        // The body is read as a file the kit opens by the stream's name.
         std::unique_ptr<ak::Decoder> decoder;
         std::vector<uint8_t> pcm;
         int64_t frames = 0;
-        if (data != nullptr && size != 0 && ak::Decoder::Open(ak::MakeMemorySource(data, size), decoder) == ak::kOK)
+        ak::Result opened = ak::kOK;
+        std::unique_ptr<ak::ByteSource> body =
+            ak::OpenFileSource(stream->Name(), 0, 0, AudioDownloadFile::Callbacks(), opened);
+        if (body != nullptr && body->Size() > 0 && ak::Decoder::Open(std::move(body), decoder) == ak::kOK)
             frames = decoder->DecodeAll(ak::SoundFormat::PCMFloat, pcm);
-        stream->UnlockData();
         if (frames <= 0 || frames > INT32_MAX)
         {
             WarningStringFormat("Failed to decode the audio of %s", name.c_str());

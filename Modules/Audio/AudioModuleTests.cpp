@@ -31,7 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -230,7 +232,15 @@ namespace audio_module_tests
         bool TotalSizeKnown() override { return true; }
         uint64_t TotalSize() override { return 0; }
         bool HeadersReceived() override { return true; }
-        const char* Name() override { return "empty"; }
+        // As the web module names its streams: the address, then the URL.
+        const char* Name() override
+        {
+            std::snprintf(m_Name, sizeof(m_Name), "0x%" PRIxPTR ": empty", reinterpret_cast<uintptr_t>(this));
+            return m_Name;
+        }
+
+      private:
+        char m_Name[48] = {};
     };
 
     // The type a clip of a download is made as: the one given, else the URL's extension's; a

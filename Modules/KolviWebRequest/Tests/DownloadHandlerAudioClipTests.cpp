@@ -1,7 +1,9 @@
+#include "Modules/Audio/AudioDownloadFile.h"
 #include "Modules/Audio/AudioModule.h"
 #include "Modules/Audio/AudioTestSupport.h"
 #include "Modules/Audio/Public/AudioDownloadStream.h"
 #include "Modules/KolviWebRequest/Public/DownloadHandlerAudioClip.h"
+#include "Modules/KolviWebRequest/Public/HeaderHelper.h"
 
 #include <gtest/gtest.h>
 
@@ -80,4 +82,61 @@ TEST(DownloadHandlerAudioClip, ABodyThatDoesNotDecodeIsTriedAgainOnTheNextAsk)
         EXPECT_EQ(log.Count("Failed to decode the audio of http://host/a.wav"), 2);
     }
     AudioModule::Cleanup();
+}
+
+// The kit reads a download's body as a file opened by the stream's name: the size once it is
+// known, reads of the received bytes, seeks only within a whole download.
+TEST(DownloadHandlerAudioClip, TheBodyReadsAsAFileOpenedByTheStreamsName)
+{
+    using namespace AudioDownloadFile;
+    AudioTest::LogCapture log;
+    unsigned int size = 0;
+    void* handle = nullptr;
+    void* user = nullptr;
+    EXPECT_EQ(Open("nonsense", 0, &size, &handle, &user), ak::kErrInvalidParam);
+    EXPECT_EQ(Open("0x0: http://host/a.wav", 0, &size, &handle, &user), ak::kErrInvalidParam);
+    EXPECT_EQ(log.Count("Error obtaining IWWWStream from formatted string: nonsense"), 1);
+    for (auto op : {+[](void* h) { return Close(h, nullptr); }, +[](void* h) { return Seek(h, 0, nullptr); },
+                    +[](void* h)
+                    {
+                        unsigned int n = 0;
+                        return Read(h, nullptr, 1, &n, nullptr);
+                    }})
+        EXPECT_EQ(op(nullptr), ak::kErrInvalidParam);
+
+    // Part of a body whose length the response gave: reads stop at the received bytes, and
+    // no seek is allowed before the rest arrives.
+    AudioHandlerRef handler(DownloadHandlerAudioClip::Create(nullptr, "http://host/a.wav", 0));
+    HeaderHelper headers;
+    headers.SetHeader("Content-Length", "12", true);
+    handler->OnReceiveHeaders(headers);
+    const uint8_t body[] = {'R', 'I', 'F', 'F', 1, 2, 3, 4};
+    ASSERT_EQ(handler->ReceiveData(body, sizeof(body)), sizeof(body));
+    AudioDownloadStream* stream = handler->CreateAudioStream();
+    ASSERT_EQ(Open(stream->Name(), 0, &size, &handle, &user), ak::kOK);
+    EXPECT_EQ(size, 12u);
+    EXPECT_EQ(user, stream);
+    uint8_t got[16] = {};
+    unsigned int n = 0;
+    EXPECT_EQ(Read(handle, got, 6, &n, nullptr), ak::kOK);
+    EXPECT_EQ(n, 6u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(got), 4), "RIFF");
+    EXPECT_EQ(Read(handle, got, 16, &n, nullptr), ak::kOK);
+    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(Seek(handle, 0, nullptr), ak::kErrFileCouldNotSeek);
+    // Whole: seeks within it; reads end at its end.
+    const uint8_t rest[] = {5, 6, 7, 8};
+    ASSERT_EQ(handler->ReceiveData(rest, sizeof(rest)), sizeof(rest));
+    handler->CompleteContent();
+    EXPECT_EQ(Seek(handle, 13, nullptr), ak::kErrFileEOF);
+    EXPECT_EQ(Seek(handle, 10, nullptr), ak::kOK);
+    EXPECT_EQ(Read(handle, got, 16, &n, nullptr), ak::kOK);
+    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(got[1], 8);
+    EXPECT_EQ(Read(handle, got, 16, &n, nullptr), ak::kErrFileEOF);
+    EXPECT_EQ(Close(handle, user), ak::kOK);
+    // An aborted download opens as the end of its file.
+    handler->Abort();
+    EXPECT_EQ(Open(stream->Name(), 0, &size, &handle, &user), ak::kErrFileEOF);
+    stream->Release();
 }
