@@ -215,9 +215,11 @@ namespace UI
 
     void CanvasManager::UpdateCanvases()
     {
-        // The widget library rebuilds its layouts and meshes in the managed event; without a
-        // managed runtime (or any canvas) there is nobody to tell.
-        if (!m_Canvases.empty() && GetMonoManagerPtr() != nullptr)
+        // The widget library rebuilds its layouts and meshes in the managed event, and scripts
+        // hear it every frame, canvases or not; without a managed runtime, or in a project
+        // whose scripts leave out the UI module, nobody listens.
+        if (GetMonoManagerPtr() != nullptr &&
+            (!m_Canvases.empty() || GetUIScriptingClasses().canvas_SendWillRenderCanvases))
             InvokeCanvasSendWillRenderCanvases();
         RefreshParents();
         const std::vector<Canvas*> canvases = m_Canvases;

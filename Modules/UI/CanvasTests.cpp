@@ -19,6 +19,8 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
+#include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
+#include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
 #include "Runtime/SceneManager/KolviScene.h"
 
 #include <algorithm>
@@ -1062,5 +1064,25 @@ namespace
     {
         EXPECT_FALSE(CanvasLoopService::IsNull());
         EXPECT_NE(PlayerLoop::GetStepFunction(PlayerLoop::FindStep("EarlyUpdate/UpdateCanvasRectTransform")), nullptr);
+    }
+
+    // Scripts hear the will-render event every frame, whether or not a canvas is listed.
+    class CanvasManagerScriptingTest : public ScriptingTest
+    {
+    };
+
+    TEST_F(CanvasManagerScriptingTest, TheWillRenderEventIsRaisedEveryFrameWithoutCanvasesToo)
+    {
+        const bool made = UI::GetCanvasManager() == nullptr;
+        if (made)
+            UI::CanvasManager::Create();
+        ASSERT_TRUE(UI::GetCanvasManager()->GetCanvases().empty());
+        TestScriptEvents().clear();
+        UI::GetCanvasManager()->UpdateCanvases();
+        UI::GetCanvasManager()->UpdateCanvases();
+        EXPECT_EQ(TestScriptEvents(),
+                  (std::vector<std::string>{"GUI.SendWillRenderCanvases", "GUI.SendWillRenderCanvases"}));
+        if (made)
+            UI::CanvasManager::Destroy();
     }
 } // namespace
