@@ -796,6 +796,7 @@ void GfxDeviceClient::SetShadersMainThread(ShaderSubProgram* const programs[kSha
     if (Direct() && !m_Real->IsThreadable())
     {
         m_Real->SetShadersMainThread(programs, material, context);
+        m_Real->GetBuiltinParamValues().ClearDirty();
         return;
     }
     // Every stage's constant values, evaluated here from the sheets into one block.
@@ -830,6 +831,8 @@ void GfxDeviceClient::SetShadersMainThread(ShaderSubProgram* const programs[kSha
             if (start[stage] != SIZE_MAX)
                 values[stage] = m_ValueScratch.data() + start[stage];
         static_cast<GfxThreadableDevice*>(m_Real)->SetShadersThreadable(gpuPrograms, parameters, values);
+        // As on the render thread: the built-in values went into the stage blocks.
+        m_Real->GetBuiltinParamValues().ClearDirty();
         return;
     }
     ThreadedStreamBuffer& stream = *m_CurrentStream;

@@ -1970,20 +1970,25 @@ namespace
     // is bound; the client answers for both stages as the device would.
     // The client evaluates the built-in values into the stage blocks it sends, so after a
     // program binding on the render thread no built-in value waits there for upload.
+    // Unthreaded, the client binds the program on the real device itself, to the same effect.
     TEST_F(GfxDisplayListTest, AProgramBoundOnTheRenderThreadLeavesNoBuiltinWaitingForUpload)
     {
-        GfxDeviceClient& client = StartWithProgram(kGfxThreadingModeThreadedClient);
-        client.SetViewMatrix(GfxTestTranslation(1, 2, 3));
-        client.FlushRendering();
-        ASSERT_TRUE(m_Recorder->GetBuiltinParamValues().IsDirty());
-        ShaderPropertySheet context;
-        Fill(context, 1, true);
-        Draw(client, context);
-        client.FlushRendering();
-        EXPECT_FALSE(m_Recorder->GetBuiltinParamValues().IsDirty());
-        client.SetViewMatrix(GfxTestTranslation(4, 5, 6));
-        client.FlushRendering();
-        EXPECT_TRUE(m_Recorder->GetBuiltinParamValues().IsDirty()) << "a later write marks them again";
+        for (GfxThreadingMode mode : {kGfxThreadingModeThreadedClient, kGfxThreadingModeUnthreadedClient})
+        {
+            GfxDeviceClient& client = StartWithProgram(mode);
+            client.SetViewMatrix(GfxTestTranslation(1, 2, 3));
+            client.FlushRendering();
+            ASSERT_TRUE(m_Recorder->GetBuiltinParamValues().IsDirty()) << mode;
+            ShaderPropertySheet context;
+            Fill(context, 1, true);
+            Draw(client, context);
+            client.FlushRendering();
+            EXPECT_FALSE(m_Recorder->GetBuiltinParamValues().IsDirty()) << mode;
+            client.SetViewMatrix(GfxTestTranslation(4, 5, 6));
+            client.FlushRendering();
+            EXPECT_TRUE(m_Recorder->GetBuiltinParamValues().IsDirty()) << mode << ": a later write marks them again";
+            Finish();
+        }
     }
 
     TEST_F(GfxDisplayListTest, AGlslProgramMakesTheVertexAndFragmentStagesActive)
