@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxCreateGpuProgramQueue.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClientObjects.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -1939,11 +1941,11 @@ void GfxDeviceClient::ClearRandomWriteTargets()
     Submit<GfxOp::ClearRandomWriteTargets, kGfxPathSerialize>();
 }
 
+// Answered here on every path, so that the main thread never asks a device the render thread
+// may be using; a device that can bind no random-write target never has one active.
 bool GfxDeviceClient::HasActiveRandomWriteTarget() const
 {
-    if (!m_Threaded)
-        return m_Real->HasActiveRandomWriteTarget();
-    return m_RandomWrite;
+    return GetGraphicsCaps().maxRandomWriteTargets > 0 && m_RandomWrite;
 }
 
 GfxComputeProgram* GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t size, const char* name)

@@ -1490,6 +1490,33 @@ namespace
         EXPECT_EQ(log.Count("at most 16 constant buffers in one call"), 3);
     }
 
+    TEST_F(GfxThreadedClientTest, ARandomWriteTargetIsActiveOnlyWhileSetAndOnADeviceThatHasThem)
+    {
+        struct Case
+        {
+            GfxThreadingMode mode;
+            int32_t maxTargets;
+        } cases[] = {{kGfxThreadingModeUnthreadedClient, 8},
+                     {kGfxThreadingModeThreadedClient, 8},
+                     {kGfxThreadingModeUnthreadedClient, 0},
+                     {kGfxThreadingModeThreadedClient, 0}};
+        for (const Case& c : cases)
+        {
+            GfxDeviceClient& client = StartClient(c.mode);
+            GetGraphicsCaps().maxRandomWriteTargets = c.maxTargets;
+            const bool capable = c.maxTargets > 0;
+            EXPECT_FALSE(client.HasActiveRandomWriteTarget()) << c.mode << " " << c.maxTargets;
+            client.SetRandomWriteTargetTexture(1, TextureID(12));
+            EXPECT_EQ(client.HasActiveRandomWriteTarget(), capable) << c.mode << " " << c.maxTargets;
+            client.ClearRandomWriteTargets();
+            EXPECT_FALSE(client.HasActiveRandomWriteTarget()) << c.mode << " " << c.maxTargets;
+            client.SetRandomWriteTargetBuffer(0, nullptr);
+            EXPECT_EQ(client.HasActiveRandomWriteTarget(), capable) << c.mode << " " << c.maxTargets;
+            DestroyGfxDevice();
+            ResetGraphicsCaps();
+        }
+    }
+
     TEST_F(GfxThreadedClientTest, ABufferDeletedWhileWrittenWritesNothingAndSaysSoOnce)
     {
         GfxDeviceClient& client = StartThreaded();
