@@ -1734,6 +1734,7 @@ void GfxDeviceClient::BeforeStereoDraw(const GfxStereoDrawRecord* record)
 void GfxDeviceClient::ResetFrameStats()
 {
     m_Stats.ResetCounters();
+    m_Stats.accumulatedFrameTime = 0.0f;
     Submit<GfxOp::ResetFrameStats, kGfxPathSerialize>();
 }
 
@@ -1742,6 +1743,7 @@ void GfxDeviceClient::BeginFrameStats()
     m_ClientBackBufferColor->contentState = 0;
     m_ClientBackBufferDepth->contentState = 0;
     m_GatheringStats = true;
+    GfxDevice::BeginFrameStats();
     if (Direct())
     {
         m_Real->BeginFrameStats();
@@ -1754,21 +1756,27 @@ void GfxDeviceClient::BeginFrameStats()
 void GfxDeviceClient::EndFrameStats()
 {
     m_GatheringStats = false;
+    GfxDevice::EndFrameStats();
     if (Direct())
     {
         m_Real->EndFrameStats();
         return;
     }
+    // The main thread's time blocked on a full ring is not time spent on the frame.
+    const double waited = double(s_WriterWaitTicks.load(std::memory_order_relaxed)) / 1e9;
+    m_Stats.accumulatedFrameTime = std::max(0.0f, float(m_Stats.accumulatedFrameTime - waited));
     Write<GfxOp::EndFrameStats>();
 }
 
 void GfxDeviceClient::SaveStats()
 {
+    GfxDevice::SaveStats();
     Submit<GfxOp::SaveStats, kGfxPathSerialize>();
 }
 
 void GfxDeviceClient::RestoreStats()
 {
+    GfxDevice::RestoreStats();
     Submit<GfxOp::RestoreStats, kGfxPathSerialize>();
 }
 

@@ -1517,6 +1517,32 @@ namespace
         }
     }
 
+    // The client keeps its own statistics record as a device does (the main thread's side of
+    // the frame), whichever path the commands take.
+    TEST_F(GfxThreadedClientTest, TheClientsStatisticsFrameRunsSavesAndRestoresOnItsOwnRecord)
+    {
+        for (GfxThreadingMode mode : {kGfxThreadingModeUnthreadedClient, kGfxThreadingModeThreadedClient})
+        {
+            GfxDeviceClient& client = StartClient(mode);
+            DeviceFrameStats& stats = client.GetFrameStats();
+            client.BeginFrameStats();
+            EXPECT_TRUE(stats.running) << mode;
+            stats.frameStartTime -= 0.25;
+            client.EndFrameStats();
+            EXPECT_FALSE(stats.running) << mode;
+            EXPECT_GE(stats.accumulatedFrameTime, 0.2f) << mode << ": the elapsed time is added";
+            stats.counters.renderTextureBytes = 100;
+            client.SaveStats();
+            stats.counters.renderTextureBytes = 7;
+            client.RestoreStats();
+            EXPECT_EQ(stats.counters.renderTextureBytes, 100u) << mode;
+            client.ResetFrameStats();
+            EXPECT_EQ(stats.counters.renderTextureBytes, 0u) << mode;
+            EXPECT_EQ(stats.accumulatedFrameTime, 0.0f) << mode << ": the frame time is cleared with the counters";
+            DestroyGfxDevice();
+        }
+    }
+
     TEST_F(GfxThreadedClientTest, ABufferDeletedWhileWrittenWritesNothingAndSaysSoOnce)
     {
         GfxDeviceClient& client = StartThreaded();
