@@ -90,6 +90,10 @@ XK_BEGIN_CLASS(TestBundle::AwakeCopyBreaker, "Assembly-CSharp.dll", "", "AwakeCo
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
 XK_END_CLASS()
+XK_BEGIN_CLASS(TestBundle::AwakeResetter, "Assembly-CSharp.dll", "", "AwakeResetter", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Awake, xk::MA_Private)
+XK_END_CLASS()
 XK_BEGIN_CLASS(TestBundle::AwakeSelfBreaker, "Assembly-CSharp.dll", "", "AwakeSelfBreaker", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
@@ -376,6 +380,15 @@ namespace TestBundle
         LogLine("[AnimReset] copy alive=")
             .Int(KolviEngine::Object::op_Implicit(Ref<KolviEngine::Object>(this)) ? 1 : 0)
             .Post();
+    }
+
+    void AwakeResetter::Awake()
+    {
+        auto animators = KolviEngine::Object::FindObjectsOfType<KolviEngine::Animator>();
+        const int32_t count = animators.raw() ? animators->get_Length() : 0;
+        LogLine("[AwakeReset] awake animators=").Int(count).Post();
+        for (int32_t i = 0; i < count; ++i)
+            animators->at_unchecked(i)->get_gameObject()->SetActive(false);
     }
 
     void AwakeSelfBreaker::Awake()

@@ -28,6 +28,8 @@
 // AwakeSelfBreaker tries to destroy its own game object at once in its Awake and logs
 // "[CloneBreak] awake <name> alive=<0|1>" after; CloneBreakProbe instantiates `original` in its
 // Start and logs "[CloneBreak] copy=<name of the copy handed back, or null>".
+// AwakeResetter's copy, waking while its animator is still being set up, deactivates the game
+// object of every animator it finds and logs "[AwakeReset] awake animators=<n>".
 
 #include "KolviEngine/Animator.h"
 #include "KolviEngine/Camera.h"
@@ -178,6 +180,12 @@ namespace TestBundle
     class AwakeCopyBreaker : public KolviEngine::StateMachineBehaviour
     {
         XK_CLASS(AwakeCopyBreaker, KolviEngine::StateMachineBehaviour)
+      public:
+        void Awake();
+    };
+    class AwakeResetter : public KolviEngine::StateMachineBehaviour
+    {
+        XK_CLASS(AwakeResetter, KolviEngine::StateMachineBehaviour)
       public:
         void Awake();
     };

@@ -388,4 +388,18 @@ if run reset 0 --bundle "$RESET" --home "$WORK/reset-home" --screen 64x64@1 --fr
     expect_line "errors=4"
 fi
 
+# The awake-reset bundle (content/AnimatorAwakeResetBundle): "Resettable"'s controller has two
+# state-machine behaviours, both AwakeResetter, whose copy deactivates the object of every
+# animator it finds while the animator is still setting up its controller. The first copy's
+# wake-up resets the animator: the cloning stops there with an error naming the behaviour's
+# class (the second copy is never made and wakes nobody), and the player goes on.
+AWAKE_RESET=$2/AnimatorAwakeResetBundle.app
+if run awake-reset 0 --bundle "$AWAKE_RESET" --home "$WORK/awake-reset-home" --screen 64x64@1 --frames 5; then
+    expect_count "[AwakeReset] awake animators=" 1
+    expect_line "[AwakeReset] awake animators=1"
+    expect_line "An animator Reset was caused during AwakeResetter::Awake. This will lead to undefined behaviour"
+    expect_line "[AnimReset] frame=5 animator=1"
+    expect_line "host: frames=5 errors=1 exit=0"
+fi
+
 finish_cases "all animator cases passed"

@@ -1240,22 +1240,37 @@ bool AnimatorControllerPlayable::CloneBehaviours()
     const std::vector<int32_t> list =
         m_Controller != nullptr ? m_Controller->GetBehaviourList() : std::vector<int32_t>();
     m_BehaviourInstances.reserve(list.size());
+    const int32_t controllerID = m_Controller != nullptr ? m_Controller->GetInstanceID() : 0;
     Kolvi::Component* animator = dynamic_kolvi_object_cast<Kolvi::Component>(m_BehaviourPlayer.animator);
     const DestructionHold hold{m_BehaviourPlayer.animator, animator != nullptr ? animator->GetGameObjectPtr() : nullptr,
                                m_Controller};
     for (int32_t id : list)
     {
         MonoBehaviour* behaviour = dynamic_kolvi_object_cast<MonoBehaviour>(Object::IDToPointer(id));
-        if (IsOwnCopyBehaviour(behaviour))
+        if (!IsOwnCopyBehaviour(behaviour))
         {
-            Object* clone = CloneObject(*behaviour);
-            MonoBehaviour* copy = dynamic_kolvi_object_cast<MonoBehaviour>(clone);
-            m_BehaviourInstances.push_back(copy != nullptr ? copy->GetInstanceID() : 0);
-            if (clone != nullptr)
-                clone->SetHideFlags(61);
-        }
-        else
             m_BehaviourInstances.push_back(id);
+            continue;
+        }
+        const core::string className = behaviour->GetManagedReference().GetScriptClassName();
+        Object* clone = CloneObject(*behaviour);
+        MonoBehaviour* copy = dynamic_kolvi_object_cast<MonoBehaviour>(clone);
+        m_BehaviourInstances.push_back(copy != nullptr ? copy->GetInstanceID() : 0);
+        if (clone != nullptr)
+            clone->SetHideFlags(61);
+        // The copy's Awake reset the animator (deactivated its object, say): this playable has
+        // no controller left to clone for, and the copies made are nobody's.
+        if (m_Controller == nullptr || m_Controller->GetBehaviourList().empty())
+        {
+            DestroyBehaviourClones();
+            ReleaseControllerData();
+            DebugStringToFile(
+                Format("An animator Reset was caused during %s::Awake. This will lead to undefined behaviour",
+                       className.c_str())
+                    .c_str(),
+                KOLVI_LOG_FILE, __LINE__, kLogMessageFlagScriptingError, controllerID);
+            return false;
+        }
     }
     return !m_BehaviourInstances.empty();
 }
