@@ -529,12 +529,15 @@ namespace KolviEngine::InputSystem
         for (AvailableDevice& record : m_AvailableDevices)
             if (record.deviceId == added.m_DeviceId)
                 record.isRemoved = false;
+        // Actions hear of the device before its own added step makes it current.
+        NotifyActions(added, InputDeviceChange::Added);
         auto* updating = dynamic_cast<IInputUpdateCallbackReceiver*>(&added);
         if (updating != nullptr && added.m_DeviceUpdateListener == 0)
             added.m_DeviceUpdateListener = AddBeforeUpdateListener([updating] { updating->OnDeviceUpdate(); });
         added.NotifyAdded();
         added.MakeCurrent();
-        Notify(added, InputDeviceChange::Added);
+        if (!m_TearingDown)
+            NotifyListeners(added, InputDeviceChange::Added);
     }
 
     void InputManager::RemoveDevice(InputDevice& device, bool keepOnListOfAvailableDevices)
@@ -550,17 +553,6 @@ namespace KolviEngine::InputSystem
         ReallocateStateBuffers(std::move(list));
         RemoveStateChangeMonitors(device);
         device.m_DeviceIndex = InputDevice::kInvalidDeviceIndex;
-        if (device.m_DeviceUpdateListener != 0)
-        {
-            RemoveUpdateListener(device.m_DeviceUpdateListener);
-            device.m_DeviceUpdateListener = 0;
-        }
-        // The last device that wanted the pose of the frame about to render takes those
-        // updates with it.
-        if (device.updateBeforeRender() &&
-            std::none_of(m_DeviceList.begin(), m_DeviceList.end(),
-                         [](const InputDevice* other) { return other->updateBeforeRender(); }))
-            m_UpdateMask &= ~int32_t(InputUpdateType::BeforeRender);
         for (auto record = m_AvailableDevices.begin(); record != m_AvailableDevices.end(); ++record)
             if (record->deviceId == device.m_DeviceId)
             {
@@ -573,8 +565,22 @@ namespace KolviEngine::InputSystem
         // Its tree starts at 0 again, ready to be added anew.
         if (device.m_StateBlock.byteOffset != 0 && device.m_StateBlock.byteOffset != InputStateBlock::InvalidOffset)
             device.BakeOffsetIntoStateBlockRecursive(0u - device.m_StateBlock.byteOffset);
+        // Actions hear of the removal before the device's own removed step clears `current`.
+        NotifyActions(device, InputDeviceChange::Removed);
+        if (device.m_DeviceUpdateListener != 0)
+        {
+            RemoveUpdateListener(device.m_DeviceUpdateListener);
+            device.m_DeviceUpdateListener = 0;
+        }
+        // The last device that wanted the pose of the frame about to render takes those
+        // updates with it.
+        if (device.updateBeforeRender() &&
+            std::none_of(m_DeviceList.begin(), m_DeviceList.end(),
+                         [](const InputDevice* other) { return other->updateBeforeRender(); }))
+            m_UpdateMask &= ~int32_t(InputUpdateType::BeforeRender);
         device.NotifyRemoved();
-        Notify(device, InputDeviceChange::Removed);
+        if (!m_TearingDown)
+            NotifyListeners(device, InputDeviceChange::Removed);
         m_RemovedDevices.push_back(std::move(*owned));
         m_Devices.erase(owned);
     }
@@ -711,7 +717,14 @@ namespace KolviEngine::InputSystem
 
     void InputManager::Notify(InputDevice& device, InputDeviceChange change)
     {
-        // Action states that use the device (or could) resolve again first.
+        NotifyActions(device, change);
+        if (!m_TearingDown)
+            NotifyListeners(device, change);
+    }
+
+    void InputManager::NotifyActions(InputDevice& device, InputDeviceChange change)
+    {
+        // Action states that use the device (or could) resolve again.
         try
         {
             InputActionState::OnDeviceChange(device, change);
@@ -721,8 +734,6 @@ namespace KolviEngine::InputSystem
             InputLog::Error(std::string("actions could not follow the change of '") + device.path() +
                             "': " + error.what());
         }
-        if (!m_TearingDown)
-            NotifyListeners(device, change);
     }
 
     void InputManager::NotifyListeners(InputDevice& device, InputDeviceChange change)

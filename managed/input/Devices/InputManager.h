@@ -510,7 +510,9 @@ namespace KolviEngine::InputSystem
         // back state; the noise mask has 1 bits for every control that is not noisy.
         void InitializeDefaultState(InputDevice& device);
         void InitializeNoiseMask(InputDevice& device);
+        // The action states first, then the device-change listeners.
         void Notify(InputDevice& device, InputDeviceChange change);
+        void NotifyActions(InputDevice& device, InputDeviceChange change);
 
         // Publishes this manager's layouts and type tables as the ones paths, device builds and
         // binding resolution use; the uninstall takes back only what is still this manager's.

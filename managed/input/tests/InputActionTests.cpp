@@ -737,6 +737,24 @@ namespace input_action_tests
         EXPECT_EQ(action.context().m_State, before);
     }
 
+    TEST_F(ActionsTest, ActionsFollowADeviceBeforeItBecomesAndWhileItStillIsTheCurrentOne)
+    {
+        InputAction action("fire", InputActionType::Button, "<Gamepad>/buttonSouth");
+        action.Enable();
+        std::vector<Gamepad*> currentWhenResolved;
+        const int32_t id =
+            InputActionChanges::AddControlsChanged([&](void*) { currentWhenResolved.push_back(Gamepad::current()); });
+        Gamepad* const first = Gamepad::current();
+        ASSERT_NE(first, nullptr);
+        Gamepad& second = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        EXPECT_EQ(Gamepad::current(), &second);
+        manager.RemoveDevice(second);
+        InputActionChanges::RemoveControlsChanged(id);
+        EXPECT_EQ(currentWhenResolved, (std::vector<Gamepad*>{first, &second}))
+            << "the added pad is not current yet; the removed one still is";
+        EXPECT_EQ(action.controls(), (std::vector<InputControl*>{first->buttonSouth}));
+    }
+
     TEST_F(ActionsTest, OnlyDeviceChangesAStateCanSeeResolveItAgain)
     {
         InputAction action("fire", InputActionType::Button, "<Gamepad>/buttonSouth");
