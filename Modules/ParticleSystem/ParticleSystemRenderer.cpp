@@ -279,7 +279,8 @@ namespace
         SnapshotParticlesForDraw(particles, ComputeParticleDrawNeeds(record.settings, record.params, record.layout),
                                  record.particles);
         const ParticleModuleSet& modules = system.GetModules();
-        const bool linear = GetActiveColorSpace() == kParticleLinearColorSpace;
+        // A renderer told not to apply the active colour space draws its colours as stored.
+        const bool linear = record.settings.applyActiveColorSpace && GetActiveColorSpace() == kParticleLinearColorSpace;
         if (!modules.color.GetEnabled() && !modules.colorBySpeed.GetEnabled() && !linear)
             return;
         std::vector<uint32_t>& colors = record.particles.color;
@@ -408,7 +409,8 @@ namespace
             TrailNominalWidth(trail, system.GetModules().initial, system.GetParticles().uses3DSize, collect.meshMode);
         collect.systemPosition = system.GetState().emitterWorldMatrix.GetPosition();
         std::vector<uint32_t> drawn;
-        if (system.ComputeTrailParticleColors(drawn, GetActiveColorSpace() == kParticleLinearColorSpace))
+        if (system.ComputeTrailParticleColors(drawn, settings.applyActiveColorSpace &&
+                                                         GetActiveColorSpace() == kParticleLinearColorSpace))
             collect.drawnColors = drawn.data();
         CollectParticleTrails(trail, system.GetParticles(), collect, out);
         if (out.strips.empty())
