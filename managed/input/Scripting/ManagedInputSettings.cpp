@@ -1,6 +1,7 @@
 #include "Scripting/ManagedInputSettings.h"
 
 #include "input/System/InputPackage.h"
+#include "KolviEngine/InspectorAttributes.h"
 #include "KolviEngine/SerializationAttributes.h"
 #include "input/Utilities/InputErrors.h"
 #include "xk/register.h"
@@ -9,13 +10,15 @@
 #include <string>
 #include <utility>
 
+using namespace xk::literals;
+
 // clang-format off
 XK_BEGIN_ENUM(KolviEngine::InputSystem::EventProcessingMode, "Kolvi.InputSystem.dll", "KolviEngine.InputSystem", "EventProcessingMode", xk::TA_Public)
     XK_ENUM_VALUE(InDynamicUpdate) XK_ENUM_VALUE(InFixedUpdate) XK_ENUM_VALUE(Manually)
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::InputSystem::ManagedInputSettings, "Kolvi.InputSystem.dll", "KolviEngine.InputSystem", "InputSettings", xk::TA_Public | xk::TA_Serializable)
-    XK_FIELD(m_SupportedDevices, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
-    XK_FIELD(m_UpdateMode, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_SupportedDevices, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField), XK_ATTR(KolviEngine::TooltipAttribute, u"Determine which type of devices are used by the application. By default, this is empty meaning that all devices recognized by Kolvi will be used. Restricting the set of supported devices will make only those devices appear in the input system."_s)))
+    XK_FIELD(m_UpdateMode, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField), XK_ATTR(KolviEngine::TooltipAttribute, u"Determine when Kolvi processes events. By default, accumulated input events are flushed out before each fixed update and before each dynamic update. This setting can be used to restrict event processing to only where the application needs it."_s)))
     XK_FIELD(m_CompensateForScreenOrientation, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_NoiseFilterEnabled, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_DefaultDeadzoneMin, xk::FA_Private, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))

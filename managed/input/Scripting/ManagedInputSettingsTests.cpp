@@ -1,12 +1,14 @@
 // The settings object scripts and bundles hold: which changes reach the package (only on the
 // active object, only when a value differs, a NaN always), and what applying corrects or
 // refuses. On the widget tests' fixture, where engine data objects can be made.
+#include "KolviEngine/InspectorAttributes.h"
 #include "KolviEngine/ScriptableObject.h"
 #include "Scripting/ManagedInputSettings.h"
 #include "Scripting/ManagedInputSystem.h"
 #include "input/System/InputPackage.h"
 #include "input/Utilities/InputErrors.h"
 #include "managed/ui/tests/WidgetTestFixture.h"
+#include "xk/embed/xenkap.h"
 #include "xk/string.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +97,38 @@ namespace input_settings_tests
 
     // The input system's settings property is the active object: a destroyed object is refused
     // as none is, and leaves the active one applied.
+    TEST_F(InputSettingsObject, TheDevicesAndUpdateModeCarryTheirHelpTexts)
+    {
+        struct Row
+        {
+            const char* field;
+            const char* text;
+        };
+        const Row rows[] = {
+            {"m_SupportedDevices",
+             "Determine which type of devices are used by the application. By default, this is empty meaning that all "
+             "devices recognized by Kolvi will be used. Restricting the set of supported devices will make only those "
+             "devices appear in the input system."},
+            {"m_UpdateMode",
+             "Determine when Kolvi processes events. By default, accumulated input events are flushed out before each "
+             "fixed update and before each dynamic update. This setting can be used to restrict event processing to "
+             "only where the application needs it."},
+        };
+        xk::ClassInfo* tooltip = xk::ClassOf<KolviEngine::TooltipAttribute>();
+        for (const Row& row : rows)
+        {
+            xk::FieldInfo* field = xk_class_get_field(xk::ClassOf<kis::ManagedInputSettings>(), row.field);
+            ASSERT_NE(field, nullptr) << row.field;
+            xk::AttrInfo* info = xk_custom_attrs_from_field(field);
+            void* attr = xk_custom_attrs_get_attr(info, tooltip);
+            ASSERT_NE(attr, nullptr) << row.field;
+            EXPECT_TRUE(static_cast<KolviEngine::TooltipAttribute*>(xk::ToObject(attr))->tooltip ==
+                        xk::NewStringUtf8(row.text))
+                << row.field;
+            xk_custom_attrs_free(info);
+        }
+    }
+
     TEST_F(InputSettingsObject, TheSettingsPropertyRefusesNoneAndDestroyedObjects)
     {
         Ref<kis::ManagedInputSettings> active = Make();
