@@ -648,6 +648,23 @@ bool ComputeShader::PrepareKernel(uint32_t kernel, ShaderPassContext* context)
         offsets[i] = uint32_t(m_CBOffsets[i]);
         bindPoints[i] = runtime.cbBindPoints[i];
     }
+    // A constant buffer the sheet supplies by name replaces the shader's own for this
+    // dispatch; its parameters are then not filled from the sheet.
+    for (int i = 0; i < count; ++i)
+    {
+        const int index = sheet.FindPropertyIndex(variant.constantBuffers[size_t(i)].name, kShaderPropConstantBuffer);
+        if (index < 0)
+            continue;
+        ShaderConstantBufferValue supplied;
+        std::memcpy(&supplied, sheet.GetValueData(index), sizeof(supplied));
+        if (supplied.handle == 0)
+            continue;
+        handles[i] = uint32_t(supplied.handle);
+        offsets[i] = uint32_t(supplied.offset);
+        sizes[i] = uint32_t(supplied.size);
+        bindPoints[i] = int32_t(uint32_t(bindPoints[i]) | 0x80000000u);
+        m_DirtyMask |= 1u << i;
+    }
     // Values still to come from the sheet, for the buffers this kernel uses.
     const std::map<int32_t, PendingParam> pending = m_PendingParams;
     for (const auto& [nameID, info] : pending)

@@ -84,7 +84,24 @@ namespace
             GfxDeviceRecorder::UpdateComputeResources(bindings);
             lastBindings = bindings;
         }
+        void UpdateComputeConstantBuffers(int count, const uint32_t* ids, uint32_t dirtyMask, const uint8_t* data,
+                                          const uint32_t* sizes, const uint32_t* offsets,
+                                          const int32_t* bindPoints) override
+        {
+            GfxDeviceRecorder::UpdateComputeConstantBuffers(count, ids, dirtyMask, data, sizes, offsets, bindPoints);
+            lastConstantBuffers.clear();
+            for (int i = 0; i < count; ++i)
+                lastConstantBuffers.push_back({ids[i], sizes[i], offsets[i], bindPoints[i]});
+            lastDirtyMask = dirtyMask;
+        }
+        struct ConstantBufferBinding
+        {
+            uint32_t id, size, offset;
+            int32_t bindPoint;
+        };
         ComputeResourceBindings lastBindings;
+        std::vector<ConstantBufferBinding> lastConstantBuffers;
+        uint32_t lastDirtyMask = 0;
     };
 
     class ComputeShaderTest : public shadertest::ShaderTest
@@ -423,6 +440,42 @@ namespace
         EXPECT_EQ(stored[0], 9.0f);
         EXPECT_EQ(stored[4], 0.5f);
         EXPECT_EQ(stored[5], 0.5f);
+    }
+
+    // A constant buffer the pass context supplies under the buffer's name is bound in place of
+    // the shader's own, and the buffer's parameters are not filled from the context.
+    TEST_F(ComputeShaderTest, AConstantBufferFromTheContextReplacesTheShadersOwn)
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        const GraphicsCaps saved = caps;
+        caps.supportsConstantBuffers = true;
+        caps.minConstantBufferOffsetAlignment = 16;
+        ComputeShader* shader = Make({FillVariant()});
+        shader->SetTexture(0, FastPropertyName("Result"), 44, 2, 0, false, false);
+        ShaderPassContext context;
+        context.properties.SetFloat(FastPropertyName("_Scale"), 9);
+        ASSERT_TRUE(shader->Dispatch(0, 1, 1, 1, &context));
+        ASSERT_EQ(m_Device.lastConstantBuffers.size(), 1u);
+        const uint32_t ownId = m_Device.lastConstantBuffers[0].id;
+        EXPECT_EQ(m_Device.lastConstantBuffers[0].bindPoint, 0);
+        context.properties.SetConstantBuffer(FastPropertyName("Params"), 77, 64, 32);
+        context.properties.SetFloat(FastPropertyName("_Scale"), 5);
+        ASSERT_TRUE(shader->Dispatch(0, 1, 1, 1, &context));
+        ASSERT_EQ(m_Device.lastConstantBuffers.size(), 1u);
+        EXPECT_EQ(m_Device.lastConstantBuffers[0].id, 77u);
+        EXPECT_EQ(m_Device.lastConstantBuffers[0].offset, 64u);
+        EXPECT_EQ(m_Device.lastConstantBuffers[0].size, 32u);
+        EXPECT_EQ(uint32_t(m_Device.lastConstantBuffers[0].bindPoint), 0x80000000u);
+        EXPECT_EQ(m_Device.lastDirtyMask & 1u, 1u);
+        float stored;
+        std::memcpy(&stored, shader->GetConstantBufferBlock().data(), sizeof(stored));
+        EXPECT_EQ(stored, 9.0f) << "the supplied buffer's parameters are not taken from the context";
+        // Without the supplied buffer the shader's own is bound again.
+        ShaderPassContext plain;
+        ASSERT_TRUE(shader->Dispatch(0, 1, 1, 1, &plain));
+        EXPECT_EQ(m_Device.lastConstantBuffers[0].id, ownId);
+        EXPECT_EQ(m_Device.lastConstantBuffers[0].bindPoint, 0);
+        caps = saved;
     }
 
     // Writes the seeds when asked (KOLVI_WRITE_FUZZ_SEEDS=1); the checked-in corpus is replayed
