@@ -1023,7 +1023,9 @@ namespace
         {
             // Round 0 starts the worker; from then on it is held between listing and waiting.
             if (round > 0)
+            {
                 ASSERT_TRUE(within([&]() { return gate.listed.load() >= round; })) << "round " << round;
+            }
             JobFence fence = queue.ScheduleJob(&Increment, &ran);
             gate.pushed.store(round);
             ASSERT_TRUE(within([&]() { return fence.IsDone(); })) << "the wake of round " << round << " was lost";
