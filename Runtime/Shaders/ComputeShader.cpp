@@ -6,10 +6,13 @@
 #include "Runtime/Shaders/ComputeBuffer.h"
 
 #include "Runtime/Core/Services/GraphicsServices.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamsNames.h"
 #include "Runtime/GfxDevice/GfxComputeProgramResources.h"
 #include "Runtime/GfxDevice/GfxComputeTypes.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgramParamRecord.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
@@ -672,13 +675,42 @@ bool ComputeShader::PrepareKernel(uint32_t kernel, ShaderPassContext* context)
         if (info.cb < 0 || info.cb >= count || bindPoints[info.cb] < 0)
             continue;
         const FastPropertyName name = FastPropertyName::FromIndex(nameID);
-        const int type = info.kind == 0 ? kShaderPropFloat : (info.kind == 1 ? kShaderPropVector : kShaderPropMatrix);
-        const int index = sheet.FindPropertyIndex(name, type);
+        // A built-in name reads the device's current built-in values, as a draw would.
+        const uint32_t builtinBits = uint32_t(nameID) & kShaderPropBuiltinMask;
+        if (nameID != -1 && builtinBits != 0)
+        {
+            const BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+            const int builtin = int(uint32_t(nameID) & kShaderPropBuiltinIndexMask);
+            if (builtinBits == kShaderPropBuiltinVectorBit && builtin < kShaderVecCount)
+            {
+                const int available =
+                    std::min(BuiltinParamNameRegistry::GetVectorArraySize(builtin), kShaderVecCount - builtin);
+                const int n = std::min(info.count, std::max(available, 1));
+                SetValueParam(name, n * 16, &builtins.GetVectors()[builtin].x, true);
+            }
+            else if (builtinBits == kShaderPropBuiltinMatrixBit && builtin < kShaderMatCount)
+            {
+                const int available =
+                    std::min(BuiltinParamNameRegistry::GetMatrixArraySize(builtin), kShaderMatCount - builtin);
+                const int n = std::min(info.count, std::max(available, 1));
+                SetValueParam(name, n * 64, builtins.GetMatrices()[builtin].m_Data, true);
+            }
+            continue;
+        }
+        int kind = info.kind;
+        const int type = kind == 0 ? kShaderPropFloat : (kind == 1 ? kShaderPropVector : kShaderPropMatrix);
+        int index = sheet.FindPropertyIndex(name, type);
+        // A vector parameter the context holds only as a matrix takes the matrix.
+        if (index < 0 && kind == 1)
+        {
+            index = sheet.FindPropertyIndex(name, kShaderPropMatrix);
+            kind = 2;
+        }
         if (index < 0)
             continue;
         const int n = std::min(info.count, std::max(sheet.GetArraySize(index), 1));
         const uint8_t* value = sheet.GetValueData(index);
-        if (info.kind == 0)
+        if (kind == 0)
         {
             std::vector<uint8_t> spread(size_t(n) * 16, 0);
             for (int e = 0; e < n; ++e)
@@ -686,7 +718,7 @@ bool ComputeShader::PrepareKernel(uint32_t kernel, ShaderPassContext* context)
             SetValueParam(name, n == 1 ? 4 : n * 16, spread.data(), true);
         }
         else
-            SetValueParam(name, n * (info.kind == 1 ? 16 : 64), value, true);
+            SetValueParam(name, n * (kind == 1 ? 16 : 64), value, true);
     }
     const std::map<int32_t, int> resources = runtime.pending;
     for (const auto& [nameID, kind] : resources)

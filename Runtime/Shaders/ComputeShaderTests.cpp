@@ -442,6 +442,36 @@ namespace
         EXPECT_EQ(stored[5], 0.5f);
     }
 
+    // A parameter named as a built-in takes the device's current built-in value; a vector the
+    // context holds only as a matrix takes the matrix's first four values.
+    TEST_F(ComputeShaderTest, BuiltinsComeFromTheDeviceAndAVectorMayComeFromAMatrix)
+    {
+        ComputeShaderVariant variant = FillVariant();
+        ComputeShaderCB& cb = variant.constantBuffers[0];
+        cb.byteSize = 48;
+        ComputeShaderParamRecord time;
+        time.name = FastPropertyName("_Time");
+        time.offset = 32;
+        time.rowCount = 1;
+        time.colCount = 4;
+        cb.params.push_back(time);
+        ComputeShader* shader = Make({variant});
+        shader->SetTexture(0, FastPropertyName("Result"), 44, 2, 0, false, false);
+        m_Device.GetBuiltinParamValues().SetVectorParam(kShaderVecTime, Vector4f(0.5f, 1, 2, 3));
+        ShaderPassContext context;
+        context.properties.SetVector(FastPropertyName("_Time"), Vector4f(9, 9, 9, 9));
+        Matrix4x4f tint;
+        for (int i = 0; i < 16; ++i)
+            tint.m_Data[i] = float(i + 1);
+        context.properties.SetMatrix(FastPropertyName("_Tint"), tint);
+        ASSERT_TRUE(shader->Dispatch(0, 1, 1, 1, &context));
+        float stored[12];
+        std::memcpy(stored, shader->GetConstantBufferBlock().data(), sizeof(stored));
+        const float expected[12] = {0, 0, 0, 0, 1, 2, 3, 4, 0.5f, 1, 2, 3};
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(stored[i], expected[i]) << i;
+    }
+
     // A constant buffer the pass context supplies under the buffer's name is bound in place of
     // the shader's own, and the buffer's parameters are not filled from the context.
     TEST_F(ComputeShaderTest, AConstantBufferFromTheContextReplacesTheShadersOwn)
