@@ -90,6 +90,8 @@ namespace KolviEngine::InputSystem
         InputActionRegistries::RegisterBuiltInInteractions(m_Interactions);
         InputActionRegistries::RegisterBuiltInComposites(m_Composites);
         InstallGlobals();
+        // A new manager counts its updates from the start.
+        InputUpdate::Restore({});
         try
         {
             ApplySettings();

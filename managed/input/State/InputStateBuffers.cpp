@@ -17,6 +17,20 @@ namespace KolviEngine::InputSystem::LowLevel
     int32_t InputUpdate::lastUpdateRetainedEventBytes = 0;
     int32_t InputUpdate::lastUpdateRetainedEventCount = 0;
 
+    InputUpdate::SerializedState InputUpdate::Save()
+    {
+        return {int32_t(latestUpdateType), s_UpdateStepCount, lastUpdateRetainedEventBytes,
+                lastUpdateRetainedEventCount};
+    }
+
+    void InputUpdate::Restore(const SerializedState& state)
+    {
+        latestUpdateType = InputUpdateType(state.latestUpdateType);
+        s_UpdateStepCount = state.updateStepCount;
+        lastUpdateRetainedEventBytes = state.lastUpdateRetainedEventBytes;
+        lastUpdateRetainedEventCount = state.lastUpdateRetainedEventCount;
+    }
+
     void DoubleBuffers::SwapBuffers(int32_t deviceIndex)
     {
         if (deviceToBufferMapping == nullptr)

@@ -94,5 +94,18 @@ namespace KolviEngine::InputSystem::LowLevel
         // The events the last update held back, packed at the start of its buffer.
         static int32_t lastUpdateRetainedEventBytes;
         static int32_t lastUpdateRetainedEventCount;
+
+        // The four fields above, in that order, as one 16-byte record.
+        struct SerializedState
+        {
+            int32_t latestUpdateType = 0;
+            uint32_t updateStepCount = 0;
+            int32_t lastUpdateRetainedEventBytes = 0;
+            int32_t lastUpdateRetainedEventCount = 0;
+        };
+        static SerializedState Save();
+        // A default record puts every field back to 0.
+        static void Restore(const SerializedState& state);
     };
+    static_assert(sizeof(InputUpdate::SerializedState) == 16);
 } // namespace KolviEngine::InputSystem::LowLevel

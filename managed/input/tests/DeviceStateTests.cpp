@@ -533,6 +533,31 @@ namespace input_device_state_tests
         EXPECT_EQ(buffers.GetFrontBuffer(1), front);
     }
 
+    TEST(InputUpdateRecord, TheLatestUpdateIsSavedAndRestoredAsOneRecordAndANewManagerStartsItAtZero)
+    {
+        using LowLevel::InputUpdate;
+        InputUpdate::Restore({int32_t(InputUpdateType::Fixed), 41, 24, 2});
+        EXPECT_EQ(InputUpdate::latestUpdateType, InputUpdateType::Fixed);
+        EXPECT_EQ(InputUpdate::s_UpdateStepCount, 41u);
+        EXPECT_EQ(InputUpdate::lastUpdateRetainedEventBytes, 24);
+        EXPECT_EQ(InputUpdate::lastUpdateRetainedEventCount, 2);
+        const InputUpdate::SerializedState saved = InputUpdate::Save();
+        uint8_t bytes[16];
+        std::memcpy(bytes, &saved, sizeof(bytes));
+        int32_t fields[4];
+        std::memcpy(fields, bytes, sizeof(fields));
+        EXPECT_EQ(fields[0], int32_t(InputUpdateType::Fixed)) << "type, steps, retained bytes, retained events";
+        EXPECT_EQ(uint32_t(fields[1]), 41u);
+        EXPECT_EQ(fields[2], 24);
+        EXPECT_EQ(fields[3], 2);
+
+        InputManager manager;
+        EXPECT_EQ(InputUpdate::s_UpdateStepCount, 0u) << "a new manager counts its updates from the start";
+        EXPECT_EQ(InputUpdate::latestUpdateType, InputUpdateType::None);
+        EXPECT_EQ(InputUpdate::lastUpdateRetainedEventBytes, 0);
+        EXPECT_EQ(InputUpdate::lastUpdateRetainedEventCount, 0);
+    }
+
     // Removing a device lays the others out again with their state kept; a device added after
     // starts from zeros.
     TEST(DeviceState, RemovingADeviceKeepsTheOthersStateAndANewOneStartsZeroed)
