@@ -200,7 +200,8 @@ namespace UI
 
     void Canvas::SetSortingLayerID(int32_t id)
     {
-        if (m_Parent != nullptr && !m_OverrideSorting)
+        // An overlay draws over every camera on the default layer it moved to when it became one.
+        if (GetRenderMode() == kRenderModeOverlay || (m_Parent != nullptr && !m_OverrideSorting))
             return;
         // A layer that was deleted (or never existed) would sort by an undefined value.
         const TagManager* tags = GetTagManagerPtr();

@@ -374,7 +374,7 @@ namespace
         Object::DestroyAndFree(tags);
     }
 
-    TEST_F(CanvasTest, SortingLayersAreSetOnlyOnSortingRootsAndOnlyKnownOnes)
+    TEST_F(CanvasTest, SortingLayersAreSetOnlyOnSortingRootsOutsideOverlaysAndOnlyKnownOnes)
     {
         TagManager* tags = Object::Produce<TagManager>();
         tags->Reset();
@@ -391,7 +391,7 @@ namespace
         const Case cases[] = {
             {"a known layer", kRenderModeWorld, false, false, 12, 12},
             {"an unknown layer", kRenderModeWorld, false, false, 99, 0},
-            {"an overlay", kRenderModeOverlay, false, false, 12, 12},
+            {"an overlay", kRenderModeOverlay, false, false, 12, 0},
             {"a nested canvas", kRenderModeWorld, true, false, 12, 0},
             {"a nested canvas sorting on its own", kRenderModeWorld, true, true, 12, 12},
             {"a nested canvas sorting on its own, unknown layer", kRenderModeWorld, true, true, 99, 0},
@@ -434,7 +434,8 @@ namespace
         nested->SetRenderMode(kRenderModeOverlay);
         EXPECT_EQ(root->GetSortingLayerID(), int32_t(tags->GetSortingLayerUniqueIDFromName("Default")));
         root->SetSortingLayerID(12);
-        EXPECT_EQ(root->GetSortingLayerID(), 12) << "an overlay takes another layer";
+        EXPECT_EQ(root->GetSortingLayerID(), int32_t(tags->GetSortingLayerUniqueIDFromName("Default")))
+            << "an overlay keeps the default layer";
         root->GetGameObject().SetActive(false);
         SetManagerInContext(kTagManager, previous);
         Object::DestroyAndFree(tags);

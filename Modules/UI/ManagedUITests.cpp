@@ -249,7 +249,7 @@ namespace managed_ui_tests
     }
 
     // Made an overlay, a canvas sorts on the default layer until it is given another one.
-    TEST_F(ManagedUITest, AnOverlayStartsOnTheDefaultSortingLayerAndTakesAnother)
+    TEST_F(ManagedUITest, AnOverlayStaysOnTheDefaultSortingLayer)
     {
         TagManager* tags = Object::Produce<TagManager>();
         tags->Reset();
@@ -264,8 +264,9 @@ namespace managed_ui_tests
         canvas->set_renderMode(KolviEngine::RenderMode::ScreenSpaceOverlay);
         EXPECT_EQ(canvas->get_sortingLayerID(), 0) << "the default layer";
         canvas->set_sortingLayerID(12);
-        EXPECT_EQ(canvas->get_sortingLayerID(), 12);
+        EXPECT_EQ(canvas->get_sortingLayerID(), 0) << "ignored while overlay";
         canvas->set_renderMode(KolviEngine::RenderMode::WorldSpace);
+        canvas->set_sortingLayerID(12);
         EXPECT_EQ(canvas->get_sortingLayerID(), 12);
         SetManagerInContext(kTagManager, previous);
         Object::DestroyAndFree(tags);
