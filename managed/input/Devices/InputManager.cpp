@@ -127,8 +127,11 @@ namespace KolviEngine::InputSystem
 
     int32_t InputManager::AddFindLayoutHook(FindLayoutHook hook)
     {
-        m_FindLayoutHooks.emplace_back(m_NextListenerId, std::move(hook));
-        return m_NextListenerId++;
+        const int32_t id = m_NextListenerId++;
+        m_FindLayoutHooks.emplace_back(id, std::move(hook));
+        // The new hook may know reported devices no layout fitted so far.
+        AddAvailableDevicesThatAreNowRecognized();
+        return id;
     }
 
     void InputManager::RemoveFindLayoutHook(int32_t id)
@@ -143,14 +146,21 @@ namespace KolviEngine::InputSystem
             return matched;
         const std::function<int64_t(InputDeviceCommand&)> executor = [this, deviceId](InputDeviceCommand& command)
         { return deviceId == 0 ? InputDeviceCommand::kGenericFailure : DeviceCommandForRecord(deviceId, command); };
-        const std::string matchedName = matched.ToString();
-        // A copy: a hook may add or remove hooks.
+        // Every hook runs; the first that names a layout decides, and the hooks after it are
+        // told that layout as the one found so far. A copy: a hook may add or remove hooks.
+        InternedString found = matched;
+        bool decided = false;
         const auto hooks = m_FindLayoutHooks;
         for (const auto& entry : hooks)
-            if (std::optional<std::string> layout = entry.second(description, matchedName, executor))
-                if (!layout->empty())
-                    return InternedString(*layout);
-        return matched;
+        {
+            const std::optional<std::string> layout = entry.second(description, found.ToString(), executor);
+            if (!decided && layout && !layout->empty())
+            {
+                found = InternedString(*layout);
+                decided = true;
+            }
+        }
+        return found;
     }
 
     void InputManager::EnableOrDisableDevice(InputDevice& device, bool enable)
@@ -271,8 +281,18 @@ namespace KolviEngine::InputSystem
                 continue;
             const InternedString layout = TryFindMatchingControlLayout(record.description, record.deviceId);
             m_AvailableDevices[i].description = record.description;
-            if (layout.isEmpty() || !IsDeviceLayoutSupportedBySettings(layout))
+            if (!IsDeviceLayoutSupportedBySettings(layout))
                 continue;
+            if (layout.isEmpty())
+            {
+                // Still unrecognised: the back end keeps it disabled.
+                if (record.deviceId != 0)
+                {
+                    DisableDeviceCommand disable;
+                    DeviceCommandForRecord(record.deviceId, disable.baseCommand);
+                }
+                continue;
+            }
             try
             {
                 AddDevice(layout.ToString(), record.description, record.deviceId);

@@ -725,11 +725,11 @@ namespace KolviEngine::InputSystem::Layouts
     {
         std::vector<InternedString> names;
         names.reserve(size_t(layoutCount()));
+        for (const auto& entry : m_LayoutTypes)
+            names.push_back(entry.first);
         for (const auto& entry : m_LayoutStrings)
             names.push_back(entry.first);
         for (const auto& entry : m_LayoutBuilders)
-            names.push_back(entry.first);
-        for (const auto& entry : m_LayoutTypes)
             names.push_back(entry.first);
         return names;
     }

@@ -170,4 +170,68 @@ namespace layout_registration_tests
         EXPECT_NE(manager.TryLoadControlLayout(InternedString("Pad3")), nullptr);
         EXPECT_EQ(manager.TryLoadControlLayout(InternedString("NoSuchLayout")), nullptr);
     }
+
+    TEST_F(LayoutRegistrationTest, EveryFindLayoutHookRunsTheFirstNameDecidesAndANewHookRevisitsReports)
+    {
+        manager.RegisterControlLayout(kThrottle);
+        EXPECT_EQ(Report(12, "Lever"), nullptr) << "no matcher and no hook knows it";
+        EXPECT_EQ(commands, std::vector<std::string>{"DSBL 12"});
+        commands.clear();
+
+        // A hook that names nothing: the report is looked at again and stays disabled.
+        std::vector<std::string> seen;
+        manager.AddFindLayoutHook(
+            [&](InputDeviceDescription&, const std::string& found,
+                const std::function<int64_t(InputDeviceCommand&)>&) -> std::optional<std::string>
+            {
+                seen.push_back("first:" + found);
+                return std::nullopt;
+            });
+        EXPECT_EQ(seen, std::vector<std::string>{"first:"});
+        EXPECT_EQ(commands, std::vector<std::string>{"DSBL 12"}) << "still unrecognised: disabled again";
+        EXPECT_EQ(manager.TryGetDeviceById(12), nullptr);
+
+        // The first hook that names a layout decides; the later ones still run and see it.
+        manager.AddFindLayoutHook(
+            [&](InputDeviceDescription&, const std::string& found,
+                const std::function<int64_t(InputDeviceCommand&)>&) -> std::optional<std::string>
+            {
+                seen.push_back("second:" + found);
+                return std::string("Throttle");
+            });
+        seen.clear();
+        manager.AddFindLayoutHook(
+            [&](InputDeviceDescription&, const std::string& found,
+                const std::function<int64_t(InputDeviceCommand&)>&) -> std::optional<std::string>
+            {
+                seen.push_back("third:" + found);
+                return std::string("Gamepad");
+            });
+        EXPECT_TRUE(seen.empty()) << "the second hook's adding already made the device";
+        InputDevice* lever = manager.TryGetDeviceById(12);
+        ASSERT_NE(lever, nullptr);
+        EXPECT_EQ(lever->layout(), "Throttle");
+
+        seen.clear();
+        InputDevice* other = Report(13, "Lever Two");
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->layout(), "Throttle");
+        EXPECT_EQ(seen, (std::vector<std::string>{"first:", "second:", "third:Throttle"}));
+    }
+
+    TEST_F(LayoutRegistrationTest, LayoutsAreListedTypesFirstThenTextsThenBuilders)
+    {
+        manager.RegisterControlLayout(R"({"name": "ZText", "extend": "Gamepad"})");
+        manager.RegisterControlLayoutBuilder([] { return std::shared_ptr<Layouts::InputControlLayout>(); }, "ZBuilt",
+                                             "Gamepad");
+        const std::vector<std::string> all = manager.ListControlLayouts();
+        const auto at = [&](const char* name) { return std::find(all.begin(), all.end(), name) - all.begin(); };
+        const auto end = std::ptrdiff_t(all.size());
+        ASSERT_LT(at("Gamepad"), end);
+        ASSERT_LT(at("ZText"), end);
+        ASSERT_LT(at("ZBuilt"), end);
+        EXPECT_LT(at("Gamepad"), at("ZText")) << "a class's layout comes before every text";
+        EXPECT_LT(at("ZText"), at("ZBuilt")) << "texts before builders";
+        EXPECT_EQ(all.back(), "ZBuilt");
+    }
 } // namespace layout_registration_tests
