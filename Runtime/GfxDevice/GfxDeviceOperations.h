@@ -130,7 +130,7 @@ enum GfxOpFlags : uint32_t
     OP(RectInt, GetScissorRect, (), (), const, "", 0, CUSTOM, NONE, kGfxOpQuery, (RETURN, m_Scissor), (PURE, )) \
     OP(void, SetTextures, (ShaderType stage, int count, const TextureBinding* textures), (stage, count, textures), , "stage, count, textures[count]", 10032, SER, GEN, 0, (EMPTY, ), (PURE, )) \
     /* Words: bind point in the low 32 bits, sampler state in the high 32 bits. */ \
-    OP(void, SetInlineSamplers, (ShaderType stage, int count, const uint64_t* samplers), (stage, count, samplers), , "stage, count, samplers[count]", 10215, SER, GEN, 0, (INHERIT, ), (INLINE, {})) \
+    OP(void, SetInlineSamplers, (ShaderType stage, int count, const uint64_t* samplers), (stage, count, samplers), , "stage, count, samplers[count]", 10033, SER, GEN, 0, (INHERIT, ), (INLINE, {})) \
     OP(void, SetTextureParams, (TextureID texture, const GfxSamplerDesc& sampler), (texture, sampler), , "texture, sampler", 10034, ANY, GEN, kGfxOpPublish, (EMPTY, ), (PURE, )) \
     OP(void, SetShaderPropertiesCopied, (const ShaderPropertySheet& properties), (properties), , "properties", 10035, CUSTOM, CUSTOM, kGfxOpOnce, (EMPTY, ), (PURE, )) \
     OP(void, SetShaderPropertiesShared, (const ShaderPropertySheet& properties), (properties), , "properties", 10036, CUSTOM, CUSTOM, kGfxOpOnce, (INHERIT, ), (INLINE, { SetShaderPropertiesCopied(properties); })) \
@@ -179,7 +179,7 @@ enum GfxOpFlags : uint32_t
     OP(GeometryBufferRef, AllocateDynamicGeometrySpace, (int kind, uint32_t elementCount, uint32_t elementSize), (kind, elementCount, elementSize), , "kind, elementCount, elementSize", 0, FWD, NONE, 0, (INHERIT, ), (DEFINED, )) \
     /* Waits for the fence, then draws the job-written ranges (offsets of the references \
        added to the ranges). */ \
-    OP(void, DrawGeometryJobBuffers, (const GeometryBufferRef& vertexRef, uint32_t vertexStride, const GeometryBufferRef& indexRef, uint32_t indexSize, GeometryJobFenceNumber fence, const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl), (vertexRef, vertexStride, indexRef, indexSize, fence, ranges, rangeCount, vertexDecl), , "vertexRef, vertexStride, indexRef, indexSize, fence, ranges[rangeCount], rangeCount, vertexDecl", 10217, CUSTOM, GEN, kGfxOpPublish | kGfxOpOnce, (INHERIT, ), (DEFINED, )) \
+    OP(void, DrawGeometryJobBuffers, (const GeometryBufferRef& vertexRef, uint32_t vertexStride, const GeometryBufferRef& indexRef, uint32_t indexSize, GeometryJobFenceNumber fence, const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl), (vertexRef, vertexStride, indexRef, indexSize, fence, ranges, rangeCount, vertexDecl), , "vertexRef, vertexStride, indexRef, indexSize, fence, ranges[rangeCount], rangeCount, vertexDecl", 10047, CUSTOM, GEN, kGfxOpPublish | kGfxOpOnce, (INHERIT, ), (DEFINED, )) \
     OP(void, ScheduleGeometryJobs, (JobFunc jobFunction, const GeometryJobRequest* requests, int count), (jobFunction, requests, count), , "jobFunction, requests[count], count", 10048, THR, GEN, kGfxOpPublish | kGfxOpOnce, (INHERIT, ), (DEFINED, )) \
     OP(void, ScheduleDynamicVBOGeometryJobs, (GeometryJobFenceNumber fence, JobForEachFunc itemFunction, JobFunc releaseFunction, DynamicVBOGeometryJobData* jobData, uint32_t itemCount, const GeometryBufferRef* vertexRef, const GeometryBufferRef* indexRef), (fence, itemFunction, releaseFunction, jobData, itemCount, vertexRef, indexRef), , "fence, itemFunction, releaseFunction, jobData, itemCount, vertexRef*, indexRef*", 10049, CUSTOM, GEN, kGfxOpPublish | kGfxOpOnce, (INHERIT, ), (DEFINED, )) \
     /* Nothing for kInvalidGeometryJobFence; afterwards the fence reads invalid. */ \
@@ -335,12 +335,12 @@ enum GfxOpFlags : uint32_t
     OP(intptr_t, GetNativeTexturePointer, (TextureID texture), (texture), , "texture", 0, CUSTOM, NONE, 0, (INHERIT, ), (INLINE, { return 0; })) \
     OP(void*, GetNativeBufferPointer, (GfxBuffer* buffer), (buffer), , "buffer", 0, CUSTOM, NONE, 0, (INHERIT, ), (INLINE, { return nullptr; })) \
     /* ---- Plug-ins, compute and null geometry ---- */ \
-    OP(void, IssuePluginEventAndData, (GfxPluginEventAndDataFunc callback, int eventId, void* data), (callback, eventId, data), , "callback, eventId, data", 10164, SER, GEN, kGfxOpPublish, (INHERIT, ), (INLINE, { callback(eventId, data); })) \
+    OP(void, IssuePluginEventAndData, (GfxPluginEventAndDataFunc callback, int eventId, void* data), (callback, eventId, data), , "callback, eventId, data", 10163, SER, GEN, kGfxOpPublish, (INHERIT, ), (INLINE, { callback(eventId, data); })) \
     OP(void, IssuePluginCustomBlit, (GfxPluginEventAndDataFunc callback, void* blitData), (callback, blitData), , "callback, blitData", 10162, SER, GEN, kGfxOpPublish, (INHERIT, ), (INLINE, { IssuePluginEventAndData(callback, 6, blitData); })) \
     OP(void, IssuePluginCustomTextureUpdate, (GfxPluginEventAndDataFunc callback, void* updateRecord), (callback, updateRecord), , "callback, updateRecord", 10161, SER, GEN, kGfxOpPublish, (INHERIT, ), (DEFINED, )) \
     OP(void, ExecuteCommandBufferHook, (void* commandBuffer), (commandBuffer), , "commandBuffer", 10160, SER, GEN, kGfxOpPublish, (INHERIT, ), (DEFINED, )) \
     /* BeforePluginRender, callback (event), AfterPluginRender. */ \
-    OP(void, IssuePluginEvent, (GfxPluginEventFunc callback, int eventId), (callback, eventId), , "callback, eventId", 10228, SER, GEN, kGfxOpPublish, (INHERIT, ), (DEFINED, )) \
+    OP(void, IssuePluginEvent, (GfxPluginEventFunc callback, int eventId), (callback, eventId), , "callback, eventId", 10164, SER, GEN, kGfxOpPublish, (INHERIT, ), (DEFINED, )) \
     /* A process-wide counter, first ID 1; atomic. */ \
     OP(uint32_t, AllocateUniqueId, (), (), , "", 0, FWD, NONE, 0, (INHERIT, ), (DEFINED, )) \
     OP(void, ReleaseUniqueId, (uint32_t id), (id), , "id", 0, FWD, NONE, 0, (INHERIT, ), (INLINE, {})) \

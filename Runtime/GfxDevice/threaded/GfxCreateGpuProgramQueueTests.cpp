@@ -49,9 +49,38 @@ TEST(GfxCommands, HandledIds)
         bool handled;
     } cases[] = {{10000, false}, {10001, true}, {10050, false}, {10130, false}, {10138, false},
                  {10144, false}, {10145, true}, {10152, false}, {10159, false}, {10160, true},
-                 {10191, false}, {10213, true}, {10215, true},  {10234, true},  {10235, false}};
+                 {10191, false}, {10213, true}, {10216, true},  {10234, true},  {10235, false}};
     for (const Case& c : cases)
         EXPECT_EQ(IsHandledGfxCommand(c.id), c.handled) << c.id;
     EXPECT_EQ(kGfxCmd_CreateGpuProgram, 10203u);
     EXPECT_EQ(kGfxCmd_QuitWorker, 10123u);
+}
+
+// Operations the classic command table knows under other names keep that table's ids, so a
+// stream reads the same whichever name the writer used.
+TEST(GfxCommands, OperationsOfTheClassicTableUnderOtherNamesKeepItsIds)
+{
+    struct Case
+    {
+        uint32_t command;
+        uint32_t id;
+        const char* classicName;
+    } cases[] = {
+        {kGfxCmd_SetMaxBufferedFrames, 10002, "SetMaxQueuedFrames"},
+        {kGfxCmd_SetInlineSamplers, 10033, "SetTexturesFromList"},
+        {kGfxCmd_DrawGeometryJobBuffers, 10047, "DrawBuffersInstanced"},
+        {kGfxCmd_UpdateColorSurfaceUsage, 10067, "RenderSurfaceValuesHook"},
+        {kGfxCmd_UpdateDepthSurfaceUsage, 10068, "RenderSurfaceFlagValuesHook"},
+        {kGfxCmd_IssuePluginCustomBlit, 10162, "InsertCustomMarker"},
+        {kGfxCmd_IssuePluginEventAndData, 10163, "InsertCustomMarkerCallback"},
+        {kGfxCmd_IssuePluginEvent, 10164, "IssuePluginEventAndData"},
+        {kGfxCmd_UpdateAsyncReadbackData, 10173, "UpdateAsyncReadback"},
+        {kGfxCmd_SetRenderingDisplay, 10208, "SetActiveDisplay"},
+        {kGfxCmd_WaitForAsyncUpload, 10210, "QueueAsyncTextureUpload"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.command, c.id) << c.classicName;
+        EXPECT_TRUE(IsHandledGfxCommand(c.id)) << c.classicName;
+    }
 }
