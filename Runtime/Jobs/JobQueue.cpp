@@ -97,18 +97,20 @@ namespace
         unsigned m_Spins = 0;
     };
 
-    // How long an idle worker polls its queue before it sleeps. The floor is about what a
-    // sleep and the wake that ends it cost together (the waker's signal about 10 us, the
+    // How long an idle worker polls its queue before it sleeps. The floor is about twice what
+    // a sleep and the wake that ends it cost together (the waker's signal about 10 us, the
     // sleeper running again 15-25 us later on the machines measured): a pause that short
-    // costs no more polled than slept through. A worker learns the rest from the pauses it
+    // costs no more polled than slept through. A floor of 25 us and a ceiling of 150 us made
+    // frames of four parallel passes cost 1.4x as much (356 against 254 us on eight free
+    // cores) for no gain on the physics or particle paths. A worker learns the rest from the pauses it
     // has seen: after a pause under the ceiling it polls a little longer than that pause the
     // next time (the main thread's stretches between the parallel passes of a frame are much
     // alike, and a pass that has to wake its workers waits for them), after a longer one it
     // halves its poll toward the floor. The ceiling keeps a worker from polling through the
     // longer serial stretches of a step, where it only takes processor time from the threads
     // that have work (the stepping thread, other programs).
-    constexpr std::chrono::microseconds kWorkerPollFloor{25};
-    constexpr std::chrono::microseconds kWorkerPollCeiling{150};
+    constexpr std::chrono::microseconds kWorkerPollFloor{50};
+    constexpr std::chrono::microseconds kWorkerPollCeiling{500};
 
     void LearnWorkerPoll(JobSpinBudget& poll, std::chrono::steady_clock::duration idle)
     {
