@@ -964,9 +964,12 @@ namespace Zavazozizu
                 rules && rules->leadingCharacters.raw() && rules->leadingCharacters->ContainsKey(int32_t(code));
             const bool following =
                 rules && rules->followingCharacters.raw() && rules->followingCharacters->ContainsKey(int32_t(next));
-            if (!leading && next != 0 && !following)
+            // The first word of a line may always break after an ideograph; a kept break ends a
+            // long word as a space does, so what follows wraps whole again.
+            if (firstWordOfLine || (!leading && next != 0 && !following))
             {
                 KeepBreak(at, index);
+                characterWrapping = false;
             }
         }
         else if (characterWrapping && text.m_enableWordWrapping && !st.noBreakActive)

@@ -60,6 +60,26 @@ namespace textmesh_tests
             EXPECT_EQ((*info.characterInfo)[(*info.lineInfo)[3].firstCharacterIndex].character, u'b');
             EXPECT_EQ((*info.lineInfo)[3].characterCount, 4);
         }
+        // An ideograph ends a long word as a space does: the Latin word after it wraps whole,
+        // not between its characters.
+        {
+            const char* text = "aaaaaaaaaa\xE6\xBC\xA2"
+                               "bbbb";
+            const float five = MakeText("aaaaa")->MeasureWidth();
+            const float tail = MakeText("\xE6\xBC\xA2"
+                                        "b")
+                                   ->MeasureWidth();
+            const float bbbb = MakeText("bbbb")->MeasureWidth();
+            const float width = std::max({five, tail, bbbb}) + 0.5f;
+            Ref<GLR_CanvasText> t = MakeText(text, width, 500);
+            t->set_wordWrapping(true);
+            Layout(t, "an ideograph after a long word");
+            GLR_TextInfo& info = *t->get_textInfo().get();
+            ASSERT_GE(info.lineCount, 2);
+            const GLR_LineInfo& last = (*info.lineInfo)[info.lineCount - 1];
+            EXPECT_EQ((*info.characterInfo)[last.firstCharacterIndex].character, u'b');
+            EXPECT_EQ(last.characterCount, 4);
+        }
         // Words stay whole: every line after the first starts a word.
         Ref<GLR_CanvasText> t = MakeText("one two three four five six seven", 120, 500);
         t->set_wordWrapping(true);
