@@ -494,14 +494,19 @@ namespace Zavazozizu
                              ? measureSize
                              : std::min(std::max(m_fontSizeBase, m_fontSizeMin), m_fontSizeMax);
             float lower = m_fontSizeMin, upper = m_fontSizeMax, narrowing = 0;
-            for (int32_t generation = 0;; ++generation)
+            // Size steps give up 20 passes after the last narrowing or line-spacing step, which
+            // each take as many passes as their limits need; the overall cap only guards against
+            // absurd stored limits.
+            constexpr int32_t kSizePasses = 20, kMostPasses = 1000;
+            int32_t sizePasses = 0;
+            for (int32_t pass = 1;; ++pass, ++sizePasses)
             {
                 m_firstOverflowIndex = -1;
                 LayOutPass(b, size, narrowing);
                 const PassResult r = b.result;
                 usedSize = size;
                 const bool overflow = r.widthOverflow || r.heightOverflow;
-                if (generation > 40 + int32_t(-m_lineSpacingMax))
+                if (pass >= kMostPasses)
                     break;
                 if (overflow)
                 {
@@ -509,21 +514,23 @@ namespace Zavazozizu
                     if (r.heightOverflow && lineAdjust > m_lineSpacingMax && lines.size() > 1)
                     {
                         lineAdjust -= 1;
+                        sizePasses = -1;
                         continue;
                     }
                     if (r.widthOverflow && !r.heightOverflow && narrowing < m_charWidthMaxAdj / 100)
                     {
                         narrowing += 0.01f;
+                        sizePasses = -1;
                         continue;
                     }
-                    if (size <= m_fontSizeMin)
+                    if (size <= m_fontSizeMin || sizePasses >= kSizePasses)
                         break;
                     upper = size;
                     size -= std::max((size - lower) / 2, 0.05f);
                     size = std::trunc(std::max(size, m_fontSizeMin) * 20 + 0.5f) / 20;
                     continue;
                 }
-                if (upper - lower > 0.051f && size < m_fontSizeMax)
+                if (upper - lower > 0.051f && size < m_fontSizeMax && sizePasses < kSizePasses)
                 {
                     lower = size;
                     size += std::max((upper - size) / 2, 0.05f);

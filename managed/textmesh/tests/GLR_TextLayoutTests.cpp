@@ -80,6 +80,31 @@ namespace textmesh_tests
             EXPECT_EQ((*info.characterInfo)[last.firstCharacterIndex].character, u'b');
             EXPECT_EQ(last.characterCount, 4);
         }
+        // No-break text wider than its line breaks once between characters, then at its spaces
+        // for the rest of the paragraph; the paragraph after a line feed keeps it whole again.
+        {
+            const char* text = "<nobr>one two three four five six seven</nobr>\n<nobr>one two three</nobr>";
+            const float width = MakeText("one two thr")->MeasureWidth() + 0.5f;
+            Ref<GLR_CanvasText> t = MakeText(text, width, 500);
+            t->set_wordWrapping(true);
+            Layout(t, "no-break text wider than its line");
+            GLR_TextInfo& info = *t->get_textInfo().get();
+            ASSERT_GE(info.lineCount, 5);
+            auto startsAfter = [&](int32_t l)
+            { return (*info.characterInfo)[(*info.lineInfo)[l].firstCharacterIndex - 1].character; };
+            EXPECT_NE(startsAfter(1), u' ');
+            int32_t paragraph = 0;
+            for (int32_t l = 2; l < info.lineCount; ++l)
+            {
+                if (startsAfter(l) == u'\n')
+                    paragraph = l;
+                else if (paragraph == 0)
+                    EXPECT_EQ(startsAfter(l), u' ') << "line " << l;
+            }
+            ASSERT_GT(paragraph, 0);
+            ASSERT_GT(info.lineCount, paragraph + 1);
+            EXPECT_NE(startsAfter(paragraph + 1), u' ');
+        }
         // Words stay whole: every line after the first starts a word.
         Ref<GLR_CanvasText> t = MakeText("one two three four five six seven", 120, 500);
         t->set_wordWrapping(true);

@@ -61,6 +61,37 @@ namespace textmesh_tests
         }
     }
 
+    // A word too wide for its line first narrows its characters by 1 % a step, up to the
+    // largest narrowing (however many steps that takes), and only then shrinks its size.
+    TEST_F(TextMeshTest, AutoSizeNarrowsTheCharactersFullyBeforeShrinking)
+    {
+        const char* word = "Supercalifragilistic";
+        const float full = MakeText(word)->MeasureWidth();
+        struct Case
+        {
+            float narrowing, widthShare;
+            bool shrinks;
+        };
+        // Narrowing 60 % fits a word 45 % of its width without shrinking; 10 % does not.
+        const std::vector<Case> cases = {{60, 0.45f, false}, {10, 0.45f, true}, {60, 0.3f, true}};
+        for (const Case& c : cases)
+        {
+            Ref<GLR_CanvasText> t = MakeText(word, full * c.widthShare, 500);
+            t->set_wordWrapping(true);
+            t->set_autoSizeMin(4);
+            t->set_autoSizeMax(t->get_fontSize());
+            t->set_maxCharNarrowing(c.narrowing);
+            t->set_autoSize(true);
+            Layout(t, word);
+            const GLR_TextInfo& info = *t->get_textInfo().get();
+            EXPECT_EQ(info.lineCount, 1) << c.narrowing << " " << c.widthShare;
+            EXPECT_EQ(info.characterCount, 20) << c.narrowing << " " << c.widthShare;
+            EXPECT_FALSE(t->get_hasOverflow()) << c.narrowing << " " << c.widthShare;
+            EXPECT_EQ(t->get_fontSize() < t->get_autoSizeMax(), c.shrinks) << c.narrowing << " " << c.widthShare;
+            EXPECT_FLOAT_EQ(std::round(t->get_fontSize() * 20) / 20, t->get_fontSize());
+        }
+    }
+
     // The preferred size is the pen's reach and the lines' metrics, and so is the rendered
     // size: from the first origin to the furthest advance, from the top ascender to the lowest
     // descender (not the glyph quads', which padding and bearings move).
