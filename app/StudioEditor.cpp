@@ -352,7 +352,9 @@ namespace studio
     {
         if (!m_Doc.HasFrame(n))
             return EditStatus::NoSuchFrame;
-        if (m_Canvas.LiveStrokeCount() > 0)
+        // A cleared canvas is an edit too: without its capture a jump would bring the old
+        // picture back.
+        if (m_Canvas.LiveStrokeCount() > 0 || m_CanvasChanged)
             CaptureCurrent();
         if (n != m_Navigator.currentFrame())
             m_History.FrameChanged();

@@ -1139,6 +1139,51 @@ check_jump() {
     expect_line "errors=0"
 }
 
+# A confirmed canvas action clears the frame; jumping away without drawing keeps it cleared (the
+# frame left stores the cleared canvas, as a step or a tap on the strip does).
+cat >"$WORK/clearjump.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+down 1 350 200
+move 1 450 200 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+key return
+wait log "[Studio] frame added 2"
+wait log "[Studio] strip settled"
+key up
+wait log "[Studio] first frame: done frame=1/2"
+screenshot $WORK/clearjump-drawn.png
+wait 1
+tap-object RequestCanvasAction
+wait log "[Studio] confirm canvas action"
+tap-object ConfirmPending
+wait log "[Studio] discard strokes: done"
+wait log "[Studio] confirm panels closed"
+tap-object OpenJumpPanel
+wait log "[Studio] jump panel open"
+tap-object JumpEntry
+wait 5
+key backspace
+key backspace
+key backspace
+type "2"
+key return
+wait log "[Studio] jump panel closed"
+key up
+wait log "[Studio] first frame: done frame=1/2"
+screenshot $WORK/clearjump-back.png
+wait 1
+quit
+SCRIPT
+check_clearjump() {
+    expect_order "[Studio] discard strokes: done" "[Studio] jump: done frame=2/2" \
+        "[Studio] first frame: done frame=1/2"
+    probe clearjump-drawn "$WORK/clearjump-drawn.png" "400 200=$RED"
+    probe clearjump-back "$WORK/clearjump-back.png" "400 200=$WHITE"
+    expect_line "errors=0"
+}
+
 # The same first drag with the mouse in a window (XTest through xdotool): the window sits at
 # the virtual screen's origin, so root coordinates are window pixels. Each step waits for the
 # studio's own line.
@@ -1222,7 +1267,7 @@ new_project='tap-object StopAndNewProject
 wait log "[Studio] new project: done frame=1/1"'
 run_shared shared-1 0 "$studio_args --home $WORK/home-shared-1" "$new_project" helpers undo manager playclear strip play draw
 run_shared shared-2 0 "$studio_args --home $WORK/home-shared-2" "$new_project" \
-    panels queue jump keys-after-tap picker brush fast animated
+    panels queue jump clearjump keys-after-tap picker brush fast animated
 run_shared shared-3 0 "$studio_args --home $WORK/home-shared-3" "$new_project" tools leave layer
 
 finish_cases "all studio cases passed"
