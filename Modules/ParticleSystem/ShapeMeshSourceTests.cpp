@@ -213,11 +213,9 @@ namespace shape_mesh_source_tests
         EXPECT_FLOAT_EQ(w[2], 0.0f);
     }
 
-    // Emits `count` particles at the origin from the module; the x of each (the vertex
-    // positions are (v, 0, 0)).
-    std::vector<Vector3f> EmitPositions(ShapeModule& shape, size_t count)
+    // `count` new white particles at the origin, emitted by the module.
+    void EmitAtOrigin(ShapeModule& shape, ParticleSystemParticles& p, size_t count)
     {
-        ParticleSystemParticles p;
         p.Resize(count);
         for (size_t i = 0; i < count; ++i)
         {
@@ -226,6 +224,14 @@ namespace shape_mesh_source_tests
             p.agePercent[i] = 0.0f;
         }
         shape.Emit(p, 0, count, ShapeEmitContext());
+    }
+
+    // Emits `count` particles at the origin from the module; the x of each (the vertex
+    // positions are (v, 0, 0)).
+    std::vector<Vector3f> EmitPositions(ShapeModule& shape, size_t count)
+    {
+        ParticleSystemParticles p;
+        EmitAtOrigin(shape, p, count);
         std::vector<Vector3f> out;
         for (size_t i = 0; i < p.array_size(); ++i)
             out.push_back(Vector3f(p.positionX[i], p.positionY[i], p.positionZ[i]));
@@ -419,14 +425,7 @@ namespace shape_mesh_source_tests
         shape.mesh = mesh;
         shape.AcquireSources(nullptr);
         ParticleSystemParticles p;
-        p.Resize(2);
-        for (size_t i = 0; i < 2; ++i)
-        {
-            p.positionX[i] = p.positionY[i] = p.positionZ[i] = 0.0f;
-            p.color[i] = 0xFFFFFFFFu;
-            p.agePercent[i] = 0.0f;
-        }
-        shape.Emit(p, 0, 2, ShapeEmitContext());
+        EmitAtOrigin(shape, p, 2);
         EXPECT_EQ(p.color[0], 0xFF0080FFu);
         EXPECT_EQ(p.agePercent[0], 0.0f);
         // The second vertex is fully transparent: its particle ends its life.
@@ -560,14 +559,7 @@ namespace shape_mesh_source_tests
         shape.ResetSeed(3);
         shape.AcquireSources(nullptr);
         ParticleSystemParticles p;
-        p.Resize(64);
-        for (size_t i = 0; i < 64; ++i)
-        {
-            p.positionX[i] = p.positionY[i] = p.positionZ[i] = 0.0f;
-            p.color[i] = 0xFFFFFFFFu;
-            p.agePercent[i] = 0.0f;
-        }
-        shape.Emit(p, 0, 64, ShapeEmitContext());
+        EmitAtOrigin(shape, p, 64);
         int left = 0;
         for (size_t i = 0; i < 64; ++i)
         {
@@ -627,14 +619,7 @@ namespace shape_mesh_source_tests
             shape.ResetSeed(1);
             shape.AcquireSources(nullptr);
             ParticleSystemParticles p;
-            p.Resize(2);
-            for (size_t i = 0; i < 2; ++i)
-            {
-                p.positionX[i] = p.positionY[i] = p.positionZ[i] = 0.0f;
-                p.color[i] = 0xFFFFFFFFu;
-                p.agePercent[i] = 0.0f;
-            }
-            shape.Emit(p, 0, 2, ShapeEmitContext());
+            EmitAtOrigin(shape, p, 2);
             EXPECT_EQ(p.positionX[0], 0.0f);
             EXPECT_EQ(p.positionX[1], 1.0f);
             EXPECT_EQ(p.color[0], c.first);
