@@ -1229,7 +1229,7 @@ namespace KolviEngine::InputSystem
     }
 
     void InputActionState::ChangePhaseOfActionInternal(int32_t actionIndex, InputActionPhase newPhase,
-                                                       const TriggerState& trigger)
+                                                       TriggerState& trigger)
     {
         TriggerState& actionState = actionStates[size_t(actionIndex)];
         // Field by field into the action's record: a whole record built on the stack and
@@ -1254,6 +1254,7 @@ namespace KolviEngine::InputSystem
         actionState.flags = uint8_t(flags | TriggerState::kHaveMagnitude);
         actionState.magnitude = magnitude;
         actionState.lastPerformedInUpdate = lastPerformedInUpdate;
+        trigger.phase = newPhase;
         CallActionListeners(actionIndex, newPhase);
     }
 

@@ -422,7 +422,10 @@ namespace KolviEngine::InputSystem
         void ProcessInteractions(TriggerState& trigger, int32_t start, int32_t count);
         void ChangePhaseOfAction(InputActionPhase newPhase, TriggerState& trigger,
                                  InputActionPhase phaseAfterPerformedOrCanceled = InputActionPhase::Waiting);
-        void ChangePhaseOfActionInternal(int32_t actionIndex, InputActionPhase newPhase, const TriggerState& trigger);
+        // The trigger takes the new phase too: an interaction that changed the action reads it from
+        // its context, so a second call of the same step (a cancel after a perform from waiting,
+        // which already ended in a cancel) is not told again.
+        void ChangePhaseOfActionInternal(int32_t actionIndex, InputActionPhase newPhase, TriggerState& trigger);
         // Inside every phase change, which mostly stops at its check for listeners.
         [[gnu::always_inline]] inline void CallActionListeners(int32_t actionIndex, InputActionPhase phase);
         // Out of line: most phase changes have no listener and stop at CallActionListeners' check.

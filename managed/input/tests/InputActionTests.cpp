@@ -288,6 +288,69 @@ namespace input_action_tests
         EXPECT_EQ(action.phase(), InputActionPhase::Disabled);
     }
 
+    // Interactions of the test's own that take two steps in one change of their control.
+    struct PerformThenCancel : IInputInteraction
+    {
+        void Process(InputInteractionContext& context) override
+        {
+            if (!context.ControlIsActuated())
+                return;
+            context.Performed();
+            context.Canceled();
+        }
+        void Reset() override {}
+        bool SetParameter(std::string_view, const Utilities::PrimitiveValue&) override { return false; }
+    };
+    struct StartThenPerformWhenStarted : IInputInteraction
+    {
+        void Process(InputInteractionContext& context) override
+        {
+            if (!context.ControlIsActuated())
+                return;
+            context.Started();
+            if (context.isStarted())
+                context.Performed();
+        }
+        void Reset() override {}
+        bool SetParameter(std::string_view, const Utilities::PrimitiveValue&) override { return false; }
+    };
+
+    // What an interaction's step did to the action shows in its context's phase at once: a
+    // perform from waiting already ended in a cancel, and a start is seen as started.
+    TEST_F(ActionsTest, AnInteractionReadsThePhaseItsLastStepGaveTheAction)
+    {
+        manager.interactions().AddTypeRegistration(
+            "performThenCancel", Utilities::TypeOf<IInputInteraction, PerformThenCancel>("PerformThenCancel"));
+        manager.interactions().AddTypeRegistration(
+            "startThenPerform",
+            Utilities::TypeOf<IInputInteraction, StartThenPerformWhenStarted>("StartThenPerformWhenStarted"));
+        const InteractionRow rows[] = {
+            {"a cancel after a perform from waiting",
+             "performThenCancel",
+             {{Step::Down, 1.0}},
+             {"Started@1.00=1.00", "Performed@1.00=1.00", "Canceled@1.00=0.00"}},
+            {"a perform after a start",
+             "startThenPerform",
+             {{Step::Down, 1.0}},
+             {"Started@1.00=1.00", "Performed@1.00=1.00"}},
+        };
+        for (const InteractionRow& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            log_.clear();
+            InputAction action("fire", InputActionType::Button, "<Gamepad>/buttonSouth", row.interactions);
+            Record(action);
+            action.Enable();
+            RunSteps(row.steps);
+            EXPECT_EQ(log_, row.expected);
+            EXPECT_EQ(action.phase(), InputActionPhase::Waiting);
+            action.Disable();
+            Press(*gamepad, *gamepad->buttonSouth, false, 5.0);
+            NextRow();
+        }
+        EXPECT_TRUE(errors.empty());
+    }
+
     TEST_F(ActionsTest, ThrowingCallbacksAndListenersAreLoggedAndTheOthersStillRun)
     {
         InputAction action("fire", InputActionType::Button, "<Gamepad>/buttonSouth");
