@@ -612,7 +612,6 @@ namespace KolviEngine::InputSystem
         // Listeners are told with the user's list already empty.
         std::vector<InputDevice*> devices = std::move(UserAt(userIndex).paired);
         UserAt(userIndex).paired.clear();
-        Registry().pairingStateVersion -= int32_t(devices.size());
         if (UserAt(userIndex).actions != nullptr)
             UserAt(userIndex).actions->SetDevices(std::nullopt);
         if (UserAt(userIndex).controlScheme)
@@ -757,11 +756,18 @@ namespace KolviEngine::InputSystem
     std::vector<InputDevice*> InputUser::GetUnpairedInputDevices()
     {
         std::vector<InputDevice*> devices;
+        GetUnpairedInputDevices(devices);
+        return devices;
+    }
+
+    int32_t InputUser::GetUnpairedInputDevices(std::vector<InputDevice*>& devices)
+    {
+        const size_t before = devices.size();
         if (InputManager* manager = InputManager::current())
             for (InputDevice* device : manager->devices())
                 if (FindUserIndexPairedTo(device) < 0)
                     devices.push_back(device);
-        return devices;
+        return int32_t(devices.size() - before);
     }
 
     int32_t InputUser::AddChangeListener(ChangeListener listener)

@@ -187,6 +187,8 @@ namespace KolviEngine::InputSystem
         static bool InitiatePlatformAccountSelection(InputDevice& device);
         // The manager's devices that no user holds, in the manager's order.
         static std::vector<InputDevice*> GetUnpairedInputDevices();
+        // The same devices appended to `devices`; how many were appended.
+        static int32_t GetUnpairedInputDevices(std::vector<InputDevice*>& devices);
 
         static int32_t AddChangeListener(ChangeListener listener);
         static void RemoveChangeListener(int32_t id);
@@ -202,10 +204,20 @@ namespace KolviEngine::InputSystem
         static void OnUnpairedDeviceEvent(LowLevel::InputEventPtr eventPtr, InputDevice* device);
         // Every user and listener gone, every hook removed.
         static void ResetGlobals();
-        // Incremented by every pairing, decremented by every unpairing.
+        // Incremented by every pairing, decremented by every single device's unpairing (not by
+        // UnpairDevices, so a listener that unpairs a user and pairs again is seen to have paired).
         static int32_t pairingStateVersion();
 
       private:
         int32_t m_Id;
     };
 } // namespace KolviEngine::InputSystem
+
+// A user hashes as its id, so users key hash tables as they compare.
+template <> struct std::hash<KolviEngine::InputSystem::InputUser>
+{
+    size_t operator()(KolviEngine::InputSystem::InputUser user) const noexcept
+    {
+        return std::hash<int32_t>()(user.id());
+    }
+};

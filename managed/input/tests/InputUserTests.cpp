@@ -275,6 +275,44 @@ namespace input_user_tests
         EXPECT_THROW(InputUser::SetListenForUnpairedDeviceActivity(-1), ArgumentOutOfRangeException);
     }
 
+    // Unpairing all of a user's devices leaves the pairing counter as it was: a listener that
+    // moves its user over to the used device is seen to have paired it, and the search ends.
+    TEST_F(UserTest, AListenerThatUnpairsItsUserAndPairsTheUsedDeviceEndsTheSearch)
+    {
+        InputUser user = InputUser::PerformPairingWithDevice(keyboard);
+        const int32_t version = InputUser::pairingStateVersion();
+        user.UnpairDevices();
+        EXPECT_EQ(InputUser::pairingStateVersion(), version);
+        InputUser::PerformPairingWithDevice(keyboard, user);
+
+        const int32_t moving = InputUser::AddUnpairedDeviceUsedListener(
+            [&](InputControl& control, LowLevel::InputEventPtr)
+            {
+                user.UnpairDevices();
+                InputUser::PerformPairingWithDevice(control.device(), user);
+            });
+        std::vector<std::string> later;
+        const int32_t after = InputUser::AddUnpairedDeviceUsedListener(
+            [&](InputControl& control, LowLevel::InputEventPtr) { later.push_back(control.path()); });
+        InputUser::SetListenForUnpairedDeviceActivity(1);
+        SendControl(*pad1, *pad1->buttonSouth, 1.0f);
+        EXPECT_TRUE(later.empty());
+        EXPECT_EQ(user.pairedDevices(), std::vector<InputDevice*>{pad1});
+        InputUser::SetListenForUnpairedDeviceActivity(0);
+        InputUser::RemoveUnpairedDeviceUsedListener(after);
+        InputUser::RemoveUnpairedDeviceUsedListener(moving);
+    }
+
+    TEST_F(UserTest, UnpairedDevicesAreAppendedToAListAndUsersHashAsTheirIds)
+    {
+        const InputUser user = InputUser::PerformPairingWithDevice(pad1);
+        std::vector<InputDevice*> devices{pad1};
+        EXPECT_EQ(InputUser::GetUnpairedInputDevices(devices), 3);
+        EXPECT_EQ(devices, (std::vector<InputDevice*>{pad1, keyboard, mouse, pad2}));
+        EXPECT_EQ(std::hash<InputUser>()(user), std::hash<int32_t>()(user.id()));
+        EXPECT_EQ(std::hash<InputUser>()(InputUser(user.id())), std::hash<InputUser>()(user));
+    }
+
     TEST_F(UserTest, AccountQueriesFollowTheDevicesAnswers)
     {
         AnswerAccountCommandsForPad1();
