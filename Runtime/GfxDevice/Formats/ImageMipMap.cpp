@@ -4,12 +4,12 @@
 #include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Half.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 float MitchellKernel(float x)
 {
@@ -87,13 +87,14 @@ namespace
         }
     }
 
-    // Source taps and weights of every output index along one axis.
+    // Source taps and weights of every output index along one axis. A scale is a burst of
+    // short-lived work, so its tables come from the thread's temporary allocator.
     struct AxisWeights
     {
-        std::vector<int> first;
-        std::vector<int> count;
-        std::vector<int> index;
-        std::vector<float> weight;
+        dynamic_array<int> first{kMemTempAlloc};
+        dynamic_array<int> count{kMemTempAlloc};
+        dynamic_array<int> index{kMemTempAlloc};
+        dynamic_array<float> weight{kMemTempAlloc};
     };
 
     void BuildAxis(int sourceSize, int destinationSize, bool highRange, AxisWeights& out)
@@ -102,8 +103,8 @@ namespace
         const float scale = float(destinationSize) / float(sourceSize);
         const float support = shrink ? 2.0f / scale : 2.0f;
         float (*kernel)(float) = shrink ? (highRange ? &PositiveMitchellKernel : &MitchellKernel) : &CubicBSplineKernel;
-        out.first.resize(size_t(destinationSize));
-        out.count.resize(size_t(destinationSize));
+        out.first.resize_uninitialized(size_t(destinationSize));
+        out.count.resize_uninitialized(size_t(destinationSize));
         out.index.clear();
         out.weight.clear();
         for (int i = 0; i < destinationSize; ++i)
@@ -187,7 +188,8 @@ void ScaleImageHighQuality(const ImageReference& source, ImageReference& destina
     BuildAxis(sh, dh, highRange, vertical);
     const int c = layout.channels;
     // Horizontal pass into floats (sh rows of dw pixels), then the vertical pass.
-    std::vector<float> rows(size_t(sh) * size_t(dw) * size_t(c));
+    dynamic_array<float> rows(kMemTempAlloc);
+    rows.resize_uninitialized(size_t(sh) * size_t(dw) * size_t(c));
     for (int y = 0; y < sh; ++y)
     {
         const uint8_t* src = source.GetRowPtr(y);
@@ -271,7 +273,7 @@ void CreateMipMap(uint8_t* data, int width, int height, int depth, int mipCount,
     if (mipCount < 2 || data == nullptr || width < 0 || height < 0 || depth < 1)
         return;
     const size_t bpp = GetBytesFromTextureFormat(format);
-    std::vector<uint8_t> temp;
+    dynamic_array<uint8_t> temp(kMemTempAlloc);
     int w = width, h = height, d = depth;
     uint8_t* level = data;
     for (int mip = 1; mip < mipCount; ++mip)
@@ -289,7 +291,7 @@ void CreateMipMap(uint8_t* data, int width, int height, int depth, int mipCount,
         else
         {
             if (temp.empty())
-                temp.resize(nextSliceBytes + bpp);
+                temp.resize_uninitialized(nextSliceBytes + bpp);
             for (int j = 0; j < nd; ++j)
             {
                 ImageReference a(w, h, int(size_t(w) * bpp), format, level + sliceBytes * size_t(2 * j));

@@ -4,12 +4,12 @@
 #include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Half.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace
 {
@@ -546,10 +546,11 @@ namespace
     }
 
     // The decoded pixels (8-bit RGBA, or float RGBA for HDR formats) of the blocks covering a
-    // rectangle of a compressed image.
+    // rectangle of a compressed image. They live for one call, so they come from the
+    // thread's temporary allocator.
     struct DecodedRegion
     {
-        std::vector<uint8_t> pixels;
+        dynamic_array<uint8_t> pixels{kMemTempAlloc};
         int x0 = 0, y0 = 0, width = 0;
         TextureFormat format = kTexFormatRGBA32;
 
@@ -582,7 +583,7 @@ namespace
         uint64_t bytes = 0;
         if (image.data == nullptr || !TryCalculateImageSize(out.width, regionHeight, out.format, bytes))
             return false;
-        out.pixels.assign(size_t(bytes), 0);
+        out.pixels.resize_initialized(size_t(bytes), 0);
         if (whole)
             return DecompressImage(image.format, out.format, image.width, image.height, image.data, out.width,
                                    regionHeight, out.pixels.data());
