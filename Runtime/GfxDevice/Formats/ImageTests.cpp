@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -289,6 +290,54 @@ TEST(Image, HighQualityScaleKeepsFlatImagesFlat)
     for (float x = -2.5f; x <= 2.5f; x += 0.125f)
         EXPECT_GE(PositiveMitchellKernel(x), 0.0f) << x;
     EXPECT_FLOAT_EQ(2.0f / 3.0f, CubicBSplineKernel(0.0f));
+}
+
+TEST(Image, HighQualityScaleShrinksWithMitchellAndGrowsWithTheBSpline)
+{
+    // A bright line on grey, scaled across it: Mitchell's negative lobes dip below the grey next
+    // to the line; the B-spline and the positive Mitchell of high-range formats never do.
+    struct Case
+    {
+        TextureFormat format;
+        bool verticalLine;
+        int width, height;
+        bool dips;
+    };
+    const Case cases[] = {
+        {kTexFormatRGBA32, true, 4, 16, true},      // width shrinks, across the line
+        {kTexFormatRGBA32, false, 4, 16, false},    // height grows, across the line
+        {kTexFormatRGBA32, false, 16, 4, true},     // height shrinks
+        {kTexFormatRGBA32, true, 16, 16, false},    // both grow
+        {kTexFormatRGBA32, false, 16, 16, false},   //
+        {kTexFormatRGBAFloat, true, 4, 16, false},  // high range shrinks without lobes
+        {kTexFormatRGBAFloat, false, 16, 4, false}, //
+        {kTexFormatRGBAFloat, false, 4, 16, false}, //
+    };
+    for (const Case& c : cases)
+    {
+        const size_t bpp = GetBytesFromTextureFormat(c.format);
+        Image source(8, 8, c.format);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+            {
+                const uint8_t value = (c.verticalLine ? x : y) == 3 ? 255 : 128;
+                WriteColor32ToPixel(source.GetRowPtr(y) + size_t(x) * bpp, ColorRGBA32(value, value, value, value),
+                                    c.format);
+            }
+        Image destination(c.width, c.height, c.format);
+        destination.BlitImage(source, kBlitHighQualityScale);
+        float lowest = 1.0f;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+            {
+                ColorRGBAf color;
+                ASSERT_TRUE(ReadPixelToColor(destination.GetRowPtr(y) + size_t(x) * bpp, c.format, color));
+                lowest = std::min(lowest, color.r);
+            }
+        EXPECT_EQ(c.dips, lowest < 128.0f / 255.0f - 0.002f)
+            << c.format << (c.verticalLine ? " vertical line " : " horizontal line ") << c.width << "x" << c.height
+            << " lowest " << lowest;
+    }
 }
 
 TEST(ImageMipMap, LevelsAverageTheirSources)
