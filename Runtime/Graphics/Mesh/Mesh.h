@@ -269,6 +269,11 @@ class Mesh : public NamedObject
     void MainThreadCleanup() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void AwakeFromLoadThreaded() override;
+    // Meshes are kept by the unused-asset collection, as textures are: a mesh often has no
+    // reference a scan can follow (drawn through a command buffer or a batch).
+    bool ShouldIgnoreInUnusedAssetScan() const override { return true; }
+    // The object itself plus the device buffers it owns.
+    size_t GetRuntimeMemorySize() const override;
     // Checks the loaded data; rejects what does not fit (logged, data dropped).
     void ValidateLoadedData();
 

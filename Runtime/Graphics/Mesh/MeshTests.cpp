@@ -260,6 +260,16 @@ TEST_F(MeshTest, UploadsOnlyWhenDirtyAndDynamicMeshesUpdateInPlace)
     EXPECT_FALSE(Recorded("UpdateBuffer").empty());
 }
 
+TEST_F(MeshTest, MemorySizeCountsTheDeviceBuffersAndTheUnusedAssetScanKeepsMeshes)
+{
+    Mesh* mesh = NewQuad();
+    const size_t bare = mesh->GetRuntimeMemorySize();
+    EXPECT_GE(bare, sizeof(Mesh));
+    mesh->CreateMesh();
+    EXPECT_EQ(bare + 48u + 12u, mesh->GetRuntimeMemorySize());
+    EXPECT_TRUE(mesh->ShouldIgnoreInUnusedAssetScan());
+}
+
 TEST_F(MeshTest, QuadsAndStripsUploadTriangleCopies)
 {
     Mesh* mesh = NewMesh();

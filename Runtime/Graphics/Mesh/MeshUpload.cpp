@@ -224,6 +224,11 @@ bool Mesh::GetVertexStreamLayout(MeshDrawBuffers& out, Mesh* additional)
     return true;
 }
 
+size_t Mesh::GetRuntimeMemorySize() const
+{
+    return Super::GetRuntimeMemorySize() + size_t(m_MeshBuffers.GetMemorySize());
+}
+
 float Mesh::GetMeshMetric(int index) const
 {
     if (uint32_t(index) < 2)
