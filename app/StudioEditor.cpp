@@ -318,6 +318,9 @@ namespace studio
                 if (IsStandIn(c.picture))
                     m_PendingPictures.emplace_back(c.picture, m_Doc.backgroundImage());
                 m_Doc.SetBackgroundImage(c.picture);
+                // A clear made in background mode went into the background: the frame shown
+                // once the mode ends must not take it too.
+                m_CanvasChanged = false;
             }
             if (!m_StoreBusy)
                 DestroyStrokes();
@@ -352,9 +355,7 @@ namespace studio
     {
         if (!m_Doc.HasFrame(n))
             return EditStatus::NoSuchFrame;
-        // A cleared canvas is an edit too: without its capture a jump would bring the old
-        // picture back.
-        if (m_Canvas.LiveStrokeCount() > 0 || m_CanvasChanged)
+        if (m_Canvas.LiveStrokeCount() > 0)
             CaptureCurrent();
         if (n != m_Navigator.currentFrame())
             m_History.FrameChanged();
@@ -405,6 +406,10 @@ namespace studio
             return EditStatus::BadArgument;
         if (m_Frames.isPlaying() || blocked())
             return EditStatus::Blocked;
+        // A cleared canvas is an edit too: without its capture the jump would bring the old
+        // picture back (the steps and the strip capture whatever the canvas holds).
+        if (m_CanvasChanged && m_Canvas.LiveStrokeCount() == 0)
+            CaptureCurrent();
         return GoTo(n);
     }
 
