@@ -156,6 +156,37 @@ TEST(ImagePixels, RectanglesAreCheckedBeforeAnyWrite)
     EXPECT_EQ(ColorRGBAf(1, 1, 1, 0), GetImagePixel(view, false, false, 2, 2));
 }
 
+TEST(ImagePixels, ARectangleOutsideOnTwoSidesNamesTheLastBoundItBreaks)
+{
+    std::vector<uint8_t> data(4 * 4 * 4, 0);
+    PixelImage image{data.data(), 4, 4, kTexFormatRGBA32};
+    std::vector<ColorRGBAf> out(16);
+    GfxLogCapture log;
+    EXPECT_FALSE(GetImagePixels(image, -1, 0, 6, 1, out.data()));
+    EXPECT_EQ(1, log.Count("Texture rectangle is out of bounds (-1 + 6 > 4)"));
+    EXPECT_EQ(0, log.Count("Texture rectangle is out of bounds (-1 < 0)"));
+    log.Clear();
+    EXPECT_FALSE(GetImagePixels(image, -2, -3, 1, 1, out.data()));
+    EXPECT_EQ(1, log.Count("Texture rectangle is out of bounds (-3 < 0)"));
+    EXPECT_EQ(0, log.Count("Texture rectangle is out of bounds (-2 < 0)"));
+}
+
+TEST(ImagePixels, APVRTCImageIsReadOnlyWhole)
+{
+    // 8x8 at 4 bits a pixel; every block the same, so any decode is fine here.
+    std::vector<uint8_t> data(32, 0);
+    PixelImage image{data.data(), 8, 8, kTexFormatPVRTC_RGB4};
+    std::vector<ColorRGBAf> out(64);
+    GfxLogCapture log;
+    EXPECT_TRUE(GetImagePixels(image, 0, 0, 8, 8, out.data()));
+    EXPECT_FALSE(GetImagePixels(image, 0, 0, 2, 2, out.data()));
+    EXPECT_EQ(1, log.Count("Cannot access pixel data of compressed texture formats which cannot be partially "
+                           "decompressed (such as Crunch)."));
+    EXPECT_EQ(ColorRGBAf(1, 1, 1, 1), GetImagePixel(image, false, false, 1, 1));
+    EXPECT_EQ(1, log.Count("Unsupported TextureFormat(" + std::to_string(int(kTexFormatPVRTC_RGB4)) +
+                           ") for GetPixel operations."));
+}
+
 // The 8-bit colour writer takes the float formats through the float writer, all but
 // ARGBFloat, which it refuses without writing.
 TEST(ImagePixels, The8BitWriterRefusesARGBFloat)
