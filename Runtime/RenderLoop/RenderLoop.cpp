@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Graphics/BatchRenderer.h"
 #include "Runtime/RenderLoop/DeferredShadingRenderLoop.h"
 #include "Runtime/RenderLoop/DepthPasses.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -108,6 +110,31 @@ namespace
         camera.SetupRender(camera.GetRenderingParams(), Camera::kRenderFlagSetRenderTarget);
     }
 
+    // The render settings' fog switched off for a scope and put back after it, through the
+    // setter so that the device's fog constants follow.
+    class ScopedFogOff
+    {
+      public:
+        ScopedFogOff() : m_Settings(GetRenderSettingsPtr())
+        {
+            if (m_Settings == nullptr)
+                return;
+            m_Fog = m_Settings->GetUseFog();
+            m_Settings->SetUseFog(false);
+        }
+        ~ScopedFogOff()
+        {
+            if (m_Settings != nullptr)
+                m_Settings->SetUseFog(m_Fog);
+        }
+        ScopedFogOff(const ScopedFogOff&) = delete;
+        ScopedFogOff& operator=(const ScopedFogOff&) = delete;
+
+      private:
+        RenderSettings* m_Settings;
+        bool m_Fog = false;
+    };
+
     // Deferred paths leave what they cannot light to the forward loop, drawn over their
     // result without clearing it.
     void RenderOpaqueByPath(RenderLoopContext& context, int renderingPath, DeferredShadingOutputs& outputs)
@@ -120,11 +147,7 @@ namespace
                                    : RenderLegacyDeferredLighting(context, context.opaque, leftover, outputs);
             if (drawn)
             {
-                if (!leftover.empty())
-                {
-                    RenderForwardShaderLoop(context, leftover, true, true, false);
-                    RenderForwardObjectsIntoDepthTextures(context, outputs, leftover);
-                }
+                RenderForwardObjectsAfterDeferred(renderingPath, context, outputs, leftover);
                 return;
             }
             outputs = DeferredShadingOutputs();
@@ -132,6 +155,21 @@ namespace
         RenderForwardShaderLoop(context, context.opaque, true, false, true);
     }
 } // namespace
+
+void RenderForwardObjectsAfterDeferred(int renderingPath, RenderLoopContext& context,
+                                       const DeferredShadingOutputs& outputs,
+                                       const dynamic_array<RenderObjectData>& objects)
+{
+    if (objects.empty())
+        return;
+    // Deferred shading puts no fog on what it lights, so the objects it leaves over are drawn
+    // without fog too and the scene reads alike.
+    std::optional<ScopedFogOff> fogOff;
+    if (renderingPath == 3)
+        fogOff.emplace();
+    RenderForwardShaderLoop(context, objects, true, true, false);
+    RenderForwardObjectsIntoDepthTextures(context, outputs, objects);
+}
 
 void RenderCameraLoop(Camera& camera, int renderingPath, CullResults& cullResults)
 {

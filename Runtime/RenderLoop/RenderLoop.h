@@ -15,10 +15,17 @@ class Camera;
 class CameraRenderLoopService;
 class CullResults;
 class Shader;
+struct DeferredShadingOutputs;
 
 // renderingPath: 0 vertex lit, 1 forward, 2 legacy deferred lighting, 3 deferred shading.
 // Uses the context of the camera's render-loop holder, or makes one for the call.
 void RenderCameraLoop(Camera& camera, int renderingPath, CullResults& cullResults);
+// Draws the opaque objects a deferred path (renderingPath 2 or 3) left over with the forward
+// loop, over its result and without clearing it, then adds them to the camera's depth-normals
+// texture. Deferred shading (3) draws them with the render settings' fog off and restores it.
+void RenderForwardObjectsAfterDeferred(int renderingPath, RenderLoopContext& context,
+                                       const DeferredShadingOutputs& outputs,
+                                       const dynamic_array<RenderObjectData>& objects);
 // Draws the shadow-caster passes of the visible opaque nodes into the active depth target.
 void RenderSceneDepthPass(Camera& camera, CullResults& cullResults);
 // The same over a list of the render's objects (the forward-drawn ones of a deferred path).

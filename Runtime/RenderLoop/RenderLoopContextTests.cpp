@@ -1,8 +1,14 @@
 #include "Runtime/RenderLoop/RenderLoopContext.h"
 
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/CameraTestFixture.h"
 #include "Runtime/Lighting/LightPassHelpers.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/RenderLoop/DeferredShadingRenderLoop.h"
+#include "Runtime/RenderLoop/RenderLoop.h"
 #include "Runtime/RenderLoop/RenderLoopTestFixture.h"
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -162,4 +168,54 @@ TEST_F(RenderLoopTest, ANodesSortOffsetMovesItAmongTheTransparentNodes)
     EXPECT_FLOAT_EQ(-25.0f, distances[plain]);
     EXPECT_FLOAT_EQ(-225.0f, distances[further]);
     EXPECT_FLOAT_EQ(25.0f, distances[nearer]);
+}
+
+namespace
+{
+    std::vector<bool>& FogSeenByDraws()
+    {
+        static std::vector<bool> seen;
+        return seen;
+    }
+    void RecordFogOfDraw(const RenderNode&, int, uint32_t)
+    {
+        FogSeenByDraws().push_back(GetRenderSettings().GetUseFog());
+    }
+} // namespace
+
+// What deferred shading leaves to the forward loop is drawn without fog, as the deferred
+// objects are; the legacy deferred path keeps fog on. Either way fog is as before afterwards.
+TEST_F(RenderLoopTest, ObjectsLeftOverByDeferredShadingDrawWithoutFogWhichIsRestoredAfterwards)
+{
+    RegisterRenderSettingsClass();
+    Object* previous = GetManagerFromContext(kRenderSettings);
+    RenderSettings* settings = Object::Produce<RenderSettings>();
+    settings->Reset();
+    SetManagerInContext(kRenderSettings, settings);
+    const uint32_t node = AddNode(Vector3f(0, 0, -5), {NewMaterial(m_Unlit)});
+    Node(node).drawCallback = &RecordFogOfDraw;
+    BuildRenderObjectLists(*m_Context, nullptr, 0);
+    ASSERT_EQ(1u, m_Context->opaque.size());
+
+    const struct
+    {
+        int renderingPath;
+        bool fogBefore;
+        bool fogWhileDrawing;
+    } cases[] = {{3, true, false}, {3, false, false}, {2, true, true}, {2, false, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "path " << c.renderingPath << " fog " << c.fogBefore);
+        settings->SetUseFog(c.fogBefore);
+        FogSeenByDraws().clear();
+        RenderForwardObjectsAfterDeferred(c.renderingPath, *m_Context, DeferredShadingOutputs(), m_Context->opaque);
+        EXPECT_EQ(std::vector<bool>{c.fogWhileDrawing}, FogSeenByDraws());
+        EXPECT_EQ(c.fogBefore, settings->GetUseFog());
+    }
+    FogSeenByDraws().clear();
+    RenderForwardObjectsAfterDeferred(3, *m_Context, DeferredShadingOutputs(), dynamic_array<RenderObjectData>());
+    EXPECT_TRUE(FogSeenByDraws().empty());
+
+    SetManagerInContext(kRenderSettings, previous);
+    Object::DestroyAndFree(settings);
 }
