@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Graphics/SortingGroupManager.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Lighting/HaloManager.h"
 #include "Runtime/Lighting/LightPassHelpers.h"
@@ -205,6 +206,15 @@ namespace
         return impl != nullptr ? impl->renderQueue : 2000;
     }
 
+    // The group of a node, when its group identifier names one of the cull results' groups.
+    const SortingGroupData* SortingGroupOfNode(const RenderLoopContext& context, const RenderNode& node)
+    {
+        const uint32_t id = node.rendererData.sortingGroupWord >> 12;
+        if (id == kSortingGroupNone || context.cullResults == nullptr ||
+            id >= context.cullResults->sortingGroups.size())
+            return nullptr;
+        return &context.cullResults->sortingGroups[id];
+    }
 } // namespace
 
 void BuildRenderObjectLists(RenderLoopContext& context, const Shader* replacement, int replacementTagID)
@@ -223,11 +233,19 @@ void BuildRenderObjectLists(RenderLoopContext& context, const Shader* replacemen
         const RenderNode& node = queue.GetNode(n);
         if (((node.rendererData.flags & kCastShadowsMask) >> kCastShadowsShift) == 3 || node.materials == nullptr)
             continue;
-        // Sorting groups are not gathered into the cull results of this build: every
-        // node sorts by its own bounds, key and offset.
-        const float sortOffset = node.sortOffset;
+        // A node inside a sorting group sorts as the group does: by the group's centre and
+        // key, with no offset of its own, so the group's members stay together.
+        Vector3f centre = node.worldAABB.GetCenter();
+        float sortOffset = node.sortOffset;
+        uint32_t sortingKey = node.rendererData.sortingKey;
+        if (const SortingGroupData* group = SortingGroupOfNode(context, node))
+        {
+            centre = group->position;
+            sortOffset = 0.0f;
+            sortingKey = group->sortKey;
+        }
         float sortDistance = 0.0f, viewDepth = 0.0f;
-        ComputeSortDistances(context.sort, node.worldAABB.GetCenter(), sortOffset, sortDistance, viewDepth);
+        ComputeSortDistances(context.sort, centre, sortOffset, sortDistance, viewDepth);
         const uint16_t firstSubMesh = node.rendererData.firstSubMesh;
         const uint16_t subMeshCount = node.rendererData.subMeshCount;
         for (int m = 0; m < node.materialCount; ++m)
@@ -263,7 +281,7 @@ void BuildRenderObjectLists(RenderLoopContext& context, const Shader* replacemen
             // Nodes carry no mesh batching identifier in this build; the sub-mesh alone
             // keys instanced draws.
             record.instancingKey = instancing ? record.subMeshIndex : 0;
-            record.sortingKey = node.rendererData.sortingKey;
+            record.sortingKey = sortingKey;
             record.sortingGroupWord = node.rendererData.sortingGroupWord;
             (record.renderQueue <= kRenderLoopLastOpaqueQueue ? context.opaque : context.transparent).push_back(record);
         }

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/CameraTestFixture.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Lighting/LightPassHelpers.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/RenderLoop/DeferredShadingRenderLoop.h"
@@ -168,6 +169,53 @@ TEST_F(RenderLoopTest, ANodesSortOffsetMovesItAmongTheTransparentNodes)
     EXPECT_FLOAT_EQ(-25.0f, distances[plain]);
     EXPECT_FLOAT_EQ(-225.0f, distances[further]);
     EXPECT_FLOAT_EQ(25.0f, distances[nearer]);
+}
+
+// A node in a sorting group sorts by the group's centre and key, without its own offset; a
+// group identifier past the cull results' groups, or none, leaves the node's own.
+TEST_F(RenderLoopTest, ANodeInASortingGroupSortsByTheGroupsCentreAndKey)
+{
+    CullResults results;
+    results.sortingGroups.push_back(SortingGroupData{Vector3f(0, 0, -20), Vector3f(1, 1, 1), 11});
+    results.sortingGroups.push_back(SortingGroupData{Vector3f(0, 0, -3), Vector3f(1, 1, 1), 22});
+    m_Context->cullResults = &results;
+    Material* material = NewMaterial(m_Unlit);
+    const uint32_t grouped = AddNode(Vector3f(0, 0, -5), {material}, {3000});
+    const uint32_t unknownGroup = AddNode(Vector3f(0, 0, -5), {material}, {3000});
+    const uint32_t ungrouped = AddNode(Vector3f(0, 0, -5), {material}, {3000});
+    for (uint32_t n : {grouped, unknownGroup, ungrouped})
+    {
+        Node(n).sortOffset = 1.0f;
+        Node(n).rendererData.sortingKey = 7;
+    }
+    Node(grouped).rendererData.sortingGroupWord = (1u << 12) | 4u;
+    Node(unknownGroup).rendererData.sortingGroupWord = (2u << 12) | 4u;
+
+    BuildRenderObjectLists(*m_Context, nullptr, 0);
+    m_Context->cullResults = nullptr;
+
+    ASSERT_EQ(3u, m_Context->transparent.size());
+    const struct
+    {
+        uint32_t node;
+        float sortDistance;
+        uint32_t sortingKey;
+        uint32_t sortingGroupWord;
+    } expected[] = {{grouped, -9.0f, 22, (1u << 12) | 4u},
+                    {unknownGroup, -36.0f, 7, (2u << 12) | 4u},
+                    {ungrouped, -36.0f, 7, 0xFFFFF000u}};
+    for (const auto& e : expected)
+    {
+        SCOPED_TRACE(e.node);
+        const RenderObjectData* record = nullptr;
+        for (const RenderObjectData& r : m_Context->transparent)
+            if (r.nodeIndex == e.node)
+                record = &r;
+        ASSERT_NE(nullptr, record);
+        EXPECT_FLOAT_EQ(e.sortDistance, record->sortDistance);
+        EXPECT_EQ(e.sortingKey, record->sortingKey);
+        EXPECT_EQ(e.sortingGroupWord, record->sortingGroupWord);
+    }
 }
 
 namespace
