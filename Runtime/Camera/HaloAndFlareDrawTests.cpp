@@ -94,6 +94,44 @@ namespace
             halos.DeleteHalo(handle);
     }
 
+    // Both eyes in one pass: each eye draws the halos it sees from its own view, with only
+    // that eye active, and the eyes active before are active again after; without single-pass
+    // stereo the eyes' views are not used.
+    TEST_F(HaloAndFlareDrawTest, InSinglePassStereoEachEyeDrawsTheHalosItSees)
+    {
+        HaloManager& halos = GetHaloManager();
+        GameObject* light = Make("Halo", Vector3f(0, 0, 10));
+        const int32_t handle = halos.AddHalo();
+        halos.UpdateHalo(handle, light->QueryComponent<Transform>(), ColorRGBA32(255, 0, 0, 255), 1, 0.5f);
+        Matrix4x4f towards = Matrix4x4f::identity;
+        towards.Get(2, 2) = -1.0f; // looking along +Z, at the halo
+        const Matrix4x4f away = Matrix4x4f::identity;
+        struct Case
+        {
+            const char* name;
+            int singlePass;
+            Matrix4x4f eyes[2];
+            int draws;
+        } const cases[] = {
+            {"both eyes see it", 1, {towards, towards}, 2},
+            {"only the left eye sees it", 1, {towards, away}, 1},
+            {"only the right eye sees it", 1, {away, towards}, 1},
+            {"not single pass: the camera's view alone", 0, {away, away}, 1},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            device->SetSinglePassStereo(c.singlePass);
+            device->SetStereoActiveEye(3);
+            device->ClearLog();
+            halos.RenderHalosForEyes(towards, c.eyes, ~0u, false, GetDefaultPassContext());
+            EXPECT_EQ(c.draws, Draws());
+            EXPECT_EQ(3, device->GetStereoActiveEye());
+        }
+        device->SetSinglePassStereo(0);
+        halos.DeleteHalo(handle);
+    }
+
     TEST_F(HaloAndFlareDrawTest, ConsecutiveFlaresOfOneTextureAreOneDraw)
     {
         GameObject* eye = Make("Eye", Vector3f(0, 0, 0), "Camera");

@@ -181,6 +181,28 @@ void HaloManager::RenderHalos(const Matrix4x4f& worldToCamera, uint32_t cullingM
     device.SetWorldMatrix(world);
 }
 
+void HaloManager::RenderHalosForEyes(const Matrix4x4f& worldToCamera, const Matrix4x4f* eyeViews, uint32_t cullingMask,
+                                     bool replacementShader, ShaderPassContext& passContext)
+{
+    if (eyeViews == nullptr || !HasGfxDevice() || GetGfxDevice().GetSinglePassStereo() == 0)
+    {
+        RenderHalos(worldToCamera, cullingMask, replacementShader, passContext);
+        return;
+    }
+    if (m_Halos.empty())
+        return;
+    // A halo is a camera-facing quad placed in view space: drawn for both eyes at once it
+    // would sit where the first eye sees it in the other eye too.
+    GfxDevice& device = GetGfxDevice();
+    const int activeEyes = device.GetStereoActiveEye();
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        device.SetStereoActiveEye(1 << eye);
+        RenderHalos(eyeViews[eye], cullingMask, replacementShader, passContext);
+    }
+    device.SetStereoActiveEye(activeEyes);
+}
+
 HaloManager& GetHaloManager()
 {
     static HaloManager s_Manager;

@@ -53,6 +53,11 @@ class HaloManager
     // without the light-halo material.
     void RenderHalos(const Matrix4x4f& worldToCamera, uint32_t cullingMask, bool replacementShader,
                      ShaderPassContext& passContext);
+    // The same for a camera drawing both eyes in one pass: with the device in single-pass stereo
+    // and the two eyes' view matrices given, each eye is made active in turn and gets its own
+    // halos, seen from it; the active eye is put back after. Otherwise as RenderHalos.
+    void RenderHalosForEyes(const Matrix4x4f& worldToCamera, const Matrix4x4f* eyeViews, uint32_t cullingMask,
+                            bool replacementShader, ShaderPassContext& passContext);
 
   private:
     std::vector<HaloEntry> m_Halos;

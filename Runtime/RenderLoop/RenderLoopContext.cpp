@@ -181,8 +181,10 @@ void RenderImageEffectsStep(Camera& camera, bool opaqueOnly)
 
 void RenderHalosForCamera(const CullResults& cullResults, Camera& camera)
 {
-    GetHaloManager().RenderHalos(camera.GetWorldToCameraMatrix(), camera.GetCullingMask(),
-                                 cullResults.replacementShader != 0, GetDefaultPassContext());
+    const CameraStereoEyes* eyes = camera.GetSinglePassEyes();
+    GetHaloManager().RenderHalosForEyes(camera.GetWorldToCameraMatrix(), eyes != nullptr ? eyes->view : nullptr,
+                                        camera.GetCullingMask(), cullResults.replacementShader != 0,
+                                        GetDefaultPassContext());
 }
 
 namespace
