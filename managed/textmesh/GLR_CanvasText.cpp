@@ -864,6 +864,28 @@ namespace Zavazozizu
         return mesh && renderer;
     }
 
+    float GLR_CanvasText::DistanceFieldScale(float lossyScaleY)
+    {
+        const float world = std::fabs(lossyScaleY);
+        Ref<KolviEngine::Canvas> canvas = get_canvas();
+        if (!canvas)
+            return world;
+        switch (canvas->get_renderMode())
+        {
+        case KolviEngine::RenderMode::ScreenSpaceOverlay:
+        {
+            // The canvas's own scale factor is already in the world scale.
+            const float factor = canvas->get_scaleFactor();
+            return factor > 0 ? world / factor : world;
+        }
+        case KolviEngine::RenderMode::ScreenSpaceCamera:
+            // Without a camera the canvas is drawn as an overlay at the glyphs' own scale.
+            return canvas->get_worldCamera() ? world : 1.0f;
+        default:
+            return world;
+        }
+    }
+
     void GLR_CanvasText::ApplyOverlayDepth()
     {
         Ref<KolviEngine::Canvas> canvas = get_canvas();

@@ -124,6 +124,7 @@ namespace Zavazozizu
         void ApplyFaceColor(KolviEngine::Color32 color) override;
         void ApplyOutlineColor(KolviEngine::Color32 color) override;
         void ApplyOutlineWidth(float width) override;
+        float DistanceFieldScale(float lossyScaleY) override;
         void ApplyOverlayDepth() override;
         void ApplyCulling() override;
         // The mesh and the canvas renderer that draw mesh buffer `i` (0: the component's own, then

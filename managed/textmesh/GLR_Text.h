@@ -26,6 +26,7 @@
 #include "ui/LayoutInterfaces.h"
 #include "ui/MaskableGraphic.h"
 
+#include <cmath>
 #include <optional>
 
 namespace Zavazozizu
@@ -562,6 +563,10 @@ namespace Zavazozizu
         Ref<GLR_FontAsset> GetFontAssetForWeight(int32_t fontWeight);
         // The factor from point sizes to the component's units (1 for a canvas text).
         virtual float PointScale() { return 1; }
+        // Screen pixels per unit of a glyph's scale, for the distance field's sharpness: the
+        // transform's world scale (its lossy scale y); the canvas text refines it by the way its
+        // canvas reaches the screen.
+        virtual float DistanceFieldScale(float lossyScaleY) { return std::fabs(lossyScaleY); }
         bool get_volumetric() { return m_isVolumetricText; }
         void set_volumetric(bool value);
 

@@ -299,7 +299,7 @@ namespace Zavazozizu
         float topAscender = 0, bottomDescender = 0, originY = 0;
         int32_t count = 0;
         Ref<KolviEngine::Transform> transform;
-        float pixelScale = 1;
+        float pixelScale = 1, distanceFieldScale = 1, charWidthAdjustment = 0;
         bool snap = false;
         int32_t wordLimit = 0;
         // Set by EmitLines.
@@ -727,7 +727,7 @@ namespace Zavazozizu
         LayoutPass lp;
         lp.lines = &lines;
         lp.size = size;
-        lp.charWidthAdjustment = charWidthAdjustment;
+        lp.charWidthAdjustment = b.charWidthAdjustment = charWidthAdjustment;
         const float s0 = lp.s0 = size / pointSize * face.scale * PointScale();
         GLR_LayoutState& st = lp.st;
         st.baseFontSize = size;
@@ -1127,8 +1127,10 @@ namespace Zavazozizu
                 gh = float(gr.get_height());
             }
             p.penOrigin = st.penX + kernPlacement;
-            p.left = p.penOrigin + (bx - pad) * e;
-            p.right = p.penOrigin + (bx + gw + pad) * e;
+            // Auto-size's narrowing draws the glyph as much narrower as it advances less.
+            const float narrow = 1 - charWidthAdjustment;
+            p.left = p.penOrigin + (bx - pad) * e * narrow;
+            p.right = p.left + (gw + 2 * pad) * e * narrow;
             p.top = shift + (by + pad) * e;
             p.bottom = shift + (by - gh - pad) * e;
             if (st.activeStyle & 2)
@@ -1501,6 +1503,8 @@ namespace Zavazozizu
         b.count = count;
         b.transform = transform;
         b.pixelScale = pixelScale;
+        b.distanceFieldScale =
+            (1 - b.charWidthAdjustment) * DistanceFieldScale(transform ? transform->get_lossyScale().y : 1.0f);
         b.snap = snap;
         b.minX = minX;
         b.minY = minY;
@@ -1717,7 +1721,7 @@ namespace Zavazozizu
                         for (int32_t v = 0; v < 4; ++v)
                             look.corners[v] = p.corners[v];
                         // The distance field's scale: screen pixels per atlas texel, negative for bold.
-                        look.sdfScale = p.scale * pixelScale * ((p.style & 1) && !p.alternate ? -1.0f : 1.0f);
+                        look.sdfScale = p.scale * b.distanceFieldScale * ((p.style & 1) && !p.alternate ? -1.0f : 1.0f);
                         if (p.sprite)
                             AppendSpriteQuad(c, look);
                         else
@@ -1801,7 +1805,7 @@ namespace Zavazozizu
         std::vector<Placed>& placed = b.placed;
         std::vector<Line>& lines = b.lines;
         GLR_TextInfo& info = *m_textInfo;
-        const float pixelScale = b.pixelScale;
+        const float distanceFieldScale = b.distanceFieldScale;
         // Underlines, strikethroughs and highlights after the characters, in mesh 0: one run per
         // line for each stretch of characters in the style, from its first to its last visible one.
         if (buildMesh && info.characterCount > 0)
@@ -1849,7 +1853,7 @@ namespace Zavazozizu
                             const float offset = bit == 4 ? own.underlineOffset : own.strikethroughOffset;
                             AppendUnderlineQuads(Vector3(a.bottomLeft.x, a.baseLine + offset * pa.scale, 0),
                                                  Vector3(b.topRight.x, b.baseLine + offset * pb.scale, 0), index,
-                                                 pa.scale, pb.scale, maxScale, maxScale * pixelScale,
+                                                 pa.scale, pb.scale, maxScale, maxScale * distanceFieldScale,
                                                  bit == 4 ? pa.underlineColor : pa.strikethroughColor);
                         }
                         first = last = -1;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -220,6 +221,46 @@ namespace textmesh_tests
     }
 
     // The content bounds take the sub-meshes' characters too.
+    // The distance-field scale a glyph carries follows how its canvas reaches the screen: an
+    // overlay canvas takes out its own scale factor (a camera canvas without its camera is
+    // drawn as one), a camera or world canvas takes the label's whole world scale.
+    TEST_F(CanvasTextTest, TheDistanceFieldScaleFollowsTheCanvasRenderMode)
+    {
+        using KolviEngine::RenderMode;
+        struct Case
+        {
+            RenderMode mode;
+            float scaleFactor;
+            bool withCamera, byScaleFactor;
+        };
+        const Case cases[] = {{RenderMode::ScreenSpaceOverlay, 2, false, true},
+                              {RenderMode::ScreenSpaceOverlay, 1, false, true},
+                              {RenderMode::ScreenSpaceCamera, 2, false, true},
+                              {RenderMode::ScreenSpaceCamera, 2, true, false},
+                              {RenderMode::WorldSpace, 2, false, false}};
+        Ref<GameObject> cameraObject = MakeUI("Camera");
+        AddNative(cameraObject, "Camera");
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(int(c.mode) * 10 + int(c.withCamera));
+            Ref<KolviEngine::Canvas> canvas = m_Canvas->GetComponent<KolviEngine::Canvas>();
+            canvas->set_renderMode(c.mode);
+            canvas->set_scaleFactor(c.scaleFactor);
+            canvas->set_worldCamera(c.withCamera ? cameraObject->GetComponent<KolviEngine::Camera>() : nullptr);
+            Ref<GLR_CanvasText> t = MakeText("a");
+            t->get_transform()->set_localScale(Vector3(3, 3, 3));
+            Layout(t, "scaled");
+            const float lossy = std::fabs(t->get_transform()->get_lossyScale().y);
+            ASSERT_GT(lossy, 1);
+            const GLR_TextInfo& info = *t->get_textInfo().get();
+            float expected = (*info.characterInfo)[0].scale * lossy;
+            if (c.byScaleFactor)
+                expected /= canvas->get_scaleFactor();
+            EXPECT_NEAR((*info.meshInfo)[0].uvs2->get_Item(0).y, expected, 1e-4f * expected);
+            KolviEngine::Object::DestroyImmediate(t->get_gameObject());
+        }
+    }
+
     TEST_F(CanvasTextTest, ContentBoundsSpanTheSubMeshesToo)
     {
         Ref<GLR_CanvasText> t = MakeTextWithSubMesh("", "WWWW", "a");

@@ -89,6 +89,19 @@ namespace textmesh_tests
             EXPECT_FALSE(t->get_hasOverflow()) << c.narrowing << " " << c.widthShare;
             EXPECT_EQ(t->get_fontSize() < t->get_autoSizeMax(), c.shrinks) << c.narrowing << " " << c.widthShare;
             EXPECT_FLOAT_EQ(std::round(t->get_fontSize() * 20) / 20, t->get_fontSize());
+            if (c.shrinks)
+                continue;
+            // Narrowed glyphs sample their distance field as much more finely as they are
+            // narrower.
+            Ref<GLR_CanvasText> plain = MakeText(word, 4 * full, 500);
+            plain->set_fontSize(t->get_fontSize());
+            Layout(plain, "not narrowed");
+            const GLR_TextInfo& wide = *plain->get_textInfo().get();
+            auto quadWidth = [](const GLR_TextInfo& i)
+            { return (*i.characterInfo)[0].topRight.x - (*i.characterInfo)[0].bottomLeft.x; };
+            auto sdf = [](const GLR_TextInfo& i) { return (*i.meshInfo)[0].uvs2->get_Item(0).y; };
+            ASSERT_LT(quadWidth(info), 0.6f * quadWidth(wide));
+            EXPECT_NEAR(sdf(info) / sdf(wide), quadWidth(info) / quadWidth(wide), 1e-3f);
         }
     }
 
