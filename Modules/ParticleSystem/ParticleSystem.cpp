@@ -35,6 +35,24 @@ IMPLEMENT_OBJECT_SERIALIZE(ParticleSystem)
 namespace
 {
     MessageIdentifier kParticleTriggerMessage("OnParticleTrigger", MessageIdentifier::kSendToScripts);
+
+    // Immediate destruction is forbidden while particle messages run; the previous
+    // restrictions come back however the handlers end.
+    class ScopedNoImmediateDestruction
+    {
+      public:
+        ScopedNoImmediateDestruction()
+            : m_Previous(
+                  SetObjectOperationRestrictions(GetObjectOperationRestrictions() | kDisallowImmediateDestruction))
+        {
+        }
+        ~ScopedNoImmediateDestruction() { SetObjectOperationRestrictions(m_Previous); }
+        ScopedNoImmediateDestruction(const ScopedNoImmediateDestruction&) = delete;
+        ScopedNoImmediateDestruction& operator=(const ScopedNoImmediateDestruction&) = delete;
+
+      private:
+        uint32_t m_Previous;
+    };
 } // namespace
 
 namespace
@@ -2481,9 +2499,14 @@ void ParticleSystem::FinishUpdateOnMainThread(float dt)
     m_State->previousEmitterPosition = m_State->emitterWorldMatrix.GetPosition();
     if (m_Modules->collision.UsesWorld())
         RunWorldCollisions(dt);
-    SendCollisionMessages();
-    if (m_Modules->trigger.GetEnabled())
-        RunTriggerTest(dt);
+    {
+        // A handler that destroyed this system's object at once would free the particles
+        // this update still walks: it may only ask for the destruction at the frame's end.
+        const ScopedNoImmediateDestruction restricted;
+        SendCollisionMessages();
+        if (m_Modules->trigger.GetEnabled())
+            RunTriggerTest(dt);
+    }
     // A renderer in the scene that no camera sees culls its system after the update, as its
     // becoming invisible would; one never seen so far is not visible yet.
     GameObject* go = GetGameObjectPtr();
@@ -2531,7 +2554,8 @@ void ParticleSystem::RunTriggerTest(float dt)
     m_Modules->trigger.GatherColliders(colliders3D, colliders2D);
     m_Modules->trigger.Update(context, colliders3D, colliders2D, *m_Particles, 0, m_Particles->array_size(),
                               m_TriggerLists);
-    if (GameObject* go = GetGameObjectPtr())
+    // An object being destroyed hears nothing more.
+    if (GameObject* go = GetGameObjectPtr(); go != nullptr && !go->IsDestroying())
     {
         MessageData none;
         go->SendMessageAny(kParticleTriggerMessage, none);

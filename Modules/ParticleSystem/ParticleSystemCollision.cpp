@@ -87,7 +87,9 @@ void ParticleSystem::SendCollisionMessages()
         return;
     const std::vector<ParticleCollisionEvent> events = collision.TakeCollisionEvents(GetModuleSpace());
     GameObject* self = GetGameObjectPtr();
-    if (events.empty() || self == nullptr || !collision.GetEnabled() || !collision.collisionMessages)
+    // An object being destroyed hears nothing more.
+    if (events.empty() || self == nullptr || self->IsDestroying() || !collision.GetEnabled() ||
+        !collision.collisionMessages)
         return;
     const MessageData fromSelf(self, TypeOf<GameObject>());
     for (size_t e = 0; e < events.size(); ++e)

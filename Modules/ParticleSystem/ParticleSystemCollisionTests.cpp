@@ -6,6 +6,7 @@
 #include "Modules/ParticleSystem/ParticleSystemTestFixture.h"
 #include "Modules/Physics/PhysicsModule.h"
 #include "Runtime/Core/Services/PhysicsService.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Misc/ParticleCollisionRecords.h"
 #include "Runtime/Threads/Thread.h"
@@ -41,6 +42,61 @@ namespace particle_system_tests
             Frame();
         EXPECT_GT(system->GetParticleCount(), 0u) << "inside Kill finds nothing to kill by";
         Object::DestroyAndFree(loose);
+    }
+
+    // What the "OnParticleTrigger" handlers on the systems saw.
+    struct TriggerHeard
+    {
+        int messages = 0;
+        int restricted = 0;
+    };
+
+    TriggerHeard& HeardTriggers()
+    {
+        static TriggerHeard s_Heard;
+        return s_Heard;
+    }
+
+    // A handler may not destroy the system's object at once while the update that sends the
+    // message still walks its particles; an object being destroyed hears nothing.
+    TEST_F(ParticleSystemFixture, ParticleMessagesForbidImmediateDestructionAndSkipADyingObject)
+    {
+        static bool s_Registered = false;
+        if (!s_Registered)
+        {
+            s_Registered = true;
+            const MessageIdentifier* message = MessageIdentifier::FindMessageByName("OnParticleTrigger");
+            ASSERT_NE(message, nullptr);
+            GetMessageHandler().RegisterMessageCallback(
+                TypeOf<ParticleSystem>(), *message,
+                [](void*, int32_t, MessageData&)
+                {
+                    ++HeardTriggers().messages;
+                    if ((GetObjectOperationRestrictions() & kDisallowImmediateDestruction) != 0)
+                        ++HeardTriggers().restricted;
+                });
+        }
+        ParticleSystem* system = MakeSystem("Told",
+                                            [](ParticleSystem& s)
+                                            {
+                                                NoBursts(s);
+                                                Rate(s, 30);
+                                                s.GetModules().trigger.SetEnabled(true);
+                                            });
+        HeardTriggers() = TriggerHeard();
+        const uint32_t before = GetObjectOperationRestrictions();
+        for (int frame = 0; frame < 3; ++frame)
+            Frame();
+        EXPECT_EQ(3, HeardTriggers().messages);
+        EXPECT_EQ(3, HeardTriggers().restricted);
+        EXPECT_EQ(before, GetObjectOperationRestrictions()) << "the restrictions come back after the handlers";
+
+        system->GetGameObject().SetDestroying(true);
+        Frame();
+        system->GetGameObject().SetDestroying(false);
+        EXPECT_EQ(3, HeardTriggers().messages);
+        Frame();
+        EXPECT_EQ(4, HeardTriggers().messages);
     }
 
     // Particles falling onto a collision plane (a turned transform's xz plane) bounce off it:
