@@ -363,6 +363,87 @@ namespace avatar_human_tests
         }
     }
 
+    // A figure with eyes: the eyes weight turns each eye to look along its joint frame's x axis
+    // at the target, and with both eyes the head aims from the point between them.
+    TEST(HumanIK, TheEyesLookAtTheTargetAndTheHeadAimsFromBetweenThem)
+    {
+        HumanDescription d = StickFigure();
+        d.m_Skeleton.push_back(avatar_test::HumanoidBone("EyeL", "Skull", -0.04f, 0.1f, 0.09f));
+        d.m_Skeleton.push_back(avatar_test::HumanoidBone("EyeR", "Skull", 0.04f, 0.1f, 0.09f));
+        const char* const eyeBones[][2] = {{"EyeL", "LeftEye"}, {"EyeR", "RightEye"}};
+        for (const auto& m : eyeBones)
+        {
+            HumanBone b;
+            b.m_TransformName = m[0];
+            b.m_HumanBoneName = m[1];
+            d.m_Human.push_back(b);
+        }
+        struct Case
+        {
+            const char* name;
+            float4 weights; // clamp, body, head, eyes
+            bool eyesLook, headLooksFromBetweenTheEyes;
+        } cases[] = {
+            {"eyes", {0, 0, 0, 1}, true, false},
+            {"head", {0, 0, 1, 0}, false, true},
+            {"head and eyes", {0, 0, 1, 1}, true, true},
+        };
+        for (const Case& c : cases)
+        {
+            BuiltHumanoid built(d);
+            ASSERT_NE(built.constant, nullptr) << built.error;
+            const human::Human& h = built.Human();
+            const skeleton::Skeleton& s = *h.m_Skeleton.Get();
+            memory::HeapAllocator heap{kMemAnimation};
+            skeleton::SkeletonPose* local = skeleton::CreateSkeletonPose(s, heap);
+            skeleton::SkeletonPose* global = skeleton::CreateSkeletonPose(s, heap);
+            human::HumanPose work, pose;
+            pose.m_RootX.t = float3(0, 1, 0, 0);
+            human::HumanRetarget(h, pose, nullptr, xform(), work, *local, *global);
+            const int32_t head = h.m_HumanBoneIndex[human::kHead];
+            const int32_t eyes[] = {h.m_HumanBoneIndex[human::kLeftEye], h.m_HumanBoneIndex[human::kRightEye]};
+            ASSERT_GE(eyes[0], 0);
+            ASSERT_GE(eyes[1], 0);
+            const float3 target = global->m_X[head].t + float3(1.2f, 0.3f, 1.5f, 0);
+            human::HumanPose goals;
+            goals.m_LookAtPosition = target;
+            goals.m_LookAtWeight = c.weights;
+            human::HumanSolveIK(h, goals, *local, *global);
+            skeleton::SkeletonPose* g = skeleton::CreateSkeletonPose(s, heap);
+            skeleton::SkeletonPoseComputeGlobal(s, *local, *g);
+            // Degrees between a node's look axis (in its joint frame) and the line from `from`
+            // to the target.
+            auto missed = [&](int32_t node, const float3& axis, const float3& from)
+            {
+                const float3 look = QuatRotate(human::AxesFrameFromRotation(s, node, g->m_X[node].q), axis);
+                const float3 to = target - from;
+                const float cosine = Dot3(look, to) / std::sqrt(Dot3(look, look) * Dot3(to, to));
+                return std::acos(std::clamp(cosine, -1.0f, 1.0f)) * 57.29578f;
+            };
+            for (const int32_t eye : eyes)
+            {
+                const float off = missed(eye, float3(1, 0, 0, 0), g->m_X[eye].t);
+                if (c.eyesLook)
+                {
+                    EXPECT_LT(off, 0.05f) << c.name;
+                }
+            }
+            const skeleton::SkeletonPose& rest = *h.m_SkeletonPose.Get();
+            const float3 between = (rest.m_X[eyes[0]].t + rest.m_X[eyes[1]].t) * 0.5f;
+            const float3 origin = g->m_X[head].t + QuatRotate(g->m_X[head].q, Mul(g->m_X[head].s, between));
+            const float fromBetween = missed(head, float3(0, -1, 0, 0), origin);
+            const float fromHead = missed(head, float3(0, -1, 0, 0), g->m_X[head].t);
+            if (c.headLooksFromBetweenTheEyes)
+            {
+                EXPECT_LT(fromBetween, 0.5f) << c.name;
+                EXPECT_GT(fromHead, 1.0f) << c.name << ": the eyes sit off the head's own line";
+            }
+            skeleton::DestroySkeletonPose(g, heap);
+            skeleton::DestroySkeletonPose(local, heap);
+            skeleton::DestroySkeletonPose(global, heap);
+        }
+    }
+
     TEST(HumanPoses, AccumulationAndLayerBlendsWeighTheirSources)
     {
         human::HumanPose a, b, sum;

@@ -1458,7 +1458,18 @@ namespace ravelon
                     std::clamp(pose.m_LookAtWeight.x, 0.0f, 1.0f), std::clamp(pose.m_LookAtWeight.y, 0.0f, 1.0f),
                     std::clamp(pose.m_LookAtWeight.z, 0.0f, 1.0f), std::clamp(pose.m_LookAtWeight.w, 0.0f, 1.0f));
                 float3 target = pose.m_LookAtPosition;
-                auto origin = [&]() { return global.m_X[head].t; };
+                // With both eyes the look starts between them, where they sit in the default pose.
+                const int32_t leftEye = Node(human, kLeftEye), rightEye = Node(human, kRightEye);
+                const skeleton::SkeletonPose* defaults = human.m_SkeletonPose.Get();
+                const bool eyes = leftEye >= 0 && rightEye >= 0 && defaults != nullptr &&
+                                  uint32_t(std::max(leftEye, rightEye)) < defaults->m_Count;
+                const float3 betweenEyes =
+                    eyes ? (defaults->m_X[leftEye].t + defaults->m_X[rightEye].t) * 0.5f : float3(0, 0, 0, 0);
+                auto origin = [&]()
+                {
+                    const xform& x = global.m_X[head];
+                    return eyes ? x.t + QuatRotate(x.q, Mul(x.s, betweenEyes)) : x.t;
+                };
                 auto lookDirection = [&](float d)
                 { return QuatRotate(AxesFrameFromRotation(skeleton, head, global.m_X[head].q), float3(0, -d, 0, 0)); };
                 if (weights.x > 0.0f)
@@ -1476,30 +1487,47 @@ namespace ravelon
                     }
                     target = origin() + QuatRotate(r, u);
                 }
-                auto aim = [&](int32_t node, float weight)
+                // The body aims the head itself; the neck and the head aim the look's origin.
+                auto aim = [&](int32_t node, float weight, bool fromOrigin)
                 {
                     const float4 r = skeleton::SkeletonAimRotation(
-                        global.m_X[node], origin(), AxesFrameFromRotation(skeleton, head, global.m_X[head].q),
-                        float3(0, 1, 0, 0), target, float4(weight, weight, weight, weight));
+                        global.m_X[node], fromOrigin ? origin() : global.m_X[head].t,
+                        AxesFrameFromRotation(skeleton, head, global.m_X[head].q), float3(0, 1, 0, 0), target,
+                        float4(weight, weight, weight, weight));
                     HumanRotateNodeGlobal(skeleton, local, global, node, r, head);
                 };
                 const float b = weights.y;
                 if (b > 0.0f)
                 {
                     const bool chest = Has(human, kChest), upper = Has(human, kUpperChest);
-                    aim(Node(human, kSpine), chest ? b * 0.5f : b);
+                    aim(Node(human, kSpine), chest ? b * 0.5f : b, false);
                     if (chest)
-                        aim(Node(human, kChest), upper ? b * 0.5f : b);
+                        aim(Node(human, kChest), upper ? b * 0.5f : b, false);
                     if (upper)
-                        aim(Node(human, kUpperChest), b);
+                        aim(Node(human, kUpperChest), b, false);
                 }
                 const float h = weights.z;
                 if (h > 0.0f)
                 {
                     if (Has(human, kNeck))
-                        aim(Node(human, kNeck), h * 0.5f);
+                        aim(Node(human, kNeck), h * 0.5f, true);
                     for (int i = 0; i < 3; ++i)
-                        aim(head, h * h);
+                        aim(head, h * h, true);
+                }
+                const float e = weights.w;
+                if (!(e > 0.0f))
+                    return;
+                const int32_t spine = Node(human, kSpine);
+                for (const int32_t eye : {leftEye, rightEye})
+                {
+                    if (eye < 0)
+                        continue;
+                    // The eye looks along its joint frame's x axis, from where it is.
+                    skeleton::SkeletonPoseComputeGlobalOfNode(skeleton, local, global, eye, spine);
+                    const xform& x = global.m_X[eye];
+                    const float4 r = skeleton::SkeletonAimRotation(x, x.t, AxesFrameFromRotation(skeleton, eye, x.q),
+                                                                   float3(-1, 0, 0, 0), target, float4(e, e, e, e));
+                    HumanRotateNodeGlobal(skeleton, local, global, eye, r, -1);
                 }
             }
 
