@@ -67,6 +67,25 @@ namespace textmesh_tests
             });
     }
 
+    // Under a parent mirrored upside down the distance-field scales stay positive (as large as
+    // upright), while the component keeps the signed scale it last laid out at.
+    TEST_F(SceneTextTest, AMirroredParentKeepsPositiveFieldScalesAndTheSignedScale)
+    {
+        Run(
+            [&]
+            {
+                Ref<GameObject> parent = MakeUI("Parent");
+                Ref<GLR_SceneText> t = MakeSceneText("Hi", parent);
+                t->ForceMeshUpdate();
+                const float upright = (*t->get_textInfo()->meshInfo)[0].uvs2->get_Item(0).y;
+                ASSERT_GT(upright, 0);
+                parent->get_transform()->set_localScale(Vector3(1, -2, 1));
+                t->ForceMeshUpdate();
+                EXPECT_NEAR((*t->get_textInfo()->meshInfo)[0].uvs2->get_Item(0).y, 2 * upright, 1e-5f);
+                EXPECT_FLOAT_EQ(t->m_lastWorldScaleY, -2);
+            });
+    }
+
     // (The fixture's materials carry no shader, so keywords are checked in the player.)
     TEST_F(SceneTextTest, OutlineWidthsAreClampedIntoTheRenderersOwnMaterial)
     {
