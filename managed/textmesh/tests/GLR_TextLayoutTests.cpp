@@ -99,7 +99,9 @@ namespace textmesh_tests
                 if (startsAfter(l) == u'\n')
                     paragraph = l;
                 else if (paragraph == 0)
+                {
                     EXPECT_EQ(startsAfter(l), u' ') << "line " << l;
+                }
             }
             ASSERT_GT(paragraph, 0);
             ASSERT_GT(info.lineCount, paragraph + 1);
