@@ -91,10 +91,10 @@ namespace
     void RenderForwardObjectsIntoDepthTextures(RenderLoopContext& context, const DeferredShadingOutputs& outputs,
                                                const dynamic_array<RenderObjectData>& objects)
     {
-        Camera& camera = *context.camera;
-        if (outputs.depthTexture == nullptr || outputs.depthNormalsTexture == nullptr || objects.empty() ||
-            (camera.GetDepthTextureMode() & Camera::kDepthTexDepthNormalsBit) == 0)
+        if (context.camera == nullptr || outputs.depthTexture == nullptr || outputs.depthNormalsTexture == nullptr ||
+            objects.empty() || (context.camera->GetDepthTextureMode() & Camera::kDepthTexDepthNormalsBit) == 0)
             return;
+        Camera& camera = *context.camera;
         GraphicsSettings* settings = GetGraphicsSettingsPtr();
         const BuiltinShaderSettings* builtin =
             settings != nullptr ? &settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals) : nullptr;
