@@ -94,6 +94,26 @@ namespace
         }
     }
 
+    // The root motion of a clip from time 0.4 to 0.5, as an animator stepping it sees it.
+    void RootMotionFrom04To05(const animation::ClipMuscleConstant& constant, uint32_t flags,
+                              animation::MotionOutput& motion, animation::RootMotionState& state)
+    {
+        memory::HeapAllocator heap(kMemAnimation);
+        animation::ClipMemory* memory = animation::CreateClipMemory(*constant.m_Clip.Get(), heap);
+        animation::ClipOutput* previous = animation::CreateClipOutput(*constant.m_Clip.Get(), heap);
+        animation::ClipOutput* current = animation::CreateClipOutput(*constant.m_Clip.Get(), heap);
+        animation::ClipInput input;
+        input.m_PreviousTime = 0.4f;
+        input.m_Time = 0.5f;
+        animation::EvaluateClipAtPreviousTime(constant, input, *memory, *previous, false);
+        animation::EvaluateClip(constant, input, *memory, *current, false);
+        animation::ComputeClipRootMotion(constant, input, previous->m_Values.Get(), current->m_Values.Get(), motion,
+                                         state, flags);
+        animation::DestroyClipOutput(current, heap);
+        animation::DestroyClipOutput(previous, heap);
+        animation::DestroyClipMemory(memory, heap);
+    }
+
     class HumanClipPoses : public AnimationFixture
     {
       protected:
@@ -210,19 +230,9 @@ namespace
             clip->GetSettings().m_Mirror = c.mirror;
             clip->BuildMuscleClip();
             const animation::ClipMuscleConstant& constant = *clip->GetBuiltMuscleClip();
-            memory::HeapAllocator heap(kMemAnimation);
-            animation::ClipMemory* memory = animation::CreateClipMemory(*constant.m_Clip.Get(), heap);
-            animation::ClipOutput* previous = animation::CreateClipOutput(*constant.m_Clip.Get(), heap);
-            animation::ClipOutput* current = animation::CreateClipOutput(*constant.m_Clip.Get(), heap);
-            animation::ClipInput input;
-            input.m_PreviousTime = 0.4f;
-            input.m_Time = 0.5f;
-            animation::EvaluateClipAtPreviousTime(constant, input, *memory, *previous, false);
-            animation::EvaluateClip(constant, input, *memory, *current, false);
             animation::MotionOutput motion;
             animation::RootMotionState state;
-            animation::ComputeClipRootMotion(constant, input, previous->m_Values.Get(), current->m_Values.Get(), motion,
-                                             state, c.human ? uint32_t(animation::kRootMotionHuman) : 0u);
+            RootMotionFrom04To05(constant, c.human ? uint32_t(animation::kRootMotionHuman) : 0u, motion, state);
             EXPECT_NEAR(motion.m_DeltaPosition.x, c.dx, 1e-5f);
             // The feet (unturned goals) turn half round their up axis when mirrored, as a
             // mirrored pose's foot goals do.
@@ -232,9 +242,6 @@ namespace
                     EXPECT_NEAR(std::fabs(foot->q.y), c.mirror ? 1.0f : 0.0f, 1e-5f);
                     EXPECT_NEAR(std::fabs(foot->q.w), c.mirror ? 0.0f : 1.0f, 1e-5f);
                 }
-            animation::DestroyClipOutput(current, heap);
-            animation::DestroyClipOutput(previous, heap);
-            animation::DestroyClipMemory(memory, heap);
         }
     }
 
@@ -273,25 +280,12 @@ namespace
             clip->BuildMuscleClip();
             const animation::ClipMuscleConstant& constant = *clip->GetBuiltMuscleClip();
             ASSERT_TRUE(animation::IsHumanClip(constant));
-            memory::HeapAllocator heap(kMemAnimation);
-            animation::ClipMemory* memory = animation::CreateClipMemory(*constant.m_Clip.Get(), heap);
-            animation::ClipOutput* previous = animation::CreateClipOutput(*constant.m_Clip.Get(), heap);
-            animation::ClipOutput* current = animation::CreateClipOutput(*constant.m_Clip.Get(), heap);
-            animation::ClipInput input;
-            input.m_PreviousTime = 0.4f;
-            input.m_Time = 0.5f;
-            animation::EvaluateClipAtPreviousTime(constant, input, *memory, *previous, false);
-            animation::EvaluateClip(constant, input, *memory, *current, false);
             animation::MotionOutput motion;
             animation::RootMotionState state;
-            animation::ComputeClipRootMotion(constant, input, previous->m_Values.Get(), current->m_Values.Get(), motion,
-                                             state, uint32_t(animation::kRootMotionHuman));
+            RootMotionFrom04To05(constant, uint32_t(animation::kRootMotionHuman), motion, state);
             EXPECT_NEAR(motion.m_DeltaPosition.y, c.dy, 1e-5f);
             EXPECT_NEAR(motion.m_DeltaPosition.z, 0.2f, 1e-5f);
             EXPECT_NEAR(state.m_CurrentMotion.t.y, c.currentY, 1e-5f);
-            animation::DestroyClipOutput(current, heap);
-            animation::DestroyClipOutput(previous, heap);
-            animation::DestroyClipMemory(memory, heap);
         }
     }
 
