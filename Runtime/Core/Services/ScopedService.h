@@ -7,7 +7,9 @@ template <class Interface> class ScopedService
 {
   public:
     explicit ScopedService(Interface* implementation) : m_Saved(&Interface::Get()) { Interface::Set(implementation); }
-    ~ScopedService() { Interface::Set(m_Saved); }
+    // Not inlined: in a std::optional the compiler cannot tell that the saved pointer was set
+    // and warns of an uninitialized read.
+    [[gnu::noinline]] ~ScopedService() { Interface::Set(m_Saved); }
     ScopedService(const ScopedService&) = delete;
     ScopedService& operator=(const ScopedService&) = delete;
 
