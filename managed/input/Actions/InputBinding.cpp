@@ -5,7 +5,7 @@
 #include "input/Devices/InputManager.h"
 #include "input/Utilities/InputErrors.h"
 #include "input/Utilities/NameAndParameters.h"
-#include "input/Utilities/SingleOrMany.h"
+#include "input/Utilities/SingleOrList.h"
 
 #include <algorithm>
 #include <cctype>
@@ -362,7 +362,7 @@ namespace KolviEngine::InputSystem
     const InputControlScheme* InputControlScheme::FindSchemeForDevice(InputDevice& device,
                                                                       const std::vector<InputControlScheme>& schemes)
     {
-        const SingleOrMany<InputDevice*, ReadOnlyArrayView<InputDevice*>> single(&device);
+        const SingleOrList<InputDevice*, ReadOnlyArrayView<InputDevice*>> single(&device);
         return FindSchemeForDevices(single, schemes);
     }
 

@@ -161,7 +161,7 @@ namespace KolviEngine::InputSystem
         };
         // A collection as the search reads it: a count and the element at an index, through
         // the list's own reads (and their errors). Made over any list with Count() or size()
-        // and an indexer: a vector, a ReadOnlyArrayView, a PackedControlList, a SingleOrMany.
+        // and an indexer: a vector, a ReadOnlyArrayView, a PackedControlList, a SingleOrList.
         template <class T> struct Source
         {
             using At = T (*)(const void* list, int32_t index);

@@ -6,7 +6,7 @@
 #include "input/Controls/PackedControlList.h"
 #include "input/Devices/InputManager.h"
 #include "input/Utilities/InputErrors.h"
-#include "input/Utilities/SingleOrMany.h"
+#include "input/Utilities/SingleOrList.h"
 
 #include <gtest/gtest.h>
 
@@ -211,8 +211,8 @@ namespace input_scheme_match_tests
         const std::vector<InputDevice*> all = {testPad, pad, keyboard};
         const DeviceView view(all.data(), int32_t(all.size()));
         const PackedControlList<InputDevice> packed(all, ControlListAllocator::Temp);
-        const SingleOrMany<InputDevice*, DeviceView> many(view);
-        const SingleOrMany<InputDevice*, DeviceView> single(pad);
+        const SingleOrList<InputDevice*, DeviceView> many(view);
+        const SingleOrList<InputDevice*, DeviceView> single(pad);
         struct Row
         {
             const char* what;

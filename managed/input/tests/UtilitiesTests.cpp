@@ -1,3 +1,4 @@
+#include "input/Controls/InputControl.h"
 #include "input/Utilities/CodeIdentifierHelpers.h"
 #include "input/Utilities/DynamicBitfield.h"
 #include "input/Utilities/FourCC.h"
@@ -6,6 +7,7 @@
 #include "input/Utilities/InternedString.h"
 #include "input/Utilities/MagnitudeComparers.h"
 #include "input/Utilities/NumberHelpers.h"
+#include "input/Utilities/SingleOrList.h"
 #include "input/Utilities/StringHelpers.h"
 
 #include <gtest/gtest.h>
@@ -467,5 +469,94 @@ namespace input_utilities_tests
         EXPECT_FALSE(bits.TestBit(64));
         EXPECT_THROW(bits.TestBit(256), KolviEngine::InputSystem::ArgumentOutOfRangeException);
         EXPECT_THROW(bits.ClearBit(-1), KolviEngine::InputSystem::ArgumentOutOfRangeException);
+    }
+    namespace
+    {
+        struct Thing
+        {
+            int id;
+        };
+        using ThingView = KolviEngine::InputSystem::ReadOnlyArrayView<const Thing*>;
+        using OneOrView = KolviEngine::InputSystem::SingleOrList<const Thing*, ThingView>;
+
+        std::vector<int> Walked(const OneOrView& value)
+        {
+            std::vector<int> ids;
+            for (const Thing* thing : value)
+                ids.push_back(thing->id);
+            return ids;
+        }
+    } // namespace
+
+    TEST(SingleOrList, OneElementReadsAsAListOfOne)
+    {
+        using KolviEngine::InputSystem::ArgumentOutOfRangeException;
+        const Thing pad{7};
+        const OneOrView one = &pad; // taken where a list is, without one made for it
+        EXPECT_TRUE(one.isSingle());
+        EXPECT_EQ(one.Count(), 1);
+        EXPECT_EQ(one[0], &pad);
+        EXPECT_THROW(one[1], ArgumentOutOfRangeException);
+        EXPECT_THROW(one[-1], ArgumentOutOfRangeException);
+        EXPECT_EQ(Walked(one), std::vector<int>{7});
+        EXPECT_EQ(Walked(OneOrView::FromValue(&pad)), std::vector<int>{7});
+
+        OneOrView::Enumerator steps = one.GetEnumerator();
+        EXPECT_THROW(steps.Current(), ArgumentOutOfRangeException); // before the first step
+        ASSERT_TRUE(steps.MoveNext());
+        EXPECT_EQ(steps.Current(), &pad);
+        EXPECT_FALSE(steps.MoveNext());
+        EXPECT_FALSE(steps.MoveNext());
+        EXPECT_THROW(steps.Current(), ArgumentOutOfRangeException); // past the end
+        steps.Reset();
+        ASSERT_TRUE(steps.MoveNext());
+        EXPECT_EQ(steps.Current(), &pad);
+        steps.Dispose();
+    }
+
+    TEST(SingleOrList, AViewIsReadThroughWithItsOwnChecks)
+    {
+        using KolviEngine::InputSystem::ArgumentOutOfRangeException;
+        const Thing a{1}, b{2}, c{3};
+        const std::vector<const Thing*> things = {&a, &b, &c};
+        const OneOrView three = ThingView(things.data(), 3);
+        EXPECT_FALSE(three.isSingle());
+        EXPECT_EQ(three.Count(), 3);
+        EXPECT_EQ(three[2], &c);
+        EXPECT_THROW(three[3], ArgumentOutOfRangeException);
+        EXPECT_EQ(Walked(three), (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(Walked(OneOrView::FromList(ThingView(things.data() + 1, 2))), (std::vector<int>{2, 3}));
+        OneOrView::Enumerator steps = three.GetEnumerator();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(steps.MoveNext());
+        EXPECT_FALSE(steps.MoveNext());
+        EXPECT_FALSE(steps.MoveNext());
+
+        // The default value holds the empty view: nothing to read, nothing raised.
+        const OneOrView none;
+        EXPECT_EQ(none.Count(), 0);
+        EXPECT_TRUE(Walked(none).empty());
+        EXPECT_FALSE(none.GetEnumerator().MoveNext());
+    }
+
+    TEST(SingleOrList, AListObjectIsSharedAndItsCountReadAtEveryStep)
+    {
+        using KolviEngine::InputSystem::NullReferenceException;
+        using OneOrList = KolviEngine::InputSystem::SingleOrList<const Thing*, const ThingView*>;
+        const OneOrList missing = static_cast<const ThingView*>(nullptr);
+        EXPECT_THROW(missing.Count(), NullReferenceException);
+        EXPECT_THROW(missing[0], NullReferenceException);
+        EXPECT_THROW(missing.GetEnumerator().MoveNext(), NullReferenceException);
+
+        const Thing a{1}, b{2}, c{3};
+        const std::vector<const Thing*> things = {&a, &b, &c};
+        ThingView list(things.data(), 3);
+        const OneOrList shared = &list;
+        OneOrList::Enumerator steps = shared.GetEnumerator();
+        ASSERT_TRUE(steps.MoveNext());
+        EXPECT_EQ(steps.Current(), &a);
+        list = ThingView(things.data(), 1); // the list shrinks under the walk
+        EXPECT_FALSE(steps.MoveNext());
+        EXPECT_EQ(shared.Count(), 1);
     }
 } // namespace input_utilities_tests
