@@ -7,19 +7,21 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
 
 namespace KolviEngine::InputSystem
 {
     namespace
     {
-        constexpr Utilities::FourCC kActionEvent('A', 'C', 'T', 'N');
-        constexpr size_t kControlIndexOffset = 20;
-        constexpr size_t kBindingIndexOffset = 22;
-        constexpr size_t kInteractionIndexOffset = 24;
-        constexpr size_t kStateIndexOffset = 26;
-        constexpr size_t kPhaseOffset = 27;
-        constexpr size_t kStartTimeOffset = 28;
+        constexpr size_t kControlIndexOffset = offsetof(ActionNotificationEvent, controlIndex);
+        constexpr size_t kBindingIndexOffset = offsetof(ActionNotificationEvent, bindingIndex);
+        constexpr size_t kInteractionIndexOffset = offsetof(ActionNotificationEvent, interactionIndex);
+        constexpr size_t kStateIndexOffset = offsetof(ActionNotificationEvent, stateIndex);
+        constexpr size_t kPhaseOffset = offsetof(ActionNotificationEvent, phase);
+        constexpr size_t kStartTimeOffset = offsetof(ActionNotificationEvent, startTime);
+        static_assert(kControlIndexOffset == 20 && kStartTimeOffset == 28 && InputActionTrace::kHeaderSize == 36,
+                      "the action event's layout is the one stored traces and their readers use");
 
         template <class T> T ReadAt(const LowLevel::InputEvent* event, size_t offset)
         {
@@ -298,7 +300,7 @@ namespace KolviEngine::InputSystem
         const size_t valueSize = context.control() != nullptr ? context.valueSizeInBytes() : 0;
         const uint32_t eventSize = GetEventSizeWithValueSize(uint32_t(valueSize));
         LowLevel::InputEvent* event = m_EventBuffer.AllocateEvent(eventSize, 2048);
-        *event = LowLevel::InputEvent::Make(kActionEvent, eventSize, 0);
+        *event = LowLevel::InputEvent::Make(ActionNotificationEvent::Type, eventSize, 0);
         LowLevel::InputEventPtr(event).SetTime(context.time());
         WriteAt(event, kControlIndexOffset, controlIndex);
         WriteAt(event, kBindingIndexOffset, bindingIndex);

@@ -27,10 +27,25 @@
 
 namespace KolviEngine::InputSystem
 {
+    // The fixed part of an 'ACTN' event; the action's value bytes follow it.
+#pragma pack(push, 4)
+    struct ActionNotificationEvent
+    {
+        static constexpr Utilities::FourCC Type = LowLevel::EventType::kAction;
+        LowLevel::InputEvent baseEvent;
+        uint16_t controlIndex;
+        uint16_t bindingIndex;
+        uint16_t interactionIndex; // 0xFFFF for no interaction
+        uint8_t stateIndex;
+        uint8_t phase;
+        double startTime;
+    };
+#pragma pack(pop)
+
     class InputActionTrace
     {
       public:
-        static constexpr uint32_t kHeaderSize = 36;
+        static constexpr uint32_t kHeaderSize = sizeof(ActionNotificationEvent);
         // The size of an 'ACTN' event whose value takes valueSizeInBytes bytes.
         static constexpr uint32_t GetEventSizeWithValueSize(uint32_t valueSizeInBytes)
         {

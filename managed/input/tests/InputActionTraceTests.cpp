@@ -73,6 +73,18 @@ namespace input_action_trace_tests
         EXPECT_DOUBLE_EQ(events[1].startTime(), events[0].time());
         uint8_t small[3];
         EXPECT_THROW(events[0].ReadValue(small, sizeof(small)), ArgumentException);
+        // Each is an action notification event to whoever walks the trace's buffer.
+        std::vector<int32_t> phases;
+        for (const LowLevel::InputEventPtr eventPtr : trace.buffer())
+        {
+            EXPECT_TRUE(eventPtr.IsA<ActionNotificationEvent>());
+            EXPECT_FALSE(eventPtr.IsA<LowLevel::StateEvent>());
+            phases.push_back(reinterpret_cast<const ActionNotificationEvent*>(eventPtr.data())->phase);
+        }
+        EXPECT_EQ(phases,
+                  (std::vector<int32_t>{int32_t(InputActionPhase::Started), int32_t(InputActionPhase::Performed),
+                                        int32_t(InputActionPhase::Canceled)}));
+        EXPECT_FALSE(LowLevel::InputEventPtr().IsA<ActionNotificationEvent>());
 
         // The bindings change: the old events still name what they recorded.
         fire.Disable();
