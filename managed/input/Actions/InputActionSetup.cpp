@@ -4,6 +4,7 @@
 #include "input/Actions/InputActionState.h"
 #include "input/Controls/InputControl.h"
 #include "input/Devices/InputManager.h"
+#include "input/Layouts/InputControlLayout.h"
 #include "input/Processors/InputProcessors.h"
 #include "input/Utilities/InputErrors.h"
 
@@ -119,25 +120,24 @@ namespace KolviEngine::InputSystem
             return status == 0 && readable ? std::string(readable.get()) : std::string(type.name());
         }
 
-        template <class Table> std::string RegisteredName(const Table* table, std::type_index type, const char* kind)
+        // The first name the class is registered under; a class registered under none goes in by
+        // its own name, which a later registration under that name makes resolve.
+        template <class Table> std::string RegisteredName(const Table* table, const std::type_info& type)
         {
             const Utilities::InternedString name =
-                table != nullptr ? table->FindNameForType(type) : Utilities::InternedString();
-            if (name.ToString().empty())
-                throw NotSupportedException(std::string("no ") + kind + " is registered for the class '" +
-                                            ClassName(type) + "'");
-            return name.ToString();
+                table != nullptr ? table->FindNameForType(std::type_index(type)) : Utilities::InternedString();
+            return name.ToString().empty() ? Layouts::TypeHelpers::SimpleClassName(type) : name.ToString();
         }
     } // namespace
 
-    BindingSyntax& BindingSyntax::AddProcessorOfType(std::type_index type)
+    BindingSyntax& BindingSyntax::AddProcessorOfType(const std::type_info& type)
     {
-        return AddProcessor(RegisteredName(InputProcessorRegistry::installed(), type, "processor"));
+        return AddProcessor(RegisteredName(InputProcessorRegistry::installed(), type));
     }
 
-    BindingSyntax& BindingSyntax::AddInteractionOfType(std::type_index type)
+    BindingSyntax& BindingSyntax::AddInteractionOfType(const std::type_info& type)
     {
-        return AddInteraction(RegisteredName(InputActionRegistries::installedInteractions(), type, "interaction"));
+        return AddInteraction(RegisteredName(InputActionRegistries::installedInteractions(), type));
     }
 
     BindingSyntax& BindingSyntax::AddProcessors(std::string_view processors)

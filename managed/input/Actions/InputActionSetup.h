@@ -43,7 +43,7 @@ namespace KolviEngine::InputSystem
         BindingSyntax& AddProcessor(std::string_view processor);
         BindingSyntax& AddProcessors(std::string_view processors);
         // The processor or interaction of a C++ class, by the first name it is registered under
-        // in the installed tables; NotSupportedException naming the class when it is not.
+        // in the installed tables; by the class's own name when it is registered under none.
         template <class TProcessor> BindingSyntax& WithProcessor() { return AddProcessorOfType(typeid(TProcessor)); }
         template <class TInteraction> BindingSyntax& WithInteraction()
         {
@@ -55,8 +55,8 @@ namespace KolviEngine::InputSystem
         void Erase();
 
       private:
-        BindingSyntax& AddProcessorOfType(std::type_index type);
-        BindingSyntax& AddInteractionOfType(std::type_index type);
+        BindingSyntax& AddProcessorOfType(const std::type_info& type);
+        BindingSyntax& AddInteractionOfType(const std::type_info& type);
         InputBinding& Edit();
         void Changed();
         InputActionMap* m_ActionMap;

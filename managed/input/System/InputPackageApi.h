@@ -142,6 +142,11 @@ namespace KolviEngine::InputSystem::InputPackage
                                std::string_view name, std::string_view baseLayout = {},
                                const std::optional<InputDeviceMatcher>& matcher = std::nullopt);
     void RegisterLayoutMatcher(std::string_view layout, const InputDeviceMatcher& matcher);
+    // The matcher for the layout a device class is registered under (its own name).
+    template <class TDevice> void RegisterLayoutMatcher(const InputDeviceMatcher& matcher)
+    {
+        RegisterLayoutMatcher(Layouts::TypeHelpers::SimpleClassName(typeid(TDevice)), matcher);
+    }
     // The devices using it go (their reports kept) and the name leaves the collection.
     void RemoveLayout(std::string_view name);
     std::vector<std::string> ListLayouts();
@@ -201,6 +206,26 @@ namespace KolviEngine::InputSystem::InputPackage
     void RegisterProcessor(ProcessorTable::Type type, std::string_view name = {});
     void RegisterInteraction(InteractionTable::Type type, std::string_view name = {});
     void RegisterBindingComposite(CompositeTable::Type type, std::string_view name = {});
+    // The same for a class given as the type argument, made with its default constructor and
+    // known by its own name.
+    template <class TProcessor> void RegisterProcessor(std::string_view name = {})
+    {
+        RegisterProcessor(
+            Utilities::TypeOf<InputProcessor, TProcessor>(Layouts::TypeHelpers::SimpleClassName(typeid(TProcessor))),
+            name);
+    }
+    template <class TInteraction> void RegisterInteraction(std::string_view name = {})
+    {
+        RegisterInteraction(Utilities::TypeOf<IInputInteraction, TInteraction>(
+                                Layouts::TypeHelpers::SimpleClassName(typeid(TInteraction))),
+                            name);
+    }
+    template <class TComposite> void RegisterBindingComposite(std::string_view name = {})
+    {
+        RegisterBindingComposite(Utilities::TypeOf<InputBindingComposite, TComposite>(
+                                     Layouts::TypeHelpers::SimpleClassName(typeid(TComposite))),
+                                 name);
+    }
     ProcessorTable::Type FindProcessor(std::string_view name);
     InteractionTable::Type FindInteraction(std::string_view name);
     CompositeTable::Type FindBindingComposite(std::string_view name);

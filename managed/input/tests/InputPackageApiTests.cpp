@@ -352,6 +352,38 @@ namespace input_package_api_tests
         EXPECT_EQ(InputPackage::ListProcessors().size(), count);
     }
 
+    class ZeroComposite final : public TypedBindingComposite<float>
+    {
+      public:
+        using TypedBindingComposite<float>::ReadValue;
+        float ReadValue(const InputBindingCompositeContext&) override { return 0.0f; }
+        bool SetParameter(std::string_view, const Utilities::PrimitiveValue&) override { return false; }
+        int32_t* PartField(std::string_view) override { return nullptr; }
+    };
+
+    // A class given as the type argument is made by its default constructor and known by its
+    // own name, less the kind's ending when no name is given.
+    TEST_F(InputPackageApi, ClassesGivenAsTypeArgumentsRegisterUnderTheirOwnNames)
+    {
+        InputPackage::RegisterProcessor<TwiceProcessor>();
+        const ProcessorTable::Type twice = InputPackage::FindProcessor("Twice");
+        ASSERT_NE(twice, nullptr);
+        EXPECT_EQ(twice->name, "TwiceProcessor");
+        EXPECT_NE(dynamic_cast<TwiceProcessor*>(twice->create().get()), nullptr);
+        InputPackage::RegisterInteraction<InstantInteraction>("quick");
+        EXPECT_EQ(InputPackage::ListInteractions().back(), "quick");
+        EXPECT_NE(dynamic_cast<InstantInteraction*>(InputActionRegistries::CreateInteraction("Quick").get()), nullptr);
+        InputPackage::RegisterBindingComposite<ZeroComposite>();
+        EXPECT_NE(dynamic_cast<ZeroComposite*>(InputActionRegistries::CreateComposite("zero").get()), nullptr);
+
+        // A matcher for a device class goes to the layout named after the class.
+        InputDeviceDescription wheel;
+        wheel.product = "RacingWheel";
+        EXPECT_EQ(InputPackage::FindLayoutForDescription(wheel), "");
+        InputPackage::RegisterLayoutMatcher<Gamepad>(InputDeviceMatcher().WithProduct("RacingWheel"));
+        EXPECT_EQ(InputPackage::FindLayoutForDescription(wheel), "Gamepad");
+    }
+
     TEST_F(InputPackageApi, RegisteredTypesServeLayoutsAndBindingsAndGoWithTheirManager)
     {
         InputPackage::RegisterProcessor(Utilities::TypeOf<InputProcessor, TwiceProcessor>("TwiceProcessor"));
