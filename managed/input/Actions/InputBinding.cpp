@@ -11,12 +11,22 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <random>
 
 namespace KolviEngine::InputSystem
 {
     namespace ActionText
     {
+        int32_t HashIgnoringCase(std::string_view text)
+        {
+            // FNV-1a over the folded bytes.
+            uint32_t hash = 2166136261u;
+            for (char c : text)
+                hash = (hash ^ uint32_t(std::tolower(static_cast<unsigned char>(c)))) * 16777619u;
+            return text.empty() ? 0 : int32_t(hash);
+        }
+
         bool EqualsIgnoringCase(std::string_view a, std::string_view b)
         {
             return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
@@ -95,6 +105,7 @@ namespace KolviEngine::InputSystem
     } // namespace ActionText
 
     using ActionText::EqualsIgnoringCase;
+    using ActionText::HashIgnoringCase;
     using ActionText::ListsHaveCommonElement;
 
     InputBinding::InputBinding(std::string path, std::string action, std::string groups, std::string processors,
@@ -163,6 +174,24 @@ namespace KolviEngine::InputSystem
                EqualsIgnoringCase(a.groups, b.groups) && EqualsIgnoringCase(a.action, b.action);
     }
 
+    namespace
+    {
+        // Wraps around as 32-bit arithmetic does, without signed overflow.
+        int32_t Mix(int32_t hash, int32_t next)
+        {
+            return int32_t(uint32_t(hash ^ next) * 397u);
+        }
+    } // namespace
+
+    int32_t InputBinding::GetHashCode() const
+    {
+        int32_t hash = Mix(0, HashIgnoringCase(effectivePath()));
+        hash = Mix(hash, HashIgnoringCase(effectiveInteractions()));
+        hash = Mix(hash, HashIgnoringCase(effectiveProcessors()));
+        hash = Mix(hash, HashIgnoringCase(groups));
+        return hash ^ HashIgnoringCase(action);
+    }
+
     std::string InputBinding::ToString() const
     {
         std::string text;
@@ -207,6 +236,27 @@ namespace KolviEngine::InputSystem
         if (controlPath.empty())
             return "DeviceRequirement";
         return controlPath + (isOptional() ? " (optional)" : " (required)");
+    }
+
+    int32_t InputControlScheme::DeviceRequirement::GetHashCode() const
+    {
+        const uint32_t path = uint32_t(std::hash<std::string>()(controlPath));
+        uint32_t hash = (path * 397u) ^ uint32_t(m_Flags);
+        hash = (hash * 397u) ^ path;
+        return int32_t((hash * 397u) ^ uint32_t(isOptional()));
+    }
+
+    int32_t InputControlScheme::GetHashCode() const
+    {
+        const int32_t hash = Mix(Mix(HashIgnoringCase(name), 0), HashIgnoringCase(bindingGroup));
+        return hash ^ int32_t(deviceRequirements.size());
+    }
+
+    InputControlScheme::MatchResult::Match InputControlScheme::MatchResult::Enumerator::Current() const
+    {
+        if (m_Index < 0 || m_Index >= m_Result->count())
+            throw InvalidOperationException("the enumerator stands before the first or past the last requirement");
+        return (*m_Result)[m_Index];
     }
 
     InputDevice* InputControlScheme::MatchResult::Match::device() const

@@ -6,6 +6,7 @@
 // Thread of the input updates.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ namespace KolviEngine::InputSystem
         // True when an element of one `separator`-separated list equals one of the other
         // (ignoring case); an empty list shares nothing.
         bool ListsHaveCommonElement(std::string_view first, std::string_view second, char separator);
+        // A hash that folds ASCII case, as the equality it serves; 0 for an empty text.
+        int32_t HashIgnoringCase(std::string_view text);
         // A new random identifier: 36 lower-case hexadecimal digits and hyphens (8-4-4-4-12).
         std::string NewId();
         // The digits of a written identifier with or without braces and hyphens, lower case;
@@ -84,6 +87,8 @@ namespace KolviEngine::InputSystem
         // Effective path, interactions and processors, groups and action, ignoring case.
         friend bool operator==(const InputBinding& a, const InputBinding& b);
         friend bool operator!=(const InputBinding& a, const InputBinding& b) { return !(a == b); }
+        // Over the fields equality compares, letter case folded: equal bindings hash alike.
+        int32_t GetHashCode() const;
         std::string ToString() const;
     };
 
@@ -98,10 +103,14 @@ namespace KolviEngine::InputSystem
             bool isOptional() const { return (m_Flags & kIsOptional) != 0; }
             bool isOR() const { return (m_Flags & kIsOR) != 0; }
             bool isAND() const { return !isOR(); }
+            void SetIsOptional(bool value) { m_Flags = value ? m_Flags | kIsOptional : m_Flags & ~kIsOptional; }
+            void SetIsOR(bool value) { m_Flags = value ? m_Flags | kIsOR : m_Flags & ~kIsOR; }
+            void SetIsAND(bool value) { SetIsOR(!value); }
             friend bool operator==(const DeviceRequirement& a, const DeviceRequirement& b)
             {
                 return a.controlPath == b.controlPath && a.m_Flags == b.m_Flags;
             }
+            int32_t GetHashCode() const;
             // The path and whether it is optional or required.
             std::string ToString() const;
         };
@@ -158,6 +167,23 @@ namespace KolviEngine::InputSystem
             int32_t count() const { return int32_t(m_Requirements.size()); }
             // ArgumentOutOfRangeException for an index outside the scheme's requirements.
             Match operator[](int32_t index) const;
+
+            // Every requirement's match in order: MoveNext before the first Current; false
+            // past the last (at once for no requirements). Valid while its result lives.
+            class Enumerator
+            {
+              public:
+                explicit Enumerator(const MatchResult& result) : m_Result(&result) {}
+                bool MoveNext() { return ++m_Index < m_Result->count(); }
+                void Reset() { m_Index = -1; }
+                // InvalidOperationException before the first step and past the last.
+                Match Current() const;
+
+              private:
+                const MatchResult* m_Result;
+                int32_t m_Index = -1;
+            };
+            Enumerator GetEnumerator() const { return Enumerator(*this); }
         };
         // A collection as the search reads it: a count and the element at an index, through
         // the list's own reads (and their errors). Made over any list with Count() or size()
@@ -264,6 +290,32 @@ namespace KolviEngine::InputSystem
         static const InputControlScheme* FindSchemeForDevice(InputDevice& device,
                                                              const std::vector<InputControlScheme>& schemes);
         friend bool operator==(const InputControlScheme& a, const InputControlScheme& b);
+        friend bool operator!=(const InputControlScheme& a, const InputControlScheme& b) { return !(a == b); }
+        // Name and group, case folded, and the number of requirements: equal schemes hash alike
+        // (their requirements may stand in any order).
+        int32_t GetHashCode() const;
         std::string ToString() const;
     };
 } // namespace KolviEngine::InputSystem
+
+template <> struct std::hash<KolviEngine::InputSystem::InputBinding>
+{
+    size_t operator()(const KolviEngine::InputSystem::InputBinding& binding) const
+    {
+        return size_t(uint32_t(binding.GetHashCode()));
+    }
+};
+template <> struct std::hash<KolviEngine::InputSystem::InputControlScheme>
+{
+    size_t operator()(const KolviEngine::InputSystem::InputControlScheme& scheme) const
+    {
+        return size_t(uint32_t(scheme.GetHashCode()));
+    }
+};
+template <> struct std::hash<KolviEngine::InputSystem::InputControlScheme::DeviceRequirement>
+{
+    size_t operator()(const KolviEngine::InputSystem::InputControlScheme::DeviceRequirement& requirement) const
+    {
+        return size_t(uint32_t(requirement.GetHashCode()));
+    }
+};

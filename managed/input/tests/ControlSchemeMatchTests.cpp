@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace input_scheme_match_tests
@@ -163,6 +164,56 @@ namespace input_scheme_match_tests
         EXPECT_THROW(InputControlScheme("NoDevices").PickDevicesFrom({pad})[0], ArgumentOutOfRangeException)
             << "a scheme without requirements has no entries";
         EXPECT_EQ(Requirement().ToString(), "DeviceRequirement");
+
+        // The enumerator walks the same entries, and refuses to read outside them.
+        InputControlScheme::MatchResult::Enumerator steps = match.GetEnumerator();
+        EXPECT_THROW(steps.Current(), InvalidOperationException);
+        std::vector<InputDevice*> walked;
+        while (steps.MoveNext())
+            walked.push_back(steps.Current().device());
+        EXPECT_EQ(walked, (std::vector<InputDevice*>{pad, nullptr, keyboard}));
+        EXPECT_FALSE(steps.MoveNext());
+        EXPECT_THROW(steps.Current(), InvalidOperationException);
+        steps.Reset();
+        ASSERT_TRUE(steps.MoveNext());
+        EXPECT_EQ(steps.Current().requirementIndex(), 0);
+        const InputControlScheme::MatchResult none = InputControlScheme("NoDevices").PickDevicesFrom({pad});
+        EXPECT_FALSE(none.GetEnumerator().MoveNext());
+    }
+
+    TEST(SchemeRecords, EqualRecordsHashAlikeAndRequirementFlagsSetOneAnother)
+    {
+        Requirement either{"<Mouse>", 0};
+        either.SetIsOptional(true);
+        either.SetIsOR(true);
+        EXPECT_EQ(either.m_Flags, 3);
+        either.SetIsAND(true);
+        EXPECT_FALSE(either.isOR());
+        EXPECT_TRUE(either.isOptional());
+        either.SetIsOptional(false);
+        EXPECT_EQ(either.m_Flags, 0);
+
+        // Bindings differing only in name, id or letter case are equal, and hash alike.
+        InputBinding a("<Gamepad>/buttonSouth", "Fire", "Pad", "invert", "press", "first");
+        InputBinding b("<GAMEPAD>/ButtonSouth", "fire", "pad", "Invert", "Press", "second");
+        b.GenerateId();
+        ASSERT_EQ(a, b);
+        EXPECT_EQ(std::hash<InputBinding>()(a), std::hash<InputBinding>()(b));
+        b.overridePath = "";
+        EXPECT_NE(a, b);
+        EXPECT_NE(a.GetHashCode(), b.GetHashCode()) << "an empty override takes the path out";
+        const std::unordered_set<InputBinding> bindings = {a, InputBinding("<Keyboard>/space", "fire")};
+        EXPECT_EQ(bindings.count(InputBinding("<gamepad>/buttonsouth", "FIRE", "PAD", "INVERT", "PRESS")), 1u);
+
+        // Schemes equal with their requirements in any order hash alike too.
+        const InputControlScheme padAndKeys("PadAndKeys", {{"<Gamepad>", 0}, {"<Keyboard>", kOptional}});
+        const InputControlScheme keysAndPad("padandkeys", {{"<Keyboard>", kOptional}, {"<Gamepad>", 0}}, "PADANDKEYS");
+        ASSERT_EQ(padAndKeys, keysAndPad);
+        EXPECT_EQ(std::hash<InputControlScheme>()(padAndKeys), std::hash<InputControlScheme>()(keysAndPad));
+        EXPECT_NE(padAndKeys, InputControlScheme("PadAndKeys", {{"<Gamepad>", 0}}));
+        const Requirement pad{"<Gamepad>", 0};
+        EXPECT_EQ(std::hash<Requirement>()(pad), std::hash<Requirement>()(Requirement{"<Gamepad>", 0}));
+        EXPECT_NE((Requirement{"<Gamepad>", 0}), (Requirement{"<gamepad>", 0})) << "requirement paths keep their case";
     }
 
     TEST_F(SchemeMatch, TheSearchKeepsTheBestSchemeUnderItsRules)
