@@ -89,6 +89,10 @@ namespace
     {
         return int32_t(SelfCamera(self).GetCullingMask());
     }
+    void Camera_set_cullingMask(ScriptingObjectPtr self, int32_t value)
+    {
+        SelfCamera(self).SetCullingMask(uint32_t(value));
+    }
     int32_t Camera_get_eventMask(ScriptingObjectPtr self)
     {
         return int32_t(SelfCamera(self).GetEventMask());
@@ -437,6 +441,7 @@ void RegisterCameraInternalCalls()
     RegisterInternalCall("KolviEngine.Camera::get_aspect", &Camera_get_aspect);
     RegisterInternalCall("KolviEngine.Camera::set_aspect", &Camera_set_aspect);
     RegisterInternalCall("KolviEngine.Camera::get_cullingMask", &Camera_get_cullingMask);
+    RegisterInternalCall("KolviEngine.Camera::set_cullingMask", &Camera_set_cullingMask);
     RegisterInternalCall("KolviEngine.Camera::get_eventMask", &Camera_get_eventMask);
     RegisterInternalCall("KolviEngine.Camera::get_backgroundColor_Injected", &Camera_get_backgroundColor_Injected);
     RegisterInternalCall("KolviEngine.Camera::set_backgroundColor_Injected", &Camera_set_backgroundColor_Injected);

@@ -1,5 +1,6 @@
 // A commit's main-thread time: kolvi-player headless on the studio bundle at 1920x1080, a new
-// project past the guided demonstration, ten frames each drawn with three strokes and committed
+// project past the guided demonstration (opened once the home has warmed the studio's programs,
+// as it does in the frames a person looks at it), ten frames each drawn with three strokes and committed
 // by the add-frame key, then saved. The main thread's processor time of the commit's capture as
 // the studio logs it (capture_cpu_ms, capture_ratio), and of each add's whole frame (the frame
 // the add was logged in, less the median frame without a commit or a stroke's end: ratio),
@@ -94,7 +95,7 @@ namespace
 
     void BM_Commit(benchmark::State& state)
     {
-        std::string script = benchsupport::kOpenStudio;
+        std::string script = benchsupport::kOpenStudioWarmed;
         for (int frame = 1; frame <= kCommits; ++frame)
         {
             for (int s = 1; s <= 3; ++s)

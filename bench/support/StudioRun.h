@@ -103,4 +103,10 @@ namespace benchsupport
     inline const char* const kOpenStudio =
         "wait log \"[Home] ready\" max 600\ntap-object \"Home Canvas/Gallery/NewProject\"\n"
         "wait log \"[Studio] ready\"\n";
+    // As kOpenStudio, with "+ New" tapped once the home's idle frames have warmed the drawing
+    // screen's programs (a person looks at the home for longer than those few frames): the
+    // studio's first frames and first strokes are then measured as a user meets them.
+    inline const char* const kOpenStudioWarmed =
+        "wait log \"[Home] ready\" max 600\nwait log \"[Home] studio shaders warmed\" max 600\n"
+        "tap-object \"Home Canvas/Gallery/NewProject\"\nwait log \"[Studio] ready\"\n";
 } // namespace benchsupport

@@ -646,13 +646,14 @@ fi
 
 # While the home has nothing to do it draws, once, what the drawing screen's first frame draws
 # (its canvas's picture and an onion skin, each over a decoded picture and over pixels loaded as
-# they are, and a label), one a frame from its fourth frame, so that "+ New"
-# does not wait for the rasteriser to make their programs. Those draws cover nothing: the screen
-# centre, where they stand, looks the same in each of those frames as before them. A "+ New"
-# tapped after it opens the studio as before.
+# they are, and a label), then those pictures and a stroke's line into a target as the canvas's
+# capture target (what a stroke's end draws), one a frame from its fourth frame, so that "+ New"
+# and the first strokes' ends do not wait for the rasteriser to make their programs. Those draws
+# show nothing: the screen centre, where they stand, looks the same in each of those frames as
+# before them. A "+ New" tapped after it opens the studio as before.
 {
     echo 'wait log "[Home] ready" max 60s'
-    for i in 0 1 2 3 4 5 6 7 8 9 10; do
+    for i in $(seq 0 16); do
         echo "screenshot $WORK/warm-$i.png"
         echo "wait 1"
     done
@@ -665,7 +666,7 @@ fi
 if run warm-up 0 --bundle "$APP" --home "$WORK/home-warm" --screen 1920x1080@1 --script "$WORK/warm.ks"; then
     expect_order "[Home] ready" "[Home] studio shaders warmed" "[Home] opening Studio" "[Studio] ready"
     expect_count "[Home] studio shaders warmed" 1
-    for i in 1 2 3 4 5 6 7 8 9 10; do
+    for i in $(seq 1 16); do
         [ -s "$WORK/warm-$i.png" ] || { fail "no screenshot warm-$i.png"; continue; }
         n=$(differing "$WORK/warm-0.png" "$WORK/warm-$i.png" 760 470 1160 610)
         [ "$n" -eq 0 ] || fail "the warm-up shows: $n points of the screen centre changed in frame $i"

@@ -6,6 +6,7 @@
 #include "KolviEngine/CanvasRenderer.h"
 #include "KolviEngine/ImageConversion.h"
 #include "KolviEngine/Input.h"
+#include "KolviEngine/LineRenderer.h"
 #include "KolviEngine/Mesh.h"
 #include "KolviEngine/RectTransform.h"
 #include "KolviEngine/Renderer.h"
@@ -22,7 +23,8 @@ using namespace xk::literals;
 // clang-format off
 XK_BEGIN_ENUM(studio::WarmupStep, "Assembly-CSharp.dll", "", "WarmupStep", xk::TA_Public)
     XK_ENUM_VALUE(Waiting) XK_ENUM_VALUE(Picture) XK_ENUM_VALUE(Onion) XK_ENUM_VALUE(PixelsPicture)
-    XK_ENUM_VALUE(PixelsOnion) XK_ENUM_VALUE(Label) XK_ENUM_VALUE(Finish)
+    XK_ENUM_VALUE(PixelsOnion) XK_ENUM_VALUE(Label) XK_ENUM_VALUE(CapturePicture) XK_ENUM_VALUE(CaptureOnion)
+    XK_ENUM_VALUE(CapturePixelsPicture) XK_ENUM_VALUE(CapturePixelsOnion) XK_ENUM_VALUE(CaptureLine) XK_ENUM_VALUE(Finish)
     XK_ENUM_VALUE(Done)
 XK_END_CLASS()
 XK_BEGIN_CLASS(studio::StudioWarmup, "Assembly-CSharp.dll", "", "StudioWarmup", xk::TA_Public)
@@ -37,6 +39,9 @@ XK_BEGIN_CLASS(studio::StudioWarmup, "Assembly-CSharp.dll", "", "StudioWarmup", 
     XK_FIELD(pixelsOnionView, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(label, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(made, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(captureCamera, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(captureTarget, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(line, xk::FA_Private | xk::FA_NotSerialized)
     XK_CTOR()
     XK_METHOD(Update, xk::MA_Private)
     XK_METHOD(OnDestroy, xk::MA_Private)
@@ -57,6 +62,11 @@ XK_END_CLASS()
         constexpr int32_t kPictureSide = 3;
         // How far in front of the camera the quads stand, in world units.
         constexpr float kQuadDistance = 5.0f;
+        // The capture target's side: the rasteriser's programs depend on the target's format
+        // and depth, not its size.
+        constexpr int32_t kCaptureSide = 16;
+        // The line's length and width, in world units: a stroke's line, small.
+        constexpr float kLineLength = 0.1f, kLineWidth = 0.02f;
     } // namespace
 
     void StudioWarmup::Update()
@@ -100,6 +110,27 @@ XK_END_CLASS()
             break;
         case WarmupStep::Label:
             Show(label);
+            step = WarmupStep::CapturePicture;
+            break;
+        case WarmupStep::CapturePicture:
+            Show(nullptr);
+            Capture(pictureView);
+            step = WarmupStep::CaptureOnion;
+            break;
+        case WarmupStep::CaptureOnion:
+            Capture(onionView);
+            step = WarmupStep::CapturePixelsPicture;
+            break;
+        case WarmupStep::CapturePixelsPicture:
+            Capture(pixelsPictureView);
+            step = WarmupStep::CapturePixelsOnion;
+            break;
+        case WarmupStep::CapturePixelsOnion:
+            Capture(pixelsOnionView);
+            step = WarmupStep::CaptureLine;
+            break;
+        case WarmupStep::CaptureLine:
+            Capture(line);
             step = WarmupStep::Finish;
             break;
         case WarmupStep::Finish:
@@ -190,7 +221,57 @@ XK_END_CLASS()
         // Drawn, and seen nowhere.
         glyphs->set_color(KolviEngine::Color(1, 1, 1, 0));
         label->SetActive(false);
-        return pictureView && onionView && pixelsPictureView && pixelsOnionView;
+        return pictureView && onionView && pixelsPictureView && pixelsOnionView && BuildCapture(camera);
+    }
+
+    bool StudioWarmup::BuildCapture(const Ref<KolviEngine::Camera>& camera)
+    {
+        Ref<KolviEngine::Shader> lineShader = KolviEngine::Shader::Find(Str(kLineShader));
+        if (!lineShader)
+            return false;
+        // As the canvas's capture target: the screen's kind of colour, no depth.
+        captureTarget = xk::New<KolviEngine::RenderTexture>(kCaptureSide, kCaptureSide, 0);
+        captureTarget->set_name(u"Studio Warm-up Capture Target"_s);
+        // Where the home's camera is, looking the same way: the warm-up's objects are in front.
+        Ref<GameObject> eye = xk::New<GameObject>(u"Studio Warm-up Capture"_s);
+        eye->get_transform()->SetParent(rig->get_transform(), false);
+        eye->get_transform()->set_position(camera->get_transform()->get_position());
+        eye->get_transform()->set_rotation(camera->get_transform()->get_rotation());
+        captureCamera = eye->AddComponent<KolviEngine::Camera>();
+        captureCamera->set_enabled(false);
+        captureCamera->set_cullingMask(int32_t(1u << uint32_t(kCaptureLayer)));
+        captureCamera->set_fieldOfView(camera->get_fieldOfView());
+        captureCamera->set_nearClipPlane(camera->get_nearClipPlane());
+        captureCamera->set_farClipPlane(camera->get_farClipPlane());
+        captureCamera->set_targetTexture(captureTarget);
+        // A stroke's line: the line renderer's vertices and the strokes' shader over no texture.
+        line = xk::New<GameObject>(u"Studio Warm-up Line"_s);
+        line->get_transform()->SetParent(rig->get_transform(), false);
+        line->set_layer(kCaptureLayer);
+        Ref<KolviEngine::LineRenderer> stroke = line->AddComponent<KolviEngine::LineRenderer>();
+        Ref<KolviEngine::Material> material = xk::New<KolviEngine::Material>(lineShader);
+        stroke->set_sharedMaterial(material);
+        made->Add(material);
+        const Vector3 at = rig->get_transform()->get_position();
+        stroke->set_positionCount(2);
+        stroke->SetPosition(0, at);
+        stroke->SetPosition(1, at + rig->get_transform()->get_up() * kLineLength);
+        stroke->set_startWidth(kLineWidth);
+        stroke->set_endWidth(kLineWidth);
+        line->SetActive(false);
+        return true;
+    }
+
+    void StudioWarmup::Capture(const Ref<GameObject>& drawn)
+    {
+        if (!drawn || !captureCamera)
+            return;
+        const int32_t layer = drawn->get_layer();
+        drawn->set_layer(kCaptureLayer);
+        drawn->SetActive(true);
+        captureCamera->Render();
+        drawn->SetActive(false);
+        drawn->set_layer(layer);
     }
 
     void StudioWarmup::Show(const Ref<GameObject>& shown)
@@ -210,8 +291,12 @@ XK_END_CLASS()
         for (const Ref<KolviEngine::Texture2D>& t : {picture, pixelsPicture})
             if (t)
                 KolviEngine::Object::Destroy(t);
-        rig = pictureView = onionView = pixelsPictureView = pixelsOnionView = label = nullptr;
+        if (captureTarget)
+            KolviEngine::Object::Destroy(captureTarget);
+        rig = pictureView = onionView = pixelsPictureView = pixelsOnionView = label = line = nullptr;
         picture = pixelsPicture = nullptr;
+        captureCamera = nullptr;
+        captureTarget = nullptr;
         made = nullptr;
     }
 } // namespace studio

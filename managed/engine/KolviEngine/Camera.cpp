@@ -35,6 +35,7 @@ XK_BEGIN_CLASS(KolviEngine::Camera, "KolviEngine.CoreModule.dll", "KolviEngine",
     XK_METHOD(get_aspect, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_aspect, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_cullingMask, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_cullingMask, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_eventMask, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_backgroundColor, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_backgroundColor, xk::MA_Public | xk::MA_SpecialName)
@@ -90,6 +91,7 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(get_aspect, "KolviEngine.Camera::get_aspect()", float(Ref<Self>))
     XK_INTERNAL_CALL(set_aspect, "KolviEngine.Camera::set_aspect(System.Single)", void(Ref<Self>, float))
     XK_INTERNAL_CALL(get_cullingMask, "KolviEngine.Camera::get_cullingMask()", int32_t(Ref<Self>))
+    XK_INTERNAL_CALL(set_cullingMask, "KolviEngine.Camera::set_cullingMask(System.Int32)", void(Ref<Self>, int32_t))
     XK_INTERNAL_CALL(get_eventMask, "KolviEngine.Camera::get_eventMask()", int32_t(Ref<Self>))
     XK_INTERNAL_CALL(get_backgroundColor_Injected, "KolviEngine.Camera::get_backgroundColor_Injected(KolviEngine.Color&)", void(Ref<Self>, KolviEngine::Color*))
     XK_INTERNAL_CALL(set_backgroundColor_Injected, "KolviEngine.Camera::set_backgroundColor_Injected(KolviEngine.Color&)", void(Ref<Self>, KolviEngine::Color*))
@@ -175,6 +177,10 @@ XK_END_CLASS()
     int32_t Camera::get_cullingMask()
     {
         return XK_CALL(get_cullingMask)(this);
+    }
+    void Camera::set_cullingMask(int32_t value)
+    {
+        XK_CALL(set_cullingMask)(this, value);
     }
     int32_t Camera::get_eventMask()
     {

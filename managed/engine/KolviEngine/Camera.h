@@ -63,6 +63,8 @@ namespace KolviEngine
         float get_aspect();
         void set_aspect(float value);
         int32_t get_cullingMask();
+        // Bit i: the camera draws renderers on layer i.
+        void set_cullingMask(int32_t value);
         int32_t get_eventMask();
         Color get_backgroundColor();
         void set_backgroundColor(Color value);
