@@ -49,7 +49,8 @@ namespace KolviEngine::InputSystem::Utilities
 
         size_t Hash() const;
 
-        // Invariant lower case (ASCII letters; other characters are kept).
+        // Invariant lower case of UTF-8 text, letter by letter (Unicode's simple mappings, whatever
+        // the process's locale); bytes that are no well-formed UTF-8 are kept as they are.
         static std::string ToLowerInvariant(std::string_view text);
 
       private:

@@ -104,6 +104,34 @@ namespace input_utilities_tests
         EXPECT_NE(InternedString("RightStick"), upper);
     }
 
+    // Letters beyond ASCII fold too (device and product names come from the hardware), each
+    // name keeping its own text; bytes that are no UTF-8 stay as they are.
+    TEST(InternedString, LettersOfEveryScriptFoldWhateverTheLocale)
+    {
+        struct Row
+        {
+            const char* text;
+            const char* lower;
+        };
+        const Row rows[] = {
+            {"\xC3\x84rger", "\xC3\xA4rger"},                                                         // Ärger
+            {"\xCE\xA3\xCE\x99\xCE\x93\xCE\x9C\xCE\x91", "\xCF\x83\xCE\xB9\xCE\xB3\xCE\xBC\xCE\xB1"}, // ΣΙΓΜΑ
+            {"\xD0\x9F\xD1\x83\xD0\xBB\xD1\x8C\xD1\x82", "\xD0\xBF\xD1\x83\xD0\xBB\xD1\x8C\xD1\x82"}, // Пульт
+            {"\xE2\x84\xAA", "k"},                                                                    // the Kelvin sign
+            {"Pad\xFF\xC3", "pad\xFF\xC3"}, // a stray byte, a cut sequence
+            {"\xE3\x83\x91\xE3\x83\x83\xE3\x83\x89", "\xE3\x83\x91\xE3\x83\x83\xE3\x83\x89"}, // no case
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.lower);
+            EXPECT_EQ(InternedString::ToLowerInvariant(row.text), row.lower);
+            const InternedString name(row.text);
+            EXPECT_EQ(name, InternedString(row.lower));
+            EXPECT_EQ(name.ToString(), row.text);
+            EXPECT_TRUE(name == std::string_view(row.lower));
+        }
+    }
+
     TEST(InternedString, TheEmptyNameEqualsOnlyEmptyThingsAndOrdersFirst)
     {
         const InternedString empty;
