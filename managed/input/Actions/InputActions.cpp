@@ -746,6 +746,26 @@ namespace KolviEngine::InputSystem
             m_ActionMaps.front()->RequestResolve();
     }
 
+    bool InputActionAsset::Enumerator::MoveNext()
+    {
+        if (m_Asset == nullptr)
+            return false;
+        const auto& maps = m_Asset->m_ActionMaps;
+        for (; m_Map < maps.size(); ++m_Map, m_Action = 0)
+            if (m_Action < maps[m_Map]->m_Actions.size())
+            {
+                m_Current = maps[m_Map]->m_Actions[m_Action++];
+                return true;
+            }
+        m_Current = nullptr;
+        return false;
+    }
+
+    void InputActionAsset::Enumerator::Reset()
+    {
+        throw NotSupportedException("an action asset's enumerator cannot be reset");
+    }
+
     void InputActionAsset::Enable()
     {
         for (auto& map : m_ActionMaps)

@@ -433,6 +433,47 @@ namespace KolviEngine::InputSystem
         void Enable();
         void Disable();
 
+        // Every action of every map, maps in order and each map's actions in order, read as it
+        // steps (a map emptied meanwhile is passed over). Current is none before the first
+        // step and past the last; Reset raises NotSupportedException.
+        class Enumerator
+        {
+          public:
+            explicit Enumerator(const InputActionAsset& asset) : m_Asset(&asset) {}
+            // Over no asset: no steps (the end of a range-for).
+            Enumerator() : m_Asset(nullptr) {}
+            bool MoveNext();
+            InputAction* Current() const { return m_Current; }
+            [[noreturn]] void Reset();
+
+          private:
+            const InputActionAsset* m_Asset;
+            size_t m_Map = 0;
+            size_t m_Action = 0;
+            InputAction* m_Current = nullptr;
+        };
+        Enumerator GetEnumerator() const { return Enumerator(*this); }
+        // Range-for over the same steps.
+        class Iterator
+        {
+          public:
+            explicit Iterator(const InputActionAsset& asset) : m_Steps(asset), m_More(m_Steps.MoveNext()) {}
+            Iterator() : m_More(false) {}
+            InputAction* operator*() const { return m_Steps.Current(); }
+            Iterator& operator++()
+            {
+                m_More = m_Steps.MoveNext();
+                return *this;
+            }
+            bool operator!=(const Iterator& end) const { return m_More != end.m_More; }
+
+          private:
+            Enumerator m_Steps;
+            bool m_More;
+        };
+        Iterator begin() const { return Iterator(*this); }
+        Iterator end() const { return Iterator(); }
+
         // The asset's JSON, pretty-printed; maps without an id get one now.
         std::string ToJson();
         // Replaces name, maps and schemes; on any error the asset stays as it was.

@@ -178,6 +178,25 @@ namespace input_action_json_tests
         EXPECT_FALSE(asset->Contains(nullptr));
         InputAction alone("alone", InputActionType::Button, "<Gamepad>/buttonSouth");
         EXPECT_FALSE(asset->Contains(&alone));
+
+        // Its actions are walked map by map, each map's in order.
+        std::vector<std::string> walked;
+        for (InputAction* action : *asset)
+            walked.push_back(action->actionMap()->name() + "/" + action->name());
+        std::vector<std::string> expected;
+        for (InputActionMap* map : asset->actionMaps())
+            for (InputAction* action : map->actions())
+                expected.push_back(map->name() + "/" + action->name());
+        EXPECT_EQ(walked, expected);
+        EXPECT_GT(walked.size(), player.actions().size()) << "both maps are walked";
+        InputActionAsset::Enumerator steps = asset->GetEnumerator();
+        EXPECT_EQ(steps.Current(), nullptr);
+        ASSERT_TRUE(steps.MoveNext());
+        EXPECT_EQ(steps.Current(), player.actions()[0]);
+        EXPECT_THROW(steps.Reset(), NotSupportedException);
+        InputActionAsset empty;
+        EXPECT_FALSE(empty.GetEnumerator().MoveNext());
+        EXPECT_FALSE(empty.begin() != empty.end());
     }
 
     TEST(InputActionJson, OutsideTextIsBounded)
