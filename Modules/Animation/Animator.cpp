@@ -884,12 +884,18 @@ bool Animator::WriteExposedTransforms(const ravelon::ValueArray& values, uint64_
 
 // --- Skinning from the skeleton ---
 
-bool Animator::MapSkeletonHashes(const uint32_t* hashes, size_t count, uint16_t* out) const
+bool Animator::CanSkinFromSkeleton() const
 {
     const ravelon::animation::AvatarConstant* constant = m_BoundAvatarConstant;
-    const ravelon::skeleton::Skeleton* skeleton = constant != nullptr ? constant->m_AvatarSkeleton.Get() : nullptr;
-    if (m_HasTransformHierarchy || skeleton == nullptr || m_ExposedGlobal == nullptr)
+    return !m_HasTransformHierarchy && constant != nullptr && constant->m_AvatarSkeleton.Get() != nullptr &&
+           m_ExposedGlobal != nullptr;
+}
+
+bool Animator::MapSkeletonHashes(const uint32_t* hashes, size_t count, uint16_t* out) const
+{
+    if (!CanSkinFromSkeleton())
         return false;
+    const ravelon::skeleton::Skeleton* skeleton = m_BoundAvatarConstant->m_AvatarSkeleton.Get();
     for (size_t i = 0; i < count; ++i)
     {
         uint32_t node = 0;
@@ -926,36 +932,90 @@ const ravelon::skeleton::SkeletonPose* Animator::GetSkinningPose(RuntimeBaseAllo
     return pose;
 }
 
+namespace
+{
+    const char kSkinMatricesSource[] = "Modules/Animation/CalculateAnimatorSkinMatrices";
+
+    Matrix4x4f NodeMatrix(const ravelon::xform& x, const Matrix4x4f& animatorToWorld)
+    {
+        Matrix4x4f pose;
+        pose.SetTRS(Vector3f(x.t.x, x.t.y, x.t.z), Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w),
+                    Vector3f(x.s.x, x.s.y, x.s.z));
+        Matrix4x4f world;
+        MultiplyMatrices4x4(animatorToWorld, pose, world);
+        return world;
+    }
+
+    // Undoes the root's rotation and position; its scale is kept.
+    Matrix4x4f RootInverse(const Quaternionf& rootRotation, const Vector3f& rootPosition)
+    {
+        Matrix4x4f inverse;
+        QuaternionToMatrix(Conjugate(rootRotation), inverse);
+        inverse.SetPosition(-inverse.MultiplyVector3(rootPosition));
+        return inverse;
+    }
+
+    void MakeAffine(Matrix4x4f& m)
+    {
+        m.m_Data[3] = m.m_Data[7] = m.m_Data[11] = 0.0f;
+        m.m_Data[15] = 1.0f;
+    }
+} // namespace
+
 bool Animator::CalculateSkinMatrices(const uint16_t* nodes, int32_t count, const Matrix4x4f& animatorToWorld,
                                      Matrix4x4f* out) const
+{
+    SkinMatrixRequest request;
+    request.nodes = nodes;
+    request.count = count;
+    request.animatorToWorld = &animatorToWorld;
+    request.out = out;
+    return CalculateSkinMatrices(request);
+}
+
+bool Animator::CalculateSkinMatrices(const SkinMatrixRequest& request) const
 {
     const ravelon::animation::AvatarConstant* constant = m_BoundAvatarConstant;
     const ravelon::skeleton::Skeleton* skeleton = constant != nullptr ? constant->m_AvatarSkeleton.Get() : nullptr;
     const ravelon::skeleton::SkeletonPose* defaults = constant != nullptr ? constant->m_DefaultPose.Get() : nullptr;
-    for (int32_t i = 0; i < count; ++i)
-        out[i] = Matrix4x4f::identity;
+    for (int32_t i = 0; i < request.count; ++i)
+        request.out[i] = Matrix4x4f::identity;
     if (m_HasTransformHierarchy || skeleton == nullptr || defaults == nullptr || m_ExposedGlobal == nullptr ||
         m_ExposedGlobal->m_Count != skeleton->m_Count)
     {
-        ErrorStringObject("no animated pose. thread failure.", GetInstanceID());
+        DebugStringToFile("no animated pose. thread failure.", kSkinMatricesSource, __LINE__, kLogMessageFlagError,
+                          GetInstanceID());
         return false;
     }
     ravelon::memory::HeapAllocator heap(kMemTempJobAlloc);
     ravelon::skeleton::SkeletonPose* standing = nullptr;
     const ravelon::skeleton::SkeletonPose* global = GetSkinningPose(heap, standing);
-    bool outOfRange = false;
-    for (int32_t i = 0; i < count; ++i)
+    const Matrix4x4f& toWorld = request.animatorToWorld != nullptr ? *request.animatorToWorld : Matrix4x4f::identity;
+    Matrix4x4f undoRoot = Matrix4x4f::identity;
+    if (!request.poseSpace && request.rootNode < global->m_Count)
     {
-        if (nodes[i] >= global->m_Count)
+        const ravelon::xform& root = global->m_X[request.rootNode];
+        const Quaternionf rootRotation = request.animatorRotation * Quaternionf(root.q.x, root.q.y, root.q.z, root.q.w);
+        undoRoot = RootInverse(rootRotation, NodeMatrix(root, toWorld).GetPosition());
+    }
+    bool outOfRange = false;
+    for (int32_t i = 0; i < request.count; ++i)
+    {
+        if (request.nodes[i] >= global->m_Count)
         {
             outOfRange = true;
             continue;
         }
-        const ravelon::xform& x = global->m_X[nodes[i]];
-        Matrix4x4f pose;
-        pose.SetTRS(Vector3f(x.t.x, x.t.y, x.t.z), Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w),
-                    Vector3f(x.s.x, x.s.y, x.s.z));
-        MultiplyMatrices4x4(animatorToWorld, pose, out[i]);
+        Matrix4x4f& m = request.out[i];
+        m = NodeMatrix(global->m_X[request.nodes[i]], toWorld);
+        if (!request.poseSpace)
+        {
+            Matrix4x4f posed = m;
+            if (request.bindPoses != nullptr)
+                MultiplyMatrices4x4(m, request.bindPoses[i], posed);
+            MultiplyMatrices4x4(undoRoot, posed, m);
+        }
+        MakeAffine(m);
     }
     ravelon::skeleton::DestroySkeletonPose(standing, heap);
     if (outOfRange)

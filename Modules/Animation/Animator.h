@@ -319,11 +319,27 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     // The avatar skeleton's node of each bone path hash; false (and `out` untouched past the
     // first miss) when the animator keeps its hierarchy, has no skeleton or lacks a hash.
     bool MapSkeletonHashes(const uint32_t* hashes, size_t count, uint16_t* out) const;
+    // Whether skinned bones can follow the skeleton's pose: no hierarchy kept, a bound skeleton.
+    bool CanSkinFromSkeleton() const;
     // One world matrix per node index: the animator's transform times the node's pose of the
     // last evaluation (the default pose before the first). An index outside the skeleton gives
     // identity and one error per call; false (all identity) without a skeleton.
     bool CalculateSkinMatrices(const uint16_t* nodes, int32_t count, const Matrix4x4f& animatorToWorld,
                                Matrix4x4f* out) const;
+    // The same, and when `poseSpace` is off each matrix made relative to the root node's
+    // rotation and position (its scale stays), after the bone's bind pose when given.
+    struct SkinMatrixRequest
+    {
+        const uint16_t* nodes = nullptr;
+        int32_t count = 0;
+        const Matrix4x4f* animatorToWorld = nullptr; // identity when null
+        Quaternionf animatorRotation = Quaternionf(0, 0, 0, 1);
+        uint32_t rootNode = 0;
+        bool poseSpace = true;
+        const Matrix4x4f* bindPoses = nullptr; // one per bone, or null
+        Matrix4x4f* out = nullptr;
+    };
+    bool CalculateSkinMatrices(const SkinMatrixRequest& request) const;
     const AnimationEvaluationContext& GetEvaluationContext() const { return m_Context; }
     ravelon::animation::EvaluationOutput* GetAvatarOutput() const { return m_Output; }
     // What a pass asks the playables for: every value, or only the root's transform (the

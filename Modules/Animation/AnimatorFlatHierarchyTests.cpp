@@ -4,6 +4,7 @@
 #include "Modules/Animation/AnimatorBindings.h"
 #include "Modules/Animation/AnimatorTestFixture.h"
 #include "Modules/Animation/AvatarTestSupport.h"
+#include "Modules/Animation/RavelonAnimation.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 
@@ -274,6 +275,120 @@ namespace animator_tests
         Frame(1.0f / 30);
         EXPECT_FALSE(animator->MapSkeletonHashes(hashes, 1, nodes));
         Object::DestroyAndFree(animator);
+        flat->SetLocalPosition(Vector3f(0, 0, 0));
+    }
+
+    // A skinned mesh's bones map to the skeleton's nodes (a bone the skeleton lacks is an
+    // error); it may ask for them relative to its root bone: the root's rotation and position
+    // are undone (after each bone's bind pose, when given); the job record carries the
+    // animator's transform, the root node and the bind poses to the calculation.
+    TEST_F(FlatAnimatorFixture, SkinMatricesRelativeToTheRootBoneUndoItsRotationAndPosition)
+    {
+        AnimationClip* swing = Produce<AnimationClip>("Swing");
+        AnimationCurveQuaternion turn;
+        const Quaternionf quarter = AxisAngleToQuaternion(Vector3f(0, 0, 1), 1.5707964f);
+        turn.AddKey(KeyframeTpl<Quaternionf>(0, quarter));
+        turn.AddKey(KeyframeTpl<Quaternionf>(1, quarter));
+        swing->AppendRotationCurve(turn, "Arm");
+        swing->GetSettings().m_LoopTime = true;
+        swing->BuildMuscleClip();
+        flat->SetLocalPosition(Vector3f(0, 5, 0));
+        Animator* animator = AddAnimator(*flat, nullptr);
+        animator->SetHasTransformHierarchy(false);
+        animator->SetAvatar(rig);
+        animator->SetRuntimeAnimatorController(MakeController(swing, swing));
+        Frame(1.0f / 30);
+        // A renderer's bones map to the skeleton's nodes; one the skeleton lacks is an error.
+        RavelonAnimation ravelon;
+        const uint32_t bones[] = {Hash("Leg"), Hash("Arm")};
+        uint16_t mapped[2] = {};
+        CapturedLog().clear();
+        ASSERT_TRUE(ravelon.MapBones(*animator, bones, 2, mapped));
+        EXPECT_EQ(mapped[0], 3);
+        EXPECT_EQ(mapped[1], 1);
+        uint16_t rootBone = 0;
+        ASSERT_TRUE(ravelon.MapRootBone(*animator, Hash("Arm"), rootBone));
+        EXPECT_EQ(rootBone, 1);
+        EXPECT_TRUE(CapturedLog().empty());
+        const uint32_t strays[] = {Hash("Arm"), Hash("Nowhere"), Hash("Leg")};
+        uint16_t strayNodes[3] = {};
+        EXPECT_FALSE(ravelon.MapBones(*animator, strays, 3, strayNodes));
+        ASSERT_EQ(CapturedLog().size(), 1u);
+        EXPECT_NE(CapturedLog()[0].find("The input bones do not match the skeleton of the Avatar(Rig)."),
+                  std::string::npos)
+            << CapturedLog()[0];
+
+        // World: the arm at (1, 5) turned a quarter about z, the hand at (1, 7), the leg at (0, 4).
+        const uint16_t nodes[] = {1, 2, 3};
+        const Matrix4x4f toWorld = flat->GetLocalToWorldMatrix();
+        alignas(16) Matrix4x4f world[3];
+        ASSERT_TRUE(animator->CalculateSkinMatrices(nodes, 3, toWorld, world));
+
+        Animator::SkinMatrixRequest request;
+        alignas(16) Matrix4x4f out[3];
+        request.nodes = nodes;
+        request.count = 3;
+        request.animatorToWorld = &toWorld;
+        request.poseSpace = false;
+        request.out = out;
+        auto expectMatrix = [](const Matrix4x4f& m, const Quaternionf& q, const Vector3f& t, const char* what)
+        {
+            Matrix4x4f expected;
+            expected.SetTRS(t, q, Vector3f(1, 1, 1));
+            for (int k = 0; k < 16; ++k)
+                EXPECT_NEAR(m.m_Data[k], expected.m_Data[k], 1e-4f) << what << ", entry " << k;
+        };
+        // A root moved but not turned: every bone is its pose moved back by the root's position.
+        request.rootNode = 3;
+        ASSERT_TRUE(animator->CalculateSkinMatrices(request));
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 16; ++k)
+                EXPECT_NEAR(out[i].m_Data[k], world[i].m_Data[k] - (k == 13 ? 4.0f : 0.0f), 1e-4f) << i << "/" << k;
+        // A turned root: the root itself comes out as identity, the hand two up the arm as two along x.
+        request.rootNode = 1;
+        ASSERT_TRUE(animator->CalculateSkinMatrices(request));
+        expectMatrix(out[0], Quaternionf(0, 0, 0, 1), Vector3f(0, 0, 0), "the root");
+        expectMatrix(out[1], Quaternionf(0, 0, 0, 1), Vector3f(2, 0, 0), "the hand");
+        // The bind pose is applied before the root is undone.
+        alignas(16) Matrix4x4f bind[3];
+        for (Matrix4x4f& b : bind)
+        {
+            b = Matrix4x4f::identity;
+            b.SetPosition(Vector3f(1, 0, 0));
+        }
+        request.bindPoses = bind;
+        ASSERT_TRUE(animator->CalculateSkinMatrices(request));
+        expectMatrix(out[0], Quaternionf(0, 0, 0, 1), Vector3f(1, 0, 0), "the root after its bind pose");
+
+        // Through the job record: the animator's own turn (a quarter about y) is undone too.
+        const Quaternionf aboutY = AxisAngleToQuaternion(Vector3f(0, 1, 0), 1.5707964f);
+        flat->SetLocalRotation(aboutY);
+        SkinMatricesJob job = {};
+        job.animator = animator;
+        job.boneIndices = nodes;
+        job.rootIndex = 1;
+        job.boneCount = 2;
+        job.poseSpace = false;
+        job.transformAccess = flat->GetTransformAccess();
+        job.output = out;
+        ravelon.CalculateSkinMatrices(job);
+        expectMatrix(out[0], Quaternionf(0, 0, 0, 1), Vector3f(0, 0, 0), "the root, animator turned");
+        expectMatrix(out[1], Quaternionf(0, 0, 0, 1), Vector3f(2, 0, 0), "the hand, animator turned");
+        // In pose space the matrices are the bones' world matrices.
+        job.poseSpace = true;
+        ravelon.CalculateSkinMatrices(job);
+        expectMatrix(out[0], aboutY * quarter, Vector3f(0, 5, -1), "the arm in pose space");
+
+        // Not an animator: identities and the error, every call.
+        job.animator = flat;
+        CapturedLog().clear();
+        ravelon.CalculateSkinMatrices(job);
+        ravelon.CalculateSkinMatrices(job);
+        expectMatrix(out[1], Quaternionf(0, 0, 0, 1), Vector3f(0, 0, 0), "no pose");
+        ASSERT_EQ(CapturedLog().size(), 2u);
+        EXPECT_NE(CapturedLog()[0].find("no animated pose. thread failure."), std::string::npos) << CapturedLog()[0];
+        Object::DestroyAndFree(animator);
+        flat->SetLocalRotation(Quaternionf(0, 0, 0, 1));
         flat->SetLocalPosition(Vector3f(0, 0, 0));
     }
 

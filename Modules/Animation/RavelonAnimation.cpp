@@ -6,6 +6,7 @@
 #include "Modules/Animation/Avatar.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -48,8 +49,12 @@ bool RavelonAnimation::MapBoneHashesToSkeletonIndices(Animator& animator, const 
     // transforms: the caller does too.
     if (animator.GetHasTransformHierarchy())
         return false;
-    const Avatar* avatar = animator.GetAvatar();
-    const ravelon::animation::AvatarConstant* constant = avatar != nullptr ? avatar->GetAvatarConstant() : nullptr;
+    // The skeleton the animator's pose is evaluated over (one generated from the hierarchy
+    // when its avatar lacked bones); before it binds, its avatar's.
+    const ravelon::animation::AvatarConstant* constant = animator.GetBoundAvatarConstant();
+    if (constant == nullptr)
+        if (const Avatar* avatar = animator.GetAvatar())
+            constant = avatar->GetAvatarConstant();
     const ravelon::skeleton::Skeleton* skeleton = constant != nullptr ? constant->m_AvatarSkeleton.Get() : nullptr;
     if (skeleton == nullptr)
         return false;
@@ -69,11 +74,12 @@ bool RavelonAnimation::MapBoneHashesToSkeletonIndices(Animator& animator, const 
         out[i] = found;
         if (found == -1)
         {
+            const Avatar* avatar = animator.GetAvatar();
             DebugStringToFile(
                 Format("The input bones do not match the skeleton of the Avatar(%s).\nPlease check if the "
                        "Avatar is generated in optimized mode, or if the Avatar is valid for the "
                        "attached SkinnedMeshRenderer.",
-                       avatar->GetName())
+                       avatar != nullptr ? avatar->GetName() : "NULL")
                     .c_str(),
                 "Modules/Animation/RavelonAnimation", __LINE__, kLogMessageFlagError, animator.GetInstanceID());
             return false;
@@ -140,27 +146,56 @@ const Kolvi::Type* RavelonAnimation::AnimatorType()
 
 bool RavelonAnimation::MapRootBone(Object& animator, uint32_t hash, uint16_t& index)
 {
-    Animator* a = SkinningAnimator(animator);
-    return a != nullptr && a->MapSkeletonHashes(&hash, 1, &index);
+    return MapBones(animator, &hash, 1, &index);
 }
 
 bool RavelonAnimation::MapBones(Object& animator, const uint32_t* hashes, size_t count, uint16_t* out)
 {
     Animator* a = SkinningAnimator(animator);
-    return a != nullptr && a->MapSkeletonHashes(hashes, count, out);
+    // Until the animator has evaluated a pose over its skeleton there is nothing to skin
+    // from: the renderer asks again later, and nothing is wrong yet.
+    if (a == nullptr || !a->CanSkinFromSkeleton())
+        return false;
+    std::vector<int16_t> nodes(count, 0);
+    if (!MapBoneHashesToSkeletonIndices(*a, hashes, count, nodes.data()))
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        out[i] = uint16_t(nodes[i]);
+    return true;
 }
 
 void RavelonAnimation::CalculateSkinMatrices(const SkinMatricesJob& job)
 {
+    static const char kSource[] = "Modules/Animation/CalculateAnimatorSkinMatrices";
     Animator* a = job.animator != nullptr ? SkinningAnimator(*job.animator) : nullptr;
-    Matrix4x4f animatorToWorld = Matrix4x4f::identity;
-    if (job.animatorAccess.hierarchy != nullptr)
-        job.animatorAccess.hierarchy->GetLocalToWorldMatrix(int32_t(job.animatorAccess.index), animatorToWorld);
     if (a == nullptr)
     {
-        for (int32_t i = 0; i < job.matrixCount; ++i)
-            job.outputMatrices[i] = Matrix4x4f::identity;
+        DebugStringToFile("no animated pose. thread failure.", kSource, __LINE__, kLogMessageFlagError,
+                          job.animator != nullptr ? job.animator->GetInstanceID() : 0);
+        for (int32_t i = 0; i < job.boneCount; ++i)
+            job.output[i] = Matrix4x4f::identity;
         return;
     }
-    a->CalculateSkinMatrices(job.skeletonIndices, job.matrixCount, animatorToWorld, job.outputMatrices);
+    // The renderer refuses such output before it asks; a caller that did not is told and
+    // still gets every matrix.
+    if ((reinterpret_cast<uintptr_t>(job.output) & 15) != 0)
+        DebugStringToFile("Skin matrices must be 16-byte aligned", kSource, __LINE__, kLogMessageFlagError,
+                          a->GetInstanceID());
+    Matrix4x4f animatorToWorld = Matrix4x4f::identity;
+    Animator::SkinMatrixRequest request;
+    if (job.transformAccess.hierarchy != nullptr)
+    {
+        job.transformAccess.hierarchy->GetLocalToWorldMatrix(int32_t(job.transformAccess.index), animatorToWorld);
+        request.animatorRotation = job.transformAccess.hierarchy->GetWorldRotation(int32_t(job.transformAccess.index));
+    }
+    request.nodes = job.boneIndices;
+    request.count = job.boneCount;
+    request.animatorToWorld = &animatorToWorld;
+    request.rootNode = job.rootIndex;
+    request.poseSpace = job.poseSpace;
+    // A bind-pose list shorter than the bones would be read past its end.
+    if (job.bindPoses != nullptr && job.bindPoses->bindPoses.size() >= size_t(std::max(job.boneCount, 0)))
+        request.bindPoses = job.bindPoses->bindPoses.data();
+    request.out = job.output;
+    a->CalculateSkinMatrices(request);
 }

@@ -422,7 +422,7 @@ const dynamic_array<uint16_t>& SkinnedMeshRenderer::CompleteSkinJobAndGetIndices
 }
 
 SkinMatricesJob* SkinnedMeshRenderer::CreateSkinMatricesJobData(Matrix4x4f* outputMatrices, int matrixCount,
-                                                                bool takeMeshReference, bool callerFlag)
+                                                                bool withBindPoses, bool poseSpace)
 {
     void* block = KOLVI_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(SkinMatricesJob), 8);
     SkinMatricesJob* job = new (block) SkinMatricesJob();
@@ -442,17 +442,16 @@ SkinMatricesJob* SkinnedMeshRenderer::CreateSkinMatricesJobData(Matrix4x4f* outp
         return nullptr;
     }
     job->animator = m_BoundAnimator;
-    job->skeletonIndices = m_SkeletonIndices.data();
-    job->rootSkeletonIndex = m_RootSkeletonIndex;
-    job->matrixCount = matrixCount;
-    job->sharedMeshData =
-        takeMeshReference && m_CachedMesh != nullptr ? m_CachedMesh->AcquireSharedMeshData() : nullptr;
-    job->callerFlag = callerFlag ? 1 : 0;
+    job->boneIndices = m_SkeletonIndices.data();
+    job->rootIndex = uint32_t(m_RootSkeletonIndex);
+    job->boneCount = matrixCount;
+    job->bindPoses = withBindPoses && m_CachedMesh != nullptr ? m_CachedMesh->AcquireSharedMeshData() : nullptr;
+    job->poseSpace = poseSpace;
     if (Transform* animatorTransform =
             static_cast<Kolvi::Component*>(m_BoundAnimator)->GetGameObject().QueryComponent<Transform>())
-        job->animatorAccess = animatorTransform->GetTransformAccess();
-    job->secondFlag = 1;
-    job->outputMatrices = outputMatrices;
+        job->transformAccess = animatorTransform->GetTransformAccess();
+    job->releaseWhenDone = true;
+    job->output = outputMatrices;
     return job;
 }
 
@@ -461,8 +460,11 @@ void SkinnedMeshRenderer::RunSkinMatricesJob(SkinMatricesJob* job)
     if (job == nullptr)
         return;
     IAnimation::Get().CalculateSkinMatrices(*job);
-    if (job->sharedMeshData != nullptr)
-        job->sharedMeshData->Release();
+    if (!job->releaseWhenDone)
+        return;
+    // Other skinning users may hold the same shared data: Release counts down atomically.
+    if (job->bindPoses != nullptr)
+        job->bindPoses->Release();
     job->~SkinMatricesJob();
     KOLVI_FREE(kMemTempJobAlloc, job);
 }

@@ -36,14 +36,19 @@ struct SkinMeshInfo;
 struct SkinMatricesJob
 {
     Object* animator;
-    const uint16_t* skeletonIndices;
-    int32_t rootSkeletonIndex;
-    int32_t matrixCount;
-    SharedMeshData* sharedMeshData;
-    uint8_t callerFlag;
-    TransformAccess animatorAccess;
-    uint8_t secondFlag;
-    Matrix4x4f* outputMatrices;
+    // Per bone, its node in the animator's avatar skeleton.
+    const uint16_t* boneIndices;
+    // The skeleton node of the renderer's root bone.
+    uint32_t rootIndex;
+    int32_t boneCount;
+    // The mesh's shared data (its bind poses), referenced for the job, or null.
+    SharedMeshData* bindPoses;
+    // True: the bones' pose matrices as they are; false: relative to the root bone.
+    bool poseSpace;
+    TransformAccess transformAccess;
+    // The run frees the record (and drops the bind-pose reference) when it is done.
+    bool releaseWhenDone;
+    Matrix4x4f* output;
 };
 
 // The event an animator sends when its skeleton goes away.
@@ -95,9 +100,9 @@ class SkinnedMeshRenderer : public Renderer
     const dynamic_array<uint16_t>& CompleteSkinJobAndGetIndices();
     // Null when no skeleton is bound or the animation module calculates no skin matrices;
     // also null (with the assertion logged) for output matrices not on a 16-byte boundary.
-    SkinMatricesJob* CreateSkinMatricesJobData(Matrix4x4f* outputMatrices, int matrixCount, bool takeMeshReference,
-                                               bool callerFlag);
-    // Runs the animation module's calculation over the record, then frees it.
+    SkinMatricesJob* CreateSkinMatricesJobData(Matrix4x4f* outputMatrices, int matrixCount, bool withBindPoses,
+                                               bool poseSpace);
+    // Runs the animation module's calculation over the record; frees it when it asks to be.
     static void RunSkinMatricesJob(SkinMatricesJob* job);
     // The pose matrices (reference x bone world x bind pose), bone weights and valid blend-shape
     // weights of the current state; null without a mesh. Its flag is 0 when the pose matrices

@@ -23,7 +23,7 @@ namespace SkinnedMeshRendererManager
             }
             return anyPresent;
         }
-        SkinMatricesJob* job = renderer.CreateSkinMatricesJobData(out, count, false, false);
+        SkinMatricesJob* job = renderer.CreateSkinMatricesJobData(out, count, false, true);
         if (job == nullptr)
             return false;
         SkinnedMeshRenderer::RunSkinMatricesJob(job);

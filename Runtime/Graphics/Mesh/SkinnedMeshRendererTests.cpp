@@ -44,6 +44,7 @@ namespace
 
     // What the fake skeleton was asked.
     std::vector<uint32_t> g_RootHashes;
+    bool g_PoseSpace = false;
 
     // A skeleton on components of `animatorType`, installed for one test.
     class FakeSkeleton : public NullAnimation
@@ -65,8 +66,9 @@ namespace
         }
         void CalculateSkinMatrices(const SkinMatricesJob& job) override
         {
-            for (int32_t i = 0; i < job.matrixCount; ++i)
-                job.outputMatrices[i] = SkinTranslation(float(job.skeletonIndices[i]), 0, 0);
+            for (int32_t i = 0; i < job.boneCount; ++i)
+                job.output[i] = SkinTranslation(float(job.boneIndices[i]), 0, 0);
+            g_PoseSpace = job.poseSpace;
         }
 
       private:
@@ -380,18 +382,20 @@ namespace
 
         SkinMatricesJob* job = renderer->CreateSkinMatricesJobData(out, 2, true, true);
         ASSERT_NE(job, nullptr);
-        EXPECT_EQ(job->rootSkeletonIndex, 0);
-        EXPECT_EQ(job->matrixCount, 2);
-        EXPECT_EQ(job->callerFlag, 1);
-        EXPECT_EQ(job->secondFlag, 1);
-        EXPECT_NE(job->sharedMeshData, nullptr);
+        EXPECT_EQ(job->rootIndex, 0u);
+        EXPECT_EQ(job->boneCount, 2);
+        EXPECT_TRUE(job->poseSpace);
+        EXPECT_TRUE(job->releaseWhenDone);
+        EXPECT_NE(job->bindPoses, nullptr);
         SkinnedMeshRenderer::RunSkinMatricesJob(job);
         EXPECT_TRUE(SameMatrix(out[1], SkinTranslation(2, 0, 0)));
 
         // Without a bone list the manager asks the skeleton.
         renderer->SetBones(nullptr, 0);
+        g_PoseSpace = false;
         ASSERT_TRUE(SkinnedMeshRendererManager::CalculateBoneWorldMatrices(*renderer, out, 2));
         EXPECT_TRUE(SameMatrix(out[0], SkinTranslation(1, 0, 0)));
+        EXPECT_TRUE(g_PoseSpace) << "the manager asks for the bones' pose matrices as they are";
 
         // The animator's skeleton going away unbinds the renderer.
         SkinnedMeshRenderer::OnAnimatorEvent(renderer, nullptr, kAnimatorEventSkeletonChanged);
