@@ -12,6 +12,7 @@
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Modules/Animation/Motion.h"
+#include "Modules/Animation/ravelon/BuiltinBindings.h"
 #include "Modules/Animation/ravelon/Evaluation.h"
 #include "Modules/Animation/ravelon/Skeleton.h"
 #include "Modules/Animation/ravelon/ValueArray.h"
@@ -83,6 +84,7 @@ void Animator::InitializeClass()
     handler.RegisterMessageCallback(type, kDidDeleteMotion, &Animator::OnDidModifyMotion);
     handler.RegisterMessageCallback(type, kDidAddComponent, &Animator::OnDidAddComponent);
     handler.RegisterMessageCallback(type, kDidChangeMotionEvents, &Animator::OnDidChangeMotionEvents);
+    ravelon::animation::InitGenericBindingNames();
     HumanTrait::InitHumanBoneTraits();
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     if (!callbacks.domainReloaded.IsRegistered(&Animator::RebindAllAnimators))
@@ -92,6 +94,7 @@ void Animator::InitializeClass()
 void Animator::CleanupClass()
 {
     GlobalCallbacks::Get().domainReloaded.Unregister(&Animator::RebindAllAnimators);
+    ravelon::animation::ClearGenericBindingNames();
     HumanTrait::CleanupHumanBoneTraits();
 }
 

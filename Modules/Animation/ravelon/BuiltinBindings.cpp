@@ -1,11 +1,11 @@
 #include "Modules/Animation/ravelon/BuiltinBindings.h"
 
+#include "Modules/Animation/ravelon/Human.h"
 #include "Runtime/Utilities/CRC32.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
-#include <utility>
+#include <vector>
 
 namespace ravelon
 {
@@ -13,239 +13,108 @@ namespace ravelon
     {
         namespace
         {
-            const char* const kBuiltinBindingNames[kBuiltinBindingNameCount] = {
-                "MotionT.x",
-                "MotionT.y",
-                "MotionT.z",
-                "MotionQ.x",
-                "MotionQ.y",
-                "MotionQ.z",
-                "MotionQ.w",
-                "RootT.x",
-                "RootT.y",
-                "RootT.z",
-                "RootQ.x",
-                "RootQ.y",
-                "RootQ.z",
-                "RootQ.w",
-                "LeftFootT.x",
-                "LeftFootT.y",
-                "LeftFootT.z",
-                "LeftFootQ.x",
-                "LeftFootQ.y",
-                "LeftFootQ.z",
-                "LeftFootQ.w",
-                "RightFootT.x",
-                "RightFootT.y",
-                "RightFootT.z",
-                "RightFootQ.x",
-                "RightFootQ.y",
-                "RightFootQ.z",
-                "RightFootQ.w",
-                "LeftHandT.x",
-                "LeftHandT.y",
-                "LeftHandT.z",
-                "LeftHandQ.x",
-                "LeftHandQ.y",
-                "LeftHandQ.z",
-                "LeftHandQ.w",
-                "RightHandT.x",
-                "RightHandT.y",
-                "RightHandT.z",
-                "RightHandQ.x",
-                "RightHandQ.y",
-                "RightHandQ.z",
-                "RightHandQ.w",
-                "Spine Front-Back",
-                "Spine Left-Right",
-                "Spine Twist Left-Right",
-                "Chest Front-Back",
-                "Chest Left-Right",
-                "Chest Twist Left-Right",
-                "UpperChest Front-Back",
-                "UpperChest Left-Right",
-                "UpperChest Twist Left-Right",
-                "Neck Nod Down-Up",
-                "Neck Tilt Left-Right",
-                "Neck Turn Left-Right",
-                "Head Nod Down-Up",
-                "Head Tilt Left-Right",
-                "Head Turn Left-Right",
-                "Left Eye Down-Up",
-                "Left Eye In-Out",
-                "Right Eye Down-Up",
-                "Right Eye In-Out",
-                "Jaw Close",
-                "Jaw Left-Right",
-                "Left Upper Leg Front-Back",
-                "Left Upper Leg In-Out",
-                "Left Upper Leg Twist In-Out",
-                "Left Lower Leg Stretch",
-                "Left Lower Leg Twist In-Out",
-                "Left Foot Up-Down",
-                "Left Foot Twist In-Out",
-                "Left Toes Up-Down",
-                "Right Upper Leg Front-Back",
-                "Right Upper Leg In-Out",
-                "Right Upper Leg Twist In-Out",
-                "Right Lower Leg Stretch",
-                "Right Lower Leg Twist In-Out",
-                "Right Foot Up-Down",
-                "Right Foot Twist In-Out",
-                "Right Toes Up-Down",
-                "Left Shoulder Down-Up",
-                "Left Shoulder Front-Back",
-                "Left Arm Down-Up",
-                "Left Arm Front-Back",
-                "Left Arm Twist In-Out",
-                "Left Forearm Stretch",
-                "Left Forearm Twist In-Out",
-                "Left Hand Down-Up",
-                "Left Hand In-Out",
-                "Right Shoulder Down-Up",
-                "Right Shoulder Front-Back",
-                "Right Arm Down-Up",
-                "Right Arm Front-Back",
-                "Right Arm Twist In-Out",
-                "Right Forearm Stretch",
-                "Right Forearm Twist In-Out",
-                "Right Hand Down-Up",
-                "Right Hand In-Out",
-                "LeftHand.Thumb.1 Stretched",
-                "LeftHand.Thumb.Spread",
-                "LeftHand.Thumb.2 Stretched",
-                "LeftHand.Thumb.3 Stretched",
-                "LeftHand.Index.1 Stretched",
-                "LeftHand.Index.Spread",
-                "LeftHand.Index.2 Stretched",
-                "LeftHand.Index.3 Stretched",
-                "LeftHand.Middle.1 Stretched",
-                "LeftHand.Middle.Spread",
-                "LeftHand.Middle.2 Stretched",
-                "LeftHand.Middle.3 Stretched",
-                "LeftHand.Ring.1 Stretched",
-                "LeftHand.Ring.Spread",
-                "LeftHand.Ring.2 Stretched",
-                "LeftHand.Ring.3 Stretched",
-                "LeftHand.Little.1 Stretched",
-                "LeftHand.Little.Spread",
-                "LeftHand.Little.2 Stretched",
-                "LeftHand.Little.3 Stretched",
-                "RightHand.Thumb.1 Stretched",
-                "RightHand.Thumb.Spread",
-                "RightHand.Thumb.2 Stretched",
-                "RightHand.Thumb.3 Stretched",
-                "RightHand.Index.1 Stretched",
-                "RightHand.Index.Spread",
-                "RightHand.Index.2 Stretched",
-                "RightHand.Index.3 Stretched",
-                "RightHand.Middle.1 Stretched",
-                "RightHand.Middle.Spread",
-                "RightHand.Middle.2 Stretched",
-                "RightHand.Middle.3 Stretched",
-                "RightHand.Ring.1 Stretched",
-                "RightHand.Ring.Spread",
-                "RightHand.Ring.2 Stretched",
-                "RightHand.Ring.3 Stretched",
-                "RightHand.Little.1 Stretched",
-                "RightHand.Little.Spread",
-                "RightHand.Little.2 Stretched",
-                "RightHand.Little.3 Stretched",
-                "SpineTDOF.x",
-                "SpineTDOF.y",
-                "SpineTDOF.z",
-                "ChestTDOF.x",
-                "ChestTDOF.y",
-                "ChestTDOF.z",
-                "UpperChestTDOF.x",
-                "UpperChestTDOF.y",
-                "UpperChestTDOF.z",
-                "NeckTDOF.x",
-                "NeckTDOF.y",
-                "NeckTDOF.z",
-                "HeadTDOF.x",
-                "HeadTDOF.y",
-                "HeadTDOF.z",
-                "LeftUpperLegTDOF.x",
-                "LeftUpperLegTDOF.y",
-                "LeftUpperLegTDOF.z",
-                "LeftLowerLegTDOF.x",
-                "LeftLowerLegTDOF.y",
-                "LeftLowerLegTDOF.z",
-                "LeftFootTDOF.x",
-                "LeftFootTDOF.y",
-                "LeftFootTDOF.z",
-                "LeftToesTDOF.x",
-                "LeftToesTDOF.y",
-                "LeftToesTDOF.z",
-                "RightUpperLegTDOF.x",
-                "RightUpperLegTDOF.y",
-                "RightUpperLegTDOF.z",
-                "RightLowerLegTDOF.x",
-                "RightLowerLegTDOF.y",
-                "RightLowerLegTDOF.z",
-                "RightFootTDOF.x",
-                "RightFootTDOF.y",
-                "RightFootTDOF.z",
-                "RightToesTDOF.x",
-                "RightToesTDOF.y",
-                "RightToesTDOF.z",
-                "LeftShoulderTDOF.x",
-                "LeftShoulderTDOF.y",
-                "LeftShoulderTDOF.z",
-                "LeftUpperArmTDOF.x",
-                "LeftUpperArmTDOF.y",
-                "LeftUpperArmTDOF.z",
-                "LeftLowerArmTDOF.x",
-                "LeftLowerArmTDOF.y",
-                "LeftLowerArmTDOF.z",
-                "LeftHandTDOF.x",
-                "LeftHandTDOF.y",
-                "LeftHandTDOF.z",
-                "RightShoulderTDOF.x",
-                "RightShoulderTDOF.y",
-                "RightShoulderTDOF.z",
-                "RightUpperArmTDOF.x",
-                "RightUpperArmTDOF.y",
-                "RightUpperArmTDOF.z",
-                "RightLowerArmTDOF.x",
-                "RightLowerArmTDOF.y",
-                "RightLowerArmTDOF.z",
-                "RightHandTDOF.x",
-                "RightHandTDOF.y",
-                "RightHandTDOF.z",
+            struct HashedName
+            {
+                uint32_t index;
+                uint32_t hash;
             };
 
-            // {hash, index} sorted by hash, built on first use.
-            struct BuiltinHashTable
+            // Never freed: a lookup may come after the module stopped or at program exit.
+            std::vector<core::string>& NameTable()
             {
-                std::pair<uint32_t, int32_t> entries[kBuiltinBindingNameCount];
-                BuiltinHashTable()
+                static std::vector<core::string>* s_Names = new std::vector<core::string>();
+                return *s_Names;
+            }
+
+            void AppendXYZ(std::vector<core::string>& names, const core::string& stem)
+            {
+                for (const char* axis : {".x", ".y", ".z"})
+                    names.push_back(stem + axis);
+            }
+
+            void AppendXYZW(std::vector<core::string>& names, const core::string& stem)
+            {
+                AppendXYZ(names, stem);
+                names.push_back(stem + ".w");
+            }
+
+            void AppendFingerMuscles(std::vector<core::string>& names, const char* hand)
+            {
+                for (int32_t finger = 0; finger < hand::kFingerCount; ++finger)
+                    for (int32_t muscle = 0; muscle < hand::kFingerMuscleCount; ++muscle)
+                        names.push_back(core::string(hand) + "." + hand::FingerName(finger) + "." +
+                                        hand::FingerMuscleName(muscle));
+            }
+
+            std::vector<core::string> ComposeNames()
+            {
+                std::vector<core::string> names;
+                names.reserve(kBuiltinBindingNameCount);
+                AppendXYZ(names, "MotionT");
+                AppendXYZW(names, "MotionQ");
+                AppendXYZ(names, "RootT");
+                AppendXYZW(names, "RootQ");
+                for (int32_t goal = 0; goal < human::kGoalCount; ++goal)
                 {
-                    for (int32_t i = 0; i < kBuiltinBindingNameCount; ++i)
-                        entries[i] = {CRC32::Compute(kBuiltinBindingNames[i], std::strlen(kBuiltinBindingNames[i])), i};
-                    std::sort(std::begin(entries), std::end(entries));
+                    const core::string bone = human::HumanBoneName(human::HumanGoalBone(goal));
+                    AppendXYZ(names, bone + "T");
+                    AppendXYZW(names, bone + "Q");
+                }
+                for (int32_t muscle = 0; muscle < human::kMuscleCount; ++muscle)
+                    names.push_back(human::HumanMuscleName(muscle));
+                AppendFingerMuscles(names, "LeftHand");
+                AppendFingerMuscles(names, "RightHand");
+                for (int32_t tdof = 0; tdof < human::kTDoFCount; ++tdof)
+                    AppendXYZ(names, core::string(human::HumanBoneName(human::HumanBoneFromTDoF(tdof))) + "TDOF");
+                return names;
+            }
+
+            // Sorted by hash. Filled by the module's start, or by the first lookup that
+            // comes before it (a tool that builds clips without starting the module).
+            struct HashTable
+            {
+                HashedName entries[kBuiltinBindingNameCount];
+                HashTable()
+                {
+                    const std::vector<core::string> names = ComposeNames();
+                    for (uint32_t i = 0; i < kBuiltinBindingNameCount; ++i)
+                        entries[i] = {i, CRC32::Compute(names[i].c_str(), names[i].size())};
+                    std::sort(std::begin(entries), std::end(entries),
+                              [](const HashedName& a, const HashedName& b) { return a.hash < b.hash; });
                 }
             };
 
-            const BuiltinHashTable& BuiltinHashes()
+            const HashTable& Hashes()
             {
-                static const BuiltinHashTable s_Table;
+                static const HashTable s_Table;
                 return s_Table;
             }
         } // namespace
 
-        const char* GetBuiltinBindingName(int32_t index)
+        void InitGenericBindingNames()
         {
-            return index >= 0 && index < kBuiltinBindingNameCount ? kBuiltinBindingNames[index] : nullptr;
+            NameTable() = ComposeNames();
+            Hashes();
+        }
+
+        void ClearGenericBindingNames()
+        {
+            std::vector<core::string>().swap(NameTable());
+        }
+
+        const core::string& GetBuiltinBindingName(int32_t index)
+        {
+            static const core::string s_None;
+            const std::vector<core::string>& names = NameTable();
+            return index >= 0 && size_t(index) < names.size() ? names[size_t(index)] : s_None;
         }
 
         int32_t FindBuiltinBindingIndex(uint32_t hash)
         {
-            const BuiltinHashTable& table = BuiltinHashes();
-            const auto* found = std::lower_bound(std::begin(table.entries), std::end(table.entries),
-                                                 std::pair<uint32_t, int32_t>{hash, -1});
-            return found != std::end(table.entries) && found->first == hash ? found->second : -1;
+            for (const HashedName& entry : Hashes().entries)
+                if (entry.hash == hash)
+                    return int32_t(entry.index);
+            return -1;
         }
     } // namespace animation
 } // namespace ravelon

@@ -5,7 +5,10 @@
 // is the value slot of the name everywhere in the clip runtime (a muscle clip's
 // m_IndexArray has one entry per name). Names are looked up by their CRC-32.
 //
-// The table is constant; lookups are pure and may run on any thread.
+// The names are composed from the human tables when the animation module starts and freed
+// when it stops; the hashes stay, so lookups answer before and after, on any thread.
+
+#include "Runtime/Core/Containers/String.h"
 
 #include <cstdint>
 
@@ -18,8 +21,11 @@ namespace ravelon
             kBuiltinBindingNameCount = 200
         };
 
-        // The name of a built-in index (null out of range).
-        const char* GetBuiltinBindingName(int32_t index);
+        // Main thread, at module start and stop.
+        void InitGenericBindingNames();
+        void ClearGenericBindingNames();
+        // The name of a built-in index: empty out of range or while the names are cleared.
+        const core::string& GetBuiltinBindingName(int32_t index);
         // The index of the name whose CRC-32 is `hash`, or -1.
         int32_t FindBuiltinBindingIndex(uint32_t hash);
     } // namespace animation

@@ -1,6 +1,5 @@
 #include "Modules/Animation/ravelon/Human.h"
 
-#include "Modules/Animation/ravelon/BuiltinBindings.h"
 #include "Modules/Animation/ravelon/memory/Allocator.h"
 
 #include <algorithm>
@@ -421,6 +420,63 @@ namespace ravelon
                 {6, false, 0.2f, {-1, -1, 36}},  {11, false, 0.0f, {-1, 16, 15}}, {11, false, 0.0f, {-1, 18, 17}},
                 {11, false, 0.0f, {-1, 20, 19}},
             };
+            const char* const kMuscleNames[kMuscleCount] = {
+                "Spine Front-Back",
+                "Spine Left-Right",
+                "Spine Twist Left-Right",
+                "Chest Front-Back",
+                "Chest Left-Right",
+                "Chest Twist Left-Right",
+                "UpperChest Front-Back",
+                "UpperChest Left-Right",
+                "UpperChest Twist Left-Right",
+                "Neck Nod Down-Up",
+                "Neck Tilt Left-Right",
+                "Neck Turn Left-Right",
+                "Head Nod Down-Up",
+                "Head Tilt Left-Right",
+                "Head Turn Left-Right",
+                "Left Eye Down-Up",
+                "Left Eye In-Out",
+                "Right Eye Down-Up",
+                "Right Eye In-Out",
+                "Jaw Close",
+                "Jaw Left-Right",
+                "Left Upper Leg Front-Back",
+                "Left Upper Leg In-Out",
+                "Left Upper Leg Twist In-Out",
+                "Left Lower Leg Stretch",
+                "Left Lower Leg Twist In-Out",
+                "Left Foot Up-Down",
+                "Left Foot Twist In-Out",
+                "Left Toes Up-Down",
+                "Right Upper Leg Front-Back",
+                "Right Upper Leg In-Out",
+                "Right Upper Leg Twist In-Out",
+                "Right Lower Leg Stretch",
+                "Right Lower Leg Twist In-Out",
+                "Right Foot Up-Down",
+                "Right Foot Twist In-Out",
+                "Right Toes Up-Down",
+                "Left Shoulder Down-Up",
+                "Left Shoulder Front-Back",
+                "Left Arm Down-Up",
+                "Left Arm Front-Back",
+                "Left Arm Twist In-Out",
+                "Left Forearm Stretch",
+                "Left Forearm Twist In-Out",
+                "Left Hand Down-Up",
+                "Left Hand In-Out",
+                "Right Shoulder Down-Up",
+                "Right Shoulder Front-Back",
+                "Right Arm Down-Up",
+                "Right Arm Front-Back",
+                "Right Arm Twist In-Out",
+                "Right Forearm Stretch",
+                "Right Forearm Twist In-Out",
+                "Right Hand Down-Up",
+                "Right Hand In-Out",
+            };
             const char* const kBodyBoneNames[kBodyBoneCount] = {
                 "Hips",          "LeftUpperLeg", "RightUpperLeg", "LeftLowerLeg",  "RightLowerLeg",
                 "LeftFoot",      "RightFoot",    "Spine",         "Chest",         "UpperChest",
@@ -564,7 +620,7 @@ namespace ravelon
         }
         const char* HumanMuscleName(int32_t muscle)
         {
-            return muscle >= 0 && muscle < kMuscleCount ? animation::GetBuiltinBindingName(42 + muscle) : nullptr;
+            return muscle >= 0 && muscle < kMuscleCount ? kMuscleNames[muscle] : nullptr;
         }
         bool HumanRequiredBone(int32_t bone)
         {
@@ -581,6 +637,10 @@ namespace ravelon
                 return k % 3 == 0 ? (start == kLeftHandBoneStart ? kLeftHand : kRightHand) : bone - 1;
             }
             return -1;
+        }
+        int32_t HumanGoalBone(int32_t goal)
+        {
+            return goal >= 0 && goal < kGoalCount ? kGoalChains[goal].end : -1;
         }
         int32_t HumanBoneFromTDoF(int32_t tdof)
         {

@@ -179,6 +179,8 @@ namespace ravelon
         bool HumanRequiredBone(int32_t bone);
         int32_t HumanBoneParent(int32_t bone); // 0..54, else -1
         int32_t HumanBoneFromTDoF(int32_t tdof);
+        // The body bone a goal moves (left foot, right foot, left hand, right hand), or -1.
+        int32_t HumanGoalBone(int32_t goal);
         // The muscle of the bone's joint axis (0 x, 1 y, 2 z), or -1.
         int32_t HumanBoneMuscle(int32_t bone, int32_t axis);
         float HumanBoneDefaultMass(int32_t bone);
