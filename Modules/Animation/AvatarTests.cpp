@@ -258,6 +258,10 @@ namespace avatar_human_tests
         pose.m_DoFArray[9] = 0.5f; // Neck Nod Down-Up, no neck: the head nods instead
         f.Retarget(pose);
         EXPECT_NEAR(f.TurnOf(human::kHead, *f.zero), 20.0f, 0.05f);
+        // The work pose holds the muscles as they were applied.
+        EXPECT_EQ(f.work.m_DoFArray[9], 0.0f);
+        EXPECT_EQ(f.work.m_DoFArray[12], 0.5f);
+        EXPECT_EQ(pose.m_DoFArray[9], 0.5f) << "the source pose is left alone";
     }
 
     TEST(HumanIK, AHandGoalPullsTheHandOntoItOrStraightensTheArmTowardsIt)

@@ -1295,13 +1295,13 @@ namespace ravelon
                 }
                 work.m_GoalArray[i].m_X = goal;
             }
-            auto applyMuscles = [&](const HumanPose& pose)
+            // The work pose keeps the muscles as applied: those of absent bones moved on.
+            auto applyMuscles = [&](HumanPose& pose)
             {
-                HumanPose fixed = pose;
-                HumanPoseFixMissingBones(human, fixed);
-                HumanApplyMuscles(human, fixed, localPose);
+                HumanPoseFixMissingBones(human, pose);
+                HumanApplyMuscles(human, pose, localPose);
                 if (human.m_HasTDoF)
-                    HumanApplyTDoF(human, fixed, localPose, globalPose);
+                    HumanApplyTDoF(human, pose, localPose, globalPose);
             };
             skeleton::SkeletonPoseCopy(*defaults, localPose);
             applyMuscles(work);
