@@ -66,6 +66,10 @@ namespace
                               value);
     }
 
+    // The managed AnimatorStateInfo and AnimatorClipInfo the firing's records are laid out as.
+    constexpr size_t kManagedStateInfoSize = 36;
+    constexpr size_t kManagedClipInfoSize = 8;
+
     // A managed AnimationEvent filled from the record (the fields its class has).
     ScriptingObjectPtr MakeManagedEvent(ScriptingClassPtr klass, const AnimationEvent& event)
     {
@@ -85,6 +89,11 @@ namespace
         SetField(managed, klass, "m_MessageOptions", &event.messageOptions, 4);
         const int32_t source = event.stateSender != nullptr ? 1 : (event.animatorClipInfo != nullptr ? 2 : 0);
         SetField(managed, klass, "m_Source", &source, 4);
+        // Copies: the receiver may keep the event past the firing that owns the records.
+        if (event.animatorStateInfo != nullptr)
+            SetField(managed, klass, "m_AnimatorStateInfo", event.animatorStateInfo, kManagedStateInfoSize);
+        if (event.animatorClipInfo != nullptr)
+            SetField(managed, klass, "m_AnimatorClipInfo", event.animatorClipInfo, kManagedClipInfoSize);
         return managed;
     }
 

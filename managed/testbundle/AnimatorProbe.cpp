@@ -305,7 +305,17 @@ namespace TestBundle
             .Text(" animator=")
             .Int(event->get_isFiredByAnimator() ? 1 : 0)
             .Text(" frame=")
-            .Int(AnimatorProbe::s_Frame)
+            .Int(AnimatorProbe::s_Frame);
+        // The state and the clip that fired it, with the clip's weight.
+        KolviEngine::AnimatorStateInfo state = event->get_animatorStateInfo();
+        KolviEngine::AnimatorClipInfo clip = event->get_animatorClipInfo();
+        Ref<KolviEngine::Object> clipObject = clip.get_clip();
+        log.Text(" state=")
+            .Text(state.IsName(u"Leap"_s) ? "Leap" : (state.IsName(u"Wave"_s) ? "Wave" : "other"))
+            .Text(" clip=")
+            .Str(clipObject ? clipObject->get_name() : u"none"_s)
+            .Text(" weight=")
+            .Fixed(clip.get_weight(), 3)
             .Post();
     }
 

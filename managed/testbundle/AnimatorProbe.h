@@ -116,7 +116,8 @@ namespace TestBundle
     };
 
     // On the wand: the wave clip's event calls Waved, which logs "[AnimEvent] <function>
-    // time=<t> string=<s> float=<f> int=<i> animator=<fired by an animator> frame=<n>".
+    // time=<t> string=<s> float=<f> int=<i> animator=<fired by an animator> frame=<n>
+    // state=<Leap, Wave or other> clip=<the firing clip's name> weight=<its weight>".
     class EventLogger : public KolviEngine::MonoBehaviour
     {
         XK_CLASS(EventLogger, KolviEngine::MonoBehaviour)

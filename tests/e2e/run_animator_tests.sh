@@ -109,6 +109,10 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
     # the state passes 1.5, 2.5 and 3.5 (frames 27, 57 and 87).
     expect_count "[AnimEvent] Waved time=0.500 string=leap" 3
     expect_line "[AnimEvent] Waved time=0.500 string=leap float=0.000 int=0 animator=1 frame=27 "
+    # Each receiver's AnimationEvent carries the state and the clip (with its weight) that fired it.
+    expect_count " string=hello float=1.500 int=7 animator=1 frame=" 3
+    expect_count " state=Wave clip=Wave weight=1.000" 3
+    expect_count " state=Leap clip=Leap weight=1.000" 3
     # A behaviour whose OnStateEnter takes the message's parameters in another order is never
     # called (the StateLogger beside it is).
     expect_count "[AnimState] swapped" 0

@@ -5,6 +5,7 @@
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/Director/AnimationLayerMixerPlayable.h"
 #include "Modules/Animation/Motion.h"
+#include "Modules/Animation/StateMachineBehaviourPlayer.h"
 #include "Modules/Animation/ravelon/ClipMuscleConstant.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <type_traits>
@@ -921,6 +923,7 @@ void AnimatorControllerPlayable::CollectEventRecords(dynamic_array<AnimationEven
             const float g = c * weight * mixer->GetInputWeight(int32_t(side));
             const uint32_t mask = side == kStateMachineCurrentSide ? output->m_CurrentMessages : output->m_NextMessages;
             const bool exiting = (mask & kMessageExit) != 0;
+            const size_t first = records.size();
             for (int32_t k = 0; k < tree->GetLeafCount(); ++k)
             {
                 AnimationClipPlayable* leaf = tree->GetLeaf(k);
@@ -934,6 +937,17 @@ void AnimatorControllerPlayable::CollectEventRecords(dynamic_array<AnimationEven
                 }
                 else if ((mask & (kMessageEnter | kMessageExit)) != 0 || g * h != 0.0f)
                     leaf->CollectEventRecords(records, exiting ? 0.0f : g * h);
+            }
+            // An event's receiver is told which state fired it.
+            AnimatorStateInfo info;
+            if (records.size() > first &&
+                GetStateInfo(i, side == kStateMachineCurrentSide ? kStateInfoCurrent : kStateInfoNext, info))
+            {
+                const ManagedAnimatorStateInfo managed = ToManagedStateInfo(info);
+                static_assert(sizeof(managed) == sizeof(AnimationEventRecord::stateInfo),
+                              "an event record holds the managed state information");
+                for (size_t r = first; r < records.size(); ++r)
+                    std::memcpy(records[r].stateInfo, &managed, sizeof(managed));
             }
         }
     }

@@ -29,6 +29,12 @@ XK_BEGIN_STRUCT(KolviEngine::AnimatorStateInfo, "KolviEngine.AnimationModule.dll
     XK_METHOD(get_speed, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_loop, xk::MA_Public | xk::MA_SpecialName)
 XK_END_CLASS()
+XK_BEGIN_STRUCT(KolviEngine::AnimatorClipInfo, "KolviEngine.AnimationModule.dll", "KolviEngine", "AnimatorClipInfo", xk::TA_Public | xk::TA_Sealed)
+    XK_FIELD(m_ClipInstanceID, xk::FA_Private)
+    XK_FIELD(m_Weight, xk::FA_Private)
+    XK_METHOD(get_clip, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_weight, xk::MA_Public | xk::MA_SpecialName)
+XK_END_CLASS()
 XK_BEGIN_ENUM(KolviEngine::AvatarIKGoal, "KolviEngine.AnimationModule.dll", "KolviEngine", "AvatarIKGoal", xk::TA_Public)
     XK_ENUM_VALUE(LeftFoot) XK_ENUM_VALUE(RightFoot) XK_ENUM_VALUE(LeftHand) XK_ENUM_VALUE(RightHand)
 XK_END_CLASS()
@@ -145,6 +151,8 @@ XK_BEGIN_CLASS(KolviEngine::AnimationEvent, "KolviEngine.AnimationModule.dll", "
     XK_FIELD(m_MessageOptions, xk::FA_Assembly)
     XK_FIELD(m_Source, xk::FA_Assembly)
     XK_FIELD(m_StateSender, xk::FA_Assembly)
+    XK_FIELD(m_AnimatorStateInfo, xk::FA_Assembly)
+    XK_FIELD(m_AnimatorClipInfo, xk::FA_Assembly)
     XK_CTOR()
     XK_METHOD(get_time, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_functionName, xk::MA_Public | xk::MA_SpecialName)
@@ -153,6 +161,8 @@ XK_BEGIN_CLASS(KolviEngine::AnimationEvent, "KolviEngine.AnimationModule.dll", "
     XK_METHOD(get_floatParameter, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_intParameter, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_isFiredByAnimator, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_animatorStateInfo, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_animatorClipInfo, xk::MA_Public | xk::MA_SpecialName)
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::SharedBetweenAnimatorsAttribute, "KolviEngine.AnimationModule.dll", "KolviEngine", "SharedBetweenAnimatorsAttribute", xk::TA_Public | xk::TA_Sealed)
     XK_CTOR()
@@ -170,6 +180,11 @@ XK_END_CLASS()
     bool AnimatorStateInfo::IsTag(Ref<System::String> tag)
     {
         return Animator::StringToHash(tag) == m_Tag;
+    }
+
+    Ref<Object> AnimatorClipInfo::get_clip()
+    {
+        return m_ClipInstanceID != 0 ? Object::FindObjectFromInstanceID(m_ClipInstanceID) : Ref<Object>();
     }
 
     void Animator::SetBool(Ref<System::String> name, bool value)

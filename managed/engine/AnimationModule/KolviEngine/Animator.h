@@ -52,6 +52,19 @@ namespace KolviEngine
     };
     static_assert(sizeof(AnimatorStateInfo) == 36, "AnimatorStateInfo is 36 bytes");
 
+    // A clip an animator plays, with its weight in the blend.
+    struct AnimatorClipInfo
+    {
+        XK_STRUCT(AnimatorClipInfo)
+        int32_t m_ClipInstanceID = 0;
+        float m_Weight = 0.0f;
+
+        // Null when the clip is gone.
+        Ref<Object> get_clip();
+        float get_weight() { return m_Weight; }
+    };
+    static_assert(sizeof(AnimatorClipInfo) == 8, "AnimatorClipInfo is 8 bytes");
+
     // The four IK goals of a humanoid.
     enum class AvatarIKGoal : int32_t
     {
@@ -187,6 +200,9 @@ namespace KolviEngine
         int32_t m_MessageOptions = 0;
         int32_t m_Source = 0;
         Ref<System::Object> m_StateSender;
+        // The state and the clip that fired the event (an animator's firing only).
+        AnimatorStateInfo m_AnimatorStateInfo;
+        AnimatorClipInfo m_AnimatorClipInfo;
 
         void ctor();
         float get_time() { return m_Time; }
@@ -196,6 +212,8 @@ namespace KolviEngine
         float get_floatParameter() { return m_FloatParameter; }
         int32_t get_intParameter() { return m_IntParameter; }
         bool get_isFiredByAnimator() { return m_Source == 2; }
+        AnimatorStateInfo get_animatorStateInfo() { return m_AnimatorStateInfo; }
+        AnimatorClipInfo get_animatorClipInfo() { return m_AnimatorClipInfo; }
     };
 
     class SharedBetweenAnimatorsAttribute : public System::Attribute
