@@ -3,9 +3,11 @@
 #include "input/Controls/InputControlPath.h"
 #include "input/Devices/InputDevice.h"
 #include "input/Layouts/InputControlLayout.h"
+#include "input/Processors/InputProcessors.h"
 #include "input/State/InputStateBuffers.h"
 
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <unordered_map>
 
@@ -248,6 +250,20 @@ namespace KolviEngine::InputSystem
     std::string InputControl::ToString()
     {
         return layout() + ":" + path();
+    }
+
+    std::string InputControl::DebuggerDisplay()
+    {
+        if (m_Device == nullptr || !m_Device->added())
+            return ToString();
+        try
+        {
+            return ToString() + "=" + ProcessorValues::Describe(ReadValueFromStateAsObject(currentStatePtr()));
+        }
+        catch (const std::exception&)
+        {
+            return ToString();
+        }
     }
 
     void InputControl::CheckBufferSize(size_t bufferSize) const

@@ -239,6 +239,9 @@ namespace KolviEngine::InputSystem
 
         // "Layout:/path".
         std::string ToString();
+        // For inspecting a control: "Layout:/path=value" with the current value while its
+        // device is added and the value reads; ToString otherwise.
+        std::string DebuggerDisplay();
 
       protected:
         virtual void FinishSetup() {}

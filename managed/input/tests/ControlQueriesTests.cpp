@@ -85,6 +85,20 @@ namespace input_control_queries_tests
         EXPECT_THROW(FindAncestorOfType<TouchControl>(nullptr), ArgumentNullException);
     }
 
+    // What a debugger shows of a control: its layout and path, and its value while its
+    // device is added and the value reads.
+    TEST(ControlQueries, TheDebuggingTextShowsTheValueWhileTheDeviceIsAdded)
+    {
+        Probe probe;
+        probe.Apply({0x02, 0, 7, 0});
+        EXPECT_EQ(probe["count"].ToString(), "Integer:/Probe/count");
+        EXPECT_EQ(probe["count"].DebuggerDisplay(), "Integer:/Probe/count=7");
+        EXPECT_EQ(probe["quietBit"].DebuggerDisplay(), "Button:/Probe/quietBit=1");
+        InputControl& count = probe["count"];
+        probe.manager.RemoveDevice(*probe.device);
+        EXPECT_EQ(count.DebuggerDisplay(), "Integer:/Probe/count") << "a removed device has no state to read";
+    }
+
     TEST(ControlQueries, PressedActuatedAndDefaultFollowTheState)
     {
         Probe probe;
