@@ -14,7 +14,11 @@
 // picture of the frame the stroke was drawn on: the median and the longest frame
 // (stroke_end_frame_cpu_ms, stroke_end_frame_max_cpu_ms) and the longest one's ratio
 // (stroke_end_max_x; aim at most 0.3x), with its wall time against the median plain frame's
-// (stroke_end_max_wall_ms, plain_frame_wall_ms, stroke_end_wall_x; aim at most 1.2x). The third
+// (stroke_end_max_wall_ms, plain_frame_wall_ms, stroke_end_wall_x; aim at most 1.2x). On the
+// software rasteriser one frame's wall depends most on whether it is the frame the device waits
+// for the drawing in (every third): the median wall of the three frames around a stroke's end
+// against the same around a plain frame (stroke_end_window_wall_ms, plain_window_wall_ms,
+// stroke_end_window_wall_x) shows what the end adds. The third
 // stroke's picture is the saved one; the first two lack the later strokes' lines, which a
 // reference encode of the saved picture can only make dearer by a little.
 #include "app/project/ProjectFile.h"
@@ -93,6 +97,15 @@ namespace
         return true;
     }
 
+    // What a frame of the studio's run carried, for the wall windows.
+    enum class FrameKind
+    {
+        Early,
+        Plain,
+        Commit,
+        StrokeEnd,
+    };
+
     void BM_Commit(benchmark::State& state)
     {
         std::string script = benchsupport::kOpenStudioWarmed;
@@ -114,7 +127,7 @@ namespace
             size_t picture = 0;
         };
         std::vector<Timed> commits, ends;
-        std::vector<double> idle, idleWall, captures;
+        std::vector<double> idle, idleWall, captures, endWindows, plainWindows;
         // libpng's processor time for each saved picture, the median of a few encodes.
         std::vector<double> reference;
         const benchsupport::LoadWindow load;
@@ -158,21 +171,43 @@ namespace
                 return -1;
             };
             int counted = 0;
+            // Every frame's wall in order, and what it carried.
+            std::vector<std::pair<double, FrameKind>> walls;
             for (size_t i = log.Find("[Studio] ready"); i < log.lines.size(); ++i)
             {
                 double cpu = 0, wall = 0;
                 size_t at = 0;
                 if (!log.FrameAfter(i, cpu, wall, &at) || at != i)
                     continue;
+                FrameKind kind = FrameKind::Early;
                 if (const int p = pictureOf(commitFrames, i); p >= 0)
+                {
                     commits.push_back({cpu, wall, size_t(p)});
+                    kind = FrameKind::Commit;
+                }
                 else if (const int e = pictureOf(endFrames, i); e >= 0)
+                {
                     ends.push_back({cpu, wall, size_t(e)});
+                    kind = FrameKind::StrokeEnd;
+                }
                 else if (++counted > 10)
                 {
                     idle.push_back(cpu);
                     idleWall.push_back(wall);
+                    kind = FrameKind::Plain;
                 }
+                walls.emplace_back(wall, kind);
+            }
+            // The software rasteriser's device waits for it every third frame, so one frame's
+            // wall swings between about nothing and three frames' drawing, whatever the frame
+            // did: the three frames around each frame, against the same around a plain one.
+            for (size_t i = 1; i + 1 < walls.size(); ++i)
+            {
+                const double window = walls[i - 1].first + walls[i].first + walls[i + 1].first;
+                if (walls[i].second == FrameKind::StrokeEnd)
+                    endWindows.push_back(window);
+                else if (walls[i].second == FrameKind::Plain)
+                    plainWindows.push_back(window);
             }
             // The same pictures, encoded by libpng on this thread.
             std::ifstream in(work + "/home/Documents/Project0.kolvi", std::ios::binary);
@@ -249,6 +284,10 @@ namespace
         state.counters["stroke_end_max_x"] = endEncode > 0 ? endMax.cpuMs / endEncode : 0;
         state.counters["stroke_end_max_wall_ms"] = endMax.wallMs;
         state.counters["stroke_end_wall_x"] = plainWall > 0 ? endMax.wallMs / plainWall : 0;
+        const double endWindow = Median(endWindows), plainWindow = Median(plainWindows);
+        state.counters["stroke_end_window_wall_ms"] = endWindow;
+        state.counters["plain_window_wall_ms"] = plainWindow;
+        state.counters["stroke_end_window_wall_x"] = plainWindow > 0 ? endWindow / plainWindow : 0;
         state.counters["commit_cpu_ms"] = commit;
         state.counters["libpng_ms"] = libpng;
         state.counters["ratio"] = libpng > 0 ? commit / libpng : 0;
