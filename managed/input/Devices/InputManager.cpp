@@ -947,7 +947,9 @@ namespace KolviEngine::InputSystem
             }
             catch (const std::exception& error)
             {
-                InputLog::Error("state-change monitor failed for '" + control.path() + "': " + error.what());
+                InputLog::Error(Layouts::TypeHelpers::SimpleClassName(typeid(error)) + " while state-change monitor " +
+                                Layouts::TypeHelpers::SimpleClassName(typeid(*listener.monitor)) + " was told of '" +
+                                control.path() + "': " + error.what());
             }
         }
     }

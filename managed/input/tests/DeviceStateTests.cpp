@@ -990,7 +990,13 @@ namespace input_device_state_tests
         EXPECT_TRUE(pad.buttonNorth->isPressed());
         EXPECT_FALSE(second.added());
         // The throw of the monitor twice, the listener at the add and at the removal.
-        EXPECT_EQ(g_MonitorErrors.size(), 4u);
+        ASSERT_EQ(g_MonitorErrors.size(), 4u);
+        // The monitor's message names what was thrown, by whom, and about which control.
+        EXPECT_NE(std::find(g_MonitorErrors.begin(), g_MonitorErrors.end(),
+                            "runtime_error while state-change monitor RecordingMonitor was told of "
+                            "'/Gamepad/buttonSouth': monitor"),
+                  g_MonitorErrors.end())
+            << g_MonitorErrors[0];
     }
 
     TEST_F(MonitorFixture, TimeoutsFireOnceAtTheFirstUpdateThatReachesThemEvenWhenOneThrows)
