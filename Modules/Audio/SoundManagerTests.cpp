@@ -36,7 +36,11 @@ namespace sound_manager_tests
             b.push_back(uint8_t(v));
             b.push_back(uint8_t(v >> 8));
         };
-        auto tag = [&b](const char* t) { b.insert(b.end(), t, t + 4); };
+        auto tag = [&b](const char* t)
+        {
+            for (int i = 0; i < 4; ++i)
+                b.push_back(uint8_t(t[i]));
+        };
         tag("RIFF");
         u32(36 + frames * 2);
         tag("WAVE");
@@ -159,7 +163,11 @@ namespace sound_manager_tests
         std::vector<uint8_t> bigEntry = table;
         bigEntry[ak::kClipContainerHeaderSize + 8] = 0xFF; // a sub-sound size past the bank
         std::vector<uint8_t> notWav = table;
-        std::memset(notWav.data() + table.size() - 4800 * 2 - 44, 'x', 44);
+        // The sub-sound's 44-byte header, just before its samples.
+        ASSERT_GE(table.size(), size_t(4800 * 2 + 44));
+        const size_t header = table.size() - 4800 * 2 - 44;
+        for (size_t i = 0; i < 44; ++i)
+            notWav.at(header + i) = uint8_t('x');
         const struct
         {
             const char* name;
