@@ -502,17 +502,21 @@ TEST_F(CameraTestFixture, ACameraAddedAgainStartsAtRest)
     EXPECT_EQ(Vector3f(0, 0, 0), m_Camera->GetVelocity()) << "no jump from where it was when it left";
 }
 
-TEST_F(CameraTestFixture, ACameraLeavingDropsItsOneFrameRendererList)
+TEST_F(CameraTestFixture, ACameraLeavingEmptiesItsOneFrameRendererListAndDestructionDropsIt)
 {
     const bool ownManager = GetIntermediateRendererManager() == nullptr;
     if (ownManager)
         CreateIntermediateRendererManager();
     IntermediateRendererManager& manager = *GetIntermediateRendererManager();
     const int32_t id = m_Camera->GetInstanceID();
-    manager.GetIntermediateRenderers(id);
+    IntermediateRenderers& list = manager.GetIntermediateRenderers(id);
+    ASSERT_TRUE(list.Add(KOLVI_NEW(IntermediateRenderer, kMemRenderer)()));
     m_Camera->SetEnabled(false);
-    EXPECT_FALSE(manager.HasList(id)) << "disabled";
-    manager.GetIntermediateRenderers(id);
+    ASSERT_TRUE(manager.HasList(id)) << "the list lives until the camera is destroyed";
+    EXPECT_EQ(0u, manager.GetIntermediateRenderers(id).GetCount()) << "disabled: nothing left to draw";
+    EXPECT_EQ(&list, &manager.GetIntermediateRenderers(id));
+    m_Camera->SetEnabled(true);
+    ASSERT_TRUE(list.Add(KOLVI_NEW(IntermediateRenderer, kMemRenderer)()));
     GameObjectUtility::DestroyObjectHighLevel(m_Object);
     m_Object = nullptr;
     EXPECT_FALSE(manager.HasList(id)) << "destroyed";

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
@@ -161,7 +162,10 @@ void Camera::AddToManager()
 
 void Camera::RemoveFromManager()
 {
-    RemoveCameraIntermediateRenderers(GetInstanceID());
+    // What was queued for this frame is not drawn by a camera that left; the list itself lives
+    // until the camera is destroyed, so a camera enabled again finds it.
+    if (IntermediateRendererManager* manager = GetIntermediateRendererManager())
+        manager->ClearIntermediateRenderers(GetInstanceID());
     GetRenderManager().RemoveCamera(this);
 }
 
