@@ -3,12 +3,15 @@
 #include "Runtime/File/Tests/TestFileServices.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/Texture3D.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -151,6 +154,53 @@ namespace
         EXPECT_FALSE(texture->CompleteStreamedUpload());
         EXPECT_EQ(log.Count("No texture data available. Please mark the texture readable or don't instantiate it."), 1);
         EXPECT_TRUE(Calls("UploadTexture2D").empty());
+    }
+
+    // A volume loaded in the background with its pixels left in the resource file starts their
+    // read on the loading thread; the main thread's awake then only waits for the upload.
+    TEST_F(AsyncTextureUploadTest, AVolumeLoadedInTheBackgroundStartsItsReadThere)
+    {
+        GetGraphicsCaps().supports3DTextures = true;
+        Texture3D* source = Object::Produce<Texture3D>();
+        ASSERT_TRUE(source->InitTexture(4, 4, 4, kFormatRGBA8_UNorm, 0, 1));
+        source->SetIsReadable(false);
+        StreamingInfo info;
+        info.path = WriteFile(1000).c_str();
+        info.offset = 16;
+        info.size = 256;
+        source->SetStreamData(info);
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(*source, bytes);
+        // As the build stores it: the pixels only in the resource file ("image data" empty).
+        bool cut = false;
+        for (size_t i = 0; i + 4 + 256 <= bytes.size() && !cut; ++i)
+        {
+            int32_t length;
+            std::memcpy(&length, &bytes[i], 4);
+            if (length == 256 && bytes[i + 4] == 0xCD && bytes[i + 4 + 255] == 0xCD)
+            {
+                const int32_t none = 0;
+                std::memcpy(&bytes[i], &none, 4);
+                bytes.erase(bytes.begin() + std::ptrdiff_t(i + 4), bytes.begin() + std::ptrdiff_t(i + 4 + 256));
+                cut = true;
+            }
+        }
+        ASSERT_TRUE(cut);
+        Texture3D* loaded = Object::Produce<Texture3D>();
+        ReadObjectFromVector(*loaded, bytes);
+        ASSERT_EQ(loaded->GetData(), nullptr);
+        device->ClearLog();
+        log.Clear();
+        loaded->AwakeFromLoadThreaded();
+        EXPECT_TRUE(loaded->IsAsyncUploadPending()) << "queued by the loading thread";
+        loaded->AwakeFromLoad(AwakeFromLoadMode(kDidLoadFromDisk | kDidLoadThreaded));
+        EXPECT_FALSE(loaded->IsAsyncUploadPending());
+        const std::vector<std::string> uploads = Calls("UploadTexture3D");
+        ASSERT_EQ(uploads.size(), 1u);
+        EXPECT_NE(uploads[0].find("width=4, height=4, depth=4"), std::string::npos) << uploads[0];
+        EXPECT_EQ(log.Count("async texture load"), 0);
+        Object::DestroyAndFree(loaded);
+        Object::DestroyAndFree(source);
     }
 
     // An upload line without its pixel address and with the texture named by its role.

@@ -66,6 +66,12 @@ void CPUStorageTexture::AwakeFromLoad(AwakeFromLoadMode mode)
     }
 }
 
+void CPUStorageTexture::AwakeFromLoadThreaded()
+{
+    Super::AwakeFromLoadThreaded();
+    StartAsyncUpload(0, true);
+}
+
 void CPUStorageTexture::Reset()
 {
     Super::Reset();

@@ -27,6 +27,9 @@ class CPUStorageTexture : public Texture
 
     void MainThreadCleanup() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // Loaded in the background with its pixels in a resource file: their read starts here,
+    // and AwakeFromLoad on the main thread then only waits for it.
+    void AwakeFromLoadThreaded() override;
     void Reset() override;
     size_t GetRuntimeMemorySize() const override { return size_t(m_DataSize); }
     void ApplySettings() override;
