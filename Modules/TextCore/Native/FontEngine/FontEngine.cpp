@@ -7,6 +7,7 @@
 #include "platform/fontkit/FreeTypeLibrary.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -240,6 +241,9 @@ namespace TextCore
         {
             return s_Engine.library != nullptr && s_Engine.currentFace != nullptr;
         }
+
+        // Fences a batch of glyphs keeps on the stack before it needs an allocation.
+        constexpr size_t kStackGlyphFences = 124;
 
         struct GlyphJob
         {
@@ -546,9 +550,12 @@ namespace TextCore
             out.clear();
             const size_t n = size_t(std::clamp(count, 0, int32_t(glyphIndices.size())));
             std::vector<std::unique_ptr<GlyphJob>> jobs;
-            std::vector<JobFence> fences;
             jobs.reserve(n);
-            fences.reserve(n);
+            // A typical request (a word, a line) keeps its fences on the stack.
+            std::array<JobFence, kStackGlyphFences> stackFences;
+            std::vector<JobFence> heapFences(n > kStackGlyphFences ? n : 0);
+            JobFence* fences = n > kStackGlyphFences ? heapFences.data() : stackFences.data();
+            int fenceCount = 0;
             bool all = true;
             for (size_t i = 0; i < n; ++i)
             {
@@ -563,26 +570,24 @@ namespace TextCore
                 GlyphMarshallingStruct g = MeasureGlyph(glyphIndices[i], mode, job->bitmap, metrics);
                 if (g.glyphRect.width != 0 && g.glyphRect.height != 0)
                 {
-                    if (TryPackGlyph(g, padding, packingMode, renderMode, atlas.width, atlas.height, freeRects,
-                                     freeCount, usedRects, usedCount))
-                    {
-                        job->mode = mode;
-                        job->atlas = atlas;
-                        job->rect = g.glyphRect;
-                        job->padding = padding;
-                        fences.emplace_back();
-                        ScheduleJob(fences.back(), &RunGlyphJob, job.get());
-                        jobs.push_back(std::move(job));
-                    }
-                    else
+                    // A glyph left out of the atlas is not listed: the caller would draw it
+                    // from a rectangle that holds another glyph, and never ask for it again.
+                    if (!TryPackGlyph(g, padding, packingMode, renderMode, atlas.width, atlas.height, freeRects,
+                                      freeCount, usedRects, usedCount))
                     {
                         all = false;
+                        continue;
                     }
+                    job->mode = mode;
+                    job->atlas = atlas;
+                    job->rect = g.glyphRect;
+                    job->padding = padding;
+                    ScheduleJob(fences[fenceCount++], &RunGlyphJob, job.get());
+                    jobs.push_back(std::move(job));
                 }
                 out.push_back(g);
             }
-            if (!fences.empty())
-                CompleteFences(fences.data(), int(fences.size()));
+            CompleteFences(fences, fenceCount);
             outCount = int32_t(out.size());
             texture.Apply();
             s_Engine.jobState = 1;

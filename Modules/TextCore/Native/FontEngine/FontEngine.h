@@ -115,6 +115,9 @@ namespace TextCore
                                   std::vector<GlyphRect>& freeRects, int32_t& freeCount,
                                   std::vector<GlyphRect>& usedRects, int32_t& usedCount, GlyphRenderMode renderMode,
                                   AtlasTexture& texture, GlyphMarshallingStruct& out);
+        // Packs and renders each glyph; false when one did not load or fit. `out` lists, in
+        // request order, the glyphs now in the atlas, those without pixels (the space) and, as
+        // empty records, those that did not load; a glyph that did not fit is left out.
         bool TryAddGlyphsToTexture(const std::vector<uint32_t>& glyphIndices, int32_t count, int32_t padding,
                                    GlyphPackingMode packingMode, std::vector<GlyphRect>& freeRects, int32_t& freeCount,
                                    std::vector<GlyphRect>& usedRects, int32_t& usedCount, GlyphRenderMode renderMode,

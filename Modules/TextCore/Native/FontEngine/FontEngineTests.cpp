@@ -7,6 +7,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -243,12 +244,33 @@ namespace
         EXPECT_FALSE(FontEngine::TryAddGlyphsToTexture(indices, int32_t(indices.size()), 3,
                                                        GlyphPackingMode::kBestShortSideFit, freeRects, freeCount, used,
                                                        usedCount, kGlyphRenderSDFAA, atlas, glyphs, glyphCount));
-        EXPECT_EQ(int32_t(indices.size()), glyphCount);
-        ASSERT_EQ(indices.size(), glyphs.size());
-        // The space has no pixels: listed, not packed.
-        EXPECT_EQ(0, glyphs[2].glyphRect.width);
+        // Listed are the glyphs that fitted and the space, which has no pixels (listed, not
+        // packed), in request order; every listed glyph with pixels owns a used rectangle.
         EXPECT_GT(usedCount, 1);
         EXPECT_LT(usedCount, int32_t(indices.size()) - 1);
+        ASSERT_EQ(size_t(glyphCount), glyphs.size());
+        EXPECT_EQ(usedCount + 1, glyphCount);
+        EXPECT_EQ(indices[2], glyphs[2].index);
+        EXPECT_EQ(0, glyphs[2].glyphRect.width);
+        for (size_t i = 0; i < glyphs.size(); ++i)
+        {
+            if (i > 0)
+            {
+                EXPECT_LT(std::find(indices.begin(), indices.end(), glyphs[i - 1].index),
+                          std::find(indices.begin(), indices.end(), glyphs[i].index));
+            }
+            if (glyphs[i].glyphRect.width == 0)
+                continue;
+            const GlyphRect& g = glyphs[i].glyphRect;
+            int32_t owners = 0;
+            for (int32_t u = 0; u < usedCount; ++u)
+            {
+                const GlyphRect& r = used[size_t(u)];
+                owners +=
+                    g.x >= r.x && g.y >= r.y && g.x + g.width <= r.x + r.width && g.y + g.height <= r.y + r.height;
+            }
+            EXPECT_EQ(1, owners) << "glyph " << glyphs[i].index << " is drawn from a rectangle it does not own";
+        }
         // The first glyph's centre column is inside the 'A' somewhere: above the outline value.
         const GlyphRect& a = glyphs[0].glyphRect;
         uint8_t most = 0;

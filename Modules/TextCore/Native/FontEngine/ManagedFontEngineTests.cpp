@@ -169,7 +169,7 @@ namespace managed_font_engine_tests
         EXPECT_GT(most, 128);
 
         // The next call continues from the lists it left; a full atlas answers false but
-        // still rebuilds them.
+        // still rebuilds them, and lists only the glyphs it packed (each with its rectangle).
         Ref<xk::List<uint32_t>> more = xk::New<xk::List<uint32_t>>();
         for (int i = 0; i < 400; ++i)
             more->Add(ManagedFontEngine::GetGlyphIndex(0x410 + uint32_t(i % 64)));
@@ -177,7 +177,12 @@ namespace managed_font_engine_tests
         EXPECT_FALSE(ManagedFontEngine::TryAddGlyphsToTexture(more, 4, GlyphPackingMode::BestShortSideFit, freeRects,
                                                               usedRects, GlyphRenderMode::SDFAA, texture, glyphs));
         EXPECT_GT(usedRects->get_Count(), usedBefore);
-        EXPECT_EQ(nullptr, (*glyphs)[400]);
+        int32_t listed = 0;
+        while (listed < glyphs->get_Length() && (*glyphs)[listed])
+            ++listed;
+        ASSERT_LT(listed, glyphs->get_Length());
+        EXPECT_LT(listed, 400);
+        EXPECT_EQ(usedRects->get_Count() - usedBefore, listed);
     }
 
     TEST_F(ManagedFontEngineTest, AKernedPairIsInThePairTable)
