@@ -29,7 +29,10 @@ XK_BEGIN_CLASS(ShaderUtilities, "Zavazozizu.dll", "Zavazozizu", "ShaderUtilities
     XK_METHOD(get_ShaderRef_MobileSDF, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
     XK_METHOD(get_ShaderRef_MobileBitmap, xk::MA_Public | xk::MA_Static | xk::MA_SpecialName)
     XK_METHOD(UpdateShaderRatios, xk::MA_Public | xk::MA_Static)
+    XK_METHOD(GetFontExtent, xk::MA_Public | xk::MA_Static)
     XK_METHOD(IsMaskingEnabled, xk::MA_Public | xk::MA_Static)
+    XK_STATIC_METHOD_SIG(GetPadding, float(Ref<Material>, bool, bool), xk::MA_Public | xk::MA_Static)
+    XK_STATIC_METHOD_SIG(GetPadding, float(Ref<xk::Array<Ref<Material>>>, bool, bool), xk::MA_Public | xk::MA_Static)
 XK_END_CLASS()
 // clang-format on
 

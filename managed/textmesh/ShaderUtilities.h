@@ -7,6 +7,7 @@
 // range to fit). Main thread only.
 
 #include "KolviEngine/Shader.h"
+#include "KolviEngine/Vector4.h"
 #include "xk/array.h"
 
 namespace Zavazozizu
@@ -83,6 +84,8 @@ namespace Zavazozizu
         static Ref<Shader> get_ShaderRef_MobileSDF();
         static Ref<Shader> get_ShaderRef_MobileBitmap();
         static void UpdateShaderRatios(Ref<Material> material);
+        // The text shaders draw no effect beyond the glyph's own extent.
+        static KolviEngine::Vector4 GetFontExtent(Ref<Material>) { return KolviEngine::Vector4(0, 0, 0, 0); }
         static bool IsMaskingEnabled(Ref<Material> material);
         static float GetPadding(Ref<Material> material, bool enableExtraPadding, bool isBold);
         static float GetPadding(Ref<xk::Array<Ref<Material>>> materials, bool enableExtraPadding, bool isBold);

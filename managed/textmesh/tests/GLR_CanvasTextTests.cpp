@@ -158,6 +158,84 @@ namespace textmesh_tests
         EXPECT_EQ(Id(t->m_sharedMaterial), Id(current));
     }
 
+    // The padding a text material needs around each glyph quad, from its shader's kind and
+    // effects, alone and in a list; the ratios keyword and the masking property.
+    TEST_F(CanvasTextTest, ShaderUtilitiesPadForTheMaterialsKindAndEffects)
+    {
+        using SU = ShaderUtilities;
+        auto make = [](std::initializer_list<std::pair<SU::Slot, float>> values)
+        {
+            Ref<Material> m = xk::New<Material>(KolviEngine::UI::Graphic::get_defaultGraphicMaterial());
+            for (const auto& [slot, value] : values)
+                m->SetFloat(SU::ID(slot), value);
+            return m;
+        };
+        auto one = [](Ref<Material> m)
+        {
+            Ref<xk::Array<Ref<Material>>> list = xk::Array<Ref<Material>>::New(1);
+            (*list)[0] = m;
+            return list;
+        };
+        // A bitmap material's own padding is truncated and joins the extra 4.
+        Ref<Material> bitmap = make({{SU::Padding, 2.9f}});
+        EXPECT_FLOAT_EQ(SU::GetPadding(bitmap, true, false), 6.f);
+        EXPECT_FLOAT_EQ(SU::GetPadding(bitmap, false, false), 2.f);
+        EXPECT_FLOAT_EQ(SU::GetPadding(one(bitmap), true, false), 6.9f);
+        // A plain distance-field material: its range only, plus the extra clamped to one.
+        Ref<Material> field = make({{SU::GradientScale, 5.f},
+                                    {SU::FaceDilate, 0.f},
+                                    {SU::OutlineWidth, 0.f},
+                                    {SU::OutlineSoftness, 0.f},
+                                    {SU::WeightNormal, 0.f},
+                                    {SU::WeightBold, 0.f}});
+        EXPECT_FLOAT_EQ(SU::GetPadding(field, false, false), 1.25f);
+        EXPECT_FLOAT_EQ(SU::GetPadding(field, true, false), 6.25f);
+        EXPECT_FLOAT_EQ(SU::GetPadding(one(field), false, false), 0.25f);
+        EXPECT_FLOAT_EQ(SU::GetPadding(one(field), true, false), 5.25f);
+        EXPECT_FLOAT_EQ(SU::GetPadding(Ref<Material>(), true, false), 0.f);
+        // (5 - 1) / 5 of the outline fits in the range: 0.2 x 0.8 x 5 + 1.25.
+        field->SetFloat(SU::ID(SU::OutlineWidth), 0.2f);
+        EXPECT_NEAR(SU::GetPadding(field, false, false), 0.8f + 1.25f, 1e-5f);
+        EXPECT_NEAR(field->GetFloat(SU::ID(SU::ScaleRatioA)), 0.8f, 1e-6f);
+        EXPECT_EQ(SU::GetFontExtent(field), KolviEngine::Vector4(0, 0, 0, 0));
+
+        // Keywords live in a shader's sets: a bare shader declaring them stands in for the
+        // distance-field shader.
+        ::Shader* bare = ::Object::Produce<::Shader>();
+        for (const char* keyword : {"RATIOS_OFF", "MASK_SOFT", "MASK_HARD", "MASK_TEX", "GLOW_ON"})
+            bare->GetKeywordMaps().Create(keyword);
+        ::Material* native = static_cast<::Material*>(Scripting::GetEngineObjectFromWrapper(field.raw()));
+        native->SetShader(bare);
+        for (const auto& [slot, value] : std::initializer_list<std::pair<SU::Slot, float>>{{SU::GradientScale, 5.f},
+                                                                                           {SU::FaceDilate, 0.5f},
+                                                                                           {SU::OutlineWidth, 0.f},
+                                                                                           {SU::OutlineSoftness, 0.f},
+                                                                                           {SU::WeightNormal, 0.f},
+                                                                                           {SU::WeightBold, 0.f},
+                                                                                           {SU::GlowOffset, 0.5f},
+                                                                                           {SU::GlowOuter, 0.5f},
+                                                                                           {SU::UnderlayOffsetX, 1.f},
+                                                                                           {SU::UnderlayOffsetY, 0.f},
+                                                                                           {SU::UnderlayDilate, 0.f},
+                                                                                           {SU::UnderlaySoftness, 0.f}})
+            field->SetFloat(SU::ID(slot), value);
+        field->EnableKeyword(SU::Keyword_Ratios);
+        SU::UpdateShaderRatios(field);
+        for (SU::Slot ratio : {SU::ScaleRatioA, SU::ScaleRatioB, SU::ScaleRatioC})
+            EXPECT_FLOAT_EQ(field->GetFloat(SU::ID(ratio)), 1.f) << int(ratio);
+        // The glow counts only with its keyword: min(0.5 + 0.5 + 0.5, 1) x 5 + 1.25.
+        EXPECT_FLOAT_EQ(SU::GetPadding(field, false, false), 0.5f * 5 + 1.25f);
+        field->EnableKeyword(SU::Keyword_Glow);
+        EXPECT_FLOAT_EQ(SU::GetPadding(field, false, false), 5.f + 1.25f);
+        // Masking needs the clip rectangle property, whatever the keywords say.
+        field->EnableKeyword(SU::Keyword_MASK_SOFT);
+        EXPECT_FALSE(SU::IsMaskingEnabled(field));
+        field->SetVector(SU::ID(SU::ClipRect), KolviEngine::Vector4(0, 0, 0, 0));
+        EXPECT_TRUE(SU::IsMaskingEnabled(field));
+        EXPECT_FALSE(SU::IsMaskingEnabled(Ref<Material>()));
+        native->SetShader(nullptr);
+    }
+
     // Rectangle masking in the label's own material: the clip rectangle from the rectangle,
     // margins and softness; ended, the label draws the material it started from again.
     TEST_F(CanvasTextTest, RectMaskingClipsInTheLabelsOwnMaterialAndEndsOnTheOneItStartedFrom)
