@@ -2,6 +2,7 @@
 
 #include "GLR_EventHub.h"
 #include "GLR_MaterialManager.h"
+#include "GLR_StyleSheet.h"
 #include "GLR_UpdateManager.h"
 #include "KolviEngine/Debug.h"
 #include "KolviEngine/Quaternion.h"
@@ -131,6 +132,8 @@ namespace Zavazozizu
             m_textInfo = xk::New<GLR_TextInfo>(Ref<System::Object>(this));
         }
         ApplyDefaultSettings();
+        // The first label of a run loads the shared style sheet, as a 3-D text does.
+        GLR_StyleSheet::get_instance();
         // Older data keeps its material as the base material.
         if (!m_sharedMaterial && m_legacyBaseMaterial)
         {

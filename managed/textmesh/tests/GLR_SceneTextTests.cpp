@@ -3,6 +3,7 @@
 // that does not fit, a scriptable pipeline's rebuilds, held transforms, the material's look and
 // instances, and what each property write records.
 
+#include "KolviEngine/RectTransform.h"
 #include "KolviEngine/Rendering/RenderPipeline.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -147,6 +148,23 @@ namespace textmesh_tests
                 c->set_hasChanged(false);
                 c->set_margins(Vector4(1.000001f, 2, 3, 4));
                 EXPECT_FALSE(c->get_hasChanged());
+
+                // The rect transform's own changes come back: a size delta of exactly the
+                // 100 x 100 default leaves the size alone, its pivot is still adopted.
+                Ref<KolviEngine::RectTransform> rt = c->get_rectTransform();
+                rt->set_sizeDelta(Vector2(100, 100));
+                rt->set_pivot(Vector2(0, 1));
+                c->OnRectTransformDimensionsChange();
+                EXPECT_FLOAT_EQ(c->get_width(), 200);
+                EXPECT_FLOAT_EQ(c->get_height(), 50);
+                EXPECT_EQ(c->get_anchorPosition(), GLR_ContainerAnchor::TopLeft);
+                EXPECT_FLOAT_EQ(rt->get_sizeDelta().x, 200);
+                rt->set_sizeDelta(Vector2(120, 80));
+                c->OnRectTransformDimensionsChange();
+                EXPECT_FLOAT_EQ(c->get_width(), 120);
+                EXPECT_FLOAT_EQ(c->get_height(), 80);
+                EXPECT_FLOAT_EQ((*c->get_corners())[2].x, 120);
+                EXPECT_FLOAT_EQ((*c->get_corners())[0].y, -80);
             });
     }
 

@@ -3,6 +3,8 @@
 // the character helpers and the processing stacks.
 
 #include "textmesh/GLR_EventHub.h"
+#include "textmesh/GLR_Settings.h"
+#include "textmesh/GLR_StyleSheet.h"
 #include "textmesh/GLR_TextProcessingStack.h"
 #include "textmesh/TextMeshUtilities.h"
 #include "textmesh/tests/TextMeshTestFixture.h"
@@ -480,6 +482,25 @@ namespace textmesh_tests
         styles.sheet->UpdateStyleDictionaryKey(abd, 5);
         EXPECT_EQ(GLR_StyleSheet::GetStyle(5).raw(), abc.raw());
         EXPECT_EQ(GLR_StyleSheet::GetStyle(abd).raw(), nullptr);
+    }
+
+    // A canvas label that wakes loads the shared sheet from the settings: the sheet is there
+    // before any markup asks for a style.
+    TEST_F(TextMeshTest, ACanvasLabelLoadsTheSharedStyleSheetWhenItWakes)
+    {
+        Ref<GLR_Settings> settings = GLR_Settings::get_instance();
+        ASSERT_TRUE(settings);
+        Ref<GLR_StyleSheet> stored = settings->m_defaultStyleSheet;
+        Ref<GLR_StyleSheet> sheet = KolviEngine::ScriptableObject::CreateInstance<GLR_StyleSheet>();
+        sheet->m_StyleList->Add(MakeStyle("abc", "<b>", "</b>"));
+        settings->m_defaultStyleSheet = sheet;
+        GLR_StyleSheet::s_Instance = nullptr;
+        MakeText("plain");
+        EXPECT_EQ(GLR_StyleSheet::s_Instance.raw(), sheet.raw());
+        // Its lookup was built on loading.
+        EXPECT_TRUE(sheet->m_StyleDictionary->ContainsKey(108832));
+        GLR_StyleSheet::s_Instance = nullptr;
+        settings->m_defaultStyleSheet = stored;
     }
 
     // The names the markup and the assets compare: the hash, its ignoring-case form, and the
