@@ -2,10 +2,12 @@
 
 #include "Modules/ParticleSystem/ColorModule.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
-#include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/SharedLightData.h"
@@ -359,23 +361,43 @@ void LightsModule::SubmitLightsForCulling(const LightCullingCameraData& camera, 
     }
 }
 
+void SubmitParticleLightsOfPass(const CullResults& pass, const LightCullingCameraData& camera,
+                                LightCullingCallbackRecord& out, int32_t lightType)
+{
+    // The pass's visible particle renderers, gathered before light culling; a renderer
+    // destroyed since waits for its removal and is left out.
+    const int listCount = std::min(pass.sourceCount, pass.sceneCullingOutput.listCount);
+    for (uint64_t packed : pass.rendererTypeNodes[kRendererParticleSystem])
+    {
+        const int list = int(packed >> 32);
+        const uint32_t index = uint32_t(packed);
+        if (list >= listCount || index >= pass.sources[list].count)
+            continue;
+        const SceneNode& node = pass.sources[list].nodes[index];
+        if (node.renderer == nullptr || (node.flags & kSceneNodeRemovalPendingBit) != 0)
+            continue;
+        // Nodes of this list are particle renderers, each a Renderer component.
+        const Renderer* renderer = static_cast<const Renderer*>(node.renderer);
+        GameObject* go = renderer->GetGameObjectPtr();
+        ParticleSystem* system = go != nullptr ? go->QueryComponent<ParticleSystem>() : nullptr;
+        if (system == nullptr || !system->GetModules().lights.GetEnabled() || system->GetState().culled)
+            continue;
+        system->SyncJobs();
+        system->GetModules().lights.SubmitLightsForCulling(camera, out, lightType);
+    }
+}
+
 namespace
 {
-    // The particles' light-culling callback: every live system with lights, its job synced.
-    void CullParticleLights(const void*, const void* cameraData, void* record, int32_t lightType)
+    // The particles' light-culling callback: the lights of the systems whose renderers the
+    // camera's pass sees. A pass without cull results has no renderers to go by.
+    void CullParticleLights(const void* pass, const void* cameraData, void* record, int32_t lightType)
     {
-        ParticleSystemManager* manager = GetParticleSystemManagerPtr();
-        if (manager == nullptr || cameraData == nullptr || record == nullptr)
+        if (pass == nullptr || cameraData == nullptr || record == nullptr)
             return;
-        const LightCullingCameraData& camera = *static_cast<const LightCullingCameraData*>(cameraData);
-        for (ParticleSystem* system : manager->GetActive())
-        {
-            if (system == nullptr || !system->GetModules().lights.GetEnabled() || system->GetState().culled)
-                continue;
-            system->SyncJobs();
-            system->GetModules().lights.SubmitLightsForCulling(
-                camera, *static_cast<LightCullingCallbackRecord*>(record), lightType);
-        }
+        SubmitParticleLightsOfPass(*static_cast<const CullResults*>(pass),
+                                   *static_cast<const LightCullingCameraData*>(cameraData),
+                                   *static_cast<LightCullingCallbackRecord*>(record), lightType);
     }
 } // namespace
 

@@ -30,6 +30,7 @@
 
 class ColorBySpeedModule;
 class ColorModule;
+class CullResults;
 class Light;
 class ParticleSystemParticles;
 class SharedLightData;
@@ -120,3 +121,7 @@ constexpr uint32_t kLightIntensitySeedOffset = 0x5B5B290Au;
 
 // Registers the particles' light-culling callback once (main thread).
 void RegisterParticleLightCulling();
+// What the callback does for one camera pass and light type: the lights of every system
+// whose renderer the pass sees (its visible particle renderers), each system's job synced.
+void SubmitParticleLightsOfPass(const CullResults& pass, const LightCullingCameraData& camera,
+                                LightCullingCallbackRecord& out, int32_t lightType);

@@ -4,9 +4,12 @@
 
 #include "Modules/ParticleSystem/ColorModule.h"
 #include "Modules/ParticleSystem/LightsModule.h"
+#include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemModuleRegistration.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
@@ -249,6 +252,47 @@ namespace particle_lights_tests
         EXPECT_EQ(record.lights.lights.size(), 19u);
         record.lights.Clear();
         module.ReleaseLights();
+    }
+
+    // A camera pass hands on the lights of the systems whose renderers it sees, and only
+    // theirs: a system whose renderer is off the pass's visible list (culled, disabled or on
+    // a hidden layer) lights nothing, nor does a renderer removed since the gathering.
+    TEST_F(ParticleLightsFixture, APassShowsTheLightsOfTheSystemsWhoseRenderersItSees)
+    {
+        Light* lamp = MakeLight("Lamp", kLightPoint);
+        ParticleSystem* systems[2];
+        ParticleSystemParticles particles[2];
+        std::vector<SceneNode> nodes(2);
+        for (int k = 0; k < 2; ++k)
+        {
+            GameObject* go = GameObjectUtility::CreateGameObject(k == 0 ? "Seen" : "Unseen", "Transform",
+                                                                 "ParticleSystem", "ParticleSystemRenderer", nullptr);
+            ASSERT_NE(go, nullptr);
+            m_Made.push_back(go);
+            systems[k] = go->QueryComponent<ParticleSystem>();
+            LightParticles(systems[k]->GetModules().lights, *lamp, particles[k], 3);
+            nodes[size_t(k)].renderer = go->QueryComponent<ParticleSystemRenderer>();
+        }
+        CullResults pass;
+        pass.sourceCount = 1;
+        pass.sources[0].nodes = nodes.data();
+        pass.sources[0].count = nodes.size();
+        pass.sceneCullingOutput.Allocate(pass.sources.data(), 1);
+        pass.rendererTypeNodes[kRendererParticleSystem].push_back(CullResults::PackVisibleNode(0, 0));
+
+        LightCullingCallbackRecord record;
+        SubmitParticleLightsOfPass(pass, camera, record, kLightPoint);
+        const std::vector<SharedLightData*>& seen = systems[0]->GetModules().lights.GetActiveLights();
+        ASSERT_EQ(record.lights.lights.size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(record.lights.lights[i].light, seen[i]);
+        record.lights.Clear();
+
+        nodes[0].flags |= kSceneNodeRemovalPendingBit;
+        SubmitParticleLightsOfPass(pass, camera, record, kLightPoint);
+        EXPECT_TRUE(record.lights.lights.empty());
+        for (ParticleSystem* system : systems)
+            system->GetModules().lights.ReleaseLights();
     }
 
     TEST_F(ParticleLightsFixture, RecordsCullingHoldsStayActiveAndANewTemplateFreesTheRest)

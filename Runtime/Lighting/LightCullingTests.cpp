@@ -1,5 +1,6 @@
 #include "Runtime/Lighting/LightCulling.h"
 
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Services/SceneManagerServices.h"
 #include "Runtime/Core/Services/ScopedService.h"
@@ -335,14 +336,16 @@ namespace
         callback.point = SharedLightData::Create(kMemRenderer);
         GlobalCallbacks::Get().lightCulling.Register(&CallbackLights::Add, &callback);
         dynamic_array<uint8_t> fullStrength(kMemTempAlloc);
-        int pass = 0;
+        // A camera's pass hands its cull results on: other callbacks (the particle lights')
+        // read their visible renderers.
+        CullResults pass;
         JobFence fence = CullLights(camera, visible, &fullStrength, &pass);
         fence.Complete();
         GlobalCallbacks::Get().lightCulling.Unregister(&CallbackLights::Add, &callback);
 
         EXPECT_EQ(2, callback.calls);
         EXPECT_NE(nullptr, callback.camera);
-        EXPECT_EQ(&pass, callback.pass);
+        EXPECT_EQ(static_cast<const void*>(&pass), callback.pass);
         // Spot, callback spot, point, callback point, then the near-view light.
         ASSERT_EQ(5u, visible.lights.size());
         EXPECT_EQ(0, Find(spot));

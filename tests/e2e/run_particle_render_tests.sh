@@ -35,6 +35,10 @@
 #              quad LitQuad (0.9 wide at (1, -1), x 108..135, rows 178..206) takes what a
 #              lamp of range 2 one unit in front gives (the lit bundle's lamp), green 35 at
 #              its centre, no red or blue (the scene has no ambient light)
+#   HiddenLamp a red particle like it at the same place, its renderer disabled: a camera
+#              sees no renderer of it, so its light is nobody's to show (a red tint on the
+#              lit quad, the lit mesh or the trail, or another light pass in the draw
+#              counts, would be its light)
 #   LitMesh    one white mesh particle of size 0.3 at (1.8, -0.8) drawn as the lit quad mesh
 #              with the project's lit particle shader, instanced (x 143..151, rows 181..189),
 #              and
