@@ -134,8 +134,10 @@ void ParticleSystem::UpdateBounds(const Vector3f& simulationGravity)
     {
         if (n == 0)
         {
-            const bool local = ro.moveWithTransform == int32_t(ParticleSystemSimulationSpace::Local);
-            const Vector3f at = local ? Vector3f(0.0f, 0.0f, 0.0f) : state.simulationMatrix.GetPosition();
+            // A world-space system is its emitter's point; one in its own or a custom space is
+            // that space's origin.
+            const bool world = ro.moveWithTransform == int32_t(ParticleSystemSimulationSpace::World);
+            const Vector3f at = world ? state.simulationMatrix.GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
             state.boundsMin = at - Vector3f(0.00001f, 0.00001f, 0.00001f);
             state.boundsMax = at + Vector3f(0.00001f, 0.00001f, 0.00001f);
             return;

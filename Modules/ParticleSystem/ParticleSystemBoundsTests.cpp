@@ -144,6 +144,25 @@ namespace particle_system_tests
             EXPECT_NEAR(empty->GetState().boundsMin[axis], float(axis + 1) - 0.00001f, 1e-6f);
             EXPECT_NEAR(empty->GetState().boundsMax[axis], float(axis + 1) + 0.00001f, 1e-6f);
         }
+        // In a custom space an empty system is the origin of that space, wherever its emitter.
+        Transform* space = Make("space");
+        space->SetPosition(Vector3f(5, 0, 0));
+        ParticleSystem* custom =
+            MakeSystem("custom",
+                       [space](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 0);
+                           s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::Custom);
+                           s.GetReadOnlyState().moveWithCustomTransform = space;
+                           s.GetGameObject().GetComponent<Transform>().SetPosition(Vector3f(1, 2, 3));
+                       });
+        Frame();
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_NEAR(custom->GetState().boundsMin[axis], -0.00001f, 1e-6f);
+            EXPECT_NEAR(custom->GetState().boundsMax[axis], 0.00001f, 1e-6f);
+        }
 
         ParticleSystem* straight =
             MakeSystem("straight",
