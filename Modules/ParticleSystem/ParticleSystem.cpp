@@ -182,7 +182,7 @@ template <class TransferFunction> void ParticleSystemReadOnlyState::Transfer(Tra
     transfer.Transfer(ringBufferMode, "ringBufferMode");
     ringBufferMode = std::clamp(ringBufferMode, 0, 2);
     MathTransfer::Vector2 loopRange{ringBufferLoopRange};
-    transfer.Transfer(loopRange, "ringBufferLoopRange");
+    transfer.Transfer(loopRange, "ringBufferLoopRange", kTransferUsingFlowMappingStyle);
     ringBufferLoopRange.x = std::clamp(ringBufferLoopRange.x, 0.0f, 1.0f);
     ringBufferLoopRange.y = std::clamp(ringBufferLoopRange.y, 0.0f, 1.0f);
     transfer.Transfer(looping, "looping");

@@ -436,4 +436,29 @@ namespace particle_system_tests
             EXPECT_EQ(0.5f, read->GetModules().emission.GetData().m_Bursts[0].time);
         }
     }
+
+    // The stored layout writes the ring buffer's loop range as a small vector; no other main
+    // setting is marked so.
+    TEST_F(ParticleSystemFixture, TheLoopRangeIsMarkedAsASmallVector)
+    {
+        ParticleSystem* system = MakeSystem("Layout");
+        TypeTree tree;
+        {
+            TypeTreeBuilder builder(tree, 0);
+            builder.BeginTransfer("Base", ParticleSystem::GetTypeString(), nullptr, kNoTransferFlags);
+            system->Transfer(builder);
+            builder.EndTransfer();
+        }
+        int marked = 0;
+        bool found = false;
+        for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+        {
+            if ((it.GetNode().m_MetaFlag & kTransferUsingFlowMappingStyle) == 0)
+                continue;
+            ++marked;
+            found = found || std::string(it.Name()) == "ringBufferLoopRange";
+        }
+        EXPECT_TRUE(found);
+        EXPECT_EQ(1, marked);
+    }
 } // namespace particle_system_tests
