@@ -28,10 +28,10 @@ namespace KolviEngine::InputSystem::InputControlPath
             return true;
         }
 
-        bool IsTerminator(char c, PathComponentType type)
+        bool IsTerminator(char c, ComponentKind type)
         {
-            return (c == ')' && type == PathComponentType::DisplayName) ||
-                   (c == '}' && type == PathComponentType::Usage) || (c == '>' && type == PathComponentType::Layout);
+            return (c == ')' && type == ComponentKind::DisplayName) || (c == '}' && type == ComponentKind::Usage) ||
+                   (c == '>' && type == ComponentKind::Layout);
         }
 
         // Does the layout or one of its bases match the layout element at index?
@@ -40,7 +40,7 @@ namespace KolviEngine::InputSystem::InputControlPath
             InternedString current = layout;
             for (int guard = 0; !current.isEmpty() && guard < 64; ++guard)
             {
-                if (MatchPathComponent(current.ToString(), path, index, PathComponentType::Layout))
+                if (MatchComponent(current.ToString(), path, index, ComponentKind::Layout))
                     return true;
                 if (s_Layouts == nullptr)
                     break;
@@ -52,10 +52,10 @@ namespace KolviEngine::InputSystem::InputControlPath
         InputControl* MatchControl(InputControl& control, std::string_view path, size_t index,
                                    std::vector<InputControl*>* matches);
 
-        InputControl* MatchChildren(InputControl& control, std::string_view path, size_t index,
-                                    std::vector<InputControl*>* matches)
+        InputControl* MatchAmongChildren(InputControl& control, std::string_view path, size_t index,
+                                         std::vector<InputControl*>* matches)
         {
-            const bool multiple = matches != nullptr && PathComponentCanYieldMultipleMatches(path, index);
+            const bool multiple = matches != nullptr && ComponentCanYieldMany(path, index);
             InputControl* first = nullptr;
             for (InputControl* child : control.children())
             {
@@ -73,8 +73,8 @@ namespace KolviEngine::InputSystem::InputControlPath
             return first;
         }
 
-        InputControl* MatchByUsage(InputControl& device, std::string_view path, size_t index,
-                                   std::vector<InputControl*>* matches)
+        InputControl* MatchAmongRootUsages(InputControl& device, std::string_view path, size_t index,
+                                           std::vector<InputControl*>* matches)
         {
             // "{usage}" right below a device: the device's usage table names the control.
             InputDevice* asDevice = dynamic_cast<InputDevice*>(&device);
@@ -91,7 +91,7 @@ namespace KolviEngine::InputSystem::InputControlPath
                 for (const InternedString& usage : control->usages())
                 {
                     size_t next = usageStart;
-                    if (!MatchPathComponent(usage.ToString(), path, next, PathComponentType::Usage))
+                    if (!MatchComponent(usage.ToString(), path, next, ComponentKind::Usage))
                         continue;
                     InputControl* found = nullptr;
                     if (next >= path.size())
@@ -101,7 +101,7 @@ namespace KolviEngine::InputSystem::InputControlPath
                             matches->push_back(control);
                     }
                     else if (path[next] == '/')
-                        found = MatchChildren(*control, path, next + 1, matches);
+                        found = MatchAmongChildren(*control, path, next + 1, matches);
                     if (found != nullptr && first == nullptr)
                         first = found;
                     if (found != nullptr && matches == nullptr)
@@ -126,7 +126,7 @@ namespace KolviEngine::InputSystem::InputControlPath
                 ++index;
                 bool matched = false;
                 for (const InternedString& usage : control.usages())
-                    if (MatchPathComponent(usage.ToString(), path, index, PathComponentType::Usage))
+                    if (MatchComponent(usage.ToString(), path, index, ComponentKind::Usage))
                     {
                         matched = true;
                         break;
@@ -137,15 +137,15 @@ namespace KolviEngine::InputSystem::InputControlPath
             if (index + 1 < path.size() && path[index] == '#' && path[index + 1] == '(')
             {
                 index += 2;
-                if (!MatchPathComponent(control.displayName(), path, index, PathComponentType::DisplayName))
+                if (!MatchComponent(control.displayName(), path, index, ComponentKind::DisplayName))
                     return nullptr;
             }
             if (index < path.size() && path[index] != '/')
             {
-                bool matched = MatchPathComponent(control.name(), path, index, PathComponentType::Name);
+                bool matched = MatchComponent(control.name(), path, index, ComponentKind::Name);
                 if (!matched && control.device() != nullptr)
                     for (const InternedString& alias : control.aliases())
-                        if (MatchPathComponent(alias.ToString(), path, index, PathComponentType::Name))
+                        if (MatchComponent(alias.ToString(), path, index, ComponentKind::Name))
                         {
                             matched = true;
                             break;
@@ -171,8 +171,8 @@ namespace KolviEngine::InputSystem::InputControlPath
                 return &control;
             }
             if (path[index] == '{')
-                return MatchByUsage(control, path, index, matches);
-            return MatchChildren(control, path, index, matches);
+                return MatchAmongRootUsages(control, path, index, matches);
+            return MatchAmongChildren(control, path, index, matches);
         }
 
         struct Component
@@ -291,8 +291,8 @@ namespace KolviEngine::InputSystem::InputControlPath
         return parent->path() + "/" + std::string(path);
     }
 
-    bool MatchPathComponent(std::string_view text, std::string_view path, size_t& indexInPath, PathComponentType type,
-                            size_t indexInComponent)
+    bool MatchComponent(std::string_view text, std::string_view path, size_t& indexInPath, ComponentKind type,
+                        size_t indexInComponent)
     {
         size_t pi = indexInPath;
         size_t ci = indexInComponent;
@@ -318,7 +318,7 @@ namespace KolviEngine::InputSystem::InputControlPath
                 while (true)
                 {
                     size_t next = pi + 1;
-                    if (MatchPathComponent(text, path, next, type, ci))
+                    if (MatchComponent(text, path, next, type, ci))
                     {
                         indexInPath = next;
                         return true;
@@ -340,7 +340,7 @@ namespace KolviEngine::InputSystem::InputControlPath
         }
     }
 
-    bool PathComponentCanYieldMultipleMatches(std::string_view path, size_t indexInPath)
+    bool ComponentCanYieldMany(std::string_view path, size_t indexInPath)
     {
         for (size_t i = indexInPath; i < path.size() && path[i] != '/'; ++i)
             if (path[i] == '*' || path[i] == '<')
@@ -372,7 +372,7 @@ namespace KolviEngine::InputSystem::InputControlPath
 
     InputControl* TryFindChild(InputControl& control, std::string_view path, size_t indexInPath)
     {
-        return MatchChildren(control, path, indexInPath, nullptr);
+        return MatchAmongChildren(control, path, indexInPath, nullptr);
     }
 
     bool Matches(std::string_view path, InputControl& control)

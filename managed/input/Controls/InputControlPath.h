@@ -20,7 +20,7 @@ namespace KolviEngine::InputSystem
 
     namespace InputControlPath
     {
-        enum class PathComponentType
+        enum class ComponentKind
         {
             Name,
             DisplayName,
@@ -32,9 +32,9 @@ namespace KolviEngine::InputSystem
         std::string Combine(InputControl* parent, std::string_view path);
         // One element of `path` from indexInPath against `text` from indexInComponent. On
         // success indexInPath moves past the element; on failure it is unchanged.
-        bool MatchPathComponent(std::string_view text, std::string_view path, size_t& indexInPath,
-                                PathComponentType type, size_t indexInComponent = 0);
-        bool PathComponentCanYieldMultipleMatches(std::string_view path, size_t indexInPath);
+        bool MatchComponent(std::string_view text, std::string_view path, size_t& indexInPath, ComponentKind type,
+                            size_t indexInComponent = 0);
+        bool ComponentCanYieldMany(std::string_view path, size_t indexInPath);
 
         // The first component is matched against `control` itself.
         InputControl* TryFindControl(InputControl& control, std::string_view path, size_t indexInPath = 0);

@@ -393,10 +393,10 @@ namespace input_builder_tests
         }
     }
 
-    TEST(ControlPaths, MatchPathComponentTable)
+    TEST(ControlPaths, MatchComponentTable)
     {
-        using InputControlPath::MatchPathComponent;
-        using InputControlPath::PathComponentType;
+        using InputControlPath::ComponentKind;
+        using InputControlPath::MatchComponent;
         const std::vector<std::tuple<const char*, const char*, bool>> cases = {
             {"leftStick", "leftstick", true},   {"leftStick", "left*", true}, {"leftStick", "*Stick", true},
             {"leftStick", "*", true},           {"leftStick", "l*t*k", true}, {"leftStick", "left", false},
@@ -406,17 +406,17 @@ namespace input_builder_tests
         {
             SCOPED_TRACE(std::string(text) + " against " + path);
             size_t index = 0;
-            EXPECT_EQ(MatchPathComponent(text, path, index, PathComponentType::Name), expected);
+            EXPECT_EQ(MatchComponent(text, path, index, ComponentKind::Name), expected);
             if (!expected)
             {
                 EXPECT_EQ(index, 0u) << "a failed match leaves the index";
             }
         }
         size_t index = 1;
-        EXPECT_TRUE(MatchPathComponent("Submit", "{submit}/x", index, PathComponentType::Usage));
+        EXPECT_TRUE(MatchComponent("Submit", "{submit}/x", index, ComponentKind::Usage));
         EXPECT_EQ(index, 8u);
-        EXPECT_TRUE(InputControlPath::PathComponentCanYieldMultipleMatches("<Gamepad>/button*", 10));
-        EXPECT_FALSE(InputControlPath::PathComponentCanYieldMultipleMatches("abc/<x>", 0));
+        EXPECT_TRUE(InputControlPath::ComponentCanYieldMany("<Gamepad>/button*", 10));
+        EXPECT_FALSE(InputControlPath::ComponentCanYieldMany("abc/<x>", 0));
         EXPECT_EQ(InputControlPath::TryGetDeviceLayout("<Gamepad>/leftStick").value_or(""), "Gamepad");
         EXPECT_EQ(InputControlPath::TryGetDeviceLayout("*/x").value_or(""), "*");
         EXPECT_FALSE(InputControlPath::TryGetDeviceLayout("/gamepad1/x").has_value());
