@@ -638,6 +638,12 @@ bool Animator::BindAnimationData()
         m_OwnSet = ravelon::animation::CreateAnimationSetBindings(
             const_cast<const AnimationClip* const*>(m_Clips.data()), m_Clips.size(), m_Allocator);
         m_Set = m_OwnSet;
+        // The bindings are built from every output's clips: a change to any of their
+        // controllers (a script graph's too) must reach this animator.
+        for (const BoundOutput& bound : m_BoundOutputs)
+            if (!GraphGoing(bound))
+                if (AnimationPlayable* source = SourceOf(bound))
+                    source->AttachAnimatorRecord(m_ClipUsers);
     }
     if (m_Set == nullptr || m_Set->animationSet == nullptr || m_Set->animationSet->valueConstant == nullptr)
         return false;

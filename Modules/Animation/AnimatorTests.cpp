@@ -242,6 +242,45 @@ namespace animator_tests
         EXPECT_NEAR(panel->GetLocalPosition().x, 0.4f, 1e-4f);
     }
 
+    // An animator bound to a script graph's controller playable besides its own builds its
+    // bindings from both, and hears of the other controller's changes too: it binds again.
+    TEST_F(AnimatorFixture, AScriptGraphsControllerTellsTheAnimatorOfItsChanges)
+    {
+        Animator* animator = AddAnimator(*root, controller);
+        ASSERT_NE(animator, nullptr);
+        Frame(0.1f);
+        AnimatorController* other = MakeController();
+        PlayableGraph* graph = director->CreateGraph("Script");
+        AnimatorControllerPlayable* playable =
+            CreatePlayable<AnimatorControllerPlayable>(*graph, kAnimationOutputKind, 0);
+        ASSERT_NE(playable, nullptr);
+        playable->SetController(other);
+        AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*graph);
+        output->SetTarget(animator);
+        ASSERT_TRUE(output->SetSourcePlayable(playable));
+        director->Play(*graph);
+        Frame(0.1f);
+        ASSERT_EQ(animator->GetBoundOutputs().size(), 2u);
+        ASSERT_TRUE(animator->IsInitialized());
+        auto hears = [animator](RuntimeAnimatorController& c)
+        {
+            UserList& users = c.GetUserList();
+            for (size_t i = 0; i < users.GetSize(); ++i)
+                if (users.GetUserOwner(i) == animator)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(hears(*other));
+        other->NotifyUsers(kDidModifyAnimatorController);
+        EXPECT_FALSE(animator->IsInitialized()) << "the change dropped the bindings";
+        Frame(0.1f);
+        EXPECT_TRUE(animator->IsInitialized());
+        EXPECT_TRUE(hears(*other));
+        director->DestroyGraph(graph->GetHandle());
+        Object::DestroyAndFree(animator);
+        EXPECT_FALSE(hears(*other)) << "a destroyed animator leaves no link behind";
+    }
+
     // Recording and playing back end with the bindings, and so does the last frame's root move:
     // an object deactivated comes back with its animator offline, and meanwhile a script reads
     // no move.

@@ -98,6 +98,13 @@ void AnimationPlayable::CollectControllerPlayables(dynamic_array<AnimatorControl
             input->CollectControllerPlayables(playables);
 }
 
+void AnimationPlayable::AttachAnimatorRecord(UserList& record)
+{
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* input = GetAnimationInput(i))
+            input->AttachAnimatorRecord(record);
+}
+
 void AnimationPlayable::AllocateEvaluationMemory(const AnimationEvaluationContext&)
 {
     m_MemoryAllocated = 1;

@@ -28,6 +28,7 @@ class AnimationPlayable;
 class AnimationClipPlayable;
 class AnimatorControllerPlayable;
 class AnimationStreamHandles;
+class UserList;
 namespace ravelon
 {
     namespace animation
@@ -123,6 +124,9 @@ class AnimationPlayable : public Playable
     virtual void CollectClipPlayables(dynamic_array<AnimationClipPlayable*>& playables);
     // The controller playables of this subtree, in input order (a controller appends itself).
     virtual void CollectControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& playables);
+    // Links the target's listener list to what this subtree plays from (a controller playable
+    // to its controller), so the target hears of their changes.
+    virtual void AttachAnimatorRecord(UserList& record);
     virtual void AllocateEvaluationMemory(const AnimationEvaluationContext& context);
     virtual void ReleaseEvaluationMemory();
     virtual void SetPreviousEventWeight(float) {}

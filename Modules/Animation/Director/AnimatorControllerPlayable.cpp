@@ -953,6 +953,13 @@ void AnimatorControllerPlayable::CollectEventRecords(dynamic_array<AnimationEven
     }
 }
 
+void AnimatorControllerPlayable::AttachAnimatorRecord(UserList& record)
+{
+    if (m_Controller != nullptr && !m_Controller->GetUserList().HasUser(record))
+        m_Controller->GetUserList().AddUser(record);
+    AnimationPlayable::AttachAnimatorRecord(record);
+}
+
 // --- Parameters ---
 
 const ValueConstant* AnimatorControllerPlayable::FindParameter(uint32_t id, int32_t& result) const

@@ -103,6 +103,8 @@ class AnimatorControllerPlayable final : public AnimationPlayable,
     // The leaves of every layer's two sides, by layer, side and leaf weight; a side whose state
     // is left collects its last window at weight 0.
     void CollectEventRecords(dynamic_array<AnimationEventRecord>& records, float weight) override;
+    // The target hears of this controller's changes (a script graph's controller too).
+    void AttachAnimatorRecord(UserList& record) override;
     void PrepareBindings(const AnimationEvaluationContext& context, AnimationPassOutput& output) override;
     void AllocateEvaluationMemory(const AnimationEvaluationContext& context) override;
 
