@@ -7,6 +7,7 @@
 #include "input/Controls/InputControl.h"
 #include "input/Devices/InputDevice.h"
 #include "input/Events/InputRuntimeClock.h"
+#include "input/Layouts/InputControlLayout.h"
 #include "input/Processors/InputProcessors.h"
 #include "input/State/InputStateHistory.h"
 #include "input/Utilities/InputErrors.h"
@@ -38,8 +39,9 @@ namespace KolviEngine::InputSystem::LowLevel
                 InputControl& control = m_Record.control();
                 auto* typed = dynamic_cast<TypedInputControl<TValue>*>(&control);
                 if (typed == nullptr)
-                    throw InvalidCastException("control '" + control.path() + "' does not give " +
-                                               typeid(TValue).name());
+                    throw InvalidCastException("control '" + control.path() + "' gives values of " +
+                                               Layouts::TypeHelpers::GetNiceTypeName(control.valueType()) + ", not " +
+                                               Layouts::TypeHelpers::GetNiceTypeName(typeid(TValue)));
                 return *typed;
             }
             Record next() const { return Record(m_Record.next()); }
@@ -148,13 +150,20 @@ namespace KolviEngine::InputSystem::LowLevel
                                         std::to_string(sizeof(TValue)) + " bytes");
             return size ? *size : int32_t(sizeof(TValue));
         }
+        // The refusal names the control, the controls it came with and both value types.
         static std::vector<InputControl*> CheckedControls(std::vector<InputControl*> controls)
         {
             for (InputControl* control : controls)
                 if (control != nullptr && dynamic_cast<TypedInputControl<TValue>*>(control) == nullptr)
-                    throw ArgumentException("control '" + control->path() + "' gives values of " +
-                                            std::to_string(control->valueSizeInBytes()) + " bytes, not the " +
-                                            std::to_string(sizeof(TValue)) + " of this history");
+                {
+                    std::string among;
+                    for (InputControl* each : controls)
+                        among += (among.empty() ? "" : ", ") + (each != nullptr ? each->path() : std::string("none"));
+                    throw ArgumentException("control '" + control->path() + "' among [" + among + "] gives values of " +
+                                            Layouts::TypeHelpers::GetNiceTypeName(control->valueType()) +
+                                            ", which a history of " +
+                                            Layouts::TypeHelpers::GetNiceTypeName(typeid(TValue)) + " cannot record");
+                }
             return controls;
         }
 

@@ -183,6 +183,19 @@ namespace input_history_tests
                 EXPECT_THROW(c.make(), ArgumentException) << c.name;
             else
                 EXPECT_NO_THROW(c.make()) << c.name;
+        try
+        {
+            TypedInputStateHistory<Vector2> refused(
+                manager, std::vector<InputControl*>{gamepad->leftStick, gamepad->buttonSouth});
+            ADD_FAILURE() << "a button taken";
+        }
+        catch (const ArgumentException& error)
+        {
+            EXPECT_EQ(std::string(error.what()),
+                      "control '" + gamepad->buttonSouth->path() + "' among [" + gamepad->leftStick->path() + ", " +
+                          gamepad->buttonSouth->path() +
+                          "] gives values of float, which a history of Vector2 cannot record");
+        }
 
         TypedInputStateHistory<Vector2> history(manager,
                                                 std::vector<InputControl*>{gamepad->leftStick, gamepad->rightStick});
