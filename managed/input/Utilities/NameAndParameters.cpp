@@ -4,6 +4,7 @@
 #include "input/Utilities/InternedString.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace KolviEngine::InputSystem::Utilities
 {
@@ -78,6 +79,13 @@ namespace KolviEngine::InputSystem::Utilities
     {
         return InternedString::ToLowerInvariant(a.name) == InternedString::ToLowerInvariant(b.name) &&
                a.value == b.value;
+    }
+
+    int32_t NamedValue::GetHashCode() const
+    {
+        const uint32_t nameHash =
+            name.empty() ? 0u : uint32_t(std::hash<std::string>()(InternedString::ToLowerInvariant(name)));
+        return int32_t((nameHash * 397u) ^ uint32_t(value.Hash()));
     }
 
     NameAndParameters NameAndParameters::ParseNameAndParameters(std::string_view text, size_t& index)

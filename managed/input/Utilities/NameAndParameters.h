@@ -47,6 +47,9 @@ namespace KolviEngine::InputSystem::Utilities
         }
         std::string ToString() const { return name + "=" + value.ToString(); }
         friend bool operator==(const NamedValue& a, const NamedValue& b);
+        friend bool operator!=(const NamedValue& a, const NamedValue& b) { return !(a == b); }
+        // hash(name) × 397 ^ the value's hash, the name's letter case folded as equality does.
+        int32_t GetHashCode() const;
     };
 
     struct NameAndParameters

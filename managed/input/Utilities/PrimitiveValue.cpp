@@ -198,11 +198,7 @@ namespace KolviEngine::InputSystem::Utilities
         case TypeCode::Boolean:
             return FromBoolean(ToBoolean());
         case TypeCode::Char:
-            if (m_Type == TypeCode::Char)
-                return *this;
-            if (int32_t(m_Type) >= int32_t(TypeCode::Int16) && int32_t(m_Type) <= int32_t(TypeCode::UInt64))
-                return FromChar(char16_t(ToInt64()));
-            return FromChar(0);
+            return FromChar(ToChar());
         case TypeCode::SByte:
             return FromSByte(int8_t(ToInt64()));
         case TypeCode::Byte:
@@ -225,6 +221,90 @@ namespace KolviEngine::InputSystem::Utilities
             return FromDouble(ToDouble());
         }
         throw ArgumentException("cannot convert a primitive value to type code " + std::to_string(int32_t(type)));
+    }
+
+    PrimitiveValue PrimitiveValue::FromObject(const std::any& object)
+    {
+        if (!object.has_value())
+            return PrimitiveValue();
+        if (const auto* text = std::any_cast<std::string>(&object))
+            return FromString(*text);
+        if (const auto* text = std::any_cast<std::string_view>(&object))
+            return FromString(*text);
+        if (const auto* text = std::any_cast<const char*>(&object))
+            return *text != nullptr ? FromString(*text) : PrimitiveValue();
+        if (const auto* v = std::any_cast<bool>(&object))
+            return FromBoolean(*v);
+        if (const auto* v = std::any_cast<char16_t>(&object))
+            return FromChar(*v);
+        if (const auto* v = std::any_cast<int8_t>(&object))
+            return FromSByte(*v);
+        if (const auto* v = std::any_cast<uint8_t>(&object))
+            return FromByte(*v);
+        if (const auto* v = std::any_cast<int16_t>(&object))
+            return FromInt16(*v);
+        if (const auto* v = std::any_cast<uint16_t>(&object))
+            return FromUInt16(*v);
+        if (const auto* v = std::any_cast<int32_t>(&object))
+            return FromInt32(*v);
+        if (const auto* v = std::any_cast<uint32_t>(&object))
+            return FromUInt32(*v);
+        if (const auto* v = std::any_cast<int64_t>(&object))
+            return FromInt64(*v);
+        if (const auto* v = std::any_cast<uint64_t>(&object))
+            return FromUInt64(*v);
+        if (const auto* v = std::any_cast<float>(&object))
+            return FromSingle(*v);
+        if (const auto* v = std::any_cast<double>(&object))
+            return FromDouble(*v);
+        throw ArgumentException(std::string("a value of type ") + object.type().name() +
+                                " has no primitive form (object)");
+    }
+
+    std::any PrimitiveValue::ToObject() const
+    {
+        switch (m_Type)
+        {
+        case TypeCode::Empty:
+            return {};
+        case TypeCode::Boolean:
+            return ToBoolean();
+        case TypeCode::Char:
+            return As<char16_t>();
+        case TypeCode::SByte:
+            return As<int8_t>();
+        case TypeCode::Byte:
+            return As<uint8_t>();
+        case TypeCode::Int16:
+            return As<int16_t>();
+        case TypeCode::UInt16:
+            return As<uint16_t>();
+        case TypeCode::Int32:
+            return As<int32_t>();
+        case TypeCode::UInt32:
+            return As<uint32_t>();
+        case TypeCode::Int64:
+            return As<int64_t>();
+        case TypeCode::UInt64:
+            return As<uint64_t>();
+        case TypeCode::Single:
+            return As<float>();
+        case TypeCode::Double:
+            return As<double>();
+        }
+        return {};
+    }
+
+    bool PrimitiveValue::EqualsObject(const std::any& object) const
+    {
+        if (const auto* other = std::any_cast<PrimitiveValue>(&object))
+            return *this == *other;
+        const std::type_info& type = object.type();
+        const bool primitive = type == typeid(bool) || type == typeid(char16_t) || type == typeid(int8_t) ||
+                               type == typeid(uint8_t) || type == typeid(int16_t) || type == typeid(uint16_t) ||
+                               type == typeid(int32_t) || type == typeid(uint32_t) || type == typeid(int64_t) ||
+                               type == typeid(uint64_t) || type == typeid(float) || type == typeid(double);
+        return primitive && *this == FromObject(object);
     }
 
     std::string PrimitiveValue::ToString() const

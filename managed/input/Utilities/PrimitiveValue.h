@@ -3,6 +3,7 @@
 // unused bytes zero) holding one parameter or default value of a control. Conversions follow
 // the kinds' own widths and signedness.
 
+#include <any>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -57,6 +58,17 @@ namespace KolviEngine::InputSystem::Utilities
         // 64-bit integer, then hexadecimal after "0x"; NotImplementedException otherwise.
         static PrimitiveValue FromString(std::string_view text);
 
+        // A value of its own kind from a boxed one: none → empty; a text through FromString; a
+        // bool, char16_t, 8- to 64-bit integer, float or double as that kind. ArgumentException
+        // naming the boxed type for anything else.
+        static PrimitiveValue FromObject(const std::any& object);
+        // The value boxed as its own kind (bool, char16_t, the integer types, float, double);
+        // an empty std::any for the empty value.
+        std::any ToObject() const;
+        // Equal to a boxed PrimitiveValue as ==, to a boxed primitive by way of FromObject; false
+        // for anything else (a text included).
+        bool EqualsObject(const std::any& object) const;
+
         TypeCode type() const { return m_Type; }
         bool isEmpty() const { return m_Type == TypeCode::Empty; }
 
@@ -73,6 +85,15 @@ namespace KolviEngine::InputSystem::Utilities
         uint16_t ToUInt16() const { return uint16_t(ToUInt64()); }
         int8_t ToSByte() const { return int8_t(ToInt64()); }
         uint8_t ToByte() const { return uint8_t(ToInt64()); }
+        // The character itself; the low 16 bits of a 16- to 64-bit integer; 0 for other kinds.
+        char16_t ToChar() const
+        {
+            if (m_Type == TypeCode::Char)
+                return As<char16_t>();
+            if (int32_t(m_Type) >= int32_t(TypeCode::Int16) && int32_t(m_Type) <= int32_t(TypeCode::UInt64))
+                return char16_t(ToInt64());
+            return 0;
+        }
         // ArgumentException for a code outside the table.
         PrimitiveValue ConvertTo(TypeCode type) const;
         std::string ToString() const;

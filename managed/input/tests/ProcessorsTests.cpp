@@ -50,6 +50,57 @@ namespace input_processors_tests
         EXPECT_NE(PrimitiveValue::FromInt32(1), PrimitiveValue::FromUInt32(1));
         EXPECT_EQ(NamedValue::Parse("Min=3").ConvertTo(TypeCode::Single).value, PrimitiveValue::FromSingle(3.0f));
         EXPECT_TRUE(NamedValue::Parse("MIN=3") == NamedValue::Parse("min=3"));
+        EXPECT_EQ(NamedValue::Parse("MIN=3").GetHashCode(), NamedValue::Parse("min=3").GetHashCode())
+            << "equal values hash alike";
+        EXPECT_TRUE(NamedValue::Parse("min=3") != NamedValue::Parse("min=4"));
+        EXPECT_EQ((NamedValue{"", PrimitiveValue::FromInt32(5)}.GetHashCode()), PrimitiveValue::FromInt32(5).Hash());
+        EXPECT_EQ(PrimitiveValue::FromInt32(0x41).ToChar(), u'A');
+        EXPECT_EQ(PrimitiveValue::FromChar(u'z').ToChar(), u'z');
+        EXPECT_EQ(PrimitiveValue::FromByte(0x41).ToChar(), 0) << "bytes give no character";
+    }
+
+    // Boxed values turn into their own kinds and back; a boxed value of no primitive kind is
+    // refused, and compares unequal.
+    TEST(PrimitiveValue, BoxedValuesKeepTheirKinds)
+    {
+        struct Row
+        {
+            const char* what;
+            std::any boxed;
+            PrimitiveValue value;
+        };
+        const Row rows[] = {
+            {"none", std::any(), PrimitiveValue()},
+            {"a bool", true, PrimitiveValue::FromBoolean(true)},
+            {"a character", u'x', PrimitiveValue::FromChar(u'x')},
+            {"a signed byte", int8_t(-3), PrimitiveValue::FromSByte(-3)},
+            {"a byte", uint8_t(200), PrimitiveValue::FromByte(200)},
+            {"a short", int16_t(-300), PrimitiveValue::FromInt16(-300)},
+            {"an unsigned short", uint16_t(60000), PrimitiveValue::FromUInt16(60000)},
+            {"an int", int32_t(-70000), PrimitiveValue::FromInt32(-70000)},
+            {"an unsigned int", uint32_t(4000000000u), PrimitiveValue::FromUInt32(4000000000u)},
+            {"a long", int64_t(-5), PrimitiveValue::FromInt64(-5)},
+            {"an unsigned long", uint64_t(5), PrimitiveValue::FromUInt64(5)},
+            {"a float", 0.5f, PrimitiveValue::FromSingle(0.5f)},
+            {"a double", 0.25, PrimitiveValue::FromDouble(0.25)},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.what);
+            const PrimitiveValue value = PrimitiveValue::FromObject(row.boxed);
+            EXPECT_EQ(value, row.value);
+            const std::any back = value.ToObject();
+            EXPECT_EQ(back.type(), row.boxed.type());
+            EXPECT_EQ(PrimitiveValue::FromObject(back), row.value);
+            EXPECT_EQ(value.EqualsObject(row.boxed), row.boxed.has_value());
+            EXPECT_TRUE(value.EqualsObject(std::any(row.value)));
+        }
+        EXPECT_EQ(PrimitiveValue::FromObject(std::string("2.5")), PrimitiveValue::FromDouble(2.5));
+        EXPECT_EQ(PrimitiveValue::FromObject(std::any("TRUE")), PrimitiveValue::FromBoolean(true));
+        EXPECT_THROW(PrimitiveValue::FromObject(std::vector<int>{1}), ArgumentException);
+        EXPECT_FALSE(PrimitiveValue::FromInt32(1).EqualsObject(std::vector<int>{1}));
+        EXPECT_FALSE(PrimitiveValue::FromInt32(1).EqualsObject(uint32_t(1))) << "kinds differ";
+        EXPECT_FALSE(PrimitiveValue::FromInt32(1).EqualsObject(std::string("1"))) << "a text is no primitive";
     }
 
     TEST(NamedValue, ApplyingValuesSetsEachParameterInOrderAndStopsAtAnUnknownOne)
