@@ -94,6 +94,52 @@ namespace textmesh_tests
         EXPECT_EQ(mismatches, 0);
     }
 
+    // Characters whose glyphs no longer fit the atlas are reported missing: none is given a
+    // glyph drawn from a rectangle that holds another glyph.
+    TEST_F(TextMeshTest, AFullAtlasReportsTheCharactersThatDidNotFitAsMissing)
+    {
+        Run(
+            [&]
+            {
+                Ref<GLR_FontAsset> asset = MakeAsset("Small SDF");
+                asset->m_AtlasWidth = asset->m_AtlasHeight = 256;
+                asset->m_FreeGlyphRects->Clear();
+                asset->m_FreeGlyphRects->Add(KolviEngine::TextCore::GlyphRect(0, 0, 255, 255));
+                asset->m_UsedGlyphRects->Clear();
+                const std::u16string letters = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+                Ref<System::String> missing;
+                EXPECT_FALSE(asset->TryAddCharacters(xk::NewString(letters.data(), int32_t(letters.size())), missing));
+                ASSERT_TRUE(missing.raw());
+                EXPECT_GT(missing->get_Length(), 0);
+                const int32_t used = asset->m_UsedGlyphRects->get_Count();
+                EXPECT_GT(used, 0);
+                int32_t added = 0;
+                for (char16_t c : letters)
+                {
+                    Ref<GLR_Character> character;
+                    const bool listed = asset->m_CharacterLookupDictionary->TryGetValue(c, character);
+                    bool reported = false;
+                    for (int32_t i = 0; i < missing->get_Length(); ++i)
+                        reported = reported || missing->data()[i] == c;
+                    EXPECT_NE(listed, reported) << char(c);
+                    if (!listed)
+                        continue;
+                    ++added;
+                    const KolviEngine::TextCore::GlyphRect g = character->get_glyph()->get_glyphRect();
+                    int32_t owners = 0;
+                    for (int32_t u = 0; u < used; ++u)
+                    {
+                        const KolviEngine::TextCore::GlyphRect r = asset->m_UsedGlyphRects->get_Item(u);
+                        owners += g.get_x() >= r.get_x() && g.get_y() >= r.get_y() &&
+                                  g.get_x() + g.get_width() <= r.get_x() + r.get_width() &&
+                                  g.get_y() + g.get_height() <= r.get_y() + r.get_height();
+                    }
+                    EXPECT_EQ(owners, 1) << char(c) << " is drawn from a rectangle it does not own";
+                }
+                EXPECT_EQ(added, used);
+            });
+    }
+
     TEST_F(TextMeshTest, ACodePointNoFontHasDrawsAsTheMissingGlyphCharacter)
     {
         Ref<GLR_CanvasText> t = MakeText("a\xEE\x80\x80"
