@@ -132,6 +132,13 @@ if run labels 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script 
     # named style of the bundle's style sheet (its markup expanded before the layout).
     expect_line "[TextMesh] formatted text=Fitted 100"
     expect_line "[TextMesh] styles sheet=Default Style Sheet count=1"
+    # A dynamic asset with a 256 x 256 atlas takes the letters that fit and reports the others
+    # missing: every letter it added owns its glyph's rectangle in the atlas.
+    full=$(grep -F "[TextMesh] full atlas added=" "$out") || fail "no full-atlas line"
+    read -r added owned missing <<<"$(sed -E 's/.*added=([0-9]+) owned=([0-9]+) missing=([0-9]+).*/\1 \2 \3/' <<<"$full")"
+    [ "$added" -gt 0 ] && [ "$missing" -gt 0 ] && [ $((added + missing)) -eq 26 ] ||
+        fail "the full atlas: $full"
+    [ "$owned" -eq "$added" ] || fail "letters drawn from rectangles they do not own: $full"
     expect_no_line "has no font asset"
     expect_line "errors=0"
 

@@ -7,6 +7,7 @@
 #include "KolviEngine/Transform.h"
 #include "TestLogText.h"
 #include "textmesh/GLR_EventHub.h"
+#include "textmesh/GLR_FontAsset.h"
 #include "textmesh/GLR_MaterialManager.h"
 #include "textmesh/ShaderUtilities.h"
 #include "KolviEngine/Texture.h"
@@ -15,6 +16,7 @@
 #include "xk/register.h"
 
 #include <cmath>
+#include <string>
 #include <cstdio>
 
 // clang-format off
@@ -132,6 +134,7 @@ namespace TestBundle
             LogSprite();
             LogMasked(true);
             CheckFallback();
+            CheckFullAtlas();
             LogRestyled();
             LogLine("[TextMesh] labels ready").Post();
         }
@@ -333,6 +336,52 @@ namespace TestBundle
         rgb(line, own, outline).Text(" width=");
         line.Fixed(own->GetFloat(ShaderUtilities::ID(ShaderUtilities::OutlineWidth)), 2).Text(" font face=");
         rgb(line, font, face).Post();
+    }
+
+    void TextMeshProbe::CheckFullAtlas()
+    {
+        using KolviEngine::TextCore::GlyphRect;
+        Ref<GLR_FontAsset> serif =
+            Resources::Load<GLR_FontAsset>(xk::NewStringUtf8("Fonts & Materials/DejaVu Serif SDF"));
+        if (!serif || !serif->m_SourceFontFile)
+            return;
+        Ref<GLR_FontAsset> small = GLR_FontAsset::CreateFontAsset(
+            serif->m_SourceFontFile, 90, 9, KolviEngine::TextCore::LowLevel::GlyphRenderMode::SDFAA, 256, 256,
+            AtlasPopulationMode::Dynamic);
+        if (!small)
+            return;
+        const std::u16string letters = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        Ref<System::String> missing;
+        small->TryAddCharacters(xk::NewString(letters.data(), int32_t(letters.size())), missing);
+        int32_t added = 0, owned = 0;
+        for (char16_t c : letters)
+        {
+            Ref<GLR_Character> character;
+            if (!small->m_CharacterLookupDictionary->TryGetValue(c, character) || !character->get_glyph())
+                continue;
+            ++added;
+            const GlyphRect g = character->get_glyph()->get_glyphRect();
+            int32_t owners = 0;
+            for (int32_t u = 0; u < small->m_UsedGlyphRects->get_Count(); ++u)
+            {
+                const GlyphRect r = small->m_UsedGlyphRects->get_Item(u);
+                owners += g.get_x() >= r.get_x() && g.get_y() >= r.get_y() &&
+                          g.get_x() + g.get_width() <= r.get_x() + r.get_width() &&
+                          g.get_y() + g.get_height() <= r.get_y() + r.get_height();
+            }
+            owned += owners == 1 ? 1 : 0;
+        }
+        LogLine("[TextMesh] full atlas added=")
+            .Int(added)
+            .Text(" owned=")
+            .Int(owned)
+            .Text(" missing=")
+            .Int(missing.raw() ? missing->get_Length() : 0)
+            .Post();
+        for (int32_t i = 0; small->m_AtlasTextures.raw() && i < small->m_AtlasTextures->get_Length(); ++i)
+            KolviEngine::Object::Destroy((*small->m_AtlasTextures)[i]);
+        KolviEngine::Object::Destroy(small->material);
+        KolviEngine::Object::Destroy(small);
     }
 
     void TextMeshProbe::CheckFallback()

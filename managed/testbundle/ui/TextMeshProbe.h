@@ -73,6 +73,10 @@ namespace TestBundle
         void LogSprite();
         void LogMasked(bool stencil);
         void CheckFallback();
+        // A fresh dynamic asset of the serif font with a 256 x 256 atlas takes the alphabet:
+        // logs how many letters it added, how many of those own their glyph's rectangle, and
+        // how many it reported missing.
+        void CheckFullAtlas();
         void LogRestyled();
     };
 } // namespace TestBundle
