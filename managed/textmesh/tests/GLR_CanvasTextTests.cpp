@@ -234,6 +234,7 @@ namespace textmesh_tests
         EXPECT_TRUE(SU::IsMaskingEnabled(field));
         EXPECT_FALSE(SU::IsMaskingEnabled(Ref<Material>()));
         native->SetShader(nullptr);
+        ::Object::DestroyAndFree(bare);
     }
 
     // Rectangle masking in the label's own material: the clip rectangle from the rectangle,
