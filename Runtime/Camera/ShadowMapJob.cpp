@@ -816,6 +816,17 @@ int GetMaxShadowMapSize(int kind, int customResolution, int resolutionShift)
     }
 }
 
+Vector2f GetShadowMapScreenFraction(const VisibleLight& light)
+{
+    Vector2f fraction(light.screenRects[0].width, light.screenRects[0].height);
+    if (light.stereo)
+    {
+        fraction.x = std::max(fraction.x, light.screenRects[1].width);
+        fraction.y = std::max(fraction.y, light.screenRects[1].height);
+    }
+    return fraction;
+}
+
 int GetShadowMapSize(const ShadowCullData& cullData, int lightType, const Vector2f& screenFraction, int resolutionShift,
                      int customResolution)
 {
@@ -1194,8 +1205,8 @@ ShadowMapJobHeader* PrepareShadowMap(const ShadowCullData& cullData, const Visib
     }
 
     h->depthPrecision = TierPrefers32BitShadowMaps() ? 2 : 1;
-    Vector2f screen(light.screenRects[0].width, light.screenRects[0].height);
-    const int size = GetShadowMapSize(cullData, data.m_Type, screen, h->resolutionShift, h->customResolution);
+    const int size = GetShadowMapSize(cullData, data.m_Type, GetShadowMapScreenFraction(light), h->resolutionShift,
+                                      h->customResolution);
     h->width = h->height = size;
     if (data.m_Type == kLightPoint)
     {

@@ -97,6 +97,9 @@ int GetShadowProjectionSetting();
 // fit in front of the plane at the shadow distance along the view.
 CullingRange GetShadowReceiverRange(const ShadowCullData& cullData);
 
+// The light's screen extent that sizes its map, as fractions of the viewport: in stereo each
+// component is the larger of the two eyes', so the eye that sees more of the light decides.
+Vector2f GetShadowMapScreenFraction(const VisibleLight& light);
 // Edge length of a light's map (custom resolution, or from the light's screen extent).
 int GetShadowMapSize(const ShadowCullData& cullData, int lightType, const Vector2f& screenFraction, int resolutionShift,
                      int customResolution);

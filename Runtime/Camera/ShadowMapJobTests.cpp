@@ -87,6 +87,45 @@ namespace
         }
     }
 
+    // In stereo the eye that sees more of the light sizes its map, per component; a mono light
+    // ignores the second rectangle whatever it holds.
+    TEST_F(ShadowMapSizeTest, AStereoLightIsSizedByTheEyeThatSeesMoreOfIt)
+    {
+        GetGraphicsCaps().videoMemoryMB = 1024;
+        ShadowCullData cull;
+        cull.viewportWidth = 1920;
+        cull.viewportHeight = 1080;
+        struct Case
+        {
+            const char* name;
+            bool stereo;
+            Rectf left, right;
+            Vector2f fraction;
+            int spotSize;
+        } const cases[] = {
+            {"mono: the first eye only", false, Rectf(0, 0, 0.05f, 0.05f), Rectf(0, 0, 0.5f, 0.5f),
+             Vector2f(0.05f, 0.05f), 256},
+            {"right eye sees more", true, Rectf(0, 0, 0.05f, 0.05f), Rectf(0.4f, 0, 0.25f, 0.25f),
+             Vector2f(0.25f, 0.25f), 1024},
+            {"left eye sees more", true, Rectf(0, 0, 0.25f, 0.25f), Rectf(0, 0, 0.05f, 0.05f), Vector2f(0.25f, 0.25f),
+             1024},
+            {"each component on its own", true, Rectf(0, 0, 0.25f, 0.01f), Rectf(0, 0, 0.01f, 0.5f),
+             Vector2f(0.25f, 0.5f), 2048},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            VisibleLight light;
+            light.stereo = c.stereo;
+            light.screenRects[0] = c.left;
+            light.screenRects[1] = c.right;
+            const Vector2f fraction = GetShadowMapScreenFraction(light);
+            EXPECT_FLOAT_EQ(c.fraction.x, fraction.x);
+            EXPECT_FLOAT_EQ(c.fraction.y, fraction.y);
+            EXPECT_EQ(c.spotSize, GetShadowMapSize(cull, kLightSpot, fraction, 0, -1));
+        }
+    }
+
     TEST(ShadowMapJob, DirectionalSplitsWithoutCastersAreDisabled)
     {
         SharedLightData* light = SharedLightData::Create(kMemRenderer);
