@@ -293,14 +293,13 @@ namespace
                                                               full ? f : Vector4f(f.x, f.y, 1.0f, 1.0f));
     }
 
-    void SortObjects(DeferredFrame& frame, bool byDistance)
+    void SortObjects(DeferredFrame& frame, bool byDistance, bool prePass = false)
     {
         RenderNodeQueue& queue = *frame.context->nodeQueue;
+        const auto compare = prePass ? &CompareRenderObjectsForPrePass : &CompareRenderObjectsForDeferred;
         QSort(frame.objects.begin(), frame.objects.end(),
-              [&](const RenderObjectData& a, const RenderObjectData& b) {
-                  return CompareRenderObjectsForDeferred(a, b, queue.GetNode(a.nodeIndex), queue.GetNode(b.nodeIndex),
-                                                         byDistance);
-              });
+              [&](const RenderObjectData& a, const RenderObjectData& b)
+              { return compare(a, b, queue.GetNode(a.nodeIndex), queue.GetNode(b.nodeIndex), byDistance); });
     }
 
     // Splits the objects into deferred and forward ones and gathers the shadow receivers.
@@ -1733,6 +1732,18 @@ bool CompareRenderObjectsForDeferred(const RenderObjectData& a, const RenderObje
     return a.sortDistance > b.sortDistance;
 }
 
+bool CompareRenderObjectsForPrePass(const RenderObjectData& a, const RenderObjectData& b, const RenderNode& nodeA,
+                                    const RenderNode& nodeB, bool byDistance)
+{
+    // The geometry-pass rules up to the final distance rule, which is the only one that
+    // leaves equal distances tied.
+    if (CompareRenderObjectsForDeferred(a, b, nodeA, nodeB, byDistance))
+        return true;
+    if (CompareRenderObjectsForDeferred(b, a, nodeB, nodeA, byDistance))
+        return false;
+    return a.sortDistance == b.sortDistance && nodeA.canvasBatchOrder > nodeB.canvasBatchOrder;
+}
+
 bool DeferredShadingCanDrawStereoInstanced()
 {
     dynamic_array<Light*> lights(kMemTempAlloc);
@@ -1893,7 +1904,7 @@ bool RenderLegacyDeferredLighting(RenderLoopContext& context, const dynamic_arra
     SetupShadowFade(frame);
     SetLightmapFade(frame, true);
     const int sortMode = camera.GetOpaqueSortMode();
-    SortObjects(frame, sortMode == 1 || (sortMode == 0 && !GetGraphicsCaps().hasHiddenSurfaceRemoval));
+    SortObjects(frame, sortMode == 1 || (sortMode == 0 && !GetGraphicsCaps().hasHiddenSurfaceRemoval), true);
     const FrameLights lights = GatherLights(context.cullResults);
     BuildLightLayerStencilMapping(frame.layers, GetLayersExcludedByLights(lights.lights, lights.count));
 

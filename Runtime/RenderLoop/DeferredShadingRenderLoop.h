@@ -150,6 +150,10 @@ DeferredLightStencil ChooseDeferredLightStencil(const DeferredLightDraw& draw, u
 // sorting by distance, then the batching of the nodes.
 bool CompareRenderObjectsForDeferred(const RenderObjectData& a, const RenderObjectData& b, const RenderNode& nodeA,
                                      const RenderNode& nodeB, bool byDistance);
+// The light pre-pass order: the geometry-pass order, except that objects at exactly the same
+// distance go by their nodes' canvas batch order, larger first.
+bool CompareRenderObjectsForPrePass(const RenderObjectData& a, const RenderObjectData& b, const RenderNode& nodeA,
+                                    const RenderNode& nodeB, bool byDistance);
 
 // A quad over the normalized rectangle of the screen on the plane just past the near plane,
 // each corner's world position in its normal; drawn with the full-screen orthographic matrix

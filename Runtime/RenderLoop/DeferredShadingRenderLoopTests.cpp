@@ -460,7 +460,33 @@ namespace
                 << row.why;
             EXPECT_FALSE(CompareRenderObjectsForDeferred(row.b, row.a, *row.nodeB, *row.nodeA, row.byDistance))
                 << row.why;
+            // The light pre-pass keeps every one of these rules.
+            EXPECT_TRUE(CompareRenderObjectsForPrePass(row.a, row.b, *row.nodeA, *row.nodeB, row.byDistance))
+                << row.why;
+            EXPECT_FALSE(CompareRenderObjectsForPrePass(row.b, row.a, *row.nodeB, *row.nodeA, row.byDistance))
+                << row.why;
         }
+    }
+
+    // Objects the geometry-pass rules leave tied at exactly the same distance go by their
+    // nodes' canvas batch order in the light pre-pass, larger first; a different distance
+    // still decides before it.
+    TEST(DeferredGBufferTest, ThePrePassOrdersEqualDistancesByTheLargerCanvasBatchOrder)
+    {
+        RenderObjectData nearer{}, farther{};
+        nearer.sortDistance = 4.0f;
+        farther.sortDistance = 1.0f;
+        RenderNode first{}, second{};
+        first.rendererData.lightmapIndex = second.rendererData.lightmapIndex = 0xFFFF;
+        first.canvasBatchOrder = 5;
+        second.canvasBatchOrder = 2;
+        EXPECT_TRUE(CompareRenderObjectsForPrePass(nearer, nearer, first, second, false));
+        EXPECT_FALSE(CompareRenderObjectsForPrePass(nearer, nearer, second, first, false));
+        EXPECT_FALSE(CompareRenderObjectsForPrePass(nearer, nearer, first, first, false)) << "a tie stays a tie";
+        EXPECT_FALSE(CompareRenderObjectsForDeferred(nearer, nearer, first, second, false))
+            << "the deferred geometry pass leaves them tied";
+        EXPECT_TRUE(CompareRenderObjectsForPrePass(nearer, farther, second, first, false));
+        EXPECT_FALSE(CompareRenderObjectsForPrePass(farther, nearer, first, second, false));
     }
 
     TEST(DeferredLightDrawTest, StencilTestsOfTheMarkingAndTheLight)
