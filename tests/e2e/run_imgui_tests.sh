@@ -71,7 +71,7 @@ if run touches 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script
     expect_count "OnGUI fails on purpose (first)" 1
     # Leaving OnGUI through GUIUtility.ExitGUI is no error.
     expect_line "[IMGUI] exiting"
-    expect_no_line "ExitGUIException"
+    expect_no_line "GUIExitException"
     expect_no_line "pushing more GUIClips than you are popping"
     if [ -s "$WORK/normal.png" ]; then
         # The picture's texels (blue, yellow over red, green) by GUI.DrawTexture and by

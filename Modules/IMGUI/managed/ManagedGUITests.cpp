@@ -12,6 +12,7 @@
 #include "KolviEngine/MonoBehaviour.h"
 #include "xk/exception.h"
 #include "xk/register.h"
+#include "xk/utf8.h"
 #include "xk/icall.h"
 #include "Modules/IMGUI/GUIControlIDs.h"
 #include "Modules/IMGUI/GUIState.h"
@@ -208,6 +209,26 @@ namespace managed_gui_tests
             EXPECT_EQ(c.character, e->get_character()) << std::string(key.begin(), key.end());
         }
         EXPECT_EQ(1, CountLogsContaining("Unable to find key name that matches 'x^'"));
+    }
+
+    // Scripts catch the GUI's exit by its class name; the dispatcher knows it also inside the
+    // wrapper a reflection call puts around it.
+    TEST_F(ManagedGUITest, TheGUIsExitIsAGUIExitException)
+    {
+        Ref<System::Exception> thrown;
+        try
+        {
+            GUIUtility::ExitGUI();
+        }
+        catch (const xk::Thrown<System::Exception>& e)
+        {
+            thrown = e.get();
+        }
+        ASSERT_TRUE(thrown.raw() != nullptr);
+        EXPECT_EQ(xk::Utf8Of(thrown->GetType()->get_Name()), "GUIExitException");
+        EXPECT_EQ(xk::Utf8Of(thrown->GetType()->get_Namespace()), "KolviEngine");
+        EXPECT_TRUE(GUIUtility::IsExitGUIException(thrown));
+        EXPECT_FALSE(GUIUtility::IsExitGUIException(xk::New<System::Exception>()));
     }
 
     TEST_F(ManagedGUITest, KeyEventsHashAndCompareByKeyAndModifiers)

@@ -48,9 +48,9 @@ namespace TestBundle
         {
             xk::Ref<KolviEngine::TextEditor> editor = xk::Cast<KolviEngine::TextEditor>(
                 KolviEngine::GUIUtility::GetStateObject(xk::TypeOf<KolviEngine::TextEditor>(), GUI::hotTextField));
-            if (editor->keyboardOnScreen)
+            if (editor->onScreenKeyboard)
             {
-                const int32_t status = int32_t(editor->keyboardOnScreen->get_status());
+                const int32_t status = int32_t(editor->onScreenKeyboard->get_status());
                 if (status != lastStatus)
                 {
                     lastStatus = status;

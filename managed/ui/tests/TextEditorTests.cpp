@@ -17,7 +17,9 @@
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "WidgetEnvironment.h"
 #include "WidgetTestFixture.h"
+#include "xk/reflection.h"
 #include "xk/string.h"
+#include "xk/utf8.h"
 
 #include <string>
 #include <vector>
@@ -291,5 +293,25 @@ namespace text_editor_tests
                 }
             });
         EXPECT_EQ(LogsContaining("Unimplemented text edit operation").size(), 6u);
+    }
+
+    // Scripts reach the editor's members by name: its two nested enumerations, the snapping
+    // setter and the fields of its state.
+    TEST_F(TextEditorTest, ScriptsReachTheEditorsMembersByTheirNames)
+    {
+        Run(
+            [&]
+            {
+                EXPECT_EQ(xk::Utf8Of(xk::TypeOf<TextEditor::DragSnapping>()->get_Name()), "DragSnapping");
+                EXPECT_EQ(xk::Utf8Of(xk::TypeOf<TextEditor::EditOperation>()->get_Name()), "EditOperation");
+                Ref<xk::Array<Ref<System::Type>>> snapping = xk::Array<Ref<System::Type>>::New(1);
+                snapping->at_unchecked(0) = xk::TypeOf<TextEditor::DragSnapping>();
+                EXPECT_TRUE(xk::FindMethod(xk::TypeOf<TextEditor>(), xk::NewStringUtf8("SetDragSnapping"),
+                                           System::Reflection::Instance | System::Reflection::Public, snapping)
+                                .raw());
+                for (const char* field : {"onScreenKeyboard", "dragAnchorIndex", "dragSnapping", "wordJustSelected",
+                                          "altCursorIndex", "savedText", "savedCursorIndex", "savedSelectIndex"})
+                    EXPECT_NE(ScriptingClassGetField(xk::ClassOf<TextEditor>(), field), nullptr) << field;
+            });
     }
 } // namespace text_editor_tests

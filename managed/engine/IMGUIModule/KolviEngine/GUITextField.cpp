@@ -105,12 +105,12 @@ namespace KolviEngine
                     {
                         Ref<TextEditor> other =
                             xk::Cast<TextEditor>(GUIUtility::GetStateObject(xk::TypeOf<TextEditor>(), hotTextField));
-                        other->keyboardOnScreen = nullptr;
+                        other->onScreenKeyboard = nullptr;
                     }
                     hotTextField = id;
                     if (GUIUtility::get_keyboardControl() != id)
                         GUIUtility::set_keyboardControl(id);
-                    editor->keyboardOnScreen =
+                    editor->onScreenKeyboard =
                         TouchScreenKeyboard::Open(secureText.raw() != nullptr ? secureText : content->get_text(),
                                                   TouchScreenKeyboardType::Default, true, multiline,
                                                   secureText.raw() != nullptr, false, u""_s, 0);
@@ -119,12 +119,12 @@ namespace KolviEngine
             }
             else if (type == EventType::Repaint)
             {
-                if (editor->keyboardOnScreen)
+                if (editor->onScreenKeyboard)
                 {
-                    content->set_text(Cut(editor->keyboardOnScreen->get_text(), maxLength));
-                    if (editor->keyboardOnScreen->get_status() != TouchScreenKeyboard::Status::Visible)
+                    content->set_text(Cut(editor->onScreenKeyboard->get_text(), maxLength));
+                    if (editor->onScreenKeyboard->get_status() != TouchScreenKeyboard::Status::Visible)
                     {
-                        editor->keyboardOnScreen = nullptr;
+                        editor->onScreenKeyboard = nullptr;
                         set_changed(true);
                     }
                 }
@@ -151,14 +151,14 @@ namespace KolviEngine
                     if (e->get_clickCount() == 2 && settings->get_doubleClickSelectsWord())
                     {
                         editor->SelectCurrentWord();
-                        editor->DblClickSnap(TextEditor::DragSnapping::Words);
+                        editor->SetDragSnapping(TextEditor::DragSnapping::Words);
                         editor->MouseDragSelectsWholeWords(true);
                     }
                     if (e->get_clickCount() == 3 && settings->get_tripleClickSelectsLine())
                     {
                         editor->SelectCurrentParagraph();
                         editor->MouseDragSelectsWholeWords(true);
-                        editor->DblClickSnap(TextEditor::DragSnapping::Paragraphs);
+                        editor->SetDragSnapping(TextEditor::DragSnapping::Paragraphs);
                     }
                     e->Use();
                 }

@@ -18,7 +18,7 @@ using KolviEngine::Rect;
 using KolviEngine::Vector2;
 
 // clang-format off
-XK_BEGIN_CLASS(KolviEngine::ExitGUIException, "KolviEngine.IMGUIModule.dll", "KolviEngine", "ExitGUIException", xk::TA_Public | xk::TA_Sealed)
+XK_BEGIN_CLASS(KolviEngine::GUIExitException, "KolviEngine.IMGUIModule.dll", "KolviEngine", "GUIExitException", xk::TA_Public | xk::TA_Sealed)
     XK_CTOR()
 XK_END_CLASS()
 
@@ -220,7 +220,7 @@ namespace KolviEngine
     }
     void GUIUtility::ExitGUI()
     {
-        xk::Throw(xk::New<ExitGUIException>());
+        xk::Throw(xk::New<GUIExitException>());
     }
     void GUIUtility::Internal_ExitGUI()
     {
@@ -287,7 +287,7 @@ namespace KolviEngine
                                            u"System.Reflection.TargetInvocationException"_s) &&
                exception->get_InnerException().raw() != nullptr)
             exception = exception->get_InnerException();
-        return exception.raw() != nullptr && xk::ClassOfObject(exception) == xk::ClassOf<ExitGUIException>();
+        return exception.raw() != nullptr && xk::ClassOfObject(exception) == xk::ClassOf<GUIExitException>();
     }
 
     // ---- GUIClip -----------------------------------------------------------------------

@@ -1,5 +1,5 @@
 #pragma once
-// KolviEngine.GUIUtility, GUIStateObjects, GUITargetAttribute, ExitGUIException and
+// KolviEngine.GUIUtility, GUIStateObjects, GUITargetAttribute, GUIExitException and
 // GUIClip: the managed side of one GUI call (the engine calls BeginGUI before a
 // behaviour's OnGUI, EndGUI after it, EndGUIFromException when it throws), control IDs,
 // the hot and keyboard controls, per-control state objects and the clip stack of the
@@ -21,9 +21,9 @@ namespace KolviEngine
     class GUISkin;
 
     // Thrown to leave the GUI code of the current event at once; swallowed by the engine.
-    class ExitGUIException : public System::Exception
+    class GUIExitException : public System::Exception
     {
-        XK_CLASS(ExitGUIException, System::Exception)
+        XK_CLASS(GUIExitException, System::Exception)
     };
 
     class GUIStateObjects : public System::Object

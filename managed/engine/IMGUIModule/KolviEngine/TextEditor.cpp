@@ -13,7 +13,7 @@
 using KolviEngine::TextEditor;
 
 // clang-format off
-XK_BEGIN_ENUM(TextEditor::DragSnapping, "KolviEngine.IMGUIModule.dll", "", "DblClickSnapping", xk::TA_NestedPublic)
+XK_BEGIN_ENUM(TextEditor::DragSnapping, "KolviEngine.IMGUIModule.dll", "", "DragSnapping", xk::TA_NestedPublic)
     XK_NESTED_IN(TextEditor)
     XK_ENUM_VALUE(Words) XK_ENUM_VALUE(Paragraphs)
 XK_END_CLASS()
@@ -25,7 +25,7 @@ XK_BEGIN_ENUM(TextEditor::Direction, "KolviEngine.IMGUIModule.dll", "", "Directi
     XK_NESTED_IN(TextEditor)
     XK_ENUM_VALUE(Forwards) XK_ENUM_VALUE(Backwards)
 XK_END_CLASS()
-XK_BEGIN_ENUM(TextEditor::EditOperation, "KolviEngine.IMGUIModule.dll", "", "TextEditOp", xk::TA_NestedPrivate)
+XK_BEGIN_ENUM(TextEditor::EditOperation, "KolviEngine.IMGUIModule.dll", "", "EditOperation", xk::TA_NestedPrivate)
     XK_NESTED_IN(TextEditor)
     XK_ENUM_VALUE(MoveLeft) XK_ENUM_VALUE(MoveRight) XK_ENUM_VALUE(MoveUp) XK_ENUM_VALUE(MoveDown)
     XK_ENUM_VALUE(MoveLineStart) XK_ENUM_VALUE(MoveLineEnd) XK_ENUM_VALUE(MoveTextStart) XK_ENUM_VALUE(MoveTextEnd)
@@ -44,11 +44,10 @@ XK_BEGIN_ENUM(TextEditor::EditOperation, "KolviEngine.IMGUIModule.dll", "", "Tex
     XK_ENUM_VALUE(SelectAll) XK_ENUM_VALUE(SelectNone)
 XK_END_CLASS()
 XK_BEGIN_CLASS(TextEditor, "KolviEngine.IMGUIModule.dll", "KolviEngine", "TextEditor", xk::TA_Public)
-    XK_FIELD(keyboardOnScreen, xk::FA_Public)
+    XK_FIELD(onScreenKeyboard, xk::FA_Public)
     XK_FIELD(controlID, xk::FA_Public)
     XK_FIELD(style, xk::FA_Public)
     XK_FIELD(multiline, xk::FA_Public)
-    XK_FIELD(hasHorizontalCursorPos, xk::FA_Public)
     XK_FIELD(isPasswordField, xk::FA_Public)
     XK_FIELD(m_HasFocus, xk::FA_Assembly)
     XK_FIELD(scrollOffset, xk::FA_Public)
@@ -60,13 +59,13 @@ XK_BEGIN_CLASS(TextEditor, "KolviEngine.IMGUIModule.dll", "KolviEngine", "TextEd
     XK_FIELD(graphicalCursorPos, xk::FA_Public)
     XK_FIELD(graphicalSelectCursorPos, xk::FA_Public)
     XK_FIELD(m_MouseDragSelectsWholeWords, xk::FA_Private)
-    XK_FIELD(m_DblClickInitPos, xk::FA_Private)
-    XK_FIELD(m_DblClickSnap, xk::FA_Private)
-    XK_FIELD(m_bJustSelected, xk::FA_Private)
-    XK_FIELD(m_iAltCursorPos, xk::FA_Private)
-    XK_FIELD(oldText, xk::FA_Private)
-    XK_FIELD(oldPos, xk::FA_Private)
-    XK_FIELD(oldSelectPos, xk::FA_Private)
+    XK_FIELD(dragAnchorIndex, xk::FA_Private)
+    XK_FIELD(dragSnapping, xk::FA_Private)
+    XK_FIELD(wordJustSelected, xk::FA_Private)
+    XK_FIELD(altCursorIndex, xk::FA_Private)
+    XK_FIELD(savedText, xk::FA_Private)
+    XK_FIELD(savedCursorIndex, xk::FA_Private)
+    XK_FIELD(savedSelectIndex, xk::FA_Private)
     XK_STATIC_FIELD(s_Keys, xk::FA_Private)
     XK_STATIC_FIELD(s_Operations, xk::FA_Private)
     XK_CTOR()
@@ -113,7 +112,7 @@ XK_BEGIN_CLASS(TextEditor, "KolviEngine.IMGUIModule.dll", "KolviEngine", "TextEd
     XK_METHOD(Insert, xk::MA_Public) XK_METHOD(Copy, xk::MA_Public) XK_METHOD(Cut, xk::MA_Public)
     XK_METHOD(Paste, xk::MA_Public)
     XK_METHOD(MoveCursorToPosition, xk::MA_Public) XK_METHOD(SelectToPosition, xk::MA_Public)
-    XK_METHOD(MouseDragSelectsWholeWords, xk::MA_Public) XK_METHOD(DblClickSnap, xk::MA_Public)
+    XK_METHOD(MouseDragSelectsWholeWords, xk::MA_Public) XK_METHOD(SetDragSnapping, xk::MA_Public)
     XK_METHOD(UpdateScrollOffsetIfNeeded, xk::MA_Public) XK_METHOD(UpdateScrollOffset, xk::MA_Private)
     XK_METHOD(DrawCursor, xk::MA_Public) XK_METHOD(SaveBackup, xk::MA_Public) XK_METHOD(ClearCursorPos, xk::MA_Private)
     XK_METHOD(NextCodePointIndex, xk::MA_Private) XK_METHOD(PreviousCodePointIndex, xk::MA_Private)
@@ -244,7 +243,7 @@ XK_END_CLASS()
             if (!style)
                 style = GUIStyle::get_none();
             m_Content = xk::New<GUIContent>();
-            m_iAltCursorPos = -1;
+            altCursorIndex = -1;
         }
         return m_Content;
     }
@@ -671,17 +670,17 @@ XK_END_CLASS()
 
     void TextEditor::SelectLeft()
     {
-        if (m_bJustSelected && m_SelectIndex < m_CursorIndex)
+        if (wordJustSelected && m_SelectIndex < m_CursorIndex)
             std::swap(m_CursorIndex, m_SelectIndex);
-        m_bJustSelected = false;
+        wordJustSelected = false;
         set_cursorIndex(PreviousCodePointIndex(m_CursorIndex));
     }
 
     void TextEditor::SelectRight()
     {
-        if (m_bJustSelected && m_CursorIndex < m_SelectIndex)
+        if (wordJustSelected && m_CursorIndex < m_SelectIndex)
             std::swap(m_CursorIndex, m_SelectIndex);
-        m_bJustSelected = false;
+        wordJustSelected = false;
         set_cursorIndex(NextCodePointIndex(m_CursorIndex));
     }
 
@@ -834,7 +833,7 @@ XK_END_CLASS()
             set_selectIndex(FindEndOfClassification(old, Direction::Backwards));
         }
         ClearCursorPos();
-        m_bJustSelected = true;
+        wordJustSelected = true;
     }
 
     void TextEditor::SelectCurrentParagraph()
@@ -1198,10 +1197,10 @@ XK_END_CLASS()
             return;
         }
         i = Valid(i);
-        m_DblClickInitPos = Valid(m_DblClickInitPos);
-        const int32_t anchor = m_DblClickInitPos;
+        dragAnchorIndex = Valid(dragAnchorIndex);
+        const int32_t anchor = dragAnchorIndex;
         const int32_t length = Length();
-        if (m_DblClickSnap == DragSnapping::Words)
+        if (dragSnapping == DragSnapping::Words)
         {
             if (i < anchor)
             {
@@ -1230,7 +1229,7 @@ XK_END_CLASS()
     void TextEditor::MouseDragSelectsWholeWords(bool on)
     {
         m_MouseDragSelectsWholeWords = on;
-        m_DblClickInitPos = m_CursorIndex;
+        dragAnchorIndex = m_CursorIndex;
     }
 
     // ---- scrolling and drawing ----
@@ -1303,8 +1302,8 @@ XK_END_CLASS()
         else
             style->DrawWithTextSelection(m_Position, Content(), controlID, m_CursorIndex,
                                          m_CursorIndex + int32_t(composition.size()), true);
-        if (m_iAltCursorPos != -1)
-            style->DrawCursor(m_Position, Content(), controlID, m_iAltCursorPos);
+        if (altCursorIndex != -1)
+            style->DrawCursor(m_Position, Content(), controlID, altCursorIndex);
         style->set_contentOffset(offset);
         style->set_Internal_clipOffset(Vector2::get_zero());
         Content()->set_text(saved);
@@ -1312,8 +1311,8 @@ XK_END_CLASS()
 
     void TextEditor::SaveBackup()
     {
-        oldText = get_text();
-        oldPos = m_CursorIndex;
-        oldSelectPos = m_SelectIndex;
+        savedText = get_text();
+        savedCursorIndex = m_CursorIndex;
+        savedSelectIndex = m_SelectIndex;
     }
 } // namespace KolviEngine

@@ -90,11 +90,10 @@ namespace KolviEngine
             SelectNone = 45,
         };
 
-        Ref<TouchScreenKeyboard> keyboardOnScreen;
+        Ref<TouchScreenKeyboard> onScreenKeyboard;
         int32_t controlID = 0;
         Ref<GUIStyle> style;
         bool multiline = false;
-        bool hasHorizontalCursorPos = false;
         bool isPasswordField = false;
         bool m_HasFocus = false;
         Vector2 scrollOffset;
@@ -106,13 +105,13 @@ namespace KolviEngine
         Vector2 graphicalCursorPos;
         Vector2 graphicalSelectCursorPos;
         bool m_MouseDragSelectsWholeWords = false;
-        int32_t m_DblClickInitPos = 0;
-        DragSnapping m_DblClickSnap = DragSnapping::Words;
-        bool m_bJustSelected = false;
-        int32_t m_iAltCursorPos = -1;
-        Ref<System::String> oldText;
-        int32_t oldPos = 0;
-        int32_t oldSelectPos = 0;
+        int32_t dragAnchorIndex = 0;
+        DragSnapping dragSnapping = DragSnapping::Words;
+        bool wordJustSelected = false;
+        int32_t altCursorIndex = -1;
+        Ref<System::String> savedText;
+        int32_t savedCursorIndex = 0;
+        int32_t savedSelectIndex = 0;
 
         void ctor();
 
@@ -129,8 +128,8 @@ namespace KolviEngine
         bool get_hasFocus() { return m_HasFocus; }
         Ref<GUIContent> get_content() { return Content(); }
         Ref<System::String> get_SelectedText();
-        int32_t get_altCursorPosition() { return m_iAltCursorPos; }
-        void set_altCursorPosition(int32_t value) { m_iAltCursorPos = value; }
+        int32_t get_altCursorPosition() { return altCursorIndex; }
+        void set_altCursorPosition(int32_t value) { altCursorIndex = value; }
 
         void OnFocus();
         void OnLostFocus();
@@ -192,12 +191,12 @@ namespace KolviEngine
         void MoveCursorToPosition(Vector2 cursorPosition);
         void SelectToPosition(Vector2 cursorPosition);
         void MouseDragSelectsWholeWords(bool on);
-        void DblClickSnap(DragSnapping snapping) { m_DblClickSnap = snapping; }
+        void SetDragSnapping(DragSnapping snapping) { dragSnapping = snapping; }
         void UpdateScrollOffsetIfNeeded(Ref<Event> evt);
         void UpdateScrollOffset();
         void DrawCursor(Ref<System::String> newText);
         void SaveBackup();
-        void ClearCursorPos() { m_iAltCursorPos = -1; }
+        void ClearCursorPos() { altCursorIndex = -1; }
 
         int32_t NextCodePointIndex(int32_t index);
         int32_t PreviousCodePointIndex(int32_t index);
