@@ -2,6 +2,9 @@
 
 #include "input/Utilities/InputErrors.h"
 
+#include <locale.h>
+#include <wctype.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -20,7 +23,65 @@ namespace KolviEngine::InputSystem::Utilities::StringHelpers
                 c = char(std::tolower(static_cast<unsigned char>(c)));
             return lowered;
         }
+
+        // Case mappings independent of the process's locale: the UTF-8 C locale's, which are
+        // Unicode's simple mappings. Made once, kept for the process (names live as long).
+        locale_t InvariantCase()
+        {
+            static const locale_t s_Locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+            return s_Locale;
+        }
     } // namespace
+
+    std::pair<char32_t, size_t> DecodeUtf8At(std::string_view text, size_t at)
+    {
+        const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+        const unsigned char lead = byte(at);
+        const size_t length = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+        if (lead >= 0xF5 || length == 0 || at + length > text.size())
+            return {lead, 0};
+        char32_t code = lead & (0x7F >> length);
+        for (size_t i = 1; i < length; ++i)
+        {
+            if ((byte(at + i) & 0xC0) != 0x80)
+                return {lead, 0};
+            code = (code << 6) | (byte(at + i) & 0x3F);
+        }
+        const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+        if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return {lead, 0};
+        return {code, length};
+    }
+
+    void AppendUtf8(char32_t code, std::string& out)
+    {
+        if (code < 0x80)
+            out += char(code);
+        else if (code < 0x800)
+            out += {char(0xC0 | (code >> 6)), char(0x80 | (code & 0x3F))};
+        else if (code < 0x10000)
+            out += {char(0xE0 | (code >> 12)), char(0x80 | ((code >> 6) & 0x3F)), char(0x80 | (code & 0x3F))};
+        else
+            out += {char(0xF0 | (code >> 18)), char(0x80 | ((code >> 12) & 0x3F)), char(0x80 | ((code >> 6) & 0x3F)),
+                    char(0x80 | (code & 0x3F))};
+    }
+
+    char32_t ToLowerInvariant(char32_t code)
+    {
+        const locale_t invariant = InvariantCase();
+        if (invariant == locale_t(nullptr))
+            return code >= U'A' && code <= U'Z' ? code - U'A' + U'a' : code;
+        return char32_t(towlower_l(wint_t(code), invariant));
+    }
+
+    bool IsLetterOrDecimalDigit(char32_t code)
+    {
+        if (code < 0x80)
+            return std::isalnum(int(code)) != 0;
+        const locale_t invariant = InvariantCase();
+        return invariant != locale_t(nullptr) &&
+               (iswupper_l(wint_t(code), invariant) != 0 || iswlower_l(wint_t(code), invariant) != 0);
+    }
 
     std::string MakeUniqueName(std::string_view baseName, const std::vector<std::string>& existing)
     {

@@ -19,11 +19,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace KolviEngine::InputSystem::Utilities::StringHelpers
 {
     std::string MakeUniqueName(std::string_view baseName, const std::vector<std::string>& existing);
+
+    // UTF-8, letter by letter. The code point at `at` and its length in bytes; length 0 for a
+    // byte that starts no well-formed sequence (the caller keeps or drops that byte alone).
+    std::pair<char32_t, size_t> DecodeUtf8At(std::string_view text, size_t at);
+    void AppendUtf8(char32_t code, std::string& out);
+    // Unicode's simple lower-case mapping, whatever the process's locale.
+    char32_t ToLowerInvariant(char32_t code);
+    // An upper- or lower-case letter of any script, or an ASCII digit.
+    bool IsLetterOrDecimalDigit(char32_t code);
 
     namespace detail
     {

@@ -6,7 +6,9 @@
 #include "input/Layouts/InputControlLayout.h"
 #include "input/Layouts/LayoutJsonBuilder.h"
 #include "input/Utilities/InputErrors.h"
+#include "input/Utilities/InternedString.h"
 #include "input/Utilities/JsonDocument.h"
+#include "input/Utilities/StringHelpers.h"
 #include "input/XRSupport/XRVendorLayouts.h"
 
 #include <rapidjson/document.h>
@@ -50,7 +52,7 @@ namespace KolviEngine::InputSystem::XR
         {
             switch (type)
             {
-            case FeatureType::Binary:
+            case FeatureType::Boolean:
                 return "Button";
             case FeatureType::DiscreteStates:
                 return "Integer";
@@ -74,7 +76,7 @@ namespace KolviEngine::InputSystem::XR
         {
             switch (type)
             {
-            case FeatureType::Binary:
+            case FeatureType::Boolean:
                 return "BIT ";
             case FeatureType::DiscreteStates:
                 return "INT ";
@@ -91,11 +93,9 @@ namespace KolviEngine::InputSystem::XR
             }
         }
 
-        std::string Lower(std::string text)
+        std::string Lower(std::string_view text)
         {
-            for (char& c : text)
-                c = char(std::tolower(static_cast<unsigned char>(c)));
-            return text;
+            return Utilities::InternedString::ToLowerInvariant(text);
         }
     } // namespace
 
@@ -183,7 +183,7 @@ namespace KolviEngine::InputSystem::XR
         {
         case FeatureType::Custom:
             return feature.customSize;
-        case FeatureType::Binary:
+        case FeatureType::Boolean:
             return 1;
         case FeatureType::DiscreteStates:
         case FeatureType::Axis1D:
@@ -208,10 +208,23 @@ namespace KolviEngine::InputSystem::XR
     {
         std::string out;
         out.reserve(text.size());
-        // Only ASCII letters and digits count: a byte of a multi-byte character is none of them.
-        for (char c : text)
-            if (std::isalnum(static_cast<unsigned char>(c)) || (allowPaths && c == '/'))
-                out.push_back(c);
+        // Letters of every script count (a device's feature names may be in its maker's
+        // language); a byte that is no well-formed UTF-8 is dropped with the punctuation.
+        for (size_t at = 0; at < text.size();)
+        {
+            const auto [code, length] = Utilities::StringHelpers::DecodeUtf8At(text, at);
+            if (length == 0)
+            {
+                const char c = text[at++];
+                if (static_cast<unsigned char>(c) < 0x80 &&
+                    (std::isalnum(static_cast<unsigned char>(c)) || (allowPaths && c == '/')))
+                    out.push_back(c);
+                continue;
+            }
+            if (Utilities::StringHelpers::IsLetterOrDecimalDigit(code))
+                out.append(text.substr(at, length));
+            at += length;
+        }
         return out;
     }
 

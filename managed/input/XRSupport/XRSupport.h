@@ -47,7 +47,7 @@ namespace KolviEngine::InputSystem::XR
     enum class FeatureType : int32_t
     {
         Custom = 0,
-        Binary = 1,
+        Boolean = 1,
         DiscreteStates = 2,
         Axis1D = 3,
         Axis2D = 4,

@@ -75,14 +75,14 @@ namespace
             std::vector<XRFeatureDescriptor> features;
             std::vector<std::pair<const char*, uint32_t>> offsets;
         };
-        const std::vector<XRFeatureDescriptor> mixed = {Feature("TriggerButton", FeatureType::Binary),
+        const std::vector<XRFeatureDescriptor> mixed = {Feature("TriggerButton", FeatureType::Boolean),
                                                         Feature("Trigger", FeatureType::Axis1D),
                                                         Feature("Primary2DAxis", FeatureType::Axis2D)};
         const std::vector<XRFeatureDescriptor> customs = {Feature("a", FeatureType::Custom, {}, 3),
                                                           Feature("b", FeatureType::Custom, {}, 3),
                                                           Feature("Grip", FeatureType::Axis1D)};
         const std::vector<XRFeatureDescriptor> hand = {Feature("Hand", FeatureType::Hand),
-                                                       Feature("Menu", FeatureType::Binary),
+                                                       Feature("Menu", FeatureType::Boolean),
                                                        Feature("Pose", FeatureType::Rotation)};
         const Row rows[] = {
             {"XRInputV1", mixed, {{"triggerbutton", 0}, {"trigger", 4}, {"primary2daxis", 8}}},
@@ -106,7 +106,23 @@ namespace
     {
         EXPECT_EQ(SanitizeString("Grip Button/pressed!", true), "GripButton/pressed");
         EXPECT_EQ(SanitizeString("Grip Button/pressed!", false), "GripButtonpressed");
-        const auto layout = Built({Feature("Grip Button/pressed!", FeatureType::Binary, {"", "GripButton"})});
+        // Letters of any script stay, as upper- and lower-case letters; other symbols go, and
+        // so do bytes that are no UTF-8. "Gâchette №2 ✓" keeps "Gâchette2".
+        EXPECT_EQ(SanitizeString("G\xC3\xA2"
+                                 "chette \xE2\x84\x96"
+                                 "2 \xE2\x9C\x93",
+                                 false),
+                  "G\xC3\xA2"
+                  "chette2");
+        EXPECT_EQ(SanitizeString("Pad\xFF/1", true), "Pad/1");
+        const auto accented = Built({Feature("G\xC3\x82"
+                                             "chette",
+                                             FeatureType::Boolean, {})});
+        EXPECT_NE(accented->FindControl(Utilities::InternedString("g\xC3\xA2"
+                                                                  "chette")),
+                  nullptr)
+            << "the name is lower-cased letter by letter";
+        const auto layout = Built({Feature("Grip Button/pressed!", FeatureType::Boolean, {"", "GripButton"})});
         const Layouts::ControlItem* item = layout->FindControl(Utilities::InternedString("gripbutton/pressed"));
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->name.ToString(), "gripbutton/pressed");
@@ -190,7 +206,7 @@ namespace
         controller.inputFeatures = {Feature("DevicePosition", FeatureType::Axis3D, {"DevicePosition"}),
                                     Feature("DeviceRotation", FeatureType::Rotation),
                                     Feature("Trigger", FeatureType::Axis1D, {"Trigger"}),
-                                    Feature("PrimaryButton", FeatureType::Binary, {"PrimaryButton"})};
+                                    Feature("PrimaryButton", FeatureType::Boolean, {"PrimaryButton"})};
         InputDevice* device = manager.OnNativeDeviceDiscovered(9, Description(controller));
         ASSERT_NE(device, nullptr);
         auto* wand = dynamic_cast<XRController*>(device);
@@ -236,7 +252,7 @@ namespace
         XRDeviceDescriptor tracker;
         tracker.deviceName = "Tracker";
         tracker.deviceRole = XRDeviceRole::Generic;
-        tracker.inputFeatures = {Feature("Tracked", FeatureType::Binary), Feature("Wrist", FeatureType::Bone),
+        tracker.inputFeatures = {Feature("Tracked", FeatureType::Boolean), Feature("Wrist", FeatureType::Bone),
                                  Feature("Eyes Data", FeatureType::Eyes)};
         InputDevice* device = manager.OnNativeDeviceDiscovered(11, Description(tracker));
         ASSERT_NE(device, nullptr);

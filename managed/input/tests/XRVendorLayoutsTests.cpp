@@ -124,7 +124,7 @@ namespace
         // "triggerbutton" is an alias of the Windows MR controller's triggerPressed (any case).
         InputDevice* mr = Discover(
             "Windows MR Controller Left", "Microsoft", XRDeviceRole::LeftHanded,
-            {VendorFeature("TriggerButton", FeatureType::Binary), VendorFeature("GripAxis", FeatureType::Axis1D)});
+            {VendorFeature("TriggerButton", FeatureType::Boolean), VendorFeature("GripAxis", FeatureType::Axis1D)});
         ASSERT_NE(mr, nullptr);
         EXPECT_EQ(BaseOf(*mr), "WindowsMRController");
         auto* controller = dynamic_cast<WindowsMRController*>(mr);
@@ -141,7 +141,7 @@ namespace
         // Of two left hands, the one updated last.
         InputDevice* other = Discover(
             "Windows MR Controller Left", "Microsoft", XRDeviceRole::LeftHanded,
-            {VendorFeature("TriggerButton", FeatureType::Binary), VendorFeature("GripAxis", FeatureType::Axis1D)});
+            {VendorFeature("TriggerButton", FeatureType::Boolean), VendorFeature("GripAxis", FeatureType::Axis1D)});
         ASSERT_NE(other, nullptr);
         EXPECT_EQ(XRController::leftHand(manager), controller);
         SendState(*other, state, 2.0);
@@ -149,7 +149,7 @@ namespace
 
         // The Oculus touch controller's "thumbstickClick" is its thumbstickClicked.
         InputDevice* touch = Discover("Oculus Touch Controller - Right", "Oculus", XRDeviceRole::RightHanded,
-                                      {VendorFeature("thumbstickClick", FeatureType::Binary)});
+                                      {VendorFeature("thumbstickClick", FeatureType::Boolean)});
         ASSERT_NE(touch, nullptr);
         auto* oculus = dynamic_cast<OculusTouchController*>(touch);
         ASSERT_NE(oculus, nullptr);
@@ -172,7 +172,7 @@ namespace
         EXPECT_NE(tracker->deviceAngularVelocity, nullptr);
 
         InputDevice* handed = Discover("Vive Tracker Left", "HTC", XRDeviceRole::LeftHanded,
-                                       {VendorFeature("JoystickOrPadPressed", FeatureType::Binary)});
+                                       {VendorFeature("JoystickOrPadPressed", FeatureType::Boolean)});
         ASSERT_NE(handed, nullptr);
         auto* hand = dynamic_cast<HandedViveTracker*>(handed);
         ASSERT_NE(hand, nullptr);
