@@ -139,7 +139,7 @@ namespace
         devices[1].name = "Cam";
         devices[2].name = "Cam";
         devices[3].name = "Depth";
-        devices[3].kind = 3;
+        devices[3].kind = media::CameraKind::kColorAndDepth;
         const std::vector<WebCamDeviceRecord> records = MakeWebCamDeviceRecords(devices);
         ASSERT_EQ(records.size(), 4u);
         // The suffixes add up rather than count.
@@ -149,6 +149,8 @@ namespace
         EXPECT_EQ(records[3].name, "Depth");
         EXPECT_EQ(records[3].depthName, "Depth DepthData");
         EXPECT_EQ(records[0].flags, 1u);
+        EXPECT_EQ(records[0].kind, media::CameraKind::kPlain);
+        EXPECT_EQ(records[3].kind, media::CameraKind::kColorAndDepth);
         EXPECT_EQ(records[2].deviceName, "Cam");
 
         struct Case

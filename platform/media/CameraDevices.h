@@ -25,11 +25,19 @@ namespace media
         double minimum = 0, maximum = 0;
     };
 
+    // What a camera is, as the shell lists it to the engine.
+    enum class CameraKind
+    {
+        kPlain = 1,
+        kTelephoto = 2,
+        kColorAndDepth = 3, // none here
+    };
+
     struct CameraDeviceInfo
     {
         std::string name;
         bool frontFacing = false;
-        int kind = 0; // 3: a depth camera (none here)
+        CameraKind kind = CameraKind::kPlain;
         // Capture sizes (width >= height), one per preset, in preset order; a file camera has
         // none (it keeps its movie's size).
         std::vector<std::pair<int, int>> resolutions;

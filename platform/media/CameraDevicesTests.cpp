@@ -42,6 +42,9 @@ TEST(CameraDevices, OpensTheTestPatternByNameOrAsTheDefaultAndRefusesOthers)
     const std::vector<CameraDeviceInfo> devices = ListCameraDevices();
     ASSERT_FALSE(devices.empty());
     EXPECT_EQ(devices[0].name, kTestPatternCamera);
+    // Every camera here is a plain one: no telephoto, no depth stream.
+    for (const CameraDeviceInfo& device : devices)
+        EXPECT_EQ(device.kind, CameraKind::kPlain) << device.name;
     std::string error;
     auto byDefault = OpenCamera("", 0, 0, 0, error);
     ASSERT_TRUE(byDefault);

@@ -57,7 +57,7 @@ std::vector<WebCamDeviceRecord> MakeWebCamDeviceRecords(const std::vector<media:
         record.flags = device.frontFacing ? 1u : 0u;
         record.kind = device.kind;
         record.resolutions = device.resolutions;
-        if (device.kind == 3)
+        if (device.kind == media::CameraKind::kColorAndDepth)
             record.depthName = candidate + " DepthData";
         records.push_back(std::move(record));
     }

@@ -9,6 +9,7 @@
 //
 // Lifetime: made from script; registered for the step while it exists. Thread: main.
 #include "Modules/Video/Public/BaseVideoTexture.h"
+#include "platform/media/CameraDevices.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,11 +17,6 @@
 #include <utility>
 #include <vector>
 
-namespace media
-{
-    class CameraCapture;
-    struct CameraDeviceInfo;
-} // namespace media
 class ColorRGBA32;
 
 // One camera as scripts see it: its name made unique among the cameras (the second of a name
@@ -32,7 +28,7 @@ struct WebCamDeviceRecord
     std::string depthName;
     std::string deviceName; // the device list's own name, which opens it
     uint32_t flags = 0;     // bit 0 front facing, bit 1 the second device flag
-    int kind = 0;
+    media::CameraKind kind = media::CameraKind::kPlain;
     std::vector<std::pair<int, int>> resolutions;
 };
 
