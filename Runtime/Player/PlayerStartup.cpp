@@ -79,6 +79,7 @@
 #include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Persistence/AwakeFromLoadQueue.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Persistence/SerializedFile.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -312,6 +313,8 @@ bool InitializeEngine()
     // classes (render and graphics settings among them) come later and need their class
     // initialisation too: managers they own, renamed fields, scene-change hooks.
     TypeManager::InitializeAllTypes();
+    // Every class is known now: objects stored under a class's former ID load as that class.
+    BuildDeprecatedClassTable();
     ModuleRegistry::Get().afterModulesInitialized.Invoke();
     PlayerLoop::RegisterStepCallbacks();
     InitializeEnlightenRuntime();
@@ -544,5 +547,6 @@ bool PlayerShutdown(bool forceQuit)
     // they are joined before the runtime stops, never racing its shutdown.
     ShutdownJobSystem();
     CleanupScriptingRuntime();
+    ClearDeprecatedClassTable();
     return true;
 }

@@ -31,6 +31,7 @@
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Persistence/SerializedFile.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Persistence/SerializedFileWriter.h"
 #include "Runtime/Threads/Thread.h"
@@ -49,6 +50,57 @@
 
 namespace playerstartuptests
 {
+    // A class that was stored under two other IDs by older builds: a list of one and a single one.
+    class RenumberedClass : public Object
+    {
+        DECLARE_OBJECT_CLASS(RenumberedClass, Object)
+      public:
+        RenumberedClass(MemLabelId label, ObjectCreationMode mode) : Object(label, mode) {}
+    };
+    constexpr int32_t kRenumberedID = 29450, kFormerListedID = 29451, kFormerSingleID = 29452;
+    const int32_t kFormerIDs[] = {kFormerListedID};
+    const FormerPersistentTypeIDs kFormerIDList = {1, kFormerIDs};
+    const TypeAttribute kRenumberedAttributes[] = {
+        {kTypeAttributeFormerPersistentTypeIDList, reinterpret_cast<intptr_t>(&kFormerIDList)},
+        {kTypeAttributeFormerPersistentTypeID, kFormerSingleID},
+    };
+    DEFINE_OBJECT_FACTORY(RenumberedClass)
+    IMPLEMENT_REGISTER_CLASS_FULL(RenumberedClass, "RenumberedClass", "", "Core", kRenumberedID,
+                                  KOLVI_OBJECT_FACTORY_NAME(RenumberedClass), nullptr, nullptr, nullptr,
+                                  kRenumberedAttributes, 2)
+
+    // The engine's start knows every class, so it maps each class's former IDs to it; the
+    // shutdown's last serialization clean-up forgets them. Run in a child process, whose
+    // engine start and shutdown leave this one's untouched.
+    class EmptyModuleTable final : public IModuleTable
+    {
+      public:
+        void RegisterRuntimeModules() override {}
+        void SetUpModules() override {}
+        void RegisterAllClasses() override { RegisterClass_RenumberedClass(); }
+    };
+    int StartEngineAndRemapFormerIDs()
+    {
+        static EmptyModuleTable s_Table;
+        SetModuleTable(&s_Table);
+        if (!InitializeEngine())
+            return 2;
+        const bool mapped = RemapDeprecatedClassID(kFormerListedID) == kRenumberedID &&
+                            RemapDeprecatedClassID(kFormerSingleID) == kRenumberedID &&
+                            RemapDeprecatedClassID(kRenumberedID) == kRenumberedID && RemapDeprecatedClassID(-5) == -1;
+        if (!mapped)
+            return 3;
+        if (!PlayerShutdown(true))
+            return 4;
+        return RemapDeprecatedClassID(kFormerSingleID) == kFormerSingleID ? 0 : 5;
+    }
+
+    TEST(PlayerStartupFormerClassIDs, TheEngineStartMapsFormerClassIDsAndItsShutdownForgetsThem)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(std::_Exit(StartEngineAndRemapFormerIDs()), ::testing::ExitedWithCode(0), "");
+    }
+
     // The engine reaches its modules only through the table the program hands in: without
     // one it refuses to initialise rather than run with no modules.
     TEST(PlayerStartupModules, WithoutAModuleTableTheEngineDoesNotInitialise)
