@@ -122,8 +122,6 @@ namespace Zavazozizu
 {
     namespace
     {
-        constexpr const char16_t* kDefaultFontAssetResource = u"Fonts & Materials/DejaVu Sans SDF";
-
         bool Alive(Ref<KolviEngine::Object> o)
         {
             return KolviEngine::Object::op_Implicit(o);
@@ -685,7 +683,8 @@ namespace Zavazozizu
             m_fontAsset = settings ? settings->m_defaultFontAsset : nullptr;
             if (!m_fontAsset)
                 m_fontAsset = KolviEngine::Resources::Load<GLR_FontAsset>(xk::NewString(
-                    kDefaultFontAssetResource, int32_t(std::char_traits<char16_t>::length(kDefaultFontAssetResource))));
+                    GLR_Settings::kDefaultFontAssetResource,
+                    int32_t(std::char_traits<char16_t>::length(GLR_Settings::kDefaultFontAssetResource))));
             if (!m_fontAsset)
             {
                 KolviEngine::Debug::LogWarning(

@@ -64,6 +64,8 @@ namespace Zavazozizu
         // Where the bundle's default font asset loads from when the settings name none.
         static constexpr const char16_t* kDefaultFontAssetPath = u"Fonts & Materials/";
         static constexpr const char16_t* kDefaultFontAssetName = u"DejaVu Sans SDF";
+        // The built-in default font asset a text without one takes when the settings name none.
+        static constexpr const char16_t* kDefaultFontAssetResource = u"Fonts & Materials/DejaVu Sans SDF";
 
         static Ref<GLR_Settings> get_instance();
         static Ref<GLR_Settings> LoadDefaultSettings();

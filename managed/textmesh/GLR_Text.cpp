@@ -8,6 +8,7 @@
 #include "GLR_LayoutState.h"
 #include "GLR_Settings.h"
 #include "KolviEngine/Debug.h"
+#include "KolviEngine/Resources.h"
 #include "ShaderUtilities.h"
 #include "TextMeshTables.h"
 #include "TextMeshUtilities.h"
@@ -15,6 +16,7 @@
 #include "ui/ClassTables.h"
 
 #include <cmath>
+#include <string>
 
 using namespace Zavazozizu;
 using KolviEngine::Vector2;
@@ -926,6 +928,11 @@ XK_END_CLASS()
         {
             Ref<GLR_Settings> settings = GLR_Settings::GetSettings();
             m_fontAsset = settings ? settings->m_defaultFontAsset : nullptr;
+            // Settings that name no default leave the package's built-in one.
+            if (!m_fontAsset)
+                m_fontAsset = KolviEngine::Resources::Load<GLR_FontAsset>(xk::NewString(
+                    GLR_Settings::kDefaultFontAssetResource,
+                    int32_t(std::char_traits<char16_t>::length(GLR_Settings::kDefaultFontAssetResource))));
             if (!m_fontAsset)
             {
                 KolviEngine::Debug::LogWarning(

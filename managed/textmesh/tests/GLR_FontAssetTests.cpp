@@ -2,6 +2,8 @@
 // the dynamic atlas, the missing-glyph character, fallback cycles, stored tables with repeats,
 // and the material records and registry the assets draw with.
 
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "textmesh/GLR_Settings.h"
 #include "textmesh/TextMeshUtilities.h"
 #include "textmesh/tests/TextMeshTestFixture.h"
@@ -92,6 +94,32 @@ namespace textmesh_tests
         EXPECT_GT(compared, r.get_width() * r.get_height());
         EXPECT_GT(inside, 100);
         EXPECT_EQ(mismatches, 0);
+    }
+
+    // A label woken without a font asset, under settings that name no default, takes the
+    // package's built-in default font asset from the resources.
+    TEST_F(TextMeshTest, ALabelWithoutAFontTakesTheBuiltInDefaultWhenTheSettingsNameNone)
+    {
+        Ref<GLR_Settings> settings = GLR_Settings::get_instance();
+        ASSERT_TRUE(settings);
+        Ref<GLR_FontAsset> stored = settings->m_defaultFontAsset;
+        settings->m_defaultFontAsset = nullptr;
+        const bool hadResources = GetResourceManagerPtr() != nullptr;
+        ::Object* native = static_cast<::Object*>(Scripting::GetEngineObjectFromWrapper(m_Asset.raw()));
+        ASSERT_NE(native, nullptr);
+        GetResourceManager().AddResource("fonts & materials/dejavu sans sdf", PPtr<::Object>(native->GetInstanceID()));
+        Ref<GameObject> go = MakeUI("Unfonted", m_Canvas);
+        Place(go, 0, 0, 200, 60);
+        AddNative(go, "CanvasRenderer");
+        Ref<GLR_CanvasText> t = Ref<GLR_CanvasText>::FromRaw(AddScriptOfClass(go, TextMeshClass("GLR_CanvasText")));
+        EXPECT_EQ(t->m_fontAsset.raw(), m_Asset.raw());
+        EXPECT_TRUE(t->m_wakeCompleted);
+        settings->m_defaultFontAsset = stored;
+        if (ResourceManager* resources = GetResourceManagerPtr(); resources && !hadResources)
+        {
+            SetManagerInContext(kResourceManager, nullptr);
+            ::Object::DestroyAndFree(resources);
+        }
     }
 
     // Characters whose glyphs no longer fit the atlas are reported missing: none is given a
