@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/StoredValueRepair.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Core/Services/GraphicsServices.h"
@@ -295,7 +296,10 @@ void QualitySettings::ApplySettings(int32_t previousIndex, bool applyExpensiveCh
     if (m_QualitySettings.empty())
         return;
     const QualitySetting& level = GetCurrent();
-    ApplyQualityLODSettings(level.lodBias, level.maximumLODLevel, m_StrippedMaximumLODLevel);
+    // Textures already on the device are uploaded again without their largest mips.
+    Texture::SetMasterTextureLimit(level.textureQuality, true);
+    // While the world plays, levels stripped from the build are never chosen.
+    ApplyQualityLODSettings(level.lodBias, level.maximumLODLevel, IsPlaying() ? m_StrippedMaximumLODLevel : 0);
     TextureStreamingService::Get().ApplyQualitySettings(level);
     if (applyExpensiveChanges && previousIndex >= 0 && previousIndex < GetLevelCount())
     {

@@ -2,8 +2,8 @@
 // QualitySettings: the project's named quality levels and the index of the active one
 // (global manager, slot 11). Each level is a QualitySetting record of the knobs that trade
 // image quality for speed; consumers read the active level's fields when they need them.
-// ApplySettings pushes the few values other subsystems keep themselves (texture
-// anisotropy and master limit, the screen's resolution refresh on an expensive change).
+// ApplySettings pushes the few values other subsystems keep themselves (the texture master
+// limit, LOD bias and maximum, mip streaming, the screen's refresh on an expensive change).
 //
 // Storage: the level list belongs to the manager; the active level is chosen at load from
 // the "KolviGraphicsQuality" preference, clamped into the list.

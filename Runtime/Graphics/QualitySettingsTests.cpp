@@ -2,12 +2,15 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Graphics/LOD/LODGroupManager.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Persistence/TransferUtility.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 void RegisterClass_QualitySettings();
@@ -30,6 +33,8 @@ namespace
         {
             Object::DestroyAndFree(settings);
             PlayerPrefsDeleteAll();
+            // Applying a level sets the textures' process-wide limit: the other tests expect none.
+            Texture::SetMasterTextureLimit(0, false);
         }
 
         QualitySettings* settings = nullptr;
@@ -157,6 +162,47 @@ namespace
         settings->SetCurrentIndexInternal(2);
         settings->AwakeFromLoad(kDefaultAwakeFromLoad);
         EXPECT_EQ(settings->GetCurrentIndex(), 2);
+    }
+
+    // The texture limit a level pushes, and the maximum LOD level that stripped levels raise
+    // while the world plays.
+    TEST_F(QualitySettingsTest, ApplyingALevelSetsTheTextureLimitAndTheLODLevels)
+    {
+        settings->GetLevels()[2].textureQuality = 2;
+        settings->GetLevels()[2].lodBias = 0.7f;
+        settings->GetLevels()[2].maximumLODLevel = 1;
+        // The stored stripped maximum is the last field of the stored form.
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(*settings, bytes);
+        const int32_t stripped = 3;
+        ASSERT_GE(bytes.size(), 4u);
+        std::memcpy(&bytes[bytes.size() - 4], &stripped, 4);
+        ReadObjectFromVector(*settings, bytes);
+        ASSERT_EQ(settings->GetStrippedMaximumLODLevel(), 3);
+
+        const bool ownLOD = GetLODGroupManager() == nullptr;
+        if (ownLOD)
+            CreateLODGroupManager();
+        const bool wasPlaying = IsPlaying();
+        const struct
+        {
+            int level;
+            bool playing;
+            int masterLimit, maximumLOD;
+        } cases[] = {{2, false, 2, 1}, {2, true, 2, 3}, {5, false, 0, 0}, {0, true, 1, 3}};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.level * 10 + int(c.playing));
+            SetIsPlaying(c.playing);
+            settings->SetCurrentIndexInternal(c.level);
+            settings->ApplySettings(-1, false);
+            EXPECT_EQ(Texture::GetMasterTextureLimit(), c.masterLimit);
+            EXPECT_EQ(GetLODGroupManager()->GetLODBias(), settings->GetLevel(c.level).lodBias);
+            EXPECT_EQ(GetLODGroupManager()->GetMaximumLODLevel(), c.maximumLOD);
+        }
+        SetIsPlaying(wasPlaying);
+        if (ownLOD)
+            DestroyLODGroupManager();
     }
 
     TEST_F(QualitySettingsTest, ShadowDistanceOverrideAndStoredRoundTrip)

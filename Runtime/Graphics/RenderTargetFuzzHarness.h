@@ -8,6 +8,7 @@
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -52,12 +53,16 @@ namespace RenderTargetFuzz
     {
         Setup();
         std::vector<uint8_t> bytes(data, data + size);
+        // Applying the level sets the textures' process-wide limit: the next input starts
+        // from the value this one found.
+        const int masterLimit = Texture::GetMasterTextureLimit();
         QualitySettings* settings = Object::Produce<QualitySettings>();
         ReadObjectFromVector(*settings, bytes);
         settings->CheckConsistency();
         settings->AwakeFromLoad(kDefaultAwakeFromLoad);
         settings->GetShadowDistance();
         Object::DestroyAndFree(settings);
+        Texture::SetMasterTextureLimit(masterLimit, false);
     }
 
     inline Seeds RenderTextureSeeds()
