@@ -9,7 +9,7 @@
 #include <cstring>
 #include <set>
 
-namespace
+namespace builtin_bindings_tests
 {
     using namespace ravelon::animation;
 
@@ -255,4 +255,4 @@ namespace
         InitGenericBindingNames();
         EXPECT_EQ(GetBuiltinBindingName(13), "RootQ.w");
     }
-} // namespace
+} // namespace builtin_bindings_tests
