@@ -1358,6 +1358,10 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
         }
         c = state.accumulatedTime - g;
         state.accumulatedTime = c;
+        // The force fields a step feels are those the bounds reach: a step that another
+        // follows leaves bounds where its particles went, not where the frame found them.
+        if (!procedural && g <= c && m_Modules->externalForces.GetEnabled())
+            UpdateBounds(data.gravity);
         if (fixed)
             theta = g;
     } while (c >= theta);

@@ -6,8 +6,10 @@
 #include "Modules/ParticleSystem/ParticleSystemTestFixture.h"
 #include "Modules/ParticleSystem/ParticleTrailGeometry.h"
 #include "Modules/ParticleSystem/WindZone.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Lighting/LightingClasses.h"
@@ -833,6 +835,56 @@ namespace particle_system_tests
         }
         zoneTransform->GetGameObjectPtr()->SetActive(false);
         EXPECT_TRUE(WindManager::Get().GetWindZones().empty()) << "an inactive zone leaves the list";
+    }
+
+    // A frame cut into many steps picks the force fields of each step by where the particles
+    // are after the step before it: a particle that flies into a field's reach in the middle
+    // of a long frame is pushed by it in that frame, though the frame began far from it.
+    TEST_F(ParticleSystemFixture, AForceFieldReachedWithinALongFramePushesInThatFrame)
+    {
+        WindyPhysics physics;
+        ScopedService<PhysicsService> installed{&physics};
+        RegisterClass_TimeManager();
+        TimeManager* time = Object::Produce<TimeManager>();
+        ASSERT_NE(nullptr, time);
+        time->Reset();
+        Object* previousTime = GetManagerFromContext(kTimeManager);
+        SetManagerInContext(kTimeManager, time);
+        time->SetMaximumParticleTimestep(0.03f);
+
+        // A sphere of radius 1 at z = 5 pushing along y; the particle flies along z at 10 per
+        // second, from the emitter at the origin.
+        Transform* fieldTransform = Make("ahead");
+        fieldTransform->SetPosition(Vector3f(0.0f, 0.0f, 5.0f));
+        ParticleSystemForceField* field = static_cast<ParticleSystemForceField*>(
+            GameObjectUtility::AddComponent(*fieldTransform->GetGameObjectPtr(), TypeOf<ParticleSystemForceField>()));
+        field->EditParameters().outerDistance = 1.0f;
+        field->EditParameters().pushY.Reset(MinMaxCurveMode::Constant, 3.0f);
+        ParticleSystem* flying = MakeSystem("flying",
+                                            [](ParticleSystem& s)
+                                            {
+                                                NoBursts(s);
+                                                Rate(s, 0);
+                                                Burst(s, 0.0f, 1);
+                                                InitialModule& initial = s.GetModules().initial;
+                                                initial.startSpeed.Reset(MinMaxCurveMode::Constant, 10.0f);
+                                                initial.startSize.Reset(MinMaxCurveMode::Constant, 0.1f);
+                                                initial.startLifetime.Reset(MinMaxCurveMode::Constant, 10.0f);
+                                                initial.gravityModifier.Reset(MinMaxCurveMode::Constant, 0.0f);
+                                                s.GetModules().shape.SetEnabled(false);
+                                                s.GetModules().externalForces.SetEnabled(true);
+                                            });
+        Frame();
+        const ParticleSystemParticles& p = flying->GetParticles();
+        ASSERT_EQ(p.array_size(), 1u);
+        EXPECT_LT(p.positionZ[0], 1.0f);
+        EXPECT_EQ(p.velocityY[0], 0.0f) << "out of the field's reach";
+        // One frame of a second, in steps of at most 0.03 s: about 0.2 s of it inside the sphere.
+        Frame(1.0f);
+        EXPECT_GT(p.positionZ[0], 8.0f);
+        EXPECT_NEAR(p.velocityY[0], 3.0f * 0.2f, 0.15f);
+        SetManagerInContext(kTimeManager, previousTime);
+        Object::DestroyAndFree(time);
     }
 
     // The noise field scrolls by its speed once per step of the system, however many
