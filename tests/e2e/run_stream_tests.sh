@@ -16,7 +16,8 @@
 # the cameras ask for mip 0 but only mip 1 fits (the quad shows green everywhere); far, they
 # ask for mip 3, which fits (a yellow quad on black); StreamMipsSkinnedBundle is the far scene
 # with the quad drawn by a skinned mesh renderer. The frame statistics say each level and the
-# textures' memory, which stays within the budget.
+# textures' memory, which stays within the budget. The near scene at its second quality level
+# (texture quality 2, chosen by the player's preference) starts at mip 2 (blue).
 # A streamed cube: StreamCubeBundle is ReflectionBakedBundle with its baked reflection cube
 # (six 4 x 4 faces: red, green and blue walls) kept in the resource file; the mirror shows
 # the same picture as with the cube in the shared assets, direct and behind the render thread.
@@ -179,5 +180,22 @@ for mode in direct threaded; do
         probe "mips-skinned-$mode" "$WORK/mips-skinned-$mode.png" "160 240=$YELLOW" "200 280=$YELLOW" "5 5=$BLACK"
     fi
 done
+
+# The quality level a player chose (the "KolviGraphicsQuality" preference) sets the master texture
+# limit: StreamMipsBundle's second level, "Quarter textures", skips the two largest mips, so the near
+# quad that showed mip 1 shows mip 2 (blue) everywhere.
+BLUE="2 2 255"
+mkdir -p "$WORK/mips-quarter-home/Library/Preferences"
+printf '{"KolviGraphicsQuality":1}\n' >"$WORK/mips-quarter-home/Library/Preferences/com.kolvi.streammips.json"
+mip_script mips-quarter 2
+if run mips-quarter 0 --bundle "$BUNDLES/StreamMipsBundle.app" --home "$WORK/mips-quarter-home" --screen 320x480@1 \
+    --frame-stats --script "$WORK/mips-quarter.ks"; then
+    expect_line "errors=0 exit=0"
+    expect_line "streamed texture 'MipPixels' at mip 2 (requested 2, desired 2, budgeted 2)"
+    expect_no_line "streamed texture 'MipPixels' at mip 1"
+    expect_no_line "streamed texture 'MipPixels' at mip 0"
+    within_budget
+    probe mips-quarter "$WORK/mips-quarter.png" "160 240=$BLUE" "5 5=$BLUE" "315 475=$BLUE"
+fi
 
 finish_cases "streamed uploads: all cases passed"
