@@ -8,6 +8,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/PersistentShadowMaps.h"
 #include "Runtime/Camera/ShadowMapJob.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureModule.h"
@@ -20,6 +21,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Transform/Transform.h"
@@ -770,6 +772,70 @@ namespace
         EXPECT_EQ(0, cached->shadowMap) << "the cache must not give the map back a second time";
         loop.ReleaseShadowTextures();
 
+        SetManagerInContext(kGraphicsSettings, previous);
+        Object::DestroyAndFree(settings);
+    }
+
+    // A buffer at a light event that keeps the projection the device holds when it runs.
+    class ProjectionKeepingBuffer : public RenderingCommandBuffer
+    {
+      public:
+        ProjectionKeepingBuffer() : RenderingCommandBuffer(kMemRenderer) {}
+        void Execute(ShaderPassContext&, RenderNodeQueue*) override
+        {
+            projections.push_back(GetGfxDevice().GetProjectionMatrix());
+        }
+        std::vector<Matrix4x4f> projections;
+    };
+
+    // The collection of the main light's screen-space mask is one "Shadows.CollectShadows"
+    // sample, and the light's buffers before and after the mask draw with the mask's own
+    // full-screen projection loaded, as the collection's quad does.
+    TEST_F(ForwardShadowTest, TheMasksLightBuffersDrawWithItsFullScreenProjectionInItsProfilerScope)
+    {
+        RegisterLightingClasses();
+        Object* previous = GetManagerFromContext(kGraphicsSettings);
+        GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
+        settings->Reset();
+        settings->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps = true;
+        BuiltinShaderSettings& mask = settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows);
+        mask.m_Mode = 1;
+        mask.m_Shader = PPtr<Shader>(LoadContentShader("ScreenSpaceShadows"));
+        ASSERT_NE(nullptr, mask.m_Shader.Dereference());
+        SetManagerInContext(kGraphicsSettings, settings);
+        ProjectionKeepingBuffer* before = KOLVI_NEW(ProjectionKeepingBuffer, kMemRenderer)();
+        ProjectionKeepingBuffer* after = KOLVI_NEW(ProjectionKeepingBuffer, kMemRenderer)();
+        m_Lights[0]->GetRenderEvents().AddCommandBuffer(kLightEventBeforeScreenspaceMask, before, ~0u);
+        m_Lights[0]->GetRenderEvents().AddCommandBuffer(kLightEventAfterScreenspaceMask, after, ~0u);
+        ProfilerMarker* marker = const_cast<ProfilerMarker*>(GetProfilerManager()->GetMarker("Shadows.CollectShadows"));
+        ASSERT_NE(nullptr, marker);
+        ProfilerRecorder* recorder = GetProfilerManager()->CreateRecorder(marker);
+        ASSERT_NE(nullptr, recorder);
+        recorder->SetEnabled(true);
+
+        ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
+        loop.Prepare(true);
+        ForwardShadowRecord& record = loop.GetMainShadowRecord();
+        record.job = NewEmptyJob();
+        ShaderPassContext passContext;
+        loop.CollectShadows(loop.GetMainShadowLight(), passContext);
+        EXPECT_NE(0, record.collectedTexture) << "the mask was collected";
+        EXPECT_EQ(1u, recorder->GetSampleCount());
+        Matrix4x4f fullScreen;
+        fullScreen.SetOrtho(0, 1, 0, 1, -1, 100);
+        for (const ProjectionKeepingBuffer* buffer : {before, after})
+        {
+            ASSERT_EQ(1u, buffer->projections.size());
+            for (int i = 0; i < 16; ++i)
+                EXPECT_FLOAT_EQ(fullScreen.m_Data[i], buffer->projections[0].m_Data[i]) << i;
+        }
+        loop.ReleaseShadowTextures();
+
+        recorder->Release();
+        m_Lights[0]->GetRenderEvents().RemoveCommandBuffers(kLightEventBeforeScreenspaceMask);
+        m_Lights[0]->GetRenderEvents().RemoveCommandBuffers(kLightEventAfterScreenspaceMask);
+        before->Release();
+        after->Release();
         SetManagerInContext(kGraphicsSettings, previous);
         Object::DestroyAndFree(settings);
     }

@@ -41,9 +41,11 @@
 
 namespace
 {
-    // The screen-space shadow material, made on first use from the graphics settings.
-    Material* s_ScreenSpaceShadowMaterial = nullptr;
+    // The screen-space shadow material, made on first use from the graphics settings (by
+    // instance ID: an unload of every object must not leave it dangling).
+    int32_t s_ScreenSpaceShadowMaterialID = 0;
     ProfilerMarker g_CollectShadowsMarker(kProfilerCategoryRender, "RenderForwardOpaque.CollectShadows");
+    ProfilerMarker g_ScreenSpaceMaskMarker(kProfilerCategoryRender, "Shadows.CollectShadows");
 
     // The first pass of the material's active sub-shader whose tag has the value; -1 none.
     int FindPassWithTag(const Material& material, const char* tag, const char* value)
@@ -297,17 +299,22 @@ RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shad
     GraphicsSettings* settings = GetGraphicsSettingsPtr();
     BuiltinShaderSettings* shaderSettings =
         settings != nullptr ? &settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows) : nullptr;
+    Material* material = dynamic_kolvi_object_cast<Material>(Object::IDToPointer(s_ScreenSpaceShadowMaterialID));
     if (shaderSettings != nullptr && shaderSettings->m_Mode != 0)
-        shaderSettings->GetMaterial(s_ScreenSpaceShadowMaterial, 1);
+    {
+        shaderSettings->GetMaterial(material, 1);
+        s_ScreenSpaceShadowMaterialID = material != nullptr ? material->GetInstanceID() : 0;
+    }
     RenderBufferManager* manager = GetRenderBufferManager();
-    if (shaderSettings == nullptr || shaderSettings->m_Mode == 0 || s_ScreenSpaceShadowMaterial == nullptr ||
-        manager == nullptr || camera == nullptr)
+    if (shaderSettings == nullptr || shaderSettings->m_Mode == 0 || material == nullptr || manager == nullptr ||
+        camera == nullptr)
     {
         LogStringOnce("Screenspace cascaded shadow map support is disabled in graphics settings", 512);
         if (!stereo)
             ReleaseTemporaryTexture(shadowMap);
         return nullptr;
     }
+    RenderLoopProfileScope profile(g_ScreenSpaceMaskMarker);
     const SharedLightData& data = *light.light;
     const int projection = GetShadowProjectionSetting();
     const bool splitSpheres = projection == kShadowProjectionStableFit && data.m_Shadows.m_Type != kShadowNone;
@@ -336,7 +343,6 @@ RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shad
     GfxDevice& device = GetGfxDevice();
     RenderTexture::SetActive(mask);
     GraphicsHelper::Clear(1, ColorRGBAf(1, 0, 1, 0), 1.0f, 0);
-    ExecuteLightEvent(*light.light, kLightEventBeforeScreenspaceMask, 0xFFFFFFFFu, passContext);
     const Matrix4x4f savedView = device.GetViewMatrix();
     const Matrix4x4f savedProjection = device.GetProjectionMatrix();
     Matrix4x4f ortho;
@@ -345,7 +351,10 @@ RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shad
     device.SetViewMatrix(Matrix4x4f::identity);
 
     static const FastPropertyName kShadowMapTexture("_ShadowMapTexture");
-    s_ScreenSpaceShadowMaterial->SetTexture(kShadowMapTexture, shadowMap->GetInstanceID());
+    material->SetTexture(kShadowMapTexture, shadowMap->GetInstanceID());
+    // The light's buffers draw into the mask as the collection does: its full-screen matrices
+    // are loaded and the map bound.
+    ExecuteLightEvent(*light.light, kLightEventBeforeScreenspaceMask, 0xFFFFFFFFu, passContext);
     const QualitySettings* quality = GetQualitySettingsPtr();
     const bool soft = data.m_Shadows.m_Type == kShadowSoft && quality != nullptr &&
                       quality->GetShadowDistance() > 0.0f && quality->GetCurrent().shadows > 1 &&
@@ -354,9 +363,9 @@ RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shad
         ScreenSpaceShadowsForceInverseProjection(camera->GetProjectionMatrixMode(), camera->GetProjectionMatrix());
     const char* const wanted = soft ? (forceInverse ? "PCF_SOFT_FORCE_INV_PROJECTION_IN_PS" : "PCF_SOFT")
                                     : (forceInverse ? "HardShadow_FORCE_INV_PROJECTION_IN_PS" : nullptr);
-    int pass = wanted != nullptr ? FindPassWithTag(*s_ScreenSpaceShadowMaterial, "ShadowmapFilter", wanted) : 0;
+    int pass = wanted != nullptr ? FindPassWithTag(*material, "ShadowmapFilter", wanted) : 0;
     if (pass < 0 && soft && forceInverse)
-        pass = FindPassWithTag(*s_ScreenSpaceShadowMaterial, "ShadowmapFilter", "PCF_SOFT");
+        pass = FindPassWithTag(*material, "ShadowmapFilter", "PCF_SOFT");
     if (pass < 0)
         pass = 0;
     // Both eyes side by side in one pass: the depth and the mask are the double-wide target's
@@ -403,7 +412,7 @@ RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shad
             Matrix4x4f::InvertAffine(flipZ * worldToCamera, cameraToWorld);
             builtins.SetMatrixParam(kShaderMatCameraToWorld, cameraToWorld);
         }
-        const int channels = s_ScreenSpaceShadowMaterial->SetPass(pass, passContext);
+        const int channels = material->SetPass(pass, passContext);
         // Far-plane corner rays in view space (z forward) for the quad's corners.
         Matrix4x4f inverseViewProjection;
         Matrix4x4f::Invert_Full(worldToClip, inverseViewProjection);
