@@ -3,10 +3,17 @@
 #include "Modules/Video/Public/VideoCameraPlane.h"
 #include "Modules/Video/Public/VideoCubeUnfolding.h"
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
+#include "Modules/Video/Public/VideoPlayer.h"
+#include "Modules/Video/VideoModule.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Serialize/SerializationMetaFlags.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeBuilder.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 namespace
@@ -389,4 +396,36 @@ TEST(VideoCameraPlane, DepthAndEyeHalvesByPlanePackingAndStereo)
         EXPECT_EQ(layout.rightEyeUVOffset.x, c.offsetU);
         EXPECT_EQ(layout.rightEyeUVOffset.y, c.offsetV);
     }
+}
+
+// In the player's type tree only the URL's characters are hidden from an editor: the target
+// property's name is a string whose "Array" node carries no flag.
+TEST(VideoPlayerStoredForm, OnlyTheUrlsCharactersAreHiddenFromAnEditor)
+{
+    RegisterObjectModelClasses();
+    VideoModule::RegisterClasses();
+    VideoPlayer* player = Object::Produce<VideoPlayer>();
+    ASSERT_NE(nullptr, player);
+    TypeTree tree;
+    {
+        TypeTreeBuilder builder(tree, 0);
+        builder.BeginTransfer("Base", "VideoPlayer", nullptr, kNoTransferFlags);
+        player->VirtualRedirectTransfer(builder);
+        builder.EndTransfer();
+    }
+    auto field = [&](const char* name) -> TypeTreeIterator
+    {
+        for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+            if (std::string(it.Name()) == name)
+                return it;
+        return TypeTreeIterator(nullptr, nullptr, 0);
+    };
+    const TypeTreeIterator url = field("m_Url"), property = field("m_TargetMaterialProperty");
+    ASSERT_FALSE(url.IsNull());
+    ASSERT_FALSE(property.IsNull());
+    EXPECT_EQ(std::string(property.Type()), "string");
+    EXPECT_EQ(std::string(property.Children().Name()), "Array");
+    EXPECT_NE(0u, url.Children().GetNode().m_MetaFlag & kHideInEditorMask);
+    EXPECT_EQ(0u, property.Children().GetNode().m_MetaFlag & kHideInEditorMask);
+    Object::DestroyAndFree(player);
 }

@@ -70,6 +70,19 @@ namespace
         return go != nullptr ? go->QueryComponent<T>() : nullptr;
     }
 
+    // The target property's name in the stored form: a string like the URL, but its characters
+    // are not hidden from an editor (the URL's are).
+    struct PropertyNameText
+    {
+        core::string text;
+        static const char* GetTypeString() { return CommonString(string); }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.TransferSTLStyleArray(text, kNoTransferFlags);
+            transfer.Align();
+        }
+    };
+
     core::string Trimmed(const core::string& text)
     {
         const char* s = text.c_str();
@@ -110,11 +123,13 @@ template <class TransferFunction> void VideoPlayer::Transfer(TransferFunction& t
     transfer.Transfer(timeReference, "m_TimeReference");
     m_TimeReference = VideoTimeReference(timeReference);
     transfer.Transfer(m_TargetMaterialRenderer, "m_TargetMaterialRenderer");
-    core::string property = m_TargetMaterialProperty.IsValid() ? m_TargetMaterialProperty.GetName() : "";
+    PropertyNameText property;
+    if (m_TargetMaterialProperty.IsValid())
+        property.text = m_TargetMaterialProperty.GetName();
     transfer.Transfer(property, "m_TargetMaterialProperty");
     transfer.Align();
     if (transfer.IsReading())
-        m_TargetMaterialProperty = property.empty() ? FastPropertyName() : FastPropertyName(property.c_str());
+        m_TargetMaterialProperty = property.text.empty() ? FastPropertyName() : FastPropertyName(property.text.c_str());
     int32_t renderMode = int32_t(m_RenderMode);
     transfer.Transfer(renderMode, "m_RenderMode");
     m_RenderMode = VideoRenderMode(renderMode);
