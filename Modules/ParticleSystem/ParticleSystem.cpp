@@ -2511,11 +2511,12 @@ void ParticleSystem::FinishUpdateOnMainThread(float dt)
         if (m_Modules->trigger.GetEnabled())
             RunTriggerTest(dt);
     }
-    // A renderer in the scene that no camera sees culls its system after the update, as its
-    // becoming invisible would; one never seen so far is not visible yet.
+    // A renderer that no camera sees culls its system after the update, as its becoming
+    // invisible would: one never seen so far is not visible yet, and one switched off is out
+    // of the scene until it is switched on and seen again.
     GameObject* go = GetGameObjectPtr();
     if (const ParticleSystemRenderer* renderer = go != nullptr ? go->QueryComponent<ParticleSystemRenderer>() : nullptr)
-        if (renderer->IsInScene() && !renderer->IsVisibleInScene() && !m_State->culled && ::IsPlaying())
+        if (!renderer->IsVisibleInScene() && !m_State->culled && ::IsPlaying())
             OnBecameInvisible();
 }
 

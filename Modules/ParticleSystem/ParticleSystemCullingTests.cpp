@@ -151,9 +151,9 @@ namespace particle_system_tests
         }
     }
 
-    // After its update a system whose renderer is in the scene but not visible is culled, as
-    // if it had just become invisible; a renderer no camera has seen yet is not visible. Seen,
-    // the system is back in the updates.
+    // After its update a system whose renderer is not visible is culled, as if it had just
+    // become invisible: a renderer no camera has seen yet is not visible, nor is one switched
+    // off, though a camera saw it before. Seen, the system is back in the updates.
     TEST_F(ParticleSystemFixture, AnUnseenRendererCullsItsSystemAfterTheUpdate)
     {
         struct Case
@@ -170,7 +170,10 @@ namespace particle_system_tests
             {"catching up, never seen", ParticleSystemCullingMode::PauseAndCatchup, false, true, true, true},
             {"pausing, seen", ParticleSystemCullingMode::Pause, true, true, true, false},
             {"always simulating, never seen", ParticleSystemCullingMode::AlwaysSimulate, false, true, true, false},
-            {"pausing, its renderer disabled", ParticleSystemCullingMode::Pause, false, false, true, false},
+            {"pausing, its renderer disabled", ParticleSystemCullingMode::Pause, false, false, true, true},
+            {"pausing, seen, then its renderer disabled", ParticleSystemCullingMode::Pause, true, false, true, true},
+            {"always simulating, its renderer disabled", ParticleSystemCullingMode::AlwaysSimulate, true, false, true,
+             false},
             {"pausing, outside play", ParticleSystemCullingMode::Pause, false, true, false, false},
         };
         int n = 0;
@@ -202,6 +205,8 @@ namespace particle_system_tests
             EXPECT_EQ(c.culled, system->GetParticleCount() == first);
             if (!c.culled)
                 continue;
+            // Switched on again, a renderer is seen by the next camera that draws it.
+            renderer->SetEnabled(true);
             renderer->RendererBecameVisible();
             EXPECT_FALSE(system->GetState().culled);
             Frame();
