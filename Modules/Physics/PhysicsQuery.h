@@ -6,9 +6,9 @@
 // never report a shape the ray starts in; the sphere cast reports it at distance 0 with
 // the point (0, 0, 0). The layer checks the arguments (non-finite, zero direction, negative
 // distance or radius find nothing; an infinite distance is clipped to the world). Rays meet
-// a triangle mesh from behind only with the settings' "m_QueriesHitBackfaces".
-//
-// Gaps: the layer reports no triangle coordinates (uv is (0, 0)).
+// a triangle mesh from behind only with the settings' "m_QueriesHitBackfaces". A ray's hit
+// on a mesh triangle carries its weights on the triangle's second and third corners in uv;
+// any other hit, and every sweep's, keeps (0, 0).
 //
 // Threads: main thread.
 #include "Runtime/Misc/ParticleCollisionRecords.h"
