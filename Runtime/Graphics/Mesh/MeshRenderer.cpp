@@ -262,7 +262,11 @@ void FillMeshNodeGeometry(RenderNode& node, const RenderNodePrepareRequest& requ
     node.drawBatchCallback = &RenderMultipleMeshes;
     node.cleanupCallback = &DrawUtil::ReleaseMeshNode;
     node.meshID = reinterpret_cast<uintptr_t>(data->sharedMesh);
-    node.batchFlags = kBatchNodeInstancingRequest | kBatchNodeInstancingSingleDraw;
+    // A statically batched node draws its slice of the combined mesh under the batch root's
+    // matrix: instancing would draw the slot's own sub-mesh of the combined mesh instead.
+    node.batchFlags = node.rendererData.subMeshCount == 0
+                          ? uint32_t(kBatchNodeInstancingRequest | kBatchNodeInstancingSingleDraw)
+                          : uint32_t(kBatchNodeBatchable);
 }
 
 int MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request)

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/BatchRenderer.h"
 #include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -142,6 +143,36 @@ namespace
             renderer->UpdateLocalAABB();
             EXPECT_EQ(renderer->ComputeLocalAABB(), c.expect);
             EXPECT_EQ(renderer->GetStaticBatchMeshID(), c.count != 0 ? mesh->GetInstanceID() : 0);
+        }
+    }
+
+    // A node of a static batch slice draws the combined mesh alone and is never instanced:
+    // the instanced draw would take the slot's own sub-mesh of the combined mesh.
+    TEST_F(MeshRendererTest, AStaticBatchSliceNodeIsNotInstancedAndTakesNoAdditionalStreams)
+    {
+        ScopedRecordingDevice gfx;
+        MeshRenderer* renderer = MakeMeshObject("m", NewMesh(3));
+        renderer->SetAdditionalVertexStreams(NewMesh(3)->GetInstanceID());
+        struct Case
+        {
+            uint16_t first, count;
+            bool instancingRequested, additionalStreams;
+        } const cases[] = {{0, 0, true, true}, {1, 2, false, false}, {2, 1, false, false}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.first * 10 + c.count);
+            renderer->SetStaticBatchInfo(c.first, c.count);
+            RenderNodeQueue queue(kMemRenderer);
+            ASSERT_TRUE(PrepareOne(*renderer, queue));
+            const RenderNode& node = queue.GetNode(0);
+            const uint32_t flags = GetBatchNodeFlags(node);
+            EXPECT_NE(flags & kBatchNodeBatchable, 0u);
+            EXPECT_EQ((flags & kBatchNodeInstancingRequest) != 0, c.instancingRequested);
+            EXPECT_EQ((flags & kBatchNodeInstancingSingleDraw) != 0, c.instancingRequested);
+            const MeshRenderingData* data = static_cast<const MeshRenderingData*>(node.rendererTypeData);
+            ASSERT_NE(data, nullptr);
+            EXPECT_EQ(data->additionalSharedMesh != nullptr, c.additionalStreams);
+            queue.Clear(false);
         }
     }
 
