@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/utilities/GfxDeviceStateCache.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Profiler/FrameTimingRecord.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 
 #include "platform/metal/Device.h"
@@ -627,6 +628,11 @@ void GfxDeviceMetal::PresentFrame()
     const int64_t t0 = GetDateTimeTicksNow();
     MetalFrameStats stats;
     std::memset(&stats, 0, sizeof(stats));
+    if (const FrameTimingRecord* timingRecord = GetFrameTimingRecord())
+    {
+        std::memcpy(stats.timing, timingRecord->values, sizeof(stats.timing));
+        stats.timingTail = int32_t(timingRecord->value32);
+    }
     const DeviceFrameStats::Counters& c = m_Stats.counters;
     stats.totals[0] = c.vertexBufferBytes;
     stats.totals[1] = c.indexBufferBytes;

@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/metal/FramebufferDepthMemoryless.h"
 #include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/Math/Half.h"
+#include "Runtime/Profiler/FrameTimingRecord.h"
 #include "Runtime/Threads/Thread.h"
 
 #include "platform/metal/Metal.h"
@@ -137,6 +138,10 @@ namespace
             return out;
         }
 
+        // The record the last present handed the shell, and how many presents there were.
+        const MetalFrameStats& PresentedStats() const { return m_Platform.presented; }
+        int PresentCount() const { return m_Platform.presentCount; }
+
         GfxDeviceMetal* device = nullptr;
         GfxLogCapture log;
 
@@ -148,6 +153,13 @@ namespace
           public:
             mtl::Device* MetalDevice() override { return TestMetalDevice(); }
             mtl::Texture* CurrentDrawableTexture(void*) override { return TestDrawable(); }
+            void Present(const MetalFrameStats& stats) override
+            {
+                presented = stats;
+                ++presentCount;
+            }
+            MetalFrameStats presented = {};
+            int presentCount = 0;
         };
         TestMetalPlatform m_Platform;
         MetalPlatformService* m_PreviousPlatform = nullptr;
@@ -1186,6 +1198,30 @@ namespace
         mtl::ResumeGpu();
         fifth.join();
         EXPECT_TRUE(fifthDone.load());
+    }
+
+    // The shell's present record starts with the process's frame timing record: its seven
+    // 64-bit values, then its 32-bit value after the two further totals.
+    TEST_F(GfxDeviceMetalTest, ThePresentRecordCarriesTheFrameTimingRecord)
+    {
+        FrameTimingRecord* record = GetFrameTimingRecord();
+        ASSERT_NE(record, nullptr);
+        const FrameTimingRecord saved = *record;
+        for (int i = 0; i < 7; ++i)
+            record->values[i] = 0x100000000ull + uint64_t(i);
+        record->value32 = 77;
+        RenderSurfaceHandle target = ColorTarget(2, 2);
+        device->BeginFrame();
+        Bind(target);
+        device->Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        device->EndFrame();
+        device->PresentFrame();
+        *record = saved;
+        ASSERT_EQ(PresentCount(), 1);
+        const MetalFrameStats& stats = PresentedStats();
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(stats.timing[i], 0x100000000ull + uint64_t(i)) << i;
+        EXPECT_EQ(stats.timingTail, 77);
     }
 
     TEST_F(GfxDeviceMetalTest, ScratchMemoryIsReusedOnlyAfterItsFrameCompleted)
