@@ -137,6 +137,7 @@ void GraphicsCaps::InitializeDefaultFormats(int hdrTierSetting, int activeColorS
     defaultFormats[kDefaultFormatDepthStencil] = kFormatD24_UNorm_S8_UInt;
     defaultFormats[kDefaultFormatShadow] = kFormatD16_UNorm;
     defaultFormats[kDefaultFormatVideo] = kFormatYUV;
+    defaultFormatsInitialized = true;
 }
 
 void GraphicsCaps::UpdateDeferredSupport(int physicalMemoryMB)

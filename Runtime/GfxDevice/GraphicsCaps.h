@@ -101,6 +101,9 @@ struct GraphicsCaps
     bool renderToNonRenderTextureFormats = false;
     int32_t defaultFormats[5] = {};
     int32_t ldrFormatByColorSpace[2] = {};
+    // Set by InitializeDefaultFormats: a back end that chose its defaults during creation
+    // (and may have replaced some after) keeps them through the device layer's set-up.
+    bool defaultFormatsInitialized = false;
     int32_t defaultR16Format = 0;
     // The format the device wants the light attenuation lookup in; kFormatNone leaves the
     // choice to the generated-texture code.

@@ -97,9 +97,14 @@ namespace
     void FinishGraphicsCaps()
     {
         GraphicsCaps& caps = GetGraphicsCaps();
-        int colorSpace = GetActiveColorSpace();
-        caps.InitializeDefaultFormats(ShaderGraphicsService::Get().ActiveTierHDRMode(),
-                                      colorSpace < 0 ? 0 : colorSpace);
+        // The Metal back end chose its defaults during creation and replaced the colour
+        // ones after: running the choice again would undo that.
+        if (!caps.defaultFormatsInitialized)
+        {
+            const int colorSpace = GetActiveColorSpace();
+            caps.InitializeDefaultFormats(ShaderGraphicsService::Get().ActiveTierHDRMode(),
+                                          colorSpace < 0 ? 0 : colorSpace);
+        }
         caps.UpdateDeferredSupport(SystemInfo::GetPhysicalMemoryMB());
     }
 

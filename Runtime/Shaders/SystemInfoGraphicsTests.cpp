@@ -59,6 +59,30 @@ namespace
         }
     }
 
+    // The device set-up chooses the default formats only when the back end did not: the Metal
+    // back end chooses them during creation and then puts its own colour and depth formats in.
+    TEST_F(SystemInfoGraphicsTest, TheDeviceSetUpKeepsTheDefaultFormatsTheBackEndChose)
+    {
+        RegisterShadersModule();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.defaultFormatsInitialized = false;
+        caps.defaultFormats[kDefaultFormatDepthStencil] = 0;
+        DeviceShadersService::Get().FinishGraphicsCaps();
+        EXPECT_TRUE(caps.defaultFormatsInitialized);
+        EXPECT_EQ(int32_t(kFormatD24_UNorm_S8_UInt), caps.defaultFormats[kDefaultFormatDepthStencil]);
+
+        caps.InitializeDefaultFormats(0, 0);
+        caps.ldrFormatByColorSpace[0] = kFormatBGRA8_UNorm;
+        caps.ldrFormatByColorSpace[1] = kFormatBGRA8_SRGB;
+        caps.defaultFormats[kDefaultFormatLDR] = kFormatBGRA8_UNorm;
+        caps.defaultFormats[kDefaultFormatDepthStencil] = kFormatD32_SFloat_S8_UInt;
+        DeviceShadersService::Get().FinishGraphicsCaps();
+        EXPECT_EQ(int32_t(kFormatBGRA8_UNorm), caps.ldrFormatByColorSpace[0]);
+        EXPECT_EQ(int32_t(kFormatBGRA8_SRGB), caps.ldrFormatByColorSpace[1]);
+        EXPECT_EQ(int32_t(kFormatBGRA8_UNorm), caps.defaultFormats[kDefaultFormatLDR]);
+        EXPECT_EQ(int32_t(kFormatD32_SFloat_S8_UInt), caps.defaultFormats[kDefaultFormatDepthStencil]);
+    }
+
     TEST_F(SystemInfoGraphicsTest, PlainValuesComeFromTheCapabilities)
     {
         GraphicsCaps& caps = GetGraphicsCaps();
