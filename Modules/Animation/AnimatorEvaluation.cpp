@@ -1199,10 +1199,12 @@ namespace AnimatorEvaluation
         // and a controller whose walk would only pass that clip's values through
         // (AnimatorControllerPlayable::GetSoleClipLeaf). The clip is sampled as its value pass
         // would and its samples go straight into the bound transforms, with the defaults where
-        // it has no curve: the values the walk, the defaults fill and the write would give. What
-        // the walk keeps besides (the animator's output, its layer's kept output) only a
-        // transition's pose capture reads, and none runs: the next frame in a transition takes
-        // the whole walk first. False, with nothing done, when the animator needs the walk.
+        // it has no curve: the values the walk, the defaults fill and the write would give. The
+        // samples are kept in the layer's output as the walk keeps them: a frame that takes the
+        // walk again fills from there what its state leaves unweighted. What the walk keeps
+        // besides (the animator's output) only a transition's pose capture reads, and none
+        // runs: the next frame in a transition takes the whole walk first. False, with nothing
+        // done, when the animator needs the walk.
         bool FlatPoseStep(Record& record)
         {
             Animator& animator = *record.animator;
@@ -1236,6 +1238,12 @@ namespace AnimatorEvaluation
             record.transformsChanged = WriteAnimatorTransformValuesFromClip(*animator.GetBindings(), *result->m_Values,
                                                                             *context.m_DefaultValues, sampled,
                                                                             table.transforms, record.physicsMask);
+            const AnimationLayerMixerPlayable* layers = controller->GetLayerMixer();
+            if (ravelon::animation::EvaluationOutput* kept =
+                    layers != nullptr ? layers->GetFirstLayerOutput() : nullptr;
+                kept != nullptr && kept->m_Values != nullptr && kept->m_ValueMask != nullptr)
+                ravelon::animation::SampledValuesFromClip(sampled, table, *kept->m_Values, *kept->m_ValueMask,
+                                                          evaluation.m_ValueMask);
             record.flatPose = true;
             return true;
         }

@@ -618,6 +618,55 @@ namespace animator_tests
         AnimatorEvaluation::SetUseFlatPose(true);
     }
 
+    // A lone layer whose state plays at part weight fills the rest from what the layer gave last
+    // frame, not from the bound values' defaults, and so does it after frames of the one-clip
+    // path (which keeps what the layer gave as the walk does).
+    TEST_F(AnimatorFixture, ALoneLayerAtPartWeightHoldsWhatItGaveLast)
+    {
+        AnimatorController* sliding = MakeController(slide);
+        constexpr int kHalvedFrame = 4;
+        const auto play = [&](bool oneClip, bool halve, bool& tookOneClip)
+        {
+            AnimatorEvaluation::SetUseFlatPose(oneClip);
+            panel->SetLocalPosition(Vector3f(9, 8, 7));
+            Animator* animator = AddAnimator(*root, sliding);
+            std::vector<float> xs;
+            if (animator == nullptr)
+                return xs;
+            for (int k = 0; k <= kHalvedFrame; ++k)
+            {
+                director->SampleFrameTimeFrom(0.1f, 0.1f);
+                director->RunStage(kDirectorStageAnimationBegin);
+                if (k == kHalvedFrame && halve)
+                    animator->GetControllerPlayable()
+                        ->GetLayerStateMachineMixer(0)
+                        ->GetSideBlendTree(kStateMachineCurrentSide)
+                        ->SetInputWeight(0, 0.5f);
+                director->RunStage(kDirectorStageAnimationEnd);
+                if (k == kHalvedFrame - 1)
+                    tookOneClip = AnimatorEvaluation::GetLastFlatPoseCount() == 1u;
+                xs.push_back(panel->GetLocalPosition().x);
+            }
+            Object::DestroyAndFree(animator);
+            director->FlushCommands();
+            return xs;
+        };
+        for (const bool oneClip : {false, true})
+        {
+            SCOPED_TRACE(oneClip ? "after the one-clip path" : "after the whole walk");
+            bool tookOneClip = false;
+            const std::vector<float> full = play(oneClip, false, tookOneClip);
+            const std::vector<float> halved = play(oneClip, true, tookOneClip);
+            ASSERT_EQ(full.size(), size_t(kHalvedFrame + 1));
+            ASSERT_EQ(halved.size(), full.size());
+            EXPECT_EQ(tookOneClip, oneClip);
+            EXPECT_GT(full[kHalvedFrame], full[kHalvedFrame - 1]) << "the clip moves the panel";
+            EXPECT_EQ(halved[kHalvedFrame - 1], full[kHalvedFrame - 1]);
+            EXPECT_NEAR(halved[kHalvedFrame], 0.5f * (full[kHalvedFrame] + full[kHalvedFrame - 1]), 1e-5f);
+        }
+        AnimatorEvaluation::SetUseFlatPose(true);
+    }
+
     // Each pass takes the records the pass before it collected (the pose pass the state pass's,
     // the state pass the last frame's) while nothing a collection reads changed since. Over a
     // table of changes made between the two stages or before a frame (as a script, an event or

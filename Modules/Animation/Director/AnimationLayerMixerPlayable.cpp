@@ -322,6 +322,8 @@ void AnimationLayerMixerPlayable::DriveSoleLayer(const AnimationEvaluationContex
     AnimationEvaluationRecord layerRecord = record;
     layerRecord.m_Additive = m_Layers[0].additive;
     layerRecord.m_BodyMask = &m_Layers[0].bodyMask;
+    // A state at part weight keeps, for the rest of the weight, what the layer gave last.
+    layerRecord.m_DefaultsOverride = m_FirstLayerOutput->m_Values;
     if constexpr (Values)
     {
         input->EvaluateValues(context, layerRecord, output);

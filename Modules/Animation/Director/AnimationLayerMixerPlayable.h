@@ -46,9 +46,12 @@ class AnimationLayerMixerPlayable final : public AnimationPlayable
     // Keeps a copy of the skeleton mask (null: none) and asks for a rebinding.
     void SetLayerMask(int32_t layer, const ravelon::HumanPoseMask& body, const ravelon::skeleton::SkeletonMask* mask);
     // The one layer's input when its values reach an output shaped like `output` unchanged (one
-    // layer, not additive, taking part, a mask that lets every value through), else null. The
-    // layer's kept output is then not rewritten by the caller, who evaluates the input itself.
+    // layer, not additive, taking part, a mask that lets every value through), else null. A
+    // caller that evaluates that input itself keeps the layer's kept output up to date.
     AnimationPlayable* GetSoleUnmaskedLayerInput(const ravelon::ValueArrayMask& output) const;
+    // Layer 0's kept output (null until the memory is allocated): what the layer gave last. A
+    // lone layer's input fills from its values what it weights below 1.
+    ravelon::animation::EvaluationOutput* GetFirstLayerOutput() const { return m_FirstLayerOutput; }
 
   private:
     struct Layer

@@ -76,6 +76,25 @@ namespace ravelon
                 }
             }
 
+            // The value an integer's curve gives; false when it has none, or when its sample
+            // comes from a stored curve and names no entry of the mapping.
+            bool IntFromClip(const float* sampled, const ClipCurveIndexTable& table, uint32_t i, int32_t& value)
+            {
+                const int32_t k = table.intCurves != nullptr ? table.intCurves[i] : -1;
+                if (k == -1)
+                    return false;
+                const float v = sampled[k];
+                if (table.intMapped != nullptr && table.intMapped[i] != 0)
+                {
+                    if (table.mapping == nullptr || !(v >= 0.0f && v < float(table.mappingCount)))
+                        return false;
+                    std::memcpy(&value, table.mapping + size_t(uint32_t(v)) * table.mappingStride, 4);
+                    return true;
+                }
+                value = std::isfinite(v) && std::fabs(v) < 2.1e9f ? int32_t(v) : 0;
+                return true;
+            }
+
             template <class T> T DefaultOf(const OffsetPtr<T>& values, uint32_t count, uint32_t i, const T& fallback)
             {
                 return i < count ? values[i] : fallback;
@@ -144,33 +163,56 @@ namespace ravelon
             }
             for (uint32_t i = 0; i < output.m_IntCount; ++i)
             {
-                const int32_t k = table.intCurves != nullptr ? table.intCurves[i] : -1;
-                if (k == -1)
-                {
-                    output.m_IntValues[i] = DefaultOf(defaults.m_IntValues, defaults.m_IntCount, i, int32_t(0));
-                    mask.m_IntValues[i] = defaultFlag;
-                    continue;
-                }
-                const float v = sampled[k];
-                if (table.intMapped != nullptr && table.intMapped[i] != 0)
-                {
-                    // The sample comes from a stored curve: only an index inside the mapping
-                    // is looked up.
-                    if (table.mapping == nullptr || !(v >= 0.0f && v < float(table.mappingCount)))
-                    {
-                        output.m_IntValues[i] = DefaultOf(defaults.m_IntValues, defaults.m_IntCount, i, int32_t(0));
-                        mask.m_IntValues[i] = defaultFlag;
-                        continue;
-                    }
-                    int32_t mapped;
-                    std::memcpy(&mapped, table.mapping + size_t(uint32_t(v)) * table.mappingStride, 4);
-                    output.m_IntValues[i] = mapped;
-                }
-                else
-                    output.m_IntValues[i] = std::isfinite(v) && std::fabs(v) < 2.1e9f ? int32_t(v) : 0;
-                mask.m_IntValues[i] = true;
+                int32_t value;
+                const bool sampledValue = IntFromClip(sampled, table, i, value);
+                output.m_IntValues[i] =
+                    sampledValue ? value : DefaultOf(defaults.m_IntValues, defaults.m_IntCount, i, int32_t(0));
+                mask.m_IntValues[i] = sampledValue || defaultFlag;
             }
             FillFloats(defaults, sampled, table, output, mask, defaultFlag, restrict);
+        }
+
+        void SampledValuesFromClip(const float* sampled, const ClipCurveIndexTable& table, ValueArray& values,
+                                   ValueArrayMask& mask, const ValueArrayMask* restrict)
+        {
+            // The values themselves stand in for the defaults: where no curve gives an element,
+            // the FromClip readers hand back what it holds, and it is not written.
+            const ClipTransformCurveIndex& t = table.transforms;
+            bool sampledValue;
+            for (uint32_t i = 0; i < values.m_PositionCount; ++i)
+                if (!Restricted(restrict, &ValueArrayMask::m_PositionValues, i))
+                    if (const float3 v = PositionFromClip(values, sampled, t, i, sampledValue); sampledValue)
+                    {
+                        values.m_PositionValues[i] = v;
+                        mask.m_PositionValues[i] = true;
+                    }
+            for (uint32_t i = 0; i < values.m_QuaternionCount; ++i)
+                if (!Restricted(restrict, &ValueArrayMask::m_QuaternionValues, i))
+                    if (const float4 q = QuaternionFromClip(values, sampled, t, i, sampledValue); sampledValue)
+                    {
+                        values.m_QuaternionValues[i] = q;
+                        mask.m_QuaternionValues[i] = true;
+                    }
+            for (uint32_t i = 0; i < values.m_ScaleCount; ++i)
+                if (!Restricted(restrict, &ValueArrayMask::m_ScaleValues, i))
+                    if (const float3 v = ScaleFromClip(values, sampled, t, i, sampledValue); sampledValue)
+                    {
+                        values.m_ScaleValues[i] = v;
+                        mask.m_ScaleValues[i] = true;
+                    }
+            for (uint32_t i = 0; i < values.m_IntCount; ++i)
+                if (int32_t value; IntFromClip(sampled, table, i, value))
+                {
+                    values.m_IntValues[i] = value;
+                    mask.m_IntValues[i] = true;
+                }
+            for (uint32_t i = 0; table.floatCurves != nullptr && i < values.m_FloatCount; ++i)
+                if (const int32_t k = table.floatCurves[i];
+                    k != -1 && !Restricted(restrict, &ValueArrayMask::m_FloatValues, i))
+                {
+                    values.m_FloatValues[i] = sampled[k];
+                    mask.m_FloatValues[i] = true;
+                }
         }
 
         void FloatValuesFromClip(const ValueArray& defaults, const ClipOutput& clip, const ClipCurveIndexTable& table,

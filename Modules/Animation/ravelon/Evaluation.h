@@ -187,6 +187,10 @@ namespace ravelon
         void ValuesFromClip(const ValueArray& defaults, const ClipOutput& clip, const ClipCurveIndexTable& table,
                             ValueArray& output, ValueArrayMask& mask, bool defaultFlag,
                             const ValueArrayMask* restrict = nullptr);
+        // The elements the clip has curves of, as ValuesFromClip gives them, into `values`, their
+        // flags set in `mask`; every other element and flag is left as it is.
+        void SampledValuesFromClip(const float* sampled, const ClipCurveIndexTable& table, ValueArray& values,
+                                   ValueArrayMask& mask, const ValueArrayMask* restrict = nullptr);
         // One element as ValuesFromClip gives it (`sampled`: the clip's sampled curves);
         // `sampledValue` tells whether a curve gave it (else it is the default).
         float3 PositionFromClip(const ValueArray& defaults, const float* sampled, const ClipTransformCurveIndex& t,
