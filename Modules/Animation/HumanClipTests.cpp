@@ -289,6 +289,46 @@ namespace
         }
     }
 
+    // With the loop-pose correction a looping human clip's feet, as its root, come round to where
+    // they began: halfway through the cycle a foot that steps 0.4 to the side over it is taken back
+    // by half of that. Without the correction, or not looping, the foot stays where its goal puts
+    // it. The body stands 1 up and goes 2 m/s along z; the left foot goes from x 0 to 0.4.
+    TEST_F(HumanClipPoses, TheLoopPoseCorrectionBringsTheFeetRoundToWhereTheyBegan)
+    {
+        struct Case
+        {
+            const char* name;
+            bool loopBlend, loop;
+            float leftX;
+        } cases[] = {
+            {"corrected", true, true, 0.0f},
+            {"no correction", false, true, 0.2f},
+            {"not looping", true, false, 0.2f},
+        };
+        const Kolvi::Type* animator = TypeOf<Animator>();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            AnimationClip* clip = NewClip("Side step");
+            clip->AppendFloatCurve(MakeLinearCurve({{0, 1}, {1, 1}}), "", animator, "RootT.y", nullptr);
+            clip->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 2}}), "", animator, "RootT.z", nullptr);
+            clip->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 0.4f}}), "", animator, "LeftFootT.x", nullptr);
+            clip->GetSettings().m_LoopTime = c.loop;
+            clip->GetSettings().m_LoopBlend = c.loopBlend;
+            clip->BuildMuscleClip();
+            const animation::ClipMuscleConstant& constant = *clip->GetBuiltMuscleClip();
+            ASSERT_TRUE(animation::IsHumanClip(constant));
+            animation::MotionOutput motion;
+            animation::RootMotionState state;
+            const uint32_t loop = c.loop ? 1u << animation::kRootMotionLoopShift : 0u;
+            RootMotionFrom04To05(constant, uint32_t(animation::kRootMotionHuman) | loop, motion, state);
+            // The foot relative to the body (whose own correction is its own matter).
+            const xform foot = XformInvMul(state.m_RootInMotion, motion.m_LeftFootX);
+            EXPECT_NEAR(foot.t.x, c.leftX, 1e-4f);
+            EXPECT_NEAR(foot.t.z, 0.0f, 1e-4f);
+        }
+    }
+
     // A walk: the body goes 2 m/s along z; the left foot stands at z 0.5 for the first half
     // while the right one swings 4 m/s to z 1.5, then they change (the goal curves hold the
     // feet in the body's space, so a standing foot's goes back as the body goes on). Over the cycle the clip's motion

@@ -804,11 +804,23 @@ namespace ravelon
                                           kHumanBindingStart + human::kRightFootGoal * 7};
                 xform* feet[2][2] = {{&output.m_LeftFootX, &output.m_LeftFootDeltaX},
                                      {&output.m_RightFootX, &output.m_RightFootDeltaX}};
+                const int32_t deltaGoals[2] = {human::kLeftFootGoal, human::kRightFootGoal};
                 for (int k = 0; k < 2; ++k)
                 {
-                    const xform now = XformMul(rootInMotion, GetClipX(constant, currentValues, goals[k]));
-                    const xform before = XformInvMul(
-                        delta, XformMul(previousRootInMotion, GetClipX(constant, previousValues, goals[k])));
+                    xform currentGoal = GetClipX(constant, currentValues, goals[k]);
+                    xform previousGoal = GetClipX(constant, previousValues, goals[k]);
+                    // With the loop-pose correction a foot, as the root, ends the cycle where it
+                    // began: its start-to-stop difference spread over the cycle.
+                    if (loop && constant.m_LoopBlend)
+                    {
+                        const xform& g = constant.m_DeltaPose.m_GoalArray[deltaGoals[k]].m_X;
+                        if (currentNormalized != 0.0f)
+                            currentGoal = XformMul(currentGoal, ScaleLoopDifference(g, currentNormalized));
+                        if (previousNormalized != 0.0f)
+                            previousGoal = XformMul(previousGoal, ScaleLoopDifference(g, previousNormalized));
+                    }
+                    const xform now = XformMul(rootInMotion, currentGoal);
+                    const xform before = XformInvMul(delta, XformMul(previousRootInMotion, previousGoal));
                     *feet[k][0] = now;
                     feet[k][1]->t = now.t - before.t;
                     feet[k][1]->t.w = 0.0f;
