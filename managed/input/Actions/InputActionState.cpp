@@ -487,6 +487,14 @@ namespace KolviEngine::InputSystem
         }
     }
 
+    void InputActionState::ResetGlobals()
+    {
+        DestroyAllActionMapStates();
+        s_GlobalList.clear();
+        s_OnActionChange.clear();
+        s_OnActionControlsChanged.clear();
+    }
+
     InputActionState::InputActionState(DetachedTag) : m_IsClone(true) {}
 
     void InputActionState::RequireOriginal() const
@@ -1859,6 +1867,13 @@ namespace KolviEngine::InputSystem
     double CallbackContext::startTime() const
     {
         return m_State != nullptr ? m_State->actionStates[size_t(m_ActionIndex)].startTime : 0.0;
+    }
+
+    const std::type_info* CallbackContext::valueType() const
+    {
+        if (m_State == nullptr || controlIndex() < 0)
+            return nullptr;
+        return &m_State->GetValueType(bindingIndex(), controlIndex());
     }
 
     size_t CallbackContext::valueSizeInBytes() const

@@ -368,6 +368,9 @@ namespace KolviEngine::InputSystem
         // Destroys every state through the asset or map that owns it, last listed first:
         // enabled actions stop and every map resolves afresh when next used.
         static void DestroyAllActionMapStates();
+        // Back to a fresh start: every state destroyed, the registry and both listener lists
+        // emptied.
+        static void ResetGlobals();
         static void OnDeviceChange(InputDevice& device, InputDeviceChange change);
         static void NotifyActionChange(void* object, InputActionChange change);
         // The enabled actions of every live state, map by map in order; the number added.

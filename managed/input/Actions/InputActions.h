@@ -86,6 +86,8 @@ namespace KolviEngine::InputSystem
         double time() const;
         double startTime() const;
         double duration() const { return time() - startTime(); }
+        // The composite's type for a part binding, else the control's; none without a control.
+        const std::type_info* valueType() const;
         size_t valueSizeInBytes() const;
         // ArgumentNullException for no buffer; InvalidOperationException for a size that is not
         // the value's.

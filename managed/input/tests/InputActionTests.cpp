@@ -932,6 +932,8 @@ namespace input_action_tests
         EXPECT_EQ(context.action(), nullptr);
         EXPECT_EQ(context.control(), nullptr);
         EXPECT_EQ(context.time(), 0.0);
+        EXPECT_EQ(context.valueType(), nullptr);
+        EXPECT_EQ(context.valueSizeInBytes(), 0u);
         EXPECT_FALSE(context.ReadValueAsButton());
         EXPECT_THROW(context.bindingIndex(), InvalidOperationException);
         InputAction action("a", InputActionType::Value, "<Gamepad>/buttonSouth");
@@ -1054,6 +1056,53 @@ namespace input_action_tests
         EXPECT_EQ(list.size(), listed - 1) << "the walk's null entry is compacted away";
         EXPECT_EQ(std::count(list.begin(), list.end(), nullptr), 0);
         EXPECT_NE(std::find(list.begin(), list.end(), first->state()), list.end());
+    }
+
+    TEST_F(ActionsTest, AContextGivesTheValueTypeOfTheControlOrOfTheComposite)
+    {
+        InputActionMap map("test");
+        InputAction& fire = map.AddAction("fire", InputActionType::Button, "<Gamepad>/buttonSouth");
+        InputAction& move = map.AddAction("move", InputActionType::Value);
+        map.AddCompositeBinding("move", "2DVector",
+                                {{"up", "<Gamepad>/buttonNorth"},
+                                 {"down", "<Gamepad>/buttonSouth"},
+                                 {"left", "<Gamepad>/buttonWest"},
+                                 {"right", "<Gamepad>/buttonEast"}});
+        const std::type_info* fireType = nullptr;
+        const std::type_info* moveType = nullptr;
+        fire.AddPerformed([&](const CallbackContext& context) { fireType = context.valueType(); });
+        move.AddPerformed([&](const CallbackContext& context) { moveType = context.valueType(); });
+        map.Enable();
+        Press(*gamepad, *gamepad->buttonSouth, true, 1.0);
+        ASSERT_NE(fireType, nullptr);
+        EXPECT_EQ(*fireType, typeid(float));
+        ASSERT_NE(moveType, nullptr);
+        EXPECT_EQ(*moveType, typeid(Vector2));
+    }
+
+    TEST_F(ActionsTest, ResettingTheGlobalsDestroysEveryStateAndForgetsTheListeners)
+    {
+        InputActionMap map("alone");
+        InputAction& south = map.AddAction("south", InputActionType::Button, "<Gamepad>/buttonSouth");
+        map.Enable();
+        int32_t changes = 0;
+        int32_t resolutions = 0;
+        InputActionChanges::Add([&](void*, InputActionChange) { ++changes; });
+        InputActionChanges::AddControlsChanged([&](void*) { ++resolutions; });
+        InputActionState::ResetGlobals();
+        EXPECT_TRUE(InputActionState::globalList().empty());
+        EXPECT_EQ(map.state(), nullptr);
+        EXPECT_FALSE(map.enabled());
+
+        // The listeners are gone: enabling afresh and pressing reaches none of them.
+        changes = 0;
+        resolutions = 0;
+        Record(south);
+        map.Enable();
+        Press(*gamepad, *gamepad->buttonSouth, true, 1.0);
+        EXPECT_EQ(changes, 0);
+        EXPECT_EQ(resolutions, 0);
+        EXPECT_EQ(log_, (std::vector<std::string>{"Started@1.00=1.00", "Performed@1.00=1.00"}));
     }
 
     TEST_F(ActionsTest, DestroyingAllStatesStopsTheirActionsAndMapsResolveAfresh)
