@@ -5,6 +5,7 @@
 #include "Modules/IMGUI/GUIStyleDraw.h"
 #include "Modules/IMGUI/IMGUIStyleFieldCodec.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Services/ImmediateGUIServices.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -162,6 +163,19 @@ namespace
         void AimClipTexture(const Rectf& visibleRect) override { AimGUIClipTexture(visibleRect); }
     };
     DeviceClip s_DeviceClip;
+
+    // While the managed domain unloads and reloads, OnGUI methods and the managed GUI they
+    // call are on their way out: a GUI event then calls nothing.
+    void SuspendOnGUI()
+    {
+        if (GUIStatesExist())
+            GetSharedGUIState().suspended = 1;
+    }
+    void ResumeOnGUI()
+    {
+        if (GUIStatesExist())
+            GetSharedGUIState().suspended = 0;
+    }
 
     class ManagedCalls final : public GUIManagedCalls
     {
@@ -376,12 +390,18 @@ namespace IMGUIModule
         ImmediateGUIDisplayService::Set(&s_GUIDisplay);
         GUIStyleFieldCodec::Set(&GetIMGUIStyleFieldCodec());
         GUIStyleClassService::Set(&GetIMGUIStyleClassService());
+        GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+        callbacks.beforeDomainUnload.Register(&SuspendOnGUI);
+        callbacks.domainReloaded.Register(&ResumeOnGUI);
     }
 
     void Cleanup()
     {
         if (s_State == nullptr)
             return;
+        GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+        callbacks.beforeDomainUnload.Unregister(&SuspendOnGUI);
+        callbacks.domainReloaded.Unregister(&ResumeOnGUI);
         ImmediateGUIDisplayService::Set(nullptr);
         MonoBehaviourGUIService::Set(nullptr);
         GUIStyleClassService::Set(nullptr);

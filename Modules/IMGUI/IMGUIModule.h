@@ -4,8 +4,9 @@
 // Initialize creates the per-display GUI states and the GUIManager, fills the behaviour
 // hooks (linking OnGUI behaviours, calling them), the player loop's GUI step (queued input
 // events, then a Repaint of the display), the serialized style class query, the GUI clip
-// device over the graphics device and the managed GUI calls; Cleanup undoes that and drops
-// the materials and the clip texture.
+// device over the graphics device and the managed GUI calls, and holds OnGUI calls from the
+// managed domain's unload until its reload; Cleanup undoes that and drops the materials and
+// the clip texture.
 //
 // Main thread.
 
