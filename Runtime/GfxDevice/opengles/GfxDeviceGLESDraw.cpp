@@ -507,6 +507,7 @@ void GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount,
 {
     BeforeDrawCall();
     m_Api.DrawArrays(topology, 0, vertexCount, instanceCount);
+    BeforeStereoDraw(nullptr);
 }
 
 void GfxDeviceGLES::DrawNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* argsBuffer, uint32_t offset)
@@ -517,6 +518,7 @@ void GfxDeviceGLES::DrawNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffe
     m_Writes.allowed = 0x3C6F;
     BeforeDrawCall();
     m_Api.DrawArraysIndirect(topology, args->GetNativeName(), offset);
+    BeforeStereoDraw(nullptr);
 }
 
 void GfxDeviceGLES::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount,
@@ -531,6 +533,7 @@ void GfxDeviceGLES::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer
     const int format = indices->GetIndexFormat();
     m_Api.DrawElements(topology, uintptr_t(baseVertex) * uintptr_t(format == 4 ? 4 : 2), indexCount, 0, instanceCount,
                        format);
+    BeforeStereoDraw(nullptr);
 }
 
 void GfxDeviceGLES::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer,
@@ -544,4 +547,5 @@ void GfxDeviceGLES::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, G
     BufferGLES* indices = AsBufferGLES(indexBuffer);
     m_Api.BindElementArrayBuffer(indices->GetNativeName());
     m_Api.DrawElementsIndirect(topology, args->GetNativeName(), offset, indices->GetIndexFormat());
+    BeforeStereoDraw(nullptr);
 }

@@ -209,6 +209,20 @@ namespace
         m_Device->SetSinglePassStereo(0);
     }
 
+    // A draw without vertex buffers ends as every draw does: in instanced stereo drawing the
+    // right eye alone, the left eye's viewport is back once it is drawn.
+    TEST_F(GfxDeviceGLESTest, ADrawWithoutVertexBuffersEndsItsStereoDraw)
+    {
+        m_Device->SetSinglePassStereo(2);
+        m_Device->SetStereoActiveEye(2);
+        m_Device->SetStereoViewport(0, RectInt(2, 3, 5, 7));
+        m_Device->SetStereoViewport(1, RectInt(11, 13, 17, 19));
+        m_Device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+        EXPECT_EQ(m_Device->GetCurrentFrameBuffer().GetPendingViewport(), RectInt(2, 3, 5, 7));
+        m_Device->SetStereoActiveEye(3);
+        m_Device->SetSinglePassStereo(0);
+    }
+
     // The shell makes the screen's buffers again when the screen turns: the back buffer chosen as
     // the target before (bound, or still waiting for its first draw) clears the new storage, never
     // the framebuffer of the storage that was deleted.
