@@ -1754,6 +1754,10 @@ namespace KolviEngine::InputSystem
     {
         m_State->StartTimeout(seconds, m_TriggerState);
     }
+    void InputInteractionContext::ReadValueInto(void* buffer, size_t bufferSize, const std::type_info& type) const
+    {
+        m_State->ReadValue(m_TriggerState.bindingIndex, m_TriggerState.controlIndex, buffer, bufferSize, type);
+    }
 
     float InputActionState::ReadCompositePartValue(int32_t compositeBindingIndex, int32_t partNumber, bool* pressed,
                                                    int32_t& controlIndex) const

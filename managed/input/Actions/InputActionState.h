@@ -108,6 +108,10 @@ namespace KolviEngine::InputSystem
         double time() const { return m_TriggerState.time; }
         double startTime() const { return m_TriggerState.startTime; }
         bool timerHasExpired() const { return (m_Flags & kTimerHasExpired) != 0; }
+        void SetTimerHasExpired(bool expired)
+        {
+            m_Flags = expired ? m_Flags | kTimerHasExpired : m_Flags & ~kTimerHasExpired;
+        }
         bool isWaiting() const { return phase() == InputActionPhase::Waiting; }
         bool isStarted() const { return phase() == InputActionPhase::Started; }
         bool ControlIsActuated(float threshold = 0.0f);
@@ -118,6 +122,19 @@ namespace KolviEngine::InputSystem
         void Canceled();
         void Waiting();
         void SetTimeout(float seconds);
+        // The triggering binding's value as the type, which must be the type its control or
+        // composite gives (InvalidOperationException naming both otherwise); the type's default
+        // when no control triggered.
+        template <class T> T ReadValue() const
+        {
+            T value{};
+            if (m_TriggerState.controlIndex >= 0)
+                ReadValueInto(&value, sizeof(T), typeid(T));
+            return value;
+        }
+
+      private:
+        void ReadValueInto(void* buffer, size_t bufferSize, const std::type_info& type) const;
     };
 
     class IInputInteraction

@@ -315,6 +315,61 @@ namespace input_action_tests
         bool SetParameter(std::string_view, const Utilities::PrimitiveValue&) override { return false; }
     };
 
+    // Performs once the trigger reads past 0.6 through the context's typed read; a timer's
+    // expiry, read and cleared, is taken for a change of the control.
+    struct PerformPastSixTenths : IInputInteraction
+    {
+        static inline std::vector<float> s_Read;
+        void Process(InputInteractionContext& context) override
+        {
+            if (context.timerHasExpired())
+            {
+                context.SetTimerHasExpired(false);
+                EXPECT_FALSE(context.timerHasExpired());
+            }
+            const float value = context.ReadValue<float>();
+            s_Read.push_back(value);
+            EXPECT_THROW(context.ReadValue<Vector2>(), InvalidOperationException);
+            if (value > 0.6f)
+                context.Performed();
+            else if (context.isWaiting())
+            {
+                context.Started();
+                context.SetTimeout(0.5f);
+            }
+        }
+        void Reset() override {}
+        bool SetParameter(std::string_view, const Utilities::PrimitiveValue&) override { return false; }
+    };
+
+    TEST_F(ActionsTest, AnInteractionReadsItsBindingsValueTypedAndCanClearTheTimerFlag)
+    {
+        manager.interactions().AddTypeRegistration(
+            "pastSixTenths", Utilities::TypeOf<IInputInteraction, PerformPastSixTenths>("PerformPastSixTenths"));
+        PerformPastSixTenths::s_Read.clear();
+        InputAction action("squeeze", InputActionType::Value, "<Gamepad>/rightTrigger", "pastSixTenths");
+        Record(action);
+        action.Enable();
+        SetFloat(*gamepad, *gamepad->rightTrigger, 0.3f);
+        Send(*gamepad, 1.0);
+        Update(1.0);
+        SetFloat(*gamepad, *gamepad->rightTrigger, 0.8f);
+        Send(*gamepad, 1.2);
+        Update(1.2);
+        ASSERT_EQ(PerformPastSixTenths::s_Read.size(), 2u);
+        EXPECT_FLOAT_EQ(PerformPastSixTenths::s_Read[0], 0.3f);
+        EXPECT_FLOAT_EQ(PerformPastSixTenths::s_Read[1], 0.8f);
+        EXPECT_EQ(log_.back().substr(0, 9), "Performed");
+
+        InputInteractionContext context;
+        context.m_Flags = 1;
+        context.SetTimerHasExpired(true);
+        EXPECT_TRUE(context.timerHasExpired());
+        context.SetTimerHasExpired(false);
+        EXPECT_FALSE(context.timerHasExpired());
+        EXPECT_EQ(context.m_Flags, 1) << "the other flags are kept";
+    }
+
     // What an interaction's step did to the action shows in its context's phase at once: a
     // perform from waiting already ended in a cancel, and a start is seen as started.
     TEST_F(ActionsTest, AnInteractionReadsThePhaseItsLastStepGaveTheAction)
