@@ -840,6 +840,37 @@ namespace
         Object::DestroyAndFree(settings);
     }
 
+    // The mask's material outlives the settings that named its shader: once they name none (or
+    // a shader with too few passes), the material kept from before draws no mask.
+    TEST_F(ForwardShadowTest, AMaskMaterialKeptFromAnEarlierShaderDrawsNoMaskOnceTheSettingsNameNone)
+    {
+        RegisterLightingClasses();
+        Object* previous = GetManagerFromContext(kGraphicsSettings);
+        GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
+        settings->Reset();
+        settings->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps = true;
+        BuiltinShaderSettings& mask = settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows);
+        mask.m_Mode = 1;
+        mask.m_Shader = PPtr<Shader>(LoadContentShader("ScreenSpaceShadows"));
+        ASSERT_NE(nullptr, mask.m_Shader.Dereference());
+        SetManagerInContext(kGraphicsSettings, settings);
+        for (const bool named : {true, false})
+        {
+            if (!named)
+                mask.m_Shader = PPtr<Shader>();
+            ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
+            loop.Prepare(true);
+            ForwardShadowRecord& record = loop.GetMainShadowRecord();
+            record.job = NewEmptyJob();
+            ShaderPassContext passContext;
+            loop.CollectShadows(loop.GetMainShadowLight(), passContext);
+            EXPECT_EQ(named, record.collectedTexture != 0) << (named ? "named" : "none named");
+            loop.ReleaseShadowTextures();
+        }
+        SetManagerInContext(kGraphicsSettings, previous);
+        Object::DestroyAndFree(settings);
+    }
+
     // A camera, a recording device and quality settings of the test's own.
     class ShadowFadeTest : public CameraTestFixture
     {

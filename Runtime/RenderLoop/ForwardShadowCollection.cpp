@@ -305,6 +305,11 @@ RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shad
         shaderSettings->GetMaterial(material, 1);
         s_ScreenSpaceShadowMaterialID = material != nullptr ? material->GetInstanceID() : 0;
     }
+    // A material kept from an earlier shader is not the settings' mask: with no usable shader
+    // named now (none, or too few passes) there is no mask.
+    if (material != nullptr && (shaderSettings == nullptr || material->GetShader() == nullptr ||
+                                material->GetShader() != shaderSettings->m_Shader.Dereference()))
+        material = nullptr;
     RenderBufferManager* manager = GetRenderBufferManager();
     if (shaderSettings == nullptr || shaderSettings->m_Mode == 0 || material == nullptr || manager == nullptr ||
         camera == nullptr)
