@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace
@@ -44,7 +45,10 @@ namespace
         int32_t TextureWidth() const override { return textureSize; }
         int32_t TextureHeight() const override { return textureSize; }
 
-        std::vector<KerningValue> kerning = {{'A', 'T', -1.f}, {'A', 'V', -2.f}, {'V', 'A', -2.f}};
+        // Built from a named table rather than a braced list: GCC 12 at -O1 takes the list's
+        // backing array for uninitialised and fails a -Werror build.
+        static constexpr KerningValue kPairs[] = {{'A', 'T', -1.f}, {'A', 'V', -2.f}, {'V', 'A', -2.f}};
+        std::vector<KerningValue> kerning{std::begin(kPairs), std::end(kPairs)};
         float padding = 1.f;
         int32_t textureSize = 0;
         int cacheCalls = 0;
