@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Threads/Thread.h"
 #include "PlatformDependent/iPhonePlayer/GlesHelper.h"
+#include "PlatformDependent/iPhonePlayer/Keyboard.h"
 #include "PlatformDependent/iPhonePlayer/KolviView.h"
 #include "PlatformDependent/iPhonePlayer/KolviViewControllerBase.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
@@ -248,11 +249,8 @@ void KolviAppController::willResignActive(hk::Application& app)
             app.runLoop().post(
                 [this]
                 {
-                    if (!m_RenderingHalted || m_SnapshotView != nullptr)
-                        return;
-                    m_SnapshotView = createSnapshotView();
-                    if (m_SnapshotView != nullptr && m_RootView != nullptr)
-                        m_RootView->addSubview(m_SnapshotView.get());
+                    if (m_RenderingHalted)
+                        showSnapshotView();
                 });
         }
     }
@@ -264,6 +262,15 @@ std::unique_ptr<hk::View> KolviAppController::createSnapshotView()
     return nullptr;
 }
 
+void KolviAppController::showSnapshotView()
+{
+    if (m_SnapshotView != nullptr)
+        return;
+    m_SnapshotView = createSnapshotView();
+    if (m_SnapshotView != nullptr && m_RootView != nullptr)
+        m_RootView->addSubview(m_SnapshotView.get());
+}
+
 void KolviAppController::removeSnapshotView(hk::Application& app)
 {
     app.runLoop().post(
@@ -273,6 +280,10 @@ void KolviAppController::removeSnapshotView(hk::Application& app)
                 return;
             m_SnapshotView->removeFromSuperview();
             m_SnapshotView.reset();
+            // The snapshot took the keyboard's input view off the screen: an open keyboard
+            // gets its typing back.
+            if (KeyboardDelegate* keyboard = KeyboardDelegate::Existing())
+                keyboard->becomeFirstResponder();
         });
 }
 
@@ -320,8 +331,8 @@ bool KolviAppController::openURL(hk::Application&, const std::string& url, const
 
 void KolviAppController::didReceiveLocalNotification(hk::Application&, const hk::Value& notification)
 {
-    iphone::AddReceivedLocalNotification(notification);
     hk::NotificationCenter::Default().post("kKolviDidReceiveLocalNotification", this, notification);
+    iphone::AddReceivedLocalNotification(notification);
 }
 
 void KolviAppController::handleEventsForBackgroundURLSession(hk::Application&, const std::string& identifier,

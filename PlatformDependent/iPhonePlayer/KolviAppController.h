@@ -51,8 +51,8 @@ class KolviAppController : public hk::ApplicationDelegate
     void willTerminate(hk::Application&) override;
     bool openURL(hk::Application&, const std::string& url, const hk::Value& options) override;
     bool continueUserActivity(hk::Application&, const std::string& webpageURL) override;
-    // Recorded for managed code (iphone::AddReceivedLocalNotification), then posted for
-    // plug-ins as "kKolviDidReceiveLocalNotification".
+    // Posted for plug-ins as "kKolviDidReceiveLocalNotification", then recorded for managed
+    // code (iphone::AddReceivedLocalNotification).
     void didReceiveLocalNotification(hk::Application&, const hk::Value& notification) override;
     // Posted for plug-ins as "kKolviHandleEventsForBackgroundURLSession" with a one-entry
     // dictionary {identifier: the handler as a Callable}; the controller never calls the
@@ -70,7 +70,10 @@ class KolviAppController : public hk::ApplicationDelegate
     // The view shown over the game while the application is inactive (none by default).
     virtual std::unique_ptr<hk::View> createSnapshotView();
     hk::View* snapshotView() const { return m_SnapshotView.get(); }
-    // Queued for the next run-loop turn: takes the snapshot view away.
+    // Puts the snapshot view over the game, once, when createSnapshotView makes one.
+    void showSnapshotView();
+    // Queued for the next run-loop turn: takes the snapshot view away and gives the
+    // keyboard's input view back its first-responder place.
     void removeSnapshotView(hk::Application& app);
     // The launch step after the API choice: layer kind, window, engine view, display
     // manager and main display, then createUI and preStartKolvi.

@@ -1,7 +1,9 @@
-// Delegate paths of the application controller that need no engine: the URL-open
-// notification and the display link's timing.
+// Delegate paths of the application controller that need no engine: the URL-open and
+// local-notification posts, the snapshot view and the display link's timing.
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 
+#include "PlatformDependent/iPhonePlayer/Keyboard.h"
+#include "PlatformDependent/iPhonePlayer/Notifications.h"
 #include "PlatformDependent/iPhonePlayer/PlayerShellServices.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Core/Services/ShellServices.h"
@@ -13,6 +15,9 @@
 #include "platform/hostkit/Application.h"
 #include "platform/hostkit/DisplayLink.h"
 #include "platform/hostkit/NotificationCenter.h"
+#include "platform/hostkit/RunLoop.h"
+#include "platform/hostkit/TextInput.h"
+#include "platform/hostkit/View.h"
 #include "platform/hostkit/Screen.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +71,65 @@ namespace app_controller_tests
         EXPECT_TRUE(m_Controller->openURL(*m_App, "", hk::Value()));
         EXPECT_EQ(posts, 2);
         EXPECT_TRUE(info.dictionary().empty());
+    }
+
+    // Observers of the post see the engine's list as it was before this notification.
+    TEST_F(AppControllerTest, LocalNotificationIsPostedBeforeTheEngineRecordsIt)
+    {
+        hk::Value::DictionaryType fields;
+        fields["alertBody"] = hk::Value::String("tea is ready");
+        const hk::Value notification = hk::Value::Dictionary(fields);
+        const size_t before = iphone::GetReceivedLocalNotificationCount();
+        size_t seenAtPost = 0;
+        hk::Value posted;
+        {
+            hk::ScopedObserver observer("kKolviDidReceiveLocalNotification", m_Controller.get(),
+                                        [&](const hk::Notification& n)
+                                        {
+                                            seenAtPost = iphone::GetReceivedLocalNotificationCount();
+                                            posted = n.userInfo;
+                                        });
+            m_Controller->didReceiveLocalNotification(*m_App, notification);
+        }
+        EXPECT_EQ(posted, notification);
+        EXPECT_EQ(seenAtPost, before);
+        EXPECT_EQ(iphone::GetReceivedLocalNotificationCount(), before + 1);
+    }
+
+    class SnapshotController : public KolviAppController
+    {
+      public:
+        std::unique_ptr<hk::View> createSnapshotView() override
+        {
+            ++made;
+            return std::make_unique<hk::View>();
+        }
+        int made = 0;
+    };
+
+    // The snapshot hides the game while inactive; taking it away on the next turn gives the
+    // keyboard's input view back its place, so typing goes on where it stopped.
+    TEST(AppControllerSnapshot, RemovingTheSnapshotMakesTheKeyboardFirstResponderAgain)
+    {
+        KeyboardDelegate::DestroyInstance();
+        KeyboardDelegate::Initialize();
+        SnapshotController controller;
+        hk::Application app(hk::ApplicationConfig(), &controller);
+        controller.showSnapshotView();
+        controller.showSnapshotView();
+        EXPECT_EQ(controller.made, 1);
+        ASSERT_NE(controller.snapshotView(), nullptr);
+
+        hk::TextInputView& input = KeyboardDelegate::Instance()->inputView();
+        input.resignFirstResponder();
+        ASSERT_FALSE(input.isFirstResponder());
+        controller.removeSnapshotView(app);
+        EXPECT_NE(controller.snapshotView(), nullptr);
+        app.runLoop().runTurn();
+        EXPECT_EQ(controller.snapshotView(), nullptr);
+        EXPECT_TRUE(input.isFirstResponder());
+        input.resignFirstResponder();
+        KeyboardDelegate::DestroyInstance();
     }
 
     TEST_F(AppControllerTest, BackgroundSessionEventsPostTheHandlerWithoutCallingIt)
