@@ -46,7 +46,8 @@ class AssetCatalogFileSystemHandler : public FileSystemHandler
     bool IsDirectory(FileSystemEntry&) override { return false; }
     bool CreateDirectory(FileSystemEntry&) override { return false; }
     bool Delete(FileSystemEntry&, bool) override { return false; }
-    bool Lock(FileSystemEntry&, int) override { return false; }
+    // Read-only data that nobody else writes: every lock is granted at once.
+    bool Lock(FileSystemEntry&, int) override { return true; }
     bool Enumerate(FileSystemEntry&, DirectoryItemList&, bool, uint64_t&, uint32_t) override { return false; }
     bool Exists(FileSystemEntry& entry) override;
 

@@ -98,6 +98,32 @@ namespace assetcatalogtests
         EXPECT_FALSE(handler.Read(entry, 1, buf, &n));
     }
 
+    // The catalog is read-only: nothing is written, made or listed, and a lock (which a
+    // reader may take before it reads) is always granted.
+    TEST_F(AssetCatalogTest, FixedAnswersOfAReadOnlyCatalog)
+    {
+        FileSystemEntry entry;
+        strcpy(entry.path, "res:/ten");
+        EXPECT_STREQ(handler.GetName(), "AssetCatalog");
+        EXPECT_TRUE(handler.Lock(entry, kFileLockShared));
+        EXPECT_TRUE(handler.Lock(entry, kFileLockExclusive));
+        EXPECT_TRUE(handler.Lock(entry, kFileLockRelease));
+        handler.InitEntry(entry);
+        EXPECT_TRUE(entry.Lock(kFileLockShared, nullptr));
+        EXPECT_FALSE(handler.IsDirectory(entry));
+        EXPECT_FALSE(handler.CreateDirectory(entry));
+        EXPECT_FALSE(handler.SetLength(entry, 0));
+        EXPECT_FALSE(handler.Delete(entry, false));
+        DirectoryItemList items;
+        uint64_t total = 0;
+        EXPECT_FALSE(handler.Enumerate(entry, items, false, total, 0));
+        ASSERT_TRUE(handler.Open(entry, 0, 0));
+        uint64_t written = 0;
+        EXPECT_FALSE(handler.Write(entry, 1, "x", &written));
+        EXPECT_FALSE(handler.WriteAt(entry, 0, 1, "x", &written));
+        EXPECT_TRUE(handler.Close(entry));
+    }
+
     TEST_F(AssetCatalogTest, MissingAssetsAndEscapingNamesAreNotFound)
     {
         // A FIFO or a folder in an asset's place is no asset (the FIFO's open used to wait
