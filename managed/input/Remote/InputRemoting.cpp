@@ -130,7 +130,10 @@ namespace KolviEngine::InputSystem
 
     InputRemoting::Subscription::~Subscription()
     {
-        auto& list = m_Owner->m_Subscriptions;
+        const std::shared_ptr<InputRemoting* const> owner = m_Owner.lock();
+        if (owner == nullptr)
+            return;
+        auto& list = (*owner)->m_Subscriptions;
         list.erase(std::remove_if(list.begin(), list.end(), [this](const auto& e) { return e.first == m_Id; }),
                    list.end());
     }
@@ -140,7 +143,7 @@ namespace KolviEngine::InputSystem
         if (!observer)
             throw ArgumentNullException("observer");
         m_Subscriptions.emplace_back(m_NextSubscription, std::move(observer));
-        return std::make_unique<Subscription>(*this, m_NextSubscription++);
+        return std::make_unique<Subscription>(m_Self, m_NextSubscription++);
     }
 
     void InputRemoting::Send(const RemoteMessage& message)

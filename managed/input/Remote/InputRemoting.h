@@ -66,17 +66,17 @@ namespace KolviEngine::InputSystem
         // ArgumentException for bytes that are no such record (NewDeviceMsg or ChangeUsageMsg).
         template <class TData> static TData DeserializeData(const std::vector<uint8_t>& bytes);
 
-        // Removes its observer when it goes.
+        // Removes its observer when it goes; one that outlives its remoting does nothing.
         class Subscription
         {
           public:
-            Subscription(InputRemoting& owner, int32_t id) : m_Owner(&owner), m_Id(id) {}
+            Subscription(std::weak_ptr<InputRemoting* const> owner, int32_t id) : m_Owner(std::move(owner)), m_Id(id) {}
             ~Subscription();
             Subscription(const Subscription&) = delete;
             Subscription& operator=(const Subscription&) = delete;
 
           private:
-            InputRemoting* m_Owner;
+            std::weak_ptr<InputRemoting* const> m_Owner;
             int32_t m_Id;
         };
 
@@ -131,6 +131,8 @@ namespace KolviEngine::InputSystem
         int32_t m_EventListener = 0;
         int32_t m_DeviceListener = 0;
         int32_t m_LayoutListener = 0;
+        // Dies with the remoting, so that the subscriptions handed out can tell.
+        std::shared_ptr<InputRemoting* const> m_Self = std::make_shared<InputRemoting* const>(this);
     };
 
     template <>

@@ -113,6 +113,21 @@ namespace input_remoting_tests
         EXPECT_EQ(sent.back(), RemoteMessageType::RemoveDevice);
     }
 
+    // A transport may let go of its subscription before or after the remoting goes.
+    TEST_F(RemotingTest, ASubscriptionStopsItsObserverAndMayOutliveItsRemoting)
+    {
+        std::vector<RemoteMessageType> heard;
+        auto remoting = std::make_unique<InputRemoting>(*local);
+        auto first = remoting->Subscribe([&](const RemoteMessage& message) { heard.push_back(message.type); });
+        auto second = remoting->Subscribe([&](const RemoteMessage&) { heard.push_back(RemoteMessageType::Connect); });
+        second.reset();
+        remoting->Send(RemoteMessage{0, RemoteMessageType::StopSending, {}});
+        EXPECT_EQ(heard, std::vector<RemoteMessageType>{RemoteMessageType::StopSending});
+        remoting.reset();
+        first.reset(); // reaches no freed remoting
+        EXPECT_EQ(heard.size(), 1u);
+    }
+
     // A Connect starts sending only on a remoting made to start on connect; one that sends
     // already answers with every device.
     TEST_F(RemotingTest, AConnectStartsSendingOnlyWhenAskedToAndThenSendsEveryDevice)
