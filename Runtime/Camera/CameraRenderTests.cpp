@@ -20,6 +20,7 @@
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Graphics/VRDeviceInterface.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/RenderLoop/ForwardShaderRenderLoop.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
@@ -28,6 +29,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/ProcessClock.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Core/Services/PlayerStartupServices.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
@@ -1303,6 +1305,65 @@ namespace
             ASSERT_EQ(1u, m_VR.rendered.size());
             EXPECT_EQ(m_Stereo, m_VR.rendered[0]);
             state.Release();
+        }
+    }
+
+    // A stereo camera drawn by the frame loop measures its velocity once a frame, a pass per eye
+    // or one for both: measured twice, the second reading found it where the first had left it.
+    TEST_F(CameraStereoStackTest, TheFrameLoopMeasuresAStereoCamerasVelocityOnce)
+    {
+        struct PathVRDevice : StackTestVRDevice
+        {
+            int GetStereoRenderingPath(const Camera*) const override { return path; }
+            int path = kStereoRenderingMultiPass;
+        } vr;
+        m_XR.reset();
+        m_XR.emplace(&vr);
+        RegisterClass_TimeManager();
+        VirtualProcessClock clock;
+        SetProcessClock(&clock);
+        GetTimeSinceStartup();
+        TimeManager* time = Object::Produce<TimeManager>();
+        SetManagerInContext(kTimeManager, time);
+        struct TimeReset
+        {
+            TimeManager* time;
+            ~TimeReset()
+            {
+                SetManagerInContext(kTimeManager, nullptr);
+                Object::DestroyAndFree(time);
+                SetProcessClock(nullptr);
+            }
+        } reset{time};
+        GetGraphicsCaps().singlePassStereoMode = kStereoRenderingSinglePass;
+        Transform& transform = *m_Stereo->GetGameObject().QueryComponent<Transform>();
+        struct Case
+        {
+            const char* name;
+            int path;
+            bool sharedEyeTexture;
+        } const cases[] = {
+            {"a pass per eye", kStereoRenderingMultiPass, false},
+            {"both eyes in one pass", kStereoRenderingSinglePass, true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            vr.path = c.path;
+            vr.eyes[0] = NewEye(c.sharedEyeTexture ? 64 : 32);
+            vr.eyes[1] = c.sharedEyeTexture ? nullptr : NewEye(32);
+            ASSERT_TRUE(m_Stereo->GetStereoEnabled());
+            transform.SetPosition(Vector3f(0, 0, 0));
+            GetRenderManager().RenderCameras(0);
+            transform.SetPosition(Vector3f(2, 0, 0));
+            clock.AdvanceSeconds(0.5);
+            time->OnFrameBoundary(0);
+            time->AdvanceFrameTime();
+            const float delta = time->GetDeltaTime();
+            ASSERT_GT(delta, 0.0f);
+            GetRenderManager().RenderCameras(0);
+            EXPECT_NEAR(2.0f / delta, m_Stereo->GetVelocity().x, 1e-3f);
+            time->OnFrameBoundary(1);
         }
     }
 

@@ -236,6 +236,8 @@ bool Camera::RenderStereoSinglePass(Camera* camera, IVRDevice& device)
     Camera::StandaloneCull(camera, cullResults, kCullFlagStereo);
     // OnPreCull may disable or destroy the camera.
     camera = CameraFromInstanceID(id);
+    if (camera != nullptr)
+        camera->UpdateVelocity();
     if (camera != nullptr && camera->GetEnabled())
     {
         // The render itself loads the left eye's matrices as the mono ones.

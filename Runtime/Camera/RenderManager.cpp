@@ -398,7 +398,8 @@ void RenderManager::RenderList(const std::list<int32_t>& list, bool onScreen, in
             SetCurrentCamera(camera);
             if (onScreen && camera->GetStereoEnabled())
             {
-                camera->UpdateVelocity();
+                // The eyes' render measures the velocity once, after its culls: measured here
+                // too, the second reading would find the camera where the first left it.
                 Camera::RenderStereoEyes(camera, *XRService::Get().Device());
                 stereoRendered = true;
                 continue;
