@@ -49,6 +49,15 @@ namespace KolviEngine::InputSystem::LowLevel
         return *this;
     }
 
+    ReplayController& ReplayController::MapDevice(const InputDevice* recorded, const InputDevice* playback)
+    {
+        if (recorded == nullptr)
+            throw ArgumentNullException("recorded");
+        if (playback == nullptr)
+            throw ArgumentNullException("playback");
+        return MapDevice(recorded->deviceId(), playback->deviceId());
+    }
+
     ReplayController& ReplayController::MapAllDevicesToNewInstances(bool value)
     {
         m_CreateDevicesOnDemand = value;

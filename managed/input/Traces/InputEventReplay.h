@@ -42,12 +42,15 @@ namespace KolviEngine::InputSystem::LowLevel
         bool isPaused() const { return m_IsPaused; }
         void SetPaused(bool paused) { m_IsPaused = paused; }
         int32_t eventsPlayed() const { return m_EventsPlayed; }
+        void SetEventsPlayed(int32_t count) { m_EventsPlayed = count; }
         const std::vector<InputDevice*>& createdDevices() const { return m_CreatedDevices; }
         const std::vector<std::pair<int32_t, int32_t>>& deviceIdMap() const { return m_DeviceIdMap; }
 
         // A pair for the recorded id goes when both ids are equal and is replaced otherwise;
         // a new one is added for differing ids.
         ReplayController& MapDevice(int32_t recordedId, int32_t playbackId);
+        // By the devices' ids; ArgumentNullException for a missing device.
+        ReplayController& MapDevice(const InputDevice* recorded, const InputDevice* playback);
         ReplayController& MapAllDevicesToNewInstances(bool value = true);
         ReplayController& SetFinishedCallback(std::function<void()> callback);
         ReplayController& SetEventCallback(std::function<void(InputEvent&)> callback);

@@ -258,10 +258,24 @@ namespace input_replay_tests
         EXPECT_EQ(Update(), (std::vector<std::string>{"9:1@100.00", "6:2@100.00"}));
         replay.Restart();
         replay.PlayNext().PlayNext();
+        EXPECT_EQ(replay.eventsPlayed(), 3) << "the marker stepped over counts";
+        replay.SetEventsPlayed(0);
+        EXPECT_EQ(replay.eventsPlayed(), 0);
         EXPECT_THROW(replay.PlayNext(), InvalidOperationException);
         InputEventTrace empty;
         ReplayController none(empty, manager);
         EXPECT_THROW(none.PlayNext(), InvalidOperationException);
+
+        // By the devices, whose ids are mapped.
+        InputDevice& first = manager.AddDevice("Gamepad");
+        InputDevice& second = manager.AddDevice("Gamepad");
+        none.MapDevice(&first, &second);
+        EXPECT_EQ(none.deviceIdMap(),
+                  (std::vector<std::pair<int32_t, int32_t>>{{first.deviceId(), second.deviceId()}}));
+        none.MapDevice(&first, &first);
+        EXPECT_TRUE(none.deviceIdMap().empty());
+        EXPECT_THROW(none.MapDevice(nullptr, &first), ArgumentNullException);
+        EXPECT_THROW(none.MapDevice(&first, nullptr), ArgumentNullException);
     }
 
     TEST_F(ReplayTest, DevicesMadeOnDemandNeverReplaceAKnownLayout)
