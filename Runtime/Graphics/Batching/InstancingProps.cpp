@@ -6,6 +6,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Half.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -38,6 +39,10 @@ namespace
     };
 
     std::atomic<InstancedSpriteAccessor> s_InstancedSpriteAccessor{nullptr};
+
+    // Registered as the unit starts, so that profiler captures know the render loop's device
+    // idle sample before the first frame records it.
+    ProfilerMarker s_RenderLoopDeviceIdleMarker(kProfilerCategoryRender, "RenderLoopDevice.Idle");
 
     void InstancedWarn(const char* format, const char* name, int32_t objectID = 0)
     {

@@ -3,6 +3,7 @@
 #include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
+#include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShadersModule.h"
 
@@ -85,6 +86,15 @@ namespace
         }
         for (size_t i = 1; i < layout.properties.size(); ++i)
             EXPECT_LT(layout.properties[i - 1].offset, layout.properties[i].offset);
+    }
+
+    // Captures list the render loop's device idle sample from the start, before any batch.
+    TEST(InstancingProps, TheDeviceIdleSampleIsKnownFromStartUp)
+    {
+        ASSERT_NE(nullptr, GetProfilerManager());
+        const ProfilerMarker* marker = GetProfilerManager()->GetMarker("RenderLoopDevice.Idle");
+        ASSERT_NE(nullptr, marker);
+        EXPECT_EQ(kProfilerCategoryRender, marker->GetCategory());
     }
 
     TEST_F(InstancedPropertyTest, GroupsNeedTheirRowsBackToBack)
