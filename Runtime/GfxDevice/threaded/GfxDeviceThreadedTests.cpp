@@ -809,6 +809,68 @@ namespace
         }
     };
 
+    // A read-back the device completes as soon as it is queued.
+    class ImmediateReadbackRecorder : public GfxDeviceRecorder
+    {
+      public:
+        void QueueAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequest* request) override
+        {
+            GfxDeviceRecorder::QueueAsyncReadback(data, request);
+            if (data != nullptr)
+                data->status = GfxAsyncReadbackData::kStatusDone;
+        }
+    };
+
+    size_t CountLogged(const std::vector<std::string>& log, const char* operation)
+    {
+        size_t count = 0;
+        for (const std::string& line : log)
+            count += line.find(operation) != std::string::npos ? 1 : 0;
+        return count;
+    }
+
+    // A poll reads the status the render thread published for the latest request only: an
+    // earlier request's result must not report a later one as done.
+    TEST_F(GfxThreadedClientTest, APollTakesOnlyTheStatusOfTheLatestRequest)
+    {
+        GfxDeviceClient& client =
+            StartClient(kGfxThreadingModeThreadedClient, KOLVI_NEW(ImmediateReadbackRecorder, kMemGfxDevice)());
+        GfxAsyncReadbackData* data = client.CreateAsyncReadbackData();
+        client.FlushRendering();
+        m_Real->ClearLog();
+
+        // Never queued: nothing in flight, no command.
+        client.UpdateAsyncReadbackData(data, false);
+        client.FlushRendering();
+        EXPECT_EQ(GfxAsyncReadbackData::kStatusNone, data->status);
+        EXPECT_EQ(0u, CountLogged(m_Real->GetLog(), "UpdateAsyncReadbackData"));
+
+        AsyncReadbackRequest request;
+        request.width = 4;
+        client.QueueAsyncReadback(data, &request);
+        client.FlushRendering();
+
+        // The second request is queued while the render thread is held: the status published
+        // for the first one is done, and must be ignored.
+        client.InvokeWithDevice(&RenderThreadGate::Hold);
+        RenderThreadGate::Entered().WaitForSignal();
+        client.QueueAsyncReadback(data, &request);
+        EXPECT_EQ(GfxAsyncReadbackData::kStatusPending, data->status);
+        client.UpdateAsyncReadbackData(data, false);
+        EXPECT_EQ(GfxAsyncReadbackData::kStatusPending, data->status);
+        RenderThreadGate::Release().Signal();
+        client.FlushRendering();
+        EXPECT_EQ(1u, CountLogged(m_Real->GetLog(), "UpdateAsyncReadbackData"));
+
+        // Once the second request's status is published, a poll takes it without a command.
+        m_Real->ClearLog();
+        client.UpdateAsyncReadbackData(data, false);
+        EXPECT_EQ(GfxAsyncReadbackData::kStatusDone, data->status);
+        client.FlushRendering();
+        EXPECT_EQ(0u, CountLogged(m_Real->GetLog(), "UpdateAsyncReadbackData"));
+        client.DestroyAsyncReadbackData(data);
+    }
+
     TEST_F(GfxThreadedClientTest, CpuFencesPassInOrderAndAFenceNotYetIssuedIsRefused)
     {
         GfxDeviceClient& client = StartThreaded();
