@@ -1,9 +1,11 @@
 #include "KolviEngine/Networking/KolviWebRequest.h"
 #include "KolviEngine/Networking/WebRequestUtils.h"
 
+#include "xk/reflection.h"
 #include "xk/test/collect.h"
 
 #include <cstring>
+#include <string>
 #include <gtest/gtest.h>
 
 using KolviEngineInternal::WebRequestUtils;
@@ -130,5 +132,28 @@ TEST(WebRequestUtils, EscapeUrlEncodesTheTextsBytesOfItsEncoding)
         EXPECT_TRUE(System::String::op_Equality(KolviWebRequest::EscapeURL(text(c.text), utf8), text(c.escaped)))
             << c.text;
         EXPECT_TRUE(System::String::op_Equality(KolviWebRequest::EscapeURL(text(c.text)), text(c.escaped))) << c.text;
+    }
+}
+
+// Scripts name whether a request disposes its handlers with it by the flags' own names.
+TEST(KolviWebRequestMembers, TheHandlerOwnershipFlagsAreReachedByTheirNames)
+{
+    xk::test::EnsureRuntime();
+    using KolviEngine::Networking::KolviWebRequest;
+    const int32_t flags = System::Reflection::Instance | System::Reflection::Public;
+    Ref<xk::Array<Ref<System::Type>>> none = xk::Array<Ref<System::Type>>::New(0);
+    Ref<xk::Array<Ref<System::Type>>> flag = xk::Array<Ref<System::Type>>::New(1);
+    flag->at_unchecked(0) = xk::TypeOf<bool>();
+    for (const char* name : {"ownsDownloadHandler", "ownsUploadHandler", "ownsCertificateHandler"})
+    {
+        const std::string property(name);
+        EXPECT_TRUE(
+            xk::FindMethod(xk::TypeOf<KolviWebRequest>(), xk::NewStringUtf8(("get_" + property).c_str()), flags, none)
+                .raw())
+            << name;
+        EXPECT_TRUE(
+            xk::FindMethod(xk::TypeOf<KolviWebRequest>(), xk::NewStringUtf8(("set_" + property).c_str()), flags, flag)
+                .raw())
+            << name;
     }
 }

@@ -4,7 +4,7 @@
 #include "xk/register.h"
 
 // clang-format off
-XK_BEGIN_CLASS(KolviEngine::AnimatorOverrideController::OnOverrideControllerDirtyCallback, "KolviEngine.AnimationModule.dll", "", "OnOverrideControllerDirtyCallback", xk::TA_NestedPublic | xk::TA_Sealed)
+XK_BEGIN_CLASS(KolviEngine::AnimatorOverrideController::DirtyCallback, "KolviEngine.AnimationModule.dll", "", "DirtyCallback", xk::TA_NestedPublic | xk::TA_Sealed)
     XK_NESTED_IN(KolviEngine::AnimatorOverrideController)
     XK_CTOR()
     XK_METHOD(Invoke, xk::MA_Public | xk::MA_Virtual)
@@ -69,7 +69,7 @@ namespace KolviEngine
     {
         if (!controller)
             xk::Throw(xk::New<System::NullReferenceException>());
-        if (Ref<OnOverrideControllerDirtyCallback> callback = controller->OnOverrideControllerDirty)
+        if (Ref<DirtyCallback> callback = controller->OnOverrideControllerDirty)
             callback->Invoke();
     }
 } // namespace KolviEngine

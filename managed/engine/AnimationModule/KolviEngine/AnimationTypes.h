@@ -16,12 +16,12 @@ namespace KolviEngine
     {
         XK_CLASS(AnimatorOverrideController, RuntimeAnimatorController)
       public:
-        class OnOverrideControllerDirtyCallback : public xk::DelegateOf<void()>
+        class DirtyCallback : public xk::DelegateOf<void()>
         {
-            XK_CLASS(OnOverrideControllerDirtyCallback, xk::DelegateOf<void()>)
+            XK_CLASS(DirtyCallback, xk::DelegateOf<void()>)
         };
 
-        Ref<OnOverrideControllerDirtyCallback> OnOverrideControllerDirty;
+        Ref<DirtyCallback> OnOverrideControllerDirty;
 
         // Called by the engine when the controller's clips or base controller change: runs
         // the invalidation callback when one is set (NullReferenceException without a

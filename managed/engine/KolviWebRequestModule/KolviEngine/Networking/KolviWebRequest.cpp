@@ -29,9 +29,9 @@ XK_BEGIN_CLASS(KolviEngine::Networking::KolviWebRequest, "KolviEngine.KolviWebRe
     XK_FIELD(m_DownloadHandler, xk::FA_Assembly)
     XK_FIELD(m_UploadHandler, xk::FA_Assembly)
     XK_FIELD(m_CertificateHandler, xk::FA_Assembly)
-    XK_FIELD(m_DisposeCertificateHandlerOnDispose, xk::FA_Private)
-    XK_FIELD(m_DisposeDownloadHandlerOnDispose, xk::FA_Private)
-    XK_FIELD(m_DisposeUploadHandlerOnDispose, xk::FA_Private)
+    XK_FIELD(m_OwnsCertificateHandler, xk::FA_Private)
+    XK_FIELD(m_OwnsDownloadHandler, xk::FA_Private)
+    XK_FIELD(m_OwnsUploadHandler, xk::FA_Private)
     XK_CTOR_SIG(void(Ref<System::String>, Ref<System::String>, Ref<KolviEngine::Networking::DownloadHandler>, Ref<KolviEngine::Networking::UploadHandler>))
     XK_FINALIZER()
     XK_STATIC_METHOD_SIG(Get, Ref<KolviEngine::Networking::KolviWebRequest>(Ref<System::String>), xk::MA_Public)
@@ -48,12 +48,12 @@ XK_BEGIN_CLASS(KolviEngine::Networking::KolviWebRequest, "KolviEngine.KolviWebRe
     XK_METHOD(get_uploadHandler, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_uploadHandler, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_certificateHandler, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_disposeDownloadHandlerOnDispose, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_disposeDownloadHandlerOnDispose, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_disposeUploadHandlerOnDispose, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_disposeUploadHandlerOnDispose, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_disposeCertificateHandlerOnDispose, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_disposeCertificateHandlerOnDispose, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_ownsDownloadHandler, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_ownsDownloadHandler, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_ownsUploadHandler, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_ownsUploadHandler, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_ownsCertificateHandler, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_ownsCertificateHandler, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_isModifiable, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_isDone, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_downloadedBytes, xk::MA_Public | xk::MA_SpecialName)
@@ -91,9 +91,9 @@ XK_END_CLASS()
                                Ref<DownloadHandler> downloadHandler, Ref<UploadHandler> uploadHandler)
     {
         m_Ptr = XK_CALL(Create)();
-        m_DisposeCertificateHandlerOnDispose = true;
-        m_DisposeDownloadHandlerOnDispose = true;
-        m_DisposeUploadHandlerOnDispose = true;
+        m_OwnsCertificateHandler = true;
+        m_OwnsDownloadHandler = true;
+        m_OwnsUploadHandler = true;
         set_url(url);
         set_method(method);
         set_downloadHandler(downloadHandler);
@@ -144,11 +144,11 @@ XK_END_CLASS()
 
     void KolviWebRequest::DisposeHandlers()
     {
-        if (m_DisposeDownloadHandlerOnDispose && m_DownloadHandler.raw())
+        if (m_OwnsDownloadHandler && m_DownloadHandler.raw())
             m_DownloadHandler->Dispose();
-        if (m_DisposeUploadHandlerOnDispose && m_UploadHandler.raw())
+        if (m_OwnsUploadHandler && m_UploadHandler.raw())
             m_UploadHandler->Dispose();
-        if (m_DisposeCertificateHandlerOnDispose && m_CertificateHandler.raw())
+        if (m_OwnsCertificateHandler && m_CertificateHandler.raw())
             m_CertificateHandler->Dispose();
     }
 

@@ -47,9 +47,9 @@ namespace KolviEngine::Networking
         Ref<DownloadHandler> m_DownloadHandler;
         Ref<UploadHandler> m_UploadHandler;
         Ref<CertificateHandler> m_CertificateHandler;
-        bool m_DisposeCertificateHandlerOnDispose = true;
-        bool m_DisposeDownloadHandlerOnDispose = true;
-        bool m_DisposeUploadHandlerOnDispose = true;
+        bool m_OwnsCertificateHandler = true;
+        bool m_OwnsDownloadHandler = true;
+        bool m_OwnsUploadHandler = true;
 
         void ctor(Ref<System::String> url, Ref<System::String> method, Ref<DownloadHandler> downloadHandler,
                   Ref<UploadHandler> uploadHandler);
@@ -72,12 +72,12 @@ namespace KolviEngine::Networking
         Ref<UploadHandler> get_uploadHandler() { return m_UploadHandler; }
         void set_uploadHandler(Ref<UploadHandler> value);
         Ref<CertificateHandler> get_certificateHandler() { return m_CertificateHandler; }
-        bool get_disposeDownloadHandlerOnDispose() { return m_DisposeDownloadHandlerOnDispose; }
-        void set_disposeDownloadHandlerOnDispose(bool v) { m_DisposeDownloadHandlerOnDispose = v; }
-        bool get_disposeUploadHandlerOnDispose() { return m_DisposeUploadHandlerOnDispose; }
-        void set_disposeUploadHandlerOnDispose(bool v) { m_DisposeUploadHandlerOnDispose = v; }
-        bool get_disposeCertificateHandlerOnDispose() { return m_DisposeCertificateHandlerOnDispose; }
-        void set_disposeCertificateHandlerOnDispose(bool v) { m_DisposeCertificateHandlerOnDispose = v; }
+        bool get_ownsDownloadHandler() { return m_OwnsDownloadHandler; }
+        void set_ownsDownloadHandler(bool v) { m_OwnsDownloadHandler = v; }
+        bool get_ownsUploadHandler() { return m_OwnsUploadHandler; }
+        void set_ownsUploadHandler(bool v) { m_OwnsUploadHandler = v; }
+        bool get_ownsCertificateHandler() { return m_OwnsCertificateHandler; }
+        void set_ownsCertificateHandler(bool v) { m_OwnsCertificateHandler = v; }
         bool get_isModifiable();
         bool get_isDone();
         // The body's bytes received so far.
