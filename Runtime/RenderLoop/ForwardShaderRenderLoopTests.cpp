@@ -545,6 +545,30 @@ namespace
         }
 
         static RenderBufferManager::Textures& Pool() { return GetRenderBufferManager()->GetTextures(); }
+        // Graphics settings of the test's own with cascaded maps on (and the screen-space mask's
+        // shader when asked), in the context until RestoreGraphicsSettings puts the previous back.
+        GraphicsSettings* UseCascadedGraphicsSettings(bool withMaskShader)
+        {
+            RegisterLightingClasses();
+            m_PreviousGraphicsSettings = GetManagerFromContext(kGraphicsSettings);
+            GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
+            settings->Reset();
+            settings->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps = true;
+            if (withMaskShader)
+            {
+                BuiltinShaderSettings& mask = settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows);
+                mask.m_Mode = 1;
+                mask.m_Shader = PPtr<Shader>(LoadContentShader("ScreenSpaceShadows"));
+            }
+            SetManagerInContext(kGraphicsSettings, settings);
+            return settings;
+        }
+        void RestoreGraphicsSettings(GraphicsSettings* settings)
+        {
+            SetManagerInContext(kGraphicsSettings, m_PreviousGraphicsSettings);
+            Object::DestroyAndFree(settings);
+        }
+        Object* m_PreviousGraphicsSettings = nullptr;
         RenderTexture* TakeMap()
         {
             RenderTextureDesc desc;
@@ -751,12 +775,7 @@ namespace
 
     TEST_F(ForwardShadowTest, WithCascadesButNoScreenSpaceShaderTheMapGoesBackOnceAndNothingIsBound)
     {
-        RegisterLightingClasses();
-        Object* previous = GetManagerFromContext(kGraphicsSettings);
-        GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
-        settings->Reset();
-        settings->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps = true;
-        SetManagerInContext(kGraphicsSettings, settings);
+        GraphicsSettings* settings = UseCascadedGraphicsSettings(false);
 
         ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
         loop.Prepare(true);
@@ -772,8 +791,7 @@ namespace
         EXPECT_EQ(0, cached->shadowMap) << "the cache must not give the map back a second time";
         loop.ReleaseShadowTextures();
 
-        SetManagerInContext(kGraphicsSettings, previous);
-        Object::DestroyAndFree(settings);
+        RestoreGraphicsSettings(settings);
     }
 
     // A buffer at a light event that keeps the projection the device holds when it runs.
@@ -793,16 +811,9 @@ namespace
     // full-screen projection loaded, as the collection's quad does.
     TEST_F(ForwardShadowTest, TheMasksLightBuffersDrawWithItsFullScreenProjectionInItsProfilerScope)
     {
-        RegisterLightingClasses();
-        Object* previous = GetManagerFromContext(kGraphicsSettings);
-        GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
-        settings->Reset();
-        settings->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps = true;
+        GraphicsSettings* settings = UseCascadedGraphicsSettings(true);
         BuiltinShaderSettings& mask = settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows);
-        mask.m_Mode = 1;
-        mask.m_Shader = PPtr<Shader>(LoadContentShader("ScreenSpaceShadows"));
         ASSERT_NE(nullptr, mask.m_Shader.Dereference());
-        SetManagerInContext(kGraphicsSettings, settings);
         ProjectionKeepingBuffer* before = KOLVI_NEW(ProjectionKeepingBuffer, kMemRenderer)();
         ProjectionKeepingBuffer* after = KOLVI_NEW(ProjectionKeepingBuffer, kMemRenderer)();
         m_Lights[0]->GetRenderEvents().AddCommandBuffer(kLightEventBeforeScreenspaceMask, before, ~0u);
@@ -836,24 +847,16 @@ namespace
         m_Lights[0]->GetRenderEvents().RemoveCommandBuffers(kLightEventAfterScreenspaceMask);
         before->Release();
         after->Release();
-        SetManagerInContext(kGraphicsSettings, previous);
-        Object::DestroyAndFree(settings);
+        RestoreGraphicsSettings(settings);
     }
 
     // The mask's material outlives the settings that named its shader: once they name none (or
     // a shader with too few passes), the material kept from before draws no mask.
     TEST_F(ForwardShadowTest, AMaskMaterialKeptFromAnEarlierShaderDrawsNoMaskOnceTheSettingsNameNone)
     {
-        RegisterLightingClasses();
-        Object* previous = GetManagerFromContext(kGraphicsSettings);
-        GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
-        settings->Reset();
-        settings->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps = true;
+        GraphicsSettings* settings = UseCascadedGraphicsSettings(true);
         BuiltinShaderSettings& mask = settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows);
-        mask.m_Mode = 1;
-        mask.m_Shader = PPtr<Shader>(LoadContentShader("ScreenSpaceShadows"));
         ASSERT_NE(nullptr, mask.m_Shader.Dereference());
-        SetManagerInContext(kGraphicsSettings, settings);
         for (const bool named : {true, false})
         {
             if (!named)
@@ -867,8 +870,7 @@ namespace
             EXPECT_EQ(named, record.collectedTexture != 0) << (named ? "named" : "none named");
             loop.ReleaseShadowTextures();
         }
-        SetManagerInContext(kGraphicsSettings, previous);
-        Object::DestroyAndFree(settings);
+        RestoreGraphicsSettings(settings);
     }
 
     // A camera, a recording device and quality settings of the test's own.
