@@ -28,6 +28,8 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Profiler/ProfilerManager.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
@@ -45,6 +47,36 @@ MessageIdentifier kPostRender("OnPostRender", MessageIdentifier::kSendToScripts)
 namespace
 {
     const uint32_t kCameraDoNotDestroyNow = 0x40;
+
+    ProfilerMarker g_CustomRenderMarker(kProfilerCategoryRender, "Camera.CustomRender",
+                                        kProfilerMarkerFlagAvailabilityNonDev);
+    ProfilerMarker g_CullingMarker(kProfilerCategoryRender, "Culling", kProfilerMarkerFlagAvailabilityNonDev);
+    ProfilerMarker g_DrawingMarker(kProfilerCategoryRender, "Drawing", kProfilerMarkerFlagAvailabilityNonDev);
+
+    // A step of a camera's render in the profiler, also as the device's matching profile
+    // event so a GPU capture shows the same steps.
+    class ScopedCameraStepMarker
+    {
+      public:
+        explicit ScopedCameraStepMarker(ProfilerMarker& marker) : m_Marker(marker), m_Device(HasGfxDevice())
+        {
+            m_Marker.Begin();
+            if (m_Device)
+                GetGfxDevice().BeginProfileEvent(&m_Marker);
+        }
+        ~ScopedCameraStepMarker()
+        {
+            if (m_Device)
+                GetGfxDevice().EndProfileEvent();
+            m_Marker.End();
+        }
+        ScopedCameraStepMarker(const ScopedCameraStepMarker&) = delete;
+        ScopedCameraStepMarker& operator=(const ScopedCameraStepMarker&) = delete;
+
+      private:
+        ProfilerMarker& m_Marker;
+        bool m_Device;
+    };
 
     // The message to the camera's game object, then the scripts' static callback of the
     // same moment (unless the message destroyed the camera).
@@ -278,6 +310,7 @@ void Camera::Cull(Camera* camera, uint32_t cullFlags, Shader* replacementShader,
     if (manager.GetCurrentCameraID() != previousCurrent)
         manager.SetCurrentCameraAndStack(CameraFromInstanceID(previousCurrent), previousStack);
 
+    const ScopedCameraStepMarker marker(g_CullingMarker);
     camera->m_IsCulling = true;
     CullingParameters& parameters = cullResults.parameters;
     camera->CalculateCullingParameters(parameters);
@@ -350,6 +383,7 @@ void Camera::StandaloneCull(Camera* camera, CullResults& cullResults, uint32_t e
 void Camera::CustomRender(Camera* camera, uint32_t flags, Shader* replacementShader, const std::string& replacementTag,
                           PerformRenderFunction* performRender)
 {
+    const ScopedCameraStepMarker marker(g_CustomRenderMarker);
     if (camera == nullptr || camera->m_IsCustomRendering || !HasGfxDevice())
         return;
     camera->m_IsCustomRendering = true;
@@ -462,7 +496,10 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
     RenderLoop* renderLoop = camera->GetRenderLoop();
     if (renderLoop != nullptr)
         CameraRenderLoopService::Get().CreateContext(*camera, cullResults, *renderLoop);
-    render->Render(camera, cullResults.renderingPath, &cullResults);
+    {
+        const ScopedCameraStepMarker marker(g_DrawingMarker);
+        render->Render(camera, cullResults.renderingPath, &cullResults);
+    }
     if ((flags & kRenderFlagReplacementShader) == 0 && Object::IDToPointer(cameraID) != nullptr)
         SendCameraMessage(*camera, kPostRender, kCameraScriptOnPostRender);
     device.SetFrontFaceFlip(false);

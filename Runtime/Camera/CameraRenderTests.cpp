@@ -326,6 +326,41 @@ namespace
         EXPECT_FALSE(m_Camera->IsCustomRendering());
     }
 
+    // An on-demand render shows in the profiler as its own step, with its culling and its
+    // drawing inside it, each opened once and closed again; a nested one adds nothing.
+    TEST_F(CameraRenderTest, CustomRenderShowsItsCullingAndDrawingInTheProfiler)
+    {
+        ProfilerManager* profiler = GetProfilerManager();
+        ASSERT_NE(nullptr, profiler);
+        const char* const names[3] = {"Camera.CustomRender", "Culling", "Drawing"};
+        MarkerDepth depths[3];
+        ProfilerMarkerCallbackRecord records[3];
+        ProfilerMarker* markers[3] = {};
+        for (int i = 0; i < 3; ++i)
+        {
+            markers[i] = const_cast<ProfilerMarker*>(profiler->GetMarker(names[i]));
+            ASSERT_NE(nullptr, markers[i]) << names[i];
+            records[i].callback = &MarkerDepth::OnEvent;
+            records[i].userData = &depths[i];
+            profiler->AddMarkerEventCallback(markers[i], &records[i]);
+        }
+        int openDuringPreRender = -1;
+        s_OnPreRender = [&](Camera& camera)
+        {
+            openDuringPreRender = depths[0].open;
+            Camera::CustomRender(&camera, Camera::kRenderFlagSetRenderTarget, nullptr, "", nullptr);
+        };
+        Camera::CustomRender(m_Camera, Camera::kRenderFlagSetRenderTarget, nullptr, "", nullptr);
+        for (int i = 0; i < 3; ++i)
+            profiler->RemoveMarkerEventCallback(markers[i], &records[i]);
+        EXPECT_EQ(1, openDuringPreRender) << "the render runs inside its marker";
+        EXPECT_EQ(2, depths[0].begun) << "the nested render's marker opens and closes at once";
+        EXPECT_EQ(1, depths[1].begun);
+        EXPECT_EQ(1, depths[2].begun);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(0, depths[i].open) << names[i];
+    }
+
     // A camera's cull puts back the current camera its OnPreCull changed; when OnPreCull destroyed
     // the camera that was current, none is current afterwards and the cull goes on.
     TEST_F(CameraRenderTest, CullingPutsBackTheCurrentCameraItsPreCullChanged)
