@@ -86,7 +86,7 @@ void FlareLayer::RemoveFromManager()
 
 namespace
 {
-    Material* s_FlareMaterial = nullptr;
+    BuiltinPassMaterial s_FlareMaterial;
 
     float EncodeSRGB(float b)
     {
@@ -344,8 +344,8 @@ void FlareManager::RenderFlares(Camera& camera)
     GraphicsSettings* settings = GetGraphicsSettingsPtr();
     if (settings == nullptr || !HasGfxDevice() || m_Cameras.count(&camera) == 0)
         return;
-    settings->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).GetMaterial(s_FlareMaterial, 1);
-    if (s_FlareMaterial == nullptr || s_FlareMaterial->GetShader() == nullptr)
+    Material* material = s_FlareMaterial.Get(settings->GetBuiltinShaderSettings(kBuiltinShaderLensFlare), 1);
+    if (material == nullptr || material->GetShader() == nullptr)
         return;
     const TimeManager* time = GetTimeManagerPtr();
     UpdateVisibility(camera, time != nullptr ? time->GetDeltaTime() : 1.0f);
@@ -431,8 +431,8 @@ void FlareManager::RenderFlares(Camera& camera)
             at += flares[f].data.elementCount;
         }
         vbo->ReleaseChunk(uint32_t(count * 4), uint32_t(count * 6));
-        s_FlareMaterial->SetTexture(kFlareTexture, flares[first].texture->GetInstanceID());
-        const int channels = s_FlareMaterial->SetPass(0, GetDefaultPassContext());
+        material->SetTexture(kFlareTexture, flares[first].texture->GetInstanceID());
+        const int channels = material->SetPass(0, GetDefaultPassContext());
         if (channels >= 0)
         {
             VertexFormat format(FlareChannels());

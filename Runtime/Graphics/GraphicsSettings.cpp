@@ -100,6 +100,19 @@ void BuiltinShaderSettings::GetMaterial(Material*& cache, int passCount) const
     cache = Material::CreateMaterialFromShader(shader, kGraphicsSettingsMaterialHideFlags);
 }
 
+Material* BuiltinPassMaterial::Current() const
+{
+    return dynamic_kolvi_object_cast<Material>(Object::IDToPointer(m_InstanceID));
+}
+
+Material* BuiltinPassMaterial::Get(const BuiltinShaderSettings& settings, int passCount)
+{
+    Material* material = Current();
+    settings.GetMaterial(material, passCount);
+    m_InstanceID = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}
+
 template <class TransferFunction> void TierGraphicsSettings::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(renderingPath, "renderingPath");

@@ -48,6 +48,22 @@ struct BuiltinShaderSettings
     void GetMaterial(Material*& cache, int passCount) const;
 };
 
+// The material a built-in pass draws with, kept by instance ID: the material lives for the
+// rest of the process, but an unload of every object can still destroy it, and a raw
+// pointer kept across that would dangle. Once it is gone the next Get makes a new one.
+class BuiltinPassMaterial
+{
+  public:
+    // The material after BuiltinShaderSettings::GetMaterial with passCount; it may still
+    // hold an earlier shader when the setting's shader has too few passes.
+    Material* Get(const BuiltinShaderSettings& settings, int passCount);
+    // The material as it is now, without asking the settings (null once destroyed).
+    Material* Current() const;
+
+  private:
+    int32_t m_InstanceID = 0;
+};
+
 struct TierGraphicsSettings
 {
     int32_t renderingPath = 0;

@@ -52,4 +52,32 @@ namespace
         EXPECT_EQ(cache->GetShader(), clear);
     }
 
+    TEST_F(BuiltinPassMaterialTest, AHeldMaterialDestroyedElsewhereIsMadeAgainNotReused)
+    {
+        LoadErrorShader();
+        Shader* color = LoadContentShader("UnlitColor");
+        BuiltinShaderSettings& halo = settings->GetBuiltinShaderSettings(kBuiltinShaderLightHalo);
+        halo.m_Shader = PPtr<Shader>(color);
+        BuiltinPassMaterial held;
+        EXPECT_EQ(held.Current(), nullptr);
+
+        Material* first = held.Get(halo, 1);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(held.Get(halo, 1), first);
+        EXPECT_EQ(held.Current(), first);
+
+        // What an unload of every object does to it: the holder must not hand it out again.
+        const int32_t firstID = first->GetInstanceID();
+        Object::DestroyAndFree(first);
+        EXPECT_EQ(held.Current(), nullptr);
+        Material* second = Own(held.Get(halo, 1));
+        ASSERT_NE(second, nullptr);
+        EXPECT_NE(second->GetInstanceID(), firstID);
+        EXPECT_EQ(second->GetShader(), color);
+
+        // No shader named: nothing is made, and the one held is still handed out.
+        halo.m_Shader = PPtr<Shader>();
+        EXPECT_EQ(held.Get(halo, 1), second);
+    }
+
 } // namespace

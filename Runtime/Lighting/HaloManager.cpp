@@ -19,7 +19,7 @@ namespace
 {
     const size_t kHalosPerBatch = 64;
     const float kCentreTowardsCamera = 0.333f;
-    Material* s_HaloMaterial = nullptr;
+    BuiltinPassMaterial s_HaloMaterial;
 
     VertexChannelsInfo HaloChannels()
     {
@@ -132,8 +132,8 @@ void HaloManager::RenderHalos(const Matrix4x4f& worldToCamera, uint32_t cullingM
     GraphicsSettings* settings = GetGraphicsSettingsPtr();
     if (settings == nullptr)
         return;
-    settings->GetBuiltinShaderSettings(kBuiltinShaderLightHalo).GetMaterial(s_HaloMaterial, 1);
-    if (s_HaloMaterial == nullptr)
+    Material* haloMaterial = s_HaloMaterial.Get(settings->GetBuiltinShaderSettings(kBuiltinShaderLightHalo), 1);
+    if (haloMaterial == nullptr)
         return;
     std::vector<HaloEntry> visible;
     for (HaloEntry& entry : m_Halos)
@@ -170,7 +170,7 @@ void HaloManager::RenderHalos(const Matrix4x4f& worldToCamera, uint32_t cullingM
     identity.SetIdentity();
     device.SetViewMatrix(identity);
     device.SetWorldMatrix(identity);
-    const int channels = s_HaloMaterial->SetPass(0, passContext);
+    const int channels = haloMaterial->SetPass(0, passContext);
     if (channels >= 0)
     {
         // A format of this draw's own: declarations belong to the device, which may change.

@@ -102,15 +102,14 @@ namespace
     const int kGBufferMinimumJobBatch = 128;
     const float kQuadDepthScale = 1.001f;
 
-    Material* g_DeferredShadingMaterial = nullptr;
+    BuiltinPassMaterial g_DeferredShadingMaterial;
 
     Material* GetDeferredShadingMaterial()
     {
         GraphicsSettings* settings = GetGraphicsSettingsPtr();
         if (settings == nullptr)
             return nullptr;
-        settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading).GetMaterial(g_DeferredShadingMaterial, 2);
-        return g_DeferredShadingMaterial;
+        return g_DeferredShadingMaterial.Get(settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading), 2);
     }
 
     // The sub-shader an object draws its deferred passes with (-1: none, it goes forward).

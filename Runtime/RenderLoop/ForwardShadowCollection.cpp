@@ -41,9 +41,8 @@
 
 namespace
 {
-    // The screen-space shadow material, made on first use from the graphics settings (by
-    // instance ID: an unload of every object must not leave it dangling).
-    int32_t s_ScreenSpaceShadowMaterialID = 0;
+    // The screen-space shadow material, made on first use from the graphics settings.
+    BuiltinPassMaterial s_ScreenSpaceShadowMaterial;
     ProfilerMarker g_CollectShadowsMarker(kProfilerCategoryRender, "RenderForwardOpaque.CollectShadows");
     ProfilerMarker g_ScreenSpaceMaskMarker(kProfilerCategoryRender, "Shadows.CollectShadows");
 
@@ -299,12 +298,9 @@ RenderTexture* BuildScreenSpaceShadowTexture(Camera* camera, RenderTexture* shad
     GraphicsSettings* settings = GetGraphicsSettingsPtr();
     BuiltinShaderSettings* shaderSettings =
         settings != nullptr ? &settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows) : nullptr;
-    Material* material = dynamic_kolvi_object_cast<Material>(Object::IDToPointer(s_ScreenSpaceShadowMaterialID));
-    if (shaderSettings != nullptr && shaderSettings->m_Mode != 0)
-    {
-        shaderSettings->GetMaterial(material, 1);
-        s_ScreenSpaceShadowMaterialID = material != nullptr ? material->GetInstanceID() : 0;
-    }
+    Material* material = shaderSettings != nullptr && shaderSettings->m_Mode != 0
+                             ? s_ScreenSpaceShadowMaterial.Get(*shaderSettings, 1)
+                             : s_ScreenSpaceShadowMaterial.Current();
     // A material kept from an earlier shader is not the settings' mask: with no usable shader
     // named now (none, or too few passes) there is no mask.
     if (material != nullptr && (shaderSettings == nullptr || material->GetShader() == nullptr ||

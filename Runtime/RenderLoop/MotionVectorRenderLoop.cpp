@@ -42,7 +42,7 @@ namespace
     const int kBuiltinMotionVectorsTexture = 15;
     const uint32_t kRendererLastPositionBit = 1u << 9;
 
-    Material* g_MotionVectorMaterial = nullptr;
+    BuiltinPassMaterial g_MotionVectorMaterial;
 
     BuiltinShaderSettings* MotionVectorSettings()
     {
@@ -249,8 +249,8 @@ void RenderMotionVectors(RenderLoopContext& context)
     if (builtinImpl == nullptr || builtinImpl->GetSubShaderCount() == 0 ||
         builtinImpl->GetActiveSubShader().GetPassCount() < 3)
         return;
-    settings.GetMaterial(g_MotionVectorMaterial, 3);
-    if (g_MotionVectorMaterial == nullptr)
+    Material* motionMaterial = g_MotionVectorMaterial.Get(settings, 3);
+    if (motionMaterial == nullptr)
         return;
     const int builtinPass = FindMotionVectorPass(builtinShader);
     if (builtinPass < 0)
@@ -292,14 +292,14 @@ void RenderMotionVectors(RenderLoopContext& context)
         // scene's depth in for the objects' depth test.
         ScopedDeviceMatrices matrices(device);
         LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetFar());
-        g_MotionVectorMaterial->SetMatrix(s_PreviousVP, frame.previousViewProjection);
-        g_MotionVectorMaterial->SetMatrix(s_NonJitteredVP, frame.nonJitteredViewProjection);
-        const int channels = g_MotionVectorMaterial->SetPass(ownDepth ? 2 : 1, passContext);
+        motionMaterial->SetMatrix(s_PreviousVP, frame.previousViewProjection);
+        motionMaterial->SetMatrix(s_NonJitteredVP, frame.nonJitteredViewProjection);
+        const int channels = motionMaterial->SetPass(ownDepth ? 2 : 1, passContext);
         if (channels != -1)
             DrawFullScreenLightQuad(device, camera, uint32_t(channels), Rectf(0, 0, 1, 1));
     }
 
-    SharedMaterialData* builtinMaterial = g_MotionVectorMaterial->AcquireSharedMaterialData();
+    SharedMaterialData* builtinMaterial = motionMaterial->AcquireSharedMaterialData();
     ShaderPass* builtinPassPtr = builtinImpl->GetActiveSubShader().GetPass(builtinPass);
     RenderNodeQueue& queue = *context.nodeQueue;
     std::vector<MotionVectorRecord> records;
