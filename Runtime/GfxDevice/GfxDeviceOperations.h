@@ -221,8 +221,8 @@ enum GfxOpFlags : uint32_t
     OP(int, GetActiveRenderTargetCount, (), (), const, "", 0, CUSTOM, NONE, kGfxOpQuery, (RETURN, m_Targets.colorCount), (PURE, )) \
     /* Fills kMaxSupportedRenderTargets colour handles (and the depth one); returns the count. */ \
     OP(int, GetActiveRenderSurfaces, (RenderSurfaceHandle* outColor, RenderSurfaceHandle* outDepth), (outColor, outDepth), const, "outColor&, outDepth&", 0, BASE, NONE, kGfxOpQuery, (INHERIT, ), (DEFINED, )) \
-    OP(int, GetActiveRenderSurfaceWidth, (), (), const, "", 0, BASE, NONE, kGfxOpQuery, (INHERIT, ), (DEFINED, )) \
-    OP(int, GetActiveRenderSurfaceHeight, (), (), const, "", 0, BASE, NONE, kGfxOpQuery, (INHERIT, ), (DEFINED, )) \
+    OP(int, GetActiveRenderSurfaceWidth, (), (), const, "", 0, CUSTOM, NONE, kGfxOpQuery, (INHERIT, ), (DEFINED, )) \
+    OP(int, GetActiveRenderSurfaceHeight, (), (), const, "", 0, CUSTOM, NONE, kGfxOpQuery, (INHERIT, ), (DEFINED, )) \
     OP(bool, IsActiveRenderTargetBackBuffer, (), (), const, "", 0, BASE, NONE, kGfxOpQuery, (INHERIT, ), (DEFINED, )) \
     OP(RenderSurfaceHandle, GetBackBufferColorSurface, (), (), const, "", 0, BASE, NONE, kGfxOpQuery, (INHERIT, ), (INLINE, { return RenderSurfaceHandle(m_BackBufferColor); })) \
     OP(RenderSurfaceHandle, GetBackBufferDepthSurface, (), (), const, "", 0, BASE, NONE, kGfxOpQuery, (INHERIT, ), (INLINE, { return RenderSurfaceHandle(m_BackBufferDepth); })) \

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GpuFrameObject.h"
 
+#include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/GfxDevice/GfxAsyncReadbackData.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -275,7 +277,7 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t clientFlags, size_t 
       m_Wireframe(false), m_SRGBWrite(false), m_RandomWrite(false), m_ActiveColorCount(0),
       m_ClientBackBufferColor(nullptr), m_ClientBackBufferDepth(nullptr), m_ThreadOwnershipCount(0),
       m_PresentPending(false), m_PresentCount(0), m_CpuFenceIssued(0), m_FrameStateToken(0), m_FrameKeyValue(0),
-      m_GatheringStats(false), m_ValueScratch(kMemGfxThread)
+      m_GatheringStats(false), m_ValueScratch(kMemGfxThread), m_RangeScratch(kMemGfxThread)
 {
     m_IsDeviceClient = true;
     const GfxThreadingMode mode = GetGfxThreadingMode();
@@ -963,17 +965,28 @@ void GfxDeviceClient::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferUpdat
     stream.WriteValueType<uint32_t>(first);
     stream.WriteValueType<uint32_t>(end);
     stream.WriteValueType<uint32_t>(uint32_t(rangeCount));
-    // Each range's offset and size, then every range's bytes one after the other.
-    uint64_t total = 0;
-    for (int i = 0; i < rangeCount; ++i)
+    if (rangeCount > 0)
     {
-        stream.WriteValueType<uint32_t>(ranges[i].offset);
-        stream.WriteValueType<uint32_t>(ranges[i].size);
-        total += ranges[i].size;
+        // One block: every range's offset and size, then all the ranges' bytes in order. A
+        // small one is packed in place in the stream, so no memory is taken for it.
+        uint64_t size = 8 * uint64_t(rangeCount);
+        for (int i = 0; i < rangeCount; ++i)
+            size += ranges[i].size;
+        uint8_t* block = gfxstream::BeginBlock(stream, size, m_RangeScratch);
+        uint8_t* bytes = block + 8 * size_t(rangeCount);
+        for (int i = 0; i < rangeCount; ++i)
+        {
+            const uint32_t header[2] = {ranges[i].offset, ranges[i].size};
+            std::memcpy(block + 8 * size_t(i), header, sizeof(header));
+            // A range without bytes writes zeros rather than reading through a null pointer.
+            if (ranges[i].data != nullptr)
+                std::memcpy(bytes, ranges[i].data, ranges[i].size);
+            else
+                std::memset(bytes, 0, ranges[i].size);
+            bytes += ranges[i].size;
+        }
+        gfxstream::EndBlock(stream, size, m_RangeScratch);
     }
-    stream.WriteValueType<uint64_t>(total, 8);
-    for (int i = 0; i < rangeCount; ++i)
-        gfxstream::WriteBlock(stream, ranges[i].data, ranges[i].size);
     Publish();
 }
 
@@ -1226,6 +1239,44 @@ int GfxDeviceClient::GetActiveRenderTargetCount() const
     return m_ActiveColorCount;
 }
 
+namespace
+{
+    // A record the engine filled without a size (the back buffer's, adopted from the real
+    // device) takes the real surface's; a dynamically scaled target answers with the size
+    // it is drawn at, rounded up as render textures round theirs.
+    int ActiveSurfaceExtent(RenderSurfaceHandle surface, bool width)
+    {
+        const RenderSurfaceBase* record = surface.object;
+        if (record == nullptr)
+            return 0;
+        int value = width ? record->width : record->height;
+        if (value == 0 && record->isClientProxy)
+        {
+            // The worker stores the real record once, when it replays the allocation.
+            const RenderSurfaceBase* real =
+                __atomic_load_n(&static_cast<const ClientRenderSurface*>(record)->realSurface, __ATOMIC_ACQUIRE);
+            value = real == nullptr ? 0 : (width ? real->width : real->height);
+        }
+        if ((record->flags & kSurfaceCreateDynamicScale) != 0)
+        {
+            const DynamicResolutionScaler& scaler = GetDynamicResolutionScaler();
+            const float scale = width ? scaler.GetWidthScale() : scaler.GetHeightScale();
+            value = int(std::ceil(float(value) * scale));
+        }
+        return value;
+    }
+} // namespace
+
+int GfxDeviceClient::GetActiveRenderSurfaceWidth() const
+{
+    return ActiveSurfaceExtent(GetActiveRenderColorSurface(0), true);
+}
+
+int GfxDeviceClient::GetActiveRenderSurfaceHeight() const
+{
+    return ActiveSurfaceExtent(GetActiveRenderColorSurface(0), false);
+}
+
 void GfxDeviceClient::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
     if (Direct())
@@ -1437,9 +1488,9 @@ void GfxDeviceClient::EndRenderPass()
 
 void GfxDeviceClient::DeleteTexture(TextureID texture)
 {
-    // No job may still read the texture when the render thread deletes it.
-    if (m_Threaded)
-        FinishGeometryJobsOnGfxDevice();
+    // No job may still read the texture when it is deleted: unthreaded, the jobs were
+    // scheduled on the real device and run there.
+    FinishGeometryJobsOnGfxDevice();
     Submit<GfxOp::DeleteTexture, kGfxPathSerialize>(texture);
 }
 

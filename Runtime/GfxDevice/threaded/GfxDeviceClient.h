@@ -191,4 +191,6 @@ class GfxDeviceClient : public GfxDevice
     int m_FrameKeyValue; // the real device's answer, as of its adoption or the last frame start
     bool m_GatheringStats;
     dynamic_array<uint8_t> m_ValueScratch;
+    // A packed range update too large to go in place in the stream, until it is streamed.
+    dynamic_array<uint8_t> m_RangeScratch;
 };

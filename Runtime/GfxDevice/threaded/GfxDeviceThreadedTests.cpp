@@ -482,6 +482,51 @@ namespace
         }
     }
 
+    // Ranges of 3 and 5 bytes travel as one block of 8 x 2 + 8 bytes: both ranges' offset
+    // and size, then their bytes; no ranges, no block. The render thread gets them back whole.
+    TEST_F(GfxThreadedClientTest, RangeUpdatesTravelAsOneBlockOfOffsetsSizesThenBytes)
+    {
+        GfxDeviceClient& client = StartThreaded();
+        GfxBufferDesc desc;
+        desc.size = 32;
+        desc.target = kGfxBufferTargetVertex;
+        GfxBuffer* buffer = client.CreateBuffer(desc);
+        const uint8_t bytes[8] = {9, 8, 7, 6, 5, 4, 3, 2};
+        GfxBufferUpdateRange ranges[2] = {{4, 3, bytes}, {12, 5, bytes + 3}};
+        for (int count : {2, 0})
+        {
+            SCOPED_TRACE(count);
+            ASSERT_TRUE(client.BeginRecording());
+            client.UpdateBufferRanges(buffer, ranges, count, 4, 17);
+            ThreadedStreamBuffer& stream = client.GetCurrentStream();
+            EXPECT_EQ(stream.ReadValueType<uint32_t>(), kGfxCmd_UpdateBufferRanges);
+            EXPECT_EQ(stream.ReadValueType<GfxBuffer*>(8), buffer);
+            EXPECT_EQ(stream.ReadValueType<uint32_t>(), 4u);
+            EXPECT_EQ(stream.ReadValueType<uint32_t>(), 17u);
+            EXPECT_EQ(stream.ReadValueType<uint32_t>(), uint32_t(count));
+            if (count != 0)
+            {
+                EXPECT_EQ(stream.ReadValueType<uint32_t>(), 1u) << "a block follows";
+                ASSERT_EQ(stream.ReadValueType<uint64_t>(8), 24u);
+                const uint8_t* block = static_cast<const uint8_t*>(stream.GetReadDataPointer(24));
+                uint32_t headers[4];
+                std::memcpy(headers, block, sizeof(headers));
+                EXPECT_EQ(std::vector<uint32_t>(headers, headers + 4), (std::vector<uint32_t>{4, 3, 12, 5}));
+                EXPECT_EQ(std::vector<uint8_t>(block + 16, block + 24), std::vector<uint8_t>(bytes, bytes + 8));
+            }
+            stream.ResetReadPosition();
+            GfxDisplayList* list = nullptr;
+            client.EndRecording(&list, nullptr);
+            if (list != nullptr)
+                list->Release();
+        }
+        const std::vector<std::string> played = Replayed();
+        EXPECT_EQ(std::count_if(played.begin(), played.end(),
+                                [](const std::string& line) { return line.rfind("UpdateBufferRanges(", 0) == 0; }),
+                  2);
+        client.DeleteBuffer(buffer);
+    }
+
     TEST(GfxCommandStream, AnEightByteItemAfterACommandIdIsAlignedToEight)
     {
         ThreadedStreamBuffer buffer(kMemTempAlloc, ThreadedStreamBuffer::kModeGrowable, 0);
@@ -1453,6 +1498,37 @@ namespace
         }
     }
 
+    // The active target's size is its record's; a record without one (the back buffer's before
+    // the engine sizes it) answers with its real surface's, on both paths.
+    TEST_F(GfxThreadedClientTest, TheActiveSizeFallsBackToTheRealSurfacesWhenTheRecordHasNone)
+    {
+        for (GfxThreadingMode mode : {kGfxThreadingModeUnthreadedClient, kGfxThreadingModeThreadedClient})
+        {
+            SCOPED_TRACE(int(mode));
+            DisplayRecorder* real = KOLVI_NEW(DisplayRecorder, kMemGfxDevice)();
+            real->colors[0].height = 70;
+            GfxDeviceClient& client = StartClient(mode, real);
+            RenderSurfaceHandle target =
+                client.CreateRenderColorSurface(TextureID(720), 48, 40, 1, 1, -1, kTexDim2D, 0, GraphicsFormat(8));
+            RenderTargetSetup setup;
+            setup.colorCount = 1;
+            setup.color[0] = target;
+            ApplyRenderTargetSetup(client, setup);
+            EXPECT_EQ(client.GetActiveRenderSurfaceWidth(), 48);
+            EXPECT_EQ(client.GetActiveRenderSurfaceHeight(), 40);
+
+            RenderSurfaceBase* back = client.GetBackBufferColorSurface().object;
+            back->width = 0;
+            back->height = 0;
+            setup.color[0] = client.GetBackBufferColorSurface();
+            ApplyRenderTargetSetup(client, setup);
+            EXPECT_EQ(client.GetActiveRenderSurfaceWidth(), 100);
+            EXPECT_EQ(client.GetActiveRenderSurfaceHeight(), 70);
+            client.DestroyRenderSurface(target);
+            DestroyGfxDevice();
+        }
+    }
+
     // Targets of different sizes are said once a setting (the back buffer's depth excepted),
     // and set all the same.
     TEST_F(GfxThreadedClientTest, ColourAndDepthTargetsOfDifferentSizesAreReported)
@@ -2150,6 +2226,23 @@ namespace
         EXPECT_TRUE(client.IsShaderActive(kShaderVertex));
         EXPECT_EQ(client.GetStencilReference(), 5);
         list->Release();
+    }
+
+    // Unthreaded, geometry jobs run on the real device: they finish there before a texture they
+    // may read is deleted.
+    TEST_F(GfxThreadedClientTest, DeletingATextureUnthreadedFinishesTheRealDevicesGeometryJobsFirst)
+    {
+        GfxDeviceClient& client = StartClient(kGfxThreadingModeUnthreadedClient);
+        client.DeleteTexture(TextureID(903));
+        const std::vector<std::string> played = Replayed();
+        auto starting = [&](const char* name)
+        {
+            return std::find_if(played.begin(), played.end(),
+                                [&](const std::string& line) { return line.rfind(name, 0) == 0; });
+        };
+        ASSERT_NE(starting("DeleteTexture("), played.end());
+        ASSERT_NE(starting("FinishPendingGeometryJobs("), played.end());
+        EXPECT_LT(starting("FinishPendingGeometryJobs("), starting("DeleteTexture("));
     }
 
     TEST_F(GfxThreadedClientTest, RecordingsOfCallsReplayingCannotRepeatAreNotKept)

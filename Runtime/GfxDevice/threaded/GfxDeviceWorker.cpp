@@ -485,28 +485,41 @@ void GfxDeviceWorker::ReplayUpdateBufferRanges(GfxDeviceWorker& worker, Threaded
     const uint32_t end = stream.ReadValueType<uint32_t>();
     const uint32_t count = stream.ReadValueType<uint32_t>();
     dynamic_array<GfxBufferUpdateRange> ranges(kMemTempAlloc);
+    if (count == 0)
+    {
+        worker.GetRealDevice().UpdateBufferRanges(buffer, ranges.data(), 0, first, end);
+        stream.ReadSubmitData();
+        return;
+    }
+    // The block: each range's offset and size, then the ranges' bytes in order. A block that
+    // does not hold what its headers add up to is refused rather than read past.
+    uint64_t size = 0;
+    const uint8_t* block = static_cast<const uint8_t*>(gfxstream::ReadBlock(stream, worker.m_Scratch, &size));
+    uint64_t at = 8 * uint64_t(count);
+    if (block == nullptr || size < at)
+    {
+        ErrorString("UpdateBufferRanges: the ranges' block is shorter than its range count; nothing was updated");
+        worker.ReleaseScratch(stream);
+        return;
+    }
     ranges.resize_uninitialized(count);
     for (uint32_t i = 0; i < count; ++i)
     {
-        ranges[i].offset = stream.ReadValueType<uint32_t>();
-        ranges[i].size = stream.ReadValueType<uint32_t>();
-    }
-    const uint64_t total = stream.ReadValueType<uint64_t>(8);
-    // The ranges' bytes, gathered so that none is overwritten while they are used.
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    bytes.resize_uninitialized(size_t(total));
-    size_t at = 0;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const void* data = gfxstream::ReadBlock(stream, worker.m_Scratch);
-        if (data != nullptr && ranges[i].size != 0)
-            std::memcpy(bytes.data() + at, data, ranges[i].size);
-        ranges[i].data = data != nullptr ? bytes.data() + at : nullptr;
-        at += ranges[i].size;
-        worker.m_Scratch.clear_dealloc();
+        uint32_t header[2];
+        std::memcpy(header, block + 8 * size_t(i), sizeof(header));
+        ranges[i].offset = header[0];
+        ranges[i].size = header[1];
+        if (size - at < header[1])
+        {
+            ErrorString("UpdateBufferRanges: the ranges' block is shorter than its ranges; nothing was updated");
+            worker.ReleaseScratch(stream);
+            return;
+        }
+        ranges[i].data = block + at;
+        at += header[1];
     }
     worker.GetRealDevice().UpdateBufferRanges(buffer, ranges.data(), int(count), first, end);
-    stream.ReadSubmitData();
+    worker.ReleaseScratch(stream);
 }
 
 void GfxDeviceWorker::ReplayEndBufferWrite(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream)
