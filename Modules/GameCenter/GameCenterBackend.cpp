@@ -75,7 +75,7 @@ namespace gamecenter
             {
                 done(false);
             }
-            void LoadScores(std::optional<std::string>, std::function<void(ScoresAnswer)> done) override
+            void LoadScores(std::optional<std::string>, ScoresQuery, std::function<void(ScoresAnswer)> done) override
             {
                 ScoresAnswer answer;
                 answer.error = kNotSupported;
@@ -113,6 +113,29 @@ namespace gamecenter
         // The one leaderboard the test service has.
         constexpr const char* kLeaderboard = "board.main";
         constexpr const char* kLeaderboardTitle = "Main board";
+
+        // The local player's friends, and whether a score answers a load's query: the local
+        // player and friends for a friends-only load; reported within a day or a week.
+        bool IsFriendOrLocalPlayer(const std::string& playerID)
+        {
+            return playerID == "G:1000" || playerID == "G:1001" || playerID == "G:1002";
+        }
+        bool InScope(const ScoreRecord& score, const ScoresQuery& query, int32_t now)
+        {
+            if (query.playerScope == LeaderboardPlayerScope::FriendsOnly && !IsFriendOrLocalPlayer(score.playerID))
+                return false;
+            constexpr int64_t kDay = 24 * 60 * 60;
+            switch (query.timeScope)
+            {
+            case LeaderboardTimeScope::Today:
+                return int64_t(now) - score.date < kDay;
+            case LeaderboardTimeScope::Week:
+                return int64_t(now) - score.date < 7 * kDay;
+            case LeaderboardTimeScope::AllTime:
+                break;
+            }
+            return true;
+        }
 
         ScoresAnswer FailedScores(const char* error)
         {
@@ -308,8 +331,10 @@ namespace gamecenter
                 Post(
                     [this, ids, done]
                     {
-                        const std::vector<PlayerRecord> known = {
-                            {"Kolvi Tester", "G:1000", false}, {"Ada", "G:1001", true}, {"Grace", "G:1002", true}};
+                        const std::vector<PlayerRecord> known = {{"Kolvi Tester", "G:1000", false},
+                                                                 {"Ada", "G:1001", true},
+                                                                 {"Grace", "G:1002", true},
+                                                                 {"Noor", "G:2000", false}};
                         std::vector<PlayerRecord> found;
                         if (IsAuthenticated())
                             for (const std::optional<std::string>& id : ids)
@@ -389,10 +414,11 @@ namespace gamecenter
                         done(ok);
                     });
             }
-            void LoadScores(std::optional<std::string> leaderboard, std::function<void(ScoresAnswer)> done) override
+            void LoadScores(std::optional<std::string> leaderboard, ScoresQuery query,
+                            std::function<void(ScoresAnswer)> done) override
             {
                 Post(
-                    [this, leaderboard, done]
+                    [this, leaderboard, query, done]
                     {
                         std::vector<ScoreRecord> scores;
                         {
@@ -401,8 +427,9 @@ namespace gamecenter
                                 return done(FailedScores(kNotSignedIn));
                             if (!leaderboard || *leaderboard != kLeaderboard)
                                 return done(FailedScores("The requested leaderboard does not exist."));
+                            const int32_t now = static_cast<int32_t>(std::time(nullptr));
                             for (const ScoreRecord& s : m_Scores)
-                                if (s.leaderboardIdentifier == *leaderboard)
+                                if (s.leaderboardIdentifier == *leaderboard && InScope(s, query, now))
                                     scores.push_back(s);
                         }
                         std::stable_sort(scores.begin(), scores.end(),
@@ -592,7 +619,8 @@ namespace gamecenter
             std::function<void(std::vector<SavedGameRecord>)> m_ConflictsListener;
             std::function<void(SavedGameRecord)> m_ModifiedListener;
             std::vector<AchievementRecord> m_Achievements;
-            std::vector<ScoreRecord> m_Scores;
+            // Noor's score, from 14 November 2023, is neither a friend's nor of this week.
+            std::vector<ScoreRecord> m_Scores{{kLeaderboard, 800, 1700000000, "800", "G:2000", 0}};
             std::thread m_Worker;
         };
 

@@ -71,6 +71,25 @@ namespace gamecenter
         std::optional<std::string> error;
     };
 
+    // Whose scores a leaderboard load asks for, and how recent (the service's own values).
+    enum class LeaderboardPlayerScope : int32_t
+    {
+        Global = 0,
+        // The local player and the player's friends.
+        FriendsOnly = 1,
+    };
+    enum class LeaderboardTimeScope : int32_t
+    {
+        Today = 0,
+        Week = 1,
+        AllTime = 2,
+    };
+    struct ScoresQuery
+    {
+        LeaderboardPlayerScope playerScope = LeaderboardPlayerScope::Global;
+        LeaderboardTimeScope timeScope = LeaderboardTimeScope::AllTime;
+    };
+
     // A leaderboard's scores, with the leaderboard's title (empty when it has none).
     struct ScoresAnswer : ServiceAnswer<ScoreRecord>
     {
@@ -132,7 +151,9 @@ namespace gamecenter
         virtual bool IsUnderage() const = 0;
         virtual void ReportScore(int64_t value, std::optional<std::string> leaderboard,
                                  std::function<void(bool)> done) = 0;
-        virtual void LoadScores(std::optional<std::string> leaderboard, std::function<void(ScoresAnswer)> done) = 0;
+        // The scores of those players, reported in that time, ranked among themselves from 1.
+        virtual void LoadScores(std::optional<std::string> leaderboard, ScoresQuery query,
+                                std::function<void(ScoresAnswer)> done) = 0;
 
         virtual void FetchSavedGames(std::function<void(std::optional<std::vector<SavedGameRecord>>)> done) = 0;
         virtual void SaveGame(std::string name, std::vector<uint8_t> bytes,
@@ -153,7 +174,8 @@ namespace gamecenter
     // The in-process service of the tests: the player "Kolvi Tester" (G:1000), who signs in
     // through the service's sign-in view the first time; friends Ada (G:1001) and Grace
     // (G:1002); photos for the player and Ada (Grace's fails); two achievements, one with an
-    // image; one leaderboard, "board.main" titled "Main board" (loading another fails); before
+    // image; one leaderboard, "board.main" titled "Main board" (loading another fails), holding
+    // an old score (800, in 2023) of Noor (G:2000), who is no friend; before
     // sign-in its loads
     // of achievements, their descriptions and scores fail.
     // Saved games are files of `sandboxFolder`; files in its "other-device" folder are versions

@@ -85,7 +85,7 @@ namespace
                            { errors.push_back(a.error); });
         b.LoadAchievementDescriptions([&](gamecenter::ServiceAnswer<gamecenter::AchievementDescriptionRecord> a)
                                       { errors.push_back(a.error); });
-        b.LoadScores("board", [&](gamecenter::ScoresAnswer a) { errors.push_back(a.error); });
+        b.LoadScores("board", {}, [&](gamecenter::ScoresAnswer a) { errors.push_back(a.error); });
         ASSERT_EQ(errors.size(), 3u);
         for (const std::optional<std::string>& e : errors)
             EXPECT_EQ(e, std::optional<std::string>("GameCenter is not supported"));
@@ -203,15 +203,17 @@ namespace
         std::string title;
         b.ReportScore(1234, "board.main", queued(report, [&](bool ok) { reported = ok; }));
         b.ReportScore(99, "board.main", [](bool) {});
-        b.LoadScores("board.main", queued(load,
-                                          [&](gamecenter::ScoresAnswer s)
-                                          {
-                                              scores = s.records;
-                                              title = s.title;
-                                          }));
+        b.LoadScores("board.main", {},
+                     queued(load,
+                            [&](gamecenter::ScoresAnswer s)
+                            {
+                                scores = s.records;
+                                title = s.title;
+                            }));
         ASSERT_TRUE(PumpUntil([&] { return report.ran && load.ran; }));
         EXPECT_TRUE(reported);
-        ASSERT_EQ(scores.size(), 2u);
+        // With the service's older score of another player (800).
+        ASSERT_EQ(scores.size(), 3u);
         EXPECT_EQ(scores[0].value, 1234);
         EXPECT_EQ(scores[0].rank, 1);
         EXPECT_EQ(title, "Main board");
@@ -340,6 +342,52 @@ namespace
         return bytes.size() > 8 && std::equal(signature, signature + 8, bytes.begin());
     }
 
+    TEST_F(GameCenterFake, PlayerAndTimeScopesNarrowALoadAndRankWithinIt)
+    {
+        gamecenter::GameCenterBackend& b = gamecenter::Backend();
+        SignInFake();
+        ASSERT_TRUE(AwaitFake<bool>([&](auto done) { b.ReportScore(500, "board.main", done); }));
+        using Player = gamecenter::LeaderboardPlayerScope;
+        using Time = gamecenter::LeaderboardTimeScope;
+        struct Case
+        {
+            Player player;
+            Time time;
+            std::vector<std::string> expected; // player IDs, best first
+        };
+        // Noor (G:2000) is no friend and scored in 2023; the local player scored now.
+        const Case cases[] = {
+            {Player::Global, Time::AllTime, {"G:2000", "G:1000"}},
+            {Player::FriendsOnly, Time::AllTime, {"G:1000"}},
+            {Player::Global, Time::Week, {"G:1000"}},
+            {Player::Global, Time::Today, {"G:1000"}},
+            {Player::FriendsOnly, Time::Today, {"G:1000"}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(int(c.player) * 10 + int(c.time));
+            gamecenter::ScoresAnswer answer = AwaitFake<gamecenter::ScoresAnswer>(
+                [&](auto done) {
+                    b.LoadScores("board.main", {c.player, c.time}, done);
+                });
+            ASSERT_FALSE(answer.error.has_value());
+            std::vector<std::string> got;
+            for (size_t i = 0; i < answer.records.size(); ++i)
+            {
+                got.push_back(answer.records[i].playerID);
+                EXPECT_EQ(answer.records[i].rank, int32_t(i + 1));
+            }
+            EXPECT_EQ(got, c.expected);
+        }
+        // The service knows that player, so a leaderboard can be narrowed to her.
+        std::vector<gamecenter::PlayerRecord> noor = AwaitFake<std::vector<gamecenter::PlayerRecord>>(
+            [&](auto done) {
+                b.LoadPlayers({std::string("G:2000"), std::string("G:9999")}, done);
+            });
+        ASSERT_EQ(noor.size(), 1u);
+        EXPECT_EQ(noor[0].alias, "Noor");
+    }
+
     TEST_F(GameCenterFake, LoadsBeforeSignInFailAndAfterItAnswerEvenWhenEmpty)
     {
         gamecenter::GameCenterBackend& b = gamecenter::Backend();
@@ -354,7 +402,7 @@ namespace
                 [&](auto done) { b.LoadAchievementDescriptions(done); });
         };
         auto scores = [&]
-        { return AwaitFake<gamecenter::ScoresAnswer>([&](auto done) { b.LoadScores("board.main", done); }); };
+        { return AwaitFake<gamecenter::ScoresAnswer>([&](auto done) { b.LoadScores("board.main", {}, done); }); };
         EXPECT_TRUE(achievements().error.has_value());
         EXPECT_TRUE(descriptions().error.has_value());
         EXPECT_TRUE(scores().error.has_value());
@@ -364,8 +412,9 @@ namespace
         EXPECT_TRUE(none.records.empty());
         EXPECT_EQ(descriptions().records.size(), 2u);
         EXPECT_FALSE(scores().error.has_value());
-        EXPECT_EQ(AwaitFake<gamecenter::ScoresAnswer>([&](auto done) { b.LoadScores("board.missing", done); }).error,
-                  std::optional<std::string>("The requested leaderboard does not exist."));
+        EXPECT_EQ(
+            AwaitFake<gamecenter::ScoresAnswer>([&](auto done) { b.LoadScores("board.missing", {}, done); }).error,
+            std::optional<std::string>("The requested leaderboard does not exist."));
         // The service takes any signed-in report and keeps the highest progress.
         EXPECT_TRUE(AwaitFake<bool>([&](auto done) { b.ReportProgress("first.drawing", 60, done); }));
         EXPECT_TRUE(AwaitFake<bool>([&](auto done) { b.ReportProgress("first.drawing", 50, done); }));

@@ -666,7 +666,8 @@ namespace
     void GameCenterPlatform_InternalLoadScores(ScriptingStringPtr board, ScriptingObjectPtr callback)
     {
         std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
-        gamecenter::Backend().LoadScores(OptionalUtf8(board),
+        // The best score of all time, among every player.
+        gamecenter::Backend().LoadScores(OptionalUtf8(board), gamecenter::ScoresQuery{},
                                          [held](gamecenter::ScoresAnswer answer)
                                          {
                                              gamecenter::QueueCallback(
@@ -714,8 +715,67 @@ namespace
         call.Invoke();
     }
 
+    // Hands a loaded leaderboard to its managed object: the scores in the range (of `players`
+    // only, when some are named), the local player's, the size and the title; then answers.
+    void DeliverLeaderboard(const std::shared_ptr<LeaderboardState>& state,
+                            const std::shared_ptr<ScriptingGCHandle>& held, int32_t from, int32_t count,
+                            const std::vector<std::string>& players, const gamecenter::ScoresAnswer& answer)
+    {
+        state->loading.store(false);
+        if (state->disposed.load())
+            return;
+        // A failed load leaves the leaderboard as it was and answers false.
+        if (answer.error)
+        {
+            LogScoreLoad(answer, {});
+            return QueueWithCallbackAndResult("LeaderboardCallbackWrapper", held, false);
+        }
+        const std::vector<gamecenter::ScoreRecord>& all = answer.records;
+        // Ranks are 1-based; the range names the first rank and how many.
+        std::vector<gamecenter::ScoreRecord> range;
+        for (const gamecenter::ScoreRecord& r : all)
+            if (r.rank >= std::max(1, from) && r.rank < std::max(1, from) + std::max(0, count) &&
+                (players.empty() || std::find(players.begin(), players.end(), r.playerID) != players.end()))
+                range.push_back(r);
+        LogScoreLoad(answer, range);
+        ScriptingObjectPtr target = state->leaderboard->Resolve();
+        if (target != nullptr)
+        {
+            ScriptingArrayPtr scores = ScoresToManaged(range);
+            InvokeOnLeaderboard(target, "SetScores", [scores](ScriptingArguments& a) { a.AddArray(scores); });
+            const std::string player = gamecenter::Backend().LocalPlayer().playerID;
+            for (const gamecenter::ScoreRecord& r : all)
+                if (r.playerID == player)
+                {
+                    GcScoreData mine{};
+                    FillScore(&mine, r);
+                    InvokeOnLeaderboard(target, "SetLocalScore",
+                                        [&mine](ScriptingArguments& a) { a.AddStruct(&mine); });
+                    break;
+                }
+            const int32_t total = int32_t(all.size());
+            InvokeOnLeaderboard(target, "SetMaxRange", [total](ScriptingArguments& a) { a.AddInt(total); });
+            ScriptingStringPtr title = NewString(answer.title);
+            InvokeOnLeaderboard(target, "SetTitle", [title](ScriptingArguments& a) { a.AddStringObject(title); });
+        }
+        QueueWithCallbackAndResult("LeaderboardCallbackWrapper", held, true);
+    }
+
+    void LoadLeaderboard(std::shared_ptr<LeaderboardState> state, std::shared_ptr<ScriptingGCHandle> held,
+                         std::string board, int32_t from, int32_t count, std::vector<std::string> players,
+                         gamecenter::ScoresQuery query)
+    {
+        gamecenter::Backend().LoadScores(std::move(board), query,
+                                         [state, held, from, count, players](gamecenter::ScoresAnswer answer)
+                                         {
+                                             gamecenter::QueueCallback(
+                                                 [state, held, from, count, players, answer]
+                                                 { DeliverLeaderboard(state, held, from, count, players, answer); });
+                                         });
+    }
+
     void* GcLeaderboard_LoadScores(ScriptingObjectPtr leaderboard, ScriptingStringPtr category, int32_t from,
-                                   int32_t count, ScriptingArrayPtr userIDs, int32_t, int32_t,
+                                   int32_t count, ScriptingArrayPtr userIDs, int32_t playerScope, int32_t timeScope,
                                    ScriptingObjectPtr callback)
     {
         auto* record = new GcLeaderboardRecord{std::make_shared<LeaderboardState>()};
@@ -723,58 +783,29 @@ namespace
         std::shared_ptr<LeaderboardState> state = record->state;
         std::shared_ptr<ScriptingGCHandle> held = Hold(callback);
         std::string board = Utf8(category);
-        // A null entry of the filter names no player (no score's player matches it).
-        std::vector<std::optional<std::string>> players = OptionalUtf8List(userIDs);
-        gamecenter::Backend().LoadScores(
-            board,
-            [state, held, from, count, players](gamecenter::ScoresAnswer answer)
+        const gamecenter::ScoresQuery query{gamecenter::LeaderboardPlayerScope(playerScope),
+                                            gamecenter::LeaderboardTimeScope(timeScope)};
+        if (userIDs == nullptr)
+        {
+            LoadLeaderboard(state, held, board, from, count, {}, query);
+            return record;
+        }
+        // Named players are looked up first; when none is found the leaderboard loads every
+        // player's scores, as one made without players would.
+        gamecenter::Backend().LoadPlayers(
+            OptionalUtf8List(userIDs),
+            [state, held, board, from, count, query](std::vector<gamecenter::PlayerRecord> found)
             {
                 gamecenter::QueueCallback(
-                    [state, held, from, count, players, answer]
+                    [state, held, board, from, count, query, found]
                     {
-                        state->loading.store(false);
-                        if (state->disposed.load())
-                            return;
-                        // A failed load leaves the leaderboard as it was and answers false.
-                        if (answer.error)
-                        {
-                            LogScoreLoad(answer, {});
-                            return QueueWithCallbackAndResult("LeaderboardCallbackWrapper", held, false);
-                        }
-                        const std::vector<gamecenter::ScoreRecord>& all = answer.records;
-                        // Ranks are 1-based; the range names the first rank and how many. A
-                        // player filter keeps those players' scores only.
-                        std::vector<gamecenter::ScoreRecord> range;
-                        for (const gamecenter::ScoreRecord& r : all)
-                            if (r.rank >= std::max(1, from) && r.rank < std::max(1, from) + std::max(0, count) &&
-                                (players.empty() ||
-                                 std::find(players.begin(), players.end(), r.playerID) != players.end()))
-                                range.push_back(r);
-                        LogScoreLoad(answer, range);
-                        ScriptingObjectPtr target = state->leaderboard->Resolve();
-                        if (target != nullptr)
-                        {
-                            ScriptingArrayPtr scores = ScoresToManaged(range);
-                            InvokeOnLeaderboard(target, "SetScores",
-                                                [scores](ScriptingArguments& a) { a.AddArray(scores); });
-                            const std::string player = gamecenter::Backend().LocalPlayer().playerID;
-                            for (const gamecenter::ScoreRecord& r : all)
-                                if (r.playerID == player)
-                                {
-                                    GcScoreData mine{};
-                                    FillScore(&mine, r);
-                                    InvokeOnLeaderboard(target, "SetLocalScore",
-                                                        [&mine](ScriptingArguments& a) { a.AddStruct(&mine); });
-                                    break;
-                                }
-                            const int32_t total = int32_t(all.size());
-                            InvokeOnLeaderboard(target, "SetMaxRange",
-                                                [total](ScriptingArguments& a) { a.AddInt(total); });
-                            ScriptingStringPtr title = NewString(answer.title);
-                            InvokeOnLeaderboard(target, "SetTitle",
-                                                [title](ScriptingArguments& a) { a.AddStringObject(title); });
-                        }
-                        QueueWithCallbackAndResult("LeaderboardCallbackWrapper", held, true);
+                        if (found.empty())
+                            LogString("Failed to init leaderboard with player ids The requested players were not "
+                                      "found.");
+                        std::vector<std::string> players;
+                        for (const gamecenter::PlayerRecord& p : found)
+                            players.push_back(p.playerID);
+                        LoadLeaderboard(state, held, board, from, count, players, query);
                     });
             });
         return record;

@@ -35,6 +35,40 @@ namespace TestBundle
         }
 
         xk::Ref<ILeaderboard> g_MissingBoard;
+        xk::Ref<ILeaderboard> g_FriendsBoard;
+        xk::Ref<ILeaderboard> g_StrangersBoard;
+
+        LogLine& BoardScores(LogLine& line, ILeaderboard& b)
+        {
+            line.Text(" scores=").Int(b.get_scores().raw() ? b.get_scores()->get_Length() : -1);
+            for (int32_t i = 0; b.get_scores().raw() && i < b.get_scores()->get_Length(); ++i)
+                line.Text(" ").Str((*b.get_scores())[i]->get_userID());
+            return line;
+        }
+
+        // Players the service does not know: the leaderboard holds every player's scores.
+        void OnStrangersBoard(bool ok)
+        {
+            LogLine line("[Game] unknown players board ok=");
+            line.Bool(ok);
+            BoardScores(line, *g_StrangersBoard).Post();
+            g_Screen = 1;
+            GameCenterPlatform::ShowAchievementsUI();
+        }
+
+        // Friends only: the player's friends and the player, not the stranger's older score.
+        void OnFriendsBoard(bool ok)
+        {
+            LogLine line("[Game] friends board ok=");
+            line.Bool(ok);
+            BoardScores(line, *g_FriendsBoard).Post();
+            g_StrangersBoard = GameCenterPlatform::CreateLeaderboard();
+            g_StrangersBoard->set_id(xk::NewStringUtf8("board.main"));
+            auto ids = xk::Array<xk::Ref<System::String>>::New(1);
+            (*ids)[0] = xk::NewStringUtf8("G:9999");
+            g_StrangersBoard->SetUserFilter(ids);
+            g_StrangersBoard->LoadScores(xk::MakeDelegate<System::Action1<bool>>(&OnStrangersBoard));
+        }
 
         // A leaderboard the service does not have: its load fails and says so, and the board
         // gets no scores.
@@ -47,8 +81,10 @@ namespace TestBundle
                 .Text(" loading=")
                 .Bool(g_MissingBoard->get_loading())
                 .Post();
-            g_Screen = 1;
-            GameCenterPlatform::ShowAchievementsUI();
+            g_FriendsBoard = GameCenterPlatform::CreateLeaderboard();
+            g_FriendsBoard->set_id(xk::NewStringUtf8("board.main"));
+            g_FriendsBoard->set_userScope(KolviEngine::SocialPlatforms::UserScope::FriendsOnly);
+            g_FriendsBoard->LoadScores(xk::MakeDelegate<System::Action1<bool>>(&OnFriendsBoard));
         }
 
         void OnBoard(bool ok)

@@ -57,13 +57,19 @@ if KOLVI_FAKE_GAME_SERVICES=$WORK/sandbox run fake 0 --bundle "$APP" --home "$WO
     expect_line "[Game] reset ok=True"
     expect_line "[Game] descriptions count=2 First drawing points=10 image=24x24 First film points=20 image=none"
     expect_line "[Game] users count=1 Ada friend=True image=32x32"
-    expect_line "[Game] leaderboard ok=True title=Main board scores=1 range=1 local=1234 loading=False"
+    # The service also holds a stranger's older score (800, G:2000).
+    expect_line "[Game] leaderboard ok=True title=Main board scores=2 range=2 local=1234 loading=False"
     # A leaderboard the service lacks: the load fails and says so (it answered true before).
     expect_line "Failed to load scores The requested leaderboard does not exist."
     expect_line "[Game] missing leaderboard ok=False scores=0 loading=False"
+    expect_line "[Game] friends board ok=True scores=1 G:1000"
+    # A filter of players the service does not know: the load keeps every player's scores.
+    expect_line "Failed to init leaderboard with player ids The requested players were not found."
+    expect_line "[Game] unknown players board ok=True scores=2 G:1000 G:2000"
     expect_order "[Game] asked" "[Game] focus False" "[Game] focus True" "[Game] signed in" "[Game] score" \
         "[Game] progress without a name" "[Game] progress ok" "[Game] progress again" "[Game] scores" "[Game] friends" "[Game] achievements" "[Game] reset" \
-        "[Game] descriptions" "[Game] users" "[Game] leaderboard" "[Game] missing leaderboard" "[Game] focus False" "[Game] focus True" \
+        "[Game] descriptions" "[Game] users" "[Game] leaderboard" "[Game] missing leaderboard" "[Game] friends board" \
+        "Failed to init leaderboard with player ids" "[Game] unknown players board" "[Game] focus False" "[Game] focus True" \
         "[Game] focus False" "[Game] focus True" "[Game] screens closed"
 fi
 
