@@ -46,6 +46,19 @@ namespace animator_tests
                     Destroy(t);
             AnimatorFixture::TearDown();
         }
+        // A looping clip that holds the arm turned a quarter about z.
+        AnimationClip* MakeSwing()
+        {
+            AnimationClip* swing = Produce<AnimationClip>("Swing");
+            AnimationCurveQuaternion turn;
+            turn.AddKey(KeyframeTpl<Quaternionf>(0, quarter));
+            turn.AddKey(KeyframeTpl<Quaternionf>(1, quarter));
+            swing->AppendRotationCurve(turn, "Arm");
+            swing->GetSettings().m_LoopTime = true;
+            swing->BuildMuscleClip();
+            return swing;
+        }
+        const Quaternionf quarter = AxisAngleToQuaternion(Vector3f(0, 0, 1), 1.5707964f);
         Avatar* rig = nullptr;
         Transform* flat = nullptr;
         Transform* hand = nullptr;
@@ -152,14 +165,7 @@ namespace animator_tests
     // no transform named Arm exists; the other children stay where they are.
     TEST_F(FlatAnimatorFixture, WithoutAHierarchyTheExposedTransformsFollowTheirNodes)
     {
-        AnimationClip* swing = Produce<AnimationClip>("Swing");
-        AnimationCurveQuaternion turn;
-        const Quaternionf quarter = AxisAngleToQuaternion(Vector3f(0, 0, 1), 1.5707964f);
-        turn.AddKey(KeyframeTpl<Quaternionf>(0, quarter));
-        turn.AddKey(KeyframeTpl<Quaternionf>(1, quarter));
-        swing->AppendRotationCurve(turn, "Arm");
-        swing->GetSettings().m_LoopTime = true;
-        swing->BuildMuscleClip();
+        AnimationClip* swing = MakeSwing();
         AnimatorController* swinging = MakeController(swing, swing);
         stray->SetLocalPosition(Vector3f(7, 7, 7));
         struct Case
@@ -214,14 +220,7 @@ namespace animator_tests
     // the skeleton gives identity and one error.
     TEST_F(FlatAnimatorFixture, WithoutAHierarchySkinMatricesComeFromTheSkeletonsPose)
     {
-        AnimationClip* swing = Produce<AnimationClip>("Swing");
-        AnimationCurveQuaternion turn;
-        const Quaternionf quarter = AxisAngleToQuaternion(Vector3f(0, 0, 1), 1.5707964f);
-        turn.AddKey(KeyframeTpl<Quaternionf>(0, quarter));
-        turn.AddKey(KeyframeTpl<Quaternionf>(1, quarter));
-        swing->AppendRotationCurve(turn, "Arm");
-        swing->GetSettings().m_LoopTime = true;
-        swing->BuildMuscleClip();
+        AnimationClip* swing = MakeSwing();
         AnimatorController* swinging = MakeController(swing, swing);
         flat->SetLocalPosition(Vector3f(0, 5, 0));
         Animator* animator = AddAnimator(*flat, nullptr);
@@ -284,14 +283,7 @@ namespace animator_tests
     // animator's transform, the root node and the bind poses to the calculation.
     TEST_F(FlatAnimatorFixture, SkinMatricesRelativeToTheRootBoneUndoItsRotationAndPosition)
     {
-        AnimationClip* swing = Produce<AnimationClip>("Swing");
-        AnimationCurveQuaternion turn;
-        const Quaternionf quarter = AxisAngleToQuaternion(Vector3f(0, 0, 1), 1.5707964f);
-        turn.AddKey(KeyframeTpl<Quaternionf>(0, quarter));
-        turn.AddKey(KeyframeTpl<Quaternionf>(1, quarter));
-        swing->AppendRotationCurve(turn, "Arm");
-        swing->GetSettings().m_LoopTime = true;
-        swing->BuildMuscleClip();
+        AnimationClip* swing = MakeSwing();
         flat->SetLocalPosition(Vector3f(0, 5, 0));
         Animator* animator = AddAnimator(*flat, nullptr);
         animator->SetHasTransformHierarchy(false);
