@@ -50,8 +50,10 @@ enum SpriteSettingsBits : uint32_t
     kSpriteMeshTypeTight = 0x40,
     // A non-forced UV regeneration leaves the UVs alone.
     kSpriteHoldUVs = 0x80,
-    // The sprite renderer generates no sliced or tiled geometry for the sprite.
+    // The sprite renderer generates no sliced or tiled geometry for the sprite, and the
+    // render data can be prepared without a texture (its geometry drawn as it stands).
     kSpriteNoTilingGeometry = 0x100,
+    kSpritePreparedWithoutTexture = 0x100,
 };
 
 // How a packed sprite lies in its atlas page.

@@ -343,7 +343,7 @@ void Sprite::GenerateOutlinePhysicsShape(int alphaThreshold, bool includeHoles, 
 
 bool Sprite::PrepareRenderingData(bool upload)
 {
-    if (m_RD.GetTexture() == nullptr)
+    if (m_RD.GetTexture() == nullptr && (m_RD.settingsRaw & kSpritePreparedWithoutTexture) == 0)
         return false;
     m_RD.GenerateUVs(false, m_Pivot, m_Rect);
     if (upload)

@@ -137,6 +137,16 @@ namespace
 
     // Cleanup on the main thread lets the sprite's users go, gives its geometry back and frees
     // its id; whatever frees the object afterwards finds nothing left to release.
+    // Without a texture the render data is not ready, unless its settings say it needs none.
+    TEST_F(SpriteTest, RenderDataWithoutATextureIsPreparedOnlyWhenItsSettingsAllowIt)
+    {
+        Sprite* sprite = NewSprite(16, 16, Vector2f(0.5f, 0.5f));
+        EXPECT_FALSE(sprite->PrepareRenderingData(true));
+        sprite->GetRenderData().settingsRaw |= kSpritePreparedWithoutTexture;
+        EXPECT_TRUE(sprite->PrepareRenderingData(true));
+        EXPECT_TRUE(sprite->PrepareRenderingData(false));
+    }
+
     TEST_F(SpriteTest, MainThreadCleanupReleasesTheGeometryAndTheId)
     {
         Sprite* sprite = Sprite::CreateSprite(nullptr, Rectf(0, 0, 8, 8), Vector2f(0.5f, 0.5f), 100.0f, 0,
