@@ -1,6 +1,7 @@
 #include "Modules/GameCenter/GameCenterBackend.h"
 
 #include "Modules/ImageConversion/ImageEncoder.h"
+#include "Runtime/Logging/LogAssert.h"
 
 #include "platform/hostkit/RegularFile.h"
 
@@ -56,7 +57,7 @@ namespace gamecenter
             {
                 done({{}, kNotSupported});
             }
-            void ReportProgress(std::optional<std::string>, double, std::function<void(bool)> done) override
+            void ReportProgress(std::optional<std::string>, double, bool, std::function<void(bool)> done) override
             {
                 done(false);
             }
@@ -344,11 +345,11 @@ namespace gamecenter
                         done(found);
                     });
             }
-            void ReportProgress(std::optional<std::string> given, double percent,
+            void ReportProgress(std::optional<std::string> given, double percent, bool banner,
                                 std::function<void(bool)> done) override
             {
                 Post(
-                    [this, given, percent, done]
+                    [this, given, percent, banner, done]
                     {
                         if (!given)
                         {
@@ -357,6 +358,7 @@ namespace gamecenter
                         }
                         const std::string& identifier = *given;
                         bool sent = false;
+                        bool completedNow = false;
                         {
                             std::lock_guard<std::mutex> lock(m_Mutex);
                             // A signed-in player's report is taken; the service keeps the highest.
@@ -369,13 +371,18 @@ namespace gamecenter
                                 m_Achievements.push_back({identifier, 0, false, false, 0});
                                 it = m_Achievements.end() - 1;
                             }
+                            if (sent)
+                                it->showsCompletionBanner = banner;
                             if (sent && percent > it->percentComplete)
                             {
+                                completedNow = !it->completed && percent >= 100;
                                 it->percentComplete = std::min(percent, 100.0);
                                 it->completed = it->percentComplete >= 100;
                                 it->lastReportedDate = static_cast<int32_t>(std::time(nullptr));
                             }
                         }
+                        if (completedNow && banner)
+                            LogString(("[Service] banner " + identifier + " completed").c_str());
                         done(sent);
                     });
             }

@@ -34,6 +34,9 @@ namespace gamecenter
         bool completed = false;
         bool hidden = false;
         int32_t lastReportedDate = 0;
+        // Whether the service shows its banner when the achievement completes (as its last
+        // report asked).
+        bool showsCompletionBanner = false;
     };
 
     struct AchievementDescriptionRecord
@@ -144,8 +147,9 @@ namespace gamecenter
                                  std::function<void(std::vector<PlayerRecord>)> done) = 0;
         // An absent identifier or leaderboard (a script passed none) is not the empty one: the
         // request fails, as the service refuses it. The service keeps an achievement's highest
-        // progress; whether a report is worth sending is the caller's to decide.
-        virtual void ReportProgress(std::optional<std::string> identifier, double percent,
+        // progress; whether a report is worth sending is the caller's to decide. With
+        // `showsCompletionBanner` the service shows its banner if the report completes it.
+        virtual void ReportProgress(std::optional<std::string> identifier, double percent, bool showsCompletionBanner,
                                     std::function<void(bool)> done) = 0;
         virtual void ResetAchievements(std::function<void(bool)> done) = 0;
         virtual bool IsUnderage() const = 0;
@@ -180,7 +184,8 @@ namespace gamecenter
     // of achievements, their descriptions and scores fail.
     // Saved games are files of `sandboxFolder`; files in its "other-device" folder are versions
     // saved on another device, and saving a game that has one there reports the two as
-    // conflicting. Its service screens close as soon as they are shown.
+    // conflicting. Its service screens close as soon as they are shown; its completion banner
+    // is the log line "[Service] banner <identifier> completed".
     std::unique_ptr<GameCenterBackend> CreateFakeBackend(std::string sandboxFolder);
 
     // The back end the engine uses (the absent one until a test installs another). Main thread.

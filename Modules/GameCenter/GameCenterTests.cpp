@@ -416,11 +416,15 @@ namespace
             AwaitFake<gamecenter::ScoresAnswer>([&](auto done) { b.LoadScores("board.missing", {}, done); }).error,
             std::optional<std::string>("The requested leaderboard does not exist."));
         // The service takes any signed-in report and keeps the highest progress.
-        EXPECT_TRUE(AwaitFake<bool>([&](auto done) { b.ReportProgress("first.drawing", 60, done); }));
-        EXPECT_TRUE(AwaitFake<bool>([&](auto done) { b.ReportProgress("first.drawing", 50, done); }));
+        EXPECT_TRUE(AwaitFake<bool>([&](auto done) { b.ReportProgress("first.drawing", 60, true, done); }));
+        EXPECT_TRUE(AwaitFake<bool>([&](auto done) { b.ReportProgress("first.drawing", 50, false, done); }));
         gamecenter::ServiceAnswer<gamecenter::AchievementRecord> one = achievements();
         ASSERT_EQ(one.records.size(), 1u);
         EXPECT_EQ(one.records[0].percentComplete, 60);
+        // Each report sets whether the service shows its banner on completion.
+        EXPECT_FALSE(one.records[0].showsCompletionBanner);
+        EXPECT_TRUE(AwaitFake<bool>([&](auto done) { b.ReportProgress("first.drawing", 70, true, done); }));
+        EXPECT_TRUE(achievements().records[0].showsCompletionBanner);
     }
 
     TEST_F(GameCenterFake, PhotosAndAchievementImagesArriveOrFailWithoutAPicture)

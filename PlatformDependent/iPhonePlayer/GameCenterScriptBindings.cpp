@@ -5,7 +5,7 @@
 #include "Modules/GameCenter/GameCenterCallbackQueue.h"
 #include "Modules/GameCenter/GameCenterScriptingClasses.h"
 #include "Modules/ImageConversion/ImageConversion.h"
-#include "PlatformDependent/iPhonePlayer/KolviAppController.h"
+#include "PlatformDependent/iPhonePlayer/GameCenterScreens.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -16,7 +16,6 @@
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingNativeApi_Xenkap.inline.h"
-#include "platform/hostkit/ViewController.h"
 
 #include <algorithm>
 #include <atomic>
@@ -174,39 +173,7 @@ namespace
     ScriptingGCHandle g_LocalPlayerImage;
     bool g_PresentedSignInView = false;
 
-    // Stands in for the service's own views (its sign-in view, its achievements and leaderboard
-    // screens): presented over the application, which loses its focus meanwhile.
-    class GameServicesViewController final : public hk::ViewController
-    {
-      public:
-        // An absent leaderboard (none named, or a script's null) shows the service's list of
-        // leaderboards, not one named "".
-        explicit GameServicesViewController(std::optional<std::string> leaderboard = std::nullopt,
-                                            int32_t timeScope = -1)
-            : m_Leaderboard(std::move(leaderboard)), m_TimeScope(timeScope)
-        {
-        }
-
-      private:
-        std::optional<std::string> m_Leaderboard;
-        int32_t m_TimeScope;
-    };
-    std::unique_ptr<GameServicesViewController> g_SignInView;
-    std::unique_ptr<GameServicesViewController> g_ServiceScreen;
-
-    void Present(GameServicesViewController& controller)
-    {
-        if (hk::ViewController* root = KolviGetRootViewController())
-            root->presentViewController(&controller, true);
-        SetApplicationFocus(false);
-    }
-
-    void Dismiss(std::unique_ptr<GameServicesViewController>& controller)
-    {
-        if (controller != nullptr && controller->presentingViewController() != nullptr)
-            controller->presentingViewController()->dismissViewController(true);
-        controller.reset();
-    }
+    std::unique_ptr<iphone::GameServicesViewController> g_SignInView;
 
     void DeliverAuthentication(bool ok, const std::string& error)
     {
@@ -226,14 +193,14 @@ namespace
     {
         if (step.showsSignInView)
         {
-            g_SignInView = std::make_unique<GameServicesViewController>();
-            Present(*g_SignInView);
+            g_SignInView = std::make_unique<iphone::GameServicesViewController>();
+            iphone::PresentGameServicesView(*g_SignInView);
             g_PresentedSignInView = true;
             return;
         }
         if (g_PresentedSignInView)
         {
-            Dismiss(g_SignInView);
+            iphone::DismissGameServicesView(g_SignInView);
             SetApplicationFocus(true);
             g_PresentedSignInView = false;
         }
@@ -525,13 +492,16 @@ namespace
                                 });
     }
 
+    // Whether the service shows its own banner when a reported achievement completes.
+    bool g_ShowCompletionBanner = false;
+
     // Sends the report only when it raises the cached achievement (see AchievementProgressCache);
     // otherwise answers false at once, without asking the service. Main thread.
     void ReportProgressWithCache(const std::string& identifier, double progress, std::function<void(bool)> done)
     {
         if (!gamecenter::LocalAchievementCache().Raise(identifier, progress))
             return done(false);
-        gamecenter::Backend().ReportProgress(identifier, progress, std::move(done));
+        gamecenter::Backend().ReportProgress(identifier, progress, g_ShowCompletionBanner, std::move(done));
     }
 
     void GameCenterPlatform_InternalReportProgress(ScriptingStringPtr id, double progress, ScriptingObjectPtr callback)
@@ -542,7 +512,7 @@ namespace
         // No achievement named: the service refuses it, and nothing is cached for it.
         std::optional<std::string> identifier = OptionalUtf8(id);
         if (!identifier)
-            return gamecenter::Backend().ReportProgress(std::nullopt, progress, done);
+            return gamecenter::Backend().ReportProgress(std::nullopt, progress, g_ShowCompletionBanner, done);
         if (gamecenter::LocalAchievementCache().Exists())
             return ReportProgressWithCache(*identifier, progress, done);
         // The first report loads the achievements, so that progress already made is known.
@@ -570,10 +540,6 @@ namespace
             });
     }
 
-    // Whether the service shows its own banner when an achievement completes (kept for a
-    // service that has one).
-    bool g_ShowCompletionBanner = false;
-
     void GameCenterPlatform_ShowDefaultAchievementBanner(int32_t value)
     {
         g_ShowCompletionBanner = value != 0;
@@ -581,39 +547,20 @@ namespace
 
     // ---- the service's screens -------------------------------------------------------------
 
-    void ShowServiceScreen(std::optional<std::string> leaderboard, int32_t timeScope)
-    {
-        gamecenter::GameCenterBackend& backend = gamecenter::Backend();
-        if (!backend.HasServiceScreens() || g_ServiceScreen != nullptr)
-            return;
-        g_ServiceScreen = std::make_unique<GameServicesViewController>(std::move(leaderboard), timeScope);
-        Present(*g_ServiceScreen);
-        // The player closes it: the application has its focus back.
-        backend.WatchServiceScreen(
-            []
-            {
-                gamecenter::QueueCallback(
-                    []
-                    {
-                        Dismiss(g_ServiceScreen);
-                        SetApplicationFocus(true);
-                    });
-            });
-    }
-
     void GameCenterPlatform_Internal_ShowAchievementsUI()
     {
-        ShowServiceScreen(std::nullopt, -1);
+        iphone::ShowGameCenterAchievements();
     }
 
     void GameCenterPlatform_Internal_ShowLeaderboardUI()
     {
-        ShowServiceScreen(std::nullopt, 2);
+        iphone::ShowGameCenterLeaderboard(std::nullopt, 2);
     }
 
+    // A script's null names the leaderboard "", with the time scope given.
     void GameCenterPlatform_ShowSpecificLeaderboardUI(ScriptingStringPtr board, int32_t timeScope)
     {
-        ShowServiceScreen(OptionalUtf8(board), timeScope);
+        iphone::ShowGameCenterLeaderboard(Utf8(board), timeScope);
     }
 
     // ---- scores ----------------------------------------------------------------------------

@@ -148,6 +148,12 @@ namespace TestBundle
                 xk::MakeDelegate<GameCenterPlatform::DescriptionsCallback>(&OnDescriptions));
         }
 
+        void OnCompleted(bool ok)
+        {
+            LogLine("[Game] completed ok=").Bool(ok).Post();
+            GameCenterPlatform::ResetAllAchievements(xk::MakeDelegate<System::Action1<bool>>(&OnReset));
+        }
+
         void OnAchievements(ArrayOf<IAchievement> list)
         {
             LogLine line("[Game] achievements count=");
@@ -158,7 +164,11 @@ namespace TestBundle
                     .Text(" percent=")
                     .Int(int64_t((*list)[0]->get_percentCompleted()));
             line.Post();
-            GameCenterPlatform::ResetAllAchievements(xk::MakeDelegate<System::Action1<bool>>(&OnReset));
+            // With the banner asked for, the service shows it as the report completes the
+            // achievement.
+            GameCenterPlatform::ShowDefaultAchievementCompletionBanner(true);
+            GameCenterPlatform::ReportProgress(xk::NewStringUtf8("first.drawing"), 100.0,
+                                               xk::MakeDelegate<System::Action1<bool>>(&OnCompleted));
         }
 
         void OnFriends(bool ok)

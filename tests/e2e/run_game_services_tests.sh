@@ -54,6 +54,9 @@ if KOLVI_FAKE_GAME_SERVICES=$WORK/sandbox run fake 0 --bundle "$APP" --home "$WO
     expect_line "[Game] achievements count=1 first.drawing percent=50"
     expect_line "Nr 0: first.drawing - 0 - "
     expect_line "Nr 0: G:1000 - 1234 - "
+    # Completed with the banner asked for: the service shows its banner.
+    expect_line "[Service] banner first.drawing completed"
+    expect_line "[Game] completed ok=True"
     expect_line "[Game] reset ok=True"
     expect_line "[Game] descriptions count=2 First drawing points=10 image=24x24 First film points=20 image=none"
     expect_line "[Game] users count=1 Ada friend=True image=32x32"
@@ -67,7 +70,7 @@ if KOLVI_FAKE_GAME_SERVICES=$WORK/sandbox run fake 0 --bundle "$APP" --home "$WO
     expect_line "Failed to init leaderboard with player ids The requested players were not found."
     expect_line "[Game] unknown players board ok=True scores=2 G:1000 G:2000"
     expect_order "[Game] asked" "[Game] focus False" "[Game] focus True" "[Game] signed in" "[Game] score" \
-        "[Game] progress without a name" "[Game] progress ok" "[Game] progress again" "[Game] scores" "[Game] friends" "[Game] achievements" "[Game] reset" \
+        "[Game] progress without a name" "[Game] progress ok" "[Game] progress again" "[Game] scores" "[Game] friends" "[Game] achievements" "[Service] banner" "[Game] completed" "[Game] reset" \
         "[Game] descriptions" "[Game] users" "[Game] leaderboard" "[Game] missing leaderboard" "[Game] friends board" \
         "Failed to init leaderboard with player ids" "[Game] unknown players board" "[Game] focus False" "[Game] focus True" \
         "[Game] focus False" "[Game] focus True" "[Game] screens closed"
