@@ -214,8 +214,8 @@ enum GfxOpFlags : uint32_t
     OP(void, ResolveColorSurface, (RenderSurfaceHandle source, RenderSurfaceHandle destination), (source, destination), , "source, destination", 10075, SER, GEN, kGfxOpPublish, (EMPTY, ), (PURE, )) \
     OP(void, ResolveDepthIntoTexture, (RenderSurfaceHandle source, RenderSurfaceHandle destination), (source, destination), , "source, destination", 10076, SER, GEN, kGfxOpPublish, (INHERIT, ), (INLINE, {})) \
     OP(void, SetSurfaceFlags, (RenderSurfaceHandle surface), (surface), , "surface", 10073, CUSTOM, GEN, kGfxOpPublish, (EMPTY, ), (PURE, )) \
-    OP(void, SkipNextRestoreOnActiveTargets, (), (), , "", 10221, CUSTOM, GEN, 0, (INHERIT, ), (INLINE, {})) \
-    OP(void, SkipNextRestoreOnSurface, (RenderSurfaceHandle surface), (surface), , "surface", 10222, CUSTOM, GEN, 0, (INHERIT, ), (INLINE, {})) \
+    OP(void, SkipNextRestoreOnActiveTargets, (), (), , "", 0, CUSTOM, NONE, 0, (INHERIT, ), (INLINE, {})) \
+    OP(void, SkipNextRestoreOnSurface, (RenderSurfaceHandle surface), (surface), , "surface", 0, CUSTOM, NONE, 0, (INHERIT, ), (INLINE, {})) \
     OP(RenderSurfaceHandle, GetActiveRenderColorSurface, (int index), (index), const, "index", 0, CUSTOM, NONE, kGfxOpQuery, (HOOK, ), (PURE, )) \
     OP(RenderSurfaceHandle, GetActiveRenderDepthSurface, (), (), const, "", 0, CUSTOM, NONE, kGfxOpQuery, (RETURN, m_Targets.depth), (PURE, )) \
     OP(int, GetActiveRenderTargetCount, (), (), const, "", 0, CUSTOM, NONE, kGfxOpQuery, (RETURN, m_Targets.colorCount), (PURE, )) \

@@ -1176,6 +1176,7 @@ void GfxDeviceClient::SetSurfaceFlags(RenderSurfaceHandle surface)
     Submit<GfxOp::SetSurfaceFlags, kGfxPathSerialize>(surface);
 }
 
+// Content tracking only: no device gives the two skips a body, so nothing travels.
 void GfxDeviceClient::SkipNextRestoreOnActiveTargets()
 {
     for (RenderSurfaceHandle& color : m_ActiveColor)
@@ -1183,14 +1184,12 @@ void GfxDeviceClient::SkipNextRestoreOnActiveTargets()
             static_cast<ClientRenderSurface*>(color.object)->contentState = 0;
     if (m_ActiveDepth.IsValid() && m_ActiveDepth.object->isClientProxy)
         static_cast<ClientRenderSurface*>(m_ActiveDepth.object)->contentState = 0;
-    Submit<GfxOp::SkipNextRestoreOnActiveTargets, kGfxPathSerialize>();
 }
 
 void GfxDeviceClient::SkipNextRestoreOnSurface(RenderSurfaceHandle surface)
 {
     if (surface.IsValid() && surface.object->isClientProxy)
         static_cast<ClientRenderSurface*>(surface.object)->contentState = 0;
-    Submit<GfxOp::SkipNextRestoreOnSurface, kGfxPathSerialize>(surface);
 }
 
 // Inside a render pass the active targets are the current subpass's attachments; the mirrors

@@ -1529,6 +1529,45 @@ namespace
         }
     }
 
+    // While statistics run a draw marks the active targets drawn into; the two skips forget
+    // that on the client alone: no device has anything to do for them, so nothing travels.
+    TEST_F(GfxThreadedClientTest, SkippingTheNextRestoreForgetsTheContentOnTheClientAlone)
+    {
+        for (GfxThreadingMode mode : {kGfxThreadingModeUnthreadedClient, kGfxThreadingModeThreadedClient})
+        {
+            SCOPED_TRACE(int(mode));
+            GfxDeviceClient& client = StartClient(mode);
+            RenderSurfaceHandle color =
+                client.CreateRenderColorSurface(TextureID(721), 32, 32, 1, 1, -1, kTexDim2D, 0, GraphicsFormat(8));
+            RenderSurfaceHandle depth = client.CreateRenderDepthSurface(TextureID(722), 32, 32, 1, 1, kTexDim2D,
+                                                                        kDepthFormatMin24bits_Stencil, 0);
+            RenderTargetSetup setup;
+            setup.colorCount = 1;
+            setup.color[0] = color;
+            setup.depth = depth;
+            ApplyRenderTargetSetup(client, setup);
+            auto state = [](RenderSurfaceHandle surface)
+            { return static_cast<ClientRenderSurface*>(surface.object)->contentState; };
+            client.BeginFrameStats();
+            client.BeforeDrawCall();
+            EXPECT_EQ(state(color), 2u);
+            EXPECT_EQ(state(depth), 2u);
+            client.SkipNextRestoreOnActiveTargets();
+            EXPECT_EQ(state(color), 0u);
+            EXPECT_EQ(state(depth), 0u);
+            client.BeforeDrawCall();
+            client.SkipNextRestoreOnSurface(depth);
+            EXPECT_EQ(state(color), 2u);
+            EXPECT_EQ(state(depth), 0u);
+            client.EndFrameStats();
+            for (const std::string& line : Replayed())
+                EXPECT_EQ(line.find("SkipNextRestore"), std::string::npos) << line;
+            client.DestroyRenderSurface(color);
+            client.DestroyRenderSurface(depth);
+            DestroyGfxDevice();
+        }
+    }
+
     // Targets of different sizes are said once a setting (the back buffer's depth excepted),
     // and set all the same.
     TEST_F(GfxThreadedClientTest, ColourAndDepthTargetsOfDifferentSizesAreReported)
