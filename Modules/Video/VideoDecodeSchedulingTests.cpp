@@ -301,6 +301,11 @@ namespace
         EXPECT_NEAR(Video::VideoLeadSeconds(5.0, 30.0, 2.0), 10.0 / 30.0, 1e-12);
         EXPECT_NEAR(Video::VideoLeadSeconds(5.0, 30.0, -2.0), -10.0 / 30.0, 1e-12);
         EXPECT_EQ(Video::VideoLeadSeconds(5.0, 0.0, 1.0), 0.0);
+        // The averages the lead and the skip target read: the first sample whole, then the
+        // newest weighing 0.9.
+        EXPECT_NEAR(Video::VideoMovingAverage(0.0, 0.02), 0.02, 1e-12);
+        EXPECT_NEAR(Video::VideoMovingAverage(0.01, 0.05), 0.046, 1e-12);
+        EXPECT_NEAR(Video::VideoMovingAverage(0.05, 0.01), 0.014, 1e-12);
     }
 
     TEST(VideoDecodeScheduler, PicksTheLeastBufferedAndLeastPickedPlayback)

@@ -195,6 +195,13 @@ namespace Video
         return std::clamp(std::isfinite(frames) ? frames : 50.0, 5.0, 50.0);
     }
 
+    double VideoMovingAverage(double average, double sample)
+    {
+        constexpr double kWeight = 0.9;
+        const double start = average == 0.0 ? sample : average;
+        return (1.0 - kWeight) * start + kWeight * sample;
+    }
+
     double VideoLeadSeconds(double frames, double frameRate, double playbackRate)
     {
         const double duration = frameRate > 0.0 ? 1.0 / frameRate : 0.0;

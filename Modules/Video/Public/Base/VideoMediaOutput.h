@@ -114,6 +114,10 @@ namespace Video
     // Frames a memory output keeps its decoder ahead by: lead scale x pool size x decode
     // seconds per frame x frame rate, within [5, 50].
     double VideoLeadFrames(double leadScale, uint32_t poolSize, double decodeSeconds, double frameRate);
+    // The decode-time and seek-time averages after one more sample: the first taken whole,
+    // each later one weighing 0.9 against the average's 0.1, so the lead follows a decoder
+    // that slows down within a frame or two.
+    double VideoMovingAverage(double average, double sample);
     // Seconds that `frames` frames stand for at the playback's rate: s x frames x frame
     // duration x frame rate / 30, s = the rate's sign times max(|rate|, 1).
     double VideoLeadSeconds(double frames, double frameRate, double playbackRate);

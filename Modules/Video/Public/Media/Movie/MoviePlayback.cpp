@@ -47,11 +47,12 @@ namespace Video
             return scheme == "http" || scheme == "https";
         }
 
-        // A running average that weighs the newest sample by a quarter.
         void AddToAverage(std::atomic<double>& average, double sample)
         {
-            const double old = average.load(std::memory_order_relaxed);
-            average.store(old == 0.0 ? sample : old * 0.75 + sample * 0.25, std::memory_order_relaxed);
+            double old = average.load(std::memory_order_relaxed);
+            while (!average.compare_exchange_weak(old, VideoMovingAverage(old, sample), std::memory_order_relaxed))
+            {
+            }
         }
     } // namespace
 
