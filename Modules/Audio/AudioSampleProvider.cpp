@@ -402,6 +402,20 @@ void AudioSampleProvider::ClearSampleFrames()
     }
 }
 
+void AudioSampleProvider::SkipSampleFrames(uint32_t frames)
+{
+    const int64_t queued = int64_t(GetAvailableSampleFrameCount());
+    int32_t expected = m_SkipFrames.load(std::memory_order_acquire);
+    for (;;)
+    {
+        // Never more than is queued: a skip beyond it would eat sound queued later.
+        const int64_t limit = std::max<int64_t>(queued, expected);
+        const int32_t wanted = int32_t(std::min<int64_t>(int64_t(expected) + int64_t(frames), limit));
+        if (m_SkipFrames.compare_exchange_weak(expected, wanted, std::memory_order_acq_rel))
+            return;
+    }
+}
+
 void AudioSampleProvider::SetSpeed(float speed)
 {
     if (speed < 0.0f || !std::isfinite(speed))

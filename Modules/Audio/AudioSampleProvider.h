@@ -58,6 +58,9 @@ class AudioSampleProvider final : public DSPSampleSource
     // Consumer: fills `out` (sampleCount samples); answers the frames produced.
     uint32_t ConsumeSampleFrames(float* out, size_t sampleCount) override;
     void ClearSampleFrames();
+    // Drops the next `frames` queued frames (at most what is queued) as ClearSampleFrames
+    // drops them all: the sound after them stays, softly faded in.
+    void SkipSampleFrames(uint32_t frames);
     void EnableQueueing(bool enabled) { m_QueueingEnabled.store(enabled, std::memory_order_release); }
     void EnableConsumption(bool enabled) { m_ConsumptionEnabled.store(enabled, std::memory_order_release); }
     // Ignored when negative.

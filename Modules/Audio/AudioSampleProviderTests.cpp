@@ -226,6 +226,27 @@ namespace audio_sample_provider_tests
         EXPECT_EQ(out[200], 0.75f);
     }
 
+    // Skipping drops the head of what is queued and keeps the rest; a skip past what is
+    // queued stops there and leaves the sound queued afterwards alone.
+    TEST(AudioSampleProvider, SkippedFramesAreTheHeadOfWhatIsQueued)
+    {
+        Provider p(1, 48000, 1000);
+        const std::vector<float> a = Constant(300, 0.5f);
+        p->QueueSampleFrames(a.data(), a.size());
+        p->SkipSampleFrames(40);
+        p->SkipSampleFrames(60);
+        std::vector<float> out(512, -1.0f);
+        EXPECT_EQ(p->ConsumeSampleFrames(out.data(), out.size()), 200u);
+        EXPECT_EQ(p->GetAvailableSampleFrameCount(), 0u);
+
+        p->QueueSampleFrames(a.data(), size_t(50));
+        p->SkipSampleFrames(1000);
+        const std::vector<float> b = Constant(300, 0.75f);
+        p->QueueSampleFrames(b.data(), b.size());
+        EXPECT_EQ(p->ConsumeSampleFrames(out.data(), out.size()), 300u);
+        EXPECT_EQ(out[200], 0.75f);
+    }
+
     // Clearing a provider that is playing at full level fades the cut sound out over the
     // next read's first 64 frames instead of stopping it in one sample; what was queued
     // after the clear then fades in behind it.

@@ -472,6 +472,40 @@ namespace
         EXPECT_EQ(ReadyIndices(*playback->GetFramePool()).front(), 2u);
     }
 
+    // A step drops one frame's share of the queued sound (8000 / 30 frames), by StepForward and
+    // by a seek to the next frame alike; the rest was decoded once and plays after the step.
+    TEST(VideoDecodeJobs, AStepSkipsOneFramesShareOfTheQueuedSound)
+    {
+        for (const bool bySeek : {false, true})
+        {
+            auto source = std::make_unique<SoundTracksMovie>(40, std::vector<int>{1});
+            Video::MoviePlayback playback([&source](std::string&, Video::PlaybackStatus&)
+                                          { return std::unique_ptr<media::MovieSource>(std::move(source)); },
+                                          "step.mp4", Video::PlaybackCallbacks());
+            playback.SetAudioTrackOutput(0, Video::TrackOutput::kProviderOnly, 1.0f);
+            PoolClock clock;
+            playback.SetClockSource(&clock);
+            playback.CompleteJobs();
+            playback.Update();
+            ASSERT_TRUE(playback.IsPrepared());
+            RunOneVideoSchedulingPass(playback);
+            playback.Play();
+            playback.Pause();
+            AudioSampleProvider* provider = nullptr;
+            ASSERT_TRUE(AudioSampleProvider::Acquire(playback.GetAudioTrackSampleProviderId(0), &provider));
+            const uint32_t queued = provider->GetAvailableSampleFrameCount();
+            ASSERT_GT(queued, 1000u);
+            if (bySeek)
+                playback.SeekWithCallback(1.0 / 30.0, nullptr, nullptr);
+            else
+                playback.StepForward();
+            EXPECT_NEAR(playback.GetTime(), 1.0 / 30.0, 1e-9) << bySeek;
+            std::vector<float> heard(queued);
+            EXPECT_EQ(provider->ConsumeSampleFrames(heard.data(), heard.size()), queued - 266u) << bySeek;
+            provider->Release();
+        }
+    }
+
     TEST(VideoDecodeJobs, AMovieThatFailedToOpenFailsWithStatusTwoAndTheLoadersReport)
     {
         struct Case

@@ -380,10 +380,10 @@ namespace Video
         const int64_t target = int64_t(std::trunc(t * rate + 0.5));
         if (current != target)
         {
-            ClearQueuedSound();
             if (target != current + 1 || m_PendingSeek >= 0.0 || !m_SeekRequests.empty())
             {
                 // Anywhere else: the seek jobs of the next scheduling pass, up to the last frame.
+                ClearQueuedSound();
                 const uint64_t frames = GetFrameCount();
                 const double last = frames > 0 && rate > 0.0 ? double(frames - 1) / rate : EffectiveDuration();
                 RequestSeek(std::min(t, std::max(0.0, last)), done, userData, false);
@@ -441,6 +441,17 @@ namespace Video
         }
         m_Shown = nullptr;
         m_Clock.SetTime(t + step);
+        // The sound queued from the old time on loses the frame's share; the rest still plays
+        // with the pictures after it (it was decoded once and is not decoded again).
+        for (const std::unique_ptr<AudioTrack>& track : m_AudioTracks)
+        {
+            if (AudioSampleProvider* provider = nullptr;
+                track->providerId != 0 && AudioSampleProvider::Acquire(track->providerId, &provider))
+            {
+                provider->SkipSampleFrames(uint32_t(step * double(provider->GetSampleRate())));
+                provider->Release();
+            }
+        }
     }
 
     void MoviePlayback::CompleteSeeks()
