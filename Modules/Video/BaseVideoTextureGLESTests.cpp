@@ -9,6 +9,7 @@
 #include "Runtime/Math/Color.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace
@@ -113,6 +114,29 @@ namespace
         EXPECT_TRUE(t->ReadPixelsToImage(pixels.data(), pixels.size()));
     }
 
+    // A focus point is kept until a camera refuses it; this machine's cameras refuse every
+    // point, so playing forgets the kept one and an open camera leaves it unset.
+    TEST_F(BaseVideoTextureGLESTest, AFocusPointIsKeptUntilTheCameraRefusesIt)
+    {
+        WebCamTexture* t = NewCamera();
+        using Point = std::pair<float, float>;
+        EXPECT_EQ(t->GetAutoFocusPoint(), Point(-1.0f, -1.0f));
+        t->SetAutoFocusPoint(0.25f, 0.75f);
+        EXPECT_EQ(t->GetAutoFocusPoint(), Point(0.25f, 0.75f));
+        t->SetAutoFocusPoint(1.5f, 0.2f);
+        EXPECT_EQ(t->GetAutoFocusPoint(), Point(-1.0f, -1.0f));
+        t->SetAutoFocusPoint(0.0f, 1.0f);
+        EXPECT_EQ(t->GetAutoFocusPoint(), Point(0.0f, 1.0f));
+
+        ASSERT_TRUE(t->StartCapture());
+        EXPECT_EQ(t->GetAutoFocusPoint(), Point(-1.0f, -1.0f));
+        t->SetAutoFocusPoint(0.5f, 0.5f);
+        EXPECT_EQ(t->GetAutoFocusPoint(), Point(-1.0f, -1.0f));
+        t->Stop();
+        t->SetAutoFocusPoint(0.5f, 0.5f);
+        EXPECT_EQ(t->GetAutoFocusPoint(), Point(0.5f, 0.5f));
+    }
+
     // The picture's turn by the screen's orientation and the camera's facing; an orientation the
     // view does not have yet answers 0.
     TEST(WebCamDevices, RotationFollowsTheOrientationAndTheFacing)
@@ -137,6 +161,7 @@ namespace
         devices[0].name = "Cam";
         devices[0].frontFacing = true;
         devices[1].name = "Cam";
+        devices[1].autoFocusPointSupported = true;
         devices[2].name = "Cam";
         devices[3].name = "Depth";
         devices[3].kind = media::CameraKind::kColorAndDepth;
@@ -149,6 +174,8 @@ namespace
         EXPECT_EQ(records[3].name, "Depth");
         EXPECT_EQ(records[3].depthName, "Depth DepthData");
         EXPECT_EQ(records[0].flags, 1u);
+        EXPECT_EQ(records[1].flags, 2u);
+        EXPECT_EQ(records[2].flags, 0u);
         EXPECT_EQ(records[0].kind, media::CameraKind::kPlain);
         EXPECT_EQ(records[3].kind, media::CameraKind::kColorAndDepth);
         EXPECT_EQ(records[2].deviceName, "Cam");

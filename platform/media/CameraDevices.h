@@ -37,6 +37,8 @@ namespace media
     {
         std::string name;
         bool frontFacing = false;
+        // Focuses on a point of interest once asked (auto-focus); none of this build's cameras does.
+        bool autoFocusPointSupported = false;
         CameraKind kind = CameraKind::kPlain;
         // Capture sizes (width >= height), one per preset, in preset order; a file camera has
         // none (it keeps its movie's size).

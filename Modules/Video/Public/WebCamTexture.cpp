@@ -54,7 +54,7 @@ std::vector<WebCamDeviceRecord> MakeWebCamDeviceRecords(const std::vector<media:
         WebCamDeviceRecord record;
         record.name = candidate;
         record.deviceName = device.name;
-        record.flags = device.frontFacing ? 1u : 0u;
+        record.flags = (device.frontFacing ? 1u : 0u) | (device.autoFocusPointSupported ? 2u : 0u);
         record.kind = device.kind;
         record.resolutions = device.resolutions;
         if (device.kind == media::CameraKind::kColorAndDepth)
@@ -161,6 +161,8 @@ bool WebCamTexture::StartCapture()
             return false;
         }
     }
+    if (!m_Capture->SetFocusPoint(m_FocusX, m_FocusY))
+        m_FocusX = m_FocusY = -1.0f;
     if (!m_Playing)
     {
         m_Playing = true;
@@ -168,6 +170,15 @@ bool WebCamTexture::StartCapture()
         Update();
     }
     return true;
+}
+
+void WebCamTexture::SetAutoFocusPoint(float x, float y)
+{
+    if (m_Capture != nullptr && !m_Capture->SetFocusPoint(x, y))
+        return;
+    const bool inside = x >= 0.0f && x <= 1.0f && y >= 0.0f && y <= 1.0f;
+    m_FocusX = inside ? x : -1.0f;
+    m_FocusY = inside ? y : -1.0f;
 }
 
 void WebCamTexture::Pause()

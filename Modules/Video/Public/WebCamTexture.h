@@ -27,7 +27,7 @@ struct WebCamDeviceRecord
     std::string name;
     std::string depthName;
     std::string deviceName; // the device list's own name, which opens it
-    uint32_t flags = 0;     // bit 0 front facing, bit 1 the second device flag
+    uint32_t flags = 0;     // bit 0 front facing, bit 1 focuses on a point of interest
     media::CameraKind kind = media::CameraKind::kPlain;
     std::vector<std::pair<int, int>> resolutions;
 };
@@ -65,6 +65,11 @@ class WebCamTexture : public BaseVideoTexture
     int32_t GetVideoRotationAngle() const override;
     // False (after the error) when not running or `count` is not width x height.
     bool GetPixels32(ColorRGBA32* out, size_t count);
+    // The point (0..1 each, y from the bottom) the camera should focus on; one outside 0..1 is
+    // kept as (-1, -1), no point. An open camera that refuses it leaves the kept point as it
+    // was; Play hands the kept point to the camera and forgets it when the camera refuses.
+    void SetAutoFocusPoint(float x, float y);
+    std::pair<float, float> GetAutoFocusPoint() const { return {m_FocusX, m_FocusY}; }
 
   protected:
     ~WebCamTexture() override;
@@ -77,6 +82,7 @@ class WebCamTexture : public BaseVideoTexture
     int64_t m_LastFrame = -1;
     double m_StartTime = 0.0;
     bool m_FrontFacing = false;
+    float m_FocusX = -1.0f, m_FocusY = -1.0f;
 };
 
 DECLARE_REGISTER_CLASS(WebCamTexture)
