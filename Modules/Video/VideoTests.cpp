@@ -111,7 +111,10 @@ TEST(VideoPlaybackMgr, ChoosesTheFormatByTheExtensionWithoutCaseOrQuery)
     } cases[] = {
         {"movie.mp4", VideoMediaFormat::kPlatform},
         {"a/b/MOVIE.MOV", VideoMediaFormat::kPlatform},
-        {"clip.m4v?x=1.webm", VideoMediaFormat::kPlatform},
+        {"clip.m4v?x=1.webm", VideoMediaFormat::kWebM},
+        {"clip.MP4?t=1", VideoMediaFormat::kPlatform},
+        {"clip.mp4?a=1?b=2", VideoMediaFormat::kUndetermined},
+        {"dir?x/clip.ogv", VideoMediaFormat::kOgg},
         {"x.dv", VideoMediaFormat::kPlatform},
         {"x.mpg", VideoMediaFormat::kPlatform},
         {"x.mpeg", VideoMediaFormat::kPlatform},

@@ -199,12 +199,15 @@ namespace Video
 
     VideoMediaFormat DetectMediaFormat(const std::string& path)
     {
-        std::string p = path.substr(0, path.find('?'));
-        const size_t slash = p.find_last_of("/\\");
-        const size_t dot = p.rfind('.');
+        // The extension is what follows the last '.' of the last component, up to its last '?'
+        // (a query): "a.mp4?t=1" is an MP4, "a.m4v?x=1.webm" a WebM.
+        const size_t slash = path.find_last_of("/\\");
+        const size_t dot = path.rfind('.');
         if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
             return IsNonFileUrl(path) ? VideoMediaFormat::kPlatform : VideoMediaFormat::kUndetermined;
-        std::string ext = p.substr(dot + 1);
+        std::string ext = path.substr(dot + 1);
+        if (const size_t query = ext.rfind('?'); query != std::string::npos)
+            ext.resize(query);
         std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
         if (ext == "mov" || ext == "dv" || ext == "mp4" || ext == "m4v" || ext == "mpg" || ext == "mpeg")
             return VideoMediaFormat::kPlatform;
