@@ -83,7 +83,9 @@ namespace
         return texture != nullptr && texture->GetDimension() == kTexDim2DArray;
     }
 
-    RenderTexture* GetImageEffectTemporary(RenderTexture* like, bool hdr, bool sRGB)
+    // Like `like` (a screen-size one without), in the default format by `hdr`; sRGB in a linear
+    // project. An output that a stage-2 effect reads next is not dynamically scaled.
+    RenderTexture* GetImageEffectTemporary(RenderTexture* like, bool hdr, bool sRGB, bool fixedSize = false)
     {
         RenderBufferManager* manager = GetRenderBufferManager();
         if (manager == nullptr)
@@ -100,6 +102,8 @@ namespace
         }
         desc.colorFormat = GetGraphicsCaps().GetDefaultFormat(hdr ? kDefaultFormatHDR : kDefaultFormatLDR);
         desc.SetFlag(kRTFlagSRGB, sRGB);
+        if (fixedSize)
+            desc.SetFlag(kRTFlagDynamicallyScalable, false);
         RenderTexture* texture = manager->GetTextures().GetTempBuffer(desc);
         if (texture != nullptr)
             texture->SetName("ImageEffects Temp");
@@ -174,7 +178,7 @@ void ImageFilters::RenderImageEffects(ShaderPassContext& passContext, RenderText
         const ImageFilterEntry& entry = list[i];
         if (entry.transformsToLDR != 0)
             hdr = false;
-        RenderTexture* output = GetImageEffectTemporary(input, hdr, sRGB);
+        RenderTexture* output = GetImageEffectTemporary(input, hdr, sRGB, list[i + 1].stage == 2);
         if (entry.callback != nullptr)
             entry.callback(entry.component, input, output);
         ReleaseTemporaryTexture(ownedInput);

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Math/Vector4.h"
@@ -188,6 +189,50 @@ namespace
             EXPECT_EQ(c.expected, m_Device.events) << c.name;
         }
         ImageEffectCalls::events = nullptr;
+    }
+
+    // Each effect but the last writes a temporary like its input; one that a stage-2 effect reads
+    // next is not dynamically scaled, whatever its input is.
+    struct ScalableOutputs
+    {
+        static std::vector<bool>* scalable;
+        static void Render(Object*, Object*, Object* destination)
+        {
+            const RenderTexture* output = static_cast<const RenderTexture*>(destination);
+            scalable->push_back(output != nullptr &&
+                                output->GetRenderTextureDesc().HasFlag(kRTFlagDynamicallyScalable));
+        }
+    };
+    std::vector<bool>* ScalableOutputs::scalable = nullptr;
+
+    TEST_F(ImageFiltersTest, AnOutputReadByAStageTwoEffectIsNotDynamicallyScaled)
+    {
+        GetGraphicsCaps().supportsDynamicResolution = true;
+        const bool ownManager = GetRenderBufferManager() == nullptr;
+        if (ownManager)
+            RenderBufferManager::Initialize();
+        RenderTexture* source = NewTarget(1);
+        RenderTextureDesc desc = source->GetRenderTextureDesc();
+        desc.SetFlag(kRTFlagDynamicallyScalable, true);
+        source->Release();
+        source->SetRenderTextureDesc(desc);
+        ASSERT_TRUE(source->Create());
+        RenderTexture* destination = NewTarget(1);
+        std::vector<bool> scalable;
+        ScalableOutputs::scalable = &scalable;
+        ImageFilterEntry entry;
+        entry.component = source;
+        entry.callback = &ScalableOutputs::Render;
+        entry.stage = 1;
+        ImageFilterEntry late = entry;
+        late.stage = 2;
+        ImageFilters::RenderImageEffects(GetDefaultPassContext(), source, destination, {entry, entry, late});
+        // The first output keeps the input's scaling, the second (read by the stage-2 effect)
+        // drops it, the last is the destination.
+        EXPECT_EQ(scalable, (std::vector<bool>{true, false, false}));
+        ScalableOutputs::scalable = nullptr;
+        if (ownManager)
+            RenderBufferManager::Cleanup();
     }
 
     // The pixel-correct viewport covers the main display with a projection in its pixels; other
