@@ -2362,6 +2362,34 @@ namespace
             }
     }
 
+    // A list without patches is called with its command and pointer alone, and still plays.
+    TEST_F(GfxThreadedClientTest, CallingAListWithoutPatchesWritesOnlyTheCommandAndTheList)
+    {
+        GfxDeviceClient& client = StartThreaded();
+        ASSERT_TRUE(client.BeginRecording());
+        client.SetWireframe(true);
+        GfxDisplayList* list = nullptr;
+        ASSERT_TRUE(client.EndRecording(&list, nullptr));
+        ASSERT_TRUE(client.BeginRecording());
+        ThreadedStreamBuffer& stream = client.GetCurrentStream();
+        const size_t before = stream.GetWritePosition();
+        list->Call(nullptr);
+        EXPECT_EQ(stream.GetWritePosition() - before, 16u) << "the id, then the pointer at the next eight bytes";
+        EXPECT_EQ(stream.ReadValueType<uint32_t>(), kGfxCmd_CallDisplayList);
+        EXPECT_EQ(stream.ReadValueType<const void*>(8), static_cast<const void*>(list));
+        stream.ResetReadPosition();
+        GfxDisplayList* outer = nullptr;
+        if (client.EndRecording(&outer, nullptr))
+            outer->Release();
+        list->Call(nullptr);
+        const std::vector<std::string> played = Replayed();
+        EXPECT_EQ(std::count_if(played.begin(), played.end(),
+                                [](const std::string& line) { return line.rfind("SetWireframe(", 0) == 0; }),
+                  3)
+            << "at the end of its recording, inside the second one, and called";
+        list->Release();
+    }
+
     TEST_F(GfxThreadedClientTest, AListOutlivesItsCallersReferenceUntilItsCallsArePlayed)
     {
         GfxDeviceClient& client = StartThreaded();

@@ -201,7 +201,11 @@ void ThreadedDisplayList::WritePatchData(ThreadedStreamBuffer& stream, const Sha
                                          const BuiltinShaderParamValues& builtins,
                                          dynamic_array<uint8_t>& scratch) const
 {
+    // A list without patches travels as its command and pointer alone; the worker knows the
+    // list's size too and reads no block for it.
     const uint64_t size = GetPatchDataSize();
+    if (size == 0)
+        return;
     uint8_t* block = gfxstream::BeginBlock(stream, size, scratch);
     if (block != nullptr)
         ResolvePatches(block, properties, builtins);
@@ -221,6 +225,8 @@ void ThreadedDisplayList::PatchCommands(const ShaderPropertySheet* properties, c
 
 void ThreadedDisplayList::ApplyPatchData(ThreadedStreamBuffer& stream, dynamic_array<uint8_t>& scratch)
 {
+    if (GetPatchDataSize() == 0)
+        return;
     uint64_t size = 0;
     const void* block = gfxstream::ReadBlock(stream, scratch, &size);
     if (block != nullptr && size != 0)
