@@ -14,9 +14,10 @@ namespace
         int32_t typeCount;
         // 1 while the module is initialised.
         uint8_t initialized;
-        // The module's own work, which it hands in (SetStaticModuleHooks): at registration
-        // (before the managed runtime starts), in its initialise hook and in its cleanup
-        // hook; null where a module has none.
+        // The module's own work, which it hands in (SetStaticModuleHooks): in its
+        // registration hook (once every module registered, before the managed runtime
+        // starts), in its initialise hook and in its cleanup hook; null where a module has
+        // none.
         void (*registration)() = nullptr;
         void (*startUp)() = nullptr;
         void (*shutDown)() = nullptr;
@@ -75,6 +76,13 @@ namespace
             module.shutDown();
     }
 
+    template <int I> void RegisterModuleWork()
+    {
+        const StaticModule& module = I < 0 ? g_JobsModule : g_Modules[I < 0 ? 0 : I];
+        if (module.registration != nullptr)
+            module.registration();
+    }
+
     template <int I> void RegisterModule(ModuleRegistry& registry)
     {
         const StaticModule& module = I < 0 ? g_JobsModule : g_Modules[I < 0 ? 0 : I];
@@ -82,10 +90,9 @@ namespace
         record.name = module.name;
         record.typeCount = module.typeCount;
         registry.AddModule(record);
+        registry.registerModules.Register(&RegisterModuleWork<I>);
         registry.initializeModules.Register(&InitializeModule<I>);
         registry.cleanupModules.Register(&CleanupModule<I>);
-        if (module.registration != nullptr)
-            module.registration();
     }
 
     template <int... I> void RegisterModules(ModuleRegistry& registry, std::integer_sequence<int, I...>)
@@ -244,6 +251,8 @@ void SetUpStaticallyLinkedModules()
     RegisterModule<kTLSModule>(registry);
     RegisterModule<-1>(registry);
     RegisterStaticallyLinkedModules(registry);
+    // Every module is in the list before any of them does its registration work.
+    registry.registerModules.Invoke();
 }
 
 void RegisterAllClasses()

@@ -58,23 +58,33 @@ namespace
     }
 } // namespace
 
-// A module's own work runs at its registration, in its initialise hook (once until its
-// cleanup) and in its cleanup hook; the core knows the module only by name.
+namespace
+{
+    // The registry whose modules the hooks below see.
+    ModuleRegistry* g_Registering = nullptr;
+} // namespace
+
+// A module's own work runs in its registration hook (once every module is in the list), in
+// its initialise hook (once until its cleanup) and in its cleanup hook; the core knows the
+// module only by name.
 TEST(StaticallyLinkedModules, AModulesHandedInWorkRunsAtItsThreeMoments)
 {
     EXPECT_FALSE(SetStaticModuleHooks("NoSuchModule", nullptr, nullptr, nullptr));
     ASSERT_TRUE(SetStaticModuleHooks(
-        "Unnamed11", [] { ModuleWork().push_back("register"); }, [] { ModuleWork().push_back("start"); },
-        [] { ModuleWork().push_back("stop"); }));
+        "Unnamed11", [] { ModuleWork().push_back("register with " + std::to_string(g_Registering->GetModuleCount())); },
+        [] { ModuleWork().push_back("start"); }, [] { ModuleWork().push_back("stop"); }));
     ModuleWork().clear();
     ModuleRegistry registry;
+    g_Registering = &registry;
     RegisterStaticallyLinkedModules(registry);
-    EXPECT_EQ(ModuleWork(), std::vector<std::string>{"register"});
+    EXPECT_TRUE(ModuleWork().empty());
+    registry.registerModules.Invoke();
+    EXPECT_EQ(ModuleWork(), std::vector<std::string>{"register with 25"});
     registry.InitializeModules();
     registry.InitializeModules();
     registry.CleanupModules();
     registry.CleanupModules();
-    EXPECT_EQ(ModuleWork(), (std::vector<std::string>{"register", "start", "stop"}));
+    EXPECT_EQ(ModuleWork(), (std::vector<std::string>{"register with 25", "start", "stop"}));
     // A module without work of its own only keeps its flag.
     ASSERT_TRUE(SetStaticModuleHooks("Unnamed11", nullptr, nullptr, nullptr));
     ModuleWork().clear();
@@ -82,6 +92,7 @@ TEST(StaticallyLinkedModules, AModulesHandedInWorkRunsAtItsThreeMoments)
     EXPECT_TRUE(IsStaticModuleInitialized("Unnamed11"));
     registry.CleanupModules();
     EXPECT_TRUE(ModuleWork().empty());
+    g_Registering = nullptr;
 }
 
 TEST(StaticallyLinkedModules, ClassesGetTheirModuleNamesAndNonObjectTypesTheirIDs)

@@ -2,16 +2,18 @@
 // Registry of the statically linked engine modules.
 //
 // Each module has one explicit registration function that appends its record
-// and registers one function in each hook array. The engine invokes
-// initializeModules once while it initialises without graphics (after every
-// module registered), registerTypes and afterModulesInitialized at their later
-// stages, and cleanupModules during shutdown.
+// and registers one function in each hook array. Once every module registered,
+// the set-up invokes registerModules (each module's registration work); the
+// engine invokes initializeModules once while it initialises without graphics,
+// registerTypes and afterModulesInitialized at their later stages, and
+// cleanupModules during shutdown.
 //
 // Thread safety: main thread only (registration happens during start-up).
 
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 
 #include <cstdint>
+#include <vector>
 
 struct ModuleRecord
 {
@@ -24,21 +26,17 @@ struct ModuleRecord
 class ModuleRegistry
 {
   public:
-    enum
-    {
-        kMaxModules = 64
-    };
-
     // Created on first use.
     static ModuleRegistry& Get();
 
-    // Appends a record; false (with an error) when the list is full.
-    bool AddModule(const ModuleRecord& record);
-    int32_t GetModuleCount() const { return m_ModuleCount; }
+    // Appends a record (the list grows as needed).
+    void AddModule(const ModuleRecord& record) { m_Modules.push_back(record); }
+    int32_t GetModuleCount() const { return int32_t(m_Modules.size()); }
     const ModuleRecord& GetModule(int32_t index) const { return m_Modules[index]; }
     // Null when no module of that name registered.
     const ModuleRecord* FindModule(const char* name) const;
 
+    CallbackArray registerModules;
     CallbackArray initializeModules;
     CallbackArray registerTypes;
     CallbackArray afterModulesInitialized;
@@ -49,6 +47,5 @@ class ModuleRegistry
     void CleanupModules() { cleanupModules.Invoke(); }
 
   private:
-    ModuleRecord m_Modules[kMaxModules];
-    int32_t m_ModuleCount = 0;
+    std::vector<ModuleRecord> m_Modules;
 };

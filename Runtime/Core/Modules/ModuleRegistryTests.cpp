@@ -29,7 +29,7 @@ TEST(ModuleRegistry, RecordsModulesAndRunsTheirHooks)
     record.typeList = kTypes;
     record.typeCount = 3;
     const int32_t before = registry.GetModuleCount();
-    ASSERT_TRUE(registry.AddModule(record));
+    registry.AddModule(record);
     EXPECT_EQ(registry.GetModuleCount(), before + 1);
     ASSERT_NE(registry.FindModule("TestModuleA"), nullptr);
     EXPECT_EQ(registry.FindModule("TestModuleA")->typeCount, 3);
@@ -41,6 +41,24 @@ TEST(ModuleRegistry, RecordsModulesAndRunsTheirHooks)
     registry.InitializeModules();
     registry.CleanupModules();
     EXPECT_EQ(g_ModuleTrace, "initA cleanupA ");
+}
+
+// The list grows as modules register: a build may link more modules than any fixed count.
+TEST(ModuleRegistry, TheListTakesEveryModuleInOrder)
+{
+    ModuleRegistry registry;
+    static const char* const kNames[] = {"M0", "M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8", "M9"};
+    for (int i = 0; i < 100; ++i)
+    {
+        ModuleRecord record;
+        record.name = kNames[i % 10];
+        record.typeCount = i;
+        registry.AddModule(record);
+    }
+    ASSERT_EQ(registry.GetModuleCount(), 100);
+    for (int32_t i = 0; i < 100; ++i)
+        EXPECT_EQ(registry.GetModule(i).typeCount, i);
+    EXPECT_EQ(registry.FindModule("M3")->typeCount, 3);
 }
 
 TEST(ModuleInterfaces, NullUntilAModuleRegisters)
