@@ -415,6 +415,7 @@ class Camera : public Behaviour
     bool IsCurrentTargetHDR() const { return m_CurrentTargetIsHDR; }
     bool GetAllowMSAA() const { return m_AllowMSAA; }
     bool GetAllowDynamicResolution() const { return m_AllowDynamicResolution; }
+    void SetAllowDynamicResolution(bool allow) { m_AllowDynamicResolution = allow; }
     bool GetForceIntoRenderTexture() const { return m_ForceIntoRT; }
     bool GetOcclusionCulling() const { return m_OcclusionCulling; }
     // A VR device renders the engine into its eye textures, and this camera draws to the

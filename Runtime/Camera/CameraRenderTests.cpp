@@ -8,6 +8,7 @@
 #include "Runtime/Core/Services/XRServiceTestSupport.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/Graphics/IntermediateRenderer.h"
@@ -438,6 +439,53 @@ namespace
             EXPECT_EQ(k.expected, state.GetTargetType());
         }
         (void)c;
+    }
+
+    // A camera that allows dynamic resolution, on a device that supports it, makes its stack
+    // draw into a texture of the stack's own that scales with the resolution; a stack notes
+    // whether a camera of it has command buffers.
+    TEST_F(CameraRenderTest, DynamicResolutionAndCommandBuffersAreFlagsOfTheStack)
+    {
+        RenderManager& manager = GetRenderManager();
+        manager.RemoveCamera(m_Camera);
+        Camera* a = MakeCamera("A", 0);
+        a->SetAllowMSAA(true);
+        a->SetAllowDynamicResolution(true);
+        RegisterRenderTextureClass();
+        GfxDevice* previousReal = GetRealGfxDeviceAlt();
+        SetRealGfxDevice(&m_Recorder);
+        RenderTextureMap::Initialize();
+        RenderBufferManager::Initialize();
+        std::vector<CameraStack> stacks;
+        for (const bool supported : {false, true})
+        {
+            SCOPED_TRACE(supported ? "supported" : "not supported");
+            GetGraphicsCaps().supportsDynamicResolution = supported;
+            CameraStack::FindStacks(manager.GetOnScreenCameras(), stacks);
+            ASSERT_EQ(1u, stacks.size());
+            EXPECT_EQ(supported, stacks[0].flags.dynamicResolution);
+            CameraStackRenderingState state;
+            state.SetupSingleCamera(*a);
+            EXPECT_EQ(supported ? kStackTargetIntermediate : kStackTargetBackBuffer, state.GetTargetType());
+            EXPECT_EQ(supported, state.DynamicResolutionApplies());
+            if (supported)
+            {
+                RenderTexture* target = state.GetStackTarget();
+                ASSERT_NE(nullptr, target);
+                EXPECT_TRUE(target->GetRenderTextureDesc().HasFlag(kRTFlagDynamicallyScalable));
+            }
+            state.Release();
+        }
+        EXPECT_FALSE(stacks[0].flags.commandBuffers);
+        RenderingCommandBuffer* buffer = KOLVI_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer);
+        a->GetRenderEvents().AddCommandBuffer(kCameraEventAfterEverything, buffer, ~0u);
+        buffer->Release();
+        CameraStack::FindStacks(manager.GetOnScreenCameras(), stacks);
+        EXPECT_TRUE(stacks[0].flags.commandBuffers);
+        a->GetRenderEvents().RemoveAllCommandBuffers();
+        RenderBufferManager::Cleanup();
+        RenderTextureMap::Cleanup();
+        SetRealGfxDevice(previousReal);
     }
 
     // The render manager keeps its stacks from frame to frame: a search into a vector that holds

@@ -3,6 +3,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
@@ -120,6 +121,8 @@ void CameraStackFlags::Add(Camera& camera)
     const int path = camera.GetResolvedRenderingPath();
     deferred |= path == 2 || path == 3;
     msaa |= camera.GetAllowMSAA();
+    dynamicResolution |= camera.GetAllowDynamicResolution() && GetGraphicsCaps().supportsDynamicResolution;
+    commandBuffers |= camera.GetRenderEvents().GetCommandBufferCount() > 0;
 }
 
 void CameraStackFlags::Finish()
@@ -295,6 +298,7 @@ RenderTexture* CameraStackRenderingState::GetIntermediateTarget()
         return nullptr;
     RenderTextureDesc desc;
     desc.flags = 0x86;
+    desc.SetFlag(kRTFlagDynamicallyScalable, DynamicResolutionApplies());
     desc.antiAliasing = m_Flags.msaa ? CameraStack::GetQualityAntiAliasing() : 1;
     // The stack's first camera decides, as it decided the flags.
     Camera* first = CameraFromInstanceID(m_FirstCamera);
@@ -413,6 +417,7 @@ RenderTexture* CameraStackRenderingState::GetEyeIntermediateTarget()
         desc.flags = kRTFlagAutoGenerateMips | kRTFlagSRGB | kRTFlagAllowVerticalFlip;
         if (m_TargetType == kStackTargetEyeArrayIntermediate)
             desc.flags |= kRTFlagNoResolvedColorSurface;
+        desc.SetFlag(kRTFlagDynamicallyScalable, DynamicResolutionApplies());
         desc.antiAliasing = m_Flags.msaa ? CameraStack::GetQualityAntiAliasing() : 1;
         // The device copies the stack's depth into its eyes through a shader, which reads a
         // multisampled depth only as a multisampled texture: 2D ones from ES 3.1, arrays of
@@ -465,6 +470,9 @@ RenderTexture* CameraStackRenderingState::GetBuiltinRenderTexture(int type, int 
     if (RenderTexture* existing = RenderTextureFromInstanceID(m_Builtin[type]))
         return existing;
     RenderBufferManager* manager = GetRenderBufferManager();
+    constexpr uint32_t kTempFlagDynamicallyScalable = 0x40;
+    if (DynamicResolutionApplies())
+        flags |= kTempFlagDynamicallyScalable;
     const int requestedWidth = width, requestedHeight = height;
     ResolveStackTextureSize(width, height);
     RenderTexture* texture =
@@ -479,6 +487,17 @@ RenderTexture* CameraStackRenderingState::GetBuiltinRenderTexture(int type, int 
                         .c_str());
     m_Builtin[type] = ID(texture);
     return texture;
+}
+
+bool CameraStackRenderingState::DynamicResolutionApplies() const
+{
+    if (const RenderTexture* texture = RenderTextureFromInstanceID(m_Target.targetTexture))
+        return texture->GetRenderTextureDesc().HasFlag(kRTFlagDynamicallyScalable);
+    const RenderSurfaceHandle& buffer =
+        m_Target.colorBuffers[0].IsValid() ? m_Target.colorBuffers[0] : m_Target.depthBuffer;
+    if (buffer.IsValid() && !buffer.object->backBuffer)
+        return (buffer.object->flags & kSurfaceCreateDynamicScale) != 0;
+    return m_Flags.dynamicResolution;
 }
 
 RenderTexture* CameraStackRenderingState::PeekBuiltinRenderTexture(int type) const

@@ -122,6 +122,10 @@ class CameraStackRenderingState
                                            uint32_t flags, uint32_t memoryless, int antiAliasing, int slices = 1);
     // Never creates: type 1 is the active target, others the slot's texture or null.
     RenderTexture* PeekBuiltinRenderTexture(int type) const;
+    // Whether the stack's own textures scale with the dynamic resolution: as its target
+    // texture does; without one, as its first colour buffer, else its depth buffer, does;
+    // with neither, when a camera of the stack allows it on a device that supports it.
+    bool DynamicResolutionApplies() const;
 
   private:
     static CameraStackTargetType ComputeTargetType(const CameraStackTargetInfo& target, const CameraStackFlags& flags);
