@@ -21,6 +21,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/BaseClasses/UserList.h"
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/Graphics/Mesh/CollisionMeshData.h"
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -242,6 +243,11 @@ class Mesh : public NamedObject
     UserList& GetObjectUsers() { return m_ObjectUsers; }
     // The cooked collision meshes its mesh colliders share (dirty once the data changes).
     CollisionMeshData& GetCollisionMeshData() { return m_CollisionMeshData; }
+    // Cooks the physics meshes of `requests` (CollisionMeshData's request bits) from the vertices
+    // the mesh has now; nothing without a physics service.
+    void CookRequestedCollisionMeshes(int32_t requests);
+    // The upload manager's handle of the pending read of the stream data; null when none.
+    AsyncUploadHandle GetAsyncUploadHandle() const;
     void AddListener(MeshUserListener* listener);
     void RemoveListener(MeshUserListener* listener);
 
@@ -285,8 +291,12 @@ class Mesh : public NamedObject
     void CopyChannelOut(int channel, VertexChannelFormatDimension format, void* out) const;
     template <class T> bool SetChannelArray(int channel, const T* data, size_t count, VertexChannelFormatDimension f);
     void ReleaseDeviceBuffers();
-    // Waits for the stream data's read (issued now when the loading thread did not); false,
-    // logged, when the vertices could not be read.
+    // Fills and issues the upload of the stream data (one error naming the mesh when its record
+    // does not fit, and nothing issued).
+    void IssueStreamUpload();
+    bool FillAsyncUploadCommand(AsyncMeshUploadCommand& command);
+    // Waits for the stream data's upload (issued now when the loading thread did not) and adopts
+    // its device buffers; false, logged, when the vertices could not be read (the mesh is empty).
     bool FinishAsyncUpload();
     void LoadEmpty();
     void CalculateSubMeshBounds(SubMesh& subMesh) const;

@@ -160,6 +160,18 @@ void Mesh::CreateMesh()
     m_DirtyFlags &= uint8_t(~(kVertexDataDirty | kIndexDataDirty));
 }
 
+void Mesh::CookRequestedCollisionMeshes(int32_t requests)
+{
+    requests &= CollisionMeshData::kRequestConvexMesh | CollisionMeshData::kRequestTriangleMesh;
+    if (requests == 0 || PhysicsService::IsNull())
+        return;
+    // The cook reads the vertices only of a readable mesh; these are here for it.
+    const bool readable = m_IsReadable;
+    m_IsReadable = true;
+    m_CollisionMeshData.CookMeshes(*this, requests);
+    m_IsReadable = readable;
+}
+
 void Mesh::MarkDynamic()
 {
     if (m_DirtyFlags & kDynamic)
@@ -172,15 +184,8 @@ void Mesh::UploadMeshData(bool markNoLongerReadable)
 {
     // The collision meshes it asks for are cooked while its vertices are here: a mesh that is
     // not readable keeps none after its upload, so its colliders could not cook it later.
-    const int32_t requested =
-        m_MeshUsageFlags & (CollisionMeshData::kRequestConvexMesh | CollisionMeshData::kRequestTriangleMesh);
-    if (requested != 0 && m_SharedData->vertexData.GetDataPtr() != nullptr && !PhysicsService::IsNull())
-    {
-        const bool readable = m_IsReadable;
-        m_IsReadable = true;
-        m_CollisionMeshData.CookMeshes(*this, requested);
-        m_IsReadable = readable;
-    }
+    if (m_SharedData->vertexData.GetDataPtr() != nullptr)
+        CookRequestedCollisionMeshes(m_MeshUsageFlags);
     if (markNoLongerReadable)
         m_IsReadable = false;
     ClearSkinCaches();
@@ -249,22 +254,88 @@ void Mesh::LoadEmpty()
     m_LocalAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
 }
 
+AsyncUploadHandle Mesh::GetAsyncUploadHandle() const
+{
+    return m_AsyncUpload != nullptr ? m_AsyncUpload->handle : AsyncUploadHandle();
+}
+
+bool Mesh::FillAsyncUploadCommand(AsyncMeshUploadCommand& command)
+{
+    SharedMeshData& data = *m_SharedData;
+    VertexData& vertices = data.vertexData;
+    if (const char* problem = CheckAsyncMeshStream(m_StreamData, vertices, command.path))
+    {
+        ErrorStringObject(Format("Mesh '%s' has stream data (offset %u, size %u in %s) with %s", GetName(),
+                                 m_StreamData.offset, m_StreamData.size, command.path.c_str(), problem)
+                              .c_str(),
+                          GetInstanceID());
+        return false;
+    }
+    command.offset = m_StreamData.offset;
+    command.size = m_StreamData.size;
+    command.sourceLayout.CopyLayout(vertices);
+    command.sourceLayout.UpdateStreams();
+    VertexChannelFormats formats;
+    uint32_t changed = 0;
+    AdaptChannelFormatsToDevice(GetGraphicsCaps(), command.sourceLayout, formats, changed);
+    command.destinationLayout.CopyLayout(command.sourceLayout);
+    command.destinationLayout.SetLayout(vertices.GetVertexCount(), changed, 0,
+                                        GetChannelStreamOrder(vertices.GetChannelMask()), formats);
+    command.destinationSize = uint32_t(command.destinationLayout.GetExpectedDataSize());
+    command.vertexCount = vertices.GetVertexCount();
+    command.indexStride = data.GetIndexSize();
+    command.indexData = data.indexBuffer.data();
+    command.indexCount = uint32_t(data.indexBuffer.size() / command.indexStride);
+    command.dynamic = (m_DirtyFlags & kDynamic) != 0;
+    // Readable and skinned meshes read their vertices and indices on the CPU: they keep a copy,
+    // as a mesh uploaded from its own bytes does.
+    command.keepVertices = m_IsReadable || data.HasBoneWeights();
+    command.discardIndices = !m_KeepIndices && !command.keepVertices;
+    command.name = GetName();
+    command.mesh = this;
+    command.cookRequests = m_MeshUsageFlags;
+    VertexData layoutOnly(vertices.GetMemoryLabel());
+    layoutOnly.CopyLayout(command.destinationLayout);
+    vertices.Swap(layoutOnly);
+    return true;
+}
+
+void Mesh::IssueStreamUpload()
+{
+    m_AsyncUploadIssued = true;
+    MakeSharedDataUnique();
+    AsyncMeshUploadCommand* command = AcquireAsyncMeshUploadCommand();
+    if (!FillAsyncUploadCommand(*command))
+    {
+        ReleaseAsyncMeshUploadCommand(command);
+        return;
+    }
+    m_AsyncUpload = command;
+    IssueAsyncMeshUpload(*command);
+}
+
 bool Mesh::FinishAsyncUpload()
 {
-    if (m_StreamData.path.empty())
-        return true;
     if (!m_AsyncUploadIssued)
     {
-        m_AsyncUploadIssued = true;
-        MakeSharedDataUnique();
-        m_AsyncUpload = IssueAsyncMeshUpload(m_StreamData, m_SharedData->vertexData, GetName(), GetInstanceID());
+        ValidateLoadedData();
+        IssueStreamUpload();
     }
     const bool issued = m_AsyncUpload != nullptr;
-    const bool read = issued && WaitForAsyncMeshUpload(*m_AsyncUpload) == kAsyncMeshUploadReady;
+    const bool ready = issued && WaitForAsyncMeshUpload(*m_AsyncUpload) == kAsyncMeshUploadReady;
+    if (ready)
+    {
+        m_VertexFormat = GetMeshVertexFormatManager().GetVertexFormat(m_SharedData->vertexData.GetChannelsInfo());
+        m_MeshBuffers.Release();
+        m_MeshBuffers.indexBuffer = m_AsyncUpload->indexBuffer;
+        for (int s = 0; s < 4; ++s)
+            m_MeshBuffers.vertexBuffers[s] = m_AsyncUpload->vertexBuffers[s];
+        m_DirtyFlags &= uint8_t(~(kVertexDataDirty | kIndexDataDirty));
+    }
     ReleaseAsyncMeshUploadCommand(m_AsyncUpload);
     // Said once: the record goes with the data (a record that did not fit said why).
     m_StreamData = StreamingInfo();
-    if (read)
+    if (ready)
         return true;
     if (issued)
         ErrorStringObject("Failed loading async data for mesh", GetInstanceID());
@@ -277,13 +348,10 @@ void Mesh::ValidateLoadedData()
     SharedMeshData& data = *m_SharedData;
     VertexData& vertices = data.vertexData;
     auto loadEmpty = [&]() { LoadEmpty(); };
-    // Vertex data kept in another file arrives later (FinishAsyncUpload); its layout is
-    // checked with the stream record.
-    if (!m_StreamData.path.empty())
-        return;
     // Stored channel records are checked against what a layout can be before anything
-    // reads through them; stored sizes that disagree reject the vertices.
-    if (!vertices.HasConsistentStoredLayout())
+    // reads through them; stored sizes that disagree reject the vertices. Vertex data kept in
+    // another file is checked with its stream record (FillAsyncUploadCommand).
+    if (m_StreamData.path.empty() && !vertices.HasConsistentStoredLayout())
     {
         ErrorStringObject(Format("Mesh '%s' has vertex data that does not match its channel layout; it is loaded "
                                  "empty.",
@@ -335,20 +403,21 @@ void Mesh::AwakeFromLoadThreaded()
     MakeSharedDataUnique();
     ValidateLoadedData();
     if (!m_StreamData.path.empty() && !m_AsyncUploadIssued)
-    {
-        m_AsyncUploadIssued = true;
-        m_AsyncUpload = IssueAsyncMeshUpload(m_StreamData, m_SharedData->vertexData, GetName(), GetInstanceID());
-    }
+        IssueStreamUpload();
 }
 
 void Mesh::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
     MakeSharedDataUnique();
-    FinishAsyncUpload();
-    ValidateLoadedData();
-    m_DirtyFlags |= kVertexDataDirty | kIndexDataDirty;
-    UploadMeshData(!m_IsReadable);
+    // Stream data goes straight into the device buffers the mesh adopts.
+    const bool streamed = !m_StreamData.path.empty();
+    if (!streamed || !FinishAsyncUpload())
+    {
+        ValidateLoadedData();
+        m_DirtyFlags |= kVertexDataDirty | kIndexDataDirty;
+        UploadMeshData(!m_IsReadable);
+    }
     if (m_MeshID == 0)
         m_MeshID = MeshIDGenerator().Allocate();
 }
@@ -366,10 +435,15 @@ void Mesh::UnloadFromGfxDevice()
 
 void Mesh::MainThreadCleanup()
 {
-    // A read still on its way writes into the vertex block.
+    // An upload still on its way writes into the mesh; the buffers it made are nobody's else.
     if (m_AsyncUpload != nullptr)
     {
-        WaitForAsyncMeshUpload(*m_AsyncUpload);
+        if (WaitForAsyncMeshUpload(*m_AsyncUpload) == kAsyncMeshUploadReady)
+        {
+            ReleaseGfxBuffer(m_AsyncUpload->indexBuffer);
+            for (GfxBuffer*& buffer : m_AsyncUpload->vertexBuffers)
+                ReleaseGfxBuffer(buffer);
+        }
         ReleaseAsyncMeshUploadCommand(m_AsyncUpload);
     }
     NotifyObjectUsers(kDidDeleteMesh);

@@ -391,6 +391,11 @@ void VertexData::AllocateStoredData(size_t size)
     m_DataSize = size;
 }
 
+void VertexData::LendData(uint8_t* bytes)
+{
+    m_Data = bytes;
+}
+
 uint8_t* VertexData::GetChannelDataPtr(int channel)
 {
     return const_cast<uint8_t*>(static_cast<const VertexData*>(this)->GetChannelDataPtr(channel));

@@ -132,6 +132,10 @@ class VertexData
 
     // Replaces the block with `size` zeroed bytes (dataSize becomes size; used by readers).
     void AllocateStoredData(size_t size);
+    // Points a vertex data without a block at bytes it does not own, for readers that run
+    // while nothing else touches it (the asynchronous mesh upload cooks physics meshes from
+    // the bytes it read); null takes them back, before anything frees or resizes the block.
+    void LendData(uint8_t* bytes);
 
     uint32_t GetVertexCount() const { return m_VertexCount; }
     uint32_t GetChannelMask() const { return m_ChannelMask; }
