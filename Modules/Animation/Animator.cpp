@@ -560,6 +560,7 @@ void Animator::ClearBindings()
     // last frame's root move.
     m_DeltaPosition = Vector3f(0, 0, 0);
     m_DeltaRotation = Quaternionf(0, 0, 0, 1);
+    m_Velocity = m_AngularVelocity = Vector3f(0, 0, 0);
     m_RecorderMode = kRecorderOffline;
     m_Initialized = false;
 }
@@ -873,6 +874,10 @@ void Animator::RefreshEvaluationContext()
         ravelon::ValueArrayMaskFill(*m_RootRecordMask, false);
         ravelon::ValueArrayMaskSetTransform(m_Context.m_RootPositionIndex, m_Context.m_RootRotationIndex,
                                             m_Context.m_RootScaleIndex, *m_RootRecordMask, true);
+        // The state pass reads the gravity curve with the move.
+        const int32_t gravity = m_Context.m_GravityWeightIndex;
+        if (gravity >= 0 && uint32_t(gravity) < m_RootRecordMask->m_FloatCount)
+            m_RootRecordMask->m_FloatValues[uint32_t(gravity)] = true;
     }
 }
 
@@ -1062,6 +1067,16 @@ float Animator::GetHumanScale() const
 Vector3f Animator::GetPivotPosition() const
 {
     return m_HumanState != nullptr ? m_HumanState->pivotPosition : Vector3f(0, 0, 0);
+}
+
+Vector3f Animator::GetBodyPosition() const
+{
+    return m_HumanState != nullptr ? m_HumanState->bodyPosition : Vector3f(0, 0, 0);
+}
+
+Quaternionf Animator::GetBodyRotation() const
+{
+    return m_HumanState != nullptr ? m_HumanState->bodyRotation : Quaternionf(0, 0, 0, 1);
 }
 
 Transform* Animator::GetBoneTransform(int32_t bone) const
@@ -1658,7 +1673,8 @@ void Animator::ReportParameterError(int32_t result, const char* name)
                       kLogMessageFlagScriptingWarning, GetInstanceID());
 }
 
-void Animator::SetRootMotion(Transform& root, const Vector3f& localPosition, const Quaternionf& localRotation)
+void Animator::SetRootMotion(Transform& root, const Vector3f& localPosition, const Quaternionf& localRotation,
+                             const Vector3f& localVelocity, const Vector3f& localAngularVelocity)
 {
     // No move (nearly every animator's frame: no root curves) is no move in any frame, and the
     // identity exactly: turned through the root's rotation it would come back with rounding
@@ -1667,13 +1683,17 @@ void Animator::SetRootMotion(Transform& root, const Vector3f& localPosition, con
     {
         m_DeltaPosition = Vector3f(0, 0, 0);
         m_DeltaRotation = Quaternionf(0, 0, 0, 1);
+        m_Velocity = m_AngularVelocity = Vector3f(0, 0, 0);
         return;
     }
     // The clip moves the root in its own frame: rotate and scale the move into the world. The
     // turn stays in the root's frame, where a script composes it (rotation * delta).
     const Quaternionf rotation = root.GetRotation();
-    m_DeltaPosition = RotateVectorByQuat(rotation, Scale(localPosition, root.GetWorldScaleLossy()));
+    const Vector3f scale = root.GetWorldScaleLossy();
+    m_DeltaPosition = RotateVectorByQuat(rotation, Scale(localPosition, scale));
     m_DeltaRotation = NormalizeSafe(localRotation);
+    m_Velocity = RotateVectorByQuat(rotation, Scale(localVelocity, scale));
+    m_AngularVelocity = RotateVectorByQuat(rotation, localAngularVelocity);
 }
 
 Quaternionf Animator::GetWorldDeltaRotation(Transform& root) const

@@ -201,14 +201,26 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     const Quaternionf& GetDeltaRotation() const { return m_DeltaRotation; }
     // The same turn as the world turn that gives it (W * R = R * q).
     Quaternionf GetWorldDeltaRotation(Transform& root) const;
-    // Takes the evaluation's local delta (in the root's frame, as the clip moved it): the move
-    // goes into world space, the turn is kept normalised as it is.
-    void SetRootMotion(Transform& root, const Vector3f& localPosition, const Quaternionf& localRotation);
+    // The root's speed over the last evaluation's step, in world space: its move over the step
+    // and its turn's axis times its angle over the step (radians a second); zero with a step of
+    // 0, without root motion asked for and before any.
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+    const Vector3f& GetAngularVelocity() const { return m_AngularVelocity; }
+    // Takes the evaluation's local delta and speeds (in the root's frame, as the clip moved it):
+    // the move and the speeds go into world space, the turn is kept normalised as it is.
+    void SetRootMotion(Transform& root, const Vector3f& localPosition, const Quaternionf& localRotation,
+                       const Vector3f& localVelocity = Vector3f(0, 0, 0),
+                       const Vector3f& localAngularVelocity = Vector3f(0, 0, 0));
     // Moves the transform by the kept delta; whether it changed.
     bool ApplyRootMotion(Transform& root) const;
     // A humanoid's feet pivot in world space as its last root-motion evaluation left it (the
     // point between the feet that the standing foot holds); zero for others and before any.
     Vector3f GetPivotPosition() const;
+    // A humanoid's body (its centre of mass) in world space where its last root-motion
+    // evaluation puts it, the root's move included; zero and the identity for others and before
+    // any.
+    Vector3f GetBodyPosition() const;
+    Quaternionf GetBodyRotation() const;
     bool GetKeepAnimatorControllerStateOnDisable() const { return m_KeepAnimatorControllerStateOnDisable; }
     void SetKeepAnimatorControllerStateOnDisable(bool keep) { m_KeepAnimatorControllerStateOnDisable = keep; }
     float GetSpeed() const { return m_Speed; }
@@ -419,6 +431,8 @@ class Animator final : public Behaviour, public AnimationOutputTarget
     float m_Speed = 1.0f;
     Vector3f m_DeltaPosition = Vector3f(0, 0, 0);
     Quaternionf m_DeltaRotation = Quaternionf(0, 0, 0, 1);
+    Vector3f m_Velocity = Vector3f(0, 0, 0);
+    Vector3f m_AngularVelocity = Vector3f(0, 0, 0);
     bool m_FireEvents = true;
     bool m_HasEvents = false;
     bool m_HasStateMachineBehaviours = false;

@@ -8,6 +8,7 @@
 #include "Modules/Animation/Director/AnimationClipPlayable.h"
 #include "Modules/Animation/Director/AnimationLayerMixerPlayable.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
+#include "Modules/Animation/ravelon/ClipEvaluation.h"
 #include "Modules/Animation/ravelon/Evaluation.h"
 #include "Modules/Animation/ravelon/Human.h"
 #include "Modules/Animation/ravelon/ValueArray.h"
@@ -529,6 +530,9 @@ namespace AnimatorEvaluation
         {
             const AnimationEvaluationContext& context = animator.GetEvaluationContext();
             const ravelon::ValueArrayMask& asked = *evaluation.m_ValueMask;
+            // Whether the pass asks for values at all: the pose pass always, the state pass for
+            // the root's transform and the gravity curve.
+            const bool values = context.m_HasRootTransform || evaluation.m_ValuesFlag;
             auto prepare = [&](ravelon::animation::EvaluationOutput& out, int32_t mode)
             {
                 if (mode != 0)
@@ -537,7 +541,7 @@ namespace AnimatorEvaluation
                 // writes a motion before the walk).
                 if (statePass && &out != &result)
                     ravelon::animation::ResetEvaluationMotion(out);
-                if (out.m_ValueMask != nullptr && (!statePass || context.m_HasRootTransform))
+                if (out.m_ValueMask != nullptr && values)
                     ravelon::ValueArrayMaskClear(*out.m_ValueMask);
             };
             auto run = [&](AnimationPlayable& playable, ravelon::animation::EvaluationOutput& out, int32_t mode,
@@ -565,7 +569,7 @@ namespace AnimatorEvaluation
                     record.ikOnFeet = record.ikOnFeet || pass.m_IKOnFeet != 0;
                     record.baseLayerIK = record.baseLayerIK || pass.m_SecondIK != 0;
                 }
-                if (!statePass || context.m_HasRootTransform)
+                if (values)
                     CompleteOutput(context, asked, out);
             };
 
@@ -641,7 +645,7 @@ namespace AnimatorEvaluation
                         motionWeight += entry.weight;
                         accumulator->m_MotionWritten = 1;
                     }
-                    if (!statePass || context.m_HasRootTransform)
+                    if (values)
                         ravelon::ValueArrayWeightedAdd(*entryOutput->m_Values, *entryOutput->m_ValueMask,
                                                        *accumulator->m_Values, *accumulator->m_ValueMask, *weights,
                                                        entry.weight);
@@ -668,7 +672,7 @@ namespace AnimatorEvaluation
                         *result.m_HumanPose = *accumulator->m_HumanPose;
                     }
                 }
-                if (!statePass || context.m_HasRootTransform)
+                if (values)
                 {
                     ravelon::ValueArrayBlendDefaults(context.m_DefaultValues, *accumulator->m_ValueMask, *weights,
                                                      *accumulator->m_Values);
@@ -688,7 +692,9 @@ namespace AnimatorEvaluation
                                                        bool statePass)
         {
             AnimationEvaluationRecord record;
-            record.m_ValuesFlag = !rootOnly;
+            // The state pass asks for floats only for a clip's gravity curve (the move's share of
+            // the fall).
+            record.m_ValuesFlag = statePass ? animator.GetEvaluationContext().m_GravityWeightIndex != -1 : !rootOnly;
             record.m_ValueMask = animator.GetEvaluationMask(rootOnly);
             // A script's OnAnimatorMove wants the delta even when the animator does not apply it.
             const GameObject* go = statePass ? nullptr : animator.GetGameObjectPtr();
@@ -739,6 +745,9 @@ namespace AnimatorEvaluation
             else
                 ravelon::animation::ResetEvaluationMotion(*result);
             EvaluateSourceEntries(record, *animator, evaluation, *result, true);
+            // The move's speeds are over the animator's step, not the clips' own.
+            if (evaluation.m_ApplyRootMotion && result->m_Motion != nullptr && result->m_MotionWritten)
+                result->m_Motion->m_DeltaTime = record.deltaTime;
             if (AnimatorHumanState* human = animator->GetHumanState())
             {
                 if (evaluation.m_ApplyRootMotion && result->m_Motion != nullptr && result->m_MotionWritten)
@@ -897,6 +906,8 @@ namespace AnimatorEvaluation
             const ravelon::animation::EvaluationOutput* result = animator.GetAvatarOutput();
             Vector3f position(0, 0, 0);
             Quaternionf rotation(0, 0, 0, 1);
+            Vector3f velocity(0, 0, 0);
+            Vector3f angularVelocity(0, 0, 0);
             if (result != nullptr && result->m_Motion != nullptr && result->m_MotionWritten)
             {
                 const ravelon::animation::MotionOutput& motion = *result->m_Motion;
@@ -905,11 +916,18 @@ namespace AnimatorEvaluation
                                        motion.m_DeltaRotation.w);
                 if (SqrMagnitude(rotation) <= 1e-30f)
                     rotation = Quaternionf(0, 0, 0, 1);
+                const ravelon::float4 v = ravelon::animation::MotionOutputGetVelocity(motion);
+                const ravelon::float4 w = ravelon::animation::MotionOutputGetAngularVelocity(motion);
+                velocity = Vector3f(v.x, v.y, v.z);
+                angularVelocity = Vector3f(w.x, w.y, w.z);
                 // A humanoid's clips move in units of its human scale.
                 if (animator.IsHuman())
+                {
                     position *= animator.GetHumanScale();
+                    velocity *= animator.GetHumanScale();
+                }
             }
-            animator.SetRootMotion(root, position, rotation);
+            animator.SetRootMotion(root, position, rotation, velocity, angularVelocity);
         }
 
         // The whole state step of a record whose later steps run no outside code, in its job:

@@ -163,6 +163,16 @@ void CarryAnimatorHumanFeetPivot(AnimatorHumanState& state, ravelon::animation::
     pivot.w = 0.0f;
     const float3 world = body.t + QuatRotate(body.q, Mul(pivot, body.s));
     state.pivotPosition = Vector3f(world.x, world.y, world.z);
+    // The clip's body in its motion frame, in units of the human scale, carried with the root
+    // to where this move takes it.
+    float3 local = motion.m_RootX.t * state.Human().m_Scale;
+    local.w = 0.0f;
+    const float3 bodyWorld = body.t + QuatRotate(body.q, Mul(local, body.s));
+    state.bodyPosition = Vector3f(bodyWorld.x, bodyWorld.y, bodyWorld.z);
+    const float4 turn = QuatMul(body.q, motion.m_RootX.q);
+    const float length = turn.x * turn.x + turn.y * turn.y + turn.z * turn.z + turn.w * turn.w;
+    state.bodyRotation =
+        length > 1e-30f ? NormalizeSafe(Quaternionf(turn.x, turn.y, turn.z, turn.w)) : Quaternionf(0, 0, 0, 1);
     state.motion = motion;
 }
 

@@ -15,6 +15,7 @@
 #include "Modules/Animation/ravelon/ClipEvaluation.h"
 #include "Modules/Animation/ravelon/Evaluation.h"
 #include "Modules/Animation/ravelon/Human.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 
 #include <cstdint>
@@ -45,6 +46,8 @@ struct AnimatorHumanState
     ravelon::animation::AvatarMemory pivot;
     ravelon::animation::MotionOutput motion;
     Vector3f pivotPosition = Vector3f(0, 0, 0);
+    Vector3f bodyPosition = Vector3f(0, 0, 0);
+    Quaternionf bodyRotation = Quaternionf(0, 0, 0, 1);
     bool posed = false;
 
     const ravelon::human::Human& Human() const { return *constant->m_Human.Get(); }

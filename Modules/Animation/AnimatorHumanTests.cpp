@@ -460,9 +460,45 @@ namespace animator_tests
             for (float w : listener->gravityWeights)
                 EXPECT_EQ(w, keepsHeight ? 1.0f : 0.0f);
             EXPECT_GT(figure->GetLocalPosition().z, 0.1f) << "no listener takes the move: the animator applies it";
+            // The body goes with the root's move (the clip's body stands at the motion frame's
+            // origin), and the root moves by its speed over the step.
+            const Vector3f body = animator->GetBodyPosition();
+            EXPECT_NEAR(body.z, figure->GetPosition().z, 1e-4f);
+            EXPECT_NEAR(std::fabs(Dot(animator->GetBodyRotation(), figure->GetRotation())), 1.0f, 1e-5f);
+            EXPECT_NEAR(animator->GetVelocity().z, animator->GetDeltaPosition().z / 0.1f, 1e-3f);
+            EXPECT_GT(animator->GetVelocity().z, 0.0f);
             Object::DestroyAndFree(listener);
             Object::DestroyAndFree(animator);
         }
+    }
+
+    // A clip's own gravity curve says how much of the fall its move leaves to gravity, over
+    // what its height setting would.
+    TEST_F(HumanoidAnimatorFixture, AClipsGravityCurveGivesTheMovesGravityWeight)
+    {
+        AnimationClip* run = Produce<AnimationClip>("Run");
+        run->AppendFloatCurve(MakeLinearCurve({{0, 1}, {1, 1}}), "", TypeOf<Animator>(), "RootT.y", nullptr);
+        run->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 1}}), "", TypeOf<Animator>(), "RootT.z", nullptr);
+        run->AppendFloatCurve(MakeLinearCurve({{0, 0.25f}, {1, 0.25f}}), "", TypeOf<Animator>(), "GravityWeight",
+                              nullptr);
+        run->GetSettings().m_LoopTime = true;
+        run->GetSettings().m_LoopBlendPositionY = true;
+        run->BuildMuscleClip();
+        Animator* animator = AddAnimator(*figure, nullptr);
+        ASSERT_NE(animator, nullptr);
+        animator->SetAvatar(avatar);
+        animator->SetApplyRootMotion(true);
+        animator->SetRuntimeAnimatorController(MakeController(run, run));
+        Frame(0.1f);
+        ASSERT_TRUE(animator->IsHuman());
+        ASSERT_NE(animator->GetEvaluationContext().m_GravityWeightIndex, -1);
+        for (int k = 0; k < 3; ++k)
+        {
+            Frame(0.1f);
+            ASSERT_NE(animator->GetHumanState(), nullptr);
+            EXPECT_NEAR(animator->GetHumanState()->motion.m_GravityWeight, 0.25f, 1e-5f);
+        }
+        Object::DestroyAndFree(animator);
     }
 
     // A walk with root motion: the body goes 2 m/s along z, the left foot stands at z 0.5 for

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace animator_tests
@@ -67,13 +68,24 @@ namespace animator_tests
             EXPECT_NEAR(d.x, c.delta.x, 1e-4f);
             EXPECT_NEAR(d.z, c.delta.z, 1e-4f);
             EXPECT_NEAR(animator->GetDeltaRotation().w, 1.0f, 1e-6f);
+            // The root's speed over the frame's step, in the world like the move.
+            const Vector3f v = animator->GetVelocity();
+            EXPECT_NEAR(v.x, c.delta.x / 0.1f, 1e-3f);
+            EXPECT_NEAR(v.y, 0.0f, 1e-3f);
+            EXPECT_NEAR(v.z, c.delta.z / 0.1f, 1e-3f);
+            EXPECT_EQ(animator->GetAngularVelocity(), Vector3f(0, 0, 0));
             // No move is no move exactly, however the root is turned: a script adding the
             // deltas up every frame must not drift.
             if (!c.apply)
             {
                 EXPECT_EQ(d, Vector3f(0, 0, 0));
                 EXPECT_EQ(animator->GetDeltaRotation(), Quaternionf(0, 0, 0, 1));
+                EXPECT_EQ(v, Vector3f(0, 0, 0));
             }
+            // A frame that takes no time moves nothing at no speed.
+            Frame(0.0f);
+            EXPECT_EQ(animator->GetVelocity(), Vector3f(0, 0, 0));
+            EXPECT_EQ(animator->GetAngularVelocity(), Vector3f(0, 0, 0));
             GameObjectUtility::DestroyObjectHighLevel(animator);
             director->FlushCommands();
         }
@@ -118,6 +130,14 @@ namespace animator_tests
             const Quaternionf applied = root->GetRotation();
             const float same = std::fabs(Dot(scripted, applied));
             EXPECT_NEAR(same, 1.0f, 1e-5f) << "before * deltaRotation is where the apply took the root";
+            // The turn's angle over the step, about the root's own x, which the quarter turn
+            // points along the world's -z.
+            const float angle = 2.0f * std::atan2(std::fabs(d.x), d.w) * (d.x < 0.0f ? -1.0f : 1.0f);
+            const Vector3f w = animator->GetAngularVelocity();
+            EXPECT_NEAR(w.x, 0.0f, 1e-4f);
+            EXPECT_NEAR(w.y, 0.0f, 1e-4f);
+            EXPECT_NEAR(w.z, -angle / 0.1f, 1e-3f);
+            EXPECT_LT(w.z, -0.1f);
         }
         GameObjectUtility::DestroyObjectHighLevel(animator);
         director->FlushCommands();
