@@ -172,43 +172,64 @@ namespace ravelon
             FillFloats(defaults, sampled, table, output, mask, defaultFlag, restrict);
         }
 
+        namespace
+        {
+            // The elements of one three-value kind that have a curve, the arrays read once: the
+            // one-clip pose path keeps every played animator's layer output this way each frame.
+            void SampledFloat3s(const float* sampled, const int16_t* curves, OffsetPtr<float3>& valueArray,
+                                OffsetPtr<bool>& flagArray, uint32_t count, const bool* allowed)
+            {
+                if (curves == nullptr)
+                    return;
+                float3* values = valueArray.Get();
+                bool* flags = flagArray.Get();
+                for (uint32_t i = 0; i < count; ++i)
+                    if (const int32_t k = curves[i]; k != -1 && (allowed == nullptr || allowed[i]))
+                    {
+                        values[i] = SampledFloat3(sampled, k);
+                        flags[i] = true;
+                    }
+            }
+        } // namespace
+
         void SampledValuesFromClip(const float* sampled, const ClipCurveIndexTable& table, ValueArray& values,
                                    ValueArrayMask& mask, const ValueArrayMask* restrict)
         {
-            // The values themselves stand in for the defaults: where no curve gives an element,
-            // the FromClip readers hand back what it holds, and it is not written.
+            // Where no curve gives an element, it is not written.
             const ClipTransformCurveIndex& t = table.transforms;
-            bool sampledValue;
-            for (uint32_t i = 0; i < values.m_PositionCount; ++i)
-                if (!Restricted(restrict, &ValueArrayMask::m_PositionValues, i))
-                    if (const float3 v = PositionFromClip(values, sampled, t, i, sampledValue); sampledValue)
-                    {
-                        values.m_PositionValues[i] = v;
-                        mask.m_PositionValues[i] = true;
-                    }
-            for (uint32_t i = 0; i < values.m_QuaternionCount; ++i)
-                if (!Restricted(restrict, &ValueArrayMask::m_QuaternionValues, i))
-                    if (const float4 q = QuaternionFromClip(values, sampled, t, i, sampledValue); sampledValue)
-                    {
-                        values.m_QuaternionValues[i] = q;
-                        mask.m_QuaternionValues[i] = true;
-                    }
-            for (uint32_t i = 0; i < values.m_ScaleCount; ++i)
-                if (!Restricted(restrict, &ValueArrayMask::m_ScaleValues, i))
-                    if (const float3 v = ScaleFromClip(values, sampled, t, i, sampledValue); sampledValue)
-                    {
-                        values.m_ScaleValues[i] = v;
-                        mask.m_ScaleValues[i] = true;
-                    }
-            for (uint32_t i = 0; i < values.m_IntCount; ++i)
+            SampledFloat3s(sampled, t.position, values.m_PositionValues, mask.m_PositionValues, values.m_PositionCount,
+                           restrict != nullptr ? restrict->m_PositionValues.Get() : nullptr);
+            if (t.quaternion != nullptr || t.euler != nullptr)
+            {
+                float4* quaternions = values.m_QuaternionValues.Get();
+                bool* flags = mask.m_QuaternionValues.Get();
+                const bool* allowed = restrict != nullptr ? restrict->m_QuaternionValues.Get() : nullptr;
+                for (uint32_t i = 0; i < values.m_QuaternionCount; ++i)
+                {
+                    if (allowed != nullptr && !allowed[i])
+                        continue;
+                    const int32_t q = t.quaternion != nullptr ? t.quaternion[i] : -1;
+                    const int32_t e = t.euler != nullptr ? t.euler[i] : -1;
+                    if (q != -1)
+                        quaternions[i] = SampledQuaternion(sampled, q);
+                    else if (e != -1)
+                        quaternions[i] = EulerToQuaternion(SampledFloat3(sampled, e), t.eulerOrder[i]);
+                    else
+                        continue;
+                    flags[i] = true;
+                }
+            }
+            SampledFloat3s(sampled, t.scale, values.m_ScaleValues, mask.m_ScaleValues, values.m_ScaleCount,
+                           restrict != nullptr ? restrict->m_ScaleValues.Get() : nullptr);
+            for (uint32_t i = 0; table.intCurves != nullptr && i < values.m_IntCount; ++i)
                 if (int32_t value; IntFromClip(sampled, table, i, value))
                 {
                     values.m_IntValues[i] = value;
                     mask.m_IntValues[i] = true;
                 }
+            const bool* allowedFloats = restrict != nullptr ? restrict->m_FloatValues.Get() : nullptr;
             for (uint32_t i = 0; table.floatCurves != nullptr && i < values.m_FloatCount; ++i)
-                if (const int32_t k = table.floatCurves[i];
-                    k != -1 && !Restricted(restrict, &ValueArrayMask::m_FloatValues, i))
+                if (const int32_t k = table.floatCurves[i]; k != -1 && (allowedFloats == nullptr || allowedFloats[i]))
                 {
                     values.m_FloatValues[i] = sampled[k];
                     mask.m_FloatValues[i] = true;
