@@ -111,6 +111,12 @@ void AnimationLayerMixerPlayable::SetLayerAdditive(int32_t layer, bool additive)
 
 void AnimationLayerMixerPlayable::SetLayer(int32_t layer, float inputWeight, float weight, bool additive)
 {
+    // Every controller sets each of its layers every frame, nearly always as they were: then
+    // there is nothing to change or note.
+    if (layer >= 0 && layer < GetInputCount() && m_Layers.size() == size_t(GetInputCount()) && inputWeight >= 0.0f &&
+        GetInput(layer).weight == inputWeight && m_Layers[size_t(layer)].weight == weight &&
+        m_Layers[size_t(layer)].additive == additive)
+        return;
     SetInputWeight(layer, inputWeight);
     ResizeLayers();
     if (layer < 0 || size_t(layer) >= m_Layers.size())
