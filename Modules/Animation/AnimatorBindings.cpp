@@ -45,8 +45,12 @@ namespace
         if (trs.t == v)
             return false;
         trs.t = v;
-        r.FlagSubtree(int32_t(index), r.selfChangeSystems | r.positionChangeSystems | extra,
-                      r.positionChangeSystems | extra);
+        // Most animated transforms are leaves: their subtree is themselves.
+        if (r.subtreeSizes[index] == 1)
+            r.FlagSlot(int32_t(index), r.selfChangeSystems | r.positionChangeSystems | extra);
+        else
+            r.FlagSubtree(int32_t(index), r.selfChangeSystems | r.positionChangeSystems | extra,
+                          r.positionChangeSystems | extra);
         return true;
     }
 

@@ -348,6 +348,43 @@ namespace animation_clip_playable_tests
         }
     }
 
+    // A controller sets every layer each frame: a layer set as it is changes nothing and notes no
+    // change of the graph; any part set anew takes, as it did before.
+    TEST_F(ClipMixerFixture, ALayerSetAsItIsNotesNoChange)
+    {
+        DisconnectAllInputs(mixer);
+        AnimationLayerMixerPlayable* layers =
+            CreatePlayable<AnimationLayerMixerPlayable>(*graph, kAnimationOutputKind, 0);
+        ASSERT_TRUE(Connect(playA, 0, layers, -1));
+        ASSERT_TRUE(Connect(playB, 0, layers, -1));
+        layers->SetLayer(1, 0.5f, 0.5f, false);
+        const float baseWeight = layers->GetLayerWeight(0);
+        struct Case
+        {
+            const char* name;
+            float inputWeight, weight;
+            bool additive;
+            bool noted;
+        };
+        const Case cases[] = {
+            {"as it is", 0.5f, 0.5f, false, false},
+            {"a new input weight", 0.25f, 0.5f, false, true},
+            {"a new layer weight (read by the walk, no change of shape)", 0.25f, 0.75f, false, false},
+            {"additive", 0.25f, 0.75f, true, true},
+            {"as it is again", 0.25f, 0.75f, true, false},
+            {"a negative input weight is refused", -1.0f, 0.75f, true, false},
+        };
+        for (const Case& c : cases)
+        {
+            const uint64_t before = graph->GetChangeVersion();
+            layers->SetLayer(1, c.inputWeight, c.weight, c.additive);
+            EXPECT_EQ(graph->GetChangeVersion() != before, c.noted) << c.name;
+            EXPECT_EQ(layers->GetInput(1).weight, c.inputWeight < 0.0f ? 0.25f : c.inputWeight) << c.name;
+            EXPECT_EQ(layers->GetLayerWeight(1), c.weight) << c.name;
+            EXPECT_EQ(layers->GetLayerWeight(0), baseWeight) << c.name << ": the other layer is left alone";
+        }
+    }
+
     // A lone layer plays straight into the output whatever its weight.
     TEST_F(ClipMixerFixture, ALoneLayerPlaysAtAnyWeight)
     {

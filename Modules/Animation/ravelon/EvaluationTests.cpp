@@ -122,6 +122,97 @@ namespace ravelon_evaluation_tests
         EXPECT_TRUE(mask->m_FloatValues[1]);
     }
 
+    // The one-clip pose path keeps a layer's last values with SampledValuesFromClip: each element
+    // a curve gives, and the mask lets through, takes what ValuesFromClip gives it; every other
+    // element and flag stays as it was.
+    TEST(RavelonEvaluation, SampledValuesWriteOnlyWhatTheCurvesGive)
+    {
+        memory::ChainedAllocator heap{8192, kMemAnimation};
+        std::vector<ValueConstant> entries{{1, kPositionType, 0},   {2, kPositionType, 1},   {3, kQuaternionType, 0},
+                                           {4, kQuaternionType, 1}, {5, kQuaternionType, 2}, {6, kScaleType, 0},
+                                           {7, kScaleType, 1},      {8, kFloatType, 0},      {9, kFloatType, 1},
+                                           {10, kInt32Type, 0},     {11, kInt32Type, 1}};
+        ValueArrayConstant constant;
+        constant.m_Count = uint32_t(entries.size());
+        constant.m_ValueArray.Set(entries.data());
+
+        // Curves: position 0 at 0; rotation 0 at 3 (length 2), rotation 1 by Euler degrees at 7;
+        // scale 1 at 10; float 0 at 13; integer 0 at 14.
+        Samples s({1, 2, 3, 0, 0, 0, 2, 90, 0, 0, 4, 5, 6, 0.25f, 3.0f});
+        const int16_t position[] = {0, -1}, quaternion[] = {3, -1, -1}, euler[] = {-1, 7, -1}, order[] = {0, 0, 0};
+        const int16_t scale[] = {-1, 10}, floats[] = {13, -1}, ints[] = {14, -1};
+        ClipCurveIndexTable table;
+        table.transforms.position = position;
+        table.transforms.quaternion = quaternion;
+        table.transforms.euler = euler;
+        table.transforms.eulerOrder = order;
+        table.transforms.scale = scale;
+        table.floatCurves = floats;
+        table.intCurves = ints;
+
+        struct Case
+        {
+            const char* name;
+            bool restricted;
+        };
+        for (const Case c : {Case{"every element", false}, Case{"a mask leaving out position 0 and float 0", true}})
+        {
+            ValueArray* defaults = ValueArray::CreateFromConstant(&constant, heap);
+            ValueArray* expected = ValueArray::CreateFromConstant(&constant, heap);
+            ValueArray* kept = ValueArray::CreateFromConstant(&constant, heap);
+            ValueArrayMask* expectedMask = CreateValueArrayMask(&constant, heap);
+            ValueArrayMask* keptMask = CreateValueArrayMask(&constant, heap);
+            ValueArrayMask* restrict = CreateValueArrayMask(&constant, heap);
+            ASSERT_TRUE(defaults != nullptr && expected != nullptr && kept != nullptr && expectedMask != nullptr &&
+                        keptMask != nullptr&& restrict != nullptr);
+            ValueArrayMaskFill(*restrict, true);
+            if (c.restricted)
+                restrict->m_PositionValues[0] = restrict->m_FloatValues[0] = false;
+            const ValueArrayMask* through = c.restricted ? restrict : nullptr;
+            ValuesFromClip(*defaults, s.output, table, *expected, *expectedMask, false, through);
+            // What the layer held before: none of it a curve's value.
+            const float3 heldPosition(-7, -7, -7, 0);
+            const float4 heldRotation(0, 0, 0.6f, 0.8f);
+            for (uint32_t i = 0; i < 2; ++i)
+            {
+                kept->m_PositionValues[i] = kept->m_ScaleValues[i] = heldPosition;
+                kept->m_FloatValues[i] = -9.0f;
+                kept->m_IntValues[i] = -5;
+            }
+            for (uint32_t i = 0; i < 3; ++i)
+                kept->m_QuaternionValues[i] = heldRotation;
+            ValueArrayMaskClear(*keptMask);
+
+            SampledValuesFromClip(s.values.data(), table, *kept, *keptMask, through);
+            const auto same3 = [](const float3& a, const float3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+            const auto same4 = [](const float4& a, const float4& b)
+            { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; };
+            EXPECT_TRUE(same3(kept->m_PositionValues[0], c.restricted ? heldPosition : expected->m_PositionValues[0]))
+                << c.name;
+            EXPECT_EQ(keptMask->m_PositionValues[0], !c.restricted) << c.name;
+            EXPECT_TRUE(same3(kept->m_PositionValues[1], heldPosition)) << c.name << ": no curve, left as it was";
+            EXPECT_FALSE(keptMask->m_PositionValues[1]) << c.name;
+            EXPECT_TRUE(same4(kept->m_QuaternionValues[0], expected->m_QuaternionValues[0])) << c.name;
+            EXPECT_NEAR(kept->m_QuaternionValues[0].w, 1.0f, 1e-6f) << c.name << ": normalised";
+            EXPECT_TRUE(same4(kept->m_QuaternionValues[1], expected->m_QuaternionValues[1]))
+                << c.name << ": from Euler degrees";
+            EXPECT_FALSE(same4(kept->m_QuaternionValues[1], heldRotation)) << c.name;
+            EXPECT_TRUE(same4(kept->m_QuaternionValues[2], heldRotation)) << c.name;
+            EXPECT_TRUE(keptMask->m_QuaternionValues[0] && keptMask->m_QuaternionValues[1]) << c.name;
+            EXPECT_FALSE(keptMask->m_QuaternionValues[2]) << c.name;
+            EXPECT_TRUE(same3(kept->m_ScaleValues[0], heldPosition)) << c.name;
+            EXPECT_TRUE(same3(kept->m_ScaleValues[1], expected->m_ScaleValues[1])) << c.name;
+            EXPECT_TRUE(!keptMask->m_ScaleValues[0] && keptMask->m_ScaleValues[1]) << c.name;
+            EXPECT_EQ(kept->m_FloatValues[0], c.restricted ? -9.0f : 0.25f) << c.name;
+            EXPECT_EQ(keptMask->m_FloatValues[0], !c.restricted) << c.name;
+            EXPECT_EQ(kept->m_FloatValues[1], -9.0f) << c.name;
+            EXPECT_EQ(kept->m_IntValues[0], 3) << c.name;
+            EXPECT_TRUE(keptMask->m_IntValues[0]) << c.name;
+            EXPECT_EQ(kept->m_IntValues[1], -5) << c.name;
+            EXPECT_FALSE(keptMask->m_IntValues[1] || keptMask->m_FloatValues[1]) << c.name;
+        }
+    }
+
     TEST(RavelonEvaluation, EvaluationOutputsAreMadeCopiedAndResetWhole)
     {
         Layout layout;
