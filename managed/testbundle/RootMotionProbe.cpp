@@ -13,6 +13,7 @@ XK_BEGIN_CLASS(TestBundle::RootMotionProbe, "Assembly-CSharp.dll", "", "RootMoti
     XK_FIELD(platform, xk::FA_Public)
     XK_FIELD(passenger, xk::FA_Public)
     XK_FIELD(glider, xk::FA_Public)
+    XK_FIELD(hoverer, xk::FA_Public)
     XK_CTOR()
     XK_METHOD(LateUpdate, xk::MA_Private)
 XK_END_CLASS()
@@ -52,6 +53,11 @@ namespace TestBundle
                 .Fixed(glider->get_localPosition().y, 6)
                 .Text(",")
                 .Fixed(glider->get_localPosition().z, 6);
+        if (hoverer)
+            log.Text(" hoverer=")
+                .Fixed(hoverer->get_localPosition().y, 6)
+                .Text(",")
+                .Fixed(hoverer->get_localPosition().z, 6);
         log.Post();
     }
 } // namespace TestBundle

@@ -19,7 +19,9 @@
 # along z each second and keeps the body's height in its pose ("loopPoseY"): the animation leaves
 # the fall to gravity, so the body falls freely (below -3 after 30 frames, where a body whose
 # animation took the vertical move over stays near 0) while it glides on (at least 0.8 further
-# along z after 30 frames, one human scale being 1 here).
+# along z after 30 frames, one human scale being 1 here). "Hoverer" is the glider with a clip that
+# also keeps its height but has a gravity curve at 0: the curve wins over the height setting, the
+# animation takes the vertical move over, and the body stays near y 0 (above -0.1) as it glides.
 # usage: run_root_motion_tests.sh PLAYER BUNDLES_DIR WORKDIR
 set -u
 PLAYER=$1
@@ -52,6 +54,9 @@ if run root-motion 0 --bundle "$APP" --home "$WORK/home" --screen 64x48@1 --fram
             split(f["glider"], g, ",")
             if (!("glider" in f) || g[2] > -3 || g[3] - 3 < 0.8)
                 print "the glider is at " f["glider"] ", expected below y -3 (gravity kept) and past z 3.8"
+            split(f["hoverer"], v, ",")
+            if (!("hoverer" in f) || v[1] < -0.1 || v[2] - 3 < 0.8)
+                print "the hoverer is at " f["hoverer"] ", expected above y -0.1 (its gravity curve at 0) and past z 3.8"
             done = 1
         }
         END { if (!done) print "logged " seen " frames" }' "$out")
