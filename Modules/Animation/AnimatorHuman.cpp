@@ -83,10 +83,11 @@ AnimatorHumanState* CreateAnimatorHumanState(const ravelon::animation::AvatarCon
     state->global = skeleton::CreateSkeletonPose(humanSkeleton, allocator);
     state->avatarLocal = skeleton::CreateSkeletonPose(avatarSkeleton, allocator);
     state->written = skeleton::CreateSkeletonPose(humanSkeleton, allocator);
+    state->twist = skeleton::CreateSkeletonPose(humanSkeleton, allocator);
     state->work = New<human::HumanPose>(allocator, 16);
     state->goals = New<human::HumanPose>(allocator, 16);
     if (state->local == nullptr || state->global == nullptr || state->avatarLocal == nullptr ||
-        state->written == nullptr || state->work == nullptr || state->goals == nullptr)
+        state->written == nullptr || state->twist == nullptr || state->work == nullptr || state->goals == nullptr)
     {
         DestroyAnimatorHumanState(state, allocator);
         return nullptr;
@@ -127,6 +128,7 @@ void DestroyAnimatorHumanState(AnimatorHumanState* state, RuntimeBaseAllocator& 
     skeleton::DestroySkeletonPose(state->global, allocator);
     skeleton::DestroySkeletonPose(state->avatarLocal, allocator);
     skeleton::DestroySkeletonPose(state->written, allocator);
+    skeleton::DestroySkeletonPose(state->twist, allocator);
     Delete(state->work, allocator);
     Delete(state->goals, allocator);
     Delete(state, allocator);
@@ -184,9 +186,8 @@ void RetargetAnimatorHuman(AnimatorHumanState& state, const ravelon::human::Huma
     const ravelon::animation::AvatarInput noFootIK;
     ravelon::animation::RetargetHumanPoseToSkeleton(*state.constant, noFootIK, pose, rootSpace, ravelon::xform(),
                                                     state.motion, false, *state.work, *state.local, *state.global);
-    // The limb bones keep their avatar's share of their twist and hand the rest to their
-    // children (a forearm turning with the hand rather than the wrist wringing).
-    ravelon::human::HumanTwistSolve(state.Human(), *state.local, *state.global);
+    // The twist of the limb bones is shared with their children when the bones are written,
+    // after IK.
     ravelon::skeleton::SkeletonPoseComputeGlobal(*state.Human().m_Skeleton.Get(), *state.local, *state.global);
     state.posed = true;
 }
@@ -248,7 +249,8 @@ bool WriteAnimatorHumanBones(AnimatorHumanState& state, uint64_t extraChangeMask
     const skeleton::Skeleton& humanSkeleton = *state.Human().m_Skeleton.Get();
     const int32_t* toAvatar = constant.m_HumanSkeletonIndexArray.Get();
     const uint32_t humanCount = std::min(constant.m_HumanSkeletonIndexCount, humanSkeleton.m_Count);
-    animation::WriteHumanSkeletonToAvatarSkeleton(constant, *state.avatarLocal, xform(), *state.local, *state.written);
+    animation::WriteHumanSkeletonToAvatarSkeleton(constant, *state.avatarLocal, xform(), *state.local, *state.written,
+                                                  *state.twist);
     bool changed = false;
     for (uint32_t i = 1; i < humanCount; ++i)
     {

@@ -31,6 +31,7 @@ struct AnimatorHumanState
     ravelon::skeleton::SkeletonPose* avatarLocal = nullptr;
     // Scratch of the human skeleton for the write into the avatar skeleton.
     ravelon::skeleton::SkeletonPose* written = nullptr;
+    ravelon::skeleton::SkeletonPose* twist = nullptr;
     ravelon::human::HumanPose* work = nullptr;
     // The IK request of this frame (goal and look-at weights 0 when none).
     ravelon::human::HumanPose* goals = nullptr;

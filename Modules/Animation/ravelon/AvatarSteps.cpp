@@ -1,6 +1,7 @@
 #include "Modules/Animation/ravelon/AvatarSteps.h"
 
 #include "Modules/Animation/AnimatorBindings.h"
+#include "Modules/Animation/ravelon/Human.h"
 #include "Modules/Animation/ravelon/Math.h"
 
 #include <algorithm>
@@ -308,7 +309,7 @@ namespace ravelon
 
         void WriteHumanSkeletonToAvatarSkeleton(const AvatarConstant& avatar, skeleton::SkeletonPose& avatarPose,
                                                 const xform& avatarX, const skeleton::SkeletonPose& humanLocal,
-                                                skeleton::SkeletonPose& work)
+                                                skeleton::SkeletonPose& work, skeleton::SkeletonPose& twist)
         {
             const human::Human* h = AvatarStepHuman(avatar);
             const skeleton::Skeleton* avatarSkeleton = avatar.m_AvatarSkeleton.Get();
@@ -318,6 +319,10 @@ namespace ravelon
                 avatar.m_HumanSkeletonIndexCount == 0 || avatarPose.m_Count == 0)
                 return;
             skeleton::SkeletonPoseCopy(humanLocal, work);
+            // After IK, which may have turned a hand or foot: the forearm turns with the hand
+            // rather than the wrist wringing.
+            if (twist.m_Count >= work.m_Count)
+                human::HumanTwistSolve(*h, work, twist);
             skeleton::SkeletonPoseCopy(*avatarDefault, avatarPose);
             avatarPose.m_X[0] = avatarX;
             const uint32_t count =

@@ -87,11 +87,13 @@ namespace ravelon
         // The human skeleton's local pose into the avatar skeleton's (nothing without a human
         // skeleton): `avatarPose` is reset to the avatar's pose with node 0 at `avatarX`, and
         // each human node goes to its avatar node, the hips placed under the avatar node c of
-        // the human root as they stood in the body frame (c itself keeps its pose). `work` is
-        // a pose of the human skeleton, scratch.
+        // the human root as they stood in the body frame (c itself keeps its pose). The limb
+        // bones written share their twist with their children (the human's post-IK step; the
+        // human pose itself keeps it). `work` and `twist` are poses of the human skeleton,
+        // scratch.
         void WriteHumanSkeletonToAvatarSkeleton(const AvatarConstant& avatar, skeleton::SkeletonPose& avatarPose,
                                                 const xform& avatarX, const skeleton::SkeletonPose& humanLocal,
-                                                skeleton::SkeletonPose& work);
+                                                skeleton::SkeletonPose& work, skeleton::SkeletonPose& twist);
 
         // Keeps the zero-time flag set only while every step's delta time is 0.
         inline void AccumulateZeroDeltaTime(bool& zeroTime, float deltaTime)

@@ -1,6 +1,7 @@
 #include "Modules/Animation/ravelon/AvatarSteps.h"
 
 #include "Modules/Animation/AvatarTestSupport.h"
+#include "Modules/Animation/ravelon/Human.h"
 #include "Modules/Animation/ravelon/Math.h"
 #include "Modules/Animation/ravelon/memory/Allocator.h"
 
@@ -367,7 +368,8 @@ namespace avatar_steps_tests
                 hipsGlobal.t.y += lift;
                 poses.local->m_X[hips] = XformInvMul(poses.local->m_X[0], hipsGlobal);
                 poses.local->m_X[0] = XformMul(avatarX, poses.local->m_X[0]);
-                WriteHumanSkeletonToAvatarSkeleton(*human, *poses.avatarPose, avatarX, *poses.local, *poses.work);
+                WriteHumanSkeletonToAvatarSkeleton(*human, *poses.avatarPose, avatarX, *poses.local, *poses.work,
+                                                   *poses.global);
                 EXPECT_EQ(poses.avatarPose->m_X[0].t.x, placedX);
                 if (lift == 0.0f && placedX == 0.0f)
                     restY = poses.avatarPose->m_X[a].t.y;
@@ -378,5 +380,45 @@ namespace avatar_steps_tests
                         EXPECT_EQ(poses.avatarPose->m_X[toAvatar[i]].t.y, poses.local->m_X[i].t.y) << i;
                     }
             }
+    }
+
+    // The limb bones written into the avatar share their twist with their children by the
+    // human's factors, after IK had its say: a forearm given a twist keeps its share of it in
+    // the avatar pose, the hand takes the rest and keeps its orientation, and the human pose it
+    // came from keeps the whole twist.
+    TEST_F(AvatarStepsFixture, TheWrittenLimbsShareTheirTwistWithTheirChildren)
+    {
+        human::Human& h = *human->m_Human.Get();
+        const skeleton::Skeleton& s = *h.m_Skeleton.Get();
+        const int32_t forearm = h.m_HumanBoneIndex[human::kLeftLowerArm];
+        const int32_t hand = h.m_HumanBoneIndex[human::kLeftHand];
+        const int32_t* toAvatar = human->m_HumanSkeletonIndexArray.Get();
+        ASSERT_GT(forearm, 0);
+        ASSERT_GT(hand, 0);
+        for (float share : {1.0f, 0.5f, 0.0f})
+        {
+            SCOPED_TRACE(testing::Message() << "the forearm keeps " << share);
+            h.m_ForeArmTwist = share;
+            h.m_ArmTwist = 1.0f;
+            HumanPoses poses(*human, allocator);
+            float4 muscles = skeleton::SkeletonNodeToMuscles(s, *poses.local, forearm);
+            muscles.x = -0.8f;
+            skeleton::SkeletonMusclesToNode(s, *poses.local, muscles, forearm);
+            const xform localForearm = poses.local->m_X[forearm];
+            skeleton::SkeletonPoseComputeGlobal(s, *poses.local, *poses.global);
+            const float4 handGlobal = poses.global->m_X[hand].q;
+            skeleton::SkeletonPose* twist = skeleton::CreateSkeletonPose(s, allocator);
+            ASSERT_NE(twist, nullptr);
+            WriteHumanSkeletonToAvatarSkeleton(*human, *poses.avatarPose, xform(), *poses.local, *poses.work, *twist);
+            skeleton::DestroySkeletonPose(twist, allocator);
+            EXPECT_NEAR(skeleton::SkeletonNodeToMuscles(s, *poses.work, forearm).x, -0.8f * share, 1e-3f);
+            const float4 written = poses.avatarPose->m_X[toAvatar[forearm]].q;
+            const float4 kept = poses.work->m_X[forearm].q;
+            EXPECT_NEAR(std::fabs(Dot4(written, kept)), 1.0f, 1e-6f) << "the avatar takes the shared twist";
+            EXPECT_NEAR(skeleton::SkeletonNodeToMuscles(s, *poses.local, forearm).x, -0.8f, 1e-3f);
+            EXPECT_EQ(poses.local->m_X[forearm].q.x, localForearm.q.x) << "the human pose is left as it was";
+            skeleton::SkeletonPoseComputeGlobal(s, *poses.work, *poses.global);
+            EXPECT_NEAR(std::fabs(Dot4(poses.global->m_X[hand].q, handGlobal)), 1.0f, 1e-5f) << "the hand stays";
+        }
     }
 } // namespace avatar_steps_tests
