@@ -841,7 +841,7 @@ namespace studio
     void StudioScreen::SyncSwatches()
     {
         const Color picked = colourPicker ? colourPicker->get_color() : currentColour;
-        bool matched = false;
+        int32_t matched = -1;
         for (int32_t i = 0; i < kSwatchCount; ++i)
         {
             Ref<KolviEngine::UI::Graphic> g = Swatch(i);
@@ -849,11 +849,16 @@ namespace studio
             {
                 // The last equal swatch ends up marked.
                 SelectSwatch(g);
-                matched = true;
+                matched = i;
             }
         }
-        if (!matched)
-            PushRecentColour(picked);
+        if (matched >= 0)
+        {
+            Log("[Studio] swatch " + std::to_string(matched) + " marked");
+            return;
+        }
+        PushRecentColour(picked);
+        Log("[Studio] swatch row took " + ColourText(picked));
     }
 
     void StudioScreen::StartEyedropper()

@@ -918,6 +918,54 @@ check_layer() {
     expect_line "errors=0"
 }
 
+# The recent-colour row and the eyedropper: a pick of a colour a swatch holds marks that swatch
+# and adds nothing (the row's colours are ones the canvas stores exactly, so a stroke drawn in
+# swatch 4's orange samples back as it); a colour no swatch holds goes in front and the row
+# moves up by one. Swatch 0 sits at (40, 120), 1 at (70, 120), 4 at (40, 180), 5 at (70, 180).
+cat >"$WORK/swatches.ks" <<SCRIPT
+$STUDIO_FROM_HOME
+wait log "[Studio] ready"
+tap-object SelectSwatch4
+wait log "[Studio] colour 255 128 0"
+down 1 350 200
+move 1 450 200 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+tap-object SelectSwatch0
+wait log "[Studio] colour 255 0 0"
+tap-object StartEyedropper
+wait log "[Studio] eyedropper open"
+tap 400 200
+wait log "[Studio] sampled 255 128 0"
+tap-object EyedropperPicked
+wait log "[Studio] eyedropper picked 255 128 0"
+wait 1
+screenshot $WORK/swatches-same.png
+wait 1
+tap-object StartEyedropper
+wait log "[Studio] eyedropper open"
+tap 600 400
+wait log "[Studio] sampled 255 255 255"
+tap-object EyedropperPicked
+wait log "[Studio] eyedropper picked 255 255 255"
+wait 1
+screenshot $WORK/swatches-new.png
+wait 1
+quit
+SCRIPT
+check_swatches() {
+    expect_order "[Studio] sampled 255 128 0" "[Studio] swatch 4 marked" "[Studio] eyedropper picked 255 128 0" \
+        "[Studio] sampled 255 255 255" "[Studio] swatch row took 255 255 255" "[Studio] eyedropper picked 255 255 255"
+    expect_no_line "[Studio] swatch row took 255 128 0"
+    for point in "swatches-same 40 120 255 0 0" "swatches-same 40 180 255 128 0" \
+        "swatches-new 40 120 255 255 255" "swatches-new 70 120 255 0 0" "swatches-new 70 180 255 128 0"; do
+        read -r shot x y r g b <<<"$point"
+        near "$WORK/$shot.png" "$x" "$y" "$r" "$g" "$b" 12 >"$WORK/swatches-near.txt" ||
+            fail "$shot: $(cat "$WORK/swatches-near.txt")"
+    done
+    expect_line "errors=0"
+}
+
 # A pressed tool button dims. The frame panel's copy and paste: paste does nothing before a copy (its button is not
 # interactable); a copy shows "Copied" on the item's feedback label for a second, and the paste
 # on frame 2 puts frame 1's stroke there. The options panel opens over the loading overlay, its
@@ -1268,6 +1316,6 @@ wait log "[Studio] new project: done frame=1/1"'
 run_shared shared-1 0 "$studio_args --home $WORK/home-shared-1" "$new_project" helpers undo manager playclear strip play draw
 run_shared shared-2 0 "$studio_args --home $WORK/home-shared-2" "$new_project" \
     panels queue jump clearjump keys-after-tap picker brush fast animated
-run_shared shared-3 0 "$studio_args --home $WORK/home-shared-3" "$new_project" tools leave layer
+run_shared shared-3 0 "$studio_args --home $WORK/home-shared-3" "$new_project" tools leave layer swatches
 
 finish_cases "all studio cases passed"
