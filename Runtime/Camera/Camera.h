@@ -421,6 +421,10 @@ class Camera : public Behaviour
     // A VR device renders the engine into its eye textures, and this camera draws to the
     // screen for both eyes: its screen rendering becomes one render per eye.
     bool GetStereoEnabled() const;
+    // The temporary-texture pool's stereo mode while this camera's image effects run: 0 for a
+    // mono camera, else by the device's single-pass mode: 1 eye by eye, 2 both eyes side by
+    // side, 3 instanced or multiview.
+    int32_t GetImageEffectStereoMode() const;
     const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
     bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
 

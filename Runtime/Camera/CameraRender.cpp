@@ -533,6 +533,7 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
         RenderTexture* source = camera->GetCurrentTargetTexture();
         RenderTexture* destination = stack != nullptr && stack->IsLastCamera() ? stack->GetFinalTarget() : source;
         const std::vector<ImageFilterEntry>& filters = camera->GetFinalImageFilters();
+        const ScopedRenderBufferStereoMode stereo(camera->GetImageEffectStereoMode());
         camera->FireRenderEvent(kCameraEventBeforeImageEffects);
         if (source != destination || !filters.empty())
         {

@@ -1391,6 +1391,57 @@ namespace
         }
     }
 
+    // While a camera's image effects run, the temporary-texture pool holds the camera's stereo
+    // mode: 0 for a mono camera, else 1 eye by eye, 2 side by side, 3 instanced or multiview;
+    // it is 0 again once they are done.
+    std::vector<int32_t>* s_PoolStereoModes = nullptr;
+    TEST_F(CameraStereoStackTest, ImageEffectsRunWithTheCamerasStereoModeInTheTemporaryPool)
+    {
+        m_VR.eyes[0] = NewEye(32);
+        m_VR.eyes[1] = NewEye(32);
+        struct Case
+        {
+            int singlePass;
+            int32_t expected;
+        } const cases[] = {{0, 1}, {1, 2}, {2, 3}, {3, 3}};
+        for (const Case& c : cases)
+        {
+            m_Recorder.SetSinglePassStereo(c.singlePass);
+            EXPECT_EQ(c.expected, m_Stereo->GetImageEffectStereoMode()) << c.singlePass;
+        }
+        m_Recorder.SetSinglePassStereo(0);
+        m_Stereo->SetTargetEye(0);
+        EXPECT_EQ(0, m_Stereo->GetImageEffectStereoMode()) << "a camera for no eye is mono";
+        m_Stereo->SetTargetEye(3);
+
+        std::vector<int32_t> seen;
+        s_PoolStereoModes = &seen;
+        ImageFilterEntry effect;
+        effect.component = m_Stereo;
+        effect.callback = [](Object*, Object*, Object*)
+        {
+            if (s_PoolStereoModes != nullptr)
+                s_PoolStereoModes->push_back(GetRenderBufferManager()->stereoMode);
+        };
+        ImageFilterLists lists = m_Stereo->GetImageFilterLists();
+        for (const int stage : {0, 1})
+        {
+            effect.stage = stage;
+            ImageFilters::AddImageEffect(lists, effect);
+        }
+        RenderOnce(m_Stereo);
+        for (const int stage : {0, 1})
+        {
+            effect.stage = stage;
+            ImageFilters::RemoveImageEffect(lists, effect);
+        }
+        s_PoolStereoModes = nullptr;
+        ASSERT_FALSE(seen.empty());
+        for (const int32_t mode : seen)
+            EXPECT_EQ(1, mode);
+        EXPECT_EQ(0, GetRenderBufferManager()->stereoMode);
+    }
+
     // A stereo camera drawn by the frame loop measures its velocity once a frame, a pass per eye
     // or one for both: measured twice, the second reading found it where the first had left it.
     TEST_F(CameraStereoStackTest, TheFrameLoopMeasuresAStereoCamerasVelocityOnce)

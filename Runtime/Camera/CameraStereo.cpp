@@ -30,6 +30,14 @@
 #include <algorithm>
 #include <cmath>
 
+int32_t Camera::GetImageEffectStereoMode() const
+{
+    if (!GetStereoEnabled() || !HasGfxDevice())
+        return 0;
+    const int singlePass = GetGfxDevice().GetSinglePassStereo();
+    return singlePass == 0 ? 1 : singlePass == 1 ? 2 : 3;
+}
+
 bool Camera::GetStereoEnabled() const
 {
     // A camera with a target texture of its own, or one that renders for no eye, stays mono.

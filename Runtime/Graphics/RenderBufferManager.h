@@ -69,7 +69,7 @@ class RenderBufferManager
     static void Initialize();
     static void Cleanup();
 
-    // Written by the cameras while they render (0: not stereo).
+    // Written by the cameras around their image effects (0: not stereo; ScopedStereoMode).
     int32_t stereoMode = 0;
 
   private:
@@ -79,3 +79,22 @@ class RenderBufferManager
 
 // Null before Initialize and after Cleanup.
 RenderBufferManager* GetRenderBufferManager();
+
+// The pool's stereo mode for the life of the scope, 0 again after it (the pool may come or
+// go meanwhile: each end finds it anew).
+class ScopedRenderBufferStereoMode
+{
+  public:
+    explicit ScopedRenderBufferStereoMode(int32_t mode)
+    {
+        if (RenderBufferManager* manager = GetRenderBufferManager())
+            manager->stereoMode = mode;
+    }
+    ~ScopedRenderBufferStereoMode()
+    {
+        if (RenderBufferManager* manager = GetRenderBufferManager())
+            manager->stereoMode = 0;
+    }
+    ScopedRenderBufferStereoMode(const ScopedRenderBufferStereoMode&) = delete;
+    ScopedRenderBufferStereoMode& operator=(const ScopedRenderBufferStereoMode&) = delete;
+};

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderFrameTimes.h"
 #include "Runtime/Core/Services/RenderLoopServices.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
@@ -194,7 +195,10 @@ void RenderCameraLoop(Camera& camera, int renderingPath, CullResults& cullResult
         RenderMotionVectors(context);
     }
     RenderHalosForCamera(cullResults, camera);
-    RenderImageEffectsStep(camera, true);
+    {
+        const ScopedRenderBufferStereoMode stereo(camera.GetImageEffectStereoMode());
+        RenderImageEffectsStep(camera, true);
+    }
     {
         RenderLoopProfileScope profile(g_TransparentGeometryMarker);
         ScopedRenderFrameTimer timer(GetRenderFrameTimes().submitSeconds);
