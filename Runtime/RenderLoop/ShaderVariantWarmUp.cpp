@@ -60,9 +60,9 @@ namespace
     // An instanced variant draws once per batch size an instanced draw may bind (32, 64, ...
     // up to the programs' instance limit), each with the instancing buffers bound at that
     // batch's sizes, so that whatever the device makes per size exists before the first
-    // instanced draw; the declared sizes are bound again afterwards. False when the programs
-    // cannot draw instanced (the caller draws the plain triangle).
-    bool DrawInstancedWarmUp(DynamicVBO& vbo, int channels, ShaderSubProgram* const programs[6])
+    // instanced draw; the declared sizes are bound again afterwards. Programs that cannot draw
+    // instanced draw nothing (an instanced draw of them would not be made either).
+    void DrawInstancedWarmUp(DynamicVBO& vbo, int channels, ShaderSubProgram* const programs[6])
     {
         const GpuProgramParamRecord* parameters[6] = {};
         for (int i = 0; i < 6; ++i)
@@ -70,7 +70,7 @@ namespace
         InstancingBatcher batcher;
         batcher.Setup(parameters);
         if (!batcher.IsActive())
-            return false;
+            return;
         GfxDevice& device = vbo.GetDevice();
         const uint32_t limit = batcher.GetMaxInstances();
         InstancingBatcher::BatchBuffers batch;
@@ -93,7 +93,6 @@ namespace
                 sizes[b] = int32_t(uint32_t(batcher.GetBufferKey(b) >> 32));
             device.SetConstantBufferBindings(batch.ids, sizes, batch.count);
         }
-        return true;
     }
 
     // A stereo variant is drawn only where the device can draw it: the instanced one needs a
@@ -122,9 +121,12 @@ namespace
             pass.Apply(0, impl != nullptr ? impl->defaultProperties : nullptr, context, shader, programs);
         if (channels == -1)
             return false;
-        const bool instanced = keywords.IsEnabled(kKeywordInstancingOn) && pass.hasInstancingVariant &&
-                               SupportsInstancing() && DrawInstancedWarmUp(vbo, channels, programs);
-        return instanced || DrawWarmUpTriangle(vbo, channels);
+        if (keywords.IsEnabled(kKeywordInstancingOn) && pass.hasInstancingVariant && SupportsInstancing())
+        {
+            DrawInstancedWarmUp(vbo, channels, programs);
+            return true;
+        }
+        return DrawWarmUpTriangle(vbo, channels);
     }
 
     // Every variant of the entries drawn once in one device frame (begun here when the device

@@ -145,22 +145,25 @@ namespace
 
     // An instanced variant draws once per batch size up to its programs' instance limit (the
     // unlit shader's arrays hold 128: sizes 32, 64, 96 and 128); without instancing on the device
-    // it draws the plain triangle once.
+    // it draws the plain triangle once; programs whose batch the device cannot bind draw nothing.
     TEST_F(ShaderWarmUpGLESTest, InstancedVariantsDrawOncePerBatchSize)
     {
         struct Case
         {
             const char* name;
             uint32_t flags;
+            uint32_t maxConstantBufferSize;
             uint32_t draws;
         } cases[] = {
-            {"instancing", kInstancingSupported, 4},
-            {"no instancing", 0, 1},
+            {"instancing", kInstancingSupported, 0, 4},
+            {"no instancing", 0, 0, 1},
+            {"a batch buffer larger than the device binds", kInstancingSupported, 16, 0},
         };
         for (const Case& c : cases)
         {
             InstancingCapabilities capabilities;
             capabilities.flags = c.flags;
+            capabilities.maxConstantBufferSize = c.maxConstantBufferSize;
             const InstancingCapabilities saved = SetInstancingCapabilities(capabilities);
             ShaderVariantCollection* collection = Collection({{"INSTANCING_ON", kPassAlways}});
             const uint32_t before = Draws();
@@ -174,7 +177,7 @@ namespace
     class ShaderWarmUpGLESTestES32 : public ShaderWarmUpGLESTest
     {
       protected:
-        ShaderWarmUpGLESTestES32() { m_DeviceLevel = kGfxLevelES32; }
+        ShaderWarmUpGLESTestES32() { m_DeviceLevel = kLevelES32; }
     };
 
     class ShaderWarmUpGLESTestES2 : public ShaderWarmUpGLESTest
@@ -183,7 +186,7 @@ namespace
         ShaderWarmUpGLESTestES2()
         {
             m_API = 2;
-            m_DeviceLevel = kGfxLevelES20;
+            m_DeviceLevel = kLevelES20;
         }
     };
 
