@@ -13,7 +13,7 @@ namespace vrtest
     class EyeTextureDeviceTest : public glestest::TextureDeviceTest
     {
       protected:
-        EyeTextureDeviceTest() { m_DeviceLevel = kGfxLevelES32; }
+        EyeTextureDeviceTest() { m_DeviceLevel = kLevelES32; }
         void SetUp() override
         {
             glestest::TextureDeviceTest::SetUp();

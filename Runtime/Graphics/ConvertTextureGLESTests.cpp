@@ -36,7 +36,7 @@ namespace
     {
       protected:
         // Texture copies between device textures need the copy-image level.
-        ConvertTextureGLESTest() { m_DeviceLevel = kGfxLevelES32; }
+        ConvertTextureGLESTest() { m_DeviceLevel = kLevelES32; }
         void SetUp() override
         {
             glestest::TextureDeviceTest::SetUp();

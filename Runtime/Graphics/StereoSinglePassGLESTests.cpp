@@ -45,7 +45,7 @@ namespace
     class StereoSinglePassGLESTest : public TextureDeviceTest
     {
       protected:
-        StereoSinglePassGLESTest() { m_DeviceLevel = kGfxLevelES32; }
+        StereoSinglePassGLESTest() { m_DeviceLevel = kLevelES32; }
         void SetUp() override
         {
             TextureDeviceTest::SetUp();

@@ -113,7 +113,7 @@ namespace
             ResetGraphicsCaps();
             SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
             device = new GfxDeviceGLES();
-            if (!device->Init(kGfxLevelES30))
+            if (!device->Init(kLevelES30))
                 return;
             SetRealGfxDevice(device);
             SetGfxDevice(device);

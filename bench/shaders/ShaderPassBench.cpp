@@ -94,7 +94,7 @@ namespace
             SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
             RegisterGfxDeviceGLES();
             device = new GfxDeviceGLES();
-            if (!device->Init(kGfxLevelES30))
+            if (!device->Init(kLevelES30))
                 return;
             SetRealGfxDevice(device);
             SetGfxDevice(device);

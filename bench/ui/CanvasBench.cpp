@@ -128,7 +128,7 @@ namespace
             // The device's program factory, as device registration installs it.
             RegisterGfxDeviceGLES();
             device = new GfxDeviceGLES();
-            if (!device->Init(kGfxLevelES30))
+            if (!device->Init(kLevelES30))
                 return;
             SetRealGfxDevice(device);
             SetGfxDevice(device);

@@ -747,7 +747,7 @@ int ApiGLES::CreateTexture(uint32_t name, uint32_t target, uint32_t graphicsForm
     else
     {
         const bool compressed = IsCompressedFormat(format);
-        const GLenum internal = Caps().level == kGfxLevelES20 ? desc.format : desc.internalFormat;
+        const GLenum internal = Caps().level == kLevelES20 ? desc.format : desc.internalFormat;
         if (!compressed)
         {
             if (dimension == kTexDim2D)
@@ -856,7 +856,7 @@ void ApiGLES::UploadTextureImage(uint32_t name, uint32_t target, int face, uint3
     if (Caps().hasImmutableFormatQuery)
         gl.glGetTexParameteriv(target, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
     const bool immutableStorage = immutable == 1 || (desc.flags & kGLFormatFlagImmutableStorage) != 0;
-    const GLenum unsizedInternal = Caps().level == kGfxLevelES20 ? desc.format : desc.internalFormat;
+    const GLenum unsizedInternal = Caps().level == kLevelES20 ? desc.format : desc.internalFormat;
     if (immutableStorage)
     {
         if (compressed)
@@ -1289,7 +1289,7 @@ bool ApiGLES::QueryExtension(const char* name)
 {
     if (name == nullptr || m_Options.noExtensions)
         return false;
-    if (Caps().level == kGfxLevelES20)
+    if (Caps().level == kLevelES20)
     {
         const char* all = reinterpret_cast<const char*>(gl.glGetString(GL_EXTENSIONS));
         if (all == nullptr)
@@ -1459,7 +1459,7 @@ void ApiGLES::ResetTextureUnits()
 void ApiGLES::ResetPixelStorage()
 {
     const GraphicsCapsGLES& caps = Caps();
-    if (caps.level != kGfxLevelES20)
+    if (caps.level != kLevelES20)
         gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

@@ -76,7 +76,7 @@ struct ApiGLESLoader
         Load(gl.glFramebufferTexture3D, "glFramebufferTexture3D");
         Load(gl.glTexImage2DMultisample, "glTexImage2DMultisample");
         gl.glBlendBarrier = nullptr;
-        if (level == kGfxLevelES32)
+        if (level == kLevelES32)
             Load(gl.glBlendBarrier, "glBlendBarrier");
         Load(gl.glGetQueryObjectui64v, "glGetQueryObjectui64v");
         Load(gl.glDrawBuffer, "glDrawBuffer");
@@ -122,7 +122,7 @@ struct ApiGLESLoader
         Fallback(gl.glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleAPPLE");
         Fallback(gl.glResolveMultisampleFramebufferAPPLE, "glResolveMultisampleFramebufferAPPLE");
         Fallback(gl.glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleNV");
-        if (level >= kGfxLevelES20 && level <= kGfxLevelES31AEP)
+        if (level >= kLevelES20 && level <= kLevelES31AEP)
         {
             Fallback(gl.glDebugMessageControl, "glDebugMessageControlKHR");
             Fallback(gl.glDebugMessageCallback, "glDebugMessageCallbackKHR");
@@ -132,7 +132,7 @@ struct ApiGLESLoader
             Fallback(gl.glPushDebugGroup, "glPushDebugGroupKHR");
             Fallback(gl.glPopDebugGroup, "glPopDebugGroupKHR");
         }
-        else if (level >= kGfxLevelES32)
+        else if (level >= kLevelES32)
         {
             Fallback(gl.glDebugMessageControl, "glDebugMessageControl");
             Fallback(gl.glDebugMessageCallback, "glDebugMessageCallback");
@@ -157,16 +157,16 @@ struct ApiGLESLoader
         }
         Fallback(gl.glGetQueryObjectui64v, "glGetQueryObjectui64vNV");
         bool viewTaken = false;
-        if (level == kGfxLevelES32 || (level >= kGfxLevelCore43 && level <= kGfxLevelCore45))
+        if (level == kLevelES32 || (level >= kLevelCore43 && level <= kLevelCore45))
         {
             Fallback(gl.glTexBuffer, "glTexBuffer");
-            if (level >= kGfxLevelCore43)
+            if (level >= kLevelCore43)
             {
                 Fallback(gl.glTextureView, "glTextureView");
                 viewTaken = true;
             }
         }
-        if (level == kGfxLevelES31 || level == kGfxLevelES31AEP)
+        if (level == kLevelES31 || level == kLevelES31AEP)
             Fallback(gl.glTexBuffer, "glTexBufferEXT");
         if (!viewTaken)
         {
@@ -248,7 +248,7 @@ struct ApiGLESLoader
             Fallback(gl.glBlendBarrier, "glBlendBarrierKHR");
         else if (HasExtension(kGL_NV_blend_equation_advanced))
             Fallback(gl.glBlendBarrier, "glBlendBarrierNV");
-        if (level >= kGfxLevelES30 && level <= kGfxLevelES32 && HasExtension(kGL_OVR_multiview))
+        if (level >= kLevelES30 && level <= kLevelES32 && HasExtension(kGL_OVR_multiview))
         {
             Fallback(gl.glFramebufferTextureMultiviewOVR, "glFramebufferTextureMultiviewOVR");
             if (HasExtension(kGL_OVR_multiview_multisampled_render_to_texture))
@@ -274,7 +274,7 @@ namespace
     std::vector<std::string_view> ReadDriverExtensions(const GLFunctionsGLES& gl, int level)
     {
         std::vector<std::string_view> extensions;
-        bool single = level == kGfxLevelES20;
+        bool single = level == kLevelES20;
         if (!single && IsESLevelGLES(level) && gl.glGetString)
         {
             const char* renderer = reinterpret_cast<const char*>(gl.glGetString(GL_RENDERER));

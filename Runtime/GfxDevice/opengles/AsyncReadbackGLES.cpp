@@ -69,7 +69,7 @@ void GfxDeviceGLES::QueueAsyncReadback(GfxAsyncReadbackData* data, const AsyncRe
     const TextureGLES* texture = request != nullptr ? TextureIdMapGLES::Query(request->resource) : nullptr;
     // Only 2D textures read back here; a level without pixel-pack buffers cannot.
     if (texture == nullptr || request->kind != 1 || texture->name == 0 || texture->target != GL_TEXTURE_2D ||
-        GetGraphicsCapsGLES().level < kGfxLevelES30 || request->destination == nullptr)
+        GetGraphicsCapsGLES().level < kLevelES30 || request->destination == nullptr)
         return;
     const GraphicsFormat destination = GraphicsFormat(request->format);
     const GraphicsFormat stored = GraphicsFormat(texture->format);

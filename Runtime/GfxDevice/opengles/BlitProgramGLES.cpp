@@ -18,7 +18,7 @@ namespace
 
     const char* VersionLine(int level)
     {
-        if (level == kGfxLevelES20)
+        if (level == kLevelES20)
             return "";
         return IsDesktopLevelGLES(level) ? "#version 150" : "#version 300 es";
     }
@@ -49,7 +49,7 @@ std::string BlitProgramGLES::VertexText(int level)
     return Format("%s\n%s\nprecision highp float;\nATTRIBUTE_IN vec4 vertex;\nuniform vec4 uvOffsetAndScale;\n"
                   "VARYING_OUT vec2 texCoord;\nvoid main()\n{\n    gl_Position = vec4(vertex.xy, 0.0, 1.0);\n"
                   "    texCoord = vertex.zw * uvOffsetAndScale.zw + uvOffsetAndScale.xy;\n}\n",
-                  {VersionLine(level), level == kGfxLevelES20 ? kDefinesES2 : kDefines});
+                  {VersionLine(level), level == kLevelES20 ? kDefinesES2 : kDefines});
 }
 
 std::string BlitProgramGLES::FragmentText(int level, int alphaMode, bool sRGBInShader)
@@ -57,11 +57,11 @@ std::string BlitProgramGLES::FragmentText(int level, int alphaMode, bool sRGBInS
     const char* output = alphaMode == 0 ? "vec4(c.rgb, 1.0)" : "c";
     if (sRGBInShader)
         output = alphaMode == 0 ? "vec4(LinearToSRGB(c.rgb), 1.0)" : "vec4(LinearToSRGB(c.rgb), c.a)";
-    return Format("%s\n%s\nprecision mediump float;\nVARYING_IN vec2 texCoord;\n#ifdef DECLARE_FRAG_COLOR\n"
-                  "    DECLARE_FRAG_COLOR;\n#endif\nuniform sampler2D tex;\n%svoid main()\n{\n"
-                  "    vec4 c = SAMPLE_TEXTURE_2D(tex, texCoord);\n    FRAG_COLOR = %s;\n}\n",
-                  {VersionLine(level), level == kGfxLevelES20 ? kDefinesES2 : kDefines,
-                   sRGBInShader ? kLinearToSRGB : "", output});
+    return Format(
+        "%s\n%s\nprecision mediump float;\nVARYING_IN vec2 texCoord;\n#ifdef DECLARE_FRAG_COLOR\n"
+        "    DECLARE_FRAG_COLOR;\n#endif\nuniform sampler2D tex;\n%svoid main()\n{\n"
+        "    vec4 c = SAMPLE_TEXTURE_2D(tex, texCoord);\n    FRAG_COLOR = %s;\n}\n",
+        {VersionLine(level), level == kLevelES20 ? kDefinesES2 : kDefines, sRGBInShader ? kLinearToSRGB : "", output});
 }
 
 bool BlitProgramGLES::Create(GfxDeviceGLES& device, int alphaMode, bool convertToSRGB)

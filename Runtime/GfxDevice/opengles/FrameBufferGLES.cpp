@@ -915,7 +915,7 @@ void FrameBufferGLES::Resolve(RenderSurfaceBase* destination, RenderSurfaceBase*
     if (index < 0)
         index = 0;
     const HandleGLES destinationFramebuffer = FramebufferFor(destination, nullptr);
-    if (caps.level == kGfxLevelES20 && source->samples > 1 && m_Api.gl.glResolveMultisampleFramebufferAPPLE)
+    if (caps.level == kLevelES20 && source->samples > 1 && m_Api.gl.glResolveMultisampleFramebufferAPPLE)
     {
         const HandleGLES previousRead = m_Api.GetFramebufferBinding(kFramebufferRead);
         m_Api.BindFramebuffer(kFramebufferRead, sourceFramebuffer);
@@ -1132,7 +1132,7 @@ bool FrameBufferGLES::ReadPixels(uint32_t format, uint8_t* pixels, int rowBytes,
         // One read where GL can lay the rows out itself: packed rows, or (above level 1) a
         // pack row length of whole pixels; else row by row.
         const bool packed = rowBytes == width * pixelBytes;
-        const bool rowLength = !packed && caps.level != kGfxLevelES20 && pixelBytes > 0 && rowBytes % pixelBytes == 0;
+        const bool rowLength = !packed && caps.level != kLevelES20 && pixelBytes > 0 && rowBytes % pixelBytes == 0;
         if (packed || rowLength)
         {
             if (rowLength)

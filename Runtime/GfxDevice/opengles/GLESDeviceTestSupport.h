@@ -75,8 +75,8 @@ namespace glestest
         std::map<int, std::pair<TextureID, int>> m_Textures;
     };
 
-    // The device on a context: m_API 3 with m_DeviceLevel kGfxLevelES30 .. kGfxLevelES32, or
-    // m_API 2 with kGfxLevelES20. The back buffer is m_Width x m_Height RGBA8 with a
+    // The device on a context: m_API 3 with m_DeviceLevel kLevelES30 .. kLevelES32, or
+    // m_API 2 with kLevelES20. The back buffer is m_Width x m_Height RGBA8 with a
     // 24/8 depth-stencil buffer.
     class DeviceTest : public ContextTest
     {
@@ -248,7 +248,7 @@ namespace glestest
             m_Device->Clear(kGfxClearAll, ColorRGBAf(r, g, b, a), 1.0f, 0);
         }
 
-        int m_DeviceLevel = kGfxLevelES30;
+        int m_DeviceLevel = kLevelES30;
         int m_Width = 64;
         int m_Height = 48;
         GfxDeviceGLES* m_Device = nullptr;
@@ -271,7 +271,7 @@ namespace glestest
         DeviceTestES2()
         {
             m_API = 2;
-            m_DeviceLevel = kGfxLevelES20;
+            m_DeviceLevel = kLevelES20;
         }
     };
 } // namespace glestest

@@ -109,33 +109,32 @@ void GpuWriteTrackerGLES::FlushPending(ApiGLES& api)
 
 GfxDeviceGLES::GfxDeviceGLES(MemLabelId label) : GfxThreadableDevice(label)
 {
-    m_Contexts.reset(new ContextManagerGLES(m_Api, *this));
     m_VertexDecls.reset(new VertexDeclarationCacheGLES(GetGfxThreadingMode() >= kGfxThreadingModeThreadedClient));
     m_FrameTimingManager = new FrameTimingManager();
 }
 
 GfxDevice* GfxDeviceCreateGLES(int renderer, const GfxDeviceOptions& options)
 {
-    int level = kGfxLevelNone;
+    int level = kLevelNone;
     if (renderer == kGfxRendererOpenGLCore)
-        level = kGfxLevelCore45;
+        level = kLevelCore45;
     else if (renderer == kGfxRendererOpenGLES3x)
-        level = kGfxLevelES32;
+        level = kLevelES32;
     else if (renderer == kGfxRendererOpenGLES20)
-        level = kGfxLevelES20;
-    if (level == kGfxLevelES32)
+        level = kLevelES20;
+    if (level == kLevelES32)
     {
         const int api = ShellServices::Get().SelectedRenderingAPI();
         if (api >= 2 && api <= 5)
             level = api - 1;
         // A project that dispatches compute kernels asks for OpenGL ES 3.1 over the shell's 3.0,
         // one that renders instanced stereo into texture arrays for 3.2.
-        if (level == kGfxLevelES30 && options.glesContextLevel == GlesContextRequest::kES31)
-            level = kGfxLevelES31;
-        else if (level == kGfxLevelES30 && options.glesContextLevel == GlesContextRequest::kES32)
-            level = kGfxLevelES32;
+        if (level == kLevelES30 && options.glesContextLevel == GlesContextRequest::kES31)
+            level = kLevelES31;
+        else if (level == kLevelES30 && options.glesContextLevel == GlesContextRequest::kES32)
+            level = kLevelES32;
     }
-    if (level == kGfxLevelNone)
+    if (level == kLevelNone)
         return nullptr;
     GfxDeviceGLES* device = new GfxDeviceGLES(kMemGfxDevice);
     if (!device->Init(level, options))
@@ -151,9 +150,11 @@ bool GfxDeviceGLES::Init(int level, const GfxDeviceOptions& options)
     SetGfxContextLevelGLES(GfxContextLevelGLES(level));
     ShellServices::Get().InitializeMasterContextGLES();
     SetCurrentDeviceStateGLES(&m_State);
-    // The renderer type (corrected below once the level is final).
-    m_Renderer = level == kGfxLevelES20 ? kGfxRendererOpenGLES20
-                                        : (IsDesktopLevelGLES(level) ? kGfxRendererOpenGLCore : kGfxRendererOpenGLES3x);
+    // The renderer type, from the level asked for.
+    m_Renderer = level == kLevelES20 ? kGfxRendererOpenGLES20
+                                     : (IsDesktopLevelGLES(level) ? kGfxRendererOpenGLCore : kGfxRendererOpenGLES3x);
+    // The framebuffer layer of each native context, from here on.
+    m_Contexts.reset(new ContextManagerGLES(m_Api, *this));
     // Entry points, capabilities, tables (may lower the level).
     m_Api.Init(level, options);
     m_Level = level;

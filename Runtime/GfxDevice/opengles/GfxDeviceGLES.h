@@ -207,6 +207,8 @@ class GfxDeviceGLES : public GfxThreadableDevice,
     ApiGLES& GetApi() { return m_Api; }
     DeviceStateGLES& GetState() { return m_State; }
     ContextManagerGLES& GetContextManager() { return *m_Contexts; }
+    // Null until Init.
+    const ContextManagerGLES* FindContextManager() const { return m_Contexts.get(); }
     FrameBufferGLES& GetCurrentFrameBuffer() const;
     int GetContextLevel() const { return m_Level; }
     GpuWriteTrackerGLES& GetWriteTracker() { return m_Writes; }

@@ -12,7 +12,7 @@ namespace
     class GLESComputeTest : public DeviceTest
     {
       protected:
-        GLESComputeTest() { m_DeviceLevel = kGfxLevelES31; }
+        GLESComputeTest() { m_DeviceLevel = kLevelES31; }
         void SetUp() override
         {
             DeviceTest::SetUp();

@@ -115,7 +115,7 @@ namespace
     class GfxDeviceGLESTestES32 : public TriangleFixtureGLES<DeviceTest>
     {
       protected:
-        GfxDeviceGLESTestES32() { m_DeviceLevel = kGfxLevelES32; }
+        GfxDeviceGLESTestES32() { m_DeviceLevel = kLevelES32; }
     };
 
     // Draws the quad (6 indices) or its lower-left triangle (3 indices) with the program
@@ -138,16 +138,23 @@ namespace
         EXPECT_NE(std::string::npos, m_CreationLog.find("OPENGL LOG: Creating OpenGL ES 3."));
         EXPECT_NE(std::string::npos, m_CreationLog.find("Context level  <OpenGL ES 3.0>"));
         EXPECT_EQ(kGfxRendererOpenGLES3x, m_Device->GetRenderer());
-        EXPECT_EQ(kGfxLevelES30, m_Device->GetContextLevel());
-        EXPECT_EQ(reinterpret_cast<void*>(intptr_t(kGfxLevelES30)), m_Device->GetNativeDevicePointer());
+        EXPECT_EQ(kLevelES30, m_Device->GetContextLevel());
+        EXPECT_EQ(reinterpret_cast<void*>(intptr_t(kLevelES30)), m_Device->GetNativeDevicePointer());
         EXPECT_EQ(GLenum(GL_NO_ERROR), m_ErrorAfterInit) << "the capability queries leave no GL error behind";
+    }
+
+    TEST_F(GfxDeviceGLESTest, TheContextManagerIsMadeByInitNotByTheConstructor)
+    {
+        EXPECT_NE(m_Device->FindContextManager(), nullptr);
+        GfxDeviceGLES unset;
+        EXPECT_EQ(unset.FindContextManager(), nullptr);
     }
 
     TEST_F(GfxDeviceGLESTestES2, CreationOnAnES2ContextIsLevelOneAndRendererEight)
     {
         EXPECT_NE(std::string::npos, m_CreationLog.find("Context level  <OpenGL ES 2.0>")) << m_CreationLog;
         EXPECT_EQ(kGfxRendererOpenGLES20, m_Device->GetRenderer());
-        EXPECT_EQ(kGfxLevelES20, m_Device->GetContextLevel());
+        EXPECT_EQ(kLevelES20, m_Device->GetContextLevel());
         EXPECT_EQ(GLenum(GL_NO_ERROR), m_ErrorAfterInit);
     }
 
@@ -522,7 +529,7 @@ namespace
     class GLESDrawTestES32 : public GLESDrawTest
     {
       protected:
-        GLESDrawTestES32() { m_DeviceLevel = kGfxLevelES32; }
+        GLESDrawTestES32() { m_DeviceLevel = kLevelES32; }
     };
     class GLESDrawTestES2 : public GLESDrawTest
     {
@@ -530,7 +537,7 @@ namespace
         GLESDrawTestES2()
         {
             m_API = 2;
-            m_DeviceLevel = kGfxLevelES20;
+            m_DeviceLevel = kLevelES20;
         }
     };
 
@@ -1356,7 +1363,7 @@ namespace
     class GLESReflectionTestES31 : public DeviceTest
     {
       protected:
-        GLESReflectionTestES31() { m_DeviceLevel = kGfxLevelES31; }
+        GLESReflectionTestES31() { m_DeviceLevel = kLevelES31; }
     };
 
     const ValueParamInfo* FindValueGLES(const dynamic_array<ValueParamInfo>& values, const char* name)

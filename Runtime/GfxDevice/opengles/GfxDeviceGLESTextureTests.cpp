@@ -120,7 +120,7 @@ namespace
         GLESTextureTestES2()
         {
             m_API = 2;
-            m_DeviceLevel = kGfxLevelES20;
+            m_DeviceLevel = kLevelES20;
         }
     };
 
@@ -463,7 +463,7 @@ namespace
                                                  "#ifdef FRAGMENT\n#version 100\nprecision mediump float;\n"
                                                  "void main() { gl_FragColor = vec4(1.0); }\n#endif\n";
             if (m_White == nullptr)
-                m_White = MakeProgram(m_DeviceLevel == kGfxLevelES20 ? sourceES2 : source, &m_WhiteRecord);
+                m_White = MakeProgram(m_DeviceLevel == kLevelES20 ? sourceES2 : source, &m_WhiteRecord);
             TestProperties none;
             UseProgram(m_White, m_WhiteRecord, none);
             DrawCorners(corners, indices, indexCount);
@@ -820,7 +820,7 @@ namespace
         GLESSurfaceTestES2()
         {
             m_API = 2;
-            m_DeviceLevel = kGfxLevelES20;
+            m_DeviceLevel = kLevelES20;
         }
     };
 

@@ -47,7 +47,7 @@ namespace
     class GpuSkinningGLESTest : public DeviceTest
     {
       protected:
-        GpuSkinningGLESTest() { m_DeviceLevel = kGfxLevelES31; }
+        GpuSkinningGLESTest() { m_DeviceLevel = kLevelES31; }
         void SetUp() override
         {
             DeviceTest::SetUp();

@@ -20,7 +20,7 @@ namespace
 {
     GraphicsCapsGLES s_DefaultCaps;
     GraphicsCapsGLES* s_CurrentCaps = &s_DefaultCaps;
-    GfxContextLevelGLES s_Level = kGfxLevelNone;
+    GfxContextLevelGLES s_Level = kLevelNone;
 
     bool Ext(GLExtension e)
     {
@@ -107,22 +107,22 @@ bool HasInvalidateFramebufferGLES(int level, bool clamped)
 
 bool HasTextureStorageGLES(const GraphicsCapsGLES& gles, int level, bool clamped)
 {
-    if ((level >= kGfxLevelCore42 && level <= kGfxLevelCore45) || IsES3LevelGLES(level))
+    if ((level >= kLevelCore42 && level <= kLevelCore45) || IsES3LevelGLES(level))
         return true;
     if (clamped)
         return false;
     if (Ext(kGL_ARB_texture_storage))
         return true;
     if (Ext(kGL_EXT_texture_storage))
-        return level != kGfxLevelES20 || Ext(kGL_APPLE_texture_max_level) || gles.versionStringMajor > 2;
+        return level != kLevelES20 || Ext(kGL_APPLE_texture_max_level) || gles.versionStringMajor > 2;
     return false;
 }
 
 bool HasMRTGLES(int level)
 {
-    if (level >= kGfxLevelES30 && level <= kGfxLevelCore45)
+    if (level >= kLevelES30 && level <= kLevelCore45)
         return true;
-    if (level == kGfxLevelES20)
+    if (level == kLevelES20)
         return HasWebGLExtension(kWebGL_WEBGL_draw_buffers) ||
                (Ext(kGL_NV_draw_buffers) && Ext(kGL_NV_fbo_color_attachments));
     return false;
@@ -137,17 +137,17 @@ bool HasDisjointTimerQueryGLES(const GraphicsCapsGLES& gles, bool clamped)
 
 uint32_t ShaderCapsForLevelGLES(int level)
 {
-    if (level == kGfxLevelES20)
+    if (level == kLevelES20)
         return 0xE3;
-    if (level == kGfxLevelES30)
+    if (level == kLevelES30)
         return 0xEEB;
-    if (level >= kGfxLevelES31 && level <= kGfxLevelES32)
+    if (level >= kLevelES31 && level <= kLevelES32)
         return 0x10CEEB;
-    if (level >= kGfxLevelCore32 && level <= kGfxLevelCore40)
+    if (level >= kLevelCore32 && level <= kLevelCore40)
         return 0x1EFF;
-    if (level == kGfxLevelCore41 || level == kGfxLevelCore42)
+    if (level == kLevelCore41 || level == kLevelCore42)
         return 0x133EFF;
-    if (level >= kGfxLevelCore43 && level <= kGfxLevelCore45)
+    if (level >= kLevelCore43 && level <= kLevelCore45)
         return 0x13FEFF;
     return 0;
 }
@@ -158,18 +158,18 @@ int LowerContextLevelGLES(int requested, int major, int minor)
     if (IsESLevelGLES(requested))
     {
         if (major == 3 && minor == 0)
-            allowed = kGfxLevelES30;
+            allowed = kLevelES30;
         else if (major == 3 && minor == 1)
-            allowed = kGfxLevelES31;
+            allowed = kLevelES31;
         else if (major == 2)
-            allowed = kGfxLevelES20;
+            allowed = kLevelES20;
     }
     else if (IsDesktopLevelGLES(requested))
     {
         if (major == 4)
-            allowed = kGfxLevelCore40 + minor;
+            allowed = kLevelCore40 + minor;
         else if (major == 3)
-            allowed = minor > 2 ? kGfxLevelCore33 : kGfxLevelCore32;
+            allowed = minor > 2 ? kLevelCore33 : kLevelCore32;
     }
     return std::min(requested, allowed);
 }
@@ -179,14 +179,14 @@ namespace
     // Per-format usage bits and default formats.
     void InitFormatUsage(ApiGLES& api, GraphicsCaps& caps, GraphicsCapsGLES& g, int level)
     {
-        const bool D = IsDesktopLevelGLES(level), E3 = IsES3LevelGLES(level), E1 = level == kGfxLevelES20;
+        const bool D = IsDesktopLevelGLES(level), E3 = IsES3LevelGLES(level), E1 = level == kLevelES20;
         const bool c = g.forceClamped;
         const bool rg = g.hasTextureRG;
         const bool hf = !E1 || (!c && Ext(kGL_OES_texture_half_float));
         const bool hfl = D || E3 || (E1 && Ext(kGL_OES_texture_half_float_linear));
         const bool ft = !E1 || (!c && Ext(kGL_OES_texture_float));
         const bool ftl = D || (IsESLevelGLES(level) && Ext(kGL_OES_texture_float_linear));
-        const bool l5 = level == kGfxLevelES32;
+        const bool l5 = level == kLevelES32;
         const bool cbf = D || l5 || (!c && Ext(kGL_EXT_color_buffer_float));
         const bool cbf2 =
             D || l5 || (!c && (HasWebGLExtension(kWebGL_WEBGL_color_buffer_float) || Ext(kGL_EXT_color_buffer_float)));
@@ -204,13 +204,13 @@ namespace
         const bool norm16 = D || Ext(kGL_EXT_texture_norm16);
         const bool norm16s = D || (E3 && Ext(kGL_EXT_texture_norm16));
         const bool pf = !E1 || (!c && (Ext(kGL_APPLE_texture_packed_float) || Ext(kGL_NV_packed_float)));
-        bool pfr = D || level == kGfxLevelES31AEP || l5;
+        bool pfr = D || level == kLevelES31AEP || l5;
         if (!pfr && !c)
         {
             if (E1)
                 pfr = (Ext(kGL_APPLE_texture_packed_float) && Ext(kGL_APPLE_color_buffer_packed_float)) ||
                       Ext(kGL_NV_packed_float);
-            else if (level == kGfxLevelES30 || level == kGfxLevelES31)
+            else if (level == kLevelES30 || level == kLevelES31)
                 pfr = Ext(kGL_EXT_color_buffer_float) || Ext(kGL_APPLE_color_buffer_packed_float);
         }
         const bool pfr2 = !c && Ext(kGL_APPLE_color_buffer_packed_float) && (E3 || Ext(kGL_APPLE_texture_packed_float));
@@ -224,17 +224,17 @@ namespace
                                         HasWebGLExtension(kWebGL_WEBGL_compressed_texture_s3tc_srgb) || g.isIntel));
         const bool rgtc = D || (!c && (Ext(kGL_ARB_texture_compression_rgtc) || Ext(kGL_EXT_texture_compression_rgtc)));
         const bool bptc =
-            (level >= kGfxLevelCore42 && level <= kGfxLevelCore45) || (!c && Ext(kGL_ARB_texture_compression_bptc));
+            (level >= kLevelCore42 && level <= kLevelCore45) || (!c && Ext(kGL_ARB_texture_compression_bptc));
         const bool pvrtc =
             !c && (Ext(kGL_IMG_texture_compression_pvrtc) || HasWebGLExtension(kWebGL_WEBGL_compressed_texture_pvrtc));
         const bool pvrtcs = !c && Ext(kGL_EXT_pvrtc_sRGB);
-        const bool astc = level == kGfxLevelES31AEP || l5 ||
+        const bool astc = level == kLevelES31AEP || l5 ||
                           (!c && (Ext(kGL_KHR_texture_compression_astc_ldr) ||
                                   HasWebGLExtension(kWebGL_WEBGL_compressed_texture_astc_ldr)));
         const bool astch = !c && Ext(kGL_KHR_texture_compression_astc_hdr);
         bool etc2 = false;
         if (!g.isAMD)
-            etc2 = (level >= kGfxLevelCore43 && level <= kGfxLevelCore45) || E3 ||
+            etc2 = (level >= kLevelCore43 && level <= kLevelCore45) || E3 ||
                    (!c && (Ext(kGL_ARB_ES3_compatibility) || HasWebGLExtension(kWebGL_WEBGL_compressed_texture_es3)));
         const bool etc1 = etc2 || (!c && (Ext(kGL_OES_compressed_ETC1_RGB8_texture) ||
                                           HasWebGLExtension(kWebGL_WEBGL_compressed_texture_etc1)));
@@ -389,7 +389,7 @@ namespace
         CapsDetection(ApiGLES& api, GraphicsCaps& caps, GraphicsCapsGLES& g, int level,
                       const std::vector<std::string_view>& extensions)
             : api(api), caps(caps), g(g), level(level), D(IsDesktopLevelGLES(level)), ES(IsESLevelGLES(level)),
-              E3(IsES3LevelGLES(level)), E1(level == kGfxLevelES20), extensions(extensions)
+              E3(IsES3LevelGLES(level)), E1(level == kLevelES20), extensions(extensions)
         {
         }
         ApiGLES& api;
@@ -423,7 +423,7 @@ namespace
     // The context's version, and the level lowered to what the version supports.
     void DetectVersionAndLevel(ApiGLES& api, GraphicsCaps& caps, GraphicsCapsGLES& g, int& level)
     {
-        if (level == kGfxLevelES20)
+        if (level == kLevelES20)
         {
             g.majorVersion = 2;
             g.minorVersion = 0;
@@ -564,10 +564,10 @@ namespace
     // Indirect draws and base-vertex draws.
     void CapsDetection::DetectIndirectDrawing()
     {
-        g.hasDrawIndirect = InLevels(level, {3, 4, 5}) || (level >= kGfxLevelCore40 && level <= kGfxLevelCore45) ||
+        g.hasDrawIndirect = InLevels(level, {3, 4, 5}) || (level >= kLevelCore40 && level <= kLevelCore45) ||
                             (!c && Ext(kGL_ARB_draw_indirect));
         g.hasDrawBaseVertex =
-            D || level == kGfxLevelES32 ||
+            D || level == kLevelES32 ||
             (!c && (Ext(kGL_EXT_draw_elements_base_vertex) || Ext(kGL_OES_draw_elements_base_vertex) ||
                     Ext(kGL_ARB_draw_elements_base_vertex)));
     }
@@ -623,9 +623,9 @@ namespace
     void CapsDetection::DetectTextureFeatures()
     {
         g.hasSRGBDecode = InLevels(level, {4, 5}) || (!c && Ext(kGL_EXT_texture_sRGB_decode));
-        caps.hasSRGBTextures = level != kGfxLevelES20 || (Ext(kGL_EXT_sRGB) && Ext(kGL_EXT_pvrtc_sRGB));
+        caps.hasSRGBTextures = level != kLevelES20 || (Ext(kGL_EXT_sRGB) && Ext(kGL_EXT_pvrtc_sRGB));
         g.hasTextureView =
-            (level >= kGfxLevelCore43 && level <= kGfxLevelCore45) ||
+            (level >= kLevelCore43 && level <= kLevelCore45) ||
             (!c && (Ext(kGL_ARB_texture_view) || Ext(kGL_OES_texture_view) || Ext(kGL_EXT_texture_view)));
         caps.hasTextureLodBias = D;
         caps.hasMipMaxLevel = !E1 || (!c && Ext(kGL_APPLE_texture_max_level));
@@ -643,33 +643,33 @@ namespace
         g.hasTextureStorage = HasTextureStorageGLES(g, level, c);
         caps.hasSparseTextures = c ? 0 : (Ext(kGL_ARB_sparse_texture) ? 1 : (Ext(kGL_EXT_sparse_texture) ? 1 : 0));
         g.hasTextureBuffer =
-            InLevels(level, {4, 5, 11, 12, 13}) || (level == kGfxLevelES31 && !c && Ext(kGL_EXT_texture_buffer));
+            InLevels(level, {4, 5, 11, 12, 13}) || (level == kLevelES31 && !c && Ext(kGL_EXT_texture_buffer));
         if (Contains(renderer, "Radeon HD 2") || Contains(renderer, "Radeon HD 3") || Contains(renderer, "Radeon HD 4"))
             g.hasTextureSwizzle = false;
         else
-            g.hasTextureSwizzle = (level >= kGfxLevelCore33 && level <= kGfxLevelCore45) || E3 ||
-                                  ((E1 || level == kGfxLevelCore32) && !c &&
-                                   (Ext(kGL_ARB_texture_swizzle) || Ext(kGL_EXT_texture_swizzle)));
+            g.hasTextureSwizzle =
+                (level >= kLevelCore33 && level <= kLevelCore45) || E3 ||
+                ((E1 || level == kLevelCore32) && !c && (Ext(kGL_ARB_texture_swizzle) || Ext(kGL_EXT_texture_swizzle)));
         g.hasTextureRG = D || E3 || (E1 && !c && Ext(kGL_EXT_texture_rg));
         caps.supports3DTextures = E1 ? Ext(kGL_OES_texture_3D) : true;
         caps.hasDepthCubemaps = !E1;
         if (!E1 && !g.isVivante)
             caps.shaderCaps |= 0x400;
-        if (InLevels(level, {4, 5}) || (level >= kGfxLevelCore40 && level <= kGfxLevelCore45) ||
+        if (InLevels(level, {4, 5}) || (level >= kLevelCore40 && level <= kLevelCore45) ||
             (!E1 && !c &&
              (Ext(kGL_ARB_texture_cube_map_array) || Ext(kGL_OES_texture_cube_map_array) ||
               Ext(kGL_EXT_texture_cube_map_array))))
             caps.shaderCaps |= 0x2000;
         g.hasDirectStateAccess =
-            level == kGfxLevelCore45 || (!c && (Ext(kGL_EXT_direct_state_access) || Ext(kGL_ARB_direct_state_access)));
+            level == kLevelCore45 || (!c && (Ext(kGL_EXT_direct_state_access) || Ext(kGL_ARB_direct_state_access)));
         caps.copyTextureSupport =
             (InLevels(level, {4, 5, 11, 12, 13}) ||
              (!c && (Ext(kGL_ARB_copy_image) || Ext(kGL_OES_copy_image) || Ext(kGL_EXT_copy_image))))
                 ? 31u
                 : 0u;
         g.hasSeamlessCubemaps = D || (ES && api.GetOptions().forceDesktopContext);
-        g.hasSamplerObjects = (level >= kGfxLevelCore33 && level <= kGfxLevelCore45) || E3 ||
-                              ((E1 || level == kGfxLevelCore32) && !c && Ext(kGL_ARB_sampler_objects));
+        g.hasSamplerObjects = (level >= kLevelCore33 && level <= kLevelCore45) || E3 ||
+                              ((E1 || level == kLevelCore32) && !c && Ext(kGL_ARB_sampler_objects));
     }
 
     // Texture units, sizes, array slices and anisotropy.
@@ -731,7 +731,7 @@ namespace
         g.drawFramebufferTarget =
             (g.isVivante && g.hasSeparateReadDrawFramebuffers) ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
         g.hasClearDepthf =
-            ES || (level >= kGfxLevelCore41 && level <= kGfxLevelCore45) || (!c && Ext(kGL_ARB_ES2_compatibility));
+            ES || (level >= kLevelCore41 && level <= kLevelCore45) || (!c && Ext(kGL_ARB_ES2_compatibility));
         caps.maxRenderTextureSize = GetInt(api, GL_MAX_RENDERBUFFER_SIZE);
         // Comparison sampling of depth textures is core from OpenGL ES 3.0 on; contexts of those
         // levels need not list the ES 2 extension as well.
@@ -752,7 +752,7 @@ namespace
         caps.hasInstancedVertexStreams = (D || E3) && api.gl.glVertexAttribDivisor != nullptr;
         g.hasMapBufferRange = D || E3 || (E1 && !c && (Ext(kGL_EXT_map_buffer_range) || Ext(kGL_ARB_map_buffer_range)));
         g.hasCopyBuffer = D || E3 || (E1 && !c && Ext(kGL_ARB_copy_buffer));
-        g.hasProgramInterfaceQuery = level >= kGfxLevelES31;
+        g.hasProgramInterfaceQuery = level >= kLevelES31;
         {
             const int generation = ShellServices::Get().DeviceGeneration();
             caps.activeTier = generation > 17 ? 1 : 0;
@@ -768,14 +768,14 @@ namespace
             g.hasHighPrecisionFragment = true;
         caps.isGLES = ES;
         g.hasShaderTextureLod = E1 ? Ext(kGL_EXT_shader_texture_lod) : true;
-        g.hasSyncObjects = level >= kGfxLevelES30;
+        g.hasSyncObjects = level >= kLevelES30;
         // 2D textures read back through a pixel-pack buffer and a fence (AsyncReadbackGLES).
-        caps.supportsAsyncGPUReadback = level >= kGfxLevelES30;
+        caps.supportsAsyncGPUReadback = level >= kLevelES30;
         caps.hasLayerFromVertexShader =
             Ext(kGL_NV_viewport_array2) || Ext(kGL_AMD_vertex_shader_layer) || Ext(kGL_ARB_shader_viewport_layer_array);
         g.hasOVRMultiview = E3 && !c && Ext(kGL_OVR_multiview);
         caps.hasOVRMultiviewMultisample = E3 && !c && Ext(kGL_OVR_multiview_multisampled_render_to_texture);
-        caps.hasMultisampledTextureArrays = level >= kGfxLevelES31AEP || caps.hasOVRMultiviewMultisample;
+        caps.hasMultisampledTextureArrays = level >= kLevelES31AEP || caps.hasOVRMultiviewMultisample;
         g.vivanteS3TCWorkaround = g.isVivante;
         g.instancingBatchLimit = g.isAdreno ? 128 : -1;
         g.instancingArraySize = g.isAdreno ? 128 : 2;
@@ -790,9 +790,9 @@ namespace
         if (D)
         {
             addType(6);
-            if (level >= kGfxLevelCore41)
+            if (level >= kLevelCore41)
                 addType(7);
-            if (level >= kGfxLevelCore43)
+            if (level >= kLevelCore43)
                 addType(8);
         }
         else if (E1)
@@ -800,24 +800,24 @@ namespace
         else if (E3)
         {
             addType(4);
-            if (level >= kGfxLevelES31)
+            if (level >= kLevelES31)
                 addType(3);
-            if (level >= kGfxLevelES31AEP)
+            if (level >= kLevelES31AEP)
                 addType(2);
         }
-        const bool levels3to5 = level >= kGfxLevelES31 && level <= kGfxLevelES32;
-        if (level >= kGfxLevelES31AEP ||
+        const bool levels3to5 = level >= kLevelES31 && level <= kLevelES32;
+        if (level >= kLevelES31AEP ||
             ((levels3to5 || !c) &&
              (Ext(kGL_ARB_geometry_shader4) || Ext(kGL_OES_geometry_shader) || Ext(kGL_EXT_geometry_shader))))
             caps.shaderCaps |= 0x1000;
         g.hasProgramPointSize = D;
-        if (InLevels(level, {4, 5}) || (level >= kGfxLevelCore40 && level <= kGfxLevelCore45) ||
+        if (InLevels(level, {4, 5}) || (level >= kLevelCore40 && level <= kLevelCore45) ||
             ((levels3to5 || !c) && (Ext(kGL_ARB_tessellation_shader) || Ext(kGL_OES_tessellation_shader) ||
                                     Ext(kGL_EXT_tessellation_shader))))
             caps.shaderCaps |= 0x30000;
         if (E1)
             g.maxTransformFeedbackBuffers = 0;
-        else if (level <= kGfxLevelCore33)
+        else if (level <= kLevelCore33)
             g.maxTransformFeedbackBuffers = 1;
         else
             g.maxTransformFeedbackBuffers = std::min(GetInt(api, 0x8E70 /* MAX_TRANSFORM_FEEDBACK_BUFFERS */), 4);
@@ -852,8 +852,8 @@ namespace
     void CapsDetection::DetectBlendAndQueryFeatures()
     {
         caps.supportsSeparateRenderTargetBlend =
-            InLevels(level, {5}) || (level >= kGfxLevelCore40 && level <= kGfxLevelCore45) ||
-            ((level == kGfxLevelCore32 || level == kGfxLevelCore33) && Ext(kGL_ARB_draw_buffers_blend));
+            InLevels(level, {5}) || (level >= kLevelCore40 && level <= kLevelCore45) ||
+            ((level == kLevelCore32 || level == kLevelCore33) && Ext(kGL_ARB_draw_buffers_blend));
         caps.supportsBlendMinMax = E1 ? Ext(kGL_EXT_blend_minmax) : true;
         caps.supportsAdvancedBlendOps =
             InLevels(level, {4, 5}) ||
@@ -862,18 +862,18 @@ namespace
             !c && (Ext(kGL_KHR_blend_equation_advanced_coherent) || Ext(kGL_NV_blend_equation_advanced_coherent));
         g.hasPolygonMode = D;
         g.hasDisjointTimerQuery = HasDisjointTimerQueryGLES(g, c);
-        caps.hasTimerQuery = (level >= kGfxLevelCore33 && level <= kGfxLevelCore45) ||
+        caps.hasTimerQuery = (level >= kLevelCore33 && level <= kLevelCore45) ||
                              (!c && (Ext(kGL_ARB_timer_query) || Ext(kGL_NV_timer_query) || g.hasDisjointTimerQuery));
         g.hasClipDistance = D || (!c && Ext(kGL_EXT_clip_cull_distance));
         g.hasDepthClamp = D || (!c && Ext(kGL_ARB_depth_clamp));
-        if (level >= kGfxLevelES31)
+        if (level >= kLevelES31)
             caps.shaderCaps |= 0x100000;
         g.hasExplicitLocations = InLevels(level, {3, 4, 5, 11, 12, 13});
         caps.hasGPUFences = true;
 
         // The level's core features the wrappers read.
         g.hasTransformFeedback = !E1;
-        g.hasMultisampleTextures = level >= kGfxLevelES31;
+        g.hasMultisampleTextures = level >= kLevelES31;
         g.hasImmutableFormatQuery = !E1;
         g.hasTextureBaseLevel = !E1;
         g.hasTexture3DWrap = !E1 || caps.supports3DTextures;
@@ -937,7 +937,7 @@ void InitGraphicsCapsGLES(ApiGLES& api, GraphicsCaps& caps, GraphicsCapsGLES& g,
     // target.
     caps.singlePassStereoMode = IsES3LevelGLES(level) ? kStereoRenderingSinglePass : kStereoRenderingMultiPass;
     caps.supportsInstancedStereo =
-        level == kGfxLevelES32 && g.hasGeometryShaders && api.gl.glFramebufferTexture != nullptr;
+        level == kLevelES32 && g.hasGeometryShaders && api.gl.glFramebufferTexture != nullptr;
 }
 
 void AddMultisampleUsage(ApiGLES& api, GraphicsCaps& caps)
@@ -953,7 +953,7 @@ void AddMultisampleUsage(ApiGLES& api, GraphicsCaps& caps)
         int n = 0;
         if (g.maxSamples == 1)
             n = 0;
-        else if (g.level != kGfxLevelES20)
+        else if (g.level != kLevelES20)
         {
             GLint value = 0;
             const uint32_t internalFormat = api.translate().GetFormatDesc(r).internalFormat;

@@ -19,33 +19,33 @@ struct GraphicsCaps;
 // profile levels.
 enum GfxContextLevelGLES : int32_t
 {
-    kGfxLevelNone = 0,
-    kGfxLevelES20 = 1,
-    kGfxLevelES30 = 2,
-    kGfxLevelES31 = 3,
-    kGfxLevelES31AEP = 4,
-    kGfxLevelES32 = 5,
-    kGfxLevelCore32 = 6,
-    kGfxLevelCore33 = 7,
-    kGfxLevelCore40 = 8,
-    kGfxLevelCore41 = 9,
-    kGfxLevelCore42 = 10,
-    kGfxLevelCore43 = 11,
-    kGfxLevelCore44 = 12,
-    kGfxLevelCore45 = 13,
+    kLevelNone = 0,
+    kLevelES20 = 1,
+    kLevelES30 = 2,
+    kLevelES31 = 3,
+    kLevelES31AEP = 4,
+    kLevelES32 = 5,
+    kLevelCore32 = 6,
+    kLevelCore33 = 7,
+    kLevelCore40 = 8,
+    kLevelCore41 = 9,
+    kLevelCore42 = 10,
+    kLevelCore43 = 11,
+    kLevelCore44 = 12,
+    kLevelCore45 = 13,
 };
 
 inline bool IsESLevelGLES(int level)
 {
-    return level >= kGfxLevelES20 && level <= kGfxLevelES32;
+    return level >= kLevelES20 && level <= kLevelES32;
 }
 inline bool IsES3LevelGLES(int level)
 {
-    return level >= kGfxLevelES30 && level <= kGfxLevelES32;
+    return level >= kLevelES30 && level <= kLevelES32;
 }
 inline bool IsDesktopLevelGLES(int level)
 {
-    return level >= kGfxLevelCore32 && level <= kGfxLevelCore45;
+    return level >= kLevelCore32 && level <= kLevelCore45;
 }
 
 // The process-wide context level (written by GfxDeviceGLES::Init and the detection).

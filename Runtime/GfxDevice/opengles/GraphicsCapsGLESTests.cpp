@@ -317,7 +317,7 @@ namespace
     // sample bits of its own internal format's answer; a refused one gets none.
     TEST_F(GraphicsCapsGLESTest, MultisampleUsageAsksEachInternalFormatOnceWithEachFormatsOwnAnswer)
     {
-        if (m_Level == kGfxLevelES20)
+        if (m_Level == kLevelES20)
             GTEST_SKIP() << "the level asks no internal format";
         GraphicsCaps& caps = GetGraphicsCaps();
         GraphicsCapsGLES& g = GetGraphicsCapsGLES();
@@ -388,7 +388,7 @@ namespace
     // buffers answers what they hold.
     TEST_F(GraphicsCapsGLESTest, TheFramebufferFormatIsAskedOnlyOfAFramebufferThatExists)
     {
-        if (m_Level == kGfxLevelES20)
+        if (m_Level == kLevelES20)
             GTEST_SKIP() << "the sized 16-bit and depth-stencil formats are ES 3";
         ApiGLES& api = *m_Api;
         GLFunctionsGLES& gl = api.gl;

@@ -245,7 +245,7 @@ TranslateGLES::TranslateGLES() = default;
 
 void TranslateGLES::Init(const GraphicsCapsGLES& gles, const GraphicsCaps& caps, int level)
 {
-    const bool es = IsESLevelGLES(level), desktop = IsDesktopLevelGLES(level), es2 = level == kGfxLevelES20;
+    const bool es = IsESLevelGLES(level), desktop = IsDesktopLevelGLES(level), es2 = level == kLevelES20;
     const bool storage = gles.hasTextureStorage, swizzle = gles.hasTextureSwizzle;
 
     m_FramebufferTarget[0] = gles.hasSeparateReadDrawFramebuffers ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
