@@ -17,6 +17,7 @@
 #include "Runtime/Mono/SerializableManagedRef.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/DeferredBehaviourReferences.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
+#include "Runtime/Mono/Tests/Scripts/MonoTestScripts.h"
 #include "Runtime/Mono/Tests/Scripts/MonoTestScriptsLink.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -795,6 +796,12 @@ namespace
         EXPECT_TRUE(copy.CallMessageMethodByName(*owner, "GetHashCode"));
         EXPECT_FALSE(copy.CallMessageMethodByName(*owner, "NoSuchMethod"));
         EXPECT_FALSE(reference.CallMessageMethod(*owner, copy.FindMethod(*owner, "GetHashCode")));
+        // A static message method is found and called as well.
+        ScriptingMethodPtr announce = copy.FindMethod(*owner, "Announce");
+        ASSERT_NE(announce, nullptr);
+        const int32_t announced = KolviMonoTests::NotAScript::s_Announced;
+        EXPECT_TRUE(copy.CallMessageMethod(*owner, announce));
+        EXPECT_EQ(KolviMonoTests::NotAScript::s_Announced, announced + 1);
 
         reference.ReleaseInstance(*owner);
         copy.ReleaseInstance(*owner);

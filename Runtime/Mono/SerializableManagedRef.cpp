@@ -123,7 +123,8 @@ ScriptingMethodPtr SerializableManagedRef::FindMethod(const Object& owner, const
     ScriptingClassPtr klass = GetClass();
     if (klass == nullptr)
         return nullptr;
-    return ScriptingClassFindMethod(klass, name, -1, kScriptingMethodInstanceOnly, nullptr);
+    // Static message methods count too.
+    return ScriptingClassFindMethod(klass, name, -1, kScriptingMethodAny, nullptr);
 }
 
 bool SerializableManagedRef::CallMessageMethod(Object& owner, ScriptingMethodPtr method) const

@@ -115,7 +115,7 @@ class SerializableManagedRef
     int32_t GetExecutionOrder() const;
     // The record's kind; -1 without a record.
     int32_t GetScriptKind() const;
-    // Instance method `name` (any parameter count) of the script class or its nearest base
+    // Method `name` (instance or static, any parameter count) of the script class or its nearest base
     // that has one; null when SkipMethodLookup answers true or there is no class.
     ScriptingMethodPtr FindMethod(const Object& owner, const char* name) const;
     // Invokes `method` on the owner's instance, an exception logged with the owner as

@@ -20,6 +20,12 @@ namespace KolviMonoTests
     void BaseWithUpdate::Update() {}
     void DerivedWithUpdate::Update() {}
     void AbstractScript::Update() {}
+
+    int32_t NotAScript::s_Announced = 0;
+    void NotAScript::Announce()
+    {
+        ++s_Announced;
+    }
 } // namespace KolviMonoTests
 
 void LinkMonoTestScripts() {}
@@ -53,5 +59,6 @@ XK_BEGIN_CLASS(KolviMonoTests::PlainAsset, "KolviMonoTestScripts.dll", "KolviMon
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviMonoTests::NotAScript, "KolviMonoTestScripts.dll", "KolviMonoTests", "NotAScript", xk::TA_Public)
     XK_CTOR()
+    XK_STATIC_METHOD_SIG(Announce, void(), xk::MA_Private)
 XK_END_CLASS()
 // clang-format on

@@ -55,6 +55,10 @@ namespace KolviMonoTests
     class NotAScript : public System::Object
     {
         XK_CLASS(NotAScript, System::Object)
+      public:
+        // A static message method: counts its calls.
+        static void Announce();
+        static int32_t s_Announced;
     };
 } // namespace KolviMonoTests
 
