@@ -11,6 +11,7 @@
 #include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include "Runtime/Serialize/TypeTreeCache.h"
 
 #include <cstring>
 
@@ -192,6 +193,34 @@ TEST_F(FieldTransferTest, References_ReferencedObjectsNamedByTheirHexadecimalID)
         EXPECT_NE(type.GetNode().m_MetaFlag & 0x200000u, 0u);
         EXPECT_NE(Child(type, "asm").GetNode().m_MetaFlag & 0x200000u, 0u);
     }
+}
+
+TEST_F(FieldTransferTest, References_EachReferencedClassGetsItsOwnCachedTree)
+{
+    ScriptingObjectPtr o = New("AllFields");
+    ScriptingArrayPtr shared = ArrayOf<ScriptingObjectPtr>(TestClass("Referenced"), std::vector<ScriptingObjectPtr>(2));
+    ScriptingArraySetRef(shared, 0, New("Referenced"));
+    ScriptingArraySetRef(shared, 1, New("Referenced"));
+    SetRef(o, "shared", shared);
+    ClearTypeTreeCache();
+    TypeTree tree = BuildTree(o);
+    const uint64_t key =
+        TypeTreeCache::ScriptKey(TypeTreeCache::FlagsHash(0), TypeTreeCache::ClassHash(TestClass("Referenced")));
+    CachedTypeTreeData cached = TypeTreeCache::Find(key);
+    ASSERT_EQ(cached.state, 0);
+    TypeTree classTree(cached.data);
+    EXPECT_EQ(std::string(classTree.Root().Name()), "Base");
+    EXPECT_EQ(std::string(classTree.Root().Type()), "Referenced");
+    // The same fields as the object's "data" in the registry.
+    TypeTreeIterator data = Child(Child(Child(tree.Root(), "references"), "00000001"), "data");
+    ASSERT_FALSE(data.IsNull());
+    TypeTreeIterator a = data.Children();
+    TypeTreeIterator b = classTree.Root().Children();
+    for (; !a.IsNull() && !b.IsNull(); a = a.Next(), b = b.Next())
+        EXPECT_EQ(std::string(a.Name()), std::string(b.Name()));
+    EXPECT_TRUE(a.IsNull());
+    EXPECT_TRUE(b.IsNull());
+    ClearTypeTreeCache();
 }
 
 TEST_F(FieldTransferTest, References_AnEmptyOrMissingReferenceArrayStillDeclaresTheRegistry)

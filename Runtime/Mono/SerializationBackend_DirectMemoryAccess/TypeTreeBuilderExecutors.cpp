@@ -11,6 +11,8 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedTransferConversions.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuilder.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeCache.h"
 
 #include <cstdio>
 #include <string>
@@ -267,6 +269,24 @@ namespace ManagedTypeTreeBackend
         builder.EndTransfer();
     }
 
+    // A referenced class's own description, under a "Base" root of its name, goes to the
+    // per-class type-tree cache the first time an object of it is described. References it
+    // holds are declared by their IDs only: the objects belong to the registry being
+    // described.
+    void CacheReferencedClassTree(ScriptingClassPtr klass, ScriptingObjectPtr object,
+                                  const SerializationCommandList& list, uint32_t flags)
+    {
+        const uint64_t key = TypeTreeCache::ScriptKey(TypeTreeCache::FlagsHash(flags), TypeTreeCache::ClassHash(klass));
+        if (TypeTreeCache::Find(key).state == 0)
+            return;
+        TypeTree tree(kMemTypeTree, true);
+        TypeTreeBuilder classBuilder(tree, flags);
+        classBuilder.BeginTransfer(CommonString(Base), ScriptingClassGetName(klass), nullptr, kNoTransferFlags);
+        RunCommandsOnObject(list, &classBuilder, object, klass);
+        classBuilder.EndTransfer();
+        TypeTreeCache::Insert(key, flags, tree.GetSharedData());
+    }
+
     // Mirrors the binary form of the registry: per object its type triple and its fields,
     // then the end marker. Objects registered while one is described are described too.
     void DeclareReferencedObjects(TypeTreeBuilder& builder, ManagedReferencesRegistry& registry)
@@ -288,6 +308,7 @@ namespace ManagedTypeTreeBackend
                     GetCommandList(klass, nullptr, {kTransferBackendTypeTreeBuilder, kTransferAllFields}, temporary);
                 RunCommandsOnObject(list, &builder, object, klass);
                 builder.EndTransfer();
+                CacheReferencedClassTree(klass, object, list, builder.GetFlags());
             }
             builder.EndTransfer();
         }
