@@ -747,6 +747,9 @@ void AnimationClip::RenameMotionCurvesToRoot(FloatCurves& curves)
     }
 }
 
+// Like the other curve lists: hidden from editing, aligned after their elements.
+static constexpr TransferMetaFlags kCurveListFlags = kHideInEditorMask | kAlignBytesFlag;
+
 template <class TransferFunction> void AnimationClip::TransferRotationCurves(TransferFunction& transfer)
 {
     const bool skipCompressed = m_Compressed && (transfer.GetFlags() & kNoCompressedRotationCurvesFlag) != 0;
@@ -755,19 +758,19 @@ template <class TransferFunction> void AnimationClip::TransferRotationCurves(Tra
         if (m_Compressed)
         {
             QuaternionCurves none;
-            transfer.Transfer(none, "m_RotationCurves", kAlignBytesFlag);
+            transfer.Transfer(none, "m_RotationCurves", kCurveListFlags);
             if (!skipCompressed)
             {
                 std::vector<CompressedAnimationCurve> compressed;
                 CompressRotationCurves(compressed);
-                transfer.Transfer(compressed, "m_CompressedRotationCurves", kAlignBytesFlag);
+                transfer.Transfer(compressed, "m_CompressedRotationCurves", kCurveListFlags);
             }
         }
         else
         {
-            transfer.Transfer(m_RotationCurves, "m_RotationCurves", kAlignBytesFlag);
+            transfer.Transfer(m_RotationCurves, "m_RotationCurves", kCurveListFlags);
             std::vector<CompressedAnimationCurve> none;
-            transfer.Transfer(none, "m_CompressedRotationCurves", kAlignBytesFlag);
+            transfer.Transfer(none, "m_CompressedRotationCurves", kCurveListFlags);
         }
     }
     else if constexpr (std::is_same_v<TransferFunction, BinaryStreamRead> ||
@@ -776,12 +779,12 @@ template <class TransferFunction> void AnimationClip::TransferRotationCurves(Tra
         if (m_Compressed)
         {
             QuaternionCurves dropped;
-            transfer.Transfer(dropped, "m_RotationCurves", kAlignBytesFlag);
+            transfer.Transfer(dropped, "m_RotationCurves", kCurveListFlags);
             if (!skipCompressed)
             {
                 std::vector<CompressedAnimationCurve> compressed;
                 NotedField<std::vector<CompressedAnimationCurve>> field{compressed};
-                transfer.Transfer(field, "m_CompressedRotationCurves", kAlignBytesFlag);
+                transfer.Transfer(field, "m_CompressedRotationCurves", kCurveListFlags);
                 if (field.seen)
                     DecompressRotationCurves(compressed);
             }
@@ -790,19 +793,19 @@ template <class TransferFunction> void AnimationClip::TransferRotationCurves(Tra
         }
         else
         {
-            transfer.Transfer(m_RotationCurves, "m_RotationCurves", kAlignBytesFlag);
+            transfer.Transfer(m_RotationCurves, "m_RotationCurves", kCurveListFlags);
             std::vector<CompressedAnimationCurve> dropped;
-            transfer.Transfer(dropped, "m_CompressedRotationCurves", kAlignBytesFlag);
+            transfer.Transfer(dropped, "m_CompressedRotationCurves", kCurveListFlags);
         }
     }
     else
     {
         // Type tree and reference remapping: the two lists as declared.
-        transfer.Transfer(m_RotationCurves, "m_RotationCurves", kAlignBytesFlag);
+        transfer.Transfer(m_RotationCurves, "m_RotationCurves", kCurveListFlags);
         if (!skipCompressed)
         {
             std::vector<CompressedAnimationCurve> described;
-            transfer.Transfer(described, "m_CompressedRotationCurves", kAlignBytesFlag);
+            transfer.Transfer(described, "m_CompressedRotationCurves", kCurveListFlags);
         }
     }
 }

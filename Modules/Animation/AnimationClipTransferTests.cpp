@@ -118,6 +118,58 @@ namespace animation_clip_transfer_tests
         }
     }
 
+    // The clip's stored fields in order, each with its stored type and its meta flags (the
+    // alignment flags aside): the curve and event lists are hidden from editing, the three
+    // derived booleans are flagged 16.
+    TEST_F(AnimationClipTransfer, TheStoredFieldsCarryTheirTypesAndMetaFlags)
+    {
+        AnimationClip* clip = NewFullClip();
+        TypeTree tree;
+        ObjectTypeTree(*clip, tree);
+        struct Field
+        {
+            const char* name;
+            const char* type;
+            uint32_t meta;
+        };
+        const Field expected[] = {{"m_Legacy", "bool", 0},
+                                  {"m_Compressed", "bool", 16},
+                                  {"m_UseHighQualityCurve", "bool", 16},
+                                  {"m_RotationCurves", "vector", 1},
+                                  {"m_CompressedRotationCurves", "vector", 1},
+                                  {"m_EulerCurves", "vector", 1},
+                                  {"m_PositionCurves", "vector", 1},
+                                  {"m_ScaleCurves", "vector", 1},
+                                  {"m_FloatCurves", "vector", 1},
+                                  {"m_PPtrCurves", "vector", 1},
+                                  {"m_SampleRate", "float", 0},
+                                  {"m_WrapMode", "int", 0},
+                                  {"m_Bounds", "AABB", 0},
+                                  {"m_MuscleClipSize", "unsigned int", 0},
+                                  {"m_MuscleClip", "ClipMuscleConstant", 0},
+                                  {"m_ClipBindingConstant", "AnimationClipBindingConstant", 0},
+                                  {"m_HasGenericRootTransform", "bool", 16},
+                                  {"m_HasMotionFloatCurves", "bool", 16},
+                                  {"m_Events", "vector", 1}};
+        std::vector<const TypeTreeEntry*> fields;
+        for (const TypeTreeEntry& node : tree.GetData().nodes)
+            if (node.m_Level == 1)
+                fields.push_back(&node);
+        // The named object's own field first.
+        ASSERT_FALSE(fields.empty());
+        EXPECT_STREQ(tree.GetString(fields[0]->m_NameStrOffset), "m_Name");
+        fields.erase(fields.begin());
+        ASSERT_EQ(fields.size(), std::size(expected));
+        const uint32_t alignment = kAlignBytesFlag | kAnyChildUsesAlignBytesFlag;
+        for (size_t i = 0; i < fields.size(); ++i)
+        {
+            SCOPED_TRACE(expected[i].name);
+            EXPECT_STREQ(tree.GetString(fields[i]->m_NameStrOffset), expected[i].name);
+            EXPECT_STREQ(tree.GetString(fields[i]->m_TypeStrOffset), expected[i].type);
+            EXPECT_EQ(fields[i]->m_MetaFlag & ~alignment, expected[i].meta);
+        }
+    }
+
     TEST_F(AnimationClipTransfer, CompressedRotationsUnpackCloseToTheirKeys)
     {
         AnimationClip* original = NewFullClip("packed");
