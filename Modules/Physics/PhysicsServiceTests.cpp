@@ -251,6 +251,30 @@ namespace physics_module_tests
         EXPECT_EQ(blocks[1].inside[0], 7);
     }
 
+    // Triggers around the particles take none of the few collision shapes allowed: with one
+    // shape allowed, a particle falling through three triggers onto the ground still lands on
+    // the ground, its one candidate (the box query meets the triggers first).
+    TEST_F(PhysicsModuleTest, TriggersTakeNoneOfTheParticlesCollisionShapes)
+    {
+        Transform* ground = Box("Ground", Vector3f(0, -0.5f, 0), Vector3f(10, 1, 10));
+        for (float y : {0.5f, 1.5f, 2.5f})
+        {
+            Transform* trigger = Box("Trigger", Vector3f(0, y, 0), Vector3f(2, 1, 2));
+            trigger->GetGameObject().QueryComponent<BoxCollider>()->SetIsTrigger(true);
+        }
+        const float steps[4] = {0.02f, 0.02f, 0.02f, 0.02f};
+        ParticleWorldCollision settings;
+        settings.maxCollisionShapes = 1;
+        const ParticleCollisionBlock block = ParticleBlock3D({{0, 3, 0, 0, -1, 0, 0.1f}});
+        dynamic_array<ParticleCollisionRecord> hits(kMemTempAlloc);
+        dynamic_array<ParticleCollisionForce> pushes(kMemTempAlloc);
+        PhysicsQuery::BatchParticleCollide(PhysicsManager::GetDefaultPhysicsSceneHandle(), steps, &block, 1, 1,
+                                           settings, hits, pushes);
+        ASSERT_EQ(hits.size(), 1u);
+        EXPECT_EQ(hits[0].collider, ground->GetGameObject().QueryComponent<BoxCollider>()->GetInstanceID());
+        EXPECT_NEAR(hits[0].position.y, 0.1f, 0.02f);
+    }
+
     // A particle that starts in a collider collides, put back out through the nearest face a
     // radius off it with the face's normal, however it moves; one that starts just touching it
     // does not collide; one a little above it lands on it.
