@@ -44,13 +44,13 @@ namespace KolviEngine::InputSystem
         int32_t m_MaxPlayers;
         bool m_JoiningEnabled;
         PlayerJoinMode m_JoinMode;
+        Ref<PlayerJoinedEvent> m_PlayerJoinedEvent;
+        Ref<PlayerLeftEvent> m_PlayerLeftEvent;
         Ref<GameObject> m_PlayerPrefab;
         bool m_SplitScreen;
         bool m_KeepAspectRatio;
         int32_t m_FixedScreenCount;
         Rect m_SplitScreenArea;
-        Ref<PlayerJoinedEvent> m_PlayerJoinedEvent;
-        Ref<PlayerLeftEvent> m_PlayerLeftEvent;
         bool m_JoinActionHooked;
         bool m_UnpairedDeviceHooked;
 

@@ -24,6 +24,7 @@
 #include "input/Users/InputUser.h"
 #include "input/Utilities/InputErrors.h"
 #include "managed/ui/tests/WidgetTestFixture.h"
+#include "xk/embed/xenkap.h"
 #include "xk/register.h"
 #include "xk/string.h"
 #include "xk/test/collect.h"
@@ -997,6 +998,23 @@ namespace player_input_tests
         manager->set_notificationMode(kis::PlayerNotificationMode::InvokeCallbacks);
         MakePlayer("Called");
         EXPECT_EQ(std::count(g_Messages.begin(), g_Messages.end(), "joined 1"), 1);
+    }
+
+    // The joining manager's fields come in the order a stored manager lists them: the joined
+    // and left events right after the join mode, the split-screen settings last.
+    TEST_F(PlayerInputTest, TheJoiningManagersFieldsComeInTheirStoredOrder)
+    {
+        ScriptingClassPtr klass = PackageClass("PlayerInputManager");
+        ASSERT_NE(klass, nullptr);
+        std::vector<std::string> names;
+        void* iterator = nullptr;
+        while (xk::FieldInfo* field = xk_class_iterate_fields(klass, &iterator))
+            names.push_back(xk_field_get_name(field));
+        EXPECT_EQ(names,
+                  (std::vector<std::string>{"m_NotificationMode", "m_MaxPlayers", "m_JoiningEnabled", "m_JoinMode",
+                                            "m_PlayerJoinedEvent", "m_PlayerLeftEvent", "m_PlayerPrefab",
+                                            "m_SplitScreen", "m_KeepAspectRatio", "m_FixedScreenCount",
+                                            "m_SplitScreenArea", "m_JoinActionHooked", "m_UnpairedDeviceHooked"}));
     }
 
     TEST_F(PlayerInputTest, TheJoiningManagersEngineEventsTellJoinedPlayers)
