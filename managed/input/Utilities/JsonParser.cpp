@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace KolviEngine::InputSystem::Utilities
@@ -181,6 +182,38 @@ namespace KolviEngine::InputSystem::Utilities
         return v;
     }
 
+    JsonValue JsonValue::FromArray(std::vector<JsonValue> values)
+    {
+        JsonValue v;
+        v.type = JsonValueType::Array;
+        v.arrayValue = std::make_shared<std::vector<JsonValue>>(std::move(values));
+        return v;
+    }
+    JsonValue JsonValue::FromObject(std::map<std::string, JsonValue> members)
+    {
+        JsonValue v;
+        v.type = JsonValueType::Object;
+        v.objectValue = std::make_shared<std::map<std::string, JsonValue>>(std::move(members));
+        return v;
+    }
+
+    size_t JsonValue::Hash() const
+    {
+        size_t hash = std::hash<int32_t>()(int32_t(type));
+        const auto fold = [&hash](size_t field) { hash = hash * 397 ^ field; };
+        fold(std::hash<bool>()(boolValue));
+        fold(std::hash<double>()(realValue));
+        fold(std::hash<int64_t>()(integerValue));
+        std::string lowered = stringValue.ToString();
+        for (char& c : lowered)
+            c = LowerAscii(c);
+        fold(std::hash<std::string>()(lowered));
+        fold(std::hash<const void*>()(arrayValue.get()));
+        fold(std::hash<const void*>()(objectValue.get()));
+        fold(std::hash<const void*>()(anyValue.get()));
+        return hash;
+    }
+
     bool JsonValue::ToBoolean() const
     {
         switch (type)
@@ -265,7 +298,18 @@ namespace KolviEngine::InputSystem::Utilities
             return out + "]";
         }
         case JsonValueType::Object:
-            return "{}";
+        {
+            if (objectValue == nullptr)
+                return "{}";
+            std::string out = "{";
+            for (const auto& [key, member] : *objectValue)
+            {
+                if (out.size() > 1)
+                    out += ",";
+                out += "\"" + key + "\":" + member.ToString();
+            }
+            return out + "}";
+        }
         case JsonValueType::Any:
         {
             if (anyValue == nullptr)

@@ -13,7 +13,9 @@
 //
 // Values hold views into the parser's text: the text must outlive them. One thread.
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <regex>
 #include <stdexcept>
@@ -73,6 +75,8 @@ namespace KolviEngine::InputSystem::Utilities
         JsonString stringValue;
         // Null for an empty array.
         std::shared_ptr<std::vector<JsonValue>> arrayValue;
+        // Null for an empty object; only a caller's values hold members (the parser builds none).
+        std::shared_ptr<std::map<std::string, JsonValue>> objectValue;
         std::shared_ptr<JsonAnyValue> anyValue;
 
         JsonValue() = default;
@@ -83,6 +87,8 @@ namespace KolviEngine::InputSystem::Utilities
         static JsonValue FromString(std::string_view text);
         static JsonValue FromJsonString(JsonString value);
         static JsonValue FromAny(JsonAnyValue value);
+        static JsonValue FromArray(std::vector<JsonValue> values);
+        static JsonValue FromObject(std::map<std::string, JsonValue> members);
 
         bool ToBoolean() const;
         int64_t ToInt64() const;
@@ -92,6 +98,10 @@ namespace KolviEngine::InputSystem::Utilities
         friend bool operator==(const JsonValue& a, const JsonValue& b);
         friend bool operator!=(const JsonValue& a, const JsonValue& b) { return !(a == b); }
         static bool CompareAnyValue(const JsonAnyValue& pattern, const JsonValue& value);
+        // The fields folded in declaration order (hash * 397 ^ field), the kind first. A string
+        // hashes its unescaped characters lowered, as equal strings are equal ignoring case and
+        // escapes; lists, members and patterns by identity.
+        size_t Hash() const;
     };
 
     class JsonParser

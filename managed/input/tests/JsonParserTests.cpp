@@ -178,6 +178,29 @@ namespace input_json_parser_tests
         EXPECT_EQ(value.ToInt64(), 7);
     }
 
+    // A caller's list and members print as JSON does; objects, like arrays, are not compared;
+    // strings equal ignoring case and escapes hash alike.
+    TEST(JsonParser, CallersObjectsPrintTheirMembersAndEqualStringsHashAlike)
+    {
+        EXPECT_EQ(JsonValue::FromObject({}).ToString(), "{}");
+        EXPECT_EQ(JsonValue().ToString(), "null");
+        const JsonValue object = JsonValue::FromObject(
+            {{"usage", JsonValue::FromInteger(5)},
+             {"names", JsonValue::FromArray({JsonValue::FromString("Pad"), JsonValue::FromBool(true)})}});
+        EXPECT_EQ(object.type, JsonValueType::Object);
+        EXPECT_EQ(object.ToString(), R"({"names":[Pad,True],"usage":5})");
+        EXPECT_THROW((void)(object == object), JsonNotImplemented);
+
+        const std::string json = R"({"s":"Say \"Hi\""})";
+        JsonValue parsed;
+        ASSERT_TRUE(ValueAt(json, "s", parsed));
+        const JsonValue plain = JsonValue::FromString("say \"hi\"");
+        ASSERT_EQ(parsed, plain);
+        EXPECT_EQ(parsed.Hash(), plain.Hash());
+        EXPECT_NE(JsonValue::FromInteger(5).Hash(), JsonValue::FromInteger(6).Hash());
+        EXPECT_NE(JsonValue::FromInteger(1).Hash(), JsonValue::FromBool(true).Hash()) << "the kind counts";
+    }
+
     TEST(JsonParser, TextsBeyondTheLimitsDoNotParse)
     {
         std::string big = R"({"v":")" + std::string(JsonParser::kMaxTextBytes, 'x') + R"("})";
