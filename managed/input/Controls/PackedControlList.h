@@ -75,6 +75,19 @@ namespace KolviEngine::InputSystem
         // ArgumentOutOfRangeException naming the first index out of range (index1 first).
         void SwapElements(int32_t index1, int32_t index2);
         void Dispose();
+        // Left out of the list's collection interface: NotImplementedException.
+        [[noreturn]] void CopyTo(InputControl** array, int32_t arrayIndex) const
+        {
+            (void)array;
+            (void)arrayIndex;
+            throw NotImplementedException("a packed control list is not copied into an array");
+        }
+        [[noreturn]] void Insert(int32_t index, const InputControl* control)
+        {
+            (void)index;
+            (void)control;
+            throw NotImplementedException("a packed control list takes no insertion at a position");
+        }
 
         // "(first,second)", or "()" for an empty list (a null element adds nothing).
         std::string ToString() const;

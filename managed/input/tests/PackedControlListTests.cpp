@@ -159,6 +159,10 @@ namespace packed_control_list_tests
         list.Add(b[3]);
         EXPECT_EQ(list.ToString(), "(" + b[2]->ToString() + "," + b[3]->ToString() + ")");
         EXPECT_EQ(PackedControlList<InputControl>().ToString(), "()");
+        InputControl* copies[4] = {};
+        EXPECT_THROW(list.CopyTo(copies, 0), NotImplementedException);
+        EXPECT_THROW(list.Insert(0, b[0]), NotImplementedException);
+        EXPECT_EQ(list.Count(), 2) << "nothing inserted";
     }
 
     TEST(PackedControlList, SortPutsWhatTheComparerRanksHighestFirst)
