@@ -307,6 +307,17 @@ namespace KolviEngine::InputSystem::InputPackage
         return registered.ToString();
     }
 
+    std::string RegisterLayout(const Layouts::InputTypeDescription* type, std::string_view name,
+                               const std::optional<InputDeviceMatcher>& matcher)
+    {
+        if (type == nullptr)
+            throw ArgumentNullException("type");
+        const InternedString registered = manager().RegisterControlLayout(*type, name);
+        if (matcher)
+            manager().RegisterControlLayoutMatcher(registered, *matcher);
+        return registered.ToString();
+    }
+
     std::string RegisterLayoutOverride(std::string_view json, std::string_view name)
     {
         return manager().RegisterControlLayout(json, name, true).ToString();

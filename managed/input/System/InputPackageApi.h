@@ -133,6 +133,10 @@ namespace KolviEngine::InputSystem::InputPackage
     // (the manager's RegisterControlLayout and RegisterControlLayoutMatcher).
     std::string RegisterLayout(std::string_view json, std::string_view name = {},
                                const std::optional<InputDeviceMatcher>& matcher = std::nullopt);
+    // A layout derived from a described control or device class (ArgumentNullException for
+    // none), under `name` or else the class's own name, then the matcher for that name.
+    std::string RegisterLayout(const Layouts::InputTypeDescription* type, std::string_view name = {},
+                               const std::optional<InputDeviceMatcher>& matcher = std::nullopt);
     // An override merged into each layout it names ("extend", "extendMultiple") whenever
     // that layout loads: ArgumentException when it names none.
     std::string RegisterLayoutOverride(std::string_view json, std::string_view name = {});

@@ -5,12 +5,14 @@
 #include "input/Devices/InputDevice.h"
 #include "input/Events/InputRuntimeClock.h"
 #include "input/Layouts/InputDeviceBuilder.h"
+#include "input/Layouts/InputTypeDescription.h"
 #include "input/Remote/InputRemoting.h"
 #include "input/System/InputPackageApi.h"
 #include "input/Utilities/InputErrors.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -529,6 +531,25 @@ namespace input_package_api_tests
         EXPECT_NE(joined.TryGetChildControl("right"), nullptr);
         EXPECT_THROW(InputPackage::AddDevice(std::unique_ptr<InputDevice>()), ArgumentNullException);
         EXPECT_THROW(InputPackage::AddDevice(std::string_view()), ArgumentNullException);
+    }
+
+    // A described class registers as a layout under its own name or the one given, and the
+    // matcher given with it picks that layout for reported devices.
+    TEST_F(InputPackageApi, ALayoutComesFromADescribedClassWithItsMatcher)
+    {
+        const Layouts::InputTypeDescription probe =
+            Layouts::InputTypeDescription::Class("Probe", Layouts::InputTypeDescription::InputDeviceType());
+        EXPECT_THROW(InputPackage::RegisterLayout(static_cast<const Layouts::InputTypeDescription*>(nullptr)),
+                     ArgumentNullException);
+        EXPECT_EQ(InputPackage::RegisterLayout(&probe), "Probe");
+        const std::vector<std::string> names = InputPackage::ListLayouts();
+        EXPECT_NE(std::find(names.begin(), names.end(), "Probe"), names.end());
+        EXPECT_EQ(InputPackage::RegisterLayout(&probe, "Sonde", InputDeviceMatcher().WithInterface("Lab")), "Sonde");
+        InputDeviceDescription reported;
+        reported.interfaceName = "Lab";
+        EXPECT_EQ(InputPackage::FindLayoutForDescription(reported), "Sonde");
+        reported.interfaceName = "Other";
+        EXPECT_EQ(InputPackage::FindLayoutForDescription(reported), "");
     }
 
     TEST_F(InputPackageApi, ListenersAddedAndRemovedFromFourThreadsLeaveTheListsWhole)
