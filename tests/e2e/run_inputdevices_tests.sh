@@ -67,8 +67,13 @@ if run devices 0 --bundle "$APP" --home "$WORK/home" --screen 120x160@1 --script
     expect_line "[InputDevices] added Touchscreen id=7 name=Touchscreen"
     expect_line "[InputDevices] added Keyboard id=8 name=On-Screen Keyboard"
     expect_line "[InputDevices] added Mouse id=9 name=Mouse"
-    expect_line "[InputDevices] added iOSGameController id=10 name=Kolvi Test Controller"
-    expect_line "[InputDevices] removed iOSGameController id=10"
+    # Devices a script adds take the back end's next ids too (after the nine it registered at
+    # start: the two throttle pads, then 12 for the DualShock pad the probe adds and removes),
+    # so the controller plugged in later is 13.
+    expect_line "[InputDevices] added ThrottlePad id=10 name=Throttle Pad"
+    expect_line "[InputDevices] added ThrottlePadPro id=11 name=Throttle Pad Pro"
+    expect_line "[InputDevices] added iOSGameController id=13 name=Kolvi Test Controller"
+    expect_line "[InputDevices] removed iOSGameController id=13"
     # An enabled accelerometer reports the resting device, then the script's sample; the legacy
     # Input.acceleration follows the same readings.
     expect_order "accelerometer=(0.00, 0.00, -1.00) legacy=(0.00, 0.00, -1.00)" \

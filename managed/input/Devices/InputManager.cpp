@@ -186,6 +186,15 @@ namespace KolviEngine::InputSystem
         return InputUpdateType(m_UpdateMask & int32_t(InputUpdateType::Fixed));
     }
 
+    void InputManager::set_updateMask(int32_t mask)
+    {
+        if (mask == m_UpdateMask)
+            return;
+        m_UpdateMask = mask;
+        if (!m_DeviceList.empty())
+            ReallocateStateBuffers(m_DeviceList);
+    }
+
     void InputManager::ApplySettings()
     {
         InputSettings& settings = InputSettings::current();
@@ -208,7 +217,7 @@ namespace KolviEngine::InputSystem
             throw NotSupportedException("update mode " + std::to_string(int32_t(settings.updateMode)) +
                                         " is none of dynamic (1), fixed (2) and manual (3)");
         }
-        m_UpdateMask = mask | (m_UpdateMask & int32_t(InputUpdateType::BeforeRender));
+        set_updateMask(mask | (m_UpdateMask & int32_t(InputUpdateType::BeforeRender)));
         AddAvailableDevicesThatAreNowRecognized();
         if (!settings.supportedDevices.empty())
             for (size_t i = 0; i < m_DeviceList.size();)
@@ -430,6 +439,19 @@ namespace KolviEngine::InputSystem
             InputActionRegistries::Install(InputActionRegistries::installedInteractions(), nullptr);
     }
 
+    int32_t InputManager::AllocateDeviceId()
+    {
+        // The back end's ids are its own devices' ids too, so none is given twice; without a
+        // back end (or one out of ids) local ids count down from the top of the id range.
+        if (LowLevel::IInputRuntime* runtime = LowLevel::InputRuntime::instance)
+        {
+            const int32_t id = runtime->AllocateDeviceId();
+            if (id != 0 && TryGetDeviceById(id) == nullptr)
+                return id;
+        }
+        return m_NextLocalDeviceId--;
+    }
+
     InputDevice& InputManager::AddDevice(std::unique_ptr<InputDevice> device)
     {
         if (device == nullptr)
@@ -438,7 +460,7 @@ namespace KolviEngine::InputSystem
             throw InvalidOperationException("device '" + device->name() + "' already belongs to an input manager");
         InputDevice& added = *device;
         if (added.m_DeviceId == 0)
-            added.m_DeviceId = m_NextLocalDeviceId--;
+            added.m_DeviceId = AllocateDeviceId();
         m_Devices.push_back(std::move(device));
         AddOwnedDevice(added);
         return added;
@@ -454,7 +476,7 @@ namespace KolviEngine::InputSystem
         InputDevice& added = *device;
         if (!description.product.empty())
             added.SetRuntimeDisplayName(description.product);
-        added.m_DeviceId = deviceId != 0 ? deviceId : m_NextLocalDeviceId--;
+        added.m_DeviceId = deviceId != 0 ? deviceId : AllocateDeviceId();
         if (deviceId != 0)
             added.m_DeviceFlags |= InputDevice::kNative;
         m_Devices.push_back(std::move(device));
@@ -1430,6 +1452,7 @@ namespace KolviEngine::InputSystem
             return;
         const double now = InputRuntimeClock::currentTime();
         std::vector<uint8_t> state;
+        std::vector<uint8_t> eventBytes;
         for (InputDevice* device : std::vector<InputDevice*>(m_DeviceList))
         {
             if (!device->added() || !device->enabled())
@@ -1451,7 +1474,17 @@ namespace KolviEngine::InputSystem
                 Utilities::MemoryHelpers::MemCpyMasked(state.data(), defaults + block.byteOffset, int32_t(size),
                                                        noise + block.byteOffset);
             }
-            WriteState(*device, 0, state.data(), size, now);
+            // As a state event of its own, so state-change listeners see what reset the device.
+            eventBytes.assign(LowLevel::StateEvent::kStateOffset + size, 0);
+            auto* reset = reinterpret_cast<LowLevel::StateEvent*>(eventBytes.data());
+            reset->baseEvent =
+                LowLevel::InputEvent::Make(LowLevel::StateEvent::Type, uint32_t(eventBytes.size()), device->deviceId());
+            reset->baseEvent.eventIdAndHandled = 0xFFFFFFFFu;
+            reset->stateFormat = block.format;
+            std::memcpy(reset->state(), state.data(), size);
+            InputEventPtr resetPtr(&reset->baseEvent);
+            resetPtr.SetTime(now);
+            WriteState(*device, 0, reset->state(), size, now, resetPtr);
             device->RequestReset();
         }
     }

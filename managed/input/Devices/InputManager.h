@@ -169,6 +169,9 @@ namespace KolviEngine::InputSystem
         // The InputUpdateType bits the manager runs: 3 until settings are applied, then 9, 10
         // or 24 (dynamic, fixed or manual, each with the editor bit; before-render kept).
         int32_t updateMask() const { return m_UpdateMask; }
+        // A different mask is stored and, with devices, their state memory is laid out again (each
+        // device's current state kept); the same mask does nothing.
+        void set_updateMask(int32_t mask);
         // How often polled devices (sensors, game controllers) are sampled, in Hz; 60 at first.
         // A value not above 0 (NaN included) raises ArgumentException and keeps the old one;
         // another is stored and handed to the installed runtime.
@@ -332,6 +335,9 @@ namespace KolviEngine::InputSystem
         // background, devices that say they can run there. Gaining focus changes nothing.
         void OnFocusChanged(bool focus, bool runInBackground = false);
         bool hasFocus() const { return m_HasFocus; }
+        // The engine's application focus as the package binds to its first runtime; later
+        // changes come through OnFocusChanged.
+        void TakeApplicationFocus(bool focused) { m_HasFocus = focused; }
         InputMetrics metrics() const;
         // Writes `size` bytes of state at `offsetInDevice` of a device (a state event's payload,
         // a part of it, or a control's value), with the exchange rules of an update.
@@ -506,6 +512,8 @@ namespace KolviEngine::InputSystem
         AvailableDevice* FindAvailableDevice(int32_t deviceId);
 
         void ReallocateStateBuffers(std::vector<InputDevice*> newList);
+        // An id for a device added without one.
+        int32_t AllocateDeviceId();
         // The device's controls' defaults into the default-state buffer, then its front and
         // back state; the noise mask has 1 bits for every control that is not noisy.
         void InitializeDefaultState(InputDevice& device);

@@ -27,6 +27,9 @@ namespace KolviEngine::InputSystem
 {
     namespace
     {
+        // The runtime the package's callbacks are on.
+        LowLevel::IInputRuntime* g_BoundRuntime = nullptr;
+
         // The bundle's settings: the first InputSettings object loaded, else the defaults.
         void InstallSettings()
         {
@@ -72,17 +75,22 @@ namespace KolviEngine::InputSystem
 
     void ManagedInputSystem::InstallOn(LowLevel::IInputRuntime& runtime)
     {
+        if (g_BoundRuntime != nullptr)
+        {
+            // The old runtime would otherwise keep calling into the package beside the new one.
+            g_BoundRuntime->set_onUpdate(nullptr);
+            g_BoundRuntime->set_onBeforeUpdate(nullptr);
+            g_BoundRuntime->set_onDeviceDiscovered(nullptr);
+            g_BoundRuntime->set_onPlayerFocusChanged(nullptr);
+            g_BoundRuntime->set_onShouldRunUpdate(nullptr);
+        }
+        else
+        {
+            InputPackage::manager().TakeApplicationFocus(KolviEngine::Application::get_isFocused());
+        }
+        g_BoundRuntime = &runtime;
         InputPackage::SetCommandHandler([&runtime](int32_t deviceId, InputDeviceCommand& command)
                                         { return runtime.DeviceCommand(deviceId, &command); });
-        runtime.set_onShouldRunUpdate(
-            [](InputUpdateType updateType)
-            {
-                // Events are processed in the updates the settings' update mode names (once a
-                // frame, in the dynamic update, by default); the back end keeps those that
-                // arrive around the other updates until then.
-                const int32_t mask = InputPackage::manager().updateMask() & ~int32_t(InputUpdateType::Editor);
-                return (int32_t(updateType) & mask) != 0;
-            });
         runtime.set_onUpdate(
             [&runtime](InputUpdateType updateType, LowLevel::InputEventBuffer& events)
             {
@@ -94,6 +102,34 @@ namespace KolviEngine::InputSystem
                                        { InputPackage::OnDeviceDiscovered(deviceId, description); });
         runtime.set_onPlayerFocusChanged([&runtime](bool focus)
                                          { InputPackage::manager().OnFocusChanged(focus, runtime.runInBackground()); });
+        runtime.set_onShouldRunUpdate(
+            [](InputUpdateType updateType)
+            {
+                // Events are processed in the updates the settings' update mode names (once a
+                // frame, in the dynamic update, by default); the back end keeps those that
+                // arrive around the other updates until then.
+                const int32_t mask = InputPackage::manager().updateMask() & ~int32_t(InputUpdateType::Editor);
+                return (int32_t(updateType) & mask) != 0;
+            });
         runtime.set_pollingFrequency(InputPackage::manager().pollingFrequency());
+    }
+
+    LowLevel::IInputRuntime* ManagedInputSystem::boundRuntime()
+    {
+        return g_BoundRuntime;
+    }
+
+    void ManagedInputSystem::UninstallFrom(LowLevel::IInputRuntime& runtime)
+    {
+        if (g_BoundRuntime != &runtime)
+            return;
+        runtime.set_onUpdate(nullptr);
+        runtime.set_onDeviceDiscovered(nullptr);
+        runtime.set_onBeforeUpdate(nullptr);
+        runtime.set_onPlayerFocusChanged(nullptr);
+        runtime.set_onShouldRunUpdate(nullptr);
+        g_BoundRuntime = nullptr;
+        if (LowLevel::InputRuntime::instance == &runtime)
+            LowLevel::InputRuntime::Install(nullptr);
     }
 } // namespace KolviEngine::InputSystem

@@ -24,7 +24,12 @@ namespace KolviEngine::InputSystem
         // ArgumentNullException, the active one again does nothing, another one is applied.
         static xk::Ref<ManagedInputSettings> get_settings();
         static void set_settings(xk::Ref<ManagedInputSettings> value);
-        // The package's callbacks and command handler on `runtime`, which outlives them.
+        // The package's callbacks and command handler on `runtime`, which outlives them or is
+        // given to UninstallFrom first. The runtime bound before loses the package's callbacks.
         static void InstallOn(LowLevel::IInputRuntime& runtime);
+        // Takes the package's callbacks off `runtime`; nothing when it is not the bound one.
+        static void UninstallFrom(LowLevel::IInputRuntime& runtime);
+        // The runtime the package's callbacks are on, if any.
+        static LowLevel::IInputRuntime* boundRuntime();
     };
 } // namespace KolviEngine::InputSystem

@@ -3,11 +3,14 @@
 // the back end as their payload, and the callbacks go on and off the engine's side and the
 // application's events. Over engine calls of the test's own.
 #include "KolviEngine/Application.h"
+#include "Scripting/ManagedInputSystem.h"
 #include "Scripting/NativeInputRuntime.h"
 #include "input/Devices/InputDeviceCommands.h"
 #include "input/Devices/InputManager.h"
+#include "input/System/InputPackage.h"
 #include "input/Utilities/InputErrors.h"
 #include "input/Utilities/InputLog.h"
+#include "xk/icall.h"
 #include "xk/test/collect.h"
 
 #include <gtest/gtest.h>
@@ -276,6 +279,25 @@ namespace native_input_runtime_tests
         EXPECT_EQ(runtime.pollingFrequency(), 120.0f);
     }
 
+    // A device added without an id takes the back end's next one; one the back end cannot give
+    // (it answers 0, or an id a device already has) comes from the manager's own range.
+    TEST_F(NativeInputRuntimeTest, DevicesAddedWithoutAnIdTakeTheBackEndsNextOne)
+    {
+        kis::InputManager manager;
+        EXPECT_EQ(manager.AddDevice("Gamepad").deviceId(), 0xFFFF) << "no runtime installed";
+        kis::NativeInputRuntime::EngineCalls calls = TestCalls();
+        kis::NativeInputRuntime runtime(calls);
+        ll::InputRuntime::Install(&runtime);
+        EXPECT_EQ(manager.AddDevice("Gamepad").deviceId(), 41);
+        EXPECT_EQ(manager.AddDevice("Keyboard").deviceId(), 0xFFFE) << "41 is taken";
+        EXPECT_EQ(manager.AddDevice("Mouse", {}, 7).deviceId(), 7) << "a given id stays";
+        calls.allocateDeviceId = [] { return 0; };
+        kis::NativeInputRuntime full(calls);
+        ll::InputRuntime::Install(&full);
+        EXPECT_EQ(manager.AddDevice("Gamepad").deviceId(), 0xFFFD) << "the back end is out of ids";
+        ll::InputRuntime::Install(nullptr);
+    }
+
     TEST_F(NativeInputRuntimeTest, ClocksAndFactsComeFromTheEngine)
     {
         kis::NativeInputRuntime runtime(TestCalls());
@@ -304,5 +326,115 @@ namespace native_input_runtime_tests
         ll::InputRuntime::Install(nullptr);
         EXPECT_EQ(ll::InputRuntime::instance, nullptr);
         EXPECT_EQ(event.time(), 1.0);
+    }
+    // A runtime that notes which callbacks the package sets (+) and takes off (-), in order.
+    class RecordingRuntime final : public ll::IInputRuntime
+    {
+      public:
+        std::vector<std::string> calls;
+        int32_t AllocateDeviceId() override { return 1; }
+        void Update(kis::InputUpdateType) override {}
+        void QueueEvent(const ll::InputEvent*) override {}
+        int64_t DeviceCommand(int32_t, kis::InputDeviceCommand*) override { return -1; }
+        const ll::InputUpdateDelegate& onUpdate() const override { return m_Update; }
+        void set_onUpdate(ll::InputUpdateDelegate callback) override { Note("update", m_Update, callback); }
+        const BeforeUpdateCallback& onBeforeUpdate() const override { return m_BeforeUpdate; }
+        void set_onBeforeUpdate(BeforeUpdateCallback callback) override
+        {
+            Note("before-update", m_BeforeUpdate, callback);
+        }
+        const ShouldRunUpdateCallback& onShouldRunUpdate() const override { return m_ShouldRun; }
+        void set_onShouldRunUpdate(ShouldRunUpdateCallback callback) override
+        {
+            Note("should-run", m_ShouldRun, callback);
+        }
+        const DeviceDiscoveredCallback& onDeviceDiscovered() const override { return m_Discovered; }
+        void set_onDeviceDiscovered(DeviceDiscoveredCallback callback) override
+        {
+            Note("device-discovered", m_Discovered, callback);
+        }
+        const ShutdownCallback& onShutdown() const override { return m_Shutdown; }
+        void set_onShutdown(ShutdownCallback callback) override { Note("shutdown", m_Shutdown, callback); }
+        const FocusChangedCallback& onPlayerFocusChanged() const override { return m_Focus; }
+        void set_onPlayerFocusChanged(FocusChangedCallback callback) override { Note("focus", m_Focus, callback); }
+        float pollingFrequency() const override { return m_Hertz; }
+        void set_pollingFrequency(float hertz) override
+        {
+            m_Hertz = hertz;
+            calls.push_back("polling");
+        }
+        double currentTime() const override { return 0; }
+        double currentTimeForFixedUpdate() const override { return 0; }
+        float unscaledGameTime() const override { return 0; }
+        double currentTimeOffsetToRealtimeSinceStartup() const override { return 0; }
+        bool runInBackground() const override { return false; }
+        int32_t screenOrientation() const override { return 0; }
+        bool isInBatchMode() const override { return true; }
+
+      private:
+        template <class F> void Note(const char* name, F& slot, F& callback)
+        {
+            calls.push_back((callback ? "+" : "-") + std::string(name));
+            slot = std::move(callback);
+        }
+        ll::InputUpdateDelegate m_Update;
+        BeforeUpdateCallback m_BeforeUpdate;
+        ShouldRunUpdateCallback m_ShouldRun;
+        DeviceDiscoveredCallback m_Discovered;
+        ShutdownCallback m_Shutdown;
+        FocusChangedCallback m_Focus;
+        float m_Hertz = 0;
+    };
+
+    // The engine's application focus, as this program's own engine call answers it.
+    int32_t g_ApplicationFocused = 1;
+    int32_t FakeIsFocused()
+    {
+        return g_ApplicationFocused;
+    }
+
+    // The package binds its callbacks in a fixed order and starts from the application's focus;
+    // a second runtime takes them over from the first, and uninstalling takes them off.
+    TEST_F(NativeInputRuntimeTest, TheCallbacksMoveToTheRuntimeInstalledLastAndComeOffWhenItGoes)
+    {
+        kis::InputManager& manager = kis::InputPackage::manager();
+        // The player's own runtime, when a scene bound it, comes back at the end.
+        ll::IInputRuntime* const before = kis::ManagedInputSystem::boundRuntime();
+        ll::IInputRuntime* const installed = ll::InputRuntime::instance;
+        if (before != nullptr)
+            kis::ManagedInputSystem::UninstallFrom(*before);
+        const bool hadFocus = manager.hasFocus();
+        xk::AddInternalCall("KolviEngine.Application::get_isFocused()", reinterpret_cast<const void*>(&FakeIsFocused));
+        g_ApplicationFocused = 0;
+        const bool focused = false;
+        manager.TakeApplicationFocus(!focused);
+        RecordingRuntime first, second;
+        kis::ManagedInputSystem::InstallOn(first);
+        EXPECT_EQ(manager.hasFocus(), focused) << "the application's focus as the first runtime is bound";
+        EXPECT_EQ(first.calls,
+                  (std::vector<std::string>{"+update", "+device-discovered", "+focus", "+should-run", "polling"}));
+        EXPECT_EQ(first.pollingFrequency(), manager.pollingFrequency());
+
+        manager.TakeApplicationFocus(!focused);
+        first.calls.clear();
+        kis::ManagedInputSystem::InstallOn(second);
+        EXPECT_EQ(manager.hasFocus(), !focused) << "a later runtime leaves the focus as reported";
+        EXPECT_EQ(first.calls, (std::vector<std::string>{"-update", "-before-update", "-device-discovered", "-focus",
+                                                         "-should-run"}));
+        EXPECT_FALSE(first.onUpdate());
+        EXPECT_TRUE(second.onUpdate());
+
+        kis::ManagedInputSystem::UninstallFrom(first);
+        EXPECT_TRUE(second.onUpdate()) << "not the bound runtime: nothing";
+        ll::InputRuntime::Install(&second);
+        second.calls.clear();
+        kis::ManagedInputSystem::UninstallFrom(second);
+        EXPECT_EQ(second.calls, (std::vector<std::string>{"-update", "-device-discovered", "-before-update", "-focus",
+                                                          "-should-run"}));
+        EXPECT_EQ(ll::InputRuntime::instance, nullptr) << "the global runtime cleared with it";
+        manager.TakeApplicationFocus(hadFocus);
+        if (before != nullptr)
+            kis::ManagedInputSystem::InstallOn(*before);
+        ll::InputRuntime::Install(installed);
     }
 } // namespace native_input_runtime_tests

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@ namespace input_manager_lifecycle_tests
     using namespace KolviEngine::InputSystem;
     using LowLevel::InputEvent;
     using LowLevel::InputEventBuffer;
+    using LowLevel::InputEventPtr;
     using Utilities::FourCC;
 
     double g_Now = 0.0;
@@ -100,6 +102,28 @@ namespace input_manager_lifecycle_tests
         EXPECT_TRUE(InputControlPath::Matches("<Gamepad>", pad));
         second.reset();
         EXPECT_EQ(InputManager::current(), before);
+    }
+
+    // A new update mask lays the devices' state memory out again, their current state kept; the
+    // same mask leaves the memory where it is.
+    TEST_F(ManagerLifecycle, ANewUpdateMaskLaysTheStateOutAgainKeepingWhatDevicesRead)
+    {
+        manager.ApplySettings();
+        auto& pad = dynamic_cast<Gamepad&>(manager.AddDevice("Gamepad"));
+        InputEventBuffer events;
+        AppendState(events, pad, GamepadState({GamepadButton::South}), 0.5);
+        manager.Update(InputUpdateType::Dynamic, events);
+        const void* before = pad.currentStatePtr();
+        manager.set_updateMask(manager.updateMask());
+        EXPECT_EQ(pad.currentStatePtr(), before) << "the same mask: nothing";
+        InputSettings::current().updateMode = EventProcessingMode::InFixedUpdate;
+        manager.ApplySettings();
+        EXPECT_EQ(manager.updateMask(), int32_t(InputUpdateType::Fixed) | int32_t(InputUpdateType::Editor));
+        EXPECT_NE(pad.currentStatePtr(), before) << "laid out again";
+        EXPECT_TRUE(pad.buttonSouth->isPressed());
+        manager.set_updateMask(int32_t(InputUpdateType::Dynamic));
+        EXPECT_EQ(manager.defaultUpdateType(), InputUpdateType::Dynamic);
+        EXPECT_TRUE(pad.buttonSouth->isPressed());
     }
 
     TEST_F(ManagerLifecycle, AFixedUpdateHoldsBackEventsStampedAtOrAfterItsTime)
@@ -304,7 +328,26 @@ namespace input_manager_lifecycle_tests
             AppendState(events, first, GamepadState({GamepadButton::South}), 0.0);
             AppendState(events, second, GamepadState({GamepadButton::South}), 0.0);
             local.Update(InputUpdateType::Dynamic, events);
+            // Each reset reaches state-change listeners as a state event of the device's format,
+            // its event id all ones.
+            std::vector<std::string> resets;
+            local.AddDeviceStateChangeListener(
+                [&resets](InputDevice& device, InputEventPtr eventPtr)
+                {
+                    ASSERT_NE(eventPtr.data(), nullptr);
+                    char id[16];
+                    std::snprintf(id, sizeof(id), "%08x", eventPtr.data()->eventIdAndHandled);
+                    resets.push_back(eventPtr.type().ToString() + " " + std::to_string(eventPtr.deviceId()) + " " +
+                                     eventPtr.stateFormat().ToString() + " " +
+                                     std::to_string(eventPtr.stateSizeInBytes()) + " " + id +
+                                     (device.deviceId() == eventPtr.deviceId() ? "" : " other device"));
+                });
             local.OnFocusChanged(false, row.runInBackground);
+            const std::string gamepadSize = std::to_string(first.stateBlock().alignedSizeInBytes());
+            std::vector<std::string> expected;
+            for (int32_t id : row.runInBackground ? std::vector<int32_t>{6} : std::vector<int32_t>{6, 7})
+                expected.push_back("STAT " + std::to_string(id) + " GPAD " + gamepadSize + " ffffffff");
+            EXPECT_EQ(resets, expected);
             EXPECT_FALSE(local.hasFocus());
             EXPECT_EQ(first.buttonSouth->isPressed(), row.firstKept);
             EXPECT_EQ(second.buttonSouth->isPressed(), row.secondKept);
