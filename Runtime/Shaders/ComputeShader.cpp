@@ -695,6 +695,8 @@ bool ComputeShader::PrepareKernel(uint32_t kernel, ShaderPassContext* context)
                 const int n = std::min(info.count, std::max(available, 1));
                 SetValueParam(name, n * 64, builtins.GetMatrices()[builtin].m_Data, true);
             }
+            else if (builtinBits == kShaderPropBuiltinTextureBits && builtin < kShaderTexCount)
+                SetValueParam(name, int32_t(sizeof(BuiltinTextureValue)), &builtins.GetTextures()[builtin], true);
             continue;
         }
         int kind = info.kind;

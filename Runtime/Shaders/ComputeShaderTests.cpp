@@ -472,6 +472,36 @@ namespace
             EXPECT_EQ(stored[i], expected[i]) << i;
     }
 
+    // A built-in texture name in a constant buffer takes the device's 24-byte slot of that texture.
+    TEST_F(ComputeShaderTest, ABuiltinTextureParameterTakesTheDevicesTextureSlot)
+    {
+        ComputeShaderVariant variant = FillVariant();
+        ComputeShaderCB& cb = variant.constantBuffers[0];
+        cb.byteSize = 112;
+        ComputeShaderParamRecord cube;
+        cube.name = FastPropertyName("kolvi_SpecCube0");
+        cube.offset = 48;
+        cube.rowCount = 2;
+        cube.colCount = 4;
+        cb.params.push_back(cube);
+        ComputeShader* shader = Make({variant});
+        shader->SetTexture(0, FastPropertyName("Result"), 44, 2, 0, false, false);
+        BuiltinTextureValue& slot = m_Device.GetBuiltinParamValues().GetWritableTexParam(kShaderTexSpecCube0);
+        slot.textureID.m_ID = 31;
+        for (int i = 0; i < 5; ++i)
+            slot.samplingWords[i] = 100 + i;
+        ShaderPassContext context;
+        context.properties.SetMatrix(FastPropertyName("_Tint"), Matrix4x4f());
+        shadertest::ShaderLogCapture capture;
+        ASSERT_TRUE(shader->Dispatch(0, 1, 1, 1, &context))
+            << (capture.messages().empty() ? "" : capture.messages()[0]);
+        int32_t stored[8];
+        std::memcpy(stored, shader->GetConstantBufferBlock().data() + 48, sizeof(stored));
+        const int32_t expected[8] = {31, 100, 101, 102, 103, 104, 0, 0};
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(stored[i], expected[i]) << i;
+    }
+
     // A constant buffer the pass context supplies under the buffer's name is bound in place of
     // the shader's own, and the buffer's parameters are not filled from the context.
     TEST_F(ComputeShaderTest, AConstantBufferFromTheContextReplacesTheShadersOwn)
