@@ -27,8 +27,8 @@ TEST(StaticModules, TheJSONModulesWorkRunsThroughTheCoresHooks)
     EXPECT_FALSE(GetModuleTransferTraitsBuilders().IsRegistered(&BuildJSONTraitsCaches));
 }
 
-// The font engine's registration, handed in, registers its internal calls with the module
-// list, before any managed code runs.
+// The font engine's registration, handed in, registers its internal calls in its module's
+// registration hook, before any managed code runs.
 TEST(StaticModules, TheFontEnginesInternalCallsAreRegisteredWithTheModules)
 {
     static std::vector<std::string> s_Names;
@@ -37,6 +37,7 @@ TEST(StaticModules, TheFontEnginesInternalCallsAreRegisteredWithTheModules)
     InstallStaticModuleHooks();
     ModuleRegistry registry;
     RegisterStaticallyLinkedModules(registry);
+    registry.registerModules.Invoke();
     Scripting::ClearInternalCallObservers();
     const char* const expected[] = {"InitializeFontEngine_Internal",
                                     "LoadFontFace_With_Size_FromFont_Internal",
