@@ -1079,6 +1079,10 @@ void ParticleSystemRenderer::RendererBecameInvisible()
 void ParticleSystemRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    // Slot 0 draws the particles and slot 1 their trails: both are there to be set, as
+    // scripts see them, even when only the first was ever given.
+    if (GetMaterialCount() <= 1)
+        SetMaterialCount(2);
     m_LayoutValid = false;
     PrepareParticleMeshes();
     // Shaders that take part in sprite masking read whether this renderer does; the hash is

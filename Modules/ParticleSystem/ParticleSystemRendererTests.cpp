@@ -25,6 +25,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/TransformTestFixture.h"
@@ -424,6 +425,32 @@ namespace particle_renderer_tests
             Object::DestroyAndFree(mesh);
         // A mesh that is gone leaves its place empty.
         EXPECT_EQ(renderer->GetParticleMesh(0), nullptr);
+    }
+
+    // A loaded renderer has at least two material slots (the particles' and the trails'): one
+    // or none grows to two with the first kept; more stay as they are.
+    TEST_F(ParticleRendererFixture, ALoadedRendererHasSlotsForTheParticlesAndTheTrails)
+    {
+        RegisterMaterialClass();
+        Material* material = Object::Produce<Material>();
+        ASSERT_NE(material, nullptr);
+        struct Case
+        {
+            int given, loaded;
+        };
+        for (const Case& c : {Case{0, 2}, Case{1, 2}, Case{2, 2}, Case{3, 3}})
+        {
+            SCOPED_TRACE(c.given);
+            ParticleSystemRenderer* renderer = MakeRenderer("Slots");
+            renderer->SetMaterialCount(c.given);
+            if (c.given > 0)
+                renderer->SetMaterialID(material->GetInstanceID(), 0);
+            renderer->AwakeFromLoad(kDidLoadFromDisk);
+            ASSERT_EQ(renderer->GetMaterialCount(), c.loaded);
+            EXPECT_EQ(renderer->GetMaterial(0), c.given > 0 ? material : nullptr);
+            EXPECT_EQ(renderer->GetMaterial(1), nullptr);
+        }
+        Object::DestroyAndFree(material);
     }
 
     TEST_F(ParticleRendererFixture, ALegacySheetFlipMovesToTheRendererOnce)
