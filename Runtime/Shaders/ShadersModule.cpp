@@ -171,7 +171,8 @@ void RegisterShadersModule()
     RegisterRuntimeInitializeAndCleanup(s_PropertyNamesNode, &InitPropertyNames, &CleanupPropertyNames, 0);
     RegisterRuntimeInitializeAndCleanup(s_PassContextNode, &InitPassContext, &CleanupPassContext, 0);
     RegisterRuntimeInitializeAndCleanup(s_BufferNamesNode, &InitBufferNames, &ForgetBuiltinMaterials, 1);
-    RegisterRuntimeInitializeAndCleanup(s_RebuildQueueNode, nullptr, &ClearShaderRebuildQueue, 1);
+    // Nothing to set up; the rebuild queue's storage is freed at shutdown.
+    RegisterRuntimeInitializeAndCleanup(s_RebuildQueueNode, nullptr, &ClearShaderRebuildQueue, 0);
     RegisterSystemInfoGraphicsInternalCalls();
     RegisterShaderScriptBindings();
     DeviceShadersService::Set(&s_ShadersDeviceSetup);
