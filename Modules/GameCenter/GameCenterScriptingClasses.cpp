@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/Generated/CoreManagedProxies.h"
 #include "Runtime/Scripting/Generated/ModuleClassProxyTable.h"
 #include "Runtime/Scripting/Generated/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingManagedProxySupport.h"
@@ -99,7 +100,7 @@ namespace Scripting
         {
             GameCenterProxyNodeRegistrar()
             {
-                RegisterRuntimeInitializeAndCleanup(g_GameCenterProxyNode, &RegisterGameCenterProxyNode, nullptr, 0);
+                RegisterRuntimeInitializeAndCleanup(g_GameCenterProxyNode, &RegisterGameCenterProxyNode, nullptr, 1);
             }
         } g_GameCenterProxyNodeRegistrar;
     } // namespace GameCenterProxies
@@ -114,6 +115,8 @@ namespace Scripting
     {
         if (GameCenterProxies::g_GameCenterProxiesRegistered)
             return;
+        // After the Core proxies, in the registry's fixed order: Core, Game Center, 2D physics.
+        RegisterCoreManagedProxies();
         CreateManagedProxyRegistry();
         GameCenterProxies::g_GameCenterProxiesRegistered = true;
         RegisterModuleClassProxies<GameCenterProxies::g_GameCenterProxies>();

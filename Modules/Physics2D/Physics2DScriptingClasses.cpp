@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/Generated/CoreManagedProxies.h"
 #include "Runtime/Scripting/Generated/ModuleClassProxyTable.h"
 #include "Runtime/Scripting/Generated/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingManagedProxySupport.h"
@@ -78,7 +79,7 @@ namespace Scripting
         {
             Physics2DProxyNodeRegistrar()
             {
-                RegisterRuntimeInitializeAndCleanup(g_Physics2DProxyNode, &RegisterPhysics2DProxyNode, nullptr, 0);
+                RegisterRuntimeInitializeAndCleanup(g_Physics2DProxyNode, &RegisterPhysics2DProxyNode, nullptr, 2);
             }
         } g_Physics2DProxyNodeRegistrar;
     } // namespace Physics2DProxies
@@ -93,6 +94,8 @@ namespace Scripting
     {
         if (Physics2DProxies::g_Physics2DProxiesRegistered)
             return;
+        // After the Core proxies, in the registry's fixed order: Core, Game Center, 2D physics.
+        RegisterCoreManagedProxies();
         CreateManagedProxyRegistry();
         Physics2DProxies::g_Physics2DProxiesRegistered = true;
         RegisterModuleClassProxies<Physics2DProxies::g_Physics2DProxies>();
