@@ -307,6 +307,25 @@ namespace
         EXPECT_EQ(1u, log.Count("Shader 'Test/Damaged' has a damaged program container"));
     }
 
+    // A built shader has dropped its parsed form: copying it writes an empty one, said once.
+    TEST_F(ShaderBuildTest, WritingAShaderWithoutItsParsedFormSaysItCannotBeClonedOnce)
+    {
+        LoadErrorShader();
+        SerializedShader parsed = OnePassShader("Test/Clone");
+        Shader* shader = LoadShader(WriteShaderObjectBytes("Test/Clone", parsed, OneEntry()));
+        ASSERT_EQ(shader->GetParsedForm(), nullptr);
+        ShaderLogCapture log;
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(*shader, bytes);
+        EXPECT_EQ(1u,
+                  log.Count("Trying to clone shader (Test/Clone) at runtime.\nAs we unload shader source data after "
+                            "loading it, we cannot create a copy, so error shader will be used instead."));
+        ASSERT_NE(shader->GetParsedForm(), nullptr);
+        EXPECT_TRUE(shader->GetParsedForm()->subShaders.empty());
+        WriteObjectToVector(*shader, bytes);
+        EXPECT_EQ(1u, log.Count("Trying to clone shader"));
+    }
+
     TEST_F(ShaderBuildTest, UnloadingTheDefaultsTakesThePlaceholderAndResetsTheLimit)
     {
         Shader* error = LoadErrorShader();
