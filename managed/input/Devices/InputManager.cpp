@@ -638,12 +638,10 @@ namespace KolviEngine::InputSystem
     {
         if (nameOrLayout.empty())
             throw ArgumentException("a device is looked up by a name or a layout");
+        // The first device in index order whose name, or else whose layout, is the text.
         const InternedString wanted(nameOrLayout);
         for (InputDevice* device : m_DeviceList)
-            if (InternedString(device->name()) == wanted)
-                return device;
-        for (InputDevice* device : m_DeviceList)
-            if (device->internedLayout() == wanted)
+            if (InternedString(device->name()) == wanted || device->internedLayout() == wanted)
                 return device;
         return nullptr;
     }

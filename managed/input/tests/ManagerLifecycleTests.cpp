@@ -823,7 +823,7 @@ namespace input_manager_lifecycle_tests
         EXPECT_NO_THROW(manager.AddDevice("Keyboard", {}, 5));
     }
 
-    TEST_F(ManagerLifecycle, DevicesAreLookedUpByNameElseByLayoutIgnoringCase)
+    TEST_F(ManagerLifecycle, DevicesAreLookedUpByNameOrLayoutIgnoringCaseFirstInIndexOrder)
     {
         InputDevice& pad = manager.AddDevice("Gamepad");
         InputDevice& second = manager.AddDevice("Gamepad");
@@ -835,5 +835,16 @@ namespace input_manager_lifecycle_tests
         EXPECT_EQ(manager.TryGetDevice("Mouse"), nullptr);
         EXPECT_THROW(manager.GetDevice("Mouse"), ArgumentException);
         EXPECT_THROW(manager.TryGetDevice(""), ArgumentException);
+        // The first device in index order that answers by its name or by its layout: a
+        // keyboard named otherwise, added before a gamepad named "Keyboard", is the one found.
+        manager.RemoveDevice(pad);
+        manager.RemoveDevice(second);
+        manager.RenameDevice(keyboard, "Typist");
+        InputDevice& named = manager.AddDevice("Gamepad");
+        manager.RenameDevice(named, "Keyboard");
+        EXPECT_EQ(manager.TryGetDevice("keyboard"), &keyboard);
+        EXPECT_EQ(manager.TryGetDevice("typist"), &keyboard);
+        manager.RemoveDevice(keyboard);
+        EXPECT_EQ(manager.TryGetDevice("keyboard"), &named);
     }
 } // namespace input_manager_lifecycle_tests
