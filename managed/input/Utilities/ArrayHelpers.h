@@ -174,6 +174,7 @@ namespace KolviEngine::InputSystem::Utilities
 
         // ---- growing and inserting (whole arrays: every append reallocates) ----
 
+        // As the class library resizes an array: the very array stays at its own length.
         template <class T> static void Resize(SharedArray<T>& array, int32_t length)
         {
             if (array && array.Length() == length)
@@ -577,7 +578,15 @@ namespace KolviEngine::InputSystem::Utilities
         }
 
       private:
-        template <class T> static void ResizeTo(SharedArray<T>& array, int32_t length) { Resize(array, length); }
+        // The helpers' own growth: always a new array, even at the same length, so whoever still
+        // holds the old one keeps it as it was (Resize keeps the very array at its own length).
+        template <class T> static void ResizeTo(SharedArray<T>& array, int32_t length)
+        {
+            SharedArray<T> grown = SharedArray<T>::New(length);
+            if (array)
+                std::copy_n(array.begin(), std::min(array.Length(), length), grown.begin());
+            array = std::move(grown);
+        }
 
         template <class T, class TMatch>
         static int32_t SearchWindow(const SharedArray<T>& array, int32_t startIndex, int32_t count, const TMatch& match)

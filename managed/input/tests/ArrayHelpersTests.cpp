@@ -48,6 +48,16 @@ namespace input_array_helpers_tests
         EXPECT_EQ(array.Length(), 8);
         EXPECT_EQ(ArrayHelpers::Extend(array, 2), 8);
         EXPECT_EQ(Elements(array), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 8, 9, 0, 0}));
+        // Growing by nothing still gives a new array of the same elements.
+        const SharedArray<int32_t> held = array;
+        EXPECT_EQ(ArrayHelpers::Extend(array, 0), 10);
+        EXPECT_FALSE(array.IsSameAs(held));
+        EXPECT_EQ(ArrayHelpers::AppendAll(array, std::vector<int32_t>{}), 10);
+        EXPECT_FALSE(array.IsSameAs(held));
+        EXPECT_EQ(Elements(array), Elements(held));
+        SharedArray<int32_t> same = held;
+        ArrayHelpers::Resize(same, held.Length());
+        EXPECT_TRUE(same.IsSameAs(held)) << "the class library's resize keeps the array at its own length";
     }
 
     TEST(ArrayHelpers, CountedAppendsGrowByTheIncrementOnlyWhenFull)
