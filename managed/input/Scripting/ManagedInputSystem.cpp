@@ -128,6 +128,8 @@ namespace KolviEngine::InputSystem
         runtime.set_onBeforeUpdate(nullptr);
         runtime.set_onPlayerFocusChanged(nullptr);
         runtime.set_onShouldRunUpdate(nullptr);
+        // Commands have no back end to go to any more (the manager raises for a missing runtime).
+        InputPackage::SetCommandHandler(nullptr);
         g_BoundRuntime = nullptr;
         if (LowLevel::InputRuntime::instance == &runtime)
             LowLevel::InputRuntime::Install(nullptr);

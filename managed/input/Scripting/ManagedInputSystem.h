@@ -27,7 +27,8 @@ namespace KolviEngine::InputSystem
         // The package's callbacks and command handler on `runtime`, which outlives them or is
         // given to UninstallFrom first. The runtime bound before loses the package's callbacks.
         static void InstallOn(LowLevel::IInputRuntime& runtime);
-        // Takes the package's callbacks off `runtime`; nothing when it is not the bound one.
+        // Takes the package's callbacks and command handler off `runtime`; nothing when it is
+        // not the bound one.
         static void UninstallFrom(LowLevel::IInputRuntime& runtime);
         // The runtime the package's callbacks are on, if any.
         static LowLevel::IInputRuntime* boundRuntime();

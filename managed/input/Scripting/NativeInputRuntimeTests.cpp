@@ -432,6 +432,9 @@ namespace native_input_runtime_tests
         EXPECT_EQ(second.calls, (std::vector<std::string>{"-update", "-device-discovered", "-before-update", "-focus",
                                                           "-should-run"}));
         EXPECT_EQ(ll::InputRuntime::instance, nullptr) << "the global runtime cleared with it";
+        kis::InputDeviceCommand command{kis::Utilities::FourCC('T', 'E', 'S', 'T')};
+        EXPECT_THROW(manager.DeviceCommandForRecord(1, command), kis::ArgumentNullException)
+            << "commands have no back end left";
         manager.TakeApplicationFocus(hadFocus);
         if (before != nullptr)
             kis::ManagedInputSystem::InstallOn(*before);
