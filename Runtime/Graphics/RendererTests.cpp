@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/Core/Services/LightingServices.h"
 #include "Runtime/Core/Services/ScopedService.h"
@@ -637,16 +638,19 @@ TEST_F(RendererTest, AnimatedSortingOrderRoundsAndReceiveShadowsNeedsAClearValue
 {
     TestRenderer* renderer = MakeRenderer("r");
     IAnimationBinding& properties = GetRendererPropertyAnimationBinding();
-    auto bind = [&](const char* attribute)
+    auto bind = [&](const char* attribute, int32_t valueType)
     {
         GenericBinding generic;
         BoundCurve bound;
         EXPECT_TRUE(properties.GenerateBinding(core::string(attribute), false, generic)) << attribute;
-        EXPECT_NE(properties.BindValue(*renderer, generic, bound), nullptr) << attribute;
+        const Kolvi::Type* type = properties.BindValue(*renderer, generic, bound);
+        EXPECT_NE(type, nullptr) << attribute;
+        EXPECT_EQ(type, Kolvi::Type::FindTypeByPersistentTypeID(valueType)) << attribute;
         bound.targetObject = renderer;
         return bound;
     };
-    const BoundCurve order = bind("m_SortingOrder");
+    // The order binds as an integer, the flag as a bool.
+    const BoundCurve order = bind("m_SortingOrder", kPersistentTypeID_Int);
     const struct
     {
         float value;
@@ -659,7 +663,7 @@ TEST_F(RendererTest, AnimatedSortingOrderRoundsAndReceiveShadowsNeedsAClearValue
         EXPECT_EQ(float(c.stored), properties.GetFloatValue(order));
     }
 
-    const BoundCurve shadows = bind("m_ReceiveShadows");
+    const BoundCurve shadows = bind("m_ReceiveShadows", kPersistentTypeID_Bool);
     const struct
     {
         float value;

@@ -44,7 +44,7 @@ namespace
                 [](Object& t, float v) { AsLight(t).SetCookieSize(v); });
             binding.Register(
                 "m_DrawHalo", [](Object& t) { return AsLight(t).GetDrawHalo() ? 1.0f : 0.0f; },
-                [](Object& t, float v) { AsLight(t).SetDrawHalo(IsOn(v)); }, true);
+                [](Object& t, float v) { AsLight(t).SetDrawHalo(IsOn(v)); }, GenericPropertyValue::Bool);
             binding.Register(
                 "m_Intensity", [](Object& t) { return AsLight(t).GetIntensity(); },
                 [](Object& t, float v) { AsLight(t).SetIntensity(v); });

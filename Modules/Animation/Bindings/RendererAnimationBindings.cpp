@@ -285,8 +285,8 @@ namespace
         static PropertyBinding* s_Binding = []
         {
             static PropertyBinding binding(TypeOf<Renderer>());
-            binding.Register("m_ReceiveShadows", &GetReceiveShadows, &SetReceiveShadows, true);
-            binding.Register("m_SortingOrder", &GetSortingOrder, &SetSortingOrder);
+            binding.Register("m_ReceiveShadows", &GetReceiveShadows, &SetReceiveShadows, GenericPropertyValue::Bool);
+            binding.Register("m_SortingOrder", &GetSortingOrder, &SetSortingOrder, GenericPropertyValue::Integer);
             return &binding;
         }();
         return *s_Binding;

@@ -1,5 +1,5 @@
 #pragma once
-// A custom binding over a small table of float (or bool) properties of one component class,
+// A custom binding over a small table of float (bool, integer) properties of one component class,
 // each with a getter and a setter: light and camera parameters, renderer flags, the line and
 // trail width multipliers. A curve's attribute is the CRC-32 of the property's name; BindValue
 // stores the table index in the bound curve. Object-reference curves are never taken.
@@ -9,10 +9,20 @@
 
 #include "Modules/Animation/Public/AnimationBinding.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Utilities/CRC32.h"
 
 #include <cstdint>
 #include <cstring>
+
+// The value a property stands for; BindValue answers its pseudo type. Every value travels as
+// a float through the getter and setter.
+enum class GenericPropertyValue : uint8_t
+{
+    Float,
+    Bool,
+    Integer,
+};
 
 template <size_t N> class GenericPropertyBindingT final : public IAnimationBinding
 {
@@ -20,16 +30,15 @@ template <size_t N> class GenericPropertyBindingT final : public IAnimationBindi
     typedef float (*Getter)(Object& target);
     typedef void (*Setter)(Object& target, float value);
 
-    // `valueType` is the type BindValue answers (the float or bool pseudo type); `target` the
-    // component class (a bound object of another class is refused).
+    // `target` is the component class (a bound object of another class is refused).
     explicit GenericPropertyBindingT(const Kolvi::Type* target) : m_Target(target) {}
 
     // False when the table is full.
-    bool Register(const char* name, Getter get, Setter set, bool isBool = false)
+    bool Register(const char* name, Getter get, Setter set, GenericPropertyValue value = GenericPropertyValue::Float)
     {
         if (m_Count >= N)
             return false;
-        m_Properties[m_Count++] = Property{CRC32::Compute(name, std::strlen(name)), get, set, isBool};
+        m_Properties[m_Count++] = Property{CRC32::Compute(name, std::strlen(name)), get, set, value};
         return true;
     }
 
@@ -61,8 +70,16 @@ template <size_t N> class GenericPropertyBindingT final : public IAnimationBindi
         if (index < 0 || m_Target == nullptr || !target.IsDerivedFrom(m_Target))
             return nullptr;
         bound.customValue = uint32_t(index);
-        // The pseudo types of a bool and a float value.
-        return Kolvi::Type::FindTypeByPersistentTypeID(m_Properties[index].isBool ? 100001 : 100002);
+        switch (m_Properties[index].value)
+        {
+        case GenericPropertyValue::Bool:
+            return Kolvi::Type::FindTypeByPersistentTypeID(kPersistentTypeID_Bool);
+        case GenericPropertyValue::Integer:
+            return Kolvi::Type::FindTypeByPersistentTypeID(kPersistentTypeID_Int);
+        case GenericPropertyValue::Float:
+            break;
+        }
+        return Kolvi::Type::FindTypeByPersistentTypeID(kPersistentTypeID_Float);
     }
 
     size_t GetCount() const { return m_Count; }
@@ -73,7 +90,7 @@ template <size_t N> class GenericPropertyBindingT final : public IAnimationBindi
         uint32_t hash;
         Getter get;
         Setter set;
-        bool isBool;
+        GenericPropertyValue value;
     };
 
     int32_t Find(uint32_t hash) const
