@@ -284,6 +284,7 @@ void DeviceStateGLES::Reset(const HandleGLES& defaultFramebuffer, const HandleGL
     currentBlend = FindOrCreateBlend(GfxBlendState());
     currentStencil = FindOrCreateStencil(GfxStencilState());
     currentRaster = FindOrCreateRaster(GfxRasterState());
+    requestedRaster = nullptr;
     scissorEnabled = false;
 }
 

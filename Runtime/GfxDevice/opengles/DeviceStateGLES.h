@@ -163,6 +163,9 @@ class DeviceStateGLES
     const DeviceStencilStateGLES* currentStencil = nullptr;
     const DeviceBlendStateGLES* currentBlend = nullptr;
     const DeviceRasterStateGLES* currentRaster = nullptr;
+    // The raster record the device was last asked for: the current one may be a variant with the
+    // global depth bias or a forced cull mode, which must not be applied over again.
+    const DeviceRasterStateGLES* requestedRaster = nullptr;
     const DeviceDepthStateGLES* noDepthState = nullptr;
     const DeviceBlendStateGLES* noColorWriteState = nullptr;
     RectInt viewport;

@@ -476,10 +476,12 @@ void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencil
 
 void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
 {
-    const DeviceRasterStateGLES* record =
-        state != nullptr ? static_cast<const DeviceRasterStateGLES*>(state) : m_State.currentRaster;
+    const DeviceRasterStateGLES* record = static_cast<const DeviceRasterStateGLES*>(state);
+    if (record == nullptr)
+        record = m_State.requestedRaster != nullptr ? m_State.requestedRaster : m_State.currentRaster;
     if (record == nullptr)
         return;
+    m_State.requestedRaster = record;
     if (m_GlobalDepthBias != 0.0f || m_GlobalSlopeDepthBias != 0.0f || m_ForceCullMode != -1)
     {
         GfxRasterState changed = record->sourceState;
@@ -528,15 +530,7 @@ void GfxDeviceGLES::SetForceCullMode(int cullMode)
         return;
     m_ForceCullMode = cullMode;
     m_StateChanged = true;
-    // Re-apply the record the caller set (the current one may be a forced variant).
-    const DeviceRasterStateGLES* current = m_State.currentRaster;
-    if (current == nullptr)
-        return;
-    GfxRasterState original = current->sourceState;
-    m_State.currentRaster = nullptr;
-    if (cullMode != -1)
-        original.cullMode = cullMode;
-    m_State.ApplyRasterState(m_State.FindOrCreateRaster(original));
+    SetRasterState(nullptr);
 }
 
 void GfxDeviceGLES::BlendBarrier()

@@ -150,6 +150,38 @@ namespace
         EXPECT_EQ(unset.FindContextManager(), nullptr);
     }
 
+    // A forced cull mode re-applies the record last set with that mode; -1 gives back the record's
+    // own, also under a global depth bias (which is added once, not again on each re-apply).
+    TEST_F(GfxDeviceGLESTest, AForcedCullModeComesOffAgainAndTheDepthBiasIsAddedOnce)
+    {
+        GfxRasterState back;
+        back.cullMode = kCullBack;
+        m_Device->SetRasterState(m_Device->CreateRasterState(back));
+        const auto cullFace = []()
+        {
+            GLint mode = 0;
+            glGetIntegerv(GL_CULL_FACE_MODE, &mode);
+            return mode;
+        };
+        EXPECT_EQ(GL_BACK, cullFace());
+        m_Device->SetForceCullMode(kCullFront);
+        EXPECT_EQ(GL_FRONT, cullFace());
+        m_Device->SetForceCullMode(-1);
+        EXPECT_EQ(GL_BACK, cullFace());
+
+        m_Device->SetGlobalDepthBias(1.0f, 2.0f);
+        m_Device->SetRasterState(m_Device->CreateRasterState(back));
+        m_Device->SetForceCullMode(kCullFront);
+        m_Device->SetForceCullMode(-1);
+        GLfloat units = 0, factor = 0;
+        glGetFloatv(GL_POLYGON_OFFSET_UNITS, &units);
+        glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &factor);
+        EXPECT_EQ(1.0f, units);
+        EXPECT_EQ(2.0f, factor);
+        EXPECT_EQ(GL_BACK, cullFace());
+        m_Device->SetGlobalDepthBias(0.0f, 0.0f);
+    }
+
     TEST_F(GfxDeviceGLESTestES2, CreationOnAnES2ContextIsLevelOneAndRendererEight)
     {
         EXPECT_NE(std::string::npos, m_CreationLog.find("Context level  <OpenGL ES 2.0>")) << m_CreationLog;
