@@ -10,6 +10,8 @@
 #include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/Graphics/SceneNode.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Services/CameraServices.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -1725,6 +1727,14 @@ void ParticleSystemRenderer::FillNode(RenderNodeQueue& queue, const RenderNodePr
     // Nodes of one vertex layout and one mask interaction share runs.
     node.batchKey = (((uint32_t(data->draw.vertexStride) * 33u) ^ (data->customStreams ? 1u : 0u)) * 33u) ^
                     uint32_t(data->maskInteraction);
+}
+
+void ParticleSystemRenderer::InvokeWillRenderCallbacks()
+{
+    Super::InvokeWillRenderCallbacks();
+    Rectf camera;
+    if (!RendererCameraService::Get().GetCurrentCameraPixelRect(camera))
+        m_Draw.particleCount = 0;
 }
 
 int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request)

@@ -191,6 +191,9 @@ class ParticleSystemRenderer : public Renderer
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void CheckConsistency() override;
     int AddAsRenderNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request) override;
+    // Drawn with no camera rendering (a command buffer run on its own), the particles have no
+    // view to face: the quads of the last pass face another camera, and none are drawn.
+    void InvokeWillRenderCallbacks() override;
     AABB ComputeLocalAABB() const override;
     // Culling's reports also go to the game object's particle system, which pauses (or stops
     // simulating) by its culling mode while nobody sees it.

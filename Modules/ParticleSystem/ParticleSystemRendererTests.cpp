@@ -9,6 +9,8 @@
 #include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
 #include "Runtime/Allocator/PageAllocator.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Core/Services/CameraServices.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -23,6 +25,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Shaders/Material.h"
@@ -1282,6 +1285,35 @@ namespace particle_renderer_tests
         ItemRecorder* recorder = nullptr;
         std::vector<Mesh*> m_Meshes;
     };
+
+    // Drawn by a command buffer with no camera rendering, a renderer draws no particles: the
+    // quads of the last pass face that pass's camera. With a camera rendering it keeps them.
+    TEST_F(ParticlePassTest, WithoutACameraRenderingThereAreNoParticlesToDraw)
+    {
+        struct RenderingCamera : NullRendererCameraService
+        {
+            bool GetCurrentCameraPixelRect(Rectf& out) override
+            {
+                out = Rectf(0, 0, 64, 48);
+                return true;
+            }
+        };
+        for (bool camera : {true, false})
+        {
+            SCOPED_TRACE(camera ? "a camera renders" : "no camera renders");
+            ParticleSystem* system = MakeSystem(camera ? "Seen" : "Unseen", Vector3f(0, 0, 0), 3);
+            Frame();
+            Schedule({system});
+            ParticleSystemRenderer& renderer = RendererOf(*system);
+            ASSERT_EQ(renderer.GetDrawData().particleCount, 3u);
+            RenderingCamera rendering;
+            NullRendererCameraService none;
+            ScopedService<RendererCameraService> cameras(camera ? static_cast<RendererCameraService*>(&rendering)
+                                                                : &none);
+            renderer.InvokeWillRenderCallbacks();
+            EXPECT_EQ(renderer.GetDrawData().particleCount, camera ? 3u : 0u);
+        }
+    }
 
     // A system whose update is still running when the pass is scheduled finishes it there,
     // and the pass then brings the particle renderers up to date: a move made after the
