@@ -155,8 +155,11 @@ namespace
             command.mesh->CookRequestedCollisionMeshes(command.cookRequests);
             vertices.LendData(nullptr);
         }
-        // The bytes stay where indexData points; the mesh keeps an empty array.
-        if (command.discardIndices)
+        // The bytes stay where indexData points (the command's copy with triangle lists, or the
+        // mesh's own bytes moved into the command); the mesh keeps an empty array.
+        if (command.discardIndices && !command.movedIndices.empty())
+            shared.indexBuffer.clear_dealloc();
+        else if (command.discardIndices)
             command.movedIndices.swap(shared.indexBuffer);
     }
 

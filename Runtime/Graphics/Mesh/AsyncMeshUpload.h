@@ -79,7 +79,8 @@ struct AsyncMeshUploadCommand
     GfxBuffer* indexBuffer = nullptr;
     std::atomic<int32_t> state{kAsyncMeshUploadPending};
     AsyncUploadHandle handle;
-    // The mesh's index bytes while the device still has to copy them (discarded indices).
+    // Index bytes the device still has to copy that the mesh does not hold: its own bytes moved
+    // in (discarded indices), or a copy followed by the triangle lists of strip and quad sub-meshes.
     dynamic_array<uint8_t> movedIndices;
     // The pool's node that carries the command.
     AtomicNode* node = nullptr;

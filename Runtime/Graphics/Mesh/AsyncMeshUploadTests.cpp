@@ -137,6 +137,23 @@ namespace
         EXPECT_GT(colorStream->GetStride(), source->GetVertexData().GetStream(0).stride);
     }
 
+    TEST_F(AsyncMeshUploadTest, AQuadSubMeshDrawsFromATriangleListUploadedBehindItsIndices)
+    {
+        Mesh* source = NewSource(false);
+        const uint32_t quad[4] = {0, 1, 2, 3};
+        ASSERT_TRUE(source->SetIndices(quad, 4, 0, kPrimitiveQuads, 0));
+        Mesh* mesh = LoadStreamed(*source);
+        EXPECT_TRUE(log.Messages().empty());
+        const uint32_t indexSize = mesh->GetSharedData().GetIndexSize();
+        ASSERT_NE(mesh->GetMeshBuffers().indexBuffer, nullptr);
+        EXPECT_EQ(mesh->GetMeshBuffers().indexBuffer->GetBufferSize(), (4u + 6u) * indexSize);
+        const SubMeshDrawRange range = mesh->GetSubMeshDrawRange(0, false);
+        EXPECT_EQ(range.topology, kPrimitiveTriangles);
+        EXPECT_EQ(range.firstByte, 4u * indexSize);
+        EXPECT_EQ(range.indexCount, 6u);
+        EXPECT_TRUE(mesh->GetSharedData().indexBuffer.empty());
+    }
+
     TEST_F(AsyncMeshUploadTest, AReadThatFailsGivesStateTwoAndTheCommandGoesBack)
     {
         AsyncMeshUploadCommand* command = AcquireAsyncMeshUploadCommand();

@@ -67,6 +67,32 @@ namespace
         record.triangulatedFirstByte = uint32_t(before);
         record.triangulatedIndexCount = uint32_t((out.size() - before) / sizeof(Index));
     }
+
+    bool NeedsTriangleListCopies(const SharedMeshData& data)
+    {
+        if (data.indexBuffer.empty())
+            return false;
+        for (const SubMesh& s : data.subMeshes)
+            if (s.topology == kPrimitiveQuads || s.topology == kPrimitiveTriangleStrip)
+                return true;
+        return false;
+    }
+
+    // The index buffer followed by the triangle-list copies of its strip and quad sub-meshes,
+    // recorded in the sub-meshes (the draw range of such a sub-mesh points into the copies).
+    void MakeTriangleListCopies(SharedMeshData& data, dynamic_array<uint8_t>& out)
+    {
+        out = data.indexBuffer;
+        for (SubMesh& s : data.subMeshes)
+        {
+            if (size_t(s.firstByte) + size_t(s.indexCount) * data.GetIndexSize() > data.indexBuffer.size())
+                continue;
+            if (data.GetIndexSize() == 4)
+                Triangulate<uint32_t>(data.indexBuffer.data(), s, out, s);
+            else
+                Triangulate<uint16_t>(data.indexBuffer.data(), s, out, s);
+        }
+    }
 } // namespace
 
 void Mesh::CreateMesh()
@@ -90,27 +116,11 @@ void Mesh::CreateMesh()
 
     dynamic_array<uint8_t> triangulated(kMemTempAlloc);
     bool madeCopies = false;
-    if ((m_DirtyFlags & kIndexDataDirty) && !m_SharedData->indexBuffer.empty())
+    if ((m_DirtyFlags & kIndexDataDirty) && NeedsTriangleListCopies(*m_SharedData))
     {
-        bool needsCopies = false;
-        for (const SubMesh& s : m_SharedData->subMeshes)
-            needsCopies |= s.topology == kPrimitiveQuads || s.topology == kPrimitiveTriangleStrip;
-        if (needsCopies)
-        {
-            MakeSharedDataUnique();
-            SharedMeshData& data = *m_SharedData;
-            triangulated = data.indexBuffer;
-            for (SubMesh& s : data.subMeshes)
-            {
-                if (size_t(s.firstByte) + size_t(s.indexCount) * data.GetIndexSize() > data.indexBuffer.size())
-                    continue;
-                if (data.GetIndexSize() == 4)
-                    Triangulate<uint32_t>(data.indexBuffer.data(), s, triangulated, s);
-                else
-                    Triangulate<uint16_t>(data.indexBuffer.data(), s, triangulated, s);
-            }
-            madeCopies = true;
-        }
+        MakeSharedDataUnique();
+        MakeTriangleListCopies(*m_SharedData, triangulated);
+        madeCopies = true;
     }
 
     SharedMeshData* shared = AcquireSharedMeshData();
@@ -286,6 +296,14 @@ bool Mesh::FillAsyncUploadCommand(AsyncMeshUploadCommand& command)
     command.indexStride = data.GetIndexSize();
     command.indexData = data.indexBuffer.data();
     command.indexCount = uint32_t(data.indexBuffer.size() / command.indexStride);
+    // Strip and quad sub-meshes draw from triangle-list copies behind the indices, as an upload
+    // from the mesh's own bytes makes them; the command keeps that buffer.
+    if (NeedsTriangleListCopies(data))
+    {
+        MakeTriangleListCopies(data, command.movedIndices);
+        command.indexData = command.movedIndices.data();
+        command.indexCount = uint32_t(command.movedIndices.size() / command.indexStride);
+    }
     command.dynamic = (m_DirtyFlags & kDynamic) != 0;
     // Readable and skinned meshes read their vertices and indices on the CPU: they keep a copy,
     // as a mesh uploaded from its own bytes does.
