@@ -54,6 +54,7 @@ XK_BEGIN_CLASS(KolviEngine::AsyncOperation, "KolviEngine.CoreModule.dll", "Kolvi
     XK_METHOD(get_isDone, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_progress, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(InvokeCompletionEvent, xk::MA_Assembly)
+    XK_METHOD(InternalDestroy, xk::MA_Private)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(get_isDone, "KolviEngine.AsyncOperation::get_isDone()", int32_t(Ref<Self>))
     XK_INTERNAL_CALL(get_progress, "KolviEngine.AsyncOperation::get_progress()", float(Ref<Self>))
@@ -99,10 +100,15 @@ namespace KolviEngine
         }
     }
 
+    void AsyncOperation::InternalDestroy(void* ptr)
+    {
+        XK_CALL(InternalDestroy)(ptr);
+    }
+
     void AsyncOperation::Finalize()
     {
-        if (m_Ptr)
-            XK_CALL(InternalDestroy)(m_Ptr);
+        void* operation = m_Ptr;
         m_Ptr = nullptr;
+        InternalDestroy(operation);
     }
 } // namespace KolviEngine

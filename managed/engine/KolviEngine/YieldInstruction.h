@@ -98,6 +98,8 @@ namespace KolviEngine
         bool get_isDone();
         float get_progress();
         void InvokeCompletionEvent();
+        // Gives the native operation back (nothing for null); the finaliser's call.
+        static void InternalDestroy(void* ptr);
         void Finalize() override;
     };
 } // namespace KolviEngine

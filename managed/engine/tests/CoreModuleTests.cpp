@@ -143,6 +143,7 @@ namespace core_module_tests
             {"ISerializationCallbackReceiver", "OnAfterDeserialize"},
             {"ISerializationCallbackReceiver", "OnBeforeSerialize"},
             {"AsyncOperation", "InvokeCompletionEvent"},
+            {"AsyncOperation", "InternalDestroy"},
             {"Logger", "PassesFilter"},
             {"Logger", "get_handler"},
             {"Logger", "set_handler"},
