@@ -103,18 +103,6 @@ namespace
         return data.word0 != 0 ? std::countr_zero(data.word0) : 0;
     }
 
-    p3::PairAction PhysicsFilterPair(const p3::FilterData& a, bool, const p3::FilterData& b, bool)
-    {
-        if (((a.word2 | b.word2) & Collider::kCollisionsOff) != 0)
-            return p3::PairAction::Kill;
-        const PhysicsManager* manager = GetPhysicsManagerPtr();
-        if (manager != nullptr && manager->GetIgnoreLayerCollision(PhysicsLayerOf(a), PhysicsLayerOf(b)))
-            return p3::PairAction::Kill;
-        if (PhysicsManager::IsCollisionIgnored(a, b))
-            return p3::PairAction::Kill;
-        return p3::PairAction::Collide;
-    }
-
     // A scene's world takes the settings of the physics manager loaded when the world is
     // made, not of the one (if any) loaded when its handle was.
     p3::SceneDesc CurrentSceneDesc()
@@ -135,7 +123,7 @@ namespace
                     : p3::FrictionType::Patch;
         }
         desc.dispatcher = &PhysicsModuleStatics().dispatcher;
-        desc.filter = &PhysicsFilterPair;
+        desc.filter = &PhysicsManager::FilterPair;
         return desc;
     }
 
@@ -424,7 +412,7 @@ void PhysicsManager::IgnoreLayerCollision(int layerA, int layerB, bool ignore)
     LayerCollisionMatrix::SetIgnore(m_LayerCollisionMatrix, layerA, layerB, ignore);
     for (auto& [handle, scene] : PhysicsModuleStatics().scenes)
         if (scene->HasKitScene())
-            scene->GetKitScene().setFilterShader(&PhysicsFilterPair);
+            scene->GetKitScene().setFilterShader(&PhysicsManager::FilterPair);
 }
 
 // --- Module-wide ---
@@ -667,6 +655,21 @@ bool PhysicsManager::TakeBodyTransformChange(Transform& transform)
     // The record may stay queued with its combined mask set; the next walk drops it.
     changed &= ~mask;
     return true;
+}
+
+p3::PairAction PhysicsManager::FilterPair(const p3::FilterData& a, bool, const p3::FilterData& b, bool)
+{
+    if (((a.word2 | b.word2) & Collider::kCollisionsOff) != 0)
+        return p3::PairAction::Kill;
+    // Two triangle meshes can never touch in the library, so their pair is not kept at all.
+    if ((a.word2 & b.word2 & Collider::kMeshLike) != 0)
+        return p3::PairAction::Kill;
+    const PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (manager != nullptr && manager->GetIgnoreLayerCollision(PhysicsLayerOf(a), PhysicsLayerOf(b)))
+        return p3::PairAction::Kill;
+    if (IsCollisionIgnored(a, b))
+        return p3::PairAction::Kill;
+    return p3::PairAction::Collide;
 }
 
 bool PhysicsManager::IsCollisionIgnored(const p3::FilterData& a, const p3::FilterData& b)

@@ -19,7 +19,8 @@
 namespace p3
 {
     struct FilterData;
-}
+    enum class PairAction : uint8_t;
+} // namespace p3
 class GameObject;
 class PhysicsScene;
 class Transform;
@@ -138,6 +139,10 @@ class PhysicsManager : public GlobalGameManager
     void SetReuseCollisionCallbacks(bool on) { m_ReuseCollisionCallbacks = on; }
     const dynamic_array<uint32_t>& GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
 
+    // What the worlds' pair filter answers for two shapes' filter words: collisions switched
+    // off on either side, two mesh-like shapes, an ignored layer pair or an ignored collider
+    // pair kill the pair.
+    static p3::PairAction FilterPair(const p3::FilterData& a, bool triggerA, const p3::FilterData& b, bool triggerB);
     // The colliders the two shapes' filter words name ignore each other (Collider::IgnoreCollision).
     static bool IsCollisionIgnored(const p3::FilterData& a, const p3::FilterData& b);
 

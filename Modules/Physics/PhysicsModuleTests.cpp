@@ -3,6 +3,7 @@
 // matrix keeps layers apart, the scenes' worlds come and go, and re-parented colliders and
 // bodies follow their new parents.
 
+#include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsModuleTestFixture.h"
 #include "Modules/Physics/PhysicsQuery.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
@@ -12,6 +13,7 @@
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "platform/physics3d/Actor.h"
+#include "platform/physics3d/Scene.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +214,46 @@ namespace physics_module_tests
         EXPECT_FALSE(manager->GetIgnoreLayerCollision(3, 32));
         ASSERT_EQ(1u, LoggedErrors().size());
         EXPECT_EQ("layer numbers must be between 0 and 31", LoggedErrors()[0]);
+    }
+
+    // The worlds' pair filter on the shapes' filter words: a pair of two mesh-like shapes is
+    // dropped (the library has no contact between two triangle meshes), one mesh-like shape
+    // against any other still collides, and switched-off collisions or an ignored layer pair
+    // drop the pair on either side.
+    TEST_F(PhysicsModuleTest, ThePairFilterDropsTwoMeshLikeShapesAndKeepsOne)
+    {
+        manager->IgnoreLayerCollision(8, 9, true);
+        const auto words = [](int layer, uint32_t flags)
+        {
+            p3::FilterData data;
+            data.word0 = 1u << layer;
+            data.word2 = flags;
+            return data;
+        };
+        const uint32_t staticMesh = Collider::kStaticActor | Collider::kMeshLike;
+        const uint32_t kinematicMesh = Collider::kDynamicActor | Collider::kMeshLike;
+        struct Case
+        {
+            const char* name;
+            p3::FilterData a;
+            p3::FilterData b;
+            p3::PairAction expected;
+        };
+        const Case cases[] = {
+            {"two boxes", words(0, Collider::kStaticActor), words(0, Collider::kDynamicActor), p3::PairAction::Collide},
+            {"a mesh and a box", words(0, staticMesh), words(0, Collider::kDynamicActor), p3::PairAction::Collide},
+            {"a box and a mesh", words(0, Collider::kDynamicActor), words(0, kinematicMesh), p3::PairAction::Collide},
+            {"two meshes", words(0, staticMesh), words(0, kinematicMesh), p3::PairAction::Kill},
+            {"collisions off on the second", words(0, Collider::kStaticActor),
+             words(0, Collider::kDynamicActor | Collider::kCollisionsOff), p3::PairAction::Kill},
+            {"an ignored layer pair", words(9, Collider::kStaticActor), words(8, Collider::kDynamicActor),
+             p3::PairAction::Kill},
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(c.expected, PhysicsManager::FilterPair(c.a, false, c.b, false)) << c.name;
+            EXPECT_EQ(c.expected, PhysicsManager::FilterPair(c.b, false, c.a, false)) << c.name << ", swapped";
+        }
     }
 
     // A game object moved to another layer after its collider was made collides and is found
