@@ -143,9 +143,16 @@ namespace
         EXPECT_EQ(GLenum(GL_NO_ERROR), m_ErrorAfterInit) << "the capability queries leave no GL error behind";
     }
 
-    TEST_F(GfxDeviceGLESTest, TheContextManagerIsMadeByInitNotByTheConstructor)
+    TEST_F(GfxDeviceGLESTest, InitMakesTheContextManager)
     {
         EXPECT_NE(m_Device->FindContextManager(), nullptr);
+    }
+
+    // Outside the device fixture: a device's destruction takes the process's buffer pool and
+    // the master context down with it, which a second device beside the fixture's would pull
+    // from under the fixture's own.
+    TEST(GfxDeviceGLESConstruction, TheConstructorMakesNoContextManager)
+    {
         GfxDeviceGLES unset;
         EXPECT_EQ(unset.FindContextManager(), nullptr);
     }
