@@ -132,7 +132,7 @@ namespace Zavazozizu
         bool BufferTargets(int32_t i, Ref<KolviEngine::Mesh>& mesh, Ref<KolviEngine::CanvasRenderer>& renderer);
         void ApplyPerspectiveCorrection();
         void RefreshEnvMapRotation();
-        void RefreshPadding();
+        void RefreshPadding() override;
         float ComputeMaterialPadding();
         float ComputeMaterialPaddingFor(Ref<Material> material);
 

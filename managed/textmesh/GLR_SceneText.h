@@ -144,7 +144,7 @@ namespace Zavazozizu
         float ComputeMaterialPadding();
         float ComputeMaterialPaddingFor(Ref<Material> material);
         void UpdateSDFScale() { RescaleDistanceField(1.0f); }
-        void RefreshPadding();
+        void RefreshPadding() override;
 
       protected:
         KolviEngine::Vector2 DefaultContainerSize(GLR_Settings& settings) override;

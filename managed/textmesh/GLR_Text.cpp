@@ -717,8 +717,13 @@ XK_END_CLASS()
             return;
         m_propertiesChanged = true;
         m_enableExtraPadding = value;
-        m_padding = ShaderUtilities::GetPadding(m_sharedMaterial, m_enableExtraPadding, m_usesBold);
+        RefreshPadding();
         SetVerticesDirty();
+    }
+
+    void GLR_Text::RefreshPadding()
+    {
+        m_padding = ShaderUtilities::GetPadding(m_sharedMaterial, m_enableExtraPadding, m_usesBold);
     }
 
     void GLR_Text::set_margin(Vector4 value)

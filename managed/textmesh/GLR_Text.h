@@ -605,6 +605,9 @@ namespace Zavazozizu
         virtual void ApplyOutlineWidth(float width) {}
         virtual void ApplyOverlayDepth() {}
         virtual void ApplyCulling() {}
+        // The padding the materials need, after the added-padding switch or a material change:
+        // the base's own (m_padding); the components also pad their sub-meshes.
+        virtual void RefreshPadding();
         // The material steps both components take alike, on the shared material: the
         // perspective filter by the projection, the environment map's matrix from its rotation
         // (kept in `rotation`), and the padding `material` needs (kept in m_padding).

@@ -340,6 +340,27 @@ namespace textmesh_tests
         }
     }
 
+    // The added-padding switch pads the label and each of its sub-meshes at once, both ways
+    // (a plain material's padding is the extra 4 alone).
+    TEST_F(CanvasTextTest, AddedPaddingReachesTheSubMeshesAtOnce)
+    {
+        Ref<GLR_CanvasText> t = MakeTextWithSubMesh("a", "b", "c");
+        Ref<GLR_CanvasSubMesh> sub = (*t->m_subTextObjects)[1];
+        ASSERT_TRUE(sub);
+        ASSERT_FLOAT_EQ(sub->get_padding(), 0.f);
+        for (const bool added : {true, false})
+        {
+            SCOPED_TRACE(added ? "on" : "off");
+            Run([&] { t->set_addedPadding(added); });
+            const float expected = added ? 4.f : 0.f;
+            EXPECT_FLOAT_EQ(t->m_padding, expected);
+            EXPECT_FLOAT_EQ(sub->get_padding(), expected);
+            EXPECT_TRUE(t->get_havePropertiesChanged());
+            Run([&] { Frame(); });
+            EXPECT_FLOAT_EQ(sub->get_padding(), expected) << "after the next layout";
+        }
+    }
+
     TEST_F(CanvasTextTest, ContentBoundsSpanTheSubMeshesToo)
     {
         Ref<GLR_CanvasText> t = MakeTextWithSubMesh("", "WWWW", "a");
