@@ -81,6 +81,16 @@ XK_BEGIN_CLASS(KolviEngine::Material, "KolviEngine.CoreModule.dll", "KolviEngine
     XK_METHOD_SIG(GetTextureOffset, KolviEngine::Vector2(int32_t), xk::MA_Public)
     XK_METHOD_SIG(GetTextureScale, KolviEngine::Vector2(Ref<System::String>), xk::MA_Public)
     XK_METHOD_SIG(GetTextureScale, KolviEngine::Vector2(int32_t), xk::MA_Public)
+    XK_METHOD(SetFloatImpl, xk::MA_Private)
+    XK_METHOD(SetColorImpl, xk::MA_Private)
+    XK_METHOD(SetMatrixImpl, xk::MA_Private)
+    XK_METHOD(SetTextureImpl, xk::MA_Private)
+    XK_METHOD(GetFloatImpl, xk::MA_Private)
+    XK_METHOD(GetColorImpl, xk::MA_Private)
+    XK_METHOD(GetTextureImpl, xk::MA_Private)
+    XK_METHOD(GetTextureScaleAndOffsetImpl, xk::MA_Private)
+    XK_METHOD(SetTextureOffsetImpl, xk::MA_Private)
+    XK_METHOD(SetTextureScaleImpl, xk::MA_Private)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(CreateWithShader, "KolviEngine.Material::CreateWithShader(KolviEngine.Material,KolviEngine.Shader)", void(Ref<Self>, Ref<KolviEngine::Shader>))
     XK_INTERNAL_CALL(CreateWithMaterial, "KolviEngine.Material::CreateWithMaterial(KolviEngine.Material,KolviEngine.Material)", void(Ref<Self>, Ref<KolviEngine::Material>))
@@ -297,7 +307,7 @@ namespace KolviEngine
 
     void Material::SetFloat(int32_t nameID, float value)
     {
-        XK_CALL(SetFloatImpl)(this, nameID, value);
+        SetFloatImpl(nameID, value);
     }
 
     void Material::SetInt(Ref<System::String> name, int32_t value)
@@ -312,7 +322,7 @@ namespace KolviEngine
 
     void Material::SetColor(int32_t nameID, Color value)
     {
-        XK_CALL(SetColorImpl_Injected)(this, nameID, &value);
+        SetColorImpl(nameID, value);
     }
 
     void Material::SetVector(Ref<System::String> name, Vector4 value)
@@ -327,7 +337,7 @@ namespace KolviEngine
 
     void Material::SetMatrix(int32_t nameID, Matrix4x4 value)
     {
-        XK_CALL(SetMatrixImpl_Injected)(this, nameID, &value);
+        SetMatrixImpl(nameID, value);
     }
 
     void Material::SetTexture(Ref<System::String> name, Ref<Texture> value)
@@ -337,7 +347,7 @@ namespace KolviEngine
 
     void Material::SetTexture(int32_t nameID, Ref<Texture> value)
     {
-        XK_CALL(SetTextureImpl)(this, nameID, value);
+        SetTextureImpl(nameID, value);
     }
 
     float Material::GetFloat(Ref<System::String> name)
@@ -347,7 +357,7 @@ namespace KolviEngine
 
     float Material::GetFloat(int32_t nameID)
     {
-        return XK_CALL(GetFloatImpl)(this, nameID);
+        return GetFloatImpl(nameID);
     }
 
     Color Material::GetColor(Ref<System::String> name)
@@ -357,9 +367,7 @@ namespace KolviEngine
 
     Color Material::GetColor(int32_t nameID)
     {
-        Color color(0.0f, 0.0f, 0.0f, 0.0f);
-        XK_CALL(GetColorImpl_Injected)(this, nameID, &color);
-        return color;
+        return GetColorImpl(nameID);
     }
 
     Vector4 Material::GetVector(Ref<System::String> name)
@@ -380,7 +388,7 @@ namespace KolviEngine
 
     Ref<Texture> Material::GetTexture(int32_t nameID)
     {
-        return XK_CALL(GetTextureImpl)(this, nameID);
+        return GetTextureImpl(nameID);
     }
 
     void Material::SetTextureOffset(Ref<System::String> name, Vector2 value)
@@ -390,7 +398,7 @@ namespace KolviEngine
 
     void Material::SetTextureOffset(int32_t nameID, Vector2 value)
     {
-        XK_CALL(SetTextureOffsetImpl_Injected)(this, nameID, &value);
+        SetTextureOffsetImpl(nameID, value);
     }
 
     void Material::SetTextureScale(Ref<System::String> name, Vector2 value)
@@ -400,14 +408,67 @@ namespace KolviEngine
 
     void Material::SetTextureScale(int32_t nameID, Vector2 value)
     {
-        XK_CALL(SetTextureScaleImpl_Injected)(this, nameID, &value);
+        SetTextureScaleImpl(nameID, value);
     }
 
     Vector4 Material::GetTextureScaleAndOffset(int32_t nameID)
     {
+        return GetTextureScaleAndOffsetImpl(nameID);
+    }
+
+    void Material::SetFloatImpl(int32_t nameID, float value)
+    {
+        XK_CALL(SetFloatImpl)(this, nameID, value);
+    }
+
+    void Material::SetColorImpl(int32_t nameID, Color value)
+    {
+        XK_CALL(SetColorImpl_Injected)(this, nameID, &value);
+    }
+
+    void Material::SetMatrixImpl(int32_t nameID, Matrix4x4 value)
+    {
+        XK_CALL(SetMatrixImpl_Injected)(this, nameID, &value);
+    }
+
+    void Material::SetTextureImpl(int32_t nameID, Ref<Texture> value)
+    {
+        XK_CALL(SetTextureImpl)(this, nameID, value);
+    }
+
+    float Material::GetFloatImpl(int32_t nameID)
+    {
+        return XK_CALL(GetFloatImpl)(this, nameID);
+    }
+
+    // The result buffer is zeroed before the call.
+    Color Material::GetColorImpl(int32_t nameID)
+    {
+        Color color(0.0f, 0.0f, 0.0f, 0.0f);
+        XK_CALL(GetColorImpl_Injected)(this, nameID, &color);
+        return color;
+    }
+
+    Ref<Texture> Material::GetTextureImpl(int32_t nameID)
+    {
+        return XK_CALL(GetTextureImpl)(this, nameID);
+    }
+
+    Vector4 Material::GetTextureScaleAndOffsetImpl(int32_t nameID)
+    {
         Vector4 scaleOffset(0.0f, 0.0f, 0.0f, 0.0f);
         XK_CALL(GetTextureScaleAndOffsetImpl_Injected)(this, nameID, &scaleOffset);
         return scaleOffset;
+    }
+
+    void Material::SetTextureOffsetImpl(int32_t nameID, Vector2 offset)
+    {
+        XK_CALL(SetTextureOffsetImpl_Injected)(this, nameID, &offset);
+    }
+
+    void Material::SetTextureScaleImpl(int32_t nameID, Vector2 scale)
+    {
+        XK_CALL(SetTextureScaleImpl_Injected)(this, nameID, &scale);
     }
 
     Vector2 Material::GetTextureOffset(Ref<System::String> name)

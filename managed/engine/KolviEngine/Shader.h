@@ -108,6 +108,19 @@ namespace KolviEngine
         Vector2 GetTextureScale(Ref<System::String> name);
         Vector2 GetTextureScale(int32_t nameID);
 
+        // Private to managed code: each forwards to the internal call of its stem (values by
+        // reference to the "_Injected" forms).
+        void SetFloatImpl(int32_t nameID, float value);
+        void SetColorImpl(int32_t nameID, Color value);
+        void SetMatrixImpl(int32_t nameID, Matrix4x4 value);
+        void SetTextureImpl(int32_t nameID, Ref<Texture> value);
+        float GetFloatImpl(int32_t nameID);
+        Color GetColorImpl(int32_t nameID);
+        Ref<Texture> GetTextureImpl(int32_t nameID);
+        Vector4 GetTextureScaleAndOffsetImpl(int32_t nameID);
+        void SetTextureOffsetImpl(int32_t nameID, Vector2 offset);
+        void SetTextureScaleImpl(int32_t nameID, Vector2 scale);
+
       private:
         void SetTextureOffset(int32_t nameID, Vector2 value);
         void SetTextureScale(int32_t nameID, Vector2 value);
