@@ -1,5 +1,6 @@
 #include "Modules/Physics/Collider.h"
 
+#include "Modules/Physics/Collision.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Modules/Physics/Rigidbody.h"
@@ -318,7 +319,9 @@ void Collider::SetEnabled(bool enabled)
 void Collider::SupportedMessagesDidChange(uint32_t mask)
 {
     Super::SupportedMessagesDidChange(mask);
-    if (PhysicsManager::HasPhysicsScene(m_Scene))
+    // Also on a body's child: its own object's scripts hear the stays of its pairs, and the
+    // body only sees its own object's messages.
+    if (MaskReceivesTriggerStay(mask) && PhysicsManager::HasPhysicsScene(m_Scene))
         m_Scene->MovePairsToStay(*this);
 }
 

@@ -34,6 +34,11 @@ MessageIdentifier kCollisionExit("OnCollisionExit",
                                                             MessageIdentifier::kUseNotificationManager));
 MessageIdentifier kJointBreak("OnJointBreak", MessageIdentifier::kSendToScripts);
 
+bool MaskReceivesTriggerStay(uint32_t supportedMessages)
+{
+    return kTriggerStay.maskBit >= 0 && (supportedMessages & (1u << kTriggerStay.maskBit)) != 0;
+}
+
 namespace
 {
     // The non-object type of the collision record (the static modules' type table).

@@ -60,6 +60,10 @@ extern MessageIdentifier kCollisionStay;
 extern MessageIdentifier kCollisionExit;
 extern MessageIdentifier kJointBreak;
 
+// A game object's supported-messages mask takes trigger stays: its quiet trigger pairs can
+// start sending them.
+bool MaskReceivesTriggerStay(uint32_t supportedMessages);
+
 // The data type of the collision messages ("Collision"), registered on first use, and the
 // converter of their argument installed for the script message dispatch.
 const Kolvi::Type* CollisionMessageDataType();

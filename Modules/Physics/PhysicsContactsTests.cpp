@@ -436,7 +436,7 @@ namespace physics_contacts_tests
     }
 
     // Triggers: the trigger and the body entering it hear enter and exit; stays only come
-    // once one of them can receive them, from the next step on.
+    // once one of them can receive them, from the next step on, and only stays move the pair.
     TEST_F(PhysicsContactsTest, TriggerStaysStartOnlyOnceSomeoneListens)
     {
         GameObject& zone = Box("Zone", Vector3f(0, 0, 0), Vector3f(4, 4, 4), false);
@@ -451,6 +451,11 @@ namespace physics_contacts_tests
         EXPECT_EQ(scene->GetQuietPairCount(), 1u);
         EXPECT_EQ(scene->GetStayPairCount(), 0u);
 
+        // New interest in other messages, on the trigger's object or the body's, moves nothing.
+        Script(zone, "PhysicsContactRecorder");
+        Script(ball, "PhysicsContactRecorder");
+        EXPECT_EQ(scene->GetStayPairCount(), 0u);
+
         TestScriptEvents().clear();
         Script(ball, "PhysicsTriggerStayRecorder");
         EXPECT_EQ(scene->GetStayPairCount(), 1u);
@@ -463,6 +468,29 @@ namespace physics_contacts_tests
         EXPECT_EQ(TestScriptEventsJoined(), "Zone.TExit:Ball Ball.TExit:Zone");
         EXPECT_EQ(scene->GetStayPairCount(), 0u);
         EXPECT_EQ(scene->GetQuietPairCount(), 0u);
+    }
+
+    // A trigger on a body's child object hears the stays of its pairs once a script on its
+    // own object takes them, though the body's object has no such script.
+    TEST_F(PhysicsContactsTest, ATriggerOnABodysChildHearsStaysOnceItsOwnObjectListens)
+    {
+        Box("Block", Vector3f(0, 0, 0), Vector3f(4, 4, 4), false);
+        GameObject& carrier = Box("Carrier", Vector3f(10, 0, 0), Vector3f(1, 1, 1), true);
+        carrier.QueryComponent<Rigidbody>()->SetUseGravity(false);
+        GameObject& sensor = Box("Sensor", Vector3f(0, 0, 0), Vector3f(1, 1, 1), false);
+        sensor.QueryComponent<Transform>()->SetParent(carrier.QueryComponent<Transform>());
+        sensor.QueryComponent<BoxCollider>()->SetIsTrigger(true);
+        sensor.QueryComponent<BoxCollider>()->ReCreate();
+        ASSERT_EQ(sensor.QueryComponent<BoxCollider>()->GetRigidbody(), carrier.QueryComponent<Rigidbody>());
+        Step(2);
+        PhysicsScene* scene = PhysicsManager::GetDefaultPhysicsScene();
+        ASSERT_EQ(scene->GetQuietPairCount(), 1u);
+
+        Script(sensor, "PhysicsTriggerStayRecorder");
+        EXPECT_EQ(scene->GetStayPairCount(), 1u);
+        TestScriptEvents().clear();
+        Step(2);
+        EXPECT_EQ(TestScriptEventsJoined(), "Sensor.TStay:Block Sensor.TStay:Block");
     }
 
     // Two trigger colliders meet: each side hears the other come and go once.

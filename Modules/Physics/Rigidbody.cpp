@@ -2,6 +2,7 @@
 
 #include "Modules/Animation/Animator.h"
 #include "Modules/Physics/Collider.h"
+#include "Modules/Physics/Collision.h"
 #include "Modules/Physics/MeshCollider.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
@@ -263,7 +264,7 @@ void Rigidbody::UpdateDepthListMembership()
 void Rigidbody::SupportedMessagesDidChange(uint32_t mask)
 {
     Super::SupportedMessagesDidChange(mask);
-    if (PhysicsManager::HasPhysicsScene(m_Scene))
+    if (MaskReceivesTriggerStay(mask) && PhysicsManager::HasPhysicsScene(m_Scene))
         m_Scene->MovePairsToStayForRigidbody(*this);
 }
 
