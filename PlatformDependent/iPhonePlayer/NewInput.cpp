@@ -268,7 +268,10 @@ namespace iphone
     {
         if (InputSystemState* input = GetInputSystemState())
             input->Initialize();
-        // The sensors first, then the keyboard, the touch screen and the on-screen keyboard.
+        // Controllers already plugged in take the first ids; then the sensors, the keyboard,
+        // the touch screen and the on-screen keyboard.
+        GetGameControllers().SetRegistersDevices(true);
+        GetGameControllers().Refresh();
         hk::MotionManager& motion = hk::MotionManager::Shared();
         using Source = MotionSensorDevice::Source;
         if (motion.accelerometerAvailable())
@@ -380,6 +383,7 @@ namespace iphone
         // device rather than a freed handler.
         for (std::unique_ptr<InputDeviceCallbacks>& sensor : m_Sensors)
             sensor.reset();
+        GetGameControllers().SetRegistersDevices(false);
         m_TouchIds.clear();
     }
 
@@ -594,16 +598,12 @@ namespace iphone
             return;
         }
         g_Backend = std::move(backend);
-        // Controllers plugged in before start-up become devices now.
-        GetGameControllers().SetRegistersDevices(true);
-        GetGameControllers().Refresh();
     }
 
     void StopNewInputBackend()
     {
         if (g_Backend == nullptr)
             return;
-        GetGameControllers().SetRegistersDevices(false);
         g_Backend->Shutdown();
         g_Backend.reset();
     }

@@ -383,6 +383,45 @@ namespace
         SetInputSystemState(nullptr);
     }
 
+    // A controller plugged in before the back end starts is its first device, ahead of the
+    // sensors; once the back end has stopped, a controller plugged in registers nothing.
+    TEST(NewInputBackend, AControllerPresentAtStartRegistersBeforeTheBackEndsOwnDevices)
+    {
+        KeepingManagedSide managed;
+        InputSystemState state;
+        state.SetManagedSide(&managed);
+        state.SetHasDeviceDiscoveredCallback(true);
+        SetInputSystemState(&state);
+        hk::MotionManager::Shared().reset();
+        int ends[2] = {-1, -1};
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        iphone::GameControllers& controllers = iphone::GetGameControllers();
+        ASSERT_NE(controllers.AddController(ends[0], iphone::GameControllerCapabilities::TestController(), "test"), 0);
+        {
+            iphone::NewInputBackend backend;
+            ASSERT_TRUE(backend.Initialize());
+            state.Update(NativeInputUpdateType::kDynamic);
+            ASSERT_GE(managed.discovered.size(), 2u);
+            EXPECT_NE(managed.discovered[0].find("\"type\":\"iOSGameController\""), std::string::npos)
+                << managed.discovered[0];
+            EXPECT_NE(managed.discovered[1].find("\"type\":\"Accelerometer\""), std::string::npos)
+                << managed.discovered[1];
+            backend.Shutdown();
+        }
+        const size_t discovered = managed.discovered.size();
+        int later[2] = {-1, -1};
+        ASSERT_EQ(pipe2(later, O_CLOEXEC), 0);
+        ASSERT_NE(controllers.AddController(later[0], iphone::GameControllerCapabilities::TestController(), "later"),
+                  0);
+        state.Update(NativeInputUpdateType::kDynamic);
+        EXPECT_EQ(managed.discovered.size(), discovered);
+        controllers.Shutdown();
+        close(ends[1]);
+        close(later[1]);
+        hk::MotionManager::Shared().reset();
+        SetInputSystemState(nullptr);
+    }
+
     // A script may send a sensor command after the back end has stopped (while the player tears
     // down): the sensors' devices leave with their handlers, and the command finds no device.
     TEST(NewInputBackend, SensorDevicesLeaveWithTheBackEndAndTheirCommandsThenFail)
