@@ -7,6 +7,8 @@
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPropertyLookup.h"
@@ -211,6 +213,93 @@ namespace
             EXPECT_EQ(h.hideFlags, uint32_t(texture->GetHideFlags())) << h.name;
         }
         EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
+    }
+
+    // The colour textures follow the project's colour space, the data textures never do; alpha
+    // is part of each colour; the rotation table keeps drawing from one generator.
+    TEST_F(TextureKindsTest, GeneratedTexturesFollowTheColourSpaceAndKeepTheirGenerator)
+    {
+        Object* previous = GetManagerFromContext(kPlayerSettings);
+        PlayerSettings* settings = Object::Produce<PlayerSettings>();
+        SetManagerInContext(kPlayerSettings, settings);
+        const struct
+        {
+            const char* name;
+            GraphicsFormat gamma;
+            GraphicsFormat linear;
+            uint8_t rgba[4];
+        } kCases[] = {
+            {"KolviWhite", kFormatRGBA8_UNorm, kFormatRGBA8_SRGB, {255, 255, 255, 255}},
+            {"KolviBlack", kFormatRGBA8_UNorm, kFormatRGBA8_SRGB, {0, 0, 0, 0}},
+            {"KolviRed", kFormatRGBA8_UNorm, kFormatRGBA8_SRGB, {255, 0, 0, 0}},
+            {"KolviGrey", kFormatRGBA8_UNorm, kFormatRGBA8_SRGB, {127, 127, 127, 127}},
+            {"KolviLinearGrey", kFormatRGBA8_UNorm, kFormatRGBA8_UNorm, {127, 127, 127, 127}},
+            {"KolviNormalMap", kFormatRGBA8_UNorm, kFormatRGBA8_UNorm, {127, 127, 255, 255}},
+            {"KolviDefault2D", kFormatRGBA8_UNorm, kFormatRGBA8_SRGB, {128, 128, 128, 128}},
+        };
+        std::vector<uint8_t> rotation[2];
+        for (int space = 0; space < 2; ++space)
+        {
+            SCOPED_TRACE(space == 0 ? "gamma" : "linear");
+            settings->m_ActiveColorSpace = space;
+            InitializeGeneratedTextures();
+            for (const auto& c : kCases)
+            {
+                Texture2D* texture = static_cast<Texture2D*>(FindGeneratedTexture(c.name));
+                ASSERT_NE(nullptr, texture) << c.name;
+                EXPECT_EQ(space == 0 ? c.gamma : c.linear, texture->GetGraphicsFormat()) << c.name;
+                ASSERT_NE(nullptr, texture->GetSharedTextureData()) << c.name;
+                EXPECT_EQ(0, std::memcmp(c.rgba, texture->GetSharedTextureData()->GetData(), 4)) << c.name;
+            }
+            EXPECT_LT(1, static_cast<Texture2D*>(FindGeneratedTexture("KolviRed"))->GetMipmapCount());
+            Texture2D* table = static_cast<Texture2D*>(FindGeneratedTexture("KolviRandomRotation"));
+            ASSERT_NE(nullptr, table);
+            const uint8_t* p = table->GetSharedTextureData()->GetData();
+            rotation[space].assign(p, p + 16 * 16 * 4);
+            // Each texel holds one angle: (cos, -sin, sin, cos) mapped to 0..1.
+            for (int i = 0; i < 16 * 16; ++i, p += 4)
+            {
+                EXPECT_EQ(p[0], p[3]) << i;
+                EXPECT_NEAR(255, int(p[1]) + int(p[2]), 1) << i;
+            }
+            CleanupGeneratedTextures();
+        }
+        EXPECT_NE(rotation[0], rotation[1]) << "a second generation draws new angles";
+        SetManagerInContext(kPlayerSettings, previous);
+        Object::DestroyAndFree(settings);
+    }
+
+    // A device without volume textures or arrays gets no defaults of those kinds; the shaders'
+    // built-in volume dither mask is then bound to no texture. Cleaning up empties the
+    // per-dimension values and keeps the two flagged ones until the next generation.
+    TEST_F(TextureKindsTest, MissingTextureKindsLeaveTheirDefaultsAndBuiltinsEmpty)
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.supports3DTextures = false;
+        caps.shaderCaps &= ~uint32_t(0x400 | 0x2000);
+        InitializeGeneratedTextures();
+        EXPECT_EQ(nullptr, FindGeneratedTexture("KolviDitherMask3D"));
+        for (int dimension : {int(kTexDim3D), int(kTexDim2DArray), int(kTexDimCubeArray)})
+        {
+            EXPECT_EQ(0u, GetDefaultTextureID(dimension).m_ID) << dimension;
+            EXPECT_EQ(0u, GetDefaultTexEnv(dimension, false).textureID.m_ID) << dimension;
+        }
+        EXPECT_EQ(0u, GetDefaultTexEnv(kTexDim2DArray, true).textureID.m_ID);
+        const BuiltinShaderParamValues& values = device->GetBuiltinParamValues();
+        const BuiltinTextureValue& lod = values.GetTexParam(BuiltinShaderTexParam(19)); // "_DitherMaskLOD"
+        EXPECT_EQ(0u, lod.textureID.m_ID);
+        EXPECT_EQ(0, lod.samplingWords[0]);
+        const BuiltinTextureValue& lod2D = values.GetTexParam(BuiltinShaderTexParam(20)); // "_DitherMaskLOD2D"
+        EXPECT_EQ(FindGeneratedTexture("KolviDitherMask2D")->GetTextureID(), lod2D.textureID);
+        EXPECT_EQ(int(kTexDim2D), lod2D.samplingWords[0]);
+
+        const TextureID default2D = GetDefaultTextureID(kTexDim2D);
+        ASSERT_NE(0u, default2D.m_ID);
+        EXPECT_EQ(default2D, GetDefaultTexEnv(kTexDimCUBE, true).textureID);
+        CleanupGeneratedTextures();
+        EXPECT_EQ(0u, GetDefaultTexEnv(kTexDim2D, false).textureID.m_ID);
+        EXPECT_EQ(0u, GetDefaultTextureID(kTexDimAny).m_ID);
+        EXPECT_EQ(default2D, GetDefaultTexEnv(kTexDim2D, true).textureID);
     }
 
     // The specular lookup is filled from per-column and per-row terms, and each row's dark end
