@@ -404,19 +404,40 @@ AsyncGPUReadbackManager::Request AsyncGPUReadbackManager::RequestTextureRegion(T
     const uint32_t size = ValidateTextureReadback(texture, mip, x, width, y, height, z, depth, destinationFormat);
     if (size == 0)
         return Request();
+    Node* node = TakeNode(size);
+    // A read-back the device refuses still goes on in flight: it reads as done, in error.
+    node->data.RequestTexture(texture, mip, x, width, y, height, z, depth, destinationFormat);
+    Request request;
+    request.node = node;
+    request.version = node->version;
+    return request;
+}
+
+AsyncGPUReadbackManager::Request AsyncGPUReadbackManager::RequestBuffer(GfxBuffer* buffer, uint32_t size,
+                                                                        uint32_t offset)
+{
+    const uint32_t bytes = ValidateBufferReadback(buffer, size, offset);
+    if (bytes == 0)
+        return Request();
+    Node* node = TakeNode(bytes);
+    node->data.RequestBuffer(buffer, size, offset);
+    Request request;
+    request.node = node;
+    request.version = node->version;
+    return request;
+}
+
+AsyncGPUReadbackManager::Node* AsyncGPUReadbackManager::TakeNode(uint32_t size)
+{
     Node* node = m_Free;
     if (node != nullptr)
         m_Free = node->next;
     else
         node = new Node();
     node->data.Init(size);
-    node->data.RequestTexture(texture, mip, x, width, y, height, z, depth, destinationFormat);
     node->next = m_InFlight;
     m_InFlight = node;
-    Request request;
-    request.node = node;
-    request.version = node->version;
-    return request;
+    return node;
 }
 
 void AsyncGPUReadbackManager::SetScriptingCallback(const Request& request, ScriptingObjectPtr callback)

@@ -93,6 +93,8 @@ class AsyncGPUReadbackManager
     static void Shutdown();
 
     Request RequestTexture(Texture* texture, int mip);
+    // `size` bytes of the buffer from byte `offset`; an invalid request when they cannot be read.
+    Request RequestBuffer(GfxBuffer* buffer, uint32_t size, uint32_t offset);
     Request RequestTextureRegion(Texture* texture, int mip, int x, int width, int y, int height, int z, int depth,
                                  GraphicsFormat destinationFormat);
     // Replaces the request's callback. A null callback only drops the earlier one; a pending
@@ -109,6 +111,8 @@ class AsyncGPUReadbackManager
     AsyncGPUReadbackManager() = default;
     ~AsyncGPUReadbackManager();
     void Recycle(Node* node);
+    // A node from the free list (or a new one) holding `size` bytes, queued as in flight.
+    Node* TakeNode(uint32_t size);
 
     Node* m_InFlight = nullptr;
     Node* m_Completed = nullptr;

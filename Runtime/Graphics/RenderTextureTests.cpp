@@ -415,6 +415,21 @@ namespace
         EXPECT_EQ(int32_t(AsyncGPUReadbackData::kStatusError), data.RequestBuffer(&disposed, 4, 0));
         EXPECT_EQ(2, log.Count("AsyncGPUReadback - ComputeBufferID is invalid"));
         data.Release();
+
+        // The manager hands out no request for a refused read-back and queues a valid one.
+        AsyncGPUReadbackManager& manager = AsyncGPUReadbackManager::GetInstance();
+        const int inFlight = manager.GetInFlightCount();
+        EXPECT_FALSE(manager.RequestBuffer(nullptr, 4, 0).IsValid());
+        EXPECT_FALSE(manager.RequestBuffer(&buffer, 16, 49).IsValid());
+        EXPECT_EQ(inFlight, manager.GetInFlightCount());
+        const AsyncGPUReadbackManager::Request request = manager.RequestBuffer(&buffer, 16, 48);
+        ASSERT_TRUE(request.IsValid());
+        EXPECT_EQ(inFlight + 1, manager.GetInFlightCount());
+        // The recording device reads nothing back: the request settles in error.
+        manager.Update();
+        EXPECT_TRUE(request.IsDone());
+        EXPECT_TRUE(request.HasError());
+        AsyncGPUReadbackManager::Shutdown();
     }
 
     TEST_F(RenderTextureTest, AllocateWithVRDeviceReachesTheSurfacesAndIsRefusedOnceCreated)
