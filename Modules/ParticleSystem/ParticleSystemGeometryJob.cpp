@@ -201,6 +201,35 @@ namespace
         quad.normalB = quad.corners[1] - quad.center;
     }
 
+    // The rows of the inverse of the matrix with these columns, from cofactors; for a flat one
+    // (its determinant at unit mean column length within 1e-6 of 0) the rows of its
+    // pseudo-inverse, so that what lies in the plane it keeps survives; zero for a collapsed one.
+    void InverseRows(const Vector3f columns[3], Vector3f rows[3])
+    {
+        rows[0] = rows[1] = rows[2] = Vector3f::zero;
+        const float mean =
+            (SqrMagnitude(columns[0]) + SqrMagnitude(columns[1]) + SqrMagnitude(columns[2])) * (1.0f / 3.0f);
+        if (!(mean >= kParticleDegenerate))
+            return;
+        // Scaled to unit mean length, so that the singularity test does not depend on size.
+        const float k = 1.0f / std::sqrt(mean);
+        const Vector3f w = columns[0] * k, s = columns[1] * k, u = columns[2] * k;
+        const float det = Dot(w, Cross(s, u));
+        if (std::fabs(det) > 1e-6f)
+        {
+            const float f = k / det;
+            rows[0] = Cross(s, u) * f;
+            rows[1] = Cross(u, w) * f;
+            rows[2] = Cross(w, s) * f;
+            return;
+        }
+        const Vector3f in[3] = {w, s, u};
+        Vector3f pseudo[3];
+        PseudoInverse3x3(in, pseudo);
+        for (int r = 0; r < 3; ++r)
+            rows[r] = Vector3f(pseudo[0][r], pseudo[1][r], pseudo[2][r]) * k;
+    }
+
     Matrix3x3f UpperOf(const Matrix4x4f& m)
     {
         Matrix3x3f out;
@@ -210,15 +239,20 @@ namespace
         return out;
     }
 
-    // The stretched construction, in view coordinates (the rows of worldToCamera).
+    // The stretched construction, in view coordinates. Velocities go through the view matrix
+    // (its rows are the camera axes); points through toCamera, the rows of the inverse of the
+    // matrix whose columns are those axes, so that the head goes back along the same axes to
+    // where the particle is even when a script gives the view matrix a scale.
     void StretchedCorners(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
-                          const ParticleDrawInput& particle, float sizeY, const QuadSizes& s, ParticleQuad& quad)
+                          const Vector3f toCamera[3], const ParticleDrawInput& particle, float sizeY,
+                          const QuadSizes& s, ParticleQuad& quad)
     {
         const Vector3f& rs = params.cameraRight;
         const Vector3f& us = params.cameraUp;
         const Vector3f& fs = params.cameraForward;
         const auto toView = [&](const Vector3f& d) { return Vector3f(Dot(rs, d), Dot(us, d), Dot(fs, d)); };
-        const Vector3f head = toView(quad.center - params.cameraPosition);
+        const Vector3f offset = quad.center - params.cameraPosition;
+        const Vector3f head(Dot(toCamera[0], offset), Dot(toCamera[1], offset), Dot(toCamera[2], offset));
         const Vector3f velocity =
             toView(params.particleToVertex.MultiplyVector3(particle.velocity * particle.speedModifier)) -
             params.cameraVelocity * (settings.cameraVelocityScale * params.scale.x);
@@ -326,6 +360,8 @@ namespace
         QuadFrame frame;
         float roll = 0.0f;
         Vector3f axisX, axisY;
+        // From vertex space to the stretched quads' camera coordinates.
+        Vector3f toCamera[3];
     };
 
     QuadJobConstants MakeQuadJobConstants(const ParticleGeometryParameters& params,
@@ -340,6 +376,8 @@ namespace
             (alignment == ParticleRenderAlignment::View || alignment == ParticleRenderAlignment::Facing))
             constants.roll = ComputeCameraRollAngle(params.cameraRotation);
         HorizontalAxes(params, settings.renderMode, constants.axisX, constants.axisY);
+        const Vector3f cameraAxes[3] = {params.cameraRight, params.cameraUp, params.cameraForward};
+        InverseRows(cameraAxes, constants.toCamera);
         return constants;
     }
 
@@ -360,7 +398,7 @@ namespace
         switch (settings.renderMode)
         {
         case ParticleRenderMode::Stretch:
-            StretchedCorners(params, settings, particle, sizeY, sizes, quad);
+            StretchedCorners(params, settings, constants.toCamera, particle, sizeY, sizes, quad);
             break;
         case ParticleRenderMode::HorizontalBillboard:
         case ParticleRenderMode::VerticalBillboard:
@@ -1888,28 +1926,10 @@ namespace
 
     MeshNormalMatrix MakeMeshNormalMatrix(const MeshParticleTransform& t)
     {
-        MeshNormalMatrix n{{Vector3f::zero, Vector3f::zero, Vector3f::zero}};
-        const float mean = (SqrMagnitude(t.axisX) + SqrMagnitude(t.axisY) + SqrMagnitude(t.axisZ)) * (1.0f / 3.0f);
-        if (!(mean >= kParticleDegenerate))
-            return n;
-        // Scaled to unit mean length, so that the singularity test does not depend on size.
-        const float k = 1.0f / std::sqrt(mean);
-        const Vector3f w = t.axisX * k, s = t.axisY * k, u = t.axisZ * k;
-        const float det = Dot(w, Cross(s, u));
-        if (std::fabs(det) > 1e-6f)
-        {
-            const float f = k / det;
-            n.columns[0] = Cross(s, u) * f;
-            n.columns[1] = Cross(u, w) * f;
-            n.columns[2] = Cross(w, s) * f;
-            return n;
-        }
-        const Vector3f in[3] = {w, s, u};
-        Vector3f pseudo[3];
-        PseudoInverse3x3(in, pseudo);
-        // The transpose's columns are the pseudo-inverse's rows.
-        for (int c = 0; c < 3; ++c)
-            n.columns[c] = Vector3f(pseudo[0][c], pseudo[1][c], pseudo[2][c]) * k;
+        // The inverse's rows are its transpose's columns.
+        MeshNormalMatrix n;
+        const Vector3f axes[3] = {t.axisX, t.axisY, t.axisZ};
+        InverseRows(axes, n.columns);
         return n;
     }
 } // namespace

@@ -146,6 +146,33 @@ namespace
                 EXPECT_NEAR(corners[k][axis], expected[k][axis], 1e-4f) << "corner " << k << " axis " << axis;
     }
 
+    // A script may give the camera a view matrix with scale in it: the stretched quad still
+    // starts at the particle (the head goes into camera coordinates through the inverse of the
+    // camera axes and back along them), and what it measures in camera coordinates (the
+    // velocity, so the length, and the width) comes back twice as long.
+    TEST(ParticleQuadsTest, StretchedQuadsStartAtTheParticleUnderAScaledViewMatrix)
+    {
+        ParticleGeometryParameters params = SideCamera();
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                params.worldToCamera.Get(r, c) *= 2.0f;
+        params.cameraRight = Vector3f(0, 0, 2);
+        params.cameraUp = Vector3f(0, 2, 0);
+        params.cameraForward = Vector3f(2, 0, 0);
+        ParticleSystemRendererSettings settings;
+        settings.renderMode = ParticleRenderMode::Stretch;
+        const ParticleDrawInput particle = Particle(Vector3f(1, 2, 12), Vector3f(0, 0, 3));
+        ParticleQuadSource source;
+        source.particles = &particle;
+        source.count = 1;
+        Vector3f corners[4];
+        ComputeParticleQuadCorners(params, settings, source, 0, corners);
+        const Vector3f expected[4] = {{1, 0, 12}, {1, 0, 4}, {1, 4, 4}, {1, 4, 12}};
+        for (int k = 0; k < 4; ++k)
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(corners[k][axis], expected[k][axis], 1e-4f) << "corner " << k << " axis " << axis;
+    }
+
     TEST(ParticleQuadsTest, SizeLimitsKeepTheAspectAndDeadParticlesCollapse)
     {
         ParticleGeometryParameters params = SideCamera();
