@@ -33,6 +33,8 @@ namespace
         RegisterFieldRename("StateConstant", "m_ID", "m_PathID");
         RegisterFieldRename("StateConstant", "m_MotionSetCount", "m_SynchronizedLayerCount");
         RegisterFieldRename("StateMachineConstant", "m_MotionSetCount", "m_SynchronizedLayerCount");
+        RegisterFieldRename("AvatarConstant", "m_Skeleton", "m_AvatarSkeleton");
+        RegisterFieldRename("AvatarConstant", "m_SkeletonPose", "m_AvatarSkeletonPose");
     }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "Modules/Animation/ravelon/ControllerMemory.h"
 #include "Modules/Animation/ravelon/TransferTestSupport.h"
 #include "Modules/Animation/ravelon/memory/Allocator.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
 
 #include <gtest/gtest.h>
 
@@ -291,6 +292,29 @@ namespace controller_constant_tests
         ASSERT_NE(controller.m_LayerArray[0].Get(), nullptr);
         EXPECT_EQ(controller.m_LayerArray[0]->m_StateMachineIndex, 2u);
         EXPECT_FLOAT_EQ(controller.m_LayerArray[0]->m_DefaultWeight, 0.5f);
+    }
+
+    TEST_F(ControllerConstantUpgrade, TheModuleRegistersEveryFormerNameOfItsRecords)
+    {
+        struct Rename
+        {
+            const char* type;
+            const char* oldName;
+            const char* newName;
+        };
+        const Rename renames[] = {
+            {"ControllerConstant", "m_HumanLayerCount", "m_LayerCount"},
+            {"ControllerConstant", "m_HumanLayerArray", "m_LayerArray"},
+            {"LayerConstant", "m_StateMachineMotionSetIndex", "m_StateMachineSynchronizedLayerIndex"},
+            {"AvatarConstant", "m_Skeleton", "m_AvatarSkeleton"},
+            {"AvatarConstant", "m_SkeletonPose", "m_AvatarSkeletonPose"},
+        };
+        const TransferNameConversions& conversions = TransferNameConversions::Global();
+        for (const Rename& rename : renames)
+            EXPECT_TRUE(conversions.IsOldName(rename.type, rename.newName, rename.oldName))
+                << rename.type << "." << rename.oldName;
+        EXPECT_FALSE(conversions.IsOldName("AvatarConstant", "m_AvatarSkeleton", "m_SkeletonPose"))
+            << "each former name reads only as its own field";
     }
 
     TEST_F(ControllerConstantUpgrade, OlderStatesUpgradeTheirCycleOffsetAndLeafClips)
