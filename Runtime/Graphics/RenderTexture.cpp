@@ -1,12 +1,14 @@
 #include "Runtime/Graphics/RenderTexture.h"
 
 #include "Runtime/Core/Services/CameraServices.h"
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderTextureFormatMapping.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Profiler/ProfilerManager.h"
@@ -65,6 +67,31 @@ namespace
     {
         const GraphicsCaps& caps = GetGraphicsCaps();
         return caps.isGLES || caps.isDesktopGL;
+    }
+
+    // While both eyes draw in one pass, a newly bound target is split between the eyes as the
+    // VR device places them: each eye's part of the stereo camera rendering now, else of the
+    // whole target. An eye the device places nowhere keeps the viewport it had.
+    void SetSinglePassEyeViewports(GfxDevice& device, int stereoMode, int width, int height)
+    {
+        const IVRDevice* vr = device.GetSinglePassStereo() != 0 ? XRService::Get().Device() : nullptr;
+        if (vr == nullptr)
+            return;
+        Rectf camera(0.0f, 0.0f, 1.0f, 1.0f), pixelRect, normalized;
+        if (stereoMode != 0 && RendererCameraService::Get().GetRenderingCameraRects(pixelRect, normalized))
+            camera = normalized;
+        const auto pixels = [](float value) { return int(std::floor(value + 0.5f)); };
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            Rectf rect;
+            if (!vr->GetEyeViewportRect(eye, rect))
+                continue;
+            const Rectf part(rect.x + camera.x * rect.width, rect.y + camera.y * rect.height, camera.width * rect.width,
+                             camera.height * rect.height);
+            device.SetStereoViewport(eye,
+                                     RectInt(pixels(part.x * float(width)), pixels(part.y * float(height)),
+                                             pixels(part.width * float(width)), pixels(part.height * float(height))));
+        }
     }
 
     bool IsAutomaticDepth(int format)
@@ -1212,9 +1239,9 @@ void ApplyRenderTargetSetup(const RenderTargetSetup& setup, RenderTexture* const
     }
     RenderTexture* texture = textures != nullptr ? textures[0] : nullptr;
     const bool backBuffer = first == nullptr || first->backBuffer;
+    const int stereoMode = GetRenderBufferManager() != nullptr ? GetRenderBufferManager()->stereoMode : 0;
     if ((flags & kActivateKeepViewport) == 0)
     {
-        const int stereoMode = GetRenderBufferManager() != nullptr ? GetRenderBufferManager()->stereoMode : 0;
         RectInt viewport(0, 0, width, height);
         Rectf pixelRect, normalized;
         if (backBuffer || stereoMode != 0)
@@ -1233,6 +1260,7 @@ void ApplyRenderTargetSetup(const RenderTargetSetup& setup, RenderTexture* const
         }
         device.SetViewport(viewport);
     }
+    SetSinglePassEyeViewports(device, stereoMode, width, height);
     const bool invert = texture != nullptr && !backBuffer &&
                         texture->GetRenderTextureDesc().HasFlag(kRTFlagAllowVerticalFlip) &&
                         !TargetsShareTextureOrigin();

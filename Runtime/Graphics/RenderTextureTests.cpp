@@ -2,12 +2,14 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Services/CameraServices.h"
 #include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GameCode/UnloadObjects.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/Graphics/AsyncGPUReadback.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -332,6 +334,74 @@ namespace
         RenderTexture::SetActive(nullptr);
         EXPECT_EQ(screen.width, device->GetViewport().width);
         EXPECT_EQ(screen.height, device->GetViewport().height);
+    }
+
+    // While both eyes draw in one pass, binding a target splits it between the eyes as the VR
+    // device places them, inside the stereo camera's part; an eye the device places nowhere
+    // keeps its viewport, and outside the one pass nothing changes.
+    TEST_F(RenderTextureTest, BindingATargetInOnePassStereoSetsTheEyesViewports)
+    {
+        class RightEyeOnly : public IVRDevice
+        {
+          public:
+            bool GetEyeViewportRect(int eye, Rectf& rect) const override
+            {
+                if (eye != 1)
+                    return false;
+                rect = Rectf(0.5f, 0.0f, 0.5f, 1.0f);
+                return true;
+            }
+        } vr;
+        class DeviceXR : public NullXRService
+        {
+          public:
+            explicit DeviceXR(IVRDevice& device) : m_Device(device) {}
+            IVRDevice* Device() override { return &m_Device; }
+            IVRDevice& m_Device;
+        } xr(vr);
+        class RenderingCamera : public NullRendererCameraService
+        {
+          public:
+            bool GetRenderingCameraRects(Rectf& pixelRect, Rectf& normalizedViewport) override
+            {
+                pixelRect = Rectf(0.0f, 0.0f, 10.0f, 10.0f);
+                normalizedViewport = Rectf(0.25f, 0.5f, 0.5f, 0.5f);
+                return true;
+            }
+        } camera;
+        ScopedService<XRService> xrService(&xr);
+        ScopedService<RendererCameraService> rendering(&camera);
+        RenderTexture* eyes = NewRenderTexture(200, 100);
+        const RectInt untouched(1, 2, 3, 4);
+        const auto viewports = [&]() -> std::pair<RectInt, RectInt> {
+            return {device->GetStereoSupport().GetEyeViewport(0), device->GetStereoSupport().GetEyeViewport(1)};
+        };
+        const struct
+        {
+            const char* name;
+            int singlePass;
+            int stereoMode;
+            RectInt right;
+        } kCases[] = {
+            {"not one pass", 0, 1, untouched},
+            {"whole target", 1, 0, RectInt(100, 0, 100, 100)},
+            // x 0.5 + 0.25 * 0.5 of 200, y 0.5 of 100, a half of the eye's half, half the height.
+            {"camera's part", 1, 1, RectInt(125, 50, 50, 50)},
+        };
+        for (const auto& c : kCases)
+        {
+            SCOPED_TRACE(c.name);
+            device->SetStereoViewport(0, untouched);
+            device->SetStereoViewport(1, untouched);
+            device->SetSinglePassStereo(c.singlePass);
+            GetRenderBufferManager()->stereoMode = c.stereoMode;
+            RenderTexture::SetActive(eyes);
+            const std::pair<RectInt, RectInt> set = viewports();
+            EXPECT_EQ(untouched, set.first);
+            EXPECT_EQ(c.right, set.second);
+        }
+        GetRenderBufferManager()->stereoMode = 0;
+        device->SetSinglePassStereo(0);
     }
 
     TEST_F(RenderTextureTest, ReadbackRequestsValidateTheirRegion)
