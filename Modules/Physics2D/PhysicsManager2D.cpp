@@ -142,6 +142,19 @@ namespace
         rb.CurrentPose() = Rigidbody2D::Pose{newPosition, newRotation};
         rb.LatestPose() = rb.CurrentPose();
     }
+
+    // Without a body to move between steps the frame leaves the worlds as they are: a
+    // transform moved by a script reaches its body at the next step or sync, as it does when
+    // the frame has no step.
+    bool AnyBodyInterpolates(const PhysicsScene2D& scene)
+    {
+        for (const std::vector<Rigidbody2D*>& list : scene.GetDepthLists())
+            for (const Rigidbody2D* rb : list)
+                if (rb->GetBodyType() != Rigidbody2D::BodyType::Static &&
+                    rb->GetInterpolation() != Rigidbody2D::Interpolation::None)
+                    return true;
+        return false;
+    }
 } // namespace
 
 namespace PhysicsManager2D
@@ -415,7 +428,8 @@ namespace PhysicsManager2D
     void Interpolate()
     {
         PhysicsScene2D* scene = GetDefaultPhysicsScene();
-        if (scene == nullptr || scene->IsEmpty() || scene->GetLastStepLength() < 1.1920929e-7f)
+        if (scene == nullptr || scene->IsEmpty() || scene->GetLastStepLength() < 1.1920929e-7f ||
+            !AnyBodyInterpolates(*scene))
             return;
         SyncTransforms();
         const TimeManager* time = GetTimeManagerPtr();

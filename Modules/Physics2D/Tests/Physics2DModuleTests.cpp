@@ -735,6 +735,24 @@ namespace physics2d_module_tests
         EXPECT_EQ(0.0f, box->GetPosition().y);
     }
 
+    // The frame's interpolation brings the worlds up to date with moved transforms only when a
+    // body of the scene interpolates or extrapolates; a static body's setting does not count.
+    TEST_F(Physics2DModuleTest, TheFramesInterpolationSyncsOnlyWhenABodyMovesBetweenSteps)
+    {
+        Transform* wall = Box("Wall", Vector2f(0, 0), Vector2f(1, 1), true);
+        BodyOf(wall)->SetBodyType(Rigidbody2D::BodyType::Static);
+        BodyOf(wall)->SetInterpolation(Rigidbody2D::Interpolation::Interpolate);
+        Transform* box = Box("Box", Vector2f(10, 0), Vector2f(1, 1), true);
+        BodyOf(box)->SetBodyType(Rigidbody2D::BodyType::Kinematic);
+        Step();
+        box->SetPosition(Vector3f(13, 0, 0));
+        PhysicsManager2D::Interpolate();
+        EXPECT_FLOAT_EQ(10.0f, BodyOf(box)->GetBody()->GetPosition().x) << "no body interpolates";
+        BodyOf(box)->SetInterpolation(Rigidbody2D::Interpolation::Extrapolate);
+        PhysicsManager2D::Interpolate();
+        EXPECT_FLOAT_EQ(13.0f, BodyOf(box)->GetBody()->GetPosition().x) << "the box extrapolates";
+    }
+
     // What a particle system asks of the 2D body that carries it, through the module's
     // service: the body's velocity (z 0), its transform's position and whether it is
     // kinematic; nothing for a game object without a body.
