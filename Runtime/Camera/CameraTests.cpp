@@ -46,6 +46,26 @@ namespace
         }
     };
 
+    // A camera stored before layer masks had 32 layers: its mask is a version-1 bit field.
+    struct OldStoredMask
+    {
+        uint32_t& bits;
+        static const char* GetTypeString() { return "BitField"; }
+        static bool MightContainPPtr() { return false; }
+        template <class T> void Transfer(T& transfer) { transfer.Transfer(bits, "m_Bits"); }
+    };
+    struct OldMaskCamera
+    {
+        uint32_t bits = 0;
+        static const char* GetTypeString() { return "Camera"; }
+        static bool MightContainPPtr() { return false; }
+        template <class T> void Transfer(T& transfer)
+        {
+            OldStoredMask mask{bits};
+            transfer.Transfer(mask, "m_CullingMask");
+        }
+    };
+
     // Reads `camera` through the stored tree of `stored`, as the checked reader does for
     // files whose layout differs from the current one.
     template <class Stored> void ReadThroughStoredTree(Camera& camera, Stored& stored)
@@ -197,6 +217,46 @@ namespace
         WriteObjectToVector(*copy, again);
         EXPECT_EQ(again, bytes);
         Object::DestroyAndFree(copy);
+    }
+
+    // The culling mask and the viewport keep the versions of their stored types, and the mask's
+    // bits their meta flags; a version-1 mask's bit 5 stands for every layer above 15.
+    TEST_F(CameraTest, TheCullingMaskAndViewportKeepTheirStoredTypes)
+    {
+        TypeTree tree;
+        ASSERT_TRUE(BuildObjectTypeTree(camera, 0, tree));
+        int seen = 0;
+        for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+        {
+            const std::string name = it.Name();
+            if (name == "m_NormalizedViewPortRect")
+            {
+                EXPECT_EQ(2, it.GetNode().m_Version);
+                ++seen;
+            }
+            if (name == "m_CullingMask")
+            {
+                EXPECT_EQ(2, it.GetNode().m_Version);
+                const TypeTreeIterator bits = it.Children();
+                ASSERT_FALSE(bits.IsNull());
+                EXPECT_EQ(std::string("m_Bits"), std::string(bits.Name()));
+                EXPECT_EQ(0x400001u, uint32_t(bits.GetNode().m_MetaFlag));
+                ++seen;
+            }
+        }
+        EXPECT_EQ(2, seen);
+
+        struct Case
+        {
+            uint32_t stored, read;
+        };
+        for (const Case c : {Case{0x21u, 0xFFFF0021u}, Case{0x1u, 0x1u}, Case{0xFFFFu, 0xFFFFFFFFu}})
+        {
+            OldMaskCamera stored;
+            stored.bits = c.stored;
+            ReadThroughStoredTree(*camera, stored);
+            EXPECT_EQ(c.read, camera->GetCullingMask()) << std::hex << c.stored;
+        }
     }
 
     TEST_F(CameraTest, CheckedReadTakesTheFormerOrthographicNameAndKeepsMissingFields)

@@ -11,6 +11,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Serialize/SerializationMetaFlags.h"
 
 #include <cstdint>
 
@@ -90,6 +91,7 @@ namespace MathTransfer
         static bool MightContainPPtr() { return false; }
         template <class TransferFunction> void Transfer(TransferFunction& transfer)
         {
+            transfer.SetVersion(2);
             transfer.Transfer(r.x, "x");
             transfer.Transfer(r.y, "y");
             transfer.Transfer(r.width, "width");
@@ -112,6 +114,8 @@ namespace MathTransfer
         }
     };
 
+    // A layer mask. Version 1 kept 16 layers, its bit 5 standing for every layer above 15
+    // too; the stored bits carry the meta flags every stored layer mask has.
     struct BitField
     {
         uint32_t& bits;
@@ -119,7 +123,10 @@ namespace MathTransfer
         static bool MightContainPPtr() { return false; }
         template <class TransferFunction> void Transfer(TransferFunction& transfer)
         {
-            transfer.Transfer(bits, "m_Bits");
+            transfer.SetVersion(2);
+            transfer.Transfer(bits, "m_Bits", TransferMetaFlags(kHideInEditorMask | (1u << 22)));
+            if (transfer.IsSafeBinaryRead() && transfer.StoredVersionEquals(1) && (bits & 0x20u) != 0)
+                bits |= 0xFFFF0000u;
         }
     };
 } // namespace MathTransfer
