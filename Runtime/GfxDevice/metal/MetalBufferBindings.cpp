@@ -168,7 +168,7 @@ bool MetalBufferBindings::WriteConstants(int itemIndex, uint32_t offset, const v
     {
         // The current copy may be read by a draw already encoded: unchanged small writes
         // cost nothing, anything else moves the group to a fresh copy.
-        if (g.length <= 64 && std::memcmp(destination, data, length) == 0)
+        if (length <= 64 && std::memcmp(destination, data, length) == 0)
             return false;
         const uint8_t* previous = copy;
         const uint32_t previousLength = g.length;
