@@ -348,6 +348,9 @@ void GfxDeviceMetalBase::SetConstantBufferBindings(const int32_t* bufferIds, con
 
 void GfxDeviceMetalBase::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
 {
+    // An empty sheet has nothing to give the programs.
+    if (ShaderPropertyLookup::Get().PropertyCount(properties) == 0)
+        return;
     GpuProgramMetal* vertex = m_Context.programs[kShaderVertex];
     GpuProgramMetal* fragment = m_Context.programs[kShaderFragment];
     const GpuProgramParamRecord* vp = m_Context.programParameters[kShaderVertex];

@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/Math/Half.h"
 #include "Runtime/Profiler/FrameTimingRecord.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threads/Thread.h"
 
 #include "platform/metal/Metal.h"
@@ -1644,5 +1645,55 @@ namespace
         EXPECT_EQ(mtl::AutoreleasedObjectCount(), before);
         // The pool gave its reference back: the test's own is the only one left.
         EXPECT_EQ(call.kept->retainCount(), 1);
+    }
+
+    // A bound group may already be read by an encoded draw: a small write of the bytes it
+    // already holds must neither copy the group nor rebind it, even when the group as a
+    // whole is larger than the write; any other write moves the group to a fresh copy.
+    TEST_F(GfxDeviceMetalTest, AnUnchangedSmallWriteToALargeBoundGroupCostsNoCopy)
+    {
+        MetalBufferBindings& b = device->GetContext().bufferBindings;
+        b.ResetConstantBuffers();
+        const uint64_t small = (uint64_t(16) << 32) | 0x71;
+        const uint64_t large = (uint64_t(112) << 32) | 0x72;
+        b.AddConstantBuffer(small, 16, false, kMetalStageVertex, 3);
+        b.AddConstantBuffer(large, 112, false, kMetalStageVertex, 4);
+        const int item = b.FindConstantBuffer(small);
+        ASSERT_GE(item, 0);
+        const uint32_t values[4] = {1, 2, 3, 4};
+        EXPECT_TRUE(b.WriteConstants(item, 0, values, 16));
+        EXPECT_EQ(b.GetGroup(0).length, 192u); // 16 -> 64, then 64 + 112 -> 192
+        b.BindGroups();
+        ASSERT_EQ(b.GetGroup(0).state, kGroupBound);
+        const uint32_t usedBound = b.GetGroup(0).used;
+
+        EXPECT_FALSE(b.WriteConstants(item, 0, values, 16));
+        EXPECT_EQ(b.GetGroup(0).state, kGroupBound);
+        EXPECT_EQ(b.GetGroup(0).used, usedBound);
+
+        const uint32_t other[4] = {1, 2, 3, 5};
+        EXPECT_TRUE(b.WriteConstants(item, 0, other, 16));
+        EXPECT_EQ(b.GetGroup(0).state, kGroupWritten);
+        EXPECT_EQ(b.GetGroup(0).used, usedBound + 192);
+        EXPECT_EQ(std::memcmp(b.GetItemData(item), other, 16), 0);
+        b.ResetConstantBuffers();
+    }
+
+    // An empty property sheet leaves the current programs' values alone: the device's
+    // value scratch is not even cleared.
+    TEST_F(GfxDeviceMetalTest, AnEmptyPropertySheetIsNotAppliedToThePrograms)
+    {
+        RenderSurfaceHandle target = ColorTarget(4, 4);
+        Bind(target);
+        DrawFixture f;
+        f.Create(*device, kProgramSource);
+        ASSERT_FALSE(HasFatalFailure());
+        dynamic_array<uint8_t>& scratch = device->GetParamScratchBytes();
+        scratch.clear();
+        scratch.push_back(0xAB);
+        ShaderPropertySheet empty;
+        device->SetShaderPropertiesCopied(empty);
+        ASSERT_EQ(scratch.size(), 1u);
+        EXPECT_EQ(scratch[0], 0xAB);
     }
 } // namespace
