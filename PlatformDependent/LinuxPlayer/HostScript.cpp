@@ -471,7 +471,7 @@ std::optional<uint64_t> HostScript::endFrame() const
         else if (c.op == Op::Screenshot)
             lastShot = frame + 1;
         else if (c.op == Op::Quit)
-            return frame;
+            break;
     }
     return frame > lastShot ? frame : lastShot;
 }
@@ -794,12 +794,14 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
             app.requestClose();
             break;
         case Op::Quit:
-            app.requestTerminate(0);
-            return true;
+            // Nothing after it runs; the run ends once the screenshots asked for were
+            // taken, so a screenshot just before it is not lost.
+            m_Next = m_Commands.size();
+            break;
         }
     }
-    // The script is over: end the run as a quit would, once the screenshots it asked
-    // for were taken.
+    // The script is over (its last command or a quit): end the run once the screenshots
+    // it asked for were taken.
     uint64_t until = m_WaitUntil;
     for (const auto& shot : m_Shots)
         until = shot.first > until ? shot.first : until;

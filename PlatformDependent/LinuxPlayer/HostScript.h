@@ -65,9 +65,10 @@
 //   resign | activate | background | foreground | memory-warning | quit
 //
 // Commands of a line take effect before the next frame is drawn. The run ends after
-// the last command (as `quit` does). Commands this build cannot carry out (scene
-// waits, expectations) are parse errors, and a tap-object whose object is not found
-// fails the script, so a script never passes by skipping what it meant to check.
+// the last command or at `quit`, once the screenshots asked for were taken. Commands
+// this build cannot carry out (scene waits, expectations) are parse errors, and a
+// tap-object whose object is not found fails the script, so a script never passes by
+// skipping what it meant to check.
 //
 // Thread: main thread. Parsing checks every field; bad text gives an error naming the line.
 
@@ -199,8 +200,8 @@ class HostScript
     const std::vector<Command>& commands() const { return m_Commands; }
     bool loaded() const { return m_Loaded; }
     // The display-link frame after which the script ends the run (0: before the first),
-    // as step() will: at a quit where it stands, else after the last command once the
-    // screenshots asked for were taken. Unknown (nullopt) after a `wait log`.
+    // as step() will: at a quit or after the last command, once the screenshots asked
+    // for were taken. Unknown (nullopt) after a `wait log`.
     std::optional<uint64_t> endFrame() const;
 
     // Runs the commands due before the first frame.

@@ -228,7 +228,9 @@ namespace hostscripttests
             {"screenshot a.png\nwait 5\n", 5},
             {"tap 1 2\nmove 1 5 5 over 4\n", 4},
             {"wait 2\nquit\nwait 9\n", 2},
-            {"wait 1\nscreenshot a.png\nquit\n", 1},
+            // A quit waits for the screenshot asked for just before it.
+            {"wait 1\nscreenshot a.png\nquit\n", 2},
+            {"screenshot a.png\nquit\nscreenshot b.png\nwait 4\n", 1},
             {"wait 1\nwait log ready\nquit\n", std::nullopt},
         };
         for (const auto& c : cases)
