@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "platform/physics3d/Actor.h"
+#include "platform/physics3d/Mesh.h"
 
 #include <gtest/gtest.h>
 
@@ -714,6 +715,25 @@ namespace physics_module_tests
         const uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
         EXPECT_TRUE(MeshCooking::CreateMeshFromCookedData(junk, sizeof(junk)) == nullptr);
         EXPECT_EQ(LoggedErrors().size(), before + 3);
+
+        // A ball of more corners than a hull keeps still gives a convex mesh, without a word.
+        std::vector<Vector3f> round;
+        std::vector<uint32_t> fan;
+        for (int i = 0; i < 600; ++i)
+        {
+            const float y = 1.0f - 2.0f * (float(i) + 0.5f) / 600.0f;
+            const float r = std::sqrt(1.0f - y * y);
+            round.push_back(Vector3f(r * std::cos(2.39996323f * float(i)), y, r * std::sin(2.39996323f * float(i))));
+            if (i >= 2)
+                fan.insert(fan.end(), {0u, uint32_t(i - 1), uint32_t(i)});
+        }
+        Mesh* ball = makeMesh("Ball", round, fan);
+        ASSERT_TRUE(MeshCooking::CookMeshToBytes(*ball, true, bytes));
+        EXPECT_EQ(LoggedErrors().size(), before + 3);
+        std::shared_ptr<const p3::Mesh> hull = MeshCooking::CreateMeshFromCookedData(true, bytes.data(), bytes.size());
+        ASSERT_TRUE(hull != nullptr);
+        EXPECT_LE(hull->vertices().size(), size_t(p3::kMaxHullVertices));
+        Object::DestroyAndFree(ball);
         Object::DestroyAndFree(broken);
         Object::DestroyAndFree(flat);
         Object::DestroyAndFree(cube);

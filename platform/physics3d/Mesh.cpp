@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace p3
 {
@@ -159,6 +160,53 @@ namespace p3
         out.write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
 
+    namespace
+    {
+        // `count` of the outer hull's corners of `points`, each next one the farthest from
+        // those taken, starting from the one farthest from their centre.
+        std::vector<Vec3> SpreadCorners(const std::vector<Vec3>& points, uint32_t count)
+        {
+            btConvexHullComputer outer;
+            outer.compute(&points[0].x, sizeof(Vec3), static_cast<int>(points.size()), 0.0f, 0.0f);
+            std::vector<Vec3> corners;
+            for (int i = 0; i < outer.vertices.size(); ++i)
+                corners.push_back(FromBt(outer.vertices[i]));
+            if (corners.size() <= count)
+                return corners;
+            const auto distance2 = [](const Vec3& a, const Vec3& b)
+            { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z); };
+            Vec3 centre{0, 0, 0};
+            for (const Vec3& c : corners)
+                centre = Vec3{centre.x + c.x, centre.y + c.y, centre.z + c.z};
+            const float n = float(corners.size());
+            centre = Vec3{centre.x / n, centre.y / n, centre.z / n};
+            std::vector<float> nearest(corners.size());
+            size_t next = 0;
+            for (size_t i = 0; i < corners.size(); ++i)
+            {
+                nearest[i] = distance2(corners[i], centre);
+                if (nearest[i] > nearest[next])
+                    next = i;
+            }
+            std::fill(nearest.begin(), nearest.end(), std::numeric_limits<float>::max());
+            std::vector<Vec3> taken;
+            taken.reserve(count);
+            while (taken.size() < count)
+            {
+                taken.push_back(corners[next]);
+                size_t farthest = 0;
+                for (size_t i = 0; i < corners.size(); ++i)
+                {
+                    nearest[i] = std::min(nearest[i], distance2(corners[i], taken.back()));
+                    if (nearest[i] > nearest[farthest])
+                        farthest = i;
+                }
+                next = farthest;
+            }
+            return taken;
+        }
+    } // namespace
+
     std::shared_ptr<const Mesh> CookConvex(const std::vector<Vec3>& points, std::string& error)
     {
         ConvexCookResult result;
@@ -184,6 +232,14 @@ namespace p3
             result = ConvexCookResult::ZeroAreaTestFailed;
             error = "the points span no volume";
             return nullptr;
+        }
+        // A round mesh has more corners than a hull may keep: the hull of the corners that
+        // are spread widest stands in for it, as a convex mesh collider of a sphere expects.
+        for (uint32_t keep = kMaxHullVertices;
+             static_cast<uint32_t>(hull.vertices.size()) > kMaxHullVertices && keep >= 8; keep -= keep / 8)
+        {
+            const std::vector<Vec3> corners = SpreadCorners(points, keep);
+            hull.compute(&corners[0].x, sizeof(Vec3), static_cast<int>(corners.size()), kHullMargin, 0.25f);
         }
         if (static_cast<uint32_t>(hull.vertices.size()) > kMaxHullVertices)
         {

@@ -72,14 +72,15 @@ namespace p3
         Success = 0,
         // Fewer than 4 points, or points that span no volume.
         ZeroAreaTestFailed = 1,
-        // More than kMaxHullVertices corners.
+        // More than kMaxHullVertices corners left after the corners were thinned out.
         PolygonsLimitReached = 2,
         Failure = 3,
     };
 
     // The hull of `points` (any count, any order), pulled in by kHullMargin but never past a
-    // quarter of its inner radius. None with a reason when the points are not finite, span
-    // no volume, or the hull has more than kMaxHullVertices corners.
+    // quarter of its inner radius; a hull of more than kMaxHullVertices corners is replaced
+    // by the hull of as many of its corners, spread as widely as they go. None with a reason
+    // when the points are not finite or span no volume.
     std::shared_ptr<const Mesh> CookConvex(const std::vector<Vec3>& points, std::string& error);
     std::shared_ptr<const Mesh> CookConvex(const std::vector<Vec3>& points, std::string& error,
                                            ConvexCookResult& result);

@@ -287,6 +287,44 @@ namespace physics3d_tests
         EXPECT_FALSE(CookTriangles({{0, 0, 0}}, {0, 0, 1}, error));
     }
 
+    // A round mesh's hull has more corners than a hull keeps: it cooks all the same, to the
+    // hull of 255 corners or fewer spread over the whole round, inside the mesh, and its
+    // bytes read back. A hull within the limit keeps every corner.
+    TEST(CookedMesh, AHullOfTooManyCornersIsThinnedToTheWidestSpreadOnes)
+    {
+        std::vector<Vec3> sphere;
+        const int count = 2000;
+        for (int i = 0; i < count; ++i)
+        {
+            const float y = 1.0f - 2.0f * (float(i) + 0.5f) / float(count);
+            const float r = std::sqrt(1.0f - y * y);
+            const float a = 2.39996323f * float(i);
+            sphere.push_back(Vec3{r * std::cos(a), y, r * std::sin(a)});
+        }
+        std::string error;
+        ConvexCookResult result = ConvexCookResult::Failure;
+        auto hull = CookConvex(sphere, error, result);
+        ASSERT_TRUE(hull) << error;
+        EXPECT_EQ(ConvexCookResult::Success, result);
+        EXPECT_LE(hull->vertices().size(), size_t(kMaxHullVertices));
+        EXPECT_GE(hull->vertices().size(), size_t(200));
+        Vec3 low{1, 1, 1}, high{-1, -1, -1};
+        for (const Vec3& v : hull->vertices())
+        {
+            EXPECT_LE(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 1.0f + 1e-4f);
+            low = Vec3{std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z)};
+            high = Vec3{std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z)};
+        }
+        for (float extent : {-low.x, -low.y, -low.z, high.x, high.y, high.z})
+            EXPECT_GT(extent, 0.9f);
+        const std::vector<uint8_t> bytes = hull->write();
+        EXPECT_TRUE(ReadCookedMesh(bytes.data(), bytes.size(), error)) << error;
+
+        auto cube = CookConvex(CubeCorners(0.5f), error, result);
+        ASSERT_TRUE(cube) << error;
+        EXPECT_EQ(8u, cube->vertices().size());
+    }
+
     // A triangle mesh of no area anywhere would let every body through without a word: it is
     // refused with its reason, cooked or read back from cooked bytes; one triangle with an
     // area among degenerate ones is enough.
