@@ -277,6 +277,18 @@ TEST(PngDecoding, BadInputFailsWithoutWriting)
     EXPECT_EQ(d.width, 0u);
 }
 
+// A PNG cut short fails the read with libpng's own message on the error stream.
+TEST(PngDecoding, ACutPngFailsWithLibpngsReadErrorMessage)
+{
+    const std::vector<uint8_t> good = MakePng(64, 64, PNG_COLOR_TYPE_RGB, 8, false);
+    const std::vector<uint8_t> cut(good.begin(), good.begin() + good.size() / 2);
+    testing::internal::CaptureStderr();
+    const Decoded d = Decode<PngDecoder>(cut, kImageDecodeARGB32, 4);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(d.ok);
+    EXPECT_NE(printed.find("libpng error: Read Error"), std::string::npos) << printed;
+}
+
 TEST(ImageEncoding, PngRoundTripsExactlyBottomRowFirst)
 {
     for (int channels : {3, 4})

@@ -69,8 +69,9 @@ void PngDecoder::ReadHeader()
         Fail();
         return;
     }
-    png_structp png = imageconversion::Png().png_create_read_struct(
-        PNG_LIBPNG_VER_STRING, nullptr, imageconversion::PngQuietError, imageconversion::PngIgnoreWarning);
+    // libpng's own handlers: a warning or an error is printed, and an error jumps back to
+    // the recovery point below.
+    png_structp png = imageconversion::Png().png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? imageconversion::Png().png_create_info_struct(png) : nullptr;
     m_Png = png;
     m_Info = info;

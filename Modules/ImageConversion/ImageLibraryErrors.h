@@ -1,6 +1,7 @@
 #pragma once
 // Error handling shared by the PNG and JPEG readers and writers: library errors jump back
-// to the caller's recovery point instead of ending the process; warnings are ignored.
+// to the caller's recovery point instead of ending the process; both libraries print their
+// messages on the error stream.
 // Include only in this module's .cpp files (it pulls in the libraries' headers).
 
 #include <csetjmp>
@@ -11,12 +12,6 @@
 
 namespace imageconversion
 {
-    inline void PngQuietError(png_structp png, png_const_charp)
-    {
-        imageconversion::Png().png_longjmp(png, 1);
-    }
-    inline void PngIgnoreWarning(png_structp, png_const_charp) {}
-
     // The library's error manager followed by the recovery point.
     struct JpegErrorRecord
     {
