@@ -368,11 +368,15 @@ GenericAnimationBindingCache::BuildTable(Object& object, ScriptingObjectPtr inst
             for (TypeTreeIterator p = frame.node; !p.IsNull() && !(p == root); p = p.Parent())
                 chain.push_back(p.Name());
             ScriptingClassPtr current = klass;
+            bool parentsFound = true;
             for (size_t i = chain.size(); i-- > 1 && current != nullptr;)
             {
                 ScriptingFieldPtr field = FindField(current, chain[i]);
                 if (field == nullptr)
+                {
+                    parentsFound = false;
                     break;
+                }
                 if (notKeyable != nullptr && ScriptingFieldHasAttribute(field, notKeyable))
                 {
                     keyable = false;
@@ -380,6 +384,9 @@ GenericAnimationBindingCache::BuildTable(Object& object, ScriptingObjectPtr inst
                 }
                 current = ScriptingTypeToClass(ScriptingFieldGetType(field));
             }
+            // An enum inside a struct field is an enum as much as a top-level one.
+            if (keyable && parentsFound && kind == kBindInt && current != nullptr && FieldIsEnum(current, chain[0]))
+                kind = kBindEnum;
             if (keyable)
                 entries.push_back(PropertyEntry{hash, int32_t(offset & ~kManagedOffsetBit), kind, nullptr});
         }

@@ -4,8 +4,15 @@
 #include "Modules/UI/UIModule.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
+#include "Runtime/Scripting/Tests/Scripts/FieldTransferTestScripts.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 #include "Runtime/Utilities/CRC32.h"
+
+#include "xk/register.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +241,103 @@ namespace animation_binding_cache_tests
             EXPECT_EQ(binding.attribute, uint32_t(kind));
             EXPECT_TRUE(GenericAnimationBindingCache::IsTransformBinding(binding));
             EXPECT_FALSE(GenericAnimationBindingCache::IsMuscleBinding(binding));
+        }
+    }
+} // namespace animation_binding_cache_tests
+
+namespace animation_binding_cache_tests
+{
+    // [Serializable] struct whose fields a clip may key through their dotted path.
+    struct KeyedSetting
+    {
+        XK_STRUCT(KeyedSetting)
+        KolviTests::Choice mode = KolviTests::Choice::First;
+        int32_t count = 0;
+    };
+
+    class EnumHolder : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(EnumHolder, KolviEngine::MonoBehaviour)
+      public:
+        KolviTests::Choice mode = KolviTests::Choice::First;
+        int32_t count = 0;
+        KeyedSetting setting;
+    };
+} // namespace animation_binding_cache_tests
+
+// clang-format off
+XK_BEGIN_STRUCT(animation_binding_cache_tests::KeyedSetting, "KolviTestScripts.dll", "KolviTests", "AnimationKeyedSetting", xk::TA_Public | xk::TA_Serializable)
+    XK_FIELD(mode, xk::FA_Public)
+    XK_FIELD(count, xk::FA_Public)
+XK_END_CLASS()
+XK_BEGIN_CLASS(animation_binding_cache_tests::EnumHolder, "KolviTestScripts.dll", "KolviTests", "AnimationEnumHolder", xk::TA_Public)
+    XK_CTOR()
+    XK_FIELD(mode, xk::FA_Public)
+    XK_FIELD(count, xk::FA_Public)
+    XK_FIELD(setting, xk::FA_Public)
+XK_END_CLASS()
+// clang-format on
+
+namespace animation_binding_cache_tests
+{
+    // Destroys the object it holds when the test ends.
+    struct ScopedObject
+    {
+        explicit ScopedObject(Object* o) : object(o) {}
+        ScopedObject(const ScopedObject&) = delete;
+        ScopedObject& operator=(const ScopedObject&) = delete;
+        ~ScopedObject() { Object::DestroyAndFree(object); }
+        Object* object;
+    };
+
+    class AnimationBindingCacheScripts : public ScriptingTest
+    {
+      protected:
+        void SetUp() override
+        {
+            ScriptingTest::SetUp();
+            AnimationModule::RegisterClasses();
+        }
+    };
+
+    // Script fields of an enum type bind as enums wherever they sit, a field of a struct field
+    // too; plain integers stay integers.
+    TEST_F(AnimationBindingCacheScripts, EnumFieldsBindAsEnumsAtTopLevelAndInsideStructFields)
+    {
+        ScriptingClassPtr klass = TestClass("AnimationEnumHolder");
+        ASSERT_NE(klass, nullptr);
+        GameObject* go = MakeGameObject("holder");
+        GameObjectUtility::AddComponent(*go, TypeOf<Transform>());
+        MonoBehaviour* behaviour = AddScriptComponent(*go, klass);
+        ASSERT_NE(behaviour, nullptr);
+        MonoScript* script = Object::Produce<MonoScript>();
+        script->Reset();
+        script->Init(klass);
+        script->AwakeFromLoad(kDefaultAwakeFromLoad);
+        const ScopedObject ownedScript(script);
+        Transform* transform = go->QueryComponent<Transform>();
+        ASSERT_NE(transform, nullptr);
+        GenericAnimationBindingCache cache;
+        const struct
+        {
+            const char* attribute;
+            uint32_t kind;
+        } cases[] = {
+            {"mode", kBindEnum},
+            {"count", kBindInt},
+            {"setting.mode", kBindEnum},
+            {"setting.count", kBindInt},
+        };
+        for (const auto& c : cases)
+        {
+            GenericBinding binding;
+            cache.CreateGenericBinding("", TypeOf<MonoBehaviour>(), script->GetInstanceID(), c.attribute, false,
+                                       binding);
+            BoundCurve bound;
+            EXPECT_NE(cache.BindFloatCurve(binding, *transform, bound), nullptr) << c.attribute;
+            EXPECT_EQ(bound.targetType, c.kind) << c.attribute;
+            EXPECT_TRUE(cache.SetFloatValue(bound, 2.4f)) << c.attribute;
+            EXPECT_EQ(cache.GetFloatValue(bound), 2.0f) << c.attribute;
         }
     }
 } // namespace animation_binding_cache_tests
