@@ -239,8 +239,8 @@ namespace KolviEngine::InputSystem
         case GamepadButton::RightTrigger:
             return *rightTrigger;
         }
-        throw ArgumentOutOfRangeException("button: " + std::to_string(int32_t(button)) +
-                                          " is not a value of GamepadButton");
+        throw InvalidEnumArgumentException("button: " + std::to_string(int32_t(button)) +
+                                           " is not a value of GamepadButton");
     }
 
     namespace

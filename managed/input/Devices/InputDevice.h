@@ -415,7 +415,7 @@ namespace KolviEngine::InputSystem
         ButtonControl* yButton() const { return buttonNorth; }
         ButtonControl* triangleButton() const { return buttonNorth; }
 
-        // ArgumentOutOfRangeException for a value outside GamepadButton.
+        // InvalidEnumArgumentException for a value outside GamepadButton.
         ButtonControl& operator[](GamepadButton button) const;
         void SetMotorSpeeds(float lowFrequency, float highFrequency);
         void PauseHaptics() override;

@@ -23,6 +23,12 @@ namespace KolviEngine::InputSystem
       public:
         using ArgumentException::ArgumentException;
     };
+    // A value that is none of its enumeration's.
+    class InvalidEnumArgumentException : public ArgumentException
+    {
+      public:
+        using ArgumentException::ArgumentException;
+    };
     class InvalidOperationException : public std::logic_error
     {
       public:

@@ -93,7 +93,7 @@ namespace input_builder_tests
         EXPECT_EQ(gamepad->leftStick->up->shortDisplayName(), "LS Up");
         EXPECT_EQ(&(*gamepad)[GamepadButton::DpadLeft], gamepad->dpad->left);
         EXPECT_EQ(&(*gamepad)[GamepadButton::RightTrigger], gamepad->rightTrigger);
-        EXPECT_THROW((*gamepad)[GamepadButton(14)], ArgumentOutOfRangeException);
+        EXPECT_THROW((*gamepad)[GamepadButton(14)], InvalidEnumArgumentException);
         EXPECT_TRUE(gamepad->leftStick->minValue().isEmpty()) << "a stick has no range of its own";
         EXPECT_EQ(gamepad->leftStick->x->minValue().ToSingle(), -1.0f);
     }
