@@ -3,6 +3,7 @@
 #include "input/Devices/InputManager.h"
 
 #include <cstring>
+#include <string>
 
 namespace KolviEngine::InputSystem
 {
@@ -90,6 +91,11 @@ namespace KolviEngine::InputSystem
 
     void PackedControlListBase::OpenGap(int32_t count, int32_t destination)
     {
+        // Past the end the elements would go beyond the block, and the count would take in
+        // slots never written.
+        if (destination > m_Count)
+            throw ArgumentOutOfRangeException("destination: " + std::to_string(destination) + " is past the list's " +
+                                              std::to_string(m_Count) + " elements");
         if (Capacity() < m_Count + count)
             SetCapacity(std::max(m_Count + count, 10));
         uint64_t* data = Data();

@@ -106,6 +106,7 @@ namespace KolviEngine::InputSystem
         uint64_t* Data() const;
         // Room for `count` more at `destination`: the block grows to max(Count() + count, 10)
         // when short, and the elements from the destination on move up by count.
+        // ArgumentOutOfRangeException for a destination past Count(); nothing changes then.
         void OpenGap(int32_t count, int32_t destination);
         void AppendIndex(uint64_t packed);
 
@@ -212,8 +213,8 @@ namespace KolviEngine::InputSystem
         }
 
         // `count` elements of the sequence (all when negative) stored from `destination` (the
-        // end when negative), the elements from there on moved up. The caller keeps
-        // 0 <= destination <= Count() and count within the sequence.
+        // end when negative), the elements from there on moved up. The caller keeps count
+        // within the sequence; a destination past Count() is refused (OpenGap).
         template <class Sequence> void AddRange(const Sequence& controls, int32_t count = -1, int32_t destination = -1)
         {
             if (count < 0)
@@ -233,7 +234,8 @@ namespace KolviEngine::InputSystem
 
         // `count` elements (all when negative) of any list with Count() and an indexer, from
         // `sourceIndex`, stored at `destination` (the end when negative).
-        // ArgumentOutOfRangeException when the source has too few; the list is unchanged then.
+        // ArgumentOutOfRangeException when the source has too few or the destination is past
+        // the end; the list is unchanged then.
         template <class Source>
         void AddSlice(const Source& source, int32_t count = -1, int32_t destination = -1, int32_t sourceIndex = 0)
         {

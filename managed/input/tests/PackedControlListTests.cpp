@@ -116,6 +116,11 @@ namespace packed_control_list_tests
         PackedControlList<InputControl> list{a0};
         EXPECT_THROW(list.AddSlice(PackedControlList<InputControl>{a2, x, y}, 2, -1, 2), ArgumentOutOfRangeException);
         EXPECT_EQ(list.ToArray(), Controls{a0}) << "unchanged by the refused slice";
+        EXPECT_THROW(list.AddSlice(PackedControlList<InputControl>{x, y}, -1, 2), ArgumentOutOfRangeException);
+        EXPECT_THROW(list.AddRange(Controls{x, y}, -1, 5), ArgumentOutOfRangeException);
+        EXPECT_EQ(list.ToArray(), Controls{a0}) << "unchanged by a destination past the end";
+        list.AddSlice(PackedControlList<InputControl>{x}, -1, 1);
+        EXPECT_EQ(list.ToArray(), (Controls{a0, x})) << "the end itself is a destination";
 
         PackedControlList<InputControl> fromEmpty;
         fromEmpty.AddSlice(pads.first->allControls(), 3);
