@@ -1,5 +1,6 @@
 #include "KolviEngine/Gradient.h"
 
+#include "xk/collections.h"
 #include "xk/icall.h"
 #include "xk/register.h"
 
@@ -9,7 +10,8 @@ XK_BEGIN_CLASS(KolviEngine::Gradient, "KolviEngine.CoreModule.dll", "KolviEngine
     XK_CTOR()
     XK_FINALIZER()
     XK_METHOD(Finalize, xk::MA_Family | xk::MA_Virtual)
-    XK_METHOD(Equals, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD_SIG(Equals, bool(Ref<System::Object>), xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD_SIG(Equals, bool(Ref<KolviEngine::Gradient>), xk::MA_Public)
     XK_METHOD(GetHashCode, xk::MA_Public | xk::MA_Virtual)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Init, "KolviEngine.Gradient::Init()", void*())
@@ -34,16 +36,26 @@ namespace KolviEngine
 
     bool Gradient::Equals(Ref<System::Object> other)
     {
-        Gradient* gradient = xk::As<Gradient>(other).get();
-        if (gradient == nullptr)
+        if (!other.raw())
             return false;
-        if (gradient == this)
+        if (xk::ToObject(other.raw()) == this)
             return true;
-        return XK_CALL(Internal_Equals)(m_Ptr, gradient->m_Ptr) != 0;
+        if (xk::ClassOfObject(other) != klass_)
+            return false;
+        return Equals(Ref<Gradient>::FromRaw(other.raw()));
+    }
+
+    bool Gradient::Equals(Ref<Gradient> other)
+    {
+        if (!other.raw())
+            return false;
+        if (other.get() == this || other->m_Ptr == m_Ptr)
+            return true;
+        return XK_CALL(Internal_Equals)(m_Ptr, other->m_Ptr) != 0;
     }
 
     int32_t Gradient::GetHashCode()
     {
-        return int32_t(reinterpret_cast<uintptr_t>(m_Ptr) >> 3);
+        return xk::HashOf(reinterpret_cast<intptr_t>(m_Ptr));
     }
 } // namespace KolviEngine

@@ -17,7 +17,11 @@ namespace KolviEngine
 
         void ctor();
         void Finalize() override;
+        // Another object equals this one only when it is a gradient of exactly this class.
         bool Equals(Ref<System::Object> other) override;
+        // Two wrappers of one native gradient are equal without asking the engine.
+        bool Equals(Ref<Gradient> other);
+        // The native address's hash, so equal wrappers of one gradient hash alike.
         int32_t GetHashCode() override;
     };
 } // namespace KolviEngine

@@ -4,6 +4,7 @@
 // covered with the real bindings in Runtime/Export/MathBindingsTests.cpp.
 #include "KolviEngine/Bounds.h"
 #include "KolviEngine/Color32.h"
+#include "KolviEngine/Gradient.h"
 #include "KolviEngine/IntRange.h"
 #include "KolviEngine/Keyframe.h"
 #include "KolviEngine/KolviString.h"
@@ -13,6 +14,8 @@
 #include "KolviEngine/Placement.h"
 #include "KolviEngine/Plane.h"
 #include "KolviEngine/Rect.h"
+#include "xk/collections.h"
+#include "xk/icall.h"
 #include "xk/test/collect.h"
 
 #include <gtest/gtest.h>
@@ -473,5 +476,76 @@ namespace value_type_tests
         b.position.x = 0.000003f;
         EXPECT_TRUE(a.Equals(b));
         EXPECT_FALSE(xk::BoxArgument(a)->Equals(xk::BoxArgument(Vector3())));
+    }
+
+    // Gradients: the engine compares two native gradients; the stand-ins count the questions.
+    namespace gradient_stand_in
+    {
+        int64_t g_Natives[4] = {};
+        int32_t g_Made = 0;
+        int32_t g_Compared = 0;
+        int32_t g_Answer = 0;
+        void* Init()
+        {
+            return &g_Natives[g_Made++ % 4];
+        }
+        void Cleanup(void*) {}
+        int32_t InternalEquals(void*, void*)
+        {
+            ++g_Compared;
+            return g_Answer;
+        }
+    } // namespace gradient_stand_in
+
+    TEST_F(ValueTypes, GradientsCompareByWrapperAddressThenTheEngine)
+    {
+        using namespace gradient_stand_in;
+        static const bool s_Registered = []
+        {
+            xk::AddInternalCall("KolviEngine.Gradient::Init", (const void*)&Init);
+            xk::AddInternalCall("KolviEngine.Gradient::Cleanup", (const void*)&Cleanup);
+            xk::AddInternalCall("KolviEngine.Gradient::Internal_Equals", (const void*)&InternalEquals);
+            return true;
+        }();
+        (void)s_Registered;
+        Ref<Gradient> a = xk::New<Gradient>();
+        Ref<Gradient> b = xk::New<Gradient>();
+        ASSERT_NE(a->m_Ptr, b->m_Ptr);
+        g_Compared = 0;
+
+        // Nothing, itself, or an object of another class: answered without the engine.
+        EXPECT_FALSE(a->Equals(Ref<System::Object>()));
+        EXPECT_FALSE(a->Equals(Ref<Gradient>()));
+        EXPECT_TRUE(a->Equals(Ref<System::Object>(a)));
+        EXPECT_TRUE(a->Equals(a));
+        EXPECT_FALSE(a->Equals(xk::New<System::Object>()));
+        EXPECT_EQ(g_Compared, 0);
+
+        // Two native gradients: the engine's answer, both ways.
+        for (const int32_t answer : {1, 0})
+        {
+            g_Answer = answer;
+            EXPECT_EQ(a->Equals(Ref<System::Object>(b)), answer != 0);
+            EXPECT_EQ(a->Equals(b), answer != 0);
+        }
+        EXPECT_EQ(g_Compared, 4);
+
+        // Two wrappers of one native gradient are equal without asking, and hash alike.
+        void* const own = b->m_Ptr;
+        b->m_Ptr = a->m_Ptr;
+        g_Answer = 0;
+        g_Compared = 0;
+        EXPECT_TRUE(a->Equals(Ref<System::Object>(b)));
+        EXPECT_TRUE(a->Equals(b));
+        EXPECT_EQ(g_Compared, 0);
+        EXPECT_EQ(a->GetHashCode(), b->GetHashCode());
+        b->m_Ptr = own;
+
+        // The hash is the address's own (both halves folded), as an address field hashes.
+        void* const ownA = a->m_Ptr;
+        a->m_Ptr = reinterpret_cast<void*>(intptr_t(0x123456789));
+        EXPECT_EQ(a->GetHashCode(), 0x23456788);
+        EXPECT_EQ(a->GetHashCode(), xk::HashOf(intptr_t(0x123456789)));
+        a->m_Ptr = ownA;
     }
 } // namespace value_type_tests
