@@ -181,6 +181,17 @@ for mode in direct threaded; do
     fi
 done
 
+# The Metal device streams mips too: far, the quad's texture comes down to mip 3 as on the
+# OpenGL ES device (the Metal layer records draws without rasterising them, so only the
+# streaming statistics are checked).
+mip_script mips-far-metal 3
+if run mips-far-metal 0 --bundle "$BUNDLES/StreamMipsFarBundle.app" --home "$WORK/mips-far-metal-home" \
+    --screen 320x480@1 --frame-stats --script "$WORK/mips-far-metal.ks" -force-metal; then
+    expect_line "errors=0 exit=0"
+    expect_line "streamed texture 'MipPixels' at mip 3 (requested 3, desired 3, budgeted 3)"
+    within_budget
+fi
+
 # The quality level a player chose (the "KolviGraphicsQuality" preference) sets the master texture
 # limit: StreamMipsBundle's second level, "Quarter textures", skips the two largest mips, so the near
 # quad that showed mip 1 shows mip 2 (blue) everywhere.

@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/GraphicsCapsMetal.h"
@@ -1695,5 +1696,11 @@ namespace
         device->SetShaderPropertiesCopied(empty);
         ASSERT_EQ(scratch.size(), 1u);
         EXPECT_EQ(scratch[0], 0xAB);
+    }
+
+    // Texture streaming runs only on a device whose capabilities say it can stream mips.
+    TEST_F(GfxDeviceMetalTest, TheDeviceSaysItCanStreamTextureMips)
+    {
+        EXPECT_TRUE(GetGraphicsCaps().hasTextureStreaming);
     }
 } // namespace

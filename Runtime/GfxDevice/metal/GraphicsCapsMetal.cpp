@@ -101,6 +101,7 @@ void InitializeMetalCaps(mtl::Device& device, const GfxDeviceOptions& options)
     std::copy(dimensions, dimensions + 12, caps.vertexFormatDimensions);
     caps.builtinBufferFlags = 7;
     caps.supportsAsyncGPUReadback = true;
+    caps.hasTextureStreaming = true;
     caps.hasGPUFences = true;
     caps.copyTextureSupport = 31;
     caps.singlePassStereoMode = 1;
