@@ -3,7 +3,10 @@
 #include "Runtime/Core/Services/ShaderServices.h"
 #include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/Core/Services/XRService.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Input/TimeManager.h"
@@ -12,6 +15,7 @@
 #include "Runtime/Graphics/VRDeviceInterface.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -27,6 +31,21 @@ namespace
         store = surface->storeAction;
         if (!IsMemorylessSurface(surface))
             surface->loadAction = surface->storeAction = 0;
+    }
+
+    struct BlitVertex
+    {
+        float position[3];
+        float uv[2];
+    };
+    static_assert(sizeof(BlitVertex) == 20, "a blit vertex is a position and one texture coordinate");
+
+    VertexChannelsInfo BlitChannels()
+    {
+        VertexChannelsInfo channels;
+        channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat32, 3};
+        channels.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 12, kChannelFormatFloat32, 2};
+        return channels;
     }
 } // namespace
 
@@ -179,6 +198,38 @@ void GraphicsHelper::FixMemorylessActions(RenderTargetSetup& setup)
             LogStringOnce("Ignoring depth surface store action as it is memoryless", kLogMessageFlagScriptingWarning);
         }
     }
+}
+
+bool GraphicsHelper::FillBlitQuad(GfxDevice& device, bool flip, const Rectf& source)
+{
+    DynamicVBO* vbo = device.GetDynamicVBO();
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    if (vbo == nullptr || !vbo->GetChunkIndex16(sizeof(BlitVertex), 4, 0, kPrimitiveQuads, &vertices, &indices) ||
+        vertices == nullptr)
+        return false;
+    float bottom = source.y, top = source.y + source.height;
+    if (flip)
+        std::swap(bottom, top);
+    const float left = source.x, right = source.x + source.width;
+    const BlitVertex quad[4] = {
+        {{0.0f, 0.0f, 0.1f}, {left, bottom}},
+        {{0.0f, 1.0f, 0.1f}, {left, top}},
+        {{1.0f, 1.0f, 0.1f}, {right, top}},
+        {{1.0f, 0.0f, 0.1f}, {right, bottom}},
+    };
+    std::memcpy(vertices, quad, sizeof(quad));
+    vbo->ReleaseChunk(4, 0);
+    return true;
+}
+
+void GraphicsHelper::DrawBlitQuad(GfxDevice& device, uint32_t channels)
+{
+    DynamicVBO* vbo = device.GetDynamicVBO();
+    if (vbo == nullptr)
+        return;
+    VertexFormat format(BlitChannels());
+    vbo->DrawChunk(format.GetVertexDeclaration(device, channels));
 }
 
 int GetSupportedStereoRenderingPath(int requested)

@@ -11,6 +11,7 @@
 
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Rect.h"
 
 #include <cstdint>
 
@@ -30,6 +31,12 @@ namespace GraphicsHelper
     // A memoryless surface can neither be loaded nor stored: load 0 becomes "don't care"
     // and store 0 "discard", each with a warning logged once per process.
     void FixMemorylessActions(RenderTargetSetup& setup);
+    // Writes the full-target blit quad (positions 0..1 at z 0.1, texture coordinates over
+    // `source`, upside down with `flip`) into the device's dynamic vertex buffer as 4 vertices
+    // of position and first texture coordinate; false when the buffer gives no room.
+    bool FillBlitQuad(GfxDevice& device, bool flip, const Rectf& source);
+    // Draws the quad FillBlitQuad wrote last, for a pass that reads `channels`.
+    void DrawBlitQuad(GfxDevice& device, uint32_t channels);
 } // namespace GraphicsHelper
 
 // Colour gamut codes of the player settings' "m_ColorGamuts".

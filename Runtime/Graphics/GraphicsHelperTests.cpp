@@ -12,7 +12,11 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Misc/PlayerSettings.h"
 
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
+
+#include <cstring>
 
 namespace
 {
@@ -222,6 +226,106 @@ namespace
         }
         device->SetInvertProjectionMatrix(false);
         device->SetSinglePassStereo(0);
+    }
+
+    // A dynamic buffer that keeps the one chunk it hands out and counts what it is told.
+    class RecordingVBO : public DynamicVBO
+    {
+      public:
+        using DynamicVBO::DynamicVBO;
+        bool GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t, uint32_t indexCount, int renderMode,
+                      void** outVertices, void** outIndices) override
+        {
+            stride = vertexStride;
+            asked = vertexCount;
+            askedIndices = indexCount;
+            mode = renderMode;
+            *outVertices = refuse ? nullptr : bytes;
+            *outIndices = nullptr;
+            return !refuse;
+        }
+        void ReleaseChunk(uint32_t vertexCount, uint32_t indexCount) override
+        {
+            released = vertexCount;
+            releasedIndices = indexCount;
+        }
+        void DrawChunk(VertexDeclaration* declaration) override
+        {
+            ++draws;
+            drewDeclaration = declaration != nullptr;
+        }
+        void ReleaseTransientBuffers() override {}
+        void Reset()
+        {
+            refuse = drewDeclaration = false;
+            stride = asked = askedIndices = released = releasedIndices = 0;
+            mode = -1;
+            draws = 0;
+            std::memset(bytes, 0, sizeof(bytes));
+        }
+
+        bool refuse = false;
+        uint32_t stride = 0, asked = 0, askedIndices = 0, released = 0, releasedIndices = 0;
+        int mode = -1, draws = 0;
+        bool drewDeclaration = false;
+        float bytes[20] = {};
+    };
+
+    // The blit quad is four vertices of a position and one texture coordinate in the device's
+    // dynamic buffer: the rectangle's bottom and top trade places when flipped.
+    TEST_F(GraphicsHelperTest, TheBlitQuadIsFourPositionAndUVVerticesInTheDynamicBuffer)
+    {
+        static RecordingVBO* s_VBO = nullptr;
+        class Geometry : public NullDynamicGeometryService
+        {
+          public:
+            DynamicVBO* CreateDynamicVBO(GfxDevice& owner, MemLabelId) override
+            {
+                static RecordingVBO vbo(owner);
+                s_VBO = &vbo;
+                return &vbo;
+            }
+            void DestroyDynamicVBO(DynamicVBO*, MemLabelId) override {}
+        } geometry;
+        // The device's own buffer goes first, and the recording one before the service does.
+        device->DestroyDynamicVBO();
+        ScopedService<DynamicGeometryService> installed(&geometry);
+        struct DropBuffer
+        {
+            GfxDevice& owner;
+            ~DropBuffer() { owner.DestroyDynamicVBO(); }
+        } dropBuffer{*device};
+        ASSERT_NE(nullptr, device->GetDynamicVBO());
+        RecordingVBO& vbo = *s_VBO;
+        const struct
+        {
+            bool flip;
+            float bottom, top;
+        } kCases[] = {{false, 0.25f, 0.75f}, {true, 0.75f, 0.25f}};
+        for (const auto& c : kCases)
+        {
+            SCOPED_TRACE(c.flip ? "flipped" : "upright");
+            vbo.Reset();
+            ASSERT_TRUE(GraphicsHelper::FillBlitQuad(*device, c.flip, Rectf(0.5f, 0.25f, 0.25f, 0.5f)));
+            EXPECT_EQ(20u, vbo.stride);
+            EXPECT_EQ(4u, vbo.asked);
+            EXPECT_EQ(0u, vbo.askedIndices);
+            EXPECT_EQ(int(kPrimitiveQuads), vbo.mode);
+            EXPECT_EQ(4u, vbo.released);
+            EXPECT_EQ(0u, vbo.releasedIndices);
+            const float expected[20] = {0, 0, 0.1f, 0.5f,  c.bottom, 0, 1, 0.1f, 0.5f,  c.top,
+                                        1, 1, 0.1f, 0.75f, c.top,    1, 0, 0.1f, 0.75f, c.bottom};
+            for (int i = 0; i < 20; ++i)
+                EXPECT_EQ(expected[i], vbo.bytes[i]) << i;
+            GraphicsHelper::DrawBlitQuad(*device, (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0));
+            EXPECT_EQ(1, vbo.draws);
+            EXPECT_TRUE(vbo.drewDeclaration);
+        }
+        // No room in the buffer: nothing is written or released.
+        vbo.Reset();
+        vbo.refuse = true;
+        EXPECT_FALSE(GraphicsHelper::FillBlitQuad(*device, false, Rectf(0, 0, 1, 1)));
+        EXPECT_EQ(0u, vbo.released);
     }
 
     TEST_F(GraphicsHelperTest, MemorylessSurfacesAreNeitherLoadedNorStored)

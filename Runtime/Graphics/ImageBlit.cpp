@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -46,23 +47,6 @@ namespace
     bool IsTextureArrayTarget(const Texture* texture)
     {
         return texture != nullptr && texture->GetDimension() == kTexDim2DArray;
-    }
-
-    void DrawBlitQuad(GfxDevice& device, uint32_t channels, const Rectf& uv, bool flip)
-    {
-        float v0 = flip ? uv.y + uv.height : uv.y;
-        float v1 = flip ? uv.y : uv.y + uv.height;
-        float u0 = uv.x, u1 = uv.x + uv.width;
-        device.ImmediateBegin(kPrimitiveQuads, channels);
-        device.ImmediateTexCoordAll(u0, v0, 0);
-        device.ImmediateVertex(0, 0, 0.1f);
-        device.ImmediateTexCoordAll(u0, v1, 0);
-        device.ImmediateVertex(0, 1, 0.1f);
-        device.ImmediateTexCoordAll(u1, v1, 0);
-        device.ImmediateVertex(1, 1, 0.1f);
-        device.ImmediateTexCoordAll(u1, v0, 0);
-        device.ImmediateVertex(1, 0, 0.1f);
-        device.ImmediateEnd();
     }
 
     FastPropertyName MainTexName()
@@ -317,7 +301,8 @@ void ImageFilters::BlitWithMaterial(ShaderPassContext& passContext, Texture* sou
         if (channels < 0)
             continue;
         device.SetShaderPropertiesCopied(sheet);
-        DrawBlitQuad(device, uint32_t(channels), uv, flip);
+        if (GraphicsHelper::FillBlitQuad(device, flip, uv))
+            GraphicsHelper::DrawBlitQuad(device, uint32_t(channels));
     }
     device.SetWireframe(wireframe);
 }
