@@ -401,7 +401,5 @@ bool PrepareFinalBlit(MetalFinalBlit& blit, mtl::Texture* target, bool blendAlph
 void FinalBlitTexture(MetalFinalBlit& blit, GfxDeviceMetalBase& device, mtl::Texture* source, int sourceSlice,
                       int sourceMip, int targetSlice, int targetMip, bool keepAspect);
 void FinalBlitTextureId(MetalFinalBlit& blit, GfxDeviceMetalBase& device, TextureID texture, bool keepAspect);
-// The largest rectangle of the source's aspect inside the target, centred.
-RectInt FitKeepingAspect(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight);
 // Registers the Metal device's factories (device and programs) with the device layer.
 void RegisterMetalGfxDevice();

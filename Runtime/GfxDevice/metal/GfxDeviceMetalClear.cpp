@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/GfxDevice/GraphicsUtilities.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/MetalGlobals.h"
@@ -319,20 +320,6 @@ bool PrepareFinalBlit(MetalFinalBlit& blit, mtl::Texture* target, bool blendAlph
     return bool(blit.vertexFunction);
 }
 
-RectInt FitKeepingAspect(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight)
-{
-    if (sourceWidth <= 0 || sourceHeight <= 0)
-        return RectInt(0, 0, targetWidth, targetHeight);
-    // Compare sourceWidth / sourceHeight with targetWidth / targetHeight in integers.
-    if (int64_t(sourceWidth) * targetHeight >= int64_t(targetWidth) * sourceHeight)
-    {
-        const int height = int(int64_t(targetWidth) * sourceHeight / sourceWidth);
-        return RectInt(0, (targetHeight - height) / 2, targetWidth, height);
-    }
-    const int width = int(int64_t(targetHeight) * sourceWidth / sourceHeight);
-    return RectInt((targetWidth - width) / 2, 0, width, targetHeight);
-}
-
 void FinalBlitTexture(MetalFinalBlit& blit, GfxDeviceMetalBase& device, mtl::Texture* source, int sourceSlice,
                       int sourceMip, int targetSlice, int targetMip, bool keepAspect)
 {
@@ -356,7 +343,7 @@ void FinalBlitTexture(MetalFinalBlit& blit, GfxDeviceMetalBase& device, mtl::Tex
     const int targetHeight = int(std::max<mtl::NSUInteger>(target->height() >> targetMip, 1));
     RectInt fitted(0, 0, targetWidth, targetHeight);
     if (keepAspect)
-        fitted = FitKeepingAspect(int(view->width()), int(view->height()), targetWidth, targetHeight);
+        fitted = FitRectKeepAspect(int(view->width()), int(view->height()), targetWidth, targetHeight);
     const bool needsViewport =
         fitted.x != 0 || fitted.y != 0 || fitted.width != targetWidth || fitted.height != targetHeight;
 

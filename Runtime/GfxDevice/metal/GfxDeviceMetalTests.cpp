@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsUtilities.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/GraphicsCapsMetal.h"
@@ -1297,6 +1298,7 @@ namespace
         device->FinishRendering();
     }
 
+    // The blit fits with the device layer's shared routine.
     TEST(MetalFitKeepingAspect, Table)
     {
         struct Case
@@ -1309,11 +1311,11 @@ namespace
             {1080, 1920, 1024, 1024, RectInt(224, 0, 576, 1024)},
             {100, 100, 300, 200, RectInt(50, 0, 200, 200)},
             {640, 480, 640, 480, RectInt(0, 0, 640, 480)},
-            {0, 10, 32, 32, RectInt(0, 0, 32, 32)},
+            {0, 10, 32, 32, RectInt(0, 0, 0, 0)},
         };
         for (const Case& c : cases)
         {
-            const RectInt r = FitKeepingAspect(c.sw, c.sh, c.tw, c.th);
+            const RectInt r = FitRectKeepAspect(c.sw, c.sh, c.tw, c.th);
             EXPECT_EQ(r.x, c.expected.x) << c.sw << "x" << c.sh;
             EXPECT_EQ(r.y, c.expected.y) << c.sw << "x" << c.sh;
             EXPECT_EQ(r.width, c.expected.width) << c.sw << "x" << c.sh;
