@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/metal/FrameTimingMetal.h"
 
+#include "Runtime/Allocator/FixedSizeAllocator.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
@@ -47,6 +48,24 @@ namespace
         return __atomic_load_n(&data->status, __ATOMIC_ACQUIRE);
     }
 } // namespace
+
+AsyncReadbackDataMetal* NewAsyncReadbackData(FixedSizeAllocator& pool)
+{
+    void* memory = pool.Allocate();
+    if (memory == nullptr)
+        return nullptr;
+    AsyncReadbackDataMetal* data = new (memory) AsyncReadbackDataMetal();
+    data->status = GfxAsyncReadbackData::kStatusNone;
+    return data;
+}
+
+void FreeAsyncReadbackData(FixedSizeAllocator& pool, AsyncReadbackDataMetal* data)
+{
+    if (data == nullptr)
+        return;
+    data->~AsyncReadbackDataMetal();
+    pool.Free(data);
+}
 
 void RequestAsyncReadback(GfxDeviceMetal& device, AsyncReadbackDataMetal* data, const AsyncReadbackRequest& request)
 {

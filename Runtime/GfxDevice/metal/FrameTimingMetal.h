@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+class FixedSizeAllocator;
 class MetalCommandContext;
 class GfxDeviceMetal;
 
@@ -30,6 +31,9 @@ class AsyncReadbackDataMetal : public GfxAsyncReadbackData
 };
 static_assert(sizeof(AsyncReadbackDataMetal) <= 16, "one 16-byte element of the read-back pool");
 
+// A record from the device's read-back pool, idle; and its return to the pool.
+AsyncReadbackDataMetal* NewAsyncReadbackData(FixedSizeAllocator& pool);
+void FreeAsyncReadbackData(FixedSizeAllocator& pool, AsyncReadbackDataMetal* data);
 // Queues a read-back: blit into a staging buffer, commit; the completion handler
 // converts and copies into the request's destination and sets the status to done.
 void RequestAsyncReadback(GfxDeviceMetal& device, AsyncReadbackDataMetal* data, const AsyncReadbackRequest& request);

@@ -581,18 +581,12 @@ void GfxDeviceMetalBase::UpdateFrameTimingScale(const FrameTimingScale& scale)
 
 GfxAsyncReadbackData* GfxDeviceMetalBase::CreateAsyncReadbackData()
 {
-    void* memory = m_AsyncReadbackPool->Allocate();
-    AsyncReadbackDataMetal* data = new (memory) AsyncReadbackDataMetal();
-    data->status = GfxAsyncReadbackData::kStatusNone;
-    return data;
+    return NewAsyncReadbackData(*m_AsyncReadbackPool);
 }
 
 void GfxDeviceMetalBase::DestroyAsyncReadbackData(GfxAsyncReadbackData* data)
 {
-    if (data == nullptr)
-        return;
-    data->~GfxAsyncReadbackData();
-    m_AsyncReadbackPool->Free(data);
+    FreeAsyncReadbackData(*m_AsyncReadbackPool, static_cast<AsyncReadbackDataMetal*>(data));
 }
 
 void GfxDeviceMetalBase::QueueAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequest* request)

@@ -3,6 +3,7 @@
 // frames in flight, scratch reuse, the final blit and the draw counts of a small scene.
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
+#include "Runtime/Allocator/FixedSizeAllocator.h"
 #include "Runtime/GfxDevice/GfxComputeTypes.h"
 #include "Runtime/GfxDevice/GfxDrawBuffersBatch.h"
 
@@ -11,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsUtilities.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
+#include "Runtime/GfxDevice/metal/FrameTimingMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/GraphicsCapsMetal.h"
 #include "Runtime/GfxDevice/metal/MetalGlobals.h"
@@ -1704,5 +1706,19 @@ namespace
     TEST_F(GfxDeviceMetalTest, TheDeviceSaysItCanStreamTextureMips)
     {
         EXPECT_TRUE(GetGraphicsCaps().hasTextureStreaming);
+    }
+
+    // A read-back record comes from the pool idle, and waiting on one never queued returns
+    // at once.
+    TEST(MetalAsyncReadbackPool, ARecordComesIdleAndANeverQueuedWaitReturns)
+    {
+        FixedSizeAllocator pool(16, kMemGfxDevice);
+        AsyncReadbackDataMetal* data = NewAsyncReadbackData(pool);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->status, GfxAsyncReadbackData::kStatusNone);
+        WaitAsyncReadback(data, true);
+        EXPECT_EQ(data->status, GfxAsyncReadbackData::kStatusNone);
+        FreeAsyncReadbackData(pool, data);
+        FreeAsyncReadbackData(pool, nullptr);
     }
 } // namespace
