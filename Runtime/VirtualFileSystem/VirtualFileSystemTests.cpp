@@ -331,6 +331,40 @@ namespace
         EXPECT_EQ(read("mem:/Folder/File.TXT"), "<closed>");
     }
 
+    TEST(MemoryFileSystem, MoveRefusesAFileOpenForWritingAndMovesItOnceClosed)
+    {
+        MemoryFileSystem fs("mem:/");
+        FileSystemEntry writer, from, to;
+        for (FileSystemEntry* e : {&writer, &from})
+        {
+            strcpy(e->path, "mem:/Draft.txt");
+            fs.InitEntry(*e);
+        }
+        strcpy(to.path, "mem:/Final.txt");
+        fs.InitEntry(to);
+
+        ASSERT_TRUE(fs.Open(writer, kFileModeWrite, 0));
+        uint64_t n = 0;
+        fs.Write(writer, 3, "abc", &n);
+        EXPECT_FALSE(fs.Move(from, to));
+        EXPECT_TRUE(fs.Exists(from));
+        EXPECT_FALSE(fs.Exists(to));
+        EXPECT_TRUE(fs.IsLocked(from));
+
+        fs.Close(writer);
+        ASSERT_TRUE(fs.Move(from, to));
+        EXPECT_FALSE(fs.Exists(from));
+        EXPECT_EQ(fs.Size(to), 3u);
+        DirectoryItemList items;
+        uint64_t total = 0;
+        FileSystemEntry root;
+        strcpy(root.path, "mem:/");
+        fs.InitEntry(root);
+        fs.Enumerate(root, items, false, total, 0);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_STREQ(items[0].path, "mem:/Final.txt");
+    }
+
     TEST(FileAccessor, ClosesItsFileOnceWhetherClosedByHandOrByItsDestructor)
     {
         struct CountingMemoryFileSystem : MemoryFileSystem

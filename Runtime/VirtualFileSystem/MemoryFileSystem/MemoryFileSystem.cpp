@@ -395,6 +395,10 @@ bool MemoryFileSystem::Move(FileSystemEntry& from, FileSystemEntry& to)
         return false;
     if (existingTarget && (existingTarget == source || existingTarget->lockState == 2))
         return false;
+    // A writer still holds the source's data: moving it would leave the writer's close looking
+    // for a node that is gone and the moved node marked closed while it is written.
+    if (source->data && source->lockState == 2)
+        return false;
 
     std::vector<std::string> keys{sourceKey};
     if (source->data == nullptr)
