@@ -56,6 +56,20 @@ namespace TestBundle
                                 a.set_Item(3, 7);
                                 return std::to_string(a.get_Item(3));
                             }));
+        line("current before move", Outcome([&] { return std::to_string(a.GetEnumerator().get_Current()); }));
+        line("enumerator", Outcome(
+                               [&]
+                               {
+                                   NativeArray<int32_t>::Enumerator e = a.GetEnumerator();
+                                   std::string text;
+                                   while (e.MoveNext())
+                                       text += std::to_string(e.get_Current()) + ",";
+                                   text += std::to_string(e.MoveNext()) + " ";
+                                   e.Reset();
+                                   text += std::to_string(e.MoveNext());
+                                   text += std::to_string(e.get_Current());
+                                   return text;
+                               }));
         line("index past end", Outcome([&] { return std::to_string(a.get_Item(4)); }));
         line("negative index", Outcome(
                                    [&]

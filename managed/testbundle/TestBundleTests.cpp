@@ -353,6 +353,8 @@ namespace test_bundle_tests
         ASSERT_EQ(exception, nullptr);
         EXPECT_EQ(report, "created: 1 4 0,0,0,0\n"
                           "set get: 7\n"
+                          "current before move: IndexOutOfRangeException\n"
+                          "enumerator: 0,0,0,7,0 10\n"
                           "index past end: IndexOutOfRangeException\n"
                           "negative index: IndexOutOfRangeException\n"
                           "copy between: 0,0,0,7\n"

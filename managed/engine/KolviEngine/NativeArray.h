@@ -167,7 +167,14 @@ namespace Kolvi::Collections
                 return *this;
             }
             bool operator!=(const Enumerator& other) const { return index != other.index; }
+
+            // The managed enumeration: before the first MoveNext it stands before the first
+            // element, and Current there (or past the end) raises as any index outside the array.
+            T get_Current() const { return array->get_Item(index); }
+            bool MoveNext() { return index < array->get_Length() && ++index < array->get_Length(); }
+            void Reset() { index = -1; }
         };
+        Enumerator GetEnumerator() const { return Enumerator{this, -1}; }
         Enumerator begin() const { return Enumerator{this, 0}; }
         Enumerator end() const { return Enumerator{this, m_Count}; }
 
