@@ -397,6 +397,9 @@ namespace native_input_runtime_tests
     // a second runtime takes them over from the first, and uninstalling takes them off.
     TEST_F(NativeInputRuntimeTest, TheCallbacksMoveToTheRuntimeInstalledLastAndComeOffWhenItGoes)
     {
+        // A package manager this test makes goes with it: a manager left behind is every later
+        // test's current one.
+        const bool hadManager = kis::InputPackage::exists();
         kis::InputManager& manager = kis::InputPackage::manager();
         // The player's own runtime, when a scene bound it, comes back at the end.
         ll::IInputRuntime* const before = kis::ManagedInputSystem::boundRuntime();
@@ -439,5 +442,7 @@ namespace native_input_runtime_tests
         if (before != nullptr)
             kis::ManagedInputSystem::InstallOn(*before);
         ll::InputRuntime::Install(installed);
+        if (!hadManager)
+            kis::InputPackage::Shutdown();
     }
 } // namespace native_input_runtime_tests
