@@ -78,6 +78,7 @@ namespace managed_camera_tests
             RegisterDebugBindings();
             RegisterObjectBindings();
             RegisterGraphicsBindings();
+            RegisterSystemInfoBindings();
             ScriptingTest::SetUp();
             m_Device.Start();
             if (IsSkipped() || HasFatalFailure() || !m_Device.Ready())

@@ -10,6 +10,7 @@
 #include "KolviEngine/CubemapArray.h"
 #include "KolviEngine/Debug.h"
 #include "KolviEngine/Display.h"
+#include "KolviEngine/Experimental/Rendering/GraphicsFormatUtility.h"
 #include "KolviEngine/ILogHandler.h"
 #include "KolviEngine/Logger.h"
 #include "KolviEngine/RenderTexture.h"
@@ -56,11 +57,16 @@ namespace RenderingApiTest
         int32_t width = 16, height = 4;
         bool readable = true;
         int32_t platform = 8;
+        int32_t colorSpace = 1; // linear
         int32_t cameraCount = 2;
         int32_t rawLoads = 0;
         int32_t keyboardsOpened = 0;
     };
     StandIn g;
+    int32_t ActiveColorSpace()
+    {
+        return g.colorSpace;
+    }
 
     int32_t SupportsTextureFormatNative(int32_t format)
     {
@@ -70,6 +76,7 @@ namespace RenderingApiTest
     {
         return format != 0;
     }
+    int32_t ActiveColorSpace();
     int32_t GetCompatibleFormat(int32_t format, int32_t)
     {
         return format;
@@ -304,6 +311,7 @@ namespace rendering_api_tests
                     {"KolviEngine.TouchScreenKeyboard::get_text", (const void*)&KeyboardText},
                     {"KolviEngine.TouchScreenKeyboard::SetSelection", (const void*)&KeyboardSetSelection},
                     {"KolviEngine.Application::get_platform", (const void*)&Platform},
+                    {"KolviEngine.QualitySettings::get_activeColorSpace", (const void*)&ActiveColorSpace},
                     {"KolviEngine.Camera::GetAllCamerasCount", (const void*)&CameraCount},
                     {"KolviEngine.Camera::GetAllCamerasImpl", (const void*)&FillCameras},
                 };
@@ -473,10 +481,41 @@ namespace rendering_api_tests
         EXPECT_EQ(0, desc.get_height());
         EXPECT_EQ(0, desc.get_depthBufferBits());
         EXPECT_EQ(1, desc.get_msaaSamples());
-        // Created from script, automatic mips, vertical flip allowed; the default format is
-        // asked for in its sRGB form (which the engine grants only in a linear project).
+        // Created from script, automatic mips, vertical flip allowed; a linear project asks
+        // for the default format in its sRGB form.
         EXPECT_EQ(32 | 2 | 128 | 4, desc.m_Flags);
         EXPECT_EQ(100 + 7 + kSRGBBit, desc.m_GraphicsFormat);
+    }
+
+    TEST_F(RenderingApi, DefaultReadWriteFollowsTheProjectsColorSpace)
+    {
+        using KolviEngine::RenderTextureFormat;
+        using KolviEngine::RenderTextureReadWrite;
+        using KolviEngine::Experimental::Rendering::GraphicsFormatUtility;
+        struct Case
+        {
+            int32_t colorSpace;
+            RenderTextureReadWrite readWrite;
+            bool sRGB;
+        };
+        const Case cases[] = {
+            {1, RenderTextureReadWrite::Default, true}, {0, RenderTextureReadWrite::Default, false},
+            {0, RenderTextureReadWrite::sRGB, true},    {1, RenderTextureReadWrite::Linear, false},
+            {0, RenderTextureReadWrite::Linear, false}, {1, RenderTextureReadWrite::sRGB, true},
+        };
+        for (const Case& c : cases)
+        {
+            g.colorSpace = c.colorSpace;
+            const int32_t format =
+                int32_t(GraphicsFormatUtility::GetGraphicsFormat(RenderTextureFormat::RGBA32, c.readWrite));
+            EXPECT_EQ(c.sRGB, format >= kSRGBBit)
+                << "colour space " << c.colorSpace << " read-write " << int32_t(c.readWrite);
+        }
+        // A gamma project's temporary texture asks for the plain form, which the engine can make.
+        g.colorSpace = 0;
+        KolviEngine::RenderTexture::GetTemporary(0, 0);
+        ASSERT_EQ(1u, g.temps.size());
+        EXPECT_EQ(100 + 7, g.temps[0].m_GraphicsFormat);
     }
 
     TEST_F(RenderingApi, DisplayListBeforeAndAfterTheEngineSendsIt)

@@ -1,5 +1,6 @@
 #include "KolviEngine/Experimental/Rendering/GraphicsFormatUtility.h"
 
+#include "KolviEngine/SystemInfo.h"
 #include "xk/icall.h"
 #include "xk/register.h"
 
@@ -40,8 +41,12 @@ namespace KolviEngine::Experimental::Rendering
     GraphicsFormat GraphicsFormatUtility::GetGraphicsFormat(RenderTextureFormat format,
                                                             RenderTextureReadWrite readWrite)
     {
-        return GetGraphicsFormat(format, readWrite == RenderTextureReadWrite::Default ||
-                                             readWrite == RenderTextureReadWrite::sRGB);
+        // The default follows the project: a gamma project cannot render to sRGB formats.
+        const bool isSRGB =
+            readWrite == RenderTextureReadWrite::Default
+                ? KolviEngine::QualitySettings::get_activeColorSpace() == KolviEngine::ColorSpace::Linear
+                : readWrite == RenderTextureReadWrite::sRGB;
+        return GetGraphicsFormat(format, isSRGB);
     }
     bool GraphicsFormatUtility::IsSRGBFormat(GraphicsFormat format)
     {
