@@ -122,14 +122,10 @@ namespace
         }
     }
 
-    // A stretched quad goes back to vertex space along the camera's axes scaled component by
-    // component by the system's scale, as horizontal quads do: a scale of 2 along world x
-    // doubles the x of each point's offset from the camera (here its view axis), head and tail
-    // alike, and leaves the width across y as it is.
-    TEST(ParticleQuadsTest, StretchedQuadsScaleTheWorldComponentsOfTheCameraAxes)
+    // The corners of one stretched particle at (1, 2, 12) moving along z at 3, against those
+    // expected.
+    void ExpectStretchedCorners(const ParticleGeometryParameters& params, const Vector3f (&expected)[4])
     {
-        ParticleGeometryParameters params = SideCamera();
-        params.scale = Vector3f(2, 1, 1);
         ParticleSystemRendererSettings settings;
         settings.renderMode = ParticleRenderMode::Stretch;
         const ParticleDrawInput particle = Particle(Vector3f(1, 2, 12), Vector3f(0, 0, 3));
@@ -138,12 +134,23 @@ namespace
         source.count = 1;
         Vector3f corners[4];
         ComputeParticleQuadCorners(params, settings, source, 0, corners);
-        // Head 9 to the right of and 9 in front of the camera, the tail 2 × 2 × 2 / 3 lengths
-        // of the velocity behind it: x at 10 - 2 × 9 for both, z at 12 and 4.
-        const Vector3f expected[4] = {{-8, 1, 12}, {-8, 1, 4}, {-8, 3, 4}, {-8, 3, 12}};
         for (int k = 0; k < 4; ++k)
             for (int axis = 0; axis < 3; ++axis)
                 EXPECT_NEAR(corners[k][axis], expected[k][axis], 1e-4f) << "corner " << k << " axis " << axis;
+    }
+
+    // A stretched quad goes back to vertex space along the camera's axes scaled component by
+    // component by the system's scale, as horizontal quads do: a scale of 2 along world x
+    // doubles the x of each point's offset from the camera (here its view axis), head and tail
+    // alike, and leaves the width across y as it is.
+    TEST(ParticleQuadsTest, StretchedQuadsScaleTheWorldComponentsOfTheCameraAxes)
+    {
+        ParticleGeometryParameters params = SideCamera();
+        params.scale = Vector3f(2, 1, 1);
+        // Head 9 to the right of and 9 in front of the camera, the tail 2 × 2 × 2 / 3 lengths
+        // of the velocity behind it: x at 10 - 2 × 9 for both, z at 12 and 4.
+        const Vector3f expected[4] = {{-8, 1, 12}, {-8, 1, 4}, {-8, 3, 4}, {-8, 3, 12}};
+        ExpectStretchedCorners(params, expected);
     }
 
     // A script may give the camera a view matrix with scale in it: the stretched quad still
@@ -159,18 +166,8 @@ namespace
         params.cameraRight = Vector3f(0, 0, 2);
         params.cameraUp = Vector3f(0, 2, 0);
         params.cameraForward = Vector3f(2, 0, 0);
-        ParticleSystemRendererSettings settings;
-        settings.renderMode = ParticleRenderMode::Stretch;
-        const ParticleDrawInput particle = Particle(Vector3f(1, 2, 12), Vector3f(0, 0, 3));
-        ParticleQuadSource source;
-        source.particles = &particle;
-        source.count = 1;
-        Vector3f corners[4];
-        ComputeParticleQuadCorners(params, settings, source, 0, corners);
         const Vector3f expected[4] = {{1, 0, 12}, {1, 0, 4}, {1, 4, 4}, {1, 4, 12}};
-        for (int k = 0; k < 4; ++k)
-            for (int axis = 0; axis < 3; ++axis)
-                EXPECT_NEAR(corners[k][axis], expected[k][axis], 1e-4f) << "corner " << k << " axis " << axis;
+        ExpectStretchedCorners(params, expected);
     }
 
     TEST(ParticleQuadsTest, SizeLimitsKeepTheAspectAndDeadParticlesCollapse)

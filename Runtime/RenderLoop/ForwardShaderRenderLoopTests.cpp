@@ -590,6 +590,16 @@ namespace
             return job;
         }
 
+        // Prepares the loop, gives its main light an empty prepared map and collects its shadows.
+        ForwardShadowRecord& CollectMainShadows(ForwardShaderRenderLoop& loop, ShaderPassContext& passContext)
+        {
+            loop.Prepare(true);
+            ForwardShadowRecord& record = loop.GetMainShadowRecord();
+            record.job = NewEmptyJob();
+            loop.CollectShadows(loop.GetMainShadowLight(), passContext);
+            return record;
+        }
+
         static constexpr int32_t kLightID = 4711;
         GraphicsCaps m_SavedCaps;
         GfxDevice* m_PreviousReal = nullptr;
@@ -677,12 +687,8 @@ namespace
     TEST_F(ForwardShadowTest, WithoutCascadesADirectionalMapIsBoundDirectlyAndCached)
     {
         ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
-        loop.Prepare(true);
-        ForwardShadowRecord& record = loop.GetMainShadowRecord();
-        record.job = NewEmptyJob();
-
         ShaderPassContext passContext;
-        loop.CollectShadows(loop.GetMainShadowLight(), passContext);
+        ForwardShadowRecord& record = CollectMainShadows(loop, passContext);
         RenderTexture* map = RenderTextureFromInstanceID(record.shadowTexture);
         ASSERT_NE(nullptr, map);
         EXPECT_STREQ("Shadowmap", map->GetName());
@@ -778,11 +784,8 @@ namespace
         GraphicsSettings* settings = UseCascadedGraphicsSettings(false);
 
         ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
-        loop.Prepare(true);
-        ForwardShadowRecord& record = loop.GetMainShadowRecord();
-        record.job = NewEmptyJob();
         ShaderPassContext passContext;
-        loop.CollectShadows(loop.GetMainShadowLight(), passContext);
+        ForwardShadowRecord& record = CollectMainShadows(loop, passContext);
         EXPECT_EQ(0, record.shadowTexture) << "without a mask the receivers get no shadow";
         EXPECT_EQ(0, record.collectedTexture);
         EXPECT_EQ(0, Pool().GetTakenCount()) << "the collection gave the map back";
@@ -825,11 +828,8 @@ namespace
         recorder->SetEnabled(true);
 
         ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
-        loop.Prepare(true);
-        ForwardShadowRecord& record = loop.GetMainShadowRecord();
-        record.job = NewEmptyJob();
         ShaderPassContext passContext;
-        loop.CollectShadows(loop.GetMainShadowLight(), passContext);
+        ForwardShadowRecord& record = CollectMainShadows(loop, passContext);
         EXPECT_NE(0, record.collectedTexture) << "the mask was collected";
         EXPECT_EQ(1u, recorder->GetSampleCount());
         Matrix4x4f fullScreen;
@@ -862,11 +862,8 @@ namespace
             if (!named)
                 mask.m_Shader = PPtr<Shader>();
             ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
-            loop.Prepare(true);
-            ForwardShadowRecord& record = loop.GetMainShadowRecord();
-            record.job = NewEmptyJob();
             ShaderPassContext passContext;
-            loop.CollectShadows(loop.GetMainShadowLight(), passContext);
+            ForwardShadowRecord& record = CollectMainShadows(loop, passContext);
             EXPECT_EQ(named, record.collectedTexture != 0) << (named ? "named" : "none named");
             loop.ReleaseShadowTextures();
         }
