@@ -50,6 +50,29 @@ namespace
         }
     };
 
+    // The managed side and input state a back-end test delivers into, current for the scope's
+    // life; the motion manager starts and ends clean so a test's sensors never reach the next.
+    struct InputStateScope
+    {
+        explicit InputStateScope(bool reportsDiscoveredDevices = false)
+        {
+            state.SetManagedSide(&managed);
+            state.SetHasDeviceDiscoveredCallback(reportsDiscoveredDevices);
+            SetInputSystemState(&state);
+            hk::MotionManager::Shared().reset();
+        }
+        ~InputStateScope()
+        {
+            hk::MotionManager::Shared().reset();
+            SetInputSystemState(nullptr);
+        }
+        InputStateScope(const InputStateScope&) = delete;
+        InputStateScope& operator=(const InputStateScope&) = delete;
+
+        KeepingManagedSide managed;
+        InputSystemState state;
+    };
+
     class GameControllersTest : public ::testing::Test
     {
       protected:
@@ -293,12 +316,9 @@ namespace
 
     TEST(NewInputBackend, SensorCommandsStartTheMotionManagerAndSamplesBecomeEvents)
     {
-        KeepingManagedSide managed;
-        InputSystemState state;
-        state.SetManagedSide(&managed);
-        state.SetHasDeviceDiscoveredCallback(true);
-        SetInputSystemState(&state);
-        hk::MotionManager::Shared().reset();
+        InputStateScope scope(true);
+        KeepingManagedSide& managed = scope.managed;
+        InputSystemState& state = scope.state;
         {
             iphone::NewInputBackend backend;
             ASSERT_TRUE(backend.Initialize());
@@ -379,20 +399,15 @@ namespace
             EXPECT_NEAR(InputEventRecord::Read<double>(managed.events[0].data(), InputEventRecord::kTimeOffset),
                         InputSystemGetCurrentTime() - 0.5, 0.05);
         }
-        hk::MotionManager::Shared().reset();
-        SetInputSystemState(nullptr);
     }
 
     // A controller plugged in before the back end starts is its first device, ahead of the
     // sensors; once the back end has stopped, a controller plugged in registers nothing.
     TEST(NewInputBackend, AControllerPresentAtStartRegistersBeforeTheBackEndsOwnDevices)
     {
-        KeepingManagedSide managed;
-        InputSystemState state;
-        state.SetManagedSide(&managed);
-        state.SetHasDeviceDiscoveredCallback(true);
-        SetInputSystemState(&state);
-        hk::MotionManager::Shared().reset();
+        InputStateScope scope(true);
+        KeepingManagedSide& managed = scope.managed;
+        InputSystemState& state = scope.state;
         int ends[2] = {-1, -1};
         ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
         iphone::GameControllers& controllers = iphone::GetGameControllers();
@@ -418,8 +433,6 @@ namespace
         controllers.Shutdown();
         close(ends[1]);
         close(later[1]);
-        hk::MotionManager::Shared().reset();
-        SetInputSystemState(nullptr);
     }
 
     // A script may send a sensor command after the back end has stopped (while the player tears
@@ -434,11 +447,9 @@ namespace
         for (const Ending ending : {Ending::Shutdown, Ending::Destroyed})
         {
             SCOPED_TRACE(ending == Ending::Shutdown ? "shut down" : "destroyed");
-            KeepingManagedSide managed;
-            InputSystemState state;
-            state.SetManagedSide(&managed);
-            SetInputSystemState(&state);
-            hk::MotionManager::Shared().reset();
+            InputStateScope scope;
+            KeepingManagedSide& managed = scope.managed;
+            InputSystemState& state = scope.state;
             const uint32_t enable = MakeFourCC('E', 'N', 'B', 'L');
             // The sensors come first: accelerometer, gyroscope, gravity, attitude, linear acceleration.
             const int32_t accelerometer = 1, gyroscope = 2, linearAcceleration = 5;
@@ -468,17 +479,14 @@ namespace
             }
             std::sort(removed.begin(), removed.end());
             EXPECT_EQ(removed, sensors) << "each sensor's device is removed, the others stay";
-            hk::MotionManager::Shared().reset();
-            SetInputSystemState(nullptr);
         }
     }
 
     TEST(NewInputBackend, TheOnScreenKeyboardComposesWhileEditingAndTypesItsTextWhenDone)
     {
-        KeepingManagedSide managed;
-        InputSystemState state;
-        state.SetManagedSide(&managed);
-        SetInputSystemState(&state);
+        InputStateScope scope;
+        KeepingManagedSide& managed = scope.managed;
+        InputSystemState& state = scope.state;
         {
             iphone::NewInputBackend backend;
             ASSERT_TRUE(backend.Initialize());
@@ -507,7 +515,6 @@ namespace
             EXPECT_EQ(InputEventRecord::Read<int32_t>(managed.events[3].data(), 20), int32_t('o'));
             EXPECT_EQ(InputEventRecord::Read<int32_t>(managed.events[4].data(), 20), int32_t('k'));
         }
-        SetInputSystemState(nullptr);
     }
 
     // Only a force-sensing screen's touches carry how hard they press into the touch screen's
@@ -546,10 +553,9 @@ namespace
         for (const Case& c : cases)
         {
             shell.forceTouch = c.forceTouch;
-            KeepingManagedSide managed;
-            InputSystemState state;
-            state.SetManagedSide(&managed);
-            SetInputSystemState(&state);
+            InputStateScope scope;
+            KeepingManagedSide& managed = scope.managed;
+            InputSystemState& state = scope.state;
             {
                 hk::Application app(hk::ApplicationConfig{}, nullptr);
                 hk::Window window(hk::Rect{{0, 0}, {100, 100}});
@@ -582,7 +588,6 @@ namespace
                 EXPECT_EQ(pressures, expected) << "force touch " << c.forceTouch << ", force " << c.force;
                 backend.Shutdown();
             }
-            SetInputSystemState(nullptr);
         }
     }
 
