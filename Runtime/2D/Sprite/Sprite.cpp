@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 #include <algorithm>
@@ -28,64 +29,6 @@ namespace
         return s_Generator;
     }
 
-    // Stored forms of the value types the sprite's fields use.
-    struct SpriteStoredVector2
-    {
-        Vector2f& v;
-        static const char* GetTypeString() { return "Vector2f"; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(v.x, "x");
-            transfer.Transfer(v.y, "y");
-        }
-    };
-    struct SpriteStoredVector3
-    {
-        Vector3f& v;
-        static const char* GetTypeString() { return "Vector3f"; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(v.x, "x");
-            transfer.Transfer(v.y, "y");
-            transfer.Transfer(v.z, "z");
-        }
-    };
-    struct SpriteStoredVector4
-    {
-        Vector4f& v;
-        static const char* GetTypeString() { return "Vector4f"; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(v.x, "x");
-            transfer.Transfer(v.y, "y");
-            transfer.Transfer(v.z, "z");
-            transfer.Transfer(v.w, "w");
-        }
-    };
-    struct SpriteStoredQuaternion
-    {
-        Quaternionf& q;
-        static const char* GetTypeString() { return "Quaternionf"; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(q.x, "x");
-            transfer.Transfer(q.y, "y");
-            transfer.Transfer(q.z, "z");
-            transfer.Transfer(q.w, "w");
-        }
-    };
-    struct SpriteStoredRect
-    {
-        Rectf& r;
-        static const char* GetTypeString() { return "Rectf"; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(r.x, "x");
-            transfer.Transfer(r.y, "y");
-            transfer.Transfer(r.width, "width");
-            transfer.Transfer(r.height, "height");
-        }
-    };
     struct SpriteStoredBone
     {
         SpriteBone b;
@@ -94,8 +37,8 @@ namespace
         {
             transfer.Transfer(b.name, "name");
             transfer.Align();
-            SpriteStoredVector3 position{b.position};
-            SpriteStoredQuaternion rotation{b.rotation};
+            MathTransfer::Vector3 position{b.position};
+            MathTransfer::Quaternion rotation{b.rotation};
             transfer.Transfer(position, "position");
             transfer.Transfer(rotation, "rotation");
             transfer.Transfer(b.length, "length");
@@ -194,9 +137,9 @@ void Sprite::NotifyUsersChanged()
 template <class TransferFunction> void Sprite::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    SpriteStoredRect rect{m_Rect};
-    SpriteStoredVector2 offset{m_Offset}, pivot{m_Pivot};
-    SpriteStoredVector4 border{m_Border};
+    MathTransfer::Rect rect{m_Rect};
+    MathTransfer::Vector2 offset{m_Offset}, pivot{m_Pivot};
+    MathTransfer::Vector4 border{m_Border};
     transfer.Transfer(rect, "m_Rect");
     transfer.Transfer(offset, "m_Offset");
     transfer.Transfer(border, "m_Border");

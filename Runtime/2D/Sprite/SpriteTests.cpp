@@ -3,6 +3,7 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
 #include "Runtime/Persistence/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 #include <vector>
 
@@ -116,6 +117,35 @@ namespace
         EXPECT_FLOAT_EQ(outer.w, 20.0f / 32.0f);
         const Vector4f padding = copy->GetPadding();
         EXPECT_EQ(padding.z, 0.0f);
+    }
+
+    // Every rectangle of the stored form is a version-2 "Rectf", the sprite's own and its
+    // render data's, as every other stored rectangle; the vectors keep their plain types.
+    TEST_F(SpriteTest, TheStoredRectanglesDeclareVersionTwo)
+    {
+        Sprite* sprite = NewSprite(32, 16, Vector2f(0.5f, 0.5f));
+        TypeTree tree;
+        ASSERT_TRUE(BuildObjectTypeTree(sprite, 0, tree));
+        std::vector<std::string> seen;
+        for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+        {
+            const std::string name = it.Name();
+            if (name == "m_Rect" || name == "m_Offset" || name == "m_Border")
+            {
+                EXPECT_EQ(name == "m_Rect" ? 2 : 1, it.GetNode().m_Version) << name;
+                seen.push_back(name);
+            }
+            if (name != "m_RD")
+                continue;
+            for (TypeTreeIterator field = it.Children(); !field.IsNull(); field = field.Next())
+                if (std::string(field.Name()) == "textureRect")
+                {
+                    EXPECT_EQ(std::string("Rectf"), std::string(field.Type()));
+                    EXPECT_EQ(2, field.GetNode().m_Version);
+                    seen.push_back("textureRect");
+                }
+        }
+        EXPECT_EQ(seen, (std::vector<std::string>{"m_Rect", "m_Offset", "m_Border", "textureRect"}));
     }
 
     // A tight mesh is asked for but the rectangle is under 32 pixels wide: the sprite gets the
