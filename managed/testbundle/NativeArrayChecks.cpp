@@ -70,6 +70,17 @@ namespace TestBundle
                                    text += std::to_string(e.get_Current());
                                    return text;
                                }));
+        // Taken from a handle that is gone when the enumeration runs: it walks its own copy.
+        line("enumerator of a copy", Outcome(
+                                         [&]
+                                         {
+                                             NativeArray<int32_t>::Enumerator e =
+                                                 NativeArray<int32_t>(a).GetEnumerator();
+                                             std::string text;
+                                             while (e.MoveNext())
+                                                 text += std::to_string(e.get_Current());
+                                             return text;
+                                         }));
         line("index past end", Outcome([&] { return std::to_string(a.get_Item(4)); }));
         line("negative index", Outcome(
                                    [&]

@@ -355,6 +355,7 @@ namespace test_bundle_tests
                           "set get: 7\n"
                           "current before move: IndexOutOfRangeException\n"
                           "enumerator: 0,0,0,7,0 10\n"
+                          "enumerator of a copy: 0007\n"
                           "index past end: IndexOutOfRangeException\n"
                           "negative index: IndexOutOfRangeException\n"
                           "copy between: 0,0,0,7\n"

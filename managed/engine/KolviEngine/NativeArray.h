@@ -155,28 +155,13 @@ namespace Kolvi::Collections
         bool Equals(NativeArray other) const { return m_Elements == other.m_Elements && m_Count == other.m_Count; }
         int32_t GetHashCode() const { return int32_t(reinterpret_cast<uintptr_t>(m_Elements) >> 4) * 397 ^ m_Count; }
 
-        // begin/end for range-for; each step goes through the checked access.
-        struct Enumerator
-        {
-            const NativeArray* array;
-            int32_t index;
-            T operator*() const { return array->get_Item(index); }
-            Enumerator& operator++()
-            {
-                ++index;
-                return *this;
-            }
-            bool operator!=(const Enumerator& other) const { return index != other.index; }
-
-            // The managed enumeration: before the first MoveNext it stands before the first
-            // element, and Current there (or past the end) raises as any index outside the array.
-            T get_Current() const { return array->get_Item(index); }
-            bool MoveNext() { return index < array->get_Length() && ++index < array->get_Length(); }
-            void Reset() { index = -1; }
-        };
-        Enumerator GetEnumerator() const { return Enumerator{this, -1}; }
-        Enumerator begin() const { return Enumerator{this, 0}; }
-        Enumerator end() const { return Enumerator{this, m_Count}; }
+        // begin/end for range-for; each step goes through the checked access. The enumerator
+        // keeps its own copy of the handle, as a copied value would, so one taken from a
+        // temporary array handle stays good while the block lives.
+        struct Enumerator;
+        Enumerator GetEnumerator() const { return Enumerator{*this, -1}; }
+        Enumerator begin() const { return Enumerator{*this, 0}; }
+        Enumerator end() const { return Enumerator{*this, m_Count}; }
 
       private:
         static void Allocate(int32_t length, Allocator allocator, NativeArray& array)
@@ -213,6 +198,25 @@ namespace Kolvi::Collections
         }
         static void* Address(void* base, int32_t index) { return static_cast<T*>(base) + index; }
         static int64_t Bytes(int32_t count) { return int64_t(count) * int64_t(sizeof(T)); }
+    };
+
+    template <class T> struct NativeArray<T>::Enumerator
+    {
+        NativeArray array;
+        int32_t index;
+        T operator*() const { return array.get_Item(index); }
+        Enumerator& operator++()
+        {
+            ++index;
+            return *this;
+        }
+        bool operator!=(const Enumerator& other) const { return index != other.index; }
+
+        // The managed enumeration: before the first MoveNext it stands before the first
+        // element, and Current there (or past the end) raises as any index outside the array.
+        T get_Current() const { return array.get_Item(index); }
+        bool MoveNext() { return index < array.get_Length() && ++index < array.get_Length(); }
+        void Reset() { index = -1; }
     };
 
     template <class T> xk::ClassDesc& NativeArray<T>::xk_desc()
