@@ -113,11 +113,16 @@ namespace Scripting
         return BroadcastMessage(*gameObject, text.c_str(), argument);
     }
 
+    // Native behaviours too (a camera, a light, an audio source): none of them acts again
+    // in the frame its game object was destroyed in.
     void DisableBehavioursOfGameObject(GameObject& gameObject)
     {
         for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-            if (MonoBehaviour* behaviour = AsScriptBehaviour(gameObject.GetComponentPtrAtIndex(i)))
-                behaviour->SetEnabled(false);
+        {
+            Kolvi::Component* component = gameObject.GetComponentPtrAtIndex(i);
+            if (component != nullptr && component->IsDerivedFrom<Behaviour>())
+                static_cast<Behaviour*>(component)->SetEnabled(false);
+        }
     }
 
     void DestroyObjectFromScript(int32_t instanceID, float delay)

@@ -39,7 +39,7 @@ namespace Scripting
     // Object.DestroyImmediate; `exceptionOut` is cleared and never set.
     void DestroyObjectFromScriptImmediate(Object* object, bool allowDestroyingAssets,
                                           ScriptingExceptionPtr* exceptionOut);
-    // Disables every script behaviour of the game object.
+    // Disables every behaviour of the game object, native ones too.
     void DisableBehavioursOfGameObject(GameObject& gameObject);
 
     enum FindObjectsMode

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/Profiler/ProfilerManager.h"
@@ -56,6 +57,15 @@ namespace
             GameObjectUtility::DestroyObjectIfAllowed(static_cast<Kolvi::Component*>(object)->GetGameObjectPtr());
     }
 
+    // A native behaviour (no script): Destroy disables those too.
+    class MessagesTestNativeBehaviour : public Behaviour
+    {
+        DECLARE_OBJECT_CLASS(MessagesTestNativeBehaviour, Behaviour)
+      public:
+        MessagesTestNativeBehaviour(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    };
+    IMPLEMENT_REGISTER_CLASS(MessagesTestNativeBehaviour, "MessagesTestNativeBehaviour", 95410)
+
     ScriptingObjectPtr ConvertTestCollision(const MessageData&)
     {
         return ScriptingStringNew("hit");
@@ -68,6 +78,7 @@ namespace
         {
             ScriptingTest::SetUp();
             RegisterTransformModule();
+            RegisterClass_MessagesTestNativeBehaviour();
             static bool s_Hooked = false;
             if (!s_Hooked)
             {
@@ -334,17 +345,33 @@ namespace
         EXPECT_EQ(Object::IDToPointer(goID), nullptr);
     }
 
-    TEST_F(ScriptMessagesTest, DestroyGameObjectNow_DisablesItsScriptsAndThoseOfItsChildren)
+    TEST_F(ScriptMessagesTest, DestroyGameObjectNow_DisablesItsBehavioursAndThoseOfItsChildren)
     {
         GameObject* parent = MakeWithTransform("Parent");
         GameObject* child = MakeWithTransform("Child");
+        GameObject* grandchild = MakeWithTransform("Grandchild");
         child->QueryComponent<Transform>()->SetParent(parent->QueryComponent<Transform>());
+        grandchild->QueryComponent<Transform>()->SetParent(child->QueryComponent<Transform>());
         MonoBehaviour* a = Add(*parent, "LifecycleA");
         MonoBehaviour* b = Add(*child, "LifecycleB");
+        // Native behaviours are disabled with the scripts, one level of children deep.
+        auto addNative = [](GameObject& go)
+        {
+            return static_cast<Behaviour*>(
+                GameObjectUtility::AddComponent(go, TypeOf<MessagesTestNativeBehaviour>(), nullptr, nullptr));
+        };
+        Behaviour* own = addNative(*parent);
+        Behaviour* ofChild = addNative(*child);
+        Behaviour* deeper = addNative(*grandchild);
+        ASSERT_TRUE(own != nullptr && ofChild != nullptr && deeper != nullptr);
+        ASSERT_TRUE(own->GetEnabled() && ofChild->GetEnabled() && deeper->GetEnabled());
         const int32_t parentID = parent->GetInstanceID();
         Scripting::DestroyObjectFromScript(parentID, 0.0f);
         EXPECT_FALSE(a->GetEnabled());
         EXPECT_FALSE(b->GetEnabled());
+        EXPECT_FALSE(own->GetEnabled()) << "a native behaviour of the game object";
+        EXPECT_FALSE(ofChild->GetEnabled()) << "a native behaviour of a child";
+        EXPECT_TRUE(deeper->GetEnabled()) << "only the direct children are disabled at once";
         EXPECT_NE(Object::IDToPointer(parentID), nullptr);
         RunFrame();
         EXPECT_EQ(Object::IDToPointer(parentID), nullptr);
