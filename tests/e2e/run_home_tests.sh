@@ -122,7 +122,8 @@ ROWS
 fi
 
 # The new-project tile opens the studio; a stroke is drawn and the studio's home button saves
-# the project and brings the gallery back with the edited frame's picture flying into it: the new
+# the project and, through its scene loader (unused assets unloaded, the home scene loaded in the
+# background), brings the gallery back with the edited frame's picture flying into it: the new
 # project's tile (Project0, the second item, top middle) carries the stroke. This case, the
 # second run and the delete case on its home run at 960 x 540 (a quarter of the pixels; the
 # layout, tiles and strokes at half their 1920 x 1080 places).
@@ -150,7 +151,8 @@ quit
 SCRIPT
 if run trip 0 --bundle "$APP" --home "$WORK/home-trip" --screen 960x540@1 --script "$WORK/trip.ks"; then
     expect_order "[Home] new project" "[Home] opening Studio" "[Intro] done mode=Mode:New" "[Studio] ready" "[Project] saved Project0.kolvi frames=1 new" \
-        "[Home] going home" "[Home] ready items=12 pages=2 visits=2" "[Home] return done"
+        "[Home] going home" "[Home] loading Home in the background" "[Home] ready items=12 pages=2 visits=2" \
+        "[Home] return done"
     # The frame being edited covers the screen as the flight starts: its stroke shows (at the
     # canvas's place scaled to the screen) and none of the studio around the canvas does.
     [ -s "$WORK/06-flight.png" ] && probe flight "$WORK/06-flight.png" "300 202=255 0 0" "400 225=$WHITE" \

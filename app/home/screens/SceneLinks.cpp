@@ -61,11 +61,13 @@ namespace studio
 
     void StudioSceneLoader::Load()
     {
+        HomeLog(std::string("[Home] loading ") + home::kStudioScene + " in the background");
         StartCoroutine(LoadSceneSequence(Str(home::kStudioScene)));
     }
 
     void SecondSceneLoader::Load()
     {
+        HomeLog(std::string("[Home] loading ") + home::kHomeScene + " in the background");
         StartCoroutine(LoadSceneSequence(Str(home::kHomeScene)));
     }
 
@@ -128,7 +130,12 @@ namespace studio
         co_yield xk::New<KolviEngine::WaitForEndOfFrame>();
         co_yield nullptr;
         HomeLog("[Home] going home");
-        KolviEngine::SceneManagement::SceneManager::LoadScene(Str(home::kHomeScene));
+        // The button's scene loader unloads what the studio no longer uses and loads the home
+        // screen in the background; a button without one loads it at once.
+        if (Ref<SecondSceneLoader> loader = GetComponent<SecondSceneLoader>())
+            loader->Load();
+        else
+            KolviEngine::SceneManagement::SceneManager::LoadScene(Str(home::kHomeScene));
     }
 
     void StudioSceneLoader::Attach(StudioContext* studio)

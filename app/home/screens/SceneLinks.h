@@ -4,7 +4,8 @@
 //     background from a button, after unloading unused assets;
 //   - LinkButton asks the age gate to open its web link (https only);
 //   - HomeButton takes the studio back to the home scene, raising AppState's return flag and
-//     capturing the picture that flies into the gallery. A project with changes is saved first
+//     capturing the picture that flies into the gallery; the load goes through the button's
+//     SecondSceneLoader when it has one. A project with changes is saved first
 //     (what was drawn becomes its gallery tile); when that save fails the studio stays.
 // Main thread.
 
