@@ -502,10 +502,69 @@ namespace avatar_human_tests
         EXPECT_EQ(m.m_DoFArray[1], 0.2f);
     }
 
+    TEST(HumanPoses, AnAccumulatedRotationKeepsItsDirectionWhateverItsSign)
+    {
+        // q and -q are one rotation; a source whose four components are all negative must still
+        // be pulled towards rest by the missing weight, not turned the other way round.
+        const float4 positive(0.5f, 0.5f, 0.5f, 0.5f); // 120 degrees about (1, 1, 1)
+        for (float weight : {0.25f, 1.0f})
+        {
+            human::HumanPose reference, flipped, a, b;
+            a.m_RootX.q = positive;
+            b.m_RootX.q = -positive;
+            a.m_GoalArray[human::kLeftHandGoal].m_X.q = positive;
+            b.m_GoalArray[human::kLeftHandGoal].m_X.q = -positive;
+            human::HumanPoseClear(reference);
+            human::HumanPoseClear(flipped);
+            human::HumanPoseAddMul(reference, a, weight);
+            human::HumanPoseAddMul(flipped, b, weight);
+            human::HumanPoseFinishAccumulation(reference, weight);
+            human::HumanPoseFinishAccumulation(flipped, weight);
+            EXPECT_LT(AngleBetweenDegrees(reference.m_RootX.q, flipped.m_RootX.q), 0.01f) << weight;
+            EXPECT_LT(AngleBetweenDegrees(reference.m_GoalArray[human::kLeftHandGoal].m_X.q,
+                                          flipped.m_GoalArray[human::kLeftHandGoal].m_X.q),
+                      0.01f)
+                << weight;
+            EXPECT_GT(flipped.m_RootX.q.w, 0.0f) << weight;
+        }
+    }
+
+    TEST(HumanPoses, OnlyTheExactFullMaskTakesThePlainCopy)
+    {
+        human::HumanPose source, untouched;
+        source.m_LookAtWeight = float4(1, 0.5f, 0.5f, 0.5f);
+        source.m_GoalArray[human::kRightFootGoal].m_WeightT = 1.0f;
+        source.m_DoFArray[7] = 0.25f;
+        struct Case
+        {
+            const char* name;
+            HumanPoseMask mask;
+            bool plainCopy;
+        } cases[] = {
+            {"full", human::HumanPoseMaskFull(), true},
+            {"full with the unused high bits", {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}, false},
+            {"one muscle cleared", {0xFFFFFFFFu & ~(1u << 8), 0xFFFFFFFFu, 0x7FFFFu}, false},
+        };
+        for (const Case& c : cases)
+        {
+            human::HumanPose d;
+            human::HumanPoseCopyMasked(d, source, c.mask);
+            EXPECT_TRUE(human::HumanPoseMaskIsFull(c.mask) == c.plainCopy) << c.name;
+            EXPECT_EQ(d.m_LookAtWeight.x, c.plainCopy ? 1.0f : untouched.m_LookAtWeight.x) << c.name;
+            EXPECT_EQ(d.m_GoalArray[human::kRightFootGoal].m_WeightT, c.plainCopy ? 1.0f : 0.0f) << c.name;
+            EXPECT_EQ(d.m_DoFArray[7], (c.mask.word0 >> 8 & 1u) != 0 ? 0.25f : 0.0f) << c.name;
+        }
+    }
+
     TEST(HumanTables, BonesMusclesAndMassesFollowTheModel)
     {
         EXPECT_STREQ(human::HumanBoneName(0), "Hips");
         EXPECT_STREQ(human::HumanMuscleName(42), "Left Forearm Stretch");
+        EXPECT_STREQ(human::HumanMuscleName(0), "Spine Front-Back");
+        EXPECT_STREQ(human::HumanMuscleName(54), "Right Hand In-Out");
+        EXPECT_STREQ(human::HumanBoneName(24), "Jaw");
+        EXPECT_EQ(human::HumanMuscleName(55), nullptr);
+        EXPECT_EQ(human::HumanBoneName(25), nullptr);
         EXPECT_EQ(human::HumanBoneParent(26), 25);
         EXPECT_EQ(human::HumanBoneParent(43), 19);
         EXPECT_EQ(human::HumanBoneParent(55), -1);

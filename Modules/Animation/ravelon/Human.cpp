@@ -420,7 +420,34 @@ namespace ravelon
                 {6, false, 0.2f, {-1, -1, 36}},  {11, false, 0.0f, {-1, 16, 15}}, {11, false, 0.0f, {-1, 18, 17}},
                 {11, false, 0.0f, {-1, 20, 19}},
             };
-            const char* const kMuscleNames[kMuscleCount] = {
+            // The 25 body bone names, then the 55 muscle names: both lookups hand out
+            // pointers into this one table.
+            const char* const kHumanNames[int32_t(kBodyBoneCount) + int32_t(kMuscleCount)] = {
+                "Hips",
+                "LeftUpperLeg",
+                "RightUpperLeg",
+                "LeftLowerLeg",
+                "RightLowerLeg",
+                "LeftFoot",
+                "RightFoot",
+                "Spine",
+                "Chest",
+                "UpperChest",
+                "Neck",
+                "Head",
+                "LeftShoulder",
+                "RightShoulder",
+                "LeftUpperArm",
+                "RightUpperArm",
+                "LeftLowerArm",
+                "RightLowerArm",
+                "LeftHand",
+                "RightHand",
+                "LeftToes",
+                "RightToes",
+                "LeftEye",
+                "RightEye",
+                "Jaw",
                 "Spine Front-Back",
                 "Spine Left-Right",
                 "Spine Twist Left-Right",
@@ -476,13 +503,6 @@ namespace ravelon
                 "Right Forearm Twist In-Out",
                 "Right Hand Down-Up",
                 "Right Hand In-Out",
-            };
-            const char* const kBodyBoneNames[kBodyBoneCount] = {
-                "Hips",          "LeftUpperLeg", "RightUpperLeg", "LeftLowerLeg",  "RightLowerLeg",
-                "LeftFoot",      "RightFoot",    "Spine",         "Chest",         "UpperChest",
-                "Neck",          "Head",         "LeftShoulder",  "RightShoulder", "LeftUpperArm",
-                "RightUpperArm", "LeftLowerArm", "RightLowerArm", "LeftHand",      "RightHand",
-                "LeftToes",      "RightToes",    "LeftEye",       "RightEye",      "Jaw",
             };
             const int32_t kTDoFBones[kTDoFCount] = {
                 kSpine,         kChest,         kUpperChest,   kNeck,          kHead,          kLeftUpperLeg,
@@ -563,7 +583,12 @@ namespace ravelon
             {
                 accumulator.t = accumulator.t + source.t * w;
                 accumulator.t.w = 0.0f;
-                accumulator.q = accumulator.q + HumanHemisphere(accumulator.q, source.q) * w;
+                // The sign bit, not "below zero": against a cleared accumulator the dot is -0
+                // for a rotation whose every component is negative, and flipping that one
+                // keeps its w positive, so the identity added for the missing weight pulls it
+                // towards rest instead of away.
+                const float4 q = SignBit(Dot4(accumulator.q, source.q)) ? -source.q : source.q;
+                accumulator.q = accumulator.q + q * w;
             }
             void BlendX(xform& d, const xform& s, float w)
             {
@@ -616,11 +641,11 @@ namespace ravelon
 
         const char* HumanBoneName(int32_t bone)
         {
-            return bone >= 0 && bone < kBodyBoneCount ? kBodyBoneNames[bone] : nullptr;
+            return bone >= 0 && bone < kBodyBoneCount ? kHumanNames[bone] : nullptr;
         }
         const char* HumanMuscleName(int32_t muscle)
         {
-            return muscle >= 0 && muscle < kMuscleCount ? kMuscleNames[muscle] : nullptr;
+            return muscle >= 0 && muscle < kMuscleCount ? kHumanNames[kBodyBoneCount + muscle] : nullptr;
         }
         bool HumanRequiredBone(int32_t bone)
         {
@@ -679,7 +704,8 @@ namespace ravelon
         }
         bool HumanPoseMaskIsFull(const HumanPoseMask& mask)
         {
-            return mask.word0 == 0xFFFFFFFFu && mask.word1 == 0xFFFFFFFFu && (mask.word2 & 0x7FFFFu) == 0x7FFFFu;
+            const HumanPoseMask full = HumanPoseMaskFull();
+            return mask.word0 == full.word0 && mask.word1 == full.word1 && mask.word2 == full.word2;
         }
         bool HumanPoseMaskHasLeftFootGoal(const HumanPoseMask& mask)
         {
