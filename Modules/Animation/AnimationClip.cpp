@@ -482,7 +482,7 @@ float AnimationClip::MotionApparentSpeed() const
 bool AnimationClip::AnimatesHuman() const
 {
     if (m_MuscleClip != nullptr)
-        return ravelon::animation::IsHumanClip(*m_MuscleClip);
+        return ravelon::animation::HasHumanCurves(*m_MuscleClip);
     for (const FloatCurve& curve : m_FloatCurves)
         if (IsAnimatorCurve(curve) && BuiltinIndexOfAttribute(curve.attribute) > 13)
             return true;
@@ -855,7 +855,7 @@ bool AnimationClip::CheckLoadedMuscleClip(bool readerCorrupted)
         uint64_t occupied = 0;
         for (const GenericBinding& binding : m_ClipBindingConstant.genericBindings)
             occupied += CurveOccupancy(binding);
-        if (occupied != ravelon::animation::GetClipCurveCount(*m_MuscleClip))
+        if (occupied != ravelon::animation::ClipCurveCount(*m_MuscleClip))
             reason = "its bindings do not name one binding per curve";
     }
     if (reason == nullptr)
@@ -1049,7 +1049,7 @@ void AnimationClip::FinishBuiltConstant()
     c.m_KeepOriginalPositionXZ = s.m_KeepOriginalPositionXZ;
     c.m_HeightFromFeet = s.m_HeightFromFeet;
     c.m_Mirror = s.m_Mirror;
-    ravelon::animation::PrecomputeClipStartStop(c, ravelon::animation::IsHumanClip(c));
+    ravelon::animation::PrecomputeClipStartStop(c, ravelon::animation::HasHumanCurves(c));
     ravelon::animation::PrecomputeClipAverages(c, 20);
     BuildAdditiveReferencePose();
 }

@@ -373,7 +373,7 @@ namespace animation_clip_tests
         ASSERT_NE(constant, nullptr);
         EXPECT_TRUE(HasRootCurves(*constant));
         EXPECT_TRUE(HasMotionCurves(*constant));
-        EXPECT_FALSE(IsHumanClip(*constant));
+        EXPECT_FALSE(HasHumanCurves(*constant));
         EXPECT_TRUE(clip->HasMotionFloatCurves());
         EXPECT_NE(constant->m_IndexArray[7], -1) << "RootT.x";
         EXPECT_NE(constant->m_IndexArray[1], -1) << "MotionT.y";
@@ -571,6 +571,12 @@ namespace animation_clip_tests
             {"a rate quantises the seconds", false, 0.26f, 0, 1, 0, 1, 10, 0.3f, 0.3f, 0},
             {"a zero-length clip is not quantised", false, 0.5f, 1, 1, 0, 1, 10, 1.0f, 0.5f, 0},
             {"start offset", false, 0.5f, 10, 12, 0, 1, 0, 11.0f, 0.5f, 0},
+            {"past the end of a clip from 2 s", false, 1.5f, 2, 4, 0, 1, 0, 4.0f, 1.0f, 0},
+            {"before the start of a clip from 2 s", false, -0.5f, 2, 4, 0, 1, 0, 2.0f, 0.0f, 0},
+            {"a negative speed plays a loop backwards", true, 0.25f, 0, 1, 0, -1, 0, 0.75f, 0.75f, 0},
+            // Snapped to whole 1/30 s from 0, not from the start: 0.51 s is frame 15.
+            {"a rate snaps from zero", false, 0.5f, 0.01f, 1.01f, 0, 1, 30, 0.5f, 0.49f, 0},
+            {"a rate of -1 leaves the time", false, 0.26f, 0, 1, 0, 1, -1, 0.26f, 0.26f, 0},
         };
         for (const Case& c : cases)
         {

@@ -229,7 +229,7 @@ namespace animation_clip_transfer_tests
             {"dense samples are not frames times curves",
              [](AnimationClip&, ClipMuscleConstant& c) { c.m_Clip.Get()->m_DenseClip.m_FrameCount += 1; }, nullptr},
             {"a built-in entry beyond the curves",
-             [](AnimationClip&, ClipMuscleConstant& c) { c.m_IndexArray[7] = int32_t(GetClipCurveCount(c) + 3); },
+             [](AnimationClip&, ClipMuscleConstant& c) { c.m_IndexArray[7] = int32_t(ClipCurveCount(c) + 3); },
              "a built-in binding names a curve beyond the curve count"},
             {"value deltas short of the curves",
              [](AnimationClip&, ClipMuscleConstant& c) { c.m_ValueArrayDeltaCount -= 1; },

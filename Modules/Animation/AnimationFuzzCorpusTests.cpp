@@ -39,7 +39,7 @@ TEST(AnimationFuzzCorpus, SeedsReadBackWhole)
         if (const ravelon::animation::ClipMuscleConstant* constant = clip->GetBuiltMuscleClip())
         {
             // The seed reaches the human pose: muscles, loop pose, mirror and a reference pose.
-            EXPECT_TRUE(ravelon::animation::IsHumanClip(*constant)) << seed.first;
+            EXPECT_TRUE(ravelon::animation::HasHumanCurves(*constant)) << seed.first;
             EXPECT_TRUE(constant->m_LoopBlend && constant->m_Mirror) << seed.first;
             EXPECT_NE(constant->m_ValueArrayReferencePoseCount, 0u) << seed.first;
         }

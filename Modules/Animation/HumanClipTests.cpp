@@ -158,7 +158,7 @@ namespace
     {
         const AnimationClip* clip = MakeSway(false, false);
         const animation::ClipMuscleConstant& constant = *clip->GetBuiltMuscleClip();
-        ASSERT_TRUE(animation::IsHumanClip(constant));
+        ASSERT_TRUE(animation::HasHumanCurves(constant));
         EXPECT_NEAR(constant.m_DeltaPose.m_DoFArray[42], -0.5f, 1e-5f);
         // The goals in the difference: the start foot relative to the stop foot.
         EXPECT_NEAR(constant.m_DeltaPose.m_GoalArray[human::kLeftFootGoal].m_X.t.x, 0.2f, 1e-5f);
@@ -279,7 +279,7 @@ namespace
             clip->GetSettings().m_KeepOriginalPositionY = c.keepY;
             clip->BuildMuscleClip();
             const animation::ClipMuscleConstant& constant = *clip->GetBuiltMuscleClip();
-            ASSERT_TRUE(animation::IsHumanClip(constant));
+            ASSERT_TRUE(animation::HasHumanCurves(constant));
             animation::MotionOutput motion;
             animation::RootMotionState state;
             RootMotionFrom04To05(constant, uint32_t(animation::kRootMotionHuman), motion, state);
@@ -317,7 +317,7 @@ namespace
             clip->GetSettings().m_LoopBlend = c.loopBlend;
             clip->BuildMuscleClip();
             const animation::ClipMuscleConstant& constant = *clip->GetBuiltMuscleClip();
-            ASSERT_TRUE(animation::IsHumanClip(constant));
+            ASSERT_TRUE(animation::HasHumanCurves(constant));
             animation::MotionOutput motion;
             animation::RootMotionState state;
             const uint32_t loop = c.loop ? 1u << animation::kRootMotionLoopShift : 0u;

@@ -89,7 +89,7 @@ void AnimationClipPlayable::AllocateEvaluationMemory(const AnimationEvaluationCo
                 m_RootMotionGlobal = ravelon::skeleton::CreateSkeletonPose(*chain, m_EvaluationAllocator);
             }
             m_LoopTime = m_Clip->LoopsInTime();
-            m_HumanClip = ravelon::animation::IsHumanClip(*constant) || ravelon::animation::HasRootCurves(*constant);
+            m_HumanClip = ravelon::animation::HasHumanCurves(*constant) || ravelon::animation::HasRootCurves(*constant);
             m_ClipLength = constant->m_StopTime - constant->m_StartTime;
             m_CurveTable = MakeCurveTable();
             m_PrefetchCache = m_ClipMemory->m_Cache.Get();
@@ -340,7 +340,7 @@ void AnimationClipPlayable::ComputeMotionRecord(const AnimationEvaluationRecord&
     {
         // The clip's own motion (or root) curves say how the root moves.
         uint32_t flags = m_LoopTime ? 1u << ravelon::animation::kRootMotionLoopShift : 0u;
-        if (ravelon::animation::IsHumanClip(*m_MuscleClip))
+        if (ravelon::animation::HasHumanCurves(*m_MuscleClip))
             flags |= ravelon::animation::kRootMotionHuman;
         ravelon::animation::ComputeClipRootMotion(*m_MuscleClip, input, m_PreviousClipOutput->m_Values.Get(),
                                                   m_ClipOutput->m_Values.Get(), *out->m_Motion, m_RootMotionState,

@@ -192,7 +192,7 @@ namespace ravelon
             return constant;
         }
 
-        uint32_t GetClipCurveCount(const ClipMuscleConstant& constant)
+        uint32_t ClipCurveCount(const ClipMuscleConstant& constant)
         {
             const Clip* clip = constant.m_Clip.Get();
             return clip != nullptr ? ClipCurveCount(*clip) : 0;
@@ -217,7 +217,7 @@ namespace ravelon
         {
             return AnyMapped(constant, 7, 13);
         }
-        bool IsHumanClip(const ClipMuscleConstant& constant)
+        bool HasHumanCurves(const ClipMuscleConstant& constant)
         {
             return AnyMapped(constant, 14, kBuiltinBindingCount - 1);
         }

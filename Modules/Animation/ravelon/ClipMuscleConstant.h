@@ -140,11 +140,11 @@ namespace ravelon
         ClipMuscleConstant* CreateClipMuscleConstant(Clip* clip, RuntimeBaseAllocator& allocator);
 
         // Streamed + dense + constant curves (0 without a Clip).
-        uint32_t GetClipCurveCount(const ClipMuscleConstant& constant);
+        uint32_t ClipCurveCount(const ClipMuscleConstant& constant);
         // Any of the m_IndexArray entries 0..6 / 7..13 / 14..199 mapped.
         bool HasMotionCurves(const ClipMuscleConstant& constant);
         bool HasRootCurves(const ClipMuscleConstant& constant);
-        bool IsHumanClip(const ClipMuscleConstant& constant);
+        bool HasHumanCurves(const ClipMuscleConstant& constant);
 
         // The checks a loaded constant must pass before it is sampled (see the clip's
         // transfer): a well-formed Clip, one value delta per curve, a reference pose that
