@@ -5,6 +5,8 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/Transform.h"
 
+#include <atomic>
+
 IMPLEMENT_REGISTER_CLASS_FULL(BaseConstraint, "BaseConstraint", "", "Animation", 1850, nullptr, nullptr, nullptr,
                               nullptr, nullptr, 0)
 IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(PositionConstraint, "PositionConstraint", "Animation", 1851, nullptr, nullptr,
@@ -38,7 +40,36 @@ template <class TransferFunction> void ParentConstraintOffset::Transfer(Transfer
     transfer.Transfer(rotation, "m_Rotation");
 }
 
+namespace
+{
+    // Relaxed: a loading thread reads constraints in too, and the manager compares the version
+    // on the main thread only after the loaded objects were handed over.
+    std::atomic<uint64_t> g_ConstraintEditVersion{0};
+    void NoteConstraintEdit()
+    {
+        g_ConstraintEditVersion.fetch_add(1, std::memory_order_relaxed);
+    }
+} // namespace
+
+uint64_t GetConstraintEditVersion()
+{
+    return g_ConstraintEditVersion.load(std::memory_order_relaxed);
+}
+
 BaseConstraint::BaseConstraint(MemLabelId label, ObjectCreationMode mode) : Super(label, mode), m_ManagerNode(this) {}
+
+void BaseConstraint::SetEvaluationEnabled(bool on)
+{
+    if (m_Active != on)
+        NoteConstraintEdit();
+    m_Active = on;
+}
+
+std::vector<ConstraintSource>& BaseConstraint::GetSourcesForEdit()
+{
+    NoteConstraintEdit();
+    return m_Sources;
+}
 
 BaseConstraint::~BaseConstraint()
 {
@@ -56,6 +87,8 @@ template <class TransferFunction> void BaseConstraint::Transfer(TransferFunction
     transfer.Transfer(m_SettingsApplied, "m_SettingsApplied", kAlignBytesFlag);
     transfer.Transfer(m_EvaluationMode, "m_EvaluationMode");
     transfer.Transfer(m_Sources, "m_Sources");
+    if (transfer.IsReading())
+        NoteConstraintEdit();
 }
 
 void BaseConstraint::AddToManager()
@@ -82,6 +115,7 @@ void BaseConstraint::AddSource(Transform* transform, float weight)
     source.m_Transform = transform;
     source.m_Weight = weight;
     m_Sources.push_back(source);
+    NoteConstraintEdit();
 }
 
 template <class TransferFunction> void PositionConstraint::Transfer(TransferFunction& transfer)

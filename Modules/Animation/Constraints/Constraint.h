@@ -49,6 +49,11 @@ struct ConstraintSource
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
+// Raised whenever any constraint's evaluation switch or sources change, registered or not:
+// the manager's order counts constraints it does not evaluate (a disabled one on a
+// descendant, one reached through another's sources), so a kept order must see them change.
+uint64_t GetConstraintEditVersion();
+
 class BaseConstraint : public Behaviour
 {
     DECLARE_OBJECT_CLASS(BaseConstraint, Behaviour)
@@ -67,10 +72,11 @@ class BaseConstraint : public Behaviour
     virtual int32_t GetEvaluationMode() const { return m_EvaluationMode; }
 
     void SetWeight(float w) { m_Weight = w; }
-    void SetEvaluationEnabled(bool on) { m_Active = on; }
+    void SetEvaluationEnabled(bool on);
     void SetSettingsApplied(bool on) { m_SettingsApplied = on; }
     void SetEvaluationMode(int32_t mode) { m_EvaluationMode = mode; }
-    std::vector<ConstraintSource>& GetSourcesForEdit() { return m_Sources; }
+    // Counts as an edit of the sources whether or not the caller changes them.
+    std::vector<ConstraintSource>& GetSourcesForEdit();
     void AddSource(Transform* transform, float weight);
 
     template <class TransferFunction> void Transfer(TransferFunction& transfer);

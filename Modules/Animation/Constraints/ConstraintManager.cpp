@@ -1,6 +1,7 @@
 #include "Modules/Animation/Constraints/ConstraintManager.h"
 #include "Modules/Animation/Constraints/Constraint.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/HierarchyStructureVersion.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Math/Matrix3x3.h"
@@ -832,12 +833,15 @@ void ConstraintManager::Update()
         return;
 
     // The order is made again only when something it was made from changed.
-    const uint64_t version = TransformHierarchy::GetAccessVersion();
-    if (!OrderStillHolds(collected, version))
+    OrderVersions versions;
+    versions.access = TransformHierarchy::GetAccessVersion();
+    versions.structure = GetHierarchyStructureVersion();
+    versions.constraintEdits = GetConstraintEditVersion();
+    if (!OrderStillHolds(collected, versions))
     {
         OrderGroups(collected);
         MakeGroupRecords();
-        KeepOrderSignature(collected, version);
+        KeepOrderSignature(collected, versions);
     }
     else
     {
@@ -892,7 +896,7 @@ void ConstraintManager::Update()
 
 // What the order is made from, per collected constraint: its instance ID, its world-up
 // object's, its source count and each source's.
-void ConstraintManager::KeepOrderSignature(const std::vector<BaseConstraint*>& collected, uint64_t version)
+void ConstraintManager::KeepOrderSignature(const std::vector<BaseConstraint*>& collected, const OrderVersions& versions)
 {
     m_OrderedFrom.clear();
     m_OrderedConstraints.assign(collected.begin(), collected.end());
@@ -907,12 +911,13 @@ void ConstraintManager::KeepOrderSignature(const std::vector<BaseConstraint*>& c
         for (const ConstraintSource& source : c->GetSources())
             m_OrderedFrom.push_back(source.m_Transform.GetInstanceID());
     }
-    m_OrderedAtVersion = version;
+    m_OrderedAt = versions;
 }
 
-bool ConstraintManager::OrderStillHolds(const std::vector<BaseConstraint*>& collected, uint64_t version) const
+bool ConstraintManager::OrderStillHolds(const std::vector<BaseConstraint*>& collected,
+                                        const OrderVersions& versions) const
 {
-    if (version != m_OrderedAtVersion || collected.size() != m_OrderedConstraints.size())
+    if (!(versions == m_OrderedAt) || collected.size() != m_OrderedConstraints.size())
         return false;
     const size_t stored = m_OrderedFrom.size();
     size_t k = 0;

@@ -195,13 +195,25 @@ class ConstraintManager final : public BaseBehaviourManager
     void MakeIndependentSets();
     // Whether `collected` and the transforms' structure are still what the order was made from,
     // compared in place.
-    bool OrderStillHolds(const std::vector<BaseConstraint*>& collected, uint64_t version) const;
-    void KeepOrderSignature(const std::vector<BaseConstraint*>& collected, uint64_t version);
+    struct OrderVersions
+    {
+        uint64_t access = ~uint64_t(0);
+        uint64_t structure = ~uint64_t(0);
+        uint64_t constraintEdits = ~uint64_t(0);
+        bool operator==(const OrderVersions& o) const
+        {
+            return access == o.access && structure == o.structure && constraintEdits == o.constraintEdits;
+        }
+    };
+    bool OrderStillHolds(const std::vector<BaseConstraint*>& collected, const OrderVersions& versions) const;
+    void KeepOrderSignature(const std::vector<BaseConstraint*>& collected, const OrderVersions& versions);
 
     // The last order, kept while nothing it was made from changed: the registered constraints
-    // in their order, each one's source and world-up transforms, and the transforms' structure
+    // in their order, each one's source and world-up transforms, the transforms' structure
     // (the access version moves whenever a transform is made, destroyed or moved to another
-    // parent).
+    // parent), the objects' activity and components (the hierarchy structure version), and
+    // every constraint's evaluation switch and sources, evaluated or not (a disabled constraint
+    // below a constrained object, or one reached through sources, moves depths too).
     std::vector<Group> m_Groups;
     Sets m_Sets;
     std::vector<TransformHierarchy*> m_Hierarchies;
@@ -210,7 +222,7 @@ class ConstraintManager final : public BaseBehaviourManager
     // Each ordered constraint's world-up reference (null: it has none), read only after the
     // constraint's instance ID matched.
     std::vector<const PPtr<Transform>*> m_OrderedWorldUp;
-    uint64_t m_OrderedAtVersion = ~uint64_t(0);
+    OrderVersions m_OrderedAt;
 
     // Every registered constraint as the last walk of the lists found them, in their order.
     std::vector<BaseConstraint*> m_Registered;

@@ -6,6 +6,7 @@
 #include "Modules/Animation/AnimationTestSupport.h"
 #include "Modules/Animation/Constraints/Constraint.h"
 #include "Modules/Animation/Constraints/ConstraintManager.h"
+#include "Runtime/BaseClasses/HierarchyStructureVersion.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Transform/TransformTestFixture.h"
@@ -538,6 +539,60 @@ namespace constraint_tests
         manager->Update();
         ExpectNear(a->GetLocalPosition(), Vector3f(9, 9, 9), "destroyed");
         EXPECT_EQ(manager->GetLastGroupSizes(), (std::vector<size_t>{1}));
+    }
+
+    // The order counts constraints the manager does not evaluate: a disabled one below a
+    // constrained object deepens it once it has a source, and one reached through a source
+    // passes the dependency on through its own sources. Editing those, or hiding their
+    // object, must move the groups at the next update although no evaluated constraint changed.
+    TEST_F(ConstraintFixture, TheOrderFollowsConstraintsItDoesNotEvaluate)
+    {
+        Transform* free = Make("Free");
+        Add<PositionConstraint>(*free)->AddSource(target, 1.0f);
+        Transform* parent = Make("Parent");
+        Add<PositionConstraint>(*parent)->AddSource(target, 1.0f);
+        Transform* child = Make("Child", parent);
+        PositionConstraint* below = Add<PositionConstraint>(*child);
+        below->SetEnabled(false);
+
+        const std::vector<size_t> oneGroup{2}, twoGroups{1, 1};
+        manager->Update();
+        EXPECT_EQ(manager->GetLastGroupSizes(), oneGroup) << "a disabled constraint without sources counts for nothing";
+        const uint64_t structure = GetHierarchyStructureVersion(), edits = GetConstraintEditVersion();
+        manager->Update();
+        EXPECT_EQ(GetHierarchyStructureVersion(), structure) << "an update of a still scene keeps its order";
+        EXPECT_EQ(GetConstraintEditVersion(), edits);
+
+        below->AddSource(target, 1.0f);
+        manager->Update();
+        EXPECT_EQ(manager->GetLastGroupSizes(), twoGroups) << "given a source, it deepens its constrained parent";
+        below->SetEvaluationEnabled(false);
+        manager->Update();
+        EXPECT_EQ(manager->GetLastGroupSizes(), oneGroup) << "evaluation off";
+        below->SetEvaluationEnabled(true);
+        manager->Update();
+        EXPECT_EQ(manager->GetLastGroupSizes(), twoGroups) << "evaluation on again";
+        child->GetGameObjectPtr()->SetActive(false);
+        manager->Update();
+        EXPECT_EQ(manager->GetLastGroupSizes(), oneGroup) << "its object inactive";
+        child->GetGameObjectPtr()->SetActive(true);
+        manager->Update();
+        EXPECT_EQ(manager->GetLastGroupSizes(), twoGroups) << "its object active again";
+
+        // Through sources: the free follower reads an object whose disabled constraint reads
+        // the parent, so the parent's constraint must run first once that source is set.
+        below->GetSourcesForEdit().clear();
+        Transform* relay = Make("Relay");
+        PositionConstraint* relayed = Add<PositionConstraint>(*relay);
+        relayed->SetEnabled(false);
+        relayed->AddSource(target, 1.0f);
+        Transform* follower = Make("Follower");
+        Add<PositionConstraint>(*follower)->AddSource(relay, 1.0f);
+        manager->Update();
+        EXPECT_EQ(manager->GetLastGroupSizes(), (std::vector<size_t>{3})) << "nothing reads the parent";
+        relayed->GetSourcesForEdit()[0].m_Transform = parent;
+        manager->Update();
+        EXPECT_EQ(manager->GetLastGroupSizes(), (std::vector<size_t>{1, 2})) << "the relay reads the parent";
     }
 
     // Runs `body` on a thread with a 256 KiB stack: a walk that recursed per level would
