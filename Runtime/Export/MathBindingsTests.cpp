@@ -5,6 +5,7 @@
 // interpolation ends, singular matrices, bad colour texts, out-of-range keys).
 #include "KolviEngine/AnimationCurve.h"
 #include "KolviEngine/ColorUtility.h"
+#include "KolviEngine/Gradient.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Core/Services/ShellServices.h"
 #include "KolviEngine/Handheld.h"
@@ -15,6 +16,7 @@
 #include "KolviEngine/RectOffset.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Math/GlobalRandom.h"
+#include "Runtime/Math/Gradient.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/Math/RectOffset.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
@@ -451,6 +453,55 @@ namespace math_bindings_tests
         EXPECT_EQ(Thrown([&] { gone->Evaluate(0); }), "ArgumentNullException: _kolvi_self");
         EXPECT_EQ(Thrown([&] { gone->get_keys(); }), "ArgumentNullException: _kolvi_self");
         EXPECT_EQ(Thrown([&] { gone->AddKey(0, 0); }), "ArgumentNullException: _kolvi_self");
+    }
+
+    TEST_F(MathBindingsTest, GradientsCompareTheirKeysInUseAsBytes)
+    {
+        using ScriptGradient = KolviEngine::Gradient;
+        Ref<ScriptGradient> a = xk::New<ScriptGradient>();
+        Ref<ScriptGradient> b = xk::New<ScriptGradient>();
+        ::Gradient& first = *static_cast<::Gradient*>(a->m_Ptr);
+        ::Gradient& second = *static_cast<::Gradient*>(b->m_Ptr);
+        ASSERT_NE(&first, &second);
+        EXPECT_TRUE(a->Equals(b)) << "two default gradients";
+
+        // Two colour keys, three alpha keys: slot 2 counts whole, slot 3 not at all.
+        for (::Gradient* g : {&first, &second})
+        {
+            g->m_NumColorKeys = 2;
+            g->m_NumAlphaKeys = 3;
+            g->m_AlphaTimes[2] = 65535;
+        }
+        struct Case
+        {
+            const char* name;
+            void (*change)(::Gradient&);
+            bool equal;
+        };
+        const Case cases[] = {
+            {"a slot past every key", [](::Gradient& g) { g.m_Keys[3] = ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f); }, true},
+            {"a colour time past the colour keys", [](::Gradient& g) { g.m_ColorTimes[2] = 7; }, true},
+            {"red of a slot the alpha keys reach", [](::Gradient& g) { g.m_Keys[2].r = 0.25f; }, false},
+            {"an alpha time in use", [](::Gradient& g) { g.m_AlphaTimes[1] = 9; }, false},
+            {"the mode", [](::Gradient& g) { g.m_Mode = kGradientModeFixed; }, false},
+        };
+        for (const Case& c : cases)
+        {
+            const ::Gradient kept = second;
+            c.change(second);
+            EXPECT_EQ(a->Equals(b), c.equal) << c.name;
+            EXPECT_EQ(b->Equals(a), c.equal) << c.name;
+            second = kept;
+        }
+        // The same NaN bits are the same key.
+        first.m_Keys[0].g = second.m_Keys[0].g = kNaN;
+        EXPECT_TRUE(a->Equals(b));
+
+        // A wrapper without its gradient is refused by name; nothing is freed twice.
+        void* const own = a->m_Ptr;
+        a->m_Ptr = nullptr;
+        EXPECT_EQ(Thrown([&] { a->Equals(b); }), "ArgumentNullException: _kolvi_self");
+        a->m_Ptr = own;
     }
 
     TEST_F(MathBindingsTest, EdgeOffsetsLayersAndMovies)

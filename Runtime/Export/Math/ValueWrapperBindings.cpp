@@ -17,6 +17,7 @@
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -128,19 +129,32 @@ namespace
         return KOLVI_NEW(Gradient, kMemNewDelete)();
     }
 
-    void Gradient_Cleanup(void* pointer)
+    void Gradient_Cleanup(ScriptingObjectPtr self)
     {
-        Gradient* gradient = static_cast<Gradient*>(pointer);
+        Gradient* gradient = &WrapperPeer<Gradient>(self);
         KOLVI_DELETE(gradient, kMemNewDelete);
     }
 
-    int32_t Gradient_Internal_Equals(void* a, void* b)
+    // Mode, counts, the times in use and the first max(counts) key slots compared as
+    // bytes: a slot's red, green and blue count while the alpha keys reach it, even past the
+    // colour keys (and a NaN key equals the same NaN).
+    int32_t Gradient_Internal_Equals(ScriptingObjectPtr self, void* other)
     {
-        if (a == b)
+        const Gradient& a = WrapperPeer<Gradient>(self);
+        if (&a == other)
             return 1;
-        if (a == nullptr || b == nullptr)
+        if (other == nullptr)
             return 0;
-        return *static_cast<Gradient*>(a) == *static_cast<Gradient*>(b) ? 1 : 0;
+        const Gradient& b = *static_cast<const Gradient*>(other);
+        if (a.m_Mode != b.m_Mode || a.m_NumColorKeys != b.m_NumColorKeys || a.m_NumAlphaKeys != b.m_NumAlphaKeys)
+            return 0;
+        const size_t colors = std::min<size_t>(a.m_NumColorKeys, Gradient::kMaxNumKeys);
+        const size_t alphas = std::min<size_t>(a.m_NumAlphaKeys, Gradient::kMaxNumKeys);
+        const size_t slots = std::max(colors, alphas);
+        const bool same = std::memcmp(a.m_ColorTimes, b.m_ColorTimes, colors * sizeof(uint16_t)) == 0 &&
+                          std::memcmp(a.m_AlphaTimes, b.m_AlphaTimes, alphas * sizeof(uint16_t)) == 0 &&
+                          std::memcmp(a.m_Keys, b.m_Keys, slots * sizeof(ColorRGBAf)) == 0;
+        return same ? 1 : 0;
     }
 
     // ---- RectOffset ----------------------------------------------------------------------

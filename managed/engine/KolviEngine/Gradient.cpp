@@ -15,8 +15,8 @@ XK_BEGIN_CLASS(KolviEngine::Gradient, "KolviEngine.CoreModule.dll", "KolviEngine
     XK_METHOD(GetHashCode, xk::MA_Public | xk::MA_Virtual)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Init, "KolviEngine.Gradient::Init()", void*())
-    XK_INTERNAL_CALL(Cleanup, "KolviEngine.Gradient::Cleanup(System.IntPtr)", void(void*))
-    XK_INTERNAL_CALL(Internal_Equals, "KolviEngine.Gradient::Internal_Equals(System.IntPtr,System.IntPtr)", int32_t(void*, void*))
+    XK_INTERNAL_CALL(Cleanup, "KolviEngine.Gradient::Cleanup()", void(Ref<Self>))
+    XK_INTERNAL_CALL(Internal_Equals, "KolviEngine.Gradient::Internal_Equals(System.IntPtr)", int32_t(Ref<Self>, void*))
 XK_END_CLASS()
 // clang-format on
 
@@ -29,8 +29,10 @@ namespace KolviEngine
 
     void Gradient::Finalize()
     {
+        // A gradient whose construction failed has nothing to free (Cleanup would raise on
+        // the finalizer thread).
         if (m_Ptr)
-            XK_CALL(Cleanup)(m_Ptr);
+            XK_CALL(Cleanup)(this);
         m_Ptr = nullptr;
     }
 
@@ -51,7 +53,7 @@ namespace KolviEngine
             return false;
         if (other.get() == this || other->m_Ptr == m_Ptr)
             return true;
-        return XK_CALL(Internal_Equals)(m_Ptr, other->m_Ptr) != 0;
+        return XK_CALL(Internal_Equals)(this, other->m_Ptr) != 0;
     }
 
     int32_t Gradient::GetHashCode()
