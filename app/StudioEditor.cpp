@@ -177,7 +177,7 @@ namespace studio
         DestroyStrokes();
         m_Frames.SetPlaying(false);
         m_Frames.SetBackgroundMode(false);
-        m_Doc.SetBackgroundImage(nullptr);
+        // Clearing all starts the frames again over the same background picture.
         if (!m_Doc.blankImage())
             m_Doc.SetBlankImage(m_Canvas.EncodeWorkingTexture());
         const EditStatus s = m_Doc.CreateBlankFrames(1);

@@ -694,6 +694,22 @@ TEST(StudioEditorTest, LoadTakesTheStoredThumbnails)
     EXPECT_TRUE(CheckStudioInvariants(editor).empty());
 }
 
+TEST(StudioEditorTest, NewProjectKeepsTheBackground)
+{
+    StudioDocument doc(10);
+    FakeCanvas canvas;
+    StudioEditor editor(doc, canvas);
+    ASSERT_EQ(editor.NewProject(), kDone);
+    ASSERT_EQ(editor.AddFrame(), kDone);
+    editor.SlideFinished();
+    doc.SetBackgroundImage(Pic("bg"));
+    ASSERT_EQ(editor.NewProject(), kDone);
+    EXPECT_EQ(doc.frameCount(), 1);
+    EXPECT_EQ(Text(doc.backgroundImage()), "bg");
+    EXPECT_FALSE(editor.backgroundMode());
+    EXPECT_TRUE(CheckStudioInvariants(editor).empty());
+}
+
 TEST(StudioEditorTest, LoadRefusesFramesWithoutPictures)
 {
     StudioDocument doc(10);

@@ -21,6 +21,17 @@ RED_ONION="255 175 175"
 BLUE_ONION="175 175 255"
 # The selected swatch, the starting red one, shows its own colour: its mark is a ring around it.
 MARKED_RED=$RED
+# A new project keeps the background picture (clearing all starts the frames again over it): a
+# case of a shared run that drew one clears it at its end, discarding the canvas in background
+# mode (the white that stays there shows nothing).
+CLEAR_BACKGROUND='tap-object ToggleBackgroundMode
+wait log "[Studio] background mode on"
+tap-object RequestCanvasAction
+wait log "[Studio] confirm canvas action"
+tap-object ConfirmPending
+wait log "[Studio] confirm panels closed"
+tap-object ToggleBackgroundMode
+wait log "[Studio] background mode off"'
 
 # Stroke 1 (red, the starting colour) runs along y 200..225 through (400, 212); stroke 2
 # (blue, swatch 1) along y = 350; stroke 3 (the colour the eyedropper sampled from stroke 2)
@@ -867,8 +878,9 @@ check_leave() {
 
 # The background layer: what background mode draws shows over every frame outside it (white in
 # it transparent), the frames never take it in (frame 1's thumbnail is white where it runs), and
-# the eyedropper samples without it while its hint shows. The background stroke (blue) runs along
-# y = 150, frame 1's stroke (red) along y = 300; frame 1's thumbnail spans 166..254 x 466..516.
+# the eyedropper samples without it while its hint shows, and clearing all keeps it. The
+# background stroke (blue) runs along y = 150, frame 1's stroke (red) along y = 300; frame 1's
+# thumbnail spans 166..254 x 466..516.
 cat >"$WORK/layer.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
@@ -903,6 +915,14 @@ tap-object EyedropperPicked
 wait log "[Studio] background shown"
 screenshot $WORK/layer-picked.png
 wait 1
+tap-object RequestClearAll
+wait log "[Studio] confirm clear all"
+tap-object ConfirmPending
+wait log "[Studio] new project: done frame=1/1"
+wait log "[Studio] confirm panels closed"
+screenshot $WORK/layer-cleared.png
+wait 1
+$CLEAR_BACKGROUND
 quit
 SCRIPT
 check_layer() {
@@ -912,6 +932,8 @@ check_layer() {
     [ "$(ink "$WORK/layer-eyedropper.png" 320 62 640 82 "$GREY")" -ge 5 ] || fail "no eyedropper hint"
     [ "$(ink "$WORK/layer-picked.png" 320 62 640 82 "$GREY")" -eq 0 ] || fail "the hint stays after the pick"
     probe layer-picked "$WORK/layer-picked.png" "500 150=$BLUE"
+    # Clearing all drops frame 1's stroke and frame 2; the background stays.
+    probe layer-cleared "$WORK/layer-cleared.png" "500 150=$BLUE" "400 300=$WHITE"
     expect_order "[Studio] background mode on" "[Studio] background mode off" "[Studio] background shown" \
         "[Studio] frame added 2" "[Studio] background hidden" "[Studio] eyedropper open" "[Studio] background shown" \
         "[Studio] eyedropper picked"
@@ -1171,6 +1193,7 @@ tap-object ToggleBackgroundVisible
 wait log "[Studio] background shown"
 screenshot $WORK/jump-on.png
 wait 1
+$CLEAR_BACKGROUND
 quit
 SCRIPT
 check_jump() {
@@ -1305,8 +1328,8 @@ check_queue() {
 }
 
 # The cases above in three shared runs (each case's checks in its check_ function), each
-# later case of a run begun with a new project (its frames, strokes, histories and background
-# gone); what a new project keeps (the colour, a playback, a slide under way) each case puts
+# later case of a run begun with a new project (its frames, strokes and histories gone); what a
+# new project keeps (the colour, the background, a playback, a slide under way) each case puts
 # back at its end. The tools and panels cases come first in their runs: they check what the
 # studio logs as it starts. Leaving for the home screen lets the layer case open a studio of
 # its own.
