@@ -108,13 +108,13 @@ XK_BEGIN_CLASS(GLR_InputField, "Zavazozizu.dll", "Zavazozizu", "GLR_InputField",
     XK_FIELD(m_CaretWidth, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_ReadOnly, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_RichText, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
+    XK_FIELD(m_FontAsset, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_OnFocusSelectAll, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_ResetOnDeactivation, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_RestoreOriginalTextOnEscape, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_RichTextEditingAllowed, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_LineLimit, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_InputValidator, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
-    XK_FIELD(m_FontAsset, xk::FA_Family, XK_ATTRS(XK_ATTR(KolviEngine::SerializeField)))
     XK_FIELD(m_Keyboard, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_StringPosition, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_StringSelectPosition, xk::FA_Family | xk::FA_NotSerialized)
@@ -1506,11 +1506,13 @@ XK_END_CLASS()
         // A scrolled text may lie mostly outside the viewport's mask: the mask clips it, never culls it.
         if (m_VerticalScrollbar && m_TextComponent)
             m_TextComponent->set_cullingIgnored(true);
-        if (!m_CachedInputRenderer && m_TextComponent)
-            CreateCaretObject();
-        else if (m_CachedInputRenderer)
+        // Outside play (a scene being prepared) the field makes no caret object, which would be
+        // stored with the scene.
+        if (m_CachedInputRenderer)
             m_CachedInputRenderer->SetMaterialAndTexture(KolviEngine::UI::Graphic::get_defaultGraphicMaterial(),
                                                          KolviEngine::Texture2D::get_whiteTexture());
+        else if (m_TextComponent && KolviEngine::Application::get_isPlaying())
+            CreateCaretObject();
         if (m_TextComponent)
         {
             ListenToTextComponent(true);

@@ -133,13 +133,13 @@ namespace Zavazozizu
         int32_t m_CaretWidth = 1;
         bool m_ReadOnly = false;
         bool m_RichText = true;
+        Ref<GLR_FontAsset> m_FontAsset;
         bool m_OnFocusSelectAll = true;
         bool m_ResetOnDeactivation = true;
         bool m_RestoreOriginalTextOnEscape = true;
         bool m_RichTextEditingAllowed = false;
         int32_t m_LineLimit = 0;
         Ref<GLR_InputValidator> m_InputValidator;
-        Ref<GLR_FontAsset> m_FontAsset;
 
         Ref<KolviEngine::TouchScreenKeyboard> m_Keyboard;
         int32_t m_StringPosition = 0;

@@ -9,6 +9,7 @@
 #include "Modules/TextRendering/Public/Font.h"
 #include "Runtime/Input/InputEventQueue.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
 #include "KolviEngine/TouchScreenKeyboard.h"
@@ -29,6 +30,7 @@
 #include "ui/tests/InputFieldFixture.h"
 #include "ui/tests/WidgetEnvironment.h"
 #include "ui/tests/WidgetTestFixture.h"
+#include "xk/embed/xenkap.h"
 #include "xk/register.h"
 #include "xk/string.h"
 
@@ -1152,6 +1154,159 @@ namespace glr_input_tests
                 EXPECT_EQ(Utf8(text->get_text()), "other");
                 m_Field->OnEnable();
                 EXPECT_EQ(Utf8(text->get_text()), shown);
+            });
+    }
+
+    // A stored field lists its settings in this order, the font asset among the display
+    // switches; the run-time state follows them.
+    TEST_F(GLRInputFieldTest, TheStoredSettingsComeInTheirOrder)
+    {
+        std::vector<std::string> names;
+        void* iterator = nullptr;
+        while (xk::FieldInfo* field = xk_class_iterate_fields(TextMeshClass("GLR_InputField"), &iterator))
+        {
+            if (std::string(xk_field_get_name(field)) == "m_Keyboard")
+                break;
+            names.push_back(xk_field_get_name(field));
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"m_TextViewport",
+                                                   "m_TextComponent",
+                                                   "m_Placeholder",
+                                                   "m_VerticalScrollbar",
+                                                   "m_ScrollSensitivity",
+                                                   "m_ContentType",
+                                                   "m_InputType",
+                                                   "m_AsteriskChar",
+                                                   "m_KeyboardType",
+                                                   "m_LineType",
+                                                   "m_HideMobileInput",
+                                                   "m_HideSoftKeyboard",
+                                                   "m_CharacterValidation",
+                                                   "m_RegexPattern",
+                                                   "m_PointSize",
+                                                   "m_CharacterLimit",
+                                                   "m_OnEndEdit",
+                                                   "m_OnSubmit",
+                                                   "m_OnSelect",
+                                                   "m_OnDeselect",
+                                                   "m_OnTextSelection",
+                                                   "m_OnEndTextSelection",
+                                                   "m_OnValueChanged",
+                                                   "m_OnKeyboardStatusChanged",
+                                                   "m_OnValidateInput",
+                                                   "m_CaretColor",
+                                                   "m_CustomCaretColor",
+                                                   "m_SelectionColor",
+                                                   "m_Text",
+                                                   "m_CaretBlinkRate",
+                                                   "m_CaretWidth",
+                                                   "m_ReadOnly",
+                                                   "m_RichText",
+                                                   "m_FontAsset",
+                                                   "m_OnFocusSelectAll",
+                                                   "m_ResetOnDeactivation",
+                                                   "m_RestoreOriginalTextOnEscape",
+                                                   "m_RichTextEditingAllowed",
+                                                   "m_LineLimit",
+                                                   "m_InputValidator"}));
+    }
+
+    // Only a playing field makes its caret object: a field enabled while a scene is being
+    // prepared leaves the scene without one.
+    TEST_F(GLRInputFieldTest, OnlyAPlayingFieldMakesItsCaretObject)
+    {
+        struct PlayingScope
+        {
+            bool was = IsPlaying();
+            explicit PlayingScope(bool playing) { SetIsPlaying(playing); }
+            ~PlayingScope() { SetIsPlaying(was); }
+        };
+        Run(
+            [&]
+            {
+                m_Field->OnDisable();
+                {
+                    PlayingScope notPlaying(false);
+                    m_Field->OnEnable();
+                    EXPECT_FALSE(m_Field->m_CachedInputRenderer);
+                    m_Field->OnDisable();
+                }
+                PlayingScope playing(true);
+                m_Field->OnEnable();
+                EXPECT_TRUE(m_Field->m_CachedInputRenderer);
+            });
+    }
+
+    // Assigning the text: the same text tells nothing, a missing one is empty, a password
+    // field shows its mask while the text and its events keep the characters.
+    TEST_F(GLRInputFieldTest, AssigningTheTextTellsOfAChangeOnly)
+    {
+        Run(
+            [&]
+            {
+                m_Field->SetTextWithoutNotify(Str(u"abc"));
+                g_Events.clear();
+                m_Field->set_text(Str(u"abc"));
+                EXPECT_TRUE(g_Events.empty());
+                m_Field->set_text(nullptr);
+                ASSERT_NE(m_Field->get_text().raw(), nullptr);
+                EXPECT_EQ(Utf8(m_Field->get_text()), "");
+                EXPECT_EQ(g_Events, std::vector<std::string>{"value "});
+                m_Field->set_inputType(GLR_InputField::InputType::Password);
+                g_Events.clear();
+                m_Field->set_text(Str(u"pw12"));
+                EXPECT_EQ(Utf8(m_Field->get_text()), "pw12");
+                EXPECT_EQ(Utf8(m_Field->get_textComponent()->get_text()).substr(0, 4), "****");
+                EXPECT_EQ(g_Events, std::vector<std::string>{"value pw12"});
+            });
+    }
+
+    // A multi-line field with a line limit keeps the lines it holds: a text laid out to three
+    // lines is cut after the last character of the second, and the cut is told.
+    TEST_F(GLRInputFieldTest, ALineLimitCutsAWrappedTextAfterItsLastLine)
+    {
+        Run(
+            [&]
+            {
+                m_Field->set_lineType(GLR_InputField::LineType::MultiLineNewline);
+                m_Field->set_lineLimit(2);
+                const std::string whole = "one two three four five six seven eight nine ten eleven twelve thirteen";
+                Ref<GLR_Text> text = m_Field->get_textComponent();
+                // The whole text takes more than two lines in this field (measured while the
+                // field, which would show its own text, is off).
+                m_Field->OnDisable();
+                text->set_text(Str(u"one two three four five six seven eight nine ten eleven twelve thirteen"));
+                text->ForceMeshUpdate();
+                ASSERT_GT(text->get_textInfo()->lineCount, 2);
+                const GLR_CharacterInfo& last =
+                    (*text->get_textInfo()->characterInfo)[(*text->get_textInfo()->lineInfo)[1].lastCharacterIndex];
+                const std::string kept = whole.substr(0, size_t(last.index + last.stringLength));
+                m_Field->OnEnable();
+                g_Events.clear();
+                m_Field->set_text(Str(u"one two three four five six seven eight nine ten eleven twelve thirteen"));
+                EXPECT_EQ(Utf8(m_Field->get_text()), kept);
+                EXPECT_LE(text->get_textInfo()->lineCount, 2);
+                ASSERT_FALSE(g_Events.empty());
+                EXPECT_EQ(g_Events.back(), "value " + kept);
+            });
+    }
+
+    // A keyboard that reports done submits the text, tells its status, then ends the edit.
+    TEST_F(GLRKeyboardTest, AKeyboardDoneSubmitsThenTellsThenEndsTheEdit)
+    {
+        Run(
+            [&]
+            {
+                using Status = KolviEngine::TouchScreenKeyboard::Status;
+                using StatusAction = KolviEngine::Events::KolviAction1<Status>;
+                m_Field->get_onKeyboardStatusChanged()->AddListener(xk::MakeDelegate<StatusAction>(
+                    [](Status status) { g_Events.push_back("status " + std::to_string(int32_t(status))); }));
+                Open("hello");
+                g_Keyboard.status = int32_t(Status::Done);
+                m_Field->LateUpdate();
+                EXPECT_EQ(g_Events, (std::vector<std::string>{"submit hello", "status 1", "end hello"}));
+                EXPECT_FALSE(m_Field->get_isFocused());
+                EXPECT_FALSE(m_Field->m_SelectionStillActive) << "done releases the selection";
             });
     }
 } // namespace glr_input_tests
