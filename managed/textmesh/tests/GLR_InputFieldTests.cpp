@@ -1,7 +1,10 @@
 // The text package's input field over a canvas text of a dynamic DejaVu Sans asset: the
 // validation rules (the regular expression compiled once, a validator asset that inserts
 // itself), the content-type presets and the key handling of in-place editing.
+#include "KolviEngine/Canvas.h"
 #include "KolviEngine/Font.h"
+#include "KolviEngine/Mesh.h"
+#include "KolviEngine/Time.h"
 #include "KolviEngine/GameObject.h"
 #include "Modules/TextCore/Native/FontEngine/FontEngineBindings.h"
 #include "Modules/IMGUI/GUIState.h"
@@ -1307,6 +1310,100 @@ namespace glr_input_tests
                 EXPECT_EQ(g_Events, (std::vector<std::string>{"submit hello", "status 1", "end hello"}));
                 EXPECT_FALSE(m_Field->get_isFocused());
                 EXPECT_FALSE(m_Field->m_SelectionStillActive) << "done releases the selection";
+            });
+    }
+
+    // The caret is as wide as its width plus one screen pixel: on a canvas scaled by 2 a caret
+    // of width 1 is one unit wide.
+    TEST_F(GLRInputFieldTest, TheCaretIsItsWidthInScreenPixels)
+    {
+        Run(
+            [&]
+            {
+                m_Canvas->GetComponent<KolviEngine::Canvas>()->set_scaleFactor(2.0f);
+                m_Field->OnDisable();
+                m_Field->OnEnable();
+                m_Field->SetTextWithoutNotify(Str(u"hello"));
+                m_Field->m_AllowInput = true;
+                m_Field->set_caretWidth(1);
+                m_Field->m_CaretVisible = true;
+                m_Field->m_StringPosition = m_Field->m_StringSelectPosition = 2;
+                m_Field->Rebuild(KolviEngine::UI::CanvasUpdate::LatePreRender);
+                Ref<xk::Array<KolviEngine::Vector3>> vertices = m_Field->get_mesh()->get_vertices();
+                ASSERT_TRUE(vertices);
+                ASSERT_EQ(vertices->get_Length(), 4);
+                float left = (*vertices)[0].x, right = (*vertices)[0].x;
+                for (int32_t i = 1; i < 4; ++i)
+                {
+                    left = std::min(left, (*vertices)[i].x);
+                    right = std::max(right, (*vertices)[i].x);
+                }
+                EXPECT_FLOAT_EQ(right - left, 1.0f);
+                // It stands where the second character ends.
+                const GLR_CharacterInfo& b = (*m_Field->get_textComponent()->get_textInfo()->characterInfo)[1];
+                EXPECT_FLOAT_EQ(left, b.xAdvance);
+            });
+    }
+
+    // Presses on "hello big world": a press places the caret by the half of the character it
+    // hits, a second press soon after selects the word under it (the character pressed when no
+    // word is there), and the press that focuses a field that selects all keeps that.
+    TEST_F(GLRInputFieldTest, PressesPlaceTheCaretAndDoublePressesSelectAWord)
+    {
+        Run(
+            [&]
+            {
+                Ref<GameObject> holder = MakeUI("EventSystem");
+                Ref<ES::EventSystem> system = Add<ES::EventSystem>(holder, "EventSystems.EventSystem");
+                Add<ES::StandaloneInputModule>(holder, "EventSystems.StandaloneInputModule");
+                system->Update();
+                m_Field->SetTextWithoutNotify(Str(u"hello big world"));
+                Ref<GLR_Text> text = m_Field->get_textComponent();
+                text->ForceMeshUpdate();
+                Ref<GLR_TextInfo> info = text->get_textInfo();
+                ASSERT_TRUE(info && info->characterCount >= 15);
+                // The screen point over character i, a quarter (left half) or three quarters in.
+                auto over = [&](int32_t i, float share)
+                {
+                    const GLR_CharacterInfo& c = (*info->characterInfo)[i];
+                    const KolviEngine::Vector3 local(c.origin + (c.xAdvance - c.origin) * share,
+                                                     (c.ascender + c.descender) / 2.0f, 0.0f);
+                    const KolviEngine::Vector3 world = text->get_transform()->TransformPoint(local);
+                    return KolviEngine::Vector2(world.x, world.y);
+                };
+                auto press = [&](KolviEngine::Vector2 at, bool soonAfterTheLast)
+                {
+                    if (!soonAfterTheLast)
+                        m_Field->m_LastPointerDownTime = KolviEngine::Time::get_unscaledTime() - 10.0f;
+                    Ref<ES::PointerEventData> e = xk::New<ES::PointerEventData>(system);
+                    e->button = ES::PointerEventData::InputButton::Left;
+                    e->position = e->pressPosition = at;
+                    m_Field->OnPointerDown(e);
+                };
+                auto selection = [&]
+                {
+                    return std::to_string(m_Field->get_selectionStringAnchorPosition()) + " " +
+                           std::to_string(m_Field->get_selectionStringFocusPosition());
+                };
+
+                // Not focused: the activation's select-all stays.
+                m_Field->m_AllowInput = false;
+                m_Field->SelectAll();
+                press(over(7, 0.25f), false);
+                EXPECT_EQ(selection(), "15 0");
+
+                m_Field->m_AllowInput = true;
+                press(over(7, 0.25f), false);
+                EXPECT_EQ(selection(), "7 7") << "the left half of 'i' puts the caret before it";
+                press(over(7, 0.75f), false);
+                EXPECT_EQ(selection(), "8 8") << "its right half after it";
+                press(over(7, 0.5f), true);
+                EXPECT_EQ(selection(), "6 9") << "a double press selects \"big\"";
+                // Between the words no word is hit: the press lands on the nearest character
+                // shown, the 'o' before the space, and that character is selected.
+                press(over(5, 0.25f), false);
+                press(over(5, 0.25f), true);
+                EXPECT_EQ(selection(), "4 5");
             });
     }
 } // namespace glr_input_tests
