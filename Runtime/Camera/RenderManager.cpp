@@ -79,10 +79,15 @@ namespace
         return cameras;
     }
 
-    void RenderPipelineCameras(const std::vector<Camera*>& cameras)
+    void ExecutePipeline(const std::vector<Camera*>& cameras)
     {
         ScriptableRenderContext context;
         ScriptableRenderContext::ExecuteScriptableRenderLoop(context, cameras);
+    }
+
+    void RenderPipelineCameras(const std::vector<Camera*>& cameras)
+    {
+        RenderCamerasThroughPipeline(cameras, &ExecutePipeline);
     }
 } // namespace
 
@@ -437,6 +442,17 @@ void RenderManager::RenderList(const std::list<int32_t>& list, bool onScreen, in
         TickRuntimeReflectionSystem();
     m_Iterating = false;
     ProcessPendingCameraChanges();
+    if (scene != nullptr)
+        scene->ApplyPendingAddRemoveNodes();
+}
+
+void RenderCamerasThroughPipeline(const std::vector<Camera*>& cameras,
+                                  void (*execute)(const std::vector<Camera*>& cameras))
+{
+    RendererScene* scene = GetRendererSceneIfExists();
+    if (scene != nullptr)
+        scene->ApplyPendingChangesAndRebuildStatic();
+    execute(cameras);
     if (scene != nullptr)
         scene->ApplyPendingAddRemoveNodes();
 }

@@ -108,6 +108,13 @@ RenderManager* GetRenderManagerIfExists();
 void CreateRenderManager();
 void DestroyRenderManager();
 
+// A scriptable pipeline's render of `cameras` (`execute`) between the renderer scene's begin
+// and end hooks, as the built-in walk renders between them: what was queued while culls held
+// the scene (a renderer a visibility callback made) is in before the pipeline culls, and what
+// its own culls queued is in before the next call.
+void RenderCamerasThroughPipeline(const std::vector<Camera*>& cameras,
+                                  void (*execute)(const std::vector<Camera*>& cameras));
+
 // The cameras' side of what the renderers' data asks of them (RendererCameraService): the
 // camera module installs it. It reaches the render manager only when one exists.
 class RendererCameraService;

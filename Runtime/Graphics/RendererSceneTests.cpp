@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/RendererScene.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/RendererTestFixture.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Transform/Transform.h"
@@ -318,6 +319,43 @@ namespace
         // The old node went first (b moved into its slot), then a got a new one at the end.
         EXPECT_EQ(b->GetSceneHandle(), 0);
         EXPECT_EQ(a->GetSceneHandle(), 1);
+        EXPECT_TRUE(SceneIsValid(true, false));
+    }
+
+    // A scriptable pipeline renders between the scene's begin and end hooks, as the built-in
+    // walk does: a renderer re-added while culls held the scene is in before the pipeline
+    // culls, and one its own culls re-added is in once it returns.
+    TEST_F(RendererSceneTest, APipelineRendersBetweenTheScenesBeginAndEndHooks)
+    {
+        RendererScene& scene = GetRendererScene();
+        static TestRenderer* before = nullptr;
+        static TestRenderer* during = nullptr;
+        static bool beforeWasInWhenThePipelineRan = false;
+        before = MakeRenderer("before");
+        during = MakeRenderer("during");
+        auto readd = [&scene](TestRenderer* r)
+        {
+            scene.SetPreventAddRemoveRenderer(true);
+            r->SetEnabled(false);
+            r->SetEnabled(true);
+            scene.SetPreventAddRemoveRenderer(false);
+        };
+        readd(before);
+        ASSERT_TRUE(scene.HasPendingAdd(before));
+        beforeWasInWhenThePipelineRan = false;
+        RenderCamerasThroughPipeline({},
+                                     [](const std::vector<Camera*>&)
+                                     {
+                                         RendererScene& s = GetRendererScene();
+                                         beforeWasInWhenThePipelineRan = before->IsInScene();
+                                         s.SetPreventAddRemoveRenderer(true);
+                                         during->SetEnabled(false);
+                                         during->SetEnabled(true);
+                                         s.SetPreventAddRemoveRenderer(false);
+                                     });
+        EXPECT_TRUE(beforeWasInWhenThePipelineRan);
+        EXPECT_TRUE(during->IsInScene());
+        EXPECT_FALSE(scene.HasPendingAdd(during));
         EXPECT_TRUE(SceneIsValid(true, false));
     }
 
