@@ -44,6 +44,12 @@ namespace KolviEngine::InputSystem
 
     // ---- Events ----
 
+    ActionNotificationEvent* ActionNotificationEvent::From(LowLevel::InputEventPtr event)
+    {
+        LowLevel::ThrowUnlessEventOfType(event, Type);
+        return reinterpret_cast<ActionNotificationEvent*>(event.data());
+    }
+
     InputAction* InputActionTrace::ActionEventPtr::action() const
     {
         const std::shared_ptr<InputAction* const> action = m_Trace->m_Resolved[m_Index].action.lock();

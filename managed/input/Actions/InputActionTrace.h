@@ -39,6 +39,9 @@ namespace KolviEngine::InputSystem
         uint8_t stateIndex;
         uint8_t phase;
         double startTime;
+
+        // ArgumentNullException for a null event, InvalidCastException for another kind.
+        static ActionNotificationEvent* From(LowLevel::InputEventPtr event);
     };
 #pragma pack(pop)
 

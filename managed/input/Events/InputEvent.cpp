@@ -118,15 +118,20 @@ namespace KolviEngine::InputSystem::LowLevel
 
     // ---- Event kinds ----
 
+    void ThrowUnlessEventOfType(InputEventPtr event, FourCC type)
+    {
+        if (!event.valid())
+            throw ArgumentNullException("event");
+        if (event.type() != type)
+            throw InvalidCastException("cannot read an event of type " + event.type().ToString() + " as " +
+                                       type.ToString());
+    }
+
     namespace
     {
         template <class T> T* CastEvent(InputEventPtr event)
         {
-            if (!event.valid())
-                throw ArgumentNullException("event");
-            if (event.type() != T::Type)
-                throw InvalidCastException("cannot read an event of type " + event.type().ToString() + " as " +
-                                           T::Type.ToString());
+            ThrowUnlessEventOfType(event, T::Type);
             return reinterpret_cast<T*>(event.data());
         }
     } // namespace

@@ -119,6 +119,10 @@ namespace KolviEngine::InputSystem::LowLevel
         InputEvent* m_Event = nullptr;
     };
 
+    // The typed views of an event check its kind through this: ArgumentNullException for a null
+    // event, InvalidCastException naming the type found for another kind.
+    void ThrowUnlessEventOfType(InputEventPtr event, FourCC type);
+
     // ---- Event kinds ----
 
     namespace EventType
@@ -193,6 +197,9 @@ namespace KolviEngine::InputSystem::LowLevel
         // ArgumentOutOfRangeException outside [0, Count()).
         char16_t operator[](int32_t index) const;
         std::u16string ToString() const { return std::u16string(buffer, size_t(size)); }
+        // The characters in order (a range-for over the composition).
+        const char16_t* begin() const { return buffer; }
+        const char16_t* end() const { return buffer + size; }
     };
 
     struct IMECompositionEvent

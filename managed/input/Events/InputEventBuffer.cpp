@@ -36,6 +36,19 @@ namespace KolviEngine::InputSystem::LowLevel
         m_EventCount = eventCount;
     }
 
+    InputEventBuffer::InputEventBuffer(std::span<uint8_t> array, int32_t eventCount, int64_t sizeInBytes)
+    {
+        if (eventCount > 0 && array.data() == nullptr)
+            throw ArgumentException("an event buffer over an array that was never made cannot hold events");
+        if (sizeInBytes > int64_t(array.size()))
+            throw ArgumentOutOfRangeException("size " + std::to_string(sizeInBytes) + " is past the array's " +
+                                              std::to_string(array.size()) + " bytes");
+        m_Data = array.data();
+        m_Capacity = int64_t(array.size());
+        m_SizeInBytes = sizeInBytes >= 0 ? sizeInBytes : int64_t(array.size());
+        m_EventCount = eventCount;
+    }
+
     InputEventBuffer::InputEventBuffer(InputEventBuffer&& other) noexcept
     {
         *this = std::move(other);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace KolviEngine::InputSystem::LowLevel
 {
@@ -30,6 +31,10 @@ namespace KolviEngine::InputSystem::LowLevel
         // Over foreign memory; -1 stands for a size or capacity that is not given.
         InputEventBuffer(InputEvent* events, int32_t eventCount, int64_t sizeInBytes = -1,
                          int64_t capacityInBytes = -1);
+        // Over a byte array the caller keeps owning, its length the capacity; a negative size
+        // stands for the whole array. ArgumentException for events in an array never made
+        // (no memory), ArgumentOutOfRangeException for a size past its length.
+        InputEventBuffer(std::span<uint8_t> array, int32_t eventCount, int64_t sizeInBytes = -1);
         InputEventBuffer(InputEventBuffer&& other) noexcept;
         InputEventBuffer& operator=(InputEventBuffer&& other) noexcept;
         InputEventBuffer(const InputEventBuffer&) = delete;

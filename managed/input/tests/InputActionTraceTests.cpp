@@ -79,8 +79,11 @@ namespace input_action_trace_tests
         {
             EXPECT_TRUE(eventPtr.IsA<ActionNotificationEvent>());
             EXPECT_FALSE(eventPtr.IsA<LowLevel::StateEvent>());
-            phases.push_back(reinterpret_cast<const ActionNotificationEvent*>(eventPtr.data())->phase);
+            phases.push_back(ActionNotificationEvent::From(eventPtr)->phase);
         }
+        EXPECT_THROW(ActionNotificationEvent::From(LowLevel::InputEventPtr()), ArgumentNullException);
+        LowLevel::TextEvent text = LowLevel::TextEvent::Create(pad->deviceId(), U'a', 1.0);
+        EXPECT_THROW(ActionNotificationEvent::From(&text.baseEvent), InvalidCastException);
         EXPECT_EQ(phases,
                   (std::vector<int32_t>{int32_t(InputActionPhase::Started), int32_t(InputActionPhase::Performed),
                                         int32_t(InputActionPhase::Canceled)}));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,10 @@ namespace input_event_tests
         EXPECT_EQ(event.baseEvent.sizeInBytes, 152);
         EXPECT_EQ(event.compositionString.Count(), 3);
         EXPECT_EQ(event.compositionString[2], u'c');
+        std::u16string walked;
+        for (const char16_t unit : event.compositionString)
+            walked += unit;
+        EXPECT_EQ(walked, shortText);
         EXPECT_THROW(event.compositionString[3], ArgumentOutOfRangeException);
         const IMECompositionEvent cut = IMECompositionEvent::Create(1, longText, 0.0);
         EXPECT_EQ(cut.compositionString.Count(), 64);
@@ -207,6 +212,37 @@ namespace input_event_tests
             borrowed.AllocateEvent(24);
         EXPECT_TRUE(borrowed.ownsMemory());
         EXPECT_NE(reinterpret_cast<uint8_t*>(borrowed.bufferPtr()), memory);
+    }
+
+    // A buffer over a byte array borrows it: the array stays the caller's, even once the
+    // buffer grows into memory of its own.
+    TEST_F(InputEventTest, AByteArrayBufferBorrowsTheArray)
+    {
+        EXPECT_THROW(InputEventBuffer(std::span<uint8_t>(), 1), ArgumentException);
+        const InputEventBuffer none(std::span<uint8_t>(), 0);
+        EXPECT_EQ(none.capacityInBytes(), 0);
+        EXPECT_EQ(none.sizeInBytes(), 0);
+
+        std::vector<uint8_t> array(48, 0);
+        EXPECT_THROW(InputEventBuffer(array, 1, 49), ArgumentOutOfRangeException);
+        const TextEvent text = TextEvent::Create(4, U'k', 1.0);
+        std::memcpy(array.data(), &text, sizeof(text));
+        InputEventBuffer whole(array, 1);
+        EXPECT_EQ(whole.sizeInBytes(), 48) << "no size given: the whole array";
+        EXPECT_EQ(whole.capacityInBytes(), 48);
+        EXPECT_FALSE(whole.ownsMemory());
+        EXPECT_EQ(reinterpret_cast<uint8_t*>(whole.bufferPtr()), array.data());
+        whole.Dispose();
+        EXPECT_EQ(whole.eventCount(), 1);
+
+        InputEventBuffer used(array, 1, 24);
+        EXPECT_EQ(used.sizeInBytes(), 24);
+        used.AllocateEvent(24);
+        EXPECT_FALSE(used.ownsMemory()) << "room left in the array";
+        used.AllocateEvent(24);
+        EXPECT_TRUE(used.ownsMemory());
+        EXPECT_EQ(TextEvent::From(used.bufferPtr())->character, 'k');
+        EXPECT_EQ(array.size(), 48u);
     }
 
     TEST_F(InputEventTest, AnInPlacePassKeepsChosenEventsCompactedAtTheFront)
