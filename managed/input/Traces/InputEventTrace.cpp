@@ -109,6 +109,15 @@ namespace KolviEngine::InputSystem::LowLevel
         m_GrowIncrementSize = growStep < 0 ? kDefaultGrowStep : growStep;
     }
 
+    InputEventTrace::InputEventTrace(const InputDevice* device, int64_t bufferSize, bool growBuffer, int64_t maxSize,
+                                     int64_t growStep)
+        : InputEventTrace(bufferSize, growBuffer, maxSize, growStep)
+    {
+        if (device == nullptr)
+            throw ArgumentNullException("device");
+        deviceId = device->deviceId();
+    }
+
     void InputEventTrace::Enable()
     {
         if (m_Buffer == nullptr)
@@ -240,6 +249,13 @@ namespace KolviEngine::InputSystem::LowLevel
         m_EventBufferHead = m_EventBufferTail = nullptr;
         m_DeviceInfos.clear();
         ++m_ChangeCounter;
+    }
+
+    void InputEventTrace::Dispose()
+    {
+        Disable();
+        Clear();
+        m_Buffer.reset();
     }
 
     bool InputEventTrace::Enumerator::MoveNext()

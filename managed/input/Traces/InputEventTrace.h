@@ -78,6 +78,11 @@ namespace KolviEngine::InputSystem::LowLevel
         // 256 MiB or 1 MiB.
         explicit InputEventTrace(int64_t bufferSizeInBytes = 1024 * 1024, bool growBuffer = false,
                                  int64_t maxBufferSizeInBytes = -1, int64_t growIncrementSizeInBytes = -1);
+        // The same, recording only `device`'s events (and frame markers); ArgumentNullException
+        // for no device.
+        explicit InputEventTrace(const InputDevice* device, int64_t bufferSizeInBytes = 1024 * 1024,
+                                 bool growBuffer = false, int64_t maxBufferSizeInBytes = -1,
+                                 int64_t growIncrementSizeInBytes = -1);
         InputEventTrace(const InputEventTrace&) = delete;
         InputEventTrace& operator=(const InputEventTrace&) = delete;
 
@@ -123,6 +128,8 @@ namespace KolviEngine::InputSystem::LowLevel
         // or a frame event). Handled, filtered, oversized or unplaceable events are skipped.
         void RecordEvent(const InputEvent& event, const DeviceInfo* device = nullptr);
         void Clear();
+        // Disable and Clear, and the ring's memory goes too (a later Enable allocates anew).
+        void Dispose();
         // ArgumentException for a size of 0 or less.
         bool Resize(int64_t newSizeInBytes);
         // The walk: a null event gives the oldest; false after the newest.

@@ -1,3 +1,4 @@
+#include "input/Devices/InputManager.h"
 #include "input/Processors/InputProcessors.h"
 #include "input/Traces/InputEventTrace.h"
 #include "input/Utilities/InputErrors.h"
@@ -99,6 +100,38 @@ TEST(InputEventTraceTest, ARingThatMayGrowDoesSoUntilItWraps)
     EXPECT_EQ((std::vector<int>{10, 11, 12}), Walk(trace));
     EXPECT_EQ(96, trace.totalEventSizeInBytes());
     EXPECT_THROW(trace.Resize(0), ArgumentException);
+}
+
+// A trace made for one device records that device's events only; disposing it lets go of the
+// ring, which the next Enable allocates anew.
+TEST(InputEventTraceTest, ATraceOfOneDeviceKeepsItsEventsAndDisposeLetsGoOfTheRing)
+{
+    const InputDevice* none = nullptr;
+    EXPECT_THROW(InputEventTrace{none}, ArgumentNullException);
+    InputManager manager;
+    const InputDevice& pad = manager.AddDevice("Gamepad");
+    const uint16_t id = uint16_t(pad.deviceId());
+    InputEventTrace trace(&pad, 1024);
+    EXPECT_EQ(pad.deviceId(), trace.deviceId);
+    trace.Enable(manager);
+    trace.RecordEvent(AsEvent(MakeEvent(24, id, 1)));
+    trace.RecordEvent(AsEvent(MakeEvent(24, uint16_t(id + 1), 2)));
+    EXPECT_EQ((std::vector<int>{1}), Walk(trace));
+
+    const int32_t before = trace.changeCounter();
+    trace.Dispose();
+    EXPECT_FALSE(trace.enabled());
+    EXPECT_EQ(0, trace.allocatedSizeInBytes());
+    EXPECT_EQ(0, trace.eventCount());
+    EXPECT_EQ(0, trace.totalEventSizeInBytes());
+    EXPECT_GT(trace.changeCounter(), before);
+    EXPECT_TRUE(Walk(trace).empty());
+    trace.RecordEvent(AsEvent(MakeEvent(24, id, 3)));
+    EXPECT_TRUE(Walk(trace).empty()) << "no ring, nothing recorded";
+    trace.Enable();
+    EXPECT_EQ(1024, trace.allocatedSizeInBytes());
+    trace.RecordEvent(AsEvent(MakeEvent(24, id, 4)));
+    EXPECT_EQ((std::vector<int>{4}), Walk(trace));
 }
 
 // An enumerator walks oldest first and refuses to go on once the trace changed under it, or
