@@ -143,8 +143,8 @@ namespace KolviEngine::InputSystem::InputPackage
             return error = "trace-start: the input package does not run in this bundle", false;
         if (traces.recording != nullptr)
             return error = "trace-start: a trace is being recorded (trace-stop ends it)", false;
-        traces.recording = std::make_unique<LowLevel::InputEventTrace>(
-            1024 * 1024, true, int64_t(LowLevel::InputEventTrace::kMaxFileEventBytes));
+        // A megabyte of events at most: a longer recording keeps its newest events.
+        traces.recording = std::make_unique<LowLevel::InputEventTrace>(1024 * 1024, true, 1024 * 1024);
         traces.recordingPath = path;
         traces.recording->Enable(manager());
         return true;

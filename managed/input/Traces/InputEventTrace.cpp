@@ -16,7 +16,7 @@ namespace KolviEngine::InputSystem::LowLevel
 {
     namespace
     {
-        constexpr int64_t kDefaultMaxSize = 256 * 1024 * 1024;
+        constexpr int64_t kDefaultMaxSize = int64_t(InputEventTrace::kMaxFileEventBytes);
         constexpr int64_t kDefaultGrowStep = 1024 * 1024;
         constexpr uint32_t kHeader = InputEvent::kBaseEventSize;
         constexpr FourCC kFrameEvent = FourCC(u'F', u'R', u'M', u'E');

@@ -10,7 +10,7 @@
 //   none), then the device section's size in bytes (int64). Texts are UTF-8 with a 7-bit
 //   encoded length.
 // Files are outside input: ReadFrom refuses (InputOutputError) a wrong magic, a later
-// version, event bytes the file does not hold or that exceed 1 MiB, an event size under the
+// version, event bytes the file does not hold or that exceed 256 MiB, an event size under the
 // 20-byte header or running past the event bytes, and device counts or texts beyond their
 // bounds; a refused read leaves the trace as it was. The event count is the number of events
 // actually read.
@@ -69,8 +69,9 @@ namespace KolviEngine::InputSystem::LowLevel
 
         static constexpr FourCC kFileFormat = FourCC(u'I', u'E', u'V', u'T');
         static constexpr int32_t kFileVersion = 1;
-        // Event bytes a file may hold; device sections beyond these bounds are refused too.
-        static constexpr uint64_t kMaxFileEventBytes = 1u << 20;
+        // Event bytes a file may hold: as many as a trace grows to by default, so whatever a
+        // recording saved loads back. Device sections beyond these bounds are refused too.
+        static constexpr uint64_t kMaxFileEventBytes = uint64_t(256) << 20;
         static constexpr int32_t kMaxFileDevices = 1024;
         static constexpr size_t kMaxFileText = 64 * 1024;
 

@@ -179,6 +179,27 @@ TEST(InputEventTraceTest, ASavedTraceReadsBackEqual)
     EXPECT_EQ(file, loaded.WriteTo());
 }
 
+// A recording that grew past a megabyte (the input recorder's grows to 10 MiB) loads back
+// whole from its file.
+TEST(InputEventTraceTest, ARecordingOfSeveralMegabytesLoadsBackWhole)
+{
+    InputEventTrace trace(1024 * 1024, true, 10 * 1024 * 1024);
+    trace.Enable();
+    const std::vector<uint8_t> event = MakeEvent(1000, 2, 6);
+    constexpr int kEvents = 3000;
+    for (int i = 0; i < kEvents; ++i)
+        trace.RecordEvent(AsEvent(event));
+    ASSERT_EQ(kEvents, trace.eventCount());
+    ASSERT_GT(trace.totalEventSizeInBytes(), 2 * 1024 * 1024);
+    const std::string path = ::testing::TempDir() + "several-megabytes.ievt";
+    trace.WriteTo(path);
+    const std::unique_ptr<InputEventTrace> loaded = InputEventTrace::LoadFrom(path);
+    std::remove(path.c_str());
+    EXPECT_EQ(kEvents, loaded->eventCount());
+    EXPECT_EQ(trace.totalEventSizeInBytes(), loaded->totalEventSizeInBytes());
+    EXPECT_EQ(std::vector<int>(kEvents, 6), Walk(*loaded));
+}
+
 TEST(InputEventTraceTest, LoadFromReadsAFileIntoANewTrace)
 {
     InputEventTrace trace(1024);
@@ -239,7 +260,7 @@ TEST(InputEventTraceTest, AFileThatLiesIsRefusedAndTheTraceKeepsWhatItHad)
     const int32_t xxxx = int32_t(Utilities::FourCC(u'X', u'X', u'X', u'X'));
     const int32_t two = 2;
     const uint64_t huge = uint64_t(1) << 40;
-    const uint64_t overOneMiB = (uint64_t(1) << 20) + 4;
+    const uint64_t overTheMost = InputEventTrace::kMaxFileEventBytes + 4;
     const uint16_t tiny = 12;
     const uint16_t long_ = 200;
     const int32_t devices = 1 << 20;
@@ -251,7 +272,7 @@ TEST(InputEventTraceTest, AFileThatLiesIsRefusedAndTheTraceKeepsWhatItHad)
         {"magic XXXX", patched(0, &xxxx, 4)},
         {"version 2", patched(4, &two, 4)},
         {"event bytes the file does not hold", patched(24, &huge, 8)},
-        {"more than 1 MiB of events", patched(24, &overOneMiB, 8)},
+        {"more than 256 MiB of events", patched(24, &overTheMost, 8)},
         {"an event smaller than its header", patched(36, &tiny, 2)},
         {"an event past the events", patched(36, &long_, 2)},
         {"a million devices", patched(32 + 24, &devices, 4)},
