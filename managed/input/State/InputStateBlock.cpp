@@ -59,6 +59,13 @@ namespace KolviEngine::InputSystem::LowLevel
             return std::string(what) + " is not supported for state format '" + format.ToString() + "'";
         }
 
+        // The mask of a field's n low bits. A field of 32 bits or more has no shift of its
+        // own width; its write is refused by the bit writer, which this leaves to decide.
+        uint32_t LowBits(uint32_t sizeInBits)
+        {
+            return sizeInBits >= 32 ? 0xFFFFFFFFu : (1u << sizeInBits) - 1u;
+        }
+
         // Truncation toward zero with saturation at the target's range.
         template <class T> T Saturate(double value)
         {
@@ -169,16 +176,20 @@ namespace KolviEngine::InputSystem::LowLevel
                 MemoryHelpers::WriteSingleBit(at, bitOffset, value != 0);
             else
                 MemoryHelpers::WriteMultipleBitsAsUInt(at, bitOffset, sizeInBits,
-                                                       uint32_t(value) & ((1u << sizeInBits) - 1u));
+                                                       uint32_t(value) & LowBits(sizeInBits));
         }
         else if (format == FormatSBit)
         {
             if (sizeInBits == 1)
                 MemoryHelpers::WriteSingleBit(at, bitOffset, value > 0);
             else
+            {
+                // In 64 bits: a value near the int range plus half the field must not overflow.
+                const int64_t half = sizeInBits >= 32 ? int64_t(1) << 31 : int64_t(1u << sizeInBits) / 2;
+                const int64_t offsetValue = int64_t(value) + half;
                 MemoryHelpers::WriteMultipleBitsAsUInt(at, bitOffset, sizeInBits,
-                                                       uint32_t(value + int32_t((1u << sizeInBits) / 2)) &
-                                                           ((1u << sizeInBits) - 1u));
+                                                       uint32_t(offsetValue) & LowBits(sizeInBits));
+            }
         }
         else if (format == FormatByte || format == FormatSByte)
             *at = uint8_t(value);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace input_state_block_tests
@@ -119,6 +120,18 @@ namespace input_state_block_tests
         Block(InputStateBlock::FormatBit, 0, 3, 2).WriteInt(bits, 5);
         EXPECT_EQ(bits[0], 0xEF);
         EXPECT_THROW(Block(InputStateBlock::FormatBit, 0, 31, 2).WriteInt(bits, 5), NotImplementedException);
+        // A field as wide as the value is refused by the bit writer, whole, for either bit format.
+        for (const FourCC format : {InputStateBlock::FormatBit, InputStateBlock::FormatSBit})
+        {
+            EXPECT_THROW(Block(format, 0, 0, 32).WriteInt(bits, 5), ArgumentException) << format.ToString();
+            EXPECT_EQ(bits[0], 0xEF) << format.ToString();
+        }
+        // The signed offset of a bit field does not overflow near the top of the int range.
+        const InputStateBlock signedBits = Block(InputStateBlock::FormatSBit, 0, 0, 4);
+        signedBits.WriteInt(bits, std::numeric_limits<int32_t>::max());
+        EXPECT_EQ(bits[0] & 0x0F, 0x07) << "the low four bits of 2^31 - 1 + 8";
+        signedBits.WriteInt(bits, -8);
+        EXPECT_EQ(signedBits.ReadInt(bits), -8);
         uint8_t wide[8] = {0, 0, 0, 0, 0, 0x03, 0, 0};
         EXPECT_EQ(Block(InputStateBlock::FormatBit, 0, 40, 2).ReadInt(wide), 3) << "bits 8-9 of the second word";
     }
