@@ -13,6 +13,7 @@
 #include "input/Controls/InputControlTypes.h"
 #include "input/State/InputStateHistory.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,6 +71,12 @@ namespace KolviEngine::InputSystem::EnhancedTouch
         friend bool operator==(const Touch& a, const Touch& b)
         {
             return a.m_Finger == b.m_Finger && a.m_TouchRecord == b.m_TouchRecord;
+        }
+        // Equal touches hash alike: the finger's hash (0 without one) times 397, xor the record's.
+        size_t Hash() const
+        {
+            const size_t finger = m_Finger != nullptr ? std::hash<const Finger*>()(m_Finger) : 0;
+            return finger * 397 ^ m_TouchRecord.Hash();
         }
         std::string ToString() const;
 

@@ -14,6 +14,7 @@
 #include "input/Devices/InputManager.h"
 #include "input/Utilities/InputErrors.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,6 +65,13 @@ namespace KolviEngine::InputSystem::LowLevel
             {
                 return m_Owner == other.m_Owner && m_IndexPlusOne == other.m_IndexPlusOne &&
                        m_Version == other.m_Version;
+            }
+            // Equal handles hash alike: of the owner, the position and the version.
+            size_t Hash() const
+            {
+                size_t hash = std::hash<const InputStateHistory*>()(m_Owner);
+                hash = hash * 397 ^ size_t(uint32_t(m_IndexPlusOne));
+                return hash * 397 ^ size_t(m_Version);
             }
 
           private:

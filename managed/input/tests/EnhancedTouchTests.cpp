@@ -240,6 +240,26 @@ namespace enhanced_touch_tests
         EXPECT_THROW(Touch().history(), InvalidOperationException);
     }
 
+    // Touches that name the same record of the same finger are equal and hash alike; another
+    // record of the finger is another touch.
+    TEST_F(EnhancedTouchTest, EqualTouchesHashAlike)
+    {
+        Send(5, TouchPhase::Began, 0, 0);
+        Update();
+        Send(5, TouchPhase::Moved, 10, 0);
+        Update();
+        Finger& finger = *Touch::fingers()[0];
+        const Touch last = finger.lastTouch();
+        const Touch again = finger.lastTouch();
+        EXPECT_TRUE(last == again);
+        EXPECT_EQ(last.Hash(), again.Hash());
+        const Touch earlier = last.history()[0];
+        EXPECT_FALSE(earlier == last);
+        EXPECT_NE(earlier.Hash(), last.Hash());
+        EXPECT_EQ(Touch().Hash(), Touch().Hash());
+        EXPECT_NE(Touch().Hash(), last.Hash());
+    }
+
     // The enumerator walks a copy of the view newest first, ends after the last entry, starts
     // again after Reset, and throws once the history changed under it.
     TEST_F(EnhancedTouchTest, AHistorysEnumeratorWalksItsEntriesNewestFirst)
