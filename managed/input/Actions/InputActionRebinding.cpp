@@ -510,6 +510,11 @@ namespace KolviEngine::InputSystem
         return *this;
     }
 
+    InteractiveRebinding& InteractiveRebinding::SetCancelPath(InputControl& control)
+    {
+        return SetCancelPath(control.path());
+    }
+
     InteractiveRebinding& InteractiveRebinding::SetExpectedLayout(std::string layout)
     {
         ThrowIfStarted();
@@ -708,8 +713,9 @@ namespace KolviEngine::InputSystem
             if (!m_CancelPath.empty() && InputControlPath::Matches(m_CancelPath, *control) && !atDefault &&
                 control->CompareValue(control->currentStatePtr(), statePtr)) // true: the values differ
             {
+                // The controls walked so far still decide whether the event is suppressed.
                 Cancel();
-                return;
+                break;
             }
             if (control->noisy() && (m_Flags & kIncludeNoisy) == 0)
                 continue;

@@ -161,6 +161,8 @@ namespace KolviEngine::InputSystem
         InteractiveRebinding& SetAction(InputAction& action);
         InteractiveRebinding& SuppressMatchingEvents(bool value = true);
         InteractiveRebinding& SetCancelPath(std::string path);
+        // The control's own path (locked).
+        InteractiveRebinding& SetCancelPath(InputControl& control);
         InteractiveRebinding& SetExpectedLayout(std::string layout);
         // Candidates must also be of the C++ control class TControl (or derived from it); a
         // class that is no control does not compile. InvalidOperationException while running.

@@ -471,6 +471,25 @@ namespace input_rebinding_tests
         EXPECT_TRUE(waiting.canceled());
         EXPECT_FALSE(waiting.started());
     }
+    // The escape that cancels a suppressing rebinding goes with the controls its event matched:
+    // the event is suppressed, so no action sees the escape that ended the rebinding.
+    TEST_F(Rebinding, TheEventThatCancelsIsSuppressedWhenItMatched)
+    {
+        InputActionRebinding::ApplyBindingOverride(*jump, 0, "<Keyboard>/escape");
+        int jumped = 0;
+        jump->AddPerformed([&](const CallbackContext&) { ++jumped; });
+        jump->Enable();
+        move->Disable();
+        std::unique_ptr<InteractiveRebinding> part = InputActionRebinding::CreateInteractiveRebinding(*move, 1);
+        part->Start();
+        Keys({Key::Escape}, 1.0);
+        EXPECT_TRUE(part->canceled());
+        EXPECT_EQ(jumped, 0);
+        Keys({}, 1.1);
+        Keys({Key::Escape}, 1.2);
+        EXPECT_EQ(jumped, 1) << "with the rebinding over, escape reaches the action";
+    }
+
     TEST_F(Rebinding, CandidatesKeepTheirOwnScoresResetKeepsTheCallbacksAndSuppressionFollowsTheFilters)
     {
         std::unique_ptr<InteractiveRebinding> listed = InputActionRebinding::CreateInteractiveRebinding(*jump);
@@ -519,7 +538,7 @@ namespace input_rebinding_tests
         Keys({}, 2.1);
         std::unique_ptr<InteractiveRebinding> noKeyboard = InputActionRebinding::CreateInteractiveRebinding(*fire);
         noKeyboard->AddExcludePath("<Keyboard>");
-        noKeyboard->SetCancelPath("<Keyboard>/escape");
+        noKeyboard->SetCancelPath(keyboard->escapeKey()); // by the control's own path
         noKeyboard->Start();
         Keys({Key::Space}, 2.2);
         EXPECT_EQ(jumped, 1);
