@@ -102,11 +102,7 @@ namespace KolviEngine::InputSystem::Utilities::StringHelpers
     // UTF-8 of UTF-16 text; a lone surrogate becomes U+FFFD.
     std::string Utf8FromUtf16(std::u16string_view text);
 
-    enum class StringComparison : uint8_t
-    {
-        Ordinal,
-        OrdinalIgnoreCase,
-    };
+    using Utilities::StringComparison;
 
     // Each character of `text` found at position k of `chars` becomes a backslash and
     // replacement k (`replacements` is as long as `chars`: ArgumentException otherwise).

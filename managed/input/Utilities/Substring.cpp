@@ -29,6 +29,15 @@ namespace KolviEngine::InputSystem::Utilities
         return result < 0 ? -1 : (result > 0 ? 1 : 0);
     }
 
+    int32_t Substring::Compare(const Substring& first, const Substring& second, StringComparison comparison)
+    {
+        if (comparison == StringComparison::Ordinal || first.m_Length != second.m_Length)
+            return Compare(first, second);
+        const int result =
+            InternedString::ToLowerInvariant(first.view()).compare(InternedString::ToLowerInvariant(second.view()));
+        return result < 0 ? -1 : (result > 0 ? 1 : 0);
+    }
+
     bool Substring::operator==(const InternedString& name) const
     {
         const std::string_view text = view();

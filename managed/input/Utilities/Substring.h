@@ -13,6 +13,12 @@
 
 namespace KolviEngine::InputSystem::Utilities
 {
+    enum class StringComparison : uint8_t
+    {
+        Ordinal,
+        OrdinalIgnoreCase,
+    };
+
     class Substring
     {
       public:
@@ -44,6 +50,8 @@ namespace KolviEngine::InputSystem::Utilities
 
         // The shorter view orders first; views of one length compare by their characters.
         static int32_t Compare(const Substring& first, const Substring& second);
+        // The same, the characters of views of one length compared as `comparison` says.
+        static int32_t Compare(const Substring& first, const Substring& second, StringComparison comparison);
         std::strong_ordering operator<=>(const Substring& other) const { return Compare(*this, other) <=> 0; }
         bool operator==(const Substring& other) const { return Compare(*this, other) == 0; }
         bool operator==(std::string_view text) const { return view() == text; }

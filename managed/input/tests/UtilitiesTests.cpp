@@ -433,6 +433,13 @@ namespace input_utilities_tests
         EXPECT_EQ(none.ToString(), "");
         EXPECT_EQ(none.GetHashCode(), 0u);
         EXPECT_EQ(none, std::string_view(""));
+
+        // A comparison kind decides how views of one length compare; length still comes first.
+        const Substring upper("GAMEPAD");
+        EXPECT_NE(Substring::Compare(device, upper, StringComparison::Ordinal), 0);
+        EXPECT_EQ(Substring::Compare(device, upper, StringComparison::OrdinalIgnoreCase), 0);
+        EXPECT_EQ(Substring::Compare(Substring("B"), Substring("a"), StringComparison::OrdinalIgnoreCase), 1);
+        EXPECT_EQ(Substring::Compare(Substring("zzz"), Substring("AAAA"), StringComparison::OrdinalIgnoreCase), -1);
     }
 
     TEST(CodeIdentifierHelpers, IdentifiersAndTypeNamesFromFreeText)
