@@ -169,6 +169,11 @@ namespace KolviEngine::InputSystem::Layouts
         // ("int", "float", "char", "byte", "short", "long", "double", "uint", "sbyte", "ushort",
         // "ulong"), else the class's own name as above ("bool", "Vector2").
         std::string GetNiceTypeName(const std::type_info& type);
+        // One of the eight integer codes, signed and unsigned 8 to 64 bits.
+        constexpr bool IsInt(Utilities::TypeCode code)
+        {
+            return code >= Utilities::TypeCode::SByte && code <= Utilities::TypeCode::UInt64;
+        }
     } // namespace TypeHelpers
 
     // One control item of a LayoutBuilder: every call writes into that item and returns the

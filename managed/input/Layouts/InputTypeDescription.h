@@ -196,6 +196,12 @@ namespace KolviEngine::InputSystem::Layouts
         const InputTypeDescription* GetGenericTypeArgumentFromHierarchy(const InputTypeDescription* type,
                                                                         const InputTypeDescription* definition,
                                                                         int32_t argumentIndex);
+        // What a member holds: a field's type or a property's; null for a value of no
+        // described type.
+        inline const InputTypeDescription* GetValueType(const InputMemberDescription& member)
+        {
+            return member.valueType;
+        }
     } // namespace TypeHelpers
 
     // Appends the items of `type`'s fields, then of its properties, to `items`.

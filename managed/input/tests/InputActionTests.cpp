@@ -8,6 +8,7 @@
 #include "input/Devices/InputManager.h"
 #include "input/Events/InputRuntimeClock.h"
 #include "input/Layouts/InputControlLayout.h"
+#include "input/Layouts/InputTypeDescription.h"
 #include "input/Processors/InputProcessors.h"
 #include "input/Utilities/InputErrors.h"
 #include "input/Utilities/InputLog.h"
@@ -1774,6 +1775,22 @@ namespace input_action_tests
         };
         for (const auto& [type, name] : rows)
             EXPECT_EQ(Layouts::TypeHelpers::GetNiceTypeName(*type), name);
+    }
+
+    // The integer codes are the eight from signed bytes to unsigned 64-bit numbers.
+    TEST(TypeNames, OnlyTheEightIntegerCodesAreInts)
+    {
+        using Utilities::TypeCode;
+        for (const TypeCode code : {TypeCode::SByte, TypeCode::Byte, TypeCode::Int16, TypeCode::UInt16, TypeCode::Int32,
+                                    TypeCode::UInt32, TypeCode::Int64, TypeCode::UInt64})
+            EXPECT_TRUE(Layouts::TypeHelpers::IsInt(code)) << int32_t(code);
+        for (const TypeCode code :
+             {TypeCode::Empty, TypeCode::Boolean, TypeCode::Char, TypeCode::Single, TypeCode::Double})
+            EXPECT_FALSE(Layouts::TypeHelpers::IsInt(code)) << int32_t(code);
+        Layouts::InputMemberDescription field;
+        field.valueType = &Layouts::InputTypeDescription::Primitive(LowLevel::PrimitiveType::Single);
+        EXPECT_EQ(Layouts::TypeHelpers::GetValueType(field), field.valueType);
+        EXPECT_EQ(Layouts::TypeHelpers::GetValueType(Layouts::InputMemberDescription()), nullptr);
     }
 
     // A list of four callbacks named a-d; a row's callback `actor` does `deed` on its first call.
