@@ -61,13 +61,6 @@ namespace
             surface.storeAction = kStoreActionDontCare;
         }
     }
-
-    // Surfaces that take part in the size and sample-count checks of a target setup.
-    bool TakesPartInSizeCheck(const RenderSurfaceBase* surface)
-    {
-        return surface != nullptr && !surface->backBuffer && (surface->flags & kSurfaceCreateNeverUsed) == 0 &&
-               surface->width != 0 && surface->height != 0;
-    }
 } // namespace
 
 void RenderSurfaceBaseInit(RenderSurfaceBase& surface, bool isColor)
@@ -198,6 +191,7 @@ void GfxDevice::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderS
 
 bool ApplyRenderTargetSetup(GfxDevice& device, const RenderTargetSetup& setup)
 {
+    // A count past the eight slots would read beyond the setup's arrays.
     if (setup.colorCount < 0 || setup.colorCount > kMaxSupportedRenderTargets)
     {
         ErrorStringFormat("SetRenderTargets: Invalid number of color render targets (%d, at most %d)", setup.colorCount,
@@ -217,31 +211,6 @@ bool ApplyRenderTargetSetup(GfxDevice& device, const RenderTargetSetup& setup)
     {
         ErrorString("SetRenderTargets: Cannot set a color surface as a depth render target");
         return false;
-    }
-    // Attachments of different sizes or sample counts cannot form one target set.
-    const RenderSurfaceBase* reference = nullptr;
-    for (int i = 0; i <= setup.colorCount; ++i)
-    {
-        const RenderSurfaceBase* surface = i < setup.colorCount ? setup.color[i].object : setup.depth.object;
-        if (!TakesPartInSizeCheck(surface))
-            continue;
-        if (reference == nullptr)
-        {
-            reference = surface;
-            continue;
-        }
-        if (surface->width != reference->width || surface->height != reference->height)
-        {
-            ErrorStringFormat("SetRenderTargets: Render target sizes must match: (%dx%d) vs (%dx%d)", reference->width,
-                              reference->height, surface->width, surface->height);
-            return false;
-        }
-        if (surface->samples != reference->samples)
-        {
-            ErrorStringFormat("SetRenderTargets: Render target sample counts must match: %d vs %d", reference->samples,
-                              surface->samples);
-            return false;
-        }
     }
     device.SetRenderTargetPlacement(setup.mipLevel, setup.cubemapFace, setup.depthSlice);
     device.SetRenderTargets(setup);

@@ -45,14 +45,12 @@ class SurfaceTest : public GfxDeviceTest
 };
 
 // Setups the checking entry refuses: nothing reaches the device, the placement stays.
-TEST_F(SurfaceTest, MismatchedTargetSetupsAreRefused)
+TEST_F(SurfaceTest, SetupsWithWrongKindsOrCountsAreRefused)
 {
     RenderSurfaceHandle color256 = Color(256, 256);
     RenderSurfaceHandle color128 = Color(128, 128);
-    RenderSurfaceHandle color256x4 = Color(256, 256, 4);
     RenderSurfaceHandle depth256 = Depth(256, 256);
     RenderSurfaceHandle depth128 = Depth(128, 128);
-    RenderSurfaceHandle depth256x4 = Depth(256, 256, 4);
     struct Case
     {
         const char* name;
@@ -71,14 +69,6 @@ TEST_F(SurfaceTest, MismatchedTargetSetupsAreRefused)
          color128,
          1,
          "SetRenderTargets: Cannot set a color surface as a depth render target"},
-        {"colour and depth sizes", {color256}, depth128, 1, "SetRenderTargets: Render target sizes must match"},
-        {"two colour sizes",
-         {color256, color128},
-         RenderSurfaceHandle(),
-         2,
-         "SetRenderTargets: Render target sizes must match"},
-        {"sample counts", {color256x4}, depth256, 1, "SetRenderTargets: Render target sample counts must match"},
-        {"depth samples", {color256}, depth256x4, 1, "SetRenderTargets: Render target sample counts must match"},
         {"too many targets", {color256}, depth256, 9, "SetRenderTargets: Invalid number of color render targets"},
         {"negative count", {}, depth256, -1, "SetRenderTargets: Invalid number of color render targets"},
     };
@@ -110,6 +100,27 @@ TEST_F(SurfaceTest, MismatchedTargetSetupsAreRefused)
         EXPECT_EQ(device->GetActiveDepthSlice(), 4) << c.name;
         EXPECT_EQ(device->GetActiveRenderColorSurface(0), color128) << c.name;
     }
+}
+
+// The entry checks the kinds of the attachments only: sizes and sample counts are the back
+// end's to reconcile (a larger depth buffer under a smaller colour target is common).
+TEST_F(SurfaceTest, TargetsOfDifferentSizesOrSampleCountsReachTheDevice)
+{
+    RenderSurfaceHandle color256 = Color(256, 256);
+    RenderSurfaceHandle color128x4 = Color(128, 128, 4);
+    RenderSurfaceHandle depth512 = Depth(512, 512);
+    RenderTargetSetup setup;
+    setup.colorCount = 2;
+    setup.color[0] = color256;
+    setup.color[1] = color128x4;
+    setup.depth = depth512;
+    setup.mipLevel = 1;
+    EXPECT_TRUE(ApplyRenderTargetSetup(*device, setup));
+    EXPECT_EQ(Recorded("SetRenderTargets").size(), 1u);
+    EXPECT_EQ(device->GetActiveRenderColorSurface(1), color128x4);
+    EXPECT_EQ(device->GetActiveRenderDepthSurface(), depth512);
+    EXPECT_EQ(device->GetActiveMipLevel(), 1);
+    EXPECT_EQ(log.Count("SetRenderTargets:"), 0);
 }
 
 TEST_F(SurfaceTest, MatchingTargetsAndTheBackBufferAreAccepted)
