@@ -314,6 +314,32 @@ TEST(Blitter, RectanglesOffsetsAndFlips)
     EXPECT_EQ(one[0], 9);
 }
 
+// Views that walk their rows bottom-up (negative row bytes) copy and flip every row: a flip
+// that stepped its two row pointers until the top one passed the bottom one would stop after
+// the first pair on such a view, whose first row lies at the highest address.
+TEST(Blitter, BottomUpViewsCopyAndFlipEveryRow)
+{
+    std::vector<uint8_t> pixels = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::vector<uint8_t> copy(8, 0);
+    ImageReference bottomUp(1, 4, -2, kTexFormatRG16, pixels.data() + 6);
+    ImageReference topDown(2, 4, 2, kTexFormatR8, copy.data());
+    ImageReference topDownRG(1, 4, 2, kTexFormatRG16, copy.data());
+    ASSERT_TRUE(BlitterBlit(bottomUp, topDownRG, kBlitCopy));
+    EXPECT_EQ(copy, (std::vector<uint8_t>{7, 8, 5, 6, 3, 4, 1, 2}));
+
+    std::vector<uint8_t> into(8, 0);
+    ImageReference bottomUpInto(1, 4, -2, kTexFormatRG16, into.data() + 6);
+    ASSERT_TRUE(BlitterBlit(topDownRG, bottomUpInto, kBlitCopy));
+    EXPECT_EQ(into, pixels);
+
+    std::vector<uint8_t> rows = {1, 2, 3, 4, 5};
+    ImageReference upward(1, 5, -1, kTexFormatR8, rows.data() + 4);
+    BlitterFlipY(upward);
+    EXPECT_EQ(rows, (std::vector<uint8_t>{5, 4, 3, 2, 1}));
+    BlitterFlipY(topDown);
+    EXPECT_EQ(copy, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
 // Every pair's kernels (its own scalar kernel, its vector blocks where it has them, the two
 // stages through a hub otherwise) against the generic per-pixel loop, on rows long and
 // short enough to take every split, with guard bytes behind each destination row.
