@@ -17,7 +17,9 @@
 
 #include <lz4.h>
 
+#include <algorithm>
 #include <climits>
+#include <limits>
 #include <cstring>
 
 using namespace shadertest;
@@ -686,6 +688,114 @@ namespace
             }
             Shader::ClearRebuildQueue();
         }
+        SetGfxDevice(previous);
+    }
+
+    // Drawn with the error shader's programs (a linked fragment-only program), a pass whose
+    // state names material properties still builds its render state for the draw: from the
+    // error pass's values and this draw's sheets, not from the error pass's cached entry.
+    TEST_F(ShaderBuildTest, AnErrorShaderDrawBuildsItsStateWhenThePassWould)
+    {
+        class DepthDevice : public GfxDeviceRecorder
+        {
+          public:
+            GpuProgram* CreateGpuProgram(int, const uint8_t*, size_t, GpuProgramCreationOutput&) override
+            {
+                GpuProgram* program = new GpuProgram();
+                program->m_Kind = kGpuProgramKindGLSL;
+                return program;
+            }
+            void SetDepthState(const DeviceDepthState* state) override
+            {
+                depthFunc = state != nullptr ? state->sourceState.depthFunc : -1;
+                GfxDeviceRecorder::SetDepthState(state);
+            }
+            int depthFunc = -1;
+        };
+        // The error shader is built as every other test builds it; its programs are made on
+        // the linking device when the draw needs them.
+        Shader* error = LoadErrorShader();
+        ShaderPass* errorPass = Shader::GetErrorShaderFirstPass();
+        ASSERT_NE(nullptr, errorPass);
+        ASSERT_FALSE(errorPass->state.deviceStates.empty());
+        const DeviceDepthState* entry0 = errorPass->state.deviceStates[0].depth;
+        const int cached = entry0 != nullptr ? entry0->sourceState.depthFunc : -1;
+        GfxDevice* previous = GetGfxDeviceUnchecked();
+        DepthDevice device;
+        device.SetRendererForTests(kGfxRendererOpenGLES3x);
+        SetGfxDevice(&device);
+        const FastPropertyName zTest("_ErrorDrawZTest");
+        errorPass->state.zTest = ShaderStateValue(0);
+        errorPass->state.zTest.property = zTest.index;
+        const int drawn = cached == 7 ? 6 : 7;
+        ShaderPropertySheet material(kMemShader);
+        material.SetFloat(zTest, float(drawn));
+        ShaderPassContext context;
+        ShaderKeywordSet none;
+        std::vector<int32_t> used;
+        const std::vector<uint8_t> code = {'o', 'k'};
+        for (bool passBuildsItsState : {true, false})
+        {
+            SCOPED_TRACE(passBuildsItsState);
+            ShaderProgram* fragment = new ShaderProgram(2, 2);
+            fragment->AddSubProgram(new ShaderSubProgram("t", 4, code, &used, none));
+            ShaderPass* pass = new ShaderPass();
+            pass->state.SetStageProgram(2, fragment);
+            fragment->Release();
+            pass->state.hasMissingStateProperty = passBuildsItsState;
+            device.depthFunc = -1;
+            EXPECT_NE(-1, pass->Apply(0, &material, context, nullptr, nullptr));
+            EXPECT_EQ(passBuildsItsState ? drawn : cached, device.depthFunc);
+            pass->Release();
+        }
+        Shader::ClearRebuildQueue();
+        Shader::SetDefault(m_PreviousDefault);
+        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), error));
+        Object::DestroyAndFree(error);
+        SetGfxDevice(previous);
+    }
+
+    // Material properties may hold any float: a state value beyond the integer range
+    // saturates before it is clamped (a plain conversion gave the lowest integer, so a huge
+    // operation became 0), NaN counts as 0, and masks keep their low byte.
+    TEST_F(ShaderBuildTest, StateValuesAreTruncatedAndClampedForAnyFloat)
+    {
+        GfxDevice* previous = GetGfxDeviceUnchecked();
+        GfxDeviceRecorder device;
+        SetGfxDevice(&device);
+        ShaderPropertySheet& global = GetDefaultPassContext().properties;
+        const FastPropertyName value("_StateRangeTestValue");
+        struct Case
+        {
+            float value;
+            int blendOp, colMask, zTest, readMask;
+        } cases[] = {
+            {40, 35, 15, 8, 40},
+            {-3, 0, 0, 0, 253},
+            {300, 35, 15, 8, 44},
+            {2.9f, 2, 2, 2, 2},
+            {1e10f, 35, 15, 8, 255},
+            {-1e10f, 0, 0, 0, 0},
+            {std::numeric_limits<float>::quiet_NaN(), 0, 0, 0, 0},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.value);
+            ShaderState state;
+            state.blend[0][4].property = value.index;
+            state.blend[0][6].property = value.index;
+            state.zTest.property = value.index;
+            state.stencilReadMask.property = value.index;
+            global.SetFloat(value, c.value);
+            const GfxBlendState blend = state.ResolveBlendState(&global, &global);
+            EXPECT_EQ(c.blendOp, blend.renderTarget[0].blendOp);
+            EXPECT_EQ(c.colMask, blend.renderTarget[0].writeMask);
+            const DeviceStateSet set = state.CreateDeviceStates(0, &global, &global);
+            ASSERT_NE(nullptr, set.depth);
+            EXPECT_EQ(c.zTest, set.depth->sourceState.depthFunc);
+            EXPECT_EQ(c.readMask, set.stencil->sourceState.readMask);
+        }
+        global.SetFloat(value, 0);
         SetGfxDevice(previous);
     }
 

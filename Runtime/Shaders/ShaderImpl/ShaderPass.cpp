@@ -17,6 +17,7 @@
 #include "Runtime/Core/Services/CameraServices.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -32,10 +33,31 @@ namespace
         return *static_cast<const float*>(ref.value);
     }
 
+    // A state value as an integer, truncated toward zero. A material property may hold any
+    // float: beyond the integer range the value saturates and NaN gives 0, where a plain
+    // conversion is undefined (and on this hardware gives the lowest integer, so a huge
+    // blend operation clamped to 0 instead of its maximum).
+    int TruncateStateValue(float value)
+    {
+        if (!(value == value))
+            return 0;
+        if (value >= 2147483648.0f)
+            return INT_MAX;
+        if (value <= -2147483648.0f)
+            return INT_MIN;
+        return int(value);
+    }
+
     int ResolveClamped(const ShaderStateValue& v, const ShaderPropertySheet* a, const ShaderPropertySheet* b, int max)
     {
-        int value = int(Resolve(v, a, b));
+        int value = TruncateStateValue(Resolve(v, a, b));
         return value <= 0 ? 0 : std::min(value, max);
+    }
+
+    // A mask keeps the low byte of its truncated value (300 gives 44), as the device takes it.
+    uint8_t ResolveMask(const ShaderStateValue& v, const ShaderPropertySheet* a, const ShaderPropertySheet* b)
+    {
+        return uint8_t(uint32_t(TruncateStateValue(Resolve(v, a, b))) & 0xFFu);
     }
 
     bool IsDefaultOp(const StencilOpValues& op)
@@ -45,15 +67,8 @@ namespace
     }
 } // namespace
 
-ShaderState::ShaderState()
-{
-    for (auto& target : blend)
-    {
-        target[0] = ShaderStateValue(1);
-        target[2] = ShaderStateValue(1);
-        target[6] = ShaderStateValue(15);
-    }
-}
+// Every blend value starts as constant 0; the build replaces each one the stored pass has.
+ShaderState::ShaderState() = default;
 
 ShaderState::~ShaderState()
 {
@@ -94,12 +109,12 @@ DeviceStateSet ShaderState::CreateDeviceStates(int key, const ShaderPropertyShee
     depthDesc.depthFunc = uint8_t(ResolveClamped(zTest, a, b, 8));
     GfxRasterState rasterDesc;
     rasterDesc.cullMode = ResolveClamped(culling, a, b, 2);
-    rasterDesc.depthBias = float(int(Resolve(offsetUnits, a, b)));
+    rasterDesc.depthBias = float(TruncateStateValue(Resolve(offsetUnits, a, b)));
     rasterDesc.slopeScaledDepthBias = Resolve(offsetFactor, a, b);
     rasterDesc.depthClip = uint8_t(ResolveClamped(zClip, a, b, 1));
     GfxStencilState stencilDesc;
-    stencilDesc.readMask = uint8_t(int(Resolve(stencilReadMask, a, b)));
-    stencilDesc.writeMask = uint8_t(int(Resolve(stencilWriteMask, a, b)));
+    stencilDesc.readMask = ResolveMask(stencilReadMask, a, b);
+    stencilDesc.writeMask = ResolveMask(stencilWriteMask, a, b);
     const StencilOpValues* front = &stencilOpFront;
     const StencilOpValues* back = &stencilOpBack;
     if (!IsDefaultOp(stencilOp))
@@ -478,7 +493,10 @@ int ShaderPass::Apply(int stateKey, const ShaderPropertySheet* material, ShaderP
 
     int result = chosen[1] != nullptr ? chosen[1]->GetChannelSourceMask() : -1;
     DeviceStateSet states;
-    if (stateInUse->hasMissingStateProperty || stateInUse->deviceStates.empty())
+    // Drawn with the error shader's programs, the pass takes that pass's render state, but
+    // whether the state is built for this draw stays this pass's own choice: its material
+    // may name properties the error pass's cached entries never saw.
+    if (state.hasMissingStateProperty || stateInUse->deviceStates.empty())
         states = stateInUse->CreateDeviceStates(stateKey, material, &context.properties);
     else
     {
@@ -487,11 +505,7 @@ int ShaderPass::Apply(int stateKey, const ShaderPropertySheet* material, ShaderP
             if (set.key == stateKey)
                 states = set;
     }
-    int reference =
-        int(stateInUse->stencilRef.IsConstant()
-                ? stateInUse->stencilRef.value
-                : *static_cast<const float*>(
-                      FindShaderFloat(material, &context.properties, stateInUse->stencilRef.property).value));
+    int reference = TruncateStateValue(Resolve(stateInUse->stencilRef, material, &context.properties));
     if (stateBlock != nullptr && stateBlock->mask != 0)
     {
         PassRenderStates overridden;
