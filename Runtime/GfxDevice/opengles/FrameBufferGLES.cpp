@@ -296,7 +296,9 @@ HandleGLES FrameBufferGLES::GetOrCreateFramebuffer(const RenderTargetSetup& setu
         if (texture != nullptr && texture->name != 0)
         {
             AttachTexture(GL_DEPTH_ATTACHMENT, d, texture->name, texture->target, texture->mipCount, setup);
-            if (!stencilFormat)
+            // A device that cannot take a depth-stencil texture as its stencil attachment
+            // (the legacy Adreno drivers) would leave the framebuffer incomplete.
+            if (!stencilFormat || !GetGraphicsCaps().hasDepthStencilTextures)
                 gl.glFramebufferTexture2D(fbTarget, GL_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
             else if (depth->stencilBuffer != 0)
                 gl.glFramebufferRenderbuffer(fbTarget, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth->stencilBuffer);

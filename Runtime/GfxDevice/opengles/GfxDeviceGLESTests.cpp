@@ -1577,6 +1577,35 @@ namespace
         m_Device->InvalidateState();
     }
 
+    // A depth texture with stencil is also the stencil attachment, except on a device that
+    // cannot take depth-stencil textures there: it gets no stencil attachment.
+    TEST_F(GfxDeviceGLESTest, ADepthStencilTextureIsTheStencilAttachmentWhereTheDeviceTakesIt)
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        const bool saved = caps.hasDepthStencilTextures;
+        FrameBufferGLES& fb = m_Device->GetCurrentFrameBuffer();
+        for (bool takesStencilTextures : {true, false})
+        {
+            SCOPED_TRACE(takesStencilTextures);
+            caps.hasDepthStencilTextures = takesStencilTextures;
+            const TextureID id = m_Device->CreateTextureID();
+            RenderSurfaceHandle depth =
+                m_Device->CreateRenderDepthSurface(id, 8, 8, 1, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
+            RenderTargetSetup setup;
+            setup.colorCount = 0;
+            setup.depth = depth;
+            const HandleGLES framebuffer = fb.GetOrCreateFramebuffer(setup);
+            ASSERT_NE(0u, framebuffer.name);
+            const ApiGLES::FramebufferAttachment stencil =
+                m_Device->GetApi().GetFramebufferAttachment(framebuffer, GL_STENCIL_ATTACHMENT);
+            EXPECT_EQ(takesStencilTextures ? GLint(GL_TEXTURE) : GLint(GL_NONE), stencil.objectType);
+            m_Device->DestroyRenderSurface(depth);
+            m_Device->FreeTextureID(id);
+        }
+        caps.hasDepthStencilTextures = saved;
+        m_Device->InvalidateState();
+    }
+
     TEST_F(GfxDeviceGLESTest, PluginErrorsAreReportedAroundPluginRenderingAndTheCacheStartsOver)
     {
         GfxBlendState additive;
