@@ -1,9 +1,11 @@
 #include "KolviEngine/Input.h"
 
 #include "KolviEngine/Camera.h"
+#include "KolviEngine/Display.h"
 #include "KolviEngine/GUILayer.h"
 #include "KolviEngine/Mathf.h"
 #include "KolviEngine/RenderTexture.h"
+#include "KolviEngine/Screen.h"
 
 #include "xk/icall.h"
 #include "xk/register.h"
@@ -293,30 +295,84 @@ XK_END_CLASS()
         s_MouseUsed = false;
     }
 
+    namespace
+    {
+        SendMouseEvents::MouseDisplaySizes ReadMouseDisplaySizes()
+        {
+            SendMouseEvents::MouseDisplaySizes sizes;
+            sizes.screenWidth = float(Screen::get_width());
+            sizes.screenHeight = float(Screen::get_height());
+            if (Ref<xk::Array<Ref<Display>>> displays = Display::get_displays(); displays.raw())
+                for (int32_t d = 0; d < displays->get_Length(); ++d)
+                {
+                    Ref<Display> display = (*displays)[d];
+                    sizes.systemSizes.push_back(
+                        display.raw() ? Vector2(float(display->get_systemWidth()), float(display->get_systemHeight()))
+                                      : Vector2(0.0f, 0.0f));
+                }
+            return sizes;
+        }
+    } // namespace
+
+    bool SendMouseEvents::CameraEventPosition(Vector3 mousePosition, Vector3 relative, int32_t cameraDisplay,
+                                              const MouseDisplaySizes& sizes, Vector3& eventPosition)
+    {
+        if (relative == Vector3::get_zero())
+        {
+            eventPosition = mousePosition;
+            return true;
+        }
+        if (int32_t(relative.z) != cameraDisplay)
+            return false;
+        float width = sizes.screenWidth, height = sizes.screenHeight;
+        if (cameraDisplay > 0 && size_t(cameraDisplay) < sizes.systemSizes.size())
+        {
+            width = sizes.systemSizes[size_t(cameraDisplay)].x;
+            height = sizes.systemSizes[size_t(cameraDisplay)].y;
+        }
+        // Written so that a display without a size (0 / 0) sees nothing either.
+        const float u = relative.x / width, v = relative.y / height;
+        if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f))
+            return false;
+        eventPosition = relative;
+        return true;
+    }
+
     void SendMouseEvents::HitTestCameras(Vector3 mousePosition, int32_t skipRTCameras)
     {
         const int32_t count = Camera::get_allCamerasCount();
         if (!m_Cameras.raw() || m_Cameras->get_Length() != count)
             m_Cameras = xk::Array<Ref<Camera>>::New(count);
         Camera::GetAllCameras(m_Cameras);
+        MouseDisplaySizes sizes;
+        bool sizesRead = false;
         for (int32_t c = 0; c < m_Cameras->get_Length(); ++c)
         {
             Ref<Camera> camera = (*m_Cameras)[c];
             if (!camera || (skipRTCameras != 0 && camera->get_targetTexture()))
                 continue;
+            const Vector3 relative = Display::RelativeMouseAt(mousePosition);
+            if (!sizesRead && relative != Vector3::get_zero())
+            {
+                sizes = ReadMouseDisplaySizes();
+                sizesRead = true;
+            }
+            Vector3 position;
+            if (!CameraEventPosition(mousePosition, relative, camera->get_targetDisplay(), sizes, position))
+                continue;
             const Rect rect = camera->get_pixelRect();
-            if (!rect.Contains(Vector2(mousePosition.x, mousePosition.y)))
+            if (!rect.Contains(Vector2(position.x, position.y)))
                 continue;
             if (Ref<GUILayer> layer = camera->GetComponent<GUILayer>(); layer.raw())
             {
-                Ref<GUIElement> element = layer->HitTest(mousePosition);
+                Ref<GUIElement> element = layer->HitTest(position);
                 HitInfo& gui = (*m_CurrentHit)[0];
                 gui.target = element.raw() ? element->get_gameObject() : nullptr;
                 gui.camera = element.raw() ? Ref<Component>(camera) : nullptr;
             }
             if (camera->get_eventMask() == 0)
                 continue;
-            const Ray ray = camera->ScreenPointToRay(mousePosition);
+            const Ray ray = camera->ScreenPointToRay(position);
             const float dz = ray.get_direction().z;
             const float distance = Mathf::Approximately(0.0f, dz)
                                        ? std::numeric_limits<float>::infinity()

@@ -10,8 +10,11 @@
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Ray.h"
 #include "KolviEngine/Touch.h"
+#include "KolviEngine/Vector2.h"
 #include "KolviEngine/Vector3.h"
 #include "xk/array.h"
+
+#include <vector>
 
 namespace KolviEngine
 {
@@ -139,6 +142,22 @@ namespace KolviEngine
         static void SetMouseMoved();
         static void DoSendMouseEvents(int32_t skipRTCameras);
         static void SendEvents(int32_t i, HitInfo hit);
+
+        // The sizes a camera's display test reads: the screen's, and each display's system
+        // size, the main display first.
+        struct MouseDisplaySizes
+        {
+            float screenWidth = 0.0f;
+            float screenHeight = 0.0f;
+            std::vector<Vector2> systemSizes;
+        };
+        // Where a camera of display `cameraDisplay` sees the mouse, from the display layer's
+        // answer `relative` (x, y, display index): the mouse position itself when that answer
+        // is the zero vector (the platform tells no display); otherwise (x, y, index) when the
+        // pointer is on the camera's display and within its size (the screen's, or display
+        // d's system size for 0 < d < the display count). False: the camera sees no mouse.
+        static bool CameraEventPosition(Vector3 mousePosition, Vector3 relative, int32_t cameraDisplay,
+                                        const MouseDisplaySizes& sizes, Vector3& eventPosition);
 
       private:
         static void EnsureState();

@@ -275,6 +275,50 @@ namespace engine_api_tests
         EXPECT_THROW(KolviEngine::Input::GetTouch(-1), xk::Thrown<System::ArgumentException>);
     }
 
+    // The display step of the mouse events: where a platform tells which display the pointer
+    // is on, a camera sees it only on its own display and within that display's size.
+    TEST(SendMouseEventsDisplays, ACameraSeesTheMouseOnItsOwnDisplayOnly)
+    {
+        using KolviEngine::SendMouseEvents;
+        using KolviEngine::Vector2;
+        using KolviEngine::Vector3;
+        SendMouseEvents::MouseDisplaySizes sizes;
+        sizes.screenWidth = 320;
+        sizes.screenHeight = 240;
+        sizes.systemSizes = {Vector2(1920, 1080), Vector2(800, 600), Vector2(0, 0)};
+        const Vector3 mouse(50, 60, 0);
+        struct Case
+        {
+            const char* name;
+            Vector3 relative;
+            int32_t cameraDisplay;
+            bool sees;
+            Vector3 position;
+        } cases[] = {
+            {"no display told: the mouse itself", Vector3(0, 0, 0), 1, true, mouse},
+            {"on the main display", Vector3(100, 200, 0), 0, true, Vector3(100, 200, 0)},
+            {"the main display is the screen's size", Vector3(400, 200, 0), 0, false, Vector3()},
+            {"on another display", Vector3(100, 200, 0), 1, false, Vector3()},
+            {"display 1 by its system size", Vector3(700, 500, 1), 1, true, Vector3(700, 500, 1)},
+            {"past display 1's width", Vector3(801, 500, 1), 1, false, Vector3()},
+            {"left of display 1", Vector3(-1, 500, 1), 1, false, Vector3()},
+            {"a display without a size", Vector3(1, 1, 2), 2, false, Vector3()},
+            {"a display past the list: the screen's size", Vector3(300, 10, 5), 5, true, Vector3(300, 10, 5)},
+        };
+        for (const Case& c : cases)
+        {
+            Vector3 position(-7, -7, -7);
+            EXPECT_EQ(SendMouseEvents::CameraEventPosition(mouse, c.relative, c.cameraDisplay, sizes, position), c.sees)
+                << c.name;
+            if (c.sees)
+            {
+                EXPECT_EQ(position.x, c.position.x) << c.name;
+                EXPECT_EQ(position.y, c.position.y) << c.name;
+                EXPECT_EQ(position.z, c.position.z) << c.name;
+            }
+        }
+    }
+
     TEST_F(EngineApi, PreferenceWritesTheStoreRefusesRaise)
     {
         KolviEngine::PlayerPrefs::SetInt(u"level"_s, 4);
