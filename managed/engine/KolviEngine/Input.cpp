@@ -96,6 +96,7 @@ XK_BEGIN_CLASS(KolviEngine::SendMouseEvents, "KolviEngine.InputLegacyModule.dll"
     XK_STATIC_FIELD(m_Cameras, xk::FA_Private)
     XK_METHOD(SetMouseMoved, xk::MA_Private)
     XK_METHOD(DoSendMouseEvents, xk::MA_Private)
+    XK_METHOD(HitTestGUILayer, xk::MA_Private)
     XK_METHOD(SendEvents, xk::MA_Private)
 XK_END_CLASS()
     // clang-format on
@@ -314,6 +315,16 @@ XK_END_CLASS()
         }
     } // namespace
 
+    void SendMouseEvents::HitTestGUILayer(Ref<Camera> camera, Vector3 mousePosition, HitInfo & hit)
+    {
+        Ref<GUILayer> layer = camera->GetComponent<GUILayer>();
+        if (!layer.raw())
+            return;
+        Ref<GUIElement> element = layer->HitTest(mousePosition);
+        hit.target = element.raw() ? element->get_gameObject() : nullptr;
+        hit.camera = element.raw() ? Ref<Component>(camera) : nullptr;
+    }
+
     bool SendMouseEvents::CameraEventPosition(Vector3 mousePosition, Vector3 relative, int32_t cameraDisplay,
                                               const MouseDisplaySizes& sizes, Vector3& eventPosition)
     {
@@ -363,13 +374,7 @@ XK_END_CLASS()
             const Rect rect = camera->get_pixelRect();
             if (!rect.Contains(Vector2(position.x, position.y)))
                 continue;
-            if (Ref<GUILayer> layer = camera->GetComponent<GUILayer>(); layer.raw())
-            {
-                Ref<GUIElement> element = layer->HitTest(position);
-                HitInfo& gui = (*m_CurrentHit)[0];
-                gui.target = element.raw() ? element->get_gameObject() : nullptr;
-                gui.camera = element.raw() ? Ref<Component>(camera) : nullptr;
-            }
+            HitTestGUILayer(camera, position, (*m_CurrentHit)[0]);
             if (camera->get_eventMask() == 0)
                 continue;
             const Ray ray = camera->ScreenPointToRay(position);

@@ -161,6 +161,9 @@ namespace KolviEngine
 
       private:
         static void EnsureState();
+        // The camera's legacy GUI layer at the pointer into `hit`: the element's game object
+        // and the camera, or both cleared; `hit` untouched when the camera has no GUI layer.
+        static void HitTestGUILayer(Ref<Camera> camera, Vector3 mousePosition, HitInfo& hit);
         // Every camera whose pixel rectangle holds the pointer, in camera order: its GUI
         // layer's element into slot 0, its 3D and 2D picks (culling mask and event mask)
         // into slots 1 and 2; a later camera overrides where it hits or clears the screen.

@@ -143,6 +143,11 @@ namespace engine_api_tests
             ASSERT_NE(klass, nullptr) << name;
             EXPECT_EQ(xk::test::FieldCoverageProblem(klass), "") << name;
         }
+        // The engine's native side finds the mouse-event steps by these names.
+        xk::ClassInfo* mouseEvents = xk_class_from_name(input, "KolviEngine", "SendMouseEvents");
+        ASSERT_NE(mouseEvents, nullptr);
+        for (const char* method : {"SetMouseMoved", "DoSendMouseEvents", "HitTestGUILayer", "SendEvents"})
+            EXPECT_NE(xk_class_find_method(mouseEvents, method, -1, 0, nullptr), nullptr) << method;
     }
 
     TEST_F(EngineApi, LoggerFilterTable)
