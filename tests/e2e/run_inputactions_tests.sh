@@ -8,8 +8,9 @@
 # waits for the logger's answer, and the logger's lines must be the expected ones line for line (the headless frame clock stamps the events). The run records
 # what the input package processed (a tap, the keys, the pad) into a trace file; a second run
 # plays the file back frame by frame and its actions must go through the same phases with the
-# same values. The actions' binding display texts are logged when enabled; a third run rebinds
-# Tap interactively to the next key pressed; a fourth runs them in the fixed update.
+# same values, and so must a run of the file padded past a megabyte of events. The actions'
+# binding display texts are logged when enabled; another run rebinds Tap interactively to the
+# next key pressed; another runs them in the fixed update.
 # usage: run_inputactions_tests.sh PLAYER BUNDLES_DIR WORKDIR
 set -u
 PLAYER=$1
@@ -140,6 +141,52 @@ if run replay 0 --bundle "$APP" --home "$WORK/home-replay" --screen 64x48@1 --sc
     [ "$(wc -l <"$WORK/recorded.phases")" -ge 30 ] || fail "the recording's run logged too few phases"
     diff -u "$WORK/recorded.phases" "$WORK/replayed.phases" >"$WORK/replay-diff.txt" ||
         fail "the replay's actions differ: $(cat "$WORK/replay-diff.txt")"
+fi
+
+# A trace of more than a megabyte of events plays too: the recording above, its last frame
+# followed by 8192 empty IME compositions for its keyboard (152 bytes each, 1,245,184 bytes),
+# which move no action. Its count and total in the header grow by as much; the device section
+# (its size is the file's last 8 bytes) moves behind them.
+le() { # VALUE BYTES: the value's little-endian bytes (written out at once: a substitution drops NULs)
+    local value=$1 i
+    for ((i = 0; i < $2; i++)); do printf "\\x$(printf %02x $(((value >> (8 * i)) & 255)))"; done
+}
+read_int() { od -An -t "d$2" -j "$1" -N "$2" "$WORK/actions.ievt" | tr -d ' '; }
+size=$(stat -c %s "$WORK/actions.ievt")
+section=$(read_int $((size - 8)) 8)
+devices=$((size - 8 - section))
+keyboard_at=$(LC_ALL=C grep -obUaP '\x08Keyboard' "$WORK/actions.ievt" | tail -1 | cut -d: -f1)
+keyboard=$(read_int $((keyboard_at - 4)) 4)
+count=$(read_int 16 8)
+total=$(read_int 24 8)
+pad=8192
+{
+    printf 'SEMI'; le 152 2; le "$keyboard" 2
+    head -c 144 /dev/zero
+} >"$WORK/ime.bin"
+for ((i = 0; i < 13; i++)); do cat "$WORK/ime.bin" "$WORK/ime.bin" >"$WORK/ime2.bin" && mv "$WORK/ime2.bin" "$WORK/ime.bin"; done
+{
+    head -c 16 "$WORK/actions.ievt"
+    le $((count + pad)) 8
+    le $((total + pad * 152)) 8
+    tail -c +33 "$WORK/actions.ievt" | head -c $((devices - 32))
+    cat "$WORK/ime.bin"
+    tail -c +$((devices + 1)) "$WORK/actions.ievt"
+} >"$WORK/big.ievt"
+cat >"$WORK/big.ks" <<SCRIPT
+wait log "[InputActions] enabled" max 60
+trace-play $WORK/big.ievt
+wait log "input: trace $WORK/big.ievt played" max 600
+quit
+SCRIPT
+if run big 0 --bundle "$APP" --home "$WORK/home-big" --screen 64x48@1 --script "$WORK/big.ks"; then
+    expect_line "errors=0 exit=0"
+    [ "$(stat -c %s "$WORK/big.ievt")" -gt 1048576 ] || fail "the padded trace is not past a megabyte"
+    small=$(grep -oE "trace $WORK/actions.ievt played \([0-9]+ events" "$WORK/replay.log" | grep -oE '[0-9]+ events' | cut -d' ' -f1)
+    expect_line "input: trace $WORK/big.ievt played ($((small + pad)) events)"
+    phases "$out" >"$WORK/big.phases"
+    diff -u "$WORK/recorded.phases" "$WORK/big.phases" >"$WORK/big-diff.txt" ||
+        fail "the padded trace's actions differ: $(cat "$WORK/big-diff.txt")"
 fi
 
 # Interactive rebinding: "r" starts rebinding Tap, the next key (t) takes the place of space,
