@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/CopyTexture.h"
 
 #include "Runtime/Graphics/CPUStorageTexture.h"
+#include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/Graphics/ImageBlit.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/AsyncGPUReadback.h"
@@ -211,6 +212,19 @@ bool CopyTexture(Texture* src, Texture* dst)
                           "texture.",
                           src->GetInstanceID());
         return false;
+    }
+    // A camera texture's current picture goes into a readable destination in the
+    // destination's format (a byte copy of its own buffer would mix the channels of any other
+    // four-byte format); without a picture nothing is copied.
+    if (Texture2D* live = dynamic_kolvi_object_cast<Texture2D>(src); live != nullptr && live->IsLivePictureSource())
+    {
+        Texture2D* readable = dynamic_kolvi_object_cast<Texture2D>(dst);
+        ImageReference storage;
+        if (readable != nullptr && readable->GetSharedTextureData() != nullptr &&
+            readable->GetImageReference(storage, 0, 0) && !live->WriteLivePicture(storage))
+            return false;
+        GetGfxDevice().CopyTexture(src->GetTextureID(), dst->GetTextureID());
+        return true;
     }
     uint8_t* from = nullptr;
     uint8_t* to = nullptr;

@@ -93,6 +93,12 @@ class Texture2D : public Texture
     bool SetSharedTextureData(SharedTextureData* data);
     // Makes the block private, counts a CPU write and returns the mip's view.
     bool GetImageReference(ImageReference& out, int imageIndex, int mip);
+    // A texture whose picture comes from a live source (the camera texture) writes its
+    // current picture into `destination`, a texture image of its size (rows bottom first),
+    // converting to the destination's format; false when it has no picture. A stored
+    // texture is no live source.
+    virtual bool IsLivePictureSource() const { return false; }
+    virtual bool WriteLivePicture(ImageReference& destination) { return false; }
     int CountDataMipmaps() const;
     void UnshareTextureData();
     uint32_t GetCreationFlags() const { return m_CreationFlags; }

@@ -1,5 +1,6 @@
 #include "Modules/Video/Public/BaseVideoTexture.h"
 
+#include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -60,6 +61,19 @@ bool BaseVideoTexture::ReadPixelsToImage(ColorRGBA32* out, size_t count)
     if (pixels == nullptr || out == nullptr || count != size_t(m_VideoWidth) * size_t(m_VideoHeight))
         return false;
     std::memcpy(out, pixels, count * 4);
+    return true;
+}
+
+bool BaseVideoTexture::WriteLivePicture(ImageReference& destination)
+{
+    const uint8_t* pixels = GetImageBuffer();
+    if (pixels == nullptr || destination.GetWidth() != m_VideoWidth || destination.GetHeight() != m_VideoHeight)
+        return false;
+    const TextureFormat format = GetBufferTextureFormat();
+    const ImageReference picture(m_VideoWidth, m_VideoHeight, m_VideoWidth * int(GetBytesFromTextureFormat(format)),
+                                 format, const_cast<uint8_t*>(pixels));
+    // The picture's rows run top first, a texture image's bottom first.
+    BlitImage(destination, 0, 0, picture, kBlitCopy, true);
     return true;
 }
 

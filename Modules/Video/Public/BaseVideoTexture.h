@@ -39,6 +39,10 @@ class BaseVideoTexture : public Texture2D
     virtual const uint8_t* GetImageBuffer() { return m_Pixels; }
     // The buffer's format: four bytes a pixel.
     virtual TextureFormat GetBufferTextureFormat() const { return kTexFormatRGBA32; }
+    // The current picture (GetImageBuffer) into a texture image of this size, turned over and
+    // converted to its format; false without a picture or when the sizes differ.
+    bool IsLivePictureSource() const override { return true; }
+    bool WriteLivePicture(ImageReference& destination) override;
     // The whole buffer into the device texture; updated this frame with a buffer.
     virtual void UploadTextureData();
 
