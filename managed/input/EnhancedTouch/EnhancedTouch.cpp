@@ -118,6 +118,17 @@ namespace KolviEngine::InputSystem::EnhancedTouch
             return !(last.touchId == state.touchId && last.phase() == TouchPhase::Ended && last.isTap());
         }
 
+        // The lists' own removal: the last entry takes the place of the one that goes.
+        template <class List, class Matches> void RemoveMovingLastIntoGap(List& list, Matches matches)
+        {
+            const auto found = std::find_if(list.begin(), list.end(), matches);
+            if (found == list.end())
+                return;
+            if (found != list.end() - 1)
+                *found = std::move(list.back());
+            list.pop_back();
+        }
+
         void AddTouchscreen(Touchscreen& screen)
         {
             TouchStatics& statics = Statics();
@@ -130,8 +141,7 @@ namespace KolviEngine::InputSystem::EnhancedTouch
         void RemoveTouchscreen(Touchscreen& screen)
         {
             TouchStatics& statics = Statics();
-            statics.touchscreens.erase(std::remove(statics.touchscreens.begin(), statics.touchscreens.end(), &screen),
-                                       statics.touchscreens.end());
+            RemoveMovingLastIntoGap(statics.touchscreens, [&](Touchscreen* listed) { return listed == &screen; });
             auto& fingers = statics.playerState.fingers;
             fingers.erase(std::remove_if(fingers.begin(), fingers.end(),
                                          [&](const std::unique_ptr<Finger>& f) { return &f->screen() == &screen; }),
@@ -332,8 +342,7 @@ namespace KolviEngine::InputSystem::EnhancedTouch
     void Touch::RemoveFingerCallback(int32_t id)
     {
         for (Callbacks* list : {&Statics().onFingerDown, &Statics().onFingerMove, &Statics().onFingerUp})
-            list->erase(std::remove_if(list->begin(), list->end(), [id](const auto& e) { return e.first == id; }),
-                        list->end());
+            RemoveMovingLastIntoGap(*list, [id](const auto& entry) { return entry.first == id; });
     }
 
     // ---- Finger ----

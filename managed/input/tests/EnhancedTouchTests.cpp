@@ -106,6 +106,31 @@ namespace enhanced_touch_tests
         EXPECT_FALSE(EnhancedTouchActivation::enabled());
     }
 
+    // Removing a touchscreen or a finger callback moves the last one of its list into the gap;
+    // the fingers keep the order their screens were added in.
+    TEST_F(EnhancedTouchTest, ARemovalMovesTheLastScreenOrCallbackIntoTheGap)
+    {
+        auto& second = dynamic_cast<Touchscreen&>(manager.AddDevice("Touchscreen"));
+        auto& third = dynamic_cast<Touchscreen&>(manager.AddDevice("Touchscreen"));
+        manager.RemoveDevice(*screen);
+        EXPECT_EQ(Touch::screens(), (std::vector<Touchscreen*>{&third, &second}));
+        ASSERT_EQ(Touch::fingers().size(), size_t(2 * Touchscreen::kMaxTouches));
+        EXPECT_EQ(&Touch::fingers()[0]->screen(), &second);
+        EXPECT_EQ(&Touch::fingers()[Touchscreen::kMaxTouches]->screen(), &third);
+
+        std::string order;
+        std::vector<int32_t> ids;
+        for (const char name : {'a', 'b', 'c'})
+            ids.push_back(Touch::AddFingerDown([&order, name](Finger&) { order += name; }));
+        Touch::RemoveFingerCallback(ids[0]);
+        screen = &second;
+        Send(1, TouchPhase::Began, 10, 10);
+        Update();
+        EXPECT_EQ(order, "cb");
+        Touch::RemoveFingerCallback(ids[1]);
+        Touch::RemoveFingerCallback(ids[2]);
+    }
+
     // Fingers record in the update types of the mode they were built under: a settings change to
     // another mode discards every history and builds the fingers again; one keeping the mode
     // leaves the records alone.
