@@ -1,7 +1,8 @@
 // The canvas text component's material side and its sub-meshes: colour and outline changes
 // drawn through the label's own material instance, the material arrays, rectangle masking in
 // the distance-field material, the content bounds over every mesh, the layout answers kept
-// between layouts, and the culling and fades its sub-meshes share with it.
+// between layouts, the distance-field rescale on a world-scale change, and the culling and fades
+// its sub-meshes share with it.
 
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -338,6 +339,45 @@ namespace textmesh_tests
             EXPECT_NEAR((*info.meshInfo)[0].uvs2->get_Item(0).y, expected, 1e-4f * expected);
             KolviEngine::Object::DestroyImmediate(t->get_gameObject());
         }
+    }
+
+    // A change of the label's world scale between layouts rescales the distance-field values it
+    // already uploaded (their sign, which marks bold, kept) without laying the text out again; a
+    // scale of 0 has nothing to scale from and lays the text out anew.
+    TEST_F(CanvasTextTest, AWorldScaleChangeRescalesTheDistanceFieldWithoutALayout)
+    {
+        Ref<GLR_CanvasText> t = MakeText("a<b>b</b>c");
+        Layout(t, "first");
+        const GLR_MeshInfo& mesh = (*t->get_textInfo()->meshInfo)[0];
+        const int32_t vertices = t->get_textInfo()->characterCount * 4;
+        ASSERT_GT(vertices, 0);
+        std::vector<float> before;
+        for (int32_t i = 0; i < vertices; ++i)
+            before.push_back(mesh.uvs2->get_Item(i).y);
+        // Bold characters carry a negative scale.
+        ASSERT_GT(before.front(), 0);
+        ASSERT_LT(before[4], 0);
+        int32_t layouts = 0;
+        Ref<GLR_TextChangedHandler> counter =
+            xk::MakeDelegate<GLR_TextChangedHandler>([&layouts](Ref<GLR_Text>) { ++layouts; });
+        GLR_EventHub::TextChanged.Add(counter);
+        t->get_transform()->set_localScale(Vector3(2, 2, 2));
+        Run([&] { t->PerFrameUpdate(); });
+        EXPECT_EQ(layouts, 0);
+        for (int32_t i = 0; i < vertices; ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(mesh.uvs2->get_Item(i).y, before[size_t(i)] * 2, 1e-4f * std::fabs(before[size_t(i)]));
+        }
+        // The renderer's mesh carries the rescaled channel.
+        Ref<xk::Array<KolviEngine::Vector2>> uploaded = t->get_mesh()->get_uv2();
+        ASSERT_TRUE(uploaded.raw());
+        ASSERT_GE(uploaded->get_Length(), vertices);
+        EXPECT_FLOAT_EQ((*uploaded)[0].y, mesh.uvs2->get_Item(0).y);
+        t->get_transform()->set_localScale(Vector3(0, 0, 0));
+        Run([&] { t->PerFrameUpdate(); });
+        EXPECT_EQ(layouts, 1);
+        GLR_EventHub::TextChanged.Remove(counter);
     }
 
     // The added-padding switch pads the label and each of its sub-meshes at once, both ways
