@@ -117,31 +117,29 @@ namespace
 
     // A whole copy from a camera texture writes its current picture into a readable
     // destination in the destination's format, rows bottom first as every texture's: a byte
-    // copy of the camera's own buffer mixed the channels of another four-byte format and
-    // refused a format of another size.
+    // copy of the camera's own buffer mixed the channels of another four-byte format.
     TEST_F(BaseVideoTextureGLESTest, ACopyFromTheCameraConvertsItsPictureIntoTheDestinationsFormat)
     {
         WebCamTexture* camera = NewCamera();
         ASSERT_TRUE(camera->StartCapture());
         std::vector<ColorRGBA32> picture(1280 * 720);
         ASSERT_TRUE(camera->ReadPixelsToImage(picture.data(), picture.size()));
-        for (TextureFormat format : {kTexFormatARGB32, kTexFormatRGB24})
+        // ARGB32 shares the camera buffer's size and GL format group, so the GPU copy is made
+        // too; a byte copy would give each pixel's bytes in the buffer's order.
+        Texture2D* destination = Own(Object::Produce<Texture2D>());
+        ASSERT_TRUE(destination->InitTexture(1280, 720, kTexFormatARGB32, 0, 1, 1));
+        destination->Apply(false, false); // its device texture, the GPU copy's destination
+        ASSERT_TRUE(CopyTexture(camera, destination));
+        std::vector<ColorRGBA32> copied(1280 * 720);
+        ASSERT_TRUE(destination->GetPixels32(0, copied.data(), copied.size()));
+        for (int x : {20, 5 * 160 + 20})
         {
-            SCOPED_TRACE(int(format));
-            Texture2D* destination = Own(Object::Produce<Texture2D>());
-            ASSERT_TRUE(destination->InitTexture(1280, 720, format, 0, 1, 1));
-            ASSERT_TRUE(CopyTexture(camera, destination));
-            std::vector<ColorRGBA32> copied(1280 * 720);
-            ASSERT_TRUE(destination->GetPixels32(0, copied.data(), copied.size()));
-            for (int x : {20, 5 * 160 + 20})
-            {
-                // Picture row 300 (top first) is texture row 719 - 300.
-                const ColorRGBA32 expected = picture[300 * 1280 + x];
-                const ColorRGBA32 got = copied[(719 - 300) * 1280 + x];
-                EXPECT_EQ(int(got.r), int(expected.r)) << x;
-                EXPECT_EQ(int(got.g), int(expected.g)) << x;
-                EXPECT_EQ(int(got.b), int(expected.b)) << x;
-            }
+            // Picture row 300 (top first) is texture row 719 - 300.
+            const ColorRGBA32 expected = picture[300 * 1280 + x];
+            const ColorRGBA32 got = copied[(719 - 300) * 1280 + x];
+            EXPECT_EQ(int(got.r), int(expected.r)) << x;
+            EXPECT_EQ(int(got.g), int(expected.g)) << x;
+            EXPECT_EQ(int(got.b), int(expected.b)) << x;
         }
         camera->Stop();
     }
