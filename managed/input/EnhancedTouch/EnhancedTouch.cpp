@@ -129,24 +129,48 @@ namespace KolviEngine::InputSystem::EnhancedTouch
             list.pop_back();
         }
 
+        // One finger per touch control of the screen, after the others.
+        void AddFingers(Touchscreen& screen)
+        {
+            FingerAndTouchState& state = PlayerState();
+            for (int32_t i = 0; i < screen.touches().Count(); ++i)
+                state.fingers.push_back(std::make_unique<Finger>(screen, i, state.updateMask));
+        }
+
+        // The screen's fingers go with their histories; the others keep their order.
+        void RemoveFingers(Touchscreen& screen)
+        {
+            FingerAndTouchState& state = PlayerState();
+            std::erase_if(state.fingers, [&](const std::unique_ptr<Finger>& f) { return &f->screen() == &screen; });
+            state.haveBuiltActiveTouches = false;
+        }
+
         void AddTouchscreen(Touchscreen& screen)
         {
-            TouchStatics& statics = Statics();
-            statics.touchscreens.push_back(&screen);
-            for (int32_t i = 0; i < screen.touches().Count(); ++i)
-                statics.playerState.fingers.push_back(
-                    std::make_unique<Finger>(screen, i, statics.playerState.updateMask));
+            Statics().touchscreens.push_back(&screen);
+            AddFingers(screen);
         }
 
         void RemoveTouchscreen(Touchscreen& screen)
         {
-            TouchStatics& statics = Statics();
-            RemoveMovingLastIntoGap(statics.touchscreens, [&](Touchscreen* listed) { return listed == &screen; });
-            auto& fingers = statics.playerState.fingers;
-            fingers.erase(std::remove_if(fingers.begin(), fingers.end(),
-                                         [&](const std::unique_ptr<Finger>& f) { return &f->screen() == &screen; }),
-                          fingers.end());
-            statics.playerState.haveBuiltActiveTouches = false;
+            RemoveMovingLastIntoGap(Statics().touchscreens, [&](Touchscreen* listed) { return listed == &screen; });
+            RemoveFingers(screen);
+        }
+
+        // Before every input update: a new step, so the touches of this update are built anew.
+        void BeginUpdate()
+        {
+            ++PlayerState().updateStepCount;
+            PlayerState().haveBuiltActiveTouches = false;
+        }
+
+        std::vector<Finger*> UpdateActiveFingers()
+        {
+            std::vector<Finger*> active;
+            for (const std::unique_ptr<Finger>& finger : PlayerState().fingers)
+                if (finger->currentTouch().valid())
+                    active.push_back(finger.get());
+            return active;
         }
 
         // A manager that goes takes its touchscreens' fingers along, and, when it was the one
@@ -315,11 +339,7 @@ namespace KolviEngine::InputSystem::EnhancedTouch
 
     std::vector<Finger*> Touch::activeFingers()
     {
-        std::vector<Finger*> active;
-        for (const std::unique_ptr<Finger>& finger : PlayerState().fingers)
-            if (finger->currentTouch().valid())
-                active.push_back(finger.get());
-        return active;
+        return UpdateActiveFingers();
     }
 
     const std::vector<Touchscreen*>& Touch::screens()
@@ -392,17 +412,7 @@ namespace KolviEngine::InputSystem::EnhancedTouch
         Touch own = touch;
         if (own.finger() != this || !own.valid())
         {
-            own = Touch();
-            if (touch.valid())
-                for (int32_t i = 0; i < m_StateHistory->Count(); ++i)
-                {
-                    const Record record = (*m_StateHistory)[i];
-                    if (ReadExtra(record).uniqueId == touch.uniqueId())
-                    {
-                        own = Touch(this, record);
-                        break;
-                    }
-                }
+            own = touch.valid() ? FindTouch(touch.uniqueId()) : Touch();
             if (!own.valid())
                 return TouchHistory();
         }
@@ -422,6 +432,17 @@ namespace KolviEngine::InputSystem::EnhancedTouch
         if (count == 0)
             return TouchHistory();
         return TouchHistory(this, m_StateHistory.get(), own.record().index() - 1, count);
+    }
+
+    Touch Finger::FindTouch(uint32_t uniqueId)
+    {
+        for (int32_t i = 0; i < m_StateHistory->Count(); ++i)
+        {
+            const Record record = (*m_StateHistory)[i];
+            if (ReadExtra(record).uniqueId == uniqueId)
+                return Touch(this, record);
+        }
+        return Touch();
     }
 
     void Finger::OnTouchRecorded(Record record)
@@ -497,12 +518,7 @@ namespace KolviEngine::InputSystem::EnhancedTouch
                 return;
             InputManager& manager = Manager();
             statics.deviceListener = manager.AddDeviceChangeListener(&OnDeviceChange);
-            statics.beforeUpdateListener = manager.AddBeforeUpdateListener(
-                []
-                {
-                    ++PlayerState().updateStepCount;
-                    PlayerState().haveBuiltActiveTouches = false;
-                });
+            statics.beforeUpdateListener = manager.AddBeforeUpdateListener(&BeginUpdate);
             statics.settingsListener = manager.AddSettingsChangeListener(&OnSettingsChange);
             SetUpState();
         }

@@ -120,6 +120,8 @@ namespace KolviEngine::InputSystem::EnhancedTouch
         TouchHistory GetTouchHistory(const Touch& touch);
 
       private:
+        // The record of this finger's history with that unique id; the default touch for none.
+        Touch FindTouch(uint32_t uniqueId);
         void OnTouchRecorded(LowLevel::InputStateHistory::Record record);
         Touchscreen& m_Screen;
         int32_t m_Index;
