@@ -6,6 +6,7 @@
 #include "Modules/Audio/AudioModuleTestFixture.h"
 #include "Modules/Audio/AudioKitFiles.h"
 #include "Modules/Audio/AudioKitMemory.h"
+#include "Modules/Audio/AudioListener.h"
 #include "Modules/Audio/Public/AudioDownloadStream.h"
 #include "Modules/Audio/AudioSampleProvider.h"
 #include "Modules/Audio/AudioSampleProviderChannel.h"
@@ -820,6 +821,42 @@ namespace audio_module_tests
             }
     }
 
+    // A channel still waiting for its voice answers from what it holds (virtual, not playing,
+    // the position set), gets a position set with a velocity but not a velocity set alone,
+    // and, stopped while it waits, goes at once with every handle to it.
+    TEST_F(AudioModuleTest, AWaitingChannelAnswersFromItsBuffer)
+    {
+        AudioClip* clip = MakeConstantClip(kRate);
+        SoundChannel waiting = SoundChannel::Create(clip->GetSoundHandle(), true);
+        ASSERT_TRUE(waiting.IsValid());
+        waiting->SetPositionPCM(1234);
+        bool isVirtual = false, playing = true;
+        uint32_t position = 0;
+        EXPECT_EQ(waiting->isVirtual(&isVirtual), ak::kOK);
+        EXPECT_TRUE(isVirtual);
+        EXPECT_EQ(waiting->isPlaying(&playing), ak::kOK);
+        EXPECT_FALSE(playing);
+        EXPECT_EQ(waiting->GetPositionPCM(&position), ak::kOK);
+        EXPECT_EQ(position, 1234u);
+        const ak::Vector velocity{1.0f, 2.0f, 3.0f};
+        waiting->set3DAttributes(nullptr, &velocity);
+        ak::Channel* voice = nullptr;
+        ASSERT_EQ(manager->GetFMODSystem()->playSound(-1, clip->GetSoundHandle().GetInstance()->m_Sound, true, &voice),
+                  ak::kOK);
+        waiting->SetFMODChannel(voice);
+        ak::Vector at{9.0f, 9.0f, 9.0f}, moving{9.0f, 9.0f, 9.0f};
+        ASSERT_EQ(voice->get3DAttributes(&at, &moving), ak::kOK);
+        EXPECT_EQ(moving.x, 0.0f) << "a velocity alone waits for a position";
+        waiting->Stop();
+        Advance(0.0);
+
+        SoundChannel second = SoundChannel::Create(clip->GetSoundHandle(), true);
+        SoundChannel copy = second;
+        second->Stop();
+        EXPECT_FALSE(second.IsValid());
+        EXPECT_FALSE(copy.IsValid());
+    }
+
     // More plays than the virtual voices: the play that finds no voice warns, leaves no
     // channel behind and the others keep theirs.
     class OneVoiceTest : public ManagerFixture
@@ -1015,6 +1052,21 @@ namespace audio_module_tests
         source->DetachExternalChannel(channel->GetSoundChannel());
         AudioSampleProviderChannel::Destroy(channel);
         EXPECT_TRUE(AudioSampleProvider::Destroy(id));
+    }
+
+    // A source woken while switched off still works out where it is heard from: its distance
+    // to the listener and the fall-off there, ready for when it comes on.
+    TEST_F(AudioModuleTest, AnInactiveSourceAwakeTellsItsPlaceToTheListener)
+    {
+        Transform* ear = Make("Ear");
+        GameObjectUtility::AddComponent(*ear->GetGameObjectPtr(), TypeOf<AudioListener>());
+        ASSERT_NE(manager->GetFirstListener(), nullptr);
+        AudioSource* source = AddSource("off", MakeConstantClip(kRate));
+        source->GetGameObjectPtr()->QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, 0.0f, 4.0f));
+        source->SetEnabled(false);
+        source->AwakeFromLoad(kDefaultAwakeFromLoad);
+        EXPECT_FLOAT_EQ(source->GetCache().distance, 4.0f);
+        EXPECT_FLOAT_EQ(source->GetCache().distanceAttenuation, 0.25f) << "logarithmic from 1";
     }
 
     TEST_F(AudioModuleTest, SampleProviderChannelsPlayWhatTheProviderQueues)

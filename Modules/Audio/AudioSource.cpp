@@ -1332,6 +1332,13 @@ void AudioSource::AwakeFromLoad(AwakeFromLoadMode mode)
         }
         ApplyParameters();
     }
+    else if (AudioManager* manager = SourcesManager())
+    {
+        // An inactive source still tells where it would be heard from.
+        Transform* t = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->QueryComponent<Transform>() : nullptr;
+        if (t != nullptr && manager->GetFirstListener() != nullptr)
+            UpdateParameters();
+    }
     m_ChainDirty = true;
 }
 
