@@ -15,7 +15,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace sound_manager_tests
@@ -395,5 +397,112 @@ namespace sound_manager_tests
             EXPECT_EQ(log.Count(c.get), 1);
             EXPECT_EQ(log.Count(c.set), 1);
         }
+    }
+
+    // A sound for exclusive playback asked to play again while it plays makes a second sound of
+    // the same bytes, and the caller's handle names that one from then on.
+    TEST_F(SoundManagerTest, AnExclusiveSoundPlayedAgainGetsASecondSound)
+    {
+        SoundHandle handle = Handle(kSample, 1);
+        ASSERT_TRUE(handle.IsValid());
+        SoundHandle::Instance* first = handle.GetInstance();
+        SoundChannel one = handle.CreateChannel(true);
+        ASSERT_TRUE(one.IsValid());
+        EXPECT_EQ(handle.GetInstance(), first) << "the first play keeps the sound";
+        SoundChannel two = handle.CreateChannel(true);
+        ASSERT_TRUE(two.IsValid());
+        ASSERT_NE(handle.GetInstance(), first);
+        EXPECT_TRUE(handle.GetInstance()->m_Resource == first->m_Resource);
+        EXPECT_EQ(handle->GetLoadState(), SoundHandleAPI::kLoadStateLoaded);
+        one->Stop();
+        two->Stop();
+    }
+
+    // Sub-sound -1 (and a container without one) plays the container itself: no container is
+    // kept beside the sound.
+    TEST_F(SoundManagerTest, SubSoundMinusOnePlaysTheContainerItself)
+    {
+        SoundManager* sounds = manager->GetSoundManager();
+        SoundHandle whole = sounds->GetHandle(m_Resource, -1, kSample, 0, nullptr, false);
+        ASSERT_TRUE(whole.IsValid());
+        EXPECT_EQ(whole->GetLoadState(), SoundHandleAPI::kLoadStateLoaded);
+        EXPECT_EQ(whole.GetInstance()->m_FSB, nullptr);
+        EXPECT_NE(whole.GetInstance()->m_Sound, nullptr);
+        SoundHandle sub = Handle(kSample);
+        ASSERT_TRUE(sub.IsValid());
+        EXPECT_NE(sub.GetInstance(), whole.GetInstance()) << "another sub-sound index is another sound";
+        EXPECT_NE(sub.GetInstance()->m_FSB, nullptr) << "sub-sound 0 keeps its container";
+    }
+
+    // Compressed bytes read in the background from a file that is not there: the sound fails
+    // with one error, refuses plays, and the next update disposes of it.
+    TEST_F(SoundManagerTest, AFailedBackgroundReadEndsTheSound)
+    {
+        const std::string missing = m_Folder.Path() + "/missing.resource";
+        m_Resource.m_Source = missing.c_str();
+        TransformTest::LoggedErrors().clear();
+        SoundManager* sounds = manager->GetSoundManager();
+        const size_t loading = sounds->LoadingCount();
+        SoundHandle handle = Handle(ak::kModeNonBlocking | ak::kModeCreateCompressedSample | ak::kMode2D);
+        ASSERT_TRUE(handle.IsValid());
+        for (int i = 0; i < 400 && handle->GetLoadState() != SoundHandleAPI::kLoadStateFailed; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(handle->GetLoadState(), SoundHandleAPI::kLoadStateFailed);
+        EXPECT_FALSE(handle.CreateChannel(true).IsValid());
+        ASSERT_EQ(TransformTest::LoggedErrors().size(), 1u);
+        EXPECT_NE(TransformTest::LoggedErrors().front().find("Failed loading FSB data for AudioClip."),
+                  std::string::npos);
+        Advance(0.0);
+        EXPECT_FALSE(handle.IsValid()) << "disposed by the update";
+        EXPECT_EQ(sounds->LoadingCount(), loading);
+        EXPECT_EQ(sounds->DisposedCount(), 0u);
+    }
+
+    // Unloading a clip whose sound still loads in the background waits for the load and then
+    // destroys the sound: nothing of it is left in the manager's lists.
+    TEST_F(SoundManagerTest, UnloadingAClipWaitsForItsLoadingSound)
+    {
+        AudioClip* clip = Object::Produce<AudioClip>();
+        m_Clips.push_back(clip);
+        SoundManager* sounds = manager->GetSoundManager();
+        const size_t loading = sounds->LoadingCount(), loaded = sounds->LoadedCount();
+        SoundHandle handle = sounds->GetHandle(m_Resource, 0, kSample | ak::kModeNonBlocking, 0, clip, false);
+        ASSERT_TRUE(handle.IsValid());
+        EXPECT_NE(handle->GetLoadState(), SoundHandleAPI::kLoadStateLoaded) << "it loads in the background";
+        EXPECT_EQ(sounds->LoadingCount(), loading + 1);
+        sounds->UnloadClip(clip);
+        EXPECT_FALSE(handle.IsValid());
+        EXPECT_EQ(sounds->LoadingCount(), loading);
+        EXPECT_EQ(sounds->LoadedCount(), loaded);
+        EXPECT_EQ(sounds->DisposedCount(), 0u);
+    }
+
+    // A streamed clip's stream is the clip's until its voice ends: then the clip lets it go,
+    // and its next play opens a stream of its own again.
+    TEST_F(SoundManagerTest, AStreamedClipOpensANewStreamAfterItsVoiceEnds)
+    {
+        AudioClip* clip = Object::Produce<AudioClip>();
+        m_Clips.push_back(clip);
+        clip->SetName("Stream");
+        clip->m_Frequency = 48000;
+        clip->m_Channels = 1;
+        // Long enough to be streamed (a short clip is kept in memory instead).
+        clip->m_Length = 1.0f;
+        clip->m_LoadType = SampleClip::kStreaming;
+        clip->m_Resource = m_Resource;
+        clip->AwakeFromLoad(kDefaultAwakeFromLoad);
+        SoundChannel voice = clip->CreateClipChannel(true);
+        ASSERT_TRUE(voice.IsValid());
+        SoundHandle::Instance* stream = clip->GetSoundHandle().GetInstance();
+        ASSERT_NE(stream, nullptr);
+        ASSERT_NE(stream->m_Mode & ak::kModeCreateStream, 0u);
+        voice->Stop();
+        Advance(0.01);
+        EXPECT_FALSE(voice.IsValid());
+        EXPECT_EQ(clip->GetSoundHandle().GetInstance(), nullptr) << "the clip let its stream go";
+        SoundChannel again = clip->CreateClipChannel(true);
+        ASSERT_TRUE(again.IsValid());
+        EXPECT_NE(clip->GetSoundHandle().GetInstance(), nullptr);
+        again->Stop();
     }
 } // namespace sound_manager_tests
