@@ -1,8 +1,10 @@
 #include "input/State/InputStateHistory.h"
 
 #include "input/Controls/InputControl.h"
+#include "input/Controls/InputControlPath.h"
 #include "input/Events/InputEvent.h"
 #include "input/Layouts/InputControlLayout.h"
+#include "input/Processors/InputProcessors.h"
 #include "input/Utilities/NumberHelpers.h"
 
 #include <algorithm>
@@ -117,6 +119,20 @@ namespace KolviEngine::InputSystem::LowLevel
         return static_cast<const uint8_t*>(GetUnsafeMemoryPtr()) - c.stateBlock().byteOffset;
     }
 
+    std::any InputStateHistory::Record::ReadValueAsObject() const
+    {
+        CheckValid();
+        return m_Owner->ReadValueAsObject(*this);
+    }
+
+    std::string InputStateHistory::Record::ToString() const
+    {
+        if (!valid())
+            return "<Invalid>";
+        return "{ control=" + control().path() + " value=" + ProcessorValues::Describe(ReadValueAsObject()) +
+               " time=" + ProcessorValues::Describe(std::any(time())) + " }";
+    }
+
     void InputStateHistory::Record::CopyFrom(const Record& source)
     {
         if (!source.valid())
@@ -131,17 +147,19 @@ namespace KolviEngine::InputSystem::LowLevel
                                             " state bytes per record");
         uint8_t* to = Bytes();
         const uint8_t* from = source.Bytes();
-        std::memcpy(to, from, 12);
+        // The source may be this very slot (the oldest record added again to a full ring).
+        std::memmove(to, from, 12);
         m_Version = ++history.m_CurrentVersion;
         WriteAt<uint32_t>(to, kVersionOffset, m_Version);
         if (!history.SingleControlForm())
             WriteAt<int32_t>(to, kControlIndexOffset, controlIndex);
-        std::memcpy(to + history.HeaderSize(), from + source.m_Owner->HeaderSize(), size_t(history.m_StateSizeInBytes));
+        std::memmove(to + history.HeaderSize(), from + source.m_Owner->HeaderSize(),
+                     size_t(history.m_StateSizeInBytes));
         if (history.m_ExtraMemoryPerRecord != 0 &&
             history.m_ExtraMemoryPerRecord == source.m_Owner->m_ExtraMemoryPerRecord)
-            std::memcpy(to + history.HeaderSize() + history.m_StateSizeInBytes,
-                        from + source.m_Owner->HeaderSize() + source.m_Owner->m_StateSizeInBytes,
-                        size_t(history.m_ExtraMemoryPerRecord));
+            std::memmove(to + history.HeaderSize() + history.m_StateSizeInBytes,
+                         from + source.m_Owner->HeaderSize() + source.m_Owner->m_StateSizeInBytes,
+                         size_t(history.m_ExtraMemoryPerRecord));
         if (history.onRecordAdded)
             history.onRecordAdded(*this);
     }
@@ -160,6 +178,14 @@ namespace KolviEngine::InputSystem::LowLevel
     {
         m_RecordedControls.erase(std::remove(m_RecordedControls.begin(), m_RecordedControls.end(), nullptr),
                                  m_RecordedControls.end());
+    }
+
+    InputStateHistory::InputStateHistory(InputManager& manager, std::string_view path) : m_Manager(manager)
+    {
+        if (path.empty())
+            return;
+        for (InputDevice* device : manager.devices())
+            InputControlPath::TryFindControls(*device, path, 0, m_RecordedControls);
     }
 
     InputStateHistory::InputStateHistory(InputManager& manager, int32_t maxStateSizeInBytes) : m_Manager(manager)
@@ -312,15 +338,46 @@ namespace KolviEngine::InputSystem::LowLevel
         return handle;
     }
 
+    void InputStateHistory::CheckCanCopy(const Record& source) const
+    {
+        if (!source.valid())
+            throw ArgumentException("the record to copy is not valid");
+        const InputControl& control = source.control();
+        if (IndexOfControl(control) < 0)
+        {
+            if (!m_AddNewControls)
+                throw InvalidOperationException("control '" + const_cast<InputControl&>(control).path() +
+                                                "' is not recorded by this history");
+            if (StateBytesOf(control) > m_StateSizeInBytes)
+                throw InvalidOperationException("control '" + const_cast<InputControl&>(control).path() + "' keeps " +
+                                                std::to_string(StateBytesOf(control)) + " state bytes, more than the " +
+                                                std::to_string(m_StateSizeInBytes) + " of the history");
+        }
+        // Before the first record a history of given controls does not know its size yet: it
+        // will keep its largest control's.
+        int32_t stateSize = m_StateSizeInBytes;
+        if (m_RecordBuffer == nullptr && !m_AddNewControls)
+            for (const InputControl* each : m_RecordedControls)
+                stateSize = std::max(stateSize, StateBytesOf(*each));
+        if (stateSize != source.m_Owner->m_StateSizeInBytes)
+            throw InvalidOperationException("the histories keep " + std::to_string(source.m_Owner->m_StateSizeInBytes) +
+                                            " and " + std::to_string(stateSize) + " state bytes per record");
+    }
+
     InputStateHistory::Record InputStateHistory::AddRecord(const Record& record)
     {
+        CheckCanCopy(record);
         const int32_t slot = AllocateRecord();
-        // The slot takes a provisional version of its own before the copy gives it the next.
-        const uint32_t version = ++m_CurrentVersion;
-        WriteAt<uint32_t>(RecordAt(slot), kVersionOffset, version);
-        Record handle(this, slot, version);
+        // The handle takes the slot as it is; the copy gives it the next version.
+        Record handle(this, slot, ReadAt<uint32_t>(RecordAt(slot), kVersionOffset));
         handle.CopyFrom(record);
         return handle;
+    }
+
+    std::any InputStateHistory::ReadValueAsObject(const Record& record) const
+    {
+        const InputControl& control = record.control();
+        return control.ReadValueFromStateAsObject(record.StatePtrFor(control));
     }
 
     void InputStateHistory::Clear()
@@ -332,6 +389,15 @@ namespace KolviEngine::InputSystem::LowLevel
         if (m_RecordBuffer != nullptr)
             for (int32_t i = 0; i < m_HistoryDepth; ++i)
                 WriteAt<uint32_t>(RecordAt(i), kVersionOffset, 0);
+    }
+
+    void InputStateHistory::Dispose()
+    {
+        StopRecording();
+        m_RecordBuffer.reset();
+        m_HeadIndex = 0;
+        m_RecordCount = 0;
+        ++m_CurrentVersion;
     }
 
     void InputStateHistory::NotifyControlStateChanged(InputControl& control, double time, InputEventPtr eventPtr,

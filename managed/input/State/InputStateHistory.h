@@ -14,11 +14,14 @@
 #include "input/Devices/InputManager.h"
 #include "input/Utilities/InputErrors.h"
 
+#include <any>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace KolviEngine::InputSystem::LowLevel
@@ -52,6 +55,11 @@ namespace KolviEngine::InputSystem::LowLevel
             // source; InvalidOperationException for a control this history cannot take or a
             // different state size.
             void CopyFrom(const Record& source);
+            // The control's value, boxed, from the record's state bytes.
+            std::any ReadValueAsObject() const;
+            // "<Invalid>" for a handle whose record is gone (or that never had one); else the
+            // control, its value and the time.
+            std::string ToString() const;
             // The control's value from the record's state bytes.
             template <class T> T ReadValue() const
             {
@@ -94,6 +102,8 @@ namespace KolviEngine::InputSystem::LowLevel
         // ArgumentNullException for no control.
         InputStateHistory(InputManager& manager, InputControl* control);
         InputStateHistory(InputManager& manager, std::vector<InputControl*> controls);
+        // The controls the path finds on the manager's devices, in device order.
+        InputStateHistory(InputManager& manager, std::string_view path);
         // A history that takes any control up to this many state bytes (rounded up to 4) as it
         // is recorded. ArgumentException for 0 or less.
         InputStateHistory(InputManager& manager, int32_t maxStateSizeInBytes);
@@ -132,6 +142,31 @@ namespace KolviEngine::InputSystem::LowLevel
         Record AddRecord(const Record& record);
         // Every handle becomes invalid.
         void Clear();
+        // Stops recording and frees the records (every handle becomes invalid); the history can
+        // record again into a new buffer.
+        void Dispose();
+        // The record's control reads its value from the record's state bytes.
+        std::any ReadValueAsObject(const Record& record) const;
+
+        // The records from the oldest.
+        class Enumerator
+        {
+          public:
+            Enumerator(InputStateHistory* history, int32_t index) : m_History(history), m_Index(index) {}
+            Record operator*() const { return (*m_History)[m_Index]; }
+            Enumerator& operator++()
+            {
+                ++m_Index;
+                return *this;
+            }
+            bool operator!=(const Enumerator& other) const { return m_Index != other.m_Index; }
+
+          private:
+            InputStateHistory* m_History;
+            int32_t m_Index;
+        };
+        Enumerator begin() { return Enumerator(this, 0); }
+        Enumerator end() { return Enumerator(this, m_RecordCount); }
 
         std::function<void(Record)> onRecordAdded;
         std::function<bool(InputControl&, double, InputEventPtr)> onShouldRecordStateChange;
@@ -154,6 +189,9 @@ namespace KolviEngine::InputSystem::LowLevel
             return m_RecordBuffer.get() + size_t(recordIndex) * size_t(bytesPerRecord());
         }
         int32_t AllocateRecord();
+        // What CopyFrom refuses, checked before a slot is taken so that a refused copy leaves
+        // the ring as it was.
+        void CheckCanCopy(const Record& source) const;
         int32_t IndexOfControl(const InputControl& control) const;
         // The control's index, appended when the history adds controls.
         int32_t TakeControl(InputControl& control);

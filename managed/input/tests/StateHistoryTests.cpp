@@ -3,12 +3,14 @@
 #include "input/Controls/InputControlTypes.h"
 #include "input/Devices/InputManager.h"
 #include "input/Events/InputRuntimeClock.h"
+#include "input/Processors/InputProcessors.h"
 #include "input/State/InputStateHistory.h"
 #include "input/State/TypedInputStateHistory.h"
 #include "input/Utilities/InputErrors.h"
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -135,6 +137,10 @@ namespace input_history_tests
         EXPECT_EQ(second.x, 0.0f);
         EXPECT_GT(second.y, 0.9f);
         EXPECT_EQ(&history[1].control(), gamepad->leftStick);
+        EXPECT_EQ(std::any_cast<Vector2>(history[1].ReadValueAsObject()).y, second.y);
+        EXPECT_EQ(history[1].ToString(), "{ control=" + gamepad->leftStick->path() + " value=" +
+                                             ProcessorValues::Describe(history[1].ReadValueAsObject()) + " time=1.2 }");
+        EXPECT_EQ(InputStateHistory::Record().ToString(), "<Invalid>");
         // A copy into another history of the same control keeps the values under a new version.
         InputStateHistory copy(manager, gamepad->leftStick);
         InputStateHistory::Record copied = copy.AddRecord(history[1]);
@@ -152,6 +158,120 @@ namespace input_history_tests
                 EXPECT_NE(message.find(named), std::string::npos) << named << " in " << message;
         }
     }
+    TEST_F(StateHistoryTest, AHistoryOfAPathRecordsWhatThePathFindsAndEnumeratesFromTheOldest)
+    {
+        InputStateHistory history(manager, "<Gamepad>/*Stick");
+        ASSERT_EQ(history.controls(), (std::vector<InputControl*>{gamepad->leftStick, gamepad->rightStick}));
+        EXPECT_TRUE(InputStateHistory(manager, "<Keyboard>/space").controls().empty());
+        history.SetHistoryDepth(2);
+        for (double time : {1.0, 2.0, 3.0})
+            history.RecordStateChange(*gamepad->rightStick, gamepad->currentStatePtr(), time);
+        std::vector<double> times;
+        for (InputStateHistory::Record record : history)
+        {
+            times.push_back(record.time());
+            EXPECT_EQ(&record.control(), gamepad->rightStick);
+        }
+        EXPECT_EQ(times, (std::vector<double>{2.0, 3.0}));
+        const InputStateHistory::Record newest = history[1];
+        history.Dispose();
+        EXPECT_EQ(history.Count(), 0);
+        EXPECT_FALSE(newest.valid());
+        EXPECT_EQ(history.begin() != history.end(), false);
+    }
+
+    TEST_F(StateHistoryTest, AddingARecordTakesOneVersionAndARefusedCopyLeavesTheRingAsItWas)
+    {
+        InputStateHistory source(manager, gamepad->leftStick);
+        const InputStateHistory::Record recorded =
+            source.RecordStateChange(*gamepad->leftStick, gamepad->currentStatePtr(), 1.0);
+        InputStateHistory stale(manager, gamepad->leftStick);
+        stale.SetHistoryDepth(1);
+        const InputStateHistory::Record gone =
+            stale.RecordStateChange(*gamepad->leftStick, gamepad->currentStatePtr(), 0.5);
+        stale.RecordStateChange(*gamepad->leftStick, gamepad->currentStatePtr(), 0.75);
+        InputStateHistory wide(manager, std::vector<InputControl*>{gamepad->leftStick, gamepad->buttonSouth});
+        InputStateHistory sized(manager, 64);
+
+        InputStateHistory target(manager, gamepad->leftStick);
+        target.SetHistoryDepth(2);
+        target.RecordStateChange(*gamepad->leftStick, gamepad->currentStatePtr(), 10.0);
+        target.RecordStateChange(*gamepad->leftStick, gamepad->currentStatePtr(), 20.0);
+        const InputStateHistory::Record kept = target[0];
+        const uint32_t version = target.version();
+        struct Row
+        {
+            const char* name;
+            std::function<void()> add;
+        };
+        const Row refused[] = {
+            {"an overwritten record", [&] { target.AddRecord(gone); }},
+            {"a default handle", [&] { target.AddRecord(InputStateHistory::Record()); }},
+            {"a control the history does not record",
+             [&] { target.AddRecord(wide.RecordStateChange(*gamepad->buttonSouth, gamepad->currentStatePtr(), 2.0)); }},
+            {"another state size",
+             [&] { target.AddRecord(sized.RecordStateChange(*gamepad->leftStick, gamepad->currentStatePtr(), 3.0)); }},
+        };
+        for (const Row& row : refused)
+        {
+            EXPECT_ANY_THROW(row.add()) << row.name;
+            EXPECT_EQ(target.Count(), 2) << row.name;
+            EXPECT_EQ(target.version(), version) << row.name;
+            EXPECT_TRUE(kept.valid()) << row.name;
+            EXPECT_EQ(target[0].time(), 10.0) << row.name;
+        }
+        EXPECT_THROW(target.AddRecord(gone), ArgumentException);
+
+        const InputStateHistory::Record added = target.AddRecord(recorded);
+        EXPECT_EQ(target.version(), version + 1) << "one record, one version";
+        EXPECT_EQ(added.time(), 1.0);
+        EXPECT_EQ(added.index(), 1);
+        EXPECT_FALSE(kept.valid());
+        // The oldest record added to its own full ring becomes the newest.
+        const InputStateHistory::Record oldest = target[0];
+        const InputStateHistory::Record moved = target.AddRecord(oldest);
+        EXPECT_EQ(moved.time(), 20.0);
+        EXPECT_EQ(moved.index(), 1);
+        EXPECT_EQ(target[0].time(), 1.0);
+        // A fresh history of given controls takes a record of their size before its first one.
+        InputStateHistory fresh(manager, gamepad->leftStick);
+        EXPECT_EQ(fresh.AddRecord(recorded).time(), 1.0);
+    }
+
+    TEST_F(StateHistoryTest, TheUpdateMaskSelectsTheUpdatesWhoseChangesAreRecorded)
+    {
+        manager.set_updateMask(int32_t(InputUpdateType::Dynamic) | int32_t(InputUpdateType::Fixed) |
+                               int32_t(InputUpdateType::BeforeRender));
+        InputEvent event = InputEvent::Make(StateEvent::Type, sizeof(InputEvent), gamepad->deviceId(), 1.0);
+        struct Row
+        {
+            InputUpdateType update;
+            InputUpdateType mask;
+            bool withEvent;
+            bool recorded;
+        };
+        const Row rows[] = {
+            {InputUpdateType::Dynamic, InputUpdateType::Dynamic, false, true},
+            {InputUpdateType::BeforeRender, InputUpdateType::Dynamic, true, false},
+            {InputUpdateType::Fixed, InputUpdateType::Dynamic, true, true},
+            {InputUpdateType::Fixed, InputUpdateType::Dynamic, false, false},
+            {InputUpdateType::Dynamic, InputUpdateType::Fixed, true, true},
+            {InputUpdateType::BeforeRender, InputUpdateType::BeforeRender, false, true},
+        };
+        for (const Row& row : rows)
+        {
+            InputEventBuffer none;
+            manager.Update(row.update, none);
+            ASSERT_EQ(manager.currentUpdateType(), row.update);
+            InputStateHistory history(manager, gamepad->leftStick);
+            history.SetUpdateMask(int32_t(row.mask));
+            history.NotifyControlStateChanged(*gamepad->leftStick, 1.0,
+                                              row.withEvent ? InputEventPtr(&event) : InputEventPtr(), -1);
+            EXPECT_EQ(history.Count(), row.recorded ? 1 : 0) << int(row.update) << " under " << int(row.mask)
+                                                             << (row.withEvent ? " with" : " without") << " an event";
+        }
+    }
+
     TEST_F(StateHistoryTest, ATypedHistoryTakesOnlyItsValueTypeAndRecordsValuesItIsGiven)
     {
         // What each form of construction accepts.
