@@ -102,7 +102,7 @@ namespace KolviEngine::InputSystem
                SameIgnoringCase(a.capabilities, b.capabilities);
     }
 
-    int32_t InputDeviceDescription::Hash() const
+    int32_t InputDeviceDescription::GetHashCode() const
     {
         uint32_t h = uint32_t(StringHash(interfaceName));
         for (const std::string* field : {&deviceClass, &manufacturer, &product, &serial, &version, &capabilities})

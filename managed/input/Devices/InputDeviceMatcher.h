@@ -33,7 +33,8 @@ namespace KolviEngine::InputSystem
         // Field by field ignoring case; an empty field equals only an empty one.
         friend bool operator==(const InputDeviceDescription& a, const InputDeviceDescription& b);
         friend bool operator!=(const InputDeviceDescription& a, const InputDeviceDescription& b) { return !(a == b); }
-        int32_t Hash() const;
+        // Of the fields as equality compares them (ignoring case), so equal descriptions hash alike.
+        int32_t GetHashCode() const;
 
         // Keys "interface", "type", "product", "serial", "version", "manufacturer", "capabilities".
         std::string ToJson() const;

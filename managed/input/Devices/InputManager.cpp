@@ -4,6 +4,7 @@
 #include "input/Controls/InputControlPath.h"
 #include "input/Events/InputRuntimeClock.h"
 #include "input/Layouts/InputDeviceBuilder.h"
+#include "input/Layouts/InputTypeDescription.h"
 #include "input/System/InputRuntime.h"
 #include "input/Utilities/InputLog.h"
 #include "input/Utilities/MemoryHelpers.h"
@@ -121,8 +122,15 @@ namespace KolviEngine::InputSystem
         const InternedString best = m_Layouts.TryFindMatchingLayout(description);
         if (!best.isEmpty())
             return best;
+        // Only a device layout can make the device: a class naming a control layout ("Button")
+        // names no layout for it.
         const InternedString byClass(description.deviceClass);
-        return !byClass.isEmpty() && m_Layouts.HasLayout(byClass) ? byClass : InternedString();
+        if (byClass.isEmpty())
+            return InternedString();
+        const Layouts::InputTypeDescription* type = m_Layouts.GetControlTypeForLayout(byClass);
+        return type != nullptr && Layouts::InputTypeDescription::InputDeviceType().IsAssignableFrom(*type)
+                   ? byClass
+                   : InternedString();
     }
 
     int32_t InputManager::AddFindLayoutHook(FindLayoutHook hook)

@@ -94,7 +94,7 @@ namespace input_device_matcher_tests
         InputDeviceDescription other = d;
         other.product = "TEST PAD";
         EXPECT_TRUE(other == d);
-        EXPECT_EQ(other.Hash(), d.Hash());
+        EXPECT_EQ(other.GetHashCode(), d.GetHashCode());
         EXPECT_EQ(d.ToString(), "Kolvi Test Pad (Linux)");
         EXPECT_EQ(InputDeviceDescription().ToString(), "<Empty Device Description>");
         EXPECT_THROW(InputDeviceDescription::FromJson(""), ArgumentException);

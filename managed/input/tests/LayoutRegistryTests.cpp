@@ -441,6 +441,24 @@ namespace input_layout_registry_tests
         manager.RemoveDevice(pad);
     }
 
+    TEST(InputManagerLayouts, ADeviceClassNamesTheDevicesLayoutOnlyWhenThatIsADeviceLayout)
+    {
+        InputManager manager;
+        manager.RegisterControlLayout(R"({"name":"Plain","controls":[{"name":"x","layout":"Axis"}]})");
+        manager.RegisterControlLayout(R"({"name":"BigPad","extend":"Gamepad"})");
+        manager.RegisterControlLayout(R"({"name":"BigButton","extend":"Button"})");
+        const std::pair<const char*, const char*> rows[] = {
+            {"Gamepad", "Gamepad"}, {"BigPad", "BigPad"}, {"Plain", "Plain"}, {"Button", ""},
+            {"Stick", ""},          {"BigButton", ""},    {"Missing", ""},    {"", ""},
+        };
+        for (const auto& [deviceClass, layout] : rows)
+        {
+            InputDeviceDescription description;
+            description.deviceClass = deviceClass;
+            EXPECT_EQ(manager.FindLayoutForDevice(description).ToString(), layout) << deviceClass;
+        }
+    }
+
     // The package's one manager, gone after each test.
     class PackageLayoutsAndState : public ::testing::Test
     {
