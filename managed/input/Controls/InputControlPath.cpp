@@ -28,10 +28,10 @@ namespace KolviEngine::InputSystem::InputControlPath
             return true;
         }
 
-        bool IsTerminator(char c, ComponentKind type)
+        bool IsTerminator(char c, PathComponentType type)
         {
-            return (c == ')' && type == ComponentKind::DisplayName) || (c == '}' && type == ComponentKind::Usage) ||
-                   (c == '>' && type == ComponentKind::Layout);
+            return (c == ')' && type == PathComponentType::DisplayName) ||
+                   (c == '}' && type == PathComponentType::Usage) || (c == '>' && type == PathComponentType::Layout);
         }
 
         // Does the layout or one of its bases match the layout element at index?
@@ -40,7 +40,7 @@ namespace KolviEngine::InputSystem::InputControlPath
             InternedString current = layout;
             for (int guard = 0; !current.isEmpty() && guard < 64; ++guard)
             {
-                if (MatchComponent(current.ToString(), path, index, ComponentKind::Layout))
+                if (MatchPathComponent(current.ToString(), path, index, PathComponentType::Layout))
                     return true;
                 if (s_Layouts == nullptr)
                     break;
@@ -55,7 +55,7 @@ namespace KolviEngine::InputSystem::InputControlPath
         InputControl* MatchAmongChildren(InputControl& control, std::string_view path, size_t index,
                                          std::vector<InputControl*>* matches)
         {
-            const bool multiple = matches != nullptr && ComponentCanYieldMany(path, index);
+            const bool multiple = matches != nullptr && PathComponentCanYieldMultipleMatches(path, index);
             InputControl* first = nullptr;
             for (InputControl* child : control.children())
             {
@@ -91,7 +91,7 @@ namespace KolviEngine::InputSystem::InputControlPath
                 for (const InternedString& usage : control->usages())
                 {
                     size_t next = usageStart;
-                    if (!MatchComponent(usage.ToString(), path, next, ComponentKind::Usage))
+                    if (!MatchPathComponent(usage.ToString(), path, next, PathComponentType::Usage))
                         continue;
                     InputControl* found = nullptr;
                     if (next >= path.size())
@@ -126,7 +126,7 @@ namespace KolviEngine::InputSystem::InputControlPath
                 ++index;
                 bool matched = false;
                 for (const InternedString& usage : control.usages())
-                    if (MatchComponent(usage.ToString(), path, index, ComponentKind::Usage))
+                    if (MatchPathComponent(usage.ToString(), path, index, PathComponentType::Usage))
                     {
                         matched = true;
                         break;
@@ -137,15 +137,15 @@ namespace KolviEngine::InputSystem::InputControlPath
             if (index + 1 < path.size() && path[index] == '#' && path[index + 1] == '(')
             {
                 index += 2;
-                if (!MatchComponent(control.displayName(), path, index, ComponentKind::DisplayName))
+                if (!MatchPathComponent(control.displayName(), path, index, PathComponentType::DisplayName))
                     return nullptr;
             }
             if (index < path.size() && path[index] != '/')
             {
-                bool matched = MatchComponent(control.name(), path, index, ComponentKind::Name);
+                bool matched = MatchPathComponent(control.name(), path, index, PathComponentType::Name);
                 if (!matched && control.device() != nullptr)
                     for (const InternedString& alias : control.aliases())
-                        if (MatchComponent(alias.ToString(), path, index, ComponentKind::Name))
+                        if (MatchPathComponent(alias.ToString(), path, index, PathComponentType::Name))
                         {
                             matched = true;
                             break;
@@ -291,8 +291,8 @@ namespace KolviEngine::InputSystem::InputControlPath
         return parent->path() + "/" + std::string(path);
     }
 
-    bool MatchComponent(std::string_view text, std::string_view path, size_t& indexInPath, ComponentKind type,
-                        size_t indexInComponent)
+    bool MatchPathComponent(std::string_view text, std::string_view path, size_t& indexInPath, PathComponentType type,
+                            size_t indexInComponent)
     {
         size_t pi = indexInPath;
         size_t ci = indexInComponent;
@@ -318,7 +318,7 @@ namespace KolviEngine::InputSystem::InputControlPath
                 while (true)
                 {
                     size_t next = pi + 1;
-                    if (MatchComponent(text, path, next, type, ci))
+                    if (MatchPathComponent(text, path, next, type, ci))
                     {
                         indexInPath = next;
                         return true;
@@ -340,7 +340,7 @@ namespace KolviEngine::InputSystem::InputControlPath
         }
     }
 
-    bool ComponentCanYieldMany(std::string_view path, size_t indexInPath)
+    bool PathComponentCanYieldMultipleMatches(std::string_view path, size_t indexInPath)
     {
         for (size_t i = indexInPath; i < path.size() && path[i] != '/'; ++i)
             if (path[i] == '*' || path[i] == '<')
@@ -368,6 +368,13 @@ namespace KolviEngine::InputSystem::InputControlPath
             return 0;
         MatchControl(control, path, indexInPath, &matches);
         return matches.size() - before;
+    }
+
+    std::vector<InputControl*> FindControls(InputControl& control, std::string_view path, size_t indexInPath)
+    {
+        std::vector<InputControl*> matches;
+        TryFindControls(control, path, indexInPath, matches);
+        return matches;
     }
 
     InputControl* TryFindChild(InputControl& control, std::string_view path, size_t indexInPath)

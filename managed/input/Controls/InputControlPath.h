@@ -20,7 +20,7 @@ namespace KolviEngine::InputSystem
 
     namespace InputControlPath
     {
-        enum class ComponentKind
+        enum class PathComponentType
         {
             Name,
             DisplayName,
@@ -32,14 +32,16 @@ namespace KolviEngine::InputSystem
         std::string Combine(InputControl* parent, std::string_view path);
         // One element of `path` from indexInPath against `text` from indexInComponent. On
         // success indexInPath moves past the element; on failure it is unchanged.
-        bool MatchComponent(std::string_view text, std::string_view path, size_t& indexInPath, ComponentKind type,
-                            size_t indexInComponent = 0);
-        bool ComponentCanYieldMany(std::string_view path, size_t indexInPath);
+        bool MatchPathComponent(std::string_view text, std::string_view path, size_t& indexInPath,
+                                PathComponentType type, size_t indexInComponent = 0);
+        bool PathComponentCanYieldMultipleMatches(std::string_view path, size_t indexInPath);
 
         // The first component is matched against `control` itself.
         InputControl* TryFindControl(InputControl& control, std::string_view path, size_t indexInPath = 0);
         size_t TryFindControls(InputControl& control, std::string_view path, size_t indexInPath,
                                std::vector<InputControl*>& matches);
+        // Every match, in a list of the caller's own.
+        std::vector<InputControl*> FindControls(InputControl& control, std::string_view path, size_t indexInPath = 0);
         // The first component is matched against the control's direct children.
         InputControl* TryFindChild(InputControl& control, std::string_view path, size_t indexInPath = 0);
 

@@ -395,8 +395,8 @@ namespace input_builder_tests
 
     TEST(ControlPaths, MatchComponentTable)
     {
-        using InputControlPath::ComponentKind;
-        using InputControlPath::MatchComponent;
+        using InputControlPath::MatchPathComponent;
+        using InputControlPath::PathComponentType;
         const std::vector<std::tuple<const char*, const char*, bool>> cases = {
             {"leftStick", "leftstick", true},   {"leftStick", "left*", true}, {"leftStick", "*Stick", true},
             {"leftStick", "*", true},           {"leftStick", "l*t*k", true}, {"leftStick", "left", false},
@@ -406,17 +406,17 @@ namespace input_builder_tests
         {
             SCOPED_TRACE(std::string(text) + " against " + path);
             size_t index = 0;
-            EXPECT_EQ(MatchComponent(text, path, index, ComponentKind::Name), expected);
+            EXPECT_EQ(MatchPathComponent(text, path, index, PathComponentType::Name), expected);
             if (!expected)
             {
                 EXPECT_EQ(index, 0u) << "a failed match leaves the index";
             }
         }
         size_t index = 1;
-        EXPECT_TRUE(MatchComponent("Submit", "{submit}/x", index, ComponentKind::Usage));
+        EXPECT_TRUE(MatchPathComponent("Submit", "{submit}/x", index, PathComponentType::Usage));
         EXPECT_EQ(index, 8u);
-        EXPECT_TRUE(InputControlPath::ComponentCanYieldMany("<Gamepad>/button*", 10));
-        EXPECT_FALSE(InputControlPath::ComponentCanYieldMany("abc/<x>", 0));
+        EXPECT_TRUE(InputControlPath::PathComponentCanYieldMultipleMatches("<Gamepad>/button*", 10));
+        EXPECT_FALSE(InputControlPath::PathComponentCanYieldMultipleMatches("abc/<x>", 0));
         EXPECT_EQ(InputControlPath::TryGetDeviceLayout("<Gamepad>/leftStick").value_or(""), "Gamepad");
         EXPECT_EQ(InputControlPath::TryGetDeviceLayout("*/x").value_or(""), "*");
         EXPECT_FALSE(InputControlPath::TryGetDeviceLayout("/gamepad1/x").has_value());
@@ -573,6 +573,9 @@ namespace input_builder_tests
         EXPECT_FALSE(InputControlPath::MatchesPrefix("<Gamepad>/leftStick/x", *pad.leftStick));
         EXPECT_TRUE(InputControlPath::MatchesPrefix("<Gamepad>/leftStick/x", *pad.leftStick->x));
         EXPECT_TRUE(InputControlPath::MatchesPrefix("<Gamepad>/leftStick", *pad.leftStick->x));
+        EXPECT_EQ(InputControlPath::FindControls(pad, "<Gamepad>/*Stick"),
+                  (std::vector<InputControl*>{pad.leftStick, pad.rightStick}));
+        EXPECT_TRUE(InputControlPath::FindControls(pad, "<Keyboard>/*").empty());
         EXPECT_FALSE(InputControlPath::Matches("<Mouse>/leftStick", *pad.leftStick));
         EXPECT_THROW(InputControlPath::Matches("", *pad.leftStick), ArgumentNullException);
     }
