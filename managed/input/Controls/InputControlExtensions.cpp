@@ -12,9 +12,13 @@ namespace KolviEngine::InputSystem::InputControlExtensions
 {
     namespace
     {
+        // The engine's approximate comparison with 0 (its epsilon the smallest normal float, eight
+        // times): only a press point or threshold of about 0 means "none given"; a small one is
+        // the caller's own.
         bool NearlyZero(float value)
         {
-            return std::fabs(value) < 1e-6f;
+            constexpr float kEngineEpsilon = 1.17549435e-38f;
+            return std::fabs(value) < kEngineEpsilon * 8.0f;
         }
 
         const void* Required(const void* pointer, const char* name)

@@ -108,6 +108,10 @@ namespace input_control_queries_tests
         EXPECT_TRUE(IsPressed(probe["quietBit"]));
         EXPECT_FALSE(IsPressed(probe["axis"])) << "0.4 is below the global press point 0.5";
         EXPECT_TRUE(IsPressed(probe["axis"], 0.4f));
+        // Only a press point of about 0 falls back to the default; a tiny one is kept.
+        EXPECT_TRUE(IsPressed(probe["axis"], 5e-7f));
+        EXPECT_FALSE(IsPressed(probe["axis"], 0.0f));
+        EXPECT_TRUE(IsActuated(probe["axis"], 5e-7f));
         EXPECT_TRUE(IsActuated(probe["axis"]));
         EXPECT_TRUE(IsActuated(probe["count"])) << "no magnitude, not at default";
         EXPECT_FALSE(IsActuated(probe["pad"]));
