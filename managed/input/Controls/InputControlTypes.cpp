@@ -234,12 +234,9 @@ namespace KolviEngine::InputSystem
             pressed = minValue <= n && n <= maxValue;
         else
         {
-            if (!m_WrapFixed)
-            {
-                m_WrapAtValue = wrapAtValue == nullValue ? minValue : wrapAtValue;
-                m_WrapFixed = true;
-            }
-            pressed = (minValue <= n && n <= m_WrapAtValue) || (n != nullValue && n <= maxValue);
+            if (wrapAtValue == nullValue)
+                wrapAtValue = minValue;
+            pressed = (minValue <= n && n <= wrapAtValue) || (n != nullValue && n <= maxValue);
         }
         return Preprocess(pressed ? 1.0f : 0.0f);
     }

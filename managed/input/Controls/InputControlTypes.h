@@ -95,17 +95,17 @@ namespace KolviEngine::InputSystem
     class DiscreteButtonControl final : public ButtonControl
     {
       public:
-        int32_t minValue = 0, maxValue = 0, wrapAtValue = 0, nullValue = 0;
+        int32_t minValue = 0, maxValue = 0;
+        // Of a range that wraps around (minValue above maxValue): the first read of such a range
+        // takes minValue here when it equals nullValue, and keeps it.
+        mutable int32_t wrapAtValue = 0;
+        int32_t nullValue = 0;
         float ReadUnprocessedValueFromState(const void* statePtr) const override;
         void WriteValueIntoState(float value, void* statePtr) const override;
         void SetParameter(std::string_view name, const PrimitiveValue& value) override;
 
       protected:
         void FinishSetup() override;
-
-      private:
-        mutable int32_t m_WrapAtValue = 0;
-        mutable bool m_WrapFixed = false;
     };
 
     class Vector2Control : public TypedInputControl<Vector2>

@@ -6,6 +6,7 @@
 #include "input/Controls/InputControlExtensions.h"
 #include "input/Devices/InputManager.h"
 #include "input/Events/InputEventBuffer.h"
+#include "input/Utilities/InputErrors.h"
 #include "input/Utilities/NameAndParameters.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,50 @@ namespace typed_value_tests
         EXPECT_FALSE(south.IsValueConsideredPressed(0.6f)) << "a negative press point is not set";
         EXPECT_TRUE(south.IsValueConsideredPressed(0.7f));
         ButtonControl::globalDefaultButtonPressPoint = global;
+    }
+
+    // A discrete button over a 4-bit hat: a range that wraps around presses from minValue up to
+    // wrapAtValue and from 0 up to maxValue, never at nullValue; a wrap value left at nullValue
+    // becomes minValue at the first read, in the field itself.
+    TEST(TypedValues, ADiscreteButtonPressesInsideItsRangeAndAWrappingRangeFixesItsWrapValue)
+    {
+        InputManager manager;
+        manager.layouts().RegisterLayout(R"J({"name":"HatProbe","format":"HATP","controls":[
+            {"name":"hat","layout":"DiscreteButton","offset":0,"bit":0,"sizeInBits":4,"format":"BIT",
+             "parameters":"minValue=7,maxValue=1,wrapAtValue=7,nullValue=8"},
+            {"name":"plain","layout":"DiscreteButton","offset":0,"bit":0,"sizeInBits":4,"format":"BIT",
+             "parameters":"minValue=7,maxValue=1"},
+            {"name":"range","layout":"DiscreteButton","offset":0,"bit":0,"sizeInBits":4,"format":"BIT",
+             "parameters":"minValue=2,maxValue=4"}]})J");
+        InputDevice& device = manager.AddDevice("HatProbe");
+        auto& hat = device.GetChildControl<DiscreteButtonControl>("hat");
+        auto& plain = device.GetChildControl<DiscreteButtonControl>("plain");
+        auto& range = device.GetChildControl<DiscreteButtonControl>("range");
+        std::vector<uint8_t> state(device.stateBlock().alignedSizeInBytes(), 0);
+        const auto read = [&](const DiscreteButtonControl& control, uint8_t n)
+        {
+            state[0] = n;
+            return control.ReadUnprocessedValueFromState(state.data() - device.stateBlock().byteOffset);
+        };
+        EXPECT_EQ(plain.wrapAtValue, 0);
+        EXPECT_EQ(read(plain, 7), 1.0f);
+        EXPECT_EQ(plain.wrapAtValue, 7) << "fixed at the first read";
+        struct Row
+        {
+            uint8_t n;
+            float hat, plain, range;
+        };
+        const Row rows[] = {
+            {7, 1, 1, 0}, {0, 1, 0, 0}, {1, 1, 1, 0}, {8, 0, 0, 0}, {4, 0, 0, 1}, {2, 0, 0, 1}, {5, 0, 0, 0},
+        };
+        for (const Row& row : rows)
+        {
+            EXPECT_EQ(read(hat, row.n), row.hat) << "hat at " << int(row.n);
+            EXPECT_EQ(read(plain, row.n), row.plain) << "plain at " << int(row.n);
+            EXPECT_EQ(read(range, row.n), row.range) << "range at " << int(row.n);
+        }
+        EXPECT_EQ(hat.wrapAtValue, 7);
+        EXPECT_THROW(hat.WriteValueIntoState(1.0f, state.data()), NotImplementedException);
     }
 
     // A dpad's vector from its four buttons (diagonals shortened to 0.707107, opposites
