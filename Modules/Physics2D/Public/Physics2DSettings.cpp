@@ -25,9 +25,14 @@ namespace
     // Job options are no value an animation may drive.
     constexpr TransferMetaFlags kNotAnimatableField = TransferMetaFlags(1u << 23);
 
+    // Job counts are held to [1, 1000000]; iteration counts only kept from going below 1.
     int ClampSettingsCount(int value)
     {
         return value < 2 ? 1 : std::min(value, 1000000);
+    }
+    int ClampIterationCount(int value)
+    {
+        return std::max(value, 1);
     }
 
     float ClampSettingsTolerance(float value, float high = 1000000.0f)
@@ -150,15 +155,15 @@ template <class TransferFunction> void Physics2DSettings::Transfer(TransferFunct
     transfer.Transfer(m_ReuseCollisionCallbacks, "m_ReuseCollisionCallbacks");
     transfer.Transfer(m_AutoSyncTransforms, "m_AutoSyncTransforms");
     transfer.Align();
-    transfer.Transfer(m_LayerCollisionMatrix, "m_LayerCollisionMatrix", kAlignBytesFlag);
+    transfer.Transfer(m_LayerCollisionMatrix, "m_LayerCollisionMatrix", kHideInEditorMask);
     transfer.Align();
 }
 
 void Physics2DSettings::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_VelocityIterations = ClampSettingsCount(m_VelocityIterations);
-    m_PositionIterations = ClampSettingsCount(m_PositionIterations);
+    m_VelocityIterations = ClampIterationCount(m_VelocityIterations);
+    m_PositionIterations = ClampIterationCount(m_PositionIterations);
     for (float* value : {&m_VelocityThreshold, &m_MaxLinearCorrection, &m_MaxAngularCorrection, &m_MaxTranslationSpeed,
                          &m_MaxRotationSpeed, &m_BaumgarteScale, &m_BaumgarteTimeOfImpactScale, &m_TimeToSleep,
                          &m_LinearSleepTolerance, &m_AngularSleepTolerance})

@@ -183,10 +183,13 @@ namespace physics2d_module_tests
         int version = 4;
         std::vector<std::pair<const char*, bool>> bools;
         std::vector<std::pair<const char*, float>> floats;
+        std::vector<std::pair<const char*, int>> ints;
         static const char* GetTypeString() { return "Physics2DSettings"; }
         template <class TransferFunction> void Transfer(TransferFunction& transfer)
         {
             transfer.SetVersion(version);
+            for (auto& [name, value] : ints)
+                transfer.Transfer(value, name);
             for (auto& [name, value] : floats)
                 transfer.Transfer(value, name);
             for (auto& [name, value] : bools)
@@ -253,8 +256,43 @@ namespace physics2d_module_tests
         EXPECT_TRUE(LoggedErrors().empty());
     }
 
-    // Gravity is written as a small vector and the job options are kept from animation, as the
-    // stored layout marks them.
+    // Stored iteration counts below 2 read as 1 and keep any larger count; the contact offset is
+    // held to [0.0001, 1].
+    TEST_F(Physics2DModuleTest, StoredIterationCountsAndContactOffsetsAreHeldToTheirRanges)
+    {
+        struct Case
+        {
+            int stored;
+            int iterations;
+            float offset;
+            float contactOffset;
+        } const cases[] = {
+            {0, 1, 5.0f, 1.0f},
+            {1, 1, 0.0f, 0.0001f},
+            {-3, 1, -2.0f, 0.0001f},
+            {2, 2, 0.5f, 0.5f},
+            {2000000, 2000000, 0.01f, 0.01f},
+        };
+        for (const Case& c : cases)
+        {
+            Physics2DSettings* read = Object::Produce<Physics2DSettings>();
+            read->Reset();
+            StoredSettings2D stored;
+            stored.ints = {{"m_VelocityIterations", c.stored}, {"m_PositionIterations", c.stored}};
+            stored.floats = {{"m_DefaultContactOffset", c.offset}};
+            ReadThroughTypeTree(stored, "Physics2DSettings",
+                                [&](SafeBinaryRead& reader) { read->VirtualRedirectTransfer(reader); });
+            read->CheckConsistency();
+            EXPECT_EQ(c.iterations, read->GetVelocityIterations()) << c.stored;
+            EXPECT_EQ(c.iterations, read->GetPositionIterations()) << c.stored;
+            EXPECT_FLOAT_EQ(c.contactOffset, read->GetDefaultContactOffset()) << c.offset;
+            Object::DestroyAndFree(read);
+        }
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
+    // Gravity is written as a small vector, the job options are kept from animation and the layer
+    // matrix is hidden from the inspector, as the stored layout marks them.
     TEST_F(Physics2DModuleTest, TheSettingsLayoutMarksGravityAndTheJobOptions)
     {
         TypeTree tree;
@@ -276,8 +314,13 @@ namespace physics2d_module_tests
                 EXPECT_EQ(2, it.GetNode().m_Version);
                 ++found;
             }
+            if (name == "m_LayerCollisionMatrix")
+            {
+                EXPECT_NE(0u, flags & uint32_t(kHideInEditorMask));
+                ++found;
+            }
         }
-        EXPECT_EQ(2, found);
+        EXPECT_EQ(3, found);
     }
 
     // The components' stored layouts mark what no animation may drive, small vectors and the
