@@ -254,9 +254,7 @@ namespace KolviEngine::InputSystem
 
         void SendMotorSpeeds(InputDevice& device, float low, float high)
         {
-            DualMotorRumbleCommand command;
-            command.lowFrequencyMotorSpeed = low;
-            command.highFrequencyMotorSpeed = high;
+            DualMotorRumbleCommand command = DualMotorRumbleCommand::Create(low, high);
             device.ExecuteCommand(command.baseCommand);
         }
     } // namespace
@@ -524,15 +522,13 @@ namespace KolviEngine::InputSystem
 
     void Keyboard::SetIMECursorPosition(Vector2 position)
     {
-        SetIMECursorPositionCommand command;
-        command.position = position;
+        SetIMECursorPositionCommand command = SetIMECursorPositionCommand::Create(position);
         ExecuteCommand(command.baseCommand);
     }
 
     void Mouse::WarpCursorPosition(Vector2 position)
     {
-        WarpMousePositionCommand command;
-        command.warpPositionInPlayerDisplaySpace = position;
+        WarpMousePositionCommand command = WarpMousePositionCommand::Create(position);
         ExecuteCommand(command.baseCommand);
     }
 
@@ -870,8 +866,7 @@ namespace KolviEngine::InputSystem
 
     void Sensor::SetSamplingFrequency(float hertz)
     {
-        SetSamplingFrequencyCommand command;
-        command.frequency = hertz;
+        SetSamplingFrequencyCommand command = SetSamplingFrequencyCommand::Create(hertz);
         ExecuteCommand(command.baseCommand);
     }
 

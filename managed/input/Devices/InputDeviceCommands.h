@@ -68,6 +68,13 @@ namespace KolviEngine::InputSystem
         InputDeviceCommand baseCommand{Type, 16};
         float lowFrequencyMotorSpeed = 0;
         float highFrequencyMotorSpeed = 0;
+        static DualMotorRumbleCommand Create(float lowFrequency, float highFrequency)
+        {
+            DualMotorRumbleCommand command;
+            command.lowFrequencyMotorSpeed = lowFrequency;
+            command.highFrequencyMotorSpeed = highFrequency;
+            return command;
+        }
     };
     struct EnableIMECompositionCommand
     {
@@ -86,6 +93,12 @@ namespace KolviEngine::InputSystem
         static constexpr Utilities::FourCC Type{'I', 'M', 'E', 'P'};
         InputDeviceCommand baseCommand{Type, 16};
         Vector2 position;
+        static SetIMECursorPositionCommand Create(Vector2 cursorPosition)
+        {
+            SetIMECursorPositionCommand command;
+            command.position = cursorPosition;
+            return command;
+        }
     };
     struct InitiateUserAccountPairingCommand
     {
@@ -166,6 +179,12 @@ namespace KolviEngine::InputSystem
         static constexpr Utilities::FourCC Type{'S', 'S', 'P', 'L'};
         InputDeviceCommand baseCommand{Type, 12};
         float frequency = 0;
+        static SetSamplingFrequencyCommand Create(float hertz)
+        {
+            SetSamplingFrequencyCommand command;
+            command.frequency = hertz;
+            return command;
+        }
     };
     struct RequestResetCommand
     {
@@ -182,6 +201,12 @@ namespace KolviEngine::InputSystem
         static constexpr Utilities::FourCC Type{'W', 'P', 'M', 'S'};
         InputDeviceCommand baseCommand{Type, 16};
         Vector2 warpPositionInPlayerDisplaySpace;
+        static WarpMousePositionCommand Create(Vector2 position)
+        {
+            WarpMousePositionCommand command;
+            command.warpPositionInPlayerDisplaySpace = position;
+            return command;
+        }
     };
 #pragma pack(pop)
 } // namespace KolviEngine::InputSystem

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -47,6 +48,14 @@ namespace input_device_commands_tests
         const std::u16string tooLong(65536, u'x');
         EXPECT_THROW(StringHelpers::WriteStringToBuffer(tooLong, buffer, sizeof(buffer)), ArgumentException);
         EXPECT_EQ(StringHelpers::Utf8FromUtf16(u"a\u00e9\U0001F600"), "a\xC3\xA9\xF0\x9F\x98\x80");
+    }
+
+    // A value at a byte offset of a command record.
+    template <class T, class Record> T ReadAt(const Record& record, size_t offset)
+    {
+        T value;
+        std::memcpy(&value, reinterpret_cast<const uint8_t*>(&record) + offset, sizeof(T));
+        return value;
     }
 
     TEST(DeviceCommands, RecordsCarryTheirTypeSizeAndPayloadOffsets)
@@ -100,6 +109,14 @@ namespace input_device_commands_tests
         EXPECT_EQ(offsetof(WarpMousePositionCommand, warpPositionInPlayerDisplaySpace), 8u);
         EXPECT_EQ(EnableIMECompositionCommand::Create(true).imeEnabled, 0xFF);
         EXPECT_EQ(QueryKeyNameCommand::Create(42).scanOrKeyCode, 42);
+        // The records made from their values carry them where the payload says.
+        const DualMotorRumbleCommand rumble = DualMotorRumbleCommand::Create(0.25f, 0.75f);
+        EXPECT_EQ(rumble.baseCommand.sizeInBytes, 16);
+        EXPECT_EQ(ReadAt<float>(rumble, 8), 0.25f);
+        EXPECT_EQ(ReadAt<float>(rumble, 12), 0.75f);
+        EXPECT_EQ(ReadAt<float>(SetIMECursorPositionCommand::Create({3.0f, 4.0f}), 12), 4.0f);
+        EXPECT_EQ(ReadAt<float>(SetSamplingFrequencyCommand::Create(120.0f), 8), 120.0f);
+        EXPECT_EQ(ReadAt<float>(WarpMousePositionCommand::Create({5.0f, 6.0f}), 8), 5.0f);
 
         auto record = InputDeviceCommand::AllocateNative(Utilities::FourCC('T', 'E', 'S', 'T'), 4);
         const auto* header = reinterpret_cast<const InputDeviceCommand*>(record.get());
