@@ -740,6 +740,8 @@ namespace
             ShaderProgram* fragment = new ShaderProgram(2, 2);
             fragment->AddSubProgram(new ShaderSubProgram("t", 4, code, &used, none));
             ShaderPass* pass = new ShaderPass();
+            EXPECT_EQ(64u, alignof(ShaderPass));
+            EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(pass) % 64) << "a pass starts a cache line";
             pass->state.SetStageProgram(2, fragment);
             fragment->Release();
             pass->state.hasMissingStateProperty = passBuildsItsState;

@@ -96,7 +96,9 @@ enum ShaderPassKind : int32_t
     kShaderPassGrab = 2,
 };
 
-class ShaderPass
+// Aligned to a cache line: passes are read at every draw, and their state block then starts a
+// line of its own.
+class alignas(64) ShaderPass
 {
   public:
     ShaderPass();
