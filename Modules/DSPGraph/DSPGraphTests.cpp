@@ -538,6 +538,19 @@ namespace dsp_graph_tests
         EXPECT_EQ(g_DisposedKernels, 2) << "their kernels are disposed while clearing too";
     }
 
+    // A command to destroy the root leaves it standing: the graph's output is the root's, and
+    // the mix goes on with what is connected to it.
+    TEST_F(DSPGraphFixture, TheRootOutlivesACommandToDestroyIt)
+    {
+        ConnectTo(MakeNode(0.5f), graph->GetRootNode());
+        DSPHandle block = graph->CreateBlock();
+        graph->DestroyNode(block, graph->GetRootNode());
+        Run(block);
+        EXPECT_TRUE(graph->GetRootNode().Valid());
+        EXPECT_EQ(graph->GetLiveConnectionCount(), 1u);
+        EXPECT_EQ(Mix(4), std::vector<float>(8, 0.5f));
+    }
+
     TEST_F(DSPGraphFixture, EventsArrivingWhileClearingAreCountedNotDispatched)
     {
         DSPHandle node = MakeNode(0.5f);
