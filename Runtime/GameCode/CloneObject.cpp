@@ -129,7 +129,8 @@ namespace
                             "without a parent.");
             }
             else if (parent != nullptr)
-                CloneHierarchyService::Get().SetParent(*rootGameObjectCopy, parent, worldPositionStays);
+                CloneHierarchyService::Get().SetParent(*rootGameObjectCopy, *rootGameObject, parent,
+                                                       worldPositionStays);
             if (position != nullptr && rotation != nullptr)
                 CloneHierarchyService::Get().SetPositionAndRotation(*rootGameObjectCopy, *position, *rotation);
         }

@@ -339,15 +339,31 @@ namespace
         Transform* placedTransform = placed->QueryComponent<Transform>();
         EXPECT_EQ(placedTransform->GetParent(), Find("H"));
         EXPECT_TRUE(HierarchyIsValid(*Find("H")));
-        // The copy starts as a root with C's local values, and keeps them in the
-        // world under the moved parent.
+        // World values kept: the copy stands where C stands in the world (A doubles its
+        // children), under the moved parent; local values kept: C's local values under H.
         Find("H")->SetLocalPosition(Vector3f(10, 0, 0));
-        GameObject* moved =
-            static_cast<GameObject*>(CloneObject(*Find("C")->GetGameObjectPtr(), Find("H")->GetGameObjectPtr(), true));
-        ASSERT_NE(moved, nullptr);
-        Transform* movedTransform = moved->QueryComponent<Transform>();
-        EXPECT_EQ(movedTransform->GetPosition(), Vector3f(1, 2, 3));
-        EXPECT_EQ(movedTransform->GetLocalPosition(), Vector3f(-9, 2, 3));
+        struct Case
+        {
+            bool worldPositionStays;
+            Vector3f position, localPosition, localScale;
+        };
+        const Case cases[] = {
+            {true, Vector3f(2, 4, 6), Vector3f(-8, 4, 6), Vector3f(2, 2, 2)},
+            {false, Vector3f(11, 2, 3), Vector3f(1, 2, 3), Vector3f(1, 1, 1)},
+        };
+        for (const Case& c : cases)
+        {
+            GameObject* moved = static_cast<GameObject*>(
+                CloneObject(*Find("C")->GetGameObjectPtr(), Find("H")->GetGameObjectPtr(), c.worldPositionStays));
+            ASSERT_NE(moved, nullptr);
+            m_Made.push_back(moved->GetInstanceID());
+            Transform* movedTransform = moved->QueryComponent<Transform>();
+            EXPECT_EQ(movedTransform->GetParent(), Find("H"));
+            EXPECT_TRUE(CompareApproximately(movedTransform->GetPosition(), c.position)) << c.worldPositionStays;
+            EXPECT_TRUE(CompareApproximately(movedTransform->GetLocalPosition(), c.localPosition))
+                << c.worldPositionStays;
+            EXPECT_TRUE(CompareApproximately(movedTransform->GetLocalScale(), c.localScale)) << c.worldPositionStays;
+        }
         EXPECT_TRUE(HierarchyIsValid(*Find("H")));
     }
 

@@ -277,11 +277,23 @@ namespace
             BuildClonedTransformHierarchy(originals, copies);
         }
 
-        bool SetParent(GameObject& clone, GameObject* parent, bool worldPositionStays) override
+        bool SetParent(GameObject& clone, const GameObject& original, GameObject* parent,
+                       bool worldPositionStays) override
         {
             Transform* t = TransformOf(clone);
             if (t == nullptr)
                 return false;
+            // The copied root holds the original's local values; an original below another
+            // transform stands elsewhere in the world, and that is where the copy goes.
+            Transform* source = TransformOf(original);
+            if (worldPositionStays && source != nullptr && source->GetParent() != nullptr)
+            {
+                Vector3f position;
+                Quaternionf rotation;
+                source->GetPositionAndRotation(position, rotation);
+                t->SetLocalScale(source->GetWorldScaleLossy());
+                t->SetPositionAndRotation(position, rotation);
+            }
             Transform* parentTransform = parent != nullptr ? TransformOf(*parent) : nullptr;
             return t->SetParent(parentTransform,
                                 worldPositionStays ? Transform::kWorldPositionStays : Transform::kLocalPositionStays);

@@ -1,9 +1,12 @@
 #include "EngineApiProbe.h"
 
 #include "KolviEngine/Assertions/Assert.h"
+#include "KolviEngine/GameObject.h"
+#include "KolviEngine/Light.h"
 #include "KolviEngine/Networking/PlayerConnectionInternal.h"
 #include "KolviEngine/Playables/PlayableHandle.h"
 #include "KolviEngine/Profiling/Memory/MemoryProfiler.h"
+#include "KolviEngine/Transform.h"
 #include "TestLogText.h"
 #include "xk/exception.h"
 #include "xk/io.h"
@@ -199,6 +202,43 @@ namespace TestBundle
                 .Bool(clone.raw() == original.raw())
                 .Text(" original=")
                 .Int(original->count)
+                .Post();
+        }
+
+        {
+            // A child of a doubling root, copied under a holder standing at x = 10: with world
+            // values kept it stands where the child stands, otherwise it keeps its local values.
+            Ref<KolviEngine::GameObject> root = xk::New<KolviEngine::GameObject>(u"ProbeRoot"_s);
+            root->get_transform()->set_localScale(KolviEngine::Vector3(2, 2, 2));
+            Ref<KolviEngine::GameObject> child = xk::New<KolviEngine::GameObject>(u"ProbeChild"_s);
+            child->get_transform()->SetParent(root->get_transform(), false);
+            child->get_transform()->set_localPosition(KolviEngine::Vector3(1, 2, 3));
+            Ref<KolviEngine::GameObject> holder = xk::New<KolviEngine::GameObject>(u"ProbeHolder"_s);
+            holder->get_transform()->set_localPosition(KolviEngine::Vector3(10, 0, 0));
+            LogLine line("[EngineApi] instantiate");
+            for (const bool worldPositionStays : {true, false})
+            {
+                Ref<KolviEngine::GameObject> copy =
+                    KolviEngine::Object::Instantiate(child, holder->get_transform(), worldPositionStays);
+                const KolviEngine::Vector3 world = copy->get_transform()->get_position();
+                line.Text(worldPositionStays ? " world=" : " local=")
+                    .Fixed(world.x, 1)
+                    .Text(",")
+                    .Fixed(world.y, 1)
+                    .Text(",")
+                    .Fixed(world.z, 1);
+            }
+            line.Post();
+
+            // Destroying a game object at once disables its native behaviours with its scripts.
+            Ref<KolviEngine::Light> light = root->AddComponent<KolviEngine::Light>();
+            const bool before = light->get_enabled();
+            KolviEngine::Object::Destroy(root);
+            KolviEngine::Object::Destroy(holder);
+            LogLine("[EngineApi] destroy light enabled before=")
+                .Bool(before)
+                .Text(" after=")
+                .Bool(light->get_enabled())
                 .Post();
         }
     }

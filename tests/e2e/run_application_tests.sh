@@ -189,7 +189,7 @@ fi
 # one address are equal and one to none equals null; the engine's stream callbacks seek,
 # read and measure a script's memory stream and refuse a missing stream and result address;
 # a playable behaviour's clone is its own object with the original's fields.
-printf 'wait log "[EngineApi] clone"
+printf 'wait log "[EngineApi] destroy light"
 quit
 ' >"$WORK/engine-api.ks"
 if run engine-api 0 --bundle "$ENGINE_API" --home "$WORK/home-engine-api" --script "$WORK/engine-api.ks"; then
@@ -201,6 +201,11 @@ if run engine-api 0 --bundle "$ENGINE_API" --home "$WORK/home-engine-api" --scri
     expect_line "[EngineApi] tracked equal=True null=True"
     expect_line "[EngineApi] stream read=4 text=olvi length=5 refused=2"
     expect_line "[EngineApi] clone count=4 name=walk same=False original=3"
+    # A child of a root scaled by two, copied under a holder at x = 10: where the child stands
+    # in the world, or its local values relative to the holder; destroying a game object
+    # disables its light at once.
+    expect_line "[EngineApi] instantiate world=2.0,4.0,6.0 local=11.0,2.0,3.0"
+    expect_line "[EngineApi] destroy light enabled before=True after=False"
     expect_line " errors=1 exit=0"
 fi
 

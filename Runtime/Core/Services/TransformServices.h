@@ -57,8 +57,11 @@ class CloneHierarchyService
     // Called after the copies were read and remapped, before they wake:
     // (originals, copies) in the same order; game objects and components.
     virtual void BuildClonedHierarchy(const std::vector<Object*>& originals, const std::vector<Object*>& copies) = 0;
-    // Parents the copied root; false when it cannot.
-    virtual bool SetParent(GameObject& clone, GameObject* parent, bool worldPositionStays) = 0;
+    // Parents the copied root (a copy of `original`); with worldPositionStays it keeps the
+    // original's world position, rotation and scale, else the original's local values, now
+    // relative to `parent`. False when it cannot.
+    virtual bool SetParent(GameObject& clone, const GameObject& original, GameObject* parent,
+                           bool worldPositionStays) = 0;
     // Places the copied root in world space.
     virtual void SetPositionAndRotation(GameObject& clone, const Vector3f& position, const Quaternionf& rotation) = 0;
 };
@@ -67,7 +70,7 @@ class NullCloneHierarchyService : public CloneHierarchyService
 {
   public:
     void BuildClonedHierarchy(const std::vector<Object*>&, const std::vector<Object*>&) override {}
-    bool SetParent(GameObject&, GameObject*, bool) override { return false; }
+    bool SetParent(GameObject&, const GameObject&, GameObject*, bool) override { return false; }
     void SetPositionAndRotation(GameObject&, const Vector3f&, const Quaternionf&) override {}
 };
 
