@@ -205,8 +205,12 @@ namespace KolviEngine::InputSystem::InputControlExtensions
         uint8_t* eventState = GetStatePtrFromStateEvent(control, eventPtr);
         if (eventState == nullptr)
             return;
+        // Both deltas as stored: the sum is stored too, and the axis's scale, clamp or
+        // normalisation applies once, when the sum is read. Adding a preprocessed value to a
+        // stored one (or two preprocessed values, stored again) would scale an axis with
+        // parameters twice.
         const float sum = control.stateBlock().ReadFloat(eventState) +
-                          control.ReadUnprocessedValueFromState(Required(currentStatePtr, "currentStatePtr"));
+                          control.stateBlock().ReadFloat(Required(currentStatePtr, "currentStatePtr"));
         control.stateBlock().WriteFloat(eventState, sum);
     }
     void ThrowNotOfClass(const std::type_info& actual, const std::type_info& wanted)

@@ -156,6 +156,37 @@ namespace input_control_queries_tests
         EXPECT_NEAR(axis.stateBlock().ReadFloat(eventState), before + axis.ReadUnprocessedValue(), 1.0f / 255.0f);
     }
 
+    // Deltas add up as stored, so an axis that doubles what it reads doubles the sum once.
+    TEST(ControlQueries, AccumulatedDeltasOfAScaledAxisAreScaledOnce)
+    {
+        InputManager manager;
+        manager.layouts().RegisterLayout(R"J({"name":"DeltaProbe","format":"DLTP","controls":[
+            {"name":"delta","layout":"Axis","offset":0,"format":"FLT","parameters":"scale,scaleFactor=2"}]})J");
+        InputDevice& device = manager.AddDevice("DeltaProbe");
+        auto& delta = device.GetChildControl<AxisControl>("delta");
+        const FourCC format('D', 'L', 'T', 'P');
+        const auto send = [&](InputEventBuffer& buffer, float value)
+        {
+            const uint32_t size = LowLevel::StateEvent::kStateOffset + 4;
+            InputEvent* event = buffer.AllocateEvent(size);
+            *event = InputEvent::Make(LowLevel::StateEvent::Type, size, device.deviceId(), 1.0);
+            auto* raw = reinterpret_cast<uint8_t*>(event);
+            std::memcpy(raw + 20, &format, 4);
+            std::memcpy(raw + LowLevel::StateEvent::kStateOffset, &value, 4);
+            return event;
+        };
+        InputEventBuffer first;
+        send(first, 1.0f);
+        manager.Update(InputUpdateType::Dynamic, first);
+        ASSERT_FLOAT_EQ(delta.ReadValue(), 2.0f);
+        InputEventBuffer second;
+        InputEvent* event = send(second, 3.0f);
+        AccumulateValueInEvent(delta, delta.currentStatePtr(), event);
+        EXPECT_FLOAT_EQ(delta.stateBlock().ReadFloat(GetStatePtrFromStateEvent(delta, event)), 4.0f);
+        EXPECT_FLOAT_EQ(delta.ReadValueFromState(GetStatePtrFromStateEvent(delta, event)), 8.0f)
+            << "(1 + 3) doubled once";
+    }
+
     TEST(ControlQueries, ValuesAreReadAsObjectsAndWrittenFromObjectsIntoEvents)
     {
         Probe probe;
