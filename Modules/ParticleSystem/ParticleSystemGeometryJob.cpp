@@ -239,10 +239,10 @@ namespace
         return out;
     }
 
-    // The stretched construction, in view coordinates. Velocities go through the view matrix
-    // (its rows are the camera axes); points through toCamera, the rows of the inverse of the
-    // matrix whose columns are those axes, so that the head goes back along the same axes to
-    // where the particle is even when a script gives the view matrix a scale.
+    // The stretched construction, in view coordinates. Velocities go through the view matrix;
+    // points through toCamera, the rows of the inverse of the matrix whose columns are the
+    // camera's axes, so that the head goes back along the same axes to where the particle is
+    // even when the view matrix carries a scale (or a skew).
     void StretchedCorners(const ParticleGeometryParameters& params, const ParticleSystemRendererSettings& settings,
                           const Vector3f toCamera[3], const ParticleDrawInput& particle, float sizeY,
                           const QuadSizes& s, ParticleQuad& quad)
@@ -250,12 +250,11 @@ namespace
         const Vector3f& rs = params.cameraRight;
         const Vector3f& us = params.cameraUp;
         const Vector3f& fs = params.cameraForward;
-        const auto toView = [&](const Vector3f& d) { return Vector3f(Dot(rs, d), Dot(us, d), Dot(fs, d)); };
         const Vector3f offset = quad.center - params.cameraPosition;
         const Vector3f head(Dot(toCamera[0], offset), Dot(toCamera[1], offset), Dot(toCamera[2], offset));
-        const Vector3f velocity =
-            toView(params.particleToVertex.MultiplyVector3(particle.velocity * particle.speedModifier)) -
-            params.cameraVelocity * (settings.cameraVelocityScale * params.scale.x);
+        const Vector3f velocity = params.worldToCamera.MultiplyVector3(params.particleToVertex.MultiplyVector3(
+                                      particle.velocity * particle.speedModifier)) -
+                                  params.cameraVelocity * (settings.cameraVelocityScale * params.scale.x);
         const float speedSq = SqrMagnitude(velocity);
         const float r = speedSq > kParticleDegenerate ? 1.0f / std::sqrt(speedSq) : 0.0f;
         const float stretch = settings.velocityScale + settings.lengthScale * params.scale.x * sizeY * r;
@@ -321,7 +320,7 @@ namespace
         if (mode == ParticleRenderMode::VerticalBillboard)
         {
             axisY = Vector3f(0, 1, 0);
-            // The camera matrix's third axis: view z in world space.
+            // The camera's third axis, view z in world space (only its direction counts).
             const Vector3f m = params.cameraForward;
             axisX = NormalizeOr(Cross(Vector3f(0, 1, 0), m), Vector3f::zero);
         }
@@ -899,6 +898,46 @@ float RandomFromSeed(uint32_t seed)
     const uint32_t t = x ^ (x << 11);
     const uint32_t out = w ^ (w >> 19) ^ t ^ (t >> 8);
     return float(out & 0x7FFFFFu) * (1.0f / 8388607.0f);
+}
+
+Matrix4x4f InverseParticleCameraMatrix(const Matrix4x4f& worldToCamera)
+{
+    Matrix4x4f out;
+    out.SetZero();
+    Matrix3x3f m(worldToCamera);
+    float squares = 0.0f;
+    for (int i = 0; i < 9; ++i)
+        squares += m[i] * m[i];
+    const float mean = squares * (1.0f / 3.0f);
+    if (!(mean >= kParticleDegenerate))
+        return out;
+    const float r = 1.0f / std::sqrt(mean);
+    m *= r;
+    Matrix3x3f inverse = m;
+    if (std::fabs(m.GetDeterminant()) > 0.000001f)
+        inverse.Invert();
+    else
+    {
+        Matrix4x4f general;
+        if (!Matrix4x4f::Invert_General3D(Matrix4x4f::FromMatrix3x3(m), general))
+            return out;
+        inverse = Matrix3x3f(general);
+    }
+    // The normalised axes' inverse, times r again: the inverse of the view's own axes.
+    inverse *= r;
+    out = Matrix4x4f::FromMatrix3x3(inverse);
+    out.SetPosition(-inverse.MultiplyVector3(worldToCamera.GetPosition()));
+    return out;
+}
+
+void SetParticleGeometryCamera(const Matrix4x4f& worldToCamera, ParticleGeometryParameters& params)
+{
+    params.worldToCamera = worldToCamera;
+    const Matrix4x4f cameraToVertex = InverseParticleCameraMatrix(worldToCamera);
+    params.cameraRight = cameraToVertex.GetAxisX();
+    params.cameraUp = cameraToVertex.GetAxisY();
+    params.cameraForward = cameraToVertex.GetAxisZ();
+    params.cameraPosition = cameraToVertex.GetPosition();
 }
 
 float ComputeCameraRollAngle(const Quaternionf& cameraRotation)
@@ -1650,7 +1689,10 @@ MeshParticleTransform BuildMeshParticleTransform(const ParticleGeometryParameter
         break;
     }
     default:
-        QuaternionColumns(params.cameraRotation, a);
+        // The camera's axes, its forward the way it looks (view z points back).
+        a[0] = params.cameraRight;
+        a[1] = params.cameraUp;
+        a[2] = -params.cameraForward;
         break;
     }
     const auto aligned = [&](const Vector3f& c)

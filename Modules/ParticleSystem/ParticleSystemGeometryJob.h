@@ -199,8 +199,10 @@ enum ParticleGeometryFlags : uint32_t
 struct ParticleGeometryParameters
 {
     Matrix4x4f worldToCamera = Matrix4x4f::identity;
-    // The rows of worldToCamera's rotation: view x, view y and view z (which points away
-    // from where the camera looks).
+    // The camera's axes and position in vertex space: the columns of worldToCamera's inverse
+    // (SetParticleGeometryCamera), view x, view y and view z (which points away from where the
+    // camera looks). For a view carrying a scale they are shorter by that scale, where the
+    // view's rows would be longer by it.
     Vector3f cameraRight{1, 0, 0}, cameraUp{0, 1, 0}, cameraForward{0, 0, 1};
     Vector3f cameraPosition{0, 0, 0};
     // Simulation space to vertex space: identity for world simulation.
@@ -339,6 +341,14 @@ void SnapshotParticlesForDraw(const ParticleSystemParticles& particles, uint32_t
 
 // The first output of the seeded xorshift128 generator, in [0, 1].
 float RandomFromSeed(uint32_t seed);
+
+// The inverse of a view matrix, computed at unit mean axis length so that the singularity
+// test does not depend on the view's scale: the cofactor form, or for a determinant within
+// 1e-6 of 0 the double-precision general inverse; all zero for a view collapsed to a point.
+Matrix4x4f InverseParticleCameraMatrix(const Matrix4x4f& worldToCamera);
+
+// Sets the parameters' worldToCamera and, from its inverse, the camera's axes and position.
+void SetParticleGeometryCamera(const Matrix4x4f& worldToCamera, ParticleGeometryParameters& params);
 
 // The camera's roll about its view axis, to counter-rotate billboards that may not roll;
 // 0 for a camera looking exactly along -z, where the shortest arc has no axis.

@@ -153,21 +153,129 @@ namespace
         ExpectStretchedCorners(params, expected);
     }
 
-    // A script may give the camera a view matrix with scale in it: the stretched quad still
-    // starts at the particle (the head goes into camera coordinates through the inverse of the
-    // camera axes and back along them), and what it measures in camera coordinates (the
-    // velocity, so the length, and the width) comes back twice as long.
-    TEST(ParticleQuadsTest, StretchedQuadsStartAtTheParticleUnderAScaledViewMatrix)
+    // SideCamera's view matrix with its rows multiplied by these factors (a view carrying a
+    // scale), the camera's axes and position taken from its inverse as the renderer does.
+    ParticleGeometryParameters ScaledSideCamera(const Vector3f& factors)
     {
         ParticleGeometryParameters params = SideCamera();
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 4; ++c)
-                params.worldToCamera.Get(r, c) *= 2.0f;
-        params.cameraRight = Vector3f(0, 0, 2);
-        params.cameraUp = Vector3f(0, 2, 0);
-        params.cameraForward = Vector3f(2, 0, 0);
-        const Vector3f expected[4] = {{1, 0, 12}, {1, 0, 4}, {1, 4, 4}, {1, 4, 12}};
-        ExpectStretchedCorners(params, expected);
+        Matrix4x4f view = params.worldToCamera;
+        for (int c = 0; c < 4; ++c)
+        {
+            view.Get(0, c) *= factors.x;
+            view.Get(1, c) *= factors.y;
+            view.Get(2, c) *= factors.z;
+        }
+        SetParticleGeometryCamera(view, params);
+        return params;
+    }
+
+    // The renderer's camera, from the view matrix, for every render mode: unscaled, the axes
+    // are the view's rows and each mode draws what CornersOfEveryRenderModeAndAlignment
+    // expects. A view scaled by 2 leaves the camera's position and every direction as they
+    // were and halves the camera's axes: what is measured along them (view-aligned
+    // billboards, a stretched quad's width and its length from the length scale) comes out
+    // half as large about the particle, horizontal and vertical quads (whose sides go into
+    // view coordinates through the view matrix and back along the axes) keep their size, and
+    // the world, local, facing and velocity frames do not involve the axes' length at all.
+    TEST(ParticleQuadsTest, EveryRenderModeUnderAnUnscaledAndAScaledView)
+    {
+        const bool halvedByScale[] = {true, false, false, false, false, true, false, false};
+        static_assert(sizeof(halvedByScale) / sizeof(halvedByScale[0]) ==
+                          sizeof(kCornerCases) / sizeof(kCornerCases[0]),
+                      "one entry a case");
+        const Vector3f center(1, 2, 12);
+        for (float viewScale : {1.0f, 2.0f})
+        {
+            const ParticleGeometryParameters camera = ScaledSideCamera(Vector3f(viewScale, viewScale, viewScale));
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(camera.cameraPosition[axis], SideCamera().cameraPosition[axis], 1e-5f) << viewScale;
+            for (size_t i = 0; i < sizeof(kCornerCases) / sizeof(kCornerCases[0]); ++i)
+            {
+                const CornerCase& c = kCornerCases[i];
+                ParticleGeometryParameters params = camera;
+                params.systemRotation = Quaternionf(0, 0, kHalfRoot2, kHalfRoot2);
+                ParticleSystemRendererSettings settings;
+                settings.renderMode = c.mode;
+                settings.renderAlignment = c.alignment;
+                const ParticleDrawInput particle = Particle(center, c.velocity);
+                ParticleQuadSource source;
+                source.particles = &particle;
+                source.count = 1;
+                Vector3f corners[4];
+                ComputeParticleQuadCorners(params, settings, source, 0, corners);
+                const float factor = halvedByScale[i] ? 1.0f / viewScale : 1.0f;
+                for (int k = 0; k < 4; ++k)
+                {
+                    const Vector3f expected = center + (c.corners[k] - center) * factor;
+                    for (int axis = 0; axis < 3; ++axis)
+                        EXPECT_NEAR(corners[k][axis], expected[axis], 1e-5f)
+                            << c.name << " view scale " << viewScale << " corner " << k << " axis " << axis;
+                }
+            }
+        }
+    }
+
+    // A view matrix scaled differently along each axis: the stretched quad still starts at the
+    // particle (the head goes into camera coordinates through the inverse of the camera's axes
+    // and back along them), its two head corners either side of it.
+    TEST(ParticleQuadsTest, StretchedQuadsStartAtTheParticleUnderAScaledViewMatrix)
+    {
+        const ParticleGeometryParameters params = ScaledSideCamera(Vector3f(2, 0.5f, 3));
+        ParticleSystemRendererSettings settings;
+        settings.renderMode = ParticleRenderMode::Stretch;
+        const ParticleDrawInput particle = Particle(Vector3f(1, 2, 12), Vector3f(0, 0, 3));
+        ParticleQuadSource source;
+        source.particles = &particle;
+        source.count = 1;
+        Vector3f corners[4];
+        ComputeParticleQuadCorners(params, settings, source, 0, corners);
+        const Vector3f head = (corners[0] + corners[3]) * 0.5f;
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(head[axis], particle.position[axis], 1e-4f) << axis;
+        EXPECT_GT(Magnitude(corners[0] - corners[3]), 0.1f);
+        EXPECT_GT(Magnitude(corners[1] - corners[0]), 0.1f);
+    }
+
+    // The camera's axes and position are the columns of the view's inverse: for a rotation the
+    // view's rows, for a scaled view shorter by the scale, and the inverse holds for a view
+    // so small or so flat that the cofactor form would be unreliable; a view collapsed to a
+    // point gives no camera rather than infinities.
+    TEST(ParticleQuadsTest, CameraAxesAreTheColumnsOfTheViewsInverse)
+    {
+        struct Case
+        {
+            const char* name;
+            Vector3f factors;
+        };
+        const Case cases[] = {
+            {"rotation", Vector3f(1, 1, 1)},
+            {"scaled", Vector3f(2, 2, 2)},
+            {"stretched along one axis", Vector3f(1, 4, 1)},
+            {"tiny", Vector3f(1e-4f, 1e-4f, 1e-4f)},
+            {"nearly flat", Vector3f(1, 1, 1e-7f)},
+        };
+        for (const Case& c : cases)
+        {
+            const ParticleGeometryParameters params = ScaledSideCamera(c.factors);
+            const Matrix4x4f inverse = InverseParticleCameraMatrix(params.worldToCamera);
+            Matrix4x4f product;
+            Matrix4x4f::MultiplyAffine(params.worldToCamera, inverse, product);
+            for (int r = 0; r < 3; ++r)
+                for (int col = 0; col < 4; ++col)
+                    EXPECT_NEAR(product.Get(r, col), r == col ? 1.0f : 0.0f, 1e-3f) << c.name << " " << r << col;
+            // View x is world z, view y world y, view z world x.
+            EXPECT_NEAR(params.cameraRight.z, 1.0f / c.factors.x, 1e-3f / c.factors.x) << c.name;
+            EXPECT_NEAR(params.cameraUp.y, 1.0f / c.factors.y, 1e-3f / c.factors.y) << c.name;
+            EXPECT_NEAR(params.cameraForward.x, 1.0f / c.factors.z, 1e-3f / c.factors.z) << c.name;
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(params.cameraPosition[axis], SideCamera().cameraPosition[axis], 1e-3f) << c.name;
+        }
+        Matrix4x4f collapsed;
+        collapsed.SetZero();
+        collapsed.Get(0, 3) = 5.0f;
+        const Matrix4x4f none = InverseParticleCameraMatrix(collapsed);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(none.GetPtr()[i], 0.0f) << i;
     }
 
     TEST(ParticleQuadsTest, SizeLimitsKeepTheAspectAndDeadParticlesCollapse)
@@ -660,6 +768,33 @@ namespace
     // parent scaled (2, 1, 1) over a child turned 45° about z: skewed axes) takes that
     // matrix's axes as they are, without the system's scale again; elsewhere the system's
     // rotation and scale.
+    // View-aligned meshes take the camera's axes (its forward the way it looks): SideCamera's
+    // right +z, up +y, looking along -x; under a view scaled by 2 the axes, and so the mesh,
+    // are half as long.
+    TEST(MeshParticlesTest, ViewAlignmentTakesTheCamerasAxes)
+    {
+        for (float viewScale : {1.0f, 2.0f})
+        {
+            ParticleGeometryParameters params = ScaledSideCamera(Vector3f(viewScale, viewScale, viewScale));
+            ParticleSystemRendererSettings settings;
+            settings.renderMode = ParticleRenderMode::Mesh;
+            settings.renderAlignment = ParticleRenderAlignment::View;
+            settings.allowRoll = true;
+            const ParticleDrawInput particle = MeshParticle(Vector3f::zero);
+            ParticleQuadSource source;
+            source.particles = &particle;
+            source.count = 1;
+            source.rotation3D = true;
+            const MeshParticleTransform t = BuildMeshParticleTransform(params, settings, source, particle);
+            const float l = 1.0f / viewScale;
+            const Vector3f expected[3] = {{0, 0, l}, {0, l, 0}, {-l, 0, 0}};
+            const Vector3f axes[3] = {t.axisX, t.axisY, t.axisZ};
+            for (int a = 0; a < 3; ++a)
+                for (int axis = 0; axis < 3; ++axis)
+                    EXPECT_NEAR(axes[a][axis], expected[a][axis], 1e-5f) << viewScale << " axis " << a;
+        }
+    }
+
     TEST(MeshParticlesTest, LocalAlignmentTakesAScaledParticleMatrixAsItIs)
     {
         const float c = kHalfRoot2;

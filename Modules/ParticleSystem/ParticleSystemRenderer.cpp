@@ -197,11 +197,10 @@ namespace
                                    const ParticleSystemRendererSettings& settings, ParticleGeometryParameters& params)
     {
         const Matrix4x4f& view = info.worldToCamera;
-        params.worldToCamera = view;
-        params.cameraRight = Vector3f(view.Get(0, 0), view.Get(0, 1), view.Get(0, 2));
-        params.cameraUp = Vector3f(view.Get(1, 0), view.Get(1, 1), view.Get(1, 2));
-        params.cameraForward = Vector3f(view.Get(2, 0), view.Get(2, 1), view.Get(2, 2));
-        params.cameraPosition = info.position;
+        // The camera's axes and position come from the view matrix itself, so that a view set
+        // apart from the camera's transform (a stereo eye's, or one carrying a scale) places
+        // quads and meshes as it places everything else.
+        SetParticleGeometryCamera(view, params);
         params.cameraRotation = info.rotation;
         // View z points away from where the camera looks: depth in front is minus view z.
         params.viewPlane = Vector4f(-view.Get(2, 0), -view.Get(2, 1), -view.Get(2, 2), -view.Get(2, 3));
@@ -418,7 +417,7 @@ namespace
         if (out.strips.empty())
             return false;
         CalculateLineViewMatrices(info, out.pointsToCamera, out.cameraToVertex);
-        out.cameraPosition = info.position;
+        out.cameraPosition = params.cameraPosition;
         out.depthOffset = info.shadowCasterPass ? trail.shadowBias : 0.0f;
         return true;
     }
