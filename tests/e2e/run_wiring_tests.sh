@@ -70,6 +70,9 @@ out="$WORK/hook-tables.txt"
 # An extern function-pointer variable of a header is a hook of its own ("extern:<name>").
 (cd "$SOURCE" && find Runtime PlatformDependent Modules -name '*.h' 2>/dev/null | sort | xargs awk '
     FNR == 1 { name = "" }
+    # A top-level class ends at a "};" in the first column: what follows it (a function taking
+    # a function-pointer parameter) is no member of it.
+    /^};/ { name = ""; next }
     /^[ \t]*(struct|class)[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*(:.*)?$/ {
         n = $0; sub(/^[ \t]*(struct|class)[ \t]+/, "", n); sub(/[ \t:].*$/, "", n); name = n }
     /^[ \t]*extern[ \t].*\(\*[A-Za-z_][A-Za-z0-9_]*\)\(/ {
