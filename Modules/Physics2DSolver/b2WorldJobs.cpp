@@ -176,6 +176,7 @@ struct b2SynchronizeFixturesTask : b2RangedTask
         b2SynchronizeFixturesTask& task = *static_cast<b2SynchronizeFixturesTask*>(context);
         dynamic_array<Move>& moves = task.moves[task.JobOf(begin)];
         moves.set_memory_label(kMemTempJobAlloc);
+        moves.reserve(size_t(end - begin));
         for (int32_t i = begin; i < end; ++i)
         {
             b2Body* body = task.bodies[i];
@@ -214,6 +215,7 @@ struct b2SynchronizeContinuousFixturesTask : b2SynchronizeFixturesTask
         b2SynchronizeContinuousFixturesTask& task = *static_cast<b2SynchronizeContinuousFixturesTask*>(context);
         dynamic_array<Move>& moves = task.moves[task.JobOf(begin)];
         moves.set_memory_label(kMemTempJobAlloc);
+        moves.reserve(size_t(end - begin));
         for (int32_t i = begin; i < end; ++i)
         {
             b2Body* body = task.bodies[i];
@@ -315,6 +317,7 @@ struct b2UpdateTriggerContactsTask : b2RangedTask
         b2UpdateTriggerContactsTask& task = *static_cast<b2UpdateTriggerContactsTask*>(context);
         dynamic_array<b2Contact*>& listed = task.listed[task.JobOf(begin)];
         listed.set_memory_label(kMemTempJobAlloc);
+        listed.reserve(size_t(end - begin));
         for (int32_t i = begin; i < end; ++i)
         {
             b2Contact* c = task.contacts[i];

@@ -703,6 +703,116 @@ namespace
         EXPECT_EQ(run(true, false), serial);
         EXPECT_EQ(run(true, true), serial);
     }
+
+    // A contact of two sleeping bodies is left as it is by the collide jobs, even once its
+    // boxes are apart: only a pending filter check that rejects it destroys it (and reports
+    // its end, as it was touching).
+    TEST_P(Physics2DJobSolver, ASleepingContactOutlivesItsBoxesUntilTheFilterRejectsIt)
+    {
+        b2GetRuntimeSettings().jobOptions.useMultithreading = true;
+        b2GetRuntimeSettings().jobOptions.collideContactsPerJob = 1;
+        b2World world(b2Vec2(0.0f, 0.0f));
+        ContactEventLog log;
+        world.SetContactListener(&log);
+        ArmedContactFilter filter;
+        world.SetContactFilter(&filter);
+        b2PolygonShape box;
+        box.SetAsBox(0.5f, 0.5f);
+        std::vector<b2Body*> bodies;
+        std::vector<b2Fixture*> fixtures;
+        for (intptr_t tag : {1, 7})
+        {
+            b2BodyDef def;
+            def.type = b2_dynamicBody;
+            def.position.Set(0.9f * float(bodies.size()), 0.0f);
+            b2FixtureDef fixture;
+            fixture.shape = &box;
+            fixture.density = 1.0f;
+            fixture.userData = reinterpret_cast<void*>(tag);
+            bodies.push_back(world.CreateBody(&def));
+            fixtures.push_back(bodies.back()->CreateFixture(&fixture));
+        }
+        world.Step(0.0f, 8, 3);
+        ASSERT_EQ(world.GetContactCount(), 1);
+        ASSERT_TRUE(world.GetContactList()->IsTouching());
+
+        for (b2Body* body : bodies)
+            body->SetAwake(false);
+        bodies[1]->SetTransform(b2Vec2(50.0f, 0.0f), 0.0f);
+        log.events.clear();
+        log.step = 1;
+        world.Step(0.0f, 8, 3);
+        EXPECT_EQ(world.GetContactCount(), 1) << "neither body is active: the contact stays";
+        EXPECT_TRUE(world.GetContactList()->IsTouching());
+        EXPECT_TRUE(log.events.empty());
+        EXPECT_FALSE(bodies[0]->IsAwake());
+        EXPECT_FALSE(bodies[1]->IsAwake());
+
+        filter.armed = true;
+        fixtures[1]->Refilter();
+        log.step = 2;
+        world.Step(0.0f, 8, 3);
+        EXPECT_EQ(world.GetContactCount(), 0);
+        EXPECT_EQ(log.events, std::vector<std::string>{"E1/7@2"});
+    }
+
+    // The new contacts of a search are made in the order of the moved proxies' jobs, or in
+    // ascending proxy-id order with consistency sorting. The fourth and third circles move, in
+    // that order, onto the second and the first: job order makes the second's pair first.
+    TEST_P(Physics2DJobSolver, NewContactsAreMadeInJobOrderOrInProxyIdOrder)
+    {
+        for (bool sorting : {false, true})
+        {
+            SCOPED_TRACE(sorting ? "sorted" : "job order");
+            b2GetRuntimeSettings().jobOptions.useMultithreading = true;
+            b2GetRuntimeSettings().jobOptions.useConsistencySorting = sorting;
+            b2GetRuntimeSettings().jobOptions.newContactsPerJob = 1;
+            b2World world(b2Vec2(0.0f, 0.0f));
+            b2CircleShape circle;
+            circle.m_radius = 0.5f;
+            const auto add = [&](float x)
+            {
+                b2BodyDef def;
+                def.type = b2_dynamicBody;
+                def.position.Set(x, 0.0f);
+                b2Body* body = world.CreateBody(&def);
+                b2FixtureDef fixture;
+                fixture.shape = &circle;
+                fixture.density = 1.0f;
+                body->CreateFixture(&fixture);
+                return body;
+            };
+            std::vector<b2Body*> bodies;
+            for (int i = 0; i < 4; ++i)
+                bodies.push_back(add(10.0f * float(i)));
+            world.Step(0.0f, 8, 3);
+            ASSERT_EQ(world.GetContactCount(), 0);
+            std::vector<int32_t> ids;
+            for (b2Body* body : bodies)
+                ids.push_back(body->GetFixtureList()->GetProxy(0)->proxyId);
+            ASSERT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+
+            bodies[3]->SetTransform(b2Vec2(10.5f, 0.0f), 0.0f);
+            bodies[2]->SetTransform(b2Vec2(0.5f, 0.0f), 0.0f);
+            // A fixture far away makes the next step search for new pairs.
+            add(100.0f);
+            world.Step(0.0f, 8, 3);
+            ASSERT_EQ(world.GetContactCount(), 2);
+            // The world's list puts the newest contact first.
+            std::vector<std::pair<int32_t, int32_t>> made;
+            for (b2Contact* c = world.GetContactList(); c != nullptr; c = c->GetNext())
+            {
+                const int32_t a = c->GetFixtureA()->GetProxy(c->GetChildIndexA())->proxyId;
+                const int32_t b = c->GetFixtureB()->GetProxy(c->GetChildIndexB())->proxyId;
+                made.insert(made.begin(), {b2Min(a, b), b2Max(a, b)});
+            }
+            const std::pair<int32_t, int32_t> ontoFirst{ids[0], ids[2]}, ontoSecond{ids[1], ids[3]};
+            const std::vector<std::pair<int32_t, int32_t>> expected =
+                sorting ? std::vector<std::pair<int32_t, int32_t>>{ontoFirst, ontoSecond}
+                        : std::vector<std::pair<int32_t, int32_t>>{ontoSecond, ontoFirst};
+            EXPECT_EQ(made, expected);
+        }
+    }
 } // namespace
 
 namespace
