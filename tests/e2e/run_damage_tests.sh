@@ -36,13 +36,24 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 as_reader=()
 
+# A library's size up to the end of its last loadable segment, any other file's size: a
+# library built with debug sections keeps them after its segments, and half such a file
+# still holds every segment whole, which no cut download does.
+loaded_size() {
+    local type offset vaddr paddr filesz rest end=0
+    while read -r type offset vaddr paddr filesz rest; do
+        [ "$type" = LOAD ] && [ $((offset + filesz)) -gt "$end" ] && end=$((offset + filesz))
+    done < <(readelf -lW "$1" 2>/dev/null)
+    if [ "$end" -gt 0 ]; then echo "$end"; else stat -c %s "$1"; fi
+}
+
 # damage FILE FORM: FORM is a damage_file mode ("truncate N", "zero", "random SEED",
 # "flip SEED") or half (the first half kept), missing, unreadable, folder, device, fifo.
 damage() {
     local file=$1
     shift
     case "$1" in
-    half) "$DAMAGE" "$file" truncate $(($(stat -c %s "$file") / 2)) >/dev/null ;;
+    half) "$DAMAGE" "$file" truncate $(($(loaded_size "$file") / 2)) >/dev/null ;;
     missing) rm -f "$file" ;;
     unreadable) chmod 000 "$file" ;;
     folder) rm -f "$file" && mkdir "$file" ;;
