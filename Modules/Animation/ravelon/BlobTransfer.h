@@ -411,12 +411,32 @@ namespace ravelon
 
     // --- OffsetPtr to one record ---
 
+    namespace blob_detail
+    {
+        template <class T> constexpr bool StoredAlignedAfter()
+        {
+            if constexpr (requires { T::kStoredAlignedAfter; })
+                return T::kStoredAlignedAfter;
+            else
+                return false;
+        }
+
+        // The stored form's alignment after a record that asks for it: the flag on its node
+        // in a type tree, the padding in a stream (both readers and the writer).
+        template <class T, class TransferFunction> void AlignAfterRecord(TransferFunction& transfer)
+        {
+            if constexpr (StoredAlignedAfter<T>())
+                transfer.Align();
+        }
+    } // namespace blob_detail
+
     template <class T> template <class TransferFunction> void OffsetPtr<T>::Transfer(TransferFunction& transfer)
     {
         if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
         {
             T described{};
             transfer.Transfer(described, CommonString(data));
+            blob_detail::AlignAfterRecord<T>(transfer);
         }
         else if constexpr (std::is_same_v<TransferFunction, BlobSize>)
             transfer.AddPointer();
@@ -442,6 +462,7 @@ namespace ravelon
                 T described{};
                 transfer.Transfer(described, CommonString(data));
             }
+            blob_detail::AlignAfterRecord<T>(transfer);
         }
         else if constexpr (std::is_same_v<TransferFunction, BinaryStreamRead> ||
                            std::is_same_v<TransferFunction, SafeBinaryRead>)
@@ -457,6 +478,7 @@ namespace ravelon
                 }
             }
             transfer.Transfer(*Get(), CommonString(data));
+            blob_detail::AlignAfterRecord<T>(transfer);
         }
     }
 

@@ -177,6 +177,65 @@ namespace controller_constant_tests
         EXPECT_FALSE(plain);
     }
 
+    // The default values end aligned to 4 twice over: after their bool block and as a whole,
+    // so the value array's node carries the align flag as its bool array's does. The stream
+    // is the same either way (the bool block's padding already aligns it).
+    TEST(ControllerConstant, TheDefaultValuesAreStoredAlignedAsAWhole)
+    {
+        ControllerConstant constant;
+        TypeTree tree;
+        ravelon_test::BuildTypeTree(constant, tree);
+        const TypeTreeEntry* values = nullptr;
+        const TypeTreeEntry* bools = nullptr;
+        bool inDefaults = false;
+        for (const TypeTreeEntry& node : tree.GetData().nodes)
+        {
+            const char* name = tree.GetString(node.m_NameStrOffset);
+            if (node.m_Level == 1)
+                inDefaults = std::strcmp(name, "m_DefaultValues") == 0;
+            else if (inDefaults && node.m_Level == 2)
+                values = &node;
+            else if (inDefaults && node.m_Level == 3 && std::strcmp(name, "m_BoolValues") == 0)
+                bools = &node;
+        }
+        ASSERT_NE(values, nullptr);
+        ASSERT_NE(bools, nullptr);
+        EXPECT_STREQ(tree.GetString(values->m_TypeStrOffset), "ValueArray");
+        EXPECT_NE(values->m_MetaFlag & kAlignBytesFlag, 0u) << "the value array as a whole";
+        EXPECT_NE(bools->m_MetaFlag & kAlignBytesFlag, 0u) << "its bool array";
+
+        // A value array of three bools still reads back through both readers, and the stream
+        // takes no more padding than the bool block's.
+        ConstantBuilder built;
+        ControllerConstant* original = built.Sample();
+        ValueArray& defaults = *original->m_DefaultValues;
+        defaults.m_BoolCount = 3;
+        bool* flags = NewArray<bool>(built.chain, 3, 1);
+        flags[0] = true;
+        flags[1] = false;
+        flags[2] = true;
+        defaults.m_BoolValues.Set(flags);
+        const std::vector<uint8_t> bytes = ravelon_test::WriteStream(*original, &built.chain);
+        EXPECT_EQ(bytes.size() % 4, 0u);
+        TypeTree sampleTree;
+        ravelon_test::BuildTypeTree(*original, sampleTree);
+        for (bool safe : {true, false})
+        {
+            memory::ChainedAllocator chain{4096, kMemAnimation};
+            ControllerConstant read;
+            const ravelon_test::ReadResult result = safe ? ravelon_test::SafeReadStream(read, sampleTree, bytes, chain)
+                                                         : ravelon_test::ReadStream(read, bytes, chain);
+            ASSERT_FALSE(result.corrupted) << safe;
+            if (!safe)
+            {
+                EXPECT_EQ(result.consumed, bytes.size()) << "the padding after the bool block is read past";
+            }
+            ASSERT_EQ(read.m_DefaultValues->m_BoolCount, 3u) << safe;
+            EXPECT_TRUE(read.m_DefaultValues->m_BoolValues[2]) << safe;
+            EXPECT_FALSE(read.m_DefaultValues->m_BoolValues[1]) << safe;
+        }
+    }
+
     // --- Older stored layouts and names ---
 
     struct OlderLayer

@@ -73,6 +73,9 @@ namespace ravelon
         static ValueArray* CreateFromConstant(const ValueArrayConstant* constant, RuntimeBaseAllocator& allocator);
 
         static const char* GetTypeString() { return "ValueArray"; }
+        // A stored value array is aligned to 4 as a whole, besides after its bool block: its
+        // node in a type tree carries the align flag, and readers align after it.
+        static constexpr bool kStoredAlignedAfter = true;
         template <class TransferFunction> void Transfer(TransferFunction& transfer);
     };
     static_assert(sizeof(ValueArray) == 96, "a value array header is 96 bytes");
