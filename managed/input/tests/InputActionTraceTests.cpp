@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <cstring>
 #include <memory>
@@ -194,6 +195,49 @@ namespace input_action_trace_tests
         EXPECT_EQ(Phases(trace).size(), phases.size()) << "nothing after unsubscribing";
         EXPECT_THROW(trace.SubscribeTo(static_cast<InputAction*>(nullptr)), ArgumentNullException);
     }
+    // Unsubscribing from an action or a map stops its events and leaves the others; what was
+    // never subscribed, or is unsubscribed twice, changes nothing.
+    TEST_F(ActionTraceTest, UnsubscribingFromAnActionOrAMapStopsOnlyItsEvents)
+    {
+        InputAction fire("fire", InputActionType::Button, "<Gamepad>/buttonSouth");
+        InputAction never("never", InputActionType::Button, "<Gamepad>/buttonSouth");
+        InputActionMap map("player");
+        map.AddAction("jump", InputActionType::Button, "<Gamepad>/buttonSouth");
+        InputActionTrace trace(&fire);
+        trace.SubscribeTo(&map);
+        trace.UnsubscribeFrom(&never);
+        fire.Enable();
+        map.Enable();
+        South(true);
+        South(false);
+        const auto named = [&trace](const std::string& name)
+        {
+            const std::vector<std::string> phases = Phases(trace);
+            return std::count_if(phases.begin(), phases.end(),
+                                 [&name](const std::string& p) { return p.rfind(name + " ", 0) == 0; });
+        };
+        EXPECT_EQ(named("fire"), 3);
+        EXPECT_EQ(named("jump"), 3);
+
+        trace.UnsubscribeFrom(&map);
+        trace.UnsubscribeFrom(&map);
+        South(true);
+        South(false);
+        EXPECT_EQ(named("fire"), 6);
+        EXPECT_EQ(named("jump"), 3) << "the map's actions are no longer traced";
+
+        trace.UnsubscribeFrom(&fire);
+        South(true);
+        South(false);
+        EXPECT_EQ(named("fire"), 6);
+        EXPECT_THROW(trace.UnsubscribeFrom(static_cast<InputAction*>(nullptr)), ArgumentNullException);
+        EXPECT_THROW(trace.UnsubscribeFrom(static_cast<InputActionMap*>(nullptr)), ArgumentNullException);
+        EXPECT_THROW(trace.SubscribeTo(static_cast<InputActionMap*>(nullptr)), ArgumentNullException);
+        EXPECT_THROW(InputActionTrace(static_cast<InputAction*>(nullptr)), ArgumentNullException);
+        map.Disable();
+        fire.Disable();
+    }
+
     // Events outlive what they recorded: the action reads as gone, the interaction stays, and the
     // text still names what was recorded.
     TEST_F(ActionTraceTest, EventsStayReadableAfterTheirActionIsGone)
