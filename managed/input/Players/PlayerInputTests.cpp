@@ -507,6 +507,24 @@ namespace player_input_tests
         EXPECT_FALSE(LogsContaining("exceeds fixed number of split-screen areas 1").empty());
     }
 
+    // A player without a camera is named in an error and skipped; the others still get their
+    // cells of the grid its index counts in.
+    TEST_F(PlayerInputTest, APlayerWithoutACameraIsSkippedInTheSplitScreenLayout)
+    {
+        Ref<kis::PlayerInputManager> manager = MakeJoinManager(false);
+        kis::PlayerInput* first = manager->JoinPlayer(-1, -1, nullptr, {});
+        kis::PlayerInput* second = manager->JoinPlayer(-1, -1, nullptr, {});
+        ASSERT_TRUE(first != nullptr && second != nullptr);
+        Ref<KolviEngine::Camera> camera = first->m_Camera;
+        first->m_Camera = Ref<KolviEngine::Camera>();
+        camera->set_rect(KolviEngine::Rect(0.25f, 0.25f, 0.5f, 0.5f));
+        manager->set_splitScreen(true);
+        EXPECT_EQ(LogsContaining("Player has no camera associated with it").size(), 1u);
+        EXPECT_EQ(RectOf(*second), "(0.50 0.00 0.50 1.00)");
+        first->m_Camera = camera;
+        EXPECT_EQ(RectOf(*first), "(0.25 0.25 0.50 0.50)") << "its camera was left alone";
+    }
+
     TEST_F(PlayerInputTest, SplitScreenCellsComeFromPlayerIndicesTheFixedCountAndTheArea)
     {
         struct Row
