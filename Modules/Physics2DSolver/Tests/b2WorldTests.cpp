@@ -486,6 +486,45 @@ namespace
         }
     }
 
+    // A contact with a bullet body and no sensor goes to the continuous array; which array is
+    // decided when the contact is made, so a body made a bullet later leaves its contact where
+    // it is, and the arrays stay dense through destruction.
+    TEST(Physics2DWorld, AContactWithABulletIsContinuousFromItsCreation)
+    {
+        b2PolygonShape box = WorldBox(0.5f, 0.5f);
+        struct
+        {
+            const char* name;
+            bool bulletA, bulletB;
+            size_t continuous;
+        } cases[] = {
+            {"no bullet", false, false, 0},
+            {"bullet A", true, false, 1},
+            {"bullet B", false, true, 1},
+            {"two bullets", true, true, 1},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            auto world = MakeWorld(b2Vec2(0.0f, 0.0f));
+            b2Body* a = AddBody(*world, b2_dynamicBody, b2Vec2(0.0f, 0.0f), box);
+            b2Body* b = AddBody(*world, b2_dynamicBody, b2Vec2(0.8f, 0.0f), box);
+            a->SetBullet(c.bulletA);
+            b->SetBullet(c.bulletB);
+            world->Step(0.0f, 8, 3);
+            const b2ContactManager& contacts = world->GetContactManager();
+            ASSERT_EQ(1, world->GetContactCount());
+            EXPECT_EQ(c.continuous, contacts.m_continuousContacts.size());
+            EXPECT_EQ(1u - c.continuous, contacts.m_discreteContacts.size());
+            EXPECT_EQ(0, world->GetContactList()->m_arrayIndex);
+            a->SetBullet(!c.bulletA);
+            world->Step(0.0f, 8, 3);
+            EXPECT_EQ(c.continuous, contacts.m_continuousContacts.size()) << "the array is chosen at creation";
+            world->DestroyBody(b);
+            EXPECT_EQ(0u, contacts.m_continuousContacts.size() + contacts.m_discreteContacts.size());
+        }
+    }
+
     TEST(Physics2DWorld, SensorContactsTouchWithoutPoints)
     {
         auto world = MakeWorld(b2Vec2(0.0f, 0.0f));
