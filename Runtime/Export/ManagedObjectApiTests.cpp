@@ -281,6 +281,28 @@ namespace managed_object_api_tests
         EXPECT_EQ(templ->get_transform()->get_childCount(), 1);
     }
 
+    // The copy hears nothing before it wakes; the parent hears of its new child after that.
+    TEST_F(ManagedApiTest, InstantiateUnderAParentWakesTheCopyBeforeAnyParentMessage)
+    {
+        Ref<GameObject> templ = Make("Noted");
+        ASSERT_TRUE(AddScript<KolviTests::ParentNotes>(templ));
+        Ref<GameObject> holder = Make("Holder");
+        ASSERT_TRUE(AddScript<KolviTests::ParentNotes>(holder));
+        for (const bool worldPositionStays : {true, false})
+        {
+            KolviTests::ParentNotes::Notes().clear();
+            Ref<GameObject> clone = Object::Instantiate<GameObject>(templ, holder->get_transform(), worldPositionStays);
+            ASSERT_TRUE(clone);
+            m_Made.push_back(clone->GetInstanceID());
+            EXPECT_TRUE(xk::ReferenceEquals(clone->get_transform()->get_parent(), holder->get_transform()));
+            EXPECT_EQ(KolviTests::ParentNotes::Notes(), "Awake OnTransformChildrenChanged ") << worldPositionStays;
+        }
+        // A move after the wake-up is heard as ever.
+        KolviTests::ParentNotes::Notes().clear();
+        templ->get_transform()->SetParent(holder->get_transform(), true);
+        EXPECT_EQ(KolviTests::ParentNotes::Notes(), "OnTransformParentChanged OnTransformChildrenChanged ");
+    }
+
     TEST_F(ManagedApiTest, InstantiateVariants)
     {
         Ref<GameObject> templ = Make("Shape");

@@ -121,6 +121,8 @@ namespace
         rootCopy->SetName(name.c_str());
 
         GameObject* rootGameObjectCopy = dynamic_kolvi_object_cast<GameObject>(rootCopy);
+        const int32_t parentID = parent != nullptr ? parent->GetInstanceID() : 0;
+        bool parented = false;
         if (rootGameObjectCopy != nullptr)
         {
             if (parent != nullptr && parent->IsPersistent())
@@ -129,8 +131,8 @@ namespace
                             "without a parent.");
             }
             else if (parent != nullptr)
-                CloneHierarchyService::Get().SetParent(*rootGameObjectCopy, *rootGameObject, parent,
-                                                       worldPositionStays);
+                parented = CloneHierarchyService::Get().SetParent(*rootGameObjectCopy, *rootGameObject, parent,
+                                                                  worldPositionStays);
             if (position != nullptr && rotation != nullptr)
                 CloneHierarchyService::Get().SetPositionAndRotation(*rootGameObjectCopy, *position, *rotation);
         }
@@ -153,6 +155,11 @@ namespace
             awakeQueue.Add(*copy);
         }
         awakeQueue.AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        // The parent hears of its new child once the child is awake (its wake-up may have
+        // destroyed the parent, too).
+        if (parented)
+            if (GameObject* stillThere = dynamic_kolvi_object_cast<GameObject>(Object::IDToPointer(parentID)))
+                CloneHierarchyService::Get().ParentGotChild(*stillThere);
         return Object::IDToPointer(resultID);
     }
 } // namespace

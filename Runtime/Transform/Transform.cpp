@@ -423,8 +423,9 @@ void Transform::EnsureHierarchyCapacity(uint32_t added)
     DispatchHierarchySubtree(grown, 0, kHierarchyReindexed);
 }
 
-bool Transform::SetParent(Transform* newParent, SetParentOption option)
+bool Transform::SetParent(Transform* newParent, SetParentOption option, ParentChangeMessages messages)
 {
+    const bool sendMessages = messages == ParentChangeMessages::kSend;
     GetTransformAccess();
     if (newParent != nullptr)
         newParent->GetTransformAccess();
@@ -462,7 +463,8 @@ bool Transform::SetParent(Transform* newParent, SetParentOption option)
     }
 
     MessageData none;
-    BroadcastMessageAny(kBeforeTransformParentChanged, none);
+    if (sendMessages)
+        BroadcastMessageAny(kBeforeTransformParentChanged, none);
 
     // Transforms that were never awoken get their storage now.
     if (m_HierarchyAccess.hierarchy == nullptr)
@@ -575,9 +577,12 @@ bool Transform::SetParent(Transform* newParent, SetParentOption option)
 
     if (gameObject != nullptr)
         gameObject->TransformParentHasChanged();
-    BroadcastMessageAny(kTransformParentChanged, none);
-    SendToGameObject(oldParent, kTransformChildrenChanged);
-    SendToGameObject(newParent, kTransformChildrenChanged);
+    if (sendMessages)
+    {
+        BroadcastMessageAny(kTransformParentChanged, none);
+        SendToGameObject(oldParent, kTransformChildrenChanged);
+        SendToGameObject(newParent, kTransformChildrenChanged);
+    }
 
     if (oldParent != nullptr && newParent == nullptr && oldScene != nullptr && !IsPersistent())
         LinkIntoSceneRoots(*oldScene);

@@ -77,6 +77,13 @@ class Transform : public Kolvi::Component
         kWorldPositionStays = 1,
         kLocalPositionStays = 2,
     };
+    // Whether the transform's scripts and the two parents hear of the move. A copy that is
+    // being instantiated into its parent has not woken: it must not.
+    enum class ParentChangeMessages
+    {
+        kSend,
+        kSuppress,
+    };
 
     Transform(MemLabelId label, ObjectCreationMode mode);
 
@@ -119,7 +126,8 @@ class Transform : public Kolvi::Component
     // --- Tree edits ---
     // False (tree unchanged) when this or the new parent is being destroyed,
     // a parent is being (de)activated, or newParent is this or a descendant.
-    bool SetParent(Transform* newParent, SetParentOption option = kWorldPositionStays);
+    bool SetParent(Transform* newParent, SetParentOption option = kWorldPositionStays,
+                   ParentChangeMessages messages = ParentChangeMessages::kSend);
     // An index outside 0..n-1 moves to the last place.
     void SetSiblingIndex(int index, bool notify = true);
     void SetAsFirstSibling() { SetSiblingIndex(0, true); }

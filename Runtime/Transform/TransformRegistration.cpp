@@ -296,7 +296,14 @@ namespace
             }
             Transform* parentTransform = parent != nullptr ? TransformOf(*parent) : nullptr;
             return t->SetParent(parentTransform,
-                                worldPositionStays ? Transform::kWorldPositionStays : Transform::kLocalPositionStays);
+                                worldPositionStays ? Transform::kWorldPositionStays : Transform::kLocalPositionStays,
+                                Transform::ParentChangeMessages::kSuppress);
+        }
+
+        void ParentGotChild(GameObject& parent) override
+        {
+            MessageData none;
+            parent.SendMessageAny(kTransformChildrenChanged, none);
         }
 
         void SetPositionAndRotation(GameObject& clone, const Vector3f& position, const Quaternionf& rotation) override

@@ -64,6 +64,9 @@ class CloneHierarchyService
                            bool worldPositionStays) = 0;
     // Places the copied root in world space.
     virtual void SetPositionAndRotation(GameObject& clone, const Vector3f& position, const Quaternionf& rotation) = 0;
+    // After the copies woke: tells the components of the parent given to SetParent that its
+    // children changed (SetParent itself sends no message to copies that have not woken).
+    virtual void ParentGotChild(GameObject& parent) = 0;
 };
 
 class NullCloneHierarchyService : public CloneHierarchyService
@@ -72,6 +75,7 @@ class NullCloneHierarchyService : public CloneHierarchyService
     void BuildClonedHierarchy(const std::vector<Object*>&, const std::vector<Object*>&) override {}
     bool SetParent(GameObject&, const GameObject&, GameObject*, bool) override { return false; }
     void SetPositionAndRotation(GameObject&, const Vector3f&, const Quaternionf&) override {}
+    void ParentGotChild(GameObject&) override {}
 };
 
 // The managed side of SendReapplyDrivenProperties (the transform bindings install it).

@@ -13,6 +13,12 @@ XK_BEGIN_CLASS(KolviTests::Linked, "KolviTestScripts.dll", "KolviTests", "Linked
     XK_FIELD(number, xk::FA_Public)
     XK_CTOR()
 XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::ParentNotes, "KolviTestScripts.dll", "KolviTests", "ParentNotes", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Awake, xk::MA_Private)
+    XK_METHOD(OnTransformParentChanged, xk::MA_Private)
+    XK_METHOD(OnTransformChildrenChanged, xk::MA_Private)
+XK_END_CLASS()
 XK_BEGIN_CLASS(KolviTests::PositionMover, "KolviTestScripts.dll", "KolviTests", "PositionMover", xk::TA_Public)
     XK_FIELD(cached, xk::FA_Private)
     XK_CTOR()
@@ -88,6 +94,23 @@ namespace KolviTests
         Note("init.OnInstance");
     }
 
+    std::string& ParentNotes::Notes()
+    {
+        static std::string s_Notes;
+        return s_Notes;
+    }
+    void ParentNotes::Awake()
+    {
+        Notes() += "Awake ";
+    }
+    void ParentNotes::OnTransformParentChanged()
+    {
+        Notes() += "OnTransformParentChanged ";
+    }
+    void ParentNotes::OnTransformChildrenChanged()
+    {
+        Notes() += "OnTransformChildrenChanged ";
+    }
     void PositionMover::Awake()
     {
         cached = get_transform();

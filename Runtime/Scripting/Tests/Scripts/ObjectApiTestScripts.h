@@ -6,6 +6,8 @@
 #include "KolviEngine/Transform.h"
 #include "xk/iterator.h"
 
+#include <string>
+
 namespace KolviTests
 {
     using xk::Ref;
@@ -18,6 +20,18 @@ namespace KolviTests
         Ref<KolviEngine::Transform> inside;
         Ref<KolviEngine::GameObject> outside;
         int32_t number = 0;
+    };
+
+    // Notes "Awake", "OnTransformParentChanged" and "OnTransformChildrenChanged" of every
+    // instance, in order.
+    class ParentNotes : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(ParentNotes, KolviEngine::MonoBehaviour)
+      public:
+        static std::string& Notes();
+        void Awake();
+        void OnTransformParentChanged();
+        void OnTransformChildrenChanged();
     };
 
     // Moves its transform a little each Update through Transform.position (get, then set),
