@@ -445,7 +445,6 @@ void b2Body::SetActive(bool flag)
         m_flags |= e_activeFlag;
         for (b2Fixture* f = m_fixtureList; f; f = f->m_next)
             f->CreateProxies(broadPhase, m_xf);
-        m_world->m_flags |= b2World::e_newFixture;
     }
     else
     {

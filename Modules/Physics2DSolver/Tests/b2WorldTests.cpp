@@ -525,6 +525,28 @@ namespace
         }
     }
 
+    // A deactivated body has no proxies and no contacts. Activated again, its new proxies are
+    // searched for pairs with every other moved proxy after the next solve: a step of no time
+    // solves nothing and finds none, a timed step ends with the contact.
+    TEST(Physics2DWorld, AnActivatedBodyFindsItsPairsAfterTheNextSolve)
+    {
+        auto world = MakeWorld(b2Vec2(0.0f, 0.0f));
+        b2PolygonShape box = WorldBox(0.5f, 0.5f);
+        AddBody(*world, b2_dynamicBody, b2Vec2(0.0f, 0.0f), box);
+        b2Body* b = AddBody(*world, b2_dynamicBody, b2Vec2(0.8f, 0.0f), box);
+        world->Step(0.0f, 8, 3);
+        ASSERT_EQ(1, world->GetContactCount());
+        b->SetActive(false);
+        EXPECT_EQ(0, world->GetContactCount());
+        EXPECT_EQ(0, b->GetFixtureList()->m_proxyCount);
+        b->SetActive(true);
+        EXPECT_EQ(1, b->GetFixtureList()->m_proxyCount);
+        world->Step(0.0f, 8, 3);
+        EXPECT_EQ(0, world->GetContactCount());
+        world->Step(kWorldTestDt, 8, 3);
+        EXPECT_EQ(1, world->GetContactCount());
+    }
+
     TEST(Physics2DWorld, SensorContactsTouchWithoutPoints)
     {
         auto world = MakeWorld(b2Vec2(0.0f, 0.0f));
