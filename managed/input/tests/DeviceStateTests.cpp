@@ -1255,6 +1255,71 @@ namespace input_device_state_tests
         manager.RemoveDeviceCommandListener(listener);
     }
 
+    // The first listener with an answer ends a command, whatever the answer (0 and -1 too):
+    // later listeners and the back end are not asked. A query the back end fills is in the
+    // caller's record when the call returns.
+    TEST(DeviceState, TheFirstListenerAnswerEndsACommand)
+    {
+        struct Case
+        {
+            const char* name;
+            std::vector<std::optional<int64_t>> answers;
+            int64_t result;
+            size_t listenersAsked;
+            bool backendAsked;
+        };
+        const Case cases[] = {
+            {"none, then 5", {std::nullopt, 5, 9}, 5, 2, false},
+            {"a present 0", {0, 5}, 0, 1, false},
+            {"a present -1", {-1, 5}, -1, 1, false},
+            {"no answer", {std::nullopt, std::nullopt}, -7, 2, true},
+            {"no listeners", {}, -7, 0, true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            InputManager manager;
+            InputDevice& pad = manager.AddDevice("Gamepad");
+            bool backendAsked = false;
+            manager.SetCommandHandler(
+                [&](int32_t, InputDeviceCommand&)
+                {
+                    backendAsked = true;
+                    return int64_t(-7);
+                });
+            size_t asked = 0;
+            std::vector<int32_t> ids;
+            for (const std::optional<int64_t>& answer : c.answers)
+                ids.push_back(manager.AddDeviceCommandListener(
+                    [&asked, answer](InputDevice&, InputDeviceCommand&) -> std::optional<int64_t>
+                    {
+                        ++asked;
+                        return answer;
+                    }));
+            RequestResetCommand reset;
+            EXPECT_EQ(pad.ExecuteCommand(reset.baseCommand), c.result);
+            EXPECT_EQ(asked, c.listenersAsked);
+            EXPECT_EQ(backendAsked, c.backendAsked);
+            for (int32_t id : ids)
+                manager.RemoveDeviceCommandListener(id);
+        }
+
+        InputManager manager;
+        InputDevice& pad = manager.AddDevice("Gamepad");
+        manager.SetCommandHandler(
+            [](int32_t, InputDeviceCommand& command)
+            {
+                if (command.type != QueryEnabledStateCommand::Type)
+                    return int64_t(-1);
+                reinterpret_cast<QueryEnabledStateCommand&>(command).isEnabled = 1;
+                return int64_t(0);
+            });
+        QueryEnabledStateCommand query;
+        ASSERT_EQ(query.isEnabled, 0);
+        EXPECT_EQ(pad.ExecuteCommand(query.baseCommand), 0);
+        EXPECT_EQ(query.isEnabled, 1) << "the back end's answer is in the caller's record";
+    }
+
     TEST(DeviceState, ATypedStateRecordChangesOnlyItsControlsBytes)
     {
         namespace InputState = LowLevel::InputState;
