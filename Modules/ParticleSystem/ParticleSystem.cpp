@@ -1744,7 +1744,11 @@ void ParticleSystem::UpdateParticleLayout()
     // A constant inheritance is added once at birth; only a curve reads the birth velocity later.
     if (modules.inheritVelocity.GetEnabled() && modules.inheritVelocity.RecordsBirthVelocity())
         p.SetUsesEmitterVelocityAtBirth();
-    if (modules.noise.GetEnabled() && modules.noise.NeedsNoiseImpulse())
+    // The noise size pass scales the current sizes by the impulse: a growing share asks for
+    // the impulse, a shrinking one acts where the renderer's streams keep it.
+    const NoiseModule& noise = modules.noise;
+    if (noise.GetEnabled() &&
+        (noise.NeedsNoiseImpulse() || (p.usesNoiseImpulse && noise.sizeAmount.GetScalar() != 0.0f)))
     {
         p.SetUsesNoiseImpulse();
         p.SetUsesCurrentSize();

@@ -565,6 +565,46 @@ namespace particle_system_tests
         EXPECT_GT(moved, 0.0f);
     }
 
+    // A shrinking size share asks for no impulse of its own, but where the renderer's streams
+    // keep it the size pass scales the drawn sizes by it as a growing share does, without a
+    // size module to give the particles current sizes.
+    TEST_F(ParticleSystemFixture, AShrinkingNoiseSizeShareActsWhereTheStreamsKeepTheImpulse)
+    {
+        ParticleSystem* system = MakeSystem("Shrinking",
+                                            [](ParticleSystem& s)
+                                            {
+                                                s.GetReadOnlyState().autoRandomSeed = false;
+                                                s.GetReadOnlyState().randomSeed = 17u;
+                                                NoBursts(s);
+                                                Rate(s, 50);
+                                                NoiseModule& noise = s.GetModules().noise;
+                                                noise.SetEnabled(true);
+                                                noise.strength.Reset(MinMaxCurveMode::Constant, 3.0f);
+                                                noise.sizeAmount.Reset(MinMaxCurveMode::Constant, -1.0f);
+                                            });
+        ASSERT_FALSE(system->GetModules().noise.NeedsNoiseImpulse());
+        ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(
+            GameObjectUtility::AddComponent(system->GetGameObject(), TypeOf<ParticleSystemRenderer>()));
+        using S = ParticleSystemVertexStream;
+        const uint8_t streams[] = {uint8_t(S::Position), uint8_t(S::NoiseKick3)};
+        renderer->SetVertexStreams(streams, 2);
+        renderer->GetWritableSettings().useCustomVertexStreams = true;
+        for (int frame = 0; frame < 6; ++frame)
+            Frame();
+        const ParticleSystemParticles& p = system->GetParticles();
+        ASSERT_TRUE(p.usesNoiseImpulse);
+        ASSERT_TRUE(p.usesCurrentSize) << "the size pass has current sizes to write";
+        ASSERT_GT(p.array_size(), 4u);
+        size_t resized = 0;
+        for (size_t i = 0; i < p.array_size(); ++i)
+        {
+            const float factor = std::max(0.0f, -0.5f * p.noiseImpulse[0][i] + 1.0f);
+            EXPECT_NEAR(p.sizeX[i], p.startSizeX[i] * factor, 1e-5f) << i;
+            resized += p.sizeX[i] != p.startSizeX[i];
+        }
+        EXPECT_GT(resized, p.array_size() / 2);
+    }
+
     // A mesh renderer keeps each particle's axis of rotation: a script's particle keeps the axis
     // it was given, and the system's own particles turn about an axis across their start
     // direction. Under billboards the axes are kept only once a script gives a particle one.
