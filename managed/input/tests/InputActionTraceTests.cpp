@@ -238,6 +238,28 @@ namespace input_action_trace_tests
         fire.Disable();
     }
 
+    // An event keeps its action state's index in one byte: the triggers of a 257th state are
+    // refused (the action system logs the callback's error) instead of being recorded under a
+    // wrapped index that names another state.
+    TEST_F(ActionTraceTest, ATriggerOfTheTwoHundredAndFiftySeventhStateIsRefused)
+    {
+        std::vector<std::unique_ptr<InputAction>> actions;
+        InputActionTrace trace;
+        for (int i = 0; i < 257; ++i)
+        {
+            actions.push_back(std::make_unique<InputAction>("fire" + std::to_string(i), InputActionType::Button,
+                                                            "<Gamepad>/buttonSouth"));
+            trace.SubscribeTo(actions.back().get());
+            actions.back()->Enable();
+        }
+        South(true);
+        EXPECT_EQ(trace.count(), 256 * 2) << "started and performed of the first 256 actions";
+        for (const InputActionTrace::ActionEventPtr& event : trace.events())
+            EXPECT_NE(event.action(), actions.back().get());
+        for (const std::unique_ptr<InputAction>& action : actions)
+            action->Disable();
+    }
+
     // Events outlive what they recorded: the action reads as gone, the interaction stays, and the
     // text still names what was recorded.
     TEST_F(ActionTraceTest, EventsStayReadableAfterTheirActionIsGone)
