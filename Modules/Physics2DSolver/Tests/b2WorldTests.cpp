@@ -456,11 +456,14 @@ namespace
             bool autoMass;
             float settingsMass;
             float expectedMass;
+            bool sensor = false;
         } cases[] = {
             {"auto mass clamped up", 0.00001f, true, 5.0f, 0.0001f},
             {"auto mass clamped down", 2000000.0f, true, 5.0f, 1000000.0f},
             {"explicit mass", 3.0f, false, 5.0f, 5.0f},
             {"no density: mass 1 before the owner's mass", 0.0f, false, 2.0f, 2.0f},
+            {"auto mass of no density: 1", 0.0f, true, 5.0f, 1.0f},
+            {"auto mass of sensors only: 1", 3.0f, true, 5.0f, 1.0f, true},
         };
         for (const auto& c : cases)
         {
@@ -475,6 +478,7 @@ namespace
             b2FixtureDef fixture;
             fixture.shape = &box;
             fixture.density = c.density;
+            fixture.isSensor = c.sensor;
             body->CreateFixture(&fixture);
             body->ResetMassData();
             EXPECT_FLOAT_EQ(c.expectedMass, body->GetMass());
