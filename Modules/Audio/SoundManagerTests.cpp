@@ -445,8 +445,11 @@ namespace sound_manager_tests
         const size_t loading = sounds->LoadingCount();
         SoundHandle handle = Handle(ak::kModeNonBlocking | ak::kModeCreateCompressedSample | ak::kMode2D);
         ASSERT_TRUE(handle.IsValid());
-        for (int i = 0; i < 400 && handle->GetLoadState() != SoundHandleAPI::kLoadStateFailed; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // The read ends on the file system's own time, slow on a busy machine under a
+        // sanitizer: the bound only turns a read that never ends into a failure.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (handle->GetLoadState() != SoundHandleAPI::kLoadStateFailed && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(handle->GetLoadState(), SoundHandleAPI::kLoadStateFailed);
         EXPECT_FALSE(handle.CreateChannel(true).IsValid());
         ASSERT_EQ(TransformTest::LoggedErrors().size(), 1u);
