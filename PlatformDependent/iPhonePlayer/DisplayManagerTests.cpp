@@ -521,6 +521,38 @@ namespace display_manager_tests
         EXPECT_EQ(eagl::Context::Current(), nullptr);
     }
 
+    TEST_F(DisplayManagerTest, DeviceStartLetsCamerasTakeTheScreenAndForgetsAnEarlierScreenCopy)
+    {
+        // A copy from an off-screen target leaves a blitter and a screen-copy record behind (the
+        // request takes effect at the first present, the second one copies).
+        m_Main->requestRenderingResolution(hk::Size{640, 360});
+        PresentCleared(0, 0, 1);
+        PresentCleared(0, 0, 1);
+        ASSERT_NE(Surface()->targetColorTexture, 0u);
+        const uint32_t copyID = GetScreenCopyTextureID();
+        ASSERT_NE(copyID, 0u);
+        ASSERT_NE(TextureIdMapGLES::Query(copyID), nullptr);
+
+        struct RecordingCameras : NullReportedScreenSizeService
+        {
+            int calls = 0;
+            void ReportedSizeChanged() override { ++calls; }
+        } cameras;
+        {
+            ScopedService<ReportedScreenSizeService> installed(&cameras);
+            EXPECT_TRUE(CreateMasterContextGLES());
+        }
+        EXPECT_EQ(cameras.calls, 1) << "cameras with an automatic aspect recompute it at device start";
+        EXPECT_EQ(GetScreenCopyTextureID(), 0u);
+        EXPECT_EQ(TextureIdMapGLES::Query(copyID), nullptr);
+
+        // The next copy makes them anew and still fills the drawable.
+        eagl::Image copied = PresentCleared(0, 0, 1);
+        ASSERT_EQ(copied.width, 1024);
+        EXPECT_EQ(copied.pixel(512, 384), 0x0000ffffu);
+        EXPECT_NE(GetScreenCopyTextureID(), 0u);
+    }
+
     TEST_F(DisplayManagerTest, MainDisplayEntryPointsHandOutItsEngineSurfaces)
     {
         EXPECT_NE(KolviMainDisplayColorSurface(), nullptr);

@@ -3,6 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/PlatformQueries.h"
 #include "PlatformDependent/iPhonePlayer/RenderPluginDelegate.h"
+#include "PlatformDependent/iPhonePlayer/ShellStartupServices.h"
 #include "Modules/ScreenCapture/Public/ICaptureScreenshot.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 
@@ -107,6 +108,18 @@ namespace
         DisplayConnection* main = DisplayManager::Instance().mainDisplay();
         KolviDisplaySurfaceBase* s = main != nullptr ? main->surface() : nullptr;
         return s != nullptr && s->api != apiMetal ? static_cast<KolviDisplaySurfaceGLES*>(s) : nullptr;
+    }
+
+    // A blitter or screen-copy record left from an earlier device belongs to GL objects of
+    // that device, which the new device must not draw with or delete: they are forgotten
+    // without GL calls, and the first copy makes them anew.
+    void ResetPresentBlitter()
+    {
+        if (s_BlitTextureID.IsValid())
+            TextureIdMapGLES::Remove(s_BlitTextureID.m_ID);
+        s_BlitTextureID = TextureID();
+        delete s_PresentBlitter;
+        s_PresentBlitter = nullptr;
     }
 
     void DestroyAndClear(RenderSurfaceGLES*& surface)
@@ -616,6 +629,9 @@ bool CreateMasterContextGLES()
         eagl::Context::SetCurrent(s_DeviceContext);
         KolviGLESSetCurrentContext(s_DeviceContext);
     }
+    // The main display's rendering size is known now: cameras with an automatic aspect take it.
+    ReportedScreenSizeService::Get().ReportedSizeChanged();
+    ResetPresentBlitter();
     return master != nullptr;
 }
 

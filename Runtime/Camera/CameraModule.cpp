@@ -90,7 +90,9 @@ void CameraOnDisplaySurfaceReleased(RenderSurfaceBase* colorSurface, RenderSurfa
 
 void CameraOnScreenSizeChanged()
 {
-    GetRenderManager().OnScreenSizeChanged();
+    // The device's start-up reports the size before any camera (or their manager) exists.
+    if (RenderManager* manager = GetRenderManagerIfExists())
+        manager->OnScreenSizeChanged();
 }
 
 void RegisterCameraModule()
