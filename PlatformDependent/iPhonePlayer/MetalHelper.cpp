@@ -7,11 +7,13 @@
 #include "PlatformDependent/iPhonePlayer/RenderPluginDelegate.h"
 
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalGlobals.h"
 #include "Runtime/GfxDevice/metal/MetalPlatform.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -224,7 +226,8 @@ void BuildTargetBuffersMTL(KolviDisplaySurfaceMTL* s)
     ReleaseTargetBuffersMTL(s);
     if (!s->device)
         return;
-    if (s->targetWidth != s->systemWidth || s->targetHeight != s->systemHeight)
+    // No CoreVideo pixel buffers on this host: a cache request gets a plain target texture.
+    if (s->targetWidth != s->systemWidth || s->targetHeight != s->systemHeight || s->useCoreVideoCache != 0)
     {
         s->targetColorTexture =
             s->device->newTextureWithDescriptor(*Describe(s->colorFormat, s->targetWidth, s->targetHeight));
@@ -375,6 +378,21 @@ void ResolveForPresentMTL(KolviDisplaySurfaceMTL* s)
         KolviAppControllerInstance->renderDelegate->onFrameResolved();
 }
 
+double MetalPresentTargetFrameRate()
+{
+    // The scripts' target frame rate; without one an active headset's refresh rate, else 30.
+    double targetFPS = double(GetTargetFrameRate());
+    if (targetFPS < 1.0)
+    {
+        const IVRDevice* vr = XRService::Get().Device();
+        if (vr != nullptr && vr->GetActive())
+            targetFPS = double(vr->GetRefreshRate());
+    }
+    if (targetFPS < 1.0)
+        targetFPS = 30.0;
+    return targetFPS;
+}
+
 void PresentMTL(KolviDisplaySurfaceMTL* s)
 {
     if (!s->drawable)
@@ -382,10 +400,7 @@ void PresentMTL(KolviDisplaySurfaceMTL* s)
     mtl::CommandBuffer* buffer = KolviCurrentMTLCommandBuffer();
     if (buffer == nullptr)
         return;
-    // Frame pacing: the scripts' target frame rate, 30 when none is set.
-    const int32_t target = GetTargetFrameRate();
-    const double targetFPS = target >= 1 ? double(target) : 30.0;
-    buffer->presentDrawable(s->drawable.get(), 1.0 / targetFPS);
+    buffer->presentDrawable(s->drawable.get(), 1.0 / MetalPresentTargetFrameRate());
 }
 
 void QueueDrawablePresentMTL(KolviDisplaySurfaceMTL* s)

@@ -76,6 +76,9 @@ void BeginFrameOnSurfaceMTL(KolviDisplaySurfaceMTL* surface);
 mtl::Texture* KolviCurrentDrawableTexture(KolviDisplaySurfaceMTL* surface);
 void ResolveForPresentMTL(KolviDisplaySurfaceMTL* surface);
 void PresentMTL(KolviDisplaySurfaceMTL* surface);
+// The rate the main display's presents are paced to: the target frame rate, else an active
+// headset's refresh rate, else 30.
+double MetalPresentTargetFrameRate();
 void QueueDrawablePresentMTL(KolviDisplaySurfaceMTL* surface);
 void EndFrameRenderingMTL(KolviDisplaySurfaceMTL* surface);
 

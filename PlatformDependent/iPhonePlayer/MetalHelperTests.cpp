@@ -10,6 +10,8 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Core/Services/XRServiceTestSupport.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +164,50 @@ namespace
         EXPECT_FALSE(surface->drawable) << "the frame's end lets the drawable go";
         const double fps = GetTargetFrameRate() >= 1 ? double(GetTargetFrameRate()) : 30.0;
         EXPECT_DOUBLE_EQ(layer().lastMinimumDuration(), 1.0 / fps) << "presents are paced to the target frame rate";
+    }
+
+    struct RefreshingHeadset : IVRDevice
+    {
+        bool GetActive() const override { return active; }
+        float GetRefreshRate() const override { return 90.0f; }
+        bool active = false;
+    };
+
+    TEST_F(MetalSurfaceTest, PresentsArePacedToTheTargetRateElseAnActiveHeadsetsElse30)
+    {
+        const int32_t previous = GetTargetFrameRate();
+        RefreshingHeadset headset;
+        ScopedXRDevice installed(&headset);
+        const struct
+        {
+            int32_t target;
+            bool headsetActive;
+            double expected;
+        } cases[] = {
+            {60, true, 60.0}, {-1, true, 90.0}, {0, true, 90.0}, {-1, false, 30.0}, {0, false, 30.0},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.target * 10 + int(c.headsetActive));
+            SetTargetFrameRate(c.target);
+            headset.active = c.headsetActive;
+            EXPECT_DOUBLE_EQ(MetalPresentTargetFrameRate(), c.expected);
+        }
+        SetTargetFrameRate(previous);
+    }
+
+    TEST_F(MetalSurfaceTest, ACoreVideoCacheRequestAtTheSystemSizeStillRendersOffScreen)
+    {
+        RenderingSurfaceParams p = Params(-1, -1);
+        p.useCVTextureCache = 1;
+        RecreateSurfaceMTL(surface, p, 8, 4);
+        ASSERT_TRUE(surface->targetColorTexture);
+        EXPECT_EQ(surface->targetColorTexture->label(), "targetColorRT");
+        EXPECT_EQ(surface->targetColorTexture->width(), 8u);
+        EXPECT_EQ(AsMetalSurface(surface->renderColorSurface)->textures.texture.get(),
+                  surface->targetColorTexture.get());
+        Frame(true, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+        EXPECT_EQ(layer().presentCount(), 1u);
     }
 
     TEST_F(MetalSurfaceTest, ASecondaryDisplayPresentsOnItsOwnQueueAtTheFrameEnd)
