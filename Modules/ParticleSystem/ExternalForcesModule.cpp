@@ -80,6 +80,19 @@ namespace
         transfer.Transfer(filter, "influenceFilter");
         filter = std::clamp(filter, 0, 2);
     }
+
+    // "influenceList": the references, then the alignment inside the list's own node (its
+    // "Array" carries the align flag in a type tree; a stream pads after the references).
+    struct StoredInfluenceList
+    {
+        dynamic_array<PPtr<ParticleSystemForceField>>& list;
+        static const char* GetTypeString() { return "vector"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.TransferSTLStyleArray(list, kNoTransferFlags);
+            transfer.Align();
+        }
+    };
 } // namespace
 
 void ExternalForceList::ReleaseJobRecordArray()
@@ -113,7 +126,8 @@ template <class TransferFunction> void ExternalForcesModule::Transfer(TransferFu
     Transfer_NonNegative(multiplierCurve, "multiplierCurve", transfer);
     TransferInfluenceFilter(influenceFilter, transfer);
     TransferBitField(influenceMask, "influenceMask", transfer);
-    transfer.Transfer(influenceList, "influenceList");
+    StoredInfluenceList stored{influenceList};
+    transfer.Transfer(stored, "influenceList");
     if (transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(1))
     {
         float multiplier = 1.0f;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -313,6 +314,44 @@ namespace
             EXPECT_EQ(upgraded.multiplierCurve.GetMode(), MinMaxCurveMode::Constant);
             EXPECT_EQ(upgraded.multiplierCurve.GetScalar(), withMultiplier ? 2.5f : 1.0f);
         }
+    }
+
+    // The hand-picked list is a "vector" aligned inside its own node, after its "Array": the
+    // type tree flags the array, and the references read back through both readers.
+    TEST(ExternalForcesTest, TheInfluenceListIsAlignedInsideItsNode)
+    {
+        ExternalForcesModule module;
+        TypeTree tree;
+        {
+            TypeTreeBuilder builder(tree, 0);
+            builder.BeginTransfer("Base", ExternalForcesModule::GetTypeString(), nullptr, kNoTransferFlags);
+            module.Transfer(builder);
+            builder.EndTransfer();
+        }
+        const TypeTreeEntry* list = nullptr;
+        const TypeTreeEntry* array = nullptr;
+        for (const TypeTreeEntry& node : tree.GetData().nodes)
+        {
+            const char* name = tree.GetString(node.m_NameStrOffset);
+            if (node.m_Level == 1)
+                list = std::strcmp(name, "influenceList") == 0 ? &node : nullptr;
+            else if (list != nullptr && node.m_Level == 2 && std::strcmp(name, "Array") == 0)
+                array = &node;
+        }
+        ASSERT_NE(array, nullptr);
+        ASSERT_NE(list, nullptr);
+        EXPECT_STREQ(tree.GetString(list->m_TypeStrOffset), "vector");
+        EXPECT_NE(array->m_MetaFlag & kAlignBytesFlag, 0u) << "aligned inside the list";
+        EXPECT_EQ(list->m_MetaFlag & kAlignBytesFlag, 0u) << "not the list itself";
+
+        ExternalForcesModule stored;
+        stored.influenceList.resize_initialized(2, PPtr<ParticleSystemForceField>());
+        const std::vector<uint8_t> bytes = WriteParticleValue(stored);
+        ExternalForcesModule plain, checked;
+        EXPECT_EQ(ReadParticleValue(plain, bytes), bytes.size());
+        EXPECT_EQ(plain.influenceList.size(), 2u);
+        ReadParticleValueChecked(stored, checked);
+        EXPECT_EQ(checked.influenceList.size(), 2u);
     }
 
     TEST(ExternalForcesTest, FlowCacheSizeIsCountedInSixtyFourBitsAndBounded)
