@@ -2,6 +2,7 @@
 #include "PlatformDependent/iPhonePlayer/ShellStartupServices.h"
 
 #include "PlatformDependent/iPhonePlayer/DisplayList.h"
+#include "Runtime/GfxDevice/metal/FramebufferDepthMemoryless.h"
 #include "Runtime/GfxDevice/opengles/GLESStateCache.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -526,8 +527,9 @@ RenderingSurfaceParams KolviDefaultRenderingSurfaceParams(int width, int height)
     p.srgb = settings != nullptr && settings->GetActiveColorSpace() == 1 ? 1 : 0;
     p.wideColor = 0;
     p.metalFramebufferOnly = settings != nullptr && settings->metalFramebufferOnly ? 1 : 0;
-    // Memoryless textures exist only on Metal.
-    p.metalMemorylessDepth = 0;
+    // Memoryless textures exist only on Metal; the main surface asks for memoryless depth
+    // and the player setting decides.
+    p.metalMemorylessDepth = KolviSelectedRenderingAPI() == apiMetal && UseMemorylessDepth(true) ? 1 : 0;
     p.disableDepthAndStencil = settings != nullptr && settings->disableDepthAndStencilBuffers ? 1 : 0;
     p.useCVTextureCache = 0;
     return p;

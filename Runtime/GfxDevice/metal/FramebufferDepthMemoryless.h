@@ -11,3 +11,7 @@ bool IsFramebufferDepthMemorylessAllowed();
 void SetFramebufferDepthMemorylessAllowed(bool allowed);
 // PlayerSettings "framebufferDepthMemorylessMode" is 1 (always memoryless).
 bool IsFramebufferDepthMemorylessForced();
+// Whether a depth surface is made memoryless: "framebufferDepthMemorylessMode" 1 always,
+// 2 when the surface asks for it while memoryless depth is allowed, any other mode never;
+// never on a GPU without memoryless render targets.
+bool UseMemorylessDepth(bool surfaceAsks);

@@ -21,6 +21,9 @@
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/GfxDevice/metal/FramebufferDepthMemoryless.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/Math/Half.h"
 #include "Runtime/Profiler/FrameTimingRecord.h"
@@ -1720,5 +1723,45 @@ namespace
         EXPECT_EQ(data->status, GfxAsyncReadbackData::kStatusNone);
         FreeAsyncReadbackData(pool, data);
         FreeAsyncReadbackData(pool, nullptr);
+    }
+
+    // The back buffer's depth is memoryless by the player setting: always (1), or while
+    // allowed when the surface asks (2); never on a GPU without memoryless render targets.
+    TEST(MetalMemorylessDepth, TheModeTheGpuAndTheAllowedFlagDecide)
+    {
+        RegisterObjectModelClasses();
+        PlayerSettings* previous = GetPlayerSettingsOrNull();
+        PlayerSettings& settings = *Object::Produce<PlayerSettings>();
+        SetManagerInContext(kPlayerSettings, &settings);
+        GraphicsCapsMetal& caps = GetGraphicsCapsMetal();
+        const GraphicsCapsMetal saved = caps;
+        struct Case
+        {
+            int32_t mode;
+            bool gpu;
+            bool asks;
+            bool allowed;
+            bool expected;
+        } cases[] = {
+            {0, true, true, true, false},  {1, true, false, false, true}, {1, false, true, true, false},
+            {2, true, true, true, true},   {2, true, false, true, false}, {2, true, true, false, false},
+            {2, false, true, true, false}, {3, true, true, true, false},
+        };
+        for (const Case& c : cases)
+        {
+            settings.framebufferDepthMemorylessMode = c.mode;
+            caps.memorylessRenderTargets = c.gpu;
+            SetFramebufferDepthMemorylessAllowed(c.allowed);
+            EXPECT_EQ(UseMemorylessDepth(c.asks), c.expected)
+                << "mode " << c.mode << " gpu " << c.gpu << " asks " << c.asks << " allowed " << c.allowed;
+        }
+        SetManagerInContext(kPlayerSettings, nullptr);
+        settings.framebufferDepthMemorylessMode = 1;
+        caps.memorylessRenderTargets = true;
+        EXPECT_FALSE(UseMemorylessDepth(true)) << "no player settings: never";
+        caps = saved;
+        SetFramebufferDepthMemorylessAllowed(true);
+        Object::DestroyAndFree(&settings);
+        SetManagerInContext(kPlayerSettings, previous);
     }
 } // namespace
