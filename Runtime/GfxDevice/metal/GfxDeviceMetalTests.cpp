@@ -93,6 +93,7 @@ namespace
             device->~GfxDeviceMetal();
             MemFree(device, kMemGfxDevice);
             mtl::WaitGpuIdle();
+            EXPECT_EQ(GetNativeTextureCacheCount(), 0u) << "the destroyed device left handed-out textures behind";
             SetGfxDevice(m_PreviousDevice);
             SetRealGfxDevice(m_PreviousReal);
             SetGfxThreadingMode(m_PreviousMode);
@@ -737,6 +738,58 @@ namespace
                     ASSERT_EQ(tc[(y * 8 + x) * 4 + k], expected) << x << "," << y;
                 }
             }
+    }
+
+    // A handed-out texture object stays the one handed out across a same-shape upload and gets
+    // the new contents, every level, once a render encoder has ended; another shape reports
+    // that the old object is left behind and hands out the new one.
+    TEST_F(GfxDeviceMetalTest, AHandedOutNativeTextureFollowsSameShapeUploads)
+    {
+        const TextureID id = device->CreateTextureID();
+        // 64 x 16 with 7 levels: 64x16, 32x8, 16x4, 8x2, 4x1, 2x1, 1x1.
+        const size_t pixelCount = 64 * 16 + 32 * 8 + 16 * 4 + 8 * 2 + 4 + 2 + 1;
+        const std::vector<uint8_t> first = Pattern(pixelCount * 4, 1);
+        const std::vector<uint8_t> second = Pattern(pixelCount * 4, 90);
+        device->UploadTexture2D(id, kTexDim2D, first.data(), first.size(), 64, 16, kFormatRGBA8_UNorm, 7, 0);
+        const intptr_t handed = device->GetNativeTexturePointer(id);
+        ASSERT_NE(handed, 0);
+        EXPECT_EQ(device->GetNativeTexturePointer(id), handed);
+        EXPECT_EQ(GetNativeTextureCacheCount(), 1u);
+
+        device->UploadTexture2D(id, kTexDim2D, second.data(), second.size(), 64, 16, kFormatRGBA8_UNorm, 7, 0);
+        EXPECT_EQ(device->GetNativeTexturePointer(id), handed);
+        EXPECT_NE(reinterpret_cast<intptr_t>(TexturesMetal::GetRecord(id)->texture.get()), handed);
+        Bind(ColorTarget(2, 2));
+        device->Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        device->FinishRendering();
+        mtl::Texture* held = reinterpret_cast<mtl::Texture*>(handed);
+        size_t offset = 0;
+        for (int level = 0; level < 7; ++level)
+        {
+            const size_t bytes = size_t(std::max(64 >> level, 1) * std::max(16 >> level, 1) * 4);
+            EXPECT_EQ(TextureBytes(held, level),
+                      std::vector<uint8_t>(second.begin() + offset, second.begin() + offset + bytes))
+                << "level " << level;
+            offset += bytes;
+        }
+        EXPECT_EQ(log.Count("You are reformatting texture"), 0);
+
+        const std::vector<uint8_t> other = Pattern(32 * 16 * 4, 5);
+        device->UploadTexture2D(id, kTexDim2D, other.data(), other.size(), 32, 16, kFormatRGBA8_UNorm, 1, 0);
+        EXPECT_EQ(log.Count("You are reformatting texture, after you got pointer to it"), 1);
+        EXPECT_EQ(GetNativeTextureCacheCount(), 0u);
+        const intptr_t renewed = device->GetNativeTexturePointer(id);
+        EXPECT_EQ(renewed, reinterpret_cast<intptr_t>(TexturesMetal::GetRecord(id)->texture.get()));
+        EXPECT_NE(renewed, handed);
+
+        // Deleting the ID forgets the handed-out object; a re-created ID hands out its own.
+        device->DeleteTexture(id);
+        EXPECT_EQ(GetNativeTextureCacheCount(), 0u);
+        device->UploadTexture2D(id, kTexDim2D, other.data(), other.size(), 32, 16, kFormatRGBA8_UNorm, 1, 0);
+        EXPECT_EQ(device->GetNativeTexturePointer(id),
+                  reinterpret_cast<intptr_t>(TexturesMetal::GetRecord(id)->texture.get()));
+        EXPECT_EQ(GetNativeTextureCacheCount(), 1u);
+        // The device is destroyed with the ID still handed out: the fixture checks the cache.
     }
 
     TEST_F(GfxDeviceMetalTest, GeneratedMipsOfAClearedRenderTextureHoldTheClearColour)

@@ -216,6 +216,10 @@ TexturesMetal::~TexturesMetal()
     {
         if (TextureMetal* record = static_cast<TextureMetal*>(GetTextureIdMap().GetResource(id)))
         {
+            // The cache outlives the device: a handed-out object left in it would leak, and a
+            // later device reusing the ID would hand out this device's object.
+            if (record->nativeFlags & 1)
+                NativeCacheErase(id);
             FreeRecord(record);
             GetTextureIdMap().SetResource(id, nullptr);
         }
