@@ -108,6 +108,30 @@ TEST(ImagePixels, LayoutsOfTheSpecialFormats)
     EXPECT_FALSE(WriteColorToPixel(p, back, kTexFormatYUY2));
 }
 
+// Shared-exponent words: mantissas in bits 0-8, 9-17 and 18-26, the biased exponent above.
+TEST(ImagePixels, SharedExponentWords)
+{
+    const auto word = [](uint32_t r, uint32_t g, uint32_t b, uint32_t e) { return r | g << 9 | b << 18 | e << 27; };
+    struct Case
+    {
+        float r, g, b;
+        uint32_t expected;
+    } cases[] = {
+        {1.0f, 1.0f, 1.0f, word(256, 256, 256, 16)},
+        {0.0f, 0.0f, 0.0f, 0u},
+        {-4.0f, 0.0f, 0.0f, 0u},
+        {1e9f, 0.0f, 0.0f, word(511, 0, 0, 31)},     // clamped to 65408
+        {65408.0f, 0.0f, 0.0f, word(511, 0, 0, 31)}, // the largest value
+        {1.999f, 0.0f, 0.0f, word(256, 0, 0, 17)},   // rounds to 512: the exponent goes up
+        {1e-30f, 0.0f, 0.0f, 0u},                    // below the smallest exponent
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PackRGB9E5(c.r, c.g, c.b), c.expected) << c.r << " " << c.g << " " << c.b;
+    float r, g, b;
+    UnpackRGB9E5(word(511, 0, 0, 31), r, g, b);
+    EXPECT_FLOAT_EQ(65408.0f, r);
+}
+
 TEST(ImagePixels, AddressingAndBilinearSamples)
 {
     EXPECT_EQ(3, AddressPixel(-1, 4, false));
