@@ -4,9 +4,16 @@
 #include "Runtime/Graphics/TextureGLESTestSupport.h"
 
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
+#include "Modules/Video/Public/Media/Movie/MoviePlayback.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Jobs/BatchedJobs.h"
+#include "platform/media/MovieReader.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -84,6 +91,108 @@ namespace
             }
         RenderTexture::SetActive(nullptr);
         EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
+    // Grey pictures 0..count-1 at 30 per second, a key picture every 8.
+    class GreyPicturesMovie final : public media::MovieSource
+    {
+      public:
+        explicit GreyPicturesMovie(uint64_t count)
+        {
+            m_Info.width = m_Info.height = 2;
+            m_Info.frameRate = 30.0;
+            m_Info.frameCount = count;
+            m_Info.duration = double(count) / 30.0;
+        }
+        const media::MovieInfo& Info() const override { return m_Info; }
+        media::ReadResult ReadPicture(media::Picture& out) override
+        {
+            if (m_Next >= m_Info.frameCount)
+                return media::ReadResult::kEnd;
+            out.width = out.height = 2;
+            out.y.assign(4, 128);
+            out.cb.assign(1, 128);
+            out.cr.assign(1, 128);
+            out.alpha.clear();
+            out.index = int64_t(m_Next);
+            out.time = double(m_Next) / 30.0;
+            ++m_Next;
+            return media::ReadResult::kPicture;
+        }
+        void TakeAudio(uint16_t, std::vector<float>& out, double*) override { out.clear(); }
+        bool Seek(double seconds) override
+        {
+            const uint64_t frame =
+                std::min<uint64_t>(uint64_t(std::max(0.0, std::floor(seconds * 30.0 + 1e-9))), m_Info.frameCount - 1);
+            m_Next = frame / 8 * 8;
+            return true;
+        }
+
+      private:
+        media::MovieInfo m_Info;
+        uint64_t m_Next = 0;
+    };
+
+    class SteppedClock final : public Video::VideoSourceClock
+    {
+      public:
+        double GetTime() const override { return now; }
+        double now = 100.0;
+    };
+
+    void RunDecodePass(Video::MoviePlayback& playback)
+    {
+        BatchedJobs batch;
+        playback.ScheduleFrameJobs(batch);
+        batch.KickJobs();
+        playback.CompleteJobs();
+        playback.Update();
+    }
+
+    // Frames count as dropped by their indices: those the pool skipped and those a skip-ahead
+    // never decoded alike; the first picture and the one after a seek report none.
+    TEST_F(VideoDecodeGLESTest, DroppedFramesAreCountedByIndexAcrossASkipAheadButNotAcrossASeek)
+    {
+        ASSERT_NE(nullptr, m_Decode);
+        Video::MoviePlayback playback(std::make_unique<GreyPicturesMovie>(400), std::string(), "grey",
+                                      Video::PlaybackCallbacks());
+        ASSERT_TRUE(playback.IsPrepared());
+        SteppedClock clock;
+        playback.SetClockSource(&clock);
+        std::vector<int64_t> dropped;
+        playback.SetFrameDroppedCallback(
+            [](void* d, int64_t n) { static_cast<std::vector<int64_t>*>(d)->push_back(n); }, &dropped);
+        RenderTexture* target = NewTarget(2, 2);
+        RunDecodePass(playback);
+        playback.Play();
+        int64_t frame = -1;
+        ASSERT_TRUE(playback.UpdateTexture(target, frame));
+        EXPECT_EQ(frame, 0);
+        EXPECT_TRUE(dropped.empty());
+
+        clock.now += 3.0 / 30.0;
+        ASSERT_TRUE(playback.UpdateTexture(target, frame));
+        EXPECT_EQ(frame, 3);
+        EXPECT_EQ(dropped, (std::vector<int64_t>{2}));
+
+        // The clock ran far past the pictures decoded: the playback skips ahead of it.
+        clock.now += 27.0 / 30.0;
+        EXPECT_FALSE(playback.UpdateTexture(target, frame));
+        RunDecodePass(playback);
+        ASSERT_TRUE(playback.UpdateTexture(target, frame));
+        EXPECT_GT(frame, 30);
+        EXPECT_EQ(dropped, (std::vector<int64_t>{2, frame - 4}));
+
+        // A seek (back or ahead) drops nothing.
+        for (const double seconds : {0.5, 5.0})
+        {
+            playback.SeekWithCallback(seconds, nullptr, nullptr);
+            RunDecodePass(playback);
+            ASSERT_TRUE(playback.UpdateTexture(target, frame)) << seconds;
+            EXPECT_EQ(frame, int64_t(seconds * 30.0 + 0.5)) << seconds;
+            EXPECT_EQ(dropped.size(), 2u) << seconds;
+        }
+        RenderTexture::SetActive(nullptr);
     }
 
 } // namespace

@@ -347,6 +347,7 @@ namespace Video
         if (m_Prepared)
             RequestSeek(0.0, nullptr, nullptr, false);
         m_LastPresented = -1;
+        m_NoFramePresented = true;
         m_Shown = nullptr;
         m_EndReported = false;
     }
@@ -368,6 +369,8 @@ namespace Video
 
     void MoviePlayback::SeekWithCallback(double seconds, PlaybackCallback done, void* userData)
     {
+        // The frames a seek jumps over were not dropped: the next picture reports none.
+        m_NoFramePresented = true;
         if (!m_Prepared)
         {
             if (m_Status == PlaybackStatus::kNone)
@@ -933,12 +936,22 @@ namespace Video
         m_Resync = false;
         m_LastPictureShownAt = m_Source->GetTime();
         m_StreamingDifficultyReported = false;
-        m_LastPresented = int64_t(frame->frameIndex);
+        const int64_t presented = int64_t(frame->frameIndex);
+        // Dropped frames count by index, not by the pool: the pictures a skip-ahead never
+        // decoded were dropped too. A frame index going back is a loop wrap.
+        if (!m_NoFramePresented && m_Clock.IsPlaying())
+        {
+            const int64_t wrap = presented > m_LastPresented ? 0 : int64_t(GetFrameCount());
+            const int64_t dropped = presented + wrap - 1 - m_LastPresented;
+            if (dropped > 0 && m_FrameDropped != nullptr)
+                m_FrameDropped(m_FrameDroppedUserData, dropped);
+        }
+        m_LastPresented = presented;
+        m_NoFramePresented = false;
         frameIndex = m_LastPresented;
-        int skipped = 0;
         if (m_Clock.IsPlaying())
         {
-            skipped = m_Pool->RecycleUpTo(frame, true);
+            m_Pool->RecycleUpTo(frame, true);
             // The upload copied the planes into the textures' own data: the frame is free
             // for the decoder as soon as it is drawn.
             m_Pool->ReleaseHeld(frame);
@@ -949,8 +962,6 @@ namespace Video
             m_Shown = frame;
             m_ShownIndex = frame->frameIndex;
         }
-        if (skipped > 0 && m_FrameDropped != nullptr)
-            m_FrameDropped(m_FrameDroppedUserData, skipped);
         return true;
     }
 

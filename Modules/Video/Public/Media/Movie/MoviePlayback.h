@@ -204,6 +204,8 @@ namespace Video
         const VideoClipImage* m_Shown = nullptr;
         uint64_t m_ShownIndex = 0;
         bool m_EndReported = false;
+        // Until the first picture, and after a seek or a stop: no frames count as dropped.
+        bool m_NoFramePresented = true;
         double m_LastPictureShownAt = -1.0; // by m_Source; -1 before playing
         bool m_StreamingDifficultyReported = false;
         double m_LastObservedTime = -1.0;
