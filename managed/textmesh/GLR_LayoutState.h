@@ -96,6 +96,9 @@ namespace Zavazozizu
         MarkupStack<float, 16> verticalShiftStack;
         float scriptScaleFactor = 1;
         float tagCharacterSpacing = 0;
+        // Set by a tag that moved the pen back behind the last placed element: the caller
+        // gives that element the new pen as its advance, and clears the flag.
+        bool previousPenXMoved = false;
         float tagMonospace = 0;
         float tagLineHeight = -32767;
         float markupIndent = 0;

@@ -1027,6 +1027,12 @@ namespace Zavazozizu
                 if (parsed)
                 {
                     i = end;
+                    if (st.previousPenXMoved)
+                    {
+                        st.previousPenXMoved = false;
+                        if (!placed.empty())
+                            placed.back().advance = st.penX;
+                    }
                     // A page tag (page mode) ends the line; the next line starts a page.
                     if (st.pageStarted)
                     {

@@ -596,6 +596,14 @@ namespace Zavazozizu
             return lengthValue(s.tagCharacterSpacing);
         if (Is(hash, "/cspace", "/CSPACE"))
         {
+            // The run's last character added the spacing after itself: take it back, so what
+            // follows the run starts at that character's own advance (in both layout passes,
+            // the measuring one included, so the measured width is the drawn one).
+            if ((s.isParsingText || s.measuring) && s.characterCount > 0)
+            {
+                s.penX -= s.tagCharacterSpacing;
+                s.previousPenXMoved = true;
+            }
             s.tagCharacterSpacing = 0;
             return true;
         }

@@ -126,6 +126,33 @@ namespace textmesh_tests
         }
     }
 
+    // A spacing run's last character adds the spacing after itself; closing the run takes it
+    // back, so what follows starts at that character's own advance, drawn and measured alike.
+    TEST_F(TextMeshTest, ClosingACharacterSpacingRunTakesBackTheSpacingAfterItsLastCharacter)
+    {
+        auto laidOut = [&](const char* text)
+        {
+            Ref<GLR_CanvasText> t = MakeText(text, 2000, 500);
+            t->set_fontSize(36);
+            Layout(t, text);
+            return t;
+        };
+        Ref<GLR_CanvasText> plain = laidOut("abcd");
+        Ref<GLR_CanvasText> run = laidOut("a<cspace=10>bc</cspace>d");
+        const GLR_TextInfo& p = *plain->get_textInfo().get();
+        const GLR_TextInfo& r = *run->get_textInfo().get();
+        ASSERT_EQ(r.characterCount, 4);
+        auto origin = [](const GLR_TextInfo& info, int32_t i) { return (*info.characterInfo)[i].origin; };
+        // Inside the run the spacing stands between b and c.
+        EXPECT_GT(origin(r, 2) - origin(r, 1), origin(p, 2) - origin(p, 1) + 1);
+        // Behind it, d follows c by c's own advance, and c ends where d starts.
+        EXPECT_NEAR(origin(r, 3) - origin(r, 2), origin(p, 3) - origin(p, 2), 1e-3f);
+        EXPECT_NEAR((*r.characterInfo)[2].xAdvance, origin(r, 3), 1e-3f);
+        // The measured width follows the drawn one: one spacing wider than the plain text.
+        const float spacing = (origin(r, 2) - origin(r, 1)) - (origin(p, 2) - origin(p, 1));
+        EXPECT_NEAR(run->get_preferredWidth() - plain->get_preferredWidth(), spacing, 1e-2f);
+    }
+
     TEST_F(TextMeshTest, ColorGradientConstructorsMakeFourCornerGradients)
     {
         using KolviEngine::Color;
