@@ -185,12 +185,12 @@ namespace Zavazozizu
 
         float Number(const GLR_TagAttribute& a) { return ParseNumber(t, a.valueStartIndex, a.valueLength, last); }
         const FaceInfo& Face() const { return s.elementFontAsset->m_FaceInfo; }
+        // The script factor stays out: the script tags apply it themselves, and a nested
+        // script would otherwise take its parent's factor twice.
         void Rescale(float pointScale)
         {
             const FaceInfo& f = Face();
-            s.fontScale = f.pointSize > 0
-                              ? s.elementFontSize / float(f.pointSize) * f.scale * s.scriptScaleFactor * pointScale
-                              : 1;
+            s.fontScale = f.pointSize > 0 ? s.elementFontSize / float(f.pointSize) * f.scale * pointScale : 1;
         }
         // A length in pixels or font units (percent is the caller's).
         float Length(float v) const { return unit == 1 ? v * s.unitScale * s.elementFontSize : v * s.unitScale; }

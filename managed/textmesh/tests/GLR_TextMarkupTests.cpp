@@ -3,6 +3,7 @@
 // the character helpers and the processing stacks.
 
 #include "textmesh/GLR_EventHub.h"
+#include "textmesh/GLR_LayoutState.h"
 #include "textmesh/GLR_Settings.h"
 #include "textmesh/GLR_StyleSheet.h"
 #include "textmesh/GLR_TextProcessingStack.h"
@@ -151,6 +152,41 @@ namespace textmesh_tests
         // The measured width follows the drawn one: one spacing wider than the plain text.
         const float spacing = (origin(r, 2) - origin(r, 1)) - (origin(p, 2) - origin(p, 1));
         EXPECT_NEAR(run->get_preferredWidth() - plain->get_preferredWidth(), spacing, 1e-2f);
+    }
+
+    // Each script level shifts by the face's offset at the font scale times the script factor
+    // reached: the font scale itself carries no script factor, so a nested level takes its
+    // parent's factor once.
+    TEST_F(TextMeshTest, NestedScriptsShiftByTheirOwnScriptFactorOnce)
+    {
+        FaceInfo& face = m_Asset->m_FaceInfo;
+        face.subscriptSize = 0.5f;
+        face.subscriptOffset = -10;
+        face.superscriptSize = 0.5f;
+        face.superscriptOffset = 30;
+        struct Case
+        {
+            const char* text;
+            float offset;
+        } const cases[] = {{"<sub><sub>", -10}, {"<sup><sup>", 30}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.text);
+            Ref<GLR_CanvasText> t = MakeText(c.text);
+            t->ConvertInput();
+            GLR_LayoutState st;
+            st.elementFontAsset = m_Asset;
+            st.elementFontSize = 36;
+            const float s0 = 36 / float(face.pointSize) * face.scale;
+            st.fontScale = s0;
+            int32_t end = 0;
+            ASSERT_TRUE(t->ParseMarkupTag(st, 1, end));
+            EXPECT_NEAR(st.verticalShift, c.offset * s0 * 0.5f, 1e-4f);
+            ASSERT_TRUE(t->ParseMarkupTag(st, end + 2, end));
+            EXPECT_NEAR(st.verticalShift, c.offset * s0 * 0.5f + c.offset * s0 * 0.25f, 1e-4f);
+            EXPECT_FLOAT_EQ(st.scriptScaleFactor, 0.25f);
+            EXPECT_NEAR(st.fontScale, s0, 1e-6f);
+        }
     }
 
     TEST_F(TextMeshTest, ColorGradientConstructorsMakeFourCornerGradients)
