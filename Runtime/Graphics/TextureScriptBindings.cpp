@@ -199,8 +199,10 @@ namespace
     }
     int64_t Texture2D_GetRawImageDataSize(ScriptingObjectPtr self)
     {
+        // A loaded texture that keeps no pixels still knows its layout; its size must match the
+        // zero address GetWritableImageData gives for it, or a script reads that many bytes from null.
         const SharedTextureData* data = Self<Texture2D>(self).GetSharedTextureData();
-        return data != nullptr ? int64_t(data->GetImageSize()) : 0;
+        return data != nullptr && data->HasStorage() ? int64_t(data->GetImageSize()) : 0;
     }
     void Texture2D_SetAllPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colors, int32_t mip)
     {
@@ -221,8 +223,9 @@ namespace
         if (!CheckDataMip(texture, mip, "SetPixels32 failed: invalid miplevel, must be between 0 and %d"))
             return;
         const int32_t length = colors != nullptr ? ScriptingArrayLength(colors) : 0;
+        // A negative area is refused like an oversized one: no block has fewer than zero pixels.
         const int64_t area = int64_t(width) * int64_t(height);
-        if (area >= (int64_t(1) << 31) || area > int64_t(length))
+        if (area < 0 || area >= (int64_t(1) << 31) || area > int64_t(length))
         {
             BindingErrorFormat(texture.GetInstanceID(),
                                "SetPixels32 failed: array of size %d cannot contain %dx%d area", length, width, height);

@@ -126,6 +126,10 @@ namespace
         TextureCall<void (*)(ScriptingObjectPtr, int32_t, int32_t, int32_t, int32_t, ScriptingArrayPtr, int32_t)>(
             "Texture2D::SetBlockOfPixels32")(managed, 0, 0, 3, 3, colors, 0);
         EXPECT_EQ(1, CountLogsContaining("SetPixels32 failed: array of size 8 cannot contain 3x3 area"));
+        // A negative area is no block at all, and says so.
+        TextureCall<void (*)(ScriptingObjectPtr, int32_t, int32_t, int32_t, int32_t, ScriptingArrayPtr, int32_t)>(
+            "Texture2D::SetBlockOfPixels32")(managed, 0, 0, -2, 3, colors, 0);
+        EXPECT_EQ(1, CountLogsContaining("SetPixels32 failed: array of size 8 cannot contain -2x3 area"));
 
         ScriptingArrayPtr floats =
             TextureCall<ScriptingArrayPtr (*)(ScriptingObjectPtr, int32_t, int32_t, int32_t, int32_t, int32_t)>(
@@ -146,6 +150,27 @@ namespace
             TextureCall<ScriptingArrayPtr (*)(ScriptingObjectPtr)>("Texture2D::GetRawTextureData")(managed);
         EXPECT_EQ(0, ScriptingArrayLength(raw));
         EXPECT_EQ(1, CountLogsContaining("Texture needs to be marked as Read/Write"));
+    }
+
+    TEST_F(TextureBindingsTest, ATextureWithoutPixelsHasNoRawSizeAndNoAddress)
+    {
+        ScriptingObjectPtr managed = NewManagedTexture(4, 2, kFormatRGBA8_UNorm);
+        Texture2D* texture = Texture(managed);
+        ASSERT_NE(nullptr, texture);
+        using RawSize = int64_t (*)(ScriptingObjectPtr);
+        using Writable = intptr_t (*)(ScriptingObjectPtr, int32_t);
+        EXPECT_EQ(32, TextureCall<RawSize>("Texture2D::GetRawImageDataSize")(managed));
+        EXPECT_NE(0, TextureCall<Writable>("Texture2D::GetWritableImageData")(managed, 0));
+
+        // As a loaded texture that keeps no CPU copy holds it: the layout without the pixels.
+        const SharedTextureData* held = texture->GetSharedTextureData();
+        SharedTextureData* empty =
+            SharedTextureData::Create(kMemTexture, 4, 2, held->GetFormat(), held->GetImageSize(), held->GetImageCount(),
+                                      held->GetMipCount(), SharedTextureData::kNoStorage);
+        ASSERT_TRUE(texture->SetSharedTextureData(empty));
+        empty->Release();
+        EXPECT_EQ(0, TextureCall<Writable>("Texture2D::GetWritableImageData")(managed, 0));
+        EXPECT_EQ(0, TextureCall<RawSize>("Texture2D::GetRawImageDataSize")(managed));
     }
 
     TEST_F(TextureBindingsTest, RefusedCreationsLeaveNoObject)
