@@ -541,6 +541,7 @@ namespace Zavazozizu
         std::optional<bool> ApplySizeAndSpacingTag(GLR_LayoutState& state, MarkupTag& tag);
         std::optional<bool> ApplyLineLayoutTag(GLR_LayoutState& state, MarkupTag& tag);
         std::optional<bool> ApplyColorAndAssetTag(GLR_LayoutState& state, MarkupTag& tag);
+        void LogTableTag(MarkupTag& tag);
         // <sprite ...>: the sheet, the sprite and its colour into `state` (elementKind 1).
         bool ParseSpriteTag(GLR_LayoutState& state, const char16_t* tag, int32_t tagLength);
         // The component's sheet, else the settings' default sprite asset, else the one

@@ -984,6 +984,39 @@ namespace Zavazozizu
         return std::nullopt;
     }
 
+    // Tables are not laid out; a table's width and a cell's alignment and width go to the
+    // debug log, so a text's author sees what was asked of them.
+    void GLR_Text::LogTableTag(MarkupTag& m)
+    {
+        const bool table = Is(m.hash, "table", "TABLE");
+        auto logWidth = [&](const char* what, const GLR_TagAttribute& a)
+        {
+            const float v = m.Number(a);
+            const char* unit = m.unit == 2 ? "%" : m.unit == 1 ? "em" : "px";
+            KolviEngine::Debug::Log(
+                xk::Format(u"{0} width = {1}{2}"_s, xk::NewStringUtf8(what), v, xk::NewStringUtf8(unit)));
+        };
+        for (int32_t k = 1; k < GLR_LayoutState::kAttributeSlots && m.attrs[k].nameHash != 0; ++k)
+        {
+            const GLR_TagAttribute& a = m.attrs[k];
+            if (a.nameHash == TagHash("width"))
+                logWidth(table ? "Table" : "Cell", a);
+            else if (!table && a.nameHash == TagHash("align"))
+            {
+                const char* align = IsValue(a.valueHash, "left")        ? "left"
+                                    : IsValue(a.valueHash, "right")     ? "right"
+                                    : IsValue(a.valueHash, "justified") ? "justified"
+                                    : IsValue(a.valueHash, "center")    ? "center"
+                                                                        : nullptr;
+                if (align)
+                    KolviEngine::Debug::Log(xk::Format(u"Cell aligned {0}"_s, xk::NewStringUtf8(align)));
+            }
+            // A table reads only its first attribute.
+            if (table)
+                break;
+        }
+    }
+
     bool GLR_Text::ParseMarkupTag(GLR_LayoutState& s, int32_t startIndex, int32_t& endIndex)
     {
         int32_t tagLength = 0, unit = 0;
@@ -1014,10 +1047,14 @@ namespace Zavazozizu
                            &GLR_Text::ApplyColorAndAssetTag})
             if (const std::optional<bool> applied = (this->*apply)(s, m))
                 return *applied;
+        if (Is(hash, "table", "TABLE") || Is(hash, "td", "TD"))
+        {
+            LogTableTag(m);
+            return true;
+        }
         // Tags whose effect this layout does not draw (tables, transforms) are accepted
         // without effect rather than shown as text.
-        for (const char* name :
-             {"table", "/table", "td", "/td", "th", "/th", "tr", "/tr", "rotate", "/rotate", "scale", "/scale"})
+        for (const char* name : {"/table", "/td", "th", "/th", "tr", "/tr", "rotate", "/rotate", "scale", "/scale"})
         {
             char upper[16] = {};
             for (int k = 0; name[k] && k < 15; ++k)

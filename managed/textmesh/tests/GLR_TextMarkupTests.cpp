@@ -189,6 +189,43 @@ namespace textmesh_tests
         }
     }
 
+    // Tables are not laid out, but what a table and its cells ask for reaches the debug log;
+    // the tags themselves show nothing.
+    TEST_F(TextMeshTest, TableAndCellTagsLogTheirWidthAndAlignment)
+    {
+        struct Case
+        {
+            const char* text;
+            std::vector<const char*> logged;
+            std::vector<const char*> notLogged;
+        } const cases[] = {
+            {"<table width=50%>x", {"Table width = 50%"}, {}},
+            {"<TABLE width=2em>x", {"Table width = 2em"}, {}},
+            // An unquoted value runs to the closing bracket: the alignment is quoted.
+            {"<td align=\"right\" width=30>x", {"Cell aligned right", "Cell width = 30px"}, {}},
+            {"<td align=middle>x", {}, {"Cell aligned"}},
+            // A table reads its first attribute only.
+            {"<table border=1 width=40>x", {}, {"Table width"}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.text);
+            std::vector<size_t> before;
+            for (const char* line : c.logged)
+                before.push_back(LogsContaining(line).size());
+            for (const char* line : c.notLogged)
+                before.push_back(LogsContaining(line).size());
+            Ref<GLR_CanvasText> t = MakeText(c.text, 2000, 500);
+            Layout(t, c.text);
+            EXPECT_EQ(xk::test::Utf8(t->GetParsedText().raw()), "x");
+            size_t k = 0;
+            for (const char* line : c.logged)
+                EXPECT_GT(LogsContaining(line).size(), before[k++]) << line;
+            for (const char* line : c.notLogged)
+                EXPECT_EQ(LogsContaining(line).size(), before[k++]) << line;
+        }
+    }
+
     TEST_F(TextMeshTest, ColorGradientConstructorsMakeFourCornerGradients)
     {
         using KolviEngine::Color;
