@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -452,9 +453,14 @@ namespace sound_manager_tests
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(handle->GetLoadState(), SoundHandleAPI::kLoadStateFailed);
         EXPECT_FALSE(handle.CreateChannel(true).IsValid());
-        ASSERT_EQ(TransformTest::LoggedErrors().size(), 1u);
-        EXPECT_NE(TransformTest::LoggedErrors().front().find("Failed loading FSB data for AudioClip."),
-                  std::string::npos);
+        // Where an earlier test has started the threaded read manager, its read also reports
+        // the file it cannot open; without one the read fails at once. The sound's own error
+        // comes once either way.
+        const std::vector<std::string>& errors = TransformTest::LoggedErrors();
+        EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                                [](const std::string& e)
+                                { return e.find("Failed loading FSB data for AudioClip.") != std::string::npos; }),
+                  1);
         Advance(0.0);
         EXPECT_FALSE(handle.IsValid()) << "disposed by the update";
         EXPECT_EQ(sounds->LoadingCount(), loading);
