@@ -295,6 +295,21 @@ bool MonoScriptCache::CheckMethodSignature2(ScriptingMethodPtr method, Scripting
     return CheckMethodSignature(method, klass, expected, 2, context);
 }
 
+bool MonoScriptCache::CheckMethodSignature3(ScriptingMethodPtr method, ScriptingClassPtr klass, ScriptingClassPtr a,
+                                            ScriptingClassPtr b, ScriptingClassPtr c, Object* context)
+{
+    const ScriptingClassPtr expected[3] = {a, b, c};
+    return CheckMethodSignature(method, klass, expected, 3, context);
+}
+
+bool MonoScriptCache::CheckMethodSignature4(ScriptingMethodPtr method, ScriptingClassPtr klass, ScriptingClassPtr a,
+                                            ScriptingClassPtr b, ScriptingClassPtr c, ScriptingClassPtr d,
+                                            Object* context)
+{
+    const ScriptingClassPtr expected[4] = {a, b, c, d};
+    return CheckMethodSignature(method, klass, expected, 4, context);
+}
+
 ScriptingMethodPtr MonoScriptCache::ResolveOnRenderImage(ScriptingMethodPtr method, ScriptingClassPtr klass,
                                                          Object* script)
 {

@@ -131,6 +131,10 @@ class MonoScriptCache
                                      const ScriptingClassPtr* expected, int count, Object* context);
     static bool CheckMethodSignature2(ScriptingMethodPtr method, ScriptingClassPtr klass, ScriptingClassPtr a,
                                       ScriptingClassPtr b, Object* context);
+    static bool CheckMethodSignature3(ScriptingMethodPtr method, ScriptingClassPtr klass, ScriptingClassPtr a,
+                                      ScriptingClassPtr b, ScriptingClassPtr c, Object* context);
+    static bool CheckMethodSignature4(ScriptingMethodPtr method, ScriptingClassPtr klass, ScriptingClassPtr a,
+                                      ScriptingClassPtr b, ScriptingClassPtr c, ScriptingClassPtr d, Object* context);
     static ScriptingMethodPtr ResolveOnRenderImage(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* script);
     static ScriptingMethodPtr ResolveOnAudioFilterRead(ScriptingMethodPtr method, ScriptingClassPtr klass,
                                                        Object* script);

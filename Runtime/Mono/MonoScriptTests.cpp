@@ -240,6 +240,50 @@ namespace
         }
     }
 
+    TEST_F(ScriptingTest, ScriptRecord_StaticUpdateIsNoMessageAndOneParameterRenderImageIsRefused)
+    {
+        Logs().clear();
+        ScriptingClassPtr klass = MonoTestClass("SignatureProbe");
+        ASSERT_NE(klass, nullptr);
+        MonoScriptCache* record = MonoScriptCache::GetOrCreate(klass, nullptr, 0);
+        record->Retain();
+        EXPECT_EQ(record->GetMethod(kMessageUpdate), nullptr);
+        EXPECT_EQ(record->GetMethod(kMessageOnRenderImage), nullptr);
+        EXPECT_EQ(CountLogsContaining("Script error (SignatureProbe): OnRenderImage.\nThe function must have exactly 2 "
+                                      "parameters.\nThe function will be ignored."),
+                  1);
+        EXPECT_EQ(CountLogsContaining("Update"), 0);
+        record->Release();
+    }
+
+    TEST_F(ScriptingTest, ScriptRecord_SignatureChecksOfThreeAndFourParameters)
+    {
+        ScriptingClassPtr klass = MonoTestClass("SignatureProbe");
+        ASSERT_NE(klass, nullptr);
+        CommonScriptingClasses* common = GetCommonScriptingClasses();
+        ASSERT_NE(common, nullptr);
+        ScriptingClassPtr i32 = common->int32;
+        ScriptingClassPtr f32 = common->floatSingle;
+        ScriptingMethodPtr mix = ScriptingClassFindMethodByName(klass, "Mix", 3);
+        ScriptingMethodPtr blend = ScriptingClassFindMethodByName(klass, "Blend", 4);
+        ASSERT_NE(mix, nullptr);
+        ASSERT_NE(blend, nullptr);
+
+        Logs().clear();
+        EXPECT_TRUE(MonoScriptCache::CheckMethodSignature3(mix, klass, i32, f32, i32, nullptr));
+        EXPECT_TRUE(MonoScriptCache::CheckMethodSignature4(blend, klass, i32, f32, i32, f32, nullptr));
+        EXPECT_EQ(CountLogsContaining("Script error"), 0);
+
+        EXPECT_FALSE(MonoScriptCache::CheckMethodSignature3(mix, klass, i32, i32, i32, nullptr));
+        EXPECT_EQ(CountLogsContaining("Script error(SignatureProbe): Mix.\nThe function parameters have to be of "
+                                      "type: Int32 and Int32 and Int32.\nThe function will be ignored."),
+                  1);
+        EXPECT_FALSE(MonoScriptCache::CheckMethodSignature4(mix, klass, i32, f32, i32, f32, nullptr));
+        EXPECT_EQ(CountLogsContaining("Script error (SignatureProbe): Mix.\nThe function must have exactly 4 "
+                                      "parameters.\nThe function will be ignored."),
+                  1);
+    }
+
     TEST_F(ScriptingTest, ScriptRecord_DerivedMethodReplacesTheBaseOne)
     {
         MonoScriptCache* record = MonoScriptCache::GetOrCreate(MonoTestClass("DerivedWithUpdate"), nullptr, 0);

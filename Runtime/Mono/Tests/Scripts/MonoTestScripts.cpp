@@ -21,6 +21,11 @@ namespace KolviMonoTests
     void DerivedWithUpdate::Update() {}
     void AbstractScript::Update() {}
 
+    void SignatureProbe::Update() {}
+    void SignatureProbe::OnRenderImage(int32_t) {}
+    void SignatureProbe::Mix(int32_t, float, int32_t) {}
+    void SignatureProbe::Blend(int32_t, float, int32_t, float) {}
+
     int32_t NotAScript::s_Announced = 0;
     void NotAScript::Announce()
     {
@@ -56,6 +61,13 @@ XK_BEGIN_CLASS(KolviMonoTests::AbstractScript, "KolviMonoTestScripts.dll", "Kolv
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviMonoTests::PlainAsset, "KolviMonoTestScripts.dll", "KolviMonoTests", "PlainAsset", xk::TA_Public)
     XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviMonoTests::SignatureProbe, "KolviMonoTestScripts.dll", "KolviMonoTests", "SignatureProbe", xk::TA_Public)
+    XK_CTOR()
+    XK_STATIC_METHOD_SIG(Update, void(), xk::MA_Private)
+    XK_METHOD(OnRenderImage, xk::MA_Private)
+    XK_METHOD(Mix, xk::MA_Public)
+    XK_METHOD(Blend, xk::MA_Public)
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviMonoTests::NotAScript, "KolviMonoTestScripts.dll", "KolviMonoTests", "NotAScript", xk::TA_Public)
     XK_CTOR()

@@ -52,6 +52,18 @@ namespace KolviMonoTests
         XK_CLASS(PlainAsset, KolviEngine::ScriptableObject)
     };
 
+    // Methods for the signature checks: a static Update (not a message), an
+    // OnRenderImage of one parameter (refused), and helpers of three and four.
+    class SignatureProbe : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(SignatureProbe, KolviEngine::MonoBehaviour)
+      public:
+        static void Update();
+        void OnRenderImage(int32_t value);
+        void Mix(int32_t a, float b, int32_t c);
+        void Blend(int32_t a, float b, int32_t c, float d);
+    };
+
     class NotAScript : public System::Object
     {
         XK_CLASS(NotAScript, System::Object)
