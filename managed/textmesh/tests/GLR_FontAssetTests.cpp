@@ -356,6 +356,9 @@ namespace textmesh_tests
         EXPECT_TRUE(MaterialReference::Contains(table, font));
         EXPECT_FALSE(
             MaterialReference::Contains(table, KolviEngine::ScriptableObject::CreateInstance<GLR_FontAsset>()));
+        // A destroyed font asset in a record counts as none: the walk ends there.
+        KolviEngine::Object::DestroyImmediate(font);
+        EXPECT_FALSE(MaterialReference::Contains(table, font));
     }
 
     TEST_F(TextMeshTest, TheRegistryKeepsTheFirstEntryOfAHash)
