@@ -233,11 +233,14 @@ void RenderSettings::ApplySettings()
     UpdateAmbientProbe();
     ApplyFog();
     ApplyHaloTexture();
-    // Lights take the halo strength again (lens flares are not drawn by this build).
+    // Lights take the halo strength and the flare strength and fade speed again.
     dynamic_array<Light*> lights(kMemTempAlloc);
     GetLightManager().GetLights(lights);
     for (Light* light : lights)
+    {
         light->UpdateHalo();
+        light->UpdateFlare();
+    }
     ApplyDefaultReflection();
     UpdateIndirectSpecularColor();
 }

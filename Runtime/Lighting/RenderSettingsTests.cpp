@@ -1,4 +1,6 @@
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/Services/CameraServices.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamsNames.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
 #include "Runtime/Lighting/SphericalHarmonics.h"
@@ -339,6 +341,39 @@ namespace
         settings->m_SkyboxMaterial = PPtr<Material>();
         Object::DestroyAndFree(sky);
         Object::DestroyAndFree(camera);
+    }
+
+    // Every flare is "live"; the last strength and fade speed each entry was given.
+    class RecordingFlares final : public LightFlareService
+    {
+      public:
+        bool IsFlare(int32_t) override { return true; }
+        int32_t AddFlare() override { return 0; }
+        void SetFlare(int32_t, int32_t, Transform*, bool, const ColorRGBAf&, int32_t, int32_t, float b,
+                      float fade) override
+        {
+            brightness = b;
+            fadeSpeed = fade;
+        }
+        void DeleteFlare(int32_t) override {}
+        float brightness = -1.0f;
+        float fadeSpeed = -1.0f;
+    };
+
+    TEST_F(RenderSettingsTest, ApplyingHandsTheLightsFlaresTheFlareStrengthAndFadeSpeed)
+    {
+        RecordingFlares flares;
+        ScopedService<LightFlareService> service(&flares);
+        Light* light = MakeLight("flaring", kLightPoint);
+        light->SetFlareInstanceID(1234);
+        EXPECT_EQ(flares.brightness, 1.0f);
+        EXPECT_EQ(flares.fadeSpeed, 3.0f);
+        settings->m_FlareStrength = 0.25f;
+        settings->m_FlareFadeSpeed = 6.0f;
+        settings->ApplySettings();
+        EXPECT_EQ(flares.brightness, 0.25f);
+        EXPECT_EQ(flares.fadeSpeed, 6.0f);
+        light->SetFlareInstanceID(0);
     }
 
 } // namespace
