@@ -116,7 +116,7 @@ namespace KolviEngine::Analytics
         ConfigValueMembers out;
         if (text.size() > kMaxConfigTextBytes)
             return out;
-        JSONRead reader(text.c_str(), 0);
+        JSONRead reader(text.c_str(), 0, kMemTempAlloc);
         ConvertRoot(reader, out);
         return out;
     }
@@ -148,7 +148,7 @@ namespace KolviEngine::Analytics
     void AnalyticsConfigStore::Parse(const std::string& text, bool responded)
     {
         m_LastResponded = responded;
-        JSONRead reader(text.c_str(), 0);
+        JSONRead reader(text.c_str(), 0, kMemTempAlloc);
         std::lock_guard<std::mutex> hold(m_Lock);
         ConvertRoot(reader, m_Values);
         for (auto& [name, listeners] : m_Sections)

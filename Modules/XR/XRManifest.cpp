@@ -47,7 +47,7 @@ namespace
 
 void ReadXRManifestHeader(const char* text, XRPluginManifest& manifest)
 {
-    JSONRead reader(text, 0, kMemTempAlloc);
+    JSONRead reader(text, 0, kMemSerialization);
     ReadXRManifestHeader(reader, manifest);
 }
 
@@ -59,7 +59,7 @@ void ReadXRManifestHeader(JSONRead& reader, XRPluginManifest& manifest)
     reader.Transfer(manifest.version, "version");
     reader.Transfer(manifest.libraryName, "libraryName");
     reader.Transfer(manifest.supportsManagedProviders, "supportsManagedProviders");
-    JSONNode* node = reader.FindChild(reader.GetRoot(), "properties");
+    JSONNode* node = reader.FindMemberOfCurrent("properties");
     if (node == nullptr)
         return;
     const JSONValue& properties = *AsValue(node);

@@ -120,7 +120,7 @@ void XRSubsystemDescriptor::ReadBaseKeys(JSONRead& reader)
 void ReadXRDescriptorArray(const char* text, const char* arrayKey, const char* elementTypeName,
                            XRDescriptorArrayTarget& target)
 {
-    JSONRead reader(text, 0, kMemTempAlloc);
+    JSONRead reader(text, 0, kMemSerialization);
     ReadXRDescriptorArray(reader, arrayKey, elementTypeName, target);
 }
 

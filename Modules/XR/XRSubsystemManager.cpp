@@ -186,7 +186,7 @@ void XRSubsystemManager::ReadManifestFolder(const core::string& entry)
     }
     auto* plugin = new XRPluginManifest();
     // One parse serves the header and every kind's array.
-    JSONRead reader(text.c_str(), 0, kMemTempAlloc);
+    JSONRead reader(text.c_str(), 0, kMemSerialization);
     ReadXRManifestHeader(reader, *plugin);
     if (plugin->name.empty())
     {

@@ -322,7 +322,7 @@ void JSONRead::SetVersion(int version)
     m_Levels.back().declaredVersion = version;
 }
 
-int JSONRead::GetVersion()
+int JSONRead::GetSerializedVersion()
 {
     Level& level = m_Levels.back();
     if (level.version != -1)
@@ -348,7 +348,7 @@ int JSONRead::GetVersion()
 
 bool JSONRead::IsCurrentVersion()
 {
-    return GetVersion() == m_Levels.back().declaredVersion;
+    return GetSerializedVersion() == m_Levels.back().declaredVersion;
 }
 
 // ---------------------------------------------------------------- arrays
@@ -644,7 +644,7 @@ void JSONRead::ReadGradientKeyAsBytes(ColorRGBAf& key, const char* name)
 void JSONRead::ReadValue(Gradient& value)
 {
     SetVersion(2);
-    const bool floatKeys = GetVersion() >= 2;
+    const bool floatKeys = GetSerializedVersion() >= 2;
     for (int i = 0; i < Gradient::kMaxNumKeys; ++i)
     {
         if (floatKeys)
@@ -665,7 +665,7 @@ void JSONRead::ReadValue(BitField& value)
     SetVersion(2);
     Transfer(value.m_Bits, "m_Bits", 0x400001);
     // Version 1 masks kept the layers above 15 in bit 5.
-    if (GetVersion() == 1 && (value.m_Bits & 32u))
+    if (GetSerializedVersion() == 1 && (value.m_Bits & 32u))
         value.m_Bits |= 0xFFFF0000u;
 }
 

@@ -74,6 +74,9 @@ class JSONRead : public TransferBase
     // True when the last field transfer found and read its member.
     bool DidReadLastProperty() const { return m_MemberFound; }
 
+    // The member `name` of the current node (the root until a field is entered), or null.
+    JSONNode* FindMemberOfCurrent(const char* name) { return FindChild(m_CurrentNode, name); }
+
     // Former field names known only to this reader (looked up before the global table).
     void SetOwnRenames(const TransferNameConversions* renames) { m_OwnRenames = renames; }
 
@@ -157,10 +160,10 @@ class JSONRead : public TransferBase
     // --- Protocol of transfer functions.
     void SetVersion(int version);
     // The "serializedVersion" of the object being read: cached per level; 1 when absent.
-    int GetVersion();
+    int GetSerializedVersion();
     bool IsCurrentVersion();
-    bool StoredVersionEquals(int version) { return GetVersion() == version; }
-    bool StoredVersionAtMost(int version) { return GetVersion() <= version; }
+    bool StoredVersionEquals(int version) { return GetSerializedVersion() == version; }
+    bool StoredVersionAtMost(int version) { return GetSerializedVersion() <= version; }
     void Align() {}
     template <class Container> void TransferSTLStyleArray(Container& data, uint32_t metaFlags = 0)
     {

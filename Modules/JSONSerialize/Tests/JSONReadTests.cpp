@@ -1,4 +1,5 @@
 #include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/JSONSerialize/Public/JSONDocument.h"
 #include "Modules/JSONSerialize/Tests/JSONTestSupport.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
@@ -262,8 +263,23 @@ TEST(JSONRead, SerializedVersionComesFromTextNumbersOrDefaults)
     for (const VersionCase& c : cases)
     {
         JSONRead reader(c.json, 0);
-        EXPECT_EQ(reader.GetVersion(), c.expected) << c.json;
+        EXPECT_EQ(reader.GetSerializedVersion(), c.expected) << c.json;
     }
+}
+
+TEST(JSONRead, MemberOfTheCurrentNodeFollowsTheFieldBeingRead)
+{
+    JSONRead reader(R"({"a": {"b": 2}, "b": 1})", 0);
+    JSONNode* rootB = reader.FindMemberOfCurrent("b");
+    ASSERT_NE(rootB, nullptr);
+    EXPECT_EQ(AsValue(rootB)->GetInt(), 1);
+    EXPECT_EQ(reader.FindMemberOfCurrent("c"), nullptr);
+    ASSERT_TRUE(reader.BeginField("a", "Outer", 0, false));
+    JSONNode* innerB = reader.FindMemberOfCurrent("b");
+    ASSERT_NE(innerB, nullptr);
+    EXPECT_EQ(AsValue(innerB)->GetInt(), 2);
+    reader.EndField();
+    EXPECT_EQ(reader.FindMemberOfCurrent("b"), rootB);
 }
 
 TEST(JSONRead, GradientKeysFollowTheDeclaredVersion)

@@ -87,7 +87,7 @@ namespace KolviEngine::Analytics
     {
         if (text.empty() || text.size() > kMaxPersistentValuesBytes)
             return false;
-        JSONRead reader(text.c_str(), 0);
+        JSONRead reader(text.c_str(), 0, kMemTempAlloc);
         if (reader.HasParseError() || !reader.IsRootObject())
             return false;
         ReadJson(reader);
