@@ -344,7 +344,7 @@ namespace
     }
 
     // Every flare is "live"; the last strength and fade speed each entry was given.
-    class RecordingFlares final : public LightFlareService
+    class StrengthRecordingFlares final : public LightFlareService
     {
       public:
         bool IsFlare(int32_t) override { return true; }
@@ -362,7 +362,7 @@ namespace
 
     TEST_F(RenderSettingsTest, ApplyingHandsTheLightsFlaresTheFlareStrengthAndFadeSpeed)
     {
-        RecordingFlares flares;
+        StrengthRecordingFlares flares;
         ScopedService<LightFlareService> service(&flares);
         Light* light = MakeLight("flaring", kLightPoint);
         light->SetFlareInstanceID(1234);
