@@ -617,10 +617,19 @@ void JSONRead::ReadValue(Keyframe& value)
     JSONValueFields::Transfer(*this, value);
 }
 
+void JSONRead::ReadKeyframes(dynamic_array<Keyframe>& keys)
+{
+    ReadArrayBody(keys);
+}
+
 void JSONRead::ReadValue(AnimationCurve& value)
 {
     SetVersion(2);
-    Transfer(value.m_Curve, "m_Curve");
+    if (BeginField("m_Curve", "vector", 0, false))
+    {
+        ReadKeyframes(value.m_Curve);
+        EndField();
+    }
     Transfer(value.m_PreInfinity, "m_PreInfinity");
     Transfer(value.m_PostInfinity, "m_PostInfinity");
     Transfer(value.m_RotationOrder, "m_RotationOrder");

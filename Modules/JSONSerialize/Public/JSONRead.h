@@ -213,6 +213,10 @@ class JSONRead : public TransferBase
     void ReadValue(ColorRGBAf& value);
     void ReadValue(ColorRGBA32& value);
     void ReadValue(Keyframe& value);
+    // The keys of a curve from the current node: null empties them, an array resizes
+    // them (new keys start from the key default) and reads each element's members;
+    // anything else logs "Unexpected node type." and leaves them as they were.
+    void ReadKeyframes(dynamic_array<Keyframe>& keys);
     void ReadValue(AnimationCurve& value);
     void ReadValue(Gradient& value);
     void ReadValue(RectOffset& value);

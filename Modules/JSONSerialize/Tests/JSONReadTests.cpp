@@ -367,6 +367,37 @@ TEST(JSONRead, GrownElementsOfValueArraysAreZeroFilled)
     EXPECT_FLOAT_EQ(k[0].inWeight, 1.0f / 3.0f);
 }
 
+TEST(JSONRead, KeyframesReadFromTheCurrentNodeByItsKind)
+{
+    JSONLogCapture log;
+    JSONRead reader(R"({"keys": [{"time": 4}, {"value": 2}], "none": null, "text": "x"})", 0);
+    JSONNode* root = reader.GetCurrentNode();
+    dynamic_array<Keyframe> keys;
+    keys.push_back(Keyframe());
+    keys[0].inWeight = 0.5f;
+    keys[0].value = 7.0f;
+
+    reader.SetCurrentNode(reader.FindMemberOfCurrent("keys"));
+    reader.ReadKeyframes(keys);
+    reader.SetCurrentNode(root);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].time, 4.0f);
+    EXPECT_EQ(keys[0].value, 7.0f);
+    EXPECT_EQ(keys[0].inWeight, 0.5f);
+    EXPECT_EQ(keys[1].value, 2.0f);
+    EXPECT_FLOAT_EQ(keys[1].outWeight, 1.0f / 3.0f);
+
+    reader.SetCurrentNode(reader.FindMemberOfCurrent("text"));
+    reader.ReadKeyframes(keys);
+    reader.SetCurrentNode(root);
+    EXPECT_EQ(log.Count("Unexpected node type."), 1);
+    EXPECT_EQ(keys.size(), 2u);
+
+    reader.SetCurrentNode(reader.FindMemberOfCurrent("none"));
+    reader.ReadKeyframes(keys);
+    EXPECT_TRUE(keys.empty());
+}
+
 TEST(JSONRead, KeysThatExistedKeepWhatTheElementLacks)
 {
     JSONRead reader(R"({"k": [{"time": 1}, {"time": 2}]})", 0);
