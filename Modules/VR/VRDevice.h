@@ -158,7 +158,7 @@ class VRDevice final : public IVRDevice
     bool Reserved30() const { return false; }
     bool GetEyeTexturesAllowed() const { return m_EyeTexturesAllowed; }
     bool GetStereoSkybox() const override { return m_Active && m_Context.monoSkybox == 0; }
-    bool GetUsesDeviceFieldOfView() const { return m_Active && m_Context.usesDeviceFieldOfView != 0; }
+    bool GetUsesDeviceFieldOfView() const override { return m_Active && m_Context.usesDeviceFieldOfView != 0; }
     bool GetUsesDeviceEyeSeparation() const { return m_Active && m_Context.usesDeviceEyeSeparation != 0; }
     bool GetEyeTextureIsArrayOrDoubleWide() const
     {

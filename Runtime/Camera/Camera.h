@@ -390,7 +390,9 @@ class Camera : public Behaviour
     const Rectf& GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
     float GetNear() const { return m_NearClip; }
     float GetFar() const { return m_FarClip; }
-    float GetFieldOfView() const { return m_FieldOfView; }
+    // The device's while a VR device drives this camera's field of view, else the camera's own.
+    float GetFieldOfView() const;
+    bool IsFieldOfViewDrivenByDevice() const;
     float GetFocalLength() const { return m_FocalLength; }
     const Vector2f& GetSensorSize() const { return m_SensorSize; }
     bool GetOrthographic() const { return m_Orthographic; }

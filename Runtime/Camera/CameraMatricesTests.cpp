@@ -21,6 +21,7 @@
 #include "Runtime/Transform/Transform.h"
 
 #include "Runtime/Camera/CameraTestFixture.h"
+#include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -490,6 +491,48 @@ TEST_F(CameraTestFixture, AStereoCamerasPixelRectIsInTheEyeTextures)
     m_Camera->SetTargetEye(3);
     m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
     m_Camera->ResetAspect();
+}
+
+namespace
+{
+    // A headset whose optics fix the field of view of the cameras it draws.
+    class FixedFieldOfViewVRDevice : public EyeSizeVRDevice
+    {
+      public:
+        float GetFieldOfView() const override { return 96.0f; }
+        bool GetUsesDeviceFieldOfView() const override { return usesDeviceFieldOfView; }
+        bool usesDeviceFieldOfView = true;
+    };
+} // namespace
+
+// While the device drives a stereo camera's field of view, scripts read the device's and may not
+// set one; a camera the device does not drive (no eye, or a device that leaves it alone) keeps
+// its own.
+TEST_F(CameraTestFixture, ADeviceThatFixesTheFieldOfViewRefusesAScriptsValue)
+{
+    m_Camera->SetFieldOfView(50.0f);
+    FixedFieldOfViewVRDevice vr;
+    ScopedXRDevice xr(&vr);
+    ASSERT_TRUE(m_Camera->GetStereoEnabled());
+    EXPECT_FLOAT_EQ(96.0f, m_Camera->GetFieldOfView());
+    {
+        GfxLogCapture log;
+        m_Camera->SetFieldOfView(30.0f);
+        EXPECT_EQ(1, log.Count("Cannot set field of view on camera with name 'Eye' while VR is enabled."));
+        EXPECT_FLOAT_EQ(96.0f, m_Camera->GetFieldOfView());
+    }
+
+    vr.usesDeviceFieldOfView = false;
+    EXPECT_FLOAT_EQ(50.0f, m_Camera->GetFieldOfView()) << "the camera's own value was kept";
+    vr.usesDeviceFieldOfView = true;
+    m_Camera->SetTargetEye(0);
+    {
+        GfxLogCapture log;
+        m_Camera->SetFieldOfView(30.0f);
+        EXPECT_TRUE(log.Messages().empty());
+        EXPECT_FLOAT_EQ(30.0f, m_Camera->GetFieldOfView());
+    }
+    m_Camera->SetTargetEye(3);
 }
 
 TEST_F(CameraTestFixture, ACameraAddedAgainStartsAtRest)

@@ -1,5 +1,7 @@
 // Camera: viewport, matrices, render-manager registration, render set-up and clearing.
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/Services/XRService.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -447,8 +449,29 @@ void Camera::SetOrthographicSize(float size)
     m_ProjectionDirty = true;
 }
 
+bool Camera::IsFieldOfViewDrivenByDevice() const
+{
+    if (!GetStereoEnabled())
+        return false;
+    const IVRDevice* device = XRService::Get().Device();
+    return device != nullptr && device->GetActive() && device->GetUsesDeviceFieldOfView();
+}
+
+float Camera::GetFieldOfView() const
+{
+    return IsFieldOfViewDrivenByDevice() ? XRService::Get().Device()->GetFieldOfView() : m_FieldOfView;
+}
+
 void Camera::SetFieldOfView(float degrees)
 {
+    // The headset's optics fix the field of view; a script's value would only be thrown away.
+    if (IsFieldOfViewDrivenByDevice())
+    {
+        WarningStringObject(
+            Format("Cannot set field of view on camera with name '%s' while VR is enabled.", GetName()).c_str(),
+            GetInstanceID());
+        return;
+    }
     m_FieldOfView = std::clamp(degrees, 0.00001f, 179.0f);
     m_ProjectionDirty = true;
     if (m_ProjectionMatrixMode == 2)

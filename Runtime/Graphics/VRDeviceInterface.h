@@ -71,6 +71,9 @@ inline constexpr int kVRMirrorViewModeLast = kVRMirrorViewDistortion;
     OP(std::string, GetDeviceModel, (), (), const, std::string(), std::string()) \
     OP(float, GetRefreshRate, (), (), const, 0.0f, 0.0f) \
     OP(float, GetFieldOfView, (), (), const, 0.0f, 0.0f) \
+    /* Whether the device's field of view replaces its stereo cameras' own (scripts may then \
+       not set one). */ \
+    OP(bool, GetUsesDeviceFieldOfView, (), (), const, false, false) \
     OP(float, GetAspectRatio, (), (), const, -1.0f, 0.0f) \
     OP(float, GetUserDeviceIPD, (), (), const, 0.0f, 0.0f) \
     OP(int, GetStereoRenderingMode, (), (), const, -1, -1) \
