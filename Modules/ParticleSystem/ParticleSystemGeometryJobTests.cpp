@@ -122,18 +122,26 @@ namespace
         }
     }
 
-    // The corners of one stretched particle at (1, 2, 12) moving along z at 3, against those
-    // expected.
-    void ExpectStretchedCorners(const ParticleGeometryParameters& params, const Vector3f (&expected)[4])
+    // The stretched particle of these tests: at (1, 2, 12), moving along z at 3.
+    const Vector3f kStretchedAt(1, 2, 12);
+
+    // The corners of the stretched particle.
+    void StretchedParticleCorners(const ParticleGeometryParameters& params, Vector3f (&corners)[4])
     {
         ParticleSystemRendererSettings settings;
         settings.renderMode = ParticleRenderMode::Stretch;
-        const ParticleDrawInput particle = Particle(Vector3f(1, 2, 12), Vector3f(0, 0, 3));
+        const ParticleDrawInput particle = Particle(kStretchedAt, Vector3f(0, 0, 3));
         ParticleQuadSource source;
         source.particles = &particle;
         source.count = 1;
-        Vector3f corners[4];
         ComputeParticleQuadCorners(params, settings, source, 0, corners);
+    }
+
+    // The stretched particle's corners against those expected.
+    void ExpectStretchedCorners(const ParticleGeometryParameters& params, const Vector3f (&expected)[4])
+    {
+        Vector3f corners[4];
+        StretchedParticleCorners(params, corners);
         for (int k = 0; k < 4; ++k)
             for (int axis = 0; axis < 3; ++axis)
                 EXPECT_NEAR(corners[k][axis], expected[k][axis], 1e-4f) << "corner " << k << " axis " << axis;
@@ -220,18 +228,11 @@ namespace
     // and back along them), its two head corners either side of it.
     TEST(ParticleQuadsTest, StretchedQuadsStartAtTheParticleUnderAScaledViewMatrix)
     {
-        const ParticleGeometryParameters params = ScaledSideCamera(Vector3f(2, 0.5f, 3));
-        ParticleSystemRendererSettings settings;
-        settings.renderMode = ParticleRenderMode::Stretch;
-        const ParticleDrawInput particle = Particle(Vector3f(1, 2, 12), Vector3f(0, 0, 3));
-        ParticleQuadSource source;
-        source.particles = &particle;
-        source.count = 1;
         Vector3f corners[4];
-        ComputeParticleQuadCorners(params, settings, source, 0, corners);
+        StretchedParticleCorners(ScaledSideCamera(Vector3f(2, 0.5f, 3)), corners);
         const Vector3f head = (corners[0] + corners[3]) * 0.5f;
         for (int axis = 0; axis < 3; ++axis)
-            EXPECT_NEAR(head[axis], particle.position[axis], 1e-4f) << axis;
+            EXPECT_NEAR(head[axis], kStretchedAt[axis], 1e-4f) << axis;
         EXPECT_GT(Magnitude(corners[0] - corners[3]), 0.1f);
         EXPECT_GT(Magnitude(corners[1] - corners[0]), 0.1f);
     }

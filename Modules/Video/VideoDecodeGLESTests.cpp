@@ -5,6 +5,7 @@
 
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
 #include "Modules/Video/Public/Media/Movie/MoviePlayback.h"
+#include "Modules/Video/VideoTestSupport.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "platform/media/MovieReader.h"
@@ -93,46 +94,6 @@ namespace
         EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     }
 
-    // Grey pictures 0..count-1 at 30 per second, a key picture every 8.
-    class GreyPicturesMovie final : public media::MovieSource
-    {
-      public:
-        explicit GreyPicturesMovie(uint64_t count)
-        {
-            m_Info.width = m_Info.height = 2;
-            m_Info.frameRate = 30.0;
-            m_Info.frameCount = count;
-            m_Info.duration = double(count) / 30.0;
-        }
-        const media::MovieInfo& Info() const override { return m_Info; }
-        media::ReadResult ReadPicture(media::Picture& out) override
-        {
-            if (m_Next >= m_Info.frameCount)
-                return media::ReadResult::kEnd;
-            out.width = out.height = 2;
-            out.y.assign(4, 128);
-            out.cb.assign(1, 128);
-            out.cr.assign(1, 128);
-            out.alpha.clear();
-            out.index = int64_t(m_Next);
-            out.time = double(m_Next) / 30.0;
-            ++m_Next;
-            return media::ReadResult::kPicture;
-        }
-        void TakeAudio(uint16_t, std::vector<float>& out, double*) override { out.clear(); }
-        bool Seek(double seconds) override
-        {
-            const uint64_t frame =
-                std::min<uint64_t>(uint64_t(std::max(0.0, std::floor(seconds * 30.0 + 1e-9))), m_Info.frameCount - 1);
-            m_Next = frame / 8 * 8;
-            return true;
-        }
-
-      private:
-        media::MovieInfo m_Info;
-        uint64_t m_Next = 0;
-    };
-
     class SteppedClock final : public Video::VideoSourceClock
     {
       public:
@@ -154,8 +115,8 @@ namespace
     TEST_F(VideoDecodeGLESTest, DroppedFramesAreCountedByIndexAcrossASkipAheadButNotAcrossASeek)
     {
         ASSERT_NE(nullptr, m_Decode);
-        Video::MoviePlayback playback(std::make_unique<GreyPicturesMovie>(400), std::string(), "grey",
-                                      Video::PlaybackCallbacks());
+        Video::MoviePlayback playback(std::make_unique<video_test::NumberedPicturesMovie>(400), std::string(),
+                                      "numbered", Video::PlaybackCallbacks());
         ASSERT_TRUE(playback.IsPrepared());
         SteppedClock clock;
         playback.SetClockSource(&clock);

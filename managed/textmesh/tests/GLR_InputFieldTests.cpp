@@ -192,6 +192,16 @@ namespace glr_input_tests
             return ScriptingClassFromName(ScriptingRuntime::AssemblyGetImage(assembly), "Zavazozizu", name);
         }
 
+        // An event system with the standalone input module, updated once so that the module is
+        // its current one.
+        Ref<ES::EventSystem> MakeEventSystem()
+        {
+            Ref<GameObject> holder = MakeUI("EventSystem");
+            Ref<ES::EventSystem> system = Add<ES::EventSystem>(holder, "EventSystems.EventSystem");
+            Add<ES::StandaloneInputModule>(holder, "EventSystems.StandaloneInputModule");
+            system->Update();
+            return system;
+        }
         void MakeField()
         {
             TextRendering::Font* font = NewDynamicFont(false);
@@ -942,10 +952,7 @@ namespace glr_input_tests
         Run(
             [&]
             {
-                Ref<GameObject> holder = MakeUI("EventSystem");
-                Ref<ES::EventSystem> system = Add<ES::EventSystem>(holder, "EventSystems.EventSystem");
-                Add<ES::StandaloneInputModule>(holder, "EventSystems.StandaloneInputModule");
-                system->Update();
+                Ref<ES::EventSystem> system = MakeEventSystem();
                 Ref<ES::BaseInputModule> module = system->get_currentInputModule();
                 ASSERT_TRUE(module);
                 m_Field->OnDisable();
@@ -972,10 +979,7 @@ namespace glr_input_tests
         Run(
             [&]
             {
-                Ref<GameObject> holder = MakeUI("EventSystem");
-                Ref<ES::EventSystem> system = Add<ES::EventSystem>(holder, "EventSystems.EventSystem");
-                Add<ES::StandaloneInputModule>(holder, "EventSystems.StandaloneInputModule");
-                system->Update();
+                Ref<ES::EventSystem> system = MakeEventSystem();
                 Ref<ES::BaseInputModule> module = system->get_currentInputModule();
                 ASSERT_TRUE(module);
                 m_Field->OnDisable();
@@ -1353,10 +1357,7 @@ namespace glr_input_tests
         Run(
             [&]
             {
-                Ref<GameObject> holder = MakeUI("EventSystem");
-                Ref<ES::EventSystem> system = Add<ES::EventSystem>(holder, "EventSystems.EventSystem");
-                Add<ES::StandaloneInputModule>(holder, "EventSystems.StandaloneInputModule");
-                system->Update();
+                Ref<ES::EventSystem> system = MakeEventSystem();
                 m_Field->SetTextWithoutNotify(Str(u"hello big world"));
                 Ref<GLR_Text> text = m_Field->get_textComponent();
                 text->ForceMeshUpdate();
