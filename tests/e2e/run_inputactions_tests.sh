@@ -129,12 +129,18 @@ fi
 # The phases and values of a run's actions, without their frames.
 phases() { grep -oE '\[InputActions\] frame=[0-9]+ Player/[A-Za-z]+ [A-Za-z]+ value=(\([^)]*\)|[-0-9.]+)' "$1" | cut -d' ' -f3-; }
 phases "$WORK/actions.log" >"$WORK/recorded.phases"
-cat >"$WORK/replay.ks" <<SCRIPT
+# play_script NAME TRACE: a script that plays TRACE once the actions are enabled and quits when
+# the player says it has played it.
+play_script() {
+    cat >"$WORK/$1.ks" <<SCRIPT
 wait log "[InputActions] enabled" max 60
-trace-play $WORK/actions.ievt
-wait log "input: trace $WORK/actions.ievt played" max 600
+trace-play $2
+wait log "input: trace $2 played" max 600
 quit
 SCRIPT
+}
+
+play_script replay "$WORK/actions.ievt"
 if run replay 0 --bundle "$APP" --home "$WORK/home-replay" --screen 64x48@1 --script "$WORK/replay.ks"; then
     expect_line "errors=0 exit=0"
     phases "$out" >"$WORK/replayed.phases"
@@ -173,12 +179,7 @@ for ((i = 0; i < 13; i++)); do cat "$WORK/ime.bin" "$WORK/ime.bin" >"$WORK/ime2.
     cat "$WORK/ime.bin"
     tail -c +$((devices + 1)) "$WORK/actions.ievt"
 } >"$WORK/big.ievt"
-cat >"$WORK/big.ks" <<SCRIPT
-wait log "[InputActions] enabled" max 60
-trace-play $WORK/big.ievt
-wait log "input: trace $WORK/big.ievt played" max 600
-quit
-SCRIPT
+play_script big "$WORK/big.ievt"
 if run big 0 --bundle "$APP" --home "$WORK/home-big" --screen 64x48@1 --script "$WORK/big.ks"; then
     expect_line "errors=0 exit=0"
     [ "$(stat -c %s "$WORK/big.ievt")" -gt 1048576 ] || fail "the padded trace is not past a megabyte"
