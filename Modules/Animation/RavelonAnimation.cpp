@@ -176,8 +176,8 @@ void RavelonAnimation::CalculateSkinMatrices(const SkinMatricesJob& job)
             job.output[i] = Matrix4x4f::identity;
         return;
     }
-    // The renderer refuses such output before it asks; a caller that did not is told and
-    // still gets every matrix.
+    // The renderer has already asserted on such output; whoever runs the job is told again
+    // and still gets every matrix.
     if ((reinterpret_cast<uintptr_t>(job.output) & 15) != 0)
         DebugStringToFile("Skin matrices must be 16-byte aligned", kSource, __LINE__, kLogMessageFlagError,
                           a->GetInstanceID());

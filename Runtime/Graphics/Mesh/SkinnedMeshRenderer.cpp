@@ -434,13 +434,8 @@ SkinMatricesJob* SkinnedMeshRenderer::CreateSkinMatricesJobData(Matrix4x4f* outp
         KOLVI_FREE(kMemTempJobAlloc, job);
         return nullptr;
     }
-    if ((reinterpret_cast<uintptr_t>(outputMatrices) & 15) != 0)
-    {
-        // The calculation writes with aligned stores: such output is refused, not kept.
-        ErrorString("Skin matrices must be 16-byte aligned");
-        KOLVI_FREE(kMemTempJobAlloc, job);
-        return nullptr;
-    }
+    // Misaligned output is only reported: the calculation writes the matrices float by float.
+    AssertMsg((reinterpret_cast<uintptr_t>(outputMatrices) & 15) == 0, "Skin matrices must be 16-byte aligned");
     job->animator = m_BoundAnimator;
     job->boneIndices = m_SkeletonIndices.data();
     job->rootIndex = uint32_t(m_RootSkeletonIndex);

@@ -98,8 +98,8 @@ class SkinnedMeshRenderer : public Renderer
     void ClearCachedAnimatorBinding();
     static void OnAnimatorEvent(void* userData, Object* sender, int eventKind);
     const dynamic_array<uint16_t>& CompleteSkinJobAndGetIndices();
-    // Null when no skeleton is bound or the animation module calculates no skin matrices;
-    // also null (with the assertion logged) for output matrices not on a 16-byte boundary.
+    // Null when no skeleton is bound or the animation module calculates no skin matrices.
+    // Output matrices off a 16-byte boundary are kept, with an assertion logged.
     SkinMatricesJob* CreateSkinMatricesJobData(Matrix4x4f* outputMatrices, int matrixCount, bool withBindPoses,
                                                bool poseSpace);
     // Runs the animation module's calculation over the record; frees it when it asks to be.

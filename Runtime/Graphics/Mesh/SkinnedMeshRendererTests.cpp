@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
 #include "Runtime/Graphics/RendererTestFixture.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/CRC32.h"
 
@@ -40,6 +41,14 @@ namespace
                        << "entry " << i << ": " << a.GetPtr()[i] << " vs " << b.GetPtr()[i];
         }
         return ::testing::AssertionSuccess();
+    }
+
+    // Assertions logged while a test listens.
+    std::vector<std::string> g_SkinAsserts;
+    void NoteSkinAssert(const LogEntry& entry, LogType type, bool)
+    {
+        if (type == kLogTypeAssert)
+            g_SkinAsserts.push_back(entry.message);
     }
 
     // What the fake skeleton was asked.
@@ -373,12 +382,19 @@ namespace
         EXPECT_EQ(indices[1], 2);
 
         alignas(16) Matrix4x4f out[3];
-        TransformTest::LoggedErrors().clear();
-        // Output off a 16-byte boundary is refused with the assertion, not stored.
-        Matrix4x4f* misaligned = reinterpret_cast<Matrix4x4f*>(reinterpret_cast<char*>(out) + 4);
-        EXPECT_EQ(renderer->CreateSkinMatricesJobData(misaligned, 2, false, false), nullptr);
-        ASSERT_EQ(TransformTest::LoggedErrors().size(), 1u);
-        EXPECT_NE(TransformTest::LoggedErrors()[0].find("Skin matrices must be 16-byte aligned"), std::string::npos);
+        {
+            // Output off a 16-byte boundary is asserted on and still stored.
+            g_SkinAsserts.clear();
+            ScopedLogCallback capture(&NoteSkinAssert);
+            Matrix4x4f* misaligned = reinterpret_cast<Matrix4x4f*>(reinterpret_cast<char*>(out) + 4);
+            SkinMatricesJob* kept = renderer->CreateSkinMatricesJobData(misaligned, 2, false, false);
+            ASSERT_NE(kept, nullptr);
+            EXPECT_EQ(kept->output, misaligned);
+            ASSERT_EQ(g_SkinAsserts.size(), 1u);
+            EXPECT_EQ(g_SkinAsserts[0], "Skin matrices must be 16-byte aligned");
+            SkinnedMeshRenderer::RunSkinMatricesJob(kept);
+            EXPECT_EQ(g_SkinAsserts.size(), 1u) << "running the job asserts nothing more";
+        }
 
         SkinMatricesJob* job = renderer->CreateSkinMatricesJobData(out, 2, true, true);
         ASSERT_NE(job, nullptr);
