@@ -413,5 +413,9 @@ void* GetProcAddressGLES(const char* name);
 // when GL had no error.
 bool CheckErrorGLES(ApiGLES* api, const char* prefix, const char* file, int line);
 
+// The driver's extension list, as views into the driver's own strings, read through the
+// table's glGetString, glGetIntegerv and glGetStringi for a context of `level`.
+std::vector<std::string_view> ReadDriverExtensionsGLES(const GLFunctionsGLES& gl, int level);
+
 // The native context the shell reports as current (ShellServices; the sentinel when none).
 ContextHandleGLES QueryPlatformCurrentContextGLES();

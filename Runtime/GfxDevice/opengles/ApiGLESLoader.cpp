@@ -267,50 +267,47 @@ void ApiGLES::LoadEntryPoints(int level)
     loader.LoadAll(level);
 }
 
-namespace
+// The single string on OpenGL ES 2 contexts and on the Adreno 3xx drivers, the indexed list
+// elsewhere.
+std::vector<std::string_view> ReadDriverExtensionsGLES(const GLFunctionsGLES& gl, int level)
 {
-    // The driver's extension list as views into its own strings: the single string on
-    // OpenGL ES 2 contexts and on the Adreno 3xx drivers, the indexed list elsewhere.
-    std::vector<std::string_view> ReadDriverExtensions(const GLFunctionsGLES& gl, int level)
+    std::vector<std::string_view> extensions;
+    bool single = level == kLevelES20;
+    if (!single && IsESLevelGLES(level) && gl.glGetString)
     {
-        std::vector<std::string_view> extensions;
-        bool single = level == kLevelES20;
-        if (!single && IsESLevelGLES(level) && gl.glGetString)
-        {
-            const char* renderer = reinterpret_cast<const char*>(gl.glGetString(GL_RENDERER));
-            single = renderer && std::strstr(renderer, "Adreno (TM) 3") != nullptr;
-        }
-        if (single)
-        {
-            const char* all = gl.glGetString ? reinterpret_cast<const char*>(gl.glGetString(GL_EXTENSIONS)) : nullptr;
-            if (all)
-            {
-                std::string_view text(all);
-                size_t start = 0;
-                for (;;)
-                {
-                    const size_t blank = text.find(' ', start);
-                    extensions.push_back(text.substr(start, blank == std::string_view::npos ? blank : blank - start));
-                    if (blank == std::string_view::npos)
-                        break;
-                    start = blank + 1;
-                }
-            }
-        }
-        else if (gl.glGetIntegerv && gl.glGetStringi)
-        {
-            GLint count = 0;
-            gl.glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-            extensions.reserve(size_t(count > 0 ? count : 0));
-            for (GLint i = 0; i < count; ++i)
-            {
-                const char* e = reinterpret_cast<const char*>(gl.glGetStringi(GL_EXTENSIONS, GLuint(i)));
-                extensions.push_back(e ? std::string_view(e) : std::string_view());
-            }
-        }
-        return extensions;
+        const char* renderer = reinterpret_cast<const char*>(gl.glGetString(GL_RENDERER));
+        single = renderer && std::strstr(renderer, "Adreno (TM) 3") != nullptr;
     }
-} // namespace
+    if (single)
+    {
+        const char* all = gl.glGetString ? reinterpret_cast<const char*>(gl.glGetString(GL_EXTENSIONS)) : nullptr;
+        if (all)
+        {
+            std::string_view text(all);
+            size_t start = 0;
+            for (;;)
+            {
+                const size_t blank = text.find(' ', start);
+                extensions.push_back(text.substr(start, blank == std::string_view::npos ? blank : blank - start));
+                if (blank == std::string_view::npos)
+                    break;
+                start = blank + 1;
+            }
+        }
+    }
+    else if (gl.glGetIntegerv && gl.glGetStringi)
+    {
+        GLint count = 0;
+        gl.glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+        extensions.reserve(size_t(count > 0 ? count : 0));
+        for (GLint i = 0; i < count; ++i)
+        {
+            const char* e = reinterpret_cast<const char*>(gl.glGetStringi(GL_EXTENSIONS, GLuint(i)));
+            extensions.push_back(e ? std::string_view(e) : std::string_view());
+        }
+    }
+    return extensions;
+}
 
 void ApiGLES::LoadDriverInspection()
 {
@@ -328,7 +325,7 @@ void ApiGLES::Init(int& level, const GfxDeviceOptions& options)
     gles.level = level;
     LoadDriverInspection();
     const std::vector<std::string_view> extensions =
-        options.noExtensions ? std::vector<std::string_view>() : ReadDriverExtensions(gl, level);
+        options.noExtensions ? std::vector<std::string_view>() : ReadDriverExtensionsGLES(gl, level);
     RebuildExtensionSets(extensions);
     LoadEntryPoints(level);
     // May lower the level.

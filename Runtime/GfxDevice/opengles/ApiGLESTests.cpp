@@ -152,6 +152,54 @@ namespace
         RebuildExtensionSets({});
     }
 
+    // A driver whose renderer string and single extension string the case chooses, with one
+    // name in its indexed list.
+    const char* s_ListRenderer = "";
+    const char* s_ListSingle = "";
+    const GLubyte* ListGetString(GLenum name)
+    {
+        return reinterpret_cast<const GLubyte*>(name == GL_RENDERER ? s_ListRenderer : s_ListSingle);
+    }
+    void ListGetIntegerv(GLenum name, GLint* value)
+    {
+        *value = name == GL_NUM_EXTENSIONS ? 1 : 0;
+    }
+    const GLubyte* ListGetStringi(GLenum, GLuint)
+    {
+        return reinterpret_cast<const GLubyte*>("GL_FROM_THE_INDEXED_LIST");
+    }
+
+    // Old Adreno drivers list their extensions wrongly by index: on them, as on a level-1
+    // context, the list is the single string split at blanks, every part kept.
+    TEST(DriverExtensionList, SingleStringOnLevel1AndOnAdreno3OfTheESLevels)
+    {
+        GLFunctionsGLES gl;
+        gl.glGetString = &ListGetString;
+        gl.glGetIntegerv = &ListGetIntegerv;
+        gl.glGetStringi = &ListGetStringi;
+        s_ListSingle = "GL_OES_texture_float GL_EXT_texture_rg";
+        const std::vector<std::string_view> single = {"GL_OES_texture_float", "GL_EXT_texture_rg"};
+        const std::vector<std::string_view> indexed = {"GL_FROM_THE_INDEXED_LIST"};
+        struct Case
+        {
+            int level;
+            const char* renderer;
+            const std::vector<std::string_view>& expected;
+        } cases[] = {
+            {kLevelES20, "Mali-400", single},        {kLevelES30, "Adreno (TM) 320", single},
+            {kLevelES32, "Adreno (TM) 330", single}, {kLevelES30, "Adreno (TM) 430", indexed},
+            {kLevelES30, "Mali-G72", indexed},       {kLevelCore43, "Adreno (TM) 330", indexed},
+        };
+        for (const Case& c : cases)
+        {
+            s_ListRenderer = c.renderer;
+            EXPECT_EQ(ReadDriverExtensionsGLES(gl, c.level), c.expected) << c.level << " " << c.renderer;
+        }
+        s_ListRenderer = "Adreno (TM) 320";
+        s_ListSingle = "GL_A  GL_B";
+        EXPECT_EQ(ReadDriverExtensionsGLES(gl, kLevelES30), (std::vector<std::string_view>{"GL_A", "", "GL_B"}));
+    }
+
     TEST_F(ApiGLESLevel1Test, TheLevel1ListComesFromTheSingleString)
     {
         EXPECT_EQ(1, m_Level);
