@@ -130,3 +130,41 @@ TEST(GlslSourceGLES, ClipDistanceMaskReadsTheDigitsAfterEachName)
     o.hasClipDistance = false;
     EXPECT_EQ(0u, ReadClipDistanceMaskGLES("HLSLcc_ClipDistances_1", o));
 }
+
+// The driver workarounds: the two defines after the preamble (the first inserted is preamble
+// to the second), and on NVIDIA devices without
+// vertex texture units the external-image extension line taken out of the vertex text (its
+// line end kept); a missing literal leaves the text as it was.
+TEST(GlslSourceGLES, DriverWorkaroundsRewriteOnlyWhatTheirFlagsAsk)
+{
+    GlslPrepareOptionsGLES flags = Options(3, 0, true, false);
+    flags.adrenoES3 = true;
+    flags.stripTranspose = true;
+    const std::string header = "#version 300 es\n// note\n";
+    EXPECT_EQ(header + "#define KOLVI_ADRENO_ES3 1\n#define KOLVI_GLSL_STRIP_TRANSPOSE\nvoid main(){}",
+              PrepareVertexSourceGLES(header + "void main(){}", flags));
+    EXPECT_EQ(header + "#define KOLVI_ADRENO_ES3 1\n#define KOLVI_GLSL_STRIP_TRANSPOSE\nvoid main(){}",
+              PrepareFragmentSourceGLES(header + "void main(){}", false, flags));
+    EXPECT_EQ(header + "void main(){}", PrepareOtherStageSourceGLES(header + "void main(){}", flags));
+
+    GlslPrepareOptionsGLES nvidia = Options(2, 0, true, false);
+    nvidia.isNvidia = true;
+    nvidia.hasVertexTextures = false;
+    const std::string external = "#extension GL_OES_standard_derivatives : enable\n"
+                                 "#extension GL_OES_EGL_image_external : require\nvoid main(){}";
+    EXPECT_EQ("#extension GL_OES_standard_derivatives : enable\n\nvoid main(){}",
+              PrepareVertexSourceGLES(external, nvidia));
+    EXPECT_EQ("#extension GL_OES_standard_derivatives : enable\n",
+              PrepareVertexSourceGLES("#extension GL_OES_standard_derivatives : enable\n"
+                                      "#extension GL_OES_EGL_image_external : require",
+                                      nvidia));
+    nvidia.hasVertexTextures = true;
+    EXPECT_EQ(external, PrepareVertexSourceGLES(external, nvidia));
+
+    std::string twice = "#define HLSLCC_ENABLE_UNIFORM_BUFFERS 1\n#define HLSLCC_ENABLE_UNIFORM_BUFFERS 1\n";
+    SwitchDefineGLES(twice, "#define HLSLCC_ENABLE_UNIFORM_BUFFERS 1", '0');
+    EXPECT_EQ("#define HLSLCC_ENABLE_UNIFORM_BUFFERS 0\n#define HLSLCC_ENABLE_UNIFORM_BUFFERS 1\n", twice);
+    std::string none = "void main(){}";
+    SwitchDefineGLES(none, "#define KOLVI_DYNAMIC_INDEX_ES2 0", '1');
+    EXPECT_EQ("void main(){}", none);
+}
