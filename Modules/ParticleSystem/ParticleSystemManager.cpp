@@ -2,24 +2,41 @@
 
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Utilities/SeedBytes.h"
 
+#include <cstring>
 #include <memory>
-#include <random>
 
 namespace
 {
     std::unique_ptr<ParticleSystemManager> g_Manager;
 
-    uint32_t UniqueSeed()
+    struct ManagerSeed
     {
-        std::random_device device;
-        return device();
-    }
+        uint8_t bytes[16];
+        ManagerSeed()
+        {
+            static const char kSalt[] = "ParticleSystemManager";
+            FillSeedBytes(bytes, kSalt, sizeof kSalt - 1);
+        }
+    };
 } // namespace
 
-ParticleSystemManager::ParticleSystemManager() : m_Random(UniqueSeed())
+// A 32-bit seed spread over the four words by the generator's own seeding would leave only
+// 2^32 sequences of automatic seeds: the whole state comes from the seed bytes instead.
+ParticleSystemManager::ParticleSystemManager() : ParticleSystemManager(ManagerSeed().bytes) {}
+
+ParticleSystemManager::ParticleSystemManager(const uint8_t seed[16])
 {
     m_Active.reserve(32);
+    uint32_t words[4];
+    std::memcpy(words, seed, sizeof words);
+    if ((words[0] | words[1] | words[2] | words[3]) == 0)
+        return;
+    m_Random.x = words[0];
+    m_Random.y = words[1];
+    m_Random.z = words[2];
+    m_Random.w = words[3];
 }
 
 void ParticleSystemManager::Add(ParticleSystem& system)

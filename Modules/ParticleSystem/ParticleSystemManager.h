@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide list of the particle systems the frame pipeline updates, and the random
-// state that draws automatic seeds. Made by the particle module's start and destroyed by
-// its stop; while there is none, no system is listed (Add does nothing).
+// state that draws automatic seeds (all four of its words from 16 fresh seed bytes). Made by the particle module's
+// start and destroyed by its stop; while there is none, no system is listed (Add does nothing).
 //
 // A system is listed while it must be updated every frame; its active index makes removal
 // O(1) (the last entry moves into its slot).
@@ -26,6 +26,9 @@ class ParticleSystemManager
 {
   public:
     ParticleSystemManager();
+    // The seed's bytes become the random state's four words (x, y, z, w, in the machine's
+    // byte order); sixteen zeros, where the generator would stay at 0, count as seed 0.
+    explicit ParticleSystemManager(const uint8_t seed[16]);
 
     void Add(ParticleSystem& system);
     void Remove(ParticleSystem& system);
