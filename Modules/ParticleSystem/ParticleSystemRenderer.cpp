@@ -933,9 +933,9 @@ template <class TransferFunction> void ParticleSystemRenderer::Transfer(Transfer
     int32_t alignment = int32_t(m_Settings.renderAlignment);
     transfer.Transfer(alignment, "m_RenderAlignment");
     MathTransfer::Vector3 pivot{m_Settings.pivot};
-    transfer.Transfer(pivot, "m_Pivot");
+    transfer.Transfer(pivot, "m_Pivot", kTransferUsingFlowMappingStyle);
     MathTransfer::Vector3 flip{m_Settings.flip};
-    transfer.Transfer(flip, "m_Flip");
+    transfer.Transfer(flip, "m_Flip", kTransferUsingFlowMappingStyle);
     transfer.Transfer(m_Settings.useCustomVertexStreams, "m_UseCustomVertexStreams");
     transfer.Transfer(m_Settings.enableGPUInstancing, "m_EnableGPUInstancing");
     transfer.Transfer(m_Settings.applyActiveColorSpace, "m_ApplyActiveColorSpace");

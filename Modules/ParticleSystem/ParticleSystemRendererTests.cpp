@@ -195,6 +195,47 @@ namespace particle_renderer_tests
         EXPECT_TRUE(LoggedWarnings().empty());
     }
 
+    // The pivot and the flip are written as small vectors; the renderer's other settings are
+    // not.
+    TEST_F(ParticleRendererFixture, ThePivotAndTheFlipAreMarkedAsSmallVectors)
+    {
+        ParticleSystemRenderer* renderer = MakeRenderer("Layout");
+        TypeTree tree;
+        {
+            TypeTreeBuilder builder(tree, 0);
+            builder.BeginTransfer("Base", ParticleSystemRenderer::GetTypeString(), nullptr, kNoTransferFlags);
+            renderer->Transfer(builder);
+            builder.EndTransfer();
+        }
+        std::set<std::string> marked, unmarked;
+        for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+            ((it.GetNode().m_MetaFlag & kTransferUsingFlowMappingStyle) != 0 ? marked : unmarked).insert(it.Name());
+        EXPECT_EQ(1u, marked.count("m_Pivot"));
+        EXPECT_EQ(1u, marked.count("m_Flip"));
+        for (const char* own : {"m_RenderMode",
+                                "m_SortMode",
+                                "m_MinParticleSize",
+                                "m_MaxParticleSize",
+                                "m_CameraVelocityScale",
+                                "m_VelocityScale",
+                                "m_LengthScale",
+                                "m_SortingFudge",
+                                "m_NormalDirection",
+                                "m_ShadowBias",
+                                "m_RenderAlignment",
+                                "m_UseCustomVertexStreams",
+                                "m_EnableGPUInstancing",
+                                "m_ApplyActiveColorSpace",
+                                "m_AllowRoll",
+                                "m_VertexStreams",
+                                "m_Mesh",
+                                "m_Mesh1",
+                                "m_Mesh2",
+                                "m_Mesh3",
+                                "m_MaskInteraction"})
+            EXPECT_EQ(1u, unmarked.count(own)) << own;
+    }
+
     // The fields older versions stored that their upgrades look at.
     struct StoredOldRenderer
     {
