@@ -98,7 +98,7 @@ template <class TransferFunction> void UVModule::Transfer(TransferFunction& tran
     TransferClampedCurve(frameOverTime, "frameOverTime", ClampScalarsToFrameRange, transfer);
     TransferClampedCurve(startFrame, "startFrame", ClampScalarsToFrameRange, transfer);
     MathTransfer::Vector2 range{speedRange};
-    transfer.Transfer(range, "speedRange");
+    transfer.Transfer(range, "speedRange", kTransferUsingFlowMappingStyle);
     speedRange = Vector2f(ClampNonNegativeFloat(speedRange.x), ClampNonNegativeFloat(speedRange.y));
     TransferPositiveInt(tilesX, "tilesX", transfer);
     TransferPositiveInt(tilesY, "tilesY", transfer);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -223,5 +224,109 @@ namespace
         uv.ResetToDefaults();
         ASSERT_EQ(1u, uv.sprites.size());
         EXPECT_EQ(0, uv.sprites[0].sprite.GetInstanceID());
+    }
+    // Out-of-range stored settings read back as the nearest value a sheet can use, through
+    // both readers; the row index is brought into the grid by the consistency check.
+    TEST(UVModuleTest, StoredSheetSettingsReadBackClamped)
+    {
+        UVModule stored;
+        stored.mode = SheetMode(5);
+        stored.timeMode = SheetTimeMode(-3);
+        stored.tilesX = 0;
+        stored.tilesY = 3;
+        stored.cycles = 0.0f;
+        stored.fps = 1e9f;
+        stored.frameOverTime.SetScalar(2.0f);
+        stored.startFrame.SetScalar(-1.0f);
+        stored.rowMode = SheetRowMode(9);
+        stored.rowIndex = 5;
+        for (const bool checked : {false, true})
+        {
+            SCOPED_TRACE(checked ? "checked reader" : "stream reader");
+            UVModule read;
+            if (checked)
+                ReadParticleValueChecked(stored, read);
+            else
+                ReadParticleValue(read, WriteParticleValue(stored));
+            EXPECT_EQ(SheetMode::SpriteList, read.mode);
+            EXPECT_EQ(SheetTimeMode::Lifetime, read.timeMode);
+            EXPECT_EQ(1, read.tilesX);
+            EXPECT_EQ(0.0001f, read.cycles);
+            EXPECT_EQ(100000.0f, read.fps);
+            EXPECT_EQ(0.9999f, read.frameOverTime.GetScalar());
+            EXPECT_EQ(0.0f, read.startFrame.GetScalar());
+            EXPECT_EQ(SheetRowMode::MeshIndexRow, read.rowMode);
+            EXPECT_EQ(5, read.rowIndex) << "the reading leaves the row to the consistency check";
+            read.CheckConsistency();
+            EXPECT_EQ(2, read.rowIndex);
+        }
+        stored.timeMode = SheetTimeMode(7);
+        UVModule read;
+        ReadParticleValue(read, WriteParticleValue(stored));
+        EXPECT_EQ(SheetTimeMode::FramesPerSecond, read.timeMode);
+        read.rowIndex = -2;
+        read.CheckConsistency();
+        EXPECT_EQ(0, read.rowIndex);
+    }
+
+    // The first stored form chose the row with one switch, "randomRow"; without it the row
+    // was random.
+    struct StoredSheetRowSwitch
+    {
+        static const char* GetTypeString() { return "UVModule"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(1);
+            transfer.Transfer(enabled, "enabled");
+            transfer.Align();
+            if (hasSwitch)
+                transfer.Transfer(randomRow, "randomRow");
+            transfer.Align();
+        }
+        bool enabled = true;
+        bool hasSwitch = true;
+        bool randomRow = false;
+    };
+
+    TEST(UVModuleTest, TheFirstFormsRowSwitchBecomesTheRowMode)
+    {
+        const struct
+        {
+            bool hasSwitch, randomRow;
+            SheetRowMode rowMode;
+        } cases[] = {{true, false, SheetRowMode::CustomRow},
+                     {true, true, SheetRowMode::RandomRow},
+                     {false, false, SheetRowMode::RandomRow}};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "switch " << c.hasSwitch << ", random " << c.randomRow);
+            StoredSheetRowSwitch stored;
+            stored.hasSwitch = c.hasSwitch;
+            stored.randomRow = c.randomRow;
+            UVModule read;
+            read.rowMode = SheetRowMode::MeshIndexRow;
+            ReadParticleValueChecked(stored, read);
+            EXPECT_TRUE(read.enabled);
+            EXPECT_EQ(c.rowMode, read.rowMode);
+        }
+    }
+
+    // The speed range is written as a small vector, as the other stored two- and
+    // three-component values are.
+    TEST(UVModuleTest, TheSpeedRangeIsMarkedAsASmallVector)
+    {
+        UVModule uv;
+        TypeTree tree;
+        {
+            TypeTreeBuilder builder(tree, 0);
+            builder.BeginTransfer("Base", UVModule::GetTypeString(), nullptr, kNoTransferFlags);
+            uv.Transfer(builder);
+            builder.EndTransfer();
+        }
+        std::vector<std::string> marked;
+        for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+            if ((it.GetNode().m_MetaFlag & kTransferUsingFlowMappingStyle) != 0)
+                marked.push_back(it.Name());
+        EXPECT_EQ(std::vector<std::string>{"speedRange"}, marked);
     }
 } // namespace
