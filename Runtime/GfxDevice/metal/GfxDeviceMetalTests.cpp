@@ -650,6 +650,54 @@ namespace
         EXPECT_FALSE(device->IsTextureCreated(empty, kTexDim2D));
     }
 
+    // An empty 2D upload leaves the ID's texture alone; registering over a record drops its
+    // resolved texture; a resolved texture needs a record; a swap replaces only the texture
+    // the record holds.
+    TEST_F(GfxDeviceMetalTest, TextureRecordsKeepOnlyTheTexturesTheirIdStandsFor)
+    {
+        const TextureID id = device->CreateTextureID();
+        const std::vector<uint8_t> pixels = Pattern(4 * 4 * 4, 7);
+        device->UploadTexture2D(id, kTexDim2D, pixels.data(), pixels.size(), 4, 4, kFormatRGBA8_UNorm, 1, 0);
+        ASSERT_NE(TexturesMetal::GetRecord(id), nullptr);
+        const mtl::Texture* uploaded = TexturesMetal::GetRecord(id)->texture.get();
+        for (const int side : {0, 1})
+        {
+            device->UploadTexture2D(id, kTexDim2D, pixels.data(), pixels.size(), side * 4, (1 - side) * 4,
+                                    kFormatRGBA8_UNorm, 1, 0);
+            ASSERT_NE(TexturesMetal::GetRecord(id), nullptr) << "an empty upload deleted the texture";
+            EXPECT_EQ(TexturesMetal::GetRecord(id)->texture.get(), uploaded);
+        }
+
+        TexturesMetal& textures = device->GetTextures();
+        mtl::Ref<mtl::TextureDescriptor> d =
+            MakeTextureDescriptor(kTexDim2D, 70, 4, 4, 1, 1, 1, mtl::TextureUsageShaderRead, 0);
+        mtl::Ref<mtl::Texture> surface = NewMetalTexture(*d, false);
+        mtl::Ref<mtl::Texture> resolved = NewMetalTexture(*d, false);
+        mtl::Ref<mtl::Texture> other = NewMetalTexture(*d, false);
+        textures.SetResolvedTexture(id, resolved.get());
+        ASSERT_EQ(TexturesMetal::GetRecord(id)->resolvedTexture.get(), resolved.get());
+        textures.RegisterNativeTexture(id, surface.get(), 0);
+        EXPECT_EQ(TexturesMetal::GetRecord(id)->texture.get(), surface.get());
+        EXPECT_EQ(TexturesMetal::GetRecord(id)->resolvedTexture.get(), nullptr);
+
+        const TextureID unknown = device->CreateTextureID();
+        textures.SetResolvedTexture(unknown, resolved.get());
+        EXPECT_EQ(TexturesMetal::GetRecord(unknown), nullptr);
+
+        textures.SetResolvedTexture(id, resolved.get());
+        textures.ReplaceTexture(id, other.get(), resolved.get());
+        EXPECT_EQ(TexturesMetal::GetRecord(id)->texture.get(), surface.get()) << "a texture the record lacks";
+        EXPECT_EQ(TexturesMetal::GetRecord(id)->resolvedTexture.get(), resolved.get());
+        textures.ReplaceTexture(id, resolved.get(), other.get());
+        EXPECT_EQ(TexturesMetal::GetRecord(id)->texture.get(), surface.get());
+        EXPECT_EQ(TexturesMetal::GetRecord(id)->resolvedTexture.get(), other.get());
+        textures.ReplaceTexture(id, surface.get(), resolved.get());
+        EXPECT_EQ(TexturesMetal::GetRecord(id)->texture.get(), resolved.get());
+        EXPECT_EQ(TexturesMetal::GetRecord(id)->resolvedTexture.get(), other.get());
+        device->DeleteTexture(id);
+        EXPECT_EQ(TexturesMetal::GetRecord(id), nullptr);
+    }
+
     // A texture made in steps: the record keeps the creation values, the texture made from it
     // is the caller's until it frees it, and only completion registers it under its id.
     TEST_F(GfxDeviceMetalTest, TextureCreationRecordsMakeATextureThatCompletionRegisters)

@@ -42,7 +42,7 @@ namespace
         CopyTextureContents(context.GetBlitEncoder(), texture, replacement.get());
         context.EndBlitEncoder();
         if (textureId != 0)
-            device.GetTextures().ReplaceTexture(TextureID(textureId), replacement.get());
+            device.GetTextures().ReplaceTexture(TextureID(textureId), texture, replacement.get());
         return replacement;
     }
 } // namespace
@@ -278,6 +278,9 @@ namespace
 void GfxDeviceMetal::UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* pixels, size_t size,
                                      int width, int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
 {
+    // An empty image leaves the ID as it is (a creation Metal refuses would delete its texture).
+    if (width == 0 || height == 0)
+        return;
     Upload(*this, texture, dim, pixels, 0, width, height, 1, format, mipCount);
 }
 

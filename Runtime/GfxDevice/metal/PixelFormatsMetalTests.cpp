@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/metal/GraphicsCapsMetal.h"
 #include "Runtime/GfxDevice/metal/MetalPlatform.h"
 
 #include "platform/metal/Device.h"
@@ -31,9 +32,13 @@ namespace
             ResetGraphicsCaps();
             m_Previous = &MetalPlatformService::Get();
             MetalPlatformService::Set(&platform);
+            // A device made by an earlier test leaves its capabilities behind.
+            m_PreviousExtendedRange = GetGraphicsCapsMetal().extendedRangeFormats;
+            GetGraphicsCapsMetal().extendedRangeFormats = false;
         }
         void TearDown() override
         {
+            GetGraphicsCapsMetal().extendedRangeFormats = m_PreviousExtendedRange;
             MetalPlatformService::Set(m_Previous);
             ResetGraphicsCaps();
         }
@@ -42,6 +47,7 @@ namespace
 
       private:
         MetalPlatformService* m_Previous = nullptr;
+        bool m_PreviousExtendedRange = false;
     };
 
     // The usage bits the table sets itself (the pixel-access bits 6-9 come from other lookups).
@@ -185,5 +191,11 @@ namespace
         EXPECT_EQ(caps.formatUsage[140] & ~kAccessBits, 3u);
         EXPECT_EQ(caps.formatUsage[4] & ~kAccessBits, 0x3C33u);
         EXPECT_EQ(caps.formatUsage[40] & ~kAccessBits, 0x413u);
+
+        // The extended-range formats follow the device's capability.
+        GetGraphicsCapsMetal().extendedRangeFormats = true;
+        InitMetalFormatCaps(caps);
+        EXPECT_EQ(caps.formatUsage[83] & ~kAccessBits, 0x3C33u);
+        EXPECT_EQ(caps.formatUsage[86] & ~kAccessBits, 0x3C33u);
     }
 } // namespace

@@ -578,9 +578,13 @@ void TexturesMetal::RegisterNativeTexture(TextureID texture, mtl::Texture* nativ
     {
         GetTextureIdMap().SetResource(texture.m_ID, NewRecord(native));
         m_RecordIDs.insert(texture.m_ID);
+        return;
     }
-    else
-        record->texture = mtl::Ref<mtl::Texture>(native);
+    record->texture = mtl::Ref<mtl::Texture>(native);
+    // A resolved texture belongs to the texture it was made for: copies and read-backs would
+    // otherwise take the old surface's picture (a multisampled surface made again without
+    // multisampling, or an ID registered over another surface's).
+    record->resolvedTexture = nullptr;
 }
 
 void TexturesMetal::SetResolvedTexture(TextureID texture, mtl::Texture* resolved)
@@ -590,20 +594,19 @@ void TexturesMetal::SetResolvedTexture(TextureID texture, mtl::Texture* resolved
         gfxresourceidmap::ReportOutOfRange("SetResource", texture.m_ID);
         return;
     }
-    TextureMetal* record = GetRecord(texture);
-    if (record == nullptr)
-    {
-        record = NewRecord(nullptr);
-        GetTextureIdMap().SetResource(texture.m_ID, record);
-        m_RecordIDs.insert(texture.m_ID);
-    }
-    record->resolvedTexture = mtl::Ref<mtl::Texture>(resolved);
+    if (TextureMetal* record = GetRecord(texture))
+        record->resolvedTexture = mtl::Ref<mtl::Texture>(resolved);
 }
 
-void TexturesMetal::ReplaceTexture(TextureID texture, mtl::Texture* replacement)
+void TexturesMetal::ReplaceTexture(TextureID texture, mtl::Texture* previous, mtl::Texture* replacement)
 {
-    if (TextureMetal* record = GetRecord(texture))
+    TextureMetal* record = GetRecord(texture);
+    if (record == nullptr || previous == nullptr)
+        return;
+    if (record->texture.get() == previous)
         record->texture = mtl::Ref<mtl::Texture>(replacement);
+    else if (record->resolvedTexture.get() == previous)
+        record->resolvedTexture = mtl::Ref<mtl::Texture>(replacement);
 }
 
 // ---------------------------------------------------------------------------------

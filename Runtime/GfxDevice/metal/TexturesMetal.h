@@ -109,10 +109,13 @@ class TexturesMetal
     static void ReleaseCreatedTexture(void** created);
     static void DeleteCreationRecord(TextureUploadMetal* record);
     void DeleteTexture(TextureID texture);
-    // Registration of textures made elsewhere (render surfaces, plug-ins).
+    // Registration of textures made elsewhere (render surfaces, plug-ins). Registering over
+    // an ID's record drops its resolved texture; a resolved texture needs the ID's record.
     void RegisterNativeTexture(TextureID texture, mtl::Texture* native, uint32_t flags);
     void SetResolvedTexture(TextureID texture, mtl::Texture* resolved);
-    void ReplaceTexture(TextureID texture, mtl::Texture* replacement);
+    // Swaps `previous` for `replacement` where the ID's record holds it (as its texture or its
+    // resolved texture); nothing otherwise.
+    void ReplaceTexture(TextureID texture, mtl::Texture* previous, mtl::Texture* replacement);
 
     // ---- Bindings and samplers ----
     void SetTexture(int stage, int unit, int samplerUnit, int mip, TextureID texture);
