@@ -342,6 +342,8 @@ class GfxDeviceMetal : public GfxDeviceMetalBase
                                    int height);
     // Rows top-down, 8-bit RGBA; false for formats other than 8-bit RGBA or BGRA.
     static bool DeliverRGBA8(const MetalReadback& pixels, uint8_t* destination, size_t destinationRowBytes);
+    // Rows reversed (the read is bottom-up) and converted into the destination's format.
+    static bool DeliverInto(MetalReadback& pixels, ImageReference& destination);
     // A rectangle of the active colour target as 8-bit RGBA rows (what ReadbackImage reads).
     bool ReadbackRenderTargetRGBA8(int x, int y, int width, int height, uint8_t* destination);
 

@@ -254,6 +254,50 @@ namespace
         drawable = mtl::Ref<mtl::Texture>();
     }
 
+    // The screen capture reads the back buffer bottom-up and converts any of its formats into
+    // 8-bit RGBA: the destination's first row is the back buffer's last.
+    TEST_F(GfxDeviceMetalTest, ScreenCaptureGivesEveryBackBufferFormatAsRGBA8RowsFromTheBottom)
+    {
+        // Rows of the back buffer, top to bottom: red, green, blue (RGBA).
+        const uint8_t rows[3][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+        for (const mtl::PixelFormat format : {mtl::PixelFormatBGRA8Unorm, mtl::PixelFormatRGBA16Float})
+        {
+            SCOPED_TRACE(testing::Message() << "Metal format " << int(format));
+            mtl::Ref<mtl::TextureDescriptor> d = mtl::Make<mtl::TextureDescriptor>();
+            d->pixelFormat = format;
+            d->width = 2;
+            d->height = 3;
+            d->usage = mtl::TextureUsageRenderTarget | mtl::TextureUsageShaderRead;
+            mtl::Ref<mtl::Texture> drawable = TestMetalDevice()->newTextureWithDescriptor(*d);
+            const bool half = format == mtl::PixelFormatRGBA16Float;
+            for (int y = 0; y < 3; ++y)
+            {
+                std::vector<uint8_t> row8;
+                std::vector<uint16_t> row16;
+                for (int x = 0; x < 2; ++x)
+                    for (int c = 0; c < 4; ++c)
+                    {
+                        const int channel = half ? c : (c == 3 ? 3 : 2 - c); // BGRA in memory
+                        row8.push_back(rows[y][channel]);
+                        row16.push_back(FloatToHalf(rows[y][c] / 255.0f));
+                    }
+                drawable->replaceRegion(mtl::Region::Make2D(0, mtl::NSUInteger(y), 2, 1), 0,
+                                        half ? static_cast<const void*>(row16.data()) : row8.data(), half ? 16 : 8);
+            }
+            RenderSurfaceMetal& color = GetMetalBackBufferColor();
+            color.width = 2;
+            color.height = 3;
+            color.textures.texture = drawable;
+            std::vector<uint8_t> pixels(2 * 3 * 4, 0xCD);
+            ASSERT_TRUE(device->ReadbackTexture(0, 0, 2, 3, pixels.data()));
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 2; ++x)
+                    for (int c = 0; c < 4; ++c)
+                        EXPECT_EQ(pixels[size_t((y * 2 + x) * 4 + c)], rows[2 - y][c]) << x << "," << y << "," << c;
+            color.textures.texture = mtl::Ref<mtl::Texture>();
+        }
+    }
+
     // The drawable takes the place of whatever the pass was to render into: the resolve
     // target of a multisampled pass, or the render texture of a pass drawn single-sampled
     // straight into the back buffer's resolve texture (no memoryless targets).

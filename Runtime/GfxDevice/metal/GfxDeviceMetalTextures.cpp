@@ -517,13 +517,26 @@ bool GfxDeviceMetal::DeliverRGBA8(const MetalReadback& pixels, uint8_t* destinat
     return true;
 }
 
+bool GfxDeviceMetal::DeliverInto(MetalReadback& pixels, ImageReference& destination)
+{
+    const TextureFormat sourceFormat = TextureFormat(GetTextureFormatFromMetal(pixels.pixelFormat));
+    if (sourceFormat == TextureFormat(0))
+        return false;
+    ImageReference source(pixels.width, pixels.height, int(pixels.rowBytes), sourceFormat, pixels.bytes.data());
+    source.FlipImageY();
+    destination.BlitImage(source, kBlitCopy);
+    return true;
+}
+
 bool GfxDeviceMetal::ReadbackTexture(int x, int y, int width, int height, uint8_t* destination)
 {
     MetalPlatformService& platform = MetalPlatformService::Get();
     platform.MainDisplayReadbackHelper();
     MetalReadback pixels;
+    // Converted like any read-back, so a back buffer of wide or float pixels arrives as 8-bit RGBA too.
+    ImageReference view(width, height, width * 4, kTexFormatRGBA32, destination);
     if (ReadbackSurfacePixels(m_BackBufferColor, x, y, width, height, pixels))
-        DeliverRGBA8(pixels, destination, size_t(width) * 4);
+        DeliverInto(pixels, view);
     return true;
 }
 
@@ -550,16 +563,10 @@ bool GfxDeviceMetal::ReadbackImage(ImageReference& image, int x, int y, int widt
     MetalReadback pixels;
     if (!ReadbackSurfacePixels(color, x, y, width, height, pixels))
         return false;
-    const TextureFormat sourceFormat = TextureFormat(GetTextureFormatFromMetal(pixels.pixelFormat));
-    if (sourceFormat == TextureFormat(0))
-        return false;
-    ImageReference source(width, height, int(pixels.rowBytes), sourceFormat, pixels.bytes.data());
-    source.FlipImageY();
     uint8_t* at = image.GetImageData() + size_t(image.GetRowBytes()) * size_t(destinationY) +
                   size_t(CalculateImageSize(destinationX, 1, image.GetFormat()));
     ImageReference destination(width, height, image.GetRowBytes(), image.GetFormat(), at);
-    destination.BlitImage(source, kBlitCopy);
-    return true;
+    return DeliverInto(pixels, destination);
 }
 
 bool GfxDeviceMetal::ReadbackRenderTargetRGBA8(int x, int y, int width, int height, uint8_t* destination)
