@@ -239,6 +239,12 @@ class GfxDeviceGLES : public GfxThreadableDevice,
     TextureGLES* GetSurfaceTextureGLES(RenderSurfaceBase* surface);
     void CreateRenderSurfaceStorageGLES(RenderSurfaceBase* surface, int srgbDecode);
     void ProcessPendingMipSurfaces();
+    // DrawBuffersBatch's parts: the items' constant blocks and instance chunks written into
+    // pool buffers, and one item's bindings and draws.
+    struct BatchBuffersGLES;
+    void WriteBatchConstantsGLES(const GfxDrawBuffersBatch& batch, BatchBuffersGLES& buffers);
+    void WriteBatchInstancesGLES(const GfxDrawBuffersBatch& batch, BatchBuffersGLES& buffers);
+    void DrawBatchItemGLES(const GfxDrawBuffersBatch& batch, int item, BatchBuffersGLES& buffers);
     void DrawBufferRangesGLES(GfxBuffer* indexBuffer, int indexFormat, GfxBuffer* const* vertexBuffers,
                               const uint32_t* strides, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
                               VertexDeclaration* vertexDecl, uint32_t maxVertex, bool stereoInstancing);

@@ -5,6 +5,7 @@
 // random-write targets, barriers).
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
+#include "Runtime/GfxDevice/GfxDrawBuffersBatch.h"
 #include "Runtime/GfxDevice/opengles/DataBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexDeclarationGLES.h"
@@ -12,6 +13,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -428,6 +430,239 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, Gf
             AsBufferGLES(vertexBuffers[s])->RecordFrameUse();
     RecordConstantBufferUse();
     BeforeStereoDraw(nullptr);
+}
+
+// ---------------------------------------------------------------------------------
+// Batches
+
+namespace
+{
+    // GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT | GL_MAP_UNSYNCHRONIZED_BIT: the pool
+    // buffer is the batch's alone, whatever the GPU still reads of its earlier contents.
+    const uint32_t kBatchMapAccess = 0x2A;
+
+    uint64_t AlignBatchOffset(uint64_t offset, uint64_t alignment)
+    {
+        return alignment > 1 ? (offset + alignment - 1) / alignment * alignment : offset;
+    }
+
+    uint32_t BatchBindingIndex(uint32_t binding)
+    {
+        return (binding >> kBatchBindVertexIndexShift) & 15u;
+    }
+
+    bool BatchBinds(uint32_t binding)
+    {
+        return (binding & kBatchBindVertexStage) != 0;
+    }
+
+    // Copies `size` bytes to `offset` of a mapped pool buffer, or uploads them where the
+    // mapping failed.
+    void WriteBatchBytes(DataBufferGLES& buffer, uint8_t* mapped, uint64_t offset, const void* data, uint64_t size)
+    {
+        if (mapped != nullptr)
+            std::memcpy(mapped + offset, data, size_t(size));
+        else
+            buffer.Upload(offset, size, data);
+    }
+} // namespace
+
+struct GfxDeviceGLES::BatchBuffersGLES
+{
+    struct Chunk
+    {
+        uint64_t offset;
+        uint32_t elements;
+        uint32_t bytes;
+    };
+    DataBufferGLES* constants = nullptr;
+    uint64_t constantStride = 0;
+    uint32_t window = 0;
+    DataBufferGLES* instances = nullptr;
+    // Per item, its instance chunks in the second pool buffer.
+    std::vector<std::vector<Chunk>> chunks;
+    // Cursors through the batch's arrays, advanced item by item.
+    const DrawBuffersRange* ranges = nullptr;
+    const TextureBinding* textures = nullptr;
+    const GfxBatchProgramSet* set = nullptr;
+    int nextSet = 0;
+};
+
+// Every item's block of S bytes, C apart (S rounded up to the uniform-buffer offset
+// alignment), in one pool buffer. A window the programs declare larger than S is what each
+// draw gets bound, so that the last block's window lies inside the buffer too.
+void GfxDeviceGLES::WriteBatchConstantsGLES(const GfxDrawBuffersBatch& batch, BatchBuffersGLES& buffers)
+{
+    const uint32_t size = batch.constantSize;
+    if (size == 0 || batch.constants == nullptr || !GetGraphicsCapsGLES().hasUniformBuffers)
+        return;
+    const uint64_t alignment = uint64_t(std::max(GetGraphicsCapsGLES().uniformBufferOffsetAlignment, 1));
+    buffers.constantStride = AlignBatchOffset(size, alignment);
+    buffers.window = std::max(size, batch.windowSize);
+    const uint64_t count = uint64_t(batch.itemCount);
+    const uint64_t total = buffers.window + buffers.constantStride * (count - 1);
+    DataBufferGLES* buffer = DataBufferPoolGLES::Get().Acquire(total, kDataBufferConstantDynamic);
+    uint8_t* mapped = static_cast<uint8_t*>(buffer->Map(0, total, kBatchMapAccess));
+    if (buffers.constantStride == size)
+        WriteBatchBytes(*buffer, mapped, 0, batch.constants, count * size);
+    else
+        for (uint64_t i = 0; i < count; ++i)
+            WriteBatchBytes(*buffer, mapped, i * buffers.constantStride, batch.constants + i * size, size);
+    if (mapped != nullptr)
+        buffer->Unmap();
+    buffers.constants = buffer;
+}
+
+// Each item's instance array split into chunks of at most one uniform block's elements
+// (and the GPU's instance limit), every chunk at an aligned offset of a second pool buffer.
+void GfxDeviceGLES::WriteBatchInstancesGLES(const GfxDrawBuffersBatch& batch, BatchBuffersGLES& buffers)
+{
+    const GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
+    if (!BatchBinds(batch.instanceBinding) || batch.instanceData == nullptr || !caps.hasUniformBuffers)
+        return;
+    const uint64_t alignment = uint64_t(std::max(caps.uniformBufferOffsetAlignment, 1));
+    buffers.chunks.resize(size_t(batch.itemCount));
+    uint64_t total = 0;
+    for (int i = 0; i < batch.itemCount; ++i)
+    {
+        const GfxBatchInstanceData* data = batch.instanceData[i];
+        if (data == nullptr || data->stride == 0 || data->elementCount == 0 || data->data == nullptr)
+            continue;
+        uint32_t perChunk = uint32_t(std::max(caps.maxUniformBlockSize, 0)) / data->stride;
+        if (caps.instancingBatchLimit > 0)
+            perChunk = std::min(perChunk, uint32_t(caps.instancingBatchLimit));
+        perChunk = std::max(perChunk, 1u);
+        for (uint32_t done = 0; done < data->elementCount;)
+        {
+            const uint32_t n = std::min(perChunk, data->elementCount - done);
+            total = AlignBatchOffset(total, alignment);
+            buffers.chunks[size_t(i)].push_back({total, n, n * data->stride});
+            total += uint64_t(n) * data->stride;
+            done += n;
+        }
+    }
+    if (total == 0)
+        return;
+    DataBufferGLES* buffer = DataBufferPoolGLES::Get().Acquire(total, kDataBufferConstantDynamic);
+    uint8_t* mapped = static_cast<uint8_t*>(buffer->Map(0, total, kBatchMapAccess));
+    for (int i = 0; i < batch.itemCount; ++i)
+    {
+        uint64_t element = 0;
+        for (const BatchBuffersGLES::Chunk& chunk : buffers.chunks[size_t(i)])
+        {
+            const GfxBatchInstanceData* data = batch.instanceData[i];
+            WriteBatchBytes(*buffer, mapped, chunk.offset, data->data + element * data->stride, chunk.bytes);
+            element += chunk.elements;
+        }
+    }
+    if (mapped != nullptr)
+        buffer->Unmap();
+    buffers.instances = buffer;
+}
+
+void GfxDeviceGLES::DrawBatchItemGLES(const GfxDrawBuffersBatch& batch, int index, BatchBuffersGLES& buffers)
+{
+    const GfxBatchItem& item = batch.items[index];
+    const DrawBuffersRange* ranges = buffers.ranges;
+    if (buffers.ranges != nullptr)
+        buffers.ranges += item.rangeCount;
+    const bool flip = (item.flags & kBatchItemFrontFaceFlip) != 0;
+    if (flip != m_State.frontFaceFlipped)
+        SetFrontFaceFlip(flip);
+    if (item.fragmentTextureCount > 0 && buffers.textures != nullptr)
+    {
+        SetTextures(kShaderFragment, item.fragmentTextureCount, buffers.textures);
+        buffers.textures += item.fragmentTextureCount;
+    }
+    if ((item.flags & kBatchItemNextProgramSet) != 0 && batch.programSets != nullptr)
+    {
+        buffers.set = &batch.programSets[buffers.nextSet++];
+        // Other streams: the attributes follow them at the set's first draw.
+        m_State.attributesFirstVertex = 0xFFFFFFFFu;
+    }
+    const GfxBatchProgramSet* set = buffers.set;
+    if (set != nullptr && set->vertexDeclaration != nullptr && GetGraphicsCapsGLES().hasDrawBaseVertex)
+        SetupVertexAttributes(set->vertexDeclaration, set->vertexBuffers, nullptr, set->streamCount, 0);
+    if (buffers.constants != nullptr && BatchBinds(batch.constantsBinding))
+        m_Api.BindUniformBufferRange(BatchBindingIndex(batch.constantsBinding), buffers.constants->GetName(),
+                                     intptr_t(uint64_t(index) * buffers.constantStride), intptr_t(buffers.window));
+    if ((item.flags & kBatchItemHasOwnBuffer) != 0)
+    {
+        if (BatchBinds(batch.bufferBinding) && item.buffer != nullptr)
+        {
+            m_Api.BindUniformBuffer(BatchBindingIndex(batch.bufferBinding), AsBufferGLES(item.buffer)->GetNativeName());
+            AsBufferGLES(item.buffer)->RecordFrameUse();
+        }
+        if (buffers.textures != nullptr)
+        {
+            if (item.bufferVertexTextureCount > 0)
+                SetTextures(kShaderVertex, item.bufferVertexTextureCount, buffers.textures);
+            buffers.textures += item.bufferVertexTextureCount;
+            if (item.bufferFragmentTextureCount > 0)
+                SetTextures(kShaderFragment, item.bufferFragmentTextureCount, buffers.textures);
+            buffers.textures += item.bufferFragmentTextureCount;
+        }
+    }
+    // An item without a program set or ranges is passed over; the rest still draw.
+    if (set == nullptr || set->vertexDeclaration == nullptr || ranges == nullptr || item.rangeCount == 0)
+        return;
+    StereoDrawArgs args;
+    args.indexBuffer = set->indexBuffer;
+    args.indexStride = set->indexBuffer != nullptr ? uint32_t(AsBufferGLES(set->indexBuffer)->GetIndexFormat()) : 0;
+    args.vertexBuffers = set->vertexBuffers;
+    args.streamCount = set->streamCount;
+    args.vertexDecl = set->vertexDeclaration;
+    const bool chunked = buffers.instances != nullptr && !buffers.chunks[size_t(index)].empty();
+    if (chunked)
+        for (const BatchBuffersGLES::Chunk& chunk : buffers.chunks[size_t(index)])
+        {
+            m_Api.BindUniformBufferRange(BatchBindingIndex(batch.instanceBinding), buffers.instances->GetName(),
+                                         intptr_t(chunk.offset), intptr_t(chunk.bytes));
+            DrawBuffersRange range = ranges[0];
+            range.instanceCount = chunk.elements;
+            args.ranges = &range;
+            args.rangeCount = 1;
+            m_Stereo.Draw(args);
+        }
+    else
+    {
+        args.ranges = ranges;
+        args.rangeCount = item.rangeCount;
+        m_Stereo.Draw(args);
+    }
+    if (set->indexBuffer != nullptr)
+        AsBufferGLES(set->indexBuffer)->RecordFrameUse();
+    for (int s = 0; s < set->streamCount && s < kBatchMaxVertexStreams; ++s)
+        if (set->vertexBuffers[s] != nullptr)
+            AsBufferGLES(set->vertexBuffers[s])->RecordFrameUse();
+    RecordConstantBufferUse();
+}
+
+// The items share the current program; each reads its constant block (and its instance
+// chunks) at its own offset of the batch's pool buffers.
+void GfxDeviceGLES::DrawBuffersBatch(const GfxDrawBuffersBatch& batch)
+{
+    if (batch.itemCount <= 0 || batch.items == nullptr)
+    {
+        ReleaseDrawBuffersBatch(batch);
+        return;
+    }
+    BatchBuffersGLES buffers;
+    WriteBatchConstantsGLES(batch, buffers);
+    WriteBatchInstancesGLES(batch, buffers);
+    BeforeDrawCall();
+    buffers.ranges = batch.ranges;
+    buffers.textures = batch.textures;
+    for (int i = 0; i < batch.itemCount; ++i)
+        DrawBatchItemGLES(batch, i, buffers);
+    BeforeStereoDraw(nullptr);
+    for (DataBufferGLES* buffer : {buffers.constants, buffers.instances})
+        if (buffer != nullptr)
+        {
+            buffer->SetLastUse();
+            DataBufferPoolGLES::Get().Release(buffer);
+        }
+    ReleaseDrawBuffersBatch(batch);
 }
 
 void GfxDeviceGLES::DrawBufferRangesGLES(GfxBuffer* indexBuffer, int indexFormat, GfxBuffer* const* vertexBuffers,

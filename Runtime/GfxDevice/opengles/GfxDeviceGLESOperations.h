@@ -103,7 +103,7 @@
 #define KOLVI_GLES_OP_BeginBufferWrite Own
 #define KOLVI_GLES_OP_EndBufferWrite Own
 #define KOLVI_GLES_OP_DeleteBuffer Own
-#define KOLVI_GLES_OP_DrawBuffersBatch Keep
+#define KOLVI_GLES_OP_DrawBuffersBatch Own
 #define KOLVI_GLES_OP_GetVertexDeclaration Own
 #define KOLVI_GLES_OP_GetDefaultVertexBuffer Keep
 #define KOLVI_GLES_OP_DrawBuffers Own

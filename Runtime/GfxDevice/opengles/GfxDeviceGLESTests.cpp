@@ -3,6 +3,7 @@
 // program values uploaded only when they change, state calls skipped when redundant.
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 
+#include "Runtime/GfxDevice/GfxDrawBuffersBatch.h"
 #include "Runtime/GfxDevice/opengles/DataBuffersGLES.h"
 
 #include <algorithm>
@@ -1832,6 +1833,127 @@ namespace
         GLint divisor = -1;
         glGetVertexAttribiv(1, GL_VERTEX_ATTRIB_ARRAY_DIVISOR, &divisor);
         EXPECT_EQ(0, divisor);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
+    const char* const kPerDrawProgramES3 = "#ifdef VERTEX\n"
+                                           "#version 300 es\n"
+                                           "in highp vec4 in_POSITION0;\n"
+                                           "void main() { gl_Position = in_POSITION0; }\n"
+                                           "#endif\n"
+                                           "#ifdef FRAGMENT\n"
+                                           "#version 300 es\n"
+                                           "precision mediump float;\n"
+                                           "layout(std140) uniform PerDraw { vec4 _Color; };\n"
+                                           "layout(location = 0) out vec4 fragColor;\n"
+                                           "void main() { fragColor = _Color; }\n"
+                                           "#endif\n";
+
+    // A batch's items as a render loop hands them over: allocated for the device to free.
+    GfxBatchItem* NewBatchItems(int count)
+    {
+        GfxBatchItem* items =
+            static_cast<GfxBatchItem*>(MemAlloc(sizeof(GfxBatchItem) * size_t(count), alignof(GfxBatchItem),
+                                                kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+        for (int i = 0; i < count; ++i)
+            new (&items[i]) GfxBatchItem();
+        return items;
+    }
+
+    // Two items of one batch, each drawing one triangle of the quad in the colour of its own
+    // constant block: the blocks sit one aligned stride apart in one buffer, whatever the
+    // alignment, and each draw reads its own. A third item's instance array is drawn in
+    // chunks of at most the instance limit, and the device gives back its references.
+    TEST_F(GLESDrawTest, ABatchDrawsEachItemWithItsOwnConstantsAndChunksItsInstances)
+    {
+        const GpuProgramParamRecord* record = nullptr;
+        GlslGpuProgramGLES* program = MakeProgram(kPerDrawProgramES3, &record);
+        ASSERT_TRUE(program->IsSupported());
+        GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
+        const int32_t realAlignment = caps.uniformBufferOffsetAlignment;
+        const int32_t realLimit = caps.instancingBatchLimit;
+        const float colors[3][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+        const std::vector<uint8_t> elements(5 * 16, 0);
+        for (int32_t alignment : {realAlignment, 256})
+        {
+            SCOPED_TRACE(alignment);
+            caps.uniformBufferOffsetAlignment = alignment;
+            caps.instancingBatchLimit = 2;
+            ClearBackBuffer(0, 0, 0, 1);
+            TestProperties properties;
+            UseProgram(program, record, properties);
+            m_Device->ResetFrameStats();
+
+            GfxBatchInstanceData* instanced = CreateBatchInstanceData(5, 16, elements.data());
+            ASSERT_NE(instanced, nullptr);
+            instanced->refCount.fetch_add(1); // the test's own reference
+            GfxBatchInstanceData* const instanceData[3] = {nullptr, nullptr, instanced};
+            GfxBatchItem* items = NewBatchItems(3);
+            items[0].flags = kBatchItemNextProgramSet;
+            for (int i = 0; i < 3; ++i)
+                items[i].rangeCount = 1;
+            DrawBuffersRange ranges[3];
+            for (DrawBuffersRange& r : ranges)
+            {
+                r.indexCount = 3;
+                r.vertexCount = 4;
+            }
+            ranges[1].firstIndexByte = 6; // the quad's second triangle
+            ranges[2].firstIndexByte = 6;
+            GfxBatchProgramSet set;
+            set.vertexDeclaration = m_Scene.layout;
+            set.indexBuffer = m_Scene.quadIndices;
+            set.streamCount = 1;
+            set.vertexBuffers[0] = m_Scene.vertices;
+
+            GfxDrawBuffersBatch batch;
+            batch.itemCount = 3;
+            batch.items = items;
+            batch.instanceData = instanceData;
+            batch.ranges = ranges;
+            batch.programSets = &set;
+            batch.constants = reinterpret_cast<const uint8_t*>(colors);
+            batch.constantSize = 16;
+            batch.constantsBinding = MakeBatchBinding(true, 0, false, 0);
+            batch.instanceBinding = MakeBatchBinding(true, 1, false, 0);
+            GLCallCounter calls(m_Device->GetApi());
+            calls.InstallAll();
+            m_Device->DrawBuffersBatch(batch);
+
+            EXPECT_EQ(RGBA(255, 0, 0, 255), ReadBackBuffer(m_Width - 4, 4, 1, 1)[0]) << "the first triangle, red";
+            EXPECT_EQ(RGBA(0, 0, 255, 255), ReadBackBuffer(4, m_Height - 4, 1, 1)[0])
+                << "the second triangle, drawn green and then blue by the third item";
+            const DeviceFrameStats::Counters& counters = m_Device->GetFrameStats().counters;
+            EXPECT_EQ(5u, counters.drawCalls) << "two items, then the five instances in chunks of 2, 2 and 1";
+            EXPECT_EQ(2u + 5u, counters.instances);
+            EXPECT_EQ(2u, calls.Count("glDrawElementsInstanced")) << "the chunks of two";
+            EXPECT_EQ(3u, calls.Count("glDrawElements")) << "the two items and the chunk of one";
+            EXPECT_EQ(1, instanced->refCount.load()) << "the device gave back its reference";
+            ReleaseBatchInstanceData(instanced);
+            EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+        }
+        caps.uniformBufferOffsetAlignment = realAlignment;
+        caps.instancingBatchLimit = realLimit;
+    }
+
+    // A batch with nothing the device can draw still frees its items and gives back its
+    // instance references.
+    TEST_F(GLESDrawTest, ABatchWithoutAProgramSetDrawsNothingAndLeaksNothing)
+    {
+        GfxBatchInstanceData* instances = CreateBatchInstanceData(2, 8, nullptr);
+        instances->refCount.fetch_add(1);
+        GfxBatchInstanceData* const instanceData[1] = {instances};
+        GfxDrawBuffersBatch batch;
+        batch.itemCount = 1;
+        batch.items = NewBatchItems(1);
+        batch.items[0].rangeCount = 1;
+        batch.instanceData = instanceData;
+        batch.instanceBinding = MakeBatchBinding(true, 1, false, 0);
+        m_Device->ResetFrameStats();
+        m_Device->DrawBuffersBatch(batch);
+        EXPECT_EQ(1, instances->refCount.load());
+        EXPECT_EQ(0u, m_Device->GetFrameStats().counters.drawCalls);
+        ReleaseBatchInstanceData(instances);
         EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     }
 
