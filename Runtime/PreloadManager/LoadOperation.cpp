@@ -227,7 +227,7 @@ void LoadOperation::Perform()
     GetPersistentManager().LoadObjectsInBackground(m_InstanceIDs.data(), int(m_InstanceIDs.size()), &progress,
                                                    !m_KeepOrder);
     CopyFinishedToTimeSliceQueue();
-    std::vector<int32_t>().swap(m_InstanceIDs);
+    m_InstanceIDs.clear_dealloc();
     SetProgress(1.0f);
 }
 
@@ -248,7 +248,7 @@ LoadResourceOperation* CreateLoadResourceOperation(const char* path)
         operation->SetDebugName(path);
     if (ResourceManager* resources = GetResourceManagerPtr())
     {
-        std::vector<int32_t>& ids = operation->GetInstanceIDs();
+        std::vector<int32_t> ids;
         auto collect = [&](const PPtr<Object>& object) { resources->CollectDependencies(object.GetInstanceID(), ids); };
         if (path == nullptr || path[0] == 0)
         {
@@ -261,6 +261,7 @@ LoadResourceOperation* CreateLoadResourceOperation(const char* path)
             for (auto it = range.first; it != range.second; ++it)
                 collect(it->second);
         }
+        operation->GetInstanceIDs().assign(ids.begin(), ids.end());
     }
     GetPreloadManager().AddToQueue(operation);
     return operation;

@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <atomic>
 #include <cstdint>
@@ -100,14 +101,15 @@ void SetPendingUploadQuery(PendingUploadQuery query);
 class LoadOperation : public PreloadManagerOperation
 {
   public:
-    explicit LoadOperation(MemLabelId label) : PreloadManagerOperation(label) {}
+    // The instance-ID list is allocated under `label` as well.
+    explicit LoadOperation(MemLabelId label) : PreloadManagerOperation(label), m_InstanceIDs(label) {}
 
     void Perform() override;
     bool IntegrateInSlices(int budgetMs) override;
     void IntegrateOnMainThread() override;
     core::string GetDebugName() override { return m_DebugName; }
 
-    std::vector<int32_t>& GetInstanceIDs() { return m_InstanceIDs; }
+    dynamic_array<int32_t>& GetInstanceIDs() { return m_InstanceIDs; }
     bool GetKeepOrder() const { return m_KeepOrder; }
     void SetKeepOrder(bool keep) { m_KeepOrder = keep; }
     void SetDebugName(const core::string& name) { m_DebugName = name; }
@@ -119,7 +121,7 @@ class LoadOperation : public PreloadManagerOperation
     // Everything the persistent manager finished loading goes to the time-slice queue.
     void CopyFinishedToTimeSliceQueue() { m_TimeSlice.CopyFinished(); }
 
-    std::vector<int32_t> m_InstanceIDs;
+    dynamic_array<int32_t> m_InstanceIDs;
     bool m_KeepOrder = true;
     TimeSliceAwakeFromLoadQueue m_TimeSlice;
     core::string m_DebugName;

@@ -313,7 +313,10 @@ namespace
         {
             // Never started: the operation stays queued and is only inspected.
             LoadResourceOperation* op = CreateLoadResourceOperation(c.path);
-            EXPECT_EQ(op->GetInstanceIDs(), c.expected) << "path \"" << c.path << "\"";
+            const dynamic_array<int32_t>& ids = op->GetInstanceIDs();
+            EXPECT_EQ(std::vector<int32_t>(ids.begin(), ids.end()), c.expected) << "path \"" << c.path << "\"";
+            // The list is the operation's memory, under the file label.
+            EXPECT_EQ(ids.get_memory_label(), kMemFile);
             EXPECT_FALSE(op->GetKeepOrder());
             GetPreloadManager().Stop();
             EXPECT_EQ(op->GetRefCount(), 1);
