@@ -145,3 +145,20 @@ TEST(TilingShapeGenerator, PropertiesCompareWithAThresholdTolerance)
     b.newSize.x += 0.001f;
     EXPECT_FALSE(a.Equals(b));
 }
+
+TEST(TilingShapeGenerator, ASegmentAcrossThreeCellsGetsEveryGridCrossing)
+{
+    // From the lower-right corner cell to the middle-left cell: the segment crosses the right
+    // line at (1, -1.25), the bottom line at (0.5, -1) and the left line at (-1, -0.25).
+    const TilingOutline input = Outline({{{1.5f, -1.5f}, {-1.5f, 0.0f}, {1.5f, 0.0f}}});
+    const TilingOutline output = Generate(Property(4, 1, 4, 4, 1), input);
+    ASSERT_FALSE(output.empty());
+    for (const Vector2f crossing : {Vector2f(1.0f, -1.25f), Vector2f(0.5f, -1.0f), Vector2f(-1.0f, -0.25f)})
+    {
+        bool found = false;
+        for (const auto& path : output)
+            for (const Vector2f& p : path)
+                found = found || (std::fabs(p.x - crossing.x) <= 1e-4f && std::fabs(p.y - crossing.y) <= 1e-4f);
+        EXPECT_TRUE(found) << crossing.x << "," << crossing.y;
+    }
+}
