@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace particle_system_tests
@@ -545,5 +546,88 @@ namespace particle_system_tests
         EXPECT_EQ(nullptr, PlayerLoop::GetStepFunction(begin));
         EXPECT_TRUE(ParticlesService::IsNull());
         CreateParticleSystemManager();
+    }
+    // Play reserves room for one lifetime of emission and the largest run of bursts within a
+    // lifetime, at most the particle limit (unless a ring buffer replaces particles) and at
+    // most 50000, in whole blocks of 32.
+    TEST_F(ParticleSystemFixture, PlayReservesOneLifetimeOfEmissionInBlocksOf32)
+    {
+        struct Case
+        {
+            const char* name;
+            float rate, lifetime;
+            int32_t limit, ringBuffer;
+            std::vector<std::pair<float, float>> bursts; // time, count
+            size_t reserved;
+        };
+        const Case cases[] = {
+            {"a high rate under a limit of 10", 1000, 5, 10, 0, {}, 32},
+            {"the same with a ring buffer", 1000, 5, 10, 1, {}, 5024},
+            // 20 from the rate; the bursts at 1.5 and 3 lie within 2 s of each other: 20 + 50.
+            {"bursts within a lifetime", 10, 2, 1000, 0, {{0.0f, 30.0f}, {1.5f, 20.7f}, {3.0f, 50.0f}}, 96},
+            {"a rate beyond the cap", 1e9f, 5, 1000000, 2, {}, 50016},
+        };
+        for (const Case& c : cases)
+        {
+            // Made on an inactive object, so that nothing plays (and reserves) before the
+            // settings are in.
+            Transform* t = Make(c.name);
+            t->GetGameObject().SetActive(false);
+            ParticleSystem& s = *static_cast<ParticleSystem*>(
+                GameObjectUtility::AddComponent(*t->GetGameObjectPtr(), TypeOf<ParticleSystem>()));
+            NoBursts(s);
+            Rate(s, c.rate);
+            for (const auto& [time, count] : c.bursts)
+                Burst(s, time, count);
+            s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, c.lifetime);
+            s.GetModules().initial.maxNumParticles = c.limit;
+            s.GetReadOnlyState().ringBufferMode = c.ringBuffer;
+            t->GetGameObject().SetActive(true);
+            s.Play(true);
+            EXPECT_EQ(c.reserved, s.GetParticles().array_capacity()) << c.name;
+        }
+    }
+
+    // The start settings a system cannot honour together, a Play it cannot take, and a
+    // simulation past the end of a system that does not loop.
+    TEST_F(ParticleSystemFixture, ImpossibleStartsAreSettledQuietly)
+    {
+        ParticleSystem* once = MakeSystem("once",
+                                          [](ParticleSystem& s)
+                                          {
+                                              s.GetReadOnlyState().looping = false;
+                                              s.GetReadOnlyState().prewarm = true;
+                                              s.GetReadOnlyState().startDelay.Reset(MinMaxCurveMode::Constant, 2.0f);
+                                          });
+        once->CheckConsistency();
+        EXPECT_FALSE(once->GetReadOnlyState().prewarm) << "only a looping system prewarms";
+        EXPECT_EQ(2.0f, once->GetReadOnlyState().startDelay.GetScalar());
+        ParticleSystem* warm =
+            MakeSystem("warm",
+                       [](ParticleSystem& s)
+                       {
+                           s.GetReadOnlyState().prewarm = true;
+                           s.GetReadOnlyState().startDelay.Reset(MinMaxCurveMode::TwoConstants, 3.0f);
+                       });
+        warm->CheckConsistency();
+        EXPECT_TRUE(warm->GetReadOnlyState().prewarm);
+        EXPECT_EQ(MinMaxCurveMode::Constant, warm->GetReadOnlyState().startDelay.GetMode())
+            << "a prewarmed system starts at once";
+        EXPECT_EQ(0.0f, warm->GetReadOnlyState().startDelay.GetScalar());
+
+        // 5 s of duration and 5 s of life are over by 10.5 s: stopped, empty, nothing said.
+        once->GetReadOnlyState().startDelay.Reset(MinMaxCurveMode::Constant, 0.0f);
+        once->Simulate(10.5f, kParticleSimulateFixedTimeStep | kParticleSimulateRestart);
+        EXPECT_EQ(0u, once->GetParticleCount());
+        EXPECT_EQ(ParticleSystemPlayState::Stopped, once->GetState().playState);
+        EXPECT_TRUE(TransformTest::LoggedErrors().empty());
+
+        ParticleSystem* asleep = MakeSystem("asleep");
+        asleep->Stop();
+        asleep->Clear();
+        asleep->GetGameObject().SetActive(false);
+        asleep->Play(true);
+        EXPECT_FALSE(asleep->IsPlaying());
+        EXPECT_EQ(-1, asleep->GetActiveIndex());
     }
 } // namespace particle_system_tests
