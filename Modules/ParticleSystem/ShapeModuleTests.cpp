@@ -565,4 +565,91 @@ namespace shape_module_tests
             EXPECT_EQ(Vector3f(1, 2, 3), read.position);
         }
     }
+    // The shape matrix scales before it turns and moves, and the emitter scale takes the
+    // whole, the move included. An edge of 1 spread evenly over three particles starts at
+    // x = -1, 0, 1; scaled by 2 along x, turned 90 degrees about z and moved by (1, 0, 0),
+    // then scaled by 3 along y: (1, -6, 0), (1, 0, 0), (1, 6, 0).
+    TEST(ShapeModule, TheShapeMatrixScalesThenTurnsThenMoves)
+    {
+        ShapeModule shape;
+        shape.type = int32_t(ParticleShapeType::Edge);
+        shape.radius.value = 1.0f;
+        shape.radius.mode = int32_t(MultiModeParameterMode::EvenSpread);
+        shape.scale = Vector3f(2.0f, 1.0f, 1.0f);
+        shape.rotation = Vector3f(0.0f, 0.0f, 90.0f);
+        shape.position = Vector3f(1.0f, 0.0f, 0.0f);
+        ParticleSystemParticles p;
+        p.Resize(3);
+        for (size_t i = 0; i < 3; ++i)
+            p.positionX[i] = p.positionY[i] = p.positionZ[i] = 0.0f;
+        ShapeEmitContext context;
+        context.emitterScale = Vector3f(1.0f, 3.0f, 1.0f);
+        shape.Emit(p, 0, 3, context);
+        const float ys[3] = {-6.0f, 0.0f, 6.0f};
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(1.0f, p.positionX[i], 1e-4f) << "particle " << i;
+            EXPECT_NEAR(ys[i], p.positionY[i], 1e-4f) << "particle " << i;
+            EXPECT_NEAR(0.0f, p.positionZ[i], 1e-4f) << "particle " << i;
+        }
+    }
+
+    // The finishing step's amounts: a random position amount moves every particle by that
+    // distance, a spherical direction amount of 1 points it away from the shape's centre, and
+    // aligning to the direction (0, 0, 1) turns it by 0 about x and by pi about y.
+    TEST(ShapeModule, TheFinishingStepMovesTurnsAndAlignsByItsAmounts)
+    {
+        const size_t n = 64;
+        const auto emit = [n](ShapeModule& shape, ParticleSystemParticles& p)
+        {
+            p.Resize(n);
+            p.SetUses3DRotation();
+            for (size_t i = 0; i < n; ++i)
+            {
+                p.positionX[i] = p.positionY[i] = p.positionZ[i] = 0.0f;
+                p.rotationX[i] = p.rotationY[i] = p.rotationZ[i] = 0.25f;
+            }
+            shape.ResetSeed(11);
+            shape.Emit(p, 0, n, ShapeEmitContext());
+        };
+        {
+            // An edge of length 0 starts every particle at the centre.
+            ShapeModule shape;
+            shape.type = int32_t(ParticleShapeType::Edge);
+            shape.radius.value = 0.0f;
+            shape.randomPositionAmount = 0.75f;
+            ParticleSystemParticles p;
+            emit(shape, p);
+            for (size_t i = 0; i < n; ++i)
+                ASSERT_NEAR(0.75f, Length(p.positionX[i], p.positionY[i], p.positionZ[i]), kTolerance)
+                    << "particle " << i;
+        }
+        {
+            ShapeModule shape;
+            shape.type = int32_t(ParticleShapeType::Box);
+            shape.sphericalDirectionAmount = 1.0f;
+            ParticleSystemParticles p;
+            emit(shape, p);
+            for (size_t i = 0; i < n; ++i)
+            {
+                const float d = Length(p.positionX[i], p.positionY[i], p.positionZ[i]);
+                ASSERT_NEAR(p.positionX[i] / d, p.velocityX[i], 1e-4f) << "particle " << i;
+                ASSERT_NEAR(p.positionY[i] / d, p.velocityY[i], 1e-4f) << "particle " << i;
+                ASSERT_NEAR(p.positionZ[i] / d, p.velocityZ[i], 1e-4f) << "particle " << i;
+            }
+        }
+        {
+            ShapeModule shape;
+            shape.type = int32_t(ParticleShapeType::Box);
+            shape.alignToDirection = true;
+            ParticleSystemParticles p;
+            emit(shape, p);
+            for (size_t i = 0; i < n; ++i)
+            {
+                ASSERT_FLOAT_EQ(0.25f, p.rotationX[i]) << "particle " << i;
+                ASSERT_NEAR(0.25f + 3.1415927f, p.rotationY[i], 1e-6f) << "particle " << i;
+                ASSERT_EQ(0.25f, p.rotationZ[i]) << "particle " << i;
+            }
+        }
+    }
 } // namespace shape_module_tests
