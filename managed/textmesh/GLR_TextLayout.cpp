@@ -338,6 +338,45 @@ namespace Zavazozizu
         // word too long for its line breaks between its characters.
         void NoteBreakOpportunity(const GLR_Text& text, const GLR_ParsedChar* buffer, int32_t bufferLength, int32_t at,
                                   int32_t index, uint32_t code);
+        // Moves the pen past the element just placed (`advance`: its glyph's, scaled): to the
+        // next tab stop, by a monospace cell, or by the glyph's advance, with the spacings.
+        void AdvancePen(const GLR_Text& text, uint32_t code, const Ref<GLR_FontAsset>& from, float elementScale,
+                        float advance, bool syntheticBold, float kernAdvance, float monoShift, bool hidden)
+        {
+            const float penBefore = st.penX;
+            if (code == 9)
+            {
+                const float tab = from->m_FaceInfo.tabWidth * float(from->tabSize) * elementScale;
+                if (tab > 0)
+                {
+                    const float t = tab * std::ceil(st.penX / tab);
+                    st.penX = st.penX < t ? t : st.penX + tab;
+                }
+            }
+            else if (st.tagMonospace != 0)
+            {
+                // The cell's width from where it began, the centring shift taken back.
+                st.penX +=
+                    (1 - charWidthAdjustment) * (st.tagCharacterSpacing + st.tagMonospace - monoShift +
+                                                 elementScale * (text.m_characterSpacing + from->normalSpacingOffset));
+                if (element.whiteSpace)
+                    st.penX += elementScale * text.m_wordSpacing;
+            }
+            else
+            {
+                const float boldExtra = syntheticBold ? advance * from->boldSpacing * 0.01f : 0.0f;
+                st.penX +=
+                    (1 - charWidthAdjustment) * (st.tagCharacterSpacing + kernAdvance + advance + boldExtra +
+                                                 elementScale * text.m_characterSpacing +
+                                                 elementScale * (syntheticBold ? 0.0f : from->normalSpacingOffset));
+                if (element.whiteSpace)
+                    st.penX += elementScale * text.m_wordSpacing;
+            }
+            // A character before the first shown one holds no place on the line.
+            if (hidden)
+                st.penX = penBefore;
+        }
+
         void KeepBreak(int32_t at, int32_t index)
         {
             wrap.inputIndex = at;
@@ -1106,9 +1145,9 @@ namespace Zavazozizu
             p.pointSize = st.elementFontSize;
             p.style = st.activeStyle;
             ColorGlyph(*this, b.gradient, st, p);
-            // Kerning with the next character of the same font.
+            // Kerning with the next character of the same font (a hidden character takes none).
             float kernPlacement = 0, kernAdvance = 0;
-            if (m_enableKerning && index > 0)
+            if (m_enableKerning && index > 0 && !hidden)
             {
                 const Placed& prev = placed.back();
                 if (!prev.sprite && prev.fontAsset.raw() == from.raw())
@@ -1131,6 +1170,13 @@ namespace Zavazozizu
                 by = std::ceil(by - 1e-3f);
                 gw = float(gr.get_width());
                 gh = float(gr.get_height());
+            }
+            // Monospace: the glyph sits in the middle of its cell, however wide it is.
+            float monoShift = 0;
+            if (st.tagMonospace != 0 && !hidden)
+            {
+                monoShift = (1 - charWidthAdjustment) * (st.tagMonospace / 2 - e * (gw / 2 + bx));
+                st.penX += monoShift;
             }
             p.penOrigin = st.penX + kernPlacement;
             // Auto-size's narrowing draws the glyph as much narrower as it advances less.
@@ -1230,30 +1276,8 @@ namespace Zavazozizu
                 }
             }
 
-            // Advance.
-            const float advance = m.get_horizontalAdvance();
-            if (code == 9)
-            {
-                const float tab = f.tabWidth * float(from->tabSize) * elementScale;
-                if (tab > 0)
-                {
-                    const float t = tab * std::ceil(st.penX / tab);
-                    st.penX = st.penX < t ? t : st.penX + tab;
-                }
-            }
-            else if (st.tagMonospace != 0)
-                st.penX += (1 - charWidthAdjustment) *
-                           (st.tagCharacterSpacing + st.tagMonospace + e * m_characterSpacing * 0.01f * elementScale);
-            else
-            {
-                const float boldExtra = syntheticBold ? advance * from->boldSpacing * 0.01f : 0.0f;
-                st.penX +=
-                    (1 - charWidthAdjustment) * (st.tagCharacterSpacing + kernAdvance + e * (advance + boldExtra) +
-                                                 elementScale * m_characterSpacing +
-                                                 elementScale * (syntheticBold ? 0.0f : from->normalSpacingOffset));
-                if (p.whiteSpace)
-                    st.penX += elementScale * m_wordSpacing;
-            }
+            lp.AdvancePen(*this, code, from, elementScale, e * m.get_horizontalAdvance(), syntheticBold, kernAdvance,
+                          monoShift, hidden);
             p.advance = st.penX;
             if (code == 13)
             {

@@ -218,6 +218,75 @@ namespace textmesh_tests
         EXPECT_NEAR((left + right) / 2, 0, 2);
     }
 
+    // Monospace markup gives every character a cell of the same width and draws its glyph in
+    // the cell's middle, a narrow one as a wide one; character and word spacing widen the cells.
+    TEST_F(TextMeshTest, MonospaceCellsCentreTheirGlyphs)
+    {
+        struct Case
+        {
+            float characterSpacing, wordSpacing;
+        };
+        for (const Case c : {Case{0, 0}, Case{10, 0}, Case{0, 30}})
+        {
+            Ref<GLR_CanvasText> t = MakeText("<mspace=40>iW mi</mspace>", 2000, 200);
+            t->set_characterSpacing(c.characterSpacing);
+            t->set_wordSpacing(c.wordSpacing);
+            const std::string label =
+                "spacing " + std::to_string(c.characterSpacing) + "/" + std::to_string(c.wordSpacing);
+            Layout(t, label);
+            GLR_TextInfo& info = *t->get_textInfo().get();
+            ASSERT_EQ(info.characterCount, 5) << label;
+            const float scale = 20.0f / float(m_Asset->m_FaceInfo.pointSize) * m_Asset->m_FaceInfo.scale;
+            const float spacing = scale * c.characterSpacing;
+            // The first cell ends at the first character's advance.
+            float start = (*info.characterInfo)[0].xAdvance - 40 - spacing;
+            for (int32_t k = 0; k < info.characterCount; ++k)
+            {
+                const GLR_CharacterInfo& ci = (*info.characterInfo)[k];
+                if (ci.isVisible)
+                {
+                    EXPECT_NEAR((ci.bottomLeft.x + ci.topRight.x) / 2, start + 20, 0.01f) << label << " " << k;
+                }
+                start += 40 + spacing + (ci.character == u' ' ? scale * c.wordSpacing : 0);
+                EXPECT_NEAR(ci.xAdvance, start, 0.01f) << label << " " << k;
+            }
+        }
+    }
+
+    // Characters before the first shown one (what a linked component's text already showed)
+    // are hidden and take no room, whatever the spacing: the first shown one starts the line.
+    TEST_F(TextMeshTest, HiddenLeadingCharactersTakeNoRoom)
+    {
+        Ref<GLR_CanvasText> tail = MakeText("def", 2000, 200);
+        Ref<GLR_CanvasText> t = MakeText("a c\tdef", 2000, 200);
+        for (Ref<GLR_CanvasText> x : {tail, t})
+        {
+            x->set_characterSpacing(15);
+            x->set_wordSpacing(40);
+        }
+        t->set_firstShownCharacter(4);
+        Layout(tail, "shown alone");
+        Layout(t, "after four hidden");
+        GLR_TextInfo& info = *t->get_textInfo().get();
+        ASSERT_EQ(info.characterCount, 7);
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            EXPECT_FALSE((*info.characterInfo)[k].isVisible) << k;
+            EXPECT_EQ((*info.characterInfo)[k].character, 0x200B) << k;
+            EXPECT_NEAR((*info.characterInfo)[k].xAdvance, (*tail->get_textInfo()->characterInfo)[0].origin, 0.01f)
+                << k;
+        }
+        for (int32_t k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR((*info.characterInfo)[k + 4].bottomLeft.x,
+                        (*tail->get_textInfo()->characterInfo)[k].bottomLeft.x, 0.01f)
+                << k;
+            EXPECT_NEAR((*info.characterInfo)[k + 4].xAdvance, (*tail->get_textInfo()->characterInfo)[k].xAdvance,
+                        0.01f)
+                << k;
+        }
+    }
+
     TEST_F(TextMeshTest, KerningMovesPairsTheFontAdjusts)
     {
         Ref<GLR_CanvasText> plain = MakeText("AVAVAV", 2000, 200);
