@@ -19,7 +19,11 @@
 # four coloured pixels (red, green / blue, white; 0.5 pixels a unit) centred on (-2.5, 3)
 # gets an edge collider from its script at start: added beside the renderer, the edge spans
 # the sprite's width through its centre, so rays cast down 1.75 either side of it meet it 3
-# units down (the collider's own unit segment would leave both to the ground).
+# units down (the collider's own unit segment would leave both to the ground). At (2.5, 3) the
+# same sprite is drawn sliced at 6 x 1 over a polygon collider that follows the renderer's
+# tiling: its 4 x 4 outline becomes the drawn 6 x 1, so rays cast down 2.75 either side of it
+# (outside the sprite's own square) meet its top 2.5 units down, and the centre ray meets the
+# top there too (the square's top would be 1 unit down).
 set -u
 PLAYER=$1
 BUNDLES=$2
@@ -74,6 +78,9 @@ if run serial 0 --bundle "$BUNDLES/Physics2DBundle.app" --home "$WORK/home-seria
     expect_line "[Physics2D] pointer down Red by Main Camera frame="
     expect_line "[Physics2D] Sign side ray x=-1.75 first=Sign distance=3.00"
     expect_line "[Physics2D] Sign side ray x=1.75 first=Sign distance=3.00"
+    expect_line "[Physics2D] Tiled side ray x=-2.75 first=Tiled distance=2.50"
+    expect_line "[Physics2D] Tiled side ray x=2.75 first=Tiled distance=2.50"
+    expect_line "[Physics2D] Tiled frame=60 ray down hits=3 first=Tiled distance=2.50"
     check_rest "$WORK/serial.png"
     expect_line "[Collision2D] Red OnCollisionEnter2D other=Ground contacts=2 normal=(0.00, 1.00)"
     expect_line "[Collision2D] Ground OnCollisionEnter2D other=Red contacts=2 normal=(0.00, -1.00)"
