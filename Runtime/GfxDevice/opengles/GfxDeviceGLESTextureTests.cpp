@@ -906,4 +906,122 @@ namespace
             }
     }
 
+    // A depth surface held in render buffers gets a separate 8-bit stencil buffer only on a
+    // device without packed depth-stencil storage.
+    TEST_F(GLESSurfaceTest, ASeparateStencilBufferOnlyWithoutPackedDepthStencil)
+    {
+        GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
+        const bool packed = caps.hasPackedDepthStencil;
+        for (bool withPacked : {true, false})
+        {
+            caps.hasPackedDepthStencil = withPacked;
+            const RenderSurfaceGLES* depth = static_cast<RenderSurfaceGLES*>(Depth(16, 16, 1).object);
+            ASSERT_NE(0u, depth->renderBuffer);
+            EXPECT_EQ(withPacked, depth->stencilBuffer == 0) << (withPacked ? "packed" : "not packed");
+            if (depth->stencilBuffer != 0)
+            {
+                GLint stencilBits = 0;
+                glBindRenderbuffer(GL_RENDERBUFFER, depth->stencilBuffer);
+                glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_STENCIL_SIZE, &stencilBits);
+                glBindRenderbuffer(GL_RENDERBUFFER, 0);
+                EXPECT_EQ(8, stencilBits);
+            }
+        }
+        caps.hasPackedDepthStencil = packed;
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
+    // A shadow map's depth texture compares against the reference value (less or equal); a
+    // plain depth texture does not compare.
+    TEST_F(GLESSurfaceTest, AShadowMapDepthTextureComparesLessOrEqual)
+    {
+        for (bool shadow : {true, false})
+        {
+            const TextureID texture = NewTexture();
+            m_Surfaces.push_back(m_Device->CreateRenderDepthSurface(texture, 16, 16, 1, 1, kTexDim2D,
+                                                                    kDepthFormatMin24bits_Stencil,
+                                                                    shadow ? kSurfaceCreateShadowmap : 0u));
+            ASSERT_NE(0u, Record(texture).name);
+            glBindTexture(GL_TEXTURE_2D, Record(texture).name);
+            GLint mode = -1, function = -1;
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, &mode);
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, &function);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            EXPECT_EQ(shadow ? GL_COMPARE_REF_TO_TEXTURE : GL_NONE, mode) << (shadow ? "shadow" : "plain");
+            if (shadow)
+            {
+                EXPECT_EQ(GL_LEQUAL, function);
+            }
+        }
+        m_Device->InvalidateState();
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
+    // An alias shares its source's GL texture: destroying the source first takes only the
+    // source's texture record; the texture goes with the last of the two.
+    TEST_F(GLESSurfaceTest, TheGLTextureOfAnAliasedSurfaceGoesWithTheLastOfTheTwo)
+    {
+        const TextureID sourceTexture = NewTexture();
+        RenderSurfaceHandle source =
+            m_Device->CreateRenderColorSurface(sourceTexture, 16, 16, 1, 1, -1, kTexDim2D, 0, kFormatRGBA8_UNorm);
+        const uint32_t name = Record(sourceTexture).name;
+        ASSERT_NE(0u, name);
+        const TextureID aliasTexture = NewTexture();
+        RenderSurfaceHandle alias = CreateAliasedRenderSurface(*m_Device, aliasTexture, source.object);
+        ASSERT_TRUE(alias.IsValid());
+        EXPECT_EQ(name, Record(aliasTexture).name);
+        m_Device->DestroyRenderSurface(source);
+        EXPECT_EQ(nullptr, TextureIdMapGLES::Query(sourceTexture.m_ID)) << "the source's record went";
+        EXPECT_EQ(GLboolean(GL_TRUE), glIsTexture(name)) << "the alias still holds the texture";
+        m_Device->DestroyRenderSurface(alias);
+        EXPECT_EQ(GLboolean(GL_FALSE), glIsTexture(name));
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
+    // Setting the targets already set is no change (nothing counted) unless the setup asks
+    // to be applied again.
+    TEST_F(GLESSurfaceTest, TheCurrentTargetsSetAgainCountOnlyWhenForced)
+    {
+        RenderSurfaceHandle color = Color(NewTexture(), 16, 16, 1);
+        RenderSurfaceHandle depth = Depth(16, 16, 1);
+        Target(color, depth);
+        RenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.depth = depth;
+        setup.colorCount = 1;
+        const uint64_t before = m_Device->GetFrameStats().counters.renderTargetChanges;
+        m_Device->SetRenderTargets(setup);
+        EXPECT_EQ(before, m_Device->GetFrameStats().counters.renderTargetChanges);
+        setup.flags = 0x10;
+        m_Device->SetRenderTargets(setup);
+        EXPECT_EQ(before + 1, m_Device->GetFrameStats().counters.renderTargetChanges);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
+    // The shell's surfaces named by a GL internal format: the first format row holding it,
+    // three fixed fallbacks, RGBA8 for anything else.
+    TEST_F(GLESSurfaceTest, ShellSurfacesTakeTheFormatOfTheirGLInternalFormat)
+    {
+        const struct Case
+        {
+            uint32_t internalFormat;
+            uint32_t format;
+        } cases[] = {
+            {GL_RGBA8, kFormatRGBA8_UNorm},
+            {0x93A1 /* BGRA8_EXT */, kFormatBGRA8_UNorm},
+            {0x8C42 /* SRGB_ALPHA_EXT */, kFormatRGBA8_SRGB},
+            {0x1234, kFormatRGBA8_UNorm},
+        };
+        for (const Case& c : cases)
+        {
+            RenderSurfaceBase* surface = m_Device->SetupExternalSurfaceFromGLFormatGLES(
+                nullptr, true, kTexDim2D, TextureID(), 0, c.internalFormat, 0, 8, 8, 1, 1, false);
+            ASSERT_NE(nullptr, surface);
+            RenderSurfaceGLES* gles = static_cast<RenderSurfaceGLES*>(surface);
+            EXPECT_EQ(c.format, gles->format) << std::hex << c.internalFormat;
+            delete gles->refCount;
+            m_Device->DeallocRenderSurface(surface);
+        }
+    }
+
 } // namespace
