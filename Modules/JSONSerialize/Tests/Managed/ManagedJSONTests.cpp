@@ -1,6 +1,9 @@
 // Managed objects through the JSON back ends and the JSON utility's native side, on the
 // records of the JSON test image (Tests/Scripts).
 
+#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/IMGUIStyleFieldCodec.h"
+#include "Modules/JSONSerialize/JSONSerializeModule.h"
 #include "Modules/JSONSerialize/ManagedJSONTransfer.h"
 #include "Modules/JSONSerialize/Public/JSONRead.h"
 #include "Modules/JSONSerialize/Public/JSONUtility.h"
@@ -9,15 +12,22 @@
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Core/Services/ImmediateGUIServices.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedTransferConversions.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/Generated/GUIModulesManagedProxies.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -333,6 +343,75 @@ TEST_F(ManagedJSONTest, WrappersReadIntoFreshValuesAndNullsWriteDefaults)
     EXPECT_EQ(curve->m_PreInfinity, 8);
     EXPECT_EQ(curve->m_PostInfinity, 2);
     EXPECT_EQ(curve->m_RotationOrder, 4);
+}
+
+// With the immediate-mode GUI's style class known, style fields and style arrays are read
+// into fresh styles (members the text lacks take the defaults, not the old values), and each
+// style read hears of it once its native value is in place: the field, then every element in
+// index order. A style member the text lacks is left alone and hears nothing.
+TEST_F(ManagedJSONTest, StylesReadIntoFreshValuesAndEachHearsOfItsRead)
+{
+    std::optional<ScopedService<GUIStyleClassService>> knownStyleClass(std::in_place, &GetIMGUIStyleClassService());
+    SerializationCache::Clear();
+    TransferFunctionScriptingTraitsCache::BuildAll();
+    BuildJSONTraitsCaches();
+    ScriptingClassPtr styleClass = Scripting::GetGUIStyleProxyClass();
+    ScriptingClassPtr holderClass = LookupScriptingClass("KolviTestScripts.dll", "KolviTests", "StyleFields");
+    ASSERT_NE(styleClass, nullptr);
+    ASSERT_NE(holderClass, nullptr);
+    GUIStyle natives[3];
+    natives[0].m_FontSize = 30;
+    natives[0].m_WordWrap = true;
+    auto wrap = [&](GUIStyle& native)
+    {
+        ScriptingObjectPtr wrapper = ManagedTransfer::CreateObjectWithDefaultConstructor(styleClass);
+        Field<GUIStyle*>(wrapper, "m_Ptr") = &native;
+        return wrapper;
+    };
+    ScriptingObjectPtr holder = ScriptingObjectNew(holderClass);
+    ScriptingObjectPtr style = wrap(natives[0]);
+    ScriptingStoreRef(reinterpret_cast<void**>(&Field<ScriptingObjectPtr>(holder, "style")), style);
+    ScriptingObjectPtr styles = ScriptingArrayNew(styleClass, int(sizeof(void*)), 2);
+    ScriptingArraySetRef(styles, 0, wrap(natives[1]));
+    ScriptingArraySetRef(styles, 1, wrap(natives[2]));
+    ScriptingStoreRef(reinterpret_cast<void**>(&Field<ScriptingObjectPtr>(holder, "styles")), styles);
+
+    TestScriptEvents().clear();
+    {
+        JSONRead reader(R"({"style": {"m_Name": "title", "m_FontSize": 12},
+                            "styles": [{"m_Name": "first"}, {"m_Name": "second", "m_RichText": "FALSE"}]})",
+                        0);
+        ReadManagedObjectFromJSON(reader, holder, holderClass);
+    }
+    EXPECT_EQ(TestScriptEventsJoined(), "GUI.StyleAfterDeserialize:native set GUI.StyleAfterDeserialize:native set "
+                                        "GUI.StyleAfterDeserialize:native set");
+    EXPECT_EQ(Field<ScriptingObjectPtr>(holder, "style"), style);
+    EXPECT_EQ(Field<ScriptingObjectPtr>(holder, "styles"), styles); // same length: the array is kept
+    EXPECT_EQ(std::string(natives[0].m_Name.c_str()), "title");
+    EXPECT_EQ(natives[0].m_FontSize, 12);
+    EXPECT_FALSE(natives[0].m_WordWrap); // the default, not the old value
+    EXPECT_EQ(std::string(natives[1].m_Name.c_str()), "first");
+    EXPECT_TRUE(natives[1].m_RichText);
+    EXPECT_EQ(std::string(natives[2].m_Name.c_str()), "second");
+    EXPECT_FALSE(natives[2].m_RichText);
+
+    TestScriptEvents().clear();
+    {
+        JSONRead reader(R"({"styles": [{"m_Name": "only"}]})", 0);
+        ReadManagedObjectFromJSON(reader, holder, holderClass);
+    }
+    // A new array of one element: its empty slot gets a new style, which hears of the read.
+    EXPECT_EQ(TestScriptEventsJoined(), "GUI.StyleAfterDeserialize:none");
+    EXPECT_EQ(Field<ScriptingObjectPtr>(holder, "style"), style);
+    EXPECT_EQ(std::string(natives[0].m_Name.c_str()), "title");
+    ScriptingObjectPtr resized = Field<ScriptingObjectPtr>(holder, "styles");
+    ASSERT_EQ(ScriptingArrayLength(resized), 1);
+    EXPECT_NE(*ScriptingArrayElementPtrRef(resized, 0), nullptr);
+
+    knownStyleClass.reset();
+    SerializationCache::Clear();
+    TransferFunctionScriptingTraitsCache::BuildAll();
+    BuildJSONTraitsCaches();
 }
 
 TEST_F(ManagedJSONTest, SerializationCallbacksRunOnceUnlessTheOptionSaysNo)
