@@ -36,6 +36,8 @@ namespace Zavazozizu
         using KolviEngine::TextCore::GlyphRect;
 
         constexpr uint32_t kEllipsis = 0x2026, kMissingGlyph = 0x25A1, kSoftHyphen = 0xAD;
+        // A kerning pair's lookup flag: the pair's glyphs take no character spacing.
+        constexpr int32_t kIgnoreSpacingAdjustments = 256;
 
         // The class library's Unicode tables (a fixed locale object, never the process's).
         uint32_t ToUpper(uint32_t c)
@@ -97,6 +99,8 @@ namespace Zavazozizu
             float skewTop = 0, skewBottom = 0;
             float ascender = 0, descender = 0;
             float origin = 0, advance = 0;
+            // The character spacing its advance took (a kerning pair may take it back).
+            float spacing = 0;
             float scale = 0, pointSize = 0;
             Color32 color;
             // Corner colours: bottom-left, top-left, top-right, bottom-right.
@@ -341,9 +345,13 @@ namespace Zavazozizu
         // Moves the pen past the element just placed (`advance`: its glyph's, scaled): to the
         // next tab stop, by a monospace cell, or by the glyph's advance, with the spacings.
         void AdvancePen(const GLR_Text& text, uint32_t code, const Ref<GLR_FontAsset>& from, float elementScale,
-                        float advance, bool syntheticBold, float kernAdvance, float monoShift, bool hidden)
+                        float advance, bool syntheticBold, float kernAdvance, float monoShift, bool hidden,
+                        bool noSpacing)
         {
             const float penBefore = st.penX;
+            // The character spacing this element adds (none where a kerning pair ignores it).
+            const float spacing = noSpacing || code == 9 ? 0.0f : elementScale * text.m_characterSpacing;
+            element.spacing = (1 - charWidthAdjustment) * spacing;
             if (code == 9)
             {
                 const float tab = from->m_FaceInfo.tabWidth * float(from->tabSize) * elementScale;
@@ -356,9 +364,8 @@ namespace Zavazozizu
             else if (st.tagMonospace != 0)
             {
                 // The cell's width from where it began, the centring shift taken back.
-                st.penX +=
-                    (1 - charWidthAdjustment) * (st.tagCharacterSpacing + st.tagMonospace - monoShift +
-                                                 elementScale * (text.m_characterSpacing + from->normalSpacingOffset));
+                st.penX += (1 - charWidthAdjustment) * (st.tagCharacterSpacing + st.tagMonospace - monoShift + spacing +
+                                                        elementScale * from->normalSpacingOffset);
                 if (element.whiteSpace)
                     st.penX += elementScale * text.m_wordSpacing;
             }
@@ -366,15 +373,52 @@ namespace Zavazozizu
             {
                 const float boldExtra = syntheticBold ? advance * from->boldSpacing * 0.01f : 0.0f;
                 st.penX +=
-                    (1 - charWidthAdjustment) * (st.tagCharacterSpacing + kernAdvance + advance + boldExtra +
-                                                 elementScale * text.m_characterSpacing +
+                    (1 - charWidthAdjustment) * (st.tagCharacterSpacing + kernAdvance + advance + boldExtra + spacing +
                                                  elementScale * (syntheticBold ? 0.0f : from->normalSpacingOffset));
                 if (element.whiteSpace)
                     st.penX += elementScale * text.m_wordSpacing;
             }
             // A character before the first shown one holds no place on the line.
             if (hidden)
+            {
                 st.penX = penBefore;
+                element.spacing = 0;
+            }
+        }
+
+        // A kerning pair of the character before (of font `from`, on this line or the last) and
+        // `character`: its first glyph's adjustments move the one before (its quad, and its
+        // advance with the pen), the second's this one (`placement` and `raise` for its quad,
+        // `advance` for its pen). True when the pair ignores spacing: the character spacing
+        // is taken from both glyphs.
+        bool Kern(std::vector<Placed>& placed, const Ref<GLR_FontAsset>& from, const Ref<GLR_Character>& character,
+                  float e, float& placement, float& raise, float& advance)
+        {
+            Placed& prev = placed.back();
+            if (prev.sprite || prev.fontAsset.raw() != from.raw() || !prev.character.raw())
+                return false;
+            Ref<GLR_GlyphPairAdjustmentRecord> r =
+                from->FindPairAdjustment(prev.character->get_glyphIndex(), character->get_glyphIndex());
+            if (!r.raw())
+                return false;
+            const float narrow = 1 - charWidthAdjustment;
+            const GLR_GlyphValueRecord& first = r->m_FirstAdjustmentRecord.m_GlyphValueRecord;
+            const GLR_GlyphValueRecord& second = r->m_SecondAdjustmentRecord.m_GlyphValueRecord;
+            const bool ignoreSpacing = (r->m_FeatureLookupFlags & kIgnoreSpacingAdjustments) != 0;
+            const float dx = first.m_XPlacement * prev.scale * narrow, dy = first.m_YPlacement * prev.scale;
+            prev.left += dx, prev.right += dx, prev.penOrigin += dx;
+            prev.top += dy, prev.bottom += dy;
+            const float penShift = first.m_XAdvance * prev.scale * narrow - (ignoreSpacing ? prev.spacing : 0.0f);
+            if (ignoreSpacing)
+                prev.spacing = 0;
+            prev.advance += penShift;
+            // A line that broke after the glyph before starts at its indent all the same.
+            if (prev.line == element.line)
+                st.penX += penShift;
+            placement = second.m_XPlacement * e * narrow;
+            raise = second.m_YPlacement * e;
+            advance = second.m_XAdvance * e;
+            return ignoreSpacing;
         }
 
         void KeepBreak(int32_t at, int32_t index)
@@ -1145,20 +1189,10 @@ namespace Zavazozizu
             p.pointSize = st.elementFontSize;
             p.style = st.activeStyle;
             ColorGlyph(*this, b.gradient, st, p);
-            // Kerning with the next character of the same font (a hidden character takes none).
-            float kernPlacement = 0, kernAdvance = 0;
-            if (m_enableKerning && index > 0 && !hidden)
-            {
-                const Placed& prev = placed.back();
-                if (!prev.sprite && prev.fontAsset.raw() == from.raw())
-                    if (Ref<GLR_GlyphPairAdjustmentRecord> r =
-                            from->FindPairAdjustment(prev.character->get_glyphIndex(), character->get_glyphIndex()))
-                    {
-                        // The first glyph's advance adjustment moves the pen before this one.
-                        st.penX += r->m_FirstAdjustmentRecord.m_GlyphValueRecord.m_XAdvance * e;
-                        kernPlacement = r->m_SecondAdjustmentRecord.m_GlyphValueRecord.m_XPlacement * e;
-                    }
-            }
+            // Kerning with the character before, of the same font (a hidden character takes none).
+            float kernPlacement = 0, kernRaise = 0, kernAdvance = 0;
+            const bool noSpacing = m_enableKerning && index > 0 && !hidden &&
+                                   lp.Kern(placed, from, character, e, kernPlacement, kernRaise, kernAdvance);
             const float shift = st.verticalShift;
             // The atlas holds the glyph's raster: its outline box out to whole texels.
             float bx = m.get_horizontalBearingX(), by = m.get_horizontalBearingY();
@@ -1183,8 +1217,8 @@ namespace Zavazozizu
             const float narrow = 1 - charWidthAdjustment;
             p.left = p.penOrigin + (bx - pad) * e * narrow;
             p.right = p.left + (gw + 2 * pad) * e * narrow;
-            p.top = shift + (by + pad) * e;
-            p.bottom = shift + (by - gh - pad) * e;
+            p.top = shift + kernRaise + (by + pad) * e;
+            p.bottom = shift + kernRaise + (by - gh - pad) * e;
             if (st.activeStyle & 2)
             {
                 const float shear = float(from->italicStyle) * 0.01f;
@@ -1277,7 +1311,7 @@ namespace Zavazozizu
             }
 
             lp.AdvancePen(*this, code, from, elementScale, e * m.get_horizontalAdvance(), syntheticBold, kernAdvance,
-                          monoShift, hidden);
+                          monoShift, hidden, noSpacing);
             p.advance = st.penX;
             if (code == 13)
             {

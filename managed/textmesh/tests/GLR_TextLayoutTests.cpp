@@ -301,6 +301,47 @@ namespace textmesh_tests
         EXPECT_LT(kernedEnd, plainEnd - 1);
     }
 
+    // A pair's first adjustments move its first glyph (its quad and its advance), the second
+    // ones its second glyph (quad up and across, and its advance); a pair that ignores spacing
+    // takes the character spacing from both.
+    TEST_F(TextMeshTest, KerningPairsMoveBothGlyphsAndMayIgnoreSpacing)
+    {
+        Ref<GLR_CanvasText> plain = MakeText("xAVx", 2000, 200);
+        plain->set_kerning(false);
+        plain->set_characterSpacing(10);
+        Layout(plain, "plain");
+        Ref<GLR_Character> a, v;
+        ASSERT_TRUE(m_Asset->m_CharacterLookupDictionary->TryGetValue('A', a));
+        ASSERT_TRUE(m_Asset->m_CharacterLookupDictionary->TryGetValue('V', v));
+        Ref<GLR_GlyphPairAdjustmentRecord> pair =
+            xk::New<GLR_GlyphPairAdjustmentRecord>(GLR_GlyphAdjustmentRecord{a->get_glyphIndex(), {3, 0, -5, 0}},
+                                                   GLR_GlyphAdjustmentRecord{v->get_glyphIndex(), {2, 4, 6, 0}});
+        m_Asset->m_FontFeatureTable->m_GlyphPairAdjustmentRecordLookupDictionary->set_Item(
+            GlyphPairKey::Of(a->get_glyphIndex(), v->get_glyphIndex()), pair);
+        const GLR_TextInfo& p = *plain->get_textInfo().get();
+        const float spacing = 10 * 20.0f / float(m_Asset->m_FaceInfo.pointSize) * m_Asset->m_FaceInfo.scale;
+        for (const bool ignoreSpacing : {false, true})
+        {
+            pair->m_FeatureLookupFlags = ignoreSpacing ? 256 : 0;
+            Ref<GLR_CanvasText> kerned = MakeText("xAVx", 2000, 200);
+            kerned->set_kerning(true);
+            kerned->set_characterSpacing(10);
+            Layout(kerned, "kerned");
+            const GLR_TextInfo& k = *kerned->get_textInfo().get();
+            const float eA = (*k.characterInfo)[1].scale, eV = (*k.characterInfo)[2].scale;
+            const float lost = ignoreSpacing ? spacing : 0;
+            auto at = [](const GLR_TextInfo& info, int32_t c) { return (*info.characterInfo)[c]; };
+            EXPECT_NEAR(at(k, 0).xAdvance, at(p, 0).xAdvance, 0.01f);
+            EXPECT_NEAR(at(k, 1).bottomLeft.x, at(p, 1).bottomLeft.x + 3 * eA, 0.01f) << ignoreSpacing;
+            EXPECT_NEAR(at(k, 1).topLeft.y, at(p, 1).topLeft.y, 0.01f) << ignoreSpacing;
+            EXPECT_NEAR(at(k, 1).xAdvance, at(p, 1).xAdvance - 5 * eA - lost, 0.01f) << ignoreSpacing;
+            EXPECT_NEAR(at(k, 2).bottomLeft.x, at(p, 2).bottomLeft.x + (-5 + 2) * eV - lost, 0.01f) << ignoreSpacing;
+            EXPECT_NEAR(at(k, 2).topLeft.y, at(p, 2).topLeft.y + 4 * eV, 0.01f) << ignoreSpacing;
+            EXPECT_NEAR(at(k, 2).xAdvance, at(p, 2).xAdvance + (-5 + 6) * eV - 2 * lost, 0.01f) << ignoreSpacing;
+            EXPECT_NEAR(at(k, 3).bottomLeft.x - at(k, 2).xAdvance, at(p, 3).bottomLeft.x - at(p, 2).xAdvance, 0.01f);
+        }
+    }
+
     TEST_F(TextMeshTest, PageModeSplitsTheLinesIntoPagesAndShowsOne)
     {
         Ref<GLR_CanvasText> t = MakeText("one\ntwo\nthree\nfour\nfives", 200, 55);
