@@ -742,6 +742,52 @@ namespace
         EXPECT_EQ(TexturesMetal::GetRecord(id), nullptr);
     }
 
+    // A rectangle in a three-channel format reaches its four-channel texture converted, on
+    // shared and on private storage alike, and nothing outside the rectangle changes.
+    TEST_F(GfxDeviceMetalTest, SubDataInAThreeChannelFormatIsConvertedIntoTheStoredLayout)
+    {
+        for (const bool makePrivate : {false, true})
+        {
+            SCOPED_TRACE(makePrivate ? "private" : "shared");
+            const TextureID id = device->CreateTextureID();
+            const std::vector<uint8_t> zeros(4 * 4 * 3, 0);
+            device->UploadTexture2D(id, kTexDim2D, zeros.data(), zeros.size(), 4, 4, kFormatRGB8_UNorm, 1, 0);
+            ASSERT_NE(TexturesMetal::GetRecord(id), nullptr);
+            if (makePrivate)
+            {
+                mtl::Ref<mtl::Texture> shared = TexturesMetal::GetRecord(id)->texture;
+                TexturesMetal::GetRecord(id)->texture =
+                    CreateTextureLike(shared.get(), 0, uint64_t(mtl::ResourceStorageModePrivate));
+                ASSERT_EQ(TexturesMetal::GetRecord(id)->texture->storageMode(), mtl::StorageModePrivate);
+                device->CopyTextureWhole(shared.get(), TexturesMetal::GetRecord(id)->texture.get());
+            }
+            // A 2 x 1 rectangle at (1, 2): red, then green; exactly six bytes of pixels.
+            const std::vector<uint8_t> rgb = {255, 0, 0, 0, 255, 0};
+            device->UploadTextureSubData2D(id, rgb.data(), rgb.size(), 0, 1, 2, 2, 1, kFormatRGB8_UNorm);
+            // A private texture is read through a shared copy.
+            mtl::Ref<mtl::Texture> readable = TexturesMetal::GetRecord(id)->texture;
+            if (makePrivate)
+            {
+                readable = CreateTextureLike(readable.get(), 0, 0);
+                device->CopyTextureWhole(TexturesMetal::GetRecord(id)->texture.get(), readable.get());
+            }
+            device->FinishRendering();
+            const std::vector<uint8_t> got = TextureBytes(readable.get());
+            ASSERT_EQ(got.size(), 4u * 4u * 4u);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                {
+                    const uint8_t* p = &got[size_t((y * 4 + x) * 4)];
+                    const bool red = x == 1 && y == 2, green = x == 2 && y == 2;
+                    EXPECT_EQ(p[0], red ? 255 : 0) << x << "," << y;
+                    EXPECT_EQ(p[1], green ? 255 : 0) << x << "," << y;
+                    EXPECT_EQ(p[2], 0) << x << "," << y;
+                    EXPECT_EQ(p[3], 255) << x << "," << y;
+                }
+            device->DeleteTexture(id);
+        }
+    }
+
     // A texture made in steps: the record keeps the creation values, the texture made from it
     // is the caller's until it frees it, and only completion registers it under its id.
     TEST_F(GfxDeviceMetalTest, TextureCreationRecordsMakeATextureThatCompletionRegisters)

@@ -389,8 +389,20 @@ void TexturesMetal::UploadTextureSubData2D(GfxDeviceMetal& device, TextureID tex
     if (record == nullptr || !record->texture || data == nullptr || width <= 0 || height <= 0)
         return;
     mtl::Texture* t = record->texture.get();
-    const uint32_t pixelFormat = GetMetalPixelFormat(format);
+    GraphicsFormat stored = format;
+    const uint32_t pixelFormat = GetMetalPixelFormat(format, &stored);
     const size_t row = mtl::BytesPerRowFor(mtl::PixelFormat(pixelFormat), size_t(width));
+    // A format Metal keeps in another layout (three channels stored as four) is converted
+    // first: its rows are shorter than the texture's, and reading them at the texture's row
+    // size would run past the caller's pixels.
+    std::vector<uint8_t> converted;
+    if (stored != format)
+    {
+        converted.resize(row * size_t(height));
+        if (!ConvertImage(format, data, stored, converted.data(), int(row), width, height, 1))
+            return;
+        data = converted.data();
+    }
     if (t->storageMode() == mtl::StorageModeShared)
     {
         t->replaceRegion(mtl::Region::Make2D(mtl::NSUInteger(x), mtl::NSUInteger(y), mtl::NSUInteger(width),
