@@ -697,7 +697,7 @@ namespace
             eagl::Image image;
             std::vector<uint8_t> pixels;
             uint64_t width = 0, height = 0;
-            if (layer->presentCount() == m_MetalPresentsBefore || !layer->copyPresentedImage(pixels, width, height) ||
+            if (layer->presentCount() == m_MetalPresentsBefore || !KolviCopyMainDisplayImage(pixels, width, height) ||
                 !MetalImageToRGBA(*layer, pixels))
             {
                 fprintf(stderr, "kolvi-player: screenshot: frame %llu presented no image\n",

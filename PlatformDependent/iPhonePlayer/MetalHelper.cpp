@@ -9,6 +9,7 @@
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsUtilities.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalGlobals.h"
 #include "Runtime/GfxDevice/metal/MetalPlatform.h"
@@ -555,6 +556,34 @@ void InstallMetalDisplayHooks(KolviDisplaySurfaceMTL* main)
 qc::MetalLayer* KolviMainDisplayMetalLayer()
 {
     return s_MainSurface != nullptr ? s_MainSurface->layer.get() : nullptr;
+}
+
+bool KolviCopyMainDisplayImage(std::vector<uint8_t>& pixels, uint64_t& width, uint64_t& height)
+{
+    if (s_MainSurface == nullptr || !s_MainSurface->layer ||
+        !s_MainSurface->layer->copyPresentedImage(pixels, width, height))
+        return false;
+    const mtl::Texture* target = s_MainSurface->targetColorTexture.get();
+    const mtl::TextureStorage::Plane* source = target != nullptr ? target->plane(0, 0) : nullptr;
+    if (source == nullptr || source->data == nullptr || target->pixelFormat() != s_MainSurface->layer->pixelFormat() ||
+        pixels.size() != size_t(width * height * 4))
+        return true;
+    const int targetWidth = int(target->width()), targetHeight = int(target->height());
+    const RectInt fitted = FitRectKeepAspect(targetWidth, targetHeight, int(width), int(height));
+    // The blit's own clear outside the fitted rectangle: opaque black in either byte order.
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        pixels[i] = pixels[i + 1] = pixels[i + 2] = 0, pixels[i + 3] = 255;
+    for (int y = 0; y < fitted.height; ++y)
+    {
+        const size_t sy = size_t(y) * size_t(targetHeight) / size_t(fitted.height);
+        for (int x = 0; x < fitted.width; ++x)
+        {
+            const size_t sx = size_t(x) * size_t(targetWidth) / size_t(fitted.width);
+            std::memcpy(&pixels[(size_t(fitted.y + y) * width + size_t(fitted.x + x)) * 4],
+                        source->data + sy * source->rowBytes + sx * 4, 4);
+        }
+    }
+    return true;
 }
 
 int MetalOSVersionFromString(const std::string& version)

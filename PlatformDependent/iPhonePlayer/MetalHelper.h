@@ -16,7 +16,9 @@
 #include "platform/metal/Metal.h"
 #include "platform/quartzcore/MetalLayer.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct RenderSurfaceBase;
 struct RenderSurfaceMetal;
@@ -133,6 +135,12 @@ int MetalOSVersionFromString(const std::string& version);
 
 // The main display's layer (null until a Metal display surface exists).
 qc::MetalLayer* KolviMainDisplayMetalLayer();
+// The main display's last presented picture as the screen shows it, in the layer's pixel
+// format, at the drawable's size; false before a present. This host's Metal layer
+// rasterises nothing, so a frame rendered off screen (multisampled, or at another size)
+// reaches the drawable only through a blit that leaves it untouched: its picture is the
+// resolved target, fitted into the drawable as the blit fits it (black around it).
+bool KolviCopyMainDisplayImage(std::vector<uint8_t>& pixels, uint64_t& width, uint64_t& height);
 
 // The Metal interface of native plug-ins: the framework bundle, the engine's device, its
 // current command buffer and encoder, a copy of the current render-pass descriptor, and

@@ -166,6 +166,40 @@ namespace
         EXPECT_DOUBLE_EQ(layer().lastMinimumDuration(), 1.0 / fps) << "presents are paced to the target frame rate";
     }
 
+    TEST_F(MetalSurfaceTest, TheScreenImageOfAFrameRenderedOffScreenIsItsResolvedTarget)
+    {
+        // Multisampled at the screen's size, multisampled or not at a smaller size, and at
+        // another aspect (fitted, black beside it): the screen's picture is what the frame
+        // drew, resolved, as the host's screenshot reads it.
+        const struct
+        {
+            int renderW, renderH, samples;
+            uint64_t firstGreenColumn, endGreenColumn;
+        } cases[] = {{-1, -1, 4, 0, 8}, {4, 2, 1, 0, 8}, {4, 2, 4, 0, 8}, {4, 4, 4, 2, 6}, {-1, -1, 1, 0, 8}};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.renderW << "x" << c.renderH << " " << c.samples);
+            RecreateSurfaceMTL(surface, Params(c.renderW, c.renderH, c.samples), 8, 4);
+            const uint64_t before = layer().presentCount();
+            Frame(true, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+            EXPECT_EQ(layer().presentCount(), before + 1);
+            std::vector<uint8_t> image;
+            uint64_t width = 0, height = 0;
+            ASSERT_TRUE(KolviCopyMainDisplayImage(image, width, height));
+            ASSERT_EQ(width, 8u);
+            ASSERT_EQ(height, 4u);
+            for (uint64_t i = 0; i < width * height; ++i)
+            {
+                const uint64_t x = i % width;
+                const bool green = x >= c.firstGreenColumn && x < c.endGreenColumn;
+                // BGRA in memory.
+                ASSERT_EQ(image[i * 4 + 1], green ? 255 : 0) << x;
+                ASSERT_EQ(image[i * 4 + 2], 0) << x;
+                ASSERT_EQ(image[i * 4 + 3], 255) << x;
+            }
+        }
+    }
+
     struct RefreshingHeadset : IVRDevice
     {
         bool GetActive() const override { return active; }
