@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/opengles/GLESStateCache.h"
 #include "PlatformDependent/iPhonePlayer/GlesHelper.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
+#include "PlatformDependent/iPhonePlayer/Keyboard.h"
 #include "PlatformDependent/iPhonePlayer/KolviView.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
@@ -42,6 +43,9 @@
 #include "platform/hostkit/Diagnostics.h"
 #include "platform/hostkit/Window.h"
 #include "platform/hostkit/Screen.h"
+#include "platform/hostkit/Value.h"
+#include "platform/hostkit/NotificationCenter.h"
+#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -434,6 +438,53 @@ namespace display_manager_tests
         hk::Device::Current().setProfile(profile);
         EXPECT_EQ(KolviScreenMaximumFramesPerSecond(), 60);
         hk::Device::Current().setProfile(saved);
+    }
+
+    // Beside a landscape keyboard the main view's side insets (a notch) are kept clear: the
+    // field is narrower by both and the text view starts after the left one; systems before
+    // 11 have no insets.
+    TEST_F(DisplayManagerTest, TheKeyboardsEditViewKeepsClearOfTheMainViewsSideInsets)
+    {
+        KeyboardDelegate::DestroyInstance();
+        KeyboardDelegate::Initialize();
+        hk::View* view = m_Controller->kolviView();
+        ASSERT_NE(view, nullptr);
+        view->setSafeAreaInsets(hk::EdgeInsets{0, 44, 21, 30});
+        const hk::Rect kb = hk::MakeRect(0, view->frame().size.height - 160, view->frame().size.width, 160);
+        const double y = kb.origin.y;
+        auto willShow = [&kb]
+        {
+            hk::NotificationCenter::Default().post(
+                hk::kKeyboardWillShowNotification, nullptr,
+                hk::Value::Dictionary(
+                    {{hk::kKeyboardFrameEndUserInfoKey,
+                      hk::Value::Array({hk::Value::Real(kb.origin.x), hk::Value::Real(kb.origin.y),
+                                        hk::Value::Real(kb.size.width), hk::Value::Real(kb.size.height)})}}));
+        };
+        const hk::DeviceProfile saved = hk::Device::Current().profile();
+        const struct
+        {
+            const char* version;
+            double left, right;
+        } cases[] = {{"13.3", 44, 30}, {"11.0", 44, 30}, {"10.3", 0, 0}};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.version);
+            hk::DeviceProfile profile = saved;
+            profile.systemVersion = c.version;
+            hk::Device::Current().setProfile(profile);
+            KeyboardDelegate* k = KeyboardDelegate::Instance();
+            KolviKeyboardCreate(0, 1, false, false, false, "abc", "", 0);
+            willShow();
+            EXPECT_EQ(k->textFieldWidth(), kb.size.width - c.left - c.right - 174);
+            EXPECT_EQ(k->editViewFrame(), hk::MakeRect(0, y - 40, kb.size.width, 40));
+            KolviKeyboardCreate(0, 1, true, false, false, "abc", "", 0);
+            willShow();
+            const double h = KolviDeviceDPI() > 300 ? 75 : 100;
+            EXPECT_EQ(k->editViewFrame(), hk::MakeRect(c.left, y - h, kb.size.width - c.left - c.right, h));
+        }
+        hk::Device::Current().setProfile(saved);
+        KeyboardDelegate::DestroyInstance();
     }
 
     TEST_F(DisplayManagerTest, StateCacheSkipsRepeatedBindsAndHonoursNoExtensions)

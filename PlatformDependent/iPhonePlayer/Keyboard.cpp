@@ -3,6 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/NewInput.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "platform/hostkit/Device.h"
 #include "platform/hostkit/Diagnostics.h"
 #include "platform/hostkit/NotificationCenter.h"
 #include "platform/hostkit/RunLoop.h"
@@ -10,6 +11,7 @@
 #include "platform/hostkit/View.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace
@@ -43,6 +45,16 @@ namespace
         const auto& v = frame->array();
         out = hk::MakeRect(v[0].asReal(), v[1].asReal(), v[2].asReal(), v[3].asReal());
         return true;
+    }
+
+    // The main view's safe-area insets (a notch beside a landscape keyboard) count from
+    // system version 11 on; before it there are none.
+    hk::EdgeInsets MainViewInsets()
+    {
+        int major = 0;
+        std::sscanf(hk::Device::Current().systemVersion().c_str(), "%d", &major);
+        hk::View* view = KolviGetMainView();
+        return view != nullptr && major >= 11 ? view->safeAreaInsets() : hk::EdgeInsets{};
     }
 
     hk::Rect Union(const hk::Rect& a, const hk::Rect& b)
@@ -287,7 +299,8 @@ void KeyboardDelegate::systemHideKeyboard()
 
 void KeyboardDelegate::positionInput(const hk::Rect& keyboard, double x, double y)
 {
-    const double left = 0, right = 0;
+    const hk::EdgeInsets insets = MainViewInsets();
+    const double left = insets.left, right = insets.right;
     if (m_Multiline)
     {
         const double h = KolviDeviceDPI() > 300 ? 75 : 100;
