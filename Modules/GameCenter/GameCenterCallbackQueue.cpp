@@ -34,16 +34,15 @@ namespace gamecenter
     {
         if (s_Queued.load(std::memory_order_acquire) == 0)
             return false;
-        std::function<void()> next;
-        {
-            std::lock_guard<std::recursive_mutex> lock(QueueMutex());
-            if (Queue().empty())
-                return false;
-            next = std::move(Queue().front());
-            Queue().pop_front();
-            s_Queued.store(Queue().size(), std::memory_order_release);
-        }
-        // Run outside the lock: the completion may queue more, or ask the back end.
+        // The lock stays held while the completion runs: a service thread's new result waits
+        // until it is over, and the completion itself (the lock is recursive) may queue more,
+        // which wait for a later flush.
+        std::lock_guard<std::recursive_mutex> lock(QueueMutex());
+        if (Queue().empty())
+            return false;
+        std::function<void()> next = std::move(Queue().front());
+        Queue().pop_front();
+        s_Queued.store(Queue().size(), std::memory_order_release);
         next();
         return true;
     }

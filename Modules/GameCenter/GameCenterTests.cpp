@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <sys/stat.h>
@@ -154,6 +155,35 @@ namespace
         }
         EXPECT_EQ(order, std::vector<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 100}));
         EXPECT_FALSE(gamecenter::FlushOne());
+    }
+
+    // A result a service thread queues while a completion runs waits until that completion
+    // is over.
+    TEST(GameCenterQueue, AServiceThreadsResultWaitsForTheRunningCompletion)
+    {
+        gamecenter::DropQueued();
+        std::atomic<bool> appended{false};
+        bool appendedDuringTheCompletion = true;
+        std::thread service;
+        gamecenter::QueueCallback(
+            [&]
+            {
+                service = std::thread(
+                    [&]
+                    {
+                        gamecenter::QueueCallback([] {});
+                        appended = true;
+                    });
+                // Ample time for the service thread to reach the queue, were it open.
+                for (int i = 0; i < 100 && !appended; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                appendedDuringTheCompletion = appended;
+            });
+        EXPECT_TRUE(gamecenter::FlushOne());
+        service.join();
+        EXPECT_FALSE(appendedDuringTheCompletion);
+        EXPECT_EQ(gamecenter::QueuedCount(), 1u);
+        gamecenter::DropQueued();
     }
 
     TEST_F(GameCenterFake, SignInScoreAndSavedGameRoundTripOnTheMainThread)
