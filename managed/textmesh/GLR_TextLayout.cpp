@@ -349,6 +349,9 @@ namespace Zavazozizu
                         bool noSpacing)
         {
             const float penBefore = st.penX;
+            // A soft hyphen has no width where the line does not break at it.
+            if (code == kSoftHyphen)
+                elementScale = advance = 0;
             // The character spacing this element adds (none where a kerning pair ignores it).
             const float spacing = noSpacing || code == 9 ? 0.0f : elementScale * text.m_characterSpacing;
             element.spacing = (1 - charWidthAdjustment) * spacing;

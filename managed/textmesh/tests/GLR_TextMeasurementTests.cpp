@@ -467,5 +467,14 @@ namespace textmesh_tests
         Layout(hyphen, "soft hyphen unwrapped");
         EXPECT_EQ(hyphen->get_textInfo()->lineCount, 1);
         EXPECT_FALSE((*hyphen->get_textInfo()->characterInfo)[4].isVisible);
+        // Nor does it take any room, character spacing or not.
+        for (const float spacing : {0.0f, 10.0f})
+        {
+            hyphen->set_characterSpacing(spacing);
+            Layout(hyphen, "soft hyphen spaced");
+            EXPECT_NEAR((*hyphen->get_textInfo()->characterInfo)[4].xAdvance,
+                        (*hyphen->get_textInfo()->characterInfo)[3].xAdvance, 0.01f)
+                << spacing;
+        }
     }
 } // namespace textmesh_tests
