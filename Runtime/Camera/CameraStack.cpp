@@ -289,6 +289,12 @@ void CameraStackRenderingState::SetTargetTextureOverride(RenderTexture* texture)
     m_Target.targetTexture = ID(texture);
 }
 
+void CameraStackRenderingState::ForgetTargetTexture(const RenderTexture* texture)
+{
+    if (texture != nullptr && m_Target.targetTexture == texture->GetInstanceID())
+        m_Target.targetTexture = 0;
+}
+
 RenderTexture* CameraStackRenderingState::GetIntermediateTarget()
 {
     if (RenderTexture* texture = RenderTextureFromInstanceID(m_Intermediate))

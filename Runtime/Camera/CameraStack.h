@@ -96,6 +96,8 @@ class CameraStackRenderingState
     void SetCurrentCamera(Camera* camera);
     Camera* GetCurrentCamera() const;
     void SetTargetTextureOverride(RenderTexture* texture);
+    // The stack no longer draws into `texture` when it did (the texture is being destroyed).
+    void ForgetTargetTexture(const RenderTexture* texture);
     // The eye (0 left, 1 right) whose texture the stereo targets answer.
     void SetEye(int eye) { m_Eye = eye; }
     bool IsStereoTarget() const

@@ -157,6 +157,17 @@ namespace
             }
             return added;
         }
+        void OnRenderSurfaceReleased(RenderSurfaceBase* surface, RenderTexture* texture) override
+        {
+            Camera::OnRenderTextureReleased(RenderSurfaceHandle(surface), texture);
+        }
+        void OnRenderTextureDestroyed(RenderTexture* texture) override
+        {
+            Camera::OnTargetTextureDestroyed(texture);
+            const RenderManager* manager = GetRenderManagerIfExists();
+            if (CameraStackRenderingState* stack = manager != nullptr ? manager->GetCurrentCameraStack() : nullptr)
+                stack->ForgetTargetTexture(texture);
+        }
 
       private:
         static Camera* CurrentCamera()

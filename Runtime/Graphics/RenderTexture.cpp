@@ -31,6 +31,9 @@ namespace
 {
     ProfilerMarker g_ResolveAAMarker(kProfilerCategoryRender, "RenderTexture.ResolveAA");
 
+    // The capability bit of cubemap arrays (sampled and rendered into).
+    constexpr uint32_t kCapsCubemapArrays = 0x2000;
+
     std::vector<RenderTexture*>& AllRenderTextures()
     {
         static std::vector<RenderTexture*> s_All;
@@ -197,6 +200,7 @@ void RenderTexture::AwakeFromLoad(AwakeFromLoadMode mode)
 void RenderTexture::MainThreadCleanup()
 {
     Release();
+    RendererCameraService::Get().OnRenderTextureDestroyed(this);
     if (m_Listed)
     {
         std::vector<RenderTexture*>& all = AllRenderTextures();
@@ -362,8 +366,12 @@ bool RenderTexture::ValidateDesc(RenderTextureDesc& desc, const GraphicsCaps& ca
         }
         break;
     case kTexDimCubeArray:
-        ErrorStringObject("RenderTexture.Create failed: CubeArray textures are not supported.", id);
-        return false;
+        if ((caps.shaderCaps & kCapsCubemapArrays) == 0)
+        {
+            ErrorStringObject("RenderTexture.Create failed: CubeArray textures are not supported.", id);
+            return false;
+        }
+        break;
     case kTexDim2DArray:
         if (caps.maxTextureArraySlices <= 1)
         {
@@ -598,12 +606,19 @@ void RenderTexture::DestroySurfaces()
         uint64_t& total = device.GetFrameStats().counters.renderTextureBytes;
         const uint64_t size = GetRuntimeMemorySize();
         total = total > size ? total - size : 0;
+        // A camera given these surfaces as its target buffers must not bind them once gone.
+        RendererCameraService& cameras = RendererCameraService::Get();
+        const auto destroy = [&](RenderSurfaceHandle& surface)
+        {
+            cameras.OnRenderSurfaceReleased(surface.object, this);
+            device.DestroyRenderSurface(surface);
+        };
         if (m_ColorSurface.IsValid() && !m_BorrowedColor)
-            device.DestroyRenderSurface(m_ColorSurface);
+            destroy(m_ColorSurface);
         if (m_ResolvedSurface.IsValid())
-            device.DestroyRenderSurface(m_ResolvedSurface);
+            destroy(m_ResolvedSurface);
         if (m_DepthSurface.IsValid() && !m_BorrowedDepth)
-            device.DestroyRenderSurface(m_DepthSurface);
+            destroy(m_DepthSurface);
     }
     m_BorrowedColor = false;
     m_BorrowedDepth = false;
@@ -800,6 +815,8 @@ void RenderTexture::SetDepthFormat(int format)
         ErrorString("Invalid DepthBufferFormat!");
         return;
     }
+    if (m_Desc.depthFormat == format)
+        return;
     if (!CheckNotCreated("Setting depth format of already created render texture is not supported!"))
         return;
     m_Desc.depthFormat = format;

@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -100,6 +101,56 @@ namespace
         }
     }
 
+    // Cubemap arrays are refused only where the device has none.
+    TEST_F(RenderTextureTest, CubemapArraysAreValidWhereTheDeviceHasThem)
+    {
+        RenderTextureDesc desc;
+        desc.dimension = kTexDimCubeArray;
+        desc.width = desc.height = 32;
+        desc.volumeDepth = 12;
+        GetGraphicsCaps().shaderCaps &= ~0x2000u;
+        EXPECT_FALSE(RenderTexture::ValidateDesc(desc, GetGraphicsCaps(), nullptr));
+        EXPECT_EQ(1, log.Count("RenderTexture.Create failed: CubeArray textures are not supported."));
+        GetGraphicsCaps().shaderCaps |= 0x2000u;
+        EXPECT_TRUE(RenderTexture::ValidateDesc(desc, GetGraphicsCaps(), nullptr));
+        EXPECT_EQ(1, log.Count("CubeArray"));
+    }
+
+    // A camera never binds the surfaces of a texture that went: releasing the texture drops the
+    // buffers cameras kept of it, and destroying it takes it from the cameras it was the target of.
+    TEST_F(RenderTextureTest, CamerasLetGoOfAReleasedOrDestroyedTexture)
+    {
+        RegisterCameraClass();
+        ScopedService<RendererCameraService> cameras(&GetRendererCameraService());
+        Camera* throughBuffers = Object::Produce<Camera>();
+        throughBuffers->Reset();
+        Camera* throughTarget = Object::Produce<Camera>();
+        throughTarget->Reset();
+        RenderTexture* texture = NewRenderTexture(32, 32);
+        ASSERT_TRUE(texture->Create());
+        const RenderSurfaceHandle color = texture->GetColorSurface();
+        RenderTexture* owners[1] = {texture};
+        throughBuffers->SetTargetBuffers(nullptr, 1, &color, texture->GetDepthSurface(), owners);
+        throughTarget->SetTargetTexture(texture);
+        ASSERT_EQ(color, throughBuffers->GetTargetColorBuffer(0));
+        ASSERT_EQ(color, throughTarget->GetTargetColorBuffer(0));
+
+        texture->Release();
+        EXPECT_FALSE(throughBuffers->GetTargetColorBuffer(0).IsValid());
+        EXPECT_FALSE(throughBuffers->GetTargetDepthBuffer().IsValid());
+        EXPECT_FALSE(throughTarget->GetTargetColorBuffer(0).IsValid());
+        EXPECT_EQ(texture, throughTarget->GetTargetTexture()) << "released, the texture is made again when drawn into";
+
+        log.Clear();
+        m_RenderTextures.erase(std::remove(m_RenderTextures.begin(), m_RenderTextures.end(), texture),
+                               m_RenderTextures.end());
+        Object::DestroyAndFree(texture);
+        EXPECT_EQ(0, throughTarget->GetTargetTextureInstanceID());
+        EXPECT_EQ(1, log.Count("Releasing render texture that is set as Camera.targetTexture!"));
+        Object::DestroyAndFree(throughBuffers);
+        Object::DestroyAndFree(throughTarget);
+    }
+
     TEST_F(RenderTextureTest, CreatedTexturesRefuseSetters)
     {
         RenderTexture* texture = NewRenderTexture(64, 32);
@@ -119,6 +170,13 @@ namespace
         EXPECT_EQ(log.Count("Setting anti-aliasing of already created render texture is not supported!"), 1);
         texture->SetDepthFormat(3);
         EXPECT_EQ(log.Count("Invalid DepthBufferFormat!"), 1);
+        // The depth format logs only a change; the colour format logs whatever the value.
+        texture->SetDepthFormat(texture->GetRenderTextureDesc().depthFormat);
+        EXPECT_EQ(log.Count("Setting depth format of already created render texture is not supported!"), 0);
+        texture->SetDepthFormat(0);
+        EXPECT_EQ(log.Count("Setting depth format of already created render texture is not supported!"), 1);
+        texture->SetGraphicsFormat(GraphicsFormat(texture->GetRenderTextureDesc().colorFormat));
+        EXPECT_EQ(log.Count("Setting color format of already created render texture is not supported!"), 1);
 
         texture->Release();
         EXPECT_FALSE(texture->IsCreated());

@@ -16,6 +16,7 @@ class RenderNodeQueue;
 class RenderTexture;
 class Transform;
 struct ReflectionProbeRenderData;
+struct RenderSurfaceBase;
 struct ShaderPassContext;
 
 // Grab passes (Runtime/Camera/GrabPasses.h) copy what a camera has rendered so far; a pass
@@ -128,6 +129,12 @@ class RendererCameraService
     // the number added.
     virtual uint32_t AddProjectorNodes(RenderNodeQueue& queue, uint32_t firstIndex, uint32_t room,
                                        PerThreadPageAllocator& pages) = 0;
+    // A surface of `texture` is about to be destroyed: cameras drawing into it, through their
+    // target texture or the target buffers they were given, drop the buffers they kept.
+    virtual void OnRenderSurfaceReleased(RenderSurfaceBase* surface, RenderTexture* texture) = 0;
+    // `texture` is being destroyed: cameras whose target it is lose it, and so does the camera
+    // stack rendering now.
+    virtual void OnRenderTextureDestroyed(RenderTexture* texture) = 0;
 };
 
 class NullRendererCameraService : public RendererCameraService
@@ -141,4 +148,6 @@ class NullRendererCameraService : public RendererCameraService
     bool GetCurrentCameraBuiltinRenderTexture(int, RenderTexture*&) override { return false; }
     uint32_t GetProjectorCount() override { return 0; }
     uint32_t AddProjectorNodes(RenderNodeQueue&, uint32_t, uint32_t, PerThreadPageAllocator&) override { return 0; }
+    void OnRenderSurfaceReleased(RenderSurfaceBase*, RenderTexture*) override {}
+    void OnRenderTextureDestroyed(RenderTexture*) override {}
 };
