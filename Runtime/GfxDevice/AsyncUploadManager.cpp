@@ -470,6 +470,11 @@ AsyncUploadManager& GetAsyncUploadManager()
     return s_Manager;
 }
 
+const std::atomic<uint32_t>* GetUploadVersionRecord(const AsyncUploadHandle& handle)
+{
+    return handle.request != nullptr ? &handle.request->version : nullptr;
+}
+
 void SharedAsyncUploadSettings::Store(const AsyncUploadSettings& settings)
 {
     bufferSizeMB.store(settings.bufferSizeMB, std::memory_order_relaxed);
@@ -501,12 +506,12 @@ SharedAsyncUploadSettings* UpdateCurrentAsyncUploadSettings(int* timeSliceMs)
     return &s_Settings;
 }
 
-void UpdateAsyncUploads()
+void UpdateAsyncUploads(int minimumSliceMs)
 {
     GfxDevice* device = GetGfxDeviceUnchecked();
     if (device == nullptr)
         return;
     int slice = 0;
     SharedAsyncUploadSettings* settings = UpdateCurrentAsyncUploadSettings(&slice);
-    device->ProcessAsyncUploads(slice, settings);
+    device->ProcessAsyncUploads(slice > minimumSliceMs ? slice : minimumSliceMs, settings);
 }

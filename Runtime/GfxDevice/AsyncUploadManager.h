@@ -104,6 +104,10 @@ class AsyncUploadManager
 
 AsyncUploadManager& GetAsyncUploadManager();
 
+// The word of the handle's request that moves on from the handle's version when the request
+// completes (null for a null handle), for a waiter that only watches it.
+const std::atomic<uint32_t>* GetUploadVersionRecord(const AsyncUploadHandle& handle);
+
 // The settings as the devices pass them (GfxDevice::ProcessAsyncUploads and
 // WaitForAsyncUpload take a pointer to one): a render thread may read them while the main
 // thread stores the next frame's values.
@@ -122,5 +126,6 @@ AsyncUploadSettings LoadAsyncUploadSettings(const void* shared);
 // where the devices read them. Main thread.
 SharedAsyncUploadSettings* UpdateCurrentAsyncUploadSettings(int* timeSliceMs = nullptr);
 // The per-frame entry: one slice of the current quality level's time slice through
-// GfxDevice::ProcessAsyncUploads. Main thread; nothing without a device.
-void UpdateAsyncUploads();
+// GfxDevice::ProcessAsyncUploads, at least `minimumSliceMs` long. Main thread; nothing
+// without a device.
+void UpdateAsyncUploads(int minimumSliceMs = 0);

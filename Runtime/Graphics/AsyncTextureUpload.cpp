@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsUtilities.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -337,4 +338,16 @@ void WaitForTextureUploadSignal()
 void SignalTextureUploadWaiters()
 {
     TextureUploadSemaphore().Signal(1);
+}
+
+AsyncUploadHandle GetUploadHandle(const Object& object)
+{
+    if (object.IsDerivedFrom<Texture>())
+    {
+        const AsyncUploadHandleRecord record = static_cast<const Texture&>(object).GetAsyncUploadHandleRecord();
+        return AsyncUploadHandle{record.request, record.version};
+    }
+    if (object.IsDerivedFrom<Mesh>())
+        return static_cast<const Mesh&>(object).GetAsyncUploadHandle();
+    return AsyncUploadHandle();
 }

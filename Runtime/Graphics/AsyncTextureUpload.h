@@ -25,6 +25,7 @@
 
 #include <cstdint>
 
+class Object;
 class SharedTextureData;
 class Texture;
 
@@ -79,3 +80,7 @@ AsyncUploadHandle QueueAsyncTextureUpload(Texture& texture, int mipSkip, bool te
 // may still be pending on a threaded device.
 void WaitForTextureUploadSignal();
 void SignalTextureUploadWaiters();
+
+// The upload handle an object keeps: a texture's or a mesh's last queued upload, an empty
+// handle for anything else. The loader holds an object back until its upload is done.
+AsyncUploadHandle GetUploadHandle(const Object& object);

@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/AsyncTextureUpload.h"
 
+#include "Runtime/Core/Services/PlayerStartupServices.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/File/Tests/TestFileServices.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/Graphics/CubemapTexture.h"
@@ -191,16 +193,47 @@ namespace
         ASSERT_EQ(loaded->GetData(), nullptr);
         device->ClearLog();
         log.Clear();
+        EXPECT_TRUE(GetUploadHandle(*loaded).IsNull()) << "nothing queued yet";
         loaded->AwakeFromLoadThreaded();
         EXPECT_TRUE(loaded->IsAsyncUploadPending()) << "queued by the loading thread";
+        // The loader watches the handle's version word until the upload has completed.
+        const AsyncUploadHandle handle = GetUploadHandle(*loaded);
+        ASSERT_FALSE(handle.IsNull());
+        const std::atomic<uint32_t>* record = GetUploadVersionRecord(handle);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(handle.version, record->load());
         loaded->AwakeFromLoad(AwakeFromLoadMode(kDidLoadFromDisk | kDidLoadThreaded));
         EXPECT_FALSE(loaded->IsAsyncUploadPending());
+        EXPECT_NE(handle.version, record->load());
         const std::vector<std::string> uploads = Calls("UploadTexture3D");
         ASSERT_EQ(uploads.size(), 1u);
         EXPECT_NE(uploads[0].find("width=4, height=4, depth=4"), std::string::npos) << uploads[0];
         EXPECT_EQ(log.Count("async texture load"), 0);
         Object::DestroyAndFree(loaded);
         Object::DestroyAndFree(source);
+    }
+
+    // A load that waits for its objects' uploads gives them some upload time even where the
+    // quality level gives none; the frame's own slice keeps the level's.
+    TEST_F(AsyncTextureUploadTest, AWaitingLoadGivesUploadsTimeWhereTheQualityLevelGivesNone)
+    {
+        class NoUploadTime : public AsyncUploadSettingsService
+        {
+          public:
+            bool CurrentSettings(AsyncUploadSettings&, int& timeSliceMs) override
+            {
+                timeSliceMs = 0;
+                return true;
+            }
+        } quality;
+        const ScopedService<AsyncUploadSettingsService> installed(&quality);
+        device->ClearLog();
+        UpdateAsyncUploads();
+        UpdateAsyncUploads(1);
+        const std::vector<std::string> calls = Calls("ProcessAsyncUploads");
+        ASSERT_EQ(2u, calls.size());
+        EXPECT_NE(std::string::npos, calls[0].find("timeSliceMs=0")) << calls[0];
+        EXPECT_NE(std::string::npos, calls[1].find("timeSliceMs=1")) << calls[1];
     }
 
     // An upload line without its pixel address and with the texture named by its role.

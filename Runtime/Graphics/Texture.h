@@ -230,6 +230,8 @@ class Texture : public NamedObject
     // From the file-read thread: the data has arrived (or could not be read).
     void SignalAsyncUploadReady(bool success);
     bool IsAsyncUploadPending() const;
+    // The handle of the last upload queued (null request: none).
+    AsyncUploadHandleRecord GetAsyncUploadHandleRecord() const { return m_UploadHandle; }
     // Waits until a pending upload has finished on the device.
     void WaitForAsyncUploadDone();
 

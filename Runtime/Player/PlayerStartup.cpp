@@ -32,6 +32,7 @@
 #include "Runtime/Player/GfxDeviceStartup.h"
 #include "Runtime/GfxDevice/RenderTextureFormatMapping.h"
 #include "Runtime/Player/EngineSplashScreen.h"
+#include "Runtime/Graphics/AsyncTextureUpload.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RendererModule.h"
 #include "Runtime/Graphics/RenderTargetServices.h"
@@ -67,6 +68,7 @@
 #include "Runtime/2D/Sprite/Sprite.h"
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Lighting/LightingClasses.h"
+#include "Runtime/PreloadManager/LoadOperation.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
@@ -211,6 +213,18 @@ namespace
       public:
         int ActiveColorSpace() override { return static_cast<int>(GetActiveColorSpace()); }
     };
+
+    // A texture or mesh loaded with its upload still running waits in the loader until the
+    // upload is done, instead of stalling the main thread in its wake-up.
+    bool QueryPendingUpload(Object& object, const TimeSliceAwakeFromLoadQueue::UploadRecord** record, uint32_t* value)
+    {
+        const AsyncUploadHandle handle = GetUploadHandle(object);
+        if (handle.IsNull())
+            return false;
+        *record = GetUploadVersionRecord(handle);
+        *value = handle.version;
+        return true;
+    }
 } // namespace
 
 void StartEngineRuntime()
@@ -222,6 +236,7 @@ void StartEngineRuntime()
     CreateFileSystem();
     // Before the Texture2D class initialises, which starts the streaming manager.
     InstallTextureStreamingService();
+    SetPendingUploadQuery(&QueryPendingUpload);
     RegisterRuntimeSteps();
     RegisterTransformModule();
     RegisterGfxDeviceModule();

@@ -17,6 +17,8 @@
 namespace
 {
     PreloadManager* s_PreloadManager = nullptr;
+    // Upload time a step of a load gives the uploads its objects wait for.
+    constexpr int kMinimumUploadSliceMs = 1;
 
     int64_t NowTicks()
     {
@@ -169,8 +171,9 @@ bool PreloadManager::RunPreloadStep(int flags, int budgetMs)
         operation = m_InProgress.front();
     }
     // Textures and meshes of the load waiting in the upload queues go on while it integrates
-    // (without a load the frame's own upload slice serves them).
-    UpdateAsyncUploads();
+    // (without a load the frame's own upload slice serves them). The load waits for them, so
+    // they get some upload time even where the quality level gives none.
+    UpdateAsyncUploads(kMinimumUploadSliceMs);
     int status = operation->GetStatus();
     int64_t sliceStart = NowTicks();
     bool finished = operation->IntegrateInSlices(budgetMs);
