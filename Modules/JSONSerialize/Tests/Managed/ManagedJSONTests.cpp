@@ -525,8 +525,9 @@ TEST_F(ManagedJSONTest, EngineObjectReferencesWriteInstanceIDsAndReadBackWrapper
     MonoBehaviour* other = AddScriptComponent(*MakeGameObject("JSON reader"), JsonTestClass("JsonBehaviour"), 0);
     ScriptingObjectPtr otherManaged = Scripting::GetManagedWrapperForObject(other);
     const core::string input = Format(R"({"target": {"m_FileID": %d}, "peer": {"m_FileID": %d},
-        "others": [{"m_FileID": %d}, {"m_FileID": 0}]})",
-                                      go->GetInstanceID(), go->GetInstanceID(), behaviour->GetInstanceID());
+        "others": [{"m_FileID": %d}, {"m_FileID": 0}], "peers": [{"m_FileID": %d}, {"m_FileID": %d}]})",
+                                      go->GetInstanceID(), go->GetInstanceID(), behaviour->GetInstanceID(),
+                                      behaviour->GetInstanceID(), go->GetInstanceID());
     Overwrite(input.c_str(), otherManaged);
     EXPECT_EQ(Field<ScriptingObjectPtr>(otherManaged, "target"), goWrapper);
     // A game object is no JsonBehaviour: the field gets null.
@@ -535,6 +536,11 @@ TEST_F(ManagedJSONTest, EngineObjectReferencesWriteInstanceIDsAndReadBackWrapper
     ASSERT_EQ(ScriptingArrayLength(others), 2);
     EXPECT_EQ(*ScriptingArrayElementPtrRef(others, 0), managed);
     EXPECT_EQ(*ScriptingArrayElementPtrRef(others, 1), nullptr);
+    // An array slot naming an object of another class than the elements' gets null as well.
+    ScriptingObjectPtr peers = Field<ScriptingObjectPtr>(otherManaged, "peers");
+    ASSERT_EQ(ScriptingArrayLength(peers), 2);
+    EXPECT_EQ(*ScriptingArrayElementPtrRef(peers, 0), managed);
+    EXPECT_EQ(*ScriptingArrayElementPtrRef(peers, 1), nullptr);
 }
 
 TEST_F(ManagedJSONTest, TextsThatAreNoObjectsGiveArgumentErrors)

@@ -161,6 +161,7 @@ XK_BEGIN_CLASS(KolviJSONTests::JsonBehaviour, KOLVI_JSON_TEST_IMAGE, "KolviJSONT
     XK_FIELD(others, xk::FA_Public)
     XK_FIELD(peer, xk::FA_Public)
     XK_FIELD(score, xk::FA_Public)
+    XK_FIELD(peers, xk::FA_Public)
     XK_CTOR()
 XK_END_CLASS()
 #undef KOLVI_JSON_TEST_IMAGE

@@ -224,5 +224,6 @@ namespace KolviJSONTests
         Ref<Array<Ref<KolviEngine::Object>>> others;
         Ref<JsonBehaviour> peer;
         int32_t score = 0;
+        Ref<Array<Ref<JsonBehaviour>>> peers;
     };
 } // namespace KolviJSONTests
