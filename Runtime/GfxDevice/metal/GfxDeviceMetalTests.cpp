@@ -742,6 +742,41 @@ namespace
         EXPECT_EQ(TexturesMetal::GetRecord(id), nullptr);
     }
 
+    // Levels smaller than a compressed block are dropped (cube maps in 4-bit PVRTC need 16
+    // pixels a side), and never more levels than the size allows.
+    TEST_F(GfxDeviceMetalTest, CompressedUploadsDropTheLevelsSmallerThanABlock)
+    {
+        struct Case
+        {
+            const char* what;
+            TextureDimension dim;
+            GraphicsFormat format;
+            int size, requested;
+            mtl::NSUInteger levels;
+        } const cases[] = {
+            {"4x4 blocks, 9 asked", kTexDim2D, kFormatRGB_ETC2_UNorm, 256, 9, 7},
+            {"4x4 blocks, 1 asked", kTexDim2D, kFormatRGB_ETC2_UNorm, 256, 1, 1},
+            {"PVRTC 4bpp cube, 9 asked", kTexDimCUBE, kFormatRGBA_PVRTC_4BPP_UNorm, 256, 9, 5},
+            // The format table gives 4-bit PVRTC 8 x 8 blocks.
+            {"PVRTC 4bpp 2D, 9 asked", kTexDim2D, kFormatRGBA_PVRTC_4BPP_UNorm, 256, 9, 6},
+            {"uncompressed, more than the size allows", kTexDim2D, kFormatRGBA8_UNorm, 8, 9, 4},
+        };
+        const std::vector<uint8_t> pixels(256 * 256 * 4 * 2 * 6, 0x5A);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            const TextureID id = device->CreateTextureID();
+            if (c.dim == kTexDimCUBE)
+                device->UploadTextureCube(id, pixels.data(), pixels.size() / 6, c.size, c.format, c.requested, 0);
+            else
+                device->UploadTexture2D(id, c.dim, pixels.data(), pixels.size(), c.size, c.size, c.format, c.requested,
+                                        0);
+            ASSERT_NE(TexturesMetal::GetRecord(id), nullptr);
+            EXPECT_EQ(TexturesMetal::GetRecord(id)->texture->mipmapLevelCount(), c.levels);
+            device->DeleteTexture(id);
+        }
+    }
+
     // A rectangle in a three-channel format reaches its four-channel texture converted, on
     // shared and on private storage alike, and nothing outside the rectangle changes.
     TEST_F(GfxDeviceMetalTest, SubDataInAThreeChannelFormatIsConvertedIntoTheStoredLayout)
