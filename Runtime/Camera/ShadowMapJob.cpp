@@ -24,6 +24,11 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/qsort_internal.h"
+#include "Runtime/Core/Services/XRService.h"
+#include "Runtime/Graphics/ImageBlit.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Profiler/ProfilerManager.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -572,7 +577,13 @@ namespace
         size_t endRange = 0;
         Matrix4x4f viewProjection;
         ShaderPassContext context;
+        bool dynamicBatching = false;
     };
+
+    ProfilerMarker g_RenderJobMarker(kProfilerCategoryRender, "Shadows.RenderJob");
+    ProfilerMarker g_RenderJobDirMarker(kProfilerCategoryRender, "Shadows.RenderJobDir");
+    ProfilerMarker g_RenderJobPointMarker(kProfilerCategoryRender, "Shadows.RenderJobPoint");
+    ProfilerMarker g_RenderJobSpotMarker(kProfilerCategoryRender, "Shadows.RenderJobSpot");
 
     // Draws the job's casters that reach its split, sorted by their keys, with their shadow
     // caster passes; the device's view and projection are as before afterwards.
@@ -580,6 +591,10 @@ namespace
     {
         ShadowRenderJob& job = *static_cast<ShadowRenderJob*>(command);
         ShadowMapJobHeader& h = *job.header;
+        ProfilerMarkerScope jobSample(g_RenderJobMarker);
+        ProfilerMarkerScope kindSample(h.lightType == kLightDirectional ? g_RenderJobDirMarker
+                                       : h.lightType == kLightPoint     ? g_RenderJobPointMarker
+                                                                        : g_RenderJobSpotMarker);
         GfxDevice& device = command->device != nullptr ? *command->device : GetGfxDevice();
         const Matrix4x4f view = device.GetViewMatrix();
         const Matrix4x4f projection = device.GetProjectionMatrix();
@@ -596,7 +611,7 @@ namespace
         }
         SortShadowCasterDraws(draws.data(), draws.size());
 
-        BatchRenderer batcher(job.context, h.casterNodes, false, false, false);
+        BatchRenderer batcher(job.context, h.casterNodes, job.dynamicBatching, false, false);
         BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
         const Vector4f splitBias = builtins.GetVectorParam(kShaderVecLightShadowBias);
         Vector4f noNormalBias = splitBias;
@@ -648,6 +663,7 @@ namespace
         GfxDevice& device = GetGfxDevice();
         const int ranges = int(h.casterRanges.size());
         const ShadowRenderJobSlices slices = SliceShadowRenderJobs(ranges, device.GetRenderJobCount());
+        const BuildSettings* build = GetBuildSettingsOrNull();
         std::vector<ShadowRenderJob> jobs(size_t(slices.jobCount));
         std::vector<GfxDeviceAsyncCommand*> commands;
         for (int j = 0; j < slices.jobCount; ++j)
@@ -661,6 +677,7 @@ namespace
             job.context.CopyFrom(passContext);
             job.context.keywords.Disable(kKeywordStereoInstancingOn);
             job.context.keywords.Disable(kKeywordStereoMultiviewOn);
+            job.dynamicBatching = build != nullptr && build->enableDynamicBatching;
             commands.push_back(&job);
         }
         device.ExecuteAsync(slices.jobCount, &RunShadowRenderJob, commands.data(), nullptr, JobFence());
@@ -1268,117 +1285,212 @@ ShadowMapJobHeader* StartShadowMapJob(const VisibleLight& light, CullResults& cu
 
 // ---- rendering ----
 
-static RenderTexture* RenderShadowMapFromLight(ShadowMapJobHeader& h, ShaderPassContext& passContext,
-                                               uint32_t renderTargetFlags);
-
-RenderTexture* RenderShadowMap(ShadowMapJobHeader& h, ShaderPassContext& passContext, uint32_t renderTargetFlags)
+namespace
 {
-    // A map is drawn from the light alone. A camera drawing both eyes side by side in one pass
-    // would otherwise send each caster to two halves of the map through the eyes' matrices.
-    GfxDevice* device = HasGfxDevice() ? &GetGfxDevice() : nullptr;
-    const bool sideBySide = device != nullptr && device->GetSinglePassStereo() == kStereoRenderingSinglePass;
-    const bool keyword = passContext.keywords.IsEnabled(kKeywordSinglePassStereo);
-    if (sideBySide)
-        device->SetSinglePassStereo(kStereoRenderingMultiPass);
-    if (keyword)
-        passContext.keywords.Disable(kKeywordSinglePassStereo);
-    RenderTexture* texture = RenderShadowMapFromLight(h, passContext, renderTargetFlags);
-    if (keyword)
-        passContext.keywords.Enable(kKeywordSinglePassStereo);
-    if (sideBySide)
-        device->SetSinglePassStereo(kStereoRenderingSinglePass);
-    return texture;
-}
+    ProfilerMarker g_RenderShadowMapMarker(kProfilerCategoryRender, "Shadows.RenderShadowMap");
 
-static RenderTexture* RenderShadowMapFromLight(ShadowMapJobHeader& h, ShaderPassContext& passContext,
-                                               uint32_t renderTargetFlags)
-{
-    RenderBufferManager* manager = GetRenderBufferManager();
-    if (manager == nullptr || !HasGfxDevice() || h.width <= 0)
-        return nullptr;
-    GfxDevice& device = GetGfxDevice();
-    const GfxDeviceRenderer renderer = device.GetRenderer();
-    const bool precisionMatters = renderer == kGfxRendererD3D11 || renderer == kGfxRendererPS4 ||
-                                  renderer == kGfxRendererMetal || renderer == kGfxRendererD3D12 ||
-                                  renderer == kGfxRendererSwitch || renderer == kGfxRendererXboxOneD3D12;
-    RenderTextureDesc desc;
-    desc.width = h.width;
-    desc.height = h.height;
-    desc.colorFormat = h.format;
-    desc.depthFormat = precisionMatters ? h.depthPrecision : kDepthFormatMin16bits_NoStencil;
-    desc.dimension = h.cube ? kTexDimCUBE : kTexDim2D;
-    desc.mipCount = 1;
-    desc.flags = 0;
-    RenderTexture* texture = manager->GetTextures().GetTempBuffer(desc);
-    if (texture == nullptr)
-        return nullptr;
-    texture->SetName("Shadowmap");
-    const bool filtered = h.format == kFormatShadowAuto && (h.useCascades || h.shadowType == kShadowSoft);
-    texture->SetFilterMode(filtered ? kTexFilterBilinear : kTexFilterNearest);
-    if (!texture->IsCreated() && !texture->Create())
+    // The device's profile event of a marker, with the marker's own sample, for a scope.
+    class ScopedShadowProfileEvent
     {
-        manager->GetTextures().ReleaseTempBuffer(texture);
-        return nullptr;
-    }
+      public:
+        ScopedShadowProfileEvent(GfxDevice& device, const ProfilerMarker& marker) : m_Device(device), m_Sample(marker)
+        {
+            m_Device.BeginProfileEvent(&marker);
+        }
+        ~ScopedShadowProfileEvent() { m_Device.EndProfileEvent(); }
+        ScopedShadowProfileEvent(const ScopedShadowProfileEvent&) = delete;
+        ScopedShadowProfileEvent& operator=(const ScopedShadowProfileEvent&) = delete;
 
-    BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
-    const Matrix4x4f savedView = device.GetViewMatrix();
-    const Matrix4x4f savedProjection = device.GetProjectionMatrix();
-    const RectInt savedViewport = device.GetViewport();
-    const float pointBias = h.bias;
-    switch (h.lightType)
-    {
-    case kLightDirectional:
-        builtins.SetVectorParam(kShaderVecWorldSpaceLightPos0,
-                                Vector4f(-h.lightForward.x, -h.lightForward.y, -h.lightForward.z, 0.0f));
-        break;
-    case kLightPoint:
-    {
-        const float nearPlane = LocalShadowNear(h.reach, h.shadowNearPlane);
-        const float farPlane = 1.01f * h.reach;
-        builtins.SetVectorParam(kShaderVecLightPositionRange,
-                                Vector4f(h.lightPosition.x, h.lightPosition.y, h.lightPosition.z, 1.0f / h.reach));
-        builtins.SetVectorParam(
-            kShaderVecLightProjectionParams,
-            Vector4f(farPlane / (nearPlane - farPlane), farPlane * nearPlane / (nearPlane - farPlane), h.bias, 0.97f));
-        builtins.SetVectorParam(kShaderVecWorldSpaceLightPos0,
-                                Vector4f(h.lightPosition.x, h.lightPosition.y, h.lightPosition.z, 1.0f));
-        builtins.SetVectorParam(kShaderVecLightShadowBias, Vector4f(pointBias, 0, 0, 0));
-        break;
-    }
-    default:
-        builtins.SetVectorParam(kShaderVecWorldSpaceLightPos0,
-                                Vector4f(h.lightPosition.x, h.lightPosition.y, h.lightPosition.z, 1.0f));
-        break;
-    }
-
-    const uint32_t targetFlags = renderTargetFlags | kActivateDiscardColor;
-    const bool scissorWasEnabled = device.IsScissorEnabled();
-    const RectInt savedScissor = device.GetScissorRect();
-    // The light's command buffers run before and after the map and around each of its passes,
-    // with the mask of the pass (a cube face, a cascade or the spot light's one pass).
-    uint32_t wholeMap = 0x400u;
-    if (h.lightType == kLightPoint)
-        wholeMap = 0x3Fu;
-    else if (h.lightType == kLightDirectional)
-    {
-        wholeMap = 0;
-        for (int split = 0; split < h.rows * h.columns && split < 4; ++split)
-            wholeMap |= h.splits[split].enabled ? 0x40u << split : 0u;
-    }
-    auto lightEvent = [&](int event, uint32_t mask)
-    {
-        if (h.lightData != nullptr)
-            ExecuteLightEvent(*h.lightData, event, mask, passContext);
+      private:
+        GfxDevice& m_Device;
+        ProfilerMarkerScope m_Sample;
     };
-    if (h.lightType == kLightDirectional)
+
+    // A map is drawn from the light alone: a camera drawing both eyes in one pass would
+    // otherwise send each caster to both eyes' places in the map. The device's single-pass
+    // mode is switched off, and its keyword cleared, until the scope ends.
+    class ScopedMonoShadowRendering
     {
-        RenderTexture::SetActive(texture, 0, -1, 0, targetFlags);
-        GraphicsHelper::Clear(7, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
-        lightEvent(kLightEventBeforeShadowMap, wholeMap);
+      public:
+        ScopedMonoShadowRendering(GfxDevice& device, ShaderPassContext& passContext)
+            : m_Device(device), m_PassContext(passContext), m_Mode(device.GetSinglePassStereo())
+        {
+            m_Keyword = KeywordOfMode(m_Mode);
+            if (m_Keyword >= 0 && !m_PassContext.keywords.IsEnabled(m_Keyword))
+                m_Keyword = -1;
+            if (m_Mode != kStereoRenderingMultiPass)
+                m_Device.SetSinglePassStereo(kStereoRenderingMultiPass);
+            if (m_Keyword >= 0)
+                m_PassContext.keywords.Disable(m_Keyword);
+        }
+        // Put back before the map's closing command buffers run.
+        void Restore()
+        {
+            if (m_Restored)
+                return;
+            m_Restored = true;
+            if (m_Keyword >= 0)
+                m_PassContext.keywords.Enable(m_Keyword);
+            if (m_Mode != kStereoRenderingMultiPass)
+                m_Device.SetSinglePassStereo(m_Mode);
+        }
+        ~ScopedMonoShadowRendering() { Restore(); }
+        ScopedMonoShadowRendering(const ScopedMonoShadowRendering&) = delete;
+        ScopedMonoShadowRendering& operator=(const ScopedMonoShadowRendering&) = delete;
+
+      private:
+        // Modes 1 double-wide, 2 instancing, 3 multiview.
+        static int KeywordOfMode(int mode)
+        {
+            switch (mode)
+            {
+            case 1:
+                return kKeywordSinglePassStereo;
+            case 2:
+                return kKeywordStereoInstancingOn;
+            case 3:
+                return kKeywordStereoMultiviewOn;
+            default:
+                return -1;
+            }
+        }
+        GfxDevice& m_Device;
+        ShaderPassContext& m_PassContext;
+        int m_Mode;
+        int m_Keyword = -1;
+        bool m_Restored = false;
+    };
+
+    // A stereo device whose rendering mode is 1 asks for the least depth precision.
+    int ShadowMapDepthPrecision(const ShadowMapJobHeader& h)
+    {
+        const IVRDevice* vr = XRService::Get().Device();
+        if (vr != nullptr && vr->GetStereoRenderingMode() == 1)
+            return 1;
+        return h.depthPrecision;
+    }
+
+    RenderTexture* GetShadowMapTexture(const ShadowMapJobHeader& h, RenderBufferManager& manager, GfxDevice& device)
+    {
+        const GfxDeviceRenderer renderer = device.GetRenderer();
+        const bool precisionMatters = renderer == kGfxRendererD3D11 || renderer == kGfxRendererPS4 ||
+                                      renderer == kGfxRendererMetal || renderer == kGfxRendererD3D12 ||
+                                      renderer == kGfxRendererSwitch || renderer == kGfxRendererXboxOneD3D12;
+        RenderTextureDesc desc;
+        desc.width = h.width;
+        desc.height = h.height;
+        desc.colorFormat = h.format;
+        desc.depthFormat = precisionMatters ? ShadowMapDepthPrecision(h) : kDepthFormatMin16bits_NoStencil;
+        desc.dimension = h.cube ? kTexDimCUBE : kTexDim2D;
+        desc.mipCount = 1;
+        desc.flags = 0;
+        RenderTexture* texture = manager.GetTextures().GetTempBuffer(desc);
+        if (texture == nullptr)
+            return nullptr;
+        texture->SetName("Shadowmap");
+        const bool filtered = h.format == kFormatShadowAuto && (h.useCascades || h.shadowType == kShadowSoft);
+        texture->SetFilterMode(filtered ? kTexFilterBilinear : kTexFilterNearest);
+        if (!texture->IsCreated() && !texture->Create())
+        {
+            manager.GetTextures().ReleaseTempBuffer(texture);
+            return nullptr;
+        }
+        return texture;
+    }
+
+    // Point and spot maps take the light's bias, twice over on a device that asks for it.
+    float LocalLightShadowBias(const ShadowMapJobHeader& h)
+    {
+        return GetGraphicsCaps().doublePointLightBias ? 2.0f * h.bias : h.bias;
+    }
+
+    void SetShadowMapLightConstants(const ShadowMapJobHeader& h, BuiltinShaderParamValues& builtins)
+    {
+        switch (h.lightType)
+        {
+        case kLightDirectional:
+            builtins.SetVectorParam(kShaderVecWorldSpaceLightPos0,
+                                    Vector4f(-h.lightForward.x, -h.lightForward.y, -h.lightForward.z, 0.0f));
+            break;
+        case kLightPoint:
+        {
+            const float nearPlane = LocalShadowNear(h.reach, h.shadowNearPlane);
+            const float farPlane = 1.01f * h.reach;
+            builtins.SetVectorParam(kShaderVecLightPositionRange,
+                                    Vector4f(h.lightPosition.x, h.lightPosition.y, h.lightPosition.z, 1.0f / h.reach));
+            builtins.SetVectorParam(kShaderVecLightProjectionParams,
+                                    Vector4f(farPlane / (nearPlane - farPlane),
+                                             farPlane * nearPlane / (nearPlane - farPlane), h.bias, 0.97f));
+            builtins.SetVectorParam(kShaderVecWorldSpaceLightPos0,
+                                    Vector4f(h.lightPosition.x, h.lightPosition.y, h.lightPosition.z, 1.0f));
+            builtins.SetVectorParam(kShaderVecLightShadowBias, Vector4f(LocalLightShadowBias(h), 0, 0, 0));
+            break;
+        }
+        default:
+            builtins.SetVectorParam(kShaderVecWorldSpaceLightPos0,
+                                    Vector4f(h.lightPosition.x, h.lightPosition.y, h.lightPosition.z, 1.0f));
+            break;
+        }
+    }
+
+    // The light events' pass masks: point faces in bits 0-5, directional cascades 6-9, the
+    // spot light's pass bit 10; the whole map is every bit of its kind.
+    const uint32_t kPointShadowPasses = 0x3Fu;
+    const uint32_t kDirectionalShadowPasses = 0x3C0u;
+    const uint32_t kSpotShadowPasses = 0x400u;
+
+    uint32_t ShadowMapPassMask(int lightType)
+    {
+        if (lightType == kLightPoint)
+            return kPointShadowPasses;
+        return lightType == kLightDirectional ? kDirectionalShadowPasses : kSpotShadowPasses;
+    }
+
+    // One map being drawn: its texture, the light's events and the device.
+    struct ShadowMapDraw
+    {
+        ShadowMapJobHeader& h;
+        ShaderPassContext& passContext;
+        GfxDevice& device;
+        RenderTexture* texture;
+        uint32_t targetFlags;
+
+        void LightEvent(int event, uint32_t mask) const
+        {
+            if (h.lightData != nullptr)
+                ExecuteLightEvent(*h.lightData, event, mask, passContext);
+        }
+        void ActivateAndClear(int face) const
+        {
+            RenderTexture::SetActive(texture, 0, face, 0, targetFlags);
+            GraphicsHelper::Clear(7, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
+        }
+        void SetCamera(const Matrix4x4f& projection, const Matrix4x4f& view) const
+        {
+            device.SetProjectionMatrix(projection);
+            device.SetViewMatrix(view);
+            device.UpdateViewProjectionMatrix();
+            SetDeviceCameraClipPlanes(device);
+        }
+    };
+
+    // Soft cascaded maps widen the normal bias: their filter reaches further than a texel.
+    bool DirectionalNormalBiasScaled(const ShadowMapJobHeader& h)
+    {
+        const GraphicsCaps& caps = GetGraphicsCaps();
         const QualitySetting* quality = CurrentQuality();
-        const bool softScale = h.shadowType == kShadowSoft && h.useCascades && quality != nullptr &&
-                               quality->shadows > 1 && quality->shadowDistance > 0.0f;
+        return h.shadowType == kShadowSoft && caps.hasSoftShadows && h.useCascades && !caps.disableSoftShadows &&
+               quality != nullptr && quality->shadows > 1 && quality->shadowDistance > 0.0f;
+    }
+
+    void RenderDirectionalShadowMap(const ShadowMapDraw& draw)
+    {
+        ShadowMapJobHeader& h = draw.h;
+        GfxDevice& device = draw.device;
+        BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+        draw.ActivateAndClear(-1);
+        draw.LightEvent(kLightEventBeforeShadowMap, kDirectionalShadowPasses);
+        const float normalBias = h.normalBias * (DirectionalNormalBiasScaled(h) ? 3.65f : 1.0f);
         int split = 0;
         for (int row = 0; row < h.rows; ++row)
         {
@@ -1387,11 +1499,8 @@ static RenderTexture* RenderShadowMapFromLight(ShadowMapJobHeader& h, ShaderPass
                 const ShadowCascadeInfo& info = h.splits[split];
                 if (!info.enabled)
                     continue;
-                device.SetProjectionMatrix(info.projection);
-                device.SetViewMatrix(info.shadowMatrix);
-                device.UpdateViewProjectionMatrix();
+                draw.SetCamera(info.projection, info.shadowMatrix);
                 const float depthBias = -h.bias * device.GetProjectionMatrix().Get(2, 2);
-                const float normalBias = h.normalBias * (softScale ? 3.65f : 1.0f);
                 builtins.SetVectorParam(
                     kShaderVecLightShadowBias,
                     Vector4f(depthBias, 1.0f, normalBias * std::max(info.texelSizeX, info.texelSizeY), 0.0f));
@@ -1404,46 +1513,77 @@ static RenderTexture* RenderShadowMapFromLight(ShadowMapJobHeader& h, ShaderPass
                     device.SetScissorRect(
                         RectInt(viewport.x + 1, viewport.y + 1, viewport.width - 2, viewport.height - 2));
                 }
-                lightEvent(kLightEventBeforeShadowMapPass, 0x40u << split);
-                DrawSplitCasters(h, split, info.viewProjection, passContext);
-                lightEvent(kLightEventAfterShadowMapPass, 0x40u << split);
+                draw.LightEvent(kLightEventBeforeShadowMapPass, 0x40u << split);
+                DrawSplitCasters(h, split, info.viewProjection, draw.passContext);
+                draw.LightEvent(kLightEventAfterShadowMapPass, 0x40u << split);
                 if (h.cascadeCount == 1)
                     device.DisableScissor();
             }
         }
     }
-    else if (h.lightType == kLightPoint)
+
+    void RenderPointShadowMap(const ShadowMapDraw& draw)
     {
-        lightEvent(kLightEventBeforeShadowMap, wholeMap);
+        ShadowMapJobHeader& h = draw.h;
         for (int face = 0; face < 6; ++face)
         {
-            RenderTexture::SetActive(texture, 0, face, 0, targetFlags);
-            GraphicsHelper::Clear(7, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
-            device.SetProjectionMatrix(h.faceProjections[face]);
-            device.SetViewMatrix(h.faceViews[face]);
-            device.UpdateViewProjectionMatrix();
-            device.SetViewport(RectInt(0, 0, h.width, h.height));
-            lightEvent(kLightEventBeforeShadowMapPass, 1u << face);
-            DrawSplitCasters(h, face, h.faceProjections[face] * h.faceViews[face], passContext);
-            lightEvent(kLightEventAfterShadowMapPass, 1u << face);
+            draw.ActivateAndClear(face);
+            if (face == 0)
+                draw.LightEvent(kLightEventBeforeShadowMap, kPointShadowPasses);
+            draw.SetCamera(h.faceProjections[face], h.faceViews[face]);
+            draw.device.SetViewport(RectInt(0, 0, h.width, h.height));
+            draw.LightEvent(kLightEventBeforeShadowMapPass, 1u << face);
+            DrawSplitCasters(h, face, h.faceProjections[face] * h.faceViews[face], draw.passContext);
+            draw.LightEvent(kLightEventAfterShadowMapPass, 1u << face);
         }
     }
-    else
+
+    void RenderSpotShadowMap(const ShadowMapDraw& draw)
     {
-        RenderTexture::SetActive(texture, 0, -1, 0, targetFlags);
-        GraphicsHelper::Clear(7, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
-        device.SetProjectionMatrix(h.spotProjection);
-        device.SetViewMatrix(h.spotView);
-        device.UpdateViewProjectionMatrix();
-        device.SetViewport(RectInt(0, 0, h.width, h.height));
-        builtins.SetVectorParam(kShaderVecLightShadowBias,
-                                Vector4f(h.bias * (h.reversedDepth ? -1.0f : 1.0f), 0.0f, 0.0f, 0.0f));
-        lightEvent(kLightEventBeforeShadowMap, wholeMap);
-        lightEvent(kLightEventBeforeShadowMapPass, 0x400u);
-        DrawSplitCasters(h, 0, h.spotProjection * h.spotView, passContext);
-        lightEvent(kLightEventAfterShadowMapPass, 0x400u);
+        ShadowMapJobHeader& h = draw.h;
+        draw.ActivateAndClear(-1);
+        draw.LightEvent(kLightEventBeforeShadowMap, kSpotShadowPasses);
+        draw.SetCamera(h.spotProjection, h.spotView);
+        draw.device.SetViewport(RectInt(0, 0, h.width, h.height));
+        draw.device.GetBuiltinParamValues().SetVectorParam(
+            kShaderVecLightShadowBias, Vector4f(LocalLightShadowBias(h) * (h.reversedDepth ? -1.0f : 1.0f), 0, 0, 0));
+        draw.LightEvent(kLightEventBeforeShadowMapPass, kSpotShadowPasses);
+        DrawSplitCasters(h, 0, h.spotProjection * h.spotView, draw.passContext);
+        draw.LightEvent(kLightEventAfterShadowMapPass, kSpotShadowPasses);
     }
-    lightEvent(kLightEventAfterShadowMap, wholeMap);
+} // namespace
+
+RenderTexture* RenderShadowMap(ShadowMapJobHeader& h, ShaderPassContext& passContext, uint32_t renderTargetFlags)
+{
+    RenderBufferManager* manager = GetRenderBufferManager();
+    if (manager == nullptr || !HasGfxDevice() || h.width <= 0)
+        return nullptr;
+    GfxDevice& device = GetGfxDevice();
+    ScopedShadowProfileEvent profile(device, g_RenderShadowMapMarker);
+    RenderTexture* texture = GetShadowMapTexture(h, *manager, device);
+    if (texture == nullptr)
+        return nullptr;
+
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    const Matrix4x4f savedProjection = device.GetProjectionMatrix();
+    const RectInt savedViewport = device.GetViewport();
+    const bool scissorWasEnabled = device.IsScissorEnabled();
+    const RectInt savedScissor = device.GetScissorRect();
+    SetShadowMapLightConstants(h, device.GetBuiltinParamValues());
+
+    ScopedMonoShadowRendering mono(device, passContext);
+    // Every face and tile is cleared before it is drawn: what the target held is not needed.
+    const ShadowMapDraw draw{h, passContext, device, texture,
+                             renderTargetFlags | kActivateDiscardColor | kActivateDiscardDepth};
+    if (h.lightType == kLightDirectional)
+        RenderDirectionalShadowMap(draw);
+    else if (h.lightType == kLightPoint)
+        RenderPointShadowMap(draw);
+    else
+        RenderSpotShadowMap(draw);
+    mono.Restore();
+    draw.LightEvent(kLightEventAfterShadowMap, ShadowMapPassMask(h.lightType));
+
     if (scissorWasEnabled)
         device.SetScissorRect(savedScissor);
     device.SetViewMatrix(savedView);

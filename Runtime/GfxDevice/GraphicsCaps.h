@@ -117,6 +117,12 @@ struct GraphicsCaps
     bool canClearPartialViewport = false;
     bool hasRenderTo3DTextures = false;
     bool hasShadows = false;
+    // The device filters soft shadows; every device here does.
+    bool hasSoftShadows = true;
+    // The device keeps shadows hard whatever the quality level asks.
+    bool disableSoftShadows = false;
+    // Point and spot maps take twice the light's bias (a device whose depth is less precise).
+    bool doublePointLightBias = false;
     bool hasShadowSamplers = false;
     bool hasNativeShadowMaps = false;
     bool hasLayerFromVertexShader = false;

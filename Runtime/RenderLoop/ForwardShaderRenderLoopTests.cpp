@@ -1,6 +1,8 @@
 #include "Runtime/RenderLoop/ForwardShaderRenderLoop.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Services/XRServiceTestSupport.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraTestFixture.h"
@@ -949,4 +951,257 @@ namespace
         }
     }
 
+    // What a light's command buffer finds when it runs while the light's map is drawn.
+    struct ShadowMapEventSeen
+    {
+        int event;
+        // Device operations logged before it ran.
+        size_t operationsBefore;
+        Matrix4x4f projection;
+        int singlePassMode;
+        bool instancingKeyword;
+        Vector4f shadowBias;
+    };
+
+    class ShadowMapEventProbe : public RenderingCommandBuffer
+    {
+      public:
+        ShadowMapEventProbe(int event, GfxDeviceRecorder& device, std::vector<ShadowMapEventSeen>& seen)
+            : RenderingCommandBuffer(kMemRenderer), m_Event(event), m_Device(device), m_Seen(seen)
+        {
+        }
+        void Execute(ShaderPassContext& passContext, RenderNodeQueue*) override
+        {
+            m_Seen.push_back(ShadowMapEventSeen{
+                m_Event, m_Device.GetOperations().size(), m_Device.GetProjectionMatrix(),
+                m_Device.GetSinglePassStereo(), passContext.keywords.IsEnabled(kKeywordStereoInstancingOn),
+                m_Device.GetBuiltinParamValues().GetVectorParam(kShaderVecLightShadowBias)});
+        }
+
+      private:
+        int m_Event;
+        GfxDeviceRecorder& m_Device;
+        std::vector<ShadowMapEventSeen>& m_Seen;
+    };
+
+    class ShadowMapRenderTest : public ForwardShadowTest
+    {
+      protected:
+        // A prepared map of the given kind with no casters: its one split (or six faces) enabled.
+        ShadowMapJobHeader* NewJob(int lightType)
+        {
+            ShadowMapJobHeader* job = NewEmptyJob();
+            job->lightType = lightType;
+            job->bias = 0.25f;
+            job->reach = 10.0f;
+            job->tileWidth = job->tileHeight = 32;
+            job->splits[0].enabled = true;
+            job->splits[0].projection.SetOrtho(-1, 1, -1, 1, 0.1f, 10.0f);
+            job->spotProjection.SetPerspective(50.0f, 1.0f, 0.1f, 10.0f);
+            for (Matrix4x4f& projection : job->faceProjections)
+                projection.SetPerspective(90.0f, 1.0f, 0.1f, 10.1f);
+            return job;
+        }
+        // Renders the map with a probe at each of the map's four events, every one under `mask`.
+        std::vector<ShadowMapEventSeen> Render(ShadowMapJobHeader& job, ShaderPassContext& passContext, uint32_t mask)
+        {
+            std::vector<ShadowMapEventSeen> seen;
+            const int events[] = {kLightEventBeforeShadowMap, kLightEventAfterShadowMap, kLightEventBeforeShadowMapPass,
+                                  kLightEventAfterShadowMapPass};
+            RenderingEvents& table = m_Lights[0]->GetRenderEvents();
+            for (int event : events)
+            {
+                ShadowMapEventProbe* probe = KOLVI_NEW(ShadowMapEventProbe, kMemRenderer)(event, m_Device, seen);
+                table.AddCommandBuffer(event, probe, mask);
+                probe->Release();
+            }
+            m_Device.ClearLog();
+            RenderTexture* map = RenderShadowMap(job, passContext, 0);
+            EXPECT_NE(nullptr, map);
+            if (map != nullptr)
+                Pool().ReleaseTempBuffer(map);
+            for (int event : events)
+                table.RemoveCommandBuffers(event);
+            return seen;
+        }
+        std::vector<int> Events(const std::vector<ShadowMapEventSeen>& seen)
+        {
+            std::vector<int> out;
+            for (const ShadowMapEventSeen& s : seen)
+                out.push_back(s.event);
+            return out;
+        }
+        // The index of the first logged operation whose line starts with `name`.
+        size_t FirstOperation(const char* name)
+        {
+            const std::vector<std::string> operations = m_Device.GetOperations();
+            for (size_t i = 0; i < operations.size(); ++i)
+                if (operations[i].rfind(name, 0) == 0)
+                    return i;
+            return operations.size();
+        }
+    };
+
+    // The whole map's events carry every pass bit of the light's kind (a directional map's all
+    // four cascades', whichever it draws), each pass's event its own bit.
+    TEST_F(ShadowMapRenderTest, TheMapsEventsCarryEveryPassBitOfItsKind)
+    {
+        const int B = kLightEventBeforeShadowMap, A = kLightEventAfterShadowMap;
+        const int BP = kLightEventBeforeShadowMapPass, AP = kLightEventAfterShadowMapPass;
+        struct Case
+        {
+            const char* name;
+            int lightType;
+            uint32_t mask;
+            std::vector<int> events;
+        } cases[] = {
+            {"one cascade, a buffer for the fourth", kLightDirectional, 0x200u, {B, A}},
+            {"one cascade, a buffer for the first", kLightDirectional, 0x40u, {B, BP, AP, A}},
+            {"point, a buffer for the last face", kLightPoint, 0x20u, {B, BP, AP, A}},
+            {"point, a buffer for a cascade", kLightPoint, 0x40u, {}},
+            {"spot", kLightSpot, 0x400u, {B, BP, AP, A}},
+        };
+        for (const Case& c : cases)
+        {
+            ShadowMapJobHeader* job = NewJob(c.lightType);
+            ShaderPassContext passContext;
+            EXPECT_EQ(c.events, Events(Render(*job, passContext, c.mask))) << c.name;
+            job->Release();
+        }
+    }
+
+    // A point map's first buffers run once its first face is the target and cleared; a spot
+    // map's before the light's own projection is set, the pass's with it.
+    TEST_F(ShadowMapRenderTest, TheMapsFirstBuffersRunOnItsClearedTargetBeforeTheLightsCamera)
+    {
+        ShaderPassContext passContext;
+        ShadowMapJobHeader* point = NewJob(kLightPoint);
+        std::vector<ShadowMapEventSeen> seen = Render(*point, passContext, ~0u);
+        point->Release();
+        ASSERT_EQ(kLightEventBeforeShadowMap, seen.at(0).event);
+        EXPECT_LT(FirstOperation("Clear"), seen[0].operationsBefore);
+        const std::vector<int> events = Events(seen);
+        EXPECT_EQ(6, std::count(events.begin(), events.end(), int(kLightEventBeforeShadowMapPass)));
+
+        ShadowMapJobHeader* spot = NewJob(kLightSpot);
+        const Matrix4x4f before = m_Device.GetProjectionMatrix();
+        seen = Render(*spot, passContext, ~0u);
+        ASSERT_EQ((std::vector<int>{kLightEventBeforeShadowMap, kLightEventBeforeShadowMapPass,
+                                    kLightEventAfterShadowMapPass, kLightEventAfterShadowMap}),
+                  Events(seen));
+        EXPECT_TRUE(CompareApproximately4x4(before, seen[0].projection));
+        EXPECT_TRUE(CompareApproximately4x4(spot->spotProjection, seen[1].projection));
+        spot->Release();
+    }
+
+    // A device that asks for it doubles the bias of point and spot maps.
+    TEST_F(ShadowMapRenderTest, PointAndSpotBiasDoubleOnADeviceThatAsks)
+    {
+        struct Case
+        {
+            int lightType;
+            bool doubled;
+            float expected;
+        } cases[] = {
+            {kLightPoint, false, 0.25f},
+            {kLightPoint, true, 0.5f},
+            {kLightSpot, false, 0.25f},
+            {kLightSpot, true, 0.5f},
+        };
+        for (const Case& c : cases)
+        {
+            GetGraphicsCaps().doublePointLightBias = c.doubled;
+            ShadowMapJobHeader* job = NewJob(c.lightType);
+            ShaderPassContext passContext;
+            const std::vector<ShadowMapEventSeen> seen = Render(*job, passContext, ~0u);
+            job->Release();
+            ASSERT_LE(2u, seen.size());
+            EXPECT_FLOAT_EQ(c.expected, seen[1].shadowBias.x) << c.lightType << " doubled " << c.doubled;
+        }
+    }
+
+    // Instanced stereo is off while the map draws, its keyword with it, and both are back
+    // before the map's last buffers run.
+    TEST_F(ShadowMapRenderTest, InstancedStereoIsOffWhileTheMapDraws)
+    {
+        ShadowMapJobHeader* job = NewJob(kLightSpot);
+        ShaderPassContext passContext;
+        passContext.keywords.Enable(kKeywordStereoInstancingOn);
+        m_Device.SetSinglePassStereo(kStereoRenderingInstancing);
+        const std::vector<ShadowMapEventSeen> seen = Render(*job, passContext, ~0u);
+        job->Release();
+        ASSERT_EQ(4u, seen.size());
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(kStereoRenderingMultiPass, seen[i].singlePassMode) << i;
+            EXPECT_FALSE(seen[i].instancingKeyword) << i;
+        }
+        EXPECT_EQ(kStereoRenderingInstancing, seen[3].singlePassMode);
+        EXPECT_TRUE(seen[3].instancingKeyword);
+        EXPECT_EQ(kStereoRenderingInstancing, m_Device.GetSinglePassStereo());
+        m_Device.SetSinglePassStereo(kStereoRenderingMultiPass);
+    }
+
+    // The map is one "Shadows.RenderShadowMap" sample; each face's render job one
+    // "Shadows.RenderJob" sample holding one of its light's kind.
+    TEST_F(ShadowMapRenderTest, TheMapAndItsRenderJobsAreProfilerSamples)
+    {
+        const char* names[] = {"Shadows.RenderShadowMap", "Shadows.RenderJob", "Shadows.RenderJobPoint",
+                               "Shadows.RenderJobDir", "Shadows.RenderJobSpot"};
+        const uint64_t expected[] = {1, 6, 6, 0, 0};
+        std::vector<ProfilerRecorder*> recorders;
+        for (const char* name : names)
+        {
+            ProfilerMarker* marker = const_cast<ProfilerMarker*>(GetProfilerManager()->GetMarker(name));
+            ASSERT_NE(nullptr, marker) << name;
+            recorders.push_back(GetProfilerManager()->CreateRecorder(marker));
+            recorders.back()->SetEnabled(true);
+        }
+        ShadowMapJobHeader* job = NewJob(kLightPoint);
+        ShaderPassContext passContext;
+        Render(*job, passContext, ~0u);
+        job->Release();
+        for (size_t i = 0; i < recorders.size(); ++i)
+        {
+            EXPECT_EQ(expected[i], recorders[i]->GetSampleCount()) << names[i];
+            recorders[i]->Release();
+        }
+    }
+
+    class StereoModeVRDevice : public IVRDevice
+    {
+      public:
+        explicit StereoModeVRDevice(int mode) : m_Mode(mode) {}
+        int GetStereoRenderingMode() const override { return m_Mode; }
+
+      private:
+        int m_Mode;
+    };
+
+    // Where the depth precision matters, a stereo device of rendering mode 1 asks for the least.
+    TEST_F(ShadowMapRenderTest, AStereoDeviceOfModeOneTakesTheLeastDepthPrecision)
+    {
+        const GfxDeviceRenderer renderer = m_Device.GetRenderer();
+        m_Device.SetRendererForTests(kGfxRendererMetal);
+        StereoModeVRDevice modeOne(1), modeTwo(2);
+        ScopedXRDevice xr;
+        struct Case
+        {
+            IVRDevice* device;
+            int depthFormat;
+        } cases[] = {{nullptr, 2}, {&modeTwo, 2}, {&modeOne, 1}};
+        for (const Case& c : cases)
+        {
+            xr.Set(c.device);
+            ShadowMapJobHeader* job = NewJob(kLightSpot);
+            job->depthPrecision = 2;
+            ShaderPassContext passContext;
+            RenderTexture* map = RenderShadowMap(*job, passContext, 0);
+            job->Release();
+            ASSERT_NE(nullptr, map);
+            EXPECT_EQ(c.depthFormat, map->GetRenderTextureDesc().depthFormat);
+            Pool().ReleaseTempBuffer(map);
+        }
+        m_Device.SetRendererForTests(renderer);
+    }
 } // namespace
