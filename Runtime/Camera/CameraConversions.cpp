@@ -2,6 +2,9 @@
 // space, and the raycasts that the touch and mouse dispatch ask of a camera.
 #include "Runtime/Camera/Camera.h"
 
+#include "Runtime/Core/Services/XRService.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
+
 #include "Runtime/Input/CameraRaycast.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Intersection.h"
@@ -12,20 +15,40 @@
 
 namespace
 {
-    // The matrices a conversion reads, for mono or for one eye (no eye matrices exist
-    // without an XR device, so an eye falls back to the mono matrices).
+    // The matrices a conversion reads, for mono or for one eye (0 left, 1 right). The eyes'
+    // matrices are the VR device's, so an eye of a camera that does not render stereo reads
+    // the mono ones.
     struct CameraConversionMatrices
     {
         Matrix4x4f cameraToWorld;
         Matrix4x4f worldToClip;
         Matrix4x4f clipToWorld;
+        Matrix4x4f projection;
     };
 
-    CameraConversionMatrices GetCameraConversionMatrices(Camera& camera)
+    IVRDevice* EyeDevice(const Camera& camera, int eye)
+    {
+        if (eye != 0 && eye != 1)
+            return nullptr;
+        return camera.GetStereoEnabled() ? XRService::Get().Device() : nullptr;
+    }
+
+    CameraConversionMatrices GetCameraConversionMatrices(Camera& camera, int eye)
     {
         CameraConversionMatrices m;
-        m.cameraToWorld = camera.GetCameraToWorldMatrix();
-        m.worldToClip = camera.GetWorldToClipMatrix();
+        if (IVRDevice* device = EyeDevice(camera, eye))
+        {
+            const Matrix4x4f view = device->GetEyeViewMatrix(&camera, eye);
+            m.projection = device->GetEyeProjectionMatrix(&camera, eye);
+            m.worldToClip = m.projection * view;
+            Matrix4x4f::InvertAffine(view, m.cameraToWorld);
+        }
+        else
+        {
+            m.cameraToWorld = camera.GetCameraToWorldMatrix();
+            m.worldToClip = camera.GetWorldToClipMatrix();
+            m.projection = camera.GetProjectionMatrix();
+        }
         Matrix4x4f::Invert_Full(m.worldToClip, m.clipToWorld);
         return m;
     }
@@ -83,19 +106,17 @@ Matrix4x4f Camera::GetWorldToClipMatrix()
 
 Vector3f Camera::WorldToScreenPoint(const Vector3f& world, int eye, bool* visible)
 {
-    (void)eye;
-    Matrix4x4f worldToClip = GetWorldToClipMatrix();
+    const CameraConversionMatrices m = GetCameraConversionMatrices(*this, eye);
     RectInt rect = GetScreenViewportRect();
-    Vector4f clip = worldToClip.MultiplyVector4(Vector4f(world.x, world.y, world.z, 1.0f));
+    Vector4f clip = m.worldToClip.MultiplyVector4(Vector4f(world.x, world.y, world.z, 1.0f));
     if (std::fabs(clip.w) <= 1e-7f)
     {
         if (visible != nullptr)
             *visible = false;
         return Vector3f(0, 0, 0);
     }
-    Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
-    Vector3f forward = -cameraToWorld.GetAxisZ();
-    float distance = Dot(world - cameraToWorld.GetPosition(), forward);
+    Vector3f forward = -m.cameraToWorld.GetAxisZ();
+    float distance = Dot(world - m.cameraToWorld.GetPosition(), forward);
     if (visible != nullptr)
         *visible = true;
     return Vector3f((clip.x / clip.w + 1.0f) * float(rect.width) * 0.5f + float(rect.x),
@@ -113,8 +134,7 @@ Vector3f Camera::WorldToViewportPoint(const Vector3f& world, int eye, bool* visi
 
 Vector3f Camera::ScreenToWorldPoint(const Vector3f& screen, int eye)
 {
-    (void)eye;
-    CameraConversionMatrices m = GetCameraConversionMatrices(*this);
+    CameraConversionMatrices m = GetCameraConversionMatrices(*this, eye);
     RectInt rect = GetScreenViewportRect();
     Vector3f out;
     if (!CameraUnProject(screen, m.cameraToWorld, m.clipToWorld, rect, out))
@@ -146,8 +166,7 @@ Vector3f Camera::ScreenToViewportPoint(const Vector3f& screen) const
 
 Ray Camera::ScreenPointToRay(const Vector2f& screen, int eye)
 {
-    (void)eye;
-    CameraConversionMatrices m = GetCameraConversionMatrices(*this);
+    CameraConversionMatrices m = GetCameraConversionMatrices(*this, eye);
     RectInt rect = GetScreenViewportRect();
     Vector3f nearPoint;
     bool ok =
@@ -179,9 +198,8 @@ Ray Camera::ScreenPointToRay(const Vector2f& screen, int eye)
 
 Vector3f Camera::ViewportToCameraPoint(const Vector3f& viewport, int eye)
 {
-    (void)eye;
     Matrix4x4f inverseProjection;
-    Matrix4x4f::Invert_Full(GetProjectionMatrix(), inverseProjection);
+    Matrix4x4f::Invert_Full(GetCameraConversionMatrices(*this, eye).projection, inverseProjection);
     float e = (viewport.z - m_NearClip) / m_FarClip;
     Vector4f r = inverseProjection.MultiplyVector4(
         Vector4f(2.0f * viewport.x - 1.0f, 2.0f * viewport.y - 1.0f, 2.0f * e - 1.0f, 1.0f));

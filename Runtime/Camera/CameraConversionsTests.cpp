@@ -1,4 +1,6 @@
 #include "Runtime/Camera/CameraTestFixture.h"
+#include "Runtime/Core/Services/XRServiceTestSupport.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Math/Quaternion.h"
@@ -156,4 +158,66 @@ TEST_F(CameraTestFixture, RaycastWithoutDistanceOrPhysicsHitsNothing)
     Ray ray = m_Camera->ScreenPointToRay(Vector2f(50, 25));
     EXPECT_EQ(nullptr, m_Camera->RaycastTry(ray, 0));
     EXPECT_EQ(nullptr, m_Camera->RaycastTry2D(ray, 100));
+}
+
+namespace
+{
+    // Eyes half a unit either side of the camera; the right eye sees through a 90 degree lens.
+    class ConversionEyesVRDevice : public IVRDevice
+    {
+      public:
+        bool GetActive() const override { return true; }
+        bool RendersToEyeTextures() const override { return true; }
+        int GetEyeTextureWidth() const override { return 100; }
+        int GetEyeTextureHeight() const override { return 50; }
+        Matrix4x4f GetEyeViewMatrix(Camera* camera, int eye) const override
+        {
+            Matrix4x4f shift;
+            shift.SetTranslate(Vector3f(eye == 0 ? 0.5f : -0.5f, 0, 0));
+            return camera->GetWorldToCameraMatrix() * shift;
+        }
+        Matrix4x4f GetEyeProjectionMatrix(Camera* camera, int eye) const override
+        {
+            if (eye == 0)
+                return camera->GetProjectionMatrix();
+            Matrix4x4f wide;
+            wide.SetPerspective(90.0f, 2.0f, 0.3f, 1000.0f);
+            return wide;
+        }
+    };
+} // namespace
+
+// Eye 0 and 1 convert through that eye's view and projection while the camera renders stereo;
+// eye 2 (and any eye of a camera drawn for no eye) through the camera's own.
+TEST_F(CameraTestFixture, EyeConversionsUseTheEyesMatrices)
+{
+    ApplyCameraSetup(kPerspectiveMoved, *m_Camera, *m_Transform);
+    ConversionEyesVRDevice vr;
+    ScopedXRDevice xr(&vr);
+    ASSERT_TRUE(m_Camera->GetStereoEnabled());
+    struct Case
+    {
+        int eye;
+        Vector3f screen;
+        Vector3f world;
+    } cases[] = {
+        {0, Vector3f(50, 25, 10), Vector3f(0.5f, 2, 13)},    {1, Vector3f(50, 25, 10), Vector3f(1.5f, 2, 13)},
+        {1, Vector3f(100, 50, 10), Vector3f(21.5f, 12, 13)}, {2, Vector3f(50, 25, 10), Vector3f(1, 2, 13)},
+        {5, Vector3f(50, 25, 10), Vector3f(1, 2, 13)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "eye " << c.eye << ", screen " << c.screen.x << ", " << c.screen.y);
+        ExpectCameraVector(c.world, m_Camera->ScreenToWorldPoint(c.screen, c.eye), 1e-4f, "screen to world");
+        ExpectCameraVector(c.screen, m_Camera->WorldToScreenPoint(c.world, c.eye), 1e-3f, "world to screen");
+        const Ray ray = m_Camera->ScreenPointToRay(Vector2f(c.screen.x, c.screen.y), c.eye);
+        ExpectCameraVector(c.world, ray.origin + ray.direction * (9.7f / ray.direction.z), 1e-3f, "the ray");
+    }
+    const Vector3f wideCorner = m_Camera->ViewportToCameraPoint(Vector3f(1, 1, 10), 1);
+    const Vector3f ownCorner = m_Camera->ViewportToCameraPoint(Vector3f(1, 1, 10), 2);
+    EXPECT_NEAR(1.7320508f, wideCorner.y / ownCorner.y, 1e-3f) << "the right eye's lens is wider";
+
+    m_Camera->SetTargetEye(0);
+    ExpectCameraVector(Vector3f(1, 2, 13), m_Camera->ScreenToWorldPoint(Vector3f(50, 25, 10), 0), 1e-4f,
+                       "a camera drawn for no eye has no eye matrices");
 }

@@ -18,6 +18,8 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Core/Services/RenderLoopServices.h"
+#include "Runtime/Core/Services/XRService.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/CubemapTexture.h"
@@ -207,7 +209,10 @@ GraphicsFormat Camera::GetTargetGraphicsFormat(bool allowHDR, bool restrictOnES2
         if (renderable(kFormatBGR10A2_UNorm))
             return kFormatBGR10A2_UNorm;
     }
-    // No XR device gives an eye-texture format in this build.
+    // Under a VR device the eyes' textures decide the format.
+    const IVRDevice* device = XRService::Get().Device();
+    if (const RenderTexture* eye = device != nullptr ? device->GetEyeTexture(0) : nullptr)
+        return GraphicsFormat(eye->GetRenderTextureDesc().colorFormat);
     return caps.GetDefaultFormat(kDefaultFormatLDR);
 }
 

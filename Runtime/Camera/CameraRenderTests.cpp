@@ -1291,6 +1291,23 @@ namespace
         std::optional<ScopedXRDevice> m_XR;
     };
 
+    // With neither an HDR nor a ten-bit format to take, a camera under a VR device that gives
+    // eye textures renders in their format.
+    TEST_F(CameraStereoStackTest, TheTargetFormatFallsBackToTheEyeTexturesFormat)
+    {
+        ScopedTierSettings tiers;
+        GetGraphicsCaps().InitializeDefaultFormats(0, 0);
+        tiers.Tier().useHDR = false;
+        const GraphicsFormat screen = GetGraphicsCaps().GetDefaultFormat(kDefaultFormatLDR);
+        EXPECT_EQ(screen, m_Camera->GetTargetGraphicsFormat(true, false, kKeepDefaultTargetFormat));
+        RenderTexture* eye = NewEye(32);
+        eye->SetGraphicsFormat(kFormatRGBA16_SFloat);
+        ASSERT_NE(screen, kFormatRGBA16_SFloat);
+        m_VR.eyes[0] = eye;
+        EXPECT_EQ(kFormatRGBA16_SFloat, m_Camera->GetTargetGraphicsFormat(true, false, kKeepDefaultTargetFormat));
+        m_VR.eyes[0] = nullptr;
+    }
+
     // A stereo camera's stack draws into the device's eyes; one that needs a target of its own
     // over the whole eye draws into the stack's eye textures; one covering part of the eyes draws
     // into them directly, inside its viewport.
