@@ -1333,7 +1333,12 @@ namespace Zavazozizu
                 line.ascender = std::max(line.ascender, p.ascender);
                 line.descender = std::min(line.descender, p.descender);
             }
-            line.alignment = st.lineAlignment;
+            // The characters give their line its alignment: a line feed, carriage return or
+            // ellipsis ending a line of more than itself keeps the one its characters had (an
+            // alignment closed just before the line feed is the next line's).
+            const bool ender = code == 10 || code == 13 || code == kEllipsis;
+            if (!ender || index == line.first)
+                line.alignment = st.lineAlignment;
             if (code == 10)
             {
                 closeLine(index, true);

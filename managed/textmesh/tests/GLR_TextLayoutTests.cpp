@@ -287,6 +287,24 @@ namespace textmesh_tests
         }
     }
 
+    // A line takes the alignment its characters were laid out with: an alignment closed (or
+    // opened) just before the line feed that ends it is the next line's.
+    TEST_F(TextMeshTest, ALineKeepsTheAlignmentOfItsCharactersAtItsLineFeed)
+    {
+        Ref<GLR_CanvasText> t = MakeText("<align=center>Title</align>\nBody<align=right>\nEnd", 400, 200);
+        Layout(t, "aligned lines");
+        GLR_TextInfo& info = *t->get_textInfo().get();
+        ASSERT_EQ(info.lineCount, 3);
+        EXPECT_EQ((*info.lineInfo)[0].alignment, int32_t(TextAlignmentOptions::Center));
+        EXPECT_EQ((*info.lineInfo)[1].alignment, int32_t(TextAlignmentOptions::TopLeft));
+        EXPECT_EQ((*info.lineInfo)[2].alignment, int32_t(TextAlignmentOptions::Right));
+        const GLR_LineInfo& title = (*info.lineInfo)[0];
+        const float middle = ((*info.characterInfo)[title.firstCharacterIndex].bottomLeft.x +
+                              (*info.characterInfo)[title.lastVisibleCharacterIndex].topRight.x) /
+                             2;
+        EXPECT_NEAR(middle, 0, 2);
+    }
+
     TEST_F(TextMeshTest, KerningMovesPairsTheFontAdjusts)
     {
         Ref<GLR_CanvasText> plain = MakeText("AVAVAV", 2000, 200);
