@@ -11,6 +11,7 @@
 #include "platform/hostkit/UserDefaults.h"
 #include "platform/fontkit/FontCatalog.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -408,9 +409,11 @@ bool KolviDeviceGenerationFlag()
 
 bool KolviDeviceSupportsWideColorGamut()
 {
-    // Every system version this host pretends to run is 10 or later.
+    // Screens tell their gamut from system version 10 on; before it there is no wide colour.
+    int major = 0;
+    std::sscanf(hk::Device::Current().systemVersion().c_str(), "%d", &major);
     hk::Screen* screen = hk::Screen::Main();
-    return screen != nullptr && screen->displayGamut == 1;
+    return major >= 10 && screen != nullptr && screen->displayGamut == 1;
 }
 
 float KolviDeviceDPI()

@@ -7,6 +7,8 @@
 #include "PlatformDependent/iPhonePlayer/PlatformRequests.h"
 
 #include "platform/hostkit/Bundle.h"
+#include "platform/hostkit/Device.h"
+#include "platform/hostkit/Screen.h"
 #include "platform/hostkit/SystemServices.h"
 #include "tests/support/TemporaryFolder.h"
 #include "platform/hostkit/UserDefaults.h"
@@ -144,6 +146,33 @@ namespace
         EXPECT_EQ(nullptr, KolviSystemLanguage());
         EXPECT_EQ(42, iphone::SystemLanguageValueFor(KolviSystemLanguage()));
         services.setPreferredLanguages(saved);
+    }
+
+    // Wide colour is the main screen's P3 gamut, from system version 10 on.
+    TEST(PlatformInfo, WideColourIsTheMainScreensP3GamutFromSystemVersion10)
+    {
+        const hk::DeviceProfile saved = hk::Device::Current().profile();
+        const bool hadScreen = hk::Screen::Main() != nullptr;
+        const struct
+        {
+            const char* version;
+            int gamut;
+            bool wide;
+        } cases[] = {{"13.3", 1, true}, {"10.0", 1, true}, {"9.3", 1, false}, {"13.3", 0, false}};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.version << " gamut " << c.gamut);
+            hk::DeviceProfile profile = saved;
+            profile.systemVersion = c.version;
+            hk::Device::Current().setProfile(profile);
+            hk::Screen::ResetMain(profile)->displayGamut = c.gamut;
+            EXPECT_EQ(KolviDeviceSupportsWideColorGamut(), c.wide);
+        }
+        hk::Screen::RemoveAll();
+        EXPECT_FALSE(KolviDeviceSupportsWideColorGamut()) << "no screen";
+        hk::Device::Current().setProfile(saved);
+        if (hadScreen)
+            hk::Screen::ResetMain(saved);
     }
 
     TEST_F(PlatformInfoTest, PhysicalMemoryIsInMebibytes)
