@@ -291,8 +291,28 @@ void CameraStackRenderingState::SetTargetTextureOverride(RenderTexture* texture)
 
 void CameraStackRenderingState::ForgetTargetTexture(const RenderTexture* texture)
 {
-    if (texture != nullptr && m_Target.targetTexture == texture->GetInstanceID())
-        m_Target.targetTexture = 0;
+    if (texture == nullptr || m_Target.targetTexture != texture->GetInstanceID())
+        return;
+    m_Target.targetTexture = 0;
+    // The buffers were the texture's surfaces, destroyed with it.
+    for (RenderSurfaceHandle& color : m_Target.colorBuffers)
+        color = RenderSurfaceHandle();
+    m_Target.colorBufferCount = 0;
+    m_Target.depthBuffer = RenderSurfaceHandle();
+}
+
+void CameraStackRenderingState::ForgetTargetSurface(RenderSurfaceHandle surface)
+{
+    if (!surface.IsValid())
+        return;
+    for (RenderSurfaceHandle& color : m_Target.colorBuffers)
+        if (color == surface)
+        {
+            color = RenderSurfaceHandle();
+            m_Target.colorBufferCount = std::max(m_Target.colorBufferCount - 1, 0);
+        }
+    if (m_Target.depthBuffer == surface)
+        m_Target.depthBuffer = RenderSurfaceHandle();
 }
 
 RenderTexture* CameraStackRenderingState::GetIntermediateTarget()

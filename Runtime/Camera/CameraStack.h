@@ -96,8 +96,12 @@ class CameraStackRenderingState
     void SetCurrentCamera(Camera* camera);
     Camera* GetCurrentCamera() const;
     void SetTargetTextureOverride(RenderTexture* texture);
-    // The stack no longer draws into `texture` when it did (the texture is being destroyed).
+    // The stack no longer draws into `texture` when it did (the texture is being destroyed),
+    // nor into its buffers.
     void ForgetTargetTexture(const RenderTexture* texture);
+    // A target buffer of the stack is about to be destroyed: the stack stops naming it.
+    void ForgetTargetSurface(RenderSurfaceHandle surface);
+    const CameraStackTargetInfo& GetTargetInfo() const { return m_Target; }
     // The eye (0 left, 1 right) whose texture the stereo targets answer.
     void SetEye(int eye) { m_Eye = eye; }
     bool IsStereoTarget() const

@@ -160,16 +160,22 @@ namespace
         void OnRenderSurfaceReleased(RenderSurfaceBase* surface, RenderTexture* texture) override
         {
             Camera::OnRenderTextureReleased(RenderSurfaceHandle(surface), texture);
+            if (CameraStackRenderingState* stack = CurrentStack())
+                stack->ForgetTargetSurface(RenderSurfaceHandle(surface));
         }
         void OnRenderTextureDestroyed(RenderTexture* texture) override
         {
             Camera::OnTargetTextureDestroyed(texture);
-            const RenderManager* manager = GetRenderManagerIfExists();
-            if (CameraStackRenderingState* stack = manager != nullptr ? manager->GetCurrentCameraStack() : nullptr)
+            if (CameraStackRenderingState* stack = CurrentStack())
                 stack->ForgetTargetTexture(texture);
         }
 
       private:
+        static CameraStackRenderingState* CurrentStack()
+        {
+            const RenderManager* manager = GetRenderManagerIfExists();
+            return manager != nullptr ? manager->GetCurrentCameraStack() : nullptr;
+        }
         static Camera* CurrentCamera()
         {
             const RenderManager* manager = GetRenderManagerIfExists();

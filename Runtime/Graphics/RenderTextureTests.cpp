@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Services/CameraServices.h"
 #include "Runtime/Core/Services/ScopedService.h"
@@ -134,19 +135,35 @@ namespace
         throughTarget->SetTargetTexture(texture);
         ASSERT_EQ(color, throughBuffers->GetTargetColorBuffer(0));
         ASSERT_EQ(color, throughTarget->GetTargetColorBuffer(0));
+        // The stack rendering now draws through the buffers: it stops naming them too.
+        RenderManager& manager = GetRenderManager();
+        Camera* previousCamera = manager.GetCurrentCamera();
+        CameraStackRenderingState* previousStack = manager.GetCurrentCameraStack();
+        CameraStackRenderingState buffersStack;
+        buffersStack.SetupSingleCamera(*throughBuffers);
+        ASSERT_EQ(color, buffersStack.GetTargetInfo().colorBuffers[0]);
+        manager.SetCurrentCameraAndStack(throughBuffers, &buffersStack);
 
         texture->Release();
         EXPECT_FALSE(throughBuffers->GetTargetColorBuffer(0).IsValid());
         EXPECT_FALSE(throughBuffers->GetTargetDepthBuffer().IsValid());
         EXPECT_FALSE(throughTarget->GetTargetColorBuffer(0).IsValid());
+        EXPECT_FALSE(buffersStack.GetTargetInfo().colorBuffers[0].IsValid());
+        EXPECT_FALSE(buffersStack.GetTargetInfo().depthBuffer.IsValid());
         EXPECT_EQ(texture, throughTarget->GetTargetTexture()) << "released, the texture is made again when drawn into";
 
+        CameraStackRenderingState targetStack;
+        targetStack.SetupSingleCamera(*throughTarget);
+        ASSERT_EQ(texture->GetInstanceID(), targetStack.GetTargetInfo().targetTexture);
+        manager.SetCurrentCameraAndStack(throughTarget, &targetStack);
         log.Clear();
         m_RenderTextures.erase(std::remove(m_RenderTextures.begin(), m_RenderTextures.end(), texture),
                                m_RenderTextures.end());
         Object::DestroyAndFree(texture);
         EXPECT_EQ(0, throughTarget->GetTargetTextureInstanceID());
         EXPECT_EQ(1, log.Count("Releasing render texture that is set as Camera.targetTexture!"));
+        EXPECT_EQ(0, targetStack.GetTargetInfo().targetTexture);
+        manager.SetCurrentCameraAndStack(previousCamera, previousStack);
         Object::DestroyAndFree(throughBuffers);
         Object::DestroyAndFree(throughTarget);
     }
