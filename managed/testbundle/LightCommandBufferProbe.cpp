@@ -10,9 +10,12 @@ XK_BEGIN_CLASS(TestBundle::LightCommandBufferProbe, "Assembly-CSharp.dll", "", "
     XK_FIELD(passMask, xk::FA_Public)
     XK_FIELD(otherMask, xk::FA_Public)
     XK_FIELD(removeAtUpdate, xk::FA_Public)
+    XK_FIELD(mapMask, xk::FA_Public)
+    XK_FIELD(removeMapAtUpdate, xk::FA_Public)
     XK_FIELD(m_Updates, xk::FA_Private)
     XK_FIELD(m_Buffer, xk::FA_Private)
     XK_FIELD(m_Other, xk::FA_Private)
+    XK_FIELD(m_Map, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
     XK_METHOD(Update, xk::MA_Private)
@@ -49,17 +52,29 @@ namespace TestBundle
         m_Other = ShadowClearBuffer(u"Probe Other Pass"_s);
         light->AddCommandBuffer(LightEvent::AfterShadowMapPass, m_Buffer, ShadowMapPass(passMask));
         light->AddCommandBuffer(LightEvent::AfterShadowMapPass, m_Other, ShadowMapPass(otherMask));
+        if (mapMask != 0)
+        {
+            m_Map = ShadowClearBuffer(u"Probe Map Clear"_s);
+            light->AddCommandBuffer(LightEvent::AfterShadowMap, m_Map, ShadowMapPass(mapMask));
+        }
         LogLine("[LightCommandBuffer] attached count=").Int(light->get_commandBufferCount()).Post();
     }
 
     void LightCommandBufferProbe::Update()
     {
-        if (++m_Updates != removeAtUpdate)
-            return;
+        ++m_Updates;
         xk::Ref<KolviEngine::Light> light = GetComponent<KolviEngine::Light>();
-        if (!light || !m_Buffer)
+        if (!light)
             return;
-        light->RemoveCommandBuffer(LightEvent::AfterShadowMapPass, m_Buffer);
-        LogLine("[LightCommandBuffer] removed count=").Int(light->get_commandBufferCount()).Post();
+        if (m_Updates == removeAtUpdate && m_Buffer)
+        {
+            light->RemoveCommandBuffer(LightEvent::AfterShadowMapPass, m_Buffer);
+            LogLine("[LightCommandBuffer] removed count=").Int(light->get_commandBufferCount()).Post();
+        }
+        if (m_Updates == removeMapAtUpdate && m_Map)
+        {
+            light->RemoveCommandBuffer(LightEvent::AfterShadowMap, m_Map);
+            LogLine("[LightCommandBuffer] map buffer removed count=").Int(light->get_commandBufferCount()).Post();
+        }
     }
 } // namespace TestBundle

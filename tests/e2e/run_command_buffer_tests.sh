@@ -12,9 +12,12 @@
 # The light command-buffer bundle (content/LightCommandBufferBundle) is the cascade scene
 # (see run_lighting_tests.sh; its sun's map has one cascade) with a LightCommandBufferProbe
 # on the sun: at the light's AfterShadowMapPass one buffer for cascade 0 and one for the spot
-# pass clear the map's depth. The first runs, so frame 2 shows no shadow; the spot light's
-# never runs on the sun, so once the first is removed (tenth Update) frame 15 shows the near
-# (rows 287..305) and far (rows 45..65) shadows again.
+# pass clear the map's depth, and at AfterShadowMap, the end of the whole map, a third one for
+# cascade 3 does the same. The first runs, so frame 2 shows no shadow; the spot light's never
+# runs on the sun; the third runs although the sun's map has one cascade (the whole map's event
+# carries every cascade's bit), so frame 15, after the first is removed (tenth Update), still
+# shows none; once the third is removed too (twentieth Update) frame 25 shows the near (rows
+# 287..305) and far (rows 45..65) shadows again.
 # usage: run_command_buffer_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -61,15 +64,19 @@ light_picture() {
 for mode in threaded direct; do
     extra=()
     [ "$mode" = direct ] && extra=(-force-gfx-direct)
-    if run "light-$mode" 0 --bundle "$LIGHT_APP" --home "$WORK/home-light-$mode" --frames 16 --screen 160x120@2 \
-        --screenshot "2:$WORK/light-$mode.png" --screenshot "15:$WORK/light-removed-$mode.png" "${extra[@]}"; then
+    if run "light-$mode" 0 --bundle "$LIGHT_APP" --home "$WORK/home-light-$mode" --frames 26 --screen 160x120@2 \
+        --screenshot "2:$WORK/light-$mode.png" --screenshot "15:$WORK/light-map-$mode.png" \
+        --screenshot "25:$WORK/light-removed-$mode.png" "${extra[@]}"; then
         expect_line "errors=0"
-        expect_line "[LightCommandBuffer] attached count=2"
-        expect_line "[LightCommandBuffer] removed count=1"
+        expect_line "[LightCommandBuffer] attached count=3"
+        expect_line "[LightCommandBuffer] removed count=2"
+        expect_line "[LightCommandBuffer] map buffer removed count=1"
         cleared=$("$PNG_PROBE" "$WORK/light-$mode.png" 120 295 120 290 120 55 120 50 120 275 2>&1)
         [ "$cleared" = "$(light_picture "157 157 157 255")" ] || fail "light buffer ($mode): $cleared"
+        map=$("$PNG_PROBE" "$WORK/light-map-$mode.png" 120 295 120 290 120 55 120 50 120 275 2>&1)
+        [ "$map" = "$(light_picture "157 157 157 255")" ] || fail "whole-map buffer ($mode): $map"
         removed=$("$PNG_PROBE" "$WORK/light-removed-$mode.png" 120 295 120 290 120 55 120 50 120 275 2>&1)
-        [ "$removed" = "$(light_picture "67 67 67 255")" ] || fail "light buffer removed ($mode): $removed"
+        [ "$removed" = "$(light_picture "67 67 67 255")" ] || fail "light buffers removed ($mode): $removed"
     fi
 done
 
