@@ -8,7 +8,7 @@
 # content size fitter (its content printed from a number), one shows rich colour (one run
 # of it through a named style of the bundle's style sheet) and one a 60-point bold glyph, one draws with a
 # second font, a material and a gradient its markup names, one overlaps two inline sprites in
-# reversed quad order; later the probe
+# reversed quad order, one centres a line of monospace cells; later the probe
 # (TextMeshProbe) sets a label's text with a character no label used yet, logging the
 # glyph table before and after; it gives one label (a square) a green face, a red outline and
 # an outline width of its own. The screenshots must show the regular glyphs as FreeType
@@ -155,9 +155,25 @@ if run labels 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script 
         fail "reversed sprites: $blue blue and $magenta magenta pixels across the stacked label"
 
     # The three regular labels as FreeType renders them, nothing else in the top half.
-    probe_out=$(glyphs_of "Wrapped"; glyphs_of "Auto Sized"; glyphs_of "Fitted")
+    probe_out=$(glyphs_of "Wrapped"; glyphs_of "Auto Sized"; glyphs_of "Fitted"; glyphs_of "Aligned")
     probe=$("$GLYPH_PROBE" "$WORK/labels.png" "DejaVu Sans" 0 0 0 0 0 400 140 <<<"$probe_out" 2>&1) ||
         fail "glyph check of the labels: $probe"
+    # A centred line of monospace cells whose alignment closes before its line feed: its
+    # narrow and wide glyphs sit 14 pixels apart around the label's middle (x 305); the next
+    # line starts at the label's left edge (x 210).
+    read -r i_x _ <<<"$(probe_at Aligned 0)"
+    read -r l_x _ <<<"$(probe_at Aligned 1)"
+    read -r w_x _ <<<"$(probe_at Aligned 2)"
+    read -r next_x _ <<<"$(probe_at Aligned 3)"
+    if [ -z "$next_x" ]; then
+        fail "no glyph centres of the aligned label"
+    else
+        for gap in $((l_x - i_x)) $((w_x - l_x)); do
+            [ "$gap" -ge 13 ] && [ "$gap" -le 15 ] || fail "monospace cells $i_x $l_x $w_x are not 14 pixels apart"
+        done
+        [ "$l_x" -ge 303 ] && [ "$l_x" -le 307 ] || fail "the centred line's middle glyph is at x $l_x, not 305"
+        [ "$next_x" -ge 210 ] && [ "$next_x" -le 218 ] || fail "the line after it starts at x $next_x, not 210"
+    fi
     # Red and green stems, and the bold stem's inside in the face colour.
     read -r x y <<<"$(probe_at Rich 0)"
     pixel "$WORK/labels.png" "$x" "$y" "255 0 0"
