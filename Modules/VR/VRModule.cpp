@@ -269,6 +269,16 @@ namespace
             RenderTexture* texture = device != nullptr ? device->GetEyeTexture(eye) : nullptr;
             return texture != nullptr ? texture->GetColorSurface().object : nullptr;
         }
+        bool CreateEyeTextureResources(uint32_t nativeName, RenderSurfaceBase* surface, void** nativeTexture) override
+        {
+            IVRDevice* device = GetRegisteredVRDevice();
+            return device != nullptr && device->CreateEyeTextureResources(nativeName, surface, 0, nativeTexture);
+        }
+        bool DestroyEyeTextureResources(RenderSurfaceBase* surface) override
+        {
+            IVRDevice* device = GetRegisteredVRDevice();
+            return device != nullptr && device->DestroyEyeTextureResources(0, surface);
+        }
         IVRDevice* Device() override { return GetRegisteredVRDevice(); }
     };
     VRModuleService g_VRModuleService;

@@ -65,6 +65,11 @@ IVRDeviceShim& IVRDeviceShim::Get()
     return *g_Shim;
 }
 
+IVRDeviceShim* IVRDeviceShim::Existing()
+{
+    return g_Shim;
+}
+
 void IVRDeviceShim::Destroy()
 {
     delete g_Shim;

@@ -77,6 +77,8 @@ class IVRDeviceShim
     KOLVI_XR_COUNTED_UNDER_VR
 
     static IVRDeviceShim& Get();
+    // The process's shim, null when none was made or it was freed.
+    static IVRDeviceShim* Existing();
     // Frees the process's shim (engine shutdown); the wrapped device is not registered again.
     static void Destroy();
 

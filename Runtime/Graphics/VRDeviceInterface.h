@@ -103,6 +103,12 @@ inline constexpr int kVRMirrorViewModeLast = kVRMirrorViewDistortion;
     /* Without eye textures the default descriptor: 256 x 256 RGBA8, 24-bit depth, flags 130. */ \
     OP(RenderTextureDesc, GetEyeTextureDesc, (), (), const, RenderTextureDesc(), RenderTextureDesc()) \
     OP(bool, EyeTextureHasDepth, (), (), const, false, false) \
+    /* The graphics device asks for the native texture of a render surface made to be \
+       allocated with the device (its GL name or null written where the fourth argument \
+       points); true: the device gave one, and the surface's own storage is not made. */ \
+    OP(bool, CreateEyeTextureResources, (uint32_t nativeName, RenderSurfaceBase* surface, int reserved, void* nativeTexture), (nativeName, surface, reserved, nativeTexture), , false, false) \
+    /* Such a surface goes; true: the device keeps its native texture (not deleted then). */ \
+    OP(bool, DestroyEyeTextureResources, (int reserved, RenderSurfaceBase* surface), (reserved, surface), , false, false) \
     /* Copies the camera's stereo targets (the first serves both eyes when the second is \
        null) into the eye textures: colour when asked, depth when the eyes have it. */ \
     OP(void, CopyCameraTargetsToEyeTextures, (RenderTexture* first, RenderTexture* second, bool copyColor), (first, second, copyColor), , , ) \

@@ -9,6 +9,8 @@
 
 #include "Runtime/Core/Services/Service.h"
 
+#include <cstdint>
+
 class IVRDevice;
 class RenderSurfaceBase;
 
@@ -40,6 +42,12 @@ class XRService
     virtual bool ActiveForRendering() = 0;
     // The eye's render target; null when the device gives none.
     virtual RenderSurfaceBase* GetStereoTarget(int eye) = 0;
+    // Eye textures a display plug-in owns: a device creating a surface made to be allocated
+    // with the VR device asks for the native texture first (true: `nativeTexture` holds it,
+    // and the surface wraps it instead of making storage), and asks again when the surface
+    // goes (true: the VR device keeps the texture, which is not deleted). Render thread too.
+    virtual bool CreateEyeTextureResources(uint32_t nativeName, RenderSurfaceBase* surface, void** nativeTexture) = 0;
+    virtual bool DestroyEyeTextureResources(RenderSurfaceBase* surface) = 0;
     // The VR device the XR layer registered (the display's shim where a display took
     // operations over); null while none is: callers then take their non-VR path.
     virtual IVRDevice* Device() = 0;
@@ -61,5 +69,7 @@ class NullXRService : public XRService
     float RefreshRate() override { return 0.0f; }
     bool ActiveForRendering() override { return false; }
     RenderSurfaceBase* GetStereoTarget(int) override { return nullptr; }
+    bool CreateEyeTextureResources(uint32_t, RenderSurfaceBase*, void**) override { return false; }
+    bool DestroyEyeTextureResources(RenderSurfaceBase*) override { return false; }
     IVRDevice* Device() override { return nullptr; }
 };

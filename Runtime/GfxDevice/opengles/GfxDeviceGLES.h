@@ -28,6 +28,7 @@
 #include <vector>
 
 class BlitProgramGLES;
+struct RenderSurfaceGLES;
 class GlslGpuProgramGLES;
 class VertexDeclarationCacheGLES;
 
@@ -238,6 +239,7 @@ class GfxDeviceGLES : public GfxThreadableDevice,
     void InitRenderSurfaceGLES(RenderSurfaceBase* surface);
     TextureGLES* GetSurfaceTextureGLES(RenderSurfaceBase* surface);
     void CreateRenderSurfaceStorageGLES(RenderSurfaceBase* surface, int srgbDecode);
+    bool TakeEyeTextureGLES(RenderSurfaceGLES& surface, TextureGLES& record);
     void ProcessPendingMipSurfaces();
     // DrawBuffersBatch's parts: the items' constant blocks and instance chunks written into
     // pool buffers, and one item's bindings and draws.

@@ -4,6 +4,8 @@
 // points through which the shell wraps its own GL objects as engine surfaces.
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
+#include "Runtime/Core/Services/XRService.h"
+
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
@@ -87,6 +89,25 @@ void GfxDeviceGLES::InitRenderSurfaceGLES(RenderSurfaceBase* surface)
         record->format = s->format;
 }
 
+// A surface to be allocated with the VR device wraps the texture a display plug-in owns,
+// when the VR device gives one: the surface's own name is deleted for it and no storage is
+// made. Otherwise (no device, no texture waiting) the surface makes its storage as any other.
+bool GfxDeviceGLES::TakeEyeTextureGLES(RenderSurfaceGLES& surface, TextureGLES& record)
+{
+    if (!(surface.flags & kSurfaceFlagEyeTexture))
+        return false;
+    void* native = nullptr;
+    if (!XRService::Get().CreateEyeTextureResources(record.name, &surface, &native) || native == nullptr)
+        return false;
+    const uint32_t given = uint32_t(uintptr_t(native));
+    if (given != record.name)
+    {
+        m_Api.DeleteTexture(record.name);
+        record.name = given;
+    }
+    return true;
+}
+
 void GfxDeviceGLES::CreateRenderSurfaceStorageGLES(RenderSurfaceBase* surface, int srgbDecode)
 {
     RenderSurfaceGLES* s = AsGLES(surface);
@@ -109,9 +130,12 @@ void GfxDeviceGLES::CreateRenderSurfaceStorageGLES(RenderSurfaceBase* surface, i
             levels =
                 ComputeMipmapCount(s->width, s->height, s->dim == kTexDim3D ? s->depth : 1, GraphicsFormat(s->format));
         const int depth = s->dim == kTexDimCUBE ? 1 : std::max<int>(s->depth, 1);
-        levels = m_Api.CreateTexture(
-            record->name, record->target, s->format, levels, s->samples, s->width, s->height,
-            s->dim == kTexDim3D || s->dim == kTexDim2DArray || s->dim == kTexDimCubeArray ? depth : 1);
+        if (TakeEyeTextureGLES(*s, *record))
+            levels = 1;
+        else
+            levels = m_Api.CreateTexture(
+                record->name, record->target, s->format, levels, s->samples, s->width, s->height,
+                s->dim == kTexDim3D || s->dim == kTexDim2DArray || s->dim == kTexDimCubeArray ? depth : 1);
         record->width = s->width;
         record->height = s->height;
         record->depth = s->dim == kTexDimCUBE ? 6 : uint32_t(depth);
@@ -188,7 +212,11 @@ void GfxDeviceGLES::ReleaseSurfaceStorage(RenderSurfaceBase* surface)
         std::atomic_thread_fence(std::memory_order_acquire);
         delete s->refCount;
         s->refCount = nullptr;
-        if (s->textureID.IsValid())
+        // A wrapped eye texture stays its owner's: only the engine's record of it goes.
+        if (s->textureID.IsValid() && (s->flags & kSurfaceFlagEyeTexture) &&
+            XRService::Get().DestroyEyeTextureResources(surface))
+            TextureIdMapGLES::Remove(s->textureID.m_ID);
+        else if (s->textureID.IsValid())
             DeleteTexture(s->textureID);
         m_Api.DeleteRenderbuffer(s->renderBuffer);
         m_Api.DeleteRenderbuffer(s->stencilBuffer);

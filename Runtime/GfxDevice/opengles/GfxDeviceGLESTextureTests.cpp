@@ -7,6 +7,8 @@
 
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Services/XRService.h"
 
 using namespace glestest;
 
@@ -1022,6 +1024,78 @@ namespace
             delete gles->refCount;
             m_Device->DeallocRenderSurface(surface);
         }
+    }
+
+    // A VR device with the native textures of a display plug-in's eyes to give, one each ask,
+    // keeping every texture it gave when its surface goes.
+    class PluginEyeTextures : public NullXRService
+    {
+      public:
+        bool CreateEyeTextureResources(uint32_t, RenderSurfaceBase*, void** nativeTexture) override
+        {
+            ++asked;
+            if (waiting.empty())
+                return false;
+            *nativeTexture = reinterpret_cast<void*>(uintptr_t(waiting.front()));
+            waiting.erase(waiting.begin());
+            return true;
+        }
+        bool DestroyEyeTextureResources(RenderSurfaceBase*) override
+        {
+            ++released;
+            return keeps;
+        }
+        std::vector<uint32_t> waiting;
+        int asked = 0;
+        int released = 0;
+        bool keeps = true;
+    };
+
+    // A render texture made to be allocated with the VR device renders into the plug-in's own
+    // texture, which outlives the surface; without a texture waiting the surface makes its own
+    // storage, deleted with it. Other surfaces never ask.
+    TEST_F(GLESSurfaceTest, AnEyeSurfaceWrapsThePluginsTextureAndLeavesItToItsOwner)
+    {
+        PluginEyeTextures vr;
+        ScopedService<XRService> scope(&vr);
+        GLuint own = 0;
+        glGenTextures(1, &own);
+        glBindTexture(GL_TEXTURE_2D, own);
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 16, 16);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        vr.waiting.push_back(own);
+
+        const TextureID wrappedTexture = NewTexture();
+        RenderSurfaceHandle wrapped = m_Device->CreateRenderColorSurface(
+            wrappedTexture, 16, 16, 1, 1, -1, kTexDim2D, kSurfaceCreateAllocateWithVRDevice, kFormatRGBA8_UNorm);
+        EXPECT_EQ(1, vr.asked);
+        EXPECT_EQ(own, Record(wrappedTexture).name);
+        RenderSurfaceHandle depth = Depth(16, 16, 1);
+        Target(wrapped, depth);
+        ClearBackBuffer(0, 1, 0, 1);
+        BackBuffer();
+        EXPECT_EQ(RGBA(0, 255, 0, 255), ReadTextureLevelGLES(own, GL_TEXTURE_2D, 0, 0, 16, 16)[0]);
+        m_Device->DestroyRenderSurface(wrapped);
+        EXPECT_EQ(1, vr.released);
+        EXPECT_EQ(GLboolean(GL_TRUE), glIsTexture(own)) << "the plug-in's texture stays its own";
+        EXPECT_EQ(nullptr, TextureIdMapGLES::Query(wrappedTexture.m_ID));
+
+        // Nothing waiting: storage of the surface's own, deleted with it.
+        vr.keeps = false;
+        const TextureID ownTexture = NewTexture();
+        RenderSurfaceHandle allocated = m_Device->CreateRenderColorSurface(
+            ownTexture, 16, 16, 1, 1, -1, kTexDim2D, kSurfaceCreateAllocateWithVRDevice, kFormatRGBA8_UNorm);
+        EXPECT_EQ(2, vr.asked);
+        const uint32_t name = Record(ownTexture).name;
+        ASSERT_NE(0u, name);
+        EXPECT_NE(own, name);
+        m_Device->DestroyRenderSurface(allocated);
+        EXPECT_EQ(GLboolean(GL_FALSE), glIsTexture(name));
+
+        Color(NewTexture(), 16, 16, 1);
+        EXPECT_EQ(2, vr.asked) << "a surface of the engine's own does not ask";
+        glDeleteTextures(1, &own);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     }
 
 } // namespace

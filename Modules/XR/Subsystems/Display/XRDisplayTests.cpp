@@ -314,6 +314,33 @@ namespace
         EXPECT_LT(MemoryManager::GetAllocatedBytes(kMemVR) - before, static_cast<int64_t>(sizeof(XRTextureEntry)));
     }
 
+    // The graphics device asks the engine's VR device for a wrapped texture's native handle:
+    // from the fence step that creates it the texture manager answers through the shim, with
+    // the handle the request queued; a later step without requests takes its answers back.
+    TEST_F(XRDisplayTest, TheDeviceIsGivenTheWrappedHandleThroughTheVRDevice)
+    {
+        XRTextureManager& textures = display->GetTextureManager();
+        IVRDevice* device = GetRegisteredVRDevice();
+        ASSERT_NE(device, nullptr);
+        void* handle = nullptr;
+        EXPECT_FALSE(device->CreateEyeTextureResources(0, nullptr, 0, &handle)) << "nobody answers before";
+        uint32_t id = 0;
+        XRTextureDescriptor wrapped = ColorTexture(8, 8);
+        wrapped.nativeColorTexture = 0x1234;
+        ASSERT_EQ(textures.RequestCreateTexture(wrapped, &id), XRTextureRequestResult::kOk);
+        XREngineCallbacks::Get().WaitForGpuFence();
+        // The test's device makes no surfaces of its own: the handle is still waiting.
+        ASSERT_EQ(PendingEyeTextureCount(), 1u);
+        EXPECT_TRUE(device->CreateEyeTextureResources(0, nullptr, 0, &handle));
+        EXPECT_EQ(handle, reinterpret_cast<void*>(uintptr_t(0x1234)));
+        EXPECT_TRUE(device->DestroyEyeTextureResources(0, nullptr)) << "the plug-in keeps its texture";
+        EXPECT_FALSE(device->CreateEyeTextureResources(0, nullptr, 0, &handle)) << "none waits any more";
+        XREngineCallbacks::Get().WaitForGpuFence();
+        EXPECT_FALSE(device->DestroyEyeTextureResources(0, nullptr)) << "the answers are taken back";
+        ASSERT_EQ(textures.RequestDestroyTexture(id), XRTextureRequestResult::kOk);
+        XREngineCallbacks::Get().WaitForGpuFence();
+    }
+
     TEST_F(XRDisplayTest, AFullQueueRefusesTheRequestWithOneWarning)
     {
         XRTextureManager& textures = display->GetTextureManager();

@@ -1,6 +1,7 @@
 #include "Modules/XR/Subsystems/Display/XRTextureManager.h"
 
 #include "Modules/XR/XREngineCallbacks.h"
+#include "Modules/XR/VRDeviceShim.h"
 #include "Modules/XR/XRSubsystem.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
@@ -126,11 +127,48 @@ size_t PendingEyeTextureCount()
     return g_PendingEyeTextures.size();
 }
 
+namespace
+{
+    // The shim's entries for the device's two eye-texture questions.
+    bool ShimCreateEyeTextureResources(void*, uint32_t, RenderSurfaceBase*, int, void* nativeTexture)
+    {
+        return CreateEyeTextureResources(nativeTexture);
+    }
+    bool ShimDestroyEyeTextureResources(void*, int, RenderSurfaceBase*)
+    {
+        return DestroyEyeTextureResources();
+    }
+} // namespace
+
+void XRTextureManager::InstallEyeTextureEntries()
+{
+    using Op = VRDeviceOperation;
+    IVRDeviceShim& shim = IVRDeviceShim::Get();
+    shim.SetCallback(Op::CreateEyeTextureResources,
+                     VRDeviceShimEntry<Op::CreateEyeTextureResources>(&ShimCreateEyeTextureResources, this));
+    shim.SetCallback(Op::DestroyEyeTextureResources,
+                     VRDeviceShimEntry<Op::DestroyEyeTextureResources>(&ShimDestroyEyeTextureResources, this));
+    m_EyeTextureEntries = true;
+}
+
+void XRTextureManager::ResetEyeTextureEntries()
+{
+    if (!m_EyeTextureEntries)
+        return;
+    m_EyeTextureEntries = false;
+    if (IVRDeviceShim* shim = IVRDeviceShim::Existing())
+    {
+        shim->ResetCallback(VRDeviceOperation::DestroyEyeTextureResources);
+        shim->ResetCallback(VRDeviceOperation::CreateEyeTextureResources);
+    }
+}
+
 XRTextureManager::XRTextureManager() = default;
 
 XRTextureManager::~XRTextureManager()
 {
     Unregister();
+    ResetEyeTextureEntries();
 }
 
 void XRTextureManager::Register()
@@ -307,8 +345,12 @@ void XRTextureManager::ProcessRequests()
     CreateMessage message;
     size_t length = 0;
     std::vector<uint32_t> created;
+    bool requests = false;
     while (m_CreateQueue.Read(&message, sizeof(message), &length))
     {
+        if (!requests)
+            InstallEyeTextureEntries();
+        requests = true;
         if (length != sizeof(message))
             continue;
         SetupRenderTextureFromXRRequest(message.id, message.descriptor, m_Textures[message.id]);
@@ -350,6 +392,10 @@ void XRTextureManager::ProcessRequests()
     uint32_t id = 0;
     while (m_DestroyQueue.Read(&id, sizeof(id), &length))
     {
+        // A destroyed surface asks too, on the render thread before the next fence point.
+        if (!requests)
+            InstallEyeTextureEntries();
+        requests = true;
         auto found = m_Textures.find(id);
         if (found == m_Textures.end())
             continue;
@@ -358,6 +404,10 @@ void XRTextureManager::ProcessRequests()
         m_Textures.erase(found);
     }
     m_DestroyQueueWarned = false;
+    // A step without requests comes after the fence that saw every earlier surface made
+    // and released.
+    if (!requests)
+        ResetEyeTextureEntries();
 }
 
 void XRTextureManager::ShutdownTextures()
@@ -382,4 +432,5 @@ void XRTextureManager::ShutdownTextures()
     m_Textures.clear();
     if (HasGfxDevice())
         GetGfxDevice().WaitOnCPUFence(GetGfxDevice().InsertCPUFence());
+    ResetEyeTextureEntries();
 }

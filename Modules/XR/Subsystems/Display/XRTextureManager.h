@@ -82,6 +82,11 @@ class XRTextureManager
     // A full queue has been reported since the fence step last drained it.
     std::atomic<bool> m_CreateQueueWarned{false};
     std::atomic<bool> m_DestroyQueueWarned{false};
+    // The device's eye-texture questions are answered through the VR device shim from the
+    // first processing step with requests to the first without (and at shutdown).
+    void InstallEyeTextureEntries();
+    void ResetEyeTextureEntries();
+    bool m_EyeTextureEntries = false;
 };
 
 // The graphics device's eye-texture callbacks: the oldest native handle a wrapped texture
