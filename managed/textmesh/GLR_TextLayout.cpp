@@ -886,7 +886,8 @@ namespace Zavazozizu
             {
                 const Line& prev = lines[k - 1];
                 if (prev.lineHeight != -32767)
-                    baseline -= prev.lineHeight + s0 * m_lineSpacing;
+                    baseline -=
+                        prev.lineHeight + s0 * (m_lineSpacing + (prev.endsWithLineFeed ? m_paragraphSpacing : 0));
                 else
                     baseline -=
                         -prev.descender + l.ascender +

@@ -305,6 +305,29 @@ namespace textmesh_tests
         EXPECT_NEAR(middle, 0, 2);
     }
 
+    // A line height set by markup replaces the font's line distance; the paragraph spacing
+    // still opens the gap after a line feed, not after a wrap.
+    TEST_F(TextMeshTest, AMarkupLineHeightKeepsTheParagraphSpacing)
+    {
+        auto drops = [&](float paragraphSpacing)
+        {
+            Ref<GLR_CanvasText> t = MakeText("<line-height=30>aaaa aaaa\nb", 60, 300);
+            t->set_wordWrapping(true);
+            t->set_paragraphSpacing(paragraphSpacing);
+            Layout(t, "line height");
+            GLR_TextInfo& info = *t->get_textInfo().get();
+            EXPECT_EQ(info.lineCount, 3);
+            return std::make_pair((*info.lineInfo)[0].baseline - (*info.lineInfo)[1].baseline,
+                                  (*info.lineInfo)[1].baseline - (*info.lineInfo)[2].baseline);
+        };
+        const float s0 = 20.0f / float(m_Asset->m_FaceInfo.pointSize) * m_Asset->m_FaceInfo.scale;
+        const auto plain = drops(0), spaced = drops(40);
+        EXPECT_NEAR(plain.first, 30, 0.01f);
+        EXPECT_NEAR(plain.second, 30, 0.01f);
+        EXPECT_NEAR(spaced.first, 30, 0.01f);
+        EXPECT_NEAR(spaced.second, 30 + 40 * s0, 0.01f);
+    }
+
     TEST_F(TextMeshTest, KerningMovesPairsTheFontAdjusts)
     {
         Ref<GLR_CanvasText> plain = MakeText("AVAVAV", 2000, 200);
