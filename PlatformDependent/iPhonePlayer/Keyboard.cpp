@@ -3,7 +3,6 @@
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/NewInput.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
-#include "platform/hostkit/Device.h"
 #include "platform/hostkit/Diagnostics.h"
 #include "platform/hostkit/NotificationCenter.h"
 #include "platform/hostkit/RunLoop.h"
@@ -11,7 +10,6 @@
 #include "platform/hostkit/View.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 namespace
@@ -51,10 +49,8 @@ namespace
     // system version 11 on; before it there are none.
     hk::EdgeInsets MainViewInsets()
     {
-        int major = 0;
-        std::sscanf(hk::Device::Current().systemVersion().c_str(), "%d", &major);
         hk::View* view = KolviGetMainView();
-        return view != nullptr && major >= 11 ? view->safeAreaInsets() : hk::EdgeInsets{};
+        return view != nullptr && iphone::SystemMajorVersion() >= 11 ? view->safeAreaInsets() : hk::EdgeInsets{};
     }
 
     hk::Rect Union(const hk::Rect& a, const hk::Rect& b)

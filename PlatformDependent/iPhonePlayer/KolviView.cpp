@@ -121,7 +121,8 @@ void KolviView::onUpdateSurfaceSize(hk::Size size)
 void KolviView::reportSafeAreaAndCutouts()
 {
     const hk::Rect b = bounds();
-    const hk::EdgeInsets in = safeAreaInsets();
+    // Safe-area insets exist from system version 11 on; before it the whole view is safe.
+    const hk::EdgeInsets in = iphone::SystemMajorVersion() >= 11 ? safeAreaInsets() : hk::EdgeInsets{};
     const float s = float(contentScaleFactor());
     KolviReportSafeArea(TruncatedPixels(in.left * s), TruncatedPixels(in.bottom * s),
                         TruncatedPixels((b.size.width - (in.right + in.left)) * s),

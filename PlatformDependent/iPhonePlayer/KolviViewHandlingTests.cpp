@@ -336,6 +336,23 @@ namespace view_handling_tests
         EXPECT_FLOAT_EQ(s_State.safeArea[2], 0);
     }
 
+    // Systems before 11 have no safe-area insets: the whole view is safe there.
+    TEST_F(ViewHandlingTest, BeforeSystemVersion11TheSafeAreaIsTheWholeView)
+    {
+        Launch();
+        const hk::DeviceProfile saved = hk::Device::Current().profile();
+        hk::DeviceProfile profile = saved;
+        profile.systemVersion = "10.3";
+        hk::Device::Current().setProfile(profile);
+        KolviView view(hk::MakeRect(0, 0, 375, 812), 3.0);
+        view.setSafeAreaInsets(hk::EdgeInsets{44, 0, 34, 0});
+        hk::Device::Current().setProfile(saved);
+        EXPECT_FLOAT_EQ(s_State.safeArea[0], 0);
+        EXPECT_FLOAT_EQ(s_State.safeArea[1], 0);
+        EXPECT_FLOAT_EQ(s_State.safeArea[2], 1125);
+        EXPECT_FLOAT_EQ(s_State.safeArea[3], 2436);
+    }
+
     TEST_F(ViewHandlingTest, TargetDensityReducesTheContentScale)
     {
         Launch();

@@ -121,6 +121,13 @@ namespace
 
 namespace iphone
 {
+    int SystemMajorVersion()
+    {
+        int major = 0;
+        std::sscanf(hk::Device::Current().systemVersion().c_str(), "%d", &major);
+        return major;
+    }
+
     int DeviceGenerationFromModel(const char* model)
     {
         if (model == nullptr)
@@ -410,10 +417,8 @@ bool KolviDeviceGenerationFlag()
 bool KolviDeviceSupportsWideColorGamut()
 {
     // Screens tell their gamut from system version 10 on; before it there is no wide colour.
-    int major = 0;
-    std::sscanf(hk::Device::Current().systemVersion().c_str(), "%d", &major);
     hk::Screen* screen = hk::Screen::Main();
-    return major >= 10 && screen != nullptr && screen->displayGamut == 1;
+    return iphone::SystemMajorVersion() >= 10 && screen != nullptr && screen->displayGamut == 1;
 }
 
 float KolviDeviceDPI()

@@ -55,6 +55,8 @@ namespace iphone
     // The device tables, for any model or generation (the Kolvi* functions above apply
     // them to this device).
     int DeviceGenerationFromModel(const char* model);
+    // The major number of the system version the device runs now ("13.3" -> 13; 0 unknown).
+    int SystemMajorVersion();
     float DeviceDPIForGeneration(int generation);
     bool DeviceSupportsUpsideDownForGeneration(int generation);
     int DeviceOrientationMaskForGeneration(int generation);
