@@ -1063,10 +1063,12 @@ MinMaxAABB CullShadowCasters(const VisibleLight& light, const CullResults& cullR
     caster.planeNormal = -cullData.cameraForward;
     caster.planeOffset = Dot(cullData.cameraForward, cullData.cameraPosition);
 
-    // The volume a spot light (or an overridden culling matrix) reaches.
+    // The volume a spot light (or a local light's overridden culling matrix) reaches: a
+    // directional light's casters are those that can shade the view, whatever its override.
+    const bool directional = data.m_Type == kLightDirectional;
     Plane volume[6];
     bool useVolume = false;
-    if (data.m_Shadows.m_UseCullingMatrixOverride)
+    if (data.m_Shadows.m_UseCullingMatrixOverride && !directional)
     {
         ExtractProjectionPlanesRobust(data.m_Shadows.m_CullingMatrixOverride * data.m_WorldToLight, volume);
         useVolume = true;
@@ -1091,7 +1093,6 @@ MinMaxAABB CullShadowCasters(const VisibleLight& light, const CullResults& cullR
     frustum.nearDepth = cullData.projectionNear;
     frustum.farDepth = cullData.projectionFar;
     frustum.farFactor = cullData.projectionFar > 0.0f ? cullData.shadowDistance / cullData.projectionFar : 1.0f;
-    const bool directional = data.m_Type == kLightDirectional;
     Plane casterPlanes[10];
     const int casterPlaneCount = CalculateShadowCasterCullingPlanes(
         frustum, directional, directional ? data.GetWorldForward() : light.position, 0, casterPlanes);
@@ -1122,6 +1123,12 @@ MinMaxAABB CullShadowCasters(const VisibleLight& light, const CullResults& cullR
                                                                 out.indices, count);
         else
             count = CullingKernels::FilterShadowCasters(source.nodes, source.bounds, caster, out.indices, count);
+        // A directional light's casters go through the camera's own culling callback as its view
+        // does: a capture that keeps only the sky keeps no caster either.
+        if (directional && parameters.cullingCallback != nullptr && count > 0)
+            count = std::clamp(parameters.cullingCallback(source.nodes, source.bounds, out.indices, count,
+                                                          parameters.cullingCallbackUserData),
+                               0, count);
         out.size = count;
         out.reserved = count;
         if (count > 0)

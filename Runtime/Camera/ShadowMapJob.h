@@ -254,7 +254,8 @@ int CalculateShadowCasterCullingPlanes(const ShadowCasterPlaneFrustum& frustum, 
 // shade what the camera sees up to its shadow distance, cast shadows (shadows-only ones too), in the light's and the
 // camera's culling masks and the camera's level-of-detail selection, within their layer's cull distance, without a
 // lightmap when the light excludes those, and for a point light within its sphere, for a
-// spot light (or any light with a culling matrix override) inside its volume. `lists`
+// spot light (or a point or spot light with a culling matrix override) inside its volume, for a
+// directional light kept by the camera's culling callback when it has one. `lists`
 // receives one index list per source (storage in `indices`); returns the casters' bounds
 // (empty without casters).
 MinMaxAABB CullShadowCasters(const VisibleLight& light, const CullResults& cullResults, const ShadowCullData& cullData,

@@ -354,11 +354,14 @@ namespace
         {
             const char* name;
             int type;
+            bool cullingMatrix;
             std::vector<int32_t> casters;
         } const cases[] = {
-            {"spot of 90 degrees along +z", kLightSpot, {0}},
-            {"point", kLightPoint, {0, 1, 2}},
-            {"directional", kLightDirectional, {0, 1, 2, 3}},
+            {"spot of 90 degrees along +z", kLightSpot, false, {0}},
+            {"point", kLightPoint, false, {0, 1, 2}},
+            {"directional", kLightDirectional, false, {0, 1, 2, 3}},
+            {"point with a culling matrix round the light", kLightPoint, true, {0, 1}},
+            {"directional, its culling matrix left out", kLightDirectional, true, {0, 1, 2, 3}},
         };
         for (const Case& c : cases)
         {
@@ -368,6 +371,9 @@ namespace
             light->m_Type = c.type;
             light->m_Range = 10.0f;
             light->m_SpotAngle = 90.0f;
+            // A box 12 units deep and 4 wide round the light: the casters ahead and behind.
+            light->m_Shadows.m_UseCullingMatrixOverride = c.cullingMatrix;
+            light->m_Shadows.m_CullingMatrixOverride.SetOrtho(-2, 2, -2, 2, -6, 6);
             light->Precalc();
             VisibleLight visible;
             visible.light = light;
@@ -382,6 +388,49 @@ namespace
                 expected.Encapsulate(MinMaxAABB(scene.bounds[size_t(i)]));
             EXPECT_EQ(expected.GetMin(), bounds.GetMin());
             EXPECT_EQ(expected.GetMax(), bounds.GetMax());
+            light->Release();
+        }
+    }
+
+    // The camera's culling callback also culls a directional light's casters (it keeps the even
+    // nodes here), not a local light's.
+    TEST(ShadowMapJob, TheCamerasCullingCallbackCullsDirectionalCasters)
+    {
+        CasterScene scene;
+        for (float x : {-2.0f, -1.0f, 0.0f, 1.0f})
+            scene.Add({x, 0, 5}, {0.25f, 0.25f, 0.25f});
+        CullResults results;
+        results.sourceCount = 1;
+        results.sources[0].nodes = scene.nodes.data();
+        results.sources[0].bounds = scene.bounds.data();
+        results.sources[0].count = scene.nodes.size();
+        results.parameters.cullingCallback = [](const SceneNode*, const AABB*, int32_t* indices, int count, void*)
+        {
+            int kept = 0;
+            for (int i = 0; i < count; ++i)
+                if (indices[i] % 2 == 0)
+                    indices[kept++] = indices[i];
+            return kept;
+        };
+        Matrix4x4f box;
+        box.SetOrtho(-50, 50, -50, 50, 1, 200);
+        const ShadowCullData cullData = CameraCullData(box, Vector3f(0, 0, -100), 1, 200, 200);
+        for (const int type : {int(kLightDirectional), int(kLightPoint)})
+        {
+            SharedLightData* light = SharedLightData::Create(kMemRenderer);
+            light->Reset();
+            light->m_Type = type;
+            light->m_Range = 10.0f;
+            light->Precalc();
+            VisibleLight visible;
+            visible.light = light;
+            visible.position = Vector3f(0, 0, 0);
+            IndexList lists[1];
+            dynamic_array<int32_t> indices(kMemTempAlloc);
+            CullShadowCasters(visible, results, cullData, lists, indices);
+            const std::vector<int32_t> expected =
+                type == kLightDirectional ? std::vector<int32_t>{0, 2} : std::vector<int32_t>{0, 1, 2, 3};
+            EXPECT_EQ(expected, std::vector<int32_t>(lists[0].indices, lists[0].indices + lists[0].size)) << type;
             light->Release();
         }
     }
