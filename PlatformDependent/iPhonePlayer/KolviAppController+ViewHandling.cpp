@@ -5,6 +5,7 @@
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 
 #include "PlatformDependent/iPhonePlayer/DisplayManager.h"
+#include "PlatformDependent/iPhonePlayer/Keyboard.h"
 #include "PlatformDependent/iPhonePlayer/KolviView.h"
 #include "PlatformDependent/iPhonePlayer/KolviViewControllerBase.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
@@ -268,12 +269,15 @@ void KolviAppController::orientInterface(int orientation)
 {
     if (m_EngineReady)
         KolviFlushGraphics();
+    // The system keyboard comes and goes with the turn: the edit view stays meanwhile.
+    KeyboardDelegate::StartReorientation();
     const int old = m_CurOrientation;
     interfaceWillChangeOrientationTo(orientation);
     transitionToViewController(createRootViewControllerForOrientation(orientation));
     interfaceDidChangeOrientationFrom(old);
     if (hk::Application* app = App())
         app->setStatusBarOrientation(orientation);
+    KeyboardDelegate::FinishReorientation();
 }
 
 void KolviAppController::updateAppOrientation(int orientation)

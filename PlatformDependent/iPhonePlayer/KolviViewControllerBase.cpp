@@ -1,5 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/KolviViewControllerBase.h"
 
+#include "PlatformDependent/iPhonePlayer/Keyboard.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/Notifications.h"
 #include "PlatformDependent/iPhonePlayer/OrientationSupport.h"
@@ -92,6 +93,8 @@ void KolviViewControllerBase::viewWillTransitionToSize(hk::Size size, hk::Transi
     if ((supportedInterfaceOrientations() & (1 << after)) != 0 && app != nullptr)
     {
         hk::View::setAnimationsEnabled(iphone::UseOSAutorotation());
+        // The system keyboard comes and goes with the turn: the edit view stays meanwhile.
+        KeyboardDelegate::StartReorientation();
         app->interfaceWillChangeOrientationTo(after);
         auto completion = [this, before]
         {
@@ -99,6 +102,7 @@ void KolviViewControllerBase::viewWillTransitionToSize(hk::Size size, hk::Transi
                 view()->setNeedsLayout();
             if (KolviAppControllerInstance != nullptr)
                 KolviAppControllerInstance->interfaceDidChangeOrientationFrom(before);
+            KeyboardDelegate::FinishReorientation();
             hk::View::setAnimationsEnabled(true);
         };
         if (coordinator != nullptr)

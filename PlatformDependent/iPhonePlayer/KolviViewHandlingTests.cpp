@@ -2,6 +2,7 @@
 // application controller without an engine: the screen state is a small fake
 // installed through the shell's screen-state seams.
 #include "PlatformDependent/iPhonePlayer/DisplayManager.h"
+#include "PlatformDependent/iPhonePlayer/Keyboard.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/KolviView.h"
 #include "PlatformDependent/iPhonePlayer/KolviViewControllerBase.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <memory>
 #include <string>
@@ -170,6 +172,56 @@ namespace view_handling_tests
         EXPECT_EQ(portrait->view(), m_Controller->engineView());
         EXPECT_DOUBLE_EQ(m_Controller->engineView()->bounds().size.width, 375);
         EXPECT_DOUBLE_EQ(m_Controller->engineView()->bounds().size.height, 667);
+    }
+
+    // While the interface turns (reported by the kit, or forced by a script's request), the
+    // system keyboard hiding leaves the on-screen keyboard's edit view and its active state;
+    // once the turn is over, it hides them again.
+    TEST_F(ViewHandlingTest, TheOnScreenKeyboardKeepsItsEditViewWhileTheInterfaceTurns)
+    {
+        s_State.autorotate = true;
+        Launch();
+        KeyboardDelegate::DestroyInstance();
+        KeyboardDelegate::Initialize();
+        KeyboardDelegate* keyboard = KeyboardDelegate::Instance();
+        auto systemHides = [] { hk::NotificationCenter::Default().post(hk::kKeyboardWillHideNotification, nullptr); };
+        auto open = [keyboard]
+        {
+            KolviKeyboardCreate(0, 1, false, false, false, "abc", "", 0);
+            KolviKeyboardShow();
+            ASSERT_TRUE(keyboard->active());
+            ASSERT_FALSE(keyboard->editViewHidden());
+        };
+
+        open();
+        KolviViewControllerBase* autorotating = m_Controller->viewControllerForOrientation(0);
+        ASSERT_NE(autorotating, nullptr);
+        hk::TransitionCoordinator turn(hk::AffineTransform::Rotation(-M_PI / 2));
+        autorotating->viewWillTransitionToSize(hk::Size{667, 375}, &turn);
+        systemHides();
+        EXPECT_TRUE(keyboard->active()) << "during the kit's turn";
+        EXPECT_FALSE(keyboard->editViewHidden());
+        turn.finish();
+        systemHides();
+        EXPECT_FALSE(keyboard->active()) << "after the kit's turn";
+        EXPECT_TRUE(keyboard->editViewHidden());
+
+        open();
+        bool activeDuringTheForcedTurn = false;
+        const uint64_t token =
+            hk::NotificationCenter::Default().addObserver("kKolviViewWillLayoutSubviews", nullptr,
+                                                          [&](const hk::Notification&)
+                                                          {
+                                                              systemHides();
+                                                              activeDuringTheForcedTurn =
+                                                                  keyboard->active() && !keyboard->editViewHidden();
+                                                          });
+        m_Controller->orientInterface(1);
+        hk::NotificationCenter::Default().removeObserver(token);
+        EXPECT_TRUE(activeDuringTheForcedTurn);
+        systemHides();
+        EXPECT_FALSE(keyboard->active()) << "after the forced turn";
+        KeyboardDelegate::DestroyInstance();
     }
 
     TEST_F(ViewHandlingTest, AutorotationRequestWhileFixedMakesTheDefaultControllerRoot)
