@@ -99,8 +99,9 @@ namespace Zavazozizu
             float skewTop = 0, skewBottom = 0;
             float ascender = 0, descender = 0;
             float origin = 0, advance = 0;
-            // The character spacing its advance took (a kerning pair may take it back).
-            float spacing = 0;
+            // The character spacing its advance took (a kerning pair may take it back), and
+            // the markup's and the font's spacing after it.
+            float spacing = 0, afterSpacing = 0;
             float scale = 0, pointSize = 0;
             Color32 color;
             // Corner colours: bottom-left, top-left, top-right, bottom-right.
@@ -309,6 +310,8 @@ namespace Zavazozizu
         // Set by EmitLines.
         float minX = 0, minY = 0, maxX = 0, maxY = 0;
         float widest = 0, sourceLineWidth = 0;
+        // The last pass's base scale and the face's line gap (for the line records' heights).
+        float s0 = 0, lineGap = 0;
         int32_t visibleCount = 0, wordCount = 0;
         bool wordOpen = false;
         int32_t wordFirst = 0;
@@ -355,6 +358,12 @@ namespace Zavazozizu
             // The character spacing this element adds (none where a kerning pair ignores it).
             const float spacing = noSpacing || code == 9 ? 0.0f : elementScale * text.m_characterSpacing;
             element.spacing = (1 - charWidthAdjustment) * spacing;
+            const bool boldWithoutOffset = syntheticBold && st.tagMonospace == 0;
+            element.afterSpacing = code == 9
+                                       ? 0.0f
+                                       : (1 - charWidthAdjustment) *
+                                             (st.tagCharacterSpacing +
+                                              (boldWithoutOffset ? 0.0f : elementScale * from->normalSpacingOffset));
             if (code == 9)
             {
                 const float tab = from->m_FaceInfo.tabWidth * float(from->tabSize) * elementScale;
@@ -385,7 +394,7 @@ namespace Zavazozizu
             if (hidden)
             {
                 st.penX = penBefore;
-                element.spacing = 0;
+                element.spacing = element.afterSpacing = 0;
             }
         }
 
@@ -849,6 +858,8 @@ namespace Zavazozizu
         st.verticalShiftStack.SetDefault(0);
         st.indentStack.SetDefault(0);
         const float gap = lp.gap = face.lineHeight - (face.ascentLine - face.descentLine);
+        b.s0 = s0;
+        b.lineGap = gap;
 
         lines.push_back(Line());
         lines.back().alignment = st.lineAlignment;
@@ -1846,8 +1857,14 @@ namespace Zavazozizu
             li.baseline = y;
             li.ascender = y + l.ascender;
             li.descender = y + l.descender;
-            li.lineHeight = l.ascender - l.descender;
-            li.maxAdvance = l.last >= l.first ? placed[size_t(l.last)].advance : 0;
+            li.lineHeight = b.s0 * b.lineGap + l.ascender - l.descender;
+            // Where the pen stood after the line's last glyph, before the spacing that follows
+            // it (the last character's when the line shows none).
+            if (l.last >= l.first)
+            {
+                const Placed& end = placed[size_t(lastVisible >= 0 ? lastVisible : l.last)];
+                li.maxAdvance = end.advance - end.spacing - end.afterSpacing;
+            }
             li.extentsMin = Vector2(innerLeft, y + l.descender);
             li.extentsMax = Vector2(innerLeft + l.length, y + l.ascender);
             // The width a source line would take unwrapped: the pen at each wrap (its break

@@ -328,6 +328,33 @@ namespace textmesh_tests
         EXPECT_NEAR(spaced.second, 30 + 40 * s0, 0.01f);
     }
 
+    // A line record's height takes in the face's line gap; its furthest advance is the pen
+    // after its last glyph, without the spacing after it or the white space that follows.
+    TEST_F(TextMeshTest, LineRecordsHoldTheLineGapAndThePenAfterTheLastGlyph)
+    {
+        // The test face has no line gap of its own: give it one.
+        m_Asset->m_FaceInfo.lineHeight += 12;
+        Ref<GLR_CanvasText> t = MakeText("ab  \ncd", 2000, 200);
+        t->set_characterSpacing(10);
+        Layout(t, "line records");
+        GLR_TextInfo& info = *t->get_textInfo().get();
+        ASSERT_EQ(info.lineCount, 2);
+        const FaceInfo& face = m_Asset->m_FaceInfo;
+        ASSERT_GT(face.lineHeight - (face.ascentLine - face.descentLine), 1);
+        const float s0 = 20.0f / float(face.pointSize) * face.scale;
+        const float gap = s0 * (face.lineHeight - (face.ascentLine - face.descentLine));
+        for (int32_t l = 0; l < 2; ++l)
+        {
+            const GLR_LineInfo& line = (*info.lineInfo)[l];
+            EXPECT_NEAR(line.lineHeight, gap + line.ascender - line.descender, 0.01f) << l;
+            const GLR_CharacterInfo& last = (*info.characterInfo)[line.lastVisibleCharacterIndex];
+            // The first walk's pen, from the line's start.
+            const float start = (*info.characterInfo)[line.firstCharacterIndex].origin;
+            EXPECT_NEAR(line.maxAdvance, last.xAdvance - start - 10 * s0, 0.01f) << l;
+        }
+        EXPECT_EQ((*info.lineInfo)[0].lastVisibleCharacterIndex, 1);
+    }
+
     TEST_F(TextMeshTest, KerningMovesPairsTheFontAdjusts)
     {
         Ref<GLR_CanvasText> plain = MakeText("AVAVAV", 2000, 200);
