@@ -283,9 +283,12 @@ int ArchiveStorageReader::ParseKolviFS(ArchiveParseSource& source, uint64_t arch
                                 ? h.playerVersion.size() + h.engineVersion.size() + 36
                                 : h.signature.size() + h.playerVersion.size() + h.engineVersion.size() + 27;
     uint64_t blobPosition = headerLength;
+    // A total size of 0 says nothing about where the end is, so it places the blob nowhere
+    // (otherwise an empty blob would be read from the archive's own signature).
     if (h.flags & kArchiveBlocksInfoAtTheEnd)
-        blobPosition =
-            h.totalSize >= h.blockInfoCompressedSize ? h.totalSize - h.blockInfoCompressedSize : kInvalidPosition;
+        blobPosition = h.totalSize != 0 && h.totalSize >= h.blockInfoCompressedSize
+                           ? h.totalSize - h.blockInfoCompressedSize
+                           : kInvalidPosition;
     if (blobPosition == kInvalidPosition || archiveStart + blobPosition < archiveStart ||
         !source.Seek(archiveStart + blobPosition))
         return 1;

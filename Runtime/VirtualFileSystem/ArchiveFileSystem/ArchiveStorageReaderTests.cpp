@@ -270,6 +270,24 @@ namespace
         }
     }
 
+    TEST_F(ArchiveStorageReaderTest, BlobAtTheEndOfAnArchiveOfTotalSizeZeroIsAReadError)
+    {
+        // Empty version strings and an empty stored blob: read from position 0, the bytes of
+        // the header itself would pass for a hash and a count of 0 blocks.
+        std::vector<uint8_t> bytes = {'K', 'o', 'l', 'v', 'i', 'F', 'S', 0, 0, 0, 0, 6, 0, 0};
+        bytes.resize(bytes.size() + 8 + 4 + 4 + 4, 0);
+        PutBE32(bytes, bytes.size() - 4, 0x80);
+        bytes.resize(bytes.size() + 64, 0);
+        ErrorCapture capture;
+        int result = -2;
+        ArchiveStorageReader* reader = OpenReader(Write("zero.bundle", bytes), &result);
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(reader, nullptr);
+        EXPECT_TRUE(capture.Errors().empty());
+        if (reader)
+            reader->Release();
+    }
+
     TEST_F(ArchiveStorageReaderTest, EveryTruncationOfHeaderAndBlobIsAReadError)
     {
         for (uint32_t blob : {0u, 2u, 1u})
