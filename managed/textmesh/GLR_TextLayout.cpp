@@ -1006,6 +1006,8 @@ namespace Zavazozizu
                 return false;
             st.elementSpriteAsset = found;
             st.elementSpriteIndex = spriteIndex;
+            // Only a sprite tag colours its sprite.
+            st.spriteColor32 = Color32(255, 255, 255, 255);
             const int32_t material = MaterialReference::AddMaterialReference(
                 found->material, found, text.m_materialReferences, text.m_materialIndexById);
             text.PlaceSprite(b, *this, index, material);

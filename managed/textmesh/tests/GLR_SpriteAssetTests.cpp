@@ -275,6 +275,13 @@ namespace textmesh_tests
             EXPECT_TRUE(ci.isVisible);
             EXPECT_EQ((*t->m_materialReferences)[ci.materialReferenceIndex].material.raw(), sheet->material.raw());
         }
+        // A sprite a code point draws takes no colour from a sprite tag before it.
+        t->set_defaultSpriteAsset(sheet);
+        t->set_text(Str("<sprite=0 color=#FF000080>\xEE\x84\x81"));
+        Layout(t, "after a coloured tag");
+        ASSERT_EQ(t->get_textInfo()->characterCount, 2);
+        EXPECT_EQ((*t->get_textInfo()->characterInfo)[0].color, KolviEngine::Color32(255, 0, 0, 128));
+        EXPECT_EQ((*t->get_textInfo()->characterInfo)[1].color, KolviEngine::Color32(255, 255, 255, 255));
         // No sheet, no missing-glyph character: a space, and the warning says for what.
         t->set_defaultSpriteAsset(nullptr);
         settings->m_defaultSpriteAsset = nullptr;
