@@ -154,6 +154,9 @@ struct GraphicsCaps
     int32_t minConstantBufferOffsetAlignment = 0;
     bool clearUnderSkybox = false;
     bool supportsDynamicResolution = false;
+    // A render surface asked to be memoryless gets no storage (tile memory only); elsewhere it
+    // is allocated like any other and only its contents are discarded.
+    bool hasMemorylessRenderTextures = false;
     bool supportsInstancedStereo = false;
     int32_t singlePassStereoMode = 0;
     float skyboxProjectionEpsilon = 0.0f;

@@ -679,11 +679,13 @@ uint64_t RenderTexture::GetRuntimeMemorySize() const
         return 0;
     const uint64_t pixels = uint64_t(m_Desc.width) * uint64_t(m_Desc.height);
     const uint64_t block = GetBlockSize(GraphicsFormat(m_Desc.colorFormat));
+    // A memoryless surface takes no memory only on a device that really gives it none.
+    const bool memoryless = GetGraphicsCaps().hasMemorylessRenderTextures;
     // Borrowed surfaces are counted by their owner.
-    uint64_t color =
-        m_BorrowedColor || (m_ColorSurface.IsValid() && (m_ColorSurface.object->flags & kSurfaceCreateMemoryless))
-            ? 0
-            : pixels * block;
+    uint64_t color = m_BorrowedColor || (memoryless && m_ColorSurface.IsValid() &&
+                                         (m_ColorSurface.object->flags & kSurfaceCreateMemoryless))
+                         ? 0
+                         : pixels * block;
     if (m_Desc.dimension == kTexDim3D || m_Desc.dimension == kTexDim2DArray || m_Desc.dimension == kTexDimCubeArray)
         color *= uint64_t(m_Desc.volumeDepth);
     else if (m_Desc.dimension == kTexDimCUBE)
@@ -691,7 +693,7 @@ uint64_t RenderTexture::GetRuntimeMemorySize() const
     if (m_Desc.HasFlag(kRTFlagMipMap))
         color += color / 3;
     uint64_t depth = 0;
-    if ((m_Desc.memoryless & kRTMemorylessDepth) == 0 && !m_BorrowedDepth)
+    if (!(memoryless && (m_Desc.memoryless & kRTMemorylessDepth) != 0) && !m_BorrowedDepth)
         depth = pixels * (m_Desc.depthFormat == 1 ? 2 : m_Desc.depthFormat == 2 ? 4 : 0);
     uint64_t total = (color + depth) * uint64_t(std::max(m_Desc.antiAliasing, 1));
     if (m_ResolvedSurface.IsValid())

@@ -168,6 +168,25 @@ namespace
         Object::DestroyAndFree(throughTarget);
     }
 
+    // A memoryless surface costs nothing only where the device gives it no storage; elsewhere
+    // it is allocated and counted like any other.
+    TEST_F(RenderTextureTest, MemorylessSurfacesCostNothingOnlyWhereTheDeviceHasThem)
+    {
+        RenderTextureDesc desc;
+        desc.width = desc.height = 32;
+        desc.memoryless = kRTMemorylessColor | kRTMemorylessDepth;
+        for (bool supported : {false, true})
+        {
+            SCOPED_TRACE(supported ? "memoryless device" : "allocating device");
+            GetGraphicsCaps().hasMemorylessRenderTextures = supported;
+            RenderTexture* texture = NewRenderTexture(32, 32);
+            texture->SetRenderTextureDesc(desc);
+            ASSERT_TRUE(texture->Create());
+            // RGBA8 colour and a 24-bit depth with stencil: 4 bytes each a pixel.
+            EXPECT_EQ(supported ? 0u : 32u * 32u * (4u + 4u), texture->GetRuntimeMemorySize());
+        }
+    }
+
     TEST_F(RenderTextureTest, CreatedTexturesRefuseSetters)
     {
         RenderTexture* texture = NewRenderTexture(64, 32);

@@ -85,6 +85,7 @@ void InitializeMetalCaps(mtl::Device& device, const GfxDeviceOptions& options)
     caps.hasTimerQuery = false;
     m.memorylessStorage = GetMetalOSVersionNumber() > 99999;
     m.memorylessRenderTargets = m.memorylessStorage && f3v2;
+    caps.hasMemorylessRenderTextures = m.memorylessRenderTargets;
 
     m.extendedRangeFormats = f3v2;
     const int gamut = platform.ActiveColorGamut();
