@@ -136,3 +136,21 @@ TEST(CubemapFilteringTest, FinishSourceLevelStaysInItsRange)
         }
     EXPECT_FLOAT_EQ(8.0f, CubemapFinishSourceLevel(2048, 10));
 }
+
+// The face mask chooses faces, not levels: without the last face the same passes run but the
+// cube is never reported complete; without any face nothing is drawn.
+TEST(CubemapFilteringTest, AMaskWithoutTheLastFaceNeverCompletesTheCube)
+{
+    CubemapConvolutionPlan all;
+    PlanCubemapConvolution(64, false, kRemainingLevels, all);
+    ASSERT_EQ(1, all.result);
+    for (int mask : {31, 0})
+    {
+        CubemapConvolutionArgs args = kRemainingLevels;
+        args.faceMask = mask;
+        CubemapConvolutionPlan plan;
+        PlanCubemapConvolution(64, false, args, plan);
+        EXPECT_EQ(mask == 0 ? std::vector<CubemapFilterDraw>() : all.draws, plan.draws) << mask;
+        EXPECT_EQ(0, plan.result) << mask;
+    }
+}
