@@ -460,6 +460,33 @@ namespace shape_mesh_source_tests
     }
 
     // The system's consistency check keeps the shape's sub-mesh index within its mesh.
+    // A reset keeps the mesh but lets go of what was prepared from it and of the vertex walk:
+    // the next emissions start again at the first vertex of a source built afresh.
+    TEST_F(ShapeMeshFixture, AResetKeepsTheMeshAndStartsItsSourceAndWalkAgain)
+    {
+        Mesh* mesh = MakeMesh(Line(3), {{kPrimitiveTriangles, {0, 1, 2}}});
+        ShapeModule shape;
+        WalkVertices(shape, ParticleShapeType::Mesh);
+        shape.mesh = mesh;
+        shape.AcquireSources(nullptr);
+        ASSERT_EQ((std::vector<float>{0, 1}), EmitXs(shape, 2));
+        ASSERT_EQ(2u, shape.meshVertexCounter);
+        ASSERT_NE(shape.sourceBounds.GetMax(), Vector3f::zero);
+
+        shape.ResetToDefaults();
+        EXPECT_EQ(mesh, static_cast<Mesh*>(shape.mesh));
+        EXPECT_EQ(0u, shape.meshVertexCounter);
+        EXPECT_TRUE(shape.GetMeshSource().Empty());
+        EXPECT_EQ(Vector3f::zero, shape.sourceBounds.GetMin());
+        EXPECT_EQ(Vector3f::zero, shape.sourceBounds.GetMax());
+
+        WalkVertices(shape, ParticleShapeType::Mesh);
+        shape.AcquireSources(nullptr);
+        ASSERT_FALSE(shape.GetMeshSource().Empty());
+        EXPECT_EQ((std::vector<float>{0, 1, 2}), EmitXs(shape, 3));
+        EXPECT_TRUE(ShapeWarnings().empty());
+    }
+
     TEST_F(ShapeMeshFixture, TheConsistencyCheckClampsTheSubMeshIndexToTheMesh)
     {
         struct Case

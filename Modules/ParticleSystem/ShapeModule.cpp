@@ -74,9 +74,10 @@ namespace
     };
 
     // The phase of a range parameter for particle k by its mode; A the range end, S the
-    // snap step. A range of 0 keeps every particle at the range start.
+    // snap step, drawn the lane's draw of RandomX4::RangeWithSpread over [0, A]. A range of
+    // 0 keeps every particle at the range start.
     float RangePosition(MultiModeParameterMode mode, float A, float S, float p0, size_t k, size_t n, bool fullArc,
-                        float u)
+                        float drawn)
     {
         if (!(A > 0.0f))
             return 0.0f;
@@ -84,7 +85,7 @@ namespace
         switch (mode)
         {
         case MultiModeParameterMode::Random:
-            return S > 0.0f ? S * std::floor(std::ceil(A / S) * u) : A * u;
+            return drawn;
         case MultiModeParameterMode::Loop:
         {
             float p = snap(p0);
@@ -111,17 +112,30 @@ namespace
         }
     }
 
-    Matrix3x3f RotationOfEuler(const Vector3f& degrees)
+    // The shape rotation; `normalized` scales the quaternion to unit length (the identity
+    // when it has next to none), as the bounds take it; emission takes it as it comes.
+    Matrix3x3f RotationOfEuler(const Vector3f& degrees, bool normalized = false)
     {
         // Half angles in turns.
         const float hx = degrees.x * kDegToRad * 0.5f * kRadToTurns, hy = degrees.y * kDegToRad * 0.5f * kRadToTurns,
                     hz = degrees.z * kDegToRad * 0.5f * kRadToTurns;
         const float sx = SinTurns(hx), cx = CosTurns(hx), sy = SinTurns(hy), cy = CosTurns(hy), sz = SinTurns(hz),
                     cz = CosTurns(hz);
-        const float x = cy * cz * sx + sy * cx * sz;
-        const float y = sy * cx * cz - cy * sx * sz;
-        const float z = cy * cx * sz - sy * sx * cz;
-        const float w = cy * cx * cz + sy * sx * sz;
+        float x = cy * cz * sx + sy * cx * sz;
+        float y = sy * cx * cz - cy * sx * sz;
+        float z = cy * cx * sz - sy * sx * cz;
+        float w = cy * cx * cz + sy * sx * sz;
+        if (normalized)
+        {
+            const float q = x * x + y * y + z * z + w * w;
+            if (!(q > kTinySquare))
+                x = y = z = 0.0f, w = 1.0f;
+            else
+            {
+                const float inverse = 1.0f / std::sqrt(q);
+                x *= inverse, y *= inverse, z *= inverse, w *= inverse;
+            }
+        }
         return Matrix3x3f(1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y), 2 * (x * y + w * z),
                           1 - 2 * (x * x + z * z), 2 * (y * z - w * x), 2 * (x * z - w * y), 2 * (y * z + w * x),
                           1 - 2 * (x * x + y * y));
@@ -304,7 +318,20 @@ void ShapeModule::ResetToDefaults()
     randomDirectionAmount = sphericalDirectionAmount = randomPositionAmount = 0.0f;
     radius.Reset(1.0f);
     arc.Reset(360.0f);
+    // What was prepared from the old settings is built again from the new ones.
+    ReleaseSources();
+    cachedUseMeshMaterialIndex = false;
+    cachedUseMeshColors = false;
+    cachedMeshMaterialIndex = 0;
+    m_CachedPlacement = 0;
+    m_CachedUVChannel = 0;
+    m_BindPositions.clear();
+    m_BindNormals.clear();
+    m_CachedTextureID = 0;
+    texturePixels.clear();
+    m_TextureWidth = m_TextureHeight = 0;
     ClearPhases();
+    meshVertexCounter = 0;
 }
 
 void ShapeModule::CheckConsistency()
@@ -765,7 +792,7 @@ void ShapeModule::CalculateProceduralBounds(Vector3f& min, Vector3f& max, const 
         shapeBox = false;
         break;
     }
-    const Matrix3x3f R = RotationOfEuler(rotation);
+    const Matrix3x3f R = RotationOfEuler(rotation, true);
     auto boxOfCorners =
         [](const Vector3f& from, const Vector3f& to, const auto& map, Vector3f& outMin, Vector3f& outMax)
     {
@@ -811,6 +838,9 @@ void ShapeModule::CalculateProceduralBounds(Vector3f& min, Vector3f& max, const 
     {
         if (shape == ParticleShapeType::Cone && sphericalDirectionAmount <= 0.0f)
             dirLo = Vector3f(-s, -s, 0.0f), dirHi = Vector3f(s, s, 1.0f);
+        else if (shape == ParticleShapeType::ConeShell)
+            // An unconverted cone shell gives no start directions.
+            directions = false;
         else
         {
             d0 = std::fabs(d0);
@@ -931,8 +961,13 @@ void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, c
         const bool randomRange = arcShape
                                      ? arcMode == MultiModeParameterMode::Random
                                      : (shape == ParticleShapeType::Edge && edgeMode == MultiModeParameterMode::Random);
+        float drawn[4] = {0, 0, 0, 0};
         if (randomRange)
-            draws.Next();
+        {
+            const float A = arcShape ? arcRange : rad, S = arcShape ? arcStep : radius.spread * rad;
+            const float ranges[4] = {A, A, A, A}, steps[4] = {S, S, S, S};
+            random.RangeWithSpread(ranges, steps, drawn);
+        }
         for (int lane = 0; lane < 4; ++lane)
         {
             const size_t k = group + size_t(lane) - first;
@@ -940,13 +975,12 @@ void ShapeModule::Emit(ParticleSystemParticles& p, size_t first, size_t count, c
             if (arcShape)
             {
                 const float p0 = kTwoPi * (arcPosition + (arcPreviousPosition - arcPosition) * f);
-                phase[lane] = RangePosition(arcMode, arcRange, arcStep, p0, k, count, fullArc, draws.values[lane]);
+                phase[lane] = RangePosition(arcMode, arcRange, arcStep, p0, k, count, fullArc, drawn[lane]);
             }
             else if (shape == ParticleShapeType::Edge)
             {
                 const float p0 = radiusPosition + (radiusPreviousPosition - radiusPosition) * f;
-                phase[lane] =
-                    RangePosition(edgeMode, rad, radius.spread * rad, p0, k, count, false, draws.values[lane]);
+                phase[lane] = RangePosition(edgeMode, rad, radius.spread * rad, p0, k, count, false, drawn[lane]);
             }
         }
 

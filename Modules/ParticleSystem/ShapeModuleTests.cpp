@@ -11,7 +11,10 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace shape_module_tests
 {
@@ -651,5 +654,160 @@ namespace shape_module_tests
                 ASSERT_EQ(0.25f, p.rotationZ[i]) << "particle " << i;
             }
         }
+    }
+
+    // Ranges snapped to a step of 90 over 360 give the step's multiples only, and the range
+    // itself for a draw of exactly 1; a step of 0 gives the range continuously.
+    TEST(ShapeModule, RangesWithASpreadTakeOnlyTheStepsMultiples)
+    {
+        const float ranges[4] = {360, 360, 360, 360};
+        const float steps[4] = {90, 90, 90, 90}, continuous[4] = {0, 0, 0, 0};
+        RandomX4 random;
+        random.InitState(5);
+        bool between = false;
+        for (int draw = 0; draw < 200; ++draw)
+        {
+            float snapped[4], free[4];
+            random.RangeWithSpread(ranges, steps, snapped);
+            random.RangeWithSpread(ranges, continuous, free);
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                ASSERT_EQ(0.0f, std::fmod(snapped[lane], 90.0f)) << snapped[lane];
+                ASSERT_GE(snapped[lane], 0.0f);
+                ASSERT_LE(snapped[lane], 270.0f);
+                ASSERT_GE(free[lane], 0.0f);
+                ASSERT_LE(free[lane], 360.0f);
+                between = between || std::fmod(free[lane], 90.0f) != 0.0f;
+            }
+        }
+        EXPECT_TRUE(between);
+        // x = 0 and w = 0xFFFFE000 make the next word 0xFFFFFFFF, whose fraction is 1.
+        const auto drawsOne = [](RandomX4& r)
+        {
+            for (int lane = 0; lane < 4; ++lane)
+                r.x[lane] = 0, r.w[lane] = 0xFFFFE000u;
+        };
+        float out[4];
+        drawsOne(random);
+        random.RangeWithSpread(ranges, steps, out);
+        EXPECT_EQ(360.0f, out[0]);
+        drawsOne(random);
+        random.RangeWithSpread(ranges, continuous, out);
+        EXPECT_EQ(360.0f, out[3]);
+    }
+
+    // A reset clears the vertex walk and the phases but keeps the generator where it was.
+    TEST(ShapeModule, AResetClearsTheWalkButNotTheGenerator)
+    {
+        ShapeModule shape;
+        shape.ResetSeed(3);
+        shape.meshVertexCounter = 9;
+        shape.UpdateMultiModeParameters(0.5f, 2.0f);
+        uint32_t before[4];
+        RandomX4 copy = shape.random;
+        copy.Get(before);
+        shape.ResetToDefaults();
+        EXPECT_EQ(0u, shape.meshVertexCounter);
+        EXPECT_EQ(0.0f, shape.radiusPosition);
+        EXPECT_EQ(0.0f, shape.arcPreviousPosition);
+        uint32_t after[4];
+        shape.random.Get(after);
+        EXPECT_EQ(before[0], after[0]);
+        EXPECT_EQ(before[3], after[3]);
+    }
+
+    // The bounds' shape rotation is a unit quaternion, the identity where it has no length (a
+    // rotation that is not a number); a cone shell left unconverted gives no start directions
+    // even with a random direction amount.
+    TEST(ShapeModule, BoundsTurnByAUnitRotationAndSkipAnUnconvertedConeShell)
+    {
+        const float nan = std::nanf("");
+        {
+            ShapeModule shape;
+            shape.type = int32_t(ParticleShapeType::Box);
+            shape.rotation = Vector3f(nan, 0.0f, 0.0f);
+            Vector3f min(0, 0, 0), max(0, 0, 0);
+            shape.CalculateProceduralBounds(min, max, Vector3f(1, 1, 1), 0.0f, 0.0f);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                EXPECT_EQ(-0.5f, min[axis]) << axis;
+                EXPECT_EQ(0.5f, max[axis]) << axis;
+            }
+        }
+        {
+            ShapeModule shape;
+            shape.type = int32_t(ParticleShapeType::ConeShell);
+            shape.randomDirectionAmount = 0.5f;
+            Vector3f min(-1, -2, -3), max(4, 5, 6);
+            shape.CalculateProceduralBounds(min, max, Vector3f(1, 1, 1), 3.0f, 2.0f);
+            EXPECT_EQ(Vector3f(-1, -2, -3), min);
+            EXPECT_EQ(Vector3f(4, 5, 6), max);
+            // Another unconverted type takes the directions of every side, travelled from
+            // anywhere on the box.
+            shape.type = int32_t(ParticleShapeType::SphereShell);
+            shape.CalculateProceduralBounds(min, max, Vector3f(1, 1, 1), 3.0f, 2.0f);
+            EXPECT_EQ(Vector3f(-4, -5, -6), min);
+            EXPECT_EQ(Vector3f(7, 8, 9), max);
+        }
+    }
+
+    // "m_MeshSpawn" is stored without its "value": no such child in the type tree and 8
+    // bytes before its curve in the stream, where "radius" takes 12.
+    TEST(ShapeModule, TheMeshWalkIsStoredWithoutAValue)
+    {
+        ShapeModule shape;
+        TypeTree tree;
+        {
+            TypeTreeBuilder builder(tree, 0);
+            builder.BeginTransfer("Base", ShapeModule::GetTypeString(), nullptr, kNoTransferFlags);
+            shape.Transfer(builder);
+            builder.EndTransfer();
+        }
+        std::map<std::string, std::vector<std::string>> children;
+        for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+            if (std::string(it.Type()) == "MultiModeParameter")
+                for (TypeTreeIterator child = it.Children(); !child.IsNull(); child = child.Next())
+                    children[it.Name()].push_back(child.Name());
+        const std::vector<std::string> withValue = {"value", "mode", "spread", "speed"};
+        const std::vector<std::string> withoutValue = {"mode", "spread", "speed"};
+        EXPECT_EQ(withoutValue, children["m_MeshSpawn"]);
+        EXPECT_EQ(withValue, children["radius"]);
+        EXPECT_EQ(withValue, children["arc"]);
+        const size_t curve = WriteParticleValue(shape.meshSpawn.speed).size();
+        EXPECT_EQ(8 + curve, WriteParticleValue(shape.meshSpawn).size());
+        EXPECT_EQ(12 + curve, WriteParticleValue(shape.radius).size());
+    }
+
+    // A stored type beyond the table's ends loads as the nearest end.
+    TEST(ShapeModule, StoredTypesOutsideTheTableTakeItsEnds)
+    {
+        for (const auto& [stored, loaded] : {std::pair{25, 20}, std::pair{-3, 0}})
+        {
+            ShapeModule written;
+            written.type = stored;
+            ShapeModule read;
+            ReadParticleValue(read, WriteParticleValue(written));
+            EXPECT_EQ(loaded, read.type) << stored;
+        }
+    }
+
+    // The random speed modes advance at their upper value: between the constants 1 and 3,
+    // one second in steps of 0.5 moves every position by 3, and the previous position is
+    // the one before the last step.
+    TEST(ShapeModule, RandomSpeedsAdvanceAtTheirUpperValue)
+    {
+        ShapeModule shape;
+        for (MultiModeParameter* parameter : {&shape.radius, &shape.arc, &shape.meshSpawn})
+        {
+            parameter->speed.Reset(MinMaxCurveMode::TwoConstants, 3.0f);
+            parameter->speed.SetMinScalar(1.0f);
+        }
+        shape.UpdateMultiModeParameters(0.25f, 0.5f);
+        shape.UpdateMultiModeParameters(0.75f, 0.5f);
+        EXPECT_FLOAT_EQ(3.0f, shape.radiusPosition);
+        EXPECT_FLOAT_EQ(1.5f, shape.radiusPreviousPosition);
+        EXPECT_FLOAT_EQ(3.0f, shape.arcPosition);
+        EXPECT_FLOAT_EQ(3.0f, shape.meshSpawnPosition);
+        EXPECT_FLOAT_EQ(1.5f, shape.meshSpawnPreviousPosition);
     }
 } // namespace shape_module_tests

@@ -1,5 +1,6 @@
 #include "Runtime/Math/Random.h"
 
+#include <cmath>
 #include <cstring>
 
 float Rand::GetFloatFromInt(uint32_t value)
@@ -51,4 +52,13 @@ void RandomX4::GetFloat(float out[4])
     Get(v);
     for (int k = 0; k < 4; ++k)
         out[k] = Rand::GetFloatFromInt(v[k]);
+}
+
+void RandomX4::RangeWithSpread(const float range[4], const float step[4], float out[4])
+{
+    float u[4];
+    GetFloat(u);
+    const bool snapped = step[0] > 0.0f;
+    for (int k = 0; k < 4; ++k)
+        out[k] = snapped ? step[k] * std::floor(std::ceil(range[k] / step[k]) * u[k]) : range[k] * u[k];
 }

@@ -58,4 +58,8 @@ struct RandomX4
     // One step of every lane; out receives the four draws.
     void Get(uint32_t out[4]);
     void GetFloat(float out[4]);
+    // One draw u per lane scaled to [0, range]: step * floor(ceil(range / step) * u) when the
+    // first lane's step is above 0, else range * u. u can be 1, so the result can reach the
+    // last step's end or range itself.
+    void RangeWithSpread(const float range[4], const float step[4], float out[4]);
 };
