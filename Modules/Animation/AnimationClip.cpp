@@ -95,10 +95,11 @@ namespace
     };
 
     // "classID" ("Type*", a 4-byte persistent type ID): unknown IDs other than -1 get a
-    // placeholder type, -1 none.
+    // placeholder type, -1 none. A read starts from -1, so stored data without the field
+    // leaves no type behind from what the curve held before.
     template <class TransferFunction> void TransferClassID(const Kolvi::Type*& type, TransferFunction& transfer)
     {
-        int32_t id = type != nullptr ? type->GetPersistentTypeID() : -1;
+        int32_t id = type != nullptr && !transfer.IsReading() ? type->GetPersistentTypeID() : -1;
         transfer.TransferWithTypeString(id, "classID", "Type*");
         if (!transfer.IsReading())
             return;

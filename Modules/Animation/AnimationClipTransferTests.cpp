@@ -485,6 +485,60 @@ namespace animation_clip_transfer_tests
         EXPECT_EQ(binding.attribute, 2u);
         EXPECT_EQ(binding.typeID, TypeOf<Transform>()->GetPersistentTypeID());
     }
+
+    // A curve stored without "classID" (or a version 1 binding without it) reads as having
+    // no type, whatever the curve held before; an ID no type has gets a placeholder type.
+    struct CurveWithoutClassID
+    {
+        core::string attribute = "m_Alpha";
+        core::string path = "arm";
+        static const char* GetTypeString() { return "FloatCurve"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(2);
+            transfer.Transfer(attribute, "attribute");
+            transfer.Transfer(path, "path");
+        }
+    };
+
+    TEST_F(AnimationClipTransfer, AMissingClassIDReadsAsNoType)
+    {
+        CurveWithoutClassID stored;
+        TypeTree tree;
+        GenerateTypeTree(stored, tree, 0, "FloatCurve");
+        const std::vector<uint8_t> bytes = WriteRecord(stored);
+        // A placeholder type: what a curve with that ID reads back as, in any test order.
+        const Kolvi::Type* held = GetOrCreateUnregisteredType(987653);
+        ASSERT_NE(nullptr, held);
+        FloatCurve curve;
+        curve.type = held;
+        ASSERT_TRUE(ReadRecordSafe(curve, "FloatCurve", tree, bytes));
+        EXPECT_EQ("m_Alpha", curve.attribute);
+        EXPECT_EQ(nullptr, curve.type);
+
+        PPtrCurve references;
+        references.type = held;
+        ASSERT_TRUE(ReadRecordSafe(references, "FloatCurve", tree, bytes));
+        EXPECT_EQ(nullptr, references.type);
+
+        struct Case
+        {
+            const char* name;
+            int32_t classID;
+            bool unknown;
+        };
+        for (const Case& c : {Case{"none", -1, false}, Case{"unknown", 987654, true}})
+        {
+            SCOPED_TRACE(c.name);
+            OlderBinding older;
+            older.classID = c.classID;
+            TypeTree olderTree;
+            GenerateTypeTree(older, olderTree, 0, "GenericBinding");
+            GenericBinding binding;
+            ASSERT_TRUE(ReadRecordSafe(binding, "GenericBinding", olderTree, WriteRecord(older)));
+            EXPECT_EQ(c.unknown ? c.classID : -1, binding.typeID);
+        }
+    }
 } // namespace animation_clip_transfer_tests
 
 namespace animation_static_vector_tests
