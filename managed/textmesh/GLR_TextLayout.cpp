@@ -358,12 +358,9 @@ namespace Zavazozizu
             // The character spacing this element adds (none where a kerning pair ignores it).
             const float spacing = noSpacing || code == 9 ? 0.0f : elementScale * text.m_characterSpacing;
             element.spacing = (1 - charWidthAdjustment) * spacing;
-            const bool boldWithoutOffset = syntheticBold && st.tagMonospace == 0;
-            element.afterSpacing = code == 9
-                                       ? 0.0f
-                                       : (1 - charWidthAdjustment) *
-                                             (st.tagCharacterSpacing +
-                                              (boldWithoutOffset ? 0.0f : elementScale * from->normalSpacingOffset));
+            element.afterSpacing = code == 9 ? 0.0f
+                                             : (1 - charWidthAdjustment) *
+                                                   (st.tagCharacterSpacing + elementScale * from->normalSpacingOffset);
             if (code == 9)
             {
                 const float tab = from->m_FaceInfo.tabWidth * float(from->tabSize) * elementScale;
@@ -384,9 +381,8 @@ namespace Zavazozizu
             else
             {
                 const float boldExtra = syntheticBold ? advance * from->boldSpacing * 0.01f : 0.0f;
-                st.penX +=
-                    (1 - charWidthAdjustment) * (st.tagCharacterSpacing + kernAdvance + advance + boldExtra + spacing +
-                                                 elementScale * (syntheticBold ? 0.0f : from->normalSpacingOffset));
+                st.penX += (1 - charWidthAdjustment) * (st.tagCharacterSpacing + kernAdvance + advance + boldExtra +
+                                                        spacing + elementScale * from->normalSpacingOffset);
                 if (element.whiteSpace)
                     st.penX += elementScale * text.m_wordSpacing;
             }

@@ -355,6 +355,25 @@ namespace textmesh_tests
         EXPECT_EQ((*info.lineInfo)[0].lastVisibleCharacterIndex, 1);
     }
 
+    // The font's normal spacing offset follows every character, bold or not; bold widens the
+    // glyph's own advance by the font's bold spacing.
+    TEST_F(TextMeshTest, TheNormalSpacingOffsetFollowsBoldCharactersToo)
+    {
+        auto advanceOf = [&](const char* text, float offset)
+        {
+            m_Asset->normalSpacingOffset = offset;
+            Ref<GLR_CanvasText> t = MakeText(text, 2000, 200);
+            Layout(t, text);
+            const GLR_TextInfo& info = *t->get_textInfo().get();
+            return (*info.characterInfo)[1].xAdvance - (*info.characterInfo)[0].xAdvance;
+        };
+        const float scale = 20.0f / float(m_Asset->m_FaceInfo.pointSize) * m_Asset->m_FaceInfo.scale;
+        for (const char* text : {"ab", "<b>ab</b>"})
+            EXPECT_NEAR(advanceOf(text, 10) - advanceOf(text, 0), 10 * scale, 0.01f) << text;
+        m_Asset->normalSpacingOffset = 0;
+        EXPECT_NEAR(advanceOf("<b>ab</b>", 0), advanceOf("ab", 0) * (1 + m_Asset->boldSpacing / 100), 0.01f);
+    }
+
     TEST_F(TextMeshTest, KerningMovesPairsTheFontAdjusts)
     {
         Ref<GLR_CanvasText> plain = MakeText("AVAVAV", 2000, 200);
