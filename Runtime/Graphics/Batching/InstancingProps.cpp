@@ -649,15 +649,18 @@ void FillInstancedPropertiesFromSheet(const InstancedPropertyLayout& layout, uin
                     WriteInstancedComponents(destination + size_t(k) * stride, constant, components, type);
                 continue;
             }
-            if ((row == kInstancedObjectToWorld || row == kInstancedWorldToObject) &&
-                ((!grouped && components == 16) || (grouped && row == kInstancedObjectToWorld && components == 32)))
+            const bool matrixRow =
+                (row == kInstancedObjectToWorld || row == kInstancedWorldToObject) &&
+                ((!grouped && components == 16) || (grouped && row == kInstancedObjectToWorld && components == 32));
+            // Both matrices as halves have no source; one half matrix reads the draw's arrays
+            // like any other value.
+            if (matrixRow && grouped && type != kInstancedFloat)
             {
-                if (type != kInstancedFloat)
-                {
-                    InstancedWarn("Instancing: Unhandled property '%s'. Values are undefined.",
-                                  InstancedNameOf(p.nameID));
-                    continue;
-                }
+                InstancedWarn("Instancing: Unhandled property '%s'. Values are undefined.", InstancedNameOf(p.nameID));
+                continue;
+            }
+            if (matrixRow && type == kInstancedFloat)
+            {
                 static const FastPropertyName s_Matrices("kolvi_ObjectToWorldArray");
                 const int index = sheet != nullptr ? sheet->FindPropertyIndex(s_Matrices, kShaderPropMatrix) : -1;
                 const uint32_t arraySize = index >= 0 ? uint32_t(std::max(1, sheet->GetArraySize(index))) : 0u;

@@ -221,6 +221,37 @@ namespace
         }
     }
 
+    TEST_F(InstancedPropertyTest, OneHalfMatrixReadsTheDrawArraysAndBothHalvesWarn)
+    {
+        std::vector<Matrix4x4f> matrices(2);
+        for (int i = 0; i < 2; ++i)
+            matrices[size_t(i)].SetTranslate(Vector3f(float(i + 1), 0, 0));
+        ShaderPropertySheet sheet(kMemTempAlloc);
+        sheet.SetArray(FastPropertyName("kolvi_ObjectToWorldArray"), kShaderPropMatrix, matrices.data(), 2);
+        InstancedDrawBuiltins builtins(sheet);
+
+        InstancedPropertyLayout single;
+        AddInstancedProperty(single, Name("kolvi_ObjectToWorldArray"), 0, kShaderParamHalf, 4, 4, 32, 0);
+        Buffer buffer(3, 32);
+        FillInstancedPropertiesFromSheet(single, &buffer.pointer, 0, 3, nullptr, builtins);
+        EXPECT_EQ(0, log.Count("Instancing: Unhandled property"));
+        const uint16_t translations[3] = {0x3C00, 0x4000, 0};
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(i < 2 ? 0x3C00 : 0, buffer.At<uint16_t>(size_t(i) * 32)) << i;
+            EXPECT_EQ(translations[i], buffer.At<uint16_t>(size_t(i) * 32 + 12 * 2)) << i;
+        }
+
+        InstancedPropertyLayout both;
+        AddInstancedProperty(both, Name("kolvi_ObjectToWorldArray"), 0, kShaderParamHalf, 4, 4, 64, 0);
+        AddInstancedProperty(both, Name("kolvi_WorldToObjectArray"), 0, kShaderParamHalf, 4, 4, 64, 32);
+        DetectInstancedBuiltinGroups(both);
+        Buffer grouped(1, 64);
+        FillInstancedPropertiesFromSheet(both, &grouped.pointer, 0, 1, nullptr, builtins);
+        EXPECT_EQ(1, log.Count("Instancing: Unhandled property 'kolvi_ObjectToWorldArray'."));
+        EXPECT_EQ(0xCD, grouped.bytes[0]);
+    }
+
     TEST_F(InstancedPropertyTest, UnsupportedCountsAndCombinationsWarn)
     {
         InstancedPropertyLayout layout;
