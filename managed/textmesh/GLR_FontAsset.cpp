@@ -749,9 +749,10 @@ XK_END_CLASS()
         {
             if (!texture->get_isReadable())
             {
-                KolviEngine::Debug::LogWarning(
-                    Named("Unable to add characters to font asset [", this, "]: its atlas texture is not readable."),
-                    texture);
+                KolviEngine::Debug::LogWarning(System::String::Concat(Named("Unable to add characters to font asset [",
+                                                                            this, "]: its atlas texture ["),
+                                                                      Named("", texture, "] is not readable.")),
+                                               texture);
                 return false;
             }
             texture->Resize(m_AtlasWidth, m_AtlasHeight);
@@ -961,10 +962,12 @@ XK_END_CLASS()
             (*units)[i] = characters->get_Chars(i);
         Ref<xk::Array<uint32_t>> missing;
         const bool result = TryAddCharacters(units, missing);
+        // The characters that found no room, one unit each (a code point the font has no glyph
+        // for is not among them, and none at all gives an empty text).
         std::u16string text;
         for (int32_t i = 0; missing.raw() && i < missing->get_Length(); ++i)
             text.push_back(char16_t((*missing)[i]));
-        missingCharacters = result || missing.raw() ? xk::NewString(text.data(), int32_t(text.size())) : characters;
+        missingCharacters = xk::NewString(text.data(), int32_t(text.size()));
         return result;
     }
 

@@ -7,6 +7,7 @@
 #include "textmesh/GLR_Settings.h"
 #include "textmesh/TextMeshUtilities.h"
 #include "textmesh/tests/TextMeshTestFixture.h"
+#include "xk/test/collect.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,51 @@ namespace textmesh_tests
                     EXPECT_EQ(owners, 1) << char(c) << " is drawn from a rectangle it does not own";
                 }
                 EXPECT_EQ(added, used);
+            });
+    }
+
+    // A batch add reports the characters that found no room: a code point the font has no
+    // glyph for fails the batch but is not among them; a batch of characters already there
+    // fails and reports them all. Text and code-point forms alike.
+    TEST_F(TextMeshTest, BatchAddsReportOnlyTheCharactersThatFoundNoRoom)
+    {
+        Run(
+            [&]
+            {
+                Ref<GLR_FontAsset> asset = MakeAsset("Batch SDF");
+                Ref<System::String> missingText;
+                EXPECT_FALSE(asset->TryAddCharacters(Str("\xEE\x87\xBDQ"), missingText));
+                ASSERT_TRUE(missingText.raw());
+                EXPECT_EQ(xk::test::Utf8(missingText.raw()), "");
+                EXPECT_TRUE(asset->HasCharacter(char16_t('Q')));
+                EXPECT_FALSE(asset->TryAddCharacters(Str("Q"), missingText));
+                EXPECT_EQ(xk::test::Utf8(missingText.raw()), "Q");
+
+                Ref<xk::Array<uint32_t>> codes = xk::Array<uint32_t>::New(2);
+                (*codes)[0] = 0xE1FD;
+                (*codes)[1] = 'R';
+                Ref<xk::Array<uint32_t>> missingCodes;
+                EXPECT_FALSE(asset->TryAddCharacters(codes, missingCodes));
+                EXPECT_FALSE(missingCodes.raw());
+                EXPECT_TRUE(asset->HasCharacter(char16_t('R')));
+            });
+    }
+
+    // A single add to an unsized atlas that cannot be written says which asset and texture.
+    TEST_F(TextMeshTest, AnUnreadableUnsizedAtlasRefusesASingleAddAndNamesItsTexture)
+    {
+        Run(
+            [&]
+            {
+                Ref<GLR_FontAsset> asset = MakeAsset("Locked SDF");
+                ::Texture2D* native = static_cast<::Texture2D*>(
+                    Scripting::GetEngineObjectFromWrapper((*asset->m_AtlasTextures)[0].raw()));
+                native->SetIsReadable(false);
+                (*asset->m_AtlasTextures)[0]->set_name(Str("Locked Atlas"));
+                Ref<GLR_Character> character;
+                EXPECT_FALSE(asset->TryAddCharacterInternal('Q', character));
+                EXPECT_FALSE(character.raw());
+                EXPECT_EQ(LogsContaining("[Locked SDF]: its atlas texture [Locked Atlas] is not readable").size(), 1u);
             });
     }
 
