@@ -182,6 +182,28 @@ TEST(JSONWrite, ReferencesInBothForms)
     EXPECT_EQ(text, R"({"r":{"m_FileID":1234,"m_PathID":0},"i":{"instanceID":1234}})");
 }
 
+TEST(JSONWrite, PersistentReferencesWriteTheFileAndPathIDs)
+{
+    SetPersistentIDConverters(nullptr,
+                              [](int32_t instanceID) {
+                                  return SerializedPPtrID{instanceID / 1000, 0x1122334455667788 + instanceID};
+                              });
+    int32_t id = 2000;
+    int32_t none = 0;
+    JSONWrite writer(kJSONOptionPersistentReferences);
+    writer.TransferPPtrField(id, "r");
+    writer.TransferPPtrField(none, "n");
+    // The path ID follows the 64-bit rule of its level.
+    writer.TransferPPtrField(id, "h", kJSONHex64);
+    // The second form keeps the instance ID.
+    writer.TransferInstanceID(id, "i");
+    core::string text;
+    writer.OutputToString(text);
+    SetPersistentIDConverters(nullptr, nullptr);
+    EXPECT_EQ(text, R"({"r":{"m_FileID":2,"m_PathID":1234605616436510552},"n":{"m_FileID":0,"m_PathID":0},)"
+                    R"("h":{"m_FileID":2,"m_PathID":"587f665544332211"},"i":{"instanceID":2000}})");
+}
+
 TEST(JSONWrite, OptionalFieldsDuplicatesAndBadParents)
 {
     int32_t one = 1;
