@@ -514,6 +514,8 @@ void EnlightenRuntimeManager::SyncSystems(const EnlightenSceneMapping* mapping)
         m_PendingAlbedoRenders.erase(it->first);
         m_PendingAlbedoApplies.erase(it->first);
         m_AlbedoReadbacks.erase(it->first);
+        // A removed system's ID no longer leads to the data it used (the store may release it).
+        m_DataHashes.erase(it->first);
         it = m_Systems.erase(it);
     }
     if (!m_UpdateManager || mapping == nullptr)
@@ -531,11 +533,12 @@ void EnlightenRuntimeManager::SyncSystems(const EnlightenSceneMapping* mapping)
                               Hash128ToString(info.radiositySystemHash).c_str());
             continue;
         }
+        // Without an atlas (or a size to place in it) the kit has nowhere to write the system's
+        // lighting: it is named and left out.
         const EnlightenSystemAtlasInformation* atlasInfo = mapping->GetSystemAtlas(&info);
         int32_t width = 0, height = 0;
-        if (atlasInfo == nullptr || !data->GetTexelSize(width, height) || width < 1 || height < 1)
-            continue;
-        AtlasTexture* atlas = FindOrCreateAtlas(*atlasInfo, *mapping);
+        const bool placeable = atlasInfo != nullptr && data->GetTexelSize(width, height) && width >= 1 && height >= 1;
+        AtlasTexture* atlas = placeable ? FindOrCreateAtlas(*atlasInfo, *mapping) : nullptr;
         const int32_t x = info.atlasOffsetX, y = info.atlasOffsetY;
         if (atlas == nullptr || x < 0 || y < 0 || x + width > atlas->size || y + height > atlas->size)
         {

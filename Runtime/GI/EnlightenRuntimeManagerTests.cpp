@@ -204,6 +204,29 @@ namespace
         EXPECT_EQ(0u, manager.GetPendingAlbedoUpdateCount()) << "nothing was added to render";
     }
 
+    // A system the scene places in no atlas has nowhere for its lighting: it is named and left
+    // out, as one whose rectangle leaves its atlas.
+    TEST_F(RuntimeManagerFixture, ASystemWithoutAnAtlasIsReportedAndLeftOut)
+    {
+        m_Settings->GetEnlightenSceneMapping().GetSystems()[0].atlasIndex = 3;
+        LightingTest::LogCapture log;
+        EnlightenRuntimeManager& manager = LoadedManager();
+        EXPECT_EQ(log.Count(std::string("Error adding Enlighten system ") + Hash128ToString(m_DataHash).c_str() +
+                            ": Failed to get the system texture pointer."),
+                  1u);
+        EXPECT_EQ(0u, manager.GetPendingAlbedoUpdateCount()) << "nothing was added to render";
+    }
+
+    // Once a scene no longer wants a system, its ID no longer leads to its data.
+    TEST_F(RuntimeManagerFixture, ARemovedSystemsIDHasNoDataHash)
+    {
+        EnlightenRuntimeManager& manager = LoadedManager();
+        EXPECT_EQ(m_DataHash, manager.GetDataHash(m_SystemId));
+        EnlightenSceneMapping none;
+        manager.UpdateSceneGI(kScene, none);
+        EXPECT_EQ(Hash128(), manager.GetDataHash(m_SystemId));
+    }
+
     // The kit's allocator refusing a system's solution space: the system is named and left
     // out, so it is not counted as lit and ready while nothing can write its lightmap.
     TEST_F(RuntimeManagerFixture, ASystemWithoutSolutionSpaceIsReportedAndLeftOut)
