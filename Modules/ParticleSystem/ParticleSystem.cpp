@@ -416,8 +416,8 @@ void ParticleSystem::ResetSettingsToDefaults()
     m_Modules->collision.ResetToDefaults();
     m_Modules->trigger.ResetToDefaults();
     m_Modules->sub.ResetToDefaults();
-    m_Modules->trail.ResetToDefaults();
     m_Modules->lights.ResetToDefaults();
+    m_Modules->trail.ResetToDefaults();
     m_Modules->customData.ResetToDefaults();
 }
 

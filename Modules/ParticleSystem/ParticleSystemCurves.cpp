@@ -412,8 +412,9 @@ template <class TransferFunction> void MinMaxCurve::Transfer(TransferFunction& t
         scratch = AnimationCurve();
     ParticleCurveField minField{usesMin ? EnsureMinCurve() : scratch};
     transfer.Transfer(minField, "minCurve");
-    if (transfer.IsReading())
-        BuildOptimizedCurves();
+    // Every pass ends with the rebuild, so a curve edited in place without one (through
+    // EnsureMaxCurve) takes the evaluation its keys call for once it has been through any.
+    BuildOptimizedCurves();
 }
 
 INSTANTIATE_TEMPLATE_TRANSFER(MinMaxCurve)

@@ -437,3 +437,40 @@ TEST(MinMaxGradientTest, RemapPassKeepsOnlyTheGradientsTheModeUses)
     EXPECT_NE(value.GetMaxGradient(), nullptr);
     EXPECT_EQ(value.GetMinGradient(), nullptr);
 }
+
+// A curve whose keys were changed in place, without the rebuild, takes the evaluation its
+// keys call for after any pass: writing, describing and remapping included.
+TEST(MinMaxCurveTest, EveryPassRebuildsTheFastPath)
+{
+    const auto edited = []
+    {
+        MinMaxCurve curve;
+        curve.Reset(MinMaxCurveMode::Curve, 2.0f);
+        EXPECT_TRUE(curve.IsOptimized());
+        AnimationCurve& keys = curve.EnsureMaxCurve();
+        keys.AddKey(Key(0.3f, -2, 1, 1));
+        keys.AddKey(Key(0.6f, 4));
+        return curve;
+    };
+    {
+        MinMaxCurve curve = edited();
+        WriteParticleValue(curve);
+        EXPECT_FALSE(curve.IsOptimized());
+        EXPECT_NEAR(curve.Evaluate(0.3f, 0.0f), -4.0f, 1e-4f);
+    }
+    {
+        MinMaxCurve curve = edited();
+        TypeTree tree;
+        TypeTreeBuilder builder(tree, 0);
+        builder.BeginTransfer("Base", MinMaxCurve::GetTypeString(), nullptr, kNoTransferFlags);
+        curve.Transfer(builder);
+        builder.EndTransfer();
+        EXPECT_FALSE(curve.IsOptimized());
+    }
+    {
+        MinMaxCurve curve = edited();
+        RemapPPtrTransfer remap(0, true);
+        remap.Transfer(curve, "curve");
+        EXPECT_FALSE(curve.IsOptimized());
+    }
+}
