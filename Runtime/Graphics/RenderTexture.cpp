@@ -430,11 +430,9 @@ bool RenderTexture::CreateWithSurfaces(RenderSurfaceHandle colorIn, RenderSurfac
         return false;
     GfxDevice& device = GetGfxDevice();
     const GraphicsCaps& caps = GetGraphicsCaps();
+    // The refusal has said why.
     if (!skipValidation && !ValidateDesc(m_Desc, caps, this))
-    {
-        ErrorStringObject("RenderTexture.Create failed", GetInstanceID());
         return false;
-    }
     GraphicsFormat colorFormat = GetGraphicsFormat();
     const bool sRGBWrite = m_Desc.HasFlag(kRTFlagSRGB) && IsLinearColorSpace() && !IsFloatFormat(colorFormat);
     const bool depthTexture = IsAutomaticDepth(m_Desc.colorFormat);

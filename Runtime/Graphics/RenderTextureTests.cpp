@@ -102,6 +102,18 @@ namespace
         }
     }
 
+    // A description the device refuses is said once, by the reason.
+    TEST_F(RenderTextureTest, ACreateRefusedByValidationLogsOnlyTheReason)
+    {
+        GetGraphicsCaps().maxRenderTextureSize = 512;
+        RenderTexture* texture = NewRenderTexture(1000, 600);
+        log.Clear();
+        EXPECT_FALSE(texture->Create());
+        EXPECT_FALSE(texture->IsCreated());
+        EXPECT_EQ(1, log.Count("RenderTexture.Create failed: requested size is too large."));
+        EXPECT_EQ(1, log.Count("RenderTexture.Create failed"));
+    }
+
     // Cubemap arrays are refused only where the device has none.
     TEST_F(RenderTextureTest, CubemapArraysAreValidWhereTheDeviceHasThem)
     {
