@@ -22,6 +22,9 @@
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/GfxDevice/metal/FramebufferDepthMemoryless.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Core/Services/XRServiceTestSupport.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/GfxDevice/Formats/Image.h"
@@ -1989,5 +1992,157 @@ namespace
         SetFramebufferDepthMemorylessAllowed(true);
         Object::DestroyAndFree(&settings);
         SetManagerInContext(kPlayerSettings, previous);
+    }
+
+    // The surface textures' own rules: sample counts the GPU cannot take become 4, a depth
+    // format with stencil serves as its own stencil, a resolve texture is named after the
+    // texture it resolves, a dummy has no textures, memoryless storage resolves into private.
+    TEST_F(GfxDeviceMetalTest, SurfaceTexturesFollowSampleCountsStencilLabelsAndStorage)
+    {
+        const struct
+        {
+            int asked, given;
+        } counts[] = {{3, 4}, {0, 1}, {-2, 1}, {2, 2}, {9, 4}};
+        for (const auto& c : counts)
+            EXPECT_EQ(ClampSampleCount(c.asked), c.given) << c.asked;
+
+        RenderSurfaceHandle depth = DepthTarget(8, 8);
+        RenderSurfaceMetal* d = AsMetalSurface(depth.object);
+        ASSERT_TRUE(d->textures.texture);
+        EXPECT_EQ(d->stencil.texture.get(), d->textures.texture.get());
+
+        RenderSurfaceMetal* msaa = AsMetalSurface(ColorTarget(8, 8, 3).object);
+        EXPECT_EQ(msaa->samples, 4);
+        ASSERT_TRUE(msaa->textures.texture && msaa->textures.resolveTexture);
+        msaa->textures.texture->setLabel("Target");
+        mtl::Ref<mtl::TextureDescriptor> descriptor =
+            MakeSurfaceTextureDescriptor(msaa, msaa->textures.texture->pixelFormat(), 0, 0);
+        mtl::Ref<mtl::Texture> resolve = CreateSurfaceResolveTexture(msaa, msaa->textures, *descriptor);
+        ASSERT_TRUE(resolve);
+        EXPECT_EQ(resolve->label(), "Target resolved");
+        EXPECT_EQ(resolve->sampleCount(), 1u);
+
+        RenderSurfaceHandle dummy = ColorTarget(8, 8, 1, kSurfaceCreateNeverUsed);
+        EXPECT_FALSE(AsMetalSurface(dummy.object)->textures.texture);
+        EXPECT_EQ(GetSurfacePixelFormat(dummy.object), 0u);
+        EXPECT_EQ(GetSurfacePixelFormat(nullptr), 0u);
+
+        GetGraphicsCapsMetal().memorylessStorage = true;
+        RenderSurfaceMetal* memoryless = AsMetalSurface(ColorTarget(8, 8, 4, kSurfaceCreateMemoryless).object);
+        ASSERT_TRUE(memoryless->textures.texture && memoryless->textures.resolveTexture);
+        EXPECT_EQ(memoryless->textures.texture->storageMode(), mtl::StorageModeMemoryless);
+        EXPECT_EQ(memoryless->textures.resolveTexture->storageMode(), mtl::StorageModePrivate);
+    }
+
+    // A headset plug-in that shares an eye surface's memory hears when the surface lets it go,
+    // before the memory is dropped; other surfaces and eye surfaces without it are not its business.
+    TEST_F(GfxDeviceMetalTest, ReleasingAnEyeSurfacesSharedMemoryTellsTheHeadsetFirst)
+    {
+        struct EyeRecorder : IVRDevice
+        {
+            bool DestroyEyeTextureResources(int reserved, RenderSurfaceBase* surface) override
+            {
+                calls.push_back({reserved, surface, AsMetalSurface(surface)->sharedSurface.get() != nullptr});
+                return true;
+            }
+            struct Call
+            {
+                int reserved;
+                RenderSurfaceBase* surface;
+                bool sharedStillThere;
+            };
+            std::vector<Call> calls;
+        } headset;
+        ScopedXRDevice installed(&headset);
+
+        const struct
+        {
+            uint32_t flags;
+            bool shared, told;
+        } cases[] = {
+            {kSurfaceCreateAllocateWithVRDevice, true, true},
+            {kSurfaceCreateAllocateWithVRDevice, false, false},
+            {0, true, false},
+        };
+        for (const auto& c : cases)
+        {
+            headset.calls.clear();
+            RenderSurfaceMetal* eye = AsMetalSurface(ColorTarget(8, 8, 1, c.flags).object);
+            if (c.shared)
+                eye->sharedSurface = mtl::Make<mtl::IOSurface>(8, 8);
+            ReleaseSurfaceTextures(eye);
+            EXPECT_FALSE(eye->sharedSurface);
+            EXPECT_FALSE(eye->textures.texture);
+            ASSERT_EQ(headset.calls.size(), c.told ? 1u : 0u) << c.flags << " " << c.shared;
+            if (c.told)
+            {
+                EXPECT_EQ(headset.calls[0].reserved, 0);
+                EXPECT_EQ(headset.calls[0].surface, eye);
+                EXPECT_TRUE(headset.calls[0].sharedStillThere);
+            }
+        }
+    }
+
+    // The display's surfaces set up through a threaded client's record describe the device's
+    // own record too: it is the one the device renders with and the one that holds the textures.
+    TEST_F(GfxDeviceMetalTest, OutsideSurfacesDescribeTheDevicesOwnRecordBehindAClientsOne)
+    {
+        RenderSurfaceBase* real = device->AllocRenderSurface(true);
+        ClientRenderSurface proxy{};
+        RenderSurfaceBaseInit(proxy, true);
+        proxy.isClientProxy = true;
+        proxy.realSurface = real;
+
+        MetalSurfaceDescription description;
+        description.width = 64;
+        description.height = 32;
+        description.sampleCount = 3;
+        description.backBuffer = 1;
+        const TextureID id = device->CreateTextureID();
+        ASSERT_EQ(SetupExternalSurface(&proxy, true, kTexDim2D, id, kSurfaceCreateMipmap, description), &proxy);
+        for (const RenderSurfaceBase* record :
+             {static_cast<const RenderSurfaceBase*>(&proxy), static_cast<const RenderSurfaceBase*>(real)})
+        {
+            EXPECT_EQ(record->textureID, id);
+            EXPECT_EQ(record->width, 64);
+            EXPECT_EQ(record->scaledHeight, 32);
+            EXPECT_EQ(record->samples, 4);
+            EXPECT_EQ(record->mipCount, 7);
+            EXPECT_EQ(record->flags, uint32_t(kSurfaceCreateMipmap));
+            EXPECT_TRUE(record->backBuffer);
+        }
+        real->samples = 3;
+        ClampSurfaceSampleCount(&proxy);
+        EXPECT_EQ(real->samples, 4);
+
+        AsMetalSurface(real)->textures.texture = NewMetalTexture(
+            *MakeSurfaceTextureDescriptor(AsMetalSurface(real), mtl::PixelFormatRGBA8Unorm, 4, 4), false);
+        description.width = 16;
+        MakeDummySurface(&proxy, description);
+        EXPECT_FALSE(AsMetalSurface(real)->textures.texture);
+        for (const RenderSurfaceBase* record :
+             {static_cast<const RenderSurfaceBase*>(&proxy), static_cast<const RenderSurfaceBase*>(real)})
+        {
+            EXPECT_EQ(record->flags, uint32_t(kSurfaceCreateNeverUsed));
+            EXPECT_EQ(record->width, 16);
+        }
+        device->DeallocRenderSurface(real);
+    }
+
+    // A surface whose outside texture is gone leaves its ID's record empty, not holding the last one.
+    TEST_F(GfxDeviceMetalTest, AnOutsideSurfaceWithoutATextureEmptiesItsIdsRecord)
+    {
+        RenderSurfaceBase* surface = device->AllocRenderSurface(true);
+        surface->textureID = device->CreateTextureID();
+        mtl::Ref<mtl::Texture> outside = NewMetalTexture(
+            *MakeSurfaceTextureDescriptor(AsMetalSurface(surface), mtl::PixelFormatRGBA8Unorm, 4, 4), false);
+        ASSERT_EQ(RegisterExternalSurfaceTexture(surface, outside.get()), surface->textureID);
+        ASSERT_NE(TexturesMetal::GetRecord(surface->textureID), nullptr);
+        EXPECT_EQ(TexturesMetal::GetRecord(surface->textureID)->texture.get(), outside.get());
+        EXPECT_EQ(RegisterExternalSurfaceTexture(surface, nullptr), surface->textureID);
+        EXPECT_EQ(TexturesMetal::GetRecord(surface->textureID)->texture.get(), nullptr);
+        EXPECT_EQ(RegisterExternalSurfaceTexture(nullptr, nullptr), TextureID());
+        device->GetTextures().DeleteTexture(surface->textureID);
+        device->DeallocRenderSurface(surface);
     }
 } // namespace

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/GraphicsCapsMetal.h"
 #include "Runtime/GfxDevice/metal/MetalClassTable.h"
@@ -9,6 +10,8 @@
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 
 #include "platform/metal/Device.h"
 
@@ -77,6 +80,8 @@ int ClampSampleCount(int count)
 void ClampSurfaceSampleCount(RenderSurfaceBase* surface)
 {
     surface->samples = uint8_t(ClampSampleCount(surface->samples));
+    if (RenderSurfaceBase* real = GfxTranslate(surface))
+        real->samples = surface->samples;
 }
 
 void SetSurfaceUseFlags(RenderSurfaceBase* surface, uint32_t flags)
@@ -305,7 +310,14 @@ void ScaleSurfaceTextures(RenderSurfaceMetal* surface, float sx, float sy)
 
 void ReleaseSurfaceTextures(RenderSurfaceMetal* surface)
 {
-    surface->sharedSurface = nullptr;
+    if (surface->sharedSurface)
+    {
+        // The headset's plug-in shares the eye's memory: it hears of the loss before the memory goes.
+        if ((surface->flags & kSurfaceCreateAllocateWithVRDevice) != 0)
+            if (IVRDevice* vr = XRService::Get().Device())
+                vr->DestroyEyeTextureResources(0, surface);
+        surface->sharedSurface = nullptr;
+    }
     surface->textures.ReleaseTextures();
     if (!surface->colorSurface)
         surface->stencil.ReleaseTextures();
@@ -343,11 +355,42 @@ TextureID RegisterExternalSurfaceTexture(RenderSurfaceBase* surface, mtl::Textur
         if (GfxDevice* device = GetGfxDeviceUnchecked())
             id = device->CreateTextureID();
     }
-    if (id.IsValid() && texture != nullptr)
+    // Without a texture the ID's record is emptied, so it never hands out the surface's last one.
+    if (id.IsValid())
         if (TexturesMetal* textures = Textures())
             textures->RegisterNativeTexture(id, texture, 0);
     return id;
 }
+
+namespace
+{
+    // mipLimit: the most mips the record may keep (0: no limit, a fresh record).
+    void DescribeExternalSurface(RenderSurfaceBase& record, int dimension, TextureID texture, uint32_t flags,
+                                 const MetalSurfaceDescription& description, uint32_t mipLimit)
+    {
+        record.textureID = texture;
+        record.width = record.scaledWidth = uint16_t(description.width);
+        record.height = record.scaledHeight = uint16_t(description.height);
+        record.depth = uint16_t(description.depth);
+        record.samples = uint8_t(description.sampleCount);
+        record.flags = flags;
+        record.dim = dimension;
+        record.backBuffer = description.backBuffer != 0;
+        if (flags & kSurfaceCreateMemoryless)
+        {
+            record.loadAction = kLoadActionDontCare;
+            record.storeAction = kStoreActionDontCare;
+        }
+        if (flags & kSurfaceCreateMipmap)
+        {
+            uint32_t mips =
+                MipChain(description.width, description.height, dimension == kTexDim3D ? description.depth : 1);
+            if (GetGraphicsCaps().hasMipMaxLevel && mipLimit != 0)
+                mips = std::min(mips, mipLimit);
+            record.mipCount = uint8_t(mips);
+        }
+    }
+} // namespace
 
 RenderSurfaceBase* SetupExternalSurface(RenderSurfaceBase* surface, bool isColor, int dimension, TextureID texture,
                                         uint32_t flags, const MetalSurfaceDescription& description)
@@ -366,28 +409,14 @@ RenderSurfaceBase* SetupExternalSurface(RenderSurfaceBase* surface, bool isColor
         device.AcquireThreadOwnership();
         device.ReleaseThreadOwnership();
     }
-    const uint8_t previousMips = surface->mipCount;
-    surface->textureID = texture;
-    surface->width = surface->scaledWidth = uint16_t(description.width);
-    surface->height = surface->scaledHeight = uint16_t(description.height);
-    surface->depth = uint16_t(description.depth);
-    surface->samples = uint8_t(description.sampleCount);
-    surface->flags = flags;
-    surface->dim = dimension;
-    surface->backBuffer = description.backBuffer != 0;
-    if (flags & kSurfaceCreateMemoryless)
-    {
-        surface->loadAction = kLoadActionDontCare;
-        surface->storeAction = kStoreActionDontCare;
-    }
-    if (flags & kSurfaceCreateMipmap)
-    {
-        uint32_t mips = MipChain(description.width, description.height, dimension == kTexDim3D ? description.depth : 1);
-        if (GetGraphicsCaps().hasMipMaxLevel && previousMips != 0)
-            mips = std::min<uint32_t>(mips, previousMips);
-        surface->mipCount = uint8_t(mips);
-    }
+    // A threaded client's record stands for the device's own: both get the description.
+    RenderSurfaceBase* real = GfxTranslate(surface);
+    DescribeExternalSurface(*surface, dimension, texture, flags, description, surface->mipCount);
+    if (real != nullptr && real != surface)
+        DescribeExternalSurface(*real, dimension, texture, flags, description, surface->mipCount);
     surface->samples = uint8_t(ClampSampleCount(surface->samples));
+    if (real != nullptr)
+        real->samples = surface->samples;
     return surface;
 }
 
@@ -403,12 +432,22 @@ RenderSurfaceBase* CreateDummySurface(bool isColor, const MetalSurfaceDescriptio
 
 void MakeDummySurface(RenderSurfaceBase* surface, const MetalSurfaceDescription& description)
 {
-    RenderSurfaceMetal* s = AsMetalSurface(surface);
-    ReleaseSurfaceTextures(s);
-    s->width = s->scaledWidth = uint16_t(description.width);
-    s->height = s->scaledHeight = uint16_t(description.height);
-    s->backBuffer = description.backBuffer != 0;
-    s->flags = kSurfaceCreateNeverUsed;
+    auto describe = [&description](RenderSurfaceBase& record)
+    {
+        record.width = record.scaledWidth = uint16_t(description.width);
+        record.height = record.scaledHeight = uint16_t(description.height);
+        record.backBuffer = description.backBuffer != 0;
+        record.flags = kSurfaceCreateNeverUsed;
+    };
+    // The textures hang on the device's own record, which a threaded client's stands for.
+    RenderSurfaceBase* real = GfxTranslate(surface);
+    if (real != nullptr)
+    {
+        ReleaseSurfaceTextures(AsMetalSurface(real));
+        if (real != surface)
+            describe(*real);
+    }
+    describe(*surface);
 }
 
 mtl::StoreAction ChooseMetalStoreAction(uint32_t state, uint32_t useFlags, uint64_t storageMode, bool hasResolve,
