@@ -263,8 +263,9 @@ void CombineMeshes(const std::vector<CombineInstance>& instances, Mesh& mesh, bo
 
     for (int k = 0; k < 8; ++k)
     {
+        // The dimensions only rise from one UV to the next; the channels are the sources' own.
         const int dimension = uvDimension[k];
-        if (dimension == 0)
+        if (dimension == 0 || (channels & (1u << (kShaderChannelTexCoord0 + k))) == 0)
             continue;
         std::vector<float> uvs(n * size_t(dimension), 0.0f);
         base = 0;
@@ -308,6 +309,8 @@ void CombineMeshes(const std::vector<CombineInstance>& instances, Mesh& mesh, bo
         std::vector<BoneWeights4> weights(n);
         std::vector<Matrix4x4f> bindPoses;
         bindPoses.reserve(bindPoseTotal);
+        std::vector<uint32_t> boneNames;
+        boneNames.reserve(bindPoseTotal);
         base = 0;
         for (const CombineInstance* instance : accepted)
         {
@@ -327,10 +330,18 @@ void CombineMeshes(const std::vector<CombineInstance>& instances, Mesh& mesh, bo
                 weights[base + v] = w;
             }
             bindPoses.insert(bindPoses.end(), data.bindPoses.begin(), data.bindPoses.end());
+            // Names that do not match the poses one for one name none of them.
+            const dynamic_array<uint32_t>& names = instance->mesh->GetBoneNameHashes();
+            if (names.size() == data.bindPoses.size())
+                boneNames.insert(boneNames.end(), names.begin(), names.end());
+            else
+                boneNames.insert(boneNames.end(), data.bindPoses.size(), 0u);
             base += range.vertexCount;
         }
         mesh.SetBindPoses(bindPoses.data(), bindPoses.size());
+        mesh.SetBoneNameHashes(boneNames.data(), boneNames.size());
         mesh.SetBoneWeights(weights.data(), weights.size());
+        mesh.SetRootBoneNameHash(accepted.front()->mesh->GetRootBoneNameHash());
     }
 
     // Indices: each instance's triangles moved to its vertices, reversed when it mirrors.

@@ -1,6 +1,8 @@
 #include "Runtime/Graphics/Mesh/MeshCombiner.h"
 
+#include "Runtime/Graphics/Mesh/BoneWeights.h"
 #include "Runtime/Graphics/Mesh/MeshTestFixture.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Logging/LogAssert.h"
 
 #include <gtest/gtest.h>
@@ -157,11 +159,56 @@ namespace
         CombineMeshes({Instance(a)}, *target, true, true);
         EXPECT_EQ(Dimension(*target, kShaderChannelTexCoord0 + 1), 3);
         EXPECT_EQ(Dimension(*target, kShaderChannelTexCoord0 + 2), 3);
+        // Channels no source has stay out, whatever the dimensions below them.
+        for (int k : {0, 3, 4, 7})
+            EXPECT_EQ(Dimension(*target, kShaderChannelTexCoord0 + k), 0) << "UV" << k;
         const std::vector<float> out = UVs(*target, 2, 3);
         EXPECT_FLOAT_EQ(out[0], 1.0f);
         EXPECT_FLOAT_EQ(out[1], 2.0f);
         EXPECT_FLOAT_EQ(out[2], 0.0f);
         EXPECT_FLOAT_EQ(out[5], 0.0f);
+    }
+
+    // Bones join up: each source's bone indices move past the poses before it, its bone names
+    // follow its poses (zeros where they do not match them one for one), and the root bone is
+    // the first source's.
+    TEST_F(MeshCombinerTest, SkinnedSourcesJoinTheirPosesWeightsAndBoneNames)
+    {
+        auto skinned = [this](int poses, std::vector<uint32_t> names, uint32_t root)
+        {
+            Mesh* mesh = NewQuad();
+            std::vector<Matrix4x4f> bindPoses(size_t(poses), Matrix4x4f::identity);
+            for (int i = 0; i < poses; ++i)
+                bindPoses[size_t(i)].Get(0, 3) = float(i + 1);
+            mesh->SetBindPoses(bindPoses.data(), bindPoses.size());
+            BoneWeights4 weights[4] = {};
+            for (int v = 0; v < 4; ++v)
+            {
+                weights[v].weight[0] = 1.0f;
+                weights[v].boneIndex[0] = v % poses;
+            }
+            EXPECT_TRUE(mesh->SetBoneWeights(weights, 4));
+            mesh->SetBoneNameHashes(names.data(), names.size());
+            mesh->SetRootBoneNameHash(root);
+            return mesh;
+        };
+        Mesh* first = skinned(2, {11, 12}, 100);
+        Mesh* second = skinned(3, {21}, 200);
+        Mesh* plain = NewQuad();
+        Mesh* target = NewMesh();
+        CombineMeshes({Instance(first), Instance(plain), Instance(second)}, *target, true, false);
+
+        ASSERT_EQ(target->GetBindPoses().size(), 5u);
+        EXPECT_EQ(target->GetBindPoses()[2].Get(0, 3), 1.0f);
+        const dynamic_array<uint32_t>& names = target->GetBoneNameHashes();
+        EXPECT_EQ(std::vector<uint32_t>(names.begin(), names.end()), (std::vector<uint32_t>{11, 12, 0, 0, 0}));
+        EXPECT_EQ(target->GetRootBoneNameHash(), 100u);
+        const auto* weights =
+            static_cast<const BoneWeights4*>(const_cast<SharedMeshData&>(target->GetSharedData()).GetBoneWeights(4));
+        ASSERT_NE(weights, nullptr);
+        EXPECT_EQ(weights[1].boneIndex[0], 1);
+        EXPECT_EQ(weights[4].weight[0], 0.0f) << "a source without bones weighs nothing";
+        EXPECT_EQ(weights[9].boneIndex[0], 2 + 1);
     }
 
     TEST_F(MeshCombinerTest, RefusedInputsAreNamedAndSkippedOrStopEverything)
