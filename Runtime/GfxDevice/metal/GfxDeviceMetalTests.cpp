@@ -22,8 +22,8 @@
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/GfxDevice/metal/FramebufferDepthMemoryless.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Core/Services/XRServiceTestSupport.h"
-#include "Runtime/Graphics/VRDeviceInterface.h"
+#include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -2038,22 +2038,21 @@ namespace
     // before the memory is dropped; other surfaces and eye surfaces without it are not its business.
     TEST_F(GfxDeviceMetalTest, ReleasingAnEyeSurfacesSharedMemoryTellsTheHeadsetFirst)
     {
-        struct EyeRecorder : IVRDevice
+        struct EyeRecorder final : NullXRService
         {
-            bool DestroyEyeTextureResources(int reserved, RenderSurfaceBase* surface) override
+            bool DestroyEyeTextureResources(RenderSurfaceBase* surface) override
             {
-                calls.push_back({reserved, surface, AsMetalSurface(surface)->sharedSurface.get() != nullptr});
+                calls.push_back({surface, AsMetalSurface(surface)->sharedSurface.get() != nullptr});
                 return true;
             }
             struct Call
             {
-                int reserved;
                 RenderSurfaceBase* surface;
                 bool sharedStillThere;
             };
             std::vector<Call> calls;
         } headset;
-        ScopedXRDevice installed(&headset);
+        ScopedService<XRService> installed(&headset);
 
         const struct
         {
@@ -2076,7 +2075,6 @@ namespace
             ASSERT_EQ(headset.calls.size(), c.told ? 1u : 0u) << c.flags << " " << c.shared;
             if (c.told)
             {
-                EXPECT_EQ(headset.calls[0].reserved, 0);
                 EXPECT_EQ(headset.calls[0].surface, eye);
                 EXPECT_TRUE(headset.calls[0].sharedStillThere);
             }

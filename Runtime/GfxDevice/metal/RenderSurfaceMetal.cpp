@@ -11,7 +11,6 @@
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
-#include "Runtime/Graphics/VRDeviceInterface.h"
 
 #include "platform/metal/Device.h"
 
@@ -314,8 +313,7 @@ void ReleaseSurfaceTextures(RenderSurfaceMetal* surface)
     {
         // The headset's plug-in shares the eye's memory: it hears of the loss before the memory goes.
         if ((surface->flags & kSurfaceCreateAllocateWithVRDevice) != 0)
-            if (IVRDevice* vr = XRService::Get().Device())
-                vr->DestroyEyeTextureResources(0, surface);
+            XRService::Get().DestroyEyeTextureResources(surface);
         surface->sharedSurface = nullptr;
     }
     surface->textures.ReleaseTextures();
