@@ -77,6 +77,47 @@ namespace
         const Vector3f cross(c0.y * c1.z - c0.z * c1.y, c0.z * c1.x - c0.x * c1.z, c0.x * c1.y - c0.y * c1.x);
         return c2.x * cross.x + c2.y * cross.y + c2.z * cross.z < 0.0f;
     }
+    // The sources' bones, one after the other: each source's bone indices move past the poses
+    // before it.
+    void CombineSkin(const std::vector<const CombineInstance*>& accepted, Mesh& mesh, size_t n, size_t bindPoseTotal)
+    {
+        size_t base = 0;
+        std::vector<BoneWeights4> weights(n);
+        std::vector<Matrix4x4f> bindPoses;
+        bindPoses.reserve(bindPoseTotal);
+        std::vector<uint32_t> boneNames;
+        boneNames.reserve(bindPoseTotal);
+        for (const CombineInstance* instance : accepted)
+        {
+            const SubMesh& range = instance->mesh->GetSubMesh(uint32_t(instance->subMeshIndex));
+            SharedMeshData& data = const_cast<SharedMeshData&>(instance->mesh->GetSharedData());
+            const auto* source = static_cast<const BoneWeights4*>(data.GetBoneWeights(4));
+            const int32_t poseBase = int32_t(bindPoses.size());
+            for (size_t v = 0; v < range.vertexCount; ++v)
+            {
+                BoneWeights4 w{};
+                if (source != nullptr)
+                {
+                    w = source[range.firstVertex + v];
+                    for (int b = 0; b < 4; ++b)
+                        w.boneIndex[b] += poseBase;
+                }
+                weights[base + v] = w;
+            }
+            bindPoses.insert(bindPoses.end(), data.bindPoses.begin(), data.bindPoses.end());
+            // Names that do not match the poses one for one name none of them.
+            const dynamic_array<uint32_t>& names = instance->mesh->GetBoneNameHashes();
+            if (names.size() == data.bindPoses.size())
+                boneNames.insert(boneNames.end(), names.begin(), names.end());
+            else
+                boneNames.insert(boneNames.end(), data.bindPoses.size(), 0u);
+            base += range.vertexCount;
+        }
+        mesh.SetBindPoses(bindPoses.data(), bindPoses.size());
+        mesh.SetBoneNameHashes(boneNames.data(), boneNames.size());
+        mesh.SetBoneWeights(weights.data(), weights.size());
+        mesh.SetRootBoneNameHash(accepted.front()->mesh->GetRootBoneNameHash());
+    }
 } // namespace
 
 void CombineMeshes(const std::vector<CombineInstance>& instances, Mesh& mesh, bool mergeSubMeshes, bool useMatrices)
@@ -305,44 +346,7 @@ void CombineMeshes(const std::vector<CombineInstance>& instances, Mesh& mesh, bo
     }
 
     if (skinned)
-    {
-        std::vector<BoneWeights4> weights(n);
-        std::vector<Matrix4x4f> bindPoses;
-        bindPoses.reserve(bindPoseTotal);
-        std::vector<uint32_t> boneNames;
-        boneNames.reserve(bindPoseTotal);
-        base = 0;
-        for (const CombineInstance* instance : accepted)
-        {
-            const SubMesh& range = instance->mesh->GetSubMesh(uint32_t(instance->subMeshIndex));
-            SharedMeshData& data = const_cast<SharedMeshData&>(instance->mesh->GetSharedData());
-            const auto* source = static_cast<const BoneWeights4*>(data.GetBoneWeights(4));
-            const int32_t poseBase = int32_t(bindPoses.size());
-            for (size_t v = 0; v < range.vertexCount; ++v)
-            {
-                BoneWeights4 w{};
-                if (source != nullptr)
-                {
-                    w = source[range.firstVertex + v];
-                    for (int b = 0; b < 4; ++b)
-                        w.boneIndex[b] += poseBase;
-                }
-                weights[base + v] = w;
-            }
-            bindPoses.insert(bindPoses.end(), data.bindPoses.begin(), data.bindPoses.end());
-            // Names that do not match the poses one for one name none of them.
-            const dynamic_array<uint32_t>& names = instance->mesh->GetBoneNameHashes();
-            if (names.size() == data.bindPoses.size())
-                boneNames.insert(boneNames.end(), names.begin(), names.end());
-            else
-                boneNames.insert(boneNames.end(), data.bindPoses.size(), 0u);
-            base += range.vertexCount;
-        }
-        mesh.SetBindPoses(bindPoses.data(), bindPoses.size());
-        mesh.SetBoneNameHashes(boneNames.data(), boneNames.size());
-        mesh.SetBoneWeights(weights.data(), weights.size());
-        mesh.SetRootBoneNameHash(accepted.front()->mesh->GetRootBoneNameHash());
-    }
+        CombineSkin(accepted, mesh, n, bindPoseTotal);
 
     // Indices: each instance's triangles moved to its vertices, reversed when it mirrors.
     std::vector<std::vector<uint32_t>> lists;
