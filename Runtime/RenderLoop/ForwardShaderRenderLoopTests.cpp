@@ -1070,6 +1070,52 @@ namespace
         }
     }
 
+    // Four cascades of a 2048 map draw into their 1024 tiles in row-major order; one cascade
+    // draws inside a scissor one texel in from the map's edge, removed after its pass.
+    TEST_F(ShadowMapRenderTest, CascadesDrawIntoTheirTilesAndOneCascadeInsideItsBorder)
+    {
+        // After the map's activation, which sets the whole target's viewport.
+        const auto viewportsAndScissors = [this]()
+        {
+            std::vector<std::string> out;
+            const std::vector<std::string> operations = m_Device.GetOperations();
+            for (size_t i = FirstOperation("Clear"); i < operations.size(); ++i)
+            {
+                const std::string& operation = operations[i];
+                if (operation.rfind("SetViewport(", 0) == 0 || operation.rfind("SetScissorRect(", 0) == 0 ||
+                    operation.rfind("DisableScissor(", 0) == 0)
+                    out.push_back(operation);
+            }
+            return out;
+        };
+        ShadowMapJobHeader* four = NewJob(kLightDirectional);
+        four->width = four->height = 2048;
+        four->cascadeCount = 4;
+        four->rows = four->columns = 2;
+        four->tileWidth = four->tileHeight = 1024;
+        for (int k = 1; k < 4; ++k)
+            four->splits[k] = four->splits[0];
+        ShaderPassContext passContext;
+        Render(*four, passContext, 0);
+        four->Release();
+        std::vector<std::string> seen = viewportsAndScissors();
+        ASSERT_LE(4u, seen.size());
+        EXPECT_EQ((std::vector<std::string>{"SetViewport(rect=(0,0,1024,1024))", "SetViewport(rect=(1024,0,1024,1024))",
+                                            "SetViewport(rect=(0,1024,1024,1024))",
+                                            "SetViewport(rect=(1024,1024,1024,1024))"}),
+                  std::vector<std::string>(seen.begin(), seen.begin() + 4));
+
+        ShadowMapJobHeader* one = NewJob(kLightDirectional);
+        one->width = one->height = one->tileWidth = one->tileHeight = 2048;
+        Render(*one, passContext, 0);
+        one->Release();
+        seen = viewportsAndScissors();
+        ASSERT_LE(3u, seen.size());
+        EXPECT_EQ((std::vector<std::string>{"SetViewport(rect=(0,0,2048,2048))", "SetScissorRect(rect=(1,1,2046,2046))",
+                                            "DisableScissor()"}),
+                  std::vector<std::string>(seen.begin(), seen.begin() + 3));
+    }
+
     // A point map's first buffers run once its first face is the target and cleared; a spot
     // map's before the light's own projection is set, the pass's with it.
     TEST_F(ShadowMapRenderTest, TheMapsFirstBuffersRunOnItsClearedTargetBeforeTheLightsCamera)
