@@ -468,6 +468,8 @@ namespace
 
 TEST_F(GfxSetupTest, UnthreadedClientGivesTheSameDeviceCallsAsDirectCalls)
 {
+    // A pass reaches the device as a pass only where the device takes passes itself.
+    GetGraphicsCaps().hasNativeRenderPass = true;
     const DifferentialCase cases[] = {
         {"frame",
          [](GfxDevice& d)

@@ -158,6 +158,9 @@ struct GraphicsCaps
     // is allocated like any other and only its contents are discarded.
     bool hasMemorylessRenderTextures = false;
     bool supportsInstancedStereo = false;
+    // The device takes render passes itself; without them the client emulates each pass with
+    // target switches and clears, so the render thread sees only those.
+    bool hasNativeRenderPass = false;
     int32_t singlePassStereoMode = 0;
     float skyboxProjectionEpsilon = 0.0f;
     bool hasDefaultVertexAttributes = false;   // missing vertex streams read the stored default stream

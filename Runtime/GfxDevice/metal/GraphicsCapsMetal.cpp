@@ -105,6 +105,7 @@ void InitializeMetalCaps(mtl::Device& device, const GfxDeviceOptions& options)
     caps.hasTextureStreaming = true;
     caps.hasGPUFences = true;
     caps.copyTextureSupport = 31;
+    caps.hasNativeRenderPass = true;
     caps.singlePassStereoMode = 1;
     caps.isES2 = false;
     caps.supportsConstantBuffers = true;

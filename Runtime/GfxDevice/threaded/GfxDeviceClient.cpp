@@ -1437,6 +1437,13 @@ void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
 
 void GfxDeviceClient::BeginRenderPass(const RenderPassSetup& setup)
 {
+    // A device without passes of its own gets the emulation's target switches and clears,
+    // run here so that the active-target mirrors follow the subpasses.
+    if (!GetGraphicsCaps().hasNativeRenderPass)
+    {
+        GfxDevice::BeginRenderPass(setup);
+        return;
+    }
     if (Direct())
     {
         StartRenderPassOnReal(setup);
@@ -1465,6 +1472,11 @@ void GfxDeviceClient::BeginRenderPass(const RenderPassSetup& setup)
 
 void GfxDeviceClient::NextSubPass()
 {
+    if (!GetGraphicsCaps().hasNativeRenderPass)
+    {
+        GfxDevice::NextSubPass();
+        return;
+    }
     if (Direct())
     {
         AdvanceSubPass(*m_Real);
@@ -1475,6 +1487,11 @@ void GfxDeviceClient::NextSubPass()
 
 void GfxDeviceClient::EndRenderPass()
 {
+    if (!GetGraphicsCaps().hasNativeRenderPass)
+    {
+        GfxDevice::EndRenderPass();
+        return;
+    }
     if (Direct())
     {
         FinishRenderPass(*m_Real);

@@ -657,6 +657,8 @@ namespace
 
     TEST_F(GfxThreadedClientTest, EveryCommandGroupReachesTheRealDeviceAsDirectCallsDo)
     {
+        // Passes travel as passes (a device without them is WithoutNativeRenderPasses...).
+        GetGraphicsCaps().hasNativeRenderPass = true;
         int pluginCalls = 0;
         const ReplayCase cases[] = {
             {"state",
@@ -1285,6 +1287,7 @@ namespace
     // set.
     TEST_F(GfxThreadedClientTest, ActiveTargetsInsideARenderPassAreTheSubpasssAttachments)
     {
+        GetGraphicsCaps().hasNativeRenderPass = true;
         for (GfxThreadingMode mode : {kGfxThreadingModeDirectDevice, kGfxThreadingModeThreadedClient})
         {
             SCOPED_TRACE(int(mode));
@@ -1327,6 +1330,61 @@ namespace
             EXPECT_EQ(1, client.GetActiveRenderTargetCount());
             EXPECT_TRUE(client.GetActiveRenderColorSurface(0) == colors[0]);
             for (RenderSurfaceHandle surface : {colors[0], colors[1], depth})
+                client.DestroyRenderSurface(surface);
+            DestroyGfxDevice();
+        }
+    }
+
+    // A device without render passes of its own never hears of the pass: the client emulates
+    // it with target switches, so its active targets after the pass are the last subpass's.
+    TEST_F(GfxThreadedClientTest, WithoutNativeRenderPassesTheClientEmulatesThePass)
+    {
+        for (GfxThreadingMode mode : {kGfxThreadingModeDirectDevice, kGfxThreadingModeThreadedClient})
+        {
+            SCOPED_TRACE(int(mode));
+            GfxDeviceClient& client = StartClient(mode);
+            RenderSurfaceHandle colors[2];
+            for (int i = 0; i < 2; ++i)
+                colors[i] = client.CreateRenderColorSurface(TextureID(720 + i), 32, 32, 1, 1, -1, kTexDim2D, 0,
+                                                            GraphicsFormat(8));
+            RenderTargetSetup setup;
+            setup.colorCount = 1;
+            setup.color[0] = colors[0];
+            ApplyRenderTargetSetup(client, setup);
+            Replayed();
+            m_Real->ClearLog();
+
+            RenderPassSetup pass;
+            for (RenderSurfaceHandle surface : {colors[0], colors[1]})
+            {
+                RenderPassSetup::Attachment attachment;
+                attachment.surface = surface.object;
+                pass.attachments.push_back(attachment);
+            }
+            RenderPassSetup::SubPass first, second;
+            first.colors.push_back(0);
+            second.colors.push_back(1);
+            pass.subPasses.push_back(first);
+            pass.subPasses.push_back(second);
+            ASSERT_TRUE(StartRenderPass(client, pass));
+            EXPECT_TRUE(client.GetActiveRenderColorSurface(0) == colors[0]);
+            AdvanceSubPass(client);
+            FinishRenderPass(client);
+            EXPECT_EQ(1, client.GetActiveRenderTargetCount());
+            EXPECT_TRUE(client.GetActiveRenderColorSurface(0) == colors[1]);
+
+            int targetSwitches = 0, passCalls = 0;
+            for (const std::string& operation : Replayed())
+            {
+                targetSwitches += operation.rfind("SetRenderTargets(", 0) == 0 ? 1 : 0;
+                passCalls += operation.rfind("BeginRenderPass(", 0) == 0 || operation.rfind("NextSubPass(", 0) == 0 ||
+                                     operation.rfind("EndRenderPass(", 0) == 0
+                                 ? 1
+                                 : 0;
+            }
+            EXPECT_EQ(2, targetSwitches);
+            EXPECT_EQ(0, passCalls);
+            for (RenderSurfaceHandle surface : colors)
                 client.DestroyRenderSurface(surface);
             DestroyGfxDevice();
         }
