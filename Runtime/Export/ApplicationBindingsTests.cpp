@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -213,7 +214,11 @@ namespace application_bindings_tests
         {
             float set;
             float stored;
-        } cases[] = {{0.0f, 0.0001f}, {-1.0f, 0.0001f}, {0.05f, 0.05f}, {100.0f, 10.0f}};
+        } cases[] = {{0.0f, 0.0001f},
+                     {-1.0f, 0.0001f},
+                     {0.05f, 0.05f},
+                     {100.0f, 10.0f},
+                     {std::numeric_limits<float>::quiet_NaN(), 10.0f}}; // NaN keeps the step
         static float s_Value;
         for (const Case& c : cases)
         {

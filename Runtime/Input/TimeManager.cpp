@@ -24,8 +24,12 @@ namespace
 
     int32_t g_TargetFrameRate = -1;
 
-    float ClampFixedStep(float x)
+    // A NaN step compares false both ways, so the fixed loop would neither step nor catch up
+    // with the frame and never end: it gives `fallback` instead.
+    float ClampFixedStep(float x, float fallback)
     {
+        if (std::isnan(x))
+            return fallback;
         if (x < kMinFixedStep)
             return kMinFixedStep;
         if (x > kMaxFixedStep)
@@ -100,7 +104,7 @@ void TimeManager::Reset()
 void TimeManager::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_FixedTime.deltaTime = ClampFixedStep(m_FixedTime.deltaTime);
+    m_FixedTime.deltaTime = ClampFixedStep(m_FixedTime.deltaTime, kDefaultFixedStep);
     m_MaximumTimestep = std::max(m_MaximumTimestep, m_FixedTime.deltaTime);
     m_MaximumParticleTimestep = std::max(m_MaximumParticleTimestep, m_FixedTime.deltaTime);
 }
@@ -223,7 +227,7 @@ bool TimeManager::HasPendingFixedStep() const
 
 void TimeManager::SetFixedDeltaTime(float seconds)
 {
-    const float x = ClampFixedStep(seconds);
+    const float x = ClampFixedStep(seconds, m_FixedTime.deltaTime);
     m_FixedTime.deltaTime = x;
     m_FixedTime.smoothDeltaTime = x;
     m_FixedTime.inverseDeltaTime = 1.0f / x;

@@ -214,6 +214,17 @@ namespace
         }
     }
 
+    TEST_F(TimeManagerFixture, NaNFixedDeltaTimeKeepsTheStepAndTheFixedLoopEnds)
+    {
+        m_Time->Reset();
+        m_Time->SetFixedDeltaTime(0.05f);
+        m_Time->SetFixedDeltaTime(std::numeric_limits<float>::quiet_NaN());
+        EXPECT_FLOAT_EQ(m_Time->GetFixedDeltaTime(), 0.05f);
+        EXPECT_FLOAT_EQ(m_Time->GetFixedClock().inverseDeltaTime, 20.0f);
+        Frame(0.02);
+        EXPECT_LE(Frame(0.1), 3);
+    }
+
     TEST_F(TimeManagerFixture, ConsistencyCheckClampsLoadedSettings)
     {
         m_Time->Reset();
