@@ -254,6 +254,18 @@ TEST(SemaphoreTests, WaitTimesOutWithoutSignalAndCountsSignals)
     EXPECT_FALSE(semaphore.WaitForSignal(0));
 }
 
+// Signals beyond the cap are dropped, and Signal says how many it kept.
+TEST(SemaphoreTests, CappedSemaphoreKeepsSignalsUpToItsCap)
+{
+    CappedSemaphore semaphore(1);
+    EXPECT_EQ(1, semaphore.Signal(1));
+    EXPECT_EQ(0, semaphore.Signal(1));
+    semaphore.WaitForSignal();
+    EXPECT_EQ(1, semaphore.Signal(3));
+    EXPECT_EQ(0, semaphore.Signal(0));
+    semaphore.WaitForSignal();
+}
+
 TEST(SemaphoreTests, CappedSemaphoreWakesBlockedWaiters)
 {
     CappedSemaphore semaphore(8);

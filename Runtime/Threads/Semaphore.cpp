@@ -10,10 +10,10 @@ CappedSemaphore::~CappedSemaphore()
     m_Semaphore.Destroy();
 }
 
-void CappedSemaphore::Signal(int count)
+int CappedSemaphore::Signal(int count)
 {
     if (count < 1)
-        return;
+        return 0;
     int oldCount = m_Count.load(std::memory_order_relaxed);
     int newCount;
     do
@@ -22,7 +22,7 @@ void CappedSemaphore::Signal(int count)
         if (newCount > m_MaxCount)
             newCount = m_MaxCount;
         if (newCount == oldCount)
-            return;
+            return 0;
     } while (!m_Count.compare_exchange_weak(oldCount, newCount, std::memory_order_release, std::memory_order_relaxed));
 
     // Only the part of the rise that covers blocked waiters needs a platform
@@ -32,6 +32,7 @@ void CappedSemaphore::Signal(int count)
     int toWake = waiters < rise ? waiters : rise;
     if (toWake > 0)
         m_Semaphore.Signal(toWake);
+    return rise;
 }
 
 void CappedSemaphore::WaitForSignal()

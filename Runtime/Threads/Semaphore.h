@@ -32,8 +32,8 @@ class CappedSemaphore
     ~CappedSemaphore();
 
     // Raises the count by `count`, never above the maximum, and wakes as many
-    // waiters as the count rose.
-    void Signal(int count = 1);
+    // waiters as the count rose; how much it rose.
+    int Signal(int count = 1);
     // Lowers the count by one, blocking while it is 0.
     void WaitForSignal();
 
