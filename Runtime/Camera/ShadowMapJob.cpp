@@ -1642,6 +1642,5 @@ bool ShadowsEnabled(bool requireDistance)
 
 bool SoftShadowsEnabled(int qualityShadows, float shadowDistance)
 {
-    // No device here switches soft shadows off on its own.
-    return qualityShadows > 1 && shadowDistance > 0.0f;
+    return !GetGraphicsCaps().disableSoftShadows && qualityShadows > 1 && shadowDistance > 0.0f;
 }

@@ -311,6 +311,7 @@ void SetShadowCascadeConstants(const Matrix4x4f worldToShadow[4], int cascadeCou
 // Whether shadows are drawn at all: device support, quality shadows not 0 and (when asked) a
 // positive shadow distance.
 bool ShadowsEnabled(bool requireDistance);
-// Soft shadows: quality shadows above 1 and a positive distance.
+// Soft shadows: a device that does not keep shadows hard, quality shadows above 1 and a
+// positive distance.
 bool SoftShadowsEnabled(int qualityShadows, float shadowDistance);
 bool DeviceSupportsShadows();

@@ -764,4 +764,16 @@ namespace
         }
     }
 
+    // Soft shadows need quality shadows above 1, a shadow distance and a device that does not keep
+    // them hard.
+    TEST(ShadowMapJob, SoftShadowsNeedTheQualityTheDistanceAndTheDevice)
+    {
+        const GraphicsCaps saved = GetGraphicsCaps();
+        EXPECT_TRUE(SoftShadowsEnabled(2, 50.0f));
+        EXPECT_FALSE(SoftShadowsEnabled(1, 50.0f));
+        EXPECT_FALSE(SoftShadowsEnabled(2, 0.0f));
+        GetGraphicsCaps().disableSoftShadows = true;
+        EXPECT_FALSE(SoftShadowsEnabled(2, 50.0f));
+        GetGraphicsCaps() = saved;
+    }
 } // namespace
