@@ -41,6 +41,7 @@ XK_BEGIN_STRUCT(GLR_CharacterInfo, "Zavazozizu.dll", "Zavazozizu", "GLR_Characte
     XK_FIELD(isVisible, xk::FA_Public)
 XK_END_CLASS()
 XK_BEGIN_STRUCT(GLR_LineInfo, "Zavazozizu.dll", "Zavazozizu", "GLR_LineInfo", xk::TA_Public)
+    XK_FIELD(controlCharacterCount, xk::FA_Public)
     XK_FIELD(characterCount, xk::FA_Public)
     XK_FIELD(visibleCharacterCount, xk::FA_Public)
     XK_FIELD(spaceCount, xk::FA_Public)
@@ -56,6 +57,8 @@ XK_BEGIN_STRUCT(GLR_LineInfo, "Zavazozizu.dll", "Zavazozizu", "GLR_LineInfo", xk
     XK_FIELD(descender, xk::FA_Public)
     XK_FIELD(maxAdvance, xk::FA_Public)
     XK_FIELD(width, xk::FA_Public)
+    XK_FIELD(marginLeft, xk::FA_Public)
+    XK_FIELD(marginRight, xk::FA_Public)
     XK_FIELD(alignment, xk::FA_Public)
     XK_FIELD(extentsMin, xk::FA_Public)
     XK_FIELD(extentsMax, xk::FA_Public)
@@ -531,7 +534,7 @@ XK_END_CLASS()
     {
         void EmptyLine(GLR_LineInfo& line)
         {
-            line.characterCount = line.spaceCount = line.wordCount = 0;
+            line.controlCharacterCount = line.characterCount = line.spaceCount = line.wordCount = 0;
             line.width = line.maxAdvance = 0;
             line.ascender = GLR_TextInfo::kLargeNegative;
             line.descender = GLR_TextInfo::kLargePositive;

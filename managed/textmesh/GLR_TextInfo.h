@@ -55,6 +55,7 @@ namespace Zavazozizu
     struct GLR_LineInfo
     {
         XK_STRUCT(GLR_LineInfo)
+        int32_t controlCharacterCount = 0;
         int32_t characterCount = 0;
         int32_t visibleCharacterCount = 0;
         int32_t spaceCount = 0;
@@ -70,6 +71,8 @@ namespace Zavazozizu
         float descender = 0;
         float maxAdvance = 0;
         float width = 0;
+        float marginLeft = 0;
+        float marginRight = 0;
         int32_t alignment = 0;
         Vector2 extentsMin;
         Vector2 extentsMax;

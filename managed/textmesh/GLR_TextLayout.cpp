@@ -126,6 +126,11 @@ namespace Zavazozizu
             float lineHeight = -32767; // set by markup
             // The furthest the pen reached before a carriage return on the line sent it back.
             float carriagePen = 0;
+            // Markup margins and the width between them (-1: the rectangle's), as the line's
+            // drawn characters had them.
+            float marginLeft = 0, marginRight = 0, width = -1;
+            // No-break spaces: spaces that justification spreads as letters.
+            int32_t controlCharacters = 0;
             float baseline = 0;
             // Page mode: the page of the line, and whether a page tag starts a page with it.
             int32_t page = 0;
@@ -1247,6 +1252,15 @@ namespace Zavazozizu
             const float marginWidth = (W - st.tagMarginLeft - st.tagMarginRight -
                                        (st.tagWidth != -1 ? std::max(0.0f, W - st.tagWidth) : 0.0f)) *
                                       ((st.lineAlignment & (8 | 16)) ? 1.05f : 1.0f);
+            if (p.visible && !std::isinf(W))
+            {
+                Line& boxed = lines.back();
+                boxed.marginLeft = st.tagMarginLeft;
+                boxed.marginRight = st.tagMarginRight;
+                boxed.width = W - st.tagMarginLeft - st.tagMarginRight;
+                if (st.tagWidth != -1)
+                    boxed.width = std::min(boxed.width, st.tagWidth);
+            }
             if (p.visible && code != 10 && p.right - p.skewBottom * 0 > marginWidth && !std::isinf(W))
             {
                 Line& line = lines.back();
@@ -1338,6 +1352,8 @@ namespace Zavazozizu
             Line& line = lines.back();
             if (p.whiteSpace && code != 10)
                 ++line.spaces;
+            if (code == 0xA0)
+                ++line.controlCharacters;
             if (!p.whiteSpace || code == 10 || line.ascender == -32767)
             {
                 line.ascender = std::max(line.ascender, p.ascender);
@@ -1656,9 +1672,10 @@ namespace Zavazozizu
         for (int32_t k = 0; k < info.lineCount; ++k)
         {
             Line& l = lines[size_t(k)];
-            const float innerW = std::isinf(W) ? l.length : innerRight - innerLeft;
+            // The line lies between its markup margins.
+            const float innerW = std::isinf(W) ? l.length : l.width >= 0 ? l.width : innerRight - innerLeft;
             const int32_t horizontal = l.alignment & 0xFF;
-            float x = innerLeft, letterGap = 0, spaceGap = 0;
+            float x = innerLeft + (std::isinf(W) ? 0 : l.marginLeft), letterGap = 0, spaceGap = 0;
             const float slack = innerW - l.length;
             const bool lastLine = k == info.lineCount - 1 || l.endsWithLineFeed;
             if (horizontal == 2)
@@ -1851,6 +1868,9 @@ namespace Zavazozizu
             li.spaceCount = l.spaces;
             li.length = l.length;
             li.width = innerW;
+            li.marginLeft = l.marginLeft;
+            li.marginRight = l.marginRight;
+            li.controlCharacterCount = l.controlCharacters;
             li.alignment = l.alignment;
             li.baseline = y;
             li.ascender = y + l.ascender;

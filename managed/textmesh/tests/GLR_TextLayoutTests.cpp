@@ -374,6 +374,49 @@ namespace textmesh_tests
         EXPECT_NEAR(advanceOf("<b>ab</b>", 0), advanceOf("ab", 0) * (1 + m_Asset->boldSpacing / 100), 0.01f);
     }
 
+    // Margin markup narrows the line's box and moves the line into it: a left-aligned line
+    // starts at the left margin, a centred one sits in the middle of what the margins leave.
+    // The line record keeps the margins, the box's width and its no-break spaces.
+    TEST_F(TextMeshTest, MarginMarkupMovesTheLineIntoItsBox)
+    {
+        struct Case
+        {
+            const char* text;
+            TextAlignmentOptions alignment;
+            float shift, marginLeft, marginRight;
+        };
+        for (const Case c : {Case{"<margin-left=40>ab\xC2\xA0"
+                                  "c",
+                                  TextAlignmentOptions::TopLeft, 40, 40, 0},
+                             Case{"<margin-left=40>ab\xC2\xA0"
+                                  "c",
+                                  TextAlignmentOptions::Top, 20, 40, 0},
+                             Case{"<margin=30>ab\xC2\xA0"
+                                  "c",
+                                  TextAlignmentOptions::Top, 0, 30, 30},
+                             Case{"<margin-right=50>ab\xC2\xA0"
+                                  "c",
+                                  TextAlignmentOptions::TopRight, -50, 0, 50}})
+        {
+            Ref<GLR_CanvasText> plain = MakeText("ab\xC2\xA0"
+                                                 "c",
+                                                 300, 100);
+            Ref<GLR_CanvasText> t = MakeText(c.text, 300, 100);
+            for (Ref<GLR_CanvasText> x : {plain, t})
+                x->set_alignment(c.alignment);
+            Layout(plain, "plain");
+            Layout(t, c.text);
+            const GLR_LineInfo& line = (*t->get_textInfo()->lineInfo)[0];
+            EXPECT_NEAR((*t->get_textInfo()->characterInfo)[0].bottomLeft.x,
+                        (*plain->get_textInfo()->characterInfo)[0].bottomLeft.x + c.shift, 0.01f)
+                << c.text;
+            EXPECT_EQ(line.marginLeft, c.marginLeft) << c.text;
+            EXPECT_EQ(line.marginRight, c.marginRight) << c.text;
+            EXPECT_NEAR(line.width, 300 - c.marginLeft - c.marginRight, 0.01f) << c.text;
+            EXPECT_EQ(line.controlCharacterCount, 1) << c.text;
+        }
+    }
+
     TEST_F(TextMeshTest, KerningMovesPairsTheFontAdjusts)
     {
         Ref<GLR_CanvasText> plain = MakeText("AVAVAV", 2000, 200);
