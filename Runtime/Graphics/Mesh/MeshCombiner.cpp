@@ -1,8 +1,10 @@
 #include "Runtime/Graphics/Mesh/MeshCombiner.h"
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/BoneWeights.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Color.h"
 
@@ -117,6 +119,19 @@ namespace
         mesh.SetBoneNameHashes(boneNames.data(), boneNames.size());
         mesh.SetBoneWeights(weights.data(), weights.size());
         mesh.SetRootBoneNameHash(accepted.front()->mesh->GetRootBoneNameHash());
+    }
+
+    // The result is stored in the formats the device fetches, as its upload would convert it.
+    void AdaptToDevice(Mesh& mesh)
+    {
+        VertexChannelFormats formats;
+        uint32_t changed = 0;
+        AdaptChannelFormatsToDevice(GetGraphicsCaps(), mesh.GetVertexData(), formats, changed);
+        if (changed == 0)
+            return;
+        VertexData& vertices = mesh.GetWritableSharedData().vertexData;
+        vertices.Resize(vertices.GetVertexCount(), changed, 0, mesh.GetChannelStreamOrder(vertices.GetChannelMask()),
+                        formats);
     }
 } // namespace
 
@@ -384,4 +399,5 @@ void CombineMeshes(const std::vector<CombineInstance>& instances, Mesh& mesh, bo
     }
     mesh.SetName(name.c_str());
     mesh.RecalculateBounds();
+    AdaptToDevice(mesh);
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Mesh/MeshCombiner.h"
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/BoneWeights.h"
 #include "Runtime/Graphics/Mesh/MeshTestFixture.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -209,6 +211,32 @@ namespace
         EXPECT_EQ(weights[1].boneIndex[0], 1);
         EXPECT_EQ(weights[4].weight[0], 0.0f) << "a source without bones weighs nothing";
         EXPECT_EQ(weights[9].boneIndex[0], 2 + 1);
+    }
+
+    // The result is stored as the device fetches it: colours in a format it cannot fetch are
+    // converted at once, keeping their values.
+    TEST_F(MeshCombinerTest, TheResultTakesTheFormatsTheDeviceFetches)
+    {
+        Mesh* source = NewQuad();
+        const ColorRGBA32 colors[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {10, 20, 30, 40}};
+        source->SetColors32(colors, 4);
+        uint8_t saved[sizeof(GetGraphicsCaps().vertexFormatDimensions)];
+        std::memcpy(saved, GetGraphicsCaps().vertexFormatDimensions, sizeof(saved));
+        for (uint8_t& dimensions : GetGraphicsCaps().vertexFormatDimensions)
+            dimensions = 0xF;
+        Mesh* fetched = NewMesh();
+        CombineMeshes({Instance(source)}, *fetched, true, false);
+        EXPECT_EQ(fetched->GetVertexData().GetChannel(kShaderChannelColor).format, uint32_t(kChannelFormatUNorm8));
+
+        GetGraphicsCaps().vertexFormatDimensions[kChannelFormatUNorm8] = 0;
+        Mesh* converted = NewMesh();
+        CombineMeshes({Instance(source)}, *converted, true, false);
+        std::memcpy(GetGraphicsCaps().vertexFormatDimensions, saved, sizeof(saved));
+        EXPECT_NE(converted->GetVertexData().GetChannel(kShaderChannelColor).format, uint32_t(kChannelFormatUNorm8));
+        ColorRGBA32 out[4];
+        converted->GetColors32(out);
+        for (int v = 0; v < 4; ++v)
+            EXPECT_EQ(std::memcmp(&out[v], &colors[v], sizeof(ColorRGBA32)), 0) << v;
     }
 
     TEST_F(MeshCombinerTest, RefusedInputsAreNamedAndSkippedOrStopEverything)
