@@ -8,7 +8,7 @@
 # content size fitter (its content printed from a number), one shows rich colour (one run
 # of it through a named style of the bundle's style sheet) and one a 60-point bold glyph, one draws with a
 # second font, a material and a gradient its markup names, one overlaps two inline sprites in
-# reversed quad order, one centres a line of monospace cells; later the probe
+# reversed quad order, one centres a line of monospace cells above a line with a left margin; later the probe
 # (TextMeshProbe) sets a label's text with a character no label used yet, logging the
 # glyph table before and after; it gives one label (a square) a green face, a red outline and
 # an outline width of its own. The screenshots must show the regular glyphs as FreeType
@@ -160,7 +160,7 @@ if run labels 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script 
         fail "glyph check of the labels: $probe"
     # A centred line of monospace cells whose alignment closes before its line feed: its
     # narrow and wide glyphs sit 14 pixels apart around the label's middle (x 305); the next
-    # line starts at the label's left edge (x 210).
+    # line starts at its left margin, 40 pixels in from the label's left edge (x 210).
     read -r i_x _ <<<"$(probe_at Aligned 0)"
     read -r l_x _ <<<"$(probe_at Aligned 1)"
     read -r w_x _ <<<"$(probe_at Aligned 2)"
@@ -172,7 +172,7 @@ if run labels 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script 
             [ "$gap" -ge 13 ] && [ "$gap" -le 15 ] || fail "monospace cells $i_x $l_x $w_x are not 14 pixels apart"
         done
         [ "$l_x" -ge 303 ] && [ "$l_x" -le 307 ] || fail "the centred line's middle glyph is at x $l_x, not 305"
-        [ "$next_x" -ge 210 ] && [ "$next_x" -le 218 ] || fail "the line after it starts at x $next_x, not 210"
+        [ "$next_x" -ge 250 ] && [ "$next_x" -le 258 ] || fail "the line after it starts at x $next_x, not 250"
     fi
     # Red and green stems, and the bold stem's inside in the face colour.
     read -r x y <<<"$(probe_at Rich 0)"
