@@ -49,9 +49,9 @@ namespace
                     blockSize, hdr ? texcodecs::ASTCProfile::kHDR : texcodecs::ASTCProfile::kLDR, block, texels);
                 if (status != texcodecs::ASTCStatus::kOk)
                 {
-                    // The codec has no error hook of its own: its refusals are said here, and
-                    // decoding goes on (the block's texels stay as they were).
-                    LogPrintf("ASTCenc: Internal error: File=%s Line=%d\n", __FILE__, __LINE__);
+                    // The codec library has no error hook of its own: its refusals are said
+                    // here, and decoding goes on (the block's texels stay as they were).
+                    ASTCencInternalError(__FILE__, __LINE__);
                     continue;
                 }
                 for (int y = 0; y < blockSize; ++y)
@@ -73,6 +73,11 @@ namespace
         return true;
     }
 } // namespace
+
+void ASTCencInternalError(const char* file, int line)
+{
+    LogPrintf("ASTCenc: Internal error: File=%s Line=%d\n", file, line);
+}
 
 bool DecompressImage(TextureFormat srcFormat, TextureFormat dstFormat, int width, int height, const uint8_t* src,
                      int dstWidth, int dstHeight, uint8_t* dst)

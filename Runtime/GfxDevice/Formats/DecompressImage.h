@@ -22,3 +22,7 @@
 // destinations each source writes is listed in ETCDecoder.h.
 bool DecompressImage(TextureFormat srcFormat, TextureFormat dstFormat, int width, int height, const uint8_t* src,
                      int dstWidth, int dstHeight, uint8_t* dst);
+
+// Where an ASTC codec failure is said: prints "ASTCenc: Internal error: File=<file> Line=<line>"
+// on the console and returns, so that decoding goes on.
+void ASTCencInternalError(const char* file, int line);

@@ -2,13 +2,17 @@
 
 #include "Runtime/GfxDevice/Formats/DecodeTestSupport.h"
 #include "Runtime/GfxDevice/Formats/ImagePixels.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "platform/texcodecs/ASTCCodec.h"
 
 #include <astcenc.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -148,4 +152,25 @@ TEST(DecompressImage, RefusedSourcesAndDestinationsWriteNothing)
         for (uint8_t byte : decoded)
             ASSERT_EQ(kGuard, byte);
     }
+}
+
+namespace
+{
+    std::string g_ASTCConsole;
+    int CaptureASTCConsole(int, const char* format, va_list args)
+    {
+        char buffer[256];
+        vsnprintf(buffer, sizeof(buffer), format, args);
+        g_ASTCConsole += buffer;
+        return 0;
+    }
+} // namespace
+
+TEST(DecompressImage, ACodecFailureIsPrintedWithItsPlace)
+{
+    g_ASTCConsole.clear();
+    SetConsoleLogHook(&CaptureASTCConsole);
+    ASTCencInternalError("astc_decode.cpp", 42);
+    SetConsoleLogHook(nullptr);
+    EXPECT_EQ("ASTCenc: Internal error: File=astc_decode.cpp Line=42\n", g_ASTCConsole);
 }
