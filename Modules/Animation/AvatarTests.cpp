@@ -157,6 +157,66 @@ namespace avatar_human_tests
         skeleton::DestroySkeleton(s, heap);
     }
 
+    // A joint frame from its bone: without a usable bone (the target where the node is, or a
+    // bone along the reference axis) the frame is the identity and the length |ratio|; a
+    // negative ratio turns the frame's x axis back towards the node's parent.
+    TEST(HumanMuscles, SetupAxesFramesTheBoneOrFallsBackToTheIdentity)
+    {
+        memory::HeapAllocator heap(kMemAnimation);
+        skeleton::Skeleton* s = skeleton::CreateSkeleton(2, 1, heap);
+        s->m_Node[1].m_ParentId = 0;
+        s->m_Node[1].m_AxesId = 0;
+        skeleton::SkeletonPose* global = skeleton::CreateSkeletonPose(*s, heap);
+        skeleton::AxesDefinition definition{};
+        definition.m_PreQ = float4(0, 0, 0, 1);
+        definition.m_RefAxis = float4(0, 0, 1, 0);
+        definition.m_LimitMin = float4(-90, -45, -30, 0);
+        definition.m_LimitMax = float4(90, 45, 60, 0);
+        definition.m_Sgn = float4(1, -1, 1, 0);
+        definition.m_Type = 1;
+        struct Case
+        {
+            const char* name;
+            float3 target;
+            float4 reference;
+            float ratio;
+            float3 x; // where the frame takes the x axis
+            float length;
+        };
+        const Case cases[] = {
+            {"target on the node", float3(0, 0, 0, 0), float4(0, 0, 1, 0), 2.0f, float3(1, 0, 0, 0), 2.0f},
+            {"bone along the reference", float3(0, 0, 3, 0), float4(0, 0, 1, 0), 2.0f, float3(1, 0, 0, 0), 2.0f},
+            {"bone up", float3(0, 3, 0, 0), float4(0, 0, 1, 0), 1.0f, float3(0, 1, 0, 0), 3.0f},
+            {"negative ratio", float3(0, 3, 0, 0), float4(0, 0, 1, 0), -1.0f, float3(0, -1, 0, 0), 3.0f},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            global->m_X[0].t = c.target;
+            global->m_X[1].t = float3(0, 0, 0, 0);
+            definition.m_RefAxis = c.reference;
+            const float4 pre = skeleton::SkeletonSetupAxes(*s, *global, definition, 1, 0, false, c.ratio);
+            const skeleton::Axes& axes = s->m_AxesArray[0];
+            EXPECT_NEAR(axes.m_Length, c.length, 1e-5f);
+            const float3 x = QuatRotate(axes.m_PostQ, float3(1, 0, 0, 0));
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(x[i], c.x[i], 1e-5f) << "axis " << i;
+            // Degrees to radians, and the sign turned by (-1, 1, -1) when not mirrored.
+            EXPECT_FLOAT_EQ(axes.m_LimitMin.y, -45 * 0.017453292f);
+            EXPECT_FLOAT_EQ(axes.m_LimitMax.z, 60 * 0.017453292f);
+            EXPECT_EQ(axes.m_Sgn.x, -1.0f);
+            EXPECT_EQ(axes.m_Sgn.y, -1.0f);
+            EXPECT_EQ(axes.m_Sgn.z, -1.0f);
+            EXPECT_EQ(axes.m_Type, 1u);
+            // Unmirrored, the pre-rotation is (x, y, z, -w) of the definition's times the frame.
+            EXPECT_NEAR(std::fabs(Dot4(pre, axes.m_PostQ)), 1.0f, 1e-5f);
+        }
+        // A node without axes returns the ratio.
+        EXPECT_EQ(skeleton::SkeletonSetupAxes(*s, *global, definition, 0, -1, true, 0.75f).x, 0.75f);
+        skeleton::DestroySkeletonPose(global, heap);
+        skeleton::DestroySkeleton(s, heap);
+    }
+
     struct RetargetFixture
     {
         BuiltHumanoid built{StickFigure()};

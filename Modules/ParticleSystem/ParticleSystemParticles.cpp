@@ -162,9 +162,12 @@ void ParticleSystemParticles::CopyParticle(size_t destination, size_t source)
 
 void ParticleSystemParticles::SetAccumulatorCount(int n)
 {
-    for (int i = emitAccumulatorCount; i < std::min(n, 2); ++i)
+    // An accumulator that falls out of use keeps nothing: when it is used again it starts
+    // from 0, as a new one does.
+    const int count = std::clamp(n, 0, 2);
+    for (int i = emitAccumulatorCount; i < count; ++i)
         FillParticleArray(emitAccumulator[i], *this, 0.0f);
-    emitAccumulatorCount = std::max(emitAccumulatorCount, std::min(n, 2));
+    emitAccumulatorCount = count;
 }
 
 void ParticleSystemParticles::SetUsesTrails()

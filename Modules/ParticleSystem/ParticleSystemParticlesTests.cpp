@@ -140,3 +140,27 @@ TEST(ParticleSystemParticlesTest, SwitchedOnArraysStartWithTheirDefaultsAndStayI
     EXPECT_EQ(p.startSizeZ[0], 15.0f);
     EXPECT_EQ(p.randomSeed[0], 5u);
 }
+
+// The accumulator count follows the number asked for, down as well as up: an accumulator
+// used again after a lower count starts from 0 for every particle.
+TEST(ParticleSystemParticlesTest, AccumulatorsFollowTheCountAndStartAgainAtZero)
+{
+    ParticleSystemParticles p;
+    FillNumbered(p, 6);
+    p.SetAccumulatorCount(2);
+    ASSERT_EQ(p.emitAccumulatorCount, 2);
+    p.emitAccumulator[0][3] = 0.5f;
+    p.emitAccumulator[1][3] = 0.75f;
+    p.SetAccumulatorCount(1);
+    EXPECT_EQ(p.emitAccumulatorCount, 1);
+    p.Resize(8);
+    EXPECT_EQ(p.emitAccumulator[0].size(), 8u);
+    p.SetAccumulatorCount(2);
+    EXPECT_EQ(p.emitAccumulatorCount, 2);
+    EXPECT_EQ(p.emitAccumulator[0][3], 0.5f);
+    ASSERT_EQ(p.emitAccumulator[1].size(), 8u);
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(p.emitAccumulator[1][i], 0.0f) << i;
+    p.SetAccumulatorCount(5);
+    EXPECT_EQ(p.emitAccumulatorCount, 2);
+}
