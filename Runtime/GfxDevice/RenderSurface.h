@@ -153,3 +153,4 @@ struct RenderPassSetup
     dynamic_array<Attachment> attachments{kMemGfxDevice};
     int32_t depthAttachment = -1;
 };
+static_assert(sizeof(RenderPassSetup::Attachment) == 40, "a pass's attachments travel as 40-byte records");

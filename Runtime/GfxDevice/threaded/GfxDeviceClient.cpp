@@ -1435,6 +1435,16 @@ void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
     Write<GfxOp::SetRenderTargets>(setup);
 }
 
+namespace
+{
+    void WriteRenderPassIndexList(ThreadedStreamBuffer& stream, const dynamic_array<int32_t>& indices)
+    {
+        stream.WriteValueType<uint64_t>(indices.size(), 8);
+        if (!indices.empty())
+            std::memcpy(stream.GetWriteDataPointer(indices.size() * 4), indices.data(), indices.size() * 4);
+    }
+} // namespace
+
 void GfxDeviceClient::BeginRenderPass(const RenderPassSetup& setup)
 {
     // A device without passes of its own gets the emulation's target switches and clears,
@@ -1449,23 +1459,22 @@ void GfxDeviceClient::BeginRenderPass(const RenderPassSetup& setup)
         StartRenderPassOnReal(setup);
         return;
     }
-    // The pass flattened: subpasses with their index lists, then the attachments.
+    // The pass flattened into one command: each list a 64-bit count and one block.
     ThreadedStreamBuffer& stream = *m_CurrentStream;
     WriteCommandId(kGfxCmd_BeginRenderPass);
-    stream.WriteValueType<uint32_t>(uint32_t(setup.subPasses.size()));
+    stream.WriteValueType<uint64_t>(setup.subPasses.size(), 8);
     for (const RenderPassSetup::SubPass& subPass : setup.subPasses)
     {
-        stream.WriteValueType<uint32_t>(uint32_t(subPass.inputs.size()));
-        for (int32_t input : subPass.inputs)
-            stream.WriteValueType<int32_t>(input);
-        stream.WriteValueType<uint32_t>(uint32_t(subPass.colors.size()));
-        for (int32_t color : subPass.colors)
-            stream.WriteValueType<int32_t>(color);
+        WriteRenderPassIndexList(stream, subPass.inputs);
+        WriteRenderPassIndexList(stream, subPass.colors);
         stream.WriteValueType<uint32_t>(subPass.readOnlyDepth ? 1u : 0u);
     }
-    stream.WriteValueType<uint32_t>(uint32_t(setup.attachments.size()));
-    for (const RenderPassSetup::Attachment& attachment : setup.attachments)
-        gfxstream::WriteValue(stream, attachment);
+    stream.WriteValueType<uint64_t>(setup.attachments.size(), 8);
+    if (!setup.attachments.empty())
+    {
+        const size_t bytes = setup.attachments.size() * sizeof(RenderPassSetup::Attachment);
+        std::memcpy(stream.GetWriteDataPointer(bytes, 8), setup.attachments.data(), bytes);
+    }
     stream.WriteValueType<int32_t>(setup.depthAttachment);
     Publish();
 }

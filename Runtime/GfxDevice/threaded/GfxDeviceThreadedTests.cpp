@@ -527,6 +527,81 @@ namespace
         client.DeleteBuffer(buffer);
     }
 
+    // A pass travels as one command: each list a 64-bit count and one block (none for an empty
+    // list), each subpass's flags in a 4-byte item, the 40-byte attachments as one block, then the
+    // depth index. The render thread gets the pass back whole.
+    TEST_F(GfxThreadedClientTest, APassTravelsAsCountsAndBlocks)
+    {
+        GetGraphicsCaps().hasNativeRenderPass = true;
+        GfxDeviceClient& client = StartThreaded();
+        RenderSurfaceHandle colors[2];
+        for (int i = 0; i < 2; ++i)
+            colors[i] =
+                client.CreateRenderColorSurface(TextureID(730 + i), 16, 16, 1, 1, -1, kTexDim2D, 0, GraphicsFormat(8));
+        RenderPassSetup pass;
+        for (RenderSurfaceHandle surface : colors)
+        {
+            RenderPassSetup::Attachment attachment;
+            attachment.surface = surface.object;
+            pass.attachments.push_back(attachment);
+        }
+        RenderPassSetup::SubPass first, second;
+        first.colors.push_back(0);
+        second.inputs.push_back(0);
+        second.colors.push_back(1);
+        second.readOnlyDepth = true;
+        pass.subPasses.push_back(first);
+        pass.subPasses.push_back(second);
+
+        ASSERT_TRUE(client.BeginRecording());
+        ASSERT_TRUE(StartRenderPass(client, pass));
+        ThreadedStreamBuffer& stream = client.GetCurrentStream();
+        auto block = [&stream](uint64_t count)
+        {
+            std::vector<int32_t> values(static_cast<size_t>(count));
+            if (count != 0)
+                std::memcpy(values.data(), stream.GetReadDataPointer(size_t(count) * 4), size_t(count) * 4);
+            return values;
+        };
+        EXPECT_EQ(stream.ReadValueType<uint32_t>(), kGfxCmd_BeginRenderPass);
+        ASSERT_EQ(stream.ReadValueType<uint64_t>(8), 2u);
+        ASSERT_EQ(stream.ReadValueType<uint64_t>(8), 0u) << "no inputs, no block";
+        ASSERT_EQ(stream.ReadValueType<uint64_t>(8), 1u);
+        EXPECT_EQ(block(1), std::vector<int32_t>{0});
+        EXPECT_EQ(stream.ReadValueType<uint32_t>(), 0u);
+        ASSERT_EQ(stream.ReadValueType<uint64_t>(8), 1u);
+        EXPECT_EQ(block(1), std::vector<int32_t>{0});
+        ASSERT_EQ(stream.ReadValueType<uint64_t>(8), 1u);
+        EXPECT_EQ(block(1), std::vector<int32_t>{1});
+        EXPECT_EQ(stream.ReadValueType<uint32_t>(), 1u);
+        ASSERT_EQ(stream.ReadValueType<uint64_t>(8), 2u);
+        RenderPassSetup::Attachment sent[2];
+        std::memcpy(sent, stream.GetReadDataPointer(sizeof(sent), 8), sizeof(sent));
+        EXPECT_EQ(sent[1].surface, colors[1].object);
+        EXPECT_EQ(stream.ReadValueType<int32_t>(), -1);
+        stream.ResetReadPosition();
+        GfxDisplayList* list = nullptr;
+        client.EndRecording(&list, nullptr);
+        if (list != nullptr)
+            list->Release();
+        FinishRenderPass(client);
+
+        // Replayed live, the render thread's device holds the same pass.
+        ASSERT_TRUE(StartRenderPass(client, pass));
+        client.FlushRendering();
+        const RenderPassSetup& replayed = m_Real->GetCurrentRenderPass();
+        ASSERT_EQ(replayed.subPasses.size(), 2u);
+        EXPECT_TRUE(replayed.subPasses[0].inputs.empty());
+        ASSERT_EQ(replayed.subPasses[1].inputs.size(), 1u);
+        EXPECT_EQ(replayed.subPasses[1].colors[0], 1);
+        EXPECT_TRUE(replayed.subPasses[1].readOnlyDepth);
+        ASSERT_EQ(replayed.attachments.size(), 2u);
+        EXPECT_EQ(replayed.depthAttachment, -1);
+        FinishRenderPass(client);
+        for (RenderSurfaceHandle surface : colors)
+            client.DestroyRenderSurface(surface);
+    }
+
     TEST(GfxCommandStream, AnEightByteItemAfterACommandIdIsAlignedToEight)
     {
         ThreadedStreamBuffer buffer(kMemTempAlloc, ThreadedStreamBuffer::kModeGrowable, 0);

@@ -641,25 +641,37 @@ void GfxDeviceWorker::ReplaySetRenderTargets(GfxDeviceWorker& worker, ThreadedSt
     stream.ReadSubmitData();
 }
 
+namespace
+{
+    void ReadRenderPassIndexList(ThreadedStreamBuffer& stream, dynamic_array<int32_t>& indices)
+    {
+        const size_t count = size_t(stream.ReadValueType<uint64_t>(8));
+        if (count == 0)
+            return;
+        indices.resize_uninitialized(count);
+        std::memcpy(indices.data(), stream.GetReadDataPointer(count * 4), count * 4);
+    }
+} // namespace
+
 void GfxDeviceWorker::ReplayBeginRenderPass(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream)
 {
     RenderPassSetup setup;
-    const uint32_t subPasses = stream.ReadValueType<uint32_t>();
+    const size_t subPasses = size_t(stream.ReadValueType<uint64_t>(8));
     setup.subPasses.resize_initialized(subPasses, RenderPassSetup::SubPass());
-    for (uint32_t i = 0; i < subPasses; ++i)
+    for (size_t i = 0; i < subPasses; ++i)
     {
         RenderPassSetup::SubPass& subPass = setup.subPasses[i];
-        const uint32_t inputs = stream.ReadValueType<uint32_t>();
-        for (uint32_t k = 0; k < inputs; ++k)
-            subPass.inputs.push_back(stream.ReadValueType<int32_t>());
-        const uint32_t colors = stream.ReadValueType<uint32_t>();
-        for (uint32_t k = 0; k < colors; ++k)
-            subPass.colors.push_back(stream.ReadValueType<int32_t>());
+        ReadRenderPassIndexList(stream, subPass.inputs);
+        ReadRenderPassIndexList(stream, subPass.colors);
         subPass.readOnlyDepth = stream.ReadValueType<uint32_t>() != 0;
     }
-    const uint32_t attachments = stream.ReadValueType<uint32_t>();
-    for (uint32_t i = 0; i < attachments; ++i)
-        setup.attachments.push_back(Read<RenderPassSetup::Attachment>(stream));
+    const size_t attachments = size_t(stream.ReadValueType<uint64_t>(8));
+    if (attachments != 0)
+    {
+        const size_t bytes = attachments * sizeof(RenderPassSetup::Attachment);
+        setup.attachments.resize_uninitialized(attachments);
+        std::memcpy(setup.attachments.data(), stream.GetReadDataPointer(bytes, 8), bytes);
+    }
     setup.depthAttachment = stream.ReadValueType<int32_t>();
     StartClientRenderPass(worker.GetRealDevice(), setup);
     stream.ReadSubmitData();
