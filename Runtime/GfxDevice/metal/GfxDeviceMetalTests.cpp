@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/metal/MetalGlobals.h"
 #include "Runtime/GfxDevice/metal/MetalPlatform.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
+#include "Runtime/GfxDevice/metal/ScratchMemoryMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/GfxDevice/metal/FramebufferDepthMemoryless.h"
@@ -1488,6 +1489,57 @@ namespace
         for (int i = 0; i < 8 && !reused; ++i)
             reused = frameAllocating() == first;
         EXPECT_TRUE(reused) << "completed frames' chunks come back";
+    }
+
+    // A scratch buffer's chunks: sizes, labels, alignment, one frame per chunk, reuse only once
+    // the GPU is past the chunk's frame, and the retired list's pace.
+    TEST_F(GfxDeviceMetalTest, ScratchChunksAreSizedLabelledAndReusedByFrame)
+    {
+        const int32_t savedCompleted = GetMetalCompletedFrameIndex();
+        MetalRetiredChunks retired;
+        {
+            MetalScratchBuffer scratch(0, 4194304, 16, 4, 0, &retired);
+            EXPECT_FALSE(scratch.HasCurrentChunk());
+            MetalBufferSlice slice;
+            ASSERT_NE(scratch.Allocate(100, &slice, 64), nullptr);
+            const mtl::Buffer* first = slice.buffer.get();
+            EXPECT_EQ(first->length(), 4194304u);
+            EXPECT_EQ(first->label(), "ScratchBuffer0_0");
+            scratch.Allocate(16, &slice, 64);
+            EXPECT_EQ(slice.offset, 128u) << "100 bytes used, aligned to 64";
+            EXPECT_EQ(slice.buffer.get(), first);
+            // Too big for the chunk: the next power of two, numbered on.
+            scratch.Allocate(5 * 1048576, &slice, 64);
+            EXPECT_EQ(slice.buffer->length(), 8388608u);
+            EXPECT_EQ(slice.buffer->label(), "ScratchBuffer0_1");
+
+            // A new frame takes another chunk although this one has room; the GPU still has the
+            // first frame, so its chunks are not reused while the completed index equals it.
+            const int32_t frame = GetMetalCurrentFrameIndex();
+            SetMetalCompletedFrameIndex(frame);
+            AdvanceMetalCurrentFrameIndex();
+            scratch.Allocate(16, &slice, 64);
+            EXPECT_NE(slice.buffer.get(), first);
+            EXPECT_EQ(slice.frameIndex, uint32_t(frame + 1));
+            SetMetalCompletedFrameIndex(frame + 1);
+            AdvanceMetalCurrentFrameIndex();
+            scratch.Allocate(16, &slice, 64);
+            EXPECT_EQ(slice.buffer.get(), first) << "the oldest finished chunk comes back first";
+            EXPECT_EQ(slice.offset, 0u);
+            SetMetalCompletedFrameIndex(frame);
+        }
+        // The in-flight current chunk went to the retired list; it waits for a frame index that
+        // is a multiple of 10 unless forced.
+        ASSERT_EQ(retired.size(), 1u);
+        if (GetMetalCurrentFrameIndex() % 10 != 0)
+        {
+            SetMetalCompletedFrameIndex(GetMetalCurrentFrameIndex() + 1);
+            ReleaseRetiredScratchChunks(retired, false);
+            EXPECT_EQ(retired.size(), 1u);
+        }
+        ReleaseRetiredScratchChunks(retired, true);
+        EXPECT_TRUE(retired.empty());
+        SetMetalCompletedFrameIndex(savedCompleted);
     }
 
     TEST_F(GfxDeviceMetalTest, TheFinalBlitAspectFitsTheSourceIntoTheTarget)
