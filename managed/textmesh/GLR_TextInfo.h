@@ -33,6 +33,8 @@ namespace Zavazozizu
         int32_t spriteIndex = -1;
         Ref<Material> material;
         int32_t materialReferenceIndex = 0;
+        // Drawn from a weight's or an italic's own typeface.
+        bool usesAlternateTypeface = false;
         float pointSize = 0;
         int32_t lineNumber = 0;
         int32_t pageNumber = 0;
@@ -46,8 +48,13 @@ namespace Zavazozizu
         float ascender = 0;
         float baseLine = 0;
         float descender = 0;
+        // The quad's width over its height.
+        float aspectRatio = 0;
         float scale = 0;
         Color32 color;
+        Color32 underlineColor;
+        Color32 strikethroughColor;
+        Color32 highlightColor;
         int32_t style = 0;
         bool isVisible = false;
     };

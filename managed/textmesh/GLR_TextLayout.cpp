@@ -261,6 +261,46 @@ namespace Zavazozizu
             }
         }
 
+        // The record of a placed element, moved by its line's offset (x) and baseline (y).
+        GLR_CharacterInfo CharacterRecord(const Placed& p, const Ref<Material>& material, int32_t line, int32_t page,
+                                          float dx, float y)
+        {
+            GLR_CharacterInfo ci;
+            ci.character = char16_t(p.code < 0x10000 ? p.code : 0xFFFD);
+            ci.index = p.sourceIndex;
+            ci.stringLength = p.sourceLength;
+            ci.textElement = p.sprite ? Ref<GLR_TextElement>(p.spriteCharacter) : Ref<GLR_TextElement>(p.character);
+            ci.elementType = p.sprite ? GLR_TextElementType::Sprite : GLR_TextElementType::Character;
+            ci.spriteAsset = p.spriteAsset;
+            ci.spriteIndex = p.sprite ? p.spriteIndex : -1;
+            ci.fontAsset = p.fontAsset;
+            ci.materialReferenceIndex = p.materialIndex;
+            ci.material = material;
+            ci.usesAlternateTypeface = p.alternate;
+            ci.pointSize = p.pointSize;
+            ci.lineNumber = line;
+            ci.pageNumber = page;
+            ci.bottomLeft = Vector3(p.left + p.skewBottom + dx, p.bottom + y, 0);
+            ci.topLeft = Vector3(p.left + p.skewTop + dx, p.top + y, 0);
+            ci.topRight = Vector3(p.right + p.skewTop + dx, p.top + y, 0);
+            ci.bottomRight = Vector3(p.right + p.skewBottom + dx, p.bottom + y, 0);
+            ci.origin = p.origin + dx;
+            ci.xAdvance = p.advance + dx;
+            ci.ascender = p.ascender + y;
+            ci.baseLine = y;
+            ci.descender = p.descender + y;
+            ci.aspectRatio = ci.topLeft.y - ci.bottomLeft.y != 0
+                                 ? (ci.topRight.x - ci.bottomLeft.x) / (ci.topLeft.y - ci.bottomLeft.y)
+                                 : 0;
+            ci.scale = p.scale;
+            ci.color = p.color;
+            ci.underlineColor = p.underlineColor;
+            ci.strikethroughColor = p.strikethroughColor;
+            ci.highlightColor = p.highlightColor;
+            ci.style = p.style;
+            return ci;
+        }
+
         void ReverseQuads(GLR_TextInfo& info, const std::vector<Placed>& placed)
         {
             // Every material's quads, characters and decorations alike, last first; the records
@@ -1748,32 +1788,7 @@ namespace Zavazozizu
                     dx += (std::round(w.x) - w.x) / pixelScale;
                     dy = (std::round(w.y) - w.y) / pixelScale;
                 }
-                ci = GLR_CharacterInfo();
-                ci.character = char16_t(p.code < 0x10000 ? p.code : 0xFFFD);
-                ci.index = p.sourceIndex;
-                ci.stringLength = p.sourceLength;
-                ci.textElement = p.sprite ? Ref<GLR_TextElement>(p.spriteCharacter) : Ref<GLR_TextElement>(p.character);
-                ci.elementType = p.sprite ? GLR_TextElementType::Sprite : GLR_TextElementType::Character;
-                ci.spriteAsset = p.spriteAsset;
-                ci.spriteIndex = p.sprite ? p.spriteIndex : -1;
-                ci.fontAsset = p.fontAsset;
-                ci.materialReferenceIndex = p.materialIndex;
-                ci.material = (*m_materialReferences)[p.materialIndex].material;
-                ci.pointSize = p.pointSize;
-                ci.lineNumber = k;
-                ci.pageNumber = l.page;
-                ci.bottomLeft = Vector3(p.left + p.skewBottom + dx, p.bottom + y + dy, 0);
-                ci.topLeft = Vector3(p.left + p.skewTop + dx, p.top + y + dy, 0);
-                ci.topRight = Vector3(p.right + p.skewTop + dx, p.top + y + dy, 0);
-                ci.bottomRight = Vector3(p.right + p.skewBottom + dx, p.bottom + y + dy, 0);
-                ci.origin = p.origin + dx;
-                ci.xAdvance = p.advance + dx;
-                ci.ascender = p.ascender + y + dy;
-                ci.baseLine = y + dy;
-                ci.descender = p.descender + y + dy;
-                ci.scale = p.scale;
-                ci.color = p.color;
-                ci.style = p.style;
+                ci = CharacterRecord(p, (*m_materialReferences)[p.materialIndex].material, k, l.page, dx, y + dy);
                 const bool limited = c >= m_maxVisibleCharacters || k >= m_maxVisibleLines || wordCount >= wordLimit ||
                                      l.page != shownPage;
                 ci.isVisible = p.visible && !limited;

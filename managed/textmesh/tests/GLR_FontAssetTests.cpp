@@ -358,6 +358,8 @@ namespace textmesh_tests
             ASSERT_EQ(info.characterCount, 2);
             const GLR_CharacterInfo& b = (*info.characterInfo)[0];
             EXPECT_EQ(b.fontAsset.raw(), c.table ? boldFace.raw() : m_Asset.raw());
+            EXPECT_EQ(b.usesAlternateTypeface, c.table);
+            EXPECT_FALSE((*info.characterInfo)[1].usesAlternateTypeface);
             const GLR_MeshInfo& mesh = (*info.meshInfo)[b.materialReferenceIndex];
             EXPECT_EQ(mesh.uvs2->get_Item(b.vertexIndex).y < 0, c.negative);
         }

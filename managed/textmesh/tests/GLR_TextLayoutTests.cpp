@@ -417,6 +417,25 @@ namespace textmesh_tests
         }
     }
 
+    // Each character record keeps its decoration colours and its quad's aspect ratio.
+    TEST_F(TextMeshTest, CharacterRecordsKeepTheirDecorationColoursAndAspect)
+    {
+        Ref<GLR_CanvasText> t = MakeText("a<u color=#FF0000><s color=#00FF00><mark=#0000FF80>b", 2000, 200);
+        Layout(t, "decorated");
+        const GLR_TextInfo& info = *t->get_textInfo().get();
+        ASSERT_EQ(info.characterCount, 2);
+        const GLR_CharacterInfo& a = (*info.characterInfo)[0];
+        const GLR_CharacterInfo& b = (*info.characterInfo)[1];
+        EXPECT_EQ(b.underlineColor, Color32(255, 0, 0, 255));
+        EXPECT_EQ(b.strikethroughColor, Color32(0, 255, 0, 255));
+        EXPECT_EQ(b.highlightColor, Color32(0, 0, 255, 128));
+        EXPECT_EQ(a.underlineColor, a.color);
+        for (const GLR_CharacterInfo* ci : {&a, &b})
+            EXPECT_NEAR(ci->aspectRatio, (ci->topRight.x - ci->bottomLeft.x) / (ci->topLeft.y - ci->bottomLeft.y),
+                        1e-4f);
+        EXPECT_GT(a.aspectRatio, 0);
+    }
+
     TEST_F(TextMeshTest, KerningMovesPairsTheFontAdjusts)
     {
         Ref<GLR_CanvasText> plain = MakeText("AVAVAV", 2000, 200);
