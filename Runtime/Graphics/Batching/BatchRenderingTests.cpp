@@ -173,6 +173,62 @@ namespace
         }
     }
 
+    TEST(FastBatchableLayoutTest, FixedChannelsPackedAndTheRestOneRunOfWholeWords)
+    {
+        struct Channel
+        {
+            int channel;
+            uint8_t stream, offset, format, dimension;
+        };
+        struct Case
+        {
+            const char* name;
+            std::vector<Channel> channels;
+            bool batchable;
+        };
+        const Case cases[] = {
+            {"position, normal, colour, uv0",
+             {{kShaderChannelVertex, 0, 0, kChannelFormatFloat32, 3},
+              {kShaderChannelNormal, 0, 12, kChannelFormatFloat32, 3},
+              {kShaderChannelColor, 0, 24, kChannelFormatUNorm8, 4},
+              {kShaderChannelTexCoord0, 0, 28, kChannelFormatFloat32, 2}},
+             true},
+            {"uv0 in stream 1",
+             {{kShaderChannelVertex, 0, 0, kChannelFormatFloat32, 3},
+              {kShaderChannelNormal, 0, 12, kChannelFormatFloat32, 3},
+              {kShaderChannelColor, 0, 24, kChannelFormatUNorm8, 4},
+              {kShaderChannelTexCoord0, 1, 0, kChannelFormatFloat32, 2}},
+             false},
+            {"3-byte colour then uv0: 11 bytes",
+             {{kShaderChannelVertex, 0, 0, kChannelFormatFloat32, 3},
+              {kShaderChannelNormal, 0, 12, kChannelFormatFloat32, 3},
+              {kShaderChannelColor, 0, 24, kChannelFormatUNorm8, 3},
+              {kShaderChannelTexCoord0, 0, 27, kChannelFormatFloat32, 2}},
+             false},
+            {"the run may start after a gap",
+             {{kShaderChannelVertex, 0, 0, kChannelFormatFloat32, 3},
+              {kShaderChannelTexCoord0, 0, 16, kChannelFormatFloat32, 2}},
+             true},
+            {"a gap inside the run",
+             {{kShaderChannelVertex, 0, 0, kChannelFormatFloat32, 3},
+              {kShaderChannelColor, 0, 12, kChannelFormatUNorm8, 4},
+              {kShaderChannelTexCoord0, 0, 20, kChannelFormatFloat32, 2}},
+             false},
+            {"a normal of four",
+             {{kShaderChannelVertex, 0, 0, kChannelFormatFloat32, 3},
+              {kShaderChannelNormal, 0, 12, kChannelFormatFloat32, 4}},
+             false},
+        };
+        for (const Case& c : cases)
+        {
+            VertexData data;
+            for (const Channel& channel : c.channels)
+                data.GetChannelsMutable()[channel.channel] =
+                    ChannelInfo{channel.stream, channel.offset, channel.format, channel.dimension};
+            EXPECT_EQ(c.batchable, IsFastBatchableVertexLayout(data)) << c.name;
+        }
+    }
+
     TEST(BatchChannelMaskTest, GapsBetweenColourAndTextureCoordinatesAreFilled)
     {
         const uint32_t uv0 = 1u << kShaderChannelTexCoord0, uv1 = 1u << (kShaderChannelTexCoord0 + 1),

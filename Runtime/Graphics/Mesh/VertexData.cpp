@@ -430,15 +430,19 @@ bool IsBatchableVertexLayout(const VertexData& data)
             return false;
         expected += GetChannelSize(channel);
     }
+    // The colour and texture coordinates are copied as one run of bytes: they lie back to back
+    // in stream 0, wherever the first of them starts.
     uint32_t rest = 0;
+    bool first = true;
     for (int c = kShaderChannelColor; c <= kShaderChannelTexCoord7; ++c)
     {
         const ChannelInfo& channel = data.GetChannel(c);
         if (!channel.IsValid())
             continue;
-        if (channel.stream != 0 || channel.offset != expected)
+        if (channel.stream != 0 || (!first && channel.offset != expected))
             return false;
-        expected += GetChannelSize(channel);
+        first = false;
+        expected = channel.offset + GetChannelSize(channel);
         rest += GetChannelSize(channel);
     }
     return rest % 4 == 0;
