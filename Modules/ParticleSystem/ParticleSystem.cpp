@@ -1301,10 +1301,12 @@ void ParticleSystem::StepSimulation(ParticleSystemUpdateData& data, float x)
     const ParticleStepSettings settings = RingBufferStepSettings(ro, m_Modules->initial.maxNumParticles, state);
     const bool perStepSizes = NeedsPerStepSizes();
     ParticleSystemParticles& buffer = *m_Particles;
+    // Trails switched off give their flag back; the arrays stay for when they come back on
+    // (SetUsesTrails starts every particle's history again then).
     if (m_Modules->trail.KeepsPoints())
         buffer.SetUsesTrails();
-    else if (buffer.usesTrails)
-        buffer.trails.ResetRings();
+    else
+        buffer.usesTrails = false;
 
     do
     {

@@ -452,6 +452,41 @@ namespace particle_system_tests
         EXPECT_EQ(2.0f, p.startSizeY[0]);
     }
 
+    // Per-particle trails switch their arrays on; a trail module switched off (or set to
+    // ribbons) gives the flag back at the next update, and switched on again the particles
+    // start new trails from nothing.
+    TEST_F(ParticleSystemFixture, TrailsOffGiveTheirFlagBackAndStartAgainEmpty)
+    {
+        ParticleSystem* system = MakeSystem("trails",
+                                            [](ParticleSystem& s)
+                                            {
+                                                NoBursts(s);
+                                                Rate(s, 20);
+                                                s.GetModules().initial.startSpeed.Reset(MinMaxCurveMode::Constant, 5);
+                                                s.GetModules().trail.SetEnabled(true);
+                                                s.GetModules().trail.mode = TrailMode::PerParticle;
+                                            });
+        for (int frame = 0; frame < 10; ++frame)
+            Frame(0.05f);
+        const ParticleSystemParticles& p = system->GetParticles();
+        ASSERT_GT(p.array_size(), 0u);
+        ASSERT_TRUE(p.usesTrails);
+        ASSERT_GT(p.trails.count[0], 0u);
+        TrailModule& trail = system->GetModules().trail;
+        trail.mode = TrailMode::Ribbon;
+        Frame(0.05f);
+        EXPECT_FALSE(p.usesTrails) << "ribbons keep no points per particle";
+        trail.mode = TrailMode::PerParticle;
+        trail.SetEnabled(false);
+        Frame(0.05f);
+        EXPECT_FALSE(p.usesTrails) << "a trail module switched off";
+        trail.SetEnabled(true);
+        Frame(0.05f);
+        ASSERT_TRUE(p.usesTrails);
+        for (size_t i = 0; i < p.array_size(); ++i)
+            EXPECT_LE(p.trails.count[i], 2u) << "particle " << i << " starts its trail again";
+    }
+
     // Trails that take their particle's colour take the colour the particle is drawn with: in
     // a linear colour space converted as the particle's is, even without a colour module.
     TEST_F(ParticleSystemFixture, TrailsTakeTheirParticlesDrawnColourInLinearSpaceToo)
