@@ -2086,6 +2086,39 @@ namespace
         EXPECT_EQ(memoryless->textures.resolveTexture->storageMode(), mtl::StorageModePrivate);
     }
 
+    // Dynamic resolution: a new scale re-makes the textures at the rounded-up size, keeps their
+    // labels, flushes the GPU work once per new factor and makes the next pass clear.
+    TEST_F(GfxDeviceMetalTest, ScalingASurfaceRemakesItsTexturesOncePerNewFactor)
+    {
+        ASSERT_TRUE(GetGraphicsCaps().supportsDynamicResolution);
+        RenderSurfaceHandle handle = ColorTarget(1000, 600);
+        RenderSurfaceMetal* surface = AsMetalSurface(handle.object);
+        surface->textures.texture->setLabel("Scaled");
+        surface->loadAction = kLoadActionLoad;
+        auto openWork = [this]() { return device->GetContext().GetCommandBuffer(true) != nullptr; };
+        ASSERT_TRUE(openWork());
+        device->ScaleRenderSurface(handle, 0.75f, 0.75f);
+        EXPECT_EQ(surface->scaledWidth, 750);
+        EXPECT_EQ(surface->scaledHeight, 450);
+        ASSERT_TRUE(surface->textures.texture);
+        EXPECT_EQ(surface->textures.texture->width(), 750u);
+        EXPECT_EQ(surface->textures.texture->label(), "Scaled");
+        EXPECT_TRUE(surface->textures.recreated);
+        EXPECT_EQ(surface->loadAction, kLoadActionClear);
+        EXPECT_EQ(device->GetContext().GetCommandBuffer(false), nullptr) << "a new factor flushes the work";
+
+        mtl::Texture* scaled = surface->textures.texture.get();
+        ASSERT_TRUE(openWork());
+        device->ScaleRenderSurface(handle, 0.75f, 0.75f);
+        EXPECT_EQ(surface->textures.texture.get(), scaled) << "the same size keeps the textures";
+        EXPECT_NE(device->GetContext().GetCommandBuffer(false), nullptr);
+        // Another surface at the factor already in use: re-made, but nothing flushed.
+        RenderSurfaceHandle other = ColorTarget(100, 60);
+        device->ScaleRenderSurface(other, 0.75f, 0.75f);
+        EXPECT_EQ(other.object->scaledWidth, 75);
+        EXPECT_NE(device->GetContext().GetCommandBuffer(false), nullptr);
+    }
+
     // A headset plug-in that shares an eye surface's memory hears when the surface lets it go,
     // before the memory is dropped; other surfaces and eye surfaces without it are not its business.
     TEST_F(GfxDeviceMetalTest, ReleasingAnEyeSurfacesSharedMemoryTellsTheHeadsetFirst)
