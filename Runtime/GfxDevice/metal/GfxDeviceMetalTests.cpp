@@ -2091,6 +2091,8 @@ namespace
     TEST_F(GfxDeviceMetalTest, ScalingASurfaceRemakesItsTexturesOncePerNewFactor)
     {
         ASSERT_TRUE(GetGraphicsCaps().supportsDynamicResolution);
+        // The last factor is remembered process-wide: start from a known one.
+        device->ScaleRenderSurface(ColorTarget(8, 8), 0.5f, 0.5f);
         RenderSurfaceHandle handle = ColorTarget(1000, 600);
         RenderSurfaceMetal* surface = AsMetalSurface(handle.object);
         surface->textures.texture->setLabel("Scaled");
