@@ -13,7 +13,7 @@
 #include "platform/hostkit/Log.h"
 
 #include <csignal>
-#include <cstdio>
+#include <cstdarg>
 #include <cstdlib>
 #include <string>
 
@@ -43,12 +43,21 @@ namespace
         return 0;
     }
 
-    void KolviUncaughtExceptionHandler(const char* what)
+    void SystemLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    void SystemLog(const char* format, ...)
     {
-        printf("Uncaught exception: %s\n", what != nullptr ? what : "");
-        fflush(stdout);
+        va_list args;
+        va_start(args, format);
+        hk::SystemLogV(format, args);
+        va_end(args);
+    }
+
+    void KolviUncaughtExceptionHandler(const char* name, const char* reason, const char* callStack)
+    {
+        SystemLog("Uncaught exception: %s: %s\n%s", name != nullptr ? name : "", reason != nullptr ? reason : "",
+                  callStack != nullptr ? callStack : "");
         if (s_PreviousHandler != nullptr)
-            s_PreviousHandler(what);
+            s_PreviousHandler(name, reason, callStack);
     }
 } // namespace
 
@@ -107,7 +116,7 @@ int KolviMain(int argc, char** argv, const hk::ApplicationConfig& config,
 {
     KolviInitTrampoline();
     iphone::InitializeRuntime(argc, argv);
-    printf("-> registered mono modules %p\n", static_cast<const void*>(s_RegisteredModules));
+    SystemLog("-> registered mono modules %p\n", static_cast<const void*>(s_RegisteredModules));
     KolviInitFeatureFlags();
     signal(SIGPIPE, SIG_IGN);
     KolviAppController controller;

@@ -1,4 +1,5 @@
-// The program entry's one-time set-up: the engine console reaching the system log.
+// The program entry's one-time set-up: the engine console and an escaping exception reaching the
+// system log.
 #include "PlatformDependent/iPhonePlayer/KolviMain.h"
 
 #include "Runtime/Logging/LogAssert.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <stdexcept>
 #include <string>
 
 namespace kolvi_main_tests
@@ -16,6 +19,29 @@ namespace kolvi_main_tests
     void CaptureSystemLog(const char* text)
     {
         s_SystemLog += text;
+    }
+
+    std::string s_PreviousHandlerSaw;
+    void RecordPreviousHandler(const char* name, const char* reason, const char* callStack)
+    {
+        s_PreviousHandlerSaw = std::string(name) + "|" + reason + "|" + callStack;
+    }
+
+    void SystemLogToStderr(const char* text)
+    {
+        std::fputs(text, stderr);
+        std::fflush(stderr);
+    }
+
+    void ThrowTornFile()
+    {
+        throw std::runtime_error("torn preferences file");
+    }
+
+    // Called through a pointer, so the compiler cannot see the throw end the program.
+    void CallWithoutUnwinding(void (*call)()) noexcept
+    {
+        call();
     }
 
     class SystemLogTest : public ::testing::Test
@@ -58,5 +84,28 @@ namespace kolvi_main_tests
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(s_SystemLog, "100%s|7\n");
         EXPECT_EQ(out, "100%s|7\n");
+    }
+
+    TEST_F(SystemLogTest, AnEscapingExceptionIsLoggedWithItsTypeTextAndStackThenThePreviousHandlerRuns)
+    {
+        s_PreviousHandlerSaw.clear();
+        hk::SetUncaughtExceptionHandler(&RecordPreviousHandler);
+        KolviInitTrampoline();
+        hk::GetUncaughtExceptionHandler()("std::runtime_error", "torn preferences file", "frame 0\nframe 1");
+        EXPECT_EQ(s_SystemLog, "Uncaught exception: std::runtime_error: torn preferences file\nframe 0\nframe 1");
+        EXPECT_EQ(s_PreviousHandlerSaw, "std::runtime_error|torn preferences file|frame 0\nframe 1");
+    }
+
+    TEST_F(SystemLogTest, AnExceptionLeavingTheProgramReachesTheSystemLogBeforeItEnds)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_DEATH(
+            {
+                hk::SetSystemLogSink(&SystemLogToStderr);
+                hk::SetUncaughtExceptionHandler(nullptr);
+                KolviInitTrampoline();
+                CallWithoutUnwinding(&ThrowTornFile);
+            },
+            "Uncaught exception: std::runtime_error: torn preferences file\n.*\\[0x[0-9a-f]+\\]");
     }
 } // namespace kolvi_main_tests

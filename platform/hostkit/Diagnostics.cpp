@@ -1,10 +1,15 @@
 #include "platform/hostkit/Diagnostics.h"
 
 #include <atomic>
+#include <cxxabi.h>
+#include <execinfo.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <string>
+#include <typeinfo>
 
 namespace hk
 {
@@ -22,25 +27,54 @@ namespace hk
         std::atomic<UncaughtExceptionHandler> g_Uncaught{nullptr};
         std::terminate_handler g_PreviousTerminate = nullptr;
 
+        // The escaping exception's type as a person reads it ("std::runtime_error").
+        std::string CurrentExceptionTypeName()
+        {
+            const std::type_info* type = abi::__cxa_current_exception_type();
+            if (type == nullptr)
+                return "unknown exception";
+            int status = 0;
+            std::unique_ptr<char, decltype(&std::free)> demangled(
+                abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), &std::free);
+            return status == 0 && demangled ? demangled.get() : type->name();
+        }
+
+        // The frames of the thread that is ending, one a line. Terminate runs before the
+        // stack unwinds, so they lead back to the throw.
+        std::string CurrentCallStack()
+        {
+            void* frames[64];
+            const int count = backtrace(frames, 64);
+            std::unique_ptr<char*, decltype(&std::free)> symbols(backtrace_symbols(frames, count), &std::free);
+            std::string text;
+            for (int i = 0; symbols && i < count; ++i)
+            {
+                if (i > 0)
+                    text += '\n';
+                text += symbols.get()[i];
+            }
+            return text;
+        }
+
         void OnTerminate()
         {
             if (UncaughtExceptionHandler h = g_Uncaught.load())
             {
-                const char* what = "unknown exception";
                 if (std::exception_ptr p = std::current_exception())
                 {
+                    const std::string name = CurrentExceptionTypeName();
+                    const std::string stack = CurrentCallStack();
                     try
                     {
                         std::rethrow_exception(p);
                     }
                     catch (const std::exception& e)
                     {
-                        what = e.what();
-                        h(what);
+                        h(name.c_str(), e.what(), stack.c_str());
                     }
                     catch (...)
                     {
-                        h(what);
+                        h(name.c_str(), "", stack.c_str());
                     }
                 }
             }
