@@ -16,6 +16,7 @@ namespace home::test
       public:
         std::map<std::string, std::variant<int32_t, std::u16string>> values;
         bool refuseWrites = false;
+        std::string refusedKey; // writes to this key alone are refused
 
         bool HasKey(const std::string& key) override { return values.count(key) != 0; }
         int32_t GetInt(const std::string& key, int32_t defaultValue) override
@@ -26,7 +27,7 @@ namespace home::test
         }
         bool TrySetInt(const std::string& key, int32_t value) override
         {
-            if (refuseWrites)
+            if (refuseWrites || key == refusedKey)
                 return false;
             values[key] = value;
             return true;

@@ -151,7 +151,17 @@ namespace home
     bool PrefsStore::SetLong(const std::string& key, int64_t value)
     {
         const auto [low, high] = SplitLong(value);
-        return m_Store.TrySetInt(key + kLowWordSuffix, low) && m_Store.TrySetInt(key + kHighWordSuffix, high);
+        const std::string lowKey = key + kLowWordSuffix;
+        const int32_t oldLow = m_Store.GetInt(lowKey, 0);
+        if (!m_Store.TrySetInt(lowKey, low))
+            return false;
+        if (m_Store.TrySetInt(key + kHighWordSuffix, high))
+            return true;
+        // A refused high word would leave the new low word over the old high one: a value nobody
+        // stored. The store cannot delete, so a low word that was missing goes back to 0, which
+        // reads as missing did.
+        m_Store.TrySetInt(lowKey, oldLow);
+        return false;
     }
 
     int64_t PrefsStore::GetLong(const std::string& key)

@@ -281,6 +281,20 @@ namespace prefs_store_tests
         EXPECT_EQ(log.errors.size(), 2u);
     }
 
+    TEST_F(PrefsStoreTest, RefusedHighWordKeepsTheOldLong)
+    {
+        const int64_t old = int64_t(7) << 32 | 5;
+        ASSERT_TRUE(store.SetLong("l", old));
+        prefs.refusedKey = "l_hi";
+        EXPECT_FALSE(store.SetLong("l", -1));
+        EXPECT_EQ(store.GetLong("l"), old);
+
+        // No value before: the low word reads as missing again.
+        prefs.refusedKey = "fresh_hi";
+        EXPECT_FALSE(store.SetLong("fresh", int64_t(3) << 32 | 9));
+        EXPECT_EQ(store.GetLong("fresh"), 0);
+    }
+
     TEST_F(PrefsStoreTest, ShowArrayTypeNamesTheStoredType)
     {
         store.SetColorArray("c", {{1, 1, 1, 1}});
