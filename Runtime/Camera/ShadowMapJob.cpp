@@ -1258,6 +1258,16 @@ ShadowMapJobHeader* PrepareShadowMap(const ShadowCullData& cullData, const Visib
 
 void CalculateShadowSplits(ShadowMapJobHeader& header)
 {
+    // A split that draws nothing (a disabled cascade, the cascades beyond the count) maps
+    // every point to w = 1 at the map's near depth (1 under reversed depth): a shader that
+    // still reads it divides by 1, not by 0, and finds no shadow there.
+    for (Matrix4x4f& matrix : header.worldToShadow)
+    {
+        matrix.SetZero();
+        matrix.Get(3, 3) = 1.0f;
+        if (header.reversedDepth)
+            matrix.Get(2, 3) = 1.0f;
+    }
     switch (header.lightType)
     {
     case kLightDirectional:

@@ -153,6 +153,50 @@ namespace
         light->Release();
     }
 
+    // Splits that draw nothing still reach the shaders' cascade matrices: each must give w = 1
+    // at the near depth, never a zero matrix (a divide by zero in the receiver).
+    TEST(ShadowMapJob, SplitsThatDrawNothingMapToTheNearDepth)
+    {
+        struct Case
+        {
+            const char* name;
+            int type;
+            bool reversedDepth;
+        } const cases[] = {
+            {"directional without casters", kLightDirectional, false},
+            {"directional without casters, reversed depth", kLightDirectional, true},
+            {"spot, cascades 1-3 unused, reversed depth", kLightSpot, true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            SharedLightData* light = SharedLightData::Create(kMemRenderer);
+            light->Reset();
+            light->m_Type = c.type;
+            light->m_Range = 10.0f;
+            light->Precalc();
+            ShadowMapJobHeader* header = CreateShadowMapJobHeader(*light);
+            header->lightType = c.type;
+            header->reach = 10.0f;
+            header->reversedDepth = c.reversedDepth;
+            header->lightForward = Vector3f(0, 0, 1);
+            header->width = header->height = 1024;
+            header->cascadeCount = 4;
+            header->cullData.shadowDistance = 50;
+            for (int i = 0; i <= 4; ++i)
+                header->splitFractions[i] = 0.25f * float(i);
+            CalculateShadowSplits(*header);
+            Matrix4x4f expected;
+            expected.SetZero();
+            expected.Get(3, 3) = 1.0f;
+            expected.Get(2, 3) = c.reversedDepth ? 1.0f : 0.0f;
+            for (int i = c.type == kLightSpot ? 1 : 0; i < 4; ++i)
+                EXPECT_TRUE(CompareApproximately4x4(expected, header->worldToShadow[i])) << i;
+            header->Release();
+            light->Release();
+        }
+    }
+
     class CascadeConstantsTest : public GfxDeviceTest
     {
     };
