@@ -104,11 +104,15 @@ void GraphicsHelper::DrawClearQuad(uint32_t clearFlags, const ColorRGBAf& color,
     const int stereoKinds[3] = {0, 1, 4};
     Matrix4x4f stereoSaved[2][3];
     // The eyes' matrices are taken before the device's own are replaced: in single-pass
-    // stereo setting the view or projection sets both eyes' too.
+    // stereo setting the view or projection sets both eyes' too. Their projections are taken
+    // as given, since setting back the device form would convert it a second time.
     if (stereo)
         for (int eye = 0; eye < 2; ++eye)
-            for (int k = 0; k < 3; ++k)
+        {
+            stereoSaved[eye][0] = device.GetStereoSupport().GetStereoGivenProjection(eye);
+            for (int k = 1; k < 3; ++k)
                 device.GetStereoMatrix(eye, stereoKinds[k], stereoSaved[eye][k]);
+        }
     Matrix4x4f ortho;
     ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
     device.SetProjectionMatrix(ortho);

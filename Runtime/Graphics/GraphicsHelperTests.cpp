@@ -202,7 +202,7 @@ namespace
         {
             SCOPED_TRACE(inverted);
             device->SetInvertProjectionMatrix(inverted);
-            const int kinds[] = {kShaderMatView, kShaderMatWorldToCamera};
+            const int kinds[] = {kShaderMatProj, kShaderMatView, kShaderMatWorldToCamera};
             Matrix4x4f projection;
             projection.SetPerspective(60.0f, 1.5f, 0.3f, 50.0f);
             for (int eye = 0; eye < 2; ++eye)
@@ -211,13 +211,13 @@ namespace
                 device->SetStereoMatrix(eye, kShaderMatView, GfxTestTranslation(0.03f * float(eye), 0, -2));
                 device->SetStereoMatrix(eye, kShaderMatWorldToCamera, GfxTestTranslation(0, 1, float(eye)));
             }
-            Matrix4x4f before[2][2];
+            Matrix4x4f before[2][3];
             for (int eye = 0; eye < 2; ++eye)
-                for (int k = 0; k < 2; ++k)
+                for (int k = 0; k < 3; ++k)
                     ASSERT_TRUE(device->GetStereoMatrix(eye, kinds[k], before[eye][k]));
             GraphicsHelper::DrawClearQuad(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f);
             for (int eye = 0; eye < 2; ++eye)
-                for (int k = 0; k < 2; ++k)
+                for (int k = 0; k < 3; ++k)
                 {
                     Matrix4x4f after;
                     ASSERT_TRUE(device->GetStereoMatrix(eye, kinds[k], after));

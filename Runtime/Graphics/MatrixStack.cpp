@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/MatrixStack.h"
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/Shader.h"
@@ -10,7 +11,7 @@ namespace
     MatrixStack s_StereoMatrixStacks[2][3];
     // The stereo matrix kinds saved with the ordinary ones: projection, view and the
     // world-to-camera matrix, in this order.
-    const int kSavedStereoKinds[3] = {0, 1, 4};
+    const int kSavedStereoKinds[3] = {kShaderMatProj, kShaderMatView, kShaderMatWorldToCamera};
 
     enum
     {
@@ -85,8 +86,13 @@ void GLPushMatrix()
     for (int eye = 0; eye < 2; ++eye)
         for (int k = 0; k < 3; ++k)
         {
+            // The projection as given, as for the mono one: its device form set back would be
+            // converted to the device's clip space a second time.
             Matrix4x4f matrix;
-            device.GetStereoMatrix(eye, kSavedStereoKinds[k], matrix);
+            if (kSavedStereoKinds[k] == kShaderMatProj)
+                matrix = device.GetStereoSupport().GetStereoGivenProjection(eye);
+            else
+                device.GetStereoMatrix(eye, kSavedStereoKinds[k], matrix);
             s_StereoMatrixStacks[eye][k].Push(matrix);
         }
 }

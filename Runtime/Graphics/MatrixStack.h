@@ -3,8 +3,8 @@
 //
 // Storage: a MatrixStack is 16 fixed slots and a depth (1 when new, identity in slot 0).
 // The process keeps one stack each for the device's world, view and projection matrices
-// and six for the stereo matrices (two eyes times the view, projection and
-// view-projection kinds), living for the whole process: unbalanced pushes and pops
+// and six for the stereo matrices (two eyes times the projection, view and
+// world-to-camera kinds), living for the whole process: unbalanced pushes and pops
 // persist across frames.
 //
 // Threading: main thread only; the stacks are unguarded.
@@ -44,7 +44,9 @@ MatrixStack& GetStereoMatrixStack(int eye, int kindIndex);
 void ResetMatrixStacks();
 
 // Saves the device's view, world and projection matrices (and, in single-pass stereo,
-// each eye's view, projection and view-projection matrices).
+// each eye's projection, view and world-to-camera matrices). Projections are saved as they
+// were given, not in the device's clip space, since popping sets them back through the
+// setters that convert them.
 void GLPushMatrix();
 // Restores them from the stacks; a pop that fails still restores what the top holds.
 void GLPopMatrix();

@@ -1,6 +1,8 @@
 #include "Runtime/Graphics/MatrixStack.h"
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
 
 namespace
@@ -76,6 +78,66 @@ namespace
         EXPECT_TRUE(SameStackMatrix(device->GetWorldMatrix(), world));
         EXPECT_TRUE(SameStackMatrix(device->GetDeviceProjectionMatrix(), projection));
         EXPECT_EQ(log.Messages().size(), 0u);
+    }
+
+    // Each eye's projection, view and world-to-camera matrices come back from a push, an
+    // orthographic load and a pop, whatever clip space the device converts projections to.
+    TEST_F(MatrixStackTest, PushLoadOrthoPopRestoresTheEyesMatricesInEveryClipSpace)
+    {
+        const struct
+        {
+            const char* name;
+            bool minusOneToOne;
+            bool reversedDepth;
+        } cases[] = {{"depth -1 to 1", true, false}, {"depth 0 to 1", false, false}, {"reversed depth", false, true}};
+        const int kinds[3] = {kShaderMatProj, kShaderMatView, kShaderMatWorldToCamera};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            GetGraphicsCaps().hasMinusOneToOneClipDepth = c.minusOneToOne;
+            GetGraphicsCaps().usesReverseZ = c.reversedDepth;
+            device->SetSinglePassStereo(2);
+            Matrix4x4f mono;
+            mono.SetPerspective(60.0f, 1.5f, 0.3f, 1000.0f);
+            device->SetProjectionMatrix(mono);
+            for (int eye = 0; eye < 2; ++eye)
+            {
+                Matrix4x4f projection;
+                projection.SetPerspective(eye == 0 ? 70.0f : 80.0f, 0.9f, 0.1f, 500.0f);
+                device->SetStereoMatrix(eye, kShaderMatProj, projection);
+                device->SetStereoMatrix(eye, kShaderMatView, GfxTestTranslation(eye == 0 ? -0.03f : 0.03f, 0, -5));
+                device->SetStereoMatrix(eye, kShaderMatWorldToCamera, GfxTestTranslation(0, eye + 1.0f, 0));
+            }
+            Matrix4x4f before[2][3];
+            for (int eye = 0; eye < 2; ++eye)
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_TRUE(device->GetStereoMatrix(eye, kinds[k], before[eye][k]));
+            const Matrix4x4f monoBefore = device->GetDeviceProjectionMatrix();
+
+            GLPushMatrix();
+            GLLoadOrtho();
+            for (int eye = 0; eye < 2; ++eye)
+            {
+                Matrix4x4f projection, view, worldToCamera;
+                device->GetStereoMatrix(eye, kShaderMatProj, projection);
+                device->GetStereoMatrix(eye, kShaderMatView, view);
+                device->GetStereoMatrix(eye, kShaderMatWorldToCamera, worldToCamera);
+                EXPECT_TRUE(SameStackMatrix(projection, device->GetDeviceProjectionMatrix())) << "eye " << eye;
+                EXPECT_TRUE(SameStackMatrix(view, Matrix4x4f())) << "eye " << eye;
+                EXPECT_TRUE(SameStackMatrix(worldToCamera, Matrix4x4f())) << "eye " << eye;
+            }
+            GLPopMatrix();
+            for (int eye = 0; eye < 2; ++eye)
+                for (int k = 0; k < 3; ++k)
+                {
+                    Matrix4x4f after;
+                    device->GetStereoMatrix(eye, kinds[k], after);
+                    EXPECT_TRUE(SameStackMatrix(after, before[eye][k])) << "eye " << eye << " kind " << kinds[k];
+                }
+            EXPECT_TRUE(SameStackMatrix(device->GetDeviceProjectionMatrix(), monoBefore));
+            EXPECT_EQ(log.Messages().size(), 0u);
+            device->SetSinglePassStereo(0);
+        }
     }
 
     TEST_F(MatrixStackTest, BeginMapsGLModesAndRefusesOthers)

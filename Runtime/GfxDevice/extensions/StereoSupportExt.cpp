@@ -231,6 +231,11 @@ bool StereoSupportExt::GetStereoMatrix(int eye, int kind, Matrix4x4f& out) const
     return true;
 }
 
+const Matrix4x4f& StereoSupportExt::GetStereoGivenProjection(int eye) const
+{
+    return m_EyeMatrices[kEyeGivenProjection][eye == 2 ? 0 : eye];
+}
+
 void StereoSupportExt::UpdateStereoViewProjection(int eye, bool cpuOnly)
 {
     const int e = eye == 2 ? 0 : eye;

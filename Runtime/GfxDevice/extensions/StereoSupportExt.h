@@ -109,6 +109,10 @@ class StereoSupportExt
     void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix);
     // False (and a log line) for an unsupported kind; `out` is then untouched.
     bool GetStereoMatrix(int eye, int kind, Matrix4x4f& out) const;
+    // The eye's projection as last given to SetStereoMatrix, before its conversion to the
+    // device's clip space (eye 2 reads eye 0): what a caller saves to set back later, since
+    // the converted one set again would be converted a second time.
+    const Matrix4x4f& GetStereoGivenProjection(int eye) const;
     const Matrix4x4f& GetStereoViewProjectionMatrix(int eye);
     // Recomputes the eye's view-projection; `cpuOnly` skips the block row.
     void UpdateStereoViewProjection(int eye, bool cpuOnly);
