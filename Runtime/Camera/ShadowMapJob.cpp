@@ -488,43 +488,6 @@ namespace
             range.splitMask = 1;
     }
 
-    // The shadow-casting material slots of every caster node.
-    void CollectCasterEntries(ShadowMapJobHeader& h)
-    {
-        RenderNodeQueue& queue = h.casterNodes;
-        for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
-        {
-            const RenderNode& node = queue.GetNode(n);
-            const uint32_t first = uint32_t(h.casterEntries.size());
-            const int subMeshCount = int(node.rendererData.subMeshCount);
-            for (int slot = 0; slot < int(node.materialCount); ++slot)
-            {
-                SharedMaterialData* material = node.materials != nullptr ? node.materials[slot].sharedData : nullptr;
-                Shader* shader = material != nullptr ? material->shader : nullptr;
-                if (shader == nullptr)
-                    continue;
-                const int subShader = shader->GetActiveSubShaderIndex();
-                int passIndex = 0;
-                ShaderPass* pass = shader->GetShadowCasterPass(subShader, &passIndex);
-                if (pass == nullptr)
-                    continue;
-                ShadowCasterEntry entry;
-                const int lastSubMesh = std::max(0, subMeshCount - 1);
-                entry.subMeshIndex = int(node.rendererData.firstSubMesh) + std::min(slot, lastSubMesh);
-                entry.materialIndex = slot;
-                entry.subShaderIndex = subShader;
-                entry.passIndex = passIndex;
-                entry.shader = shader;
-                entry.pass = pass;
-                entry.material = material;
-                h.casterEntries.push_back(entry);
-            }
-            const uint32_t end = uint32_t(h.casterEntries.size());
-            if (end != first)
-                h.casterRanges.push_back(ShadowCasterRange{n, first, end, 1});
-        }
-    }
-
     // Bit of a node's transform type: an odd number of negative scale axes.
     const int32_t kOddNegativeScaleBit = 4;
 
@@ -1221,7 +1184,15 @@ ShadowMapJobHeader* PrepareShadowMap(const ShadowCullData& cullData, const Visib
     input.sources = cullResults.sources.data();
     input.listCount = cullResults.sourceCount;
     PrepareRenderNodes(input, 0, h->casterNodes);
-    CollectCasterEntries(*h);
+    const Shader* replacement = nullptr;
+    if (cullResults.replacementShader != 0)
+    {
+        Object* object = Object::IDToPointer(cullResults.replacementShader);
+        if (object != nullptr && object->IsDerivedFrom<Shader>())
+            replacement = static_cast<Shader*>(object);
+    }
+    CollectShadowCasterEntries(h->casterNodes, replacement, cullResults.replacementTagID, h->casterEntries,
+                               h->casterRanges);
     if (h->casterRanges.empty())
     {
         h->Release();
@@ -1279,6 +1250,49 @@ void CalculateShadowSplits(ShadowMapJobHeader& header)
     default:
         CalculateSpot(header);
         break;
+    }
+}
+
+void CollectShadowCasterEntries(const RenderNodeQueue& queue, const Shader* replacement, int replacementTagID,
+                                dynamic_array<ShadowCasterEntry>& entries, dynamic_array<ShadowCasterRange>& ranges)
+{
+    for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
+    {
+        const RenderNode& node = queue.GetNode(n);
+        const uint32_t first = uint32_t(entries.size());
+        const int subMeshCount = int(node.rendererData.subMeshCount);
+        for (int slot = 0; slot < int(node.materialCount); ++slot)
+        {
+            SharedMaterialData* material = node.materials != nullptr ? node.materials[slot].sharedData : nullptr;
+            Shader* own = material != nullptr ? material->shader : nullptr;
+            if (own == nullptr)
+                continue;
+            // A camera drawing with a replacement shader casts its shadows with it too: the
+            // slot's tag value picks the replacement's sub-shader, or drops the slot.
+            Shader* shader = replacement != nullptr ? const_cast<Shader*>(replacement) : own;
+            const int subShader = replacement != nullptr
+                                      ? GetReplacementSubShaderIndexOfData(own, replacement, replacementTagID, material)
+                                      : own->GetActiveSubShaderIndex();
+            if (subShader < 0)
+                continue;
+            int passIndex = 0;
+            ShaderPass* pass = shader->GetShadowCasterPass(subShader, &passIndex);
+            if (pass == nullptr)
+                continue;
+            ShadowCasterEntry entry;
+            const int lastSubMesh = std::max(0, subMeshCount - 1);
+            entry.subMeshIndex = int(node.rendererData.firstSubMesh) + std::min(slot, lastSubMesh);
+            entry.materialIndex = slot;
+            entry.subShaderIndex = subShader;
+            entry.passIndex = passIndex;
+            entry.shader = shader;
+            entry.pass = pass;
+            entry.material = material;
+            entries.push_back(entry);
+        }
+        const uint32_t end = uint32_t(entries.size());
+        if (end != first)
+            ranges.push_back(ShadowCasterRange{n, first, end, 1});
     }
 }
 

@@ -273,6 +273,13 @@ ShadowMapJobHeader* PrepareShadowMap(const ShadowCullData& cullData, const Visib
 ShadowMapJobHeader* StartShadowMapJob(const VisibleLight& light, CullResults& cullResults, Camera& camera,
                                       const MinMaxAABB& receiverBounds);
 
+// The shadow-casting material slots of every node of `queue`, appended to `entries`, and one
+// range (split mask 1) per node that has any. With a replacement shader its sub-shader is
+// chosen by the slot's value of `replacementTagID` (0: its first) and its caster pass is used;
+// slots it does not take are dropped.
+void CollectShadowCasterEntries(const RenderNodeQueue& queue, const Shader* replacement, int replacementTagID,
+                                dynamic_array<ShadowCasterEntry>& entries, dynamic_array<ShadowCasterRange>& ranges);
+
 // Splits and matrices of a prepared header (directional cascades, point faces, spot view).
 void CalculateShadowSplits(ShadowMapJobHeader& header);
 

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/CameraTestFixture.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ShadowMapJob.h"
 #include "Runtime/Lighting/LightPassHelpers.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/RenderLoop/DeferredShadingRenderLoop.h"
@@ -143,6 +144,48 @@ TEST_F(RenderLoopTest, AReplacementShaderDropsSlotsWithoutTheTagAndTagZeroTakesI
     // The shader's own "RenderType" value picks the replacement's sub-shader with the same value.
     EXPECT_EQ(0, GetReplacementSubShaderIndexOfData(m_Unlit, m_Lit, GetShaderTagID("RenderType"),
                                                     material->GetSharedMaterialData()));
+}
+
+// A camera drawing with a replacement shader casts its shadows with the replacement's caster
+// pass: the slot's tag value picks the sub-shader, and slots the replacement does not take
+// cast nothing. The unlit shader has no caster pass; the lit one has, and both are "Opaque".
+TEST_F(RenderLoopTest, ShadowCasterSlotsFollowTheReplacementShader)
+{
+    AddNode(Vector3f(0, 0, -5), {NewMaterial(m_Unlit)});
+    AddNode(Vector3f(1, 0, -5), {NewMaterial(m_Lit)});
+    struct Case
+    {
+        const char* name;
+        const Shader* replacement;
+        const char* tag;
+        std::vector<uint32_t> nodes;
+        const Shader* shader;
+    } const cases[] = {
+        {"no replacement: the own caster passes", nullptr, nullptr, {1}, m_Lit},
+        {"lit by RenderType: both slots", m_Lit, "RenderType", {0, 1}, m_Lit},
+        {"a tag no shader has: nothing", m_Lit, "NoSuchReplacementTag", {}, nullptr},
+        {"unlit, without a caster pass: nothing", m_Unlit, nullptr, {}, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        dynamic_array<ShadowCasterEntry> entries(kMemTempAlloc);
+        dynamic_array<ShadowCasterRange> ranges(kMemTempAlloc);
+        CollectShadowCasterEntries(m_Queue, c.replacement, c.tag != nullptr ? GetShaderTagID(c.tag) : 0, entries,
+                                   ranges);
+        std::vector<uint32_t> nodes;
+        for (const ShadowCasterRange& range : ranges)
+        {
+            nodes.push_back(range.nodeIndex);
+            EXPECT_EQ(1, range.splitMask);
+            ASSERT_EQ(range.firstEntry + 1, range.endEntry);
+            const ShadowCasterEntry& entry = entries[range.firstEntry];
+            EXPECT_EQ(c.shader, entry.shader);
+            EXPECT_NE(nullptr, entry.pass);
+            EXPECT_EQ(Node(range.nodeIndex).materials[0].sharedData, entry.material);
+        }
+        EXPECT_EQ(c.nodes, nodes);
+    }
 }
 
 // A node's sort offset is added to its distance from the camera (at the origin) before the
