@@ -10,6 +10,7 @@
 #include "KolviEngine/Renderer.h"
 #include "KolviEngine/RenderTexture.h"
 #include "KolviEngine/Screen.h"
+#include "KolviEngine/SystemInfo.h"
 #include "KolviEngine/Time.h"
 #include "KolviEngine/Transform.h"
 #include "ProjectStore.h"
@@ -30,7 +31,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <thread>
 #include <time.h>
 #include <utility>
 
@@ -681,9 +681,10 @@ namespace studio
         for (const KolviEngine::Color32& c : *pixels)
             from.push_back({c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f});
         std::vector<studio::ScaleColor> to;
-        const int32_t processors = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+        const int32_t processors = std::max(1, KolviEngine::SystemInfo::get_processorCount());
+        // A stored picture is point sampled: its strokes keep their hard edges at the new size.
         if (!studio::ScalePixels(from, source->get_width(), source->get_height(), to, width, height,
-                                 studio::ScaleFilter::Bilinear, processors))
+                                 studio::ScaleFilter::Point, processors))
             return nullptr;
         studio::DecodedPicture picture{true, uint32_t(width), uint32_t(height), {}};
         picture.rgba.reserve(to.size() * 4);
@@ -853,7 +854,7 @@ namespace studio
             {
                 Log("[Studio] picture scaled from " + std::to_string(slot->get_width()) + "x" +
                     std::to_string(slot->get_height()) + " to " + std::to_string(blank->get_width()) + "x" +
-                    std::to_string(blank->get_height()));
+                    std::to_string(blank->get_height()) + " by point sampling");
                 KolviEngine::Object::Destroy(slot);
                 slot = scaled;
             }

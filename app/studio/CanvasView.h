@@ -134,7 +134,7 @@ namespace studio
         int32_t decodedAhead = 0;
 
       private:
-        // A readable texture's pixels scaled (bilinear, on the texture scaler's threads) into a
+        // A readable texture's pixels point sampled (on the texture scaler's threads) into a
         // new texture of the size.
         xk::Ref<KolviEngine::Texture2D> ScaledToCanvas(const xk::Ref<KolviEngine::Texture2D>& source, int32_t width,
                                                        int32_t height);

@@ -1079,7 +1079,7 @@ wait 1
 quit
 SCRIPT
 if run scaled 0 --bundle "$APP" --home "$WORK/scaled-home" --screen 960x540@1 --script "$WORK/scaled.ks"; then
-    expect_count "[Studio] picture scaled from 1280x720 to 640x360" 2
+    expect_count "[Studio] picture scaled from 1280x720 to 640x360 by point sampling" 2
     expect_line "errors=0"
     # Picture x = 400, rows 620..625 at 1280 x 720: half of it on the canvas at 160..800 x 90..450.
     if [ -s "$WORK/scaled.png" ]; then

@@ -7,6 +7,7 @@
 #include "HomeScreen.h"
 #include "HomeShared.h"
 #include "KolviEngine/Resources.h"
+#include "KolviEngine/SystemInfo.h"
 #include "KolviEngine/TextAsset.h"
 #include "KolviEngine/Time.h"
 #include "KolviEngine/Transform.h"
@@ -26,7 +27,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <thread>
 #include <type_traits>
 
 // clang-format off
@@ -146,7 +146,7 @@ namespace studio
             if (!from.empty())
                 std::memcpy(static_cast<void*>(from.data()), &pixels->at_unchecked(0), from.size() * sizeof(Color));
             std::vector<studio::ScaleColor> to;
-            const int32_t processors = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+            const int32_t processors = std::max(1, KolviEngine::SystemInfo::get_processorCount());
             KolviEngine::Object::Destroy(source);
             if (!studio::ScalePixels(from, w, h, to, kPreviewWidth, kPreviewHeight, studio::ScaleFilter::Bilinear,
                                      processors))
