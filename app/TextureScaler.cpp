@@ -99,8 +99,10 @@ namespace studio
         ScaleJob job{source.data(), width, height, out.data(), newWidth, 0.0f, 0.0f, filter, slices.data()};
         if (filter == ScaleFilter::Bilinear)
         {
-            job.ratioX = static_cast<float>(width - 1) / static_cast<float>(newWidth);
-            job.ratioY = static_cast<float>(height - 1) / static_cast<float>(newHeight);
+            // The inverse of target pixels per source step, in float: (width - 1) / newWidth
+            // rounds differently in the last bit, and so does every blend weight along a row.
+            job.ratioX = 1.0f / (static_cast<float>(newWidth) / static_cast<float>(width - 1));
+            job.ratioY = 1.0f / (static_cast<float>(newHeight) / static_cast<float>(height - 1));
         }
         else
         {

@@ -4,8 +4,8 @@
 // the result is complete when the call returns: no thread outlives it, nothing is polled).
 //
 // Pixels are four floats, rows from the bottom. Point sampling steps the source by
-// width / newWidth and height / newHeight; bilinear by (width - 1) / newWidth and
-// (height - 1) / newHeight, so a 2 x 2 source scaled to 400 x 225 reads only its four pixels and
+// width / newWidth and height / newHeight; bilinear by 1 / (newWidth / (width - 1)) and
+// 1 / (newHeight / (height - 1)), so a 2 x 2 source scaled to 400 x 225 reads only its four pixels and
 // the bottom-left pixel keeps its colour. A source one pixel wide or high has no neighbour to
 // blend with: its neighbours are clamped to the edge, so it is stretched, never read past.
 //

@@ -122,6 +122,18 @@ TEST_F(TextureScalerTest, BilinearTwoByTwoReadsOnlyItsFourPixels)
     EXPECT_FLOAT_EQ(target[200].r, 0.5f);
 }
 
+TEST_F(TextureScalerTest, BilinearStepIsTheInverseOfTargetPixelsPerSourceStep)
+{
+    // 4 -> 400 wide: 1 / (400 / 3) is one bit above 3 / 400 in float, which shows in most columns.
+    const std::vector<ScaleColor> source = Numbered(4, 2);
+    std::vector<ScaleColor> target;
+    ASSERT_TRUE(ScalePixels(source, 4, 2, target, 400, 1, ScaleFilter::Bilinear, 1));
+    volatile float perStep = 400.0f / 3.0f;
+    const float ratio = 1.0f / perStep;
+    for (int32_t x = 0; x < 400; ++x)
+        ASSERT_EQ(target[size_t(x)].r, float(x) * ratio) << x;
+}
+
 TEST_F(TextureScalerTest, PointToTheSameSizeCopiesEveryPixel)
 {
     const std::vector<ScaleColor> source = Numbered(37, 23);
