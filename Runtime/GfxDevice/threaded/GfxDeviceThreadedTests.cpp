@@ -25,6 +25,7 @@
 #include <cctype>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <regex>
@@ -33,6 +34,22 @@
 #include <sstream>
 #include <thread>
 #include <optional>
+
+namespace
+{
+    // A pass over the given surfaces in order, each attachment with its default actions.
+    RenderPassSetup PassOver(std::initializer_list<RenderSurfaceHandle> surfaces)
+    {
+        RenderPassSetup pass;
+        for (RenderSurfaceHandle surface : surfaces)
+        {
+            RenderPassSetup::Attachment attachment;
+            attachment.surface = surface.object;
+            pass.attachments.push_back(attachment);
+        }
+        return pass;
+    }
+} // namespace
 
 // A recording device behind a threaded client whose render thread runs; the device globals
 // and the threading mode are put back afterwards.
@@ -538,13 +555,7 @@ namespace
         for (int i = 0; i < 2; ++i)
             colors[i] =
                 client.CreateRenderColorSurface(TextureID(730 + i), 16, 16, 1, 1, -1, kTexDim2D, 0, GraphicsFormat(8));
-        RenderPassSetup pass;
-        for (RenderSurfaceHandle surface : colors)
-        {
-            RenderPassSetup::Attachment attachment;
-            attachment.surface = surface.object;
-            pass.attachments.push_back(attachment);
-        }
+        RenderPassSetup pass = PassOver({colors[0], colors[1]});
         RenderPassSetup::SubPass first, second;
         first.colors.push_back(0);
         second.inputs.push_back(0);
@@ -1379,13 +1390,7 @@ namespace
             setup.depth = depth;
             ApplyRenderTargetSetup(client, setup);
 
-            RenderPassSetup pass;
-            for (RenderSurfaceHandle surface : {colors[0], colors[1], depth})
-            {
-                RenderPassSetup::Attachment attachment;
-                attachment.surface = surface.object;
-                pass.attachments.push_back(attachment);
-            }
+            RenderPassSetup pass = PassOver({colors[0], colors[1], depth});
             pass.depthAttachment = 2;
             RenderPassSetup::SubPass both, second;
             both.colors.push_back(0);
@@ -1429,13 +1434,7 @@ namespace
             Replayed();
             m_Real->ClearLog();
 
-            RenderPassSetup pass;
-            for (RenderSurfaceHandle surface : {colors[0], colors[1]})
-            {
-                RenderPassSetup::Attachment attachment;
-                attachment.surface = surface.object;
-                pass.attachments.push_back(attachment);
-            }
+            RenderPassSetup pass = PassOver({colors[0], colors[1]});
             RenderPassSetup::SubPass first, second;
             first.colors.push_back(0);
             second.colors.push_back(1);
