@@ -228,7 +228,9 @@ void PolygonCollider2D::OnTilingChanged()
 
 bool PolygonCollider2D::TiledPaths(Polygon2D::TPaths& out) const
 {
-    TilingOutline tiled(kMemTempAlloc);
+    // Not TempAlloc: the generator's last job fills this outline on a worker, and a temp block
+    // belongs to the thread that took it, so the main thread could not give it back.
+    TilingOutline tiled(kMemDefault);
     JobFence fence;
     GenerateTilingShape(fence, m_SpriteTilingProperty, kTiledPathMinPoints, m_Points.m_Paths, tiled,
                         kTiledPathMergeDistance);

@@ -20,6 +20,7 @@ struct SpriteTilingProperty;
 
 // Appends the drawn outline's paths to `output` when `fence` completes. Paths with fewer
 // than `minPointCount` points are dropped; points within `mergeDistance` of an earlier point
-// of the same path are left out.
+// of the same path are left out. The last job fills `output` on a worker: give it a label any
+// thread may free (not TempAlloc, whose blocks belong to the thread that took them).
 void GenerateTilingShape(JobFence& fence, const SpriteTilingProperty& property, int minPointCount,
                          const TilingOutline& input, TilingOutline& output, float mergeDistance);
