@@ -120,6 +120,7 @@ XK_BEGIN_CLASS(InputField, "KolviEngine.UI.dll", "KolviEngine.UI", "InputField",
     XK_METHOD(SetToCustom, xk::MA_Private)
     XK_METHOD(IsValidChar, xk::MA_Family)
     XK_METHOD(SelectAll, xk::MA_Family)
+    XK_METHOD(OnFocus, xk::MA_Family)
     XK_METHOD(MoveTextStart, xk::MA_Public)
     XK_METHOD(MoveTextEnd, xk::MA_Public)
     XK_METHOD(UpdateLabel, xk::MA_Family)
@@ -584,7 +585,7 @@ XK_END_CLASS()
         {
             if (Ref<ES::BaseInput> input = InputObject())
                 input->set_imeCompositionMode(IMECompositionMode::On);
-            SelectAll();
+            OnFocus();
         }
         Editor::BeginEditing(*this);
     }
@@ -755,9 +756,14 @@ XK_END_CLASS()
         return Editor::KeyPressed(*this, key);
     }
 
-    void InputField::EditDone()
+    void InputField::UpdateTouchKeyboardFromEditChanges()
     {
         Editor::UpdateKeyboardText(*this);
+    }
+
+    void InputField::EditDone()
+    {
+        UpdateTouchKeyboardFromEditChanges();
         SendOnValueChanged();
         UpdateLabel();
     }

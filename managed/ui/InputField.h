@@ -205,6 +205,8 @@ namespace KolviEngine::UI
         void ProcessEvent(Ref<Event> e);
         bool IsValidChar(char16_t c);
         void SelectAll();
+        // Taking the focus selects the whole text.
+        void OnFocus() { SelectAll(); }
         void MoveTextStart(bool shift);
         void MoveTextEnd(bool shift);
         void ForceLabelUpdate() { UpdateLabel(); }
@@ -261,6 +263,8 @@ namespace KolviEngine::UI
         bool InPlaceEditing();
         void ActivateInputFieldInternal();
         void UpdateCaretFromKeyboard();
+        // A keyboard that lets the field edit in place shows the edited text.
+        void UpdateTouchKeyboardFromEditChanges();
         char16_t ValidateWith(Ref<System::String> text, int32_t pos, char16_t ch);
         int32_t InsertionIndex() { return m_CaretPosition; }
         void MoveAfterInsert(char16_t c, int32_t index);

@@ -2,6 +2,9 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Input/InputEventQueue.h"
+#include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "WidgetEnvironment.h"
 #include "xk/register.h"
 #include "xk/utf8.h"
@@ -36,6 +39,74 @@ namespace input_field_fixture
     {
         return std::to_string(rule) + " '" + Utf8(Str(text)) + "' + " + std::to_string(int32_t(added)) + " at " +
                std::to_string(pos);
+    }
+
+    StandInKeyboard g_Keyboard;
+
+    namespace
+    {
+
+        intptr_t KeyboardOpen(void*, ScriptingStringPtr text, ScriptingStringPtr)
+        {
+            Marshalling::StringMarshaller t(text);
+            g_Keyboard.text = t.IsNull() ? std::string() : std::string(t.Get().c_str(), t.Get().size());
+            return 1;
+        }
+        void KeyboardDestroy(intptr_t) {}
+        ScriptingStringPtr KeyboardText(ScriptingObjectPtr)
+        {
+            return ScriptingStringNewLength(g_Keyboard.text.data(), g_Keyboard.text.size());
+        }
+        void KeyboardSetText(ScriptingObjectPtr, ScriptingStringPtr value)
+        {
+            Marshalling::StringMarshaller t(value);
+            g_Keyboard.text = t.IsNull() ? std::string() : std::string(t.Get().c_str(), t.Get().size());
+        }
+        void KeyboardHideInput(int32_t) {}
+        int32_t KeyboardActive(ScriptingObjectPtr)
+        {
+            return 1;
+        }
+        void KeyboardSetActive(ScriptingObjectPtr, int32_t) {}
+        int32_t KeyboardStatus(ScriptingObjectPtr)
+        {
+            return g_Keyboard.status;
+        }
+        void KeyboardSetLimit(ScriptingObjectPtr, int32_t) {}
+        void KeyboardSelection(int32_t* start, int32_t* length)
+        {
+            *start = g_Keyboard.start;
+            *length = g_Keyboard.length;
+        }
+        void KeyboardSetSelection(int32_t start, int32_t length)
+        {
+            g_Keyboard.start = start;
+            g_Keyboard.length = length;
+        }
+
+    } // namespace
+
+    void InstallStandInKeyboard()
+    {
+        static const bool installed = []
+        {
+            using Scripting::RegisterInternalCall;
+            RegisterInternalCall("KolviEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper",
+                                 &KeyboardOpen);
+            RegisterInternalCall("KolviEngine.TouchScreenKeyboard::Internal_Destroy", &KeyboardDestroy);
+            RegisterInternalCall("KolviEngine.TouchScreenKeyboard::get_text", &KeyboardText);
+            RegisterInternalCall("KolviEngine.TouchScreenKeyboard::set_text", &KeyboardSetText);
+            RegisterInternalCall("KolviEngine.TouchScreenKeyboard::set_hideInput", &KeyboardHideInput);
+            RegisterInternalCall("KolviEngine.TouchScreenKeyboard::get_active", &KeyboardActive);
+            RegisterInternalCall("KolviEngine.TouchScreenKeyboard::set_active", &KeyboardSetActive);
+            RegisterInternalCall("KolviEngine.TouchScreenKeyboard::get_status", &KeyboardStatus);
+            RegisterInternalCall("KolviEngine.TouchScreenKeyboard::set_characterLimit", &KeyboardSetLimit);
+            RegisterInternalCall("KolviEngine.TouchScreenKeyboard::GetSelection", &KeyboardSelection);
+            RegisterInternalCall("KolviEngine.TouchScreenKeyboard::SetSelection", &KeyboardSetSelection);
+            return true;
+        }();
+        (void)installed;
+        g_Keyboard = StandInKeyboard();
     }
 
     InputFieldFixture::InputFieldFixture() : m_Installed(font_tests::InstalledFontsScope::Installed::kDejaVu) {}

@@ -29,6 +29,18 @@ namespace input_field_fixture
     // The text, or a null string for null.
     Ref<System::String> Str(const char16_t* text);
 
+    // The system's on-screen keyboard, as the tests type into it: its text, status and the
+    // selection it reports (start, length).
+    struct StandInKeyboard
+    {
+        std::string text;
+        int32_t status = 0;
+        int32_t start = 0, length = 0;
+    };
+    extern StandInKeyboard g_Keyboard;
+    // The keyboard's native calls go to `g_Keyboard`, reset to an empty visible keyboard.
+    void InstallStandInKeyboard();
+
     class FieldEvents : public System::Object
     {
         XK_CLASS(FieldEvents, System::Object)

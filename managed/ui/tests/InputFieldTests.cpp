@@ -4,6 +4,7 @@
 // on-screen keyboard takes).
 #include "KolviEngine/Font.h"
 #include "KolviEngine/GameObject.h"
+#include "KolviEngine/TouchScreenKeyboard.h"
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/IMGUIModule.h"
 #include "Modules/TextRendering/Public/Font.h"
@@ -621,6 +622,163 @@ namespace input_field_tests
                 EXPECT_EQ(Utf8(field->get_text()), "ab");
                 EXPECT_EQ(field->get_selectionAnchorPosition(), 2);
                 EXPECT_EQ(field->get_selectionFocusPosition(), 0) << "selecting still works";
+            });
+    }
+    // The field on a platform whose on-screen keyboard owns the text: each late update copies
+    // the keyboard's text in, and a closed keyboard ends the edit. The field held "hello" when
+    // the keyboard opened; the keyboard now holds `typed` with `status`.
+    TEST_F(InputFieldTest, TheOnScreenKeyboardOwnsTheText)
+    {
+        using Status = KolviEngine::TouchScreenKeyboard::Status;
+        using LT = InputField::LineType;
+        struct Case
+        {
+            const char* name;
+            LT lineType;
+            bool readOnly;
+            int32_t limit;
+            const char* typed;
+            Status status;
+            const char* text;
+            const char* keyboard;
+            bool focused;
+            std::vector<std::string> events;
+        };
+        const Case cases[] = {
+            {"an edit",
+             LT::MultiLineNewline,
+             false,
+             0,
+             "hel\rlo",
+             Status::Visible,
+             "hel\nlo",
+             "hel\nlo",
+             true,
+             {"value hel\nlo"}},
+            {"the limit", LT::SingleLine, false, 3, "hello!", Status::Visible, "hel", "hel", true, {"value hel"}},
+            // A line feed on a submitting field ends the edit with the text before it.
+            {"submit", LT::MultiLineSubmit, false, 0, "hi\nthere", Status::Visible, "hi", "hi", false, {"end hi"}},
+            {"read-only", LT::SingleLine, true, 0, "xyz", Status::Visible, "hello", "hello", true, {}},
+            {"done",
+             LT::SingleLine,
+             false,
+             0,
+             "typed",
+             Status::Done,
+             "typed",
+             "typed",
+             false,
+             {"value typed", "end typed"}},
+            // The keyboard's text comes in first; the cancel then restores the text from before
+            // (which the text setter shows on the keyboard too).
+            {"canceled",
+             LT::SingleLine,
+             false,
+             0,
+             "typed",
+             Status::Canceled,
+             "hello",
+             "hello",
+             false,
+             {"value typed", "value hello", "end hello"}},
+            {"lost focus, read-only",
+             LT::SingleLine,
+             true,
+             0,
+             "typed",
+             Status::LostFocus,
+             "hello",
+             "typed",
+             false,
+             {"end hello"}},
+        };
+        Ref<InputField> field = MakeField();
+        Run(
+            [&]
+            {
+                for (const Case& c : cases)
+                {
+                    SCOPED_TRACE(c.name);
+                    InstallStandInKeyboard();
+                    field->set_lineType(c.lineType);
+                    field->set_readOnly(c.readOnly);
+                    field->set_characterLimit(c.limit);
+                    field->SetTextWithoutNotify(Str(u"hello"));
+                    field->m_TouchKeyboardAllowsInPlaceEditing = false;
+                    field->m_AllowInput = true;
+                    field->m_OriginalText = Str(u"hello");
+                    field->m_WasCanceled = false;
+                    field->m_Keyboard = KolviEngine::TouchScreenKeyboard::Open(Str(u"hello"));
+                    g_Keyboard.text = c.typed;
+                    g_Keyboard.status = int32_t(c.status);
+                    g_Events.clear();
+                    field->LateUpdate();
+                    EXPECT_EQ(Utf8(field->get_text()), c.text);
+                    EXPECT_EQ(g_Keyboard.text, c.keyboard);
+                    EXPECT_EQ(field->get_isFocused(), c.focused);
+                    EXPECT_EQ(g_Events, c.events);
+                    if (c.focused && !c.readOnly)
+                    {
+                        EXPECT_EQ(field->get_caretPosition(), field->get_text()->get_Length())
+                            << "a keyboard that reports no selection leaves the caret at the end";
+                    }
+                    field->m_Keyboard = nullptr;
+                    field->m_AllowInput = false;
+                }
+            });
+    }
+
+    // With the input hidden the field's selection goes to the keyboard, a reversed one as its
+    // smaller end and length; otherwise the keyboard's selection comes into the field.
+    TEST_F(InputFieldTest, TheSelectionFollowsTheKeyboard)
+    {
+        Ref<InputField> field = MakeField();
+        Run(
+            [&]
+            {
+                InstallStandInKeyboard();
+                field->SetTextWithoutNotify(Str(u"hello"));
+                field->m_TouchKeyboardAllowsInPlaceEditing = false;
+                field->m_AllowInput = true;
+                field->m_Keyboard = KolviEngine::TouchScreenKeyboard::Open(Str(u"hello"));
+                field->m_Keyboard->canSetSelection_ = field->m_Keyboard->canGetSelection_ = true;
+                field->set_shouldHideMobileInput(true);
+                field->m_CaretPosition = 4;
+                field->m_CaretSelectPosition = 1;
+                field->LateUpdate();
+                EXPECT_EQ(g_Keyboard.start, 1);
+                EXPECT_EQ(g_Keyboard.length, 3);
+                field->set_shouldHideMobileInput(false);
+                g_Keyboard.start = 2;
+                g_Keyboard.length = 2;
+                field->LateUpdate();
+                EXPECT_EQ(field->m_CaretPosition, 2);
+                EXPECT_EQ(field->m_CaretSelectPosition, 4);
+                EXPECT_TRUE(field->get_isFocused());
+                field->m_Keyboard = nullptr;
+                field->m_AllowInput = false;
+            });
+    }
+    // A keyboard that lets the field edit in place follows each edit of the keys; focusing
+    // selects everything.
+    TEST_F(InputFieldTest, AnInPlaceKeyboardShowsEachEdit)
+    {
+        Ref<InputField> field = MakeField();
+        Run(
+            [&]
+            {
+                InstallStandInKeyboard();
+                field->SetTextWithoutNotify(Str(u"hello"));
+                field->m_AllowInput = true;
+                field->m_Keyboard = KolviEngine::TouchScreenKeyboard::Open(Str(u"hello"));
+                field->m_CaretPosition = field->m_CaretSelectPosition = 5;
+                field->KeyPressed({8, 0, 0});
+                EXPECT_EQ(g_Keyboard.text, "hell");
+                field->OnFocus();
+                EXPECT_EQ(field->get_selectionAnchorPosition(), 4);
+                EXPECT_EQ(field->get_selectionFocusPosition(), 0);
+                field->m_Keyboard = nullptr;
+                field->m_AllowInput = false;
             });
     }
 } // namespace input_field_tests
