@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -611,6 +612,35 @@ namespace
     template <TextureFormat S, TextureFormat D> void PairKernel(const ScanlineJob& job)
     {
         ConvertRow(job, StaticFormat<S>(), StaticFormat<D>());
+    }
+
+    // RGB24 to ARGB32 reads four pixels' 12 bytes as one 8-byte and one 4-byte word
+    // instead of byte by byte: the pixels are those of the per-pixel rule.
+    template <> void PairKernel<kTexFormatRGB24, kTexFormatARGB32>(const ScanlineJob& job)
+    {
+        static_assert(std::endian::native == std::endian::little, "pixel words are little-endian");
+        const uint8_t* s = job.src0;
+        uint8_t* d = job.dst;
+        uint64_t i = 0;
+        for (; i + 4 <= job.count; i += 4, s += 12, d += 16)
+        {
+            uint64_t low;
+            uint32_t high;
+            std::memcpy(&low, s, 8);
+            std::memcpy(&high, s + 8, 4);
+            const uint32_t rgb[4] = {uint32_t(low & 0xFFFFFFu), uint32_t((low >> 24) & 0xFFFFFFu),
+                                     uint32_t(low >> 48) | ((high & 0xFFu) << 16), high >> 8};
+            for (int p = 0; p < 4; ++p)
+            {
+                const uint32_t argb = 0xFFu | (rgb[p] << 8);
+                std::memcpy(d + 4 * p, &argb, 4);
+            }
+        }
+        ScanlineJob rest = job;
+        rest.src0 = s;
+        rest.dst = d;
+        rest.count = job.count - i;
+        ConvertRow(rest, StaticFormat<kTexFormatRGB24>(), StaticFormat<kTexFormatARGB32>());
     }
 
     // Vector kernels: whole 16-byte blocks of W pixels, for the cells that have one (the

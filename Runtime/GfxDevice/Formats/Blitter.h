@@ -11,7 +11,7 @@
 // Scaling runs in 16.16 fixed point with the destination's or the source's format as the
 // working format; floating-point images are always scaled bilinearly in their own format.
 // Sides of 32768 or more cannot be scaled (logged, nothing written).
-// A direct pair runs its own kernel, compiled for that pair; 25 of them also have a vector
+// A direct pair runs its own kernel, compiled for that pair; 27 of them also have a vector
 // kernel that converts blocks of 4, 8 or 16 pixels at once. Every kernel gives the pixels
 // of the generic per-pixel loop, which stays available as the reference.
 // Every blit does nothing (false) unless both views have width, height and data; true means

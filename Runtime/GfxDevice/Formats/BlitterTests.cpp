@@ -137,6 +137,36 @@ TEST(Blitter, ConversionsFollowTheChannelRules)
     EXPECT_EQ(ConvertPixel(kTexFormatRGB9e5Float, packed, kTexFormatARGB32), (std::vector<uint8_t>{255, 255, 128, 64}));
 }
 
+TEST(Blitter, TheGreyFormatTakesTheLuminanceAndGivesItToEveryColourChannel)
+{
+    // Image views refuse the grey format, so its rows are converted directly.
+    struct Case
+    {
+        const char* what;
+        TextureFormat from;
+        std::vector<uint8_t> source;
+        TextureFormat to;
+        std::vector<uint8_t> expected;
+    } const cases[] = {
+        {"white", kTexFormatARGB32, {0, 255, 255, 255}, kTexFormatL8, {254}},
+        {"mid grey: 38 + 75 + 14", kTexFormatARGB32, {255, 128, 128, 128}, kTexFormatL8, {127}},
+        {"alpha is dropped", kTexFormatARGB32, {0, 0, 255, 0}, kTexFormatL8, {149}},
+        {"RGB565 red widens to 255 first", kTexFormatRGB565, {0x00, 0xF8}, kTexFormatL8, {76}},
+        {"BGRA4444 blue widens to 255 first", kTexFormatBGRA4444, {0x0F, 0x00}, kTexFormatL8, {29}},
+        {"RGB24", kTexFormatRGB24, {0, 0, 255}, kTexFormatL8, {29}},
+        {"grey to ARGB32", kTexFormatL8, {0x5A}, kTexFormatARGB32, {255, 0x5A, 0x5A, 0x5A}},
+        {"grey to RGB24", kTexFormatL8, {0x5A}, kTexFormatRGB24, {0x5A, 0x5A, 0x5A}},
+        {"grey to RGB565 narrows each channel", kTexFormatL8, {0xFF}, kTexFormatRGB565, {0xFF, 0xFF}},
+        {"grey to BGRA4444 with opaque alpha", kTexFormatL8, {0x88}, kTexFormatBGRA4444, {0x88, 0xF8}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> out(c.expected.size(), 0xEE);
+        ASSERT_TRUE(BlitterConvertRow(c.from, c.source.data(), c.to, out.data(), 1)) << c.what;
+        EXPECT_EQ(c.expected, out) << c.what;
+    }
+}
+
 TEST(Blitter, EveryPairOfTheFormatsConverts)
 {
     for (TextureFormat from : kImageFormats)
