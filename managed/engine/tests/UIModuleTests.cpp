@@ -1,8 +1,11 @@
 // The managed side of the UI module that needs no native canvas: the will-render event
 // (order, repeats, removal, an exception stopping the raise) and the layout flips of
-// RectTransformUtility on unbound rect transforms (a destroyed or missing one does nothing).
+// RectTransformUtility on unbound rect transforms (a destroyed or missing one does nothing);
+// a canvas group's raycast answer over a stand-in for its blocksRaycasts call.
 #include "KolviEngine/Canvas.h"
+#include "KolviEngine/CanvasGroup.h"
 #include "KolviEngine/RectTransformUtility.h"
+#include "xk/icall.h"
 #include "xk/register.h"
 #include "xk/test/collect.h"
 
@@ -75,5 +78,36 @@ namespace ui_module_tests
         EXPECT_EQ(t.y, 1);
         RectTransformUtility::FlipLayoutOnAxis(Ref<KolviEngine::RectTransform>(), 0, false, true);
         RectTransformUtility::FlipLayoutAxes(Ref<KolviEngine::RectTransform>(), true, true);
+    }
+
+    int32_t g_GroupBlocks = 0;
+    int32_t GroupBlocksRaycasts(void*)
+    {
+        return g_GroupBlocks;
+    }
+
+    // The answer is blocksRaycasts whatever the point and camera, asked by its own name or
+    // through the widget library's raycast filter.
+    TEST(CanvasGroupTest, AcceptsRaycastAnswersBlocksRaycasts)
+    {
+        xk::test::EnsureRuntime();
+        static const bool s_Registered = []
+        {
+            xk::AddInternalCall("KolviEngine.CanvasGroup::get_blocksRaycasts", (const void*)&GroupBlocksRaycasts);
+            return true;
+        }();
+        (void)s_Registered;
+        Ref<KolviEngine::CanvasGroup> group = xk::New<KolviEngine::CanvasGroup>();
+        KolviEngine::ICanvasRaycastFilter& filter = *group;
+        const Vector2 points[] = {Vector2(5, 5), Vector2(-1e9f, 3), Vector2(0, 0)};
+        for (int32_t blocks : {1, 0})
+        {
+            g_GroupBlocks = blocks;
+            for (const Vector2& p : points)
+            {
+                EXPECT_EQ(blocks != 0, group->AcceptsRaycast(p, Ref<KolviEngine::Camera>())) << p.x;
+                EXPECT_EQ(blocks != 0, filter.IsRaycastLocationValid(p, Ref<KolviEngine::Camera>())) << p.x;
+            }
+        }
     }
 } // namespace ui_module_tests

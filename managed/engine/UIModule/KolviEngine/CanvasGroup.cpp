@@ -15,6 +15,7 @@ XK_BEGIN_CLASS(KolviEngine::CanvasGroup, "KolviEngine.UIModule.dll", "KolviEngin
     XK_METHOD(set_blocksRaycasts, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_ignoreParentGroups, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_ignoreParentGroups, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(AcceptsRaycast, xk::MA_Public)
     XK_METHOD(IsRaycastLocationValid, xk::MA_Public | xk::MA_Virtual)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(get_alpha, "KolviEngine.CanvasGroup::get_alpha()", float(Ref<Self>))
@@ -62,8 +63,12 @@ namespace KolviEngine
     {
         return XK_CALL(get_ignoreParentGroups)(this) != 0;
     }
-    bool CanvasGroup::IsRaycastLocationValid(Vector2, Ref<Camera>)
+    bool CanvasGroup::AcceptsRaycast(Vector2, Ref<Camera>)
     {
         return get_blocksRaycasts();
+    }
+    bool CanvasGroup::IsRaycastLocationValid(Vector2 sp, Ref<Camera> eventCamera)
+    {
+        return AcceptsRaycast(sp, eventCamera);
     }
 } // namespace KolviEngine

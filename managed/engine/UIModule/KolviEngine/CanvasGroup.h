@@ -24,7 +24,10 @@ namespace KolviEngine
         void set_blocksRaycasts(bool value);
         bool get_ignoreParentGroups();
         void set_ignoreParentGroups(bool value);
-        // The widget library's raycast filter: blocksRaycasts, whatever the point and camera.
+        // Whether a raycast at the point may pass: blocksRaycasts, whatever the point and the
+        // camera (a null camera too).
+        bool AcceptsRaycast(Vector2 sp, Ref<Camera> eventCamera);
+        // The widget library asks through its raycast filter: the same answer.
         bool IsRaycastLocationValid(Vector2 sp, Ref<Camera> eventCamera) override;
     };
 } // namespace KolviEngine
