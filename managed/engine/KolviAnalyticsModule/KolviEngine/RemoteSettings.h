@@ -75,7 +75,11 @@ namespace KolviEngine
         Ref<System::Action1<bool>> Updated;
 
         void Dispose();
-        void Finalize() override { Dispose(); }
+        void Finalize() override
+        {
+            Dispose();
+            System::Object::Finalize();
+        }
         // Called by the engine; a null object raises the null-reference error.
         static void RemoteConfigSettingsUpdated(Ref<RemoteConfigSettings> settings, bool wasLastUpdatedFromServer);
     };
