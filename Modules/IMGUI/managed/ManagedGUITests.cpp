@@ -313,6 +313,67 @@ namespace managed_gui_tests
         EXPECT_EQ(0, GetSharedGUIState().hotControl);
     }
 
+    // A button answers true only in the event that completes a click inside it (a release
+    // outside completes nothing and leaves the changed flag alone) or that activates it from
+    // the keyboard without Shift, Control, Alt or Command (Caps Lock does not count); a toggle
+    // hands back its flipped value in those events and its own value in every other.
+    TEST_F(ManagedGUITest, ButtonsAndTogglesAnswerOnlyACompletedClickOrKey)
+    {
+        const Rect position(10, 10, 80, 20);
+        const int32_t id = 4242;
+        constexpr uint8_t kShift = 1, kCommand = 8, kCapsLock = 32;
+        struct Step
+        {
+            const char* what;
+            InputEvent::Type type;
+            float x;
+            uint16_t key;
+            uint8_t modifiers;
+            bool keyboardFocus;
+            bool clicked; // a button's answer; a toggle from on answers !clicked
+            bool changed;
+            bool held; // the control is the hot control afterwards
+        };
+        const Step steps[] = {
+            {"press inside", InputEvent::kMouseDown, 20, 0, 0, false, false, false, true},
+            {"drag away", InputEvent::kMouseDrag, 200, 0, 0, false, false, false, true},
+            {"release outside", InputEvent::kMouseUp, 200, 0, 0, false, false, false, false},
+            {"press again", InputEvent::kMouseDown, 30, 0, 0, false, false, false, true},
+            {"release inside", InputEvent::kMouseUp, 40, 0, 0, false, true, true, false},
+            {"release not held", InputEvent::kMouseUp, 40, 0, 0, false, false, false, false},
+            {"press outside", InputEvent::kMouseDown, 200, 0, 0, false, false, false, false},
+            {"space", InputEvent::kKeyDown, 0, 32, 0, true, true, true, false},
+            {"return", InputEvent::kKeyDown, 0, 13, 0, true, true, true, false},
+            {"keypad enter with caps lock", InputEvent::kKeyDown, 0, 271, kCapsLock, true, true, true, false},
+            {"shift return", InputEvent::kKeyDown, 0, 13, kShift, true, false, false, false},
+            {"command space", InputEvent::kKeyDown, 0, 32, kCommand, true, false, false, false},
+            {"space without focus", InputEvent::kKeyDown, 0, 32, 0, false, false, false, false},
+            {"another key", InputEvent::kKeyDown, 0, 97, 0, true, false, false, false},
+            {"layout", InputEvent::kLayout, 20, 0, 0, true, false, false, false},
+        };
+        Ref<GUIStyle> style = Style(0, 0);
+        Ref<GUIContent> content = GUIContent::Temp(u"OK"_s);
+        for (bool toggle : {false, true})
+        {
+            for (const Step& s : steps)
+            {
+                SCOPED_TRACE(std::string(toggle ? "toggle: " : "button: ") + s.what);
+                SetEvent(s.type, s.x, 20);
+                GUIState& state = GetGUIState();
+                state.event->keyCode = s.key;
+                state.event->flags = s.modifiers;
+                GUIUtility::set_keyboardControl(s.keyboardFocus ? id : 0);
+                GUI::set_changed(false);
+                const bool answer = toggle ? GUI::DoToggle(position, id, true, content, style)
+                                           : GUI::DoButton(position, id, content, style);
+                EXPECT_EQ(toggle ? !s.clicked : s.clicked, answer);
+                EXPECT_EQ(s.changed, GUI::get_changed());
+                EXPECT_EQ(s.held, GetSharedGUIState().hotControl == id);
+            }
+            GUIUtility::set_keyboardControl(0);
+        }
+    }
+
     TEST_F(ManagedGUITest, LayoutGroupsCollapseMarginsAndShareSpareWidth)
     {
         Ref<GUIStyle> first = Style(0, 0), second = Style(0, 0);
@@ -365,6 +426,113 @@ namespace managed_gui_tests
         EXPECT_FLOAT_EQ(2, column->entries->get_Item(0)->rect.get_height());
         EXPECT_FLOAT_EQ(2, column->entries->get_Item(1)->rect.get_y());
         EXPECT_FLOAT_EQ(4, column->entries->get_Item(2)->rect.get_y());
+    }
+
+    // A group's own options and style against its children: a maximum width stops it
+    // stretching (else its stretch adds up from what it had); a height option keeps a
+    // style-less group's children's outer margins as padding; a style takes the larger of
+    // each padding and outer margin; a fixed height word-wraps nothing; a view scrolling
+    // sideways asks for at most 32 unless given a minimum, and scrolls when squeezed.
+    TEST_F(ManagedGUITest, GroupOptionsStylesAndScrollingLimitTheirSizes)
+    {
+        const auto options = [](int32_t kind, float value)
+        {
+            Ref<xk::Array<Ref<GUILayoutOption>>> list = xk::Array<Ref<GUILayoutOption>>::New(1);
+            (*list)[0] = xk::New<GUILayoutOption>(
+                kind, Ref<System::Object>::FromRaw(xk::BoxValue(xk::ClassOf<float>(), &value)));
+            return list;
+        };
+        // Children 40 and 60 wide with outer margins 3 (left of the first) and 5 (right of
+        // the last), stacked sideways.
+        const auto row = [this](Ref<GUILayoutGroup> group)
+        {
+            Ref<GUIStyle> first = Style(0, 0), last = Style(0, 0);
+            first->get_margin()->set_left(3);
+            last->get_margin()->set_right(5);
+            group->isVertical = false;
+            group->Add(xk::New<GUILayoutEntry>(40.0f, 40.0f, 10.0f, 10.0f, first));
+            group->Add(xk::New<GUILayoutEntry>(60.0f, 60.0f, 10.0f, 10.0f, last));
+            group->CalcWidth();
+            return group;
+        };
+
+        Ref<GUIStyle> stretching = Style(0, 0);
+        stretching->set_stretchWidth(true);
+        Ref<GUILayoutGroup> free = xk::New<GUILayoutGroup>();
+        free->set_style(stretching);
+        Ref<GUILayoutEntry> child = xk::New<GUILayoutEntry>(10.0f, 20.0f, 10.0f, 10.0f, nullptr);
+        child->stretchWidth = 1;
+        free->Add(child);
+        free->CalcWidth();
+        EXPECT_EQ(3, free->stretchWidth) << "1 from the style, 1 from the child, 1 for the style's flag";
+        Ref<GUILayoutGroup> limited = xk::New<GUILayoutGroup>();
+        limited->set_style(stretching);
+        limited->ApplyOptions(options(GUILayoutOption::kMaxWidth, 100));
+        limited->Add(child);
+        limited->CalcWidth();
+        EXPECT_EQ(0, limited->stretchWidth);
+        EXPECT_FLOAT_EQ(100, limited->maxWidth);
+
+        Ref<GUILayoutGroup> pushed = row(xk::New<GUILayoutGroup>());
+        EXPECT_EQ(3, pushed->get_marginLeft());
+        EXPECT_EQ(5, pushed->get_marginRight());
+        EXPECT_FLOAT_EQ(100, pushed->minWidth);
+        Ref<GUILayoutGroup> heightLimited = xk::New<GUILayoutGroup>();
+        heightLimited->ApplyOptions(options(GUILayoutOption::kMaxHeight, 50));
+        row(heightLimited);
+        EXPECT_EQ(0, heightLimited->get_marginLeft());
+        EXPECT_EQ(0, heightLimited->get_marginRight());
+        EXPECT_FLOAT_EQ(3 + 100 + 5, heightLimited->minWidth);
+        Ref<GUIStyle> padded = Style(0, 0);
+        padded->get_padding()->set_left(1);
+        padded->get_padding()->set_right(10);
+        Ref<GUILayoutGroup> styled = xk::New<GUILayoutGroup>();
+        styled->set_style(padded);
+        row(styled);
+        EXPECT_FLOAT_EQ(3 + 100 + 10, styled->minWidth);
+
+        Ref<GUIStyle> wrapping = Style(0, 0);
+        wrapping->set_wordWrap(true);
+        Ref<GUIWordWrapEntry> label =
+            xk::New<GUIWordWrapEntry>(wrapping, GUIContent::Temp(u"a long line of words that wraps"_s),
+                                      options(GUILayoutOption::kFixedHeight, 30));
+        label->SetHorizontal(0, 1);
+        label->CalcHeight();
+        EXPECT_FLOAT_EQ(30, label->minHeight);
+        EXPECT_FLOAT_EQ(30, label->maxHeight);
+
+        struct Case
+        {
+            const char* name;
+            float givenMin, givenMax;
+            float minWidth, maxWidth;
+            bool stops; // stops stretching
+        };
+        const Case cases[] = {
+            {"nothing given", 0, 0, 32, 200, false},
+            {"a minimum given", 60, 0, 60, 200, false},
+            {"a maximum given", 0, 150, 32, 150, true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Ref<GUIScrollGroup> view = xk::New<GUIScrollGroup>();
+            Ref<GUILayoutEntry> content = xk::New<GUILayoutEntry>(100.0f, 200.0f, 10.0f, 10.0f, nullptr);
+            content->stretchWidth = 1;
+            view->Add(content);
+            view->minWidth = c.givenMin;
+            view->maxWidth = c.givenMax;
+            view->CalcWidth();
+            EXPECT_FLOAT_EQ(c.minWidth, view->minWidth);
+            EXPECT_FLOAT_EQ(c.maxWidth, view->maxWidth);
+            EXPECT_EQ(c.stops, view->stretchWidth == 0);
+            EXPECT_FLOAT_EQ(100, view->calcMinWidth);
+            view->SetHorizontal(0, 50);
+            EXPECT_TRUE(view->needsHorizontalScrollbar);
+            EXPECT_FLOAT_EQ(50, view->rect.get_width());
+            EXPECT_FLOAT_EQ(100, view->clientWidth);
+            EXPECT_FLOAT_EQ(100, content->rect.get_width());
+        }
     }
 
     TEST_F(ManagedGUITest, LayoutOptionsFixAndLimitAnEntry)
