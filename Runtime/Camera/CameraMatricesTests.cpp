@@ -535,6 +535,25 @@ TEST_F(CameraTestFixture, ADeviceThatFixesTheFieldOfViewRefusesAScriptsValue)
     m_Camera->SetTargetEye(3);
 }
 
+// The projection of a camera whose field of view the headset fixes is made from the headset's
+// value, as every script reads it; without the device it is the camera's own again.
+TEST_F(CameraTestFixture, ADeviceThatFixesTheFieldOfViewShapesTheProjection)
+{
+    m_Camera->SetFieldOfView(50.0f);
+    FixedFieldOfViewVRDevice vr;
+    ScopedXRDevice xr(&vr);
+    ASSERT_TRUE(m_Camera->GetStereoEnabled());
+    m_Camera->ResetProjectionMatrix();
+    Matrix4x4f expected;
+    expected.SetPerspective(96.0f, m_Camera->GetAspect(), m_Camera->GetNear(), m_Camera->GetFar());
+    ExpectMatrix(expected, m_Camera->GetProjectionMatrix(), "the device's field of view");
+
+    vr.usesDeviceFieldOfView = false;
+    m_Camera->ResetProjectionMatrix();
+    expected.SetPerspective(50.0f, m_Camera->GetAspect(), m_Camera->GetNear(), m_Camera->GetFar());
+    ExpectMatrix(expected, m_Camera->GetProjectionMatrix(), "the camera's own");
+}
+
 TEST_F(CameraTestFixture, ACameraAddedAgainStartsAtRest)
 {
     m_Transform->SetPosition(Vector3f(0, 0, 0));

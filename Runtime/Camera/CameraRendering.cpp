@@ -368,7 +368,7 @@ const Matrix4x4f& Camera::GetProjectionMatrix()
             m_Projection.SetOrtho(-m_OrthographicSize * m_Aspect, m_OrthographicSize * m_Aspect, -m_OrthographicSize,
                                   m_OrthographicSize, m_NearClip, m_FarClip);
         else if (m_ProjectionMatrixMode == 1)
-            m_Projection.SetPerspective(m_FieldOfView, m_Aspect, m_NearClip, m_FarClip);
+            m_Projection.SetPerspective(GetFieldOfView(), m_Aspect, m_NearClip, m_FarClip);
         m_ProjectionDirty = false;
     }
     return m_Projection;

@@ -81,6 +81,10 @@ void Camera::MainThreadCleanup()
     CleanupDepthTextures();
     m_ShadowCache->Clear();
     m_RenderEvents->RemoveAllCommandBuffers();
+    // The camera was what drew into its target: the texture's GPU surfaces go with it, and a
+    // material still showing the texture makes them again when it is next used.
+    if (RenderTexture* target = GetTargetTexture())
+        target->Release();
     if (m_RenderLoop != nullptr)
         CameraRenderLoopService::Get().ReleaseHeldContext(*m_RenderLoop);
     if (GetInstanceID() != 0)

@@ -180,6 +180,35 @@ namespace
         Object::DestroyAndFree(throughTarget);
     }
 
+    // A camera's target texture loses its GPU surfaces when the camera goes (no warning: the
+    // camera is not drawing), and is made again when drawn into; a texture the camera only
+    // drew through its buffers keeps them.
+    TEST_F(RenderTextureTest, ACameraThatGoesReleasesItsTargetTexture)
+    {
+        RegisterCameraClass();
+        ScopedService<RendererCameraService> cameras(&GetRendererCameraService());
+        Camera* camera = Object::Produce<Camera>();
+        camera->Reset();
+        RenderTexture* texture = NewRenderTexture(32, 32);
+        camera->SetTargetTexture(texture);
+        ASSERT_TRUE(texture->IsCreated());
+        Camera* throughBuffers = Object::Produce<Camera>();
+        throughBuffers->Reset();
+        RenderTexture* buffers = NewRenderTexture(32, 32);
+        ASSERT_TRUE(buffers->Create());
+        const RenderSurfaceHandle color = buffers->GetColorSurface();
+        RenderTexture* owners[1] = {buffers};
+        throughBuffers->SetTargetBuffers(nullptr, 1, &color, buffers->GetDepthSurface(), owners);
+        log.Clear();
+
+        Object::DestroyAndFree(camera);
+        EXPECT_FALSE(texture->IsCreated());
+        Object::DestroyAndFree(throughBuffers);
+        EXPECT_TRUE(buffers->IsCreated());
+        EXPECT_TRUE(log.Messages().empty());
+        EXPECT_TRUE(texture->Create()) << "made again on its next use";
+    }
+
     // A memoryless surface costs nothing only where the device gives it no storage; elsewhere
     // it is allocated and counted like any other.
     TEST_F(RenderTextureTest, MemorylessSurfacesCostNothingOnlyWhereTheDeviceHasThem)
