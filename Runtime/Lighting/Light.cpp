@@ -287,6 +287,15 @@ void Light::SetSpotAngle(float angle)
     Precalc();
 }
 
+void Light::SetSpotAngleChecked(float angle)
+{
+    UnshareLightData();
+    m_LightData->m_SpotAngle = angle;
+    CheckConsistency();
+    MarkChanged();
+    Precalc();
+}
+
 void Light::SetCullingMask(uint32_t mask)
 {
     UnshareLightData();

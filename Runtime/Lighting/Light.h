@@ -57,6 +57,9 @@ class Light : public Behaviour
     void SetType(int type);
     void SetRange(float range);
     void SetSpotAngle(float angle);
+    // An animated spot angle: stored as given, then the light's consistency rules (the angle
+    // to 1..179 and the inner angle within it) before the change is published.
+    void SetSpotAngleChecked(float angle);
     void SetCullingMask(uint32_t mask);
     void SetRenderMode(LightRenderMode mode);
     void SetShadowType(int type);

@@ -395,6 +395,33 @@ namespace
         GenericBinding unknown;
         EXPECT_FALSE(binding.GenerateBinding(core::string("m_BounceIntensity"), false, unknown));
         EXPECT_FALSE(binding.GenerateBinding(core::string("m_Intensity"), true, unknown));
+        GenericBinding stored;
+        ASSERT_TRUE(binding.GenerateBinding(core::string("m_Intensity"), false, stored));
+        stored.isPPtrCurve = 1;
+        BoundCurve bound;
+        EXPECT_EQ(binding.BindValue(*light, stored, bound), nullptr) << "a stored object-reference curve";
+    }
+
+    // An animated spot angle runs the light's consistency rules: the cone stays within
+    // 1..179 degrees and the inner cone within the cone.
+    TEST_F(LightTest, AnAnimatedSpotAngleKeepsTheInnerConeWithinIt)
+    {
+        Light* light = MakeLight("Lamp", kLightSpot);
+        IAnimationBinding& binding = GetLightAnimationBinding();
+        GenericBinding generic;
+        ASSERT_TRUE(binding.GenerateBinding(core::string("m_SpotAngle"), false, generic));
+        BoundCurve bound;
+        ASSERT_NE(binding.BindValue(*light, generic, bound), nullptr);
+        bound.targetObject = light;
+        ASSERT_NEAR(light->GetLightData().m_InnerSpotAngle, 21.802f, 1e-3f);
+        binding.SetFloatValue(bound, 10.0f);
+        EXPECT_FLOAT_EQ(light->GetLightData().m_SpotAngle, 10.0f);
+        EXPECT_FLOAT_EQ(light->GetLightData().m_InnerSpotAngle, 10.0f);
+        binding.SetFloatValue(bound, 200.0f);
+        EXPECT_FLOAT_EQ(light->GetSpotAngle(), 179.0f);
+        binding.SetFloatValue(bound, 0.5f);
+        EXPECT_FLOAT_EQ(light->GetSpotAngle(), 1.0f);
+        EXPECT_FLOAT_EQ(light->GetLightData().m_InnerSpotAngle, 1.0f);
     }
 
 } // namespace

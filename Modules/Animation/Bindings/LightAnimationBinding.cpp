@@ -65,7 +65,7 @@ namespace
                 [](Object& t, float v) { AsLight(t).SetShadowNearPlane(v); });
             binding.Register(
                 "m_SpotAngle", [](Object& t) { return AsLight(t).GetSpotAngle(); },
-                [](Object& t, float v) { AsLight(t).SetSpotAngle(v); });
+                [](Object& t, float v) { AsLight(t).SetSpotAngleChecked(v); });
             // The temperature itself, in kelvin: a clip that animates it carries kelvin values,
             // and reading it as an on/off flag would leave the light at 1 K.
             binding.Register(

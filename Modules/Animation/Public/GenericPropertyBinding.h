@@ -66,7 +66,9 @@ template <size_t N> class GenericPropertyBindingT final : public IAnimationBindi
     }
     const Kolvi::Type* BindValue(Object& target, const GenericBinding& binding, BoundCurve& bound) const override
     {
-        const int32_t index = Find(binding.attribute);
+        // A stored clip may name a table property on an object-reference curve: no float
+        // getter or setter serves it.
+        const int32_t index = binding.isPPtrCurve != 0 ? -1 : Find(binding.attribute);
         if (index < 0 || m_Target == nullptr || !target.IsDerivedFrom(m_Target))
             return nullptr;
         bound.customValue = uint32_t(index);
