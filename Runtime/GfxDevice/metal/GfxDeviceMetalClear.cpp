@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GraphicsUtilities.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/MetalClassTable.h"
 #include "Runtime/GfxDevice/metal/MetalGlobals.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/GfxDevice/utilities/GfxDeviceStateCache.h"
@@ -278,15 +279,19 @@ bool PrepareFinalBlit(MetalFinalBlit& blit, mtl::Texture* target, bool blendAlph
         }
         blit.vertexBuffer = NewMetalBuffer(kFinalBlitVertices, sizeof(kFinalBlitVertices), 0);
         blit.indexBuffer = NewMetalBuffer(kFinalBlitIndices, sizeof(kFinalBlitIndices), 0);
-        blit.vertexDescriptor = mtl::VertexDescriptor::vertexDescriptor();
-        mtl::VertexAttributeDescriptor* attribute = blit.vertexDescriptor->attributes[0];
+        blit.vertexDescriptor = NewMetalDescriptor<mtl::VertexDescriptor>(g_MTLVertexDescriptorClass);
+        mtl::Ref<mtl::VertexAttributeDescriptor> attribute =
+            NewMetalDescriptor<mtl::VertexAttributeDescriptor>(g_MTLVertexAttributeDescriptorClass);
         attribute->format = mtl::VertexFormat(31);
         attribute->offset = 0;
         attribute->bufferIndex = 0;
-        mtl::VertexBufferLayoutDescriptor* layout = blit.vertexDescriptor->layouts[0];
+        blit.vertexDescriptor->attributes.setObject(attribute.get(), 0);
+        mtl::Ref<mtl::VertexBufferLayoutDescriptor> layout =
+            NewMetalDescriptor<mtl::VertexBufferLayoutDescriptor>(g_MTLVertexBufferLayoutDescriptorClass);
         layout->stride = 16;
         layout->stepFunction = mtl::VertexStepFunctionPerVertex;
         layout->stepRate = 1;
+        blit.vertexDescriptor->layouts.setObject(layout.get(), 0);
     }
     if (blit.pipeline && blit.target && target != nullptr && blit.target->pixelFormat() == target->pixelFormat() &&
         blit.blendsAlpha == blendAlpha)
@@ -297,13 +302,17 @@ bool PrepareFinalBlit(MetalFinalBlit& blit, mtl::Texture* target, bool blendAlph
     mtl::Device* device = GetMetalDevice();
     if (device != nullptr && target != nullptr && blit.vertexFunction)
     {
-        mtl::Ref<mtl::RenderPipelineDescriptor> d = mtl::Make<mtl::RenderPipelineDescriptor>();
+        mtl::Ref<mtl::RenderPipelineDescriptor> d =
+            NewMetalDescriptor<mtl::RenderPipelineDescriptor>(g_MTLRenderPipelineDescriptorClass);
         d->depthAttachmentPixelFormat = mtl::PixelFormatInvalid;
         d->stencilAttachmentPixelFormat = mtl::PixelFormatInvalid;
         d->sampleCount = 1;
-        mtl::RenderPipelineColorAttachmentDescriptor* color = d->colorAttachments[0];
+        mtl::Ref<mtl::RenderPipelineColorAttachmentDescriptor> color =
+            NewMetalDescriptor<mtl::RenderPipelineColorAttachmentDescriptor>(
+                g_MTLRenderPipelineColorAttachmentDescriptorClass);
         color->pixelFormat = target->pixelFormat();
         color->blendingEnabled = blendAlpha;
+        d->colorAttachments.setObject(color.get(), 0);
         blit.blendsAlpha = blendAlpha;
         d->vertexFunction = blit.vertexFunction;
         d->fragmentFunction = blit.fragmentFunction;
@@ -347,14 +356,17 @@ void FinalBlitTexture(MetalFinalBlit& blit, GfxDeviceMetalBase& device, mtl::Tex
     const bool needsViewport =
         fitted.x != 0 || fitted.y != 0 || fitted.width != targetWidth || fitted.height != targetHeight;
 
-    mtl::Ref<mtl::RenderPassDescriptor> pass = mtl::RenderPassDescriptor::renderPassDescriptor();
-    mtl::RenderPassColorAttachmentDescriptor* color = pass->colorAttachments[0];
+    mtl::Ref<mtl::RenderPassDescriptor> pass =
+        NewMetalDescriptor<mtl::RenderPassDescriptor>(g_MTLRenderPassDescriptorClass);
+    mtl::Ref<mtl::RenderPassColorAttachmentDescriptor> color =
+        NewMetalDescriptor<mtl::RenderPassColorAttachmentDescriptor>(g_MTLRenderPassColorAttachmentDescriptorClass);
     color->texture = blit.target;
     color->slice = mtl::NSUInteger(targetSlice);
     color->level = mtl::NSUInteger(targetMip);
     color->loadAction = needsViewport ? mtl::LoadActionClear : mtl::LoadActionDontCare;
     color->clearColor = mtl::ClearColor{0, 0, 0, 1};
     color->storeAction = mtl::StoreActionStore;
+    pass->colorAttachments.setObject(color.get(), 0);
     MetalCommandContext& context = device.GetContext();
     context.BeginRenderEncoder(pass.get());
     mtl::RenderCommandEncoder* encoder = context.renderEncoder.get();

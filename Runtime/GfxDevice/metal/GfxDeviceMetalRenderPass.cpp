@@ -64,12 +64,6 @@ namespace
             return mtl::LoadActionLoad;
         }
     }
-
-    template <class T> mtl::Ref<T> NewDescriptor(mtl::Class* cls)
-    {
-        mtl::Ref<T> d = mtl::NewObject<T>(cls);
-        return d ? d : mtl::Make<T>();
-    }
 } // namespace
 
 // ---------------------------------------------------------------------------------
@@ -140,14 +134,15 @@ mtl::RenderPassDescriptor* GfxDeviceMetalBase::CreateRenderPassDescriptor()
     const GraphicsCapsMetal& caps = GetGraphicsCapsMetal();
     for (bool& r : c.attachmentResolved)
         r = false;
-    mtl::Ref<mtl::RenderPassDescriptor> d = NewDescriptor<mtl::RenderPassDescriptor>(g_MTLRenderPassDescriptorClass);
+    mtl::Ref<mtl::RenderPassDescriptor> d =
+        NewMetalDescriptor<mtl::RenderPassDescriptor>(g_MTLRenderPassDescriptorClass);
     for (int i = 0; i < setup.colorCount && i < 8; ++i)
     {
         RenderSurfaceMetal* s = AsMetalSurface(setup.color[i].object);
         if (s == nullptr || (!s->textures.texture && s->drawableSource == nullptr))
             continue;
         mtl::Ref<mtl::RenderPassColorAttachmentDescriptor> a =
-            NewDescriptor<mtl::RenderPassColorAttachmentDescriptor>(g_MTLRenderPassColorAttachmentDescriptorClass);
+            NewMetalDescriptor<mtl::RenderPassColorAttachmentDescriptor>(g_MTLRenderPassColorAttachmentDescriptorClass);
         mtl::Texture* resolveCandidate = TextureRegisteredAs(s->resolveTextureID);
         if (resolveCandidate == nullptr && (s->flags & kSurfaceCreateBindMS) == 0)
             resolveCandidate = s->textures.resolveTexture.get();
@@ -413,7 +408,8 @@ void GfxDeviceMetalBase::ClearUninitialisedSurface(RenderSurfaceBase* surface)
     if (s == nullptr || !s->textures.recreated || !s->textures.texture)
         return;
     s->textures.recreated = false;
-    mtl::Ref<mtl::RenderPassDescriptor> d = NewDescriptor<mtl::RenderPassDescriptor>(g_MTLRenderPassDescriptorClass);
+    mtl::Ref<mtl::RenderPassDescriptor> d =
+        NewMetalDescriptor<mtl::RenderPassDescriptor>(g_MTLRenderPassDescriptorClass);
     auto fill = [&](mtl::RenderPassAttachmentDescriptor* a, MetalSurfaceTextureSet& set)
     {
         a->texture = set.texture;

@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/metal/FrameTimingMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/GraphicsCapsMetal.h"
+#include "Runtime/GfxDevice/metal/MetalClassTable.h"
 #include "Runtime/GfxDevice/metal/MetalGlobals.h"
 #include "Runtime/GfxDevice/metal/MetalPlatform.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
@@ -1580,6 +1581,83 @@ namespace
         mtl::Ref<mtl::Texture> other = texture(64, 64);
         ASSERT_TRUE(PrepareFinalBlit(blit, other.get(), false));
         EXPECT_EQ(blit.pipelineBuilds, builds);
+        blit.target = mtl::Ref<mtl::Texture>();
+        device->FinishRendering();
+    }
+
+    // A descriptor class whose objects are counted as they are made.
+    template <class T> struct CountedDescriptorClass
+    {
+        static mtl::Object* Create()
+        {
+            ++made;
+            return new T();
+        }
+        inline static int made = 0;
+    };
+
+    TEST_F(GfxDeviceMetalTest, TheFinalBlitMakesItsDescriptorsThroughTheClassTable)
+    {
+        struct Slot
+        {
+            mtl::Class** slot;
+            const int* made;
+            mtl::Class::Factory factory;
+        } const slots[] = {
+            {&g_MTLRenderPipelineDescriptorClass, &CountedDescriptorClass<mtl::RenderPipelineDescriptor>::made,
+             &CountedDescriptorClass<mtl::RenderPipelineDescriptor>::Create},
+            {&g_MTLRenderPipelineColorAttachmentDescriptorClass,
+             &CountedDescriptorClass<mtl::RenderPipelineColorAttachmentDescriptor>::made,
+             &CountedDescriptorClass<mtl::RenderPipelineColorAttachmentDescriptor>::Create},
+            {&g_MTLRenderPassDescriptorClass, &CountedDescriptorClass<mtl::RenderPassDescriptor>::made,
+             &CountedDescriptorClass<mtl::RenderPassDescriptor>::Create},
+            {&g_MTLRenderPassColorAttachmentDescriptorClass,
+             &CountedDescriptorClass<mtl::RenderPassColorAttachmentDescriptor>::made,
+             &CountedDescriptorClass<mtl::RenderPassColorAttachmentDescriptor>::Create},
+            {&g_MTLVertexDescriptorClass, &CountedDescriptorClass<mtl::VertexDescriptor>::made,
+             &CountedDescriptorClass<mtl::VertexDescriptor>::Create},
+            {&g_MTLVertexAttributeDescriptorClass, &CountedDescriptorClass<mtl::VertexAttributeDescriptor>::made,
+             &CountedDescriptorClass<mtl::VertexAttributeDescriptor>::Create},
+            {&g_MTLVertexBufferLayoutDescriptorClass, &CountedDescriptorClass<mtl::VertexBufferLayoutDescriptor>::made,
+             &CountedDescriptorClass<mtl::VertexBufferLayoutDescriptor>::Create},
+        };
+        std::vector<mtl::Ref<mtl::Class>> classes;
+        std::vector<mtl::Class*> previous;
+        std::vector<int> before;
+        for (const Slot& s : slots)
+        {
+            classes.push_back(mtl::Make<mtl::Class>("counted", s.factory, std::vector<std::string>()));
+            previous.push_back(*s.slot);
+            *s.slot = classes.back().get();
+            before.push_back(*s.made);
+        }
+        mtl::Ref<mtl::TextureDescriptor> d = mtl::Make<mtl::TextureDescriptor>();
+        d->pixelFormat = mtl::PixelFormatBGRA8Unorm;
+        d->width = 32;
+        d->height = 32;
+        d->usage = mtl::TextureUsageRenderTarget | mtl::TextureUsageShaderRead;
+        mtl::Ref<mtl::Texture> source = TestMetalDevice()->newTextureWithDescriptor(*d);
+        mtl::Ref<mtl::Texture> target = TestMetalDevice()->newTextureWithDescriptor(*d);
+        // From scratch, so that the first use builds the vertex descriptor again.
+        MetalFinalBlit& blit = GetMetalFinalBlit();
+        blit = MetalFinalBlit();
+        ASSERT_TRUE(PrepareFinalBlit(blit, target.get(), false));
+        FinalBlitTexture(blit, *device, source.get(), 0, 0, 0, 0, false);
+        for (size_t i = 0; i < std::size(slots); ++i)
+        {
+            EXPECT_EQ(before[i] + 1, *slots[i].made) << "slot " << i;
+            *slots[i].slot = previous[i];
+        }
+        mtl::CommandBuffer* buffer = device->GetContext().GetCommandBuffer(false);
+        ASSERT_NE(buffer, nullptr);
+        const std::vector<const mtl::RenderCommandEncoder*> encoders = RenderEncoders(buffer);
+        ASSERT_FALSE(encoders.empty());
+        EXPECT_EQ(1u, encoders.back()->draws().size());
+        const mtl::RenderPassColorAttachmentDescriptor* color =
+            encoders.back()->descriptor().colorAttachments.existing(0);
+        ASSERT_NE(color, nullptr);
+        EXPECT_EQ(target.get(), color->texture.get());
+        EXPECT_EQ(mtl::LoadActionDontCare, color->loadAction);
         blit.target = mtl::Ref<mtl::Texture>();
         device->FinishRendering();
     }

@@ -3,10 +3,7 @@
 // the framework bundle the shell loaded (LoadMetalClasses, called first by the device
 // factory). A slot holds nil when the framework has no such class; the users touch
 // such classes only where the system version allows them. Written once, read-only after.
-namespace mtl
-{
-    class Class;
-}
+#include "platform/metal/Descriptors.h"
 
 extern mtl::Class* g_MTLDepthStencilDescriptorClass;
 extern mtl::Class* g_MTLStencilDescriptorClass;
@@ -32,3 +29,11 @@ extern mtl::Class* g_MTLCaptureManagerClass;
 
 // Fills the 21 slots in table order from the shell's framework bundle.
 void LoadMetalClasses();
+
+// A new descriptor made by its class object (`cls`, one of the slots above); the layer's
+// own object of that kind when the slot is nil.
+template <class T> mtl::Ref<T> NewMetalDescriptor(const mtl::Class* cls)
+{
+    mtl::Ref<T> d = mtl::NewObject<T>(cls);
+    return d ? d : mtl::Make<T>();
+}
