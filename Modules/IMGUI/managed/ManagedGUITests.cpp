@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace managed_gui_tests
@@ -372,6 +373,62 @@ namespace managed_gui_tests
             }
             GUIUtility::set_keyboardControl(0);
         }
+    }
+
+    // Outside a GUI call the skin and the controls refuse; a box takes its control ID in
+    // every event, drawn or not, so later controls keep theirs; drawing a null texture warns
+    // once per call, and only in the repaint event; the control hints stay fixed and distinct.
+    TEST_F(ManagedGUITest, ControlsCheckTheirCallAndKeepTheirIDsSteady)
+    {
+        const Rect position(0, 0, 50, 20);
+        Ref<GUIStyle> style = Style(0, 0);
+        Ref<GUIContent> content = GUIContent::Temp(u"x"_s);
+        GUIState& state = GetGUIState();
+        state.onGUIDepth = 0;
+        const std::vector<std::pair<const char*, std::function<void()>>> outside = {
+            {"skin get", [] { GUI::get_skin(); }},
+            {"skin set", [] { GUI::set_skin(nullptr); }},
+            {"box", [&] { GUI::Box(position, content, style); }},
+            {"button", [&] { GUI::DoButton(position, 1, content, style); }},
+            {"toggle", [&] { GUI::Toggle(position, false, content, style); }},
+            {"texture", [&] { GUI::DrawTexture(position, Ref<Texture>()); }},
+        };
+        for (const auto& [what, call] : outside)
+            EXPECT_THROW(call(), xk::Thrown<System::ArgumentException>) << what;
+        state.onGUIDepth = 1;
+
+        SetEvent(InputEvent::kLayout, 10, 10);
+        m_IDs.BeginOnGUI();
+        GUI::Box(position, content, style);
+        EXPECT_EQ(1u, m_IDs.entries.size());
+        const int32_t after = GUIUtility::GetControlID(FocusType::Passive);
+        for (InputEvent::Type type : {InputEvent::kMouseDown, InputEvent::kMouseUp, InputEvent::kKeyDown})
+        {
+            SetEvent(type, 10, 10);
+            m_IDs.BeginOnGUI();
+            GUI::Box(position, content, style);
+            EXPECT_EQ(after, GUIUtility::GetControlID(FocusType::Passive)) << int(type);
+        }
+
+        const char* warning = "null texture passed to GUI.DrawTexture";
+        SetEvent(InputEvent::kLayout, 0, 0);
+        GUI::DrawTexture(position, Ref<Texture>());
+        EXPECT_EQ(0, CountLogsContaining(warning));
+        SetEvent(InputEvent::kRepaint, 0, 0);
+        GUI::DrawTexture(position, Ref<Texture>());
+        GUI::DrawTexture(position, Ref<Texture>(), ScaleMode::ScaleToFit, true, 0, Color(1, 1, 1, 1), 2, 3);
+        EXPECT_EQ(2, CountLogsContaining(warning));
+
+        GUI::cctor();
+        const std::vector<int32_t> hints = {GUI::boxHint,       GUI::buttonHint, GUI::repeatButtonHint,
+                                            GUI::toggleHint,    GUI::sliderHint, GUI::beginGroupHint,
+                                            GUI::scrollViewHint};
+        GUI::cctor();
+        EXPECT_EQ(hints, (std::vector<int32_t>{GUI::boxHint, GUI::buttonHint, GUI::repeatButtonHint, GUI::toggleHint,
+                                               GUI::sliderHint, GUI::beginGroupHint, GUI::scrollViewHint}));
+        std::vector<int32_t> sorted = hints;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end()));
     }
 
     TEST_F(ManagedGUITest, LayoutGroupsCollapseMarginsAndShareSpareWidth)
