@@ -29,6 +29,7 @@
 #include "Modules/Animation/ravelon/memory/Allocator.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Utilities/CRC32.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -511,12 +512,19 @@ void Animator::WriteBackDefaults()
     // The targets go back to what they held when they were bound, so that the new bindings
     // take those values as their defaults rather than whatever the old graph left.
     Transform* root = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->QueryComponent<Transform>() : nullptr;
+    // An animator stepped with physics tells the physics bodies of what it puts back, as it
+    // does of what it animates.
+    uint64_t physics = 0;
+    if (m_UpdateMode == kUpdateWithPhysics)
+        if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
+            physics = dispatch->GetInterestedSystems(TransformChangeKindBit(kChangePhysicsAnimation));
     m_WritingBack = true;
     WriteAnimatorPropertyValues(*m_Bindings, *m_Bindings->defaults);
     // Without a hierarchy the exposed transforms go back to the avatar's default pose.
-    const bool changed = m_HasTransformHierarchy ? WriteAnimatorTransformValues(*m_Bindings, *m_Bindings->defaults, 0,
-                                                                                m_ApplyRootMotion ? root : nullptr)
-                                                 : WriteExposedTransforms(*m_Bindings->defaults, 0);
+    const bool changed = m_HasTransformHierarchy
+                             ? WriteAnimatorTransformValues(*m_Bindings, *m_Bindings->defaults, physics,
+                                                            m_ApplyRootMotion ? root : nullptr)
+                             : WriteExposedTransforms(*m_Bindings->defaults, physics);
     if (changed && root != nullptr)
         root->QueueHierarchyForDispatch();
     m_WritingBack = false;

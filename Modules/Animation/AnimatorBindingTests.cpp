@@ -19,6 +19,7 @@
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShadersModule.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -470,6 +471,44 @@ namespace animator_tests
 
     // The clips an animator plays tell it when they get events (so it starts firing them) and
     // when they change or go (it unbinds, and binds again before its next evaluation).
+
+    // The write-back of defaults reaches the systems watching physics-driven animation only for
+    // an animator stepped with physics, as its evaluated writes do.
+    TEST_F(AnimatorFixture, WriteBackTellsPhysicsOnlyForAPhysicsAnimator)
+    {
+        TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
+        ASSERT_NE(dispatch, nullptr);
+        int32_t physics =
+            dispatch->RegisterSystem("test.physicsanimation", TransformChangeKindBit(kChangePhysicsAnimation));
+        ASSERT_GE(physics, 0);
+        for (int32_t mode : {int32_t(Animator::kUpdateNormal), int32_t(Animator::kUpdateWithPhysics)})
+        {
+            SCOPED_TRACE(mode == Animator::kUpdateWithPhysics ? "with physics" : "normal");
+            panel->SetLocalPosition(Vector3f(9, 9, 9));
+            Animator* animator = AddAnimator(*root, controller);
+            ASSERT_NE(animator, nullptr);
+            animator->SetUpdateMode(mode);
+            ASSERT_NE(animator->GetBindings(), nullptr);
+            const TransformAccess p = panel->GetTransformAccess();
+            ASSERT_NE(p.hierarchy, nullptr);
+            dispatch->SetSystemInterested(*p.hierarchy, p.index, physics, true);
+            panel->SetLocalPosition(Vector3f(1, 1, 1));
+            dynamic_array<TransformAccess> changed(kMemTempAlloc);
+            dispatch->GetChangedTransforms(physics, changed);
+            EXPECT_TRUE(changed.empty()) << "a plain move is no physics animation";
+            animator->WriteBackDefaults();
+            EXPECT_EQ(panel->GetLocalPosition(), Vector3f(9, 9, 9));
+            changed.clear();
+            dispatch->GetChangedTransforms(physics, changed);
+            const bool told =
+                std::any_of(changed.begin(), changed.end(),
+                            [&](const TransformAccess& a) { return a.hierarchy == p.hierarchy && a.index == p.index; });
+            EXPECT_EQ(told, mode == Animator::kUpdateWithPhysics);
+            GameObjectUtility::DestroyObjectHighLevel(animator);
+            director->FlushCommands();
+        }
+        dispatch->UnregisterSystem(physics);
+    }
     TEST_F(AnimatorFixture, ClipsTellTheirAnimatorOfTheirChanges)
     {
         Animator* animator = AddAnimator(*root, controller);
