@@ -93,6 +93,24 @@ TEST(InitialModuleTest, AResetNeutralisesTheOverridesAndKeepsTheRandomState)
     EXPECT_EQ(std::vector<uint32_t>(after, after + 4), std::vector<uint32_t>(expected, expected + 4));
 }
 
+// A new module's four generators all stand where a generator seeded with 0 stands, so its
+// four lanes draw alike; reseeding with 0 spreads them over 0, 367, 734 and 1101.
+TEST(InitialModuleTest, ANewModuleStartsEveryGeneratorAtSeedZero)
+{
+    InitialModule module;
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        SCOPED_TRACE(lane);
+        EXPECT_EQ(module.random.x[lane], 0u);
+        EXPECT_EQ(module.random.y[lane], 1u);
+        EXPECT_EQ(module.random.z[lane], 1812433254u);
+        EXPECT_EQ(module.random.w[lane], 1900727103u);
+    }
+    module.ResetRandom(0);
+    const uint32_t seeds[4] = {0u, 367u, 734u, 1101u};
+    for (int lane = 0; lane < 4; ++lane)
+        EXPECT_EQ(module.random.x[lane], seeds[lane]) << "lane " << lane;
+}
 TEST(InitialModuleTest, SecondVersionGravityModifierBecomesAConstant)
 {
     StoredInitialModuleV2 stored;
