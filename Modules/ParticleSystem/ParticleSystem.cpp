@@ -1032,8 +1032,9 @@ void ParticleSystem::ClearBuffersAndTimes()
 void ParticleSystem::Clear()
 {
     ClearBuffersAndTimes();
-    if (m_State->emissionStopped)
-        m_Modules->lights.ReleaseLights();
+    // The lights of the particles gone leave the camera passes now, a paused system's too
+    // (no update of its own would take them off); the records wait for reuse.
+    m_Modules->lights.ReturnIdleLightsToPool();
     // The bounds of no particles (or the procedural ones), not those of the particles gone.
     UpdateBounds(GravityInSimulationSpace(*m_State, m_Modules->initial));
 }

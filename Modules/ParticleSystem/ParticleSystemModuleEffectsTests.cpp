@@ -218,11 +218,11 @@ namespace particle_system_tests
         GameObjectUtility::DestroyObjectHighLevel(lamp);
     }
 
-    // A lit system that stops with its emission stopped gives its lights back, whether a
-    // Clear or the death of its last particle stops it; a Clear with emission still on keeps
-    // them. A Clear leaves the bounds of no particles at the emitter, not those of the
-    // particles it removed.
-    TEST_F(ParticleSystemFixture, AStoppingSystemReleasesItsLightsAndAClearItsBounds)
+    // A lit system that a Clear empties, stopped or still emitting (a paused one gets no update
+    // to take them off), or whose last particle dies after a stop, shows no light of the
+    // particles gone: its records wait in the pool for the same template. A Clear leaves the bounds of no particles at
+    // the emitter, not those of the particles it removed.
+    TEST_F(ParticleSystemFixture, AStoppingOrClearedSystemPoolsItsLightsAndAClearItsBounds)
     {
         RegisterLightingClasses();
         GameObject* lamp = GameObjectUtility::CreateGameObject("Lamp", "Transform", "Light", nullptr);
@@ -233,7 +233,6 @@ namespace particle_system_tests
         {
             const char* name;
             std::function<void(ParticleSystem&)> end;
-            bool released;
             bool cleared; // the bounds are checked
         };
         const Case cases[] = {
@@ -243,8 +242,8 @@ namespace particle_system_tests
                  s.Stop();
                  s.Clear();
              },
-             true, true},
-            {"cleared while emitting", [](ParticleSystem& s) { s.Clear(); }, false, true},
+             true},
+            {"cleared while emitting", [](ParticleSystem& s) { s.Clear(); }, true},
             {"stopped, its last particle dead",
              [](ParticleSystem& s)
              {
@@ -252,7 +251,7 @@ namespace particle_system_tests
                  for (int i = 0; i < 40 && s.GetActiveIndex() >= 0; ++i)
                      Frame(0.1f);
              },
-             true, false},
+             false},
         };
         int n = 0;
         for (const Case& c : cases)
@@ -282,8 +281,9 @@ namespace particle_system_tests
             system->GetBoundsCenterExtents(centre, extents);
             ASSERT_GT(std::fabs(centre.z), 0.5f) << "the particle flew off";
             c.end(*system);
-            EXPECT_EQ(lights.GetTemplateLightData() == nullptr, c.released);
-            EXPECT_EQ(lights.GetActiveLights().empty() && lights.GetPooledLights().empty(), c.released);
+            EXPECT_TRUE(lights.GetActiveLights().empty()) << "no camera pass sees a light of a particle gone";
+            EXPECT_EQ(lights.GetPooledLights().size(), 1u);
+            EXPECT_NE(lights.GetTemplateLightData(), nullptr);
             if (c.cleared)
             {
                 system->GetBoundsCenterExtents(centre, extents);

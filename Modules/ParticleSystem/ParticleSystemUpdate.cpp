@@ -756,7 +756,7 @@ void ParticleSystem::EndUpdateAll()
             continue;
         }
         system.m_State->playState = ParticleSystemPlayState::Stopped;
-        system.m_Modules->lights.ReleaseLights();
+        system.m_Modules->lights.ReturnIdleLightsToPool();
         system.RemoveFromManager();
         // Nothing left to draw until it plays or is given particles again.
         system.SetRendererVisible(false);
