@@ -1,8 +1,9 @@
 #pragma once
 // The sub-emitter module: other particle systems that emit when a particle of this one is
 // born, collides, dies or meets a trigger, each with the properties its particles take over
-// and the chance that it fires. Death sub-emitters fire here; birth, collision and trigger
-// entries are stored and collected, and nothing fires them yet.
+// and the chance that it fires. The system fires them: birth entries over each step of a
+// parent's life, the others at its collisions, its death and its trigger events; entries of
+// type 4 are stored and collected, and nothing fires them.
 //
 // Stored as "SubModule" version 2: "enabled", "subEmitters" (a vector of "SubEmitterData"
 // version 3: "emitter", "type" clamped to [0, 4], "properties", "emitProbability" clamped to
