@@ -111,14 +111,12 @@ namespace
             g_Manager->Update();
     }
 
-    void SceneObjectsAwakened(int32_t sceneHandle, AwakeFromLoadQueue*, int32_t)
+    void SceneObjectsAwakened(int32_t, AwakeFromLoadQueue*, int32_t)
     {
-        // After the lightmap settings merged the scene (their callback is registered first).
-        if (g_Manager == nullptr)
-            return;
-        if (LightmapSettings* settings = Settings())
-            g_Manager->UpdateSceneGI(sceneHandle, settings->GetEnlightenSceneMapping());
-        g_Manager->ResumeUpdates();
+        // After the lightmap settings merged the scene and refreshed its GI (their callback
+        // is registered first).
+        if (g_Manager != nullptr)
+            g_Manager->ResumeUpdates();
     }
 
     void GraphicsCapsInitialized()
@@ -382,11 +380,10 @@ bool IsIrradianceFormatRGB9e5()
     return g_OutputTextureFormats[0] == 22;
 }
 
+// The lightmap settings update the scene's GI when they cut its systems out of the mapping.
 void EnlightenRuntimeManager::OnSceneUnloaded(int32_t sceneHandle)
 {
     m_DataStore.ReleasePendingSceneData(sceneHandle);
-    if (LightmapSettings* settings = Settings())
-        UpdateSceneGI(sceneHandle, settings->GetEnlightenSceneMapping());
 }
 
 void EnlightenRuntimeManager::CreateUpdateManager()

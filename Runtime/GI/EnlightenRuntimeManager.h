@@ -83,6 +83,7 @@ class EnlightenRuntimeManager : public IEnlighten
     void UpdateDuringSceneLoad() override;
     void UpdateSystemsDuringSceneLoad() override {}
 
+    // Lets go of the scene's GI data that was loaded but not yet activated.
     void OnSceneUnloaded(int32_t sceneHandle);
     // The scene's integration is over: updates go on even when it brought no GI data.
     void ResumeUpdates() { m_Suspended.store(false); }

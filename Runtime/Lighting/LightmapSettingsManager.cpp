@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Services/IEnlighten.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -124,6 +125,9 @@ namespace LightmapSettingsManager
                 active->ResetSceneRanges(sceneHandle);
             else if (loadMode == 1 || loadMode == 5)
                 Merge(sceneHandle, loadedObjects, loaded, *active);
+            // The realtime-GI runtime takes the scene's systems from the mapping as it now is.
+            if (!IEnlighten::IsNull())
+                IEnlighten::Get().RefreshSceneGI(sceneHandle);
         }
     }
 
@@ -138,7 +142,11 @@ namespace LightmapSettingsManager
         EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
         const int range = FindSceneRange(mapping.GetSceneRanges(), sceneHandle);
         if (range >= 0)
+        {
             dynamicShift = mapping.RemoveScene(range);
+            if (!IEnlighten::IsNull())
+                IEnlighten::Get().UpdateSceneGI(sceneHandle, mapping);
+        }
         const LightmapIndexShift staticShift = settings->RemoveSceneLightmaps(sceneHandle);
         std::vector<Object*> objects;
         Object::FindAllDerivedObjects(TypeOf<Renderer>(), objects);

@@ -6,6 +6,8 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/LightmapSettingsManager.h"
 #include "Runtime/Lighting/LightmapShaderState.h"
+#include "Runtime/Core/Services/IEnlighten.h"
+#include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
@@ -216,6 +218,48 @@ namespace
         EXPECT_EQ(Ranges(second.GetLightmapSceneRanges()), "{11,0,2}{12,2,1}");
         EXPECT_EQ(second.GetLightmapsMode(), kCombinedDirectionalLightmapsMode);
         EXPECT_EQ(second.GetGISettings().m_BounceScale, 3.0f);
+    }
+
+    // The realtime-GI runtime's scene notifications, as text: "refresh 11", "update 12 (2 systems)".
+    class SceneGIRecorder : public NullEnlighten
+    {
+      public:
+        void RefreshSceneGI(int32_t sceneHandle) override { calls.push_back("refresh " + std::to_string(sceneHandle)); }
+        void UpdateSceneGI(int32_t sceneHandle, const EnlightenSceneMapping& mapping) override
+        {
+            calls.push_back("update " + std::to_string(sceneHandle) + " (" +
+                            std::to_string(mapping.GetSystems().size()) + " systems)");
+        }
+        std::vector<std::string> calls;
+    };
+
+    TEST_F(LightmapFixture, TheRealtimeGIRuntimeHearsOfEveryLoadAndOfEveryUnloadThatCutsTheMapping)
+    {
+        SceneGIRecorder gi;
+        ScopedService<IEnlighten> installed(&gi);
+        using Calls = std::vector<std::string>;
+
+        // No active settings: nothing merged, nothing told.
+        LightmapSettings& first = MakeSettings(2);
+        LightmapSettingsManager::OnSceneLoaded(kFirstScene, {&first}, 2);
+        EXPECT_EQ(Calls(), gi.calls);
+
+        Activate(first);
+        LightmapSettingsManager::OnSceneLoaded(kFirstScene, {&first}, 2);
+        LightmapSettings& second = MakeSettings(1);
+        second.GetEnlightenSceneMapping().GetSystems().resize_initialized(2);
+        second.GetEnlightenSceneMapping().GetSystemAtlases().resize_initialized(1);
+        LightmapSettingsManager::OnSceneLoaded(kSecondScene, {&second}, 1);
+        // A mode that merges nothing still tells the runtime.
+        LightmapSettingsManager::OnSceneLoaded(kThirdScene, {}, 3);
+        EXPECT_EQ((Calls{"refresh 11", "refresh 12", "refresh 13"}), gi.calls);
+
+        // The second scene's systems leave the mapping before the runtime hears of it; the
+        // first scene has no mapping range, so its unload tells nothing.
+        gi.calls.clear();
+        LightmapSettingsManager::OnSceneUnloaded(kSecondScene);
+        LightmapSettingsManager::OnSceneUnloaded(kFirstScene);
+        EXPECT_EQ((Calls{"update 12 (0 systems)"}), gi.calls);
     }
 
     // Realtime GI takes the render pipeline's yes for bake type 4 beside the settings' own flag.
