@@ -54,6 +54,8 @@ namespace
                                         kProfilerMarkerFlagAvailabilityNonDev);
     ProfilerMarker g_CullingMarker(kProfilerCategoryRender, "Culling", kProfilerMarkerFlagAvailabilityNonDev);
     ProfilerMarker g_DrawingMarker(kProfilerCategoryRender, "Drawing", kProfilerMarkerFlagAvailabilityNonDev);
+    ProfilerMarker g_RenderToCubemapMarker(kProfilerCategoryRender, "Camera.RenderToCubemap",
+                                           kProfilerMarkerFlagAvailabilityNonDev);
 
     // A step of a camera's render in the profiler, also as the device's matching profile
     // event so a GPU capture shows the same steps.
@@ -582,6 +584,7 @@ namespace
 
 bool Camera::RenderToCubemap(Texture* texture, int faceMask, SceneCullingCallback cullingCallback)
 {
+    const ScopedCameraStepMarker marker(g_RenderToCubemapMarker);
     // A readable cubemap takes each face read back; a cube render texture each face copied.
     Cubemap* readable =
         texture != nullptr && texture->IsDerivedFrom<Cubemap>() ? static_cast<Cubemap*>(texture) : nullptr;
@@ -649,6 +652,8 @@ bool Camera::RenderToCubemap(Texture* texture, int faceMask, SceneCullingCallbac
     desc.depthFormat = kDepthFormatMin24bits_Stencil;
     desc.mipCount = 1;
     desc.flags = 0;
+    // Faces drawn with the target's own samples; leaving the face for the copy resolves them.
+    desc.antiAliasing = cube != nullptr ? std::max(1, int(cube->GetRenderTextureDesc().antiAliasing)) : 1;
     RenderTexture* face = manager != nullptr ? manager->GetTextures().GetTempBuffer(desc) : nullptr;
     if (face == nullptr)
     {
@@ -672,6 +677,16 @@ bool Camera::RenderToCubemap(Texture* texture, int faceMask, SceneCullingCallbac
     const float oldFieldOfView = m_FieldOfView;
     const float oldAspect = m_Aspect;
     const bool oldImplicitAspect = m_ImplicitAspect;
+    // Faces are drawn by the forward or the deferred shading path; the others fall back to
+    // forward for the capture.
+    const int oldRenderingPath = m_RenderingPath;
+    const int resolvedPath = GetResolvedRenderingPath();
+    if (resolvedPath != 1 && resolvedPath != 3)
+        m_RenderingPath = 1;
+    // A face's view has no mirror in z (the cube's faces are laid out left-handed): its
+    // triangles wind the other way round.
+    const bool oldBackfaceMode = device.GetUserBackfaceMode();
+    device.SetUserBackfaceMode(true);
     SetTargetTexture(face);
     {
         ScopedSingleCameraStack stack(*this);
@@ -716,6 +731,7 @@ bool Camera::RenderToCubemap(Texture* texture, int faceMask, SceneCullingCallbac
     if (alive)
     {
         ResetWorldToCameraMatrix();
+        m_RenderingPath = oldRenderingPath;
         SetFieldOfView(oldFieldOfView);
         SetAspect(oldAspect);
         if (oldImplicitAspect)
@@ -725,6 +741,7 @@ bool Camera::RenderToCubemap(Texture* texture, int faceMask, SceneCullingCallbac
         m_SceneCullingCallback = oldCullingCallback;
     }
     oldState.Restore();
+    device.SetUserBackfaceMode(oldBackfaceMode);
     manager->GetTextures().ReleaseTempBuffer(face);
     if (readable != nullptr && alive)
         readable->Apply(false, false);

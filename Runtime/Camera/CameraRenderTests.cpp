@@ -488,6 +488,73 @@ namespace
         SetRealGfxDevice(previousReal);
     }
 
+    // A cube render draws each face inside its own profiler step, with the cube's samples, the
+    // triangles' winding turned round for the faces' mirrored views and a path that can draw
+    // them (vertex lit falls back to forward); the camera and the device get back what they had.
+    TEST_F(CameraRenderTest, CubemapFacesRenderWindingTurnedRoundByAForwardOrDeferredPath)
+    {
+        for (uint32_t& usage : GetGraphicsCaps().formatUsage)
+            usage = 1u << kUsageRender;
+        RegisterRenderTextureClass();
+        GfxDevice* previousReal = GetRealGfxDeviceAlt();
+        SetRealGfxDevice(&m_Recorder);
+        RenderTextureMap::Initialize();
+        RenderBufferManager::Initialize();
+        RenderTexture* cube = Object::Produce<RenderTexture>();
+        cube->Reset();
+        cube->SetWidth(16);
+        cube->SetHeight(16);
+        cube->SetDimension(kTexDimCUBE);
+        cube->SetAntiAliasing(2);
+        ProfilerManager* profiler = GetProfilerManager();
+        ASSERT_NE(nullptr, profiler);
+        ProfilerMarker* marker = const_cast<ProfilerMarker*>(profiler->GetMarker("Camera.RenderToCubemap"));
+        ASSERT_NE(nullptr, marker);
+        MarkerDepth depth;
+        ProfilerMarkerCallbackRecord record;
+        record.callback = &MarkerDepth::OnEvent;
+        record.userData = &depth;
+        profiler->AddMarkerEventCallback(marker, &record);
+        struct Face
+        {
+            int path;
+            bool backface;
+            int open;
+            int samples;
+        };
+        std::vector<Face> faces;
+        s_OnPreRender = [&](Camera& camera)
+        {
+            const RenderTexture* target = RenderTexture::GetActive(0);
+            faces.push_back(Face{camera.GetRenderingPath(), m_Recorder.GetUserBackfaceMode(), depth.open,
+                                 target != nullptr ? int(target->GetRenderTextureDesc().antiAliasing) : 0});
+        };
+        for (const int path : {0, 1})
+        {
+            SCOPED_TRACE(path);
+            faces.clear();
+            m_Camera->SetRenderingPath(path);
+            EXPECT_TRUE(m_Camera->RenderToCubemap(cube, 63));
+            ASSERT_EQ(6u, faces.size());
+            for (const Face& face : faces)
+            {
+                EXPECT_EQ(1, face.path);
+                EXPECT_TRUE(face.backface);
+                EXPECT_EQ(1, face.open) << "inside the cube render's step";
+                EXPECT_EQ(2, face.samples) << "the cube's own sample count";
+            }
+            EXPECT_EQ(path, m_Camera->GetRenderingPath());
+            EXPECT_FALSE(m_Recorder.GetUserBackfaceMode());
+        }
+        EXPECT_EQ(2, depth.begun);
+        EXPECT_EQ(0, depth.open);
+        profiler->RemoveMarkerEventCallback(marker, &record);
+        Object::DestroyAndFree(cube);
+        RenderBufferManager::Cleanup();
+        RenderTextureMap::Cleanup();
+        SetRealGfxDevice(previousReal);
+    }
+
     // The render manager keeps its stacks from frame to frame: a search into a vector that holds
     // the last frame's stacks gives what a search into an empty one gives, as the cameras change.
     TEST_F(CameraRenderTest, StacksFoundIntoAKeptVectorMatchAFreshSearch)
