@@ -420,7 +420,8 @@ void ShaderPropertySheet::AssignTexture(int offset, const TexturePropertyNames& 
     if ((id != 0 || texture->dimension != 0) && property.declaredDimension != kTexDimAny &&
         property.declaredDimension != texture->dimension)
     {
-        static const char* const kDimNames[] = {"None", "Any", "2D", "3D", "Cube", "2DArray", "CubeArray"};
+        // A texture of no dimension and a property of any are both named "any".
+        static const char* const kDimNames[] = {"any", "any", "2D", "3D", "CUBE", "2DArray", "CubeArray"};
         auto dimName = [](int d) { return d >= 0 && d <= 6 ? kDimNames[d] : "Unknown"; };
         ErrorStringFormat("Error assigning %s texture to %s texture property '%s': Dimensions must match",
                           dimName(texture->dimension), dimName(property.declaredDimension), names.name.GetName());

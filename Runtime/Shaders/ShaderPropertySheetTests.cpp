@@ -166,19 +166,46 @@ namespace
         CheckInvariants(sheet);
     }
 
+    // A texture of another dimension than its property declares is reported by both dimensions'
+    // names, and assigned all the same.
     TEST_F(ShaderPropertySheetTest, DeclaredDimensionMismatchIsReported)
     {
-        ShaderLogCapture log;
-        ShaderPropertySheet sheet;
-        TexturePropertyNames names(N("_CubeOnly"));
-        sheet.AddTextureProperty(names, 4, "white");
-        ShaderTextureSource source;
-        source.textureID = 5;
-        source.dimension = 2;
-        sheet.SetTexture(names, &source);
-        EXPECT_EQ(1u,
-                  log.Count("Error assigning 2D texture to Cube texture property '_CubeOnly': Dimensions must match"));
-        EXPECT_EQ(FastPropertyName("white").index, sheet.FindTexture(names.name)->texture.defaultName);
+        struct Case
+        {
+            const char* property;
+            int declared, given;
+            const char* error; // null: no error
+        } const cases[] = {
+            {"_CubeOnly", 4, 2,
+             "Error assigning 2D texture to CUBE texture property '_CubeOnly': Dimensions must match"},
+            {"_FlatOnly", 2, 4,
+             "Error assigning CUBE texture to 2D texture property '_FlatOnly': Dimensions must match"},
+            {"_VolumeOnly", 3, 0,
+             "Error assigning any texture to 3D texture property '_VolumeOnly': Dimensions must match"},
+            {"_ArrayOnly", 5, 6,
+             "Error assigning CubeArray texture to 2DArray texture property '_ArrayOnly': Dimensions must match"},
+            {"_AnyKind", 1, 4, nullptr},
+            {"_SameKind", 3, 3, nullptr},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.property);
+            ShaderLogCapture log;
+            ShaderPropertySheet sheet;
+            TexturePropertyNames names(N(c.property));
+            sheet.AddTextureProperty(names, c.declared, "white");
+            ShaderTextureSource source;
+            source.textureID = 5;
+            source.dimension = c.given;
+            sheet.SetTexture(names, &source);
+            EXPECT_EQ(c.error != nullptr ? 1u : 0u, log.Count("Dimensions must match"));
+            if (c.error != nullptr)
+            {
+                EXPECT_EQ(1u, log.Count(c.error));
+            }
+            EXPECT_EQ(5, sheet.FindTexture(names.name)->texture.textureID) << "assigned all the same";
+            EXPECT_EQ(FastPropertyName("white").index, sheet.FindTexture(names.name)->texture.defaultName);
+        }
     }
 
     TEST_F(ShaderPropertySheetTest, HashCopyUniqueAndSerializedBlock)
