@@ -9,6 +9,7 @@
 #include "GLR_LayoutState.h"
 #include "GLR_MaterialManager.h"
 #include "GLR_Settings.h"
+#include "GLR_SmallHelpers.h"
 #include "GLR_SpriteAnimator.h"
 #include "GLR_Text.h"
 #include "KolviEngine/Debug.h"
@@ -1898,8 +1899,17 @@ namespace Zavazozizu
                 const Placed& end = placed[size_t(lastVisible >= 0 ? lastVisible : l.last)];
                 li.maxAdvance = end.advance - end.spacing - end.afterSpacing;
             }
-            li.extentsMin = Vector2(innerLeft, y + l.descender);
-            li.extentsMax = Vector2(innerLeft + l.length, y + l.ascender);
+            // From the first record's left edge to the last shown one's right edge.
+            if (l.last >= l.first)
+            {
+                li.extentsMin = Vector2((*info.characterInfo)[l.first].bottomLeft.x, li.descender);
+                li.extentsMax = Vector2((*info.characterInfo)[li.lastVisibleCharacterIndex].topRight.x, li.ascender);
+            }
+            else
+            {
+                li.extentsMin = Vector2(innerLeft, li.descender);
+                li.extentsMax = Vector2(innerLeft, li.ascender);
+            }
             // The width a source line would take unwrapped: the pen at each wrap (its break
             // point's advance) plus the reach of the last visible element of its last piece.
             // The widest source line is the text's width.
@@ -1939,9 +1949,15 @@ namespace Zavazozizu
                 for (int32_t k = 0; k < info.lineCount; ++k)
                 {
                     const Line& l = lines[size_t(k)];
-                    const GLR_LineInfo& li = (*info.lineInfo)[k];
                     int32_t first = -1, last = -1;
                     float maxScale = 0;
+                    // A highlight that follows one of another colour starts where that one ended
+                    // (halfway between the two records) and no lower than its top.
+                    float highlightFromX = 0, highlightTop = -32767, highlightBottom = 32767;
+                    bool continued = false;
+                    auto colorOf = [bit](const Placed& q) {
+                        return bit == 512 ? q.highlightColor : bit == 4 ? q.underlineColor : q.strikethroughColor;
+                    };
                     for (int32_t c = l.first; c <= l.last; ++c)
                     {
                         const Placed& p = placed[size_t(c)];
@@ -1953,31 +1969,61 @@ namespace Zavazozizu
                                 first = c;
                             last = c;
                             maxScale = std::max(maxScale, p.scale);
+                            highlightBottom = std::min(highlightBottom, ci.descender);
+                            highlightTop = std::max(highlightTop, ci.ascender);
                         }
                         // A run ends at the line's end, where the style ends, and before a record
-                        // of the style in another colour.
-                        auto colorOf = [bit](const Placed& q) {
-                            return bit == 512 ? q.highlightColor : bit == 4 ? q.underlineColor : q.strikethroughColor;
-                        };
-                        const bool recoloured =
-                            on && c != l.last && (placed[size_t(c + 1)].style & bit) != 0 &&
-                            !GLR_Extensions::SameColor32(colorOf(placed[size_t(c + 1)]), colorOf(p));
-                        if ((on && c != l.last && !recoloured) || first < 0)
+                        // of the style in another colour; a strikethrough also before one of
+                        // another size, font or baseline, which strikes through at its own height.
+                        const bool nextOn = on && c != l.last && (placed[size_t(c + 1)].style & bit) != 0;
+                        const Placed* next = nextOn ? &placed[size_t(c + 1)] : nullptr;
+                        const GLR_CharacterInfo* nextInfo = nextOn ? &(*info.characterInfo)[c + 1] : nullptr;
+                        const bool recoloured = next && !GLR_Extensions::SameColor32(colorOf(*next), colorOf(p));
+                        const bool restruck =
+                            next && bit == 64 && first >= 0 &&
+                            (next->pointSize != placed[size_t(first)].pointSize || next->fontAsset != p.fontAsset ||
+                             !GLR_MathHelpers::Approximately(nextInfo->baseLine,
+                                                             (*info.characterInfo)[first].baseLine));
+                        if ((on && c != l.last && !recoloured && !restruck) || first < 0)
                             continue;
                         const GLR_CharacterInfo& a = (*info.characterInfo)[first];
                         const GLR_CharacterInfo& b = (*info.characterInfo)[last];
                         const Placed& pa = placed[size_t(first)];
                         const Placed& pb = placed[size_t(last)];
                         if (bit == 512)
-                            AppendHighlightQuad(Vector3(a.bottomLeft.x, li.descender, 0),
-                                                Vector3(b.topRight.x, li.ascender, 0), index, pa.highlightColor);
+                        {
+                            float endX = b.topRight.x;
+                            if (recoloured)
+                            {
+                                // Two colours meet halfway; the record that changes it widens
+                                // the one it ends.
+                                endX = (endX + nextInfo->bottomLeft.x) / 2;
+                                highlightBottom = std::min(highlightBottom, nextInfo->descender);
+                                highlightTop = std::max(highlightTop, nextInfo->ascender);
+                            }
+                            const float startX = continued ? std::min(highlightFromX, a.bottomLeft.x) : a.bottomLeft.x;
+                            AppendHighlightQuad(Vector3(startX, highlightBottom, 0), Vector3(endX, highlightTop, 0),
+                                                index, pa.highlightColor);
+                            continued = recoloured;
+                            highlightFromX = endX;
+                            if (!recoloured)
+                                highlightTop = -32767;
+                            highlightBottom = 32767;
+                        }
+                        else if (bit == 4)
+                            AppendUnderlineQuads(
+                                Vector3(a.bottomLeft.x, a.baseLine + own.underlineOffset * pa.scale, 0),
+                                Vector3(b.topRight.x, b.baseLine + own.underlineOffset * pb.scale, 0), index, pa.scale,
+                                pb.scale, maxScale, maxScale * distanceFieldScale, pa.underlineColor);
                         else
                         {
-                            const float offset = bit == 4 ? own.underlineOffset : own.strikethroughOffset;
-                            AppendUnderlineQuads(Vector3(a.bottomLeft.x, a.baseLine + offset * pa.scale, 0),
-                                                 Vector3(b.topRight.x, b.baseLine + offset * pb.scale, 0), index,
-                                                 pa.scale, pb.scale, maxScale, maxScale * distanceFieldScale,
-                                                 bit == 4 ? pa.underlineColor : pa.strikethroughColor);
+                            // At the height of the run's first record, in its font.
+                            const float sc = pa.scale;
+                            const float offset =
+                                (pa.fontAsset ? pa.fontAsset->m_FaceInfo : own).strikethroughOffset * sc;
+                            AppendUnderlineQuads(Vector3(a.bottomLeft.x, a.baseLine + offset, 0),
+                                                 Vector3(b.topRight.x, b.baseLine + offset, 0), index, sc, sc, sc,
+                                                 pb.scale * distanceFieldScale, pa.strikethroughColor);
                         }
                         first = last = -1;
                         maxScale = 0;

@@ -6,7 +6,7 @@
 # baked DejaVu Sans font that fills its atlas as characters are first laid out. A label wraps in a 200 x 60
 # rectangle (its lines logged), one auto-sizes between 10 and 40 points, one drives a
 # content size fitter (its content printed from a number), one shows rich colour (one run
-# of it through a named style of the bundle's style sheet) and one a 60-point bold glyph, one draws with a
+# of it through a named style of the bundle's style sheet), one two highlights of two colours and one a 60-point bold glyph, one draws with a
 # second font, a material and a gradient its markup names, one overlaps two inline sprites in
 # reversed quad order, one centres a line of monospace cells above a line with a left margin; later the probe
 # (TextMeshProbe) sets a label's text with a character no label used yet, logging the
@@ -181,6 +181,21 @@ if run labels 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script 
     pixel "$WORK/labels.png" "$x" "$y" "0 255 0"
     read -r x y <<<"$(probe_at Bold 0)"
     pixel "$WORK/labels.png" "$x" "$y" "255 255 255"
+    # Two half-transparent highlights of different colours meet halfway across the space
+    # between them: the space's middle is tinted red or blue, never the black behind.
+    read -r bx by <<<"$(probe_at Marked 1)"
+    read -r cx _ <<<"$(probe_at Marked 2)"
+    if [ -z "$cx" ]; then
+        fail "no glyph centres of the marked label"
+    else
+        mid=$(( (bx + cx) / 2 ))
+        got=$("$PNG_PROBE" "$WORK/labels.png" "$mid" "$by" 2>&1 | grep -E "^$mid,$by=" | head -1)
+        got=${got#*=}
+        read -r r g b _ <<<"$got"
+        red=$([ "${r:-0}" -gt 0 ] && [ "$g $b" = "0 0" ] && echo 1)
+        blue=$([ "${b:-0}" -gt 0 ] && [ "$r $g" = "0 0" ] && echo 1)
+        [ -n "$red$blue" ] || fail "between the highlights at $mid,$by: $got, expected red or blue"
+    fi
     # Markup-chosen assets, found by resource path: a second font drawn through a sub-mesh of
     # its own, a material whose face colour is red, a gradient preset that tints blue.
     read -r x y <<<"$(probe_at Tagged 0)"

@@ -284,6 +284,67 @@ namespace textmesh_tests
         }
     }
 
+    // Two highlights of different colours meet halfway between their records; a strikethrough
+    // breaks where the size changes and strikes the larger letters higher.
+    TEST_F(TextMeshTest, HighlightsMeetHalfwayAndStrikethroughsFollowTheSize)
+    {
+        Ref<GLR_CanvasText> t = MakeText("<mark=#FF0000FF>ab<mark=#0000FFFF>cd</mark></mark>", 400, 200);
+        Layout(t, "highlights");
+        {
+            const GLR_TextInfo& info = *t->get_textInfo();
+            const GLR_MeshInfo& mesh = (*info.meshInfo)[0];
+            ASSERT_EQ(mesh.vertexCount, 4 * 4 + 2 * 4);
+            const float meet = ((*info.characterInfo)[1].topRight.x + (*info.characterInfo)[2].bottomLeft.x) / 2;
+            EXPECT_FLOAT_EQ(mesh.vertices->get_Item(16 + 2).x, meet) << "the first ends halfway";
+            EXPECT_FLOAT_EQ(mesh.vertices->get_Item(20).x, meet) << "the second starts there";
+            EXPECT_FLOAT_EQ(mesh.vertices->get_Item(16).x, (*info.characterInfo)[0].bottomLeft.x);
+            EXPECT_FLOAT_EQ(mesh.vertices->get_Item(20 + 2).x, (*info.characterInfo)[3].topRight.x);
+        }
+        struct Case
+        {
+            const char* text;
+            int32_t runs;
+        } const cases[] = {
+            {"<s>abcd</s>", 1},
+            {"<s>ab<size=200%>cd</size></s>", 2},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.text);
+            t->set_text(Str(c.text));
+            Layout(t, c.text);
+            const GLR_MeshInfo& mesh = (*t->get_textInfo()->meshInfo)[0];
+            ASSERT_EQ(mesh.vertexCount, 4 * 4 + c.runs * 12);
+            if (c.runs == 2)
+            {
+                EXPECT_GT(mesh.vertices->get_Item(16 + 12).y, mesh.vertices->get_Item(16).y)
+                    << "the second run strikes higher";
+            }
+        }
+    }
+
+    // A line's extents run from its first record's left edge to its last shown record's right
+    // edge, between its descender and ascender, wherever the alignment put it.
+    TEST_F(TextMeshTest, LineExtentsSpanTheLinesRecords)
+    {
+        Ref<GLR_CanvasText> t = MakeText("ab\nxyz w", 400, 200);
+        t->set_text(Str("ab\nxyz w"));
+        t->set_alignment(TextAlignmentOptions::Center);
+        Layout(t, "centred");
+        const GLR_TextInfo& info = *t->get_textInfo();
+        ASSERT_EQ(info.lineCount, 2);
+        for (int32_t k = 0; k < 2; ++k)
+        {
+            SCOPED_TRACE(k);
+            const GLR_LineInfo& li = (*info.lineInfo)[k];
+            EXPECT_FLOAT_EQ(li.extentsMin.x, (*info.characterInfo)[li.firstCharacterIndex].bottomLeft.x);
+            EXPECT_FLOAT_EQ(li.extentsMax.x, (*info.characterInfo)[li.lastVisibleCharacterIndex].topRight.x);
+            EXPECT_FLOAT_EQ(li.extentsMin.y, li.descender);
+            EXPECT_FLOAT_EQ(li.extentsMax.y, li.ascender);
+            EXPECT_GT(li.extentsMin.x, -200.0f) << "centred, not at the rectangle's edge";
+        }
+    }
+
     // The vertex gradient colours the corners (the preset's when one is set) unless a colour
     // tag is in force; an applied preset is copied into the gradient.
     TEST_F(TextMeshTest, VertexGradientsAndPresetsColourTheCorners)
