@@ -66,6 +66,7 @@
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/2D/Sprite/Sprite.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Lighting/LightingClasses.h"
 #include "Runtime/PreloadManager/LoadOperation.h"
@@ -99,6 +100,9 @@ namespace
     bool s_EngineInitialized = false;
     bool s_NativeDebuggerAsked = false;
     bool s_ManagedDebuggerAsked = false;
+    // Whether the runtime's start gave the main thread its temporary allocator (and its
+    // stop takes it back); a process that set one up itself keeps it.
+    bool s_OwnsMainThreadTempAllocator = false;
 
     // Slots "globalgamemanagers" must hold, in load order.
     const int kRequiredManagerSlots[] = {kPlayerSettings,   kInputManager,    kBuildSettings,
@@ -233,6 +237,7 @@ void StartEngineRuntime()
         return;
     s_RuntimeStarted = true;
     Thread::SetCurrentThreadAsMainThread();
+    InitializeMainThreadTempAllocator();
     CreateFileSystem();
     // Before the Texture2D class initialises, which starts the streaming manager.
     InstallTextureStreamingService();
@@ -272,6 +277,24 @@ void StopEngineRuntime()
     DestroyFileSystem();
     PlayerLoop::ClearStepCallbacks();
     ReleaseDataFolderPath();
+    MemoryManager::FrameMaintenance(true);
+    ReleaseMainThreadTempAllocator();
+}
+
+void InitializeMainThreadTempAllocator()
+{
+    if (MemoryManager::GetThreadTempAllocator() != nullptr)
+        return;
+    MemoryManager::ThreadInitialize(kMainThreadTempAllocatorSize);
+    s_OwnsMainThreadTempAllocator = true;
+}
+
+void ReleaseMainThreadTempAllocator()
+{
+    if (!s_OwnsMainThreadTempAllocator)
+        return;
+    s_OwnsMainThreadTempAllocator = false;
+    MemoryManager::ThreadCleanup();
 }
 
 void RegisterPlayerDataClasses()

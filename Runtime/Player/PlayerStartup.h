@@ -16,6 +16,8 @@
 
 #include "Runtime/Core/Containers/String.h"
 
+#include <cstddef>
+
 class Object;
 class PreloadManagerOperation;
 
@@ -23,6 +25,13 @@ class PreloadManagerOperation;
 void StartEngineRuntime();
 void StopEngineRuntime();
 bool IsEngineRuntimeStarted();
+// The main thread's temporary allocations come from a stack of their own, as a worker
+// thread's do, but larger: the main thread loads files and builds frames. The runtime's
+// start gives the calling thread one unless it has one already; its stop releases only
+// the one it gave (live blocks then are reported and kept, as any thread's are).
+inline constexpr size_t kMainThreadTempAllocatorSize = 0x100000;
+void InitializeMainThreadTempAllocator();
+void ReleaseMainThreadTempAllocator();
 
 // Registers every native class a player's data files may hold. Start-up and the
 // bundle baker both call it so a baked file never names a class the player lacks.

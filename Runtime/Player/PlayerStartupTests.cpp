@@ -3,6 +3,8 @@
 #include "KolviEngine/Application.h"
 #include "xk/register.h"
 
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/StackAllocator.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
@@ -46,6 +48,7 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace playerstartuptests
@@ -99,6 +102,66 @@ namespace playerstartuptests
     {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         EXPECT_EXIT(std::_Exit(StartEngineAndRemapFormerIDs()), ::testing::ExitedWithCode(0), "");
+    }
+
+    // The runtime's start gives the main thread a 1 MB temporary stack, which its stop takes
+    // back. Run in a child process: the start and stop are the process's own.
+    int StartAndStopTheRuntime()
+    {
+        if (MemoryManager::GetThreadTempAllocator() != nullptr)
+            return 2;
+        StartEngineRuntime();
+        StackAllocator* stack = MemoryManager::GetThreadTempAllocator();
+        if (stack == nullptr || stack->GetBlockSize() != 0x100000)
+            return 3;
+        void* block = KOLVI_MALLOC(kMemTempAlloc, 64);
+        const bool fromTheStack = stack->Contains(block);
+        KOLVI_FREE(kMemTempAlloc, block);
+        if (!fromTheStack)
+            return 4;
+        StopEngineRuntime();
+        return MemoryManager::GetThreadTempAllocator() == nullptr ? 0 : 5;
+    }
+
+    TEST(PlayerStartupMainThreadMemory, TheRuntimesStartGivesTheMainThreadATempStackAndItsStopTakesItBack)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(std::_Exit(StartAndStopTheRuntime()), ::testing::ExitedWithCode(0), "");
+    }
+
+    // A thread that set up its own temporary allocator keeps it through the runtime's start
+    // and stop; one without gets the main thread's size and gives it back.
+    TEST(PlayerStartupMainThreadMemory, OnlyTheTempStackTheStartGaveIsReleased)
+    {
+        size_t given = 0, keptSize = 0;
+        bool releasedGiven = false, keptOwn = false;
+        std::thread bare(
+            [&]
+            {
+                InitializeMainThreadTempAllocator();
+                given = MemoryManager::GetThreadTempAllocator()
+                            ? MemoryManager::GetThreadTempAllocator()->GetBlockSize()
+                            : 0;
+                ReleaseMainThreadTempAllocator();
+                releasedGiven = MemoryManager::GetThreadTempAllocator() == nullptr;
+            });
+        bare.join();
+        std::thread own(
+            [&]
+            {
+                MemoryManager::ThreadInitialize(4096);
+                StackAllocator* mine = MemoryManager::GetThreadTempAllocator();
+                InitializeMainThreadTempAllocator();
+                ReleaseMainThreadTempAllocator();
+                keptOwn = MemoryManager::GetThreadTempAllocator() == mine;
+                keptSize = mine != nullptr ? mine->GetBlockSize() : 0;
+                MemoryManager::ThreadCleanup();
+            });
+        own.join();
+        EXPECT_EQ(given, kMainThreadTempAllocatorSize);
+        EXPECT_TRUE(releasedGiven);
+        EXPECT_TRUE(keptOwn);
+        EXPECT_EQ(keptSize, 4096u);
     }
 
     // The engine reaches its modules only through the table the program hands in: without
