@@ -326,7 +326,8 @@ if run demo 0 --bundle "$APP" --home "$WORK/home-demo" --screen 480x270@1 --scri
 fi
 
 # The eyedropper marker: dragged from the screen centre over a blue stroke it shows blue in its
-# sampled square, and accepting hands blue to the drawing tools (the next stroke is blue).
+# sampled square, and accepting hands blue to the drawing tools (the next stroke is blue); each
+# frame it logs where it samples.
 cat >"$WORK/marker.ks" <<SCRIPT
 $STUDIO_FROM_HOME
 wait log "[Studio] ready"
@@ -363,6 +364,10 @@ if run marker 0 --bundle "$APP" --home "$WORK/home-marker" --screen 960x540@1 --
         "400 300=$WHITE"
     expect_order "[Studio] marker colour 0 0 255" "[Studio] marker accepted 0 0 255" \
         "[Studio] eyedropper picked 0 0 255" "[Studio] stroke 2 began colour=0 0 255"
+    # Each frame it samples, the marker logs the screen point it samples at: after the drag, the
+    # finger's pixel (400, 540 - 350), which the 0.5 canvas scale maps back to itself.
+    expect_order "[Studio] eyedropper open" "[Studio] marker samples at 480 270 0" \
+        "[Studio] marker samples at 400 190 0" "[Studio] marker accepted 0 0 255"
     expect_line "errors=0"
 fi
 

@@ -13,6 +13,8 @@
 #include "xk/register.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 // clang-format off
 XK_BEGIN_CLASS(studio::EyedropperMarker, "Assembly-CSharp.dll", "", "EyedropperMarker", xk::TA_Public)
@@ -73,8 +75,14 @@ namespace studio
     void EyedropperMarker::Update()
     {
         Ref<StudioScreen> studio = s_MarkerLink.screen();
-        if (studio && studio->eyedropper && studio->eyedropper->eyedropperActive)
-            SampleAt(get_transform()->get_position());
+        if (!studio || !studio->eyedropper || !studio->eyedropper->eyedropperActive)
+            return;
+        // Where the marker sampled, each frame: a colour that looks wrong is traced to its point.
+        const Vector3 q = get_transform()->get_position();
+        char at[96];
+        std::snprintf(at, sizeof at, "%g %g %g", double(q.x), double(q.y), double(q.z));
+        HomeLog(std::string("[Studio] marker samples at ") + at);
+        SampleAt(q);
     }
 
     void EyedropperMarker::SampleAt(Vector3 q)
