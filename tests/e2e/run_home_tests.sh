@@ -23,6 +23,8 @@ RED_SAMPLE="230 40 40"
 POPUP="25 25 36"
 KEEP="97 97 97"
 DELETE="216 51 51"
+RESET_GREEN="51 204 76"
+RESET_BLUE="51 76 229"
 
 # red_in_column IMAGE X Y0 Y1: whether a red pixel shows at x X between rows Y0 and Y1 (a
 # stroke crossing the column; scaled down in a tile it is a few pixels thick and blended).
@@ -724,6 +726,33 @@ if run new-blank 0 --bundle "$APP" --home "$WORK/home-blank" --screen 960x540@1 
         "790 440=$WHITE" "210 490=$WHITE"
     [ -s "$WORK/blank-3-reopened.png" ] && probe blank-reopened "$WORK/blank-3-reopened.png" "480 350=$WHITE" \
         "170 100=$WHITE" "790 440=$WHITE" "310 490=$WHITE"
+    expect_line "errors=0"
+fi
+
+# The home screen's reset (content/HomeResetBundle, 800 x 600: an orange left half, the opening
+# panel green on the right, the reset button blue at the bottom left): the persistent app state
+# goes, the screen as it stood at the end of the frame becomes a picture in the screenshot image
+# (the top right quarter), and the opening panel goes, so the right half below it is the
+# camera's background while the picture still shows the panel green.
+cat >"$WORK/reset.ks" <<SCRIPT
+wait log "[Home] ready"
+wait 2
+screenshot $WORK/reset-before.png
+tap-object "Canvas/Reset"
+wait log "[Home] screenshot shown"
+wait 2
+screenshot $WORK/reset-after.png
+wait 1
+quit
+SCRIPT
+if run reset 0 --bundle "$2/HomeResetBundle.app" --home "$WORK/home-reset" --screen 800x600@1 --script "$WORK/reset.ks"; then
+    expect_order "[Home] ready" "[Home] app state reset" "[Home] screenshot shown 800x600"
+    [ -s "$WORK/reset-before.png" ] && probe reset-before "$WORK/reset-before.png" "100 300=$ORANGE" \
+        "600 450=$RESET_GREEN" "600 150=$RESET_GREEN"
+    # The picture at half size: its left half orange, its right half the green panel, the blue
+    # button at its bottom left.
+    [ -s "$WORK/reset-after.png" ] && probe reset-after "$WORK/reset-after.png" "100 300=$ORANGE" \
+        "600 450=$BACKGROUND" "500 150=$ORANGE" "700 150=$RESET_GREEN" "450 270=$RESET_BLUE"
     expect_line "errors=0"
 fi
 

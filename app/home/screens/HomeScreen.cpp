@@ -525,7 +525,10 @@ namespace studio
     void HomeScreen::ResetAppState()
     {
         if (Ref<AppState> state = AppState::instance)
+        {
             KolviEngine::Object::Destroy(state->get_gameObject());
+            HomeLog("[Home] app state reset");
+        }
         StartCoroutine(ScreenshotToImage());
     }
 
@@ -533,10 +536,13 @@ namespace studio
     {
         co_yield xk::New<KolviEngine::WaitForEndOfFrame>();
         Ref<KolviEngine::Texture2D> shot = KolviEngine::ScreenCapture::CaptureScreenshotAsTexture();
+        // The picture of the screen as it stood stays up while what it showed goes.
         if (screenshotImage && shot)
         {
-            screenshotImage->set_texture(shot);
+            screenshotImage->set_sprite(NativeServices::TextureToSprite(shot));
             screenshotImage->get_gameObject()->SetActive(true);
+            HomeLog("[Home] screenshot shown " + std::to_string(shot->get_width()) + "x" +
+                    std::to_string(shot->get_height()));
         }
         if (GalleryTransitions::instance && GalleryTransitions::instance->openingPanel)
             GalleryTransitions::instance->openingPanel->SetActive(false);

@@ -11,7 +11,7 @@
 #include "KolviEngine/RectTransform.h"
 #include "KolviEngine/Vector2.h"
 #include "KolviEngine/Vector3.h"
-#include "ui/RawImage.h"
+#include "ui/Image.h"
 #include "ui/Slider.h"
 #include "ui/Text.h"
 #include "xk/collections.h"
@@ -43,7 +43,7 @@ namespace studio
         // Its children carry the reveal groups, page group 0 first.
         Ref<KolviEngine::Transform> pageGroupRoot;
         Ref<KolviEngine::UI::Slider> pageSlider;
-        Ref<KolviEngine::UI::RawImage> screenshotImage;
+        Ref<KolviEngine::UI::Image> screenshotImage;
         int32_t itemsPerPage = 6;
         int32_t columns = 3;
         KolviEngine::Vector2 itemSpacing = KolviEngine::Vector2(520, 330);
