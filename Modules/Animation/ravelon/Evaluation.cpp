@@ -452,10 +452,36 @@ namespace ravelon
             memory::DeallocateIfNotNull(memory, allocator);
         }
 
-        AvatarWorkspace* CreateAvatarWorkspace(const AvatarConstant&, RuntimeBaseAllocator& allocator)
+        namespace
         {
-            // The three body poses belong to a human skeleton; constants here have none.
-            return New<AvatarWorkspace>(allocator, 16);
+            // The human's skeleton when the constant has one with nodes beside an avatar
+            // skeleton, else null.
+            const skeleton::Skeleton* HumanSkeletonOf(const AvatarConstant& constant)
+            {
+                const human::Human* human = constant.m_Human.Get();
+                const skeleton::Skeleton* body = human != nullptr ? human->m_Skeleton.Get() : nullptr;
+                if (body == nullptr || body->m_Count == 0 || constant.m_AvatarSkeleton.IsNull())
+                    return nullptr;
+                return body;
+            }
+        } // namespace
+
+        AvatarWorkspace* CreateAvatarWorkspace(const AvatarConstant& constant, RuntimeBaseAllocator& allocator)
+        {
+            AvatarWorkspace* workspace = New<AvatarWorkspace>(allocator, 16);
+            const skeleton::Skeleton* body = HumanSkeletonOf(constant);
+            if (workspace == nullptr || body == nullptr)
+                return workspace;
+            workspace->m_BodySkeletonPoseWs = skeleton::CreateSkeletonPose(*body, allocator);
+            workspace->m_BodySkeletonPoseWsA = skeleton::CreateSkeletonPose(*body, allocator);
+            workspace->m_BodySkeletonPoseWsB = skeleton::CreateSkeletonPose(*body, allocator);
+            if (workspace->m_BodySkeletonPoseWs == nullptr || workspace->m_BodySkeletonPoseWsA == nullptr ||
+                workspace->m_BodySkeletonPoseWsB == nullptr)
+            {
+                DestroyAvatarWorkspace(workspace, allocator);
+                return nullptr;
+            }
+            return workspace;
         }
         void DestroyAvatarWorkspace(AvatarWorkspace* workspace, RuntimeBaseAllocator& allocator)
         {
@@ -474,15 +500,28 @@ namespace ravelon
             if (output == nullptr)
                 return nullptr;
             const skeleton::Skeleton* skeleton = constant.m_AvatarSkeleton.Get();
-            if (!skipPoses && skeleton != nullptr && skeleton->m_Count != 0)
+            const bool hasHuman = !constant.m_Human.IsNull();
+            bool complete = true;
+            if (skeleton != nullptr && skeleton->m_Count != 0 && (!skipPoses || hasHuman))
             {
+                // Skipping the poses still leaves a human the pose its bones are written from.
                 output->m_SkeletonPose = skeleton::CreateSkeletonPose(*skeleton, allocator);
-                output->m_BuiltSkeletonPose = skeleton::CreateSkeletonPoseFromSkeleton(*skeleton, allocator);
-                if (output->m_SkeletonPose == nullptr || output->m_BuiltSkeletonPose == nullptr)
+                complete = output->m_SkeletonPose != nullptr;
+                if (!skipPoses)
                 {
-                    DestroyAvatarOutput(output, allocator);
-                    return nullptr;
+                    output->m_BuiltSkeletonPose = skeleton::CreateSkeletonPoseFromSkeleton(*skeleton, allocator);
+                    complete = complete && output->m_BuiltSkeletonPose != nullptr;
                 }
+            }
+            for (int k = 0; hasHuman && complete && k < 3; ++k)
+            {
+                output->m_HumanPoses[k] = New<human::HumanPose>(allocator, 16);
+                complete = output->m_HumanPoses[k] != nullptr;
+            }
+            if (!complete)
+            {
+                DestroyAvatarOutput(output, allocator);
+                return nullptr;
             }
             return output;
         }

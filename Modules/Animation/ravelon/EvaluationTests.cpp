@@ -1,5 +1,8 @@
 #include "Modules/Animation/ravelon/Evaluation.h"
 
+#include "Modules/Animation/ravelon/Human.h"
+#include "Modules/Animation/ravelon/Skeleton.h"
+
 #include "Modules/Animation/ravelon/memory/Allocator.h"
 
 #include <gtest/gtest.h>
@@ -326,5 +329,61 @@ namespace ravelon_evaluation_tests
         skeleton::DestroySkeletonPose(defaults, heap);
         skeleton::DestroySkeleton(skel, heap);
         DestroyValueArray(values, heap);
+    }
+
+    // An avatar's workspace and output get a human's poses only where the constant has a human:
+    // the workspace three poses of the human's skeleton, the output three human poses, and
+    // the output's avatar-skeleton pose even when the other poses are skipped.
+    TEST(RavelonEvaluation, AvatarRecordsMakeTheHumanPosesOnlyForAHuman)
+    {
+        memory::HeapAllocator heap(kMemAnimation);
+        for (bool human : {false, true})
+        {
+            SCOPED_TRACE(human ? "human" : "generic");
+            skeleton::Skeleton* avatarSkeleton = skeleton::CreateSkeleton(3, 0, heap);
+            ASSERT_NE(avatarSkeleton, nullptr);
+            human::Human* body = nullptr;
+            if (human)
+            {
+                skeleton::Skeleton* bodySkeleton = skeleton::CreateSkeleton(2, 0, heap);
+                ASSERT_NE(bodySkeleton, nullptr);
+                body = human::CreateHuman(bodySkeleton, skeleton::CreateSkeletonPose(*bodySkeleton, heap), heap);
+                ASSERT_NE(body, nullptr);
+            }
+            AvatarConstant* constant = CreateAvatarConstant(
+                avatarSkeleton, skeleton::CreateSkeletonPose(*avatarSkeleton, heap),
+                skeleton::CreateSkeletonPose(*avatarSkeleton, heap), body, nullptr, -1, xform(), heap);
+            ASSERT_NE(constant, nullptr);
+
+            AvatarWorkspace* workspace = CreateAvatarWorkspace(*constant, heap);
+            ASSERT_NE(workspace, nullptr);
+            for (const skeleton::SkeletonPose* pose :
+                 {workspace->m_BodySkeletonPoseWs, workspace->m_BodySkeletonPoseWsA, workspace->m_BodySkeletonPoseWsB})
+            {
+                EXPECT_EQ(pose != nullptr, human);
+                if (pose != nullptr)
+                {
+                    EXPECT_EQ(pose->m_Count, 2u) << "a pose of the human's skeleton";
+                }
+            }
+            DestroyAvatarWorkspace(workspace, heap);
+
+            for (bool skip : {false, true})
+            {
+                SCOPED_TRACE(skip ? "poses skipped" : "every pose");
+                AvatarOutput* output = CreateAvatarOutput(*constant, skip, heap);
+                ASSERT_NE(output, nullptr);
+                EXPECT_EQ(output->m_SkeletonPose != nullptr, !skip || human);
+                if (output->m_SkeletonPose != nullptr)
+                {
+                    EXPECT_EQ(output->m_SkeletonPose->m_Count, 3u);
+                }
+                EXPECT_EQ(output->m_BuiltSkeletonPose != nullptr, !skip);
+                for (const human::HumanPose* pose : output->m_HumanPoses)
+                    EXPECT_EQ(pose != nullptr, human);
+                DestroyAvatarOutput(output, heap);
+            }
+            DestroyAvatarConstant(constant, heap);
+        }
     }
 } // namespace ravelon_evaluation_tests
