@@ -314,6 +314,86 @@ TEST(VideoPresentationClock, DriftAgainstTheMasterTimeline)
     EXPECT_FALSE(clock.ComputeDrift(false, drift, 10.0));
 }
 
+// Where the master says playback should be: it stands still through a pause and goes on
+// from there, freezes at rate 0 (no drift asked for then) and resumes from the frozen time,
+// runs twice as fast at rate 2 from where it was (not from twice where it was: the drift
+// correction would then jump the picture ahead); a seek in flight declines the drift until
+// the next seek or start. A new time source keeps the start offset.
+TEST(VideoPresentationClock, TheMasterFollowsPausesRatesAndSeeks)
+{
+    StepClock source;
+    Video::VideoClipPresentationClock clock(&source);
+    Video::VideoMasterTime master;
+    master.seconds = 50.0;
+    clock.SetMaster(&master);
+    clock.Start();
+    double drift = 0.0;
+    // Script of (advance of both timelines, operation, expected time after it).
+    enum Op
+    {
+        kNothing,
+        kPause,
+        kPlay,
+        kRate0,
+        kRate1,
+        kRate2,
+    };
+    const struct
+    {
+        double advance;
+        Op op;
+        double expected;
+    } steps[] = {
+        {2.0, kNothing, 2.0}, {0.0, kPause, 2.0}, {5.0, kNothing, 2.0}, {0.0, kPlay, 2.0},
+        {1.0, kNothing, 3.0}, {0.0, kRate0, 3.0}, {4.0, kNothing, 3.0}, {0.0, kRate1, 3.0},
+        {1.0, kNothing, 4.0}, {0.0, kRate2, 4.0}, {0.5, kNothing, 5.0},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        master.seconds += steps[i].advance;
+        source.now += steps[i].advance;
+        switch (steps[i].op)
+        {
+        case kPause:
+            clock.Pause();
+            break;
+        case kPlay:
+            clock.Start();
+            break;
+        case kRate0:
+            clock.SetRate(0.0);
+            break;
+        case kRate1:
+            clock.SetRate(1.0);
+            break;
+        case kRate2:
+            clock.SetRate(2.0);
+            break;
+        case kNothing:
+            break;
+        }
+        EXPECT_NEAR(clock.ExpectedTime(), steps[i].expected, 1e-9) << "step " << i;
+        EXPECT_EQ(clock.ComputeDrift(false, drift, 100.0), steps[i].op != kRate0 && i != 6) << "step " << i;
+    }
+
+    clock.SetSeekInFlight(true);
+    EXPECT_FALSE(clock.ComputeDrift(false, drift, 100.0));
+    clock.SetTime(1.0);
+    EXPECT_TRUE(clock.ComputeDrift(false, drift, 100.0));
+    clock.SetSeekInFlight(true);
+    clock.Start();
+    EXPECT_TRUE(clock.ComputeDrift(false, drift, 100.0));
+
+    Video::VideoClipPresentationClock moved(&source);
+    source.now = 10.0;
+    moved.Start();
+    source.now = 12.0;
+    StepClock other;
+    other.now = 25.0;
+    moved.SetSourceClock(&other);
+    EXPECT_NEAR(moved.GetTime(), 15.0, 1e-9);
+}
+
 // A cube-map target takes the layout the picture's aspect ratio asks for, at the bounds too,
 // and every face samples its own grid cell.
 TEST(VideoCubeUnfolding, LayoutsByAspectAndTheCellsOfTheirFaces)

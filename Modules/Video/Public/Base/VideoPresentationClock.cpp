@@ -88,6 +88,14 @@ namespace Video
             }
             m_HeldTime = -1.0;
         }
+        else if (oldRate != 0.0 && newRate != 0.0 && m_Master != nullptr)
+        {
+            // Where the master says playback should be stays where it was and runs on at the
+            // new rate; anchored for the old rate, it would jump by new / old, and the drift
+            // correction would then seek the picture there.
+            const double anchor = m_State == ClockState::kPaused ? m_MasterPauseTime : MasterSeconds();
+            m_MasterStart = anchor - (anchor - m_MasterStart) * oldRate / newRate;
+        }
         OnRateChange(oldRate, newRate);
     }
 

@@ -61,7 +61,8 @@ namespace Video
         void Stop();
         void SetTime(double seconds);
         // After the rate went from `oldRate` to `newRate`: a rate of 0 freezes the time,
-        // leaving 0 resumes from it, and the master timeline is re-anchored either way.
+        // leaving 0 resumes from it, and the master timeline is re-anchored in every case, so
+        // that the time it expects goes on without a jump.
         void OnPlaybackRateChanged(double oldRate, double newRate);
         void SetMaster(const VideoMasterTime* master);
         const VideoMasterTime* GetMaster() const { return m_Master; }
