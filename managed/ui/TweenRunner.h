@@ -14,9 +14,29 @@
 #include "xk/iterator.h"
 #include "xk/string.h"
 
+#include <concepts>
+
 namespace KolviEngine::UI::CoroutineTween
 {
-    template <class T> class TweenRunner : public System::Object
+    // What a runner plays: a value record that delivers the value at a percentage of its
+    // way, says how long it takes and on which clock, and whether it has anywhere to
+    // deliver. The records stay plain values (no table of virtual calls in their layout).
+    template <class T>
+    concept ITweenValue = std::copyable<T> && requires(T tween, const T& record, float percentage)
+    {
+        tween.TweenValue(percentage);
+        {
+            record.get_ignoreTimeScale()
+            } -> std::same_as<bool>;
+        {
+            record.get_duration()
+            } -> std::same_as<float>;
+        {
+            record.ValidTarget()
+            } -> std::same_as<bool>;
+    };
+
+    template <ITweenValue T> class TweenRunner : public System::Object
     {
       public:
         using xk_base = System::Object;
@@ -71,7 +91,7 @@ namespace KolviEngine::UI::CoroutineTween
         }
     };
 
-    template <class T> xk::ClassDesc& TweenRunner<T>::xk_desc()
+    template <ITweenValue T> xk::ClassDesc& TweenRunner<T>::xk_desc()
     {
         using R = TweenRunner;
         static constexpr xk::MemberDesc members[] = {
