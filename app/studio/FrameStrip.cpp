@@ -1,5 +1,6 @@
 #include "FrameStrip.h"
 
+#include "KolviEngine/Animator.h"
 #include "KolviEngine/Input.h"
 #include "KolviEngine/Resources.h"
 #include "KolviEngine/Touch.h"
@@ -612,7 +613,15 @@ namespace studio
 
     xk::Iterator FrameStrip::HideFeedbackAfter(Ref<KolviEngine::GameObject> label, float seconds)
     {
-        co_yield xk::New<KolviEngine::WaitForSeconds>(seconds);
+        // Shown for the first half; the label's animator plays it going for the second.
+        co_yield xk::New<KolviEngine::WaitForSeconds>(seconds / 2);
+        if (label)
+            if (Ref<KolviEngine::Animator> animator = label->GetComponent<KolviEngine::Animator>())
+            {
+                animator->SetTrigger(xk::NewStringUtf8(kFeedbackFadeTrigger));
+                Log("[Studio] feedback fading");
+            }
+        co_yield xk::New<KolviEngine::WaitForSeconds>(seconds / 2);
         if (label)
             label->SetActive(false);
         feedbackRoutine = nullptr;

@@ -112,7 +112,9 @@ namespace studio
         // duplicated (a double tap on an item is the item's: it selects, then duplicates).
         void DoubleTapDuplicate();
         // Copy and paste feedback: the item's feedback label (its fourth child) shows `text`
-        // for `seconds`, then hides; a later feedback on the same item restarts the wait.
+        // for `seconds`, its animator's kFeedbackFadeTrigger fired halfway, then hides; a later
+        // feedback on the same item restarts the wait.
+        static constexpr const char* kFeedbackFadeTrigger = "Fade";
         void ShowFeedback(int32_t frame, const std::string& text, float seconds);
         xk::Iterator HideFeedbackAfter(Ref<KolviEngine::GameObject> label, float seconds);
 

@@ -989,9 +989,9 @@ check_swatches() {
 }
 
 # A pressed tool button dims. The frame panel's copy and paste: paste does nothing before a copy (its button is not
-# interactable); a copy shows "Copied" on the item's feedback label for a second, and the paste
-# on frame 2 puts frame 1's stroke there. The options panel opens over the loading overlay, its
-# video panel closes after its wait, and closing the options takes the overlay away. The themed
+# interactable); a copy shows "Copied" on the item's feedback label for a second (shrinking away
+# over its second half), and the paste on frame 2 puts frame 1's stroke there. The options panel
+# opens over the loading overlay, its video panel closes after its wait, and closing the options takes the overlay away. The themed
 # bars take the theme's colours; strokes are drawn for the main camera and the end-cap style is
 # registered with its two textures.
 PANEL="51 51 102"
@@ -1021,6 +1021,14 @@ wait 3
 tap-object CopyCurrent
 wait log "[Studio] feedback Copied on frame 1"
 screenshot $WORK/panels-copied.png
+wait log "[Studio] feedback fading"
+wait 15
+screenshot $WORK/panels-copy-fading.png
+wait log "[Studio] feedback hidden"
+wait 2
+tap-object CopyCurrent
+wait log "[Studio] feedback Copied on frame 1"
+screenshot $WORK/panels-copied-again.png
 wait log "[Studio] feedback hidden"
 tap-object CloseFramePanel
 wait log "[Studio] confirm panels closed"
@@ -1077,6 +1085,12 @@ check_panels() {
     # The feedback label over item 1 (pale yellow behind its dark text).
     [ "$(ink "$WORK/panels-copied.png" 181 491 239 503 "255 255 153")" -ge 5 ] || fail "no copy feedback text"
     probe panels-copied "$WORK/panels-copied.png" "237 502=255 255 153"
+    # Halfway through its second the label's animator shrinks it away about its centre (a
+    # quarter second in, half size: its ends show the white thumbnail); shown again, it is whole.
+    expect_order "[Studio] feedback Copied on frame 1" "[Studio] feedback fading" "[Studio] feedback hidden" \
+        "[Studio] feedback Copied on frame 1" "[Studio] feedback fading" "[Studio] feedback hidden"
+    probe panels-copy-fading "$WORK/panels-copy-fading.png" "185 497=$WHITE" "237 502=$WHITE" "222 497=255 255 153"
+    probe panels-copied-again "$WORK/panels-copied-again.png" "185 497=255 255 153" "237 502=255 255 153"
     probe panels-pasted "$WORK/panels-pasted.png" "400 212=$RED"
     probe panels-options "$WORK/panels-options.png" "480 245=$PANEL"
     probe panels-closed "$WORK/panels-closed.png" "480 245=$WHITE" "480 4=51 153 255" "480 539=255 153 51"
