@@ -7,6 +7,8 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ShadowMapJob.h"
 #include "Runtime/Core/Services/RenderLoopServices.h"
+#include "Runtime/Core/Services/XRService.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/GfxDevice/RenderTextureFormatMapping.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Lighting/SharedLightData.h"
@@ -48,16 +50,47 @@ namespace
     ProfilerMarker g_UpdateDepthTextureMarker(kProfilerCategoryRender, "UpdateDepthTexture");
     ProfilerMarker g_UpdateDepthNormalsTextureMarker(kProfilerCategoryRender, "UpdateDepthNormalsTexture");
 
-    // One sample, one mip level, the camera's pixel size rounded half up.
+    // The headset a stereo camera draws for, or null.
+    const IVRDevice* StereoDeviceOf(const Camera& camera)
+    {
+        if (!camera.GetStereoEnabled())
+            return nullptr;
+        const IVRDevice* device = XRService::Get().Device();
+        return device != nullptr && device->GetActive() ? device : nullptr;
+    }
+
+    // One sample, one mip level, the camera's pixel size rounded half up; a stereo camera's
+    // is its share of the headset's eye texture, two slices where both slices of an array of
+    // eyes are drawn in one instanced pass (an array drawn a pass per eye takes one slice's
+    // depth at a time). Scaled with the camera when it takes dynamic resolution.
     RenderTextureDesc CameraSizedDesc(const Camera& camera)
     {
-        const Rectf rect = camera.GetPixelRect();
         RenderTextureDesc desc;
+        desc.mipCount = 1;
+        desc.flags = camera.GetUsesDynamicResolution() ? uint32_t(kRTFlagDynamicallyScalable) : 0u;
+        if (const IVRDevice* device = StereoDeviceOf(camera))
+        {
+            const Rectf& viewport = camera.GetNormalizedViewportRect();
+            desc.width = std::max(1, int(std::floor(float(device->GetEyeTextureWidth()) * viewport.width + 0.5f)));
+            desc.height = std::max(1, int(std::floor(float(device->GetEyeTextureHeight()) * viewport.height + 0.5f)));
+            if (device->GetEyeTextureDimension() == kTexDim2DArray && HasGfxDevice() &&
+                GetGfxDevice().GetSinglePassStereo() == kStereoRenderingInstancing)
+            {
+                desc.dimension = kTexDim2DArray;
+                desc.volumeDepth = 2;
+            }
+            return desc;
+        }
+        const Rectf rect = camera.GetPixelRect();
         desc.width = std::max(1, int(std::floor(rect.width + 0.5f)));
         desc.height = std::max(1, int(std::floor(rect.height + 0.5f)));
-        desc.mipCount = 1;
-        desc.flags = 0;
         return desc;
+    }
+
+    // Both eyes' slices of an array texture are drawn at once.
+    int ActiveSliceOf(const RenderTexture& texture)
+    {
+        return texture.GetDimension() == kTexDim2DArray ? -1 : 0;
     }
 
     // Forward rendering collects the main light's cascaded shadows in screen space, which
@@ -82,7 +115,7 @@ namespace
     {
         FastPropertyName property(name);
         passContext.properties.SetTextureByID(property, texture != nullptr ? int32_t(texture->GetTextureID().m_ID) : 0,
-                                              kTexDim2D, 0);
+                                              texture != nullptr ? texture->GetDimension() : kTexDim2D, 0);
     }
 } // namespace
 
@@ -147,7 +180,7 @@ void Camera::RenderDepthTexture(CullResults& cullResults, ShaderPassContext& pas
     m_DepthTexture = texture->GetInstanceID();
     texture->SetName("Camera DepthTexture");
     texture->SetFilterMode(kTexFilterNearest);
-    RenderTexture::SetActive(texture, 0, -1, 0);
+    RenderTexture::SetActive(texture, 0, -1, ActiveSliceOf(*texture));
     GraphicsHelper::Clear(7, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
     SetupRender(GetRenderingParams(), flags & ~uint32_t(kRenderFlagSetRenderTarget));
     FireRenderEvent(kCameraEventBeforeDepthTexture);
@@ -175,14 +208,15 @@ void Camera::RenderDepthNormalsTexture(CullResults& cullResults, ShaderPassConte
         return;
     RenderTextureDesc desc = CameraSizedDesc(*this);
     desc.colorFormat = GetGraphicsFormat_RenderTextureFormat(kRTFormatARGB32, kReadWriteLinear);
-    desc.depthFormat = kDepthFormatMin24bits_Stencil;
+    const IVRDevice* device = StereoDeviceOf(*this);
+    desc.depthFormat = device != nullptr ? device->GetEyeTextureDesc().depthFormat : kDepthFormatMin24bits_Stencil;
     RenderTexture* texture = manager->GetTextures().GetTempBuffer(desc);
     if (texture == nullptr)
         return;
     m_DepthNormalsTexture = texture->GetInstanceID();
     texture->SetName("Camera DepthNormalsTexture");
     texture->SetFilterMode(kTexFilterNearest);
-    RenderTexture::SetActive(texture, 0, -1, 0);
+    RenderTexture::SetActive(texture, 0, -1, ActiveSliceOf(*texture));
     RenderWithReplacementForTexture(cullResults, passContext, flags, shader, texture, "_CameraDepthNormalsTexture",
                                     ColorRGBAf(0.5f, 0.5f, 1, 1), "_LastCameraDepthNormalsTexture",
                                     kCameraEventBeforeDepthNormalsTexture);

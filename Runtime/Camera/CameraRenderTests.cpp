@@ -1279,6 +1279,106 @@ namespace
         SetRealGfxDevice(previousReal);
     }
 
+    // A headset with eye textures of 64 x 48, side by side (2D) or as a two-slice array.
+    class DepthTextureEyesVRDevice : public IVRDevice
+    {
+      public:
+        bool GetActive() const override { return true; }
+        bool RendersToEyeTextures() const override { return true; }
+        int GetEyeTextureWidth() const override { return 64; }
+        int GetEyeTextureHeight() const override { return 48; }
+        int GetEyeTextureDimension() const override { return dimension; }
+        RenderTextureDesc GetEyeTextureDesc() const override
+        {
+            RenderTextureDesc desc;
+            desc.depthFormat = kDepthFormatMin16bits_NoStencil;
+            return desc;
+        }
+        int dimension = kTexDim2D;
+    };
+
+    // The depth textures take the camera's size and its dynamic resolution; a stereo camera's
+    // are its share of the headset's eye texture, two slices where an array of eyes is drawn
+    // in one instanced pass, and their depth-normals texture takes the eye texture's depth
+    // buffer.
+    TEST_F(CameraRenderTest, DepthTexturesTakeTheCamerasSizeScalingAndEyes)
+    {
+        ScopedTierSettings tiers;
+        GetGraphicsCaps().InitializeDefaultFormats(0, 0);
+        for (uint32_t& usage : GetGraphicsCaps().formatUsage)
+            usage = 1u << kUsageRender;
+        GetGraphicsCaps().hasDepthTextures = true;
+        GetGraphicsCaps().supportsDynamicResolution = true;
+        GetGraphicsCaps().maxTextureArraySlices = 16;
+        RegisterRenderTextureClass();
+        RegisterShaderClass();
+        GfxDevice* previousReal = GetRealGfxDeviceAlt();
+        SetRealGfxDevice(&m_Recorder);
+        RenderTextureMap::Initialize();
+        RenderBufferManager::Initialize();
+        Shader* shader = Object::Produce<Shader>();
+        tiers.settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = shader;
+        m_Camera->SetRenderingPath(1);
+        m_Camera->SetDepthTextureMode(Camera::kDepthTexDepthBit | Camera::kDepthTexDepthNormalsBit);
+        m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1));
+        DepthTextureEyesVRDevice vr;
+        struct Case
+        {
+            const char* name;
+            bool dynamic;
+            IVRDevice* device;
+            int eyeDimension;
+            int stereoPath;
+            int width, height, dimension, slices, normalsDepth;
+        } const cases[] = {
+            {"mono", false, nullptr, kTexDim2D, 0, 50, 50, kTexDim2D, 1, kDepthFormatMin24bits_Stencil},
+            {"mono, dynamic resolution", true, nullptr, kTexDim2D, 0, 50, 50, kTexDim2D, 1,
+             kDepthFormatMin24bits_Stencil},
+            {"eyes side by side", false, &vr, kTexDim2D, kStereoRenderingSinglePass, 32, 48, kTexDim2D, 1,
+             kDepthFormatMin16bits_NoStencil},
+            {"eyes in an array, one instanced pass", false, &vr, kTexDim2DArray, kStereoRenderingInstancing, 32, 48,
+             kTexDim2DArray, 2, kDepthFormatMin16bits_NoStencil},
+            {"eyes in an array, a pass each", false, &vr, kTexDim2DArray, kStereoRenderingMultiPass, 32, 48, kTexDim2D,
+             1, kDepthFormatMin16bits_NoStencil},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ScopedXRDevice xr(c.device);
+            vr.dimension = c.eyeDimension;
+            m_Recorder.SetSinglePassStereo(c.stereoPath);
+            m_Camera->SetAllowDynamicResolution(c.dynamic);
+            ASSERT_EQ(c.device != nullptr, m_Camera->GetStereoEnabled());
+            CullResults cullResults;
+            m_Camera->UpdateDepthTextures(cullResults, GetDefaultPassContext(), 0);
+            for (int type : {3, 4})
+            {
+                SCOPED_TRACE(type == 3 ? "depth" : "depth and normals");
+                const RenderTexture* texture = m_Camera->GetBuiltinRenderTexture(type);
+                ASSERT_NE(nullptr, texture);
+                const RenderTextureDesc& desc = texture->GetRenderTextureDesc();
+                EXPECT_EQ(c.width, desc.width);
+                EXPECT_EQ(c.height, desc.height);
+                EXPECT_EQ(c.dimension, desc.dimension);
+                EXPECT_EQ(c.slices, desc.volumeDepth);
+                EXPECT_EQ(c.dynamic, desc.HasFlag(kRTFlagDynamicallyScalable));
+                EXPECT_EQ(type == 3 ? int(kDepthFormatMin24bits_Stencil) : c.normalsDepth, desc.depthFormat);
+            }
+            RenderTexture::SetActive(nullptr);
+            m_Camera->CleanupDepthTextures();
+        }
+        m_Recorder.SetSinglePassStereo(kStereoRenderingMultiPass);
+
+        m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
+        m_Camera->SetAllowDynamicResolution(false);
+        m_Camera->SetDepthTextureMode(0);
+        tiers.settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = nullptr;
+        Object::DestroyAndFree(shader);
+        RenderBufferManager::Cleanup();
+        RenderTextureMap::Cleanup();
+        SetRealGfxDevice(previousReal);
+    }
+
     // A VR device rendering into eye textures the test makes: one per eye or one both share.
     // It records the targets a stack hands it and the cameras it is told have rendered.
     class StackTestVRDevice : public IVRDevice
