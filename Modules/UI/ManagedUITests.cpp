@@ -351,6 +351,81 @@ namespace managed_ui_tests
         }
     }
 
+    // Mirroring a layout: on one axis the pivot always, the anchored position and the anchors
+    // (from their old values) unless the positioning is kept, children first and always in
+    // full; swapping the axes transposes pivot and size, then the positioning unless kept. An
+    // axis other than 0 or 1 is refused before anything is written, children included.
+    TEST_F(ManagedUITest, LayoutFlipsMirrorPivotsAnchorsAndPositions)
+    {
+        using KolviEngine::RectTransform;
+        const auto NativeOf = [](const Ref<RectTransform>& rect)
+        { return dynamic_kolvi_object_cast<Transform>(Scripting::GetEngineObjectFromWrapper(rect.raw())); };
+        const auto make = [this, NativeOf](Transform* parent)
+        {
+            Ref<RectTransform> rect = MakeRect(Vector3f(0, 0, 0), Quaternionf::identity());
+            if (parent != nullptr)
+                NativeOf(rect)->SetParent(parent, Transform::kWorldPositionStays);
+            rect->set_pivot(Vector2(0.25f, 0.4f));
+            rect->set_anchorMin(Vector2(0.1f, 0.2f));
+            rect->set_anchorMax(Vector2(0.3f, 0.6f));
+            rect->set_anchoredPosition(Vector2(12, -7));
+            rect->set_sizeDelta(Vector2(100, 50));
+            return rect;
+        };
+        struct Expect
+        {
+            Vector2 pivot, anchorMin, anchorMax, anchoredPosition, sizeDelta;
+        };
+        const auto check = [](const Ref<RectTransform>& rect, const Expect& e, const char* what)
+        {
+            SCOPED_TRACE(what);
+            const auto near = [](Vector2 want, Vector2 got)
+            {
+                EXPECT_NEAR(want.x, got.x, 1e-5f);
+                EXPECT_NEAR(want.y, got.y, 1e-5f);
+            };
+            near(e.pivot, rect->get_pivot());
+            near(e.anchorMin, rect->get_anchorMin());
+            near(e.anchorMax, rect->get_anchorMax());
+            near(e.anchoredPosition, rect->get_anchoredPosition());
+            near(e.sizeDelta, rect->get_sizeDelta());
+        };
+        const Expect untouched = {{0.25f, 0.4f}, {0.1f, 0.2f}, {0.3f, 0.6f}, {12, -7}, {100, 50}};
+        const Expect pivotOnly = {{0.75f, 0.4f}, {0.1f, 0.2f}, {0.3f, 0.6f}, {12, -7}, {100, 50}};
+        const Expect mirrored = {{0.75f, 0.4f}, {0.7f, 0.2f}, {0.9f, 0.6f}, {-12, -7}, {100, 50}};
+        const Expect swapped = {{0.4f, 0.25f}, {0.2f, 0.1f}, {0.6f, 0.3f}, {-7, 12}, {50, 100}};
+        const Expect sizeSwapped = {{0.4f, 0.25f}, {0.1f, 0.2f}, {0.3f, 0.6f}, {12, -7}, {50, 100}};
+
+        Ref<RectTransform> parent = make(nullptr);
+        Ref<RectTransform> child = make(NativeOf(parent));
+        RectTransformUtility::FlipLayoutOnAxis(parent, 0, true, false);
+        check(parent, pivotOnly, "axis 0, positioning kept");
+        check(child, untouched, "not recursive: the child stays");
+        RectTransformUtility::FlipLayoutOnAxis(parent, 0, true, true);
+        check(parent, untouched, "kept again: the pivot back");
+        check(child, mirrored, "recursive: the child in full");
+
+        Ref<RectTransform> other = make(nullptr);
+        RectTransformUtility::FlipLayoutOnAxis(other, 0, false, false);
+        check(other, mirrored, "axis 0 in full");
+        Ref<RectTransform> axes = make(nullptr);
+        RectTransformUtility::FlipLayoutAxes(axes, false, false);
+        check(axes, swapped, "axes in full");
+        Ref<RectTransform> kept = make(nullptr);
+        RectTransformUtility::FlipLayoutAxes(kept, true, false);
+        check(kept, sizeSwapped, "axes, positioning kept");
+
+        Ref<RectTransform> top = make(nullptr);
+        Ref<RectTransform> below = make(NativeOf(top));
+        EXPECT_THROW(RectTransformUtility::FlipLayoutOnAxis(top, 2, false, true),
+                     xk::Thrown<System::IndexOutOfRangeException>);
+        check(top, untouched, "axis 2: nothing written");
+        check(below, untouched, "axis 2: nothing written below either");
+        // The fixture destroys every object it made, one by one: not through their parents.
+        for (const Ref<RectTransform>& rect : {child, below})
+            NativeOf(rect)->SetParent(nullptr, Transform::kWorldPositionStays);
+    }
+
     TEST_F(ManagedUITest, ScreenPointsMeetRectanglesOnTheirPlane)
     {
         const KolviEngine::Ray ray =
