@@ -66,6 +66,21 @@ XK_END_CLASS()
 
 namespace KolviEngine::UI
 {
+    namespace
+    {
+        // The list takes `needed` vertices without growing again: one allocation of exactly
+        // that size rather than the doublings that appending one by one would make.
+        void ReserveVertices(xk::List<UIVertex>& list, int32_t needed)
+        {
+            if (list.get_Capacity() >= needed)
+                return;
+            Ref<xk::Array<UIVertex>> items = xk::Array<UIVertex>::New(needed);
+            for (int32_t i = 0; i < list._size; ++i)
+                items->at_unchecked(i) = list._items->at_unchecked(i);
+            list._items = items;
+        }
+    } // namespace
+
     Ref<Graphic> BaseMeshEffect::get_graphic()
     {
         if (!Object::op_Implicit(Ref<Object>(m_Graphic)))
@@ -124,6 +139,7 @@ namespace KolviEngine::UI
     void Shadow::ApplyShadowZeroAlloc(Ref<xk::List<UIVertex>> verts, Color32 color, int32_t start, int32_t end, float x,
                                       float y)
     {
+        ReserveVertices(*verts, verts->get_Count() + (end - start));
         for (int32_t i = start; i < end; ++i)
         {
             UIVertex vt = verts->get_Item(i);
@@ -157,6 +173,7 @@ namespace KolviEngine::UI
         Ref<xk::List<UIVertex>> verts = ListPool<UIVertex>::Get();
         vh->GetUIVertexStream(verts);
         const int32_t n = verts->get_Count();
+        ReserveVertices(*verts, 5 * n);
         const Color32 c(m_EffectColor);
         const float dx = m_EffectDistance.x, dy = m_EffectDistance.y;
         // Each pass shadows the unchanged block the previous one appended.

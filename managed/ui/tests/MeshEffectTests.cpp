@@ -110,6 +110,31 @@ namespace mesh_effect_tests
             });
     }
 
+    // Each shadow pass makes room for its copies at once, and the outline for all five blocks
+    // before its first pass: the lists take exactly that, not the doublings of one-by-one growth.
+    TEST_F(MeshEffectTest, ShadowPassesReserveTheirRoomOnce)
+    {
+        Run(
+            [&]
+            {
+                Ref<Shadow> shadow = Add<Shadow>(m_Object, "Shadow");
+                Ref<xk::List<UIVertex>> verts = xk::New<xk::List<UIVertex>>(4);
+                for (int32_t i = 0; i < 3; ++i)
+                    verts->Add(UIVertex{});
+                shadow->ApplyShadowZeroAlloc(verts, Color32(0, 0, 0, 255), 0, 3, 1, -1);
+                EXPECT_EQ(verts->get_Count(), 6);
+                EXPECT_EQ(verts->get_Capacity(), 6);
+                shadow->set_enabled(false);
+
+                Ref<Outline> outline = Add<Outline>(m_Object, "Outline");
+                EXPECT_EQ(Apply(outline)->get_Count(), 30);
+                // The outline's pooled list, back in the pool, kept the room it reserved.
+                Ref<xk::List<UIVertex>> pooled = ListPool<UIVertex>::Get();
+                EXPECT_EQ(pooled->get_Capacity(), 30);
+                ListPool<UIVertex>::Release(pooled);
+            });
+    }
+
     TEST_F(MeshEffectTest, ShadowAlphaFollowsTheGraphicOnlyWhenAsked)
     {
         Run(
