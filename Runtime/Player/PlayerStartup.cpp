@@ -405,14 +405,10 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
         return false;
     }
 
-    core::string archive = AppendPathName(dataFolder.c_str(), "data.kolvi3d");
-    if (IsFileCreated(archive.c_str()))
-    {
-        LogPrintf("Loading player data from %s\n", archive.c_str());
-        VirtualFileSystem* fs = GetFileSystem();
-        if (fs == nullptr || !fs->MountPlayerDataArchive(dataFolder.c_str(), archive.c_str()))
-            LogPrintf("Failed to install Player data archive: %s!\n", archive.c_str());
-    }
+    // An archive in the data folder is looked up before its plain files. The file system
+    // prints that it loads one, and a mount that fails; either way start-up goes on.
+    if (VirtualFileSystem* fs = GetFileSystem())
+        fs->MountPlayerDataArchive(dataFolder.c_str(), AppendPathName(dataFolder.c_str(), "data.kolvi3d").c_str());
 
     core::string managers = AppendPathName(dataFolder.c_str(), "globalgamemanagers");
     if (!IsFileCreated(managers.c_str()))

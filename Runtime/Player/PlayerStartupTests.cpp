@@ -41,6 +41,7 @@
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tools/archive/ArchiveWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,38 @@ namespace playerstartuptests
         EXPECT_TRUE(releasedGiven);
         EXPECT_TRUE(keptOwn);
         EXPECT_EQ(keptSize, 4096u);
+    }
+
+    // A data folder with the player data archive says once that it loads it, then looks for
+    // the managers (here in vain). Run in a child process: its engine start is its own.
+    int StartFromAnArchiveWithoutManagers()
+    {
+        static EmptyModuleTable s_Table;
+        SetModuleTable(&s_Table);
+        testsupport::TemporaryFolder folder{"playerstartup-archive"};
+        std::vector<uint8_t> packed;
+        if (!WriteKolviFSArchive({ArchiveWriterNode{"level0", std::vector<uint8_t>(64, 7), 4}}, ArchiveWriterOptions(),
+                                 packed))
+            return 2;
+        const std::string archive = folder.Path() + "/data.kolvi3d";
+        FILE* file = fopen(archive.c_str(), "wb");
+        if (file == nullptr || fwrite(packed.data(), 1, packed.size(), file) != packed.size() || fclose(file) != 0)
+            return 3;
+        CreateFileSystem();
+        GfxLogCapture log;
+        if (PlayerInitEngineNoGraphics(core::string(folder.Path().c_str()), core::string(folder.Path().c_str())))
+            return 4;
+        if (log.CountPrints("Loading player data from " + archive) != 1)
+            return 10 + log.CountPrints("Loading player data from");
+        if (log.CountPrints("Failed to install Player data archive") != 0)
+            return 5;
+        return log.CountPrints("No GlobalGameManagers file was found at " + folder.Path()) == 1 ? 0 : 6;
+    }
+
+    TEST(PlayerStartupDataArchive, LoadingTheArchiveIsSaidOnceAndStartUpGoesOnToTheManagers)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(std::_Exit(StartFromAnArchiveWithoutManagers()), ::testing::ExitedWithCode(0), "");
     }
 
     // The engine reaches its modules only through the table the program hands in: without

@@ -24,13 +24,17 @@
 # Volumes and arrays: StreamVolumeBundle keeps a 2 x 2 x 2 volume, a two-layer texture array
 # and a one-cube cube-map array in its resource file; a probe references them, and they load
 # and upload without a word, direct and behind the render thread.
-# usage: run_stream_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_COMPARE PNG_PROBE
+# The player data archive: a copy of StreamBundle whose data files (managers, scene, shared
+# assets, resource file, built-in resources) are packed into "data.kolvi3d" starts from it,
+# saying so once, and streams the same picture out of it, direct and behind the render thread.
+# usage: run_stream_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_COMPARE PNG_PROBE PACK_DATA
 set -u
 PLAYER=$1
 BUNDLES=$2
 WORK=$3
 PNG_COMPARE=$4
 PNG_PROBE=$5
+PACK_DATA=$6
 source "$(dirname "$0")/player_test_lib.sh"
 
 FRAMES=3
@@ -48,6 +52,19 @@ shot() { # NAME BUNDLE ARGS...
 shot inline "$BUNDLES/StreamInlineBundle.app"
 shot streamed "$BUNDLES/StreamBundle.app"
 shot streamed-threaded "$BUNDLES/StreamBundle.app" -force-gfx-mt
+rm -rf "$WORK/Archived.app"
+cp -r "$BUNDLES/StreamBundle.app" "$WORK/Archived.app"
+"$PACK_DATA" "$WORK/Archived.app/Data" >/dev/null || fail "pack_data failed"
+[ ! -e "$WORK/Archived.app/Data/level0" ] && [ -f "$WORK/Archived.app/Data/data.kolvi3d" ] ||
+    fail "the archived copy still has its plain files"
+for mode in direct threaded; do
+    extra=()
+    [ $mode = threaded ] && extra=(-force-gfx-mt)
+    shot "archived-$mode" "$WORK/Archived.app" "${extra[@]}"
+    expect_count "Loading player data from $WORK/Archived.app/Data/data.kolvi3d" 1
+    expect_no_line "Failed to install Player data archive"
+    expect_no_line "first scene cannot be loaded"
+done
 
 # Four texels of the RGBA sprite around (88, 120), sixteen of the ETC2 sprite around (232, 120),
 # the 64 of the PVRTC sprite around (88, 240), the quad's middle and the background.
@@ -60,7 +77,7 @@ for y in $(seq 198 12 282); do
 done
 points+=(160 360 160 240 10 10 310 470)
 probe_count=$((${#points[@]} / 2))
-for name in streamed streamed-threaded; do
+for name in streamed streamed-threaded archived-direct archived-threaded; do
     case=$name-picture
     if [ -f "$WORK/inline.png" ] && [ -f "$WORK/$name.png" ]; then
         result=$("$PNG_COMPARE" "$WORK/inline.png" "$WORK/$name.png" "${points[@]}" 2>&1)
