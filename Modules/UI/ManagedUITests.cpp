@@ -272,6 +272,40 @@ namespace managed_ui_tests
         Object::DestroyAndFree(tags);
     }
 
+    // A sorting order keeps its low 16 bits as a signed number, and only a root canvas or one
+    // that overrides sorting takes it: a nested canvas reads its root's.
+    TEST_F(ManagedUITest, SortingOrdersKeepSixteenBitsAndOnlySortingRootsTakeThem)
+    {
+        GameObject* rootObject = Make("Root", "RectTransform", "Canvas");
+        Ref<KolviEngine::Canvas> root = Wrap<KolviEngine::Canvas>(rootObject->QueryComponent<UI::Canvas>());
+        const struct
+        {
+            int32_t set, read;
+        } cases[] = {{40000, -25536}, {65535, -1}, {-32769, 32767}, {65536 + 7, 7}, {-5, -5}};
+        for (const auto& c : cases)
+        {
+            root->set_sortingOrder(c.set);
+            EXPECT_EQ(c.read, root->get_sortingOrder()) << c.set;
+        }
+
+        GameObject* nestedObject = Make("Nested", "RectTransform", "Canvas");
+        nestedObject->QueryComponent<Transform>()->SetParent(rootObject->QueryComponent<Transform>(),
+                                                             Transform::kWorldPositionStays);
+        UI::Canvas* nativeNested = nestedObject->QueryComponent<UI::Canvas>();
+        nativeNested->UpdateParentCanvas(); // what the canvas manager's frame does after the move
+        ASSERT_FALSE(nativeNested->IsRootCanvas());
+        Ref<KolviEngine::Canvas> nested = Wrap<KolviEngine::Canvas>(nativeNested);
+        root->set_sortingOrder(4);
+        nested->set_sortingOrder(9);
+        EXPECT_EQ(4, nested->get_sortingOrder()) << "the root's, unchanged";
+        nested->set_overrideSorting(true);
+        nested->set_sortingOrder(40000);
+        EXPECT_EQ(-25536, nested->get_sortingOrder());
+        EXPECT_EQ(4, root->get_sortingOrder());
+        nestedObject->QueryComponent<Transform>()->SetParent(nullptr, Transform::kWorldPositionStays);
+        nativeNested->UpdateParentCanvas();
+    }
+
     // The graphics settings' render pipeline asset, as a test sets it.
     class PipelineAssetGraphics : public NullShaderGraphicsService
     {
