@@ -248,20 +248,20 @@ void Renderer::MainThreadCleanup()
 void Renderer::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    RefreshSceneRegistration((mode & kActivateAwakeFromLoad) != 0 ? 1u : 0u);
-    if (IsInScene())
+    // A load that replaced the anchor of a renderer in the scene moves the registration first:
+    // joining the scene below registers the new anchor and leaving it lets that one go, so each
+    // anchor is counted once whichever way the refresh goes. The previous anchor then mirrors
+    // the registered one until the next read, so an awake without a read moves nothing.
+    if (IsInScene() && m_PreviousProbeAnchor.GetInstanceID() != m_ProbeAnchor.GetInstanceID())
     {
-        // A load that replaced the anchor moves its registration.
-        if (m_PreviousProbeAnchor.GetInstanceID() != m_ProbeAnchor.GetInstanceID())
-        {
-            PPtr<Transform> current = m_ProbeAnchor;
-            m_ProbeAnchor = m_PreviousProbeAnchor;
-            UnregisterProbeAnchor();
-            m_ProbeAnchor = current;
-            RegisterProbeAnchor();
-        }
+        PPtr<Transform> current = m_ProbeAnchor;
+        m_ProbeAnchor = m_PreviousProbeAnchor;
+        UnregisterProbeAnchor();
+        m_ProbeAnchor = current;
+        RegisterProbeAnchor();
     }
-    m_PreviousProbeAnchor = PPtr<Transform>();
+    RefreshSceneRegistration((mode & kActivateAwakeFromLoad) != 0 ? 1u : 0u);
+    m_PreviousProbeAnchor = m_ProbeAnchor;
 }
 
 void Renderer::CheckConsistency()
@@ -328,8 +328,7 @@ void Renderer::RendererBecameInvisible()
     InvokeEvent(kObjectEventBecameInvisible);
 }
 
-// No probe-anchor tracking exists in this build (no reflection or light probes), so
-// registering an anchor records nothing.
+// The anchor tracking counts users per anchor; a renderer without an anchor (0) adds nothing.
 void Renderer::RegisterProbeAnchor()
 {
     if (ReflectionProbeAnchorManager* anchors = ReflectionProbeAnchorManager::Get())

@@ -167,6 +167,7 @@ class Renderer : public Kolvi::Component, public BaseRenderer
     PPtr<Transform> m_StaticBatchRoot;
     int32_t m_LightProbeLookupHint = -1;
     PPtr<Transform> m_ProbeAnchor;
+    // The anchor as registered: a read leaves the old one here for the awake that follows.
     PPtr<Transform> m_PreviousProbeAnchor;
     PPtr<GameObject> m_LightProbeVolumeOverride;
     int32_t m_TextureStreamingIndex = -1;

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Graphics/ReflectionProbeAnchors.h"
 #include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/Core/Services/LightingServices.h"
 #include "Runtime/Core/Services/ScopedService.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -261,6 +263,66 @@ TEST_F(RendererTest, TheStoredFormPacksTheByteSettingsIntoTheFlags)
         EXPECT_EQ(it.GetNode().m_MetaFlag, expected[i].metaFlags);
     }
     EXPECT_EQ(i, sizeof(expected) / sizeof(expected[0]));
+}
+
+// The stored form of a renderer without material slots with `anchor` as its probe anchor and
+// `enabled` as its switch (the plain binary form: an instance ID and 8 zero bytes per reference).
+std::vector<uint8_t> StoredWithProbeAnchor(TestRenderer& renderer, int32_t anchor, bool enabled)
+{
+    renderer.SetMaterialCount(0);
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(renderer, bytes);
+    EXPECT_EQ(116u, bytes.size());
+    const size_t kEnabledOffset = 12, kProbeAnchorOffset = 84;
+    bytes[kEnabledOffset] = enabled ? 1 : 0;
+    std::memcpy(&bytes[kProbeAnchorOffset], &anchor, 4);
+    return bytes;
+}
+
+TEST_F(RendererTest, AProbeAnchorIsCountedOnceWhateverTheLoadDoesToTheScenePlace)
+{
+    const bool ownsAnchors = ReflectionProbeAnchorManager::Get() == nullptr;
+    ReflectionProbeAnchorManager::Initialize();
+    ReflectionProbeAnchorManager& anchors = *ReflectionProbeAnchorManager::Get();
+    const int32_t a = Make("AnchorA")->GetInstanceID();
+    const int32_t b = Make("AnchorB")->GetInstanceID();
+    const auto load = [](TestRenderer& renderer, const std::vector<uint8_t>& bytes)
+    {
+        ReadObjectFromVector(renderer, bytes);
+        renderer.AwakeFromLoad(kDefaultAwakeFromLoad);
+    };
+
+    // Joining the scene with the anchor read: one registration, gone when it leaves.
+    TestRenderer* joining = MakeRenderer("joining");
+    joining->SetEnabled(false);
+    load(*joining, StoredWithProbeAnchor(*joining, a, true));
+    ASSERT_TRUE(joining->IsInScene());
+    EXPECT_TRUE(anchors.HasAnchor(a));
+    joining->SetEnabled(false);
+    EXPECT_FALSE(anchors.HasAnchor(a)) << "the anchor was counted twice";
+
+    // In the scene, a read with another anchor moves the registration; an awake without a read
+    // moves nothing.
+    TestRenderer* moving = MakeRenderer("moving");
+    load(*moving, StoredWithProbeAnchor(*moving, a, true));
+    load(*moving, StoredWithProbeAnchor(*moving, b, true));
+    EXPECT_FALSE(anchors.HasAnchor(a));
+    EXPECT_TRUE(anchors.HasAnchor(b));
+    moving->AwakeFromLoad(kDefaultAwakeFromLoad);
+    moving->SetEnabled(false);
+    EXPECT_FALSE(anchors.HasAnchor(b)) << "an awake without a read registered the anchor again";
+
+    // Leaving the scene with a new anchor read lets the registered one go.
+    TestRenderer* leaving = MakeRenderer("leaving");
+    load(*leaving, StoredWithProbeAnchor(*leaving, a, true));
+    load(*leaving, StoredWithProbeAnchor(*leaving, b, false));
+    EXPECT_FALSE(leaving->IsInScene());
+    EXPECT_FALSE(anchors.HasAnchor(a)) << "the anchor registered before the load stayed";
+    EXPECT_FALSE(anchors.HasAnchor(b));
+    EXPECT_EQ(b, leaving->GetProbeAnchorID());
+
+    if (ownsAnchors)
+        ReflectionProbeAnchorManager::Cleanup();
 }
 
 TEST_F(RendererTest, OnlyMovedRenderersAreUpdatedAndThePreviousMatrixIsTakenOncePerFrame)
