@@ -240,6 +240,7 @@ namespace
         using Calls = std::vector<std::string>;
 
         // No active settings: nothing merged, nothing told.
+        SetManagerInContext(kLightmapSettings, nullptr);
         LightmapSettings& first = MakeSettings(2);
         LightmapSettingsManager::OnSceneLoaded(kFirstScene, {&first}, 2);
         EXPECT_EQ(Calls(), gi.calls);
