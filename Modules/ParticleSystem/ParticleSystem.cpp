@@ -2127,8 +2127,10 @@ EmitOverrides ParticleSystem::InheritSubEmitterProperties(int32_t bits, size_t i
             o.axisSet = true;
         }
     }
+    // The children's lifetime scales by the seconds the parent has left, not by its share of
+    // its life: a parent of 4 s half way through doubles them.
     if ((bits & kSubEmitterInheritLifetime) != 0)
-        o.lifetimeMultiplier = std::clamp(1.0f - agePercent * 0.01f, 0.0f, 1.0f);
+        o.lifetimeMultiplier = remainingLifetime;
     if ((bits & kSubEmitterInheritDuration) != 0)
         o.evaluationTime = std::clamp(progress, 0.0f, 1.0f);
     return o;

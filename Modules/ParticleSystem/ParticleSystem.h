@@ -743,7 +743,7 @@ class ParticleSystem : public Kolvi::Component
     size_t CatchUpNewParticles(ParticleSystemUpdateData& data, size_t first, size_t n,
                                const SubEmissionCatchUp& catchUp);
     // What particle i hands its sub-emitter's particles for the SubEmitterProperties bits:
-    // its colour, start size, rotation and axis, the fraction of its life left, and
+    // its colour, start size, rotation and axis, the seconds of its life left, and
     // `progress` (its normalised age) as the time the sub-emitter evaluates its start curves.
     // Colour, size and life left are taken at `agePercent`, the particle's age at the event.
     EmitOverrides InheritSubEmitterProperties(int32_t bits, size_t i, float progress, float agePercent) const;

@@ -703,11 +703,12 @@ namespace particle_system_tests
     }
 
     // A sub-emitter entry's properties hand the parent particle's colour and size (death) or
-    // the share of its life left (birth) to the particles it emits; without them the
+    // its life left in seconds (birth) to the particles it emits; without them the
     // sub-emitter's own start values stay.
     TEST_F(ParticleSystemFixture, SubEmittersInheritTheChosenParentProperties)
     {
-        const auto parentOf = [&](const char* name, ParticleSystem& sub, SubEmitterType type, int32_t properties)
+        const auto parentOf =
+            [&](const char* name, ParticleSystem& sub, SubEmitterType type, int32_t properties, float lifetime = 1.0f)
         {
             return MakeSystem(name,
                               [&](ParticleSystem& s)
@@ -716,7 +717,7 @@ namespace particle_system_tests
                                   Rate(s, 0);
                                   Burst(s, 0.0f, 2);
                                   InitialModule& initial = s.GetModules().initial;
-                                  initial.startLifetime.Reset(MinMaxCurveMode::Constant, 1.0f);
+                                  initial.startLifetime.Reset(MinMaxCurveMode::Constant, lifetime);
                                   initial.startSize.Reset(MinMaxCurveMode::Constant, 2.0f);
                                   initial.startColor.minColor = initial.startColor.maxColor =
                                       ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f);
@@ -741,7 +742,7 @@ namespace particle_system_tests
         ParticleSystem* aging = subWith("aging", 30, 0);
         parentOf("colour and size", *tinted, SubEmitterType::Death, kSubEmitterInheritColor | kSubEmitterInheritSize);
         parentOf("nothing", *plain, SubEmitterType::Death, 0);
-        parentOf("lifetime", *aging, SubEmitterType::Birth, kSubEmitterInheritLifetime);
+        parentOf("lifetime", *aging, SubEmitterType::Birth, kSubEmitterInheritLifetime, 2.0f);
         for (int frame = 0; frame < 33; ++frame)
             Frame();
         ASSERT_EQ(6u, tinted->GetParticleCount());
@@ -753,7 +754,8 @@ namespace particle_system_tests
             EXPECT_EQ(0xFFFFFFFFu, plain->GetParticles().color[i]);
             EXPECT_EQ(1.0f, plain->GetParticles().startSizeX[i]);
         }
-        // Born over the parents' second of life: lifetimes from about 10 s down to near 0.
+        // Born over the first 1.1 s of parents that live 2 s: 10 s times the 2 s down to the
+        // 0.9 s they have left (a share of the life left would give 10 s down to 4.5 s).
         const ParticleSystemParticles& a = aging->GetParticles();
         ASSERT_GT(a.array_size(), 40u);
         float longest = 0.0f, shortest = 100.0f;
@@ -762,9 +764,10 @@ namespace particle_system_tests
             longest = std::max(longest, 1.0f / a.invStartLifetime[i]);
             shortest = std::min(shortest, 1.0f / a.invStartLifetime[i]);
         }
-        EXPECT_LE(longest, 10.0f);
-        EXPECT_GT(longest, 9.0f);
-        EXPECT_LT(shortest, 1.0f);
+        EXPECT_LE(longest, 20.0f);
+        EXPECT_GT(longest, 19.0f);
+        EXPECT_GT(shortest, 8.5f);
+        EXPECT_LT(shortest, 10.0f);
     }
 
     // What a death sub-emitter inherits is how its parent is drawn when it dies: the colour

@@ -12,6 +12,12 @@
 #               from 1 to 0.25: over 40 pixels wide at frame 3, half a unit when it dies. Its
 #               children (SmallChildren, start size 1) inherit its size: four white squares
 #               of 16 pixels (not 64, their parent's start size) around (138, 80) at frame 15
+#   Lasting     at (0, -2.5) (pixel (90, 240)), not drawn, one particle living 2 s whose birth
+#               sub-emitter LastingChildren (size 1, lifetime 0.5 s, 40 a second over its 0.1 s)
+#               inherits its lifetime: the children born over its first 0.1 s take 0.5 s times
+#               the 2 s down to 1.9 s it has left, so they stand at (90, 240) until about 1 s
+#               (frame 24 shows them; a share of the life left would have ended them by 0.6 s)
+#               and are gone by frame 39
 # usage: run_particle_inherit_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -36,9 +42,10 @@ about() {
     [ $(($2 - $3)) -le 1 ] && [ $(($3 - $2)) -le 1 ] || fail "$1: $2 pixels, expected $3"
 }
 
-if run inherit 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 15 \
-    --screenshot "3:$WORK/f3.png" --screenshot "6:$WORK/f6.png" --screenshot "15:$WORK/f15.png"; then
-    expect_line "host: frames=15 errors=0 exit=0"
+if run inherit 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 39 \
+    --screenshot "3:$WORK/f3.png" --screenshot "6:$WORK/f6.png" --screenshot "15:$WORK/f15.png" \
+    --screenshot "24:$WORK/f24.png" --screenshot "39:$WORK/f39.png"; then
+    expect_line "host: frames=39 errors=0 exit=0"
     probe "parents while alive" "$WORK/f3.png" "42 80=255 255 255" "138 80=255 255 255"
     wide=$(run_of "$WORK/f3.png" "255 255 255" x 90 179 80)
     [ "$wide" -gt 40 ] || fail "the shrinking parent is $wide pixels wide at frame 3, expected over 40"
@@ -52,6 +59,9 @@ if run inherit 0 --bundle "$APP" --home "$WORK/home" --screen 160x90@2 --frames 
         "138 48=255 255 255" "138 112=255 255 255"
     about "a small child across" "$(run_of "$WORK/f15.png" "255 255 255" x 114 162 48)" 16
     about "a small child down" "$(run_of "$WORK/f15.png" "255 255 255" y 24 72 138)" 16
+    probe "children of the lasting parent" "$WORK/f3.png" "90 240=255 255 255"
+    probe "they live on the parent's seconds left" "$WORK/f24.png" "90 240=255 255 255"
+    probe "and end" "$WORK/f39.png" "90 240=0 0 0"
 fi
 
 finish_cases "all particle inheritance cases passed"
