@@ -431,6 +431,53 @@ namespace managed_gui_tests
         EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end()));
     }
 
+    // A label registers its tooltip only in the repaint event, only when there is one, and
+    // only while the mouse is over both the label and the visible part of its clip.
+    TEST_F(ManagedGUITest, ALabelRegistersItsTooltipOnlyWhereItIsSeenUnderTheMouse)
+    {
+        struct Case
+        {
+            const char* what;
+            InputEvent::Type type;
+            const char16_t* tooltip; // null: none
+            float x;
+            bool clipped; // under a clip 20 wide
+            bool registered;
+        };
+        const Case cases[] = {
+            {"over it", InputEvent::kRepaint, u"tip", 30, false, true},
+            {"an empty tooltip", InputEvent::kRepaint, u"", 30, false, false},
+            {"no tooltip", InputEvent::kRepaint, nullptr, 30, false, false},
+            {"beside it", InputEvent::kRepaint, u"tip", 80, false, false},
+            {"over it but clipped away", InputEvent::kRepaint, u"tip", 30, true, false},
+            {"over it in the clip", InputEvent::kRepaint, u"tip", 15, true, true},
+            {"a layout event", InputEvent::kLayout, u"tip", 30, false, false},
+        };
+        const Rect position(10, 10, 50, 20);
+        Ref<GUIStyle> style = Style(0, 0);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            SetEvent(c.type, c.x, 15);
+            GUIState& state = GetGUIState();
+            state.mouseTooltip.reset();
+            Ref<System::String> tooltip;
+            if (c.tooltip != nullptr)
+                tooltip = xk::NewString(c.tooltip, int32_t(std::char_traits<char16_t>::length(c.tooltip)));
+            Ref<GUIContent> content = xk::New<GUIContent>(u"label"_s, Ref<Texture>(), tooltip);
+            if (c.clipped)
+                KolviEngine::GUIClip::Push(Rect(0, 0, 20, 40), Vector2(0, 0), Vector2(0, 0), false);
+            GUI::Label(position, content, style);
+            if (c.clipped)
+                KolviEngine::GUIClip::Internal_Pop();
+            ASSERT_EQ(c.registered, state.mouseTooltip != nullptr);
+            if (c.registered)
+            {
+                EXPECT_TRUE(*state.mouseTooltip == u"tip");
+            }
+        }
+    }
+
     TEST_F(ManagedGUITest, LayoutGroupsCollapseMarginsAndShareSpareWidth)
     {
         Ref<GUIStyle> first = Style(0, 0), second = Style(0, 0);
