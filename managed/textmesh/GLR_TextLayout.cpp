@@ -190,6 +190,12 @@ namespace Zavazozizu
         {
             const Vector2 gMin = t.m_geometryBounds.min, gMax = t.m_geometryBounds.max;
             auto ratio = [](float v, float lo, float hi) { return hi - lo != 0 ? (v - lo) / (hi - lo) : 0.0f; };
+            // Each of the two spans would follow the other: the vertical one keeps the quad's own
+            // values. Said once a layout, not once a character.
+            if (t.m_uvHorizontalMode == TextureMappingOptions::MatchAspect &&
+                t.m_uvVerticalMode == TextureMappingOptions::MatchAspect && info.characterCount > 0)
+                KolviEngine::Debug::LogWarning(
+                    u"The texture mapping cannot match the aspect both horizontally and vertically: the vertical mapping keeps the quad's own values."_s);
             for (int32_t c = 0; c < info.characterCount; ++c)
             {
                 const GLR_CharacterInfo& ci = (*info.characterInfo)[c];
@@ -1954,6 +1960,8 @@ namespace Zavazozizu
                     // A highlight that follows one of another colour starts where that one ended
                     // (halfway between the two records) and no lower than its top.
                     float highlightFromX = 0, highlightTop = -32767, highlightBottom = 32767;
+                    // An underline runs level under its whole run, below the largest letters so far.
+                    float underlineY = 32767;
                     bool continued = false;
                     auto colorOf = [bit](const Placed& q) {
                         return bit == 512 ? q.highlightColor : bit == 4 ? q.underlineColor : q.strikethroughColor;
@@ -1971,6 +1979,7 @@ namespace Zavazozizu
                             maxScale = std::max(maxScale, p.scale);
                             highlightBottom = std::min(highlightBottom, ci.descender);
                             highlightTop = std::max(highlightTop, ci.ascender);
+                            underlineY = std::min(underlineY, ci.baseLine + own.underlineOffset * maxScale);
                         }
                         // A run ends at the line's end, where the style ends, and before a record
                         // of the style in another colour; a strikethrough also before one of
@@ -2011,10 +2020,9 @@ namespace Zavazozizu
                             highlightBottom = 32767;
                         }
                         else if (bit == 4)
-                            AppendUnderlineQuads(
-                                Vector3(a.bottomLeft.x, a.baseLine + own.underlineOffset * pa.scale, 0),
-                                Vector3(b.topRight.x, b.baseLine + own.underlineOffset * pb.scale, 0), index, pa.scale,
-                                pb.scale, maxScale, maxScale * distanceFieldScale, pa.underlineColor);
+                            AppendUnderlineQuads(Vector3(a.bottomLeft.x, underlineY, 0),
+                                                 Vector3(b.topRight.x, underlineY, 0), index, pa.scale, pb.scale,
+                                                 maxScale, maxScale * distanceFieldScale, pa.underlineColor);
                         else
                         {
                             // At the height of the run's first record, in its font.
@@ -2027,6 +2035,7 @@ namespace Zavazozizu
                         }
                         first = last = -1;
                         maxScale = 0;
+                        underlineY = 32767;
                     }
                 }
         }

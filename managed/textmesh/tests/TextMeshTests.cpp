@@ -323,6 +323,24 @@ namespace textmesh_tests
         }
     }
 
+    // An underline runs level under its whole run at the underline offset of its largest letters:
+    // under a run that grows mid-way, below the larger ones, not at the height of its ends.
+    TEST_F(TextMeshTest, AnUnderlineRunsBelowItsLargestLetters)
+    {
+        Ref<GLR_CanvasText> t = MakeText("<u>ab<size=200%>cd</size>ef</u>", 400, 200);
+        Layout(t, "mixed sizes");
+        const GLR_TextInfo& info = *t->get_textInfo();
+        const GLR_MeshInfo& mesh = (*info.meshInfo)[0];
+        ASSERT_EQ(mesh.vertexCount, 6 * 4 + 12);
+        const float largest = (*info.characterInfo)[2].scale;
+        ASSERT_GT(largest, (*info.characterInfo)[0].scale);
+        const float offset = t->m_fontAsset->m_FaceInfo.underlineOffset;
+        const float level = (*info.characterInfo)[0].baseLine + offset * largest;
+        // The strip's top edge lies its padding above its level, at both ends.
+        EXPECT_NEAR(mesh.vertices->get_Item(24 + 1).y, level + t->m_padding * largest, 1e-3f);
+        EXPECT_NEAR(mesh.vertices->get_Item(24 + 10).y, level + t->m_padding * largest, 1e-3f);
+    }
+
     // A line's extents run from its first record's left edge to its last shown record's right
     // edge, between its descender and ascender, wherever the alignment put it.
     TEST_F(TextMeshTest, LineExtentsSpanTheLinesRecords)
@@ -427,6 +445,13 @@ namespace textmesh_tests
             // The distance-field scale stays.
             EXPECT_GT(mesh.uvs2->get_Item(4).y, 0);
         }
+        // Both spans matching the aspect cannot be: said once for the layout.
+        Ref<GLR_CanvasText> t = MakeText("HHHg", 400, 200);
+        t->set_uvHorizontalMode(TextureMappingOptions::MatchAspect);
+        t->set_uvVerticalMode(TextureMappingOptions::MatchAspect);
+        const size_t said = LogsContaining("cannot match the aspect both").size();
+        Layout(t, "both match the aspect");
+        EXPECT_EQ(LogsContaining("cannot match the aspect both").size(), said + 1);
     }
 
     // Quad reversal writes the last character's quad first; the records follow their quads.
