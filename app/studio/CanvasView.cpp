@@ -3,6 +3,7 @@
 #include "StrokeLayer.h"
 
 #include "FrameStrip.h"
+#include "KolviEngine/Animator.h"
 #include "KolviEngine/Camera.h"
 #include "KolviEngine/Graphics.h"
 #include "KolviEngine/ImageConversion.h"
@@ -527,18 +528,30 @@ namespace studio
         ApplyOnions();
     }
 
-    void CanvasView::SetFrameLabel(int32_t n)
+    xk::Ref<KolviEngine::GameObject> CanvasView::FrameLabel() const
     {
         // The label is the reloader's when the scene has one (it holds the studio's
         // frame-number label), the screen's own otherwise.
-        Ref<KolviEngine::GameObject> label = m_Context.frameLabel;
         if (m_Context.reloader && m_Context.reloader->frameNumberLabel)
-            label = m_Context.reloader->frameNumberLabel;
-        SetLabelText(label, n > 0 ? std::to_string(n) : std::string());
+            return m_Context.reloader->frameNumberLabel;
+        return m_Context.frameLabel;
+    }
+
+    void CanvasView::SetFrameLabel(int32_t n)
+    {
+        SetLabelText(FrameLabel(), n > 0 ? std::to_string(n) : std::string());
     }
 
     void CanvasView::StripChanged(studio::StripEdit edit, int32_t frame)
     {
+        // A frame added at the end: the frame number's animator plays its arrival.
+        if (edit == studio::StripEdit::Appended)
+            if (Ref<KolviEngine::GameObject> label = FrameLabel())
+                if (Ref<KolviEngine::Animator> animator = label->GetComponent<KolviEngine::Animator>())
+                {
+                    animator->SetTrigger(xk::NewStringUtf8(kFrameAddedTrigger));
+                    Log("[Studio] frame label plays the add of frame " + std::to_string(frame));
+                }
         FrameStrip* strip = m_Context.strip ? m_Context.strip.get() : nullptr;
         if (!strip)
         {

@@ -114,7 +114,9 @@ namespace studio
         void ShowOnions(const studio::PngBytes& previous, const studio::PngBytes& next) override;
         void SetOnionsVisible(bool visible) override;
         void SetFrameLabel(int32_t n) override;
+        // An append also fires the frame label's animator (kFrameAddedTrigger).
         void StripChanged(studio::StripEdit edit, int32_t frame) override;
+        static constexpr const char* kFrameAddedTrigger = "Added";
         void ShowFrameLimitNotice() override;
         void ShowToast(studio::Toast toast, int32_t frame) override;
         void ShowItemFeedback(int32_t frame, studio::ItemFeedback f) override;
@@ -134,6 +136,8 @@ namespace studio
         int32_t decodedAhead = 0;
 
       private:
+        // The label that shows the current frame's number.
+        xk::Ref<KolviEngine::GameObject> FrameLabel() const;
         // A readable texture's pixels point sampled (on the texture scaler's threads) into a
         // new texture of the size.
         xk::Ref<KolviEngine::Texture2D> ScaledToCanvas(const xk::Ref<KolviEngine::Texture2D>& source, int32_t width,

@@ -1034,6 +1034,8 @@ tap-object CloseFramePanel
 wait log "[Studio] confirm panels closed"
 key return
 wait log "[Studio] frame added 2"
+wait 8
+screenshot $WORK/panels-label-pop.png
 wait log "[Studio] strip settled"
 tap-object OpenFramePanel
 wait log "[Studio] frame panel open"
@@ -1092,6 +1094,13 @@ check_panels() {
     probe panels-copy-fading "$WORK/panels-copy-fading.png" "185 497=$WHITE" "237 502=$WHITE" "222 497=255 255 153"
     probe panels-copied-again "$WORK/panels-copied-again.png" "185 497=255 255 153" "237 502=255 255 153"
     probe panels-pasted "$WORK/panels-pasted.png" "400 212=$RED"
+    # An added frame's number grows and settles back (0.3 s, at most 1.6 times): 8 frames in,
+    # the "2" over the top bar covers about twice the points it covers at rest.
+    expect_order "[Studio] frame label plays the add of frame 2" "[Studio] frame added 2"
+    popped=$(ink "$WORK/panels-label-pop.png" 620 50 680 88 "89 89 97")
+    rested=$(ink "$WORK/panels-pasted.png" 620 50 680 88 "89 89 97")
+    [ "$rested" -ge 5 ] && [ "$popped" -ge $((rested * 3 / 2)) ] ||
+        fail "the added frame's number covers $popped points as it arrives, $rested at rest"
     probe panels-options "$WORK/panels-options.png" "480 245=$PANEL"
     probe panels-closed "$WORK/panels-closed.png" "480 245=$WHITE" "480 4=51 153 255" "480 539=255 153 51"
     # A tool button dims while it is pressed (its graphic at half opacity over the panel).
