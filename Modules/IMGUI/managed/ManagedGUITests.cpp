@@ -478,6 +478,42 @@ namespace managed_gui_tests
         }
     }
 
+    // A repeat button is true while it is held with the mouse over it (in repaint) and in the
+    // release over it; a press takes the hot control and answers false.
+    TEST_F(ManagedGUITest, ARepeatButtonIsTrueWhileHeldOverIt)
+    {
+        const Rect position(10, 10, 50, 20);
+        Ref<GUIStyle> style = Style(0, 0);
+        Ref<GUIContent> content = GUIContent::Temp(u"+"_s);
+        struct Step
+        {
+            const char* what;
+            InputEvent::Type type;
+            float x;
+            bool answer;
+            bool held;
+        };
+        const Step steps[] = {
+            {"layout", InputEvent::kLayout, 20, false, false},
+            {"press inside", InputEvent::kMouseDown, 20, false, true},
+            {"repaint held inside", InputEvent::kRepaint, 20, true, true},
+            {"repaint held outside", InputEvent::kRepaint, 90, false, true},
+            {"drag", InputEvent::kMouseDrag, 20, false, true},
+            {"release inside", InputEvent::kMouseUp, 20, true, false},
+            {"repaint released", InputEvent::kRepaint, 20, false, false},
+            {"press outside", InputEvent::kMouseDown, 90, false, false},
+            {"release not held", InputEvent::kMouseUp, 20, false, false},
+        };
+        for (const Step& s : steps)
+        {
+            SCOPED_TRACE(s.what);
+            SetEvent(s.type, s.x, 20);
+            m_IDs.BeginOnGUI();
+            EXPECT_EQ(s.answer, GUI::DoRepeatButton(position, content, style, FocusType::Passive));
+            EXPECT_EQ(s.held, GetSharedGUIState().hotControl != 0);
+        }
+    }
+
     TEST_F(ManagedGUITest, LayoutGroupsCollapseMarginsAndShareSpareWidth)
     {
         Ref<GUIStyle> first = Style(0, 0), second = Style(0, 0);
