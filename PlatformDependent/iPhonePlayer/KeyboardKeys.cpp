@@ -62,8 +62,6 @@ namespace iphone
 
     void HandleHardwareKey(int32_t code, bool down)
     {
-        if (NewInputBackend* backend = GetNewInputBackend())
-            backend->OnKey(code, down);
         auto held = std::find(g_KeysOfTheKeyboard.begin(), g_KeysOfTheKeyboard.end(), code);
         const bool keyboardEdits = hk::SystemKeyboard::Shared().visible();
         if (down ? keyboardEdits : held != g_KeysOfTheKeyboard.end())
@@ -72,6 +70,8 @@ namespace iphone
                 g_KeysOfTheKeyboard.push_back(code);
             else if (!down)
                 g_KeysOfTheKeyboard.erase(held);
+            if (NewInputBackend* backend = GetNewInputBackend())
+                backend->OnKey(code, down);
             InputManager* input = GetInputManagerPtr();
             if (input != nullptr && !LegacyInputDisabled())
                 input->SetKeyState(code, down);
@@ -169,14 +169,17 @@ int32_t KolviStringToKey(const char* name)
     return name != nullptr ? StringToKey(name) : 0;
 }
 
-void KolviSendKeyCommand(const hk::KeyCommand&)
+void KolviSendKeyCommand(const hk::KeyCommand& command)
 {
-    // The new input system's back end would take the command's text here; this system has none.
+    // A command's input is what its key types: the input package's keyboard gets it as text.
+    if (iphone::NewInputBackend* backend = iphone::GetNewInputBackend())
+        backend->OnKeyCommandText(hk::Utf16ToUtf8(command.input()));
 }
 
 void KolviSetKeyboardKeyState(int32_t code, bool down)
 {
-    // The new input system's back end would take the key here first; this system has none.
+    if (iphone::NewInputBackend* backend = iphone::GetNewInputBackend())
+        backend->OnKey(code, down);
     KolviSetKeyState(code, down);
 }
 

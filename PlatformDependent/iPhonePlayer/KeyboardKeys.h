@@ -55,11 +55,12 @@ namespace iphone
 } // namespace iphone
 
 // Unless the player settings switch the legacy input off ("disableOldInputManagerSupport"):
-// iphone::SendKeyEvent. Keyboard keys and game-controller buttons respectively.
+// iphone::SendKeyEvent. Keyboard keys and game-controller buttons respectively; a keyboard
+// key reaches the input package's platform back end first, when it runs.
 void KolviSetKeyboardKeyState(int32_t code, bool down);
 void KolviSetKeyState(int32_t code, bool down);
 
 // The key code of a key name of the legacy input (0 for a name it does not know).
 int32_t KolviStringToKey(const char* name);
-// The key command's text for the new input system's back end; this system has none.
+// The key command's input as typed text of the input package's platform back end, when it runs.
 void KolviSendKeyCommand(const hk::KeyCommand& command);

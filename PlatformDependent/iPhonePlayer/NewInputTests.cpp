@@ -1,8 +1,12 @@
 #include "PlatformDependent/iPhonePlayer/NewInput.h"
+#include "PlatformDependent/iPhonePlayer/KolviView.h"
 #include "PlatformDependent/iPhonePlayer/NewInputGameControllers.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Input/InputEventQueue.h"
+#include "Runtime/Misc/PlayerSettings.h"
 
 #include "Modules/Input/InputEventRecord.h"
 #include "Modules/Input/InputSystem.h"
@@ -599,5 +603,62 @@ namespace
         };
         for (const auto& [code, bit] : cases)
             EXPECT_EQ(iphone::NewInputBackend::KeyboardBitOfKeyCode(code), bit) << code;
+    }
+
+    // A hardware keyboard's key commands reach the running back end as the keyboard's state and
+    // as typed text, as the window's keys and text do: the command's text first, then its key
+    // down, and the key up at the first repaint half a second after its last command.
+    TEST(NewInputBackend, AHardwareKeyCommandGivesTheKeyboardItsTextAndItsKey)
+    {
+        InputStateScope scope;
+        const bool madeSettings = GetPlayerSettingsOrNull() == nullptr;
+        PlayerSettings& settings = GetPlayerSettings();
+        settings.enableNativePlatformBackendsForNewInputSystem = true;
+        hk::HostClock clock{hk::ClockMode::Virtual};
+        hk::SetMainClock(&clock);
+        iphone::StartNewInputBackend();
+        ASSERT_NE(iphone::GetNewInputBackend(), nullptr);
+        const int32_t keyboard = iphone::GetNewInputBackend()->keyboardDeviceId();
+
+        KolviView::handleCommand(hk::KeyCommand(u"a", hk::kKeyModifierNone));
+        clock.advanceBy(300'000'000);
+        KolviView::processKeyboard();
+        KolviView::handleCommand(hk::KeyCommand(u"a", hk::kKeyModifierNone));
+        clock.advanceBy(600'000'000);
+        KolviView::processKeyboard();
+        scope.state.Update(NativeInputUpdateType::kDynamic);
+
+        iphone::StopNewInputBackend();
+        hk::SetMainClock(nullptr);
+        GetInputEventQueue().Clear();
+        settings.enableNativePlatformBackendsForNewInputSystem = false;
+        if (madeSettings)
+        {
+            SetManagerInContext(kPlayerSettings, nullptr);
+            Object::DestroyAndFree(&settings);
+        }
+
+        const std::vector<std::vector<uint8_t>>& events = scope.managed.events;
+        const uint32_t text = uint32_t(InputEventType::kText);
+        ASSERT_EQ(events.size(), 4u) << "text, down, the repeat's text, up";
+        const int32_t bit = iphone::NewInputBackend::KeyboardBitOfKeyCode('a');
+        const struct
+        {
+            bool isText, down;
+        } expected[] = {{true, false}, {false, true}, {true, false}, {false, false}};
+        for (size_t i = 0; i < events.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            const uint8_t* event = events[i].data();
+            EXPECT_EQ(InputEventRecord::DeviceId(event), keyboard);
+            EXPECT_EQ(InputEventRecord::Type(event) == text, expected[i].isText);
+            if (expected[i].isText)
+            {
+                EXPECT_EQ(InputEventRecord::Read<int32_t>(event, 20), int32_t('a'));
+                continue;
+            }
+            const uint8_t* state = event + InputEventRecord::kStateOffset;
+            EXPECT_EQ((state[bit / 8] >> (bit % 8)) & 1, expected[i].down ? 1 : 0);
+        }
     }
 } // namespace

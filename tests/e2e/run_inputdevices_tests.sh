@@ -128,6 +128,20 @@ if run devices 0 --bundle "$APP" --home "$WORK/home" --screen 120x160@1 --script
         "jump=buttonSouth pressed=true" "jump=buttonSouth pressed=false" "removed iOSGameController" "jump=none"
 fi
 
+# A device's hardware keyboard (--keyboard commands): each key command reaches the package's
+# keyboard as its text and its key, and the key goes up half a second after its last command.
+cat >"$WORK/commands.ks" <<'SCRIPT'
+wait log "[InputDevices] added Mouse" max 30
+key a
+wait log "keys=a" max 30
+wait log "keys=none"
+SCRIPT
+if run commands 0 --bundle "$APP" --home "$WORK/home-commands" --screen 120x160@1 --keyboard commands \
+    --script "$WORK/commands.ks"; then
+    expect_order "keys=none" "keys=a" "text=\"a\"" "keys=none"
+    expect_line "errors=0 exit=0"
+fi
+
 # A pad line without a connected controller fails the script with its reason.
 printf 'wait 2\npad button south down\n' >"$WORK/unplugged.ks"
 if run unplugged 2 --bundle "$APP" --home "$WORK/home-unplugged" --screen 120x160@1 --script "$WORK/unplugged.ks"; then
