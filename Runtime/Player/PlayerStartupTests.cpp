@@ -106,22 +106,28 @@ namespace playerstartuptests
     }
 
     // The runtime's start gives the main thread a 1 MB temporary stack, which its stop takes
-    // back. Run in a child process: the start and stop are the process's own.
+    // back; a second start or stop in a row does nothing. Run in a child process: the start
+    // and stop are the process's own.
     int StartAndStopTheRuntime()
     {
         if (MemoryManager::GetThreadTempAllocator() != nullptr)
             return 2;
         StartEngineRuntime();
         StackAllocator* stack = MemoryManager::GetThreadTempAllocator();
-        if (stack == nullptr || stack->GetBlockSize() != 0x100000)
+        if (stack == nullptr || stack->GetBlockSize() != 0x100000 || !IsEngineRuntimeStarted())
             return 3;
         void* block = KOLVI_MALLOC(kMemTempAlloc, 64);
         const bool fromTheStack = stack->Contains(block);
+        StartEngineRuntime();
+        const bool keptByTheSecondStart = MemoryManager::GetThreadTempAllocator() == stack;
         KOLVI_FREE(kMemTempAlloc, block);
-        if (!fromTheStack)
+        if (!fromTheStack || !keptByTheSecondStart)
             return 4;
         StopEngineRuntime();
-        return MemoryManager::GetThreadTempAllocator() == nullptr ? 0 : 5;
+        if (MemoryManager::GetThreadTempAllocator() != nullptr || IsEngineRuntimeStarted())
+            return 5;
+        StopEngineRuntime();
+        return IsEngineRuntimeStarted() ? 6 : 0;
     }
 
     TEST(PlayerStartupMainThreadMemory, TheRuntimesStartGivesTheMainThreadATempStackAndItsStopTakesItBack)
