@@ -670,10 +670,10 @@ void Renderer::AddToScene()
     node.lodDataIndex = 0;
     node.lodMask = 0;
     node.flags &= ~kSceneNodeLODGroupMask;
+    TextureStreamingService::Get().AddRenderer(*this);
     m_TransformFrame = -1;
     if (RendererUpdateManager* manager = GetRendererUpdateManager())
         manager->RegisterRendererInterest(*this);
-    TextureStreamingService::Get().AddRenderer(*this);
     const int32_t gameObjectID = GetGameObjectInstanceID();
     auto& counts = SceneRendererCounts();
     auto it = counts.find(gameObjectID);

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Graphics/ReflectionProbeAnchors.h"
 #include "Runtime/Graphics/RenderNodeQueue.h"
+#include "Runtime/Core/Services/GraphicsServices.h"
 #include "Runtime/Core/Services/LightingServices.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Modules/Animation/Bindings/RendererAnimationBindings.h"
@@ -323,6 +324,32 @@ TEST_F(RendererTest, AProbeAnchorIsCountedOnceWhateverTheLoadDoesToTheScenePlace
 
     if (ownsAnchors)
         ReflectionProbeAnchorManager::Cleanup();
+}
+
+// What a renderer joining the scene has done when texture streaming hears of it.
+class JoinOrderStreaming : public NullTextureStreamingService
+{
+  public:
+    void AddRenderer(Renderer& renderer) override
+    {
+        frameSeen = renderer.GetTransformFrame();
+        inScene = renderer.IsInScene();
+    }
+    int32_t frameSeen = 0;
+    bool inScene = false;
+};
+
+TEST_F(RendererTest, TextureStreamingHearsOfAJoiningRendererBeforeItsTransformIsWatched)
+{
+    TestRenderer* renderer = MakeRenderer("streamed");
+    renderer->SetEnabled(false);
+    renderer->SetTransformFrame(7);
+    JoinOrderStreaming streaming;
+    ScopedService<TextureStreamingService> installed(&streaming);
+    renderer->SetEnabled(true);
+    EXPECT_TRUE(streaming.inScene);
+    EXPECT_EQ(7, streaming.frameSeen) << "the transform frame was reset before streaming registered the renderer";
+    EXPECT_EQ(-1, renderer->GetTransformFrame());
 }
 
 TEST_F(RendererTest, OnlyMovedRenderersAreUpdatedAndThePreviousMatrixIsTakenOncePerFrame)
