@@ -665,7 +665,8 @@ void GfxDeviceGLES::SetFrontFaceFlip(bool flip)
     if (m_State.frontFaceFlipped == flip)
         return;
     m_State.frontFaceFlipped = flip;
-    m_Api.gl.glFrontFace(flip == m_InvertProjectionMatrix ? GL_CW : GL_CCW);
+    // A mirrored object under a mirrored view (the user back-face mode) winds as drawn.
+    m_Api.gl.glFrontFace(flip == m_UserBackfaceMode ? GL_CW : GL_CCW);
 }
 
 // ---------------------------------------------------------------------------------

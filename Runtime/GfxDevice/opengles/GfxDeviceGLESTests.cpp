@@ -190,6 +190,37 @@ namespace
         m_Device->SetGlobalDepthBias(0.0f, 0.0f);
     }
 
+    // An object's mirror and the view's (the user back-face mode) each turn the front faces
+    // round, in either order; both together give the unmirrored winding back.
+    TEST_F(GfxDeviceGLESTest, ObjectAndViewMirrorsEachTurnTheWindingRound)
+    {
+        const auto frontFace = []()
+        {
+            GLint face = 0;
+            glGetIntegerv(GL_FRONT_FACE, &face);
+            return face;
+        };
+        struct Step
+        {
+            const char* what;
+            std::function<void(GfxDevice&)> change;
+            GLint front;
+        } const steps[] = {
+            {"neither", [](GfxDevice& d) { d.SetFrontFaceFlip(false); }, GL_CW},
+            {"the object", [](GfxDevice& d) { d.SetFrontFaceFlip(true); }, GL_CCW},
+            {"the object and the view", [](GfxDevice& d) { d.SetUserBackfaceMode(true); }, GL_CW},
+            {"the view", [](GfxDevice& d) { d.SetFrontFaceFlip(false); }, GL_CCW},
+            {"the view and the object again", [](GfxDevice& d) { d.SetFrontFaceFlip(true); }, GL_CW},
+            {"the object alone again", [](GfxDevice& d) { d.SetUserBackfaceMode(false); }, GL_CCW},
+            {"neither again", [](GfxDevice& d) { d.SetFrontFaceFlip(false); }, GL_CW},
+        };
+        for (const Step& step : steps)
+        {
+            step.change(*m_Device);
+            EXPECT_EQ(step.front, frontFace()) << step.what;
+        }
+    }
+
     TEST_F(GfxDeviceGLESTestES2, CreationOnAnES2ContextIsLevelOneAndRendererEight)
     {
         EXPECT_NE(std::string::npos, m_CreationLog.find("Context level  <OpenGL ES 2.0>")) << m_CreationLog;
