@@ -12,6 +12,7 @@
 #include "Modules/Animation/Bindings/RendererAnimationBindings.h"
 #include "Runtime/Graphics/RendererTestFixture.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
+#include "Runtime/Lighting/LightingTestFixture.h"
 #include "Runtime/Lighting/LightingClasses.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Persistence/TransferUtility.h"
@@ -266,19 +267,34 @@ TEST_F(RendererTest, TheStoredFormPacksTheByteSettingsIntoTheFlags)
     EXPECT_EQ(i, sizeof(expected) / sizeof(expected[0]));
 }
 
-// The stored form of a renderer without material slots with `anchor` as its probe anchor and
-// `enabled` as its switch (the plain binary form: an instance ID and 8 zero bytes per reference).
-std::vector<uint8_t> StoredWithProbeAnchor(TestRenderer& renderer, int32_t anchor, bool enabled)
+namespace
 {
-    renderer.SetMaterialCount(0);
-    std::vector<uint8_t> bytes;
-    WriteObjectToVector(renderer, bytes);
-    EXPECT_EQ(116u, bytes.size());
-    const size_t kEnabledOffset = 12, kProbeAnchorOffset = 84;
-    bytes[kEnabledOffset] = enabled ? 1 : 0;
-    std::memcpy(&bytes[kProbeAnchorOffset], &anchor, 4);
-    return bytes;
-}
+    // A renderer stored before it had a probe anchor: only its switch.
+    struct RendererStoredWithoutAnchor
+    {
+        bool enabled = true;
+        static const char* GetTypeString() { return "TestRenderer"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(enabled, "m_Enabled");
+            transfer.Align();
+        }
+    };
+
+    // The stored form of a renderer without material slots with `anchor` as its probe anchor and
+    // `enabled` as its switch (the plain binary form: an instance ID and 8 zero bytes per reference).
+    std::vector<uint8_t> StoredWithProbeAnchor(TestRenderer& renderer, int32_t anchor, bool enabled)
+    {
+        renderer.SetMaterialCount(0);
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(renderer, bytes);
+        EXPECT_EQ(116u, bytes.size());
+        const size_t kEnabledOffset = 12, kProbeAnchorOffset = 84;
+        bytes[kEnabledOffset] = enabled ? 1 : 0;
+        std::memcpy(&bytes[kProbeAnchorOffset], &anchor, 4);
+        return bytes;
+    }
+} // namespace
 
 TEST_F(RendererTest, AProbeAnchorIsCountedOnceWhateverTheLoadDoesToTheScenePlace)
 {
@@ -322,22 +338,38 @@ TEST_F(RendererTest, AProbeAnchorIsCountedOnceWhateverTheLoadDoesToTheScenePlace
     EXPECT_FALSE(anchors.HasAnchor(b));
     EXPECT_EQ(b, leaving->GetProbeAnchorID());
 
+    // A stored form without the field leaves the anchor and its registration as they were.
+    TestRenderer* kept = MakeRenderer("kept");
+    load(*kept, StoredWithProbeAnchor(*kept, a, true));
+    RendererStoredWithoutAnchor old;
+    TypeTree tree;
+    LightingTest::BuildTree(old, tree);
+    LightingTest::SafeReadObject(*kept, tree, LightingTest::WriteValue(old));
+    kept->AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(a, kept->GetProbeAnchorID());
+    EXPECT_TRUE(anchors.HasAnchor(a));
+    kept->SetEnabled(false);
+    EXPECT_FALSE(anchors.HasAnchor(a));
+
     if (ownsAnchors)
         ReflectionProbeAnchorManager::Cleanup();
 }
 
-// What a renderer joining the scene has done when texture streaming hears of it.
-class JoinOrderStreaming : public NullTextureStreamingService
+namespace
 {
-  public:
-    void AddRenderer(Renderer& renderer) override
+    // What a renderer joining the scene has done when texture streaming hears of it.
+    class JoinOrderStreaming : public NullTextureStreamingService
     {
-        frameSeen = renderer.GetTransformFrame();
-        inScene = renderer.IsInScene();
-    }
-    int32_t frameSeen = 0;
-    bool inScene = false;
-};
+      public:
+        void AddRenderer(Renderer& renderer) override
+        {
+            frameSeen = renderer.GetTransformFrame();
+            inScene = renderer.IsInScene();
+        }
+        int32_t frameSeen = 0;
+        bool inScene = false;
+    };
+} // namespace
 
 TEST_F(RendererTest, TextureStreamingHearsOfAJoiningRendererBeforeItsTransformIsWatched)
 {
