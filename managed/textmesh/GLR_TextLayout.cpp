@@ -1729,16 +1729,22 @@ namespace Zavazozizu
                 x += slack / 2;
             else if (horizontal == 32)
             {
-                // The line's drawn glyphs, not its pen span, sit in the middle: leading or
-                // trailing white space and bearings move nothing.
-                float left = std::numeric_limits<float>::infinity(), right = -left;
+                // The line's extents sit in the middle: from its first record's left edge (a
+                // leading space's too) to the right edge of its last drawn glyph (trailing white
+                // space moves nothing).
+                int32_t lastDrawn = -1;
                 for (int32_t c = l.first; c <= l.last; ++c)
                     if (placed[size_t(c)].visible)
-                    {
-                        left = std::min(left, placed[size_t(c)].left);
-                        right = std::max(right, placed[size_t(c)].right);
-                    }
-                x += right >= left ? innerW / 2 - (left + right) / 2 : slack / 2;
+                        lastDrawn = c;
+                if (lastDrawn >= 0)
+                {
+                    const Placed& first = placed[size_t(l.first)];
+                    const Placed& end = placed[size_t(lastDrawn)];
+                    const float left = first.left + first.skewBottom, right = end.right + end.skewTop;
+                    x += innerW / 2 - (left + right) / 2;
+                }
+                else
+                    x += slack / 2;
             }
             else if (horizontal == 4)
                 x += slack;

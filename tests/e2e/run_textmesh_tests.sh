@@ -6,7 +6,8 @@
 # baked DejaVu Sans font that fills its atlas as characters are first laid out. A label wraps in a 200 x 60
 # rectangle (its lines logged), one auto-sizes between 10 and 40 points, one drives a
 # content size fitter (its content printed from a number), one shows rich colour (one run
-# of it through a named style of the bundle's style sheet), one two highlights of two colours and one a 60-point bold glyph, one draws with a
+# of it through a named style of the bundle's style sheet), one two highlights of two colours,
+# one centres a line with leading spaces on its geometry and one a 60-point bold glyph, one draws with a
 # second font, a material and a gradient its markup names, one overlaps two inline sprites in
 # reversed quad order, one centres a line of monospace cells above a line with a left margin; later the probe
 # (TextMeshProbe) sets a label's text with a character no label used yet, logging the
@@ -195,6 +196,14 @@ if run labels 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script 
         red=$([ "${r:-0}" -gt 0 ] && [ "$g $b" = "0 0" ] && echo 1)
         blue=$([ "${b:-0}" -gt 0 ] && [ "$r $g" = "0 0" ] && echo 1)
         [ -n "$red$blue" ] || fail "between the highlights at $mid,$by: $got, expected red or blue"
+    fi
+    # Centred on its geometry, a line of three spaces and an I centres the whole of it, the
+    # leading spaces too: the I stands right of the label's middle (x 270), by half the spaces.
+    read -r gx _ <<<"$(probe_at Geometry 0)"
+    if [ -z "$gx" ]; then
+        fail "no glyph centre of the geometry-centred label"
+    else
+        [ "$gx" -ge 276 ] && [ "$gx" -le 284 ] || fail "the geometry-centred I is at x $gx, not 276 to 284"
     fi
     # Markup-chosen assets, found by resource path: a second font drawn through a sub-mesh of
     # its own, a material whose face colour is red, a gradient preset that tints blue.
