@@ -463,4 +463,13 @@ if run reflection-events 0 --bundle "$BUNDLES/ReflectionEventsBundle.app" --home
     expect_count "[ProbeEvents] Added Probe" 1
 fi
 
+# The dimension bundle (content/TextureDimensionBundle): a quad whose Unlit/Texture material
+# names a cubemap for its 2D "_MainTex". The assignment is reported once, by both dimensions'
+# names, and the player runs on.
+if run texture-dimension 0 --bundle "$BUNDLES/TextureDimensionBundle.app" --home "$WORK/home-dimension" \
+    --frames 3 --screen 90x90@1; then
+    expect_line "host: frames=3 errors=1 exit=0"
+    expect_count "Error assigning CUBE texture to 2D texture property '_MainTex': Dimensions must match" 1
+fi
+
 finish_cases "lighting tests passed"
