@@ -7,7 +7,8 @@
 # rectangle (its lines logged), one auto-sizes between 10 and 40 points, one drives a
 # content size fitter (its content printed from a number), one shows rich colour (one run
 # of it through a named style of the bundle's style sheet), one two highlights of two colours,
-# one centres a line with leading spaces on its geometry and one a 60-point bold glyph, one draws with a
+# one centres a line with leading spaces on its geometry, one strikes through two sizes and one a 60-point
+# bold glyph, one draws with a
 # second font, a material and a gradient its markup names, one overlaps two inline sprites in
 # reversed quad order, one centres a line of monospace cells above a line with a left margin; later the probe
 # (TextMeshProbe) sets a label's text with a character no label used yet, logging the
@@ -204,6 +205,24 @@ if run labels 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script 
         fail "no glyph centre of the geometry-centred label"
     else
         [ "$gx" -ge 276 ] && [ "$gx" -le 284 ] || fail "the geometry-centred I is at x $gx, not 276 to 284"
+    fi
+    # A red strikethrough over "ab" and a larger "c" breaks at the size change: through the "c"
+    # it runs higher than through the "a".
+    red_row() {
+        local x=$1 pts="" y
+        for y in $(seq 170 205); do pts="$pts $x $y"; done
+        # shellcheck disable=SC2086
+        "$PNG_PROBE" "$WORK/labels.png" $pts 2>&1 | grep -E "^$x,[0-9]+=[1-9][0-9]* 0 0( |$)" | head -1 |
+            sed -E 's/^[0-9]+,([0-9]+)=.*/\1/'
+    }
+    read -r ax _ <<<"$(probe_at Struck 0)"
+    read -r cx _ <<<"$(probe_at Struck 2)"
+    a_row=$(red_row "${ax:-0}")
+    c_row=$(red_row "${cx:-0}")
+    if [ -z "$a_row" ] || [ -z "$c_row" ]; then
+        fail "no red strikethrough across the struck label (rows '$a_row' and '$c_row')"
+    else
+        [ "$c_row" -lt "$a_row" ] || fail "the strikethrough runs at row $c_row through the c and $a_row through the a"
     fi
     # Markup-chosen assets, found by resource path: a second font drawn through a sub-mesh of
     # its own, a material whose face colour is red, a gradient preset that tints blue.
