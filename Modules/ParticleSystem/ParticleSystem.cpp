@@ -2393,7 +2393,10 @@ void ParticleSystem::ProcessSubEmitters(ParticleSystemUpdateData& data, size_t f
                 random.accumulator = p.emitAccumulator[entry][i];
             else
             {
-                const float speed = Magnitude(velocity);
+                // The particle's own speed, in the space it moves in.
+                const float speed =
+                    Magnitude(Vector3f(p.velocityX[i] + p.animatedVelocityX[i], p.velocityY[i] + p.animatedVelocityY[i],
+                                       p.velocityZ[i] + p.animatedVelocityZ[i]));
                 const float total =
                     tSub * (rates.rateOverTime.GetScalar() + speed * rates.rateOverDistance.GetScalar());
                 random.accumulator = total - std::floor(total);

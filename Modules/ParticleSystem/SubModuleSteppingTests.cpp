@@ -1065,4 +1065,62 @@ namespace particle_system_tests
             EXPECT_TRUE(TransformTest::LoggedErrors().empty());
         }
     }
+
+    // The third and later birth sub-emitters keep no fraction from step to step: each step's
+    // starts at frac(tSub x (rate over time + speed x rate over distance)), the parent's speed
+    // taken in the space it moves in. A parent scaled by 2 in local space moves at 1 m/s there
+    // and 2 m/s in the world. Over one step from 0.025 s to 0.045 s of its life it covers 0.04 m
+    // of world, 0.4 particles at 10 a metre: the first two entries start at no fraction (0.4:
+    // none); the third at frac(0.045 x 10) = 0.45 (0.85: none), where the world's speed would
+    // have started it at frac(0.045 x 20) = 0.9 (1.3: one).
+    TEST_F(ParticleSystemFixture, LaterBirthSubEmittersTakeTheirFractionFromTheParentsOwnSpeed)
+    {
+        std::vector<ParticleSystem*> subs;
+        for (int k = 0; k < 3; ++k)
+            subs.push_back(MakeSystem(("DistanceSub" + std::to_string(k)).c_str(),
+                                      [&](ParticleSystem& s)
+                                      {
+                                          NoBursts(s);
+                                          Rate(s, 0.0f);
+                                          s.GetModules().emission.GetData().rateOverDistance.Reset(
+                                              MinMaxCurveMode::Constant, 10.0f);
+                                          s.GetReadOnlyState().simulationSpeed = 0.0f;
+                                          s.GetModules().initial.startLifetime.Reset(MinMaxCurveMode::Constant, 10.0f);
+                                          s.GetModules().shape.SetEnabled(false);
+                                      }));
+        ParticleSystem* parent =
+            MakeSystem("DistanceParent",
+                       [&](ParticleSystem& s)
+                       {
+                           NoBursts(s);
+                           Rate(s, 0.0f);
+                           Burst(s, 0.0f, 1);
+                           s.GetReadOnlyState().moveWithTransform = int32_t(ParticleSystemSimulationSpace::Local);
+                           ParticleModuleSet& m = s.GetModules();
+                           m.initial.startSpeed.Reset(MinMaxCurveMode::Constant, 1.0f);
+                           m.initial.startLifetime.Reset(MinMaxCurveMode::Constant, 10.0f);
+                           m.shape.SetEnabled(false);
+                           s.GetGameObject().GetComponent<Transform>().SetLocalScale(Vector3f(2, 2, 2));
+                       });
+        Frame(0.05f);
+        ASSERT_EQ(1u, parent->GetParticleCount());
+        ASSERT_NEAR(parent->GetParticles().agePercent[0] * 0.1f, 0.025f, 1e-5f);
+        for (ParticleSystem* sub : subs)
+        {
+            AddSubEmitter(*parent, *sub, SubEmitterType::Birth);
+            sub->Clear();
+        }
+        Frame(0.02f);
+        ASSERT_NEAR(parent->GetParticles().agePercent[0] * 0.1f, 0.045f, 1e-5f);
+        std::vector<ParticleSystem*> listed = subs;
+        std::sort(listed.begin(), listed.end(),
+                  [](const ParticleSystem* a, const ParticleSystem* b)
+                  { return a->GetInstanceID() < b->GetInstanceID(); });
+        EXPECT_EQ(0u, listed[0]->GetParticleCount());
+        EXPECT_EQ(0u, listed[1]->GetParticleCount());
+        EXPECT_EQ(0u, listed[2]->GetParticleCount()) << "the third entry's fraction from the world's speed";
+        GameObjectUtility::DestroyObjectHighLevel(parent->GetGameObjectPtr());
+        for (ParticleSystem* sub : subs)
+            GameObjectUtility::DestroyObjectHighLevel(sub->GetGameObjectPtr());
+    }
 } // namespace particle_system_tests
