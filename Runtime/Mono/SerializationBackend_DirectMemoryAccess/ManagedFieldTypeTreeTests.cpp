@@ -264,7 +264,7 @@ TEST_F(FieldTransferTest, References_CheckedReaderLeavesAbsentFieldsAtZeroNotCon
     EXPECT_EQ(At<int32_t>(Ref(copy, "first"), "value"), 0);
 }
 
-TEST_F(FieldTransferTest, References_CheckedReaderConvertsARegistryStoredUnderAnotherType)
+TEST_F(FieldTransferTest, References_CheckedReaderReadsOrConvertsARegistryStoredUnderAnotherType)
 {
     ScriptingObjectPtr source = New("AllFields");
     ScriptingObjectPtr referenced = New("Referenced");
@@ -272,8 +272,8 @@ TEST_F(FieldTransferTest, References_CheckedReaderConvertsARegistryStoredUnderAn
     SetRef(source, "first", referenced);
     const std::vector<uint8_t> bytes = WriteFields(source);
     TypeTree tree = BuildTree(source);
-    // Data of a layout whose registry had another type: read as the current registry it
-    // would be taken for what it is not.
+    // A registry stored under another type is read as the registry while no converter is
+    // registered for that type; with one, the converter reads it instead.
     for (size_t i = 0; i < tree.NodeCount(); ++i)
         if (std::strcmp(tree.At(uint32_t(i)).Name(), "references") == 0)
             tree.SetType(int(i), "StoredRegistryOfOldLayout");
@@ -281,7 +281,9 @@ TEST_F(FieldTransferTest, References_CheckedReaderConvertsARegistryStoredUnderAn
     g_StoredRegistryConversions = 0;
     ScriptingObjectPtr unconverted = New("AllFields");
     SafeReadFields(unconverted, tree, bytes);
-    EXPECT_EQ(Ref(unconverted, "first"), nullptr);
+    ASSERT_NE(Ref(unconverted, "first"), nullptr);
+    EXPECT_EQ(At<int32_t>(Ref(unconverted, "first"), "value"), 12);
+    EXPECT_EQ(g_StoredRegistryConversions, 0);
 
     SafeBinaryRead::RegisterConverter("StoredRegistryOfOldLayout", "ManagedReferencesRegistry",
                                       &CountStoredRegistryConversion);

@@ -406,12 +406,11 @@ namespace ManagedSafeReadBackend
         const int found = reader.BeginTransfer("references", "ManagedReferencesRegistry", &converter, false);
         if (found == SafeBinaryRead::kNotFound)
             return;
-        // A registry stored under another type is not this one: only its converter reads it.
-        if (found == SafeBinaryRead::kNeedConversion)
-        {
-            if (converter != nullptr)
-                converter(&registry, reader);
-        }
+        // Any stored type is taken for the registry: the type tree names every entry, so
+        // a node that is not one is read as absent. A converter registered for the stored
+        // type reads it instead.
+        if (found == SafeBinaryRead::kNeedConversion && converter != nullptr)
+            converter(&registry, reader);
         else if (registry.HasFixups())
         {
             for (int32_t id = 0; id < registry.GetObjectCount(); ++id)
