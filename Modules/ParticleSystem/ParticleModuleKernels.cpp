@@ -279,8 +279,15 @@ void IntegrateParticleCurve(const MinMaxCurve& curve, ParticleCurveIntegral inte
             for (size_t k = 0; k < n; ++k)
             {
                 const float t = input[at + k];
-                const float v = random ? lo + randoms[k] * (hi - lo) : hi;
-                out[at + k] = twice ? v * (0.5f * t * t) : v * t;
+                if (twice)
+                {
+                    // Each constant's own double integral t² × c/2, blended afterwards: the
+                    // blend before the integral rounds differently.
+                    const float lo2 = (t * t) * (lo * 0.5f), hi2 = (t * t) * (hi * 0.5f);
+                    out[at + k] = random ? lo2 + randoms[k] * (hi2 - lo2) : hi2;
+                }
+                else
+                    out[at + k] = (random ? lo + randoms[k] * (hi - lo) : hi) * t;
             }
         }
         return;

@@ -374,6 +374,39 @@ namespace
         ExpectNear(Velocity(c, 3), once, 0.0f, "the same seed gives the same steps");
     }
 
+    TEST(ParticleVelocityModulesTest, ClosedFormForceOfTwoConstantsBlendsTheConstantsOwnDoubleIntegrals)
+    {
+        // Ages and constants that are not powers of two, so that blending before or after
+        // the t²/2 rounds apart; a lifetime of 2 scales both sides exactly.
+        ForceModule module;
+        module.enabled = true;
+        for (MinMaxCurve* c : {&module.x, &module.y, &module.z})
+        {
+            c->SetMode(MinMaxCurveMode::TwoConstants);
+            c->SetMinScalar(-3.7f);
+            c->SetScalar(9.3f);
+        }
+        const size_t n = 64;
+        ParticleSystemParticles p = VelocityParticles(n);
+        for (size_t i = 0; i < n; ++i)
+            p.agePercent[i] = 3.1f + 1.47f * float(i);
+        module.ApplyProcedural(ParticleModuleSpace(), p, 0, n);
+        const float lo = -3.7f, hi = 9.3f;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float t = p.agePercent[i] * 0.01f;
+            const float lo2 = (t * t) * (lo * 0.5f), hi2 = (t * t) * (hi * 0.5f);
+            const float got[3] = {p.positionX[i], p.positionY[i], p.positionZ[i]};
+            const float gotVelocity[3] = {p.velocityX[i], p.velocityY[i], p.velocityZ[i]};
+            for (int a = 0; a < 3; ++a)
+            {
+                const float r = ParticleRandomDraw01(p.randomSeed[i], 0x12460F3Bu, a);
+                EXPECT_EQ(got[a], (lo2 + r * (hi2 - lo2)) * 4.0f) << "particle " << i << " axis " << a;
+                EXPECT_EQ(gotVelocity[a], t * (lo + r * (hi - lo)) * 2.0f) << "particle " << i << " axis " << a;
+            }
+        }
+    }
+
     TEST(ParticleVelocityModulesTest, LimitVelocityDampensAndDrags)
     {
         const float dt = 1.0f / 30.0f;
