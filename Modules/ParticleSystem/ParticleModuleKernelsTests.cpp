@@ -175,14 +175,14 @@ namespace
     }
 
     // The table lookups for one time, as the rules read: blend between the entry before t and
-    // the first entry whose time exceeds t; fixed takes that entry; at or past the last
-    // entry's time, the last colour.
+    // the first entry whose time exceeds t, or the last entry when t is at its time; fixed
+    // takes the first entry whose time exceeds t; past the last entry's time, the last colour.
     uint32_t OneBlendLookup(const OptimizedGradient& table, float t)
     {
         if (table.count < 2)
             return 0xFFFFFFFFu;
         for (uint32_t k = 1; k < table.count; ++k)
-            if (table.times[k] > t)
+            if (table.times[k] > t || (k + 1 == table.count && table.times[k] == t))
             {
                 const float d = std::min(std::max(t - table.times[k - 1], 0.0f), 1.0f);
                 return LerpColor32(table.colors[k - 1], table.colors[k],
@@ -254,6 +254,33 @@ namespace
             EXPECT_EQ(CheckedFixedLookup(table, t), table.colors[15]) << t;
         }
         EXPECT_EQ(CheckedBlendLookup(table, 0.725f), LerpColor32(table.colors[14], table.colors[15], 127));
+    }
+
+    // Sixteen distinct key times leave no room for the key appended at 1: the last time is
+    // forced to 1, and a particle at the end of its life gets the 8-bit blend into the last
+    // colour (one step short of white here), not the last colour itself.
+    TEST(ParticleModuleKernelsTest, SixteenKeyTableEndsOnTheBlendIntoTheLastColour)
+    {
+        Gradient g;
+        Gradient::ColorKey colours[8];
+        Gradient::AlphaKey alphas[8];
+        for (int k = 0; k < 8; ++k)
+        {
+            colours[k] = {ColorRGBAf(0, 0, 0, 1), k == 7 ? 1.0f : 8000.0f * float(k) / 65535.0f};
+            alphas[k] = {1.0f, (4000.0f + 8000.0f * float(std::min(k, 6)) + (k == 7 ? 4000.0f : 0.0f)) / 65535.0f};
+        }
+        colours[7].color = ColorRGBAf(1, 1, 1, 1);
+        g.SetColorKeys(colours, 8);
+        g.SetAlphaKeys(alphas, 8);
+        OptimizedGradient table;
+        table.Build(g);
+        ASSERT_EQ(table.count, 16u);
+        ASSERT_EQ(table.times[15], 1.0f);
+        ASSERT_EQ(table.colors[15], 0xFFFFFFFFu);
+        const uint32_t end = CheckedBlendLookup(table, 1.0f);
+        EXPECT_NE(end, table.colors[15]);
+        EXPECT_EQ(end & 0xFFu, 254u);
+        EXPECT_EQ(end >> 24, 255u);
     }
 
     OptimizedGradient TestTable(uint32_t count)

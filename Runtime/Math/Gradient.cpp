@@ -375,23 +375,22 @@ Lanes4u OptimizedGradient::EvaluateBlend_x4(Lanes4f t) const
     const uint32_t n = OptimizedGradientCount(*this);
     if (n < 2)
         return SplatLanes(0xFFFFFFFFu);
-    // Lanes that no entry's time exceeds keep the last entry.
+    // Times past the last entry's keep its colour: their blend weight would pass 255.
     Lanes4u out = SplatLanes(colors[n - 1]);
     uint32_t j = 1;
     while (j < n && !AnyLane(t <= SplatLanes(times[j])))
         ++j;
-    Lanes4i active = Lanes4i{-1, -1, -1, -1};
+    Lanes4i active = ~(SplatLanes(times[n - 1]) < t);
     const Lanes4f zero = SplatLanes(0.0f), one = SplatLanes(1.0f), most = SplatLanes(255.0f);
     for (; j < n && AnyLane(active); ++j)
     {
-        const Lanes4i done = active & (SplatLanes(times[j]) > t);
-        if (AnyLane(done))
-        {
-            const Lanes4f d = MinLanes(MaxLanes(t - times[j - 1], zero), one);
-            const Lanes4u w = TruncateToLanes4u(MinLanes(d * invLengths[j] * 255.0f, most));
-            out = SelectLanes(done, LerpColor32_x4(SplatLanes(colors[j - 1]), SplatLanes(colors[j]), w), out);
-        }
-        active &= ~done;
+        // Every lane still walking takes this segment's blend, so a time exactly at the last
+        // entry's (1) ends on the blend into it: on the last colour itself only through the
+        // key appended at 1, which a table of sixteen distinct times lacks.
+        const Lanes4f d = MinLanes(MaxLanes(t - times[j - 1], zero), one);
+        const Lanes4u w = TruncateToLanes4u(MinLanes(d * invLengths[j] * 255.0f, most));
+        out = SelectLanes(active, LerpColor32_x4(SplatLanes(colors[j - 1]), SplatLanes(colors[j]), w), out);
+        active &= ~(SplatLanes(times[j]) > t);
     }
     return out;
 }
