@@ -84,20 +84,34 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    // The allocators would misbehave on these; the caller gets null and a reason.
+    bool IsAllocatable(int64_t size, int32_t alignment)
+    {
+        if (size >= 0 && alignment > 0 && (alignment & (alignment - 1)) == 0)
+            return true;
+        ErrorStringFormat("UnsafeUtility.Malloc: invalid size %lld or alignment %d", (long long)size, (int)alignment);
+        return false;
+    }
+} // namespace
+
+// Only the allocators that allocate judge the size and alignment: the others answer as
+// they always do, so an unset allocator stays a quiet null.
 void* UnsafeUtility_Malloc(int64_t size, int32_t alignment, int32_t allocator)
 {
-    if (size < 0 || alignment <= 0 || (alignment & (alignment - 1)) != 0)
-    {
-        ErrorStringFormat("UnsafeUtility.Malloc: invalid size %lld or alignment %d", (long long)size, (int)alignment);
-        return nullptr;
-    }
     switch (allocator)
     {
     case kAllocatorTemp:
-        return ManagedTempMemScope::Allocate(size_t(size), size_t(alignment));
+        return IsAllocatable(size, alignment) ? ManagedTempMemScope::Allocate(size_t(size), size_t(alignment))
+                                              : nullptr;
     case kAllocatorTempJob:
+        if (!IsAllocatable(size, alignment))
+            return nullptr;
         return MemAlloc(size_t(size), size_t(alignment), kMemTempJobAlloc, kAllocateOptionNone, kBindingsFile, 55);
     case kAllocatorPersistent:
+        if (!IsAllocatable(size, alignment))
+            return nullptr;
         return MemAlloc(size_t(size), size_t(alignment), kMemNativeArray, kAllocateOptionNone, kBindingsFile, 59);
     case kAllocatorAudioKernel:
         DebugStringToFile("DSPGraph module is not loaded", kBindingsFile, 69, kLogMessageFlagError);

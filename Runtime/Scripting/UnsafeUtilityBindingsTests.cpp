@@ -1,11 +1,28 @@
 #include "Runtime/Scripting/UnsafeUtilityBindings.h"
 
 #include "Runtime/Core/ManagedTempMemScope.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Thread.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+namespace
+{
+    std::vector<std::string>& UnsafeMallocLogMessages()
+    {
+        static std::vector<std::string> s_Messages;
+        return s_Messages;
+    }
+
+    void RecordUnsafeMallocLog(const LogEntry& entry, LogType, bool)
+    {
+        UnsafeMallocLogMessages().emplace_back(entry.message != nullptr ? entry.message : "");
+    }
+} // namespace
 
 TEST(UnsafeUtilityBindings, MallocServesTheEngineAllocatorsWithSaneArguments)
 {
@@ -51,4 +68,38 @@ TEST(UnsafeUtilityBindings, TemporaryMallocOnAWorkerWithoutAScopeIsNull)
         &result);
     worker.WaitForExit();
     EXPECT_EQ(result, nullptr);
+}
+
+TEST(UnsafeUtilityBindings, MallocJudgesSizeAndAlignmentOnlyForAllocatorsThatAllocate)
+{
+    ManagedTempMemScope scope(true);
+    struct Case
+    {
+        int64_t size;
+        int32_t alignment;
+        int32_t allocator;
+        const char* message; // the one line logged, or null for none
+    };
+    const Case cases[] = {
+        {64, 0, 0, nullptr},
+        {-1, 24, 1, nullptr},
+        {64, 0, 99, nullptr},
+        {-1, 0, 5, "DSPGraph module is not loaded"},
+        {64, 0, 2, "UnsafeUtility.Malloc: invalid size 64 or alignment 0"},
+        {-1, 16, 3, "UnsafeUtility.Malloc: invalid size -1 or alignment 16"},
+        {64, 24, 4, "UnsafeUtility.Malloc: invalid size 64 or alignment 24"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.allocator);
+        UnsafeMallocLogMessages().clear();
+        {
+            ScopedLogCallback capture(&RecordUnsafeMallocLog);
+            EXPECT_EQ(UnsafeUtility_Malloc(c.size, c.alignment, c.allocator), nullptr);
+        }
+        if (c.message == nullptr)
+            EXPECT_TRUE(UnsafeMallocLogMessages().empty());
+        else
+            EXPECT_EQ(UnsafeMallocLogMessages(), std::vector<std::string>{c.message});
+    }
 }
