@@ -34,8 +34,8 @@ template <class TransferFunction> void VideoClip::Transfer(TransferFunction& tra
     transfer.Align();
     transfer.Transfer(m_ExternalResources, "m_ExternalResources");
     transfer.Transfer(m_HasSplitAlpha, "m_HasSplitAlpha");
+    // The two bools end the object unpadded, as stored clips have them.
     transfer.Transfer(m_sRGB, "m_sRGB", shown);
-    transfer.Align();
 }
 
 uint16_t VideoClip::GetAudioChannelCount(uint16_t track) const
