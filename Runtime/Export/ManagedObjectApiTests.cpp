@@ -38,6 +38,7 @@
 #include "Runtime/Utilities/ProcessClock.h"
 #include "xk/actions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -409,6 +410,30 @@ namespace managed_object_api_tests
         EXPECT_EQ(CountLogsContaining("AddComponent asking for invalid type"), 1);
         EXPECT_FALSE(go->AddComponent(xk::TypeOf<System::String>()));
         EXPECT_EQ(CountLogsContaining("AddComponent asking for \"String\" which is not a Kolvi engine type."), 1);
+        EXPECT_FALSE(go->AddComponent(xk::TypeOf<Transform>()));
+        // Each refusal is logged against the game object, as an error, a warning or a plain
+        // log line: the engine's own modes, not those of a script's Debug.Log.
+        struct Refusal
+        {
+            const char* text;
+            int32_t mode;
+        };
+        const Refusal refusals[] = {
+            {"AddComponent with MonoBehaviour is not allowed.", 1},
+            {"AddComponent asking for invalid type", 512},
+            {"AddComponent asking for \"String\" which is not a Kolvi engine type.", 512},
+            {"Can't add component 'Transform' to Holder because such a component is already added", 4},
+        };
+        for (const Refusal& refusal : refusals)
+        {
+            SCOPED_TRACE(refusal.text);
+            auto entry = std::find_if(Logs().begin(), Logs().end(),
+                                      [&](const CapturedLogEntry& e)
+                                      { return e.message.find(refusal.text) != std::string::npos; });
+            ASSERT_NE(entry, Logs().end());
+            EXPECT_EQ(entry->mode, refusal.mode);
+            EXPECT_EQ(entry->instanceID, go->GetInstanceID());
+        }
         EXPECT_EQ(Thrown([&] { go->GetComponent(nullptr); }), "System.ArgumentException: Type cannot be null.");
     }
 

@@ -87,7 +87,7 @@ namespace
         const CoreScriptingClasses& core = GetCoreScriptingClasses();
         if (klass == core.monoBehaviour)
         {
-            PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, LogTypeToMode(kLogTypeError), id,
+            PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, kLogMessageFlagError, id,
                                   "AddComponent with MonoBehaviour is not allowed. Create a class that derives from "
                                   "MonoBehaviour and add it instead.");
             return nullptr;
@@ -111,7 +111,7 @@ namespace
         if (component == nullptr)
         {
             if (!error.empty())
-                PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, LogTypeToMode(kLogTypeLog), id, "%s", error.c_str());
+                PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, kLogMessageFlagLog, id, "%s", error.c_str());
             return nullptr;
         }
         return Scripting::GetManagedWrapperForObject(component);
