@@ -13,6 +13,7 @@
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
 
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Graphics/QualitySettings.h"
 
 #include "platform/eagl/Context.h"
 #include "platform/hostkit/Device.h"
@@ -23,6 +24,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -515,13 +517,17 @@ void DisplayManager::screenDidDisconnect(hk::Screen* screen)
 // ---------------------------------------------------------------------------------
 // Settings and entry points
 
+int KolviScreenSampleCount(int antiAliasing)
+{
+    return antiAliasing < 2 ? 1 : std::min(antiAliasing, 4);
+}
+
 RenderingSurfaceParams KolviDefaultRenderingSurfaceParams(int width, int height)
 {
     RenderingSurfaceParams p;
     std::memset(&p, 0, sizeof(p));
     PlayerSettings* settings = GetPlayerSettingsOrNull();
-    // Quality levels carry no anti-aliasing setting yet: one sample.
-    p.msaaSampleCount = 1;
+    p.msaaSampleCount = KolviScreenSampleCount(GetActiveQualityAntiAliasing());
     p.renderW = width;
     p.renderH = height;
     p.srgb = settings != nullptr && settings->GetActiveColorSpace() == 1 ? 1 : 0;
@@ -538,7 +544,7 @@ RenderingSurfaceParams KolviDefaultRenderingSurfaceParams(int width, int height)
 bool KolviMultisamplingSupported(int api)
 {
     if (api == apiMetal)
-        return false;
+        return true;
     return GetGLESRenderingCaps().multisamplingSupported;
 }
 

@@ -166,6 +166,8 @@ class DisplayManager
 // Rendering-surface parameters from the engine's settings (sample count 1 when there are
 // no quality settings), with the given size.
 RenderingSurfaceParams KolviDefaultRenderingSurfaceParams(int width, int height);
+// The screen's sample count for a quality level's anti-aliasing: at most 4, 1 below 2.
+int KolviScreenSampleCount(int antiAliasing);
 // Whether multisampling is supported for surfaces of `api`.
 bool KolviMultisamplingSupported(int api);
 

@@ -418,6 +418,21 @@ namespace display_manager_tests
         hk::SetAssertionHandler(previous);
     }
 
+    TEST(DisplaySampleCount, TheQualityLevelsAntiAliasingAtMostFourAndOneBelowTwo)
+    {
+        const struct
+        {
+            int antiAliasing, samples;
+        } cases[] = {{-2, 1}, {0, 1}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {8, 4}};
+        for (const auto& c : cases)
+            EXPECT_EQ(KolviScreenSampleCount(c.antiAliasing), c.samples) << c.antiAliasing;
+        Object* previous = GetManagerFromContext(kQualitySettings);
+        SetManagerInContext(kQualitySettings, nullptr);
+        EXPECT_EQ(KolviDefaultRenderingSurfaceParams(-1, -1).msaaSampleCount, 1) << "no quality settings";
+        SetManagerInContext(kQualitySettings, previous);
+        EXPECT_TRUE(KolviMultisamplingSupported(apiMetal));
+    }
+
     TEST_F(DisplayManagerTest, BrightnessIsClampedAndOldSystemsRunAtThirtyFrames)
     {
         const struct

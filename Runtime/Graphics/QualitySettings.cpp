@@ -333,6 +333,12 @@ int32_t GetActiveQualityVSyncCount()
     return level != nullptr ? level->vSyncCount : 0;
 }
 
+int32_t GetActiveQualityAntiAliasing()
+{
+    const QualitySetting* level = ActiveQualityLevel();
+    return level != nullptr ? level->antiAliasing : 0;
+}
+
 float GetActiveQualityFixedDPIFactor()
 {
     const QualitySetting* level = ActiveQualityLevel();

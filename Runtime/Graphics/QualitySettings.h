@@ -107,3 +107,4 @@ QualitySettings* GetQualitySettingsPtr();
 // own hooks; each answers the default level's value while no quality settings exist.
 int32_t GetActiveQualityVSyncCount();
 float GetActiveQualityFixedDPIFactor();
+int32_t GetActiveQualityAntiAliasing();

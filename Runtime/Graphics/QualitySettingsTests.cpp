@@ -233,6 +233,7 @@ namespace
         SetManagerInContext(kQualitySettings, nullptr);
         EXPECT_EQ(GetActiveQualityVSyncCount(), 0);
         EXPECT_EQ(GetActiveQualityFixedDPIFactor(), 1.0f);
+        EXPECT_EQ(GetActiveQualityAntiAliasing(), 0);
 
         SetManagerInContext(kQualitySettings, settings);
         settings->GetLevels()[1].resolutionScalingFixedDPIFactor = 0.5f;
@@ -241,13 +242,19 @@ namespace
             int32_t index;
             int32_t vSyncCount;
             float fixedDPIFactor;
-        } cases[] = {{0, 0, 1.0f}, {1, 0, 0.5f}, {3, 1, 1.0f}, {9, 0, 1.0f} /* not a level yet: defaults */};
+            int32_t antiAliasing;
+        } cases[] = {{0, 0, 1.0f, 0},
+                     {1, 0, 0.5f, 0},
+                     {3, 1, 1.0f, 0},
+                     {5, 1, 1.0f, 2},
+                     {9, 0, 1.0f, 0} /* not a level yet: defaults */};
         for (const auto& c : cases)
         {
             SCOPED_TRACE(c.index);
             settings->SetCurrentIndexInternal(c.index);
             EXPECT_EQ(GetActiveQualityVSyncCount(), c.vSyncCount);
             EXPECT_EQ(GetActiveQualityFixedDPIFactor(), c.fixedDPIFactor);
+            EXPECT_EQ(GetActiveQualityAntiAliasing(), c.antiAliasing);
         }
         SetManagerInContext(kQualitySettings, previous);
     }

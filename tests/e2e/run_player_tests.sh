@@ -115,6 +115,9 @@ QUADS=$BUNDLES/QuadsBundle.app
 if run two-quads 0 --bundle "$QUADS" --home "$WORK/home5c" --frames 2 --screen 160x90@2 \
     --screenshot "1:$WORK/quads.png"; then
     expect_no_line "Setting to default shader"
+    # The quality level (the default "Ultra") asks for 2x anti-aliasing: the screen is
+    # multisampled, and the columns the quads' left and right edges cross half-way come
+    # out half-covered once resolved.
     probe=$("$PNG_PROBE" "$WORK/quads.png" 52 96 21 65 82 126 128 224 98 193 159 254 \
         19 96 84 96 52 63 52 128 95 224 160 224 90 160 10 10 170 310 2>&1)
     expected="180x320
@@ -124,12 +127,12 @@ if run two-quads 0 --bundle "$QUADS" --home "$WORK/home5c" --frames 2 --screen 1
 128,224=0 0 255 255
 98,193=0 0 255 255
 159,254=0 0 255 255
-19,96=0 0 0 255
+19,96=128 0 0 255
 84,96=0 0 0 255
 52,63=0 0 0 255
 52,128=0 0 0 255
 95,224=0 0 0 255
-160,224=0 0 0 255
+160,224=0 0 128 255
 90,160=0 0 0 255
 10,10=0 0 0 255
 170,310=0 0 0 255"
