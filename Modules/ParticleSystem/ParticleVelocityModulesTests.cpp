@@ -130,6 +130,50 @@ namespace
         }
     }
 
+    // The module-space matrix takes a velocity as c0 × vx + (c1 × vy + c2 × vz): the y and z
+    // terms are summed first, in the step and in the closed form alike.
+    TEST(ParticleVelocityModulesTest, LinearVelocitySumsTheYAndZTermsFirst)
+    {
+        VelocityModule module;
+        const float lo[3] = {-3.1f, 0.7f, -5.3f}, hi[3] = {4.7f, 2.9f, 1.3f};
+        MinMaxCurve* axes[3] = {&module.x, &module.y, &module.z};
+        for (int a = 0; a < 3; ++a)
+        {
+            axes[a]->SetMode(MinMaxCurveMode::TwoConstants);
+            axes[a]->SetMinScalar(lo[a]);
+            axes[a]->SetScalar(hi[a]);
+        }
+        ParticleModuleSpace space;
+        space.worldSimulation = true;
+        space.localToWorld.SetTRS(Vector3f(1, 2, 3),
+                                  AxisAngleToQuaternion(Vector3f(0.26726124f, 0.5345225f, 0.8017837f), 0.7f),
+                                  Vector3f(1.3f, 0.8f, 2.1f));
+        Matrix4x4f::Invert_Full(space.localToWorld, space.worldToLocal);
+        const size_t n = 64;
+        ParticleSystemParticles stepped = VelocityParticles(n), closed = VelocityParticles(n);
+        module.Update(space, stepped, 0, n, 0.1f);
+        module.UpdateProcedural(space, closed, 0, n);
+        const Matrix4x4f& m = space.localToWorld;
+        for (size_t i = 0; i < n; ++i)
+        {
+            float v[3];
+            for (int a = 0; a < 3; ++a)
+            {
+                const float r = ParticleRandomDraw01(stepped.randomSeed[i], 0xE0FBD834u, a);
+                v[a] = lo[a] + r * (hi[a] - lo[a]);
+            }
+            const float want[3] = {m.Get(0, 0) * v[0] + (m.Get(0, 1) * v[1] + m.Get(0, 2) * v[2]),
+                                   m.Get(1, 0) * v[0] + (m.Get(1, 1) * v[1] + m.Get(1, 2) * v[2]),
+                                   m.Get(2, 0) * v[0] + (m.Get(2, 1) * v[1] + m.Get(2, 2) * v[2])};
+            const Vector3f got = Animated(stepped, i), gotClosed = Animated(closed, i);
+            for (int a = 0; a < 3; ++a)
+            {
+                EXPECT_EQ(got[a], want[a]) << "particle " << i << " axis " << a;
+                EXPECT_EQ(gotClosed[a], want[a]) << "closed form, particle " << i << " axis " << a;
+            }
+        }
+    }
+
     std::atomic<int> g_VelocityModeErrors{0};
     void CountVelocityModeErrors(const LogEntry& entry, LogType, bool)
     {

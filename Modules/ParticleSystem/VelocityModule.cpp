@@ -98,7 +98,7 @@ bool VelocityModule::UsesSpeedModifier() const
 
 namespace
 {
-    // animated velocity += columns × (x, y, z) over a run.
+    // animated velocity += columns × (x, y, z) over a run, the y and z terms summed first.
     [[gnu::noinline]] void AddLinearVelocity(const Vector3f columns[3], const float* __restrict x,
                                              const float* __restrict y, const float* __restrict z, size_t n,
                                              float* __restrict outX, float* __restrict outY, float* __restrict outZ)
@@ -109,9 +109,9 @@ namespace
         ForEachParticleInEights(n,
                                 [&](size_t k)
                                 {
-                                    outX[k] += m00 * x[k] + m01 * y[k] + m02 * z[k];
-                                    outY[k] += m10 * x[k] + m11 * y[k] + m12 * z[k];
-                                    outZ[k] += m20 * x[k] + m21 * y[k] + m22 * z[k];
+                                    outX[k] += m00 * x[k] + (m01 * y[k] + m02 * z[k]);
+                                    outY[k] += m10 * x[k] + (m11 * y[k] + m12 * z[k]);
+                                    outZ[k] += m20 * x[k] + (m21 * y[k] + m22 * z[k]);
                                 });
     }
 } // namespace
