@@ -47,6 +47,7 @@ void ForceModule::Update(const ParticleModuleSpace& space, ParticleSystemParticl
     Vector3f columns[3];
     space.ModuleMatrix(inWorldSpace, columns);
     const MinMaxCurve* axes[3] = {&x, &y, &z};
+    const bool general = ParticleCurvesNeedGeneralPath(x, y, z);
     float t[kParticleModuleChunk], f[3][kParticleModuleChunk], r[3][kParticleModuleChunk];
     for (size_t at = first; at < end; at += kParticleModuleChunk)
     {
@@ -64,11 +65,11 @@ void ForceModule::Update(const ParticleModuleSpace& space, ParticleSystemParticl
                         r[a][g + k] = float(draws[k] & 0x7FFFFFu) * kRandomFloatScale;
                 }
             for (int a = 0; a < 3; ++a)
-                EvaluateParticleCurveWithRandoms(*axes[a], t, r[a], n, f[a]);
+                EvaluateParticleCurveWithRandoms(*axes[a], t, r[a], n, f[a], general);
         }
         else
             for (int a = 0; a < 3; ++a)
-                EvaluateParticleCurve(*axes[a], t, p.randomSeed.data() + at, kForceRandomOffset, n, f[a], a);
+                EvaluateParticleCurve(*axes[a], t, p.randomSeed.data() + at, kForceRandomOffset, n, f[a], a, general);
         for (size_t k = 0; k < n; ++k)
         {
             const Vector3f dv = (columns[0] * f[0][k] + columns[1] * f[1][k] + columns[2] * f[2][k]) * dt;
@@ -86,6 +87,7 @@ void ForceModule::ApplyProcedural(const ParticleModuleSpace& space, ParticleSyst
     Vector3f columns[3];
     space.ModuleMatrix(inWorldSpace, columns);
     const MinMaxCurve* axes[3] = {&x, &y, &z};
+    const bool general = ParticleCurvesNeedGeneralPath(x, y, z);
     float t[kParticleModuleChunk], lifetime[kParticleModuleChunk];
     float once[3][kParticleModuleChunk], twice[3][kParticleModuleChunk];
     for (size_t at = first; at < end; at += kParticleModuleChunk)
@@ -96,9 +98,10 @@ void ForceModule::ApplyProcedural(const ParticleModuleSpace& space, ParticleSyst
         ComputeStartLifetimes(p, at, n, lifetime);
         for (int a = 0; a < 3; ++a)
         {
-            IntegrateParticleCurve(*axes[a], ParticleCurveIntegral::Once, t, seeds, kForceRandomOffset, n, once[a], a);
-            IntegrateParticleCurve(*axes[a], ParticleCurveIntegral::Twice, t, seeds, kForceRandomOffset, n, twice[a],
-                                   a);
+            IntegrateParticleCurve(*axes[a], ParticleCurveIntegral::Once, t, seeds, kForceRandomOffset, n, once[a], a,
+                                   general);
+            IntegrateParticleCurve(*axes[a], ParticleCurveIntegral::Twice, t, seeds, kForceRandomOffset, n, twice[a], a,
+                                   general);
         }
         for (size_t k = 0; k < n; ++k)
         {

@@ -166,10 +166,21 @@ namespace
     }
 } // namespace
 
-void EvaluateParticleCurveWithRandoms(const MinMaxCurve& curve, const float* __restrict input,
-                                      const float* __restrict randoms, size_t count, float* __restrict out)
+bool ParticleCurvesNeedGeneralPath(const MinMaxCurve& a, const MinMaxCurve& b, const MinMaxCurve& c)
 {
-    switch (SelectParticleCurveKernel(curve))
+    for (const MinMaxCurve* curve : {&a, &b, &c})
+        if (SelectParticleCurveKernel(*curve) == ParticleCurveKernel::GeneralCurves)
+            return true;
+    return false;
+}
+
+void EvaluateParticleCurveWithRandoms(const MinMaxCurve& curve, const float* __restrict input,
+                                      const float* __restrict randoms, size_t count, float* __restrict out,
+                                      bool general)
+{
+    const ParticleCurveKernel kernel = SelectParticleCurveKernel(curve);
+    const bool curveMode = kernel == ParticleCurveKernel::FastCurve || kernel == ParticleCurveKernel::FastTwoCurves;
+    switch (general && curveMode ? ParticleCurveKernel::GeneralCurves : kernel)
     {
     case ParticleCurveKernel::Constant:
     {
@@ -213,7 +224,7 @@ void EvaluateParticleCurveWithRandoms(const MinMaxCurve& curve, const float* __r
 }
 
 void EvaluateParticleCurve(const MinMaxCurve& curve, const float* input, const uint32_t* seeds, uint32_t randomOffset,
-                           size_t count, float* out, int draw)
+                           size_t count, float* out, int draw, bool general)
 {
     float randoms[kParticleModuleChunk];
     for (size_t at = 0; at < count; at += kParticleModuleChunk)
@@ -228,7 +239,7 @@ void EvaluateParticleCurve(const MinMaxCurve& curve, const float* input, const u
                 for (size_t k = 0; k < n; ++k)
                     randoms[k] = ParticleRandomDraw01(seeds[at + k], randomOffset, draw);
         }
-        EvaluateParticleCurveWithRandoms(curve, input + at, randoms, n, out + at);
+        EvaluateParticleCurveWithRandoms(curve, input + at, randoms, n, out + at, general);
     }
 }
 
@@ -262,7 +273,8 @@ namespace
 } // namespace
 
 void IntegrateParticleCurve(const MinMaxCurve& curve, ParticleCurveIntegral integral, const float* input,
-                            const uint32_t* seeds, uint32_t randomOffset, size_t count, float* out, int draw)
+                            const uint32_t* seeds, uint32_t randomOffset, size_t count, float* out, int draw,
+                            bool general)
 {
     const bool twice = integral == ParticleCurveIntegral::Twice;
     const MinMaxCurveMode mode = curve.GetMode();
@@ -319,7 +331,7 @@ void IntegrateParticleCurve(const MinMaxCurve& curve, ParticleCurveIntegral inte
                 [&](float t) { return forms.max.EvaluateIntegrated(t); });
         }
     };
-    if (curve.IsOptimized())
+    if (curve.IsOptimized() && !general)
     {
         MinMaxPolyCurves forms;
         forms.InitScalars(curve);

@@ -67,11 +67,17 @@ float ParticleRandomDraw01(uint32_t seed, uint32_t offset, int draw);
 // out[k] = curve at input[k] for the particle of seeds[k], whose random value in the two
 // random modes is ParticleRandomDraw01(seed, randomOffset, draw). The fast path evaluates
 // the polynomial forms, the general path AnimationCurve::Evaluate; both include `scalar`.
+// `general` takes the general path for a curve mode even when the curve has the polynomial
+// forms: a group of curves evaluated alike (ParticleCurvesNeedGeneralPath).
 void EvaluateParticleCurve(const MinMaxCurve& curve, const float* input, const uint32_t* seeds, uint32_t randomOffset,
-                           size_t count, float* out, int draw = 0);
+                           size_t count, float* out, int draw = 0, bool general = false);
 // The same with the random values given (read only in the random modes).
 void EvaluateParticleCurveWithRandoms(const MinMaxCurve& curve, const float* input, const float* randoms, size_t count,
-                                      float* out);
+                                      float* out, bool general = false);
+// Whether a group of curves that one module setting reads together (x, y, z) takes the
+// general path: a member in a curve mode lacks the polynomial forms, so none of them uses
+// theirs and the axes round alike.
+bool ParticleCurvesNeedGeneralPath(const MinMaxCurve& a, const MinMaxCurve& b, const MinMaxCurve& c);
 
 // How often a curve is integrated over a particle's normalised age.
 enum class ParticleCurveIntegral
@@ -84,9 +90,11 @@ enum class ParticleCurveIntegral
 // from 0 to input[k], with the random value EvaluateParticleCurve gives the particle of
 // seeds[k]: what a module's steps add up over a life, in closed form. Curve modes use the
 // integrated polynomial forms, the two-segment ones when the optimized flag is set, else
-// the piecewise ones, built once per call.
+// the piecewise ones, built once per call; `general` takes the piecewise ones in any case
+// (a group of curves that ParticleCurvesNeedGeneralPath sends down the general path).
 void IntegrateParticleCurve(const MinMaxCurve& curve, ParticleCurveIntegral integral, const float* input,
-                            const uint32_t* seeds, uint32_t randomOffset, size_t count, float* out, int draw = 0);
+                            const uint32_t* seeds, uint32_t randomOffset, size_t count, float* out, int draw = 0,
+                            bool general = false);
 
 // The box a module's curves (x, y, z) move a particle by within a life of up to `lifetime`
 // seconds: per axis the range of the curve's integral times the lifetime (Once), or of its

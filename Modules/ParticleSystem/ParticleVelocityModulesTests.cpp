@@ -174,6 +174,50 @@ namespace
         }
     }
 
+    // x and y have the polynomial forms, z (four keys) has not: the whole group then takes the
+    // keyframe evaluation, so x and y round as z does, in the velocity and the force module.
+    TEST(ParticleVelocityModulesTest, AnAxisWithoutPolynomialFormsSendsTheWholeGroupToTheKeyframes)
+    {
+        const auto bend = [](MinMaxCurve& c, int keyCount)
+        {
+            Keyframe keys[4] = {Keyframe(0.0f, 0.3f), Keyframe(0.37f, 1.1f), Keyframe(0.71f, 0.2f),
+                                Keyframe(1.0f, 1.7f)};
+            keys[0].outSlope = 2.1f;
+            keys[3].inSlope = -0.4f;
+            if (keyCount == 2)
+                keys[1] = keys[3];
+            c.SetMode(MinMaxCurveMode::Curve);
+            c.SetMaxCurveKeys(keys, keyCount);
+            c.SetScalar(3.7f);
+        };
+        VelocityModule velocity;
+        ForceModule force;
+        for (MinMaxCurve* c : {&velocity.x, &velocity.y, &force.x, &force.y})
+            bend(*c, 2);
+        bend(velocity.z, 4);
+        bend(force.z, 4);
+        ASSERT_TRUE(velocity.x.IsOptimized());
+        ASSERT_FALSE(velocity.z.IsOptimized());
+        const size_t n = 64;
+        ParticleSystemParticles moved = VelocityParticles(n), pushed = VelocityParticles(n);
+        for (size_t i = 0; i < n; ++i)
+            moved.agePercent[i] = pushed.agePercent[i] = 3.1f + 1.47f * float(i);
+        velocity.Update(ParticleModuleSpace(), moved, 0, n, 0.1f);
+        force.Update(ParticleModuleSpace(), pushed, 0, n, 1.0f);
+        int polynomialDiffers = 0;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float t = moved.agePercent[i] * 0.01f;
+            const float keyed[2] = {velocity.x.EvaluateCurves(t, 0.0f), velocity.y.EvaluateCurves(t, 0.0f)};
+            polynomialDiffers += velocity.x.Evaluate(t, 0.0f) != keyed[0];
+            EXPECT_EQ(moved.animatedVelocityX[i], keyed[0]) << i;
+            EXPECT_EQ(moved.animatedVelocityY[i], keyed[1]) << i;
+            EXPECT_EQ(pushed.velocityX[i], keyed[0]) << i;
+            EXPECT_EQ(pushed.velocityY[i], keyed[1]) << i;
+        }
+        EXPECT_GT(polynomialDiffers, 0) << "the polynomial forms round apart somewhere, or the case shows nothing";
+    }
+
     std::atomic<int> g_VelocityModeErrors{0};
     void CountVelocityModeErrors(const LogEntry& entry, LogType, bool)
     {

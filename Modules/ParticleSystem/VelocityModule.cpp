@@ -125,6 +125,7 @@ void VelocityModule::Update(const ParticleModuleSpace& space, ParticleSystemPart
     end = std::min(end, p.array_size());
     const bool linear = x.GetScalar() != 0.0f || y.GetScalar() != 0.0f || z.GetScalar() != 0.0f ||
                         x.GetMode() == MinMaxCurveMode::TwoCurves || x.GetMode() == MinMaxCurveMode::TwoConstants;
+    const bool linearGeneral = ParticleCurvesNeedGeneralPath(x, y, z);
     // The orbit is skipped on the scalars alone (and orbitalX's mode): a zero scalar means the
     // orbit is off, whatever minimum a two-value curve keeps from an earlier edit.
     const bool orbital = orbitalX.GetScalar() != 0.0f || orbitalY.GetScalar() != 0.0f || orbitalZ.GetScalar() != 0.0f ||
@@ -145,9 +146,9 @@ void VelocityModule::Update(const ParticleModuleSpace& space, ParticleSystemPart
             EvaluateParticleCurve(speedModifier, t, seeds, kSpeedModifierRandomOffset, n, p.speedModifier.data() + at);
         if (linear)
         {
-            EvaluateParticleCurve(x, t, seeds, kLinearVelocityRandomOffset, n, v[0], 0);
-            EvaluateParticleCurve(y, t, seeds, kLinearVelocityRandomOffset, n, v[1], 1);
-            EvaluateParticleCurve(z, t, seeds, kLinearVelocityRandomOffset, n, v[2], 2);
+            EvaluateParticleCurve(x, t, seeds, kLinearVelocityRandomOffset, n, v[0], 0, linearGeneral);
+            EvaluateParticleCurve(y, t, seeds, kLinearVelocityRandomOffset, n, v[1], 1, linearGeneral);
+            EvaluateParticleCurve(z, t, seeds, kLinearVelocityRandomOffset, n, v[2], 2, linearGeneral);
             AddLinearVelocity(columns, v[0], v[1], v[2], n, p.animatedVelocityX.data() + at,
                               p.animatedVelocityY.data() + at, p.animatedVelocityZ.data() + at);
         }
@@ -204,6 +205,7 @@ void VelocityModule::UpdateProcedural(const ParticleModuleSpace& space, Particle
     Vector3f columns[3];
     space.ModuleMatrix(inWorldSpace, columns);
     const MinMaxCurve* axes[3] = {&x, &y, &z};
+    const bool general = ParticleCurvesNeedGeneralPath(x, y, z);
     float t[kParticleModuleChunk], lifetime[kParticleModuleChunk];
     float d[3][kParticleModuleChunk], v[3][kParticleModuleChunk];
     for (size_t at = first; at < end; at += kParticleModuleChunk)
@@ -215,8 +217,8 @@ void VelocityModule::UpdateProcedural(const ParticleModuleSpace& space, Particle
         for (int a = 0; a < 3; ++a)
         {
             IntegrateParticleCurve(*axes[a], ParticleCurveIntegral::Once, t, seeds, kLinearVelocityRandomOffset, n,
-                                   d[a], a);
-            EvaluateParticleCurve(*axes[a], t, seeds, kLinearVelocityRandomOffset, n, v[a], a);
+                                   d[a], a, general);
+            EvaluateParticleCurve(*axes[a], t, seeds, kLinearVelocityRandomOffset, n, v[a], a, general);
             for (size_t k = 0; k < n; ++k)
                 d[a][k] *= lifetime[k];
         }
