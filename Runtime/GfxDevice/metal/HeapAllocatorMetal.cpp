@@ -11,6 +11,13 @@ namespace
     const uint64_t kClassLimits[7] = {16384, 65536, 262144, 1048576, 4194304, 16777216, 67108864};
     const uint64_t kClassHeapSizes[7] = {1048576, 2097152, 2097152, 4194304, 12582912, 33554432, 134217728};
 
+    // The frame index is a counter that wraps after 2^32 frames: the age is the unsigned
+    // distance, which stays right across the wrap where a signed difference would overflow.
+    uint32_t FramesSince(int32_t lastUsedFrame, int32_t frame)
+    {
+        return uint32_t(frame) - uint32_t(lastUsedFrame);
+    }
+
     int StorageKeyOf(uint64_t options)
     {
         return int(mtl::CacheModeOf(options)) + 2 * int(mtl::StorageModeOf(options));
@@ -238,7 +245,7 @@ void MetalHeapAllocator::CollectGarbage(bool force)
                     Pool& pool = textures ? m_TexturePools[key][sizeClass][kind] : m_BufferPools[key][sizeClass][kind];
                     for (auto it = pool.begin(); it != pool.end();)
                     {
-                        bool candidate = sizeClass == 7 || force || int32_t(frame - it->lastUsedFrame) > 60;
+                        bool candidate = sizeClass == 7 || force || FramesSince(it->lastUsedFrame, frame) > 60;
                         if (textures && candidate)
                         {
                             auto registered = m_Registry.find(it->heap.get());

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -160,6 +161,40 @@ namespace
         EXPECT_EQ(1u, allocator.GetHeapCount());
         ASSERT_EQ(1u, pool.size());
         EXPECT_EQ(pool[0].heap.get(), kept->heap());
+    }
+
+    TEST_F(HeapAllocatorMetalTest, AnEmptyHeapsAgeCountsFramesAcrossTheWrapOfTheFrameIndex)
+    {
+        const std::vector<MetalHeapAllocator::HeapEntry>& pool = allocator.GetBufferPool(kSharedKey, 0, kBufferKind);
+
+        // Last used 10 frames before the index wraps: it goes 61 frames later, past the wrap.
+        SetMetalCurrentFrameIndexForTesting(INT32_MAX - 9);
+        {
+            mtl::Ref<mtl::Buffer> buffer = allocator.NewBuffer(1000, kSharedOptions, nullptr, false);
+            ASSERT_TRUE(buffer);
+        }
+        ASSERT_EQ(1u, pool.size());
+        for (int frame = 1; frame <= 60; ++frame)
+        {
+            AdvanceMetalCurrentFrameIndex();
+            allocator.CollectGarbage(false);
+            ASSERT_EQ(1u, pool.size()) << "freed " << frame << " frames after its last use";
+        }
+        EXPECT_LT(GetMetalCurrentFrameIndex(), 0) << "the index has wrapped";
+        AdvanceMetalCurrentFrameIndex();
+        allocator.CollectGarbage(false);
+        EXPECT_EQ(0u, pool.size());
+
+        // Unused for more than half the counter's range is still old, not a negative age.
+        SetMetalCurrentFrameIndexForTesting(5);
+        {
+            mtl::Ref<mtl::Buffer> buffer = allocator.NewBuffer(1000, kSharedOptions, nullptr, false);
+            ASSERT_TRUE(buffer);
+        }
+        ASSERT_EQ(1u, pool.size());
+        SetMetalCurrentFrameIndexForTesting(int32_t(5u + 0x80000010u));
+        allocator.CollectGarbage(false);
+        EXPECT_EQ(0u, pool.size());
     }
 
     TEST_F(HeapAllocatorMetalTest, AHugeTextureGetsADedicatedHeapThatTheFirstCollectionAfterItEmptiesFrees)

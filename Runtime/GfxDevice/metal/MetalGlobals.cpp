@@ -51,6 +51,11 @@ void ResetMetalFrameIndices()
     s_CompletedFrame.store(0);
 }
 
+void SetMetalCurrentFrameIndexForTesting(int32_t index)
+{
+    s_CurrentFrame.store(index, std::memory_order_release);
+}
+
 CappedSemaphore* GetMetalFrameSemaphore()
 {
     return s_FrameSemaphore.get();

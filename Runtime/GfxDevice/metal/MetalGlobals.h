@@ -26,6 +26,8 @@ void SetMetalCompletedFrameIndex(int32_t index);
 void AdvanceMetalCurrentFrameIndex();
 // Back to 1 and 0 (tests that build a fresh device).
 void ResetMetalFrameIndices();
+// Puts the current index anywhere, so a test can reach the point where it wraps.
+void SetMetalCurrentFrameIndexForTesting(int32_t index);
 // Whether the GPU has finished the work stamped with `frameIndex`.
 inline bool IsMetalFrameFinished(int32_t frameIndex)
 {
