@@ -312,17 +312,12 @@ namespace
         const float shadowDistance =
             quality != nullptr && quality->GetLevelCount() > 0 ? quality->GetCurrent().shadowDistance : 0.0f;
         const Matrix4x4f& view = frame.context->sort.worldToCamera;
-        const Vector3f viewAxis(view.Get(2, 0), view.Get(2, 1), view.Get(2, 2));
         uint32_t layerMask = 0;
         for (size_t i = 0; i < n; ++i)
         {
             const RenderObjectData& object = frame.objects[i];
             const RenderNode& node = queue.GetNode(object.nodeIndex);
-            const Vector3f& extent = node.worldAABB.GetExtent();
-            const float projected =
-                std::fabs(extent.x * viewAxis.x) + std::fabs(extent.y * viewAxis.y) + std::fabs(extent.z * viewAxis.z);
-            const bool beyond = object.viewDepth > shadowDistance && object.viewDepth - projected > shadowDistance;
-            const bool counts = (node.rendererData.flags & kReceiveShadowsBit) != 0 && !beyond;
+            const bool counts = CountsForDeferredReceiverBounds(object, node, view, shadowDistance);
             bool forward = DeferredSubShaderIndex(object) < 0;
             if (!forward)
             {
@@ -1362,11 +1357,15 @@ namespace
         RenderNodeQueue& queue = *frame.context->nodeQueue;
         frame.forwardFlags.resize_initialized(frame.objects.size(), 0);
         forwardList.reserve(forwardList.size() + frame.objects.size() / 16);
+        const QualitySettings* quality = GetQualitySettingsPtr();
+        const float shadowDistance =
+            quality != nullptr && quality->GetLevelCount() > 0 ? quality->GetCurrent().shadowDistance : 0.0f;
         for (size_t i = 0; i < frame.objects.size(); ++i)
         {
             const RenderObjectData& object = frame.objects[i];
             const RenderNode& node = queue.GetNode(object.nodeIndex);
-            const bool counts = (node.rendererData.flags & kReceiveShadowsBit) != 0;
+            const bool counts =
+                CountsForDeferredReceiverBounds(object, node, frame.context->sort.worldToCamera, shadowDistance);
             if (counts)
                 frame.receiverBounds.Encapsulate(MinMaxAABB(node.worldAABB));
             if (DeferredSubShaderIndex(object, kPassPrepassBase) < 0)
@@ -1729,6 +1728,18 @@ bool CompareRenderObjectsForDeferred(const RenderObjectData& a, const RenderObje
     if (a.instancingKey != b.instancingKey)
         return a.instancingKey > b.instancingKey;
     return a.sortDistance > b.sortDistance;
+}
+
+bool CountsForDeferredReceiverBounds(const RenderObjectData& object, const RenderNode& node,
+                                     const Matrix4x4f& worldToCamera, float shadowDistance)
+{
+    if ((node.rendererData.flags & kReceiveShadowsBit) == 0)
+        return false;
+    const Vector3f viewAxis(worldToCamera.Get(2, 0), worldToCamera.Get(2, 1), worldToCamera.Get(2, 2));
+    const Vector3f& extent = node.worldAABB.GetExtent();
+    const float projected =
+        std::fabs(extent.x * viewAxis.x) + std::fabs(extent.y * viewAxis.y) + std::fabs(extent.z * viewAxis.z);
+    return !(object.viewDepth > shadowDistance && object.viewDepth - projected > shadowDistance);
 }
 
 bool CompareRenderObjectsForPrePass(const RenderObjectData& a, const RenderObjectData& b, const RenderNode& nodeA,

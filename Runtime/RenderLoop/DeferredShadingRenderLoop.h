@@ -155,6 +155,12 @@ bool CompareRenderObjectsForDeferred(const RenderObjectData& a, const RenderObje
 bool CompareRenderObjectsForPrePass(const RenderObjectData& a, const RenderObjectData& b, const RenderNode& nodeA,
                                     const RenderNode& nodeB, bool byDistance);
 
+// Whether an object widens the shadow receivers' bounds of both deferred paths: it receives
+// shadows and its box is not wholly beyond the shadow distance along the view axis (its view
+// depth less the box's extent projected on that axis).
+bool CountsForDeferredReceiverBounds(const RenderObjectData& object, const RenderNode& node,
+                                     const Matrix4x4f& worldToCamera, float shadowDistance);
+
 // A quad over the normalized rectangle of the screen on the plane just past the near plane,
 // each corner's world position in its normal; drawn with the full-screen orthographic matrix
 // loaded and the pass applied (`channels` its vertex channels).

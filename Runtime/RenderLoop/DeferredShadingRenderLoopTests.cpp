@@ -489,6 +489,46 @@ namespace
         EXPECT_FALSE(CompareRenderObjectsForPrePass(farther, nearer, first, second, false));
     }
 
+    TEST(DeferredGBufferTest, ReceiversWhollyBeyondTheShadowDistanceLeaveTheBoundsAlone)
+    {
+        // The camera looks along z; the shadow distance is 10.
+        const struct
+        {
+            bool receives;
+            float depth;
+            Vector3f extent;
+            bool counts;
+        } rows[] = {
+            {true, 5.0f, Vector3f(1, 1, 1), true},     {true, 10.0f, Vector3f(0, 0, 0), true},
+            {true, 12.0f, Vector3f(1, 1, 1), false},   {true, 12.0f, Vector3f(1, 1, 3), true},
+            {true, 12.0f, Vector3f(5, 5, 1), false},   {false, 5.0f, Vector3f(1, 1, 1), false},
+            {true, 10.5f, Vector3f(0, 0, 0.5f), true},
+        };
+        Matrix4x4f view;
+        view.SetIdentity();
+        for (const auto& row : rows)
+        {
+            RenderObjectData object{};
+            object.viewDepth = row.depth;
+            RenderNode node{};
+            node.rendererData.flags = row.receives ? kReceiveShadowsBit : 0u;
+            node.worldAABB = AABB(Vector3f(0, 0, row.depth), row.extent);
+            EXPECT_EQ(row.counts, CountsForDeferredReceiverBounds(object, node, view, 10.0f))
+                << row.receives << " " << row.depth << " " << row.extent.z;
+        }
+        // A turned camera projects the box on its own view axis.
+        Matrix4x4f turned;
+        turned.SetIdentity();
+        turned.Get(2, 0) = 1.0f;
+        turned.Get(2, 2) = 0.0f;
+        RenderObjectData object{};
+        object.viewDepth = 12.0f;
+        RenderNode node{};
+        node.rendererData.flags = kReceiveShadowsBit;
+        node.worldAABB = AABB(Vector3f(12, 0, 0), Vector3f(3, 0, 0));
+        EXPECT_TRUE(CountsForDeferredReceiverBounds(object, node, turned, 10.0f));
+    }
+
     TEST(DeferredLightDrawTest, StencilTestsOfTheMarkingAndTheLight)
     {
         // The device's stencil operations: keep 0, zero 1, invert 5.
