@@ -96,8 +96,10 @@ namespace
                 std::move(name), false, [field](ParticleSystem& s) { return float(field(s)); },
                 [field, lower, upper](ParticleSystem& s, float v)
                 {
+                    // float(upper) may round up past upper (2^31 for the largest int), so it
+                    // and anything at or above it take upper: no conversion out of range.
                     const float t = std::trunc(v);
-                    const int32_t n = t < float(lower) ? lower : t > float(upper) ? upper : int32_t(t);
+                    const int32_t n = t < float(lower) ? lower : t >= float(upper) ? upper : int32_t(t);
                     s.SyncJobs();
                     field(s) = n;
                 });
@@ -493,18 +495,21 @@ namespace
 
     void FillNoiseTable(ModulePropertyTable& t)
     {
-        t.AddModuleCurves<NoiseModule>("NoiseModule", &ModuleOf<NoiseModule, &ParticleModuleSet::noise>,
-                                       {{"strength", &NoiseModule::strength},
-                                        {"strengthY", &NoiseModule::strengthY},
-                                        {"strengthZ", &NoiseModule::strengthZ},
-                                        {"scrollSpeed", &NoiseModule::scrollSpeed},
-                                        {"remap", &NoiseModule::remap},
-                                        {"remapY", &NoiseModule::remapY},
-                                        {"remapZ", &NoiseModule::remapZ},
-                                        {"positionAmount", &NoiseModule::positionAmount},
-                                        {"rotationAmount", &NoiseModule::rotationAmount},
-                                        {"sizeAmount", &NoiseModule::sizeAmount}});
         const auto of = [](ParticleSystem& s) -> NoiseModule& { return s.GetModules().noise; };
+        t.AddEnabled("NoiseModule", [of](ParticleSystem& s) -> ParticleSystemModule& { return of(s); });
+        // Strengths, scroll speed and remaps are kept within +-100000; the amounts are not.
+        const auto curves =
+            [&](std::initializer_list<std::pair<const char*, MinMaxCurve NoiseModule::*>> list, float bound)
+        {
+            for (const auto& [name, member] : list)
+                t.AddCurve(
+                    std::string("NoiseModule.") + name,
+                    [of, member = member](ParticleSystem& s) -> MinMaxCurve& { return of(s).*member; }, -bound, bound);
+        };
+        curves({{"strength", &NoiseModule::strength},
+                {"strengthY", &NoiseModule::strengthY},
+                {"strengthZ", &NoiseModule::strengthZ}},
+               100000.0f);
         t.AddFloat(
             "NoiseModule.frequency", [of](ParticleSystem& s) -> float& { return of(s).frequency; }, 0.0001f, 100000.0f);
         // Unlike the other flags, any value but 0 turns damping on.
@@ -520,6 +525,15 @@ namespace
             1.0f);
         t.AddFloat(
             "NoiseModule.octaveScale", [of](ParticleSystem& s) -> float& { return of(s).octaveScale; }, 1.0f, 4.0f);
+        curves({{"scrollSpeed", &NoiseModule::scrollSpeed},
+                {"remap", &NoiseModule::remap},
+                {"remapY", &NoiseModule::remapY},
+                {"remapZ", &NoiseModule::remapZ}},
+               100000.0f);
+        curves({{"positionAmount", &NoiseModule::positionAmount},
+                {"rotationAmount", &NoiseModule::rotationAmount},
+                {"sizeAmount", &NoiseModule::sizeAmount}},
+               kUnbounded);
     }
 
     void FillExternalForcesTable(ModulePropertyTable& t)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -88,6 +89,14 @@ namespace particle_system_tests
             {"NoiseModule.damping", 0.0005f, 1.0f},
             {"NoiseModule.sizeAmount.minScalar", 2.0f, 2.0f},
             {"NoiseModule.remapZ.scalar", -3.0f, -3.0f},
+            {"NoiseModule.strength.scalar", 2e5f, 100000.0f},
+            {"NoiseModule.strengthZ.minScalar", -3e5f, -100000.0f},
+            {"NoiseModule.scrollSpeed.scalar", 2e5f, 100000.0f},
+            {"NoiseModule.remapY.minScalar", -2e5f, -100000.0f},
+            {"NoiseModule.positionAmount.scalar", 2e5f, 2e5f},
+            // The largest int reads back as the float nearest it, 2^31.
+            {"EmissionModule.m_Bursts.Array.data[2].cycleCount", 2147483648.0f, 2147483648.0f},
+            {"ShapeModule.m_MeshMaterialIndex", 3e9f, 2147483648.0f},
             {"ExternalForcesModule.multiplierCurve.minScalar", -2.0f, 0.0f},
             {"TriggerModule.radiusScale", -1.0f, 0.0001f},
             {"UVModule.frameOverTime.scalar", 1.5f, 0.9999f},
@@ -128,6 +137,21 @@ namespace particle_system_tests
         ASSERT_NE(nullptr, enabled);
         EXPECT_TRUE(enabled->isBool);
         EXPECT_EQ(0, enabled->index);
+        // Each row's index is its place in its module's table.
+        const std::pair<const char*, int32_t> rows[] = {{"NoiseModule.frequency", 7},
+                                                        {"NoiseModule.damping", 8},
+                                                        {"NoiseModule.scrollSpeed.scalar", 11},
+                                                        {"NoiseModule.sizeAmount.minScalar", 24},
+                                                        {"ShapeModule.m_TextureClipThreshold", 36},
+                                                        {"EmissionModule.m_BurstCount", 53},
+                                                        {"TrailModule.shadowBias", 27}};
+        for (const auto& [name, index] : rows)
+        {
+            const ParticlePropertyEntry* row = binding.Find(CRC32::Compute(name, std::strlen(name)));
+            ASSERT_NE(nullptr, row) << name;
+            EXPECT_EQ(index, row->index) << name;
+        }
+        EXPECT_EQ(system->GetModules().shape.meshMaterialIndex, std::numeric_limits<int32_t>::max());
         EXPECT_EQ(-2.0f, system->GetModules().size.y.GetScalar());
         EXPECT_TRUE(system->GetModules().force.randomizePerFrame);
         // Every name of the tables is reachable: no two share a hash. Emission, initial and
