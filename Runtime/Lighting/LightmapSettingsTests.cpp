@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -10,6 +11,8 @@
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Persistence/TransferUtility.h"
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeBuilder.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -640,6 +643,146 @@ namespace
         std::vector<uint8_t> again;
         WriteObjectToVector(back, again);
         EXPECT_EQ(again, bytes);
+    }
+
+    // The stored layout below the base fields, one line per node down to the fields of each
+    // record (the insides of references, hashes and vectors of four are the reader's own):
+    // depth, type, name, for records with a version of their own that version, and whether
+    // the stream is aligned to 4 bytes after the node.
+    std::string StoredLayout(LightmapSettings& settings, int& settingsVersion)
+    {
+        TypeTree tree;
+        TypeTreeBuilder builder(tree, 0);
+        builder.BeginTransfer(CommonString(Base), "LightmapSettings", nullptr, kNoTransferFlags);
+        settings.VirtualRedirectTransfer(builder);
+        builder.EndTransfer();
+        settingsVersion = tree.Root().GetNode().m_Version;
+        std::string layout;
+        bool below = false;
+        int opaqueLevel = 0;
+        for (uint32_t i = 1; i < tree.NodeCount(); ++i)
+        {
+            TypeTreeIterator node = tree.At(i);
+            const int level = node.GetNode().m_Level;
+            below = below || std::strcmp(node.Name(), "m_EnlightenSceneMapping") == 0;
+            if (!below || (opaqueLevel != 0 && level > opaqueLevel))
+                continue;
+            opaqueLevel = 0;
+            const std::string type = node.Type();
+            if (type == "Hash128" || type == "Vector4f" || type.compare(0, 4, "PPtr") == 0)
+                opaqueLevel = level;
+            layout += std::to_string(level) + " " + type + " " + node.Name();
+            if (node.GetNode().m_Version > 1)
+                layout += " v" + std::to_string(node.GetNode().m_Version);
+            if ((node.GetNode().m_MetaFlag & kAlignBytesFlag) != 0)
+                layout += " aligned";
+            layout += "\n";
+        }
+        return layout;
+    }
+
+    TEST_F(LightmapFixture, TheStoredLayoutNamesEveryFieldWithItsTypeInOrder)
+    {
+        // Reference fields are named by their class, which must be registered to have a name.
+        RegisterTextureClasses();
+        LightmapSettings& settings = MakeSettings(0);
+        int version = 0;
+        const std::string layout = StoredLayout(settings, version);
+        EXPECT_EQ(version, 11);
+        const char* const expected = "1 EnlightenSceneMapping m_EnlightenSceneMapping\n"
+                                     "2 vector m_Renderers aligned\n"
+                                     "3 Array Array\n"
+                                     "4 int size\n"
+                                     "4 EnlightenRendererInformation data\n"
+                                     "5 PPtr<Object> renderer\n"
+                                     "5 Vector4f dynamicLightmapSTInSystem\n"
+                                     "5 int systemId\n"
+                                     "5 Hash128 instanceHash\n"
+                                     "2 vector m_Systems aligned\n"
+                                     "3 Array Array\n"
+                                     "4 int size\n"
+                                     "4 EnlightenSystemInformation data\n"
+                                     "5 unsigned int rendererIndex\n"
+                                     "5 unsigned int rendererSize\n"
+                                     "5 int atlasIndex\n"
+                                     "5 int atlasOffsetX\n"
+                                     "5 int atlasOffsetY\n"
+                                     "5 Hash128 inputSystemHash\n"
+                                     "5 Hash128 radiositySystemHash\n"
+                                     "2 vector m_Probesets aligned\n"
+                                     "3 Array Array\n"
+                                     "4 int size\n"
+                                     "4 Hash128 data\n"
+                                     "2 vector m_SystemAtlases aligned\n"
+                                     "3 Array Array\n"
+                                     "4 int size\n"
+                                     "4 EnlightenSystemAtlasInformation data\n"
+                                     "5 int atlasSize\n"
+                                     "5 Hash128 atlasHash\n"
+                                     "5 int firstSystemId\n"
+                                     "2 vector m_TerrainChunks aligned\n"
+                                     "3 Array Array\n"
+                                     "4 int size\n"
+                                     "4 EnlightenTerrainChunksInformation data\n"
+                                     "5 int firstSystemId\n"
+                                     "5 int numChunksInX\n"
+                                     "5 int numChunksInY\n"
+                                     "1 PPtr<LightProbes> m_LightProbes\n"
+                                     "1 vector m_Lightmaps aligned\n"
+                                     "2 Array Array\n"
+                                     "3 int size\n"
+                                     "3 LightmapData data v2\n"
+                                     "4 PPtr<Texture2D> m_Lightmap\n"
+                                     "4 PPtr<Texture2D> m_DirLightmap\n"
+                                     "4 PPtr<Texture2D> m_ShadowMask\n"
+                                     "1 int m_LightmapsMode aligned\n"
+                                     "1 GISettings m_GISettings v2\n"
+                                     "2 float m_BounceScale\n"
+                                     "2 float m_IndirectOutputScale\n"
+                                     "2 float m_AlbedoBoost\n"
+                                     "2 unsigned int m_EnvironmentLightingMode\n"
+                                     "2 bool m_EnableBakedLightmaps\n"
+                                     "2 bool m_EnableRealtimeLightmaps aligned\n"
+                                     "1 bool m_UseShadowmask\n";
+        EXPECT_EQ(layout, expected);
+    }
+
+    // Hands out each asked reference plus 1000 and keeps the order it was asked in.
+    class LightmapSettingsRemapIDs : public GenerateIDFunctor
+    {
+      public:
+        int32_t GenerateInstanceID(int32_t id, TransferMetaFlags) override
+        {
+            asked.push_back(id);
+            return id == 0 ? 0 : id + 1000;
+        }
+        std::vector<int32_t> asked;
+    };
+
+    TEST_F(LightmapFixture, RemappingVisitsTheRenderersThenTheProbesThenEachLightmapsThreeTexturesAndWritesBack)
+    {
+        LightmapSettings& settings = MakeSettings(2);
+        LightProbes* probes = Object::Produce<LightProbes>();
+        m_Objects.push_back(probes);
+        settings.SetLightProbes(probes);
+        EnlightenSceneMapping& mapping = settings.GetEnlightenSceneMapping();
+        mapping.GetRenderers().resize_initialized(2);
+        mapping.GetRenderers()[0].renderer = 11;
+        mapping.GetRenderers()[1].renderer = 12;
+        int32_t texture = 31;
+        for (LightmapData& data : settings.GetLightmaps())
+            for (PPtr<Texture2D>* reference : {&data.m_Lightmap, &data.m_DirLightmap, &data.m_ShadowMask})
+                reference->SetInstanceID(texture++);
+
+        LightmapSettingsRemapIDs ids;
+        RemapPPtrTransfer remap(0, true);
+        remap.SetGenerateIDFunctor(&ids);
+        settings.VirtualRedirectTransfer(remap);
+        const std::vector<int32_t> expected = {11, 12, probes->GetInstanceID(), 31, 32, 33, 34, 35, 36};
+        EXPECT_EQ(ids.asked, expected);
+        EXPECT_EQ(mapping.GetRenderers()[1].renderer, 1012);
+        EXPECT_EQ(settings.GetLightmaps()[0].m_Lightmap.GetInstanceID(), 1031);
+        EXPECT_EQ(settings.GetLightmaps()[1].m_ShadowMask.GetInstanceID(), 1036);
     }
 
     // A new settings object holds the default lighting record; later calls hand back the same
