@@ -216,6 +216,46 @@ namespace
             EXPECT_EQ(pushed.velocityY[i], keyed[1]) << i;
         }
         EXPECT_GT(polynomialDiffers, 0) << "the polynomial forms round apart somewhere, or the case shows nothing";
+
+        // The closed form's current velocity is each curve on its own path, polynomial or not.
+        ParticleSystemParticles closed = VelocityParticles(n);
+        for (size_t i = 0; i < n; ++i)
+            closed.agePercent[i] = moved.agePercent[i];
+        velocity.UpdateProcedural(ParticleModuleSpace(), closed, 0, n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float t = closed.agePercent[i] * 0.01f;
+            EXPECT_EQ(closed.animatedVelocityX[i], velocity.x.Evaluate(t, 0.0f)) << i;
+            EXPECT_EQ(closed.animatedVelocityZ[i], velocity.z.Evaluate(t, 0.0f)) << i;
+        }
+    }
+
+    // The closed form moves a particle by the integral over its normalised age divided by its
+    // inverse lifetime (not times the lifetime, which rounds apart); no lifetime, no move.
+    TEST(ParticleVelocityModulesTest, ClosedFormDisplacementDividesByTheInverseLifetime)
+    {
+        VelocityModule module;
+        module.x.Reset(MinMaxCurveMode::Constant, 1.7f);
+        module.y.Reset(MinMaxCurveMode::Constant, -2.3f);
+        module.z.Reset(MinMaxCurveMode::Constant, 0.9f);
+        const size_t n = 64;
+        ParticleSystemParticles p = VelocityParticles(n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            p.agePercent[i] = 3.1f + 1.47f * float(i);
+            p.invStartLifetime[i] = i == 5 ? 0.0f : 0.13f + 0.037f * float(i);
+        }
+        module.UpdateProcedural(ParticleModuleSpace(), p, 0, n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float t = p.agePercent[i] * 0.01f, inverse = p.invStartLifetime[i];
+            const float want[3] = {inverse > 0.0f ? t * 1.7f / inverse : 0.0f,
+                                   inverse > 0.0f ? t * -2.3f / inverse : 0.0f,
+                                   inverse > 0.0f ? t * 0.9f / inverse : 0.0f};
+            EXPECT_EQ(p.positionX[i], want[0]) << i;
+            EXPECT_EQ(p.positionY[i], want[1]) << i;
+            EXPECT_EQ(p.positionZ[i], want[2]) << i;
+        }
     }
 
     std::atomic<int> g_VelocityModeErrors{0};

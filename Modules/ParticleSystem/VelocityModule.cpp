@@ -205,22 +205,25 @@ void VelocityModule::UpdateProcedural(const ParticleModuleSpace& space, Particle
     Vector3f columns[3];
     space.ModuleMatrix(inWorldSpace, columns);
     const MinMaxCurve* axes[3] = {&x, &y, &z};
+    // The integrals take the piecewise forms for all three axes when one lacks the polynomial
+    // ones; the current velocity is each curve on its own path, as a single curve.
     const bool general = ParticleCurvesNeedGeneralPath(x, y, z);
-    float t[kParticleModuleChunk], lifetime[kParticleModuleChunk];
+    float t[kParticleModuleChunk];
     float d[3][kParticleModuleChunk], v[3][kParticleModuleChunk];
     for (size_t at = first; at < end; at += kParticleModuleChunk)
     {
         const size_t n = std::min(kParticleModuleChunk, end - at);
         const uint32_t* seeds = p.randomSeed.data() + at;
         ComputeNormalizedAges(p, at, n, t);
-        ComputeStartLifetimes(p, at, n, lifetime);
+        const float* inverse = p.invStartLifetime.data() + at;
         for (int a = 0; a < 3; ++a)
         {
             IntegrateParticleCurve(*axes[a], ParticleCurveIntegral::Once, t, seeds, kLinearVelocityRandomOffset, n,
                                    d[a], a, general);
-            EvaluateParticleCurve(*axes[a], t, seeds, kLinearVelocityRandomOffset, n, v[a], a, general);
+            EvaluateParticleCurve(*axes[a], t, seeds, kLinearVelocityRandomOffset, n, v[a], a);
+            // The integral over the age in seconds; a particle without a lifetime is not moved.
             for (size_t k = 0; k < n; ++k)
-                d[a][k] *= lifetime[k];
+                d[a][k] = inverse[k] > 0.0f ? d[a][k] / inverse[k] : 0.0f;
         }
         AddLinearVelocity(columns, d[0], d[1], d[2], n, p.positionX.data() + at, p.positionY.data() + at,
                           p.positionZ.data() + at);
