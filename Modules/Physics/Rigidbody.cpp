@@ -202,6 +202,13 @@ void Rigidbody::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void Rigidbody::Deactivate(DeactivateOperation operation)
 {
+    // A body switched off and on again goes on as it went; one being destroyed needs nothing kept.
+    m_KeepsVelocity = m_Actor != nullptr && operation == kNormalDeactivate;
+    if (m_KeepsVelocity)
+    {
+        m_KeptVelocity = GetVelocity();
+        m_KeptAngularVelocity = GetAngularVelocity();
+    }
     ReleaseActor(true);
     Super::Deactivate(operation);
 }
@@ -250,6 +257,12 @@ void Rigidbody::Create()
     m_Depth = RigidbodyAncestorCount(*transform);
     m_Scene->AddBody(*this, m_Depth);
     PhysicsManager::SetRigidbodyWatch(*transform, true);
+    if (m_KeepsVelocity && !m_IsKinematic)
+    {
+        SetVelocity(m_KeptVelocity);
+        SetAngularVelocity(m_KeptAngularVelocity);
+    }
+    m_KeepsVelocity = false;
 }
 
 void Rigidbody::UpdateDepthListMembership()
@@ -586,7 +599,9 @@ void Rigidbody::SetSolverVelocityIterations(int count)
 
 Vector3f Rigidbody::GetVelocity() const
 {
-    return m_Actor ? RigidbodyFromKit(m_Actor->getLinearVelocity()) : Vector3f(0, 0, 0);
+    if (!m_Actor)
+        return m_KeepsVelocity ? m_KeptVelocity : Vector3f(0, 0, 0);
+    return RigidbodyFromKit(m_Actor->getLinearVelocity());
 }
 
 bool Rigidbody::SetVelocity(const Vector3f& v)
@@ -596,12 +611,16 @@ bool Rigidbody::SetVelocity(const Vector3f& v)
     const Vector3f kept((m_Constraints & kFreezePositionX) ? 0.0f : v.x,
                         (m_Constraints & kFreezePositionY) ? 0.0f : v.y,
                         (m_Constraints & kFreezePositionZ) ? 0.0f : v.z);
+    if (!m_Actor && m_KeepsVelocity)
+        m_KeptVelocity = kept;
     return !m_Actor || m_Actor->setLinearVelocity(RigidbodyToKit(kept));
 }
 
 Vector3f Rigidbody::GetAngularVelocity() const
 {
-    return m_Actor ? RigidbodyFromKit(m_Actor->getAngularVelocity()) : Vector3f(0, 0, 0);
+    if (!m_Actor)
+        return m_KeepsVelocity ? m_KeptAngularVelocity : Vector3f(0, 0, 0);
+    return RigidbodyFromKit(m_Actor->getAngularVelocity());
 }
 
 bool Rigidbody::SetAngularVelocity(const Vector3f& v)
@@ -612,6 +631,8 @@ bool Rigidbody::SetAngularVelocity(const Vector3f& v)
     const Vector3f kept((m_Constraints & kFreezeRotationX) ? 0.0f : v.x,
                         (m_Constraints & kFreezeRotationY) ? 0.0f : v.y,
                         (m_Constraints & kFreezeRotationZ) ? 0.0f : v.z);
+    if (!m_Actor && m_KeepsVelocity)
+        m_KeptAngularVelocity = kept;
     return !m_Actor || m_Actor->setAngularVelocity(RigidbodyToKit(kept));
 }
 
@@ -1076,7 +1097,10 @@ void Rigidbody::SetPoseFromTransform(bool teleport)
     else
     {
         m_Teleported = true;
-        m_Actor->setGlobalPose(pose);
+        // Placing a body wakes it: a transform written where the body already is (a script
+        // writing back what it read) leaves a sleeping body asleep.
+        if (teleport && !PoseMatchesTransform(position, rotation))
+            m_Actor->setGlobalPose(pose);
     }
 }
 

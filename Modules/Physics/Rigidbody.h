@@ -64,6 +64,7 @@ class Rigidbody : public Kolvi::Component
     // After a re-parenting: the depth and the scene's depth list follow the new ancestors.
     void UpdateDepthListMembership();
 
+    // A body switched off keeps its velocities for when it is switched on again.
     Vector3f GetVelocity() const;
     bool SetVelocity(const Vector3f& v);
     Vector3f GetAngularVelocity() const;
@@ -264,6 +265,11 @@ class Rigidbody : public Kolvi::Component
     bool m_TargetSinceStep = false;
     Vector3f m_TargetStartPosition{0.0f, 0.0f, 0.0f};
     Quaternionf m_TargetStartRotation = Quaternionf::identity();
+    // The velocities of a body switched off, read and set while it is off and given to its
+    // next actor, so that it goes on moving when it is switched on again.
+    bool m_KeepsVelocity = false;
+    Vector3f m_KeptVelocity{0.0f, 0.0f, 0.0f};
+    Vector3f m_KeptAngularVelocity{0.0f, 0.0f, 0.0f};
 };
 
 DECLARE_REGISTER_CLASS(Rigidbody)

@@ -497,4 +497,75 @@ namespace physics_module_tests
         }
         EXPECT_TRUE(LoggedErrors().empty());
     }
+
+    // A body switched off and on again goes on as it went: its velocities are kept while it
+    // is off (read and set there too) and given to the actor it gets back. One destroyed
+    // with its game object keeps nothing.
+    TEST_F(PhysicsModuleTest, ABodySwitchedOffAndOnAgainKeepsItsVelocities)
+    {
+        Transform* t = Box("Thrown", Vector3f(0, 50, 0), Vector3f(1, 1, 1), 0, true);
+        Rigidbody* body = BodyOf(t);
+        body->SetUseGravity(false);
+        body->SetAngularDrag(0.0f);
+        body->SetVelocity(Vector3f(3, 0, 0));
+        body->SetAngularVelocity(Vector3f(0, 2, 0));
+        Step();
+        GameObject& go = t->GetGameObject();
+        go.SetActive(false);
+        ASSERT_EQ(nullptr, body->GetActor());
+        EXPECT_NEAR(3.0f, body->GetVelocity().x, 1e-4f) << "read while off";
+        EXPECT_NEAR(2.0f, body->GetAngularVelocity().y, 1e-4f);
+        go.SetActive(true);
+        ASSERT_NE(nullptr, body->GetActor());
+        EXPECT_NEAR(3.0f, body->GetVelocity().x, 1e-4f);
+        EXPECT_NEAR(2.0f, body->GetAngularVelocity().y, 1e-4f);
+        const float x = t->GetPosition().x;
+        Step();
+        EXPECT_NEAR(x + 3.0f * kDt, t->GetPosition().x, 1e-3f) << "it goes on moving";
+
+        // Set while off: the frozen axes still hold, and the body takes it when back.
+        body->SetConstraints(Rigidbody::kFreezePositionY);
+        go.SetActive(false);
+        body->SetVelocity(Vector3f(0, 5, -1));
+        EXPECT_EQ(Vector3f(0, 0, -1), body->GetVelocity());
+        go.SetActive(true);
+        EXPECT_NEAR(-1.0f, body->GetVelocity().z, 1e-4f);
+        EXPECT_NEAR(0.0f, body->GetVelocity().y, 1e-4f);
+
+        // A body made afresh starts still.
+        Transform* fresh = Box("Fresh", Vector3f(5, 50, 0), Vector3f(1, 1, 1), 0, true);
+        EXPECT_EQ(Vector3f(0, 0, 0), BodyOf(fresh)->GetVelocity());
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
+    // A script writing a body's transform back where the body already is (what it read, give
+    // or take the rounding of a trip through other spaces: within 1e-5, the rotation of either
+    // sign) does not wake it; a write that moves it does.
+    TEST_F(PhysicsModuleTest, ATransformWrittenWhereTheBodyIsLeavesItAsleep)
+    {
+        Box("Ground", Vector3f(0, -0.5f, 0), Vector3f(10, 1, 10));
+        Transform* cube = Box("Cube", Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1), 0, true);
+        Rigidbody* body = BodyOf(cube);
+        for (int step = 0; step < 400 && !body->IsSleeping(); ++step)
+            Step();
+        ASSERT_TRUE(body->IsSleeping());
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            Vector3f position;
+            Quaternionf rotation;
+            cube->GetPositionAndRotation(position, rotation);
+            // Both changed (the rotation of the other sign), so that the pose is taken whole.
+            const Quaternionf flipped(-rotation.x, -rotation.y, -rotation.z, -rotation.w);
+            cube->SetPositionAndRotation(position + Vector3f(1e-6f, 0, 0), flipped);
+            Step();
+            EXPECT_TRUE(body->IsSleeping()) << "frame " << frame;
+        }
+        Vector3f position;
+        Quaternionf rotation;
+        cube->GetPositionAndRotation(position, rotation);
+        cube->SetPositionAndRotation(position + Vector3f(0, 1, 0), rotation);
+        Step();
+        EXPECT_FALSE(body->IsSleeping());
+        EXPECT_LT(cube->GetPosition().y, position.y + 1.0f) << "it falls from where it was put";
+    }
 } // namespace physics_module_tests
