@@ -12,6 +12,7 @@
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Graphics/StripGeometryTestFixture.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -977,6 +978,45 @@ namespace physics_contacts_tests
             GameObjectUtility::DestroyObjectHighLevel(&cube);
             m_Objects.clear();
         }
+    }
+
+    // The shared object of reused callbacks goes with the script domain: after the domain's
+    // unload the next message gets a new one, and the module's clean-up takes its hook away.
+    TEST_F(PhysicsContactsTest, TheReusedCollisionObjectIsLetGoBeforeTheDomainUnloads)
+    {
+        manager->SetReuseCollisionCallbacks(true);
+        GameObject& ground = Ground();
+        GameObject& cube = Box("Cube", Vector3f(0, 0.6f, 0), Vector3f(1, 1, 1), true);
+        Script(cube, "PhysicsContactRecorder");
+        const auto stays = [&]
+        {
+            SeenCollisions().clear();
+            TestScriptEvents().clear();
+            for (int step = 0; step < 50 && CountPrefix("Cube.Stay") < 2; ++step)
+                Step();
+            return SeenCollisions();
+        };
+        const std::vector<void*> before = stays();
+        ASSERT_GE(before.size(), 2u) << TestScriptEventsJoined();
+        EXPECT_EQ(before.front(), before.back());
+        // Held here, so that the collector cannot hand its memory to the next one.
+        const Ref<Collision> held = LastCollision();
+        ASSERT_EQ(before.front(), static_cast<void*>(held.raw()));
+        GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+        callbacks.beforeDomainUnload.Invoke();
+        const std::vector<void*> after = stays();
+        ASSERT_GE(after.size(), 2u) << TestScriptEventsJoined();
+        EXPECT_NE(before.front(), after.front()) << "a new shared object";
+        EXPECT_EQ(after.front(), after.back());
+        GameObjectUtility::DestroyObjectHighLevel(&ground);
+        GameObjectUtility::DestroyObjectHighLevel(&cube);
+        m_Objects.clear();
+
+        const uint32_t hooked = callbacks.beforeDomainUnload.GetCount();
+        PhysicsManager::CleanupModule();
+        EXPECT_EQ(hooked - 1, callbacks.beforeDomainUnload.GetCount());
+        PhysicsManager::InitializeModule();
+        EXPECT_EQ(hooked, callbacks.beforeDomainUnload.GetCount());
     }
 
     // The components' internal calls through their managed faces: values come and go

@@ -1,6 +1,7 @@
 #include "Modules/Physics/PhysicsManager.h"
 
 #include "Modules/Physics/Collider.h"
+#include "Modules/Physics/Collision.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -440,6 +441,9 @@ void PhysicsManager::InitializeModule()
                                                     &OnRigidbodyHierarchyChanged);
     }
     GlobalCallbacks::Get().afterUnloadScenesAndUnusedObjects.Register(&PhysicsManager::RecreateEmptyScenes);
+    // The reused script objects of the contact reports belong to the script domain: kept over
+    // its unload they would name objects of a domain that is gone.
+    GlobalCallbacks::Get().beforeDomainUnload.Register(&ReleaseCachedManagedObjects);
     s.initialized = true;
 }
 
@@ -450,6 +454,7 @@ void PhysicsManager::CleanupModule()
         return;
     s.initialized = false;
     GlobalCallbacks::Get().afterUnloadScenesAndUnusedObjects.Unregister(&PhysicsManager::RecreateEmptyScenes);
+    GlobalCallbacks::Get().beforeDomainUnload.Unregister(&ReleaseCachedManagedObjects);
     if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
         for (int32_t* index : {&s.colliderS, &s.colliderTR, &s.bodyT, &s.bodyR, &s.bodyAnimation})
             dispatch->UnregisterSystem(*index);
