@@ -7,6 +7,7 @@
 #include "Runtime/Persistence/TransferUtility.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 TEST_F(MeshTest, NewMeshIsEmptyReadableAndDirty)
@@ -105,6 +106,88 @@ TEST_F(MeshTest, TypedIteratorsCheckFormatAndData)
     Vector3f read[4];
     mesh->GetVertices(read);
     EXPECT_EQ(read[2], Vector3f(1, 1, 0));
+}
+
+namespace
+{
+    // Each typed view as (pointer offset from the data block or -1 for none, stride).
+    struct TypedViews
+    {
+        std::pair<long, int> position, normal, tangent, colour;
+    };
+
+    template <class T> std::pair<long, int> ViewOf(const Mesh& mesh, StrideIterator<T> view)
+    {
+        const uint8_t* block = mesh.GetVertexData().GetDataPtr();
+        if (view.IsNull())
+            return {-1, view.GetStride()};
+        return {long(static_cast<const uint8_t*>(view.GetPointer()) - block), view.GetStride()};
+    }
+
+    TypedViews ViewsOf(const Mesh& mesh)
+    {
+        return {ViewOf(mesh, mesh.GetPositionIterator()), ViewOf(mesh, mesh.GetNormalIterator()),
+                ViewOf(mesh, mesh.GetTangentIterator()), ViewOf(mesh, mesh.GetColor32Iterator())};
+    }
+} // namespace
+
+TEST_F(MeshTest, TypedViewsAreEmptyWithStrideZeroForAnotherFormatAndOneWithoutData)
+{
+    const std::pair<long, int> wrongFormat{-1, 0}, noData{-1, 1};
+
+    // No channels at all: every component count is 0.
+    Mesh* bare = NewMesh();
+    TypedViews views = ViewsOf(*bare);
+    EXPECT_EQ(views.position, wrongFormat);
+    EXPECT_EQ(views.normal, wrongFormat);
+    EXPECT_EQ(views.tangent, wrongFormat);
+    EXPECT_EQ(views.colour, wrongFormat);
+
+    // Channels declared in the right formats but no vertices, so no data block.
+    Mesh* empty = NewMesh();
+    empty->ResizeVertices(0, kShaderChannelVertexMask | kShaderChannelNormalMask | kShaderChannelTangentMask |
+                                 kShaderChannelColorMask);
+    ASSERT_EQ(empty->GetVertexData().GetDataPtr(), nullptr);
+    ASSERT_EQ(empty->GetVertexData().GetChannel(kShaderChannelColor).format, kChannelFormatUNorm8);
+    views = ViewsOf(*empty);
+    EXPECT_EQ(views.position, noData);
+    EXPECT_EQ(views.normal, noData);
+    EXPECT_EQ(views.tangent, noData);
+    EXPECT_EQ(views.colour, noData);
+
+    // All four stored as wanted: each view starts at its stream's offset plus its own.
+    Mesh* full = NewQuad();
+    const Vector3f normals[4] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+    const Vector4f tangents[4] = {{1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}};
+    const ColorRGBA32 colours[4] = {ColorRGBA32(1, 2, 3, 4)};
+    full->SetNormals(normals, 4);
+    full->SetTangents(tangents, 4);
+    full->SetColors32(colours, 4);
+    const VertexData& data = full->GetVertexData();
+    views = ViewsOf(*full);
+    const std::pair<long, int>* got[] = {&views.position, &views.normal, &views.tangent, &views.colour};
+    for (int channel = kShaderChannelVertex; channel <= kShaderChannelColor; ++channel)
+    {
+        const ChannelInfo& info = data.GetChannel(channel);
+        const VertexStream& stream = data.GetStream(info.stream);
+        EXPECT_EQ(*got[channel], std::make_pair(long(stream.offset + info.offset), int(stream.stride))) << channel;
+    }
+    EXPECT_EQ(full->GetColor32Iterator()->b, 3);
+
+    // Only the low four bits of the dimension byte count; a count below the wanted one or
+    // another format gives the empty view.
+    ChannelInfo* channels = full->GetWritableSharedData().vertexData.GetChannelsMutable();
+    channels[kShaderChannelVertex].dimension = 0x13;
+    EXPECT_NE(ViewsOf(*full).position.first, -1);
+    channels[kShaderChannelVertex].dimension = 0x32;
+    EXPECT_EQ(ViewsOf(*full).position, wrongFormat);
+    channels[kShaderChannelVertex].dimension = 3;
+    channels[kShaderChannelTangent].dimension = 3;
+    EXPECT_EQ(ViewsOf(*full).tangent, wrongFormat);
+    channels[kShaderChannelTangent].dimension = 4;
+    full->SetColors(std::vector<ColorRGBAf>(4, ColorRGBAf(1, 1, 1, 1)).data(), 4);
+    EXPECT_EQ(ViewsOf(*full).colour, wrongFormat) << "float colours have no byte view";
+    EXPECT_NE(ViewsOf(*full).normal.first, -1);
 }
 
 TEST_F(MeshTest, EditsGoToAPrivateCopyWhileAReaderHoldsTheData)
