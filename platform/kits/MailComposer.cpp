@@ -222,7 +222,10 @@ namespace kits
     {
         std::string m;
         m += "From: " + HeaderSafe(from) + "\r\n";
-        m += "To: " + AddressList(mail.to) + "\r\n";
+        // A mail with no recipients is a draft the user addresses in the composer: an empty To
+        // header is not a valid address list.
+        if (!AddressList(mail.to).empty())
+            m += "To: " + AddressList(mail.to) + "\r\n";
         if (!AddressList(mail.cc).empty())
             m += "Cc: " + AddressList(mail.cc) + "\r\n";
         m += "Subject: " + EncodedWord(mail.subject) + "\r\n";

@@ -56,6 +56,16 @@ namespace mail_composer_tests
         EXPECT_EQ(text.find("multipart"), std::string::npos);
     }
 
+    TEST_F(MailComposerTest, AMailWithoutRecipientsIsADraftWithNoToHeader)
+    {
+        kits::MailMessage mail;
+        mail.subject = "My animation";
+        mail.body = "Made with the studio.";
+        const std::string text = kits::FormatMail(mail, {}, "x@y", 0, "b");
+        EXPECT_EQ(text.find("\r\nTo:"), std::string::npos);
+        EXPECT_NE(text.find("Subject: My animation\r\n"), std::string::npos);
+    }
+
     TEST_F(MailComposerTest, HeadersTakeNoLineBreaksAndNonAsciiIsEncoded)
     {
         kits::MailMessage mail;

@@ -585,7 +585,8 @@ fi
 
 # The attachment forms of the mail: one file, two files (the composer's second file set in the
 # scene), and a file named by the caller; bare names are files of Documents. Each .eml carries
-# its files whole (base64, their names in the headers) after the text part.
+# its files whole (base64, their names in the headers) after the text part, and no recipient:
+# the user addresses a shared file in the composer.
 ATTACH_HOME="$WORK/home-attach"
 rm -rf "$ATTACH_HOME"
 mkdir -p "$ATTACH_HOME/Documents"
@@ -619,7 +620,7 @@ if run attach 0 --bundle "$APP" --home "$ATTACH_HOME" --device iPad8,1 --screen 
     named=$(grep -l '^Subject: A file from the studio' "$ATTACH_HOME"/Outbox/*.eml 2>/dev/null | head -1)
     if [ -n "$one" ] && [ -n "$two" ] && [ -n "$named" ]; then
         for m in "$one" "$two" "$named"; do
-            grep -q "^To: support@kolvi.example" "$m" || fail "$m is not addressed to the support address"
+            ! grep -q "^To:" "$m" || fail "$m is addressed: a shared file is a draft the user addresses"
         done
         [ "$(grep -c '^Content-Disposition: attachment' "$one")" -eq 1 ] || fail "the one-file mail has not one attachment"
         [ "$(grep -c '^Content-Disposition: attachment' "$two")" -eq 2 ] || fail "the two-file mail has not two attachments"

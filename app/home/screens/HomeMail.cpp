@@ -153,11 +153,12 @@ namespace studio
         const std::string kind = Utf8(kindText);
         kits::MailMessage mail;
         mail.plainText = true;
-        mail.to.push_back(Utf8(supportAddress));
         const std::string first = AttachmentFile(Utf8(attachmentPath)),
                           second = AttachmentFile(Utf8(secondAttachmentPath));
         if (kind.find(kFeedbackKeyword) != std::string::npos)
         {
+            // Only the feedback mail goes to support: a shared animation is an unaddressed draft.
+            mail.to.push_back(Utf8(supportAddress));
             mail.subject = kFeedbackSubject;
             mail.body =
                 FeedbackBody(Utf8(KolviEngine::Application::get_productName()), DeviceModel(), OperatingSystem());
