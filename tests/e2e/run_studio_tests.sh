@@ -398,6 +398,9 @@ wait 1
 quit
 SCRIPT
 check_tools() {
+    # Every animator the studio opens with has the parameters its callers set (the demo button's
+    # animation transition sets its state triggers).
+    expect_no_line "does not exist"
     probe tools-start "$WORK/tools-start.png" "396 48=255 255 255" "435 48=127 127 127" "605 47=$INDICATOR" \
         "515 47=$BACKGROUND"
     probe tools-option "$WORK/tools-option.png" "435 48=255 255 255" "396 48=153 153 153"
@@ -1071,6 +1074,7 @@ wait 1
 quit
 SCRIPT
 check_panels() {
+    expect_no_line "does not exist"
     expect_no_line "[Studio] paste frame: nothing to do"
     # Behind the frame, options and video panels Return and Backspace (or Delete) refuse, and a
     # stroke behind the options draws nothing: one frame is added in all, none deleted.
