@@ -793,8 +793,8 @@ namespace AnimatorEvaluation
         bool SendBehaviourMessages(Animator& animator, uint32_t mask, int32_t layerFilter);
 
         // OnAnimatorIK for each layer with its IK pass on (a script then sets goals), each
-        // layer's goals reached before the next layer's call. Without controller layers only
-        // the base layer has a pass, and only when the pose asked for it.
+        // layer's goals reached before the next layer's call. The base layer also has a pass
+        // whenever the pose asked for one, beside a controller's layers or without any.
         void RunHumanIK(Record& record)
         {
             Animator* animator = Live(record);
@@ -809,7 +809,7 @@ namespace AnimatorEvaluation
                 layers = std::max(layers, playable->GetLayerCount());
             for (int32_t layer = 0; layer < std::max(layers, 1); ++layer)
             {
-                bool pass = layers == 0 && record.baseLayerIK;
+                bool pass = layer == 0 && record.baseLayerIK;
                 for (AnimatorControllerPlayable* playable : playables)
                     pass = pass || playable->GetLayerIKPass(layer);
                 if (!pass)

@@ -171,11 +171,13 @@ namespace animator_tests
     // An animator whose sources have no controller layers runs the base layer's IK pass only
     // when its pose asks for one (a clip playable's second IK request): without it the script
     // is not called on to set goals.
-    TEST_F(HumanoidAnimatorFixture, WithoutControllerLayersTheBaseIKPassRunsOnlyWhenAskedFor)
+    // Registers IKListener and its OnAnimatorIK callback once for every test that uses it.
+    bool ListenForIK()
     {
         RegisterClass_IKListener();
         const MessageIdentifier* ik = MessageIdentifier::FindMessageByName("OnAnimatorIK");
-        ASSERT_NE(ik, nullptr);
+        if (ik == nullptr)
+            return false;
         static bool s_Registered = false;
         if (!s_Registered)
         {
@@ -185,6 +187,12 @@ namespace animator_tests
                 [](void* receiver, int32_t, MessageData& data)
                 { static_cast<IKListener*>(static_cast<Object*>(receiver))->layers.push_back(data.GetData<int>()); });
         }
+        return true;
+    }
+
+    TEST_F(HumanoidAnimatorFixture, WithoutControllerLayersTheBaseIKPassRunsOnlyWhenAskedFor)
+    {
+        ASSERT_TRUE(ListenForIK());
         for (bool asks : {false, true})
         {
             SCOPED_TRACE(asks ? "asked for" : "not asked for");
@@ -206,6 +214,46 @@ namespace animator_tests
                 Frame(0.1f);
             ASSERT_TRUE(animator->IsHuman());
             EXPECT_TRUE(animator->GetControllerPlayables().empty());
+            const std::vector<int> expected = asks ? std::vector<int>{0, 0, 0} : std::vector<int>();
+            EXPECT_EQ(listener->layers, expected);
+            director->DestroyGraph(graph->GetHandle());
+            Object::DestroyAndFree(listener);
+            Object::DestroyAndFree(animator);
+        }
+    }
+
+    // A clip's request for the base layer's IK pass runs it beside a controller whose base
+    // layer has its own IK pass off: the request, not the controller, decides layer 0.
+    TEST_F(HumanoidAnimatorFixture, AClipsBaseIKRequestRunsTheBasePassBesideAController)
+    {
+        ASSERT_TRUE(ListenForIK());
+        AnimatorController* withoutIK = MakeController(bend, bend);
+        ASSERT_NE(withoutIK->GetConstant(), nullptr);
+        // The builder's memory is writable; the controller only hands it out as const.
+        const_cast<bool&>(withoutIK->GetConstant()->m_LayerArray[0u]->m_IKPass) = false;
+        for (bool asks : {false, true})
+        {
+            SCOPED_TRACE(asks ? "asked for" : "not asked for");
+            Animator* animator = AddAnimator(*figure, nullptr);
+            ASSERT_NE(animator, nullptr);
+            auto* listener = static_cast<IKListener*>(
+                GameObjectUtility::AddComponent(*figure->GetGameObjectPtr(), TypeOf<IKListener>()));
+            ASSERT_NE(listener, nullptr);
+            animator->SetAvatar(avatar);
+            animator->SetRuntimeAnimatorController(withoutIK);
+            PlayableGraph* graph = director->CreateGraph("Beside");
+            AnimationClipPlayable* clip = CreatePlayable<AnimationClipPlayable>(*graph, kAnimationOutputKind, 0);
+            clip->SetClip(bend);
+            clip->m_SecondIK = asks;
+            AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*graph);
+            output->SetTarget(animator);
+            ASSERT_TRUE(output->SetSourcePlayable(clip));
+            director->Play(*graph);
+            for (int k = 0; k < 3; ++k)
+                Frame(0.1f);
+            ASSERT_TRUE(animator->IsHuman());
+            ASSERT_EQ(animator->GetControllerPlayables().size(), 1u);
+            EXPECT_FALSE(animator->GetControllerPlayables()[0]->GetLayerIKPass(0));
             const std::vector<int> expected = asks ? std::vector<int>{0, 0, 0} : std::vector<int>();
             EXPECT_EQ(listener->layers, expected);
             director->DestroyGraph(graph->GetHandle());
