@@ -4,6 +4,7 @@
 #include "Modules/ParticleSystem/InheritVelocityModule.h"
 #include "Modules/ParticleSystem/InitialModule.h"
 #include "Modules/ParticleSystem/ParticleModuleKernels.h"
+#include "Modules/ParticleSystem/ParticleNumerics.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
@@ -228,6 +229,46 @@ namespace
             EXPECT_EQ(closed.animatedVelocityX[i], velocity.x.Evaluate(t, 0.0f)) << i;
             EXPECT_EQ(closed.animatedVelocityZ[i], velocity.z.Evaluate(t, 0.0f)) << i;
         }
+    }
+
+    // The orbital group likewise: orbitalZ (four keys, scalar 0) lacks the polynomial forms, so
+    // orbitalY's angular speed comes from its keyframes. A particle at (1, 0, 0) turned about
+    // y alone gets the velocity (cos θ − 1, 0, −sin θ) / dt.
+    TEST(ParticleVelocityModulesTest, AnOrbitalAxisWithoutPolynomialFormsSendsTheGroupToTheKeyframes)
+    {
+        Keyframe keys[4] = {Keyframe(0.0f, 0.3f), Keyframe(0.37f, 1.1f), Keyframe(0.71f, 0.2f), Keyframe(1.0f, 1.7f)};
+        keys[0].outSlope = 2.1f;
+        keys[3].inSlope = -0.4f;
+        VelocityModule module;
+        module.orbitalX.SetMode(MinMaxCurveMode::Curve);
+        module.orbitalX.SetScalar(0.0f);
+        module.orbitalZ.SetMode(MinMaxCurveMode::Curve);
+        module.orbitalZ.SetMaxCurveKeys(keys, 4);
+        module.orbitalZ.SetScalar(0.0f);
+        const Keyframe two[2] = {keys[0], keys[3]};
+        module.orbitalY.SetMode(MinMaxCurveMode::Curve);
+        module.orbitalY.SetMaxCurveKeys(two, 2);
+        module.orbitalY.SetScalar(7.3f);
+        ASSERT_TRUE(module.orbitalY.IsOptimized());
+        ASSERT_FALSE(module.orbitalZ.IsOptimized());
+        const size_t n = 64;
+        const float dt = 0.1f;
+        ParticleSystemParticles p = VelocityParticles(n, Vector3f(1, 0, 0));
+        for (size_t i = 0; i < n; ++i)
+            p.agePercent[i] = 3.1f + 1.47f * float(i);
+        module.Update(ParticleModuleSpace(), p, 0, n, dt);
+        int polynomialDiffers = 0;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float t = p.agePercent[i] * 0.01f;
+            const float omega = module.orbitalY.EvaluateCurves(t, 0.0f);
+            polynomialDiffers += module.orbitalY.Evaluate(t, 0.0f) != omega;
+            const float turns = dt * omega * 0.15915494f;
+            const float invDt = ParticleReciprocal(dt);
+            EXPECT_EQ(p.animatedVelocityX[i], (ParticleCosTurns(turns) - 1.0f) * invDt) << i;
+            EXPECT_EQ(p.animatedVelocityZ[i], -ParticleSinTurns(turns) * invDt) << i;
+        }
+        EXPECT_GT(polynomialDiffers, 0) << "the polynomial forms round apart somewhere, or the case shows nothing";
     }
 
     // The closed form moves a particle by the integral over its normalised age divided by its

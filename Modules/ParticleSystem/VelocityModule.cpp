@@ -126,6 +126,8 @@ void VelocityModule::Update(const ParticleModuleSpace& space, ParticleSystemPart
     const bool linear = x.GetScalar() != 0.0f || y.GetScalar() != 0.0f || z.GetScalar() != 0.0f ||
                         x.GetMode() == MinMaxCurveMode::TwoCurves || x.GetMode() == MinMaxCurveMode::TwoConstants;
     const bool linearGeneral = ParticleCurvesNeedGeneralPath(x, y, z);
+    const bool orbitGeneral = ParticleCurvesNeedGeneralPath(orbitalX, orbitalY, orbitalZ);
+    const bool offsetGeneral = ParticleCurvesNeedGeneralPath(orbitalOffsetX, orbitalOffsetY, orbitalOffsetZ);
     // The orbit is skipped on the scalars alone (and orbitalX's mode): a zero scalar means the
     // orbit is off, whatever minimum a two-value curve keeps from an earlier edit.
     const bool orbital = orbitalX.GetScalar() != 0.0f || orbitalY.GetScalar() != 0.0f || orbitalZ.GetScalar() != 0.0f ||
@@ -161,7 +163,7 @@ void VelocityModule::Update(const ParticleModuleSpace& space, ParticleSystemPart
                                   c < 3   ? kOrbitalRandomOffset
                                   : c < 6 ? kOrbitalOffsetRandomOffset
                                           : kRadialRandomOffset,
-                                  n, v[c], c % 3);
+                                  n, v[c], c % 3, c < 3 ? orbitGeneral : c < 6 && offsetGeneral);
         // Each particle's step (its speed factor stretches it) and its turns about the three
         // axes, their sines and cosines a whole chunk at a time.
         const float* modifiers = p.usesSpeedModifier ? p.speedModifier.data() + at : nullptr;
