@@ -157,6 +157,34 @@ namespace
             EXPECT_EQ(ComputeTransformTypeFlags(c.scale), c.flags) << c.scale.x << " " << c.scale.y << " " << c.scale.z;
     }
 
+    // A scale of -0 mirrors rotations and the type flags (its sign bit is set)
+    // but not directions, which flip only on components below zero; directions
+    // never take the scale's magnitude.
+    TEST_F(TransformSpacesTest, NegativeZeroScaleMirrorsRotationsButNotDirections)
+    {
+        Transform* parent = Make("P");
+        Transform* child = Make("K", parent);
+        Quaternionf q = AxisAngle(Vector3f(1, 1, 1), 0.5f);
+        child->SetLocalRotation(q);
+        parent->SetLocalScale(Vector3f(-0.0f, 1, 1));
+
+        Quaternionf world = child->GetRotation();
+        EXPECT_NEAR(world.x, q.x, 1e-6f);
+        EXPECT_NEAR(world.y, -q.y, 1e-6f);
+        EXPECT_NEAR(world.z, -q.z, 1e-6f);
+        EXPECT_NEAR(world.w, q.w, 1e-6f);
+        EXPECT_EQ(ComputeTransformTypeFlags(Vector3f(-0.0f, 1, 1)), 6);
+        EXPECT_TRUE(child->GetTransformType() & kOddNegativeScaleTransformType);
+
+        child->SetLocalRotation(Quaternionf::identity());
+        EXPECT_TRUE(Near(child->TransformDirection(Vector3f(1, 0, 0)), Vector3f(1, 0, 0)));
+        EXPECT_TRUE(Near(child->InverseTransformDirection(Vector3f(1, 0, 0)), Vector3f(1, 0, 0)));
+
+        parent->SetLocalScale(Vector3f(-2, 3, 1));
+        EXPECT_TRUE(Near(child->TransformDirection(Vector3f(1, 1, 0)), Vector3f(-1, 1, 0)));
+        EXPECT_TRUE(Near(child->InverseTransformDirection(Vector3f(-1, 1, 0)), Vector3f(1, 1, 0)));
+    }
+
     TEST_F(TransformSpacesTest, DegenerateRotationsBecomeIdentity)
     {
         Transform* t = Make("T");
