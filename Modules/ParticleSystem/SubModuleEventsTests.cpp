@@ -646,6 +646,48 @@ namespace particle_system_tests
         EXPECT_TRUE(TransformTest::LoggedErrors().empty());
     }
 
+    // Each update's table holds only the sub-emitters still there and active, grouped by type
+    // with each type's start, a repeated (system, type) pair once; a disabled module gives none.
+    TEST_F(ParticleSystemFixture, TheUpdateTableKeepsOnlyLiveActiveSubEmittersGroupedByType)
+    {
+        ParticleSystem* spark = MakeSystem("Spark");
+        ParticleSystem* splash = MakeSystem("Splash");
+        ParticleSystem* gone = MakeSystem("Gone");
+        ParticleSystem* asleep = MakeSystem("Asleep");
+        ParticleSystem* parent = MakeSystem("Parent");
+        AddSubEmitter(*parent, *splash, SubEmitterType::Collision);
+        AddSubEmitter(*parent, *spark, SubEmitterType::Birth);
+        AddSubEmitter(*parent, *gone, SubEmitterType::Birth);
+        AddSubEmitter(*parent, *asleep, SubEmitterType::Death);
+        AddSubEmitter(*parent, *spark, SubEmitterType::Birth);
+        AddSubEmitter(*parent, *spark, SubEmitterType::Death);
+        GameObjectUtility::DestroyObjectHighLevel(gone->GetGameObjectPtr());
+        asleep->GetGameObjectPtr()->SetActive(false);
+
+        ParticleSystemUpdateData data;
+        data.GatherSubEmitters(parent->GetModules().sub);
+        ASSERT_EQ(3u, data.subEmitters.size());
+        EXPECT_EQ(spark, data.subEmitters[0].system);
+        EXPECT_EQ(splash, data.subEmitters[1].system);
+        EXPECT_EQ(spark, data.subEmitters[2].system);
+        const int32_t counts[int(SubEmitterType::Count)] = {1, 1, 1, 0, 0};
+        const int32_t starts[int(SubEmitterType::Count)] = {0, 1, 2, 3, 3};
+        for (int t = 0; t < int(SubEmitterType::Count); ++t)
+        {
+            EXPECT_EQ(counts[t], data.subEmitterCounts[t]) << t;
+            EXPECT_EQ(starts[t], data.subEmitterStart[t]) << t;
+        }
+
+        parent->GetModules().sub.SetEnabled(false);
+        data.GatherSubEmitters(parent->GetModules().sub);
+        EXPECT_TRUE(data.subEmitters.empty());
+        for (int t = 0; t < int(SubEmitterType::Count); ++t)
+        {
+            EXPECT_EQ(0, data.subEmitterCounts[t]) << t;
+            EXPECT_EQ(0, data.subEmitterStart[t]) << t;
+        }
+    }
+
     // Birth sub-emitters emit from every live parent particle at their own rate, from where
     // the particle is, once its age passes their start delay; an entry that never passes
     // its probability emits nothing.
