@@ -11,10 +11,16 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
 #include "Runtime/Graphics/VRDeviceInterface.h"
+#include "Runtime/GfxDevice/RenderTextureFormatMapping.h"
+#include "Runtime/Lighting/LightingTestFixture.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Persistence/TransferUtility.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeBuilder.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace
@@ -727,6 +733,170 @@ namespace
         };
         EXPECT_EQ(Vector4f(1, 1, 0, 0), vectorOf("_GrabbedTex_ST"));
         EXPECT_EQ(Vector4f(1.0f / 64, 1.0f / 16, 64, 16), vectorOf("_GrabbedTex_TexelSize"));
+    }
+
+    // --- Stored form ---
+
+    // A render texture stored by an older or smaller layout, as its type tree named it: only
+    // the fields the cases below need (the matching reader skips the others).
+    struct StoredRenderTexture
+    {
+        int version = 3;
+        int32_t colorFormat = kFormatRGBA8_UNorm;
+        bool sRGB = false;
+        bool hasVolumeDepth = true;
+        int32_t volumeDepth = 6;
+        static const char* GetTypeString() { return "RenderTexture"; }
+        template <class T> void Transfer(T& transfer)
+        {
+            transfer.SetVersion(version);
+            int32_t width = 64;
+            transfer.Transfer(width, "m_Width");
+            transfer.Transfer(colorFormat, "m_ColorFormat");
+            transfer.Transfer(sRGB, "m_SRGB");
+            transfer.Align();
+            if (hasVolumeDepth)
+                transfer.Transfer(volumeDepth, "m_VolumeDepth");
+        }
+    };
+
+    class RenderTextureStoredTest : public RenderTextureTest
+    {
+      protected:
+        void SetUp() override
+        {
+            RenderTextureTest::SetUp();
+            m_PreviousPlayerSettings = GetManagerFromContext(kPlayerSettings);
+            m_PlayerSettings = Object::Produce<PlayerSettings>();
+            SetManagerInContext(kPlayerSettings, m_PlayerSettings);
+        }
+        void TearDown() override
+        {
+            SetManagerInContext(kPlayerSettings, m_PreviousPlayerSettings);
+            Object::DestroyAndFree(m_PlayerSettings);
+            RenderTextureTest::TearDown();
+        }
+
+        const RenderTextureDesc& ReadStored(StoredRenderTexture stored)
+        {
+            TypeTree tree;
+            GenerateTypeTree(stored, tree, 0, "RenderTexture");
+            RenderTexture* texture = NewRenderTexture(16, 16);
+            LightingTest::SafeReadObject(*texture, tree, LightingTest::WriteValue(stored));
+            return texture->GetRenderTextureDesc();
+        }
+
+        PlayerSettings* m_PlayerSettings = nullptr;
+        Object* m_PreviousPlayerSettings = nullptr;
+    };
+
+    TEST_F(RenderTextureStoredTest, TheDescriptionIsStoredAfterTheBaseInItsOrderAndReadsBackWhole)
+    {
+        RenderTexture* texture = NewRenderTexture(64, 32);
+        TypeTree tree;
+        TypeTreeBuilder builder(tree, 0);
+        builder.BeginTransfer(CommonString(Base), "RenderTexture", nullptr, kNoTransferFlags);
+        texture->VirtualRedirectTransfer(builder);
+        builder.EndTransfer();
+        EXPECT_EQ(tree.Root().GetNode().m_Version, 3);
+        std::string layout;
+        bool afterBase = false;
+        for (TypeTreeIterator field = tree.Root().Children(); !field.IsNull(); field = field.Next())
+        {
+            if (afterBase)
+            {
+                layout += std::string(field.Type()) + " " + field.Name();
+                if ((field.GetNode().m_MetaFlag & kAlignBytesFlag) != 0)
+                    layout += " aligned";
+                layout += "\n";
+            }
+            afterBase = afterBase || std::string(field.Name()) == "m_DownscaleFallback";
+        }
+        EXPECT_EQ(layout, "int m_Width\nint m_Height\nint m_AntiAliasing\nint m_MipCount\nint m_DepthFormat\n"
+                          "int m_ColorFormat\nbool m_MipMap\nbool m_GenerateMips\nbool m_SRGB\n"
+                          "bool m_UseDynamicScale\nbool m_BindMS\nbool m_EnableCompatibleFormat aligned\n"
+                          "GLTextureSettings m_TextureSettings\nint m_Dimension\nint m_VolumeDepth\n");
+
+        RenderTextureDesc desc = texture->GetRenderTextureDesc();
+        desc.antiAliasing = 4;
+        desc.mipCount = 3;
+        desc.depthFormat = 1;
+        desc.colorFormat = kFormatRGBA16_SFloat;
+        desc.dimension = kTexDim3D;
+        desc.volumeDepth = 5;
+        desc.flags = kRTFlagMipMap | kRTFlagDynamicallyScalable | kRTFlagBindMS | kRTFlagDisableCompatibleFormat;
+        texture->SetRenderTextureDesc(desc);
+        texture->GetSettings().m_Aniso = 7;
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(*texture, bytes);
+
+        RenderTexture* back = NewRenderTexture(16, 16);
+        RenderTextureDesc unstored = back->GetRenderTextureDesc();
+        unstored.shadowSamplingMode = 0;
+        unstored.flags |= kRTFlagEnableRandomWrite;
+        back->SetRenderTextureDesc(unstored);
+        ReadObjectFromVector(*back, bytes);
+        const RenderTextureDesc& read = back->GetRenderTextureDesc();
+        EXPECT_EQ(read.width, 64);
+        EXPECT_EQ(read.height, 32);
+        EXPECT_EQ(read.antiAliasing, 4);
+        EXPECT_EQ(read.mipCount, 3);
+        EXPECT_EQ(read.depthFormat, 1);
+        EXPECT_EQ(read.colorFormat, kFormatRGBA16_SFloat);
+        EXPECT_EQ(read.dimension, kTexDim3D);
+        EXPECT_EQ(read.volumeDepth, 5);
+        EXPECT_EQ(back->GetSettings().m_Aniso, 7);
+        const uint32_t stored = kRTFlagMipMap | kRTFlagAutoGenerateMips | kRTFlagSRGB | kRTFlagDynamicallyScalable |
+                                kRTFlagBindMS | kRTFlagDisableCompatibleFormat;
+        EXPECT_EQ(read.flags & stored, desc.flags & stored);
+        EXPECT_EQ(read.shadowSamplingMode, 0) << "not stored, kept";
+        EXPECT_TRUE(read.HasFlag(kRTFlagEnableRandomWrite)) << "not stored, kept";
+        std::vector<uint8_t> again;
+        WriteObjectToVector(*back, again);
+        EXPECT_EQ(again, bytes);
+    }
+
+    TEST_F(RenderTextureStoredTest, OlderAssetsAndTheColourSpaceChooseTheReadColourFormat)
+    {
+        struct Case
+        {
+            const char* what;
+            int version;
+            int32_t stored;
+            bool sRGB;
+            int colourSpace;
+            int32_t read;
+        } const cases[] = {
+            {"version 1 half-float RGBA", 1, kRTFormatARGBHalf, false, 0, kFormatRGBA16_SFloat},
+            {"version 1 bytes, sRGB, linear space", 1, kRTFormatARGB32, true, 1, kFormatRGBA8_SRGB},
+            {"version 1 bytes, linear", 1, kRTFormatARGB32, false, 1, kFormatRGBA8_UNorm},
+            {"sRGB format and flag in gamma space", 3, kFormatRGBA8_SRGB, true, 0, kFormatRGBA8_UNorm},
+            {"sRGB flag in linear space", 3, kFormatRGBA8_UNorm, true, 1, kFormatRGBA8_SRGB},
+            {"sRGB format without the flag in linear space", 3, kFormatRGBA8_SRGB, false, 1, kFormatRGBA8_UNorm},
+            {"version 2 keeps a graphics format", 2, kFormatRGBA16_SFloat, false, 0, kFormatRGBA16_SFloat},
+        };
+        for (const Case& c : cases)
+        {
+            m_PlayerSettings->m_ActiveColorSpace = c.colourSpace;
+            StoredRenderTexture stored;
+            stored.version = c.version;
+            stored.colorFormat = c.stored;
+            stored.sRGB = c.sRGB;
+            const RenderTextureDesc& read = ReadStored(stored);
+            EXPECT_EQ(read.colorFormat, c.read) << c.what;
+            EXPECT_EQ(read.HasFlag(kRTFlagSRGB), c.sRGB) << c.what << ": the flag keeps its stored value";
+        }
+    }
+
+    TEST_F(RenderTextureStoredTest, AFieldTheStoredDataLacksKeepsItsValue)
+    {
+        StoredRenderTexture stored;
+        EXPECT_EQ(ReadStored(stored).volumeDepth, 6);
+        stored.hasVolumeDepth = false;
+        const RenderTextureDesc& read = ReadStored(stored);
+        EXPECT_EQ(read.volumeDepth, 1) << "a new render texture's depth";
+        EXPECT_EQ(read.width, 64);
+        EXPECT_EQ(read.height, 16) << "not in the stored data";
     }
 
 } // namespace
