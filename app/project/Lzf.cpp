@@ -108,7 +108,7 @@ namespace studio
         return "unknown";
     }
 
-    LzfResult LzfCompressRaw(const uint8_t* in, size_t size, uint8_t* out, size_t capacity)
+    LzfResult LzfCompressor::CompressRaw(const uint8_t* in, size_t size, uint8_t* out, size_t capacity)
     {
         constexpr LzfResult kTooSmall{LzfStatus::OutputTooSmall, 0};
         size_t op = 0;
@@ -191,19 +191,19 @@ namespace studio
         return {LzfStatus::Ok, op};
     }
 
-    LzfResult LzfDecompressRaw(const uint8_t* in, size_t size, uint8_t* out, size_t capacity)
+    LzfResult LzfCompressor::DecompressRaw(const uint8_t* in, size_t size, uint8_t* out, size_t capacity)
     {
         return WalkItems(in, size, capacity, LzfStatus::OutputTooSmall, Write{out});
     }
 
-    std::vector<uint8_t> LzfCompress(const uint8_t* in, size_t size)
+    std::vector<uint8_t> LzfCompressor::Compress(const uint8_t* in, size_t size)
     {
         // A block is at most one control byte per 32 literals longer than its input, so twice
         // the input (two bytes at least) holds it; the loop only guards that bound.
         std::vector<uint8_t> out(std::max<size_t>(2 * size, 2));
         for (;;)
         {
-            const LzfResult result = LzfCompressRaw(in, size, out.data(), out.size());
+            const LzfResult result = CompressRaw(in, size, out.data(), out.size());
             if (result.status == LzfStatus::Ok)
             {
                 out.resize(result.length);
@@ -214,7 +214,7 @@ namespace studio
         }
     }
 
-    LzfStatus LzfDecompress(const uint8_t* in, size_t size, std::vector<uint8_t>& out, size_t limit)
+    LzfStatus LzfCompressor::Decompress(const uint8_t* in, size_t size, std::vector<uint8_t>& out, size_t limit)
     {
         out.clear();
         // The exact length first: a block's items say how much each one writes, so one pass
@@ -224,22 +224,22 @@ namespace studio
         if (measured.status != LzfStatus::Ok)
             return measured.status;
         out.resize(measured.length);
-        const LzfResult result = LzfDecompressRaw(in, size, out.data(), out.size());
+        const LzfResult result = DecompressRaw(in, size, out.data(), out.size());
         if (result.status != LzfStatus::Ok)
             out.clear();
         return result.status;
     }
 
-    std::string LzfCompressText(const std::string& text)
+    std::string LzfCompressor::CompressText(const std::string& text)
     {
-        const std::vector<uint8_t> block = LzfCompress(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        const std::vector<uint8_t> block = Compress(reinterpret_cast<const uint8_t*>(text.data()), text.size());
         return std::string(block.begin(), block.end());
     }
 
-    LzfStatus LzfDecompressText(const std::string& block, std::string& out)
+    LzfStatus LzfCompressor::DecompressText(const std::string& block, std::string& out)
     {
         std::vector<uint8_t> bytes;
-        const LzfStatus status = LzfDecompress(reinterpret_cast<const uint8_t*>(block.data()), block.size(), bytes);
+        const LzfStatus status = Decompress(reinterpret_cast<const uint8_t*>(block.data()), block.size(), bytes);
         out.assign(bytes.begin(), bytes.end());
         return status;
     }

@@ -49,24 +49,31 @@ namespace studio
         constexpr size_t kDefaultLimit = size_t(1) << 30;
     } // namespace lzf
 
-    // Compresses `size` bytes into `out` (capacity `capacity`); OutputTooSmall when they do
-    // not fit. Inputs of 0 or 1 bytes give the empty block or one literal run.
-    LzfResult LzfCompressRaw(const uint8_t* in, size_t size, uint8_t* out, size_t capacity);
+    // The compressor's operations (no state of its own but the hash table each thread keeps).
+    class LzfCompressor
+    {
+      public:
+        LzfCompressor() = delete;
 
-    // Decompresses the block of `size` bytes into `out` (capacity `capacity`).
-    LzfResult LzfDecompressRaw(const uint8_t* in, size_t size, uint8_t* out, size_t capacity);
+        // Compresses `size` bytes into `out` (capacity `capacity`); OutputTooSmall when they
+        // do not fit. Inputs of 0 or 1 bytes give the empty block or one literal run.
+        static LzfResult CompressRaw(const uint8_t* in, size_t size, uint8_t* out, size_t capacity);
 
-    // The whole compressed block, exactly as long as the compressor's output.
-    std::vector<uint8_t> LzfCompress(const uint8_t* in, size_t size);
+        // Decompresses the block of `size` bytes into `out` (capacity `capacity`).
+        static LzfResult DecompressRaw(const uint8_t* in, size_t size, uint8_t* out, size_t capacity);
 
-    // The decompressed bytes in `out` (empty on failure). The buffer starts at twice the
-    // block's length and doubles while too small, never past `limit` nor what the block can
-    // expand to; a corrupt or truncated block fails at once.
-    LzfStatus LzfDecompress(const uint8_t* in, size_t size, std::vector<uint8_t>& out,
-                            size_t limit = lzf::kDefaultLimit);
+        // The whole compressed block, exactly as long as the compressor's output.
+        static std::vector<uint8_t> Compress(const uint8_t* in, size_t size);
 
-    // The byte-string forms: the bytes of `text` in, the result's bytes out, as they are
-    // (every byte kept, nothing added after the result).
-    std::string LzfCompressText(const std::string& text);
-    LzfStatus LzfDecompressText(const std::string& block, std::string& out);
+        // The decompressed bytes in `out` (empty on failure). The buffer starts at twice the
+        // block's length and doubles while too small, never past `limit` nor what the block
+        // can expand to; a corrupt or truncated block fails at once.
+        static LzfStatus Decompress(const uint8_t* in, size_t size, std::vector<uint8_t>& out,
+                                    size_t limit = lzf::kDefaultLimit);
+
+        // The byte-string forms: the bytes of `text` in, the result's bytes out, as they are
+        // (every byte kept, nothing added after the result).
+        static std::string CompressText(const std::string& text);
+        static LzfStatus DecompressText(const std::string& block, std::string& out);
+    };
 } // namespace studio

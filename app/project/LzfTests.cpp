@@ -51,7 +51,7 @@ namespace studio
 
         Bytes Ours(const Bytes& data)
         {
-            return LzfCompress(data.data(), data.size());
+            return LzfCompressor::Compress(data.data(), data.size());
         }
 
         Bytes Theirs(const Bytes& data)
@@ -114,14 +114,14 @@ namespace studio
             EXPECT_LE(ours.size(), c.data.size() + c.data.size() / 32 + 1);
             EXPECT_EQ(c.data, TheirDecompression(ours, c.data.size()));
             Bytes back;
-            ASSERT_EQ(LzfStatus::Ok, LzfDecompress(ours.data(), ours.size(), back));
+            ASSERT_EQ(LzfStatus::Ok, LzfCompressor::Decompress(ours.data(), ours.size(), back));
             EXPECT_EQ(c.data, back);
 
             const Bytes theirs = Theirs(c.data);
             if (c.data.size() >= 2) // the reference refuses shorter inputs
             {
                 ASSERT_FALSE(theirs.empty());
-                ASSERT_EQ(LzfStatus::Ok, LzfDecompress(theirs.data(), theirs.size(), back));
+                ASSERT_EQ(LzfStatus::Ok, LzfCompressor::Decompress(theirs.data(), theirs.size(), back));
                 EXPECT_EQ(c.data, back);
             }
         }
@@ -160,9 +160,9 @@ namespace studio
 
     TEST(Lzf, EmptyInputsAndBlocks)
     {
-        EXPECT_TRUE(LzfCompress(nullptr, 0).empty());
+        EXPECT_TRUE(LzfCompressor::Compress(nullptr, 0).empty());
         Bytes out{1, 2, 3};
-        EXPECT_EQ(LzfStatus::Ok, LzfDecompress(nullptr, 0, out));
+        EXPECT_EQ(LzfStatus::Ok, LzfCompressor::Decompress(nullptr, 0, out));
         EXPECT_TRUE(out.empty());
         EXPECT_EQ((Bytes{0, 0x42}), Ours(Bytes{0x42}));
     }
@@ -173,7 +173,7 @@ namespace studio
         const Bytes block = Ours(data);
         ASSERT_LT(block.size() * 2, data.size());
         Bytes out;
-        ASSERT_EQ(LzfStatus::Ok, LzfDecompress(block.data(), block.size(), out));
+        ASSERT_EQ(LzfStatus::Ok, LzfCompressor::Decompress(block.data(), block.size(), out));
         EXPECT_EQ(data, out);
     }
 
@@ -199,14 +199,14 @@ namespace studio
         {
             SCOPED_TRACE(c.name);
             Bytes out;
-            EXPECT_EQ(c.expected, LzfDecompress(c.block.data(), c.block.size(), out));
+            EXPECT_EQ(c.expected, LzfCompressor::Decompress(c.block.data(), c.block.size(), out));
             if (c.expected != LzfStatus::Ok)
                 EXPECT_TRUE(out.empty());
             else
                 EXPECT_EQ(Text("ababa"), out);
             // The raw form into a buffer with guard bytes behind it.
             Bytes buffer(16 + 8, 0x5A);
-            const LzfResult raw = LzfDecompressRaw(c.block.data(), c.block.size(), buffer.data(), 16);
+            const LzfResult raw = LzfCompressor::DecompressRaw(c.block.data(), c.block.size(), buffer.data(), 16);
             EXPECT_EQ(c.expected, raw.status);
             EXPECT_TRUE(std::all_of(buffer.begin() + 16, buffer.end(), [](uint8_t b) { return b == 0x5A; }));
         }
@@ -220,7 +220,7 @@ namespace studio
         {
             Bytes buffer(capacity + 4, 0x5A);
             EXPECT_EQ(LzfStatus::OutputTooSmall,
-                      LzfCompressRaw(data.data(), data.size(), buffer.data(), capacity).status)
+                      LzfCompressor::CompressRaw(data.data(), data.size(), buffer.data(), capacity).status)
                 << capacity;
             EXPECT_TRUE(std::all_of(buffer.begin() + capacity, buffer.end(), [](uint8_t b) { return b == 0x5A; }));
         }
@@ -228,7 +228,7 @@ namespace studio
         {
             Bytes buffer(capacity + 4, 0x5A);
             EXPECT_EQ(LzfStatus::OutputTooSmall,
-                      LzfDecompressRaw(block.data(), block.size(), buffer.data(), capacity).status)
+                      LzfCompressor::DecompressRaw(block.data(), block.size(), buffer.data(), capacity).status)
                 << capacity;
             EXPECT_TRUE(std::all_of(buffer.begin() + capacity, buffer.end(), [](uint8_t b) { return b == 0x5A; }));
         }
@@ -238,18 +238,18 @@ namespace studio
     {
         const Bytes block = Ours(Repeat(1, 5000));
         Bytes out;
-        EXPECT_EQ(LzfStatus::TooLarge, LzfDecompress(block.data(), block.size(), out, 4999));
+        EXPECT_EQ(LzfStatus::TooLarge, LzfCompressor::Decompress(block.data(), block.size(), out, 4999));
         EXPECT_TRUE(out.empty());
-        EXPECT_EQ(LzfStatus::Ok, LzfDecompress(block.data(), block.size(), out, 5000));
+        EXPECT_EQ(LzfStatus::Ok, LzfCompressor::Decompress(block.data(), block.size(), out, 5000));
         EXPECT_EQ(5000u, out.size());
     }
 
     TEST(Lzf, TextFormsKeepEveryByte)
     {
         std::string text("caf\xC3\xA9 \xFF\x00\x01 caf\xC3\xA9 \xFF\x00\x01 caf\xC3\xA9", 26);
-        const std::string block = LzfCompressText(text);
+        const std::string block = LzfCompressor::CompressText(text);
         std::string back;
-        ASSERT_EQ(LzfStatus::Ok, LzfDecompressText(block, back));
+        ASSERT_EQ(LzfStatus::Ok, LzfCompressor::DecompressText(block, back));
         EXPECT_EQ(text, back);
     }
 } // namespace studio

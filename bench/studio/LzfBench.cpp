@@ -33,7 +33,8 @@ namespace
 
     const std::vector<uint8_t>& Block()
     {
-        static const std::vector<uint8_t> block = studio::LzfCompress(FrameData().data(), FrameData().size());
+        static const std::vector<uint8_t> block =
+            studio::LzfCompressor::Compress(FrameData().data(), FrameData().size());
         return block;
     }
 
@@ -49,7 +50,7 @@ namespace
         size_t size = 0;
         for (auto _ : state)
         {
-            const std::vector<uint8_t> block = studio::LzfCompress(data.data(), data.size());
+            const std::vector<uint8_t> block = studio::LzfCompressor::Compress(data.data(), data.size());
             size = block.size();
             benchmark::DoNotOptimize(block.data());
         }
@@ -80,7 +81,8 @@ namespace
         std::vector<uint8_t> out;
         for (auto _ : state)
         {
-            if (studio::LzfDecompress(block.data(), block.size(), out) != studio::LzfStatus::Ok || out.size() != kBytes)
+            if (studio::LzfCompressor::Decompress(block.data(), block.size(), out) != studio::LzfStatus::Ok ||
+                out.size() != kBytes)
             {
                 state.SkipWithError("the block did not decompress");
                 return;
