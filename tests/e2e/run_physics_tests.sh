@@ -30,6 +30,10 @@
 # script sets continuous dynamic detection, stops at the wall's face (x -29.8; the contact
 # pushes it back off the wall at about 0.2 m/s, so by frame 60 it is a few decimetres off).
 #
+# Out of view at x = 80, "Pebble" (a body without gravity, the child of "Pause") is thrown at
+# 2 m/s along +x by its parent's PauseProbe, switched off at frame 20 and on again at frame 21:
+# at frame 60 it still moves at 2 m/s, on from where it was switched off.
+#
 # Out of view at x = 40, "Mirror" (a box collider under the scale (-1, 1, 1)) gets its box
 # forced positive; the first fixed step says so once, naming it by its path.
 #
@@ -76,6 +80,10 @@ if run fall 0 --bundle "$BUNDLE" --home "$WORK/home-fall" --frames 200 --screen 
         fail "the discrete shot is at x=${swift:-none}: it should have passed through the wall"
     awk -v x="${sure:-nan}" 'BEGIN { exit !(x >= -29.9 && x <= -29) }' ||
         fail "the continuous shot is at x=${sure:-none}, not stopped at the wall's face (-29.8)"
+    expect_line "[Physics] Pebble frame=60 vx=2.00 x="
+    pebble=$(grep -o '\[Physics\] Pebble frame=60 vx=[-0-9.]* x=[-0-9.]*' "$out" | head -1 | sed 's/.*x=//')
+    awk -v x="${pebble:-nan}" 'BEGIN { exit !(x > 80.5) }' ||
+        fail "the pebble switched off and on is at x=${pebble:-none}: it should have gone on from x 80"
     expect_count "BoxColliders does not support negative scale or size." 1
     expect_line "If you absolutely need to use negative scaling you can use the convex MeshCollider. Mirror"
     expect_no_line "[Physics] OnCollisionExit"

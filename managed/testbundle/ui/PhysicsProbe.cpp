@@ -29,6 +29,13 @@ XK_BEGIN_CLASS(TestBundle::ShotProbe, "Assembly-CSharp.dll", "", "ShotProbe", xk
     XK_METHOD(Start, xk::MA_Private)
     XK_METHOD(Update, xk::MA_Private)
 XK_END_CLASS()
+XK_BEGIN_CLASS(TestBundle::PauseProbe, "Assembly-CSharp.dll", "", "PauseProbe", xk::TA_Public)
+    XK_FIELD(offFrame, xk::FA_Public)
+    XK_FIELD(reportFrame, xk::FA_Public)
+    XK_CTOR()
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
+XK_END_CLASS()
 // clang-format on
 
 namespace TestBundle
@@ -130,5 +137,33 @@ namespace TestBundle
             .Text(" x=")
             .Fixed(get_transform()->get_position().x, 2)
             .Post();
+    }
+
+    void PauseProbe::Start()
+    {
+        xk::Ref<KolviEngine::Rigidbody> body =
+            get_transform()->GetChild(0)->get_gameObject()->GetComponent<KolviEngine::Rigidbody>();
+        body->set_useGravity(false);
+        body->AddForce(KolviEngine::Vector3(2, 0, 0), KolviEngine::ForceMode::VelocityChange);
+    }
+
+    void PauseProbe::Update()
+    {
+        const int32_t frame = KolviEngine::Time::get_frameCount();
+        xk::Ref<KolviEngine::GameObject> child = get_transform()->GetChild(0)->get_gameObject();
+        if (frame == offFrame)
+            child->SetActive(false);
+        else if (frame == offFrame + 1)
+            child->SetActive(true);
+        else if (frame == reportFrame)
+            LogLine("[Physics] ")
+                .Str(child->get_name())
+                .Text(" frame=")
+                .Int(reportFrame)
+                .Text(" vx=")
+                .Fixed(child->GetComponent<KolviEngine::Rigidbody>()->get_velocity().x, 2)
+                .Text(" x=")
+                .Fixed(child->get_transform()->get_position().x, 2)
+                .Post();
     }
 } // namespace TestBundle

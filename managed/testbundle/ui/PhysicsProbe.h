@@ -11,6 +11,11 @@
 // ShotProbe: a body without gravity that its script gives the collision detection mode
 // `mode` and a throw of 300 m/s along -x at its start, then reports where it got:
 //   [Physics] <own> mode=<mode as the body reads it back> frame=<reportFrame> x=<2 decimals>
+//
+// PauseProbe: its first child is a body without gravity that it throws at 2 m/s along +x at
+// its start, switches off at frame `offFrame` and on again the frame after, then reports the
+// child's velocity and how far it got (a body switched off and on goes on as it went):
+//   [Physics] <child> frame=<reportFrame> vx=<2 decimals> x=<2 decimals>
 
 #include "KolviEngine/Collision.h"
 #include "KolviEngine/MonoBehaviour.h"
@@ -40,6 +45,16 @@ namespace TestBundle
         XK_CLASS(ShotProbe, KolviEngine::MonoBehaviour)
       public:
         int32_t mode = 0;
+        int32_t reportFrame = 60;
+        void Start();
+        void Update();
+    };
+
+    class PauseProbe : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(PauseProbe, KolviEngine::MonoBehaviour)
+      public:
+        int32_t offFrame = 20;
         int32_t reportFrame = 60;
         void Start();
         void Update();
