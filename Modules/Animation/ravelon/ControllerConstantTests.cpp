@@ -452,6 +452,38 @@ namespace controller_constant_tests
         }
     }
 
+    // A count of 0 leaves the array null, whatever the record held before the read.
+    TEST(ControllerConstant, AnArrayStoredEmptyReadsBackNullOverAFilledOne)
+    {
+        ConstantBuilder built;
+        ControllerConstant* filled = built.Sample();
+        ASSERT_GT(filled->m_LayerCount, 0u);
+        const std::vector<uint8_t> full = ravelon_test::WriteStream(*filled, &built.chain);
+        ControllerConstant empty;
+        const std::vector<uint8_t> none = ravelon_test::WriteStream(empty, &built.chain);
+        TypeTree tree;
+        ravelon_test::BuildTypeTree(*filled, tree);
+        for (bool safe : {true, false})
+        {
+            SCOPED_TRACE(safe ? "type-tree read" : "stream read");
+            memory::ChainedAllocator chain{4096, kMemAnimation};
+            ControllerConstant read;
+            const auto readFrom = [&](const std::vector<uint8_t>& bytes)
+            {
+                return safe ? ravelon_test::SafeReadStream(read, tree, bytes, chain)
+                            : ravelon_test::ReadStream(read, bytes, chain);
+            };
+            ASSERT_FALSE(readFrom(full).corrupted);
+            ASSERT_EQ(read.m_LayerCount, filled->m_LayerCount);
+            ASSERT_FALSE(read.m_LayerArray.IsNull());
+            ASSERT_FALSE(readFrom(none).corrupted);
+            EXPECT_EQ(read.m_LayerCount, 0u);
+            EXPECT_TRUE(read.m_LayerArray.IsNull());
+            EXPECT_EQ(read.m_StateMachineCount, 0u);
+            EXPECT_TRUE(read.m_StateMachineArray.IsNull());
+        }
+    }
+
     // --- Controller memory ---
 
     TEST(ControllerMemory, MemoryStartsFromTheConstantsDefaults)
