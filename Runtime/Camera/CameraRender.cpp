@@ -125,6 +125,16 @@ namespace
             world = device.GetWorldMatrix();
             view = device.GetViewMatrix();
             projection = device.GetProjectionMatrix();
+            // The camera that asked for this render may be drawing with its own depth
+            // textures; the on-demand camera's would otherwise be left published, released.
+            const ShaderPropertySheet& globals = GetDefaultPassContext().properties;
+            for (int i = 0; i < kSavedTextureCount; ++i)
+                if (const ShaderTextureValue* value = globals.FindTexture(SavedTextureName(i)))
+                {
+                    textures[i].held = true;
+                    textures[i].id = value->texture.textureID;
+                    textures[i].dimension = value->texture.dimension;
+                }
         }
         void Restore()
         {
@@ -145,8 +155,27 @@ namespace
             device.SetProjectionMatrix(projection);
             device.SetViewMatrix(view);
             device.SetWorldMatrix(world);
+            ShaderPropertySheet& globals = GetDefaultPassContext().properties;
+            for (int i = 0; i < kSavedTextureCount; ++i)
+                if (textures[i].held)
+                    globals.SetTextureByID(SavedTextureName(i), textures[i].id, textures[i].dimension, 0);
         }
 
+        static constexpr int kSavedTextureCount = 2;
+        static FastPropertyName SavedTextureName(int i)
+        {
+            static const FastPropertyName names[kSavedTextureCount] = {FastPropertyName("_CameraDepthTexture"),
+                                                                       FastPropertyName("_CameraDepthNormalsTexture")};
+            return names[i];
+        }
+        struct SavedTexture
+        {
+            bool held = false;
+            int32_t id = 0;
+            int32_t dimension = 0;
+        };
+
+        SavedTexture textures[kSavedTextureCount];
         RectInt viewport;
         RectInt scissor;
         bool scissorEnabled = false;

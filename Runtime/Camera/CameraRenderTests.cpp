@@ -820,6 +820,55 @@ namespace
         SetRealGfxDevice(previousReal);
     }
 
+    // An on-demand render from inside another camera's render puts the depth textures that
+    // camera published back, not the on-demand camera's own (released when it ends).
+    TEST_F(CameraRenderTest, CustomRenderPutsBackTheDepthTexturesItFoundPublished)
+    {
+        ScopedTierSettings tiers;
+        GetGraphicsCaps().hasDepthTextures = true;
+        GetGraphicsCaps().InitializeDefaultFormats(0, 0);
+        for (uint32_t& usage : GetGraphicsCaps().formatUsage)
+            usage = 1u << kUsageRender;
+        RegisterRenderTextureClass();
+        RegisterShaderClass();
+        GfxDevice* previousReal = GetRealGfxDeviceAlt();
+        SetRealGfxDevice(&m_Recorder);
+        RenderTextureMap::Initialize();
+        RenderBufferManager::Initialize();
+        Shader* shader = Object::Produce<Shader>();
+        tiers.settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = shader;
+        m_Camera->SetDepthTextureMode(Camera::kDepthTexDepthBit | Camera::kDepthTexDepthNormalsBit);
+        ShaderPropertySheet& globals = GetDefaultPassContext().properties;
+        const FastPropertyName depthName("_CameraDepthTexture"), normalsName("_CameraDepthNormalsTexture");
+        globals.SetTextureByID(depthName, 9001, kTexDim2D, 0);
+        globals.SetTextureByID(normalsName, 9002, kTexDim2DArray, 0);
+        int32_t depthDuring = 0, normalsDuring = 0;
+        s_OnPostRender = [&](Camera&)
+        {
+            depthDuring = globals.FindTexture(depthName)->texture.textureID;
+            normalsDuring = globals.FindTexture(normalsName)->texture.textureID;
+        };
+        Camera::CustomRender(m_Camera, Camera::kRenderFlagSetRenderTarget, nullptr, "", nullptr);
+        EXPECT_NE(9001, depthDuring) << "the on-demand camera draws with its own depth texture";
+        EXPECT_NE(9002, normalsDuring);
+        EXPECT_EQ(9001, globals.FindTexture(depthName)->texture.textureID);
+        EXPECT_EQ(int32_t(kTexDim2D), globals.FindTexture(depthName)->texture.dimension);
+        EXPECT_EQ(9002, globals.FindTexture(normalsName)->texture.textureID);
+        EXPECT_EQ(int32_t(kTexDim2DArray), globals.FindTexture(normalsName)->texture.dimension);
+
+        // Without the snapshot the camera's own values stay.
+        Camera::CustomRender(m_Camera, Camera::kRenderFlagSetRenderTarget | Camera::kRenderFlagDontRestoreRenderState,
+                             nullptr, "", nullptr);
+        EXPECT_NE(9002, globals.FindTexture(normalsName)->texture.textureID);
+
+        m_Camera->SetDepthTextureMode(0);
+        tiers.settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = nullptr;
+        Object::DestroyAndFree(shader);
+        RenderBufferManager::Cleanup();
+        RenderTextureMap::Cleanup();
+        SetRealGfxDevice(previousReal);
+    }
+
     // A command buffer that notes its event's name when it runs.
     class CameraEventLog : public RenderingCommandBuffer
     {
