@@ -115,8 +115,10 @@ void PackedBitVector::EncodeFloats(const float* values, int componentsPerItem, i
         const auto* v = reinterpret_cast<const float*>(base + size_t(item) * size_t(strideBytes));
         for (int c = 0; c < componentsPerItem; ++c)
         {
+            // A NaN value (a rotation curve's unset slope) packs as the start of the range:
+            // converting NaN to an integer code is undefined.
             float t = (v[c] - m_Start) * inverse;
-            t = std::min(std::max(t, 0.0f), 1.0f);
+            t = t > 0.0f ? std::min(t, 1.0f) : 0.0f;
             uint32_t code = uint32_t(t * float(maxCode) + 0.5f);
             writer.Write(std::min(code, maxCode), bits);
         }

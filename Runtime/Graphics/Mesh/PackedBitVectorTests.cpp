@@ -61,6 +61,21 @@ TEST(PackedBitVector, FloatsQuantiseOverTheirRange)
     }
 }
 
+TEST(PackedBitVector, ANaNFloatPacksAsTheStartOfTheRangeOfTheOthers)
+{
+    const float values[4] = {-1.0f, std::nanf(""), 3.0f, 1.0f};
+    PackedBitVector v;
+    v.EncodeFloats(values, 1, 4, 4, 6, false);
+    EXPECT_EQ(v.m_Start, -1.0f);
+    EXPECT_EQ(v.m_Range, 4.0f);
+    float out[4];
+    v.DecodeFloats(out, 1, 4, 0, -1);
+    EXPECT_FLOAT_EQ(out[0], -1.0f);
+    EXPECT_FLOAT_EQ(out[1], -1.0f);
+    EXPECT_FLOAT_EQ(out[2], 3.0f);
+    EXPECT_NEAR(out[3], 1.0f, 4.0f / 63.0f);
+}
+
 TEST(PackedBitVector, DamagedVectorsNeverReadPastTheirBytes)
 {
     PackedBitVector v;
