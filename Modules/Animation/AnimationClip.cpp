@@ -296,7 +296,7 @@ INSTANTIATE_TEMPLATE_TRANSFER(AnimationClipBindingConstant)
 
 // --- Compressed rotation curves ---
 
-void CompressedAnimationCurve::FromRotationCurve(const QuaternionCurve& record)
+void CompressedAnimationCurve::CompressQuatCurve(const QuaternionCurve& record)
 {
     const AnimationCurveQuaternion& curve = record.curve;
     const uint32_t n = uint32_t(curve.GetKeyCount());
@@ -341,7 +341,7 @@ void CompressedAnimationCurve::FromRotationCurve(const QuaternionCurve& record)
     m_Path = record.path;
 }
 
-void CompressedAnimationCurve::ToRotationCurve(QuaternionCurve& record) const
+void CompressedAnimationCurve::DecompressQuatCurve(QuaternionCurve& record) const
 {
     AnimationCurveQuaternion& curve = record.curve;
     curve.m_Curve.clear();
@@ -718,7 +718,7 @@ void AnimationClip::CompressRotationCurves(std::vector<CompressedAnimationCurve>
                        GetName());
             DebugStringToFile(message.c_str(), KOLVI_LOG_FILE, __LINE__, kLogMessageFlagLog, GetInstanceID());
         }
-        out[i].FromRotationCurve(m_RotationCurves[i]);
+        out[i].CompressQuatCurve(m_RotationCurves[i]);
     }
 }
 
@@ -727,7 +727,7 @@ void AnimationClip::DecompressRotationCurves(const std::vector<CompressedAnimati
     m_RotationCurves.clear();
     m_RotationCurves.resize(compressed.size());
     for (size_t i = 0; i < compressed.size(); ++i)
-        compressed[i].ToRotationCurve(m_RotationCurves[i]);
+        compressed[i].DecompressQuatCurve(m_RotationCurves[i]);
 }
 
 void AnimationClip::RenameMotionCurvesToRoot(FloatCurves& curves)

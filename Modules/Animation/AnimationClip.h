@@ -100,10 +100,10 @@ struct CompressedAnimationCurve
     int32_t m_PreInfinity = 0;
     int32_t m_PostInfinity = 0;
 
-    void FromRotationCurve(const QuaternionCurve& curve);
+    void CompressQuatCurve(const QuaternionCurve& curve);
     // Decodes through the bounded bit-vector decoder: a damaged vector gives a curve with
     // fewer keys or zero values, never reads past its bytes.
-    void ToRotationCurve(QuaternionCurve& curve) const;
+    void DecompressQuatCurve(QuaternionCurve& curve) const;
 
     static const char* GetTypeString() { return "CompressedAnimationCurve"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer);

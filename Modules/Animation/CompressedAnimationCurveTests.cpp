@@ -41,9 +41,9 @@ namespace
     QuaternionCurve RoundTrip(const QuaternionCurve& curve)
     {
         CompressedAnimationCurve compressed;
-        compressed.FromRotationCurve(curve);
+        compressed.CompressQuatCurve(curve);
         QuaternionCurve back;
-        compressed.ToRotationCurve(back);
+        compressed.DecompressQuatCurve(back);
         return back;
     }
 } // namespace
@@ -71,7 +71,7 @@ TEST(CompressedAnimationCurve, TimesAreKeptInHundredthsFromZero)
         EXPECT_EQ(back.curve.m_PostInfinity, kInternalWrapModeRepeat);
     }
     CompressedAnimationCurve compressed;
-    compressed.FromRotationCurve(MakeCurve({0.0f, 0.015f, 1.0f}));
+    compressed.CompressQuatCurve(MakeCurve({0.0f, 0.015f, 1.0f}));
     std::vector<uint32_t> codes(3);
     compressed.m_Times.DecodeInts(codes.data());
     EXPECT_EQ(codes, (std::vector<uint32_t>{0, 1, 99}));
@@ -80,10 +80,10 @@ TEST(CompressedAnimationCurve, TimesAreKeptInHundredthsFromZero)
 TEST(CompressedAnimationCurve, OutSlopesAreDroppedOnlyWhenEveryKeyHasEqualSlopes)
 {
     CompressedAnimationCurve same;
-    same.FromRotationCurve(MakeCurve({0.0f, 1.0f}, 0.5f, 0.5f));
+    same.CompressQuatCurve(MakeCurve({0.0f, 1.0f}, 0.5f, 0.5f));
     EXPECT_EQ(same.m_Slopes.m_NumItems, 8u);
     CompressedAnimationCurve differing;
-    differing.FromRotationCurve(MakeCurve({0.0f, 1.0f}, 0.5f, -0.25f));
+    differing.CompressQuatCurve(MakeCurve({0.0f, 1.0f}, 0.5f, -0.25f));
     EXPECT_EQ(differing.m_Slopes.m_NumItems, 16u);
 
     const QuaternionCurve back = RoundTrip(MakeCurve({0.0f, 1.0f}, 0.5f, -0.25f));
@@ -91,6 +91,14 @@ TEST(CompressedAnimationCurve, OutSlopesAreDroppedOnlyWhenEveryKeyHasEqualSlopes
     // Six bits over the range of the stored slopes.
     EXPECT_NEAR(back.curve.GetKey(1).inSlope.x, 0.5f, 0.02f);
     EXPECT_NEAR(back.curve.GetKey(1).outSlope.x, -0.25f, 0.02f);
+    // A NaN in-slope component equals nothing, not even the same out-slope: the out-slopes
+    // are kept apart.
+    QuaternionCurve withNaN = MakeCurve({0.0f, 1.0f}, 0.5f, 0.5f);
+    withNaN.curve.GetKeys()[1].inSlope.y = std::nanf("");
+    CompressedAnimationCurve nan;
+    nan.CompressQuatCurve(withNaN);
+    EXPECT_EQ(nan.m_Slopes.m_NumItems, 16u);
+
     const QuaternionCurve equal = RoundTrip(MakeCurve({0.0f, 1.0f}, 0.5f, 0.5f));
     EXPECT_EQ(equal.curve.GetKey(0).outSlope.x, equal.curve.GetKey(0).inSlope.x);
     EXPECT_FLOAT_EQ(equal.curve.GetKey(0).inWeight.x, 1.0f / 3.0f);
@@ -117,11 +125,11 @@ TEST(CompressedAnimationCurve, StoredCountsThatDoNotAgreeLoadAnEmptyCurveWithAnE
     for (const Case& c : cases)
     {
         CompressedAnimationCurve compressed;
-        compressed.FromRotationCurve(MakeCurve({0.0f, 0.5f, 1.0f}));
+        compressed.CompressQuatCurve(MakeCurve({0.0f, 0.5f, 1.0f}));
         c.damage(compressed);
         s_Errors.clear();
         QuaternionCurve back = MakeCurve({3.0f});
-        compressed.ToRotationCurve(back);
+        compressed.DecompressQuatCurve(back);
         EXPECT_EQ(back.curve.GetKeyCount(), 0) << c.name;
         ASSERT_EQ(s_Errors.size(), 1u) << c.name;
         EXPECT_NE(s_Errors[0].find("The compressed rotation curve 'Root/Arm' is damaged"), std::string::npos)
@@ -129,10 +137,10 @@ TEST(CompressedAnimationCurve, StoredCountsThatDoNotAgreeLoadAnEmptyCurveWithAnE
     }
     // The sound record reads without a word.
     CompressedAnimationCurve compressed;
-    compressed.FromRotationCurve(MakeCurve({0.0f, 0.5f, 1.0f}));
+    compressed.CompressQuatCurve(MakeCurve({0.0f, 0.5f, 1.0f}));
     s_Errors.clear();
     QuaternionCurve back;
-    compressed.ToRotationCurve(back);
+    compressed.DecompressQuatCurve(back);
     EXPECT_EQ(back.curve.GetKeyCount(), 3);
     EXPECT_TRUE(s_Errors.empty());
 }
@@ -151,7 +159,7 @@ TEST(CompressedAnimationCurve, FuzzSeeds)
     for (const auto& [name, curve] : seeds)
     {
         CompressedAnimationCurve compressed;
-        compressed.FromRotationCurve(curve);
+        compressed.CompressQuatCurve(curve);
         std::vector<uint8_t> bytes;
         {
             MemoryCacheWriter sink(bytes);
@@ -171,7 +179,7 @@ TEST(CompressedAnimationCurve, FuzzSeeds)
         read.Transfer(reader);
         EXPECT_FALSE(reader.GetCachedReader().IsOutOfBounds()) << name;
         QuaternionCurve back;
-        read.ToRotationCurve(back);
+        read.DecompressQuatCurve(back);
         EXPECT_EQ(back.curve.GetKeyCount(), curve.curve.GetKeyCount()) << name;
     }
 }

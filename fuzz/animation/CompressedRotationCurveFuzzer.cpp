@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CompressedAnimationCurve compressed;
     compressed.Transfer(reader);
     QuaternionCurve curve;
-    compressed.ToRotationCurve(curve);
+    compressed.DecompressQuatCurve(curve);
     for (float t : {-1.0f, 0.0f, 0.013f, 0.5f, 100.0f})
         if (curve.curve.GetKeyCount() > 0)
             curve.curve.Evaluate(t);
