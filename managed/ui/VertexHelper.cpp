@@ -18,7 +18,7 @@ XK_BEGIN_CLASS(VertexHelper, "KolviEngine.UI.dll", "KolviEngine.UI", "VertexHelp
     XK_FIELD(m_Normals, xk::FA_Private)
     XK_FIELD(m_Tangents, xk::FA_Private)
     XK_FIELD(m_Indices, xk::FA_Private)
-    XK_FIELD(m_ListsInitalized, xk::FA_Private)
+    XK_FIELD(m_ListsInitialized, xk::FA_Private)
     XK_CTOR()
     XK_CTOR_SIG(void(Ref<KolviEngine::Mesh>))
     XK_METHOD(Clear, xk::MA_Public)
@@ -41,7 +41,7 @@ namespace KolviEngine::UI
 {
     void VertexHelper::InitializeListIfRequired()
     {
-        if (m_ListsInitalized)
+        if (m_ListsInitialized)
             return;
         m_Positions = ListPool<Vector3>::Get();
         m_Colors = ListPool<Color32>::Get();
@@ -52,7 +52,7 @@ namespace KolviEngine::UI
         m_Normals = ListPool<Vector3>::Get();
         m_Tangents = ListPool<Vector4>::Get();
         m_Indices = ListPool<int32_t>::Get();
-        m_ListsInitalized = true;
+        m_ListsInitialized = true;
     }
 
     void VertexHelper::ctor(Ref<Mesh> m)
@@ -77,7 +77,7 @@ namespace KolviEngine::UI
 
     void VertexHelper::Dispose()
     {
-        if (!m_ListsInitalized)
+        if (!m_ListsInitialized)
             return;
         ListPool<Vector3>::Release(m_Positions);
         ListPool<Color32>::Release(m_Colors);
@@ -97,12 +97,12 @@ namespace KolviEngine::UI
         m_Normals = nullptr;
         m_Tangents = nullptr;
         m_Indices = nullptr;
-        m_ListsInitalized = false;
+        m_ListsInitialized = false;
     }
 
     void VertexHelper::Clear()
     {
-        if (!m_ListsInitalized)
+        if (!m_ListsInitialized)
             return;
         m_Positions->Clear();
         m_Colors->Clear();

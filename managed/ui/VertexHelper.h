@@ -27,7 +27,7 @@ namespace KolviEngine::UI
         Ref<xk::List<Vector3>> m_Normals;
         Ref<xk::List<Vector4>> m_Tangents;
         Ref<xk::List<int32_t>> m_Indices;
-        bool m_ListsInitalized;
+        bool m_ListsInitialized;
 
         static inline const Vector4 s_DefaultTangent{1.0f, 0.0f, 0.0f, -1.0f};
         static inline const Vector3 s_DefaultNormal{0.0f, 0.0f, -1.0f};

@@ -3,6 +3,7 @@
 // the position copy into uv1) and the event trigger's dispatch (kinds, list order, entries
 // appended during a dispatch, a list made by the first event).
 #include "KolviEngine/GameObject.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "WidgetTestFixture.h"
 #include "ui/BaseMeshEffect.h"
 #include "ui/EventSystems/EventSystem.h"
@@ -63,6 +64,28 @@ namespace mesh_effect_tests
         Ref<GameObject> m_Object;
         Ref<Image> m_Image;
     };
+
+    // The helper's lists come from the pools at its first use and go back on Dispose; scripts
+    // see the flag that says which under its own name.
+    TEST_F(MeshEffectTest, VertexHelperTakesItsListsOnFirstUseAndGivesThemBack)
+    {
+        Run(
+            [&]
+            {
+                EXPECT_NE(ScriptingClassGetField(xk::ClassOf<VertexHelper>(), "m_ListsInitialized"), nullptr);
+                Ref<VertexHelper> vh = xk::New<VertexHelper>();
+                EXPECT_FALSE(vh->m_ListsInitialized);
+                EXPECT_EQ(vh->m_Positions.raw(), nullptr);
+                vh->Clear();
+                EXPECT_FALSE(vh->m_ListsInitialized) << "Clear takes no lists";
+                vh->AddVert(Vector3(1, 2, 0), Color32(255, 255, 255, 255), Vector2(0, 0));
+                EXPECT_TRUE(vh->m_ListsInitialized);
+                EXPECT_EQ(vh->get_currentVertCount(), 1);
+                vh->Dispose();
+                EXPECT_FALSE(vh->m_ListsInitialized);
+                EXPECT_EQ(vh->get_currentVertCount(), 0);
+            });
+    }
 
     TEST_F(MeshEffectTest, ShadowAndOutlineDrawTheirCopiesBelowTheGraphic)
     {
