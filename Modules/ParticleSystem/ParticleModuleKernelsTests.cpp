@@ -546,6 +546,46 @@ namespace
         EXPECT_FALSE(p.usesAngularVelocity);
     }
 
+    // The closed form turns a particle by its start lifetime times the curve's integral over
+    // its age, in the direction the stepping path spins it: constant 2 at a quarter of a
+    // 4-second life turns it by 2, whichever way, and only about z without separate axes.
+    TEST(ParticleModuleKernelsTest, ProceduralRotationTurnsByTheLifetimeTimesTheIntegral)
+    {
+        ParticleSystemParticles p = ModuleParticles({25, 25, 25, 25, 25, 25, 25, 25});
+        p.SetUsesAngularVelocity();
+        p.SetUses3DRotation();
+        std::fill(p.invStartLifetime.begin(), p.invStartLifetime.end(), 0.25f);
+        for (dynamic_array<float>* turned : {&p.rotationX, &p.rotationY, &p.rotationZ})
+            std::fill(turned->begin(), turned->end(), 0.0f);
+        RotationModule rotation;
+        rotation.curve.Reset(MinMaxCurveMode::Constant, 2.0f);
+        rotation.x.Reset(MinMaxCurveMode::Constant, 5.0f);
+        const float threshold = 0.5f;
+        rotation.ApplyProcedural(p, threshold, 0, p.array_size());
+        ParticleSystemParticles stepped = ModuleParticles({25, 25, 25, 25, 25, 25, 25, 25});
+        stepped.SetUsesAngularVelocity();
+        rotation.Update(stepped, threshold, 0, stepped.array_size());
+        bool positive = false, negative = false;
+        for (size_t i = 0; i < p.array_size(); ++i)
+        {
+            EXPECT_FLOAT_EQ(std::fabs(p.rotationZ[i]), 2.0f) << i;
+            EXPECT_EQ(p.rotationZ[i] > 0.0f, stepped.angularVelocityZ[i] > 0.0f) << i;
+            EXPECT_EQ(p.rotationX[i], 0.0f) << i;
+            positive |= p.rotationZ[i] > 0.0f;
+            negative |= p.rotationZ[i] < 0.0f;
+        }
+        EXPECT_TRUE(positive && negative);
+
+        // With separate axes x turns by its own curve, in the same direction as z.
+        rotation.separateAxes = true;
+        rotation.ApplyProcedural(p, threshold, 0, p.array_size());
+        for (size_t i = 0; i < p.array_size(); ++i)
+        {
+            EXPECT_FLOAT_EQ(p.rotationX[i] * 0.4f, p.rotationZ[i] * 0.5f) << i;
+            EXPECT_FLOAT_EQ(std::fabs(p.rotationZ[i]), 4.0f) << i;
+        }
+    }
+
     // Every by-speed range reads back with its negative components raised to 0; a NaN,
     // which no comparison raises, reads as 0 too (it would make every mapped speed NaN).
     TEST(ParticleModuleKernelsTest, StoredRangesKeepNoNegativeComponent)

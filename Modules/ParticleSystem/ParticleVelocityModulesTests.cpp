@@ -833,6 +833,60 @@ namespace
         EXPECT_EQ(current.quality, 2);
         EXPECT_EQ(current.radiusScale, 0.0001f);
         EXPECT_EQ(current.type, ParticleCollisionType::World);
+
+        // Every other clamp of the table, as the read gives it.
+        stored.type = ParticleCollisionType(-2);
+        stored.voxelSize = 0.0f;
+        stored.dampen.Reset(MinMaxCurveMode::Constant, -1.0f);
+        stored.quality = 5;
+        ReadParticleValueChecked(stored, current);
+        EXPECT_EQ(current.type, ParticleCollisionType::Planes);
+        EXPECT_EQ(current.voxelSize, 0.0001f);
+        EXPECT_EQ(current.dampen.GetScalar(), 0.0f);
+        EXPECT_EQ(current.quality, 2);
+    }
+
+    // Data of version 2 or older measured 3D world collisions with another radius: it loads
+    // with radiusScale 0.01, and only in that mode.
+    struct Version2CollisionModule
+    {
+        static const char* GetTypeString() { return "CollisionModule"; }
+        static bool MightContainPPtr() { return false; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            bool enabled = true;
+            transfer.Transfer(enabled, "enabled");
+            transfer.Align();
+            transfer.SetVersion(version);
+            transfer.Transfer(type, "type");
+            transfer.Transfer(collisionMode, "collisionMode");
+            transfer.Transfer(radiusScale, "radiusScale");
+        }
+        int version;
+        int32_t type, collisionMode;
+        float radiusScale = 0.5f;
+    };
+
+    TEST(ParticleVelocityModulesTest, Version2WorldDataIn3DLoadsWithTheSmallRadius)
+    {
+        struct Case
+        {
+            const char* name;
+            int version;
+            int32_t type, collisionMode;
+            float radiusScale;
+        };
+        const Case cases[] = {
+            {"world 3D", 2, 1, 0, 0.01f}, {"world 3D, version 1", 1, 1, 0, 0.01f}, {"world 2D", 2, 1, 1, 0.5f},
+            {"planes", 2, 0, 0, 0.5f},    {"world 3D, version 3", 3, 1, 0, 0.5f},
+        };
+        for (const Case& c : cases)
+        {
+            Version2CollisionModule old{c.version, c.type, c.collisionMode};
+            CollisionModule read;
+            ReadParticleValueChecked(old, read);
+            EXPECT_EQ(read.radiusScale, c.radiusScale) << c.name;
+        }
     }
 } // namespace
 
