@@ -730,6 +730,47 @@ TEST(VariableBoneCountWeights, OffsetsBoneListsAndResizing)
     EXPECT_EQ(four[0].weight[0], 0.0f);
 }
 
+TEST(VariableBoneCountWeights, BoneListsCountEveryInfluenceAndDropListsPastTheLargestBone)
+{
+    // Vertex 0 names bone 2 twice, once with a zero weight; vertex 1 names only bone 0.
+    const uint32_t words[6] = {3, 5, 6, (100u << 16) | 2u, 2u, (65535u << 16) | 0u};
+    dynamic_array<dynamic_array<uint32_t>> lists(kMemTempAlloc);
+    lists.resize(7);
+    lists[1].push_back(42);
+    lists[6].push_back(9);
+    VariableBoneCountWeights::BuildBoneToVertexLists(words, lists, 2);
+    ASSERT_EQ(lists.size(), 3u);
+    EXPECT_EQ(std::vector<uint32_t>(lists[0].begin(), lists[0].end()), std::vector<uint32_t>{1});
+    EXPECT_TRUE(lists[1].empty()) << "a list from before is cleared";
+    EXPECT_EQ(std::vector<uint32_t>(lists[2].begin(), lists[2].end()), (std::vector<uint32_t>{0, 0}));
+
+    // Only bone 0, or no influences at all, both give 0.
+    const uint32_t boneZero[3] = {2, 3, 65535u << 16};
+    EXPECT_EQ(VariableBoneCountWeights::GetMaxBoneIndex(boneZero, 3, 1), 0u);
+    const uint32_t none[3] = {3, 3, 3};
+    EXPECT_EQ(VariableBoneCountWeights::GetMaxBoneIndex(none, 3, 2), 0u);
+}
+
+TEST_F(MeshTest, ResizingTheVerticesKeepsTheVariableWeightsInStep)
+{
+    Mesh* mesh = NewQuad();
+    mesh->ResizeVertices(2, kShaderChannelVertexMask);
+    const uint32_t words[6] = {3, 5, 6, (40000u << 16) | 3u, (25535u << 16) | 1u, (65535u << 16) | 2u};
+    mesh->SetVariableBoneCountWeights(words, 6);
+    ASSERT_EQ(mesh->GetSharedData().variableBoneCountWeights.size(), 6u);
+    auto stored = [&]
+    {
+        const dynamic_array<uint32_t>& w = mesh->GetSharedData().variableBoneCountWeights;
+        return std::vector<uint32_t>(w.begin(), w.end());
+    };
+    mesh->ResizeVertices(2, kShaderChannelVertexMask | kShaderChannelNormalMask);
+    EXPECT_EQ(stored(), std::vector<uint32_t>(words, words + 6)) << "the same count changes nothing";
+    mesh->ResizeVertices(3, kShaderChannelVertexMask);
+    EXPECT_EQ(stored(), (std::vector<uint32_t>{4, 6, 7, 8, words[3], words[4], words[5], 0xFFFF0000u}));
+    mesh->ResizeVertices(1, kShaderChannelVertexMask);
+    EXPECT_EQ(stored(), (std::vector<uint32_t>{2, 4, words[3], words[4]}));
+}
+
 namespace
 {
     int g_FilterChanges = 0;
