@@ -56,6 +56,7 @@ namespace
     ProfilerMarker g_DrawingMarker(kProfilerCategoryRender, "Drawing", kProfilerMarkerFlagAvailabilityNonDev);
     ProfilerMarker g_RenderToCubemapMarker(kProfilerCategoryRender, "Camera.RenderToCubemap",
                                            kProfilerMarkerFlagAvailabilityNonDev);
+    ProfilerMarker g_GUILayerMarker(kProfilerCategoryRender, "Camera.GUILayer", kProfilerMarkerFlagAvailabilityNonDev);
 
     // A step of a camera's render in the profiler, also as the device's matching profile
     // event so a GPU capture shows the same steps.
@@ -584,7 +585,10 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
     {
         GUILayer* layer = camera->QueryComponent<GUILayer>();
         if (layer != nullptr && layer->GetEnabled())
+        {
+            const ScopedCameraStepMarker marker(g_GUILayerMarker);
             layer->RenderElements(camera->GetCullingMask(), camera->GetPixelRect(), passContext);
+        }
     }
     camera->FireRenderEvent(kCameraEventAfterEverything);
     if (!camera->m_IsRenderingStereoEyes)

@@ -4,6 +4,7 @@
 #include "Runtime/Camera/CameraTestFixture.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Services/XRServiceTestSupport.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
@@ -360,6 +361,33 @@ namespace
         EXPECT_EQ(1, depths[2].begun);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(0, depths[i].open) << names[i];
+    }
+
+    // The GUI layer draws inside its own step of the profiler, and only when it draws: an
+    // enabled layer on a render without a replacement shader.
+    TEST_F(CameraRenderTest, TheGUILayerDrawsInsideItsMarker)
+    {
+        RegisterGUILayerClasses();
+        GUILayer* layer =
+            static_cast<GUILayer*>(GameObjectUtility::AddComponent(m_Camera->GetGameObject(), TypeOf<GUILayer>()));
+        ASSERT_NE(nullptr, layer);
+        ProfilerManager* profiler = GetProfilerManager();
+        ProfilerMarker* marker = const_cast<ProfilerMarker*>(profiler->GetMarker("Camera.GUILayer"));
+        ASSERT_NE(nullptr, marker);
+        MarkerDepth depth;
+        ProfilerMarkerCallbackRecord record;
+        record.callback = &MarkerDepth::OnEvent;
+        record.userData = &depth;
+        profiler->AddMarkerEventCallback(marker, &record);
+        RenderOnce(m_Camera);
+        EXPECT_EQ(1, depth.begun);
+        RenderOnce(m_Camera, Camera::kRenderFlagSetRenderTarget | Camera::kRenderFlagReplacementShader);
+        EXPECT_EQ(1, depth.begun) << "a replacement-shader render draws no GUI layer";
+        layer->SetEnabled(false);
+        RenderOnce(m_Camera);
+        EXPECT_EQ(1, depth.begun) << "a disabled layer draws nothing";
+        profiler->RemoveMarkerEventCallback(marker, &record);
+        EXPECT_EQ(0, depth.open);
     }
 
     // A camera's cull puts back the current camera its OnPreCull changed; when OnPreCull destroyed
