@@ -2110,6 +2110,74 @@ namespace
         }
     }
 
+    // The chunks the threaded buffer refuses or drops send nothing and leave the stream in
+    // step; a direct client's chunks go to the real buffer unchanged.
+    TEST_F(GfxThreadedClientTest, DynamicChunksThatAreEmptyOrRefusedSendNothingAndADirectClientGoesStraightThrough)
+    {
+        const ScopedGfxDeviceServices savedServices;
+        InstallDynamicVBOService();
+        auto count = [](const std::vector<std::string>& lines, const char* prefix)
+        {
+            int n = 0;
+            for (const std::string& line : lines)
+                n += line.rfind(prefix, 0) == 0 ? 1 : 0;
+            return n;
+        };
+        {
+            GfxDeviceClient& client = StartThreaded();
+            DynamicVBO* vbo = client.GetDynamicVBO();
+            void* vertices = &client;
+            void* indices = &client;
+            EXPECT_TRUE(vbo->GetChunkIndex16(12, 0, 0, kPrimitiveTriangles, &vertices, &indices));
+            EXPECT_EQ(vertices, nullptr);
+            EXPECT_EQ(indices, nullptr);
+            vbo->ReleaseChunk(0, 0);
+            vbo->DrawChunk(nullptr);
+
+            // A chunk whose size does not fit 32 bits is refused, and its release sends nothing.
+            vertices = indices = &client;
+            EXPECT_FALSE(vbo->GetChunk(0x10000, 0x10001, 2, 0, kPrimitiveTriangles, &vertices, &indices));
+            EXPECT_EQ(vertices, nullptr);
+            EXPECT_EQ(indices, nullptr);
+            vbo->ReleaseChunk(10, 0);
+            vbo->DrawChunk(nullptr);
+            // The stream is still in step: a chunk after them arrives whole.
+            ASSERT_TRUE(vbo->GetChunkIndex16(12, 4, 0, kPrimitiveTriangles, &vertices, &indices));
+            std::memset(vertices, 3, 48);
+            vbo->ReleaseChunk(4, 0);
+            vbo->DrawChunk(nullptr);
+            const std::vector<std::string> replayed = Replayed();
+            EXPECT_EQ(count(replayed, "EndBufferWrite("), 1);
+            EXPECT_EQ(count(replayed, "DrawBuffers("), 1);
+            DestroyGfxDevice();
+        }
+        {
+            GfxDeviceClient& client = StartClient(kGfxThreadingModeDirectDevice);
+            ASSERT_FALSE(client.IsSerializing());
+            DynamicVBO* vbo = client.GetDynamicVBO();
+            void* vertices = nullptr;
+            void* indices = nullptr;
+            ASSERT_TRUE(vbo->GetChunkIndex16(12, 8, 6, kPrimitiveTriangles, &vertices, &indices));
+            EXPECT_NE(vertices, nullptr);
+            EXPECT_NE(indices, nullptr);
+            std::memset(vertices, 1, 96);
+            std::memset(indices, 0, 12);
+            vbo->ReleaseChunk(8, 6);
+            vbo->DrawChunk(nullptr);
+            const std::vector<std::string> replayed = Replayed();
+            EXPECT_EQ(count(replayed, "EndBufferWrite("), 2) << "the vertex and the index buffer";
+            ASSERT_EQ(count(replayed, "DrawBuffers("), 1);
+            for (const std::string& line : replayed)
+            {
+                if (line.rfind("DrawBuffers(", 0) == 0)
+                {
+                    EXPECT_NE(line.find("indices=6 base=0 firstVertex=0 vertices=8"), std::string::npos) << line;
+                }
+            }
+            DestroyGfxDevice();
+        }
+    }
+
     // ---------------------------------------------------------------------------------------
     // The render thread's autorelease pools.
 
