@@ -87,6 +87,42 @@ namespace mesh_effect_tests
             });
     }
 
+    // A quad follows the vertices already held; a mesh takes at most 64999 vertices and is left
+    // empty by a helper holding more.
+    TEST_F(MeshEffectTest, VertexHelperQuadsFollowTheVerticesHeldAndMeshesStopAt65000)
+    {
+        Run(
+            [&]
+            {
+                Ref<VertexHelper> vh = xk::New<VertexHelper>();
+                const Color32 white(255, 255, 255, 255);
+                for (int i = 0; i < 4; ++i)
+                    vh->AddVert(Vector3(float(i), 0, 0), white, Vector2(0, 0));
+                Ref<xk::Array<UIVertex>> quad = xk::Array<UIVertex>::New(4);
+                for (int32_t i = 0; i < 4; ++i)
+                    quad->at_unchecked(i) = UIVertex::simpleVert;
+                vh->AddUIVertexQuad(quad);
+                Ref<KolviEngine::Mesh> mesh = xk::New<KolviEngine::Mesh>();
+                vh->FillMesh(mesh);
+                Ref<xk::Array<int32_t>> triangles = mesh->GetIndices(0);
+                const int32_t want[] = {4, 5, 6, 6, 7, 4};
+                ASSERT_EQ(triangles->get_Length(), 6);
+                for (int32_t i = 0; i < 6; ++i)
+                    EXPECT_EQ(triangles->at_unchecked(i), want[i]) << i;
+
+                vh->Clear();
+                EXPECT_EQ(vh->get_currentVertCount(), 0);
+                EXPECT_EQ(vh->get_currentIndexCount(), 0);
+                for (int i = 0; i < 64999; ++i)
+                    vh->AddVert(Vector3(float(i), 0, 0), white, Vector2(0, 0));
+                vh->FillMesh(mesh);
+                EXPECT_EQ(mesh->get_vertexCount(), 64999);
+                vh->AddVert(Vector3(0, 1, 0), white, Vector2(0, 0));
+                EXPECT_THROW(vh->FillMesh(mesh), xk::Thrown<System::ArgumentException>);
+                EXPECT_EQ(mesh->get_vertexCount(), 0) << "the mesh is left empty";
+            });
+    }
+
     TEST_F(MeshEffectTest, ShadowAndOutlineDrawTheirCopiesBelowTheGraphic)
     {
         Run(
