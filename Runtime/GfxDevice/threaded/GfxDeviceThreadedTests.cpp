@@ -2178,6 +2178,51 @@ namespace
         }
     }
 
+    // Resetting the buffers crosses the stream and frees the real buffer's pool on the render
+    // thread; a real device without a valid state takes neither the chunk nor its draw.
+    TEST_F(GfxThreadedClientTest, DynamicBufferResetsCrossTheStreamAndAnInvalidDeviceDropsTheChunk)
+    {
+        const ScopedGfxDeviceServices savedServices;
+        InstallDynamicVBOService();
+        auto sendChunk = [](DynamicVBO& vbo)
+        {
+            void* vertices = nullptr;
+            void* indices = nullptr;
+            ASSERT_TRUE(vbo.GetChunkIndex16(12, 4, 0, kPrimitiveTriangles, &vertices, &indices));
+            std::memset(vertices, 3, 48);
+            vbo.ReleaseChunk(4, 0);
+            vbo.DrawChunk(nullptr);
+        };
+        auto has = [](const std::vector<std::string>& lines, const char* prefix)
+        {
+            for (const std::string& line : lines)
+                if (line.rfind(prefix, 0) == 0)
+                    return true;
+            return false;
+        };
+        {
+            GfxDeviceClient& client = StartThreaded();
+            sendChunk(*client.GetDynamicVBO());
+            std::vector<std::string> replayed = Replayed();
+            ASSERT_TRUE(has(replayed, "DrawBuffers("));
+            EXPECT_FALSE(has(replayed, "DeleteBuffer("));
+            client.GetDynamicVBO()->ReleaseTransientBuffers();
+            replayed = Replayed();
+            EXPECT_TRUE(has(replayed, "DeleteBuffer(")) << "the real buffer's pool is freed";
+            DestroyGfxDevice();
+        }
+        {
+            InvalidStateRecorder* real = KOLVI_NEW(InvalidStateRecorder, kMemGfxDevice)();
+            real->valid = false;
+            GfxDeviceClient& client = StartClient(kGfxThreadingModeThreadedClient, real);
+            sendChunk(*client.GetDynamicVBO());
+            const std::vector<std::string> replayed = Replayed();
+            EXPECT_FALSE(has(replayed, "BeginBufferWrite("));
+            EXPECT_FALSE(has(replayed, "DrawBuffers("));
+            DestroyGfxDevice();
+        }
+    }
+
     // ---------------------------------------------------------------------------------------
     // The render thread's autorelease pools.
 
