@@ -1,6 +1,7 @@
 // The meshes of images and raw images against vertices worked out by hand: simple, sliced,
 // tiled (repeating and clipped) and the five fill methods, the fill origin's clamping, a
 // raw image's UV rectangle, and the vertex helper's appended streams.
+#include "KolviEngine/Canvas.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Mesh.h"
 #include "KolviEngine/RectTransform.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "WidgetTestFixture.h"
+#include "ui/GraphicRegistry.h"
 #include "ui/Image.h"
 #include "ui/RawImage.h"
 #include "ui/VertexHelper.h"
@@ -407,5 +409,40 @@ namespace image_tests
         ASSERT_EQ(triangles->get_Length(), 9);
         for (int32_t i = 0; i < 9; ++i)
             EXPECT_EQ(triangles->at_unchecked(i), want[i]) << i;
+    }
+
+    // A colour set to itself queues nothing, and a colour dirties only the vertices; the skip
+    // flags spare the layout and material once; a disabled graphic leaves its canvas's list,
+    // and the last one takes the canvas out of the registry.
+    TEST_F(ImageTest, AGraphicDirtiesOnlyWhatChangedAndItsCanvasLosesItWhenDisabled)
+    {
+        Ref<Image> image = MakeImage(10, 10);
+        Ref<KolviEngine::Canvas> canvas = m_Canvas->GetComponent<KolviEngine::Canvas>();
+        Ref<xk::List<Ref<Graphic>>> graphics = GraphicRegistry::GetGraphicsForCanvas(canvas);
+        ASSERT_EQ(graphics->get_Count(), 1);
+        EXPECT_EQ(graphics->get_Item(0).raw(), image.raw());
+
+        image->m_VertsDirty = image->m_MaterialDirty = false;
+        image->set_color(image->get_color());
+        EXPECT_FALSE(image->m_VertsDirty) << "the same colour";
+        KolviEngine::Color half = image->get_color();
+        half.a = 0.5f;
+        image->set_color(half);
+        EXPECT_TRUE(image->m_VertsDirty) << "only the alpha changed";
+        EXPECT_FALSE(image->m_MaterialDirty) << "colour lives in the vertices";
+
+        image->m_VertsDirty = image->m_MaterialDirty = false;
+        image->m_SkipLayoutUpdate = image->m_SkipMaterialUpdate = true;
+        image->SetAllDirty();
+        EXPECT_FALSE(image->m_SkipLayoutUpdate);
+        EXPECT_FALSE(image->m_SkipMaterialUpdate);
+        EXPECT_FALSE(image->m_MaterialDirty) << "skipped once";
+        EXPECT_TRUE(image->m_VertsDirty) << "vertices always";
+        image->SetAllDirty();
+        EXPECT_TRUE(image->m_MaterialDirty) << "the next one dirties the material";
+
+        image->set_enabled(false);
+        EXPECT_EQ(GraphicRegistry::GetGraphicsForCanvas(canvas)->get_Count(), 0);
+        EXPECT_FALSE(GraphicRegistry::get_instance()->m_Graphics->ContainsKey(canvas));
     }
 } // namespace image_tests
