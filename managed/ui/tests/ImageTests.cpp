@@ -2,6 +2,7 @@
 // tiled (repeating and clipped) and the five fill methods, the fill origin's clamping, a
 // raw image's UV rectangle, and the vertex helper's appended streams.
 #include "KolviEngine/Canvas.h"
+#include "KolviEngine/CanvasRenderer.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Mesh.h"
 #include "KolviEngine/RectTransform.h"
@@ -444,5 +445,28 @@ namespace image_tests
         image->set_enabled(false);
         EXPECT_EQ(GraphicRegistry::GetGraphicsForCanvas(canvas)->get_Count(), 0);
         EXPECT_FALSE(GraphicRegistry::get_instance()->m_Graphics->ContainsKey(canvas));
+    }
+
+    // A cross-fade to the renderer's own colour starts no tween and stops a running one; with
+    // neither RGB nor alpha asked for nothing happens; the graphic's colour is never touched.
+    TEST_F(ImageTest, ACrossFadeToTheRenderersOwnColourStopsAndStartsNothing)
+    {
+        Run(
+            [&]
+            {
+                Ref<Image> image = MakeImage(10, 10);
+                Ref<KolviEngine::CanvasRenderer> renderer = image->get_canvasRenderer();
+                ASSERT_TRUE(renderer);
+                const KolviEngine::Color own = renderer->GetColor();
+                image->CrossFadeColor(own, 1, true, true);
+                EXPECT_EQ(image->m_ColorTweenRunner->m_Tween.raw(), nullptr) << "to its own colour";
+                image->CrossFadeAlpha(0.5f, 1, true);
+                EXPECT_NE(image->m_ColorTweenRunner->m_Tween.raw(), nullptr) << "a fade to half alpha runs";
+                image->CrossFadeColor(renderer->GetColor(), 1, true, true);
+                EXPECT_EQ(image->m_ColorTweenRunner->m_Tween.raw(), nullptr) << "the running fade is stopped";
+                image->CrossFadeColor(KolviEngine::Color(1, 0, 0, 1), 1, true, false, false);
+                EXPECT_EQ(image->m_ColorTweenRunner->m_Tween.raw(), nullptr) << "neither RGB nor alpha";
+                EXPECT_EQ(image->get_color().a, 1.0f) << "the graphic's own colour stays";
+            });
     }
 } // namespace image_tests
