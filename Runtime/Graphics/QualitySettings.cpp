@@ -296,6 +296,8 @@ void QualitySettings::ApplySettings(int32_t previousIndex, bool applyExpensiveCh
     if (m_QualitySettings.empty())
         return;
     const QualitySetting& level = GetCurrent();
+    // Off, per texture, or forced on for every texture: live textures take it at once.
+    Texture::SetAnisotropicFilteringMode(level.anisotropicTextures);
     // Textures already on the device are uploaded again without their largest mips.
     Texture::SetMasterTextureLimit(level.textureQuality, true);
     // While the world plays, levels stripped from the build are never chosen.

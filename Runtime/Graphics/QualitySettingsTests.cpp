@@ -28,6 +28,7 @@ namespace
             PlayerPrefsDeleteAll();
             settings = Object::Produce<QualitySettings>();
             settings->Reset();
+            m_AnisoMode = Texture::GetAnisotropicFilteringMode();
         }
         void TearDown() override
         {
@@ -35,9 +36,12 @@ namespace
             PlayerPrefsDeleteAll();
             // Applying a level sets the textures' process-wide limit: the other tests expect none.
             Texture::SetMasterTextureLimit(0, false);
+            // And its anisotropic filtering mode, with the limits that mode sets.
+            Texture::SetAnisotropicFilteringMode(m_AnisoMode, true);
         }
 
         QualitySettings* settings = nullptr;
+        int m_AnisoMode = 1;
     };
 
     TEST_F(QualitySettingsTest, ResetBuildsTheSixDefaultLevels)
@@ -166,7 +170,7 @@ namespace
 
     // The texture limit a level pushes, and the maximum LOD level that stripped levels raise
     // while the world plays.
-    TEST_F(QualitySettingsTest, ApplyingALevelSetsTheTextureLimitAndTheLODLevels)
+    TEST_F(QualitySettingsTest, ApplyingALevelSetsTheTextureLimitsAnisotropyAndTheLODLevels)
     {
         settings->GetLevels()[2].textureQuality = 2;
         settings->GetLevels()[2].lodBias = 0.7f;
@@ -188,8 +192,8 @@ namespace
         {
             int level;
             bool playing;
-            int masterLimit, maximumLOD;
-        } cases[] = {{2, false, 2, 1}, {2, true, 2, 3}, {5, false, 0, 0}, {0, true, 1, 3}};
+            int masterLimit, maximumLOD, anisoMode;
+        } cases[] = {{2, false, 2, 1, 1}, {2, true, 2, 3, 1}, {5, false, 0, 0, 2}, {0, true, 1, 3, 0}};
         for (const auto& c : cases)
         {
             SCOPED_TRACE(c.level * 10 + int(c.playing));
@@ -199,6 +203,7 @@ namespace
             EXPECT_EQ(Texture::GetMasterTextureLimit(), c.masterLimit);
             EXPECT_EQ(GetLODGroupManager()->GetLODBias(), settings->GetLevel(c.level).lodBias);
             EXPECT_EQ(GetLODGroupManager()->GetMaximumLODLevel(), c.maximumLOD);
+            EXPECT_EQ(Texture::GetAnisotropicFilteringMode(), c.anisoMode);
         }
         SetIsPlaying(wasPlaying);
         if (ownLOD)
