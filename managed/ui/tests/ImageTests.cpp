@@ -2,6 +2,7 @@
 // tiled (repeating and clipped) and the five fill methods, the fill origin's clamping, a
 // raw image's UV rectangle, and the vertex helper's appended streams.
 #include "KolviEngine/Canvas.h"
+#include "KolviEngine/CanvasGroup.h"
 #include "KolviEngine/CanvasRenderer.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Mesh.h"
@@ -468,5 +469,48 @@ namespace image_tests
                 EXPECT_EQ(image->m_ColorTweenRunner->m_Tween.raw(), nullptr) << "neither RGB nor alpha";
                 EXPECT_EQ(image->get_color().a, 1.0f) << "the graphic's own colour stays";
             });
+    }
+
+    // A raycast asks the filters from the graphic up: a parent group that blocks no raycasts
+    // rejects the point, unless a canvas with its own sorting or a group that ignores its
+    // parents stands between them.
+    TEST_F(ImageTest, ARaycastStopsAtARejectingGroupUnlessSortingOrAGroupCutsTheWalk)
+    {
+        struct Case
+        {
+            const char* label;
+            bool outerBlocks, innerOverridesSorting, innerIgnoresParents, hit;
+        };
+        const Case cases[] = {
+            {"a parent group that blocks raycasts", true, false, false, true},
+            {"a parent group that blocks none", false, false, false, false},
+            {"a sorting canvas between", false, true, false, true},
+            {"a group ignoring its parents between", false, false, true, true},
+        };
+        for (const Case& c : cases)
+            Run(
+                [&]
+                {
+                    Ref<GameObject> outer = MakeUI("Outer", m_Canvas);
+                    AddNative(outer, "CanvasGroup");
+                    outer->GetComponent<KolviEngine::CanvasGroup>()->set_blocksRaycasts(c.outerBlocks);
+                    Ref<GameObject> inner = MakeUI("Inner", outer);
+                    if (c.innerOverridesSorting)
+                    {
+                        AddNative(inner, "Canvas");
+                        inner->GetComponent<KolviEngine::Canvas>()->set_overrideSorting(true);
+                    }
+                    if (c.innerIgnoresParents)
+                    {
+                        AddNative(inner, "CanvasGroup");
+                        inner->GetComponent<KolviEngine::CanvasGroup>()->set_ignoreParentGroups(true);
+                    }
+                    Ref<GameObject> go = MakeUI("Image", inner);
+                    Place(go, 0, 0, 10, 10);
+                    AddNative(go, "CanvasRenderer");
+                    Ref<Image> image = Add<Image>(go, "Image");
+                    EXPECT_EQ(image->Raycast(Vector2(0, 0), nullptr), c.hit) << c.label;
+                    KolviEngine::Object::DestroyImmediate(outer);
+                });
     }
 } // namespace image_tests
