@@ -195,9 +195,12 @@ template <class TransferFunction> void ParticleSystemReadOnlyState::Transfer(Tra
 
     if (transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(1))
     {
+        // The old forms' fields upgrade only where the data holds them; a missing one keeps
+        // the value, as a missing field of the current form does.
         float delay = 0.0f;
         transfer.Transfer(delay, "startDelay");
-        startDelay.Reset(MinMaxCurveMode::Constant, std::max(delay, 0.0f));
+        if (transfer.DidReadLastProperty())
+            startDelay.Reset(MinMaxCurveMode::Constant, std::max(delay, 0.0f));
     }
     else
         Transfer_NonNegative(startDelay, "startDelay", transfer);
@@ -206,9 +209,11 @@ template <class TransferFunction> void ParticleSystemReadOnlyState::Transfer(Tra
     {
         bool local = true;
         transfer.Transfer(local, "moveWithTransform");
+        const bool found = transfer.DidReadLastProperty();
         transfer.Align();
-        moveWithTransform =
-            local ? int32_t(ParticleSystemSimulationSpace::Local) : int32_t(ParticleSystemSimulationSpace::World);
+        if (found)
+            moveWithTransform =
+                local ? int32_t(ParticleSystemSimulationSpace::Local) : int32_t(ParticleSystemSimulationSpace::World);
     }
     else
     {
@@ -218,17 +223,24 @@ template <class TransferFunction> void ParticleSystemReadOnlyState::Transfer(Tra
     transfer.Transfer(moveWithCustomTransform, "moveWithCustomTransform");
     transfer.Transfer(scalingMode, "scalingMode");
     scalingMode = std::clamp(scalingMode, 0, 2);
-    if (transfer.IsSafeBinaryRead() && transfer.StoredVersionEquals(1))
+    if (transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(1))
         scalingMode = int32_t(ParticleSystemScalingMode::Shape);
 
     // Older data held one seed: 0 meant a fresh one on every restart. While automatic seeds
     // are on the seed is not part of the data: 0 is written and a stored seed discarded.
-    uint32_t seed = autoRandomSeed && !transfer.IsReading() ? 0u : randomSeed;
+    // Stored as an "int", as older data holds it; the seed's bits are kept as they are.
+    int32_t seed = autoRandomSeed && !transfer.IsReading() ? 0 : int32_t(randomSeed);
     transfer.Transfer(seed, "randomSeed");
     if (transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(3))
-        autoRandomSeed = seed == 0;
-    if (transfer.IsReading() && !autoRandomSeed)
-        randomSeed = seed;
+    {
+        if (transfer.DidReadLastProperty())
+        {
+            autoRandomSeed = seed == 0;
+            randomSeed = uint32_t(seed);
+        }
+    }
+    else if (transfer.IsReading() && !autoRandomSeed)
+        randomSeed = uint32_t(seed);
 }
 
 // --- Component ---

@@ -350,6 +350,75 @@ namespace particle_system_tests
         StoredFirstFormInitial initial;
     };
 
+    // The old forms of the main settings: a float start delay and no scaling mode (version 1),
+    // one seed whose 0 meant automatic (up to 3), a bool simulation space (up to 4). Each
+    // field is written only when `write` holds it, so that a missing one shows.
+    struct StoredOldMainSettings
+    {
+        static const char* GetTypeString() { return "ParticleSystem"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(version);
+            if (writeDelay)
+                transfer.Transfer(startDelay, "startDelay");
+            if (writeSpace)
+            {
+                transfer.Transfer(local, "moveWithTransform");
+                transfer.Align();
+            }
+            if (writeSeed)
+                transfer.Transfer(seed, "randomSeed");
+        }
+        int32_t version = 1;
+        bool writeDelay = true, writeSpace = true, writeSeed = true;
+        float startDelay = 2.5f;
+        bool local = true;
+        int32_t seed = 0;
+    };
+
+    TEST_F(ParticleSystemFixture, OldMainSettingsUpgradeOnlyTheFieldsTheyHold)
+    {
+        struct Case
+        {
+            const char* name;
+            StoredOldMainSettings stored;
+            float startDelay;
+            int32_t moveWithTransform, scalingMode;
+            bool autoRandomSeed;
+            uint32_t randomSeed;
+        };
+        // The reader starts from a fixed seed of 99, a delay of 7 over two constants, world
+        // space and the local scaling mode.
+        const Case cases[] = {
+            {"version 1", {1, true, true, true, 2.5f, true, 0}, 2.5f, 0, 2, true, 0u},
+            {"version 3, fixed seed", {3, true, false, true, 2.5f, true, 1234}, 7.0f, 1, 1, false, 1234u},
+            {"version 4, world", {4, false, true, false, 2.5f, false, 0}, 7.0f, 1, 1, false, 99u},
+            {"version 4, local", {4, false, true, false, 2.5f, true, 0}, 7.0f, 0, 1, false, 99u},
+            {"version 1, nothing held", {1, false, false, false, 2.5f, true, 0}, 7.0f, 1, 2, false, 99u},
+            {"version 5, a seed of 0 stays fixed", {5, false, false, true, 2.5f, true, 0}, 7.0f, 1, 1, false, 0u},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ParticleSystem* read = MakeSystem("read");
+            ParticleSystemReadOnlyState& ro = read->GetReadOnlyState();
+            ro.startDelay.Reset(MinMaxCurveMode::TwoConstants, 7.0f);
+            ro.moveWithTransform = 1;
+            ro.scalingMode = 1;
+            ro.autoRandomSeed = false;
+            ro.randomSeed = 99u;
+            StoredOldMainSettings stored = c.stored;
+            ReadParticleValueChecked(stored, *read);
+            EXPECT_EQ(c.startDelay, ro.startDelay.GetScalar());
+            EXPECT_EQ(c.startDelay == 7.0f ? MinMaxCurveMode::TwoConstants : MinMaxCurveMode::Constant,
+                      ro.startDelay.GetMode());
+            EXPECT_EQ(c.moveWithTransform, ro.moveWithTransform);
+            EXPECT_EQ(c.scalingMode, ro.scalingMode);
+            EXPECT_EQ(c.autoRandomSeed, ro.autoRandomSeed);
+            EXPECT_EQ(c.randomSeed, ro.randomSeed);
+        }
+    }
+
     TEST_F(ParticleSystemFixture, FirstFormInheritedVelocityTurnsOnItsModule)
     {
         struct Case
