@@ -782,6 +782,29 @@ namespace
             ExpectNear(Velocity(p, 0), c.outVelocity, 1e-5f, c.name);
             EXPECT_NEAR(p.agePercent[0], c.age == 0 ? 10.0f : c.age, 1e-4f) << c.name;
         }
+        // A collision that kills a living particle (its lifetime used up, or too slow) still
+        // bounces it and still fires its collision sub-emitters in this step.
+        struct KillCase
+        {
+            const char* name;
+            float loss, minKill, ageBefore, ageAfter;
+        };
+        for (const KillCase& c : {KillCase{"60 % plus 0.3", 0.3f, 0.0f, 60.0f, 90.0f},
+                                  KillCase{"80 % plus 0.3", 0.3f, 0.0f, 80.0f, 100.00001f},
+                                  KillCase{"too slow", 0.0f, 3.0f, 10.0f, 100.00001f}})
+        {
+            CollisionModule module;
+            module.energyLossOnCollision.Reset(MinMaxCurveMode::Constant, c.loss);
+            module.minKillSpeed = c.minKill;
+            ParticleSystemParticles p = VelocityParticles(1, Vector3f(0, 0.3f, 0), Vector3f(0, -2, 0));
+            p.agePercent[0] = c.ageBefore;
+            std::vector<ParticleCollisionEvent> fired;
+            module.ProcessCollisions(floor, p, 0, 1, 0.1f, &fired);
+            EXPECT_NEAR(p.agePercent[0], c.ageAfter, 1e-4f) << c.name;
+            ExpectNear(Velocity(p, 0), Vector3f(0, 2, 0), 1e-5f, c.name);
+            EXPECT_EQ(fired.size(), 1u) << c.name;
+        }
+
         // Only the first plane a particle reaches counts; the animated velocity stays out.
         const std::vector<ParticleCollisionPlane> two = {{Vector3f(1, 0, 0), 0.0f, 1}, {Vector3f(0, 1, 0), 0.0f, 2}};
         CollisionModule module;
