@@ -668,21 +668,25 @@ namespace display_manager_tests
 
     std::vector<bool> s_PauseMessages;
 
+    void RegisterPauseProbeOnce()
+    {
+        static bool s_ProbeRegistered = false;
+        if (s_ProbeRegistered)
+            return;
+        s_ProbeRegistered = true;
+        RegisterClass_PauseProbe();
+        GetMessageHandler().RegisterMessageCallback(TypeOf<PauseProbe>(), kApplicationPause,
+                                                    [](void*, int32_t, MessageData& data)
+                                                    { s_PauseMessages.push_back(data.GetData<bool>()); });
+    }
+
     // A second will-resign-active before the next frame (the system may send one for a
     // banner and another for the app switcher) must not pause the game twice.
     TEST_F(DisplayManagerTest, TwoResignsBeforeTheNextFrameSendOnePauseMessage)
     {
         RegisterObjectModelClasses();
         RegisterTransformModule();
-        static bool s_ProbeRegistered = false;
-        if (!s_ProbeRegistered)
-        {
-            s_ProbeRegistered = true;
-            RegisterClass_PauseProbe();
-            GetMessageHandler().RegisterMessageCallback(TypeOf<PauseProbe>(), kApplicationPause,
-                                                        [](void*, int32_t, MessageData& data)
-                                                        { s_PauseMessages.push_back(data.GetData<bool>()); });
-        }
+        RegisterPauseProbeOnce();
         // Pausing needs the build settings of a started player.
         Object* savedBuildSettings = GetManagerFromContext(kBuildSettings);
         BuildSettings* buildSettings = Object::Produce<BuildSettings>();
@@ -704,6 +708,33 @@ namespace display_manager_tests
         iphone::DeliverPlatformEvents();
         EXPECT_EQ(s_PauseMessages, std::vector<bool>({true, false}));
         EXPECT_FALSE(iphone::IsPlayerPaused());
+
+        GameObjectUtility::DestroyObjectHighLevel(probe);
+        SetManagerInContext(kBuildSettings, savedBuildSettings);
+        Object::DestroyAndFree(buildSettings);
+    }
+
+    // Plug-ins and subclasses pause the engine through the controller's property: the
+    // scripts hear it as they hear the shell's own pause.
+    TEST_F(DisplayManagerTest, PausedPropertyPausesAndResumesTheEngine)
+    {
+        RegisterObjectModelClasses();
+        RegisterTransformModule();
+        RegisterPauseProbeOnce();
+        Object* savedBuildSettings = GetManagerFromContext(kBuildSettings);
+        BuildSettings* buildSettings = Object::Produce<BuildSettings>();
+        SetManagerInContext(kBuildSettings, buildSettings);
+        GameObject* probe = GameObjectUtility::CreateGameObject("Probe", "Transform", "PauseProbe", nullptr);
+        s_PauseMessages.clear();
+
+        ASSERT_FALSE(m_Controller->paused());
+        m_Controller->setPaused(true);
+        EXPECT_TRUE(iphone::IsPlayerPaused());
+        EXPECT_TRUE(m_Controller->paused());
+        m_Controller->setPaused(false);
+        EXPECT_FALSE(iphone::IsPlayerPaused());
+        EXPECT_FALSE(m_Controller->paused());
+        EXPECT_EQ(s_PauseMessages, std::vector<bool>({true, false}));
 
         GameObjectUtility::DestroyObjectHighLevel(probe);
         SetManagerInContext(kBuildSettings, savedBuildSettings);

@@ -136,6 +136,16 @@ hk::View* KolviAppController::kolviView() const
     return m_View.get();
 }
 
+bool KolviAppController::paused() const
+{
+    return iphone::IsPlayerPaused();
+}
+
+void KolviAppController::setPaused(bool paused)
+{
+    KolviPause(paused ? 1 : 0);
+}
+
 bool KolviAppController::willFinishLaunching(hk::Application&, const hk::Value& options)
 {
     hk::NotificationCenter::Default().post("kKolviWillFinishLaunchingWithOptions", this, options);

@@ -146,7 +146,13 @@ class KolviAppController : public hk::ApplicationDelegate
     hk::DisplayLink* kolviDisplayLink() const { return m_DisplayLink.get(); }
     hk::ViewController* rootViewController() const { return m_RootController; }
     hk::Window* window() const { return m_Window.get(); }
+    // The window is the one made at launch; a window handed in is ignored.
+    void setWindow(hk::Window*) {}
     DisplayConnection* mainDisplay() const { return m_MainDisplay; }
+    // Whether the engine is paused; setting it pauses or resumes the engine as KolviPause does
+    // (the scripts hear OnApplicationPause).
+    bool paused() const;
+    void setPaused(bool paused);
     eagl::Context* mainGLESContext() const { return m_Context.get(); }
     bool engineReady() const { return m_EngineReady; }
     bool renderingHalted() const { return m_RenderingHalted.load(std::memory_order_relaxed); }

@@ -18,6 +18,7 @@
 #include "platform/hostkit/RunLoop.h"
 #include "platform/hostkit/TextInput.h"
 #include "platform/hostkit/View.h"
+#include "platform/hostkit/Window.h"
 #include "platform/hostkit/Screen.h"
 
 #include <gtest/gtest.h>
@@ -193,5 +194,13 @@ namespace app_controller_tests
             EXPECT_TRUE(m_Controller->willFinishLaunching(*m_App, options));
         }
         EXPECT_EQ(posted, options);
+    }
+
+    TEST_F(AppControllerTest, AWindowHandedInIsIgnored)
+    {
+        hk::Window other(hk::Rect{{0, 0}, {10, 10}});
+        hk::Window* before = m_Controller->window();
+        m_Controller->setWindow(&other);
+        EXPECT_EQ(m_Controller->window(), before);
     }
 } // namespace app_controller_tests
