@@ -176,6 +176,11 @@ struct EnlightenRuntimeManager::SystemEntry
     Hash128 atlasHash;
 };
 
+int64_t BudgetMillisecondsOf(std::chrono::nanoseconds elapsed)
+{
+    return (elapsed.count() + 500000) / 1000000;
+}
+
 int32_t RealtimeGIWorkerThreadCount(int32_t cpuUsagePercent, int32_t processorCount)
 {
     const float usage = std::min(1.0f, std::max(0.0f, float(cpuUsagePercent) / 100.0f));
@@ -1175,8 +1180,7 @@ void EnlightenRuntimeManager::Update()
     const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
     const auto start = std::chrono::steady_clock::now();
     const int32_t budget = settings->GetGISettings().m_RealtimeGIParameter;
-    auto elapsed = [&]
-    { return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(); };
+    auto elapsed = [&] { return BudgetMillisecondsOf(std::chrono::steady_clock::now() - start); };
     QueueChangedMaterials(mapping);
     const size_t pending = m_PendingAlbedoRenders.size();
     const size_t previous = m_PreviousPendingRenders;

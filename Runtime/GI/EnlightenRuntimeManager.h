@@ -20,6 +20,7 @@
 #include "Runtime/Utilities/Hash128.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -42,6 +43,10 @@ namespace Enlighten
 
 // The worker-thread rule: usage percent of n processors, at least 1.
 int32_t RealtimeGIWorkerThreadCount(int32_t cpuUsagePercent, int32_t processorCount);
+
+// The update's time budget is counted in whole milliseconds, rounded to the nearest (a half
+// rounds up): 7.6 ms of an 8 ms budget is spent, 7.4 ms is not.
+int64_t BudgetMillisecondsOf(std::chrono::nanoseconds elapsed);
 
 class EnlightenRuntimeManager : public IEnlighten
 {

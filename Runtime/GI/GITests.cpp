@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -252,6 +253,19 @@ TEST(RealtimeGIWorkerThreads, CountFollowsTheTiersUsage)
                             {150, 6, 6}, {-20, 6, 1}, {50, 1, 1},  {33, 8, 2}};
     for (const auto& c : cases)
         EXPECT_EQ(RealtimeGIWorkerThreadCount(c[0], c[1]), c[2]) << c[0] << "% of " << c[1];
+}
+
+TEST(RealtimeGIUpdateBudget, ElapsedTimeCountsInRoundedWholeMilliseconds)
+{
+    using std::chrono::microseconds;
+    const struct
+    {
+        microseconds elapsed;
+        int64_t counted;
+    } cases[] = {{microseconds(0), 0},    {microseconds(499), 0},  {microseconds(500), 1},  {microseconds(999), 1},
+                 {microseconds(7400), 7}, {microseconds(7600), 8}, {microseconds(8000), 8}, {microseconds(8499), 8}};
+    for (const auto& c : cases)
+        EXPECT_EQ(BudgetMillisecondsOf(c.elapsed), c.counted) << c.elapsed.count() << " us";
 }
 
 // --- Data files ---
