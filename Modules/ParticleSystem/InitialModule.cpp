@@ -1,6 +1,7 @@
 #include "Modules/ParticleSystem/InitialModule.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 
+#include "Modules/ParticleSystem/ParticleNumerics.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Core/Services/PhysicsService.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -208,7 +209,7 @@ void InitialModule::InitParticles(ParticleSystemParticles& p, size_t first, cons
     if (std::isfinite(o.evaluationTime))
         t = o.evaluationTime;
     const float q = direction.x * direction.x + direction.y * direction.y + direction.z * direction.z;
-    const Vector3f dir = q > 1e-30f ? direction * (1.0f / std::sqrt(q)) : Vector3f(0.0f, 0.0f, 0.0f);
+    const Vector3f dir = q > 1e-30f ? direction * ParticleRsqrt(q) : Vector3f(0.0f, 0.0f, 0.0f);
     float r[4];
     const float times[4] = {t, t, t, t};
     for (size_t group = first; group < count; group += 4)
@@ -260,7 +261,9 @@ void InitialModule::InitParticles(ParticleSystemParticles& p, size_t first, cons
                 ParticleRandom01(seeds[k], kRotationDirectionOffset) > randomizeRotationDirection ? 1.0f : -1.0f;
             StartMotion(p, i, position, dir);
             p.agePercent[i] = 0.0f;
-            p.invStartLifetime[i] = 1.0f / std::max(lifetime[k], 0.00001f);
+            // The estimate and its two Newton steps, as every particle kernel divides: a start
+            // lifetime of 5 gives 0.199999988, not the division's 0.2.
+            p.invStartLifetime[i] = ParticleReciprocal(std::max(lifetime[k], 0.00001f));
             sizeX[k] *= o.sizeScale.x;
             StartShape(p, i, Vector3f(sizeX[k], sizeY[k], sizeZ[k]), Vector3f(rotX[k], rotY[k], rotZ[k]) * sign);
             if (p.usesEmitterVelocityAtBirth)
@@ -294,7 +297,7 @@ void InitialModule::InitParticlesProcedural(ParticleSystemParticles& p, size_t& 
         p.Reserve(ParticleGroupEnd(first + total));
     p.Resize(first + total);
     const float q = direction.x * direction.x + direction.y * direction.y + direction.z * direction.z;
-    const Vector3f dir = q > 1e-30f ? direction * (1.0f / std::sqrt(q)) : Vector3f(0.0f, 0.0f, 0.0f);
+    const Vector3f dir = q > 1e-30f ? direction * ParticleRsqrt(q) : Vector3f(0.0f, 0.0f, 0.0f);
     const float t = e.time / lengthInSec;
     const float times[4] = {t, t, t, t};
     float r[4];

@@ -1,5 +1,6 @@
 #include "Modules/ParticleSystem/InitialModule.h"
 
+#include "Modules/ParticleSystem/ParticleNumerics.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleTransferTestSupport.h"
@@ -520,5 +521,24 @@ TEST(InitialModuleTest, NewParticlesTakeTheirStartValuesInTheirDrawOrder)
                                            particles.axisOfRotationZ[i]));
             }
         }
+    }
+}
+
+// A new particle's unit direction and inverse lifetime come from the estimates refined by two
+// Newton steps that every particle kernel uses, not from a division: with the default lifetime
+// of 5 that is 0.199999988, and (0, 1, 4) normalises to z 0.970142484 rather than 0.970142543.
+TEST(InitialModuleTest, DirectionAndInverseLifetimeUseTheRefinedEstimates)
+{
+    InitialModule module;
+    ParticleSystemParticles particles;
+    particles.Resize(4);
+    module.InitParticles(particles, 0, Vector3f(0, 0, 0), Vector3f(0, 1, 4), 0.0f);
+    const float e = ParticleRsqrt(17.0f);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ParticleReciprocal(5.0f), particles.invStartLifetime[i]);
+        EXPECT_EQ(Vector3f(0.0f, e, 4.0f * e),
+                  Vector3f(particles.velocityX[i], particles.velocityY[i], particles.velocityZ[i]));
     }
 }
