@@ -71,6 +71,21 @@ namespace
     {
         return v > 0 && (v & (v - 1)) == 0;
     }
+
+    // The collection counters wrap after 2^32 collections, so they count in unsigned
+    // arithmetic: a signed increment or difference would overflow after 2^31.
+    int32_t NextCollection(int32_t frame)
+    {
+        return int32_t(uint32_t(frame) + 1u);
+    }
+
+    // The age is the unsigned distance from the last use, right across the wrap. A distance
+    // of half the range or more is what a signed age reads as negative; it goes as well.
+    bool IsTooOld(int32_t lastUsedFrame, int32_t frame, int maxAge)
+    {
+        const uint32_t age = uint32_t(frame) - uint32_t(lastUsedFrame);
+        return maxAge < 0 || age > uint32_t(maxAge);
+    }
 } // namespace
 
 struct RenderBufferManager::TextureEntry
@@ -257,15 +272,14 @@ void RenderBufferManager::Textures::ReleaseTempBuffer(RenderTexture* texture)
 
 void RenderBufferManager::Textures::GarbageCollect(int maxAge)
 {
-    ++m_Impl->frameCounter;
+    m_Impl->frameCounter = NextCollection(m_Impl->frameCounter);
     for (auto bucket = m_Impl->freeTextures.begin(); bucket != m_Impl->freeTextures.end();)
     {
         std::list<TextureEntry*>& entries = bucket->second;
         while (!entries.empty())
         {
             TextureEntry* oldest = entries.back();
-            const int32_t age = m_Impl->frameCounter - oldest->lastUsedFrame;
-            if (age >= 0 && age <= maxAge)
+            if (!IsTooOld(oldest->lastUsedFrame, m_Impl->frameCounter, maxAge))
                 break;
             entries.pop_back();
             if (Object* texture = Object::IDToPointer(oldest->instanceID))
@@ -302,6 +316,11 @@ void RenderBufferManager::Textures::ReleaseAll()
     m_Impl->takenTextures.clear();
     // Grab passes hold pool textures between passes; those are gone now.
     GrabPassService::Get().ForgetGrabTextures();
+}
+
+void RenderBufferManager::Textures::SetFrameCounterForTesting(int32_t frame)
+{
+    m_Impl->frameCounter = frame;
 }
 
 int RenderBufferManager::Textures::GetFreeCount() const
@@ -372,15 +391,14 @@ void RenderBufferManager::Buffers::ReleaseTempBuffer(GfxBuffer* buffer)
 
 void RenderBufferManager::Buffers::GarbageCollect(int maxAge)
 {
-    ++m_Impl->frameCounter;
+    m_Impl->frameCounter = NextCollection(m_Impl->frameCounter);
     for (auto bucket = m_Impl->freeBuffers.begin(); bucket != m_Impl->freeBuffers.end();)
     {
         std::list<BufferEntry*>& entries = bucket->second;
         while (!entries.empty())
         {
             BufferEntry* oldest = entries.back();
-            const int32_t age = m_Impl->frameCounter - oldest->lastUsedFrame;
-            if (age >= 0 && age <= maxAge)
+            if (!IsTooOld(oldest->lastUsedFrame, m_Impl->frameCounter, maxAge))
                 break;
             entries.pop_back();
             if (HasGfxDevice())
@@ -409,6 +427,19 @@ void RenderBufferManager::Buffers::ReleaseAll()
             delete entry;
         }
     m_Impl->freeBuffers.clear();
+}
+
+void RenderBufferManager::Buffers::SetFrameCounterForTesting(int32_t frame)
+{
+    m_Impl->frameCounter = frame;
+}
+
+int RenderBufferManager::Buffers::GetFreeCount() const
+{
+    int count = 0;
+    for (const auto& bucket : m_Impl->freeBuffers)
+        count += (int)bucket.second.size();
+    return count;
 }
 
 // ---------------------------------------------------------------------------------------

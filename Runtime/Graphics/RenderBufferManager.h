@@ -40,6 +40,8 @@ class RenderBufferManager
         void ReleaseAll();
         int GetFreeCount() const;
         int GetTakenCount() const;
+        // Puts the collection counter anywhere, so a test can reach the point where it wraps.
+        void SetFrameCounterForTesting(int32_t frame);
 
       private:
         struct Impl;
@@ -55,6 +57,8 @@ class RenderBufferManager
         void ReleaseTempBuffer(GfxBuffer* buffer);
         void GarbageCollect(int maxAge);
         void ReleaseAll();
+        int GetFreeCount() const;
+        void SetFrameCounterForTesting(int32_t frame);
 
       private:
         struct Impl;

@@ -20,6 +20,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -333,6 +334,56 @@ namespace
         for (int frame = 0; frame < 10; ++frame)
             GetRenderBufferManager()->GarbageCollect(15);
         EXPECT_EQ(Pool().GetFreeCount(), 1);
+    }
+
+    // The collection counters wrap after 2^32 frames; an entry's age still counts the frames
+    // since its last use, and one unused for half the counter's range or more goes.
+    TEST_F(RenderTextureTest, TemporariesAgeOutAcrossTheWrapOfTheCollectionCounter)
+    {
+        RenderTextureDesc desc;
+        desc.width = desc.height = 64;
+        RenderTexture* texture = Pool().GetTempBuffer(desc);
+        ASSERT_NE(texture, nullptr);
+        const int id = texture->GetInstanceID();
+        Pool().SetFrameCounterForTesting(INT32_MAX - 4);
+        Pool().ReleaseTempBuffer(texture);
+        for (int frame = 1; frame <= 15; ++frame)
+        {
+            Pool().GarbageCollect(15);
+            ASSERT_NE(Object::IDToPointer(id), nullptr) << "destroyed " << frame << " collections after its release";
+        }
+        Pool().GarbageCollect(15);
+        EXPECT_EQ(Object::IDToPointer(id), nullptr);
+        EXPECT_EQ(Pool().GetFreeCount(), 0);
+
+        texture = Pool().GetTempBuffer(desc);
+        ASSERT_NE(texture, nullptr);
+        Pool().SetFrameCounterForTesting(5);
+        Pool().ReleaseTempBuffer(texture);
+        Pool().SetFrameCounterForTesting(int32_t(5u + 0x80000000u - 1u));
+        Pool().GarbageCollect(15);
+        EXPECT_EQ(Pool().GetFreeCount(), 0);
+
+        RenderBufferManager::Buffers& buffers = GetRenderBufferManager()->GetBuffers();
+        GfxBuffer* buffer = buffers.GetTempBuffer(256, 0, 16);
+        ASSERT_NE(buffer, nullptr);
+        buffers.SetFrameCounterForTesting(INT32_MAX - 4);
+        buffers.ReleaseTempBuffer(buffer);
+        for (int frame = 1; frame <= 15; ++frame)
+        {
+            buffers.GarbageCollect(15);
+            ASSERT_EQ(buffers.GetFreeCount(), 1) << "deleted " << frame << " collections after its release";
+        }
+        buffers.GarbageCollect(15);
+        EXPECT_EQ(buffers.GetFreeCount(), 0);
+
+        buffer = buffers.GetTempBuffer(256, 0, 16);
+        ASSERT_NE(buffer, nullptr);
+        buffers.SetFrameCounterForTesting(5);
+        buffers.ReleaseTempBuffer(buffer);
+        buffers.SetFrameCounterForTesting(int32_t(5u + 0x80000000u - 1u));
+        buffers.GarbageCollect(15);
+        EXPECT_EQ(buffers.GetFreeCount(), 0);
     }
 
     // Both eyes drawn in one instanced pass ask the pool for arrays of their two slices: a
