@@ -564,6 +564,28 @@ TEST_F(CameraTestFixture, ACameraAddedAgainStartsAtRest)
     EXPECT_EQ(Vector3f(0, 0, 0), m_Camera->GetVelocity()) << "no jump from where it was when it left";
 }
 
+TEST_F(CameraTestFixture, ACameraAddedKeepsItsViewProjectionInTheDevicesClipSpace)
+{
+    GfxDeviceRecorder recorder;
+    GfxDevice* previous = GetGfxDeviceUnchecked();
+    SetGfxDevice(&recorder);
+    const GraphicsCaps savedCaps = GetGraphicsCaps();
+    GetGraphicsCaps().hasMinusOneToOneClipDepth = false;
+    GetGraphicsCaps().usesReverseZ = false;
+    m_Transform->SetPosition(Vector3f(1, 2, -10));
+    m_Camera->SetEnabled(false);
+    m_Camera->SetEnabled(true);
+    // A device with depth 0..1: the depth row becomes half itself plus half the w row.
+    const Matrix4x4f projection = m_Camera->GetProjectionMatrix();
+    Matrix4x4f device = projection;
+    for (int c = 0; c < 4; ++c)
+        device.Get(2, c) = 0.5f * projection.Get(2, c) + 0.5f * projection.Get(3, c);
+    ExpectMatrix(device * m_Camera->GetWorldToCameraMatrix(), m_Camera->GetPreviousViewProjectionMatrix(),
+                 "previous view-projection");
+    GetGraphicsCaps() = savedCaps;
+    SetGfxDevice(previous);
+}
+
 TEST_F(CameraTestFixture, ACameraLeavingEmptiesItsOneFrameRendererListAndDestructionDropsIt)
 {
     const bool ownManager = GetIntermediateRendererManager() == nullptr;

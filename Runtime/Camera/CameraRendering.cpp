@@ -587,7 +587,12 @@ void Camera::RestoreMatrices(const CameraMatricesSnapshot& snapshot)
 
 void Camera::UpdatePreviousViewProjectionMatrix()
 {
-    m_PreviousViewProjection = GetWorldToClipMatrix();
+    // In the device's clip space, as the motion-vector pass keeps each frame's matrix: the
+    // first frame after a reset compares like with like.
+    Matrix4x4f projection = GetProjectionMatrix();
+    if (HasGfxDevice())
+        GetGfxDevice().CalculateDeviceProjectionMatrix(projection, GetGraphicsCaps().hasMinusOneToOneClipDepth, false);
+    m_PreviousViewProjection = projection * GetWorldToCameraMatrix();
 }
 
 Vector3f Camera::GetPosition() const
