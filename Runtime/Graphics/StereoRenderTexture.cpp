@@ -1,13 +1,20 @@
 #include "Runtime/Graphics/StereoRenderTexture.h"
 
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace
 {
     bool NeedsTwoTextures(const RenderTextureDesc& desc)
     {
-        return desc.vrUsage == kVRUsagePerEyeTextures;
+        if (desc.vrUsage == kVRUsagePerEyeTextures)
+            return true;
+        if (desc.vrUsage != kVRUsageDeviceDefined)
+            return false;
+        const IVRDevice* device = XRService::Get().Device();
+        return device != nullptr && !device->UsesSingleTextureForBothEyes(desc);
     }
 } // namespace
 

@@ -7,9 +7,11 @@
 
 #include "Runtime/Graphics/RenderTexture.h"
 
-// The description's XR usage that asks for one texture per eye. Usage 3 lets the VR device
-// decide; the pair shares one texture for it as for the other usages.
+// The description's XR usages that decide the pair: one texture per eye, or as the VR device
+// says (one per eye when a device is present and does not use a single texture for both eyes).
+// The other usages share one texture.
 constexpr int32_t kVRUsagePerEyeTextures = 1;
+constexpr int32_t kVRUsageDeviceDefined = 3;
 
 class StereoRenderTexture
 {

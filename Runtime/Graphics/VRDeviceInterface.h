@@ -103,6 +103,9 @@ inline constexpr int kVRMirrorViewModeLast = kVRMirrorViewDistortion;
     /* Without eye textures the default descriptor: 256 x 256 RGBA8, 24-bit depth, flags 130. */ \
     OP(RenderTextureDesc, GetEyeTextureDesc, (), (), const, RenderTextureDesc(), RenderTextureDesc()) \
     OP(bool, EyeTextureHasDepth, (), (), const, false, false) \
+    /* A camera's stereo pair for a description that leaves it to the device (XR usage 3) \
+       takes one texture for both eyes unless this answers false. */ \
+    OP(bool, UsesSingleTextureForBothEyes, (const RenderTextureDesc& desc), (desc), const, true, true) \
     /* The graphics device asks for the native texture of a render surface made to be \
        allocated with the device (its GL name or null written where the fourth argument \
        points); true: the device gave one, and the surface's own storage is not made. */ \
