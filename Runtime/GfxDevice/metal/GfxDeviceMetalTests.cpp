@@ -41,6 +41,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -2082,6 +2083,39 @@ namespace
         EXPECT_EQ(data->status, GfxAsyncReadbackData::kStatusNone);
         FreeAsyncReadbackData(pool, data);
         FreeAsyncReadbackData(pool, nullptr);
+    }
+
+    // Frame indices wrap after 2^32 frames: work counts as finished once the completed index
+    // is past its stamp in serial order, on either side of the wrap.
+    TEST(MetalFrameIndices, WorkIsFinishedOnceTheCompletedIndexIsPastItsStampAcrossTheWrap)
+    {
+        const int32_t savedCompleted = GetMetalCompletedFrameIndex();
+        struct Case
+        {
+            int32_t completed;
+            int32_t stamp;
+            bool finished;
+        } cases[] = {
+            {5, 4, true},
+            {5, 5, false},
+            {5, 6, false},
+            {0, 0, false},
+            {INT32_MIN, INT32_MAX, true},
+            {INT32_MAX, INT32_MIN, false},
+            {INT32_MIN + 2, INT32_MAX - 1, true},
+            {INT32_MAX - 1, INT32_MIN + 2, false},
+            {-1, 0, false},
+            {0, -1, true},
+            {int32_t(0x80000004u), 5, true},
+            {int32_t(0x80000005u), 5, false},
+        };
+        for (const Case& c : cases)
+        {
+            SetMetalCompletedFrameIndex(c.completed);
+            EXPECT_EQ(IsMetalFrameFinished(c.stamp), c.finished)
+                << "completed " << c.completed << ", stamp " << c.stamp;
+        }
+        SetMetalCompletedFrameIndex(savedCompleted);
     }
 
     // The back buffer's depth is memoryless by the player setting: always (1), or while

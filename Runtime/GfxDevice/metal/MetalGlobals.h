@@ -28,10 +28,14 @@ void AdvanceMetalCurrentFrameIndex();
 void ResetMetalFrameIndices();
 // Puts the current index anywhere, so a test can reach the point where it wraps.
 void SetMetalCurrentFrameIndexForTesting(int32_t index);
-// Whether the GPU has finished the work stamped with `frameIndex`.
+// Whether the GPU has finished the work stamped with `frameIndex`. The indices wrap after
+// 2^32 frames, so they are ordered as serial numbers: the completed index is past the stamp
+// when it is ahead of it by less than half the counter's range (a signed `<` would call the
+// frames just before the wrap unfinished and those just after it finished).
 inline bool IsMetalFrameFinished(int32_t frameIndex)
 {
-    return frameIndex < GetMetalCompletedFrameIndex();
+    const uint32_t ahead = uint32_t(GetMetalCompletedFrameIndex()) - uint32_t(frameIndex);
+    return ahead != 0 && ahead < 0x80000000u;
 }
 
 // The frame semaphore (made by the device constructor with `maximum` slots, all free).
