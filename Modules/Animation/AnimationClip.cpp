@@ -296,6 +296,24 @@ INSTANTIATE_TEMPLATE_TRANSFER(AnimationClipBindingConstant)
 
 // --- Compressed rotation curves ---
 
+namespace
+{
+    // A key's offset from the curve's base in whole hundredths. Every time a clip can hold
+    // truncates as it always has; where the plain conversion would be undefined the code is
+    // clamped instead: a NaN time sits on the key before it (a step of 0, so the later keys
+    // keep their times) and one past the range of 32-bit hundredths (about 4.3e7 s) takes its top.
+    uint32_t HundredthsSinceBase(float hundredths, uint32_t previous)
+    {
+        if (std::isnan(hundredths))
+            return previous;
+        if (hundredths >= 4294967296.0f)
+            return std::numeric_limits<uint32_t>::max();
+        if (hundredths <= 0.0f)
+            return 0;
+        return uint32_t(hundredths);
+    }
+} // namespace
+
 void CompressedAnimationCurve::CompressQuatCurve(const QuaternionCurve& record)
 {
     const AnimationCurveQuaternion& curve = record.curve;
@@ -308,7 +326,7 @@ void CompressedAnimationCurve::CompressQuatCurve(const QuaternionCurve& record)
     uint32_t previous = 0;
     for (uint32_t i = 0; i < n; ++i)
     {
-        const uint32_t hundredths = uint32_t((curve.GetKey(int(i)).time - smallest) * 100.0f);
+        const uint32_t hundredths = HundredthsSinceBase((curve.GetKey(int(i)).time - smallest) * 100.0f, previous);
         times[i] = hundredths - previous;
         previous = hundredths;
     }

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,41 @@ TEST(CompressedAnimationCurve, TimesAreKeptInHundredthsFromZero)
     std::vector<uint32_t> codes(3);
     compressed.m_Times.DecodeInts(codes.data());
     EXPECT_EQ(codes, (std::vector<uint32_t>{0, 1, 99}));
+}
+
+// Times a clip cannot hold still get defined codes: a NaN time a step of 0 after the key
+// before it, one beyond 32-bit hundredths the largest code; the keys after them keep theirs.
+TEST(CompressedAnimationCurve, ANaNOrOutOfRangeTimeIsClampedToADefinedCode)
+{
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    const uint32_t top = std::numeric_limits<uint32_t>::max();
+    struct Case
+    {
+        std::vector<float> times;
+        std::vector<uint32_t> codes;
+    };
+    const Case cases[] = {
+        {{0.0f, nan, 1.0f}, {0, 0, 100}},
+        {{nan, 0.5f}, {0, 50}},
+        {{0.0f, 4.0e7f}, {0, 4000000000u}}, // the largest range a clip uses still truncates
+        {{0.0f, 5.0e7f}, {0, top}},
+        {{0.0f, inf}, {0, top}},
+        {{0.0f, 5.0e7f, 6.0e7f}, {0, top, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        CompressedAnimationCurve compressed;
+        compressed.CompressQuatCurve(MakeCurve(c.times));
+        std::vector<uint32_t> codes(c.times.size());
+        ASSERT_EQ(compressed.m_Times.m_NumItems, uint32_t(codes.size()));
+        compressed.m_Times.DecodeInts(codes.data());
+        EXPECT_EQ(codes, c.codes) << testing::PrintToString(c.times);
+    }
+    const QuaternionCurve back = RoundTrip(MakeCurve({0.0f, nan, 1.0f}));
+    ASSERT_EQ(back.curve.GetKeyCount(), 3);
+    EXPECT_EQ(back.curve.GetKey(1).time, 0.0f);
+    EXPECT_NEAR(back.curve.GetKey(2).time, 1.0f, 1e-6f);
 }
 
 TEST(CompressedAnimationCurve, OutSlopesAreDroppedOnlyWhenEveryKeyHasEqualSlopes)
