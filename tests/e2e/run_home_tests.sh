@@ -527,6 +527,19 @@ tap-object "Age Gate/Panel/Key8"
 tap-object "Age Gate/Panel/Key0"
 wait log "[Home] age gate passed"
 wait log "[Home] age gate closed"
+tap-object "Home Canvas/RateApp"
+wait log "[Home] age gate open"
+tap-object "Age Gate/Panel/Key2"
+tap-object "Age Gate/Panel/Key0"
+tap-object "Age Gate/Panel/Key2"
+tap-object "Age Gate/Panel/Key0"
+wait log "[Home] age gate refused 2020"
+tap-object "Age Gate/Panel/CancelGate"
+wait log "[Home] age gate closed"
+wait log "[Home] age gate refusal hidden" max 120
+tap-object "Home Canvas/RateApp"
+wait log "[Home] age gate open"
+screenshot $WORK/09-reopened.png
 wait 1
 quit
 SCRIPT
@@ -555,8 +568,12 @@ if run mail 0 --bundle "$APP" --home "$WORK/home-mail" --device iPad8,1 --screen
     expect_order "[Home] age gate refused 2020" "[Home] age gate passed 1980" \
         "host: open url https://apps.kolvi.example/studio: logged"
     expect_count "host: open url https://" 1
-    # The refusal message over the keypad while the year is refused.
+    # The refusal message over the keypad while the year is refused. A pass or a cancel within
+    # its second still hides it, so the gate opens again without it; the cancelled request
+    # opens nothing.
     [ -s "$WORK/08-refused.png" ] || fail "no screenshot of the refusal"
+    [ -s "$WORK/09-reopened.png" ] || fail "no screenshot of the reopened gate"
+    expect_count "[Home] age gate refusal hidden" 2
     expect_line "errors=0"
 fi
 

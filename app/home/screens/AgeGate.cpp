@@ -25,6 +25,8 @@ XK_BEGIN_CLASS(studio::AgeGate, "Assembly-CSharp.dll", "", "AgeGate", xk::TA_Pub
     XK_FIELD(storePage, xk::FA_Public)
     XK_FIELD(ratingRequested, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(pendingLink, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(panelSequence, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(panelTween, xk::FA_Private | xk::FA_NotSerialized)
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(OnDestroy, xk::MA_Private)
@@ -92,21 +94,34 @@ namespace studio
         Ref<KolviEngine::Transform> t = panel->get_transform();
         t->set_localScale(Vector3(0, 0, 0));
         panel->SetActive(true);
-        StopAllCoroutines();
-        StartCoroutine(ShowSequence());
+        StopPanelTween();
+        panelSequence = StartCoroutine(ShowSequence());
+    }
+
+    void AgeGate::StopPanelTween()
+    {
+        if (panelTween)
+            StopCoroutine(panelTween);
+        if (panelSequence)
+            StopCoroutine(panelSequence);
+        panelTween = nullptr;
+        panelSequence = nullptr;
     }
 
     xk::Iterator AgeGate::ShowSequence()
     {
         Ref<KolviEngine::Transform> t = panel->get_transform();
-        co_yield StartCoroutine(TweenTransform(t, t->get_localPosition(), Vector3(1, 1, 1), 0.75f, true));
+        panelTween = StartCoroutine(TweenTransform(t, t->get_localPosition(), Vector3(1, 1, 1), 0.75f, true));
+        co_yield panelTween;
+        panelTween = nullptr;
+        panelSequence = nullptr;
         HomeLog("[Home] age gate open");
     }
 
     void AgeGate::Hide()
     {
-        StopAllCoroutines();
-        StartCoroutine(HideSequence());
+        StopPanelTween();
+        panelSequence = StartCoroutine(HideSequence());
     }
 
     xk::Iterator AgeGate::HideSequence()
@@ -114,7 +129,10 @@ namespace studio
         if (!panel)
             co_return;
         Ref<KolviEngine::Transform> t = panel->get_transform();
-        co_yield StartCoroutine(TweenTransform(t, t->get_localPosition(), Vector3(0, 0, 0), 0.75f, true));
+        panelTween = StartCoroutine(TweenTransform(t, t->get_localPosition(), Vector3(0, 0, 0), 0.75f, true));
+        co_yield panelTween;
+        panelTween = nullptr;
+        panelSequence = nullptr;
         panel->SetActive(false);
         HomeLog("[Home] age gate closed");
     }
@@ -196,6 +214,7 @@ namespace studio
         co_yield xk::New<KolviEngine::WaitForSeconds>(1.0f);
         if (refusalMessage)
             refusalMessage->SetActive(false);
+        HomeLog("[Home] age gate refusal hidden");
     }
 
     // ---- native services

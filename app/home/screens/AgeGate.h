@@ -29,6 +29,10 @@ namespace studio
         bool ratingRequested = false;
         // A link waiting for the gate (the link buttons' request).
         Ref<System::String> pendingLink;
+        // The panel's scale tween and the sequence around it: a new Show or Hide stops only
+        // these, so a refusal message under way still hides after its second.
+        Ref<KolviEngine::Coroutine> panelSequence;
+        Ref<KolviEngine::Coroutine> panelTween;
 
         void Awake();
         void OnDestroy();
@@ -48,6 +52,7 @@ namespace studio
 
       private:
         void ShowDigits();
+        void StopPanelTween();
     };
 
     // The iOS native-services kit's calls the studio uses: a base64 PNG into a texture, a texture
