@@ -197,13 +197,15 @@ namespace SampleProviderFades
         }
         if (remaining > 0)
             return false;
-        const size_t fade = std::min(crossfade, count);
-        const size_t fadeFrames = fade / size_t(m_Channels);
+        // The fade's positions run over the whole crossfade length, so a read shorter than it
+        // stops part way into the fade rather than squeezing the whole fade into the read.
+        const size_t crossfadeFrames = crossfade / size_t(m_Channels);
+        const size_t fadeFrames = std::min(crossfadeFrames, count / size_t(m_Channels));
         if (fadeFrames > 0)
         {
-            const float length = float(fadeFrames);
+            const float length = float(crossfadeFrames);
             Crossfade(out, out, gathered.data(), fadeFrames * size_t(m_Channels), m_Channels, 1.0f,
-                      1.0f - (length - 1.0f) / length);
+                      1.0f - float(fadeFrames - 1) / length);
         }
         std::copy(gathered.begin() + long(fadeFrames * size_t(m_Channels)), gathered.end(),
                   out + fadeFrames * size_t(m_Channels));

@@ -474,6 +474,29 @@ namespace audio_sample_provider_tests
         return v;
     }
 
+    TEST(ChunkHistory, ReadBackCrossfadesOverTheWholeCrossfadeLength)
+    {
+        ChunkHistory history(1);
+        std::vector<float> chunk(16, 2.0f);
+        history.Push(chunk);
+        // count: a read as long as the fade, and one shorter, which stops part way into it.
+        for (size_t count : {8u, 4u})
+        {
+            std::vector<float> out(count, 1.0f);
+            ASSERT_TRUE(history.ReadBack(out.data(), 0, count, 8));
+            for (size_t i = 0; i < count; ++i)
+            {
+                const float x = 1.0f - float(i) / 8.0f;
+                EXPECT_FLOAT_EQ(out[i], Curve(x) * 1.0f + Curve(1.0f - x) * 2.0f) << count << " at " << i;
+            }
+        }
+        // Past the fade the history is copied as it is.
+        std::vector<float> out(12, 1.0f);
+        ASSERT_TRUE(history.ReadBack(out.data(), 0, 12, 8));
+        EXPECT_EQ(out[8], 2.0f);
+        EXPECT_EQ(out[11], 2.0f);
+    }
+
     TEST(ChunkHistory, ChunksLeaveOldestFirstAndReadBackSpansThem)
     {
         ChunkHistory history(1);
