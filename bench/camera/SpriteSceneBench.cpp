@@ -511,6 +511,10 @@ namespace
         // The player waits for its frames every third present: a reference that never waits
         // until the end of its run leaves out a cost every frame of the player's has.
         setup.maxFramesInFlight = 2;
+        // Smoke and the baked quad bundles keep the default quality level, whose 2x anti-aliasing
+        // multisamples the player's screen: the reference asks the driver for the same samples
+        // and resolves them each frame.
+        setup.samples = 2;
         setup.objectToWorld.assign(size_t(count) * 16, 0.0f);
         for (int i = 0; i < count; ++i)
         {

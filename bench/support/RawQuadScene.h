@@ -53,6 +53,10 @@ namespace benchsupport
         int maxFramesInFlight = eagl::Context::kMaxFramesInFlight;
         // One a draw, in the draws' order (or none: `textures` and `quadsPerDraw` serve).
         std::vector<RawQuadPicture> pictures;
+        // The samples a pixel asked of the driver, as the player asks them for its screen from the
+        // quality level's anti-aliasing (1: none). Above 1 the frame draws into multisampled
+        // buffers resolved into a plain one at its end, as the player's present resolves its screen.
+        int samples = 1;
     };
 
     class RawQuadScene
@@ -61,19 +65,30 @@ namespace benchsupport
         explicit RawQuadScene(const RawQuadSceneSetup& setup)
             : m_Draws(int(setup.objectToWorld.size() / 16)),
               m_QuadsPerDraw(setup.quadsPerDraw > 0 ? setup.quadsPerDraw : 1),
-              m_MaxFramesInFlight(setup.maxFramesInFlight), m_Matrices(setup.objectToWorld)
+              m_MaxFramesInFlight(setup.maxFramesInFlight), m_Width(setup.width), m_Height(setup.height),
+              m_Matrices(setup.objectToWorld)
         {
             kolvi::bench::UseSoftwareRasteriser();
             eagl::UseSurfacelessDisplay();
             m_Context = eagl::Context::Create(eagl::API::GLES3);
             if (!m_Context || !eagl::Context::SetCurrent(m_Context.get()))
                 return;
+            const GLsizei samples = GLsizei(setup.samples > 1 ? setup.samples : 0);
             glGenRenderbuffers(1, &m_Color);
             glBindRenderbuffer(GL_RENDERBUFFER, m_Color);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, setup.width, setup.height);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, setup.width, setup.height);
             glGenRenderbuffers(1, &m_Depth);
             glBindRenderbuffer(GL_RENDERBUFFER, m_Depth);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, setup.width, setup.height);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, setup.width, setup.height);
+            if (samples > 0)
+            {
+                glGenRenderbuffers(1, &m_Resolved);
+                glBindRenderbuffer(GL_RENDERBUFFER, m_Resolved);
+                glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, setup.width, setup.height);
+                glGenFramebuffers(1, &m_ResolveFramebuffer);
+                glBindFramebuffer(GL_FRAMEBUFFER, m_ResolveFramebuffer);
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_Resolved);
+            }
             glGenFramebuffers(1, &m_Framebuffer);
             glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_Color);
@@ -183,9 +198,10 @@ namespace benchsupport
             glDeleteProgram(m_Program);
             glDeleteShader(m_Vs);
             glDeleteShader(m_Fs);
-            GLuint rb[2] = {m_Color, m_Depth};
-            glDeleteRenderbuffers(2, rb);
-            glDeleteFramebuffers(1, &m_Framebuffer);
+            GLuint rb[3] = {m_Color, m_Depth, m_Resolved};
+            glDeleteRenderbuffers(3, rb);
+            GLuint fb[2] = {m_Framebuffer, m_ResolveFramebuffer};
+            glDeleteFramebuffers(2, fb);
             eagl::Context::SetCurrent(nullptr);
         }
         RawQuadScene(const RawQuadScene&) = delete;
@@ -233,6 +249,13 @@ namespace benchsupport
                 }
                 if (blending)
                     glDisable(GL_BLEND);
+                if (m_ResolveFramebuffer != 0)
+                {
+                    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_ResolveFramebuffer);
+                    glBlitFramebuffer(0, 0, m_Width, m_Height, 0, 0, m_Width, m_Height, GL_COLOR_BUFFER_BIT,
+                                      GL_NEAREST);
+                    glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
+                }
                 glFlush();
                 if (m_MaxFramesInFlight > 0 && ++m_UnfinishedFrames > m_MaxFramesInFlight)
                 {
@@ -293,10 +316,12 @@ namespace benchsupport
         int m_QuadsPerDraw;
         int m_MaxFramesInFlight;
         int m_UnfinishedFrames = 0;
+        GLint m_Width, m_Height;
         std::vector<float> m_Matrices;
         bool m_Ready = false;
         std::unique_ptr<eagl::Context> m_Context;
         GLuint m_Color = 0, m_Depth = 0, m_Framebuffer = 0, m_Program = 0, m_Vs = 0, m_Fs = 0;
+        GLuint m_Resolved = 0, m_ResolveFramebuffer = 0;
         std::vector<GLuint> m_Textures;
         // For each draw given a picture: its texture's index, its quads, its blending.
         std::vector<size_t> m_DrawTexture;
