@@ -218,17 +218,47 @@ namespace
         (void)same;
     }
 
-    // How deep the frame walk is inside "Camera.Render" markers, and how many it opened.
-    struct MarkerDepth
+    // How deep the frame walk is inside one profiler marker, and how many times it opened it,
+    // counted from construction until Stop() or the end of the scope. A missing marker (or no
+    // profiler) counts nothing and says so through Found().
+    class MarkerDepth
     {
+      public:
+        explicit MarkerDepth(const char* name)
+            : m_Profiler(GetProfilerManager()),
+              m_Marker(m_Profiler != nullptr ? const_cast<ProfilerMarker*>(m_Profiler->GetMarker(name)) : nullptr)
+        {
+            m_Record.callback = &MarkerDepth::OnEvent;
+            m_Record.userData = this;
+            if (m_Marker != nullptr)
+                m_Profiler->AddMarkerEventCallback(m_Marker, &m_Record);
+        }
+        ~MarkerDepth() { Stop(); }
+        MarkerDepth(const MarkerDepth&) = delete;
+        MarkerDepth& operator=(const MarkerDepth&) = delete;
+
+        bool Found() const { return m_Marker != nullptr; }
+        void Stop()
+        {
+            if (m_Marker != nullptr)
+                m_Profiler->RemoveMarkerEventCallback(m_Marker, &m_Record);
+            m_Marker = nullptr;
+        }
+
         int open = 0;
         int begun = 0;
+
+      private:
         static void OnEvent(const ProfilerMarker*, uint16_t type, uint16_t, const ProfilerMarkerData*, void* user)
         {
             MarkerDepth& depth = *static_cast<MarkerDepth*>(user);
             depth.open += type == kProfilerMarkerEventBegin ? 1 : -1;
             depth.begun += type == kProfilerMarkerEventBegin ? 1 : 0;
         }
+
+        ProfilerManager* m_Profiler;
+        ProfilerMarker* m_Marker;
+        ProfilerMarkerCallbackRecord m_Record;
     };
 
     // Each camera of the walk renders inside its own marker, and what was queued for it alone
@@ -239,15 +269,8 @@ namespace
         manager.RemoveCamera(m_Camera);
         Camera* a = MakeCamera("A", 0);
         Camera* b = MakeCamera("B", 1);
-        ProfilerManager* profiler = GetProfilerManager();
-        ASSERT_NE(nullptr, profiler);
-        ProfilerMarker* marker = const_cast<ProfilerMarker*>(profiler->GetMarker("Camera.Render"));
-        ASSERT_NE(nullptr, marker);
-        MarkerDepth depth;
-        ProfilerMarkerCallbackRecord record;
-        record.callback = &MarkerDepth::OnEvent;
-        record.userData = &depth;
-        profiler->AddMarkerEventCallback(marker, &record);
+        MarkerDepth depth("Camera.Render");
+        ASSERT_TRUE(depth.Found());
 
         const bool ownManager = GetIntermediateRendererManager() == nullptr;
         if (ownManager)
@@ -272,7 +295,7 @@ namespace
             }
         };
         manager.RenderCameras(0);
-        profiler->RemoveMarkerEventCallback(marker, &record);
+        depth.Stop();
         EXPECT_EQ((std::vector<std::string>{"A in 1", "B in 1"}), order);
         EXPECT_EQ(2, depth.begun);
         EXPECT_EQ(0, depth.open);
@@ -332,20 +355,10 @@ namespace
     // drawing inside it, each opened once and closed again; a nested one adds nothing.
     TEST_F(CameraRenderTest, CustomRenderShowsItsCullingAndDrawingInTheProfiler)
     {
-        ProfilerManager* profiler = GetProfilerManager();
-        ASSERT_NE(nullptr, profiler);
         const char* const names[3] = {"Camera.CustomRender", "Culling", "Drawing"};
-        MarkerDepth depths[3];
-        ProfilerMarkerCallbackRecord records[3];
-        ProfilerMarker* markers[3] = {};
+        MarkerDepth depths[3] = {MarkerDepth(names[0]), MarkerDepth(names[1]), MarkerDepth(names[2])};
         for (int i = 0; i < 3; ++i)
-        {
-            markers[i] = const_cast<ProfilerMarker*>(profiler->GetMarker(names[i]));
-            ASSERT_NE(nullptr, markers[i]) << names[i];
-            records[i].callback = &MarkerDepth::OnEvent;
-            records[i].userData = &depths[i];
-            profiler->AddMarkerEventCallback(markers[i], &records[i]);
-        }
+            ASSERT_TRUE(depths[i].Found()) << names[i];
         int openDuringPreRender = -1;
         s_OnPreRender = [&](Camera& camera)
         {
@@ -353,8 +366,8 @@ namespace
             Camera::CustomRender(&camera, Camera::kRenderFlagSetRenderTarget, nullptr, "", nullptr);
         };
         Camera::CustomRender(m_Camera, Camera::kRenderFlagSetRenderTarget, nullptr, "", nullptr);
-        for (int i = 0; i < 3; ++i)
-            profiler->RemoveMarkerEventCallback(markers[i], &records[i]);
+        for (MarkerDepth& depth : depths)
+            depth.Stop();
         EXPECT_EQ(1, openDuringPreRender) << "the render runs inside its marker";
         EXPECT_EQ(2, depths[0].begun) << "the nested render's marker opens and closes at once";
         EXPECT_EQ(1, depths[1].begun);
@@ -371,14 +384,8 @@ namespace
         GUILayer* layer =
             static_cast<GUILayer*>(GameObjectUtility::AddComponent(m_Camera->GetGameObject(), TypeOf<GUILayer>()));
         ASSERT_NE(nullptr, layer);
-        ProfilerManager* profiler = GetProfilerManager();
-        ProfilerMarker* marker = const_cast<ProfilerMarker*>(profiler->GetMarker("Camera.GUILayer"));
-        ASSERT_NE(nullptr, marker);
-        MarkerDepth depth;
-        ProfilerMarkerCallbackRecord record;
-        record.callback = &MarkerDepth::OnEvent;
-        record.userData = &depth;
-        profiler->AddMarkerEventCallback(marker, &record);
+        MarkerDepth depth("Camera.GUILayer");
+        ASSERT_TRUE(depth.Found());
         RenderOnce(m_Camera);
         EXPECT_EQ(1, depth.begun);
         RenderOnce(m_Camera, Camera::kRenderFlagSetRenderTarget | Camera::kRenderFlagReplacementShader);
@@ -386,7 +393,7 @@ namespace
         layer->SetEnabled(false);
         RenderOnce(m_Camera);
         EXPECT_EQ(1, depth.begun) << "a disabled layer draws nothing";
-        profiler->RemoveMarkerEventCallback(marker, &record);
+        depth.Stop();
         EXPECT_EQ(0, depth.open);
     }
 
@@ -534,15 +541,8 @@ namespace
         cube->SetHeight(16);
         cube->SetDimension(kTexDimCUBE);
         cube->SetAntiAliasing(2);
-        ProfilerManager* profiler = GetProfilerManager();
-        ASSERT_NE(nullptr, profiler);
-        ProfilerMarker* marker = const_cast<ProfilerMarker*>(profiler->GetMarker("Camera.RenderToCubemap"));
-        ASSERT_NE(nullptr, marker);
-        MarkerDepth depth;
-        ProfilerMarkerCallbackRecord record;
-        record.callback = &MarkerDepth::OnEvent;
-        record.userData = &depth;
-        profiler->AddMarkerEventCallback(marker, &record);
+        MarkerDepth depth("Camera.RenderToCubemap");
+        ASSERT_TRUE(depth.Found());
         struct Face
         {
             int path;
@@ -576,7 +576,7 @@ namespace
         }
         EXPECT_EQ(2, depth.begun);
         EXPECT_EQ(0, depth.open);
-        profiler->RemoveMarkerEventCallback(marker, &record);
+        depth.Stop();
         Object::DestroyAndFree(cube);
         RenderBufferManager::Cleanup();
         RenderTextureMap::Cleanup();
