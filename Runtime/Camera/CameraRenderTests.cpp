@@ -218,6 +218,31 @@ namespace
         (void)same;
     }
 
+    // Render textures made on the given recording device for the rest of a test: the texture map
+    // and the buffer pools are set up, and at the end of the scope (an assertion's return too)
+    // torn down with the real device put back.
+    class ScopedRecordedRenderTextures
+    {
+      public:
+        explicit ScopedRecordedRenderTextures(GfxDevice& device) : m_Previous(GetRealGfxDeviceAlt())
+        {
+            SetRealGfxDevice(&device);
+            RenderTextureMap::Initialize();
+            RenderBufferManager::Initialize();
+        }
+        ~ScopedRecordedRenderTextures()
+        {
+            RenderBufferManager::Cleanup();
+            RenderTextureMap::Cleanup();
+            SetRealGfxDevice(m_Previous);
+        }
+        ScopedRecordedRenderTextures(const ScopedRecordedRenderTextures&) = delete;
+        ScopedRecordedRenderTextures& operator=(const ScopedRecordedRenderTextures&) = delete;
+
+      private:
+        GfxDevice* m_Previous;
+    };
+
     // How deep the frame walk is inside one profiler marker, and how many times it opened it,
     // counted from construction until Stop() or the end of the scope. A missing marker (or no
     // profiler) counts nothing and says so through Found().
@@ -487,10 +512,7 @@ namespace
         a->SetAllowMSAA(true);
         a->SetAllowDynamicResolution(true);
         RegisterRenderTextureClass();
-        GfxDevice* previousReal = GetRealGfxDeviceAlt();
-        SetRealGfxDevice(&m_Recorder);
-        RenderTextureMap::Initialize();
-        RenderBufferManager::Initialize();
+        ScopedRecordedRenderTextures textures(m_Recorder);
         std::vector<CameraStack> stacks;
         for (const bool supported : {false, true})
         {
@@ -518,9 +540,6 @@ namespace
         CameraStack::FindStacks(manager.GetOnScreenCameras(), stacks);
         EXPECT_TRUE(stacks[0].flags.commandBuffers);
         a->GetRenderEvents().RemoveAllCommandBuffers();
-        RenderBufferManager::Cleanup();
-        RenderTextureMap::Cleanup();
-        SetRealGfxDevice(previousReal);
     }
 
     // A cube render draws each face inside its own profiler step, with the cube's samples, the
@@ -531,10 +550,7 @@ namespace
         for (uint32_t& usage : GetGraphicsCaps().formatUsage)
             usage = 1u << kUsageRender;
         RegisterRenderTextureClass();
-        GfxDevice* previousReal = GetRealGfxDeviceAlt();
-        SetRealGfxDevice(&m_Recorder);
-        RenderTextureMap::Initialize();
-        RenderBufferManager::Initialize();
+        ScopedRecordedRenderTextures textures(m_Recorder);
         RenderTexture* cube = Object::Produce<RenderTexture>();
         cube->Reset();
         cube->SetWidth(16);
@@ -578,9 +594,6 @@ namespace
         EXPECT_EQ(0, depth.open);
         depth.Stop();
         Object::DestroyAndFree(cube);
-        RenderBufferManager::Cleanup();
-        RenderTextureMap::Cleanup();
-        SetRealGfxDevice(previousReal);
     }
 
     // The render manager keeps its stacks from frame to frame: a search into a vector that holds
@@ -779,10 +792,7 @@ namespace
         tiers.Tier().hdrMode = 1;
         m_Camera->SetHDR(true);
         RegisterRenderTextureClass();
-        GfxDevice* previousReal = GetRealGfxDeviceAlt();
-        SetRealGfxDevice(&m_Recorder);
-        RenderTextureMap::Initialize();
-        RenderBufferManager::Initialize();
+        ScopedRecordedRenderTextures textures(m_Recorder);
         {
             CameraStackRenderingState state;
             state.SetupSingleCamera(*m_Camera);
@@ -792,9 +802,6 @@ namespace
             EXPECT_EQ(kFormatRGBA16_SFloat, GraphicsFormat(target->GetRenderTextureDesc().colorFormat));
             state.Release();
         }
-        RenderBufferManager::Cleanup();
-        RenderTextureMap::Cleanup();
-        SetRealGfxDevice(previousReal);
     }
 
     // The depth-normals texture comes from the graphics settings' shader: without one nothing
@@ -808,10 +815,7 @@ namespace
         for (uint32_t& usage : GetGraphicsCaps().formatUsage)
             usage = 1u << kUsageRender;
         RegisterRenderTextureClass();
-        GfxDevice* previousReal = GetRealGfxDeviceAlt();
-        SetRealGfxDevice(&m_Recorder);
-        RenderTextureMap::Initialize();
-        RenderBufferManager::Initialize();
+        ScopedRecordedRenderTextures textures(m_Recorder);
         m_Camera->SetDepthTextureMode(Camera::kDepthTexDepthNormalsBit);
         RenderTexture* during = nullptr;
         s_OnPostRender = [&](Camera& camera) { during = camera.GetBuiltinRenderTexture(4); };
@@ -843,9 +847,6 @@ namespace
 
         tiers.settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = nullptr;
         Object::DestroyAndFree(shader);
-        RenderBufferManager::Cleanup();
-        RenderTextureMap::Cleanup();
-        SetRealGfxDevice(previousReal);
     }
 
     // An on-demand render from inside another camera's render puts the depth textures that
@@ -859,10 +860,7 @@ namespace
             usage = 1u << kUsageRender;
         RegisterRenderTextureClass();
         RegisterShaderClass();
-        GfxDevice* previousReal = GetRealGfxDeviceAlt();
-        SetRealGfxDevice(&m_Recorder);
-        RenderTextureMap::Initialize();
-        RenderBufferManager::Initialize();
+        ScopedRecordedRenderTextures textures(m_Recorder);
         Shader* shader = Object::Produce<Shader>();
         tiers.settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = shader;
         m_Camera->SetDepthTextureMode(Camera::kDepthTexDepthBit | Camera::kDepthTexDepthNormalsBit);
@@ -892,9 +890,6 @@ namespace
         m_Camera->SetDepthTextureMode(0);
         tiers.settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = nullptr;
         Object::DestroyAndFree(shader);
-        RenderBufferManager::Cleanup();
-        RenderTextureMap::Cleanup();
-        SetRealGfxDevice(previousReal);
     }
 
     // A command buffer that notes its event's name when it runs.
@@ -1284,10 +1279,7 @@ namespace
         GetGraphicsCaps().supportsDeferredShading = true;
         RegisterRenderTextureClass();
         RegisterShaderClass();
-        GfxDevice* previousReal = GetRealGfxDeviceAlt();
-        SetRealGfxDevice(&m_Recorder);
-        RenderTextureMap::Initialize();
-        RenderBufferManager::Initialize();
+        ScopedRecordedRenderTextures textures(m_Recorder);
         Shader* shader = Object::Produce<Shader>();
         tiers.settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = shader;
         std::vector<std::string> log;
@@ -1351,9 +1343,6 @@ namespace
         m_Camera->SetDepthTextureMode(0);
         tiers.settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = nullptr;
         Object::DestroyAndFree(shader);
-        RenderBufferManager::Cleanup();
-        RenderTextureMap::Cleanup();
-        SetRealGfxDevice(previousReal);
     }
 
     // A headset with eye textures of 64 x 48, side by side (2D) or as a two-slice array.
@@ -1389,10 +1378,7 @@ namespace
         GetGraphicsCaps().maxTextureArraySlices = 16;
         RegisterRenderTextureClass();
         RegisterShaderClass();
-        GfxDevice* previousReal = GetRealGfxDeviceAlt();
-        SetRealGfxDevice(&m_Recorder);
-        RenderTextureMap::Initialize();
-        RenderBufferManager::Initialize();
+        ScopedRecordedRenderTextures textures(m_Recorder);
         Shader* shader = Object::Produce<Shader>();
         tiers.settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = shader;
         m_Camera->SetRenderingPath(1);
@@ -1451,9 +1437,6 @@ namespace
         m_Camera->SetDepthTextureMode(0);
         tiers.settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = nullptr;
         Object::DestroyAndFree(shader);
-        RenderBufferManager::Cleanup();
-        RenderTextureMap::Cleanup();
-        SetRealGfxDevice(previousReal);
     }
 
     // A VR device rendering into eye textures the test makes: one per eye or one both share.
