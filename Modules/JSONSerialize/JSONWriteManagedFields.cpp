@@ -161,6 +161,21 @@ namespace JSONWriteExecutors
         writer.EndField();
     }
 
+    // An element of a nested array: a struct in place; a class element's object, or a fresh
+    // instance for a null element (not stored into the array: writing changes nothing).
+    CommandExecutionContext WritingElementHolder(const ManagedArrayRef& elements, ScriptingClassPtr elementClass,
+                                                 int32_t index, const CommandExecutionContext& context)
+    {
+        if (ScriptingClassIsValueType(elementClass) || GetArrayReference(elements.array, index) != nullptr)
+            return GetNestedElementHolder(elements, elementClass, index, context);
+        CommandExecutionContext holder = context;
+        holder.holderIsObject = true;
+        holder.holder = CreateObjectWithDefaultConstructor(elementClass);
+        holder.holderClass = elementClass;
+        holder.valueBaseAdjustment = -1;
+        return holder;
+    }
+
     void NestedElements(const SerializationCommand& command, CommandExecutionContext& context,
                         ManagedArrayRef& elements)
     {
@@ -173,7 +188,7 @@ namespace JSONWriteExecutors
         for (int32_t i = 0; i < elements.count; ++i)
         {
             writer.BeginField("data", 0);
-            CommandExecutionContext holder = GetNestedElementHolder(elements, command.valueClass, i, context);
+            CommandExecutionContext holder = WritingElementHolder(elements, command.valueClass, i, context);
             CommandRange range{first, end};
             RunSerializationCommands(range, holder);
             writer.EndField();

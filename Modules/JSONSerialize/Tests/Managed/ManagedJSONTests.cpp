@@ -294,6 +294,23 @@ TEST_F(ManagedJSONTest, NestedObjectsAreMadeOnlyWhenTheirMemberIsThere)
     EXPECT_EQ(static_cast<PointView*>(ScriptingArrayElementPtr(points, 0, sizeof(PointView)))->x, 1.5f);
 }
 
+// Writing changes nothing: a null class field and a null class element of a list are
+// written as fresh instances made by their constructor, and stay null.
+TEST_F(ManagedJSONTest, NullNestedValuesAreWrittenFreshAndStayNull)
+{
+    ScriptingObjectPtr record = NewObject("JsonRecord");
+    Overwrite(R"({"inners": [{"a": 1, "b": "one"}, {"a": 2, "b": "two"}]})", record);
+    ScriptingObjectPtr items = Field<ScriptingObjectPtr>(Field<ScriptingObjectPtr>(record, "inners"), "_items");
+    ScriptingArraySetRef(items, 1, nullptr);
+
+    const core::string written = JSONUtility::ToJson(record, false);
+    EXPECT_NE(written.find(R"("inner":{"a":7,"b":""})"), core::string::npos) << written.c_str();
+    EXPECT_NE(written.find(R"("inners":[{"a":1,"b":"one"},{"a":7,"b":""}])"), core::string::npos) << written.c_str();
+    EXPECT_EQ(Field<ScriptingObjectPtr>(record, "inner"), nullptr);
+    EXPECT_EQ(*ScriptingArrayElementPtrRef(items, 1), nullptr);
+    EXPECT_EQ(JSONUtility::ToJson(record, false), written);
+}
+
 TEST_F(ManagedJSONTest, FixedBuffersTakeWhatFitsAndKeepTheRest)
 {
     struct BufferedView
