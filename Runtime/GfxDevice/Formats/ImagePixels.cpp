@@ -245,6 +245,7 @@ bool ReadPixelToColor32(const uint8_t* p, TextureFormat format, ColorRGBA32& out
         return true;
     }
     default:
+        LogUnsupported("GetPixel", format);
         return false;
     }
 }
@@ -333,6 +334,7 @@ bool ReadPixelToColor(const uint8_t* p, TextureFormat format, ColorRGBAf& out)
         return true;
     }
     default:
+        LogUnsupported("GetPixel", format);
         return false;
     }
 }
@@ -414,6 +416,7 @@ bool WriteColor32ToPixel(uint8_t* p, const ColorRGBA32& c, TextureFormat format)
                        (uint32_t(c.b) >> 3));
         return true;
     default:
+        LogUnsupported("SetPixel", format);
         return false;
     }
 }
@@ -500,6 +503,7 @@ bool WriteColorToPixel(uint8_t* p, const ColorRGBAf& c, TextureFormat format)
                        QuantizeChannel(c.b, 5));
         return true;
     default:
+        LogUnsupported("SetPixel", format);
         return false;
     }
 }
@@ -701,8 +705,7 @@ void SetImagePixel(ImageReference& image, int x, int y, bool clampU, bool clampV
     x = AddressPixel(x, image.GetWidth(), clampU);
     y = AddressPixel(y, image.GetHeight(), clampV);
     uint8_t* p = image.GetRowPtr(y) + size_t(x) * GetBytesFromTextureFormat(image.GetFormat());
-    if (!WriteColorToPixel(p, color, image.GetFormat()))
-        LogUnsupported("SetPixel", image.GetFormat());
+    WriteColorToPixel(p, color, image.GetFormat());
 }
 
 namespace

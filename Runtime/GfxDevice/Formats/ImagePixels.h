@@ -19,8 +19,8 @@
 class ImageReference;
 
 // ---- Single pixels (p points at the pixel's first byte) ----
-// False (nothing written) for a format the rule does not cover; the Log forms report it
-// with "Unsupported TextureFormat(%d) for GetPixel/SetPixel operations.".
+// False (nothing written) for a format the rule does not cover, reported as an error
+// "Unsupported TextureFormat(%d) for GetPixel operations." (SetPixel for the writers).
 bool ReadPixelToColor32(const uint8_t* p, TextureFormat format, ColorRGBA32& out);
 bool ReadPixelToColor(const uint8_t* p, TextureFormat format, ColorRGBAf& out);
 bool WriteColor32ToPixel(uint8_t* p, const ColorRGBA32& color, TextureFormat format);

@@ -230,6 +230,50 @@ TEST(ImagePixels, The8BitWriterRefusesARGBFloat)
     }
 }
 
+// Each single-pixel routine says itself that it refuses a format, once, and leaves its
+// output as it was: a caller that reads a pixel directly is not left guessing.
+TEST(ImagePixels, SinglePixelRoutinesReportTheFormatsTheyRefuse)
+{
+    struct Case
+    {
+        TextureFormat format;
+        bool readable, writable32, writable;
+    };
+    const Case cases[] = {
+        {kTexFormatDXT1, false, false, false},
+        {kTexFormatYUY2, false, false, false},
+        {kTexFormatARGBFloat, true, false, true},
+        {kTexFormatRGBA32, true, true, true},
+    };
+    GfxLogCapture log;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.format));
+        const std::string getMessage =
+            "Unsupported TextureFormat(" + std::to_string(int(c.format)) + ") for GetPixel operations.";
+        const std::string setMessage =
+            "Unsupported TextureFormat(" + std::to_string(int(c.format)) + ") for SetPixel operations.";
+        log.Clear();
+        const std::vector<uint8_t> pixel(16, 0x5A);
+        ColorRGBA32 bytes(1, 2, 3, 4);
+        ColorRGBAf floats(0.25f, 0.5f, 0.75f, 1.0f);
+        EXPECT_EQ(ReadPixelToColor32(pixel.data(), c.format, bytes), c.readable);
+        EXPECT_EQ(ReadPixelToColor(pixel.data(), c.format, floats), c.readable);
+        EXPECT_EQ(log.Count(getMessage), c.readable ? 0 : 2);
+        if (!c.readable)
+        {
+            EXPECT_EQ(ColorRGBA32(1, 2, 3, 4), bytes);
+            EXPECT_EQ(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), floats);
+        }
+        std::vector<uint8_t> written32 = pixel, written = pixel;
+        EXPECT_EQ(WriteColor32ToPixel(written32.data(), ColorRGBA32(255, 0, 0, 255), c.format), c.writable32);
+        EXPECT_EQ(WriteColorToPixel(written.data(), ColorRGBAf(1, 0, 0, 1), c.format), c.writable);
+        EXPECT_EQ(log.Count(setMessage), (c.writable32 ? 0 : 1) + (c.writable ? 0 : 1));
+        EXPECT_EQ(written32 == pixel, !c.writable32);
+        EXPECT_EQ(written == pixel, !c.writable);
+    }
+}
+
 // The rectangle routines take a narrower set of formats than the single-pixel ones, and
 // refuse the others with the single-pixel message, writing nothing.
 TEST(ImagePixels, BulkReadsAndWritesTakeTheirOwnSetsOfFormats)
