@@ -1,6 +1,10 @@
 #include "Modules/Animation/AnimatorController.h"
 
+#include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimationSetBinding.h"
 #include "Modules/Animation/AnimationTestSupport.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Modules/Animation/ravelon/ConstantBuilderTestSupport.h"
 #include "Modules/Animation/ravelon/ControllerConstant.h"
 
@@ -167,6 +171,12 @@ namespace animator_controller_tests
     class AnimatorControllerTest : public AnimationFixture
     {
       protected:
+        void SetUp() override
+        {
+            AnimationFixture::SetUp();
+            // The clip message handlers, as the player registers them at start-up.
+            TypeManager::InitializeAllTypes();
+        }
         AnimatorController* NewController(bool withConstant = true)
         {
             AnimatorController* controller = NewObject<AnimatorController>("Screens");
@@ -307,5 +317,167 @@ namespace animator_controller_tests
         EXPECT_EQ(description.Find(5, 1).second, 0u) << "runs past the list";
         EXPECT_EQ(description.Find(6, 0).second, 0u) << "no such key";
         EXPECT_EQ(description.Find(5, -1).second, 0u);
+    }
+    // Counts what a controller's users are told: an override controller over it hears each
+    // "OnDidModifyAnimatorController" and passes it to its own listeners as a change.
+    struct HeardChanges
+    {
+        std::vector<int32_t> reasons;
+        ChangeListenerHandle handle;
+
+        void Listen(ChangeListenerList& list)
+        {
+            handle.Assign(&list, this,
+                          [](void* self, int32_t reason)
+                          { static_cast<HeardChanges*>(self)->reasons.push_back(reason); });
+        }
+    };
+
+    TEST_F(AnimatorControllerTest, DeletingAClipUsedTwiceEmptiesBothEntriesAndTellsTheUsersOnce)
+    {
+        AnimatorController* controller = NewController();
+        AnimationClip* wave = Object::Produce<AnimationClip>();
+        wave->SetName("Wave");
+        controller->GetClipList() = {PPtr<AnimationClip>(wave), PPtr<AnimationClip>(wave)};
+        controller->AwakeFromLoad(kDefaultAwakeFromLoad);
+        const auto* bindings =
+            static_cast<const animation::AnimationSetBindings*>(controller->GetAnimationSetBindings());
+        ASSERT_NE(bindings, nullptr);
+        ASSERT_NE(bindings->animationSet, nullptr);
+        ASSERT_EQ(bindings->animationSet->clipCount, 2u);
+        EXPECT_EQ(bindings->animationSet->clips[1].clip, wave);
+        EXPECT_EQ(controller->GetDependencyList().GetSize(), 1u) << "one link per clip, however often listed";
+
+        AnimatorOverrideController* over = NewObject<AnimatorOverrideController>("Over");
+        over->SetBase(controller);
+        HeardChanges heard;
+        heard.Listen(over->GetChangeListeners());
+        Object::DestroyAndFree(wave);
+        for (uint32_t i = 0; i < 2; ++i)
+        {
+            const animation::AnimationSetClip& entry = bindings->animationSet->clips[i];
+            EXPECT_EQ(entry.clip, nullptr) << i;
+            EXPECT_EQ(entry.totalCurveCount, 0) << i;
+            EXPECT_EQ(entry.floatCurves, nullptr) << i;
+        }
+        EXPECT_EQ(heard.reasons, std::vector<int32_t>{kChangeListenerChanged}) << "told once";
+    }
+
+    // A deletion the controller cannot apply still tells its users; so does a changed clip.
+    TEST_F(AnimatorControllerTest, EveryClipMessageReachesTheUsers)
+    {
+        struct Case
+        {
+            const char* name;
+            const MessageIdentifier* message;
+            bool awake;
+            bool withClip;
+        };
+        const Case cases[] = {
+            {"deletion without a clip", &kDidDeleteMotion, true, false},
+            {"deletion before the animation set", &kDidDeleteMotion, false, true},
+            {"a changed clip", &kDidModifyMotion, true, false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            AnimatorController* controller = NewController();
+            AnimationClip* clip = NewClip("Kept");
+            controller->GetClipList() = {PPtr<AnimationClip>(clip), PPtr<AnimationClip>(clip)};
+            if (c.awake)
+                controller->AwakeFromLoad(kDefaultAwakeFromLoad);
+            AnimatorOverrideController* over = NewObject<AnimatorOverrideController>("Over");
+            over->SetBase(controller);
+            HeardChanges heard;
+            heard.Listen(over->GetChangeListeners());
+            Object* sent = c.withClip ? clip : nullptr;
+            controller->SendMessage(*c.message, sent, TypeOf<AnimationClip>());
+            EXPECT_EQ(heard.reasons.size(), 1u);
+            if (const auto* bindings =
+                    static_cast<const animation::AnimationSetBindings*>(controller->GetAnimationSetBindings()))
+            {
+                EXPECT_EQ(bindings->animationSet->clips[0].clip, clip) << "nothing was deleted";
+            }
+        }
+    }
+
+    TEST_F(AnimatorControllerTest, AnEmptyClipListStillBuildsAnAnimationSet)
+    {
+        AnimatorController* controller = NewController(false);
+        controller->GetClipList().clear();
+        controller->SetControllerConstant(New<ControllerConstant>(controller->GetAllocator()), 0);
+        controller->AwakeFromLoad(kDefaultAwakeFromLoad);
+        ASSERT_NE(controller->GetControllerConstant(false), nullptr) << ::testing::PrintToString(CapturedLog());
+        EXPECT_NE(controller->GetAnimationSetBindings(), nullptr);
+        EXPECT_EQ(controller->GetDependencyList().GetSize(), 0u);
+    }
+
+    // Its listeners hear of the release while the constant is still there to read; its users
+    // hear afterwards, and every list is empty.
+    TEST_F(AnimatorControllerTest, CleanupTellsListenersFirstAndUsersAfter)
+    {
+        AnimatorController* controller = NewController();
+        controller->GetStateMachineBehaviours().resize(2);
+        controller->GetStateMachineBehaviourVectorDescription().m_StateMachineBehaviourRanges = {
+            {StateKey{101, 0}, StateRange{0, 2}}};
+        controller->GetStateMachineBehaviourVectorDescription().m_StateMachineBehaviourIndices = {0, 1};
+        controller->SetMultiThreadedStateMachine(false);
+        controller->AwakeFromLoad(kDefaultAwakeFromLoad);
+
+        struct Released
+        {
+            AnimatorController* controller;
+            std::vector<std::pair<int32_t, bool>> heard; // reason, constant still there
+        } released{controller, {}};
+        ChangeListenerHandle listener;
+        listener.Assign(&controller->GetChangeListeners(), &released,
+                        [](void* data, int32_t reason)
+                        {
+                            auto* r = static_cast<Released*>(data);
+                            r->heard.emplace_back(reason, r->controller->GetControllerConstant(false) != nullptr);
+                        });
+        AnimatorOverrideController* over = NewObject<AnimatorOverrideController>("Over");
+        over->SetBase(controller);
+        HeardChanges users;
+        users.Listen(over->GetChangeListeners());
+
+        controller->MainThreadCleanup();
+        ASSERT_FALSE(released.heard.empty());
+        EXPECT_EQ(released.heard[0], std::make_pair(int32_t(kChangeListenerReleased), true));
+        EXPECT_EQ(users.reasons, std::vector<int32_t>{kChangeListenerChanged});
+        EXPECT_TRUE(controller->GetStateMachineBehaviours().empty());
+        EXPECT_TRUE(controller->GetStateMachineBehaviourVectorDescription().m_StateMachineBehaviourRanges.empty());
+        EXPECT_TRUE(controller->GetStateMachineBehaviourVectorDescription().m_StateMachineBehaviourIndices.empty());
+        EXPECT_TRUE(controller->CanRunMultiThreaded());
+        EXPECT_EQ(controller->GetUserList().GetSize(), 0u) << "the users are unlinked";
+    }
+
+    // The stored layout: the fields in their order, with their type names and the flag's meta flag.
+    TEST_F(AnimatorControllerTest, TheStoredFieldsComeInTheirOrder)
+    {
+        AnimatorController* controller = NewController();
+        TypeTree tree;
+        animation_test::ObjectTypeTree(*controller, tree);
+        std::vector<std::pair<std::string, std::string>> fields;
+        uint32_t flagMeta = 0;
+        for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+        {
+            fields.emplace_back(it.Name(), it.Type());
+            if (fields.back().first == "m_MultiThreadedStateMachine")
+                flagMeta = it.GetNode().m_MetaFlag;
+        }
+        const std::vector<std::pair<std::string, std::string>> expected = {
+            {"m_Name", "string"},
+            {"m_ControllerSize", "unsigned int"},
+            {"m_Controller", "ControllerConstant"},
+            {"m_TOS", "map"},
+            {"m_AnimationClips", "vector"},
+            {"m_StateMachineBehaviourVectorDescription", "StateMachineBehaviourVectorDescription"},
+            {"m_StateMachineBehaviours", "vector"},
+            {"m_MultiThreadedStateMachine", "bool"},
+        };
+        EXPECT_EQ(fields, expected);
+        EXPECT_EQ(flagMeta & 1u, 1u);
+        EXPECT_EQ(tree.Root().GetNode().m_Version, 5);
     }
 } // namespace animator_controller_tests

@@ -138,9 +138,12 @@ void RuntimeAnimatorController::RegisterClipDependencies()
 {
     const std::vector<int32_t> clips = GetDependencyClips();
     m_ClipDependencies.Clear();
+    // A clip listed twice is linked once: it tells this controller of its change or its going
+    // once, and the controller tells its users once.
     for (int32_t id : clips)
         if (AnimationClip* clip = PPtr<AnimationClip>(id).Dereference())
-            clip->RegisterUser(m_ClipDependencies);
+            if (!m_ClipDependencies.HasUser(clip->GetUserList()))
+                clip->RegisterUser(m_ClipDependencies);
 }
 
 // --- AnimatorOverrideController ---
