@@ -616,6 +616,92 @@ namespace input_action_tests
                                                   "Canceled@1.30=0.00"}));
     }
 
+    // Conflict resolution on an action bound to two sticks: a change that keeps its magnitude is
+    // dropped, from the driving stick as from the other, and only the other's is remembered as a
+    // second actuation.
+    TEST_F(ActionsTest, AStickMovingAlongItsRimChangesNothingAndAnEquallyStrongOtherStickIsRemembered)
+    {
+        InputActionMap map("m");
+        InputAction& look = map.AddAction("look", InputActionType::Value);
+        map.AddBinding(InputBinding("<Gamepad>/leftStick", "look"));
+        map.AddBinding(InputBinding("<Gamepad>/rightStick", "look"));
+        Record(look, true);
+        map.Enable();
+        auto move = [&](StickControl& stick, float x, float y, double time)
+        {
+            SetFloat(*gamepad, *stick.x, x);
+            SetFloat(*gamepad, *stick.y, y);
+            Send(*gamepad, time);
+            Update(time);
+        };
+        const TriggerState& state = map.state()->actionStates[0];
+        move(*gamepad->leftStick, 1.0f, 0.0f, 1.0);
+        move(*gamepad->leftStick, 0.0f, 1.0f, 1.1);
+        EXPECT_FALSE(state.Has(TriggerState::kHasMultipleConcurrentActuations)) << "the driving stick itself";
+        move(*gamepad->rightStick, 1.0f, 0.0f, 1.2);
+        EXPECT_TRUE(state.Has(TriggerState::kHasMultipleConcurrentActuations));
+        EXPECT_EQ(look.activeControl(), gamepad->leftStick);
+        EXPECT_EQ(log_, (std::vector<std::string>{"Started@1.00=(1.000,0.000)", "Performed@1.00=(1.000,0.000)"}));
+    }
+
+    // The same rule lets a composite that already drives the action go on driving it when one
+    // part's change leaves its magnitude as it was.
+    TEST_F(ActionsTest, ACompositeDrivingAContestedActionKeepsUpdatingItAtAnUnchangedMagnitude)
+    {
+        InputActionMap map("m");
+        InputAction& move = map.AddAction("move", InputActionType::Value);
+        map.AddCompositeBinding(
+            "move", "2DVector",
+            {{"up", "<Keyboard>/w"}, {"down", "<Keyboard>/s"}, {"left", "<Keyboard>/a"}, {"right", "<Keyboard>/d"}});
+        map.AddBinding(InputBinding("<Gamepad>/leftStick", "move"));
+        Record(move, true);
+        map.Enable();
+        ASSERT_TRUE(map.state()->actionStates[0].Has(TriggerState::kMayNeedConflictResolution));
+        SetButton(*keyboard, (*keyboard)[Key(37)], true);
+        Send(*keyboard, 1.0);
+        Update(1.0);
+        SetButton(*keyboard, (*keyboard)[Key(37)], false);
+        SetButton(*keyboard, (*keyboard)[Key(18)], true);
+        Send(*keyboard, 1.1);
+        Update(1.1);
+        EXPECT_EQ(log_, (std::vector<std::string>{"Started@1.00=(0.000,1.000)", "Performed@1.00=(0.000,1.000)",
+                                                  "Performed@1.10=(1.000,0.000)"}));
+    }
+
+    // An action with nothing to listen to waits; a binding that names no action of its map
+    // reaches no action at all.
+    TEST_F(ActionsTest, AnActionWithoutControlsWaitsAndABindingWithoutAnActionMovesNothing)
+    {
+        InputActionMap map("m");
+        InputAction& lonely = map.AddAction("lonely", InputActionType::Value, "<Gamepad>/noSuchControl");
+        InputAction& fire = map.AddAction("fire", InputActionType::Button, "<Gamepad>/buttonEast");
+        map.AddBinding(InputBinding("<Gamepad>/buttonSouth", "gone"));
+        Record(lonely);
+        Record(fire);
+        map.Enable();
+        EXPECT_EQ(lonely.phase(), InputActionPhase::Waiting);
+        EXPECT_EQ(map.state()->bindingStates[2].actionIndex, -1);
+        Press(*gamepad, *gamepad->buttonSouth, true, 1.0);
+        Press(*gamepad, *gamepad->buttonSouth, false, 1.1);
+        EXPECT_TRUE(log_.empty());
+        EXPECT_EQ(lonely.phase(), InputActionPhase::Waiting);
+        EXPECT_EQ(fire.phase(), InputActionPhase::Waiting);
+        EXPECT_TRUE(errors.empty());
+    }
+
+    // Disabling a started action cancels it at the runtime's time, not at its last event's.
+    TEST_F(ActionsTest, DisablingAStartedActionCancelsItAtTheCurrentTime)
+    {
+        InputAction action("charge", InputActionType::Button, "<Gamepad>/buttonSouth", "hold(duration=5)");
+        Record(action);
+        action.Enable();
+        Press(*gamepad, *gamepad->buttonSouth, true, 1.0);
+        Update(1.25);
+        action.Disable();
+        EXPECT_EQ(log_, (std::vector<std::string>{"Started@1.00=1.00", "Canceled@1.25=0.00"}));
+        EXPECT_EQ(manager.stateChangeMonitorTimeoutCount(), 0u);
+    }
+
     // A button action starts only while its control reads as actuated. A bare one-bit button or
     // key is read straight from its bit; every other kind of control, a button whose value is
     // changed on the way (its own setting or a processor) and a composite's part must be read
