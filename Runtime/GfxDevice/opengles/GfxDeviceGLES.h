@@ -191,6 +191,10 @@ class GfxDeviceGLES : public GfxThreadableDevice,
     ConstantBufferListGLES& GetConstantBufferList() override { return m_State.constantBuffers; }
     void SetProgramTextures(int count, const TextureBinding* bindings) override;
     void BindProgramBuffer(const GpuProgramParamRecord& parameters, int parameterIndex, uint32_t bufferID) override;
+    void SetProgramInlineSamplers(int count, const uint64_t* samplers) override
+    {
+        SetInlineSamplers(kShaderVertex, count, samplers);
+    }
 
     // ---- ComputeBufferRegistryGLES ----
     void OnBufferDestroyed(BufferGLES* buffer) override;

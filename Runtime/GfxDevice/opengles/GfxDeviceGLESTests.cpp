@@ -1570,6 +1570,96 @@ namespace
         EXPECT_EQ(RGBA(0, 255, 255, 255), ReadBackBuffer(m_Width / 2, m_Height / 2, 1, 1)[0]);
     }
 
+    // Integer values arrive as floats and are truncated toward zero; floats past the int
+    // range take its ends, as program values and in a uniform block alike.
+    TEST_F(GfxDeviceGLESTest, IntegerValuesPastTheIntRangeTakeItsEnds)
+    {
+        struct Case
+        {
+            float value;
+            const char* expected; // GLSL expression
+        } cases[] = {
+            {-2.75f, "-2"},
+            {3.0e9f, "2147483647"},
+            {-3.0e9f, "(-2147483647 - 1)"},
+            {2147483648.0f, "2147483647"},
+        };
+        const char* const declarations[] = {"uniform int _Count;", "layout(std140) uniform Counts { int _Count; };"};
+        GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, kQuad, sizeof(kQuad), 8);
+        GfxBuffer* indices = MakeBuffer(kGfxBufferTargetIndex, kQuadIndices, sizeof(kQuadIndices), 2);
+        for (const char* declaration : declarations)
+            for (const Case& c : cases)
+            {
+                const std::string source =
+                    std::string("#ifdef VERTEX\n#version 300 es\nin highp vec4 in_POSITION0;\n"
+                                "void main() { gl_Position = in_POSITION0; }\n#endif\n"
+                                "#ifdef FRAGMENT\n#version 300 es\nprecision mediump float;\nprecision highp int;\n") +
+                    declaration + "\nlayout(location = 0) out vec4 c;\nvoid main() { c = _Count == " + c.expected +
+                    " ? vec4(0, 1, 0, 1) : vec4(1, 0, 0, 1); }\n#endif\n";
+                const GpuProgramParamRecord* record = nullptr;
+                GlslGpuProgramGLES* program = MakeProgram(source, &record);
+                ASSERT_TRUE(program->IsSupported()) << declaration;
+                TestProperties properties;
+                properties.SetFloat("_Count", c.value);
+                UseProgram(program, record, properties);
+                ClearBackBuffer(0, 0, 0, 1);
+                DrawIndexedGLESTest(*m_Device, 6, PositionLayout(), vertices, indices);
+                EXPECT_EQ(RGBA(0, 255, 0, 255), ReadBackBuffer(m_Width / 2, m_Height / 2, 1, 1)[0])
+                    << declaration << " " << c.value;
+            }
+    }
+
+    // Hands the stream's inline sampler states on, the rest to the device.
+    class InlineSamplerSinkGLES : public ProgramValueSinkGLES
+    {
+      public:
+        explicit InlineSamplerSinkGLES(GfxDeviceGLES& device) : m_Device(device) {}
+        ConstantBufferListGLES& GetConstantBufferList() override { return m_Device.GetConstantBufferList(); }
+        void SetProgramTextures(int count, const TextureBinding* bindings) override
+        {
+            m_Device.SetProgramTextures(count, bindings);
+        }
+        void BindProgramBuffer(const GpuProgramParamRecord& parameters, int index, uint32_t bufferID) override
+        {
+            m_Device.BindProgramBuffer(parameters, index, bufferID);
+        }
+        void SetProgramInlineSamplers(int count, const uint64_t* samplers) override
+        {
+            received.assign(samplers, samplers + count);
+        }
+        std::vector<uint64_t> received;
+
+      private:
+        GfxDeviceGLES& m_Device;
+    };
+
+    TEST_F(GfxDeviceGLESTest, TheStreamsInlineSamplersReachTheDevice)
+    {
+        const GpuProgramParamRecord* real = nullptr;
+        GlslGpuProgramGLES* program = MakeProgram(kColorProgramES3, &real);
+        ASSERT_TRUE(program->IsSupported());
+        GpuProgramParamRecord record;
+        const ValueParamInfo& color = real->GetValueParams()[0];
+        record.AddVectorParam("_Color", color.index, 0, kShaderParamFloat, 4, -1, -1, nullptr);
+        record.AddInlineSampler(4, 0x55);
+        record.AddInlineSampler(7, 0x66);
+        record.Finalize();
+        TestProperties properties;
+        properties.SetVector("_Color", 0, 1, 0, 1);
+        dynamic_array<uint8_t> stream(kMemTempAlloc);
+        record.PrepareValues(*m_Device, &properties.Sheet(), nullptr, stream);
+        UseProgram(program, real);
+        InlineSamplerSinkGLES sink(*m_Device);
+        program->SetParameterValues(m_Device->GetValueStamp(), record, stream.data(), true, sink);
+        EXPECT_EQ((std::vector<uint64_t>{4 | (uint64_t(0x55) << 32), 7 | (uint64_t(0x66) << 32)}), sink.received);
+        // The values before the list still apply.
+        GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, kQuad, sizeof(kQuad), 8);
+        GfxBuffer* indices = MakeBuffer(kGfxBufferTargetIndex, kQuadIndices, sizeof(kQuadIndices), 2);
+        ClearBackBuffer(0, 0, 0, 1);
+        DrawIndexedGLESTest(*m_Device, 6, PositionLayout(), vertices, indices);
+        EXPECT_EQ(RGBA(0, 255, 0, 255), ReadBackBuffer(m_Width / 2, m_Height / 2, 1, 1)[0]);
+    }
+
     TEST_F(GfxDeviceGLESTest, FramebuffersMadeOutsideTheDeviceOutliveItsSurfaces)
     {
         // A colour render buffer and framebuffer the test owns, wrapped and registered the way

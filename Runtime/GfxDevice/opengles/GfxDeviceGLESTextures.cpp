@@ -59,7 +59,7 @@ void GfxDeviceGLES::SetTextures(ShaderType stage, int count, const TextureBindin
 
 void GfxDeviceGLES::SetProgramTextures(int count, const TextureBinding* bindings)
 {
-    SetTextures(kShaderFragment, count, bindings);
+    SetTextures(kShaderVertex, count, bindings);
 }
 
 void GfxDeviceGLES::SetTextureParams(TextureID texture, const GfxSamplerDesc& sampler)

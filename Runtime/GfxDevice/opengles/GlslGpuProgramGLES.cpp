@@ -46,10 +46,16 @@ namespace
         return v;
     }
 
-    // Truncation toward zero, stored as the integer's bits.
+    // The integer's bits in a float slot.
     float IntBits(float value)
     {
-        const int32_t i = std::isfinite(value) ? int32_t(value) : 0;
+        // Truncation toward zero; finite values past the int range take its ends (their
+        // plain conversion is undefined), the others 0.
+        int32_t i = 0;
+        if (std::isfinite(value))
+            i = value >= 2147483648.0f    ? std::numeric_limits<int32_t>::max()
+                : value <= -2147483648.0f ? std::numeric_limits<int32_t>::min()
+                                          : int32_t(value);
         float f;
         std::memcpy(&f, &i, 4);
         return f;
@@ -664,6 +670,15 @@ void GlslGpuProgramGLES::SetParameterValues(uint64_t stamp, const GpuProgramPara
         pos += 4;
         if (buffer != 0)
             sink.BindProgramBuffer(parameters, index, buffer);
+    }
+    const uint32_t samplerCount = ReadU32(values + pos);
+    pos += 4;
+    if (samplerCount > 0)
+    {
+        // The states may sit at any 4-byte position of the stream.
+        std::vector<uint64_t> samplers(samplerCount);
+        std::memcpy(samplers.data(), values + pos, samplerCount * sizeof(uint64_t));
+        sink.SetProgramInlineSamplers(int(samplerCount), samplers.data());
     }
 }
 

@@ -32,6 +32,8 @@ class ProgramValueSinkGLES
     virtual void SetProgramTextures(int count, const TextureBinding* bindings) = 0;
     // A compute buffer named by the stream for a buffer parameter.
     virtual void BindProgramBuffer(const GpuProgramParamRecord& parameters, int parameterIndex, uint32_t bufferID) = 0;
+    // The stream's inline sampler states (shader kind 1).
+    virtual void SetProgramInlineSamplers(int count, const uint64_t* samplers) = 0;
 };
 
 struct ProgramVariantGLES
