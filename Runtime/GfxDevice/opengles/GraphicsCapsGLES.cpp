@@ -342,6 +342,7 @@ namespace
                 u |= 1u << kUsageReadPixels;
             caps.formatUsage[r] = u;
         }
+        caps.renderFormat29Allowed = true;
 
         caps.hasTextureStreaming = true;
 

@@ -159,6 +159,11 @@ namespace
         EXPECT_EQ(kFormatRGBA8_UNorm, GraphicsFormat(caps.defaultFormats[kDefaultFormatLDR]));
         EXPECT_EQ(kFormatRGBA16_SFloat, GraphicsFormat(caps.defaultFormats[kDefaultFormatHDR]));
         EXPECT_EQ(0, caps.formatUsage[kFormatARGB32_SFloat]) << "row 89 is never usable";
+        EXPECT_TRUE(caps.renderFormat29Allowed);
+        EXPECT_TRUE(caps.hasTextureStreaming);
+        EXPECT_TRUE(caps.hasGPUFences);
+        EXPECT_FALSE(caps.canClearPartialViewport);
+        EXPECT_EQ(5u, caps.builtinBufferFlags);
     }
 
     // Vertex programs read storage buffers only where programs are compiled as OpenGL ES 3.1 or
