@@ -102,15 +102,6 @@ namespace
         return (format == kFormatDepthAuto || format == kFormatShadowAuto) && GetGraphicsCaps().hasDepthTextures;
     }
 
-    GraphicsFormat DepthStencilFormatOf(int depthFormat)
-    {
-        if (depthFormat == kDepthFormatMin16bits_NoStencil)
-            return kFormatD16_UNorm;
-        if (depthFormat == kDepthFormatMin24bits_Stencil)
-            return kFormatD24_UNorm_S8_UInt;
-        return kFormatNone;
-    }
-
     bool SupportsSampleCount(GraphicsFormat format, int samples)
     {
         const SampleCountUsage usage = GetSampleCountUsage(GetSampleCountIndex(samples));
@@ -450,10 +441,12 @@ bool RenderTexture::CreateWithSurfaces(RenderSurfaceHandle colorIn, RenderSurfac
         const bool possible =
             caps.hasMSAA && (dim == kTexDim2D || (dim == kTexDim2DArray && caps.hasMultisampledTextureArrays));
         int chosen = 1;
+        // The format the device really renders the depth in: a device without 24-bit depth
+        // falls back to 32-bit float depth, whose multisample support is what counts.
+        const GraphicsFormat depthStencilFormat = GraphicsFormat(GetDepthStencilGraphicsFormat(m_Desc.depthFormat));
         if (possible)
             for (int s = samples; s >= 2; s /= 2)
-                if (SupportsSampleCount(DepthStencilFormatOf(m_Desc.depthFormat), s) &&
-                    SupportsSampleCount(colorFormat, s))
+                if (SupportsSampleCount(depthStencilFormat, s) && SupportsSampleCount(colorFormat, s))
                 {
                     chosen = s;
                     break;

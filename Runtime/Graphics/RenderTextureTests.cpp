@@ -741,6 +741,32 @@ namespace
         EXPECT_TRUE(device->GetOperations().empty()) << "nothing to resolve without a resolved surface";
     }
 
+    TEST_F(RenderTextureTest, MultisamplingAsksAboutTheDepthFormatTheDeviceRendersIn)
+    {
+        // A device with no 24-bit depth: the 24-bit request renders in 32-bit float depth with
+        // stencil, and that format's four-sample support decides.
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.hasMSAA = true;
+        const uint32_t fourSamples = 1u << GetSampleCountUsage(GetSampleCountIndex(4)).usage;
+        caps.formatUsage[kFormatRGBA8_UNorm] |= fourSamples;
+        caps.formatUsage[kFormatRGBA8_SRGB] |= fourSamples;
+        caps.formatUsage[kFormatD24_UNorm_S8_UInt] = 0;
+        caps.formatUsage[kFormatD32_SFloat_S8_UInt] = (1u << kUsageRender) | fourSamples;
+        RenderTexture* texture = NewRenderTexture(16, 16);
+        texture->SetDepthFormat(kDepthFormatMin24bits_Stencil);
+        texture->SetAntiAliasing(4);
+        ASSERT_TRUE(texture->Create());
+        EXPECT_EQ(4, texture->GetColorSurface().object->samples);
+
+        // Without any depth format to render in, no sample count is possible.
+        caps.formatUsage[kFormatD32_SFloat_S8_UInt] = 0;
+        RenderTexture* none = NewRenderTexture(16, 16);
+        none->SetDepthFormat(kDepthFormatMin24bits_Stencil);
+        none->SetAntiAliasing(4);
+        ASSERT_TRUE(none->Create());
+        EXPECT_EQ(1, none->GetColorSurface().object->samples);
+    }
+
     TEST_F(RenderTextureTest, NativePointerNamesTheDepthWhenTheDepthIsSampleable)
     {
         const auto askedFor = [&](RenderTexture* texture)
