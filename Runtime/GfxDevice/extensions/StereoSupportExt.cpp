@@ -322,6 +322,8 @@ void StereoSupportExt::SetSinglePassStereo(int mode)
         m_ActiveEyeIndex = 0;
     }
     m_Device.m_SinglePassStereo = mode;
+    // Stereo shaders read the eye data as built-in values: the next draw must send them again.
+    m_Device.GetBuiltinParamValues().SetDirty();
 }
 
 void StereoSupportExt::AfterSetViewMatrix()

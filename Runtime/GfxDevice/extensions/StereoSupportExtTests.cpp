@@ -149,6 +149,20 @@ namespace
         EXPECT_EQ(impl.draws, (std::vector<int>{1}));
     }
 
+    TEST_F(StereoTest, SwitchingTheModeMarksTheBuiltinValuesChanged)
+    {
+        for (int mode : {1, 2, 3, 0})
+        {
+            device->GetBuiltinParamValues().ClearDirty();
+            device->SetSinglePassStereo(mode);
+            EXPECT_TRUE(device->GetBuiltinParamValues().IsDirty()) << mode;
+        }
+        // The same mode again changes nothing.
+        device->GetBuiltinParamValues().ClearDirty();
+        device->SetSinglePassStereo(0);
+        EXPECT_FALSE(device->GetBuiltinParamValues().IsDirty());
+    }
+
     TEST_F(StereoTest, SinglePassDrawsEachEnabledEye)
     {
         struct Case
