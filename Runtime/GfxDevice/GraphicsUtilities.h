@@ -68,10 +68,17 @@ class FencedReleaseChain
     bool GetFlag() const;
     void SetFlag(bool flag);
 
+    // Fields in the order the device's release queue lays them out: head word, holders,
+    // abandoned flag, lock.
+  private:
+    uintptr_t m_Head = 0;
+
+  public:
+    // Holders of the chain; the last one to let go destroys it.
     std::atomic<int32_t> refCount{1};
+    // The owner gave the chain up: the queue drops it without releasing versions first.
     bool abandoned = false;
 
   private:
-    uintptr_t m_Head = 0;
     mutable Mutex m_Lock;
 };
