@@ -38,6 +38,17 @@ namespace
             transfer.TransferPPtr(instanceID);
         }
     };
+
+    // Halos and flares are drawn in gamma space: a linear project encodes the light's final
+    // colour with the lights' own curve, which takes a negative channel to 0 where the
+    // general one would make it more negative still.
+    ColorRGBAf HaloOrFlareColor(const ColorRGBAf& finalColor)
+    {
+        if (GetActiveColorSpace() != 1)
+            return finalColor;
+        return ColorRGBAf(LightLinearToGamma(finalColor.r), LightLinearToGamma(finalColor.g),
+                          LightLinearToGamma(finalColor.b), finalColor.a);
+    }
 } // namespace
 
 Light::Light(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode)
@@ -57,6 +68,11 @@ void Light::UnshareLightData()
     if (m_LightData->GetRefCount() == 1)
         return;
     SharedLightData* copy = SharedLightData::CreateCopy(*m_LightData, GetMemoryLabel());
+    // A copied block starts without the bounding-sphere override, which suits a snapshot;
+    // the light's own copy keeps it, or a change made while a cull result holds the block
+    // would drop the light's stored override for good.
+    copy->m_UseBoundingSphereOverride = m_LightData->m_UseBoundingSphereOverride;
+    copy->m_BoundingSphereOverride = m_LightData->m_BoundingSphereOverride;
     m_LightData->Release();
     m_LightData = copy;
 }
@@ -178,10 +194,7 @@ void Light::UpdateFlare()
         m_FlareHandle = flares.AddFlare();
     if (m_FlareHandle < 0)
         return;
-    ColorRGBAf color = m_LightData->m_FinalColor;
-    if (GetActiveColorSpace() == 1)
-        color =
-            ColorRGBAf(LinearToGammaSpace(color.r), LinearToGammaSpace(color.g), LinearToGammaSpace(color.b), color.a);
+    const ColorRGBAf color = HaloOrFlareColor(m_LightData->m_FinalColor);
     const RenderSettings* settings = GetRenderSettingsPtr();
     flares.SetFlare(m_FlareHandle, m_Flare, QueryComponent<Transform>(), m_LightData->m_Type == kLightDirectional,
                     color, int32_t(1u << owner->GetLayer()), 6,
@@ -203,13 +216,10 @@ void Light::UpdateHalo()
     HaloManager& halos = GetHaloManager();
     if (m_HaloHandle == 0)
         m_HaloHandle = halos.AddHalo();
-    ColorRGBAf color = data.m_FinalColor;
-    if (GetActiveColorSpace() == 1)
-        color =
-            ColorRGBAf(LinearToGammaSpace(color.r), LinearToGammaSpace(color.g), LinearToGammaSpace(color.b), color.a);
+    ColorRGBAf color = HaloOrFlareColor(data.m_FinalColor);
     const RenderSettings* settings = GetRenderSettingsPtr();
     const float strength = settings != nullptr ? settings->GetHaloStrength() : 0.5f;
-    color *= LinearToGammaSpace(strength);
+    color *= LightLinearToGamma(strength);
     const bool area = data.m_Type == kLightRectangle || data.m_Type == kLightDisc;
     const float size = strength * (area ? std::max(data.m_AreaSize.x, data.m_AreaSize.y) : data.m_Range);
     halos.UpdateHalo(m_HaloHandle, QueryComponent<Transform>(), ColorRGBA32(color), 1u << owner->GetLayer(), size);

@@ -2,6 +2,7 @@
 #include "Modules/Animation/Bindings/LightAnimationBinding.h"
 #include "Runtime/Core/Services/CameraServices.h"
 #include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -83,6 +84,22 @@ namespace
         SharedLightData* own = light->GetSharedLightData();
         light->SetRange(4.0f);
         EXPECT_EQ(light->GetSharedLightData(), own);
+        snapshot->Release();
+    }
+
+    TEST_F(LightTest, ALightChangedWhileItsBlockIsHeldKeepsItsBoundingSphereOverride)
+    {
+        Light* light = MakeLight("Lamp", kLightPoint);
+        SharedLightData* snapshot = light->GetSharedLightData();
+        snapshot->m_UseBoundingSphereOverride = true;
+        snapshot->m_BoundingSphereOverride = Vector4f(1, 2, 3, 4);
+        snapshot->AddRef();
+        light->SetIntensity(2.0f);
+        const SharedLightData& own = light->GetLightData();
+        ASSERT_NE(&own, snapshot);
+        EXPECT_TRUE(own.m_UseBoundingSphereOverride);
+        EXPECT_EQ(own.m_BoundingSphereOverride, Vector4f(1, 2, 3, 4));
+        EXPECT_TRUE(snapshot->m_UseBoundingSphereOverride) << "the held block keeps its values too";
         snapshot->Release();
     }
 
@@ -244,11 +261,12 @@ namespace
             live.push_back(next);
             return next++;
         }
-        void SetFlare(int32_t handle, int32_t flareInstanceID, Transform*, bool, const ColorRGBAf&, int32_t, int32_t,
-                      float, float) override
+        void SetFlare(int32_t handle, int32_t flareInstanceID, Transform*, bool, const ColorRGBAf& color, int32_t,
+                      int32_t, float, float) override
         {
             lastSet = handle;
             lastFlare = flareInstanceID;
+            lastColor = color;
         }
         void DeleteFlare(int32_t handle) override
         {
@@ -257,6 +275,7 @@ namespace
 
         std::vector<int32_t> live;
         int32_t next = 3, lastSet = -1, lastFlare = 0;
+        ColorRGBAf lastColor{0, 0, 0, 0};
     };
 
     TEST_F(LightTest, ALightKeepsOneFlareEntryWhileItsFlareIsLiveAndItIsEnabled)
@@ -283,6 +302,26 @@ namespace
         light->SetFlareInstanceID(12345);
         EXPECT_TRUE(flares.live.empty()) << "a reference to no flare drops the entry";
         EXPECT_EQ(light->GetFlareHandle(), -1);
+    }
+
+    TEST_F(LightTest, ALinearProjectGivesTheFlareTheGammaEncodingOfTheFinalColour)
+    {
+        RecordingFlares flares;
+        ScopedService<LightFlareService> installed(&flares);
+        Object* previous = GetManagerFromContext(kPlayerSettings);
+        PlayerSettings* settings = Object::Produce<PlayerSettings>();
+        settings->m_ActiveColorSpace = 1;
+        SetManagerInContext(kPlayerSettings, settings);
+        Light* light = MakeLight("Flared", kLightPoint);
+        light->SetColor(ColorRGBAf(-0.5f, 0.25f, 1.0f, 0.5f));
+        light->SetFlareInstanceID(77);
+        const ColorRGBAf& finalColor = light->GetLightData().m_FinalColor;
+        EXPECT_EQ(flares.lastColor.r, 0.0f) << "a negative channel encodes as 0";
+        EXPECT_FLOAT_EQ(flares.lastColor.g, LightLinearToGamma(finalColor.g));
+        EXPECT_FLOAT_EQ(flares.lastColor.b, 1.0f);
+        EXPECT_EQ(flares.lastColor.a, finalColor.a) << "alpha is not encoded";
+        SetManagerInContext(kPlayerSettings, previous);
+        Object::DestroyAndFree(settings);
     }
 
     TEST_F(LightTest, WithoutTheCameraModuleALightHoldsNoFlare)
