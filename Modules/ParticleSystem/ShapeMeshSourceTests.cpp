@@ -43,6 +43,12 @@ namespace shape_mesh_source_tests
         return s_Warnings;
     }
 
+    std::vector<int32_t>& ContextsOfWarnings()
+    {
+        static std::vector<int32_t> s_Contexts;
+        return s_Contexts;
+    }
+
     void CaptureShapeWarnings(const LogEntry& entry, LogType type, bool)
     {
         if (type == kLogTypeWarning)
@@ -654,6 +660,73 @@ namespace shape_mesh_source_tests
         }
         EXPECT_TRUE(ShapeWarnings().empty());
         Object::DestroyAndFree(image);
+    }
+
+    // A source the shape cannot use, and one it can use but whose elements have no size, are
+    // reported on every emission, each with its own context object; vertex placement needs no
+    // size.
+    TEST_F(ShapeMeshFixture, UnusableAndFlatMeshesAreReportedOnEveryEmission)
+    {
+        struct Case
+        {
+            const char* what;
+            TestSubMesh subMesh;
+            MeshPlacementMode placement;
+            const char* warning; // null: none
+            bool meshIsContext;  // else the particle system
+        };
+        const Case cases[] = {
+            {"quads are no topology to emit from",
+             {kPrimitiveQuads, {0, 1, 2, 3}},
+             MeshPlacementMode::Triangle,
+             "Mesh used in Particle System Shape Module is not valid, possibly due to missing read/write flag",
+             true},
+            {"a triangle on one line has no area",
+             {kPrimitiveTriangles, {0, 1, 2}},
+             MeshPlacementMode::Triangle,
+             "Particle System is trying to spawn on a mesh with zero surface area",
+             false},
+            {"nor do its edges once they fold onto a point",
+             {kPrimitiveLines, {1, 1}},
+             MeshPlacementMode::Edge,
+             "Particle System is trying to spawn on a mesh with zero surface area",
+             false},
+            {"its vertices can still be used",
+             {kPrimitiveTriangles, {0, 1, 2}},
+             MeshPlacementMode::Vertex,
+             nullptr,
+             false},
+        };
+        Transform* system = Make("System");
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            Mesh* mesh = MakeMesh(Line(4), {c.subMesh});
+            ShapeModule shape;
+            shape.enabled = true;
+            shape.type = int32_t(ParticleShapeType::Mesh);
+            shape.placementMode = int32_t(c.placement);
+            shape.mesh = mesh;
+            const auto capture = [](const LogEntry& entry, LogType type, bool)
+            {
+                if (type == kLogTypeWarning)
+                    ContextsOfWarnings().push_back(entry.instanceID);
+            };
+            ContextsOfWarnings().clear();
+            ShapeWarnings().clear();
+            RegisterLogCallback(capture);
+            shape.AcquireSources(system);
+            shape.AcquireSources(system);
+            UnregisterLogCallback(capture);
+            if (c.warning == nullptr)
+            {
+                EXPECT_TRUE(ShapeWarnings().empty());
+                continue;
+            }
+            const int32_t context = c.meshIsContext ? mesh->GetInstanceID() : system->GetInstanceID();
+            EXPECT_EQ(ShapeWarnings(), (std::vector<std::string>{c.warning, c.warning}));
+            EXPECT_EQ(ContextsOfWarnings(), (std::vector<int32_t>{context, context}));
+        }
     }
 
     TEST_F(ShapeMeshFixture, AMeshThatIsNotReadableIsDroppedWithOneWarning)

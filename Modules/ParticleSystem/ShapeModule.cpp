@@ -582,7 +582,12 @@ void ShapeModule::AcquireSources(const Object* context, const Matrix4x4f& worldT
         cachedMeshMaterialIndex = meshMaterialIndex;
         if (data == nullptr || !BuildMeshElements(*data, useMeshMaterialIndex, meshMaterialIndex, useMeshColors,
                                                   MeshPlacementMode(placementMode), textureUVChannel, m_MeshSource))
+        {
             WarningStringObject(kShapeMeshNotValidWarning, source.object->GetInstanceID());
+            // Nothing is kept of a source that cannot be used: the next emission looks at it
+            // again, and says so again while it stays unusable.
+            ReleaseSources();
+        }
         m_BindPositions.clear();
         m_BindNormals.clear();
         if (type == int32_t(ParticleShapeType::SkinnedMeshRenderer) && !m_MeshSource.Empty())
