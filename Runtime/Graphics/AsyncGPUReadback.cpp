@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/AsyncGPUReadback.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -320,15 +321,32 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    // A callback holds a handle to a managed delegate: it has to go before the scripting
+    // domain that owns the delegate does.
+    void ReleaseReadbacksBeforeDomainUnload()
+    {
+        if (s_ReadbackManager != nullptr)
+            s_ReadbackManager->ReleaseAll();
+    }
+} // namespace
+
 AsyncGPUReadbackManager& AsyncGPUReadbackManager::GetInstance()
 {
     if (s_ReadbackManager == nullptr)
+    {
         s_ReadbackManager = new AsyncGPUReadbackManager();
+        GlobalCallbacks::Get().beforeDomainUnload.Register(&ReleaseReadbacksBeforeDomainUnload);
+    }
     return *s_ReadbackManager;
 }
 
 void AsyncGPUReadbackManager::Shutdown()
 {
+    if (s_ReadbackManager == nullptr)
+        return;
+    GlobalCallbacks::Get().beforeDomainUnload.Unregister(&ReleaseReadbacksBeforeDomainUnload);
     delete s_ReadbackManager;
     s_ReadbackManager = nullptr;
 }

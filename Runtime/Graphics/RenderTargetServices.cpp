@@ -54,6 +54,8 @@ namespace
     // The device and its surfaces are gone: the render textures only forget their handles.
     void AfterDeviceDestroyed()
     {
+        // A frame step after this would make a new manager nobody frees.
+        PlayerLoop::SetStepFunction("EarlyUpdate/UpdateAsyncReadbackManager", nullptr);
         AsyncGPUReadbackManager::Shutdown();
         RenderTexture::ReleaseAll();
         RenderBufferManager::Cleanup();

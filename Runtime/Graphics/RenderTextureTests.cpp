@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/AsyncGPUReadback.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
 #include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/GfxDevice/RenderTextureFormatMapping.h"
@@ -692,6 +693,30 @@ namespace
         EXPECT_TRUE(request.IsDone());
         EXPECT_TRUE(request.HasError());
         AsyncGPUReadbackManager::Shutdown();
+    }
+
+    // The callbacks of read-backs still held hold managed delegates: the requests are released
+    // before the scripting domain unloads, and their values go stale.
+    TEST_F(RenderTextureTest, ReadbacksAreReleasedBeforeTheScriptingDomainUnloads)
+    {
+        RenderTexture* texture = NewRenderTexture(8, 8);
+        ASSERT_TRUE(texture->Create());
+        AsyncGPUReadbackManager& manager = AsyncGPUReadbackManager::GetInstance();
+        const AsyncGPUReadbackManager::Request pending = manager.RequestTexture(texture, 0);
+        const AsyncGPUReadbackManager::Request completed = manager.RequestTexture(texture, 0);
+        manager.Update();
+        const AsyncGPUReadbackManager::Request inFlight = manager.RequestTexture(texture, 0);
+        ASSERT_TRUE(pending.IsValid());
+        ASSERT_TRUE(completed.IsValid());
+        ASSERT_TRUE(inFlight.IsValid());
+        GlobalCallbacks::Get().beforeDomainUnload.Invoke();
+        EXPECT_FALSE(pending.IsValid());
+        EXPECT_FALSE(completed.IsValid());
+        EXPECT_FALSE(inFlight.IsValid());
+        EXPECT_EQ(0, manager.GetInFlightCount());
+        AsyncGPUReadbackManager::Shutdown();
+        // Without a manager the callback has nothing to release.
+        GlobalCallbacks::Get().beforeDomainUnload.Invoke();
     }
 
     TEST_F(RenderTextureTest, AllocateWithVRDeviceReachesTheSurfacesAndIsRefusedOnceCreated)
