@@ -198,7 +198,7 @@ void AnimationClipPlayable::CollectEventRecords(dynamic_array<AnimationEventReco
             record.clip = m_Clip;
             record.clipID = m_Clip->GetInstanceID();
             record.weight = weight;
-            record.speed = m_Direction;
+            record.speed = m_EventSpeedFactor * m_Direction;
             record.fireAtEnd = 1;
             const float start = m_MuscleClip->m_StartTime, stop = m_MuscleClip->m_StopTime;
             const float length = stop - start;

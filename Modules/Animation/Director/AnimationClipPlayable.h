@@ -67,6 +67,9 @@ class AnimationClipPlayable : public AnimationPlayable
     // its cycle.
     float m_Direction = 1.0f;
     float m_CycleOffset = 0.0f;
+    // The owning state's speed parameter, set before each event collection: with the direction
+    // it gives an event window's speed, and so the way its events fire.
+    float m_EventSpeedFactor = 1.0f;
     // Plays a human clip's pose (and its motion) mirrored left for right, XOR the clip's own
     // mirror setting.
     bool m_Mirror = false;

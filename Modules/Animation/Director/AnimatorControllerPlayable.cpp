@@ -924,11 +924,17 @@ void AnimatorControllerPlayable::CollectEventRecords(dynamic_array<AnimationEven
             const uint32_t mask = side == kStateMachineCurrentSide ? output->m_CurrentMessages : output->m_NextMessages;
             const bool exiting = (mask & kMessageExit) != 0;
             const size_t first = records.size();
+            // An event's receiver is told which state fired it; the state's speed parameter
+            // turns the leaves' windows (a negative one plays the state backwards).
+            AnimatorStateInfo info;
+            const bool hasInfo =
+                GetStateInfo(i, side == kStateMachineCurrentSide ? kStateInfoCurrent : kStateInfoNext, info);
             for (int32_t k = 0; k < tree->GetLeafCount(); ++k)
             {
                 AnimationClipPlayable* leaf = tree->GetLeaf(k);
                 if (leaf == nullptr)
                     continue;
+                leaf->m_EventSpeedFactor = hasInfo ? info.speedMultiplier : 1.0f;
                 const float h = tree->GetInputWeight(k);
                 if (h == 0.0f)
                 {
@@ -938,10 +944,7 @@ void AnimatorControllerPlayable::CollectEventRecords(dynamic_array<AnimationEven
                 else if ((mask & (kMessageEnter | kMessageExit)) != 0 || g * h != 0.0f)
                     leaf->CollectEventRecords(records, exiting ? 0.0f : g * h);
             }
-            // An event's receiver is told which state fired it.
-            AnimatorStateInfo info;
-            if (records.size() > first &&
-                GetStateInfo(i, side == kStateMachineCurrentSide ? kStateInfoCurrent : kStateInfoNext, info))
+            if (records.size() > first && hasInfo)
             {
                 const ManagedAnimatorStateInfo managed = ToManagedStateInfo(info);
                 static_assert(sizeof(managed) == sizeof(AnimationEventRecord::stateInfo),

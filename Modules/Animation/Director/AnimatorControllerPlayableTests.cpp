@@ -91,6 +91,8 @@ namespace animator_controller_playable_tests
             c->m_DefaultValues.Set(ValueArray::CreateFromConstant(parameters, b.chain));
 
             StateConstant* idle = State("Idle", 0);
+            if (idleSpeedParameter)
+                idle->m_SpeedParamID = Hash("Speed");
             StateConstant* shown = State("Shown", 1);
             ConditionConstant* show = b.Make<ConditionConstant>();
             show->m_EventID = Hash("Show");
@@ -192,6 +194,8 @@ namespace animator_controller_playable_tests
             return playable->GetStateInfo(layer, kStateInfoCurrent, info) ? info.nameHash : 0;
         }
 
+        // Idle's speed is the "Speed" parameter's value.
+        bool idleSpeedParameter = false;
         ravelon_test::ConstantBuilderBase b;
         memory::HeapAllocator heap{kMemAnimation};
         DirectorManager* director = nullptr;
@@ -322,6 +326,40 @@ namespace animator_controller_playable_tests
             EXPECT_NEAR(records[0].weight, frames[k].weight, 1e-5f);
             EXPECT_NEAR(records[0].from, frames[k].from, 1e-5f);
             EXPECT_NEAR(records[0].to, frames[k].to, 1e-5f);
+        }
+    }
+
+    // A state's speed parameter turns its event windows with it: played backwards by a negative
+    // value, the window runs back and says so, and the event it crosses fires on the way back.
+    TEST_F(ControllerPlayableFixture, ANegativeSpeedParameterTurnsTheEventWindow)
+    {
+        AnimationEvent event;
+        event.time = 0.5f;
+        event.functionName = "Half";
+        slide->SetEvents({event});
+        idleSpeedParameter = true;
+        Build(false);
+        ASSERT_EQ(playable->SetFloat(Hash("Speed"), 1.0f), kParameterOK);
+        for (int k = 0; k < 7; ++k)
+            Frame(0.1f);
+        struct Expected
+        {
+            float parameter, from, to, speed;
+        };
+        const Expected steps[] = {{-1.0f, 0.7f, 0.6f, -1.0f}, {-2.0f, 0.6f, 0.4f, -2.0f}, {0.5f, 0.4f, 0.45f, 0.5f}};
+        for (const Expected& step : steps)
+        {
+            SCOPED_TRACE(testing::Message() << "Speed " << step.parameter);
+            dynamic_array<AnimationEventRecord> records(kMemAnimation);
+            playable->CollectEventRecords(records, 1.0f);
+            ASSERT_EQ(playable->SetFloat(Hash("Speed"), step.parameter), kParameterOK);
+            Frame(0.1f);
+            records.clear();
+            playable->CollectEventRecords(records, 1.0f);
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_NEAR(records[0].from, step.from, 1e-4f);
+            EXPECT_NEAR(records[0].to, step.to, 1e-4f);
+            EXPECT_FLOAT_EQ(records[0].speed, step.speed);
         }
     }
 
