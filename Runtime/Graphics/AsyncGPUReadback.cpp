@@ -3,6 +3,7 @@
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/CPUStorageTexture.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GfxDevice/Formats/TextureFormat.h"
@@ -61,6 +62,9 @@ GraphicsFormat GetTextureGraphicsFormat(const Texture* texture)
         return static_cast<const RenderTexture*>(texture)->GetGraphicsFormat();
     if (const Texture2D* texture2D = dynamic_kolvi_object_cast<Texture2D>(const_cast<Texture*>(texture)))
         return texture2D->GetGraphicsFormat();
+    // Volumes and arrays keep their format as the device names it.
+    if (const CPUStorageTexture* storage = dynamic_kolvi_object_cast<CPUStorageTexture>(const_cast<Texture*>(texture)))
+        return storage->GetFormat();
     return kFormatNone;
 }
 

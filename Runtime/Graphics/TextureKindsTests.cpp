@@ -1,4 +1,5 @@
 #include "Runtime/Core/Services/ShaderServices.h"
+#include "Runtime/Graphics/AsyncGPUReadback.h"
 #include "Runtime/Graphics/CubemapArrayTexture.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
@@ -113,6 +114,26 @@ namespace
         Texture3D* copy = ReadBack(*volume, *Make<Texture3D>());
         EXPECT_EQ(volume->GetDataSize(), copy->GetDataSize());
         EXPECT_EQ(0, std::memcmp(volume->GetData(), copy->GetData(), size_t(copy->GetDataSize())));
+    }
+
+    // A volume or an array is read back in its own format: a volume's depth shrinks with the
+    // mip, an array's layer count does not.
+    TEST_F(TextureKindsTest, VolumesAndArraysReadBackInTheirOwnFormat)
+    {
+        Texture3D* volume = Make<Texture3D>();
+        ASSERT_TRUE(volume->InitTexture(8, 8, 4, kFormatRGBA8_UNorm, 1, 0));
+        volume->Apply(true);
+        EXPECT_EQ(kFormatRGBA8_UNorm, GetTextureGraphicsFormat(volume));
+        EXPECT_EQ(4u * 4u * 4u * 2u, ValidateTextureReadback(volume, 1, 0, 4, 0, 4, 0, 2, kFormatRGBA8_UNorm));
+        EXPECT_EQ(0u, ValidateTextureReadback(volume, 1, 0, 4, 0, 4, 0, 3, kFormatRGBA8_UNorm));
+        EXPECT_EQ(1, log.Count("src dim:(4,4,2)"));
+
+        Texture2DArray* array = Make<Texture2DArray>();
+        ASSERT_TRUE(array->InitTexture(8, 8, 3, kFormatR8_UNorm, 1, -1));
+        array->Apply(true);
+        EXPECT_EQ(kFormatR8_UNorm, GetTextureGraphicsFormat(array));
+        EXPECT_EQ(4u * 4u * 3u, ValidateTextureReadback(array, 1, 0, 4, 0, 4, 0, 3, kFormatR8_UNorm));
+        EXPECT_EQ(0, log.Count("graphics format is not supported as source"));
     }
 
     TEST_F(TextureKindsTest, ArraysCheckDeviceLimitsAndLayout)
