@@ -79,6 +79,9 @@ void AnimationClipPlayable::AllocateEvaluationMemory(const AnimationEvaluationCo
         {
             m_MuscleClip = constant;
             m_Binding = binding;
+            // A clip bound again enters again: its next event window starts just before its
+            // previous time.
+            m_PreviousEventWeight = 0.0f;
             const ravelon::skeleton::Skeleton* chain =
                 context.m_NodeValueIndex != nullptr && context.m_Avatar != nullptr
                     ? context.m_Avatar->m_RootMotionSkeleton.Get()

@@ -363,6 +363,41 @@ namespace animator_controller_playable_tests
         }
     }
 
+    // Bound again (its clips or targets changed), a state's leaf enters again: its next window
+    // starts just before the time it stood at.
+    TEST_F(ControllerPlayableFixture, ARebindingEntersTheEventWindowAgain)
+    {
+        AnimationEvent event;
+        event.time = 0.5f;
+        event.functionName = "Half";
+        slide->SetEvents({event});
+        Build(false);
+        dynamic_array<AnimationEventRecord> records(kMemAnimation);
+        for (int k = 0; k < 3; ++k)
+        {
+            Frame(0.1f);
+            records.clear();
+            playable->CollectEventRecords(records, 1.0f);
+        }
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_NEAR(records[0].from, 0.2f, 1e-6f) << "not entering: the window starts where the last ended";
+        // As the animator binds again: every node's memory released and allocated.
+        dynamic_array<AnimationClipPlayable*> leaves(kMemAnimation);
+        playable->CollectClipPlayables(leaves);
+        ASSERT_FALSE(leaves.empty());
+        for (AnimationClipPlayable* leaf : leaves)
+        {
+            leaf->ReleaseEvaluationMemory();
+            leaf->AllocateEvaluationMemory(context);
+        }
+        Frame(0.1f);
+        records.clear();
+        playable->CollectEventRecords(records, 1.0f);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_FLOAT_EQ(records[0].from, 0.3f - 1e-6f);
+        EXPECT_NEAR(records[0].to, 0.4f, 1e-5f);
+    }
+
     // A state played at a normalized time reports only the step that leads to that time: the
     // events before it in the clip are not crossed by the jump.
     TEST_F(ControllerPlayableFixture, PlayingAStateAtATimeCrossesOnlyItsLastStep)
