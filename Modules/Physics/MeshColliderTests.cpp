@@ -672,6 +672,38 @@ namespace physics_module_tests
         EXPECT_TRUE(LoggedErrors().empty());
     }
 
+    // A mesh without vertices gives no collision data and no error, readable or not: there is
+    // nothing to cook, and the mesh's access is not what stops it.
+    TEST_F(PhysicsModuleTest, AMeshWithoutVerticesGivesNoCollisionDataWithoutAWord)
+    {
+        RegisterMeshClass();
+        CountedCooking cooking;
+        ScopedService<PhysicsService> scoped(&cooking);
+        for (bool readable : {true, false})
+        {
+            Mesh* empty = MakeMesh("Empty", {}, {});
+            empty->SetMeshUsageFlags(CollisionMeshData::kRequestConvexMesh | CollisionMeshData::kRequestTriangleMesh);
+            if (!readable)
+                empty->UploadMeshData(true);
+            EXPECT_EQ(empty->IsReadable(), readable);
+            std::vector<p3::Vec3> vertices{p3::Vec3{1, 2, 3}};
+            std::vector<uint32_t> indices{7};
+            EXPECT_FALSE(MeshCooking::ExtractDataFromMesh(*empty, 0, vertices, indices)) << readable;
+            EXPECT_TRUE(vertices.empty() && indices.empty());
+            for (bool convex : {true, false})
+            {
+                dynamic_array<uint8_t> bytes(kMemTempAlloc);
+                EXPECT_FALSE(MeshCooking::CookMeshToBytes(*empty, convex, bytes)) << readable << convex;
+                std::string error = "stale";
+                EXPECT_EQ(MeshCooking::CookMesh(*empty, convex, MeshCooking::kDefaultCookingOptions, error), nullptr);
+                EXPECT_TRUE(error.empty()) << error;
+            }
+            EXPECT_TRUE(LoggedErrors().empty()) << readable << (LoggedErrors().empty() ? "" : LoggedErrors()[0]);
+            LoggedErrors().clear();
+            Object::DestroyAndFree(empty);
+        }
+    }
+
     TEST_F(PhysicsModuleTest, MeshesCookToBytesAndBack)
     {
         RegisterMeshClass();

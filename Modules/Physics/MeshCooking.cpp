@@ -46,6 +46,9 @@ namespace MeshCooking
     {
         vertices.clear();
         indices.clear();
+        // Nothing to cook is no fault of the mesh's access: no data, and no word about it.
+        if (mesh.GetVertexCount() == 0)
+            return false;
         if (!mesh.IsReadable())
         {
             const std::string text =

@@ -723,6 +723,25 @@ namespace physics_module_tests
         EXPECT_TRUE(LoggedErrors().empty());
     }
 
+    // A collider on a body's child that a script moves takes the body's shape with it: a
+    // sleeping body wakes, or it would go on resting on what its shape has left (or inside
+    // what it now reaches).
+    TEST_F(PhysicsModuleTest, MovingAChildColliderWakesItsSleepingBody)
+    {
+        Transform* body = Box("Body", Vector3f(0, 5, 0), Vector3f(1, 1, 1), 0, true);
+        Transform* arm = Box("Arm", Vector3f(0, 5, 2), Vector3f(1, 1, 1));
+        arm->SetParent(body);
+        PhysicsManager::SyncTransforms();
+        ASSERT_EQ(BodyOf(body), arm->GetGameObject().QueryComponent<BoxCollider>()->GetRigidbody());
+        BodyOf(body)->SetUseGravity(false);
+        BodyOf(body)->Sleep();
+        ASSERT_TRUE(BodyOf(body)->IsSleeping());
+        arm->SetLocalPosition(Vector3f(0, 0, 3));
+        PhysicsManager::SyncTransforms();
+        EXPECT_FALSE(BodyOf(body)->IsSleeping());
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
     // A kinematic body placed by its transform under a falling body is carried along by its
     // parent's write-back and takes its pose from its transform again in the same write-back:
     // a ray finds its collider where its transform is after every step. Moved by script
