@@ -1857,6 +1857,48 @@ namespace
         device->DestroyComputeProgram(program);
     }
 
+    TEST_F(GfxDeviceMetalTest, ComputeBesideAPassInHeapsFencesBothStagesOfThePass)
+    {
+        GetGraphicsCapsMetal().metalFences = true;
+        MetalCommandContext& context = device->GetContext();
+        RenderSurfaceHandle color = ColorTarget(4, 4);
+        mtl::Ref<mtl::RenderPassDescriptor> pass = mtl::RenderPassDescriptor::renderPassDescriptor();
+        pass->colorAttachments.object(0)->texture = mtl::Ref<mtl::Texture>(SurfaceTexture(color));
+        context.usesHeapFences = true;
+        context.BeginRenderEncoder(pass.get());
+        ASSERT_TRUE(context.renderEncoder);
+        ASSERT_NE(context.GetAsyncComputeEncoder(), nullptr);
+        ASSERT_TRUE(context.computeFences.current);
+        const mtl::Command* wait = nullptr;
+        for (const mtl::Command& command : context.renderEncoder->commands())
+            if (command.name == "waitForFence:beforeStages:" && !command.objects.empty() &&
+                command.objects[0].get() == context.computeFences.current.get())
+                wait = &command;
+        ASSERT_NE(wait, nullptr) << "the pass does not wait for the compute work";
+        EXPECT_EQ(wait->args, (std::vector<int64_t>{int64_t(mtl::RenderStageVertex | mtl::RenderStageFragment)}));
+        context.EndRenderEncoder();
+        device->FinishRendering();
+    }
+
+    TEST_F(GfxDeviceMetalTest, AskingAgainForTheOpenComputeEncoderPushesNoMoreDebugGroups)
+    {
+        MetalCommandContext& context = device->GetContext();
+        MetalCommandContext::PushDebugGroup(&context, "Outer");
+        mtl::ComputeCommandEncoder* first = context.GetComputeEncoder();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(context.GetComputeEncoder(), first);
+        EXPECT_EQ(first->debugGroups(), (std::vector<std::string>{"Outer"}));
+        // The blit encoder, by contrast, takes the names on every call.
+        context.EndComputeEncoder();
+        mtl::BlitCommandEncoder* blit = context.GetBlitEncoder();
+        ASSERT_NE(blit, nullptr);
+        context.GetBlitEncoder();
+        EXPECT_EQ(blit->debugGroups(), (std::vector<std::string>{"Outer", "Outer"}));
+        context.EndBlitEncoder();
+        MetalCommandContext::PopDebugGroup(&context);
+        device->FinishRendering();
+    }
+
     // A patch function the device cannot make a compute pipeline of: nothing is dispatched on
     // whatever pipeline the encoder had, and no patches are drawn from outputs never written.
     TEST_F(GfxDeviceMetalTest, ATessellatedDrawWithoutAPatchPipelineDrawsNothing)

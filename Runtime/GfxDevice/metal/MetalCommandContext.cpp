@@ -317,8 +317,9 @@ mtl::ComputeCommandEncoder* MetalCommandContext::GetComputeEncoder()
             if (pair.previous)
                 computeEncoder->waitForFence(pair.previous.get());
         }
+        // Only a new encoder takes the names: asking again for the open one adds no nesting.
+        PushGroupsOnto(computeEncoder.get());
     }
-    PushGroupsOnto(computeEncoder.get());
     return computeEncoder.get();
 }
 
@@ -343,8 +344,10 @@ mtl::ComputeCommandEncoder* MetalCommandContext::GetAsyncComputeEncoder()
                 computeEncoder->waitForFence(computeFences.previous.get());
             if (renderFences.current)
                 computeEncoder->waitForFence(renderFences.current.get());
+            // The pass may read what the compute work writes from either stage.
             if (renderEncoder && computeFences.current)
-                renderEncoder->waitForFence(computeFences.current.get(), mtl::RenderStageVertex);
+                renderEncoder->waitForFence(computeFences.current.get(),
+                                            mtl::RenderStageVertex | mtl::RenderStageFragment);
         }
         PushGroupsOnto(computeEncoder.get());
     }
