@@ -72,15 +72,17 @@ bool ParticleSystem::CanUseProceduralMode() const
     if (modules.trail.KeepsPoints())
         return false;
     // Neither the box from the settings nor the closed-form catch-up knows the orbit, the
-    // radial push or the speed factor, which scales every motion of a particle. Between two
-    // constants a curve moves particles unless both are 0.
+    // radial push or the speed factor, which scales every motion of a particle. The update
+    // orbits on the scalars alone unless orbitalX has two values; then a minimum moves too.
     const VelocityModule& velocity = modules.velocity;
-    const auto moves = [](const MinMaxCurve& c)
-    { return c.GetScalar() != 0.0f || (c.GetMode() == MinMaxCurveMode::TwoConstants && c.GetMinScalar() != 0.0f); };
-    if (velocity.GetEnabled() &&
-        (!velocity.x.IsValidForPiecewise() || !velocity.y.IsValidForPiecewise() || !velocity.z.IsValidForPiecewise() ||
-         moves(velocity.orbitalX) || moves(velocity.orbitalY) || moves(velocity.orbitalZ) || moves(velocity.radial) ||
-         velocity.UsesSpeedModifier()))
+    const MinMaxCurve* orbit[4] = {&velocity.orbitalX, &velocity.orbitalY, &velocity.orbitalZ, &velocity.radial};
+    bool orbits = false;
+    const MinMaxCurveMode orbitMode = velocity.orbitalX.GetMode();
+    const bool minimaCount = orbitMode == MinMaxCurveMode::TwoConstants || orbitMode == MinMaxCurveMode::TwoCurves;
+    for (const MinMaxCurve* c : orbit)
+        orbits = orbits || c->GetScalar() != 0.0f || (minimaCount && c->GetMinScalar() != 0.0f);
+    if (velocity.GetEnabled() && (!velocity.x.IsValidForPiecewise() || !velocity.y.IsValidForPiecewise() ||
+                                  !velocity.z.IsValidForPiecewise() || orbits || velocity.UsesSpeedModifier()))
         return false;
     const ForceModule& force = modules.force;
     if (force.GetEnabled() && (force.randomizePerFrame || !force.x.IsValidForPiecewise() ||

@@ -430,8 +430,16 @@ namespace particle_system_tests
              [](ParticleSystem& s)
              {
                  s.GetModules().velocity.SetEnabled(true);
-                 s.GetModules().velocity.orbitalY.Reset(MinMaxCurveMode::TwoConstants, 0.0f);
-                 s.GetModules().velocity.orbitalY.SetMinScalar(1.0f);
+                 s.GetModules().velocity.orbitalX.Reset(MinMaxCurveMode::TwoConstants, 0.0f);
+                 s.GetModules().velocity.orbitalX.SetMinScalar(1.0f);
+             }},
+            {"a radial push under an orbit between two constants",
+             [](ParticleSystem& s)
+             {
+                 s.GetModules().velocity.SetEnabled(true);
+                 s.GetModules().velocity.orbitalX.Reset(MinMaxCurveMode::TwoConstants, 0.0f);
+                 s.GetModules().velocity.radial.Reset(MinMaxCurveMode::TwoConstants, 0.0f);
+                 s.GetModules().velocity.radial.SetMinScalar(1.0f);
              }},
             {"random gravity", [](ParticleSystem& s)
              { s.GetModules().initial.gravityModifier.Reset(MinMaxCurveMode::TwoConstants, 1.0f); }},
@@ -463,6 +471,16 @@ namespace particle_system_tests
             plain->GetModules().shape.SetEnabled(true);
             ASSERT_TRUE(plain->CanUseProceduralMode()) << c.name;
         }
+        // A radial or orbital curve with a zero scalar does not orbit in the update, whatever
+        // minimum it keeps, while orbitalX has one value.
+        plain->GetModules().velocity.SetEnabled(true);
+        plain->GetModules().velocity.orbitalY.Reset(MinMaxCurveMode::TwoConstants, 0.0f);
+        plain->GetModules().velocity.orbitalY.SetMinScalar(1.0f);
+        plain->GetModules().velocity.radial.Reset(MinMaxCurveMode::TwoConstants, 0.0f);
+        plain->GetModules().velocity.radial.SetMinScalar(2.0f);
+        EXPECT_TRUE(plain->CanUseProceduralMode());
+        plain->Reset();
+        plain->GetModules().shape.SetEnabled(true);
         // A looped arc of a sphere changes nothing the bounds read.
         plain->GetModules().shape.type = int32_t(ParticleShapeType::Sphere);
         plain->GetModules().shape.arc.mode = int32_t(MultiModeParameterMode::Loop);
