@@ -11,9 +11,9 @@ namespace
 {
     DataBufferPoolGLES* s_Pool = nullptr;
 
-    // A frame's sync object is first asked about (on the software rasteriser: the frames are
-    // finished) this many frames after it was issued. Buffers still come back sooner than the
-    // no-fence rule's four frames.
+    // On the software rasteriser, the frames are finished this many frames after the oldest
+    // fence was issued (its sync objects are never asked about). Buffers still come back sooner
+    // than the no-fence rule's four frames.
     constexpr uint32_t kFenceQueryAgeFrames = 3;
 
     ApiGLES& Api()
@@ -291,7 +291,7 @@ bool DataBufferPoolGLES::FinishDueFrames(ApiGLES& api)
 void DataBufferPoolGLES::ReleaseSignalledFrames(ApiGLES& api)
 {
     size_t done = 0;
-    for (; done < m_Fences.size() && m_Fences[done].frame + kFenceQueryAgeFrames <= m_CurrentFrame; ++done)
+    for (; done < m_Fences.size(); ++done)
     {
         const GLenum r = api.gl.glClientWaitSync(static_cast<GLsync>(m_Fences[done].sync), 0, 0);
         if (r != GL_ALREADY_SIGNALED && r != GL_CONDITION_SATISFIED)
