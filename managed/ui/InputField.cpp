@@ -66,7 +66,7 @@ XK_BEGIN_CLASS(InputField, "KolviEngine.UI.dll", "KolviEngine.UI", "InputField",
     XK_FIELD(m_ReadOnly, xk::FA_Private, KOLVI_UI_SERIALIZED)
     XK_FIELD(m_CaretPosition, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_CaretSelectPosition, xk::FA_Family | xk::FA_NotSerialized)
-    XK_FIELD(caretRectTrans, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_CaretRectTransform, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_CursorVerts, xk::FA_Family | xk::FA_NotSerialized)
     XK_FIELD(m_InputTextCache, xk::FA_Private | xk::FA_NotSerialized)
     XK_FIELD(m_CachedInputRenderer, xk::FA_Private | xk::FA_NotSerialized)
@@ -126,6 +126,7 @@ XK_BEGIN_CLASS(InputField, "KolviEngine.UI.dll", "KolviEngine.UI", "InputField",
     XK_METHOD(UpdateLabel, xk::MA_Family)
     XK_METHOD(MarkGeometryAsDirty, xk::MA_Private)
     XK_METHOD(UpdateCaretMaterial, xk::MA_Private)
+    XK_METHOD(CreateCursorVerts, xk::MA_Private)
     XK_METHOD(ScreenToLocal, xk::MA_Public)
     XK_METHOD(GetCharacterIndexFromPosition, xk::MA_Family)
     XK_STATIC_METHOD_SIG(DetermineCharacterLine, int32_t(int32_t, Ref<KolviEngine::TextGenerator>), xk::MA_Private)
@@ -180,6 +181,7 @@ XK_END_CLASS()
         m_UpdateCaretMaterialAction = xk::MakeDelegate<Events::KolviAction>(this, &InputField::UpdateCaretMaterial);
         Selectable::ctor();
         EnforceTextHOverflow();
+        m_ProcessingEvent = xk::New<Event>();
     }
 
     // ---- properties ----
@@ -1335,7 +1337,7 @@ XK_END_CLASS()
         if (!m_CachedInputRenderer && m_TextComponent)
         {
             Ref<GameObject> go = NewCaretObject(this, m_TextComponent->get_transform());
-            caretRectTrans = go->GetComponent<RectTransform>();
+            m_CaretRectTransform = go->GetComponent<RectTransform>();
             m_CachedInputRenderer = go->GetComponent<CanvasRenderer>();
             UpdateCaretMaterial();
             go->AddComponent<LayoutElement>()->set_ignoreLayout(true);
@@ -1349,9 +1351,9 @@ XK_END_CLASS()
 
     void InputField::AssignPositioningIfNeeded()
     {
-        if (!m_TextComponent || !caretRectTrans)
+        if (!m_TextComponent || !m_CaretRectTransform)
             return;
-        MatchCaretToText(m_TextComponent->get_rectTransform(), caretRectTrans);
+        MatchCaretToText(m_TextComponent->get_rectTransform(), m_CaretRectTransform);
     }
 
     void InputField::OnFillVBO(Ref<Mesh> vbo)
@@ -1376,6 +1378,8 @@ XK_END_CLASS()
     {
         if (!m_CaretVisible)
             return;
+        if (!m_CursorVerts)
+            CreateCursorVerts();
         const int32_t p = std::max(0, get_caretPositionInternal() - m_DrawStart);
         Ref<TextGenerator> g = m_TextComponent->get_cachedTextGenerator();
         if (!g || g->get_lineCount() == 0)
@@ -1407,6 +1411,17 @@ XK_END_CLASS()
                     screenHeight = float((*displays)[display]->get_renderingHeight());
             }
             input->set_compositionCursorPos(Vector2(x, screenHeight - top));
+        }
+    }
+
+    void InputField::CreateCursorVerts()
+    {
+        m_CursorVerts = xk::Array<UIVertex>::New(4);
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            UIVertex v = UIVertex::simpleVert;
+            v.uv0 = Vector2::get_zero();
+            (*m_CursorVerts)[i] = v;
         }
     }
 

@@ -92,7 +92,7 @@ namespace KolviEngine::UI
 
         int32_t m_CaretPosition = 0;
         int32_t m_CaretSelectPosition = 0;
-        Ref<RectTransform> caretRectTrans;
+        Ref<RectTransform> m_CaretRectTransform;
         Ref<xk::Array<UIVertex>> m_CursorVerts;
         Ref<TextGenerator> m_InputTextCache;
         Ref<CanvasRenderer> m_CachedInputRenderer;
@@ -113,7 +113,7 @@ namespace KolviEngine::UI
         bool m_HasDoneFocusTransition = false;
         Ref<WaitForSecondsRealtime> m_WaitForSecondsRealtime;
         bool m_TouchKeyboardAllowsInPlaceEditing = false;
-        // The event every popped key event is read into (made on first use).
+        // The event every popped key event is read into, made once with the field.
         Ref<Event> m_ProcessingEvent;
         Ref<Events::KolviAction> m_MarkGeometryAction;
         Ref<Events::KolviAction> m_UpdateLabelAction;
@@ -300,6 +300,7 @@ namespace KolviEngine::UI
         void AssignPositioningIfNeeded();
         void OnFillVBO(Ref<Mesh> vbo);
         void GenerateCaret(Ref<VertexHelper> vbo, Vector2 roundingOffset);
+        void CreateCursorVerts();
         void GenerateHighlight(Ref<VertexHelper> vbo, Vector2 roundingOffset);
         void RegisterTextCallbacks(Ref<Text> text, bool add);
     };

@@ -213,6 +213,21 @@ namespace input_field_tests
             });
     }
 
+    // Scripts and the key loop reach the run-time fields by these names; the key loop reads
+    // every popped event into the one event the field made with itself.
+    TEST_F(InputFieldTest, RunTimeFieldsAreNamedAndTheEventIsMadeWithTheField)
+    {
+        Ref<InputField> field = MakeField();
+        Run(
+            [&]
+            {
+                EXPECT_TRUE(field->m_ProcessingEvent.raw());
+                for (const char* name : {"m_Keyboard", "m_CaretPosition", "m_CaretSelectPosition",
+                                         "m_CaretRectTransform", "m_CursorVerts", "m_ProcessingEvent"})
+                    EXPECT_NE(ScriptingClassGetField(xk::ClassOf<InputField>(), name), nullptr) << name;
+            });
+    }
+
     TEST_F(InputFieldTest, ContentTypePresets)
     {
         Ref<InputField> field = MakeField();

@@ -1,5 +1,6 @@
 #include "WidgetEnvironment.h"
 
+#include "Modules/IMGUI/IMGUIModule.h"
 #include "Modules/TextRendering/TextRenderingModule.h"
 #include "Modules/UI/CanvasBindings.h"
 #include "Modules/UI/UIModule.h"
@@ -102,6 +103,8 @@ namespace widget_tests
         RegisterTextureInternalCalls();
         RegisterSpriteInternalCalls();
         RegisterCameraInternalCalls();
+        // An input field makes its key event when it is constructed.
+        RegisterIMGUIInternalCalls();
         Scripting::RegisterInternalCall("KolviEngine.Display::GetSystemExtImpl", &DisplaySize);
         Scripting::RegisterInternalCall("KolviEngine.Display::GetRenderingExtImpl", &DisplaySize);
         Scripting::RegisterInternalCall("KolviEngine.Display::RelativeMouseAtImpl", &RelativeMouseAt);
