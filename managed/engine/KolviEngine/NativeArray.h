@@ -14,6 +14,7 @@
 // Threads: handles carry no lock; disjoint ranges of one block may be used from different
 // threads.
 
+#include "KolviEngine/NativeCollectionAttributes.h"
 #include "KolviEngine/UnsafeUtility.h"
 #include "xk/array.h"
 #include "xk/collections.h"
@@ -221,9 +222,14 @@ namespace Kolvi::Collections
 
     template <class T> xk::ClassDesc& NativeArray<T>::xk_desc()
     {
+        using namespace LowLevel::Unsafe;
         static constexpr xk::MemberDesc members[] = {
-            xk::FieldEntry("m_Elements", &xk::TypeOfFn<void*>, int32_t(offsetof(NativeArray, m_Elements)) + 16, 8,
-                           xk::FA_Assembly),
+            XK_CLASS_ATTRS(XK_ATTR(NativeContainerAttribute),
+                           XK_ATTR(NativeContainerSupportsMinMaxWriteRestrictionAttribute),
+                           XK_ATTR(NativeContainerSupportsDeallocateOnJobCompletionAttribute),
+                           XK_ATTR(NativeContainerSupportsDeferredConvertListToArray))
+                xk::FieldEntry("m_Elements", &xk::TypeOfFn<void*>, int32_t(offsetof(NativeArray, m_Elements)) + 16, 8,
+                               xk::FA_Assembly),
             xk::FieldEntry("m_Count", &xk::TypeOfFn<int32_t>, int32_t(offsetof(NativeArray, m_Count)) + 16, 4,
                            xk::FA_Assembly),
             xk::FieldEntry("m_Allocator", &xk::TypeOfFn<Allocator>, int32_t(offsetof(NativeArray, m_Allocator)) + 16, 4,
@@ -231,7 +237,7 @@ namespace Kolvi::Collections
         };
         static constinit xk::ClassDesc desc =
             xk::Inflated(xk::MakeDesc<NativeArray>("KolviEngine.CoreModule.dll", "Kolvi.Collections", "NativeArray`1",
-                                                   xk::TA_Public | xk::TA_Sealed, 0, members, 3),
+                                                   xk::TA_Public | xk::TA_Sealed, 0, members, 4),
                          &xk::GenericArgs<T>, "NativeArray`1");
         return desc;
     }

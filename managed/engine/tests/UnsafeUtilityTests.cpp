@@ -1,3 +1,4 @@
+#include "KolviEngine/NativeArray.h"
 #include "KolviEngine/UnsafeUtility.h"
 #include "xk/embed/xenkap.h"
 #include "xk/icall.h"
@@ -41,3 +42,53 @@ namespace unsafe_utility_tests
         EXPECT_EQ(g_Last.allocator, 2);
     }
 } // namespace unsafe_utility_tests
+
+namespace native_collection_attribute_tests
+{
+    // The collections' tag attributes are attribute classes of the core image under their
+    // names, and a native array carries the container tags (reflection sees them).
+    TEST(NativeCollectionAttributes, TagsAreAttributesAndNativeArraysCarryTheContainerTags)
+    {
+        xk::test::EnsureRuntime();
+        xk::ImageInfo* core = xk_assembly_get_image(xk_assembly_open(nullptr, "KolviEngine.CoreModule.dll"));
+        ASSERT_NE(core, nullptr);
+        xk::ClassInfo* attribute = xk::ClassOf<System::Attribute>();
+        const char* unsafeNamespace = "Kolvi.Collections.LowLevel.Unsafe";
+        struct Tag
+        {
+            const char* nameSpace;
+            const char* name;
+            bool onNativeArray;
+        };
+        const Tag tags[] = {
+            {"Kolvi.Collections", "DeallocateOnJobCompletionAttribute", false},
+            {"Kolvi.Collections", "NativeDisableParallelForRestrictionAttribute", false},
+            {"Kolvi.Collections", "NativeFixedLengthAttribute", false},
+            {"Kolvi.Collections", "NativeMatchesParallelForLengthAttribute", false},
+            {"Kolvi.Collections", "ReadOnlyAttribute", false},
+            {"Kolvi.Collections", "WriteOnlyAttribute", false},
+            {unsafeNamespace, "NativeContainerAttribute", true},
+            {unsafeNamespace, "NativeContainerIsAtomicWriteOnlyAttribute", false},
+            {unsafeNamespace, "NativeContainerIsReadOnlyAttribute", false},
+            {unsafeNamespace, "NativeContainerNeedsThreadIndexAttribute", false},
+            {unsafeNamespace, "NativeContainerSupportsDeallocateOnJobCompletionAttribute", true},
+            {unsafeNamespace, "NativeContainerSupportsDeferredConvertListToArray", true},
+            {unsafeNamespace, "NativeContainerSupportsMinMaxWriteRestrictionAttribute", true},
+            {unsafeNamespace, "NativeDisableContainerSafetyRestrictionAttribute", false},
+            {unsafeNamespace, "NativeDisableUnsafePtrRestrictionAttribute", false},
+            {unsafeNamespace, "NativeSetClassTypeToNullOnScheduleAttribute", false},
+            {unsafeNamespace, "NativeSetThreadIndexAttribute", false},
+        };
+        xk::AttrInfo* arrayAttributes =
+            xk_custom_attrs_from_class(xk::ClassOf<Kolvi::Collections::NativeArray<int32_t>>());
+        ASSERT_NE(arrayAttributes, nullptr);
+        for (const Tag& tag : tags)
+        {
+            xk::ClassInfo* klass = xk_class_from_name(core, tag.nameSpace, tag.name);
+            ASSERT_NE(klass, nullptr) << tag.name;
+            EXPECT_EQ(xk_class_get_parent(klass), attribute) << tag.name;
+            EXPECT_EQ(xk_custom_attrs_has_attr(arrayAttributes, klass), tag.onNativeArray) << tag.name;
+        }
+        xk_custom_attrs_free(arrayAttributes);
+    }
+} // namespace native_collection_attribute_tests
