@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace
@@ -404,5 +405,215 @@ namespace
         animation::DestroyClipOutput(previous, heap);
         animation::DestroyClipMemory(memory, heap);
         animation::DestroyAvatarConstant(avatar, heap);
+    }
+    // A generic clip whose root curves walk it from (0, 1, 0) to (2, 2, 4) while it turns from
+    // heading 0 to 90 degrees, tilted 30 degrees about x all along; the settings vary by case.
+    class RootCurveMotion : public AnimationFixture
+    {
+      protected:
+        static float4 Tilt() { return float4(std::sin(0.2617994f), 0, 0, std::cos(0.2617994f)); }
+        static float4 Heading(float radians)
+        {
+            return float4(0, std::sin(radians * 0.5f), 0, std::cos(radians * 0.5f));
+        }
+
+        const animation::ClipMuscleConstant& MakeStroll(const std::function<void(AnimationClipSettings&)>& set)
+        {
+            AnimationClip* clip = NewClip("Stroll");
+            const Kolvi::Type* animator = TypeOf<Animator>();
+            const float4 q0 = QuatMul(Heading(0), Tilt()), q1 = QuatMul(Heading(1.5707964f), Tilt());
+            const char* axes[] = {"x", "y", "z", "w"};
+            const float t0[] = {0, 1, 0}, t1[] = {2, 2, 4};
+            for (int i = 0; i < 3; ++i)
+                clip->AppendFloatCurve(MakeLinearCurve({{0, t0[i]}, {1, t1[i]}}), "", animator,
+                                       (std::string("RootT.") + axes[i]).c_str(), nullptr);
+            for (int i = 0; i < 4; ++i)
+                clip->AppendFloatCurve(MakeLinearCurve({{0, q0[i]}, {1, q1[i]}}), "", animator,
+                                       (std::string("RootQ.") + axes[i]).c_str(), nullptr);
+            AnimationClipSettings& settings = clip->GetSettings();
+            settings.m_KeepOriginalPositionY = false;
+            if (set)
+                set(settings);
+            clip->BuildMuscleClip();
+            return *clip->GetBuiltMuscleClip();
+        }
+
+        // The root motion of one step from `previous` to `current` (normalized times).
+        static void Step(const animation::ClipMuscleConstant& constant, float previous, float current, bool loop,
+                         uint32_t flags, animation::MotionOutput& motion, animation::RootMotionState& state,
+                         float speed = 1.0f)
+        {
+            memory::HeapAllocator heap(kMemAnimation);
+            animation::ClipMemory* memory = animation::CreateClipMemory(*constant.m_Clip.Get(), heap);
+            animation::ClipOutput* before = animation::CreateClipOutput(*constant.m_Clip.Get(), heap);
+            animation::ClipOutput* now = animation::CreateClipOutput(*constant.m_Clip.Get(), heap);
+            animation::ClipInput input;
+            input.m_PreviousTime = previous;
+            input.m_Time = current;
+            input.m_Speed = speed;
+            input.m_RelativeToStart = false;
+            animation::EvaluateClipAtPreviousTime(constant, input, *memory, *before, loop);
+            animation::EvaluateClip(constant, input, *memory, *now, loop);
+            if (loop)
+                flags |= 1u << animation::kRootMotionLoopShift;
+            animation::ComputeClipRootMotion(constant, input, before->m_Values.Get(), now->m_Values.Get(), motion,
+                                             state, flags);
+            animation::DestroyClipOutput(now, heap);
+            animation::DestroyClipOutput(before, heap);
+            animation::DestroyClipMemory(memory, heap);
+        }
+    };
+
+    TEST_F(RootCurveMotion, AStepMovesByTheHeadingOfTheRootFrames)
+    {
+        const animation::ClipMuscleConstant& constant = MakeStroll(nullptr);
+        animation::MotionOutput motion;
+        animation::RootMotionState state;
+        Step(constant, 0.4f, 0.6f, false, 0, motion, state);
+        EXPECT_NEAR(motion.m_DeltaTime, 0.2f, 1e-6f);
+        EXPECT_NEAR(motion.m_DeltaRotation.x, 0.0f, 1e-6f) << "a pure heading change";
+        EXPECT_NEAR(motion.m_DeltaRotation.z, 0.0f, 1e-6f);
+        EXPECT_GT(motion.m_DeltaRotation.y, 0.0f);
+        ExpectXformNear(state.m_RootInMotion, xform(float3(0, 0, 0, 0), Tilt(), float3(1, 1, 1, 1)),
+                        "the root in its frame: no offset, its tilt");
+        EXPECT_EQ(motion.m_HorizontalWeight, 1.0f);
+        EXPECT_TRUE(state.m_FromCurves && state.m_RelativeFromCurves);
+
+        Step(constant, 0.5f, 0.5f, false, 0, motion, state);
+        EXPECT_EQ(motion.m_DeltaTime, 0.0f);
+        ExpectXformNear(xform(float3(motion.m_DeltaPosition.x, motion.m_DeltaPosition.y, motion.m_DeltaPosition.z, 0),
+                              motion.m_DeltaRotation, float3(1, 1, 1, 1)),
+                        xform(), "equal times move nothing");
+    }
+
+    // Each setting against the plain clip's step from 0.4 to 0.6.
+    TEST_F(RootCurveMotion, TheClipsSettingsShapeTheFramesAndTheStep)
+    {
+        animation::MotionOutput plain;
+        animation::RootMotionState plainState;
+        Step(MakeStroll(nullptr), 0.4f, 0.6f, false, 0, plain, plainState);
+        ASSERT_GT(std::fabs(plain.m_DeltaPosition.y), 0.05f);
+        ASSERT_GT(std::fabs(plain.m_DeltaPosition.x) + std::fabs(plain.m_DeltaPosition.z), 0.1f);
+
+        struct Case
+        {
+            const char* name;
+            std::function<void(AnimationClipSettings&)> set;
+            std::function<void(const animation::MotionOutput&, const animation::RootMotionState&)> check;
+        };
+        const Case cases[] = {
+            {"height baked", [](AnimationClipSettings& s) { s.m_LoopBlendPositionY = true; },
+             [&](const animation::MotionOutput& m, const animation::RootMotionState& st)
+             {
+                 EXPECT_NEAR(m.m_DeltaPosition.y, 0.0f, 1e-6f);
+                 EXPECT_NEAR(st.m_CurrentMotion.t.y, st.m_StartFrame.t.y, 1e-6f) << "at the start's height";
+                 EXPECT_NEAR(m.m_DeltaPosition.x, plain.m_DeltaPosition.x, 1e-5f);
+             }},
+            {"horizontal baked", [](AnimationClipSettings& s) { s.m_LoopBlendPositionXZ = true; },
+             [&](const animation::MotionOutput& m, const animation::RootMotionState& st)
+             {
+                 EXPECT_NEAR(m.m_DeltaPosition.x, 0.0f, 1e-6f);
+                 EXPECT_NEAR(m.m_DeltaPosition.z, 0.0f, 1e-6f);
+                 EXPECT_EQ(m.m_HorizontalWeight, 0.0f);
+                 EXPECT_NEAR(st.m_CurrentMotion.t.x, st.m_StartFrame.t.x, 1e-6f);
+             }},
+            {"orientation baked", [](AnimationClipSettings& s) { s.m_LoopBlendOrientation = true; },
+             [&](const animation::MotionOutput& m, const animation::RootMotionState& st)
+             {
+                 ExpectXformNear(xform(float3(0, 0, 0, 0), m.m_DeltaRotation, float3(1, 1, 1, 1)), xform(), "no turn");
+                 ExpectXformNear(xform(float3(0, 0, 0, 0), st.m_CurrentMotion.q, float3(1, 1, 1, 1)),
+                                 xform(float3(0, 0, 0, 0), st.m_StartFrame.q, float3(1, 1, 1, 1)), "start heading");
+             }},
+            {"level 0.5", [](AnimationClipSettings& s) { s.m_Level = 0.5f; },
+             [&](const animation::MotionOutput& m, const animation::RootMotionState& st)
+             {
+                 EXPECT_NEAR(st.m_CurrentMotion.t.y, plainState.m_CurrentMotion.t.y + 0.5f, 1e-5f);
+                 EXPECT_NEAR(st.m_RootInMotion.t.y, -0.5f, 1e-5f) << "the root half a unit below its frame";
+                 EXPECT_NEAR(m.m_DeltaPosition.y, plain.m_DeltaPosition.y, 1e-5f);
+             }},
+            {"height kept, level 0.5",
+             [](AnimationClipSettings& s)
+             {
+                 s.m_KeepOriginalPositionY = true;
+                 s.m_Level = 0.5f;
+             },
+             [&](const animation::MotionOutput&, const animation::RootMotionState& st)
+             { EXPECT_NEAR(st.m_StartFrame.t.y, 0.5f, 1e-5f) << "the start frame at the level"; }},
+            {"turned 90 degrees", [](AnimationClipSettings& s) { s.m_OrientationOffsetY = 90.0f; },
+             [&](const animation::MotionOutput& m, const animation::RootMotionState& st)
+             {
+                 const float4 turned = QuatMul(Heading(1.5707964f), plainState.m_CurrentMotion.q);
+                 ExpectXformNear(st.m_CurrentMotion,
+                                 xform(plainState.m_CurrentMotion.t, turned, plainState.m_CurrentMotion.s),
+                                 "heading turned, place kept");
+                 // The same turn, and as far: only the frame it is told in turned.
+                 ExpectXformNear(xform(float3(0, 0, 0, 0), m.m_DeltaRotation, float3(1, 1, 1, 1)),
+                                 xform(float3(0, 0, 0, 0), plain.m_DeltaRotation, float3(1, 1, 1, 1)), "turn");
+                 EXPECT_NEAR(Dot4(m.m_DeltaPosition, m.m_DeltaPosition),
+                             Dot4(plain.m_DeltaPosition, plain.m_DeltaPosition), 1e-5f);
+             }},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            animation::MotionOutput motion;
+            animation::RootMotionState state;
+            Step(MakeStroll(c.set), 0.4f, 0.6f, false, 0, motion, state);
+            c.check(motion, state);
+        }
+    }
+
+    TEST_F(RootCurveMotion, IgnoringTheCurvesLeavesEverythingAtRest)
+    {
+        animation::MotionOutput motion;
+        motion.m_DeltaTime = 7.0f;
+        animation::RootMotionState state;
+        state.m_FromCurves = true;
+        Step(MakeStroll(nullptr), 0.4f, 0.6f, false, animation::kRootMotionIgnoreCurves, motion, state);
+        EXPECT_EQ(motion.m_DeltaTime, 0.0f);
+        EXPECT_EQ(motion.m_HorizontalWeight, 0.0f);
+        for (const xform* x : {&state.m_RelativeMotion, &state.m_RootInMotion, &state.m_CurrentMotion,
+                               &state.m_StopFrame, &state.m_StartFrame})
+            ExpectXformNear(*x, xform(), "identity");
+        EXPECT_FALSE(state.m_FromCurves);
+        EXPECT_FALSE(state.m_RelativeFromCurves);
+    }
+
+    // Looping from 0.9 to 1.2 crosses the clip's end: the step carries on by the cycle's
+    // displacement instead of jumping back; played backwards it runs the cycle the other way.
+    TEST_F(RootCurveMotion, ALoopCrossedAddsTheCyclesDisplacement)
+    {
+        const animation::ClipMuscleConstant& constant = MakeStroll(nullptr);
+        const auto frameAt = [&](float u)
+        {
+            animation::MotionOutput unused;
+            animation::RootMotionState at;
+            Step(constant, u, u, false, 0, unused, at);
+            return at.m_CurrentMotion;
+        };
+        struct Case
+        {
+            const char* name;
+            float speed;
+            float fromU, toU; // the clip's own normalized times of the two ends
+            bool forwardCycle;
+        };
+        const Case cases[] = {{"forwards", 1.0f, 0.9f, 0.2f, true}, {"backwards", -1.0f, 0.1f, 0.8f, false}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            animation::MotionOutput across;
+            animation::RootMotionState state;
+            Step(constant, 0.9f, 1.2f, true, 0, across, state, c.speed);
+            const xform& start = state.m_StartFrame;
+            const xform& stop = state.m_StopFrame;
+            const xform cycle = c.forwardCycle ? XformMul(stop, XformInvMul(start, xform()))
+                                               : XformMul(start, XformInvMul(stop, xform()));
+            const xform step = XformInvMul(frameAt(c.fromU), XformMul(cycle, frameAt(c.toU)));
+            EXPECT_NEAR(across.m_DeltaPosition.x, step.t.x, 1e-4f);
+            EXPECT_NEAR(across.m_DeltaPosition.y, step.t.y, 1e-4f);
+            EXPECT_NEAR(across.m_DeltaPosition.z, step.t.z, 1e-4f);
+            EXPECT_LT(std::fabs(across.m_DeltaPosition.z), 2.0f) << "a short step, not a jump across the clip";
+        }
     }
 } // namespace
