@@ -61,6 +61,14 @@ class FrameTimingManagerBuffered : public FrameTimingManager
     void RecordFrame();
     void SetFrameScales(float widthScale, float heightScale, uint32_t syncInterval);
 
+  private:
+    // The ring and its lock come first, the device's per-frame values after them.
+    FrameTimingReport m_Ring[3];
+    uint32_t m_Head = 0;
+    uint32_t m_Captured = 0;
+    Mutex m_Lock;
+
+  public:
     // Written by the device (100-nanosecond ticks).
     uint64_t m_FirstFrameTime = 0;
     uint64_t m_PresentTime = 0;
@@ -68,12 +76,6 @@ class FrameTimingManagerBuffered : public FrameTimingManager
     float m_HeightScale = 1.0f;
     float m_WidthScale = 1.0f;
     uint32_t m_SyncInterval = 0;
-
-  private:
-    FrameTimingReport m_Ring[3];
-    uint32_t m_Head = 0;
-    uint32_t m_Captured = 0;
-    Mutex m_Lock;
 };
 
 // The two intermediate-renderer pools (instanced and indirect mesh draws, 328-byte
