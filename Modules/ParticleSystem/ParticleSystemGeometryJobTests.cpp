@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -1162,6 +1163,60 @@ namespace
                       std::vector<uint8_t>(words * 4, 0))
                 << c.name;
         }
+    }
+
+    // The generator behind the random streams: the first output of xorshift128 seeded
+    // x = s, y = 1812433253 x + 1, ..., its low 23 bits scaled to [0, 1] (values worked out apart).
+    TEST(ParticleRandomStreamsTest, TheSeedGivesTheValue)
+    {
+        EXPECT_FLOAT_EQ(RandomFromSeed(0u), 0.5841396450996399f);
+        EXPECT_FLOAT_EQ(RandomFromSeed(1u), 0.9996846914291382f);
+        EXPECT_FLOAT_EQ(RandomFromSeed(12345u + 1068538453u), 0.286298543214798f);
+    }
+
+    // A particle's fixed random streams stay as they are over its life; its age random
+    // streams change with every 0.00001 percent of age.
+    TEST(ParticleRandomStreamsTest, FixedValuesStayAndAgeValuesFollowTheAge)
+    {
+        using S = ParticleSystemVertexStream;
+        std::vector<ParticleMeshGeometry> meshes(1);
+        meshes[0].positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        meshes[0].indices = {0, 1, 2};
+        const uint8_t list[] = {uint8_t(S::Position), uint8_t(S::FixedRandom2), uint8_t(S::AgeRandom1),
+                                uint8_t(S::End)};
+        const ParticleVertexLayout layout = BuildVertexLayout(list, true);
+        ASSERT_EQ(layout.vertexStride, 24u);
+        ParticleSystemRendererSettings settings;
+        settings.renderMode = ParticleRenderMode::Mesh;
+        settings.useCustomVertexStreams = true;
+        const uint32_t seed = 12345u;
+        const auto streamsAt = [&](float agePercent)
+        {
+            ParticleDrawInput particle = MeshParticle(Vector3f::zero);
+            particle.randomSeed = seed;
+            particle.agePercent = agePercent;
+            ParticleQuadSource source;
+            source.particles = &particle;
+            source.count = 1;
+            std::vector<uint8_t> bytes(4 * layout.vertexStride, 0);
+            std::vector<uint16_t> indices(6);
+            EXPECT_EQ(GenerateMeshParticles(ParticleGeometryParameters(), settings, layout, meshes, source, nullptr, 1,
+                                            4, 6, bytes.data(), indices.data(), ParticleIndexFormat::UInt16),
+                      3u);
+            std::array<float, 3> words;
+            std::memcpy(words.data(), bytes.data() + 12, 12);
+            return words;
+        };
+        const std::array<float, 3> young = streamsAt(10.0f), later = streamsAt(10.00002f), old = streamsAt(90.0f);
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(young[size_t(i)], RandomFromSeed(seed + 1068538453u + uint32_t(i))) << i;
+            EXPECT_EQ(old[size_t(i)], young[size_t(i)]) << "fixed over the life, component " << i;
+        }
+        EXPECT_EQ(young[2], RandomFromSeed(seed + uint32_t(10.0f * 100000.0f) + 1068538453u));
+        EXPECT_EQ(later[2], RandomFromSeed(seed + uint32_t(10.00002f * 100000.0f) + 1068538453u));
+        EXPECT_NE(later[2], young[2]) << "a step of age changes it";
+        EXPECT_NE(old[2], young[2]);
     }
 
     // Without custom streams a mesh particle's vertex carries what the renderer's first mesh
