@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace
@@ -620,6 +621,81 @@ namespace
         drag.Update(ParticleModuleSpace(), r, 0, 1, dt);
         EXPECT_EQ(r.velocityY[0], 0.0f);
         EXPECT_TRUE(drag.NeedsPerStepSizes());
+    }
+
+    // The module's own worked cases, one step each.
+    TEST(ParticleVelocityModulesTest, LimitVelocityWorkedCases)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void(ClampVelocityModule&)> set;
+            Vector3f velocity, animated;
+            float size, step;
+            Vector3f expected;
+        };
+        const auto magnitude = [](float dampen, float limit)
+        {
+            return [=](ClampVelocityModule& m)
+            {
+                m.dampen = dampen;
+                m.magnitude.Reset(MinMaxCurveMode::Constant, limit);
+            };
+        };
+        const auto drag = [](float value, bool bySize)
+        {
+            return [=](ClampVelocityModule& m)
+            {
+                m.drag.Reset(MinMaxCurveMode::Constant, value);
+                m.multiplyDragByParticleSize = bySize;
+                m.multiplyDragByParticleVelocity = false;
+            };
+        };
+        const Case cases[] = {
+            {"dampen 1: at the limit at once, same direction", magnitude(1.0f, 5.0f), Vector3f(0, 12, 0),
+             Vector3f::zero, 1.0f, 0.01f, Vector3f(0, 5, 0)},
+            {"dampen 0.5 over 1/30 s: half the excess", magnitude(0.5f, 4.0f), Vector3f(12, 0, 0), Vector3f::zero, 1.0f,
+             1.0f / 30.0f, Vector3f(8, 0, 0)},
+            {"dampen 0.5 over 1/15 s: three quarters", magnitude(0.5f, 4.0f), Vector3f(12, 0, 0), Vector3f::zero, 1.0f,
+             1.0f / 15.0f, Vector3f(6, 0, 0)},
+            {"dampen 0: no limit", magnitude(0.0f, 1.0f), Vector3f(12, 0, 0), Vector3f::zero, 1.0f, 1.0f,
+             Vector3f(12, 0, 0)},
+            {"separate axes (1, 100, 100)",
+             [](ClampVelocityModule& m)
+             {
+                 m.dampen = 1.0f;
+                 m.separateAxis = true;
+                 m.x.Reset(MinMaxCurveMode::Constant, 1.0f);
+                 m.y.Reset(MinMaxCurveMode::Constant, 100.0f);
+                 m.z.Reset(MinMaxCurveMode::Constant, 100.0f);
+             },
+             Vector3f(-3, 2, 0), Vector3f::zero, 1.0f, 1.0f / 30.0f, Vector3f(-1, 2, 0)},
+            {"drag 2 without the factors over 0.5 s stops a slow particle", drag(2.0f, false), Vector3f(0, 0, 0.5f),
+             Vector3f::zero, 1.0f, 0.5f, Vector3f(0, 0, 0)},
+            {"drag by size 2: a factor of pi", drag(0.1f, true), Vector3f(0, 0, 3), Vector3f::zero, 2.0f, 1.0f,
+             Vector3f(0, 0, 3.0f - 0.1f * 3.1415927f)},
+            {"drag by size 0: none", drag(5.0f, true), Vector3f(0, 0, 3), Vector3f::zero, 0.0f, 1.0f,
+             Vector3f(0, 0, 3)},
+            {"at rest, limited: the total stays 0", magnitude(1.0f, 5.0f), Vector3f(-1, 0, 0), Vector3f(1, 0, 0), 1.0f,
+             1.0f / 30.0f, Vector3f(-1, 0, 0)},
+            {"at rest, dragged: the total stays 0", drag(2.0f, false), Vector3f(0, -2, 0), Vector3f(0, 2, 0), 1.0f,
+             1.0f / 30.0f, Vector3f(0, -2, 0)},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ClampVelocityModule module;
+            module.enabled = true;
+            c.set(module);
+            ParticleSystemParticles p = VelocityParticles(1, Vector3f::zero, c.velocity);
+            p.animatedVelocityX[0] = c.animated.x;
+            p.animatedVelocityY[0] = c.animated.y;
+            p.animatedVelocityZ[0] = c.animated.z;
+            p.startSizeX[0] = c.size;
+            module.Update(ParticleModuleSpace(), p, 0, 1, c.step);
+            ExpectNear(Velocity(p, 0), c.expected, 1e-4f, c.name);
+            ExpectNear(Animated(p, 0), c.animated, 0.0f, "the animated velocity is not written");
+        }
     }
 
     // The per-axis limit takes its rule from "x" alone: with "x" constant, or between two
