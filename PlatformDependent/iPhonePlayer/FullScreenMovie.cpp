@@ -196,11 +196,6 @@ namespace
 
 namespace iphone
 {
-    bool IsFullScreenMovieShowing()
-    {
-        return g_Showing != nullptr;
-    }
-
     bool FullScreenMovieShowsControls(int controlMode)
     {
         return controlMode == 0 || controlMode == 1;
@@ -258,14 +253,6 @@ namespace iphone
             g_Showing->player.pause();
     }
 
-    void TryResumeFullScreenMovie()
-    {
-        if (g_Showing == nullptr || g_Showing->player.isPlaying())
-            return;
-        g_Showing->player.resume();
-        LogString("[Movie] full-screen movie resumed");
-    }
-
     void DrawFullScreenMovieFrame()
     {
         if (g_Showing == nullptr || !HasGfxDevice())
@@ -311,13 +298,34 @@ namespace iphone
         class MoviePlayer : public FullScreenMovieService
         {
           public:
-            bool IsPlaying() override { return MovieShowing(); }
+            bool IsPlaying() override { return KolviIsFullScreenMoviePlaying(); }
             void Play(const char* path, const float color[4], int controlMode, int scalingMode) override
             {
-                ::Play(path, color, controlMode, scalingMode);
+                KolviPlayFullScreenMovie(path, color[0], color[1], color[2], color[3], uint32_t(controlMode),
+                                         uint32_t(scalingMode));
             }
         };
         static MoviePlayer s_MoviePlayer;
         FullScreenMovieService::Set(&s_MoviePlayer);
     }
 } // namespace iphone
+
+void KolviPlayFullScreenMovie(const char* path, float red, float green, float blue, float alpha, uint32_t controlMode,
+                              uint32_t scalingMode)
+{
+    const float color[4] = {red, green, blue, alpha};
+    Play(path, color, int(controlMode), int(scalingMode));
+}
+
+bool KolviIsFullScreenMoviePlaying()
+{
+    return MovieShowing();
+}
+
+void KolviTryResumeFullScreenMovie()
+{
+    if (g_Showing == nullptr || g_Showing->player.isPlaying())
+        return;
+    g_Showing->player.resume();
+    LogString("[Movie] full-screen movie resumed");
+}

@@ -19,9 +19,22 @@
 // done"); other taps do nothing. Mode 3 shows no controls and ignores touches.
 //
 // Thread: main thread. At most one movie shows at a time.
+#include <cstdint>
+
+// The shell's entry points: start a movie (the background colour's channels in 0..1; control
+// and scaling modes as above), ask whether one shows, and let a movie paused by the system
+// play on once the application is active again (a playing one is left alone; logs
+// "[Movie] full-screen movie resumed").
+extern "C"
+{
+    void KolviPlayFullScreenMovie(const char* path, float red, float green, float blue, float alpha,
+                                  uint32_t controlMode, uint32_t scalingMode);
+    bool KolviIsFullScreenMoviePlaying();
+    void KolviTryResumeFullScreenMovie();
+}
+
 namespace iphone
 {
-    bool IsFullScreenMovieShowing();
     // One display-link frame of the showing movie, inside the shell's frame (its target is the
     // display surface).
     void DrawFullScreenMovieFrame();
@@ -30,9 +43,6 @@ namespace iphone
     // The application left the foreground: the system pauses the movie's playback (its
     // showing stays).
     void PauseFullScreenMovie();
-    // The application became active again: a paused movie plays on (logs "[Movie] full-screen
-    // movie resumed"); a playing one is left alone.
-    void TryResumeFullScreenMovie();
     void InstallFullScreenMovie();
 
     // What a tap at (u, v) (0..1 of the screen from its top left) reaches when the controls

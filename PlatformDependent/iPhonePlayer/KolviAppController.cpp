@@ -199,8 +199,8 @@ void KolviAppController::didBecomeActive(hk::Application& app)
             iphone::QueueResumeMessage();
             KolviPause(0);
         }
-        if (m_PausedBeforeResign && iphone::IsFullScreenMovieShowing())
-            iphone::TryResumeFullScreenMovie();
+        if (m_PausedBeforeResign && KolviIsFullScreenMoviePlaying())
+            KolviTryResumeFullScreenMovie();
         iphone::SetFocus(1);
     }
     else if (!m_StartScheduled)
@@ -480,7 +480,7 @@ void KolviAppController::repaint(bool fromDisplayLink)
     }
     iphone::ProcessPendingPlatformRequests();
     // A full-screen movie shows while the engine is paused: its frames take the engine's.
-    if (!iphone::IsPlayerPaused() || iphone::IsFullScreenMovieShowing())
+    if (!iphone::IsPlayerPaused() || KolviIsFullScreenMoviePlaying())
         KolviRepaint();
     m_InDisplayLinkFrame = false;
 }
@@ -556,7 +556,7 @@ void KolviAppController::runEngineFrame()
     }
     const uint64_t presentedBefore = m_PresentCallbacks.load();
     const uint32_t presentsWrittenBefore = renderThreadClient != nullptr ? renderThreadClient->GetPresentCount() : 0;
-    if (iphone::IsFullScreenMovieShowing())
+    if (KolviIsFullScreenMoviePlaying())
         iphone::DrawFullScreenMovieFrame();
     else
         iphone::PlayerLoopFrameEntry(nullptr, 0);
