@@ -522,7 +522,7 @@ void MonoBehaviour::StopCoroutineManaged(Coroutine* coroutine)
         StopCoroutineRecord(coroutine);
 }
 
-void MonoBehaviour::StopAllCoroutines()
+void MonoBehaviour::StopAllCoroutinesOnDeactivate()
 {
     Coroutine& head = GetCoroutineListHead();
     if (head.listNext == &head)
@@ -582,7 +582,7 @@ namespace
 
     void MonoBehaviour_StopAllCoroutines(ScriptingObjectPtr self)
     {
-        SelfOrRaise(self)->StopAllCoroutines();
+        SelfOrRaise(self)->StopAllCoroutinesOnDeactivate();
     }
 
     void Coroutine_ReleaseCoroutine(void* record)

@@ -109,7 +109,7 @@ bool MonoBehaviour::SetScript(MonoScript* script)
 void MonoBehaviour::MainThreadCleanup()
 {
     RemoveFromUpdateLists();
-    StopAllCoroutines();
+    StopAllCoroutinesOnDeactivate();
     ReleaseModuleHooks();
     SetCachedScriptingObject(nullptr);
     ReleaseScript();
@@ -524,7 +524,7 @@ void MonoBehaviour::WillDestroyComponent()
 void MonoBehaviour::Deactivate(DeactivateOperation operation)
 {
     m_Deactivating = true;
-    StopAllCoroutines();
+    StopAllCoroutinesOnDeactivate();
     Super::Deactivate(operation);
     m_Deactivating = false;
 }

@@ -105,7 +105,7 @@ class MonoBehaviour : public Behaviour, public IManagedObjectHost
     void StopCoroutine(const char* methodName);
     void StopCoroutineFromEnumerator(ScriptingObjectPtr enumerator);
     void StopCoroutineManaged(Coroutine* coroutine);
-    void StopAllCoroutines();
+    void StopAllCoroutinesOnDeactivate();
     void StopCoroutineRecord(Coroutine* coroutine);
     static ScriptingObjectPtr CreateManagedCoroutine(Coroutine* coroutine);
     int GetActiveCoroutineCount() const;

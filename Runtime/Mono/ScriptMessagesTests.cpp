@@ -682,7 +682,7 @@ namespace
         MonoBehaviour* waiter = AddScriptComponent(*go, TestClass("AsyncWaiter"));
         waiter->StartCoroutineManaged("WaitFor", managed.Resolve());
         EXPECT_EQ(operation->GetRefCount(), 2);
-        waiter->StopAllCoroutines();
+        waiter->StopAllCoroutinesOnDeactivate();
         EXPECT_EQ(operation->GetRefCount(), 1);
         EXPECT_EQ(waiter->GetActiveCoroutineCount(), 0);
         operation->done = true;
