@@ -29,6 +29,9 @@ struct ComputeProgramResources
         int32_t bindPoint = -1;
         int32_t samplerBindPoint = -1;
         int32_t texDimension = -1;
+        // The device's own two values for the resource (the OpenGL ES device: a buffer's
+        // counter binding and byte offset); -1 when it has none.
+        int32_t platform[2] = {-1, -1};
     };
     struct Param
     {

@@ -24,6 +24,19 @@ struct ComputeResourceBindings
     uint8_t randomWriteMipLevels[kMaxRandomWrites] = {};
     // Bit 31 set: a texture entry whose unit is bits 0-30; clear: a buffer at the index.
     uint32_t randomWriteBinds[kMaxRandomWrites] = {};
+    int32_t randomWriteTextureDimensions[kMaxRandomWrites] = {};
+    // Per read buffer and per written target: the two values the device gave the resource
+    // when it resolved the program, the first in the low half; -1 when it gave none.
+    int64_t bufferPlatformValues[kMaxBuffers];
+    int64_t randomWritePlatformValues[kMaxRandomWrites];
+
+    ComputeResourceBindings()
+    {
+        for (int64_t& value : bufferPlatformValues)
+            value = -1;
+        for (int64_t& value : randomWritePlatformValues)
+            value = -1;
+    }
 };
 
 // A GPU fence as InsertGraphicsFence fills it: the value IsFencePassed takes.

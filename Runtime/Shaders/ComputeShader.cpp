@@ -54,6 +54,12 @@ namespace
         const char* text = name.GetName();
         return text != nullptr ? text : "";
     }
+
+    // A resource's two device values as one word, the first in the low half (-1: none).
+    int64_t PlatformValues(const ComputeShaderResource& resource)
+    {
+        return int64_t(uint64_t(uint32_t(resource.platform[0])) | (uint64_t(uint32_t(resource.platform[1])) << 32));
+    }
 } // namespace
 
 // ---- stored records ----
@@ -324,7 +330,11 @@ void ComputeShader::CreateRuntimeData()
                 [](const std::vector<ComputeShaderResource>& list, std::vector<ComputeProgramResources::Resource>& out)
             {
                 for (const ComputeShaderResource& r : list)
-                    out.push_back({r.name.index, r.bindPoint, r.samplerBindPoint, r.texDimension});
+                    out.push_back({r.name.index,
+                                   r.bindPoint,
+                                   r.samplerBindPoint,
+                                   r.texDimension,
+                                   {r.platform[0], r.platform[1]}});
             };
             toResources(kernel.cbs, resources.constantBufferBindings);
             toResources(kernel.textures, resources.textures);
@@ -352,6 +362,8 @@ void ComputeShader::CreateRuntimeData()
                         record.bindPoint = r.bindPoint;
                         record.samplerBindPoint = r.samplerBindPoint;
                         record.texDimension = r.texDimension;
+                        record.platform[0] = r.platform[0];
+                        record.platform[1] = r.platform[1];
                         out.push_back(record);
                     }
                 };
@@ -410,13 +422,15 @@ void ComputeShader::CreateRuntimeData()
         }
         for (size_t b = 0; b < kernel.inBuffers.size() && b < size_t(kMaxInBuffers); ++b)
         {
-            runtime.inBuffers.push_back({kernel.inBuffers[b].name, kernel.inBuffers[b].bindPoint});
+            const ComputeShaderResource& r = kernel.inBuffers[b];
+            runtime.inBuffers.push_back({r.name, r.bindPoint, 0, PlatformValues(r)});
             runtime.pending.emplace(kernel.inBuffers[b].name.index, 5);
         }
         for (size_t o = 0; o < kernel.outBuffers.size() && o < size_t(kMaxOutputs); ++o)
         {
             const ComputeShaderResource& r = kernel.outBuffers[o];
-            runtime.outputs.push_back({r.name, r.bindPoint & 0x7FFFFFFF, r.texDimension});
+            runtime.outputs.push_back(
+                {r.name, r.bindPoint & 0x7FFFFFFF, r.texDimension, 0, 0, 2, 0, PlatformValues(r)});
             runtime.pending.emplace(r.name.index, 5);
         }
     }
@@ -759,6 +773,7 @@ bool ComputeShader::PrepareKernel(uint32_t kernel, ShaderPassContext* context)
             break;
         bindings.bufferIDs[bindings.bufferCount] = uint32_t(b.bufferID);
         bindings.bufferIndices[bindings.bufferCount] = uint32_t(b.bindPoint);
+        bindings.bufferPlatformValues[bindings.bufferCount] = b.platform;
         ++bindings.bufferCount;
     }
     for (const KernelRuntime::Output& o : runtime.outputs)
@@ -770,6 +785,8 @@ bool ComputeShader::PrepareKernel(uint32_t kernel, ShaderPassContext* context)
         bindings.randomWriteTextureIDs[i] = uint32_t(o.textureID);
         bindings.randomWriteMipLevels[i] = o.mipLevel;
         bindings.randomWriteBinds[i] = uint32_t(o.bindPoint);
+        bindings.randomWriteTextureDimensions[i] = o.dimension;
+        bindings.randomWritePlatformValues[i] = o.platform;
     }
     device.UpdateComputeResources(bindings);
     return true;

@@ -173,6 +173,7 @@ class ComputeShader : public NamedObject
             FastPropertyName name;
             int32_t bindPoint;
             int32_t bufferID = 0;
+            int64_t platform = -1; // the resource's two device values, the first in the low half
         };
         struct Output
         {
@@ -181,6 +182,7 @@ class ComputeShader : public NamedObject
             int32_t expectedDimension;
             int32_t bufferID = 0, textureID = 0, dimension = 2;
             uint8_t mipLevel = 0;
+            int64_t platform = -1;
         };
         std::vector<Texture> textures;
         std::vector<Buffer> inBuffers;

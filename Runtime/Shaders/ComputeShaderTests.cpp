@@ -423,6 +423,40 @@ namespace
         }
     }
 
+    // The values a device gave a buffer when it resolved the program (the OpenGL ES device: its
+    // counter binding and offset) reach the device with each dispatch, the first in the low half;
+    // a buffer without them hands on -1. A texture bound to an output hands on its dimension.
+    TEST_F(ComputeShaderTest, ResolvedPlatformValuesReachTheDeviceWithEachDispatch)
+    {
+        ComputeShaderVariant variant = FillVariant();
+        ComputeShaderKernel& kernel = variant.kernels[0];
+        kernel.inBuffers.push_back(Resource("_Counted", 1));
+        kernel.inBuffers.back().platform[0] = 3;
+        kernel.inBuffers.back().platform[1] = 8;
+        kernel.inBuffers.push_back(Resource("_Plain", 2));
+        kernel.outBuffers.push_back(Resource("_Appended", 1));
+        kernel.outBuffers.back().platform[0] = 0;
+        kernel.outBuffers.back().platform[1] = 4;
+        kernel.outBuffers.push_back(Resource("_Image", 2, 3));
+        ComputeShader* shader = Make({variant});
+        shader->SetBuffer(0, FastPropertyName("Result"), 10, false);
+        shader->SetBuffer(0, FastPropertyName("_Counted"), 11, false);
+        shader->SetBuffer(0, FastPropertyName("_Plain"), 12, false);
+        shader->SetBuffer(0, FastPropertyName("_Appended"), 13, false);
+        shader->SetTexture(0, FastPropertyName("_Image"), 14, 3, 0, false, false);
+        ASSERT_TRUE(shader->Dispatch(0, 1, 1, 1, nullptr));
+        const ComputeResourceBindings& bound = m_Device.lastBindings;
+        ASSERT_EQ(bound.bufferCount, 2u);
+        EXPECT_EQ(bound.bufferPlatformValues[0], int64_t(3) | (int64_t(8) << 32));
+        EXPECT_EQ(bound.bufferPlatformValues[1], -1);
+        ASSERT_EQ(bound.randomWriteCount, 3u);
+        EXPECT_EQ(bound.randomWritePlatformValues[0], -1) << "Result";
+        EXPECT_EQ(bound.randomWritePlatformValues[1], int64_t(4) << 32);
+        EXPECT_EQ(bound.randomWritePlatformValues[2], -1);
+        EXPECT_EQ(bound.randomWriteTextureDimensions[2], 3);
+        EXPECT_EQ(bound.randomWriteTextureIDs[2], 14u);
+    }
+
     // A value the pass context holds fills a parameter the caller did not set; one set
     // explicitly is never replaced from the context.
     TEST_F(ComputeShaderTest, ContextValuesFillWhatWasNotSet)

@@ -530,8 +530,10 @@ void GfxDeviceGLES::ResolveComputeProgramResources(GfxComputeProgram* program, C
     resources.inBuffers.clear();
     resources.outBuffers.clear();
     // Storage blocks and images are written outputs (a storage block read only binds the same way).
+    // A storage block's counter (its atomic counter named after it) rides in its platform
+    // values: the counter binding, then the byte offset; -1 for a block without one.
     for (const BufferParamInfo& buffer : parameters.GetBufferParams())
-        resources.outBuffers.push_back({buffer.nameID, buffer.index, -1, -1});
+        resources.outBuffers.push_back({buffer.nameID, buffer.index, -1, -1, {buffer.word1, buffer.word2}});
     for (uint64_t image : parameters.GetImageParams())
         resources.outBuffers.push_back(
             {int32_t(uint32_t(image & 0xFFFFFFFFu)), int32_t((image >> 32) & 0x3FFFFFFFu), -1, -1});
@@ -566,6 +568,7 @@ void GfxDeviceGLES::UpdateComputeResources(const ComputeResourceBindings& bindin
         ComputeResourcesGLES::Buffer buffer;
         buffer.bufferID = bindings.bufferIDs[i];
         buffer.binding = int32_t(bindings.bufferIndices[i]);
+        buffer.counterWord = bindings.bufferPlatformValues[i];
         resources.readBuffers.push_back(buffer);
     }
     for (uint32_t i = 0; i < bindings.randomWriteCount && i < uint32_t(ComputeResourceBindings::kMaxRandomWrites); ++i)
@@ -575,6 +578,7 @@ void GfxDeviceGLES::UpdateComputeResources(const ComputeResourceBindings& bindin
         written.bufferID = bindings.randomWriteBufferIDs[i];
         written.texture = TextureID(bindings.randomWriteTextureIDs[i]);
         written.mipLevel = bindings.randomWriteMipLevels[i];
+        written.counterWord = bindings.randomWritePlatformValues[i];
         resources.written.push_back(written);
     }
     UpdateComputeResourcesGLES(resources);

@@ -3,6 +3,8 @@
 // size checks, buffer copies and counters.
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 
+#include "Runtime/GfxDevice/GfxComputeProgramResources.h"
+#include "Runtime/GfxDevice/GfxComputeTypes.h"
 #include "Runtime/GfxDevice/opengles/DataBuffersGLES.h"
 
 using namespace glestest;
@@ -269,6 +271,54 @@ namespace
         uint32_t result[4] = {};
         m_Device->GetComputeBufferData(destination, result, 16, 0);
         EXPECT_EQ(11u, result[1]) << "the value in the shared slot is the live one";
+    }
+
+    // A storage block whose atomic counter is named after it: the resolved program gives the
+    // block the counter's binding and byte offset as its two platform values, and a dispatch's
+    // bindings carrying them bind the buffer's counter into the shared counter buffer's slot.
+    TEST_F(GLESComputeTest, AStorageBlocksCounterReachesTheBindingThroughItsPlatformValues)
+    {
+        const char* const source = "#version 310 es\n"
+                                   "layout(local_size_x = 1) in;\n"
+                                   "layout(std430, binding = 0) buffer Data { uint values[]; };\n"
+                                   "layout(binding = 0, offset = 8) uniform atomic_uint Data_counter;\n"
+                                   "void main() { values[atomicCounterIncrement(Data_counter)] = 7u; }\n";
+        GfxComputeProgram* program = Compute(source);
+        ASSERT_NE(nullptr, program);
+        ComputeProgramResources resources;
+        m_Device->ResolveComputeProgramResources(program, resources);
+        ASSERT_EQ(1u, resources.outBuffers.size());
+        EXPECT_EQ(ResolveShaderPropertyName("Data"), resources.outBuffers[0].nameID);
+        EXPECT_EQ(0, resources.outBuffers[0].platform[0]) << "the counter's binding";
+        EXPECT_EQ(8, resources.outBuffers[0].platform[1]) << "its byte offset";
+
+        GfxBuffer* append = Structured(1201, 64, nullptr, kGfxBufferTargetAppend);
+        ComputeResourceBindings bindings;
+        bindings.randomWriteCount = 1;
+        bindings.randomWriteBufferIDs[0] = 1201;
+        bindings.randomWriteBinds[0] = 0;
+        bindings.randomWritePlatformValues[0] = int64_t(uint64_t(8) << 32);
+        m_Device->SetComputeBufferCounterValue(append, 0);
+        m_Device->SetComputeProgram(program);
+        m_Device->UpdateComputeResources(bindings);
+        EXPECT_EQ(2, static_cast<BufferGLES*>(append)->GetComputeState()->counterSlot);
+        m_Device->DispatchComputeProgram(program, 3, 1, 1);
+        // Three invocations each took the next index through the bound counter.
+        GfxBuffer* count = Structured(1203, 16);
+        m_Device->CopyComputeBufferCount(append, count, 0);
+        uint32_t counted[4] = {};
+        m_Device->GetComputeBufferData(count, counted, 16, 0);
+        EXPECT_EQ(3u, counted[0]);
+        uint32_t values[4] = {};
+        m_Device->GetComputeBufferData(append, values, 16, 0);
+        EXPECT_EQ((std::vector<uint32_t>{7, 7, 7, 0}), std::vector<uint32_t>(values, values + 4));
+
+        // Without platform values no counter is bound.
+        GfxBuffer* plain = Structured(1202, 64, nullptr, kGfxBufferTargetAppend);
+        bindings.randomWriteBufferIDs[0] = 1202;
+        bindings.randomWritePlatformValues[0] = -1;
+        m_Device->UpdateComputeResources(bindings);
+        EXPECT_EQ(-1, static_cast<BufferGLES*>(plain)->GetComputeState()->counterSlot);
     }
 
     TEST_F(GLESComputeTest, RandomWriteBuffersNeedCompute)

@@ -369,10 +369,13 @@ namespace
                 block = blockIndex;
                 if (block >= 0 && size_t(block) < m_BlockBinding.size())
                     block = m_BlockBinding[size_t(block)];
-                if (block < 0 && m_Compute)
+                if (block < 0 && m_Compute && gl.glGetProgramResourceiv)
                 {
+                    // A program-resource property: glGetActiveUniformsiv has no name for it on
+                    // OpenGL ES (it would answer GL_INVALID_ENUM and leave every counter unbound).
+                    const GLenum prop = GL_ATOMIC_COUNTER_BUFFER_INDEX;
                     GLint counterBuffer = -1;
-                    gl.glGetActiveUniformsiv(program, 1, &index, GL_ATOMIC_COUNTER_BUFFER_INDEX, &counterBuffer);
+                    gl.glGetProgramResourceiv(program, GL_UNIFORM, index, 1, &prop, 1, nullptr, &counterBuffer);
                     block = counterBuffer;
                 }
             }
