@@ -133,6 +133,43 @@ namespace xr_module_tests
                   (std::vector<std::string>{"added 3 42", "removed 4 42", "acquired 5 42 tracked", "lost 2 42"}));
     }
 
+    // Every per-kind subsystem derives from the generic subsystem over its descriptor, and every
+    // descriptor from the generic descriptor over its subsystem; the generic forms sit on the
+    // plain ones.
+    TEST_F(XRModuleClasses, PerKindClassesDeriveFromTheGenericFormsOverTheirPartner)
+    {
+        struct Pair
+        {
+            xk::ClassInfo* subsystem;
+            xk::ClassInfo* descriptor;
+        };
+        using namespace KolviEngine::Experimental::XR;
+        const Pair pairs[] = {
+            {xk::ClassOf<XRInputSubsystem>(), xk::ClassOf<XRInputSubsystemDescriptor>()},
+            {xk::ClassOf<XRCameraSubsystem>(), xk::ClassOf<XRCameraSubsystemDescriptor>()},
+            {xk::ClassOf<XRMeshSubsystem>(), xk::ClassOf<XRMeshSubsystemDescriptor>()},
+            {xk::ClassOf<XRGestureSubsystem>(), xk::ClassOf<XRGestureSubsystemDescriptor>()},
+        };
+        for (const Pair& pair : pairs)
+        {
+            SCOPED_TRACE(xk_class_get_name(pair.subsystem));
+            xk::ClassInfo* generic = xk_class_get_parent(pair.subsystem);
+            ASSERT_NE(generic, nullptr);
+            EXPECT_STREQ(xk_class_get_name(generic), "IntegratedSubsystem`1");
+            EXPECT_STREQ(xk_class_get_namespace(generic), "KolviEngine");
+            ASSERT_EQ(xk_class_get_generic_arg_count(generic), 1);
+            EXPECT_EQ(xk_class_get_generic_arg(generic, 0), pair.descriptor);
+            EXPECT_EQ(xk_class_get_parent(generic), xk::ClassOf<IntegratedSubsystem>());
+
+            xk::ClassInfo* genericDescriptor = xk_class_get_parent(pair.descriptor);
+            ASSERT_NE(genericDescriptor, nullptr);
+            EXPECT_STREQ(xk_class_get_name(genericDescriptor), "IntegratedSubsystemDescriptor`1");
+            ASSERT_EQ(xk_class_get_generic_arg_count(genericDescriptor), 1);
+            EXPECT_EQ(xk_class_get_generic_arg(genericDescriptor, 0), pair.subsystem);
+            EXPECT_EQ(xk_class_get_parent(genericDescriptor), xk::ClassOf<IntegratedSubsystemDescriptor>());
+        }
+    }
+
     TEST(XRValueTypes, EqualByTheirFieldsAndHashedFromThem)
     {
         using KolviEngine::Experimental::XR::TrackableId;

@@ -45,6 +45,41 @@ namespace KolviEngine
         bool get_running();
     };
 
+    // The generic forms over the other half of the pair ("IntegratedSubsystem`1" over the
+    // descriptor type, "IntegratedSubsystemDescriptor`1" over the subsystem type): every
+    // per-kind class derives from one, which is how the native class table finds them. They
+    // add nothing to their base.
+    template <class TSubsystemDescriptor> class IntegratedSubsystem_1 : public IntegratedSubsystem
+    {
+      public:
+        using xk_base = IntegratedSubsystem;
+        using xk_self = IntegratedSubsystem_1;
+        static xk::ClassDesc& xk_desc()
+        {
+            static constinit xk::ClassDesc desc = xk::Inflated(
+                xk::MakeDesc<IntegratedSubsystem_1>("KolviEngine.XRModule.dll", "KolviEngine", "IntegratedSubsystem`1",
+                                                    xk::TA_Public | xk::TA_Abstract, 0, nullptr, 0),
+                &xk::GenericArgs<TSubsystemDescriptor>, "IntegratedSubsystem`1");
+            return desc;
+        }
+    };
+
+    template <class TSubsystem> class IntegratedSubsystemDescriptor_1 : public IntegratedSubsystemDescriptor
+    {
+      public:
+        using xk_base = IntegratedSubsystemDescriptor;
+        using xk_self = IntegratedSubsystemDescriptor_1;
+        static xk::ClassDesc& xk_desc()
+        {
+            static constinit xk::ClassDesc desc =
+                xk::Inflated(xk::MakeDesc<IntegratedSubsystemDescriptor_1>(
+                                 "KolviEngine.XRModule.dll", "KolviEngine", "IntegratedSubsystemDescriptor`1",
+                                 xk::TA_Public | xk::TA_Abstract, 0, nullptr, 0),
+                             &xk::GenericArgs<TSubsystem>, "IntegratedSubsystemDescriptor`1");
+            return desc;
+        }
+    };
+
     // A descriptor that lives in managed code only: its id is all it carries.
     class SubsystemDescriptor : public System::Object
     {

@@ -82,16 +82,16 @@ namespace KolviEngine
                 Ref<XRGestureSubsystem> m_GestureSubsystem;
             };
 
-            class XRGestureSubsystemDescriptor : public IntegratedSubsystemDescriptor
+            class XRGestureSubsystemDescriptor : public IntegratedSubsystemDescriptor_1<XRGestureSubsystem>
             {
-                XK_CLASS(XRGestureSubsystemDescriptor, IntegratedSubsystemDescriptor)
+                XK_CLASS(XRGestureSubsystemDescriptor, IntegratedSubsystemDescriptor_1<XRGestureSubsystem>)
               public:
                 Ref<XRGestureSubsystem> Create();
             };
 
-            class XRGestureSubsystem : public IntegratedSubsystem
+            class XRGestureSubsystem : public IntegratedSubsystem_1<XRGestureSubsystemDescriptor>
             {
-                XK_CLASS(XRGestureSubsystem, IntegratedSubsystem)
+                XK_CLASS(XRGestureSubsystem, IntegratedSubsystem_1<XRGestureSubsystemDescriptor>)
               public:
                 Ref<System::Action1<GestureTappedEvent>> TappedChanged;
                 Ref<System::Action1<GestureHoldEvent>> HoldChanged;
@@ -106,16 +106,16 @@ namespace KolviEngine
             };
 
             class XRExperienceSubsystem;
-            class XRExperienceSubsystemDescriptor : public IntegratedSubsystemDescriptor
+            class XRExperienceSubsystemDescriptor : public IntegratedSubsystemDescriptor_1<XRExperienceSubsystem>
             {
-                XK_CLASS(XRExperienceSubsystemDescriptor, IntegratedSubsystemDescriptor)
+                XK_CLASS(XRExperienceSubsystemDescriptor, IntegratedSubsystemDescriptor_1<XRExperienceSubsystem>)
               public:
                 Ref<XRExperienceSubsystem> Create();
             };
 
-            class XRExperienceSubsystem : public IntegratedSubsystem
+            class XRExperienceSubsystem : public IntegratedSubsystem_1<XRExperienceSubsystemDescriptor>
             {
-                XK_CLASS(XRExperienceSubsystem, IntegratedSubsystem)
+                XK_CLASS(XRExperienceSubsystem, IntegratedSubsystem_1<XRExperienceSubsystemDescriptor>)
               public:
                 Ref<System::Action> ExperienceTypeChanged;
                 Ref<System::Action> BoundaryChanged;

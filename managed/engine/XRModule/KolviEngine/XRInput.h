@@ -32,16 +32,16 @@ namespace KolviEngine
 
         class XRInputSubsystem;
 
-        class XRInputSubsystemDescriptor : public IntegratedSubsystemDescriptor
+        class XRInputSubsystemDescriptor : public IntegratedSubsystemDescriptor_1<XRInputSubsystem>
         {
-            XK_CLASS(XRInputSubsystemDescriptor, IntegratedSubsystemDescriptor)
+            XK_CLASS(XRInputSubsystemDescriptor, IntegratedSubsystemDescriptor_1<XRInputSubsystem>)
           public:
             Ref<XRInputSubsystem> Create();
         };
 
-        class XRInputSubsystem : public IntegratedSubsystem
+        class XRInputSubsystem : public IntegratedSubsystem_1<XRInputSubsystemDescriptor>
         {
-            XK_CLASS(XRInputSubsystem, IntegratedSubsystem)
+            XK_CLASS(XRInputSubsystem, IntegratedSubsystem_1<XRInputSubsystemDescriptor>)
         };
 
         // One node's state as a tracking event reports it; the pose fields stay zero there.

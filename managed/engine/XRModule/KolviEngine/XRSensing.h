@@ -20,6 +20,8 @@ namespace KolviEngine
         {
             class XRCameraSubsystem;
             class XRDepthSubsystem;
+            class XRMeshSubsystem;
+            class XRDisplaySubsystem;
 
             struct FrameReceivedEventArgs
             {
@@ -34,29 +36,29 @@ namespace KolviEngine
                 Ref<XRDepthSubsystem> get_DepthSubsystem() { return m_DepthSubsystem; }
             };
 
-            class XRCameraSubsystemDescriptor : public IntegratedSubsystemDescriptor
+            class XRCameraSubsystemDescriptor : public IntegratedSubsystemDescriptor_1<XRCameraSubsystem>
             {
-                XK_CLASS(XRCameraSubsystemDescriptor, IntegratedSubsystemDescriptor)
+                XK_CLASS(XRCameraSubsystemDescriptor, IntegratedSubsystemDescriptor_1<XRCameraSubsystem>)
               public:
                 Ref<XRCameraSubsystem> Create();
             };
-            class XRCameraSubsystem : public IntegratedSubsystem
+            class XRCameraSubsystem : public IntegratedSubsystem_1<XRCameraSubsystemDescriptor>
             {
-                XK_CLASS(XRCameraSubsystem, IntegratedSubsystem)
+                XK_CLASS(XRCameraSubsystem, IntegratedSubsystem_1<XRCameraSubsystemDescriptor>)
               public:
                 Ref<System::Action1<FrameReceivedEventArgs>> FrameReceived;
                 void InvokeFrameReceivedEvent();
             };
 
-            class XRDepthSubsystemDescriptor : public IntegratedSubsystemDescriptor
+            class XRDepthSubsystemDescriptor : public IntegratedSubsystemDescriptor_1<XRDepthSubsystem>
             {
-                XK_CLASS(XRDepthSubsystemDescriptor, IntegratedSubsystemDescriptor)
+                XK_CLASS(XRDepthSubsystemDescriptor, IntegratedSubsystemDescriptor_1<XRDepthSubsystem>)
               public:
                 Ref<XRDepthSubsystem> Create();
             };
-            class XRDepthSubsystem : public IntegratedSubsystem
+            class XRDepthSubsystem : public IntegratedSubsystem_1<XRDepthSubsystemDescriptor>
             {
-                XK_CLASS(XRDepthSubsystem, IntegratedSubsystem)
+                XK_CLASS(XRDepthSubsystem, IntegratedSubsystem_1<XRDepthSubsystemDescriptor>)
               public:
                 Ref<System::Action1<PointCloudUpdatedEventArgs>> PointCloudUpdated;
                 void InvokePointCloudUpdatedEvent();
@@ -96,30 +98,30 @@ namespace KolviEngine
                 int32_t GetHashCode() const;
             };
 
-            class XRMeshSubsystemDescriptor : public IntegratedSubsystemDescriptor
+            class XRMeshSubsystemDescriptor : public IntegratedSubsystemDescriptor_1<XRMeshSubsystem>
             {
-                XK_CLASS(XRMeshSubsystemDescriptor, IntegratedSubsystemDescriptor)
+                XK_CLASS(XRMeshSubsystemDescriptor, IntegratedSubsystemDescriptor_1<XRMeshSubsystem>)
               public:
                 Ref<class XRMeshSubsystem> Create();
             };
-            class XRMeshSubsystem : public IntegratedSubsystem
+            class XRMeshSubsystem : public IntegratedSubsystem_1<XRMeshSubsystemDescriptor>
             {
-                XK_CLASS(XRMeshSubsystem, IntegratedSubsystem)
+                XK_CLASS(XRMeshSubsystem, IntegratedSubsystem_1<XRMeshSubsystemDescriptor>)
               public:
                 static void
                 InvokeMeshReadyDelegate(MeshGenerationResult result,
                                         Ref<System::Action1<MeshGenerationResult>> onMeshGenerationComplete);
             };
 
-            class XRDisplaySubsystemDescriptor : public IntegratedSubsystemDescriptor
+            class XRDisplaySubsystemDescriptor : public IntegratedSubsystemDescriptor_1<XRDisplaySubsystem>
             {
-                XK_CLASS(XRDisplaySubsystemDescriptor, IntegratedSubsystemDescriptor)
+                XK_CLASS(XRDisplaySubsystemDescriptor, IntegratedSubsystemDescriptor_1<XRDisplaySubsystem>)
               public:
                 Ref<class XRDisplaySubsystem> Create();
             };
-            class XRDisplaySubsystem : public IntegratedSubsystem
+            class XRDisplaySubsystem : public IntegratedSubsystem_1<XRDisplaySubsystemDescriptor>
             {
-                XK_CLASS(XRDisplaySubsystem, IntegratedSubsystem)
+                XK_CLASS(XRDisplaySubsystem, IntegratedSubsystem_1<XRDisplaySubsystemDescriptor>)
               public:
                 static inline constinit Ref<System::Action1<bool>> displayFocusChanged;
                 static void InvokeDisplayFocusChanged(bool focus);

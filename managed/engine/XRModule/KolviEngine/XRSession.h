@@ -30,16 +30,16 @@ namespace KolviEngine
                 TrackingState get_NewState() { return NewState; }
             };
 
-            class XRSessionSubsystemDescriptor : public IntegratedSubsystemDescriptor
+            class XRSessionSubsystemDescriptor : public IntegratedSubsystemDescriptor_1<XRSessionSubsystem>
             {
-                XK_CLASS(XRSessionSubsystemDescriptor, IntegratedSubsystemDescriptor)
+                XK_CLASS(XRSessionSubsystemDescriptor, IntegratedSubsystemDescriptor_1<XRSessionSubsystem>)
               public:
                 Ref<XRSessionSubsystem> Create();
             };
 
-            class XRSessionSubsystem : public IntegratedSubsystem
+            class XRSessionSubsystem : public IntegratedSubsystem_1<XRSessionSubsystemDescriptor>
             {
-                XK_CLASS(XRSessionSubsystem, IntegratedSubsystem)
+                XK_CLASS(XRSessionSubsystem, IntegratedSubsystem_1<XRSessionSubsystemDescriptor>)
               public:
                 Ref<System::Action1<SessionTrackingStateChangedEventArgs>> TrackingStateChanged;
                 void InvokeTrackingStateChangedEvent(TrackingState newState);

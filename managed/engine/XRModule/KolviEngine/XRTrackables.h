@@ -119,15 +119,15 @@ namespace KolviEngine
                 Quaternion m_Rotation;
             };
 
-            class XRPlaneSubsystemDescriptor : public IntegratedSubsystemDescriptor
+            class XRPlaneSubsystemDescriptor : public IntegratedSubsystemDescriptor_1<XRPlaneSubsystem>
             {
-                XK_CLASS(XRPlaneSubsystemDescriptor, IntegratedSubsystemDescriptor)
+                XK_CLASS(XRPlaneSubsystemDescriptor, IntegratedSubsystemDescriptor_1<XRPlaneSubsystem>)
               public:
                 Ref<XRPlaneSubsystem> Create();
             };
-            class XRPlaneSubsystem : public IntegratedSubsystem
+            class XRPlaneSubsystem : public IntegratedSubsystem_1<XRPlaneSubsystemDescriptor>
             {
-                XK_CLASS(XRPlaneSubsystem, IntegratedSubsystem)
+                XK_CLASS(XRPlaneSubsystem, IntegratedSubsystem_1<XRPlaneSubsystemDescriptor>)
               public:
                 Ref<System::Action1<PlaneAddedEventArgs>> PlaneAdded;
                 Ref<System::Action1<PlaneUpdatedEventArgs>> PlaneUpdated;
@@ -137,30 +137,32 @@ namespace KolviEngine
                 void InvokePlaneRemovedEvent(BoundedPlane plane);
             };
 
-            class XRReferencePointSubsystemDescriptor : public IntegratedSubsystemDescriptor
+            class XRReferencePointSubsystemDescriptor
+                : public IntegratedSubsystemDescriptor_1<XRReferencePointSubsystem>
             {
-                XK_CLASS(XRReferencePointSubsystemDescriptor, IntegratedSubsystemDescriptor)
+                XK_CLASS(XRReferencePointSubsystemDescriptor,
+                         IntegratedSubsystemDescriptor_1<XRReferencePointSubsystem>)
               public:
                 Ref<XRReferencePointSubsystem> Create();
             };
-            class XRReferencePointSubsystem : public IntegratedSubsystem
+            class XRReferencePointSubsystem : public IntegratedSubsystem_1<XRReferencePointSubsystemDescriptor>
             {
-                XK_CLASS(XRReferencePointSubsystem, IntegratedSubsystem)
+                XK_CLASS(XRReferencePointSubsystem, IntegratedSubsystem_1<XRReferencePointSubsystemDescriptor>)
               public:
                 Ref<System::Action1<ReferencePointUpdatedEventArgs>> ReferencePointUpdated;
                 void InvokeReferencePointUpdatedEvent(ReferencePoint point, TrackingState previousTrackingState,
                                                       ReferencePointPreviousPose previousPose);
             };
 
-            class XRRaycastSubsystemDescriptor : public IntegratedSubsystemDescriptor
+            class XRRaycastSubsystemDescriptor : public IntegratedSubsystemDescriptor_1<XRRaycastSubsystem>
             {
-                XK_CLASS(XRRaycastSubsystemDescriptor, IntegratedSubsystemDescriptor)
+                XK_CLASS(XRRaycastSubsystemDescriptor, IntegratedSubsystemDescriptor_1<XRRaycastSubsystem>)
               public:
                 Ref<XRRaycastSubsystem> Create();
             };
-            class XRRaycastSubsystem : public IntegratedSubsystem
+            class XRRaycastSubsystem : public IntegratedSubsystem_1<XRRaycastSubsystemDescriptor>
             {
-                XK_CLASS(XRRaycastSubsystem, IntegratedSubsystem)
+                XK_CLASS(XRRaycastSubsystem, IntegratedSubsystem_1<XRRaycastSubsystemDescriptor>)
             };
         } // namespace XR
     }     // namespace Experimental
