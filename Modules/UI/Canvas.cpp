@@ -183,9 +183,8 @@ namespace UI
     {
         if (m_Parent == nullptr || value == m_OverrideSorting)
             return;
-        RemoveFromPlace();
         m_OverrideSorting = value;
-        AddToPlace();
+        MoveToPlace();
     }
 
     void Canvas::SetSortingOrder(int16_t value)
@@ -302,6 +301,7 @@ namespace UI
         RemoveFromPlace();
         m_Parent = found;
         AddToPlace();
+        BroadcastHierarchyChanged();
         return true;
     }
 
@@ -325,6 +325,7 @@ namespace UI
         // Canvases below this one may now have it as their parent.
         if (CanvasManager* manager = GetCanvasManager())
             manager->RefreshParents();
+        BroadcastHierarchyChanged();
         UpdateCanvasRectTransform(true);
         SetRebuildFlags(kRebuildBatches | kRebuildInstructions);
     }
@@ -346,6 +347,7 @@ namespace UI
             child->m_Parent = nullptr;
             child->AddToPlace();
         }
+        BroadcastHierarchyChanged();
         m_Parent = nullptr;
         ClearInstructions();
         ReleaseBatchData();
@@ -356,6 +358,7 @@ namespace UI
     void Canvas::WillDestroyComponent()
     {
         m_BeingDestroyed = true;
+        BroadcastHierarchyChanged();
         Super::WillDestroyComponent();
     }
 
@@ -395,6 +398,22 @@ namespace UI
         }
     }
 
+    void Canvas::BroadcastHierarchyChanged()
+    {
+        if (Transform* t = GetTransformPtr())
+        {
+            MessageData data;
+            t->BroadcastMessageAny(kCanvasHierarchyChanged, data);
+        }
+    }
+
+    void Canvas::MoveToPlace()
+    {
+        RemoveFromPlace();
+        AddToPlace();
+        BroadcastHierarchyChanged();
+    }
+
     void Canvas::ApplyAnimatedChanges()
     {
         if (m_PlaneDistance != m_PreviousPlaneDistance)
@@ -416,10 +435,7 @@ namespace UI
         {
             m_PreviousOverrideSorting = m_OverrideSorting;
             if (m_Parent != nullptr)
-            {
-                RemoveFromPlace();
-                AddToPlace();
-            }
+                MoveToPlace();
         }
         const float bucket = std::min(std::max(m_SortingBucketNormalizedSize, 0.0f), 1.0f);
         m_SortingBucketNormalizedSize = bucket;
@@ -443,10 +459,7 @@ namespace UI
         // Stored values written behind the setters (a load over a live canvas, an edit) may
         // say the canvas sorts on its own while it sits in its parent's list, or the reverse.
         if (m_Parent != nullptr && m_InManagerList != m_OverrideSorting)
-        {
-            RemoveFromPlace();
-            AddToPlace();
-        }
+            MoveToPlace();
         m_PreviousOverrideSorting = m_OverrideSorting;
         if (GetRenderMode() == kRenderModeOverlay)
             if (CanvasManager* manager = GetCanvasManager())

@@ -137,6 +137,11 @@ namespace UI
         void AddToPlace();
         void RemoveFromPlace();
         void BroadcastDimensionsChange();
+        // Tells the components below (the managed graphics and masks among them) that the
+        // canvas nesting above them changed.
+        void BroadcastHierarchyChanged();
+        // Leaves the current list for the one the nesting and override sorting now ask for.
+        void MoveToPlace();
         // Settles what an animation wrote into the serialized fields since the last look.
         void ApplyAnimatedChanges();
         void RebuildInstructionList();

@@ -528,6 +528,36 @@ namespace scroll_tests
         EXPECT_FALSE(moved->HasRectClipping());
     }
 
+    // A canvas added above a graphic, or one that starts sorting on its own, tells the
+    // graphics below: they find their new canvas and count their stencil depth again (a
+    // sort-overriding canvas ends the masks that count).
+    TEST_F(ScrollTest, GraphicsHearOfTheCanvasesAboveThem)
+    {
+        using KolviEngine::Object;
+        Ref<GameObject> nested = MakeUI("Nested", m_Canvas);
+        Place(nested, 0, 0, 100, 100);
+        Ref<GameObject> go = MakeUI("Image", nested);
+        Place(go, 0, 0, 40, 40);
+        AddNative(go, "CanvasRenderer");
+        Ref<Image> image = Add<Image>(go, "Image");
+        Frame();
+        Run(
+            [&]
+            {
+                EXPECT_TRUE(Object::op_Equality(image->get_canvas()->get_gameObject(), m_Canvas));
+                AddNative(nested, "Canvas");
+                EXPECT_TRUE(Object::op_Equality(image->get_canvas()->get_gameObject(), nested));
+            });
+        Frame();
+        Run(
+            [&]
+            {
+                EXPECT_FALSE(image->m_ShouldRecalculateStencil);
+                nested->GetComponent<KolviEngine::Canvas>()->set_overrideSorting(true);
+                EXPECT_TRUE(image->m_ShouldRecalculateStencil);
+            });
+    }
+
     TEST_F(ScrollTest, StencilMaterialsKeepTheBaseMaterialWhenTheyCannotApply)
     {
         ::Material* native = ::Object::Produce<::Material>();
