@@ -585,15 +585,9 @@ namespace Zavazozizu
             if (!BufferTargets(i, mesh, renderer))
                 continue;
             GLR_MeshInfo& info = (*m_textInfo->meshInfo)[i];
+            // The vertices alone: the mesh keeps its triangles and every channel not named.
             if ((flags & 1) && info.vertices.raw())
-            {
-                mesh->Clear();
                 mesh->SetVertices(info.vertices);
-                mesh->SetNormals(info.normals);
-                mesh->SetTangents(info.tangents);
-                if (info.triangles.raw())
-                    mesh->SetTriangles(info.triangles, 0);
-            }
             if ((flags & 2) && info.uvs0.raw())
                 mesh->SetUVs(0, info.uvs0);
             if ((flags & 4) && info.uvs2.raw())
@@ -604,6 +598,17 @@ namespace Zavazozizu
             info.mesh = mesh;
             renderer->SetMesh(mesh);
         }
+    }
+
+    void GLR_CanvasText::UploadVertexChannels()
+    {
+        if (!m_textInfo.raw())
+            return;
+        // The sub-objects' buffers may hold quads of an earlier, longer text past their count.
+        for (int32_t i = 1; i < m_textInfo->materialCount && i < m_textInfo->meshInfo->get_Length(); ++i)
+            if ((*m_textInfo->meshInfo)[i].vertices.raw())
+                (*m_textInfo->meshInfo)[i].ClearUnusedVertices();
+        UploadVertexChannels(1 | 2 | 4 | 16);
     }
 
     Ref<GLR_TextInfo> GLR_CanvasText::LayoutOnlyTextInfo(Ref<System::String> text)

@@ -98,7 +98,7 @@ namespace Zavazozizu
         // Bits: 1 positions (and triangles), 2 UV0, 4 UV1 (the second UV list), 16 colours, from
         // each material's buffers into its mesh, bounds recalculated and handed to its renderer.
         void UploadVertexChannels(int32_t flags);
-        void UploadVertexChannels() { UploadVertexChannels(1 | 2 | 4 | 16); }
+        void UploadVertexChannels();
         // Lays `text` out into the text info without touching the meshes or the renderers.
         Ref<GLR_TextInfo> LayoutOnlyTextInfo(Ref<System::String> text);
         // Every sub-mesh from slot 1 up to the first empty slot takes the component's pivot.

@@ -460,13 +460,13 @@ namespace Zavazozizu
         return nullptr;
     }
 
-    void GLR_SceneText::UploadBuffer(int32_t index, int32_t flags)
+    void GLR_SceneText::UploadBuffer(int32_t index, int32_t flags, bool withTopology)
     {
         Ref<KolviEngine::Mesh> mesh = TargetMesh(index);
         if (!mesh || !m_textInfo.raw() || index >= m_textInfo->meshInfo->get_Length())
             return;
         GLR_MeshInfo& info = (*m_textInfo->meshInfo)[index];
-        if ((flags & 1) && info.vertices.raw())
+        if ((flags & 1) && info.vertices.raw() && withTopology)
         {
             mesh->Clear();
             mesh->SetVertices(info.vertices);
@@ -475,6 +475,8 @@ namespace Zavazozizu
             if (info.triangles.raw())
                 mesh->SetTriangles(info.triangles, 0);
         }
+        else if ((flags & 1) && info.vertices.raw())
+            mesh->SetVertices(info.vertices);
         if ((flags & 2) && info.uvs0.raw())
             mesh->SetUVs(0, info.uvs0);
         if ((flags & 4) && info.uvs2.raw())
@@ -490,11 +492,17 @@ namespace Zavazozizu
         if (!m_textInfo.raw())
             return;
         for (int32_t i = 0; i < m_textInfo->materialCount; ++i)
-            UploadBuffer(i, flags);
+            UploadBuffer(i, flags, false);
     }
 
     void GLR_SceneText::UploadVertexChannels()
     {
+        if (!m_textInfo.raw())
+            return;
+        // The sub-meshes' buffers may hold quads of an earlier, longer text past their count.
+        for (int32_t i = 1; i < m_textInfo->materialCount && i < m_textInfo->meshInfo->get_Length(); ++i)
+            if ((*m_textInfo->meshInfo)[i].vertices.raw())
+                (*m_textInfo->meshInfo)[i].ClearUnusedVertices();
         UploadVertexChannels(1 | 2 | 4 | 16);
     }
 
@@ -503,7 +511,7 @@ namespace Zavazozizu
         if (!m_textInfo.raw())
             return;
         get_mesh()->MarkDynamic();
-        UploadBuffer(0, 1 | 2 | 4 | 16);
+        UploadBuffer(0, 1 | 2 | 4 | 16, true);
         if (Ref<KolviEngine::Transform> t = get_transform())
             m_lastWorldScaleY = t->get_lossyScale().y;
         // Materials 1 and up draw through their sub-meshes, made on first need; those beyond
@@ -542,7 +550,7 @@ namespace Zavazozizu
                 sub->set_fallbackMaterial(reference.material);
                 sub->set_fallbackSourceMaterial(reference.fallbackMaterial);
             }
-            UploadBuffer(i, 1 | 2 | 4 | 16);
+            UploadBuffer(i, 1 | 2 | 4 | 16, true);
         }
     }
 

@@ -162,7 +162,9 @@ namespace Zavazozizu
         }
         void UpdateMaterialOnRenderer();
         void RecomputeMarginArea() override;
-        void UploadBuffer(int32_t index, int32_t flags);
+        // `withTopology` (a fresh layout) also replaces normals, tangents and triangles; the
+        // channel uploads set only the channels their flags name.
+        void UploadBuffer(int32_t index, int32_t flags, bool withTopology);
         Ref<KolviEngine::Mesh> TargetMesh(int32_t index);
     };
 } // namespace Zavazozizu

@@ -579,6 +579,15 @@ namespace textmesh_tests
         EXPECT_FLOAT_EQ((*t->get_mesh()->get_vertices())[0].x, position.x);
         Run([&] { t->UploadVertexChannels(); });
         EXPECT_FLOAT_EQ((*t->get_mesh()->get_vertices())[0].x, position.x + 5);
+        // The vertices alone: the mesh keeps its texture coordinates and colours.
+        const Vector2 uv = (*t->get_mesh()->get_uv())[1];
+        const KolviEngine::Color32 colour = (*t->get_mesh()->get_colors32())[1];
+        ASSERT_NE(uv, Vector2(0, 0));
+        buffers.vertices->set_Item(0, position + Vector3(7, 0, 0));
+        Run([&] { t->UploadVertexChannels(1); });
+        EXPECT_FLOAT_EQ((*t->get_mesh()->get_vertices())[0].x, position.x + 7);
+        EXPECT_EQ((*t->get_mesh()->get_uv())[1], uv);
+        EXPECT_EQ((*t->get_mesh()->get_colors32())[1].a, colour.a);
     }
     // Emptying and growing the records: line records back at their empty sentinels, a larger
     // line array by the growth rule with the records kept, and mesh buffers cleared into their

@@ -68,6 +68,28 @@ namespace textmesh_tests
             });
     }
 
+    // A script that moves the laid-out vertices uploads them alone: the meshes keep their texture
+    // coordinates and colours.
+    TEST_F(SceneTextTest, UploadingTheVerticesAloneKeepsTheOtherChannels)
+    {
+        Run(
+            [&]
+            {
+                Ref<GLR_SceneText> t = MakeSceneText("Hi");
+                t->ForceMeshUpdate();
+                GLR_MeshInfo& buffers = (*t->get_textInfo()->meshInfo)[0];
+                const Vector3 position = (*t->get_mesh()->get_vertices())[0];
+                const Vector2 uv = (*t->get_mesh()->get_uv())[1];
+                const KolviEngine::Color32 colour = (*t->get_mesh()->get_colors32())[1];
+                ASSERT_NE(uv, Vector2(0, 0));
+                buffers.vertices->set_Item(0, position + Vector3(3, 0, 0));
+                t->UploadVertexChannels(1);
+                EXPECT_FLOAT_EQ((*t->get_mesh()->get_vertices())[0].x, position.x + 3);
+                EXPECT_EQ((*t->get_mesh()->get_uv())[1], uv);
+                EXPECT_EQ((*t->get_mesh()->get_colors32())[1].a, colour.a);
+            });
+    }
+
     // Under a parent mirrored upside down the distance-field scales stay positive (as large as
     // upright), while the component keeps the signed scale it last laid out at.
     TEST_F(SceneTextTest, AMirroredParentKeepsPositiveFieldScalesAndTheSignedScale)
