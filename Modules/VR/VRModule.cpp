@@ -247,6 +247,11 @@ namespace
             device->CreateSplashScreen();
             return true;
         }
+        bool DeviceWaitsForPresent() override
+        {
+            IVRDevice* device = GetRegisteredVRDevice();
+            return device != nullptr && device->WaitsForPresent();
+        }
         bool DevicePresent() override { return GetRegisteredVRDevice() != nullptr; }
         bool DisplayShowing() override
         {

@@ -40,6 +40,11 @@ namespace
         void FrameStarted() override { XREngineCallbacks::Get().OnFrameStarted(); }
         void FrameComplete() override { XREngineCallbacks::Get().OnFrameComplete(); }
         void PostPresent() override { XREngineCallbacks::Get().OnPostPresent(); }
+        bool DeviceWaitsForPresent() override
+        {
+            IVRDevice* device = GetRegisteredVRDevice();
+            return device != nullptr && device->WaitsForPresent();
+        }
         IVRDevice* Device() override { return GetRegisteredVRDevice(); }
     };
     XRModuleService g_XRModuleService;

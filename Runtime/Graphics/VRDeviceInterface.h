@@ -64,6 +64,9 @@ inline constexpr int kVRMirrorViewModeLast = kVRMirrorViewDistortion;
     OP(bool, OverridesFramePacing, (), (), const, false, false) \
     /* The device presents; the player's own present of the main screen is skipped. */ \
     OP(bool, SuppressMainScreenPresent, (), (), const, false, false) \
+    /* The device waits for the render thread's pending present itself: the threaded device \
+       client then does not. */ \
+    OP(bool, WaitsForPresent, (), (), const, false, false) \
     /* The code the pause logic is told: 1 allows the change. */ \
     OP(int, AllowPauseStateChange, (int currentState, int newState), (currentState, newState), const, 1, 1) \
     /* ---- What the device reports of itself (analytics reads these) ---- */ \

@@ -32,6 +32,9 @@ class XRService
     virtual bool PresentFrame() = 0;
     // True when the device starts the first scene itself.
     virtual bool StartsFirstScene() = 0;
+    // True when the device waits for the render thread's pending present itself, so the
+    // threaded device client must not wait for it too.
+    virtual bool DeviceWaitsForPresent() = 0;
 
     // A device is loaded / its display is showing / the display's refresh rate.
     virtual bool DevicePresent() = 0;
@@ -64,6 +67,7 @@ class NullXRService : public XRService
     void PauseChanged(bool) override {}
     bool PresentFrame() override { return false; }
     bool StartsFirstScene() override { return false; }
+    bool DeviceWaitsForPresent() override { return false; }
     bool DevicePresent() override { return false; }
     bool DisplayShowing() override { return false; }
     float RefreshRate() override { return 0.0f; }

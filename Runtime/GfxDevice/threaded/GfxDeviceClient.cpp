@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/GfxDevice/GpuFrameObject.h"
 
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
@@ -1549,6 +1550,8 @@ namespace
 
 void GfxDeviceClient::WaitForPresentOnGfxThread()
 {
+    if (XRService::Get().DeviceWaitsForPresent())
+        return;
     OnFrameSyncPoint(kGfxSyncWaitForPresent);
     if (!m_PresentPending)
         return;

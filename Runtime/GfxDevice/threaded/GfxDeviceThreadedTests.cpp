@@ -21,6 +21,7 @@
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Services/XRService.h"
 
 #include <cctype>
 #include <fstream>
@@ -1184,17 +1185,27 @@ namespace
         ASSERT_NE(profiler, nullptr);
         ProfilerMarker* marker = const_cast<ProfilerMarker*>(profiler->GetMarker("Gfx.WaitForPresentOnGfxThread"));
         ASSERT_NE(marker, nullptr);
+        // A VR device that waits for the present itself: the client leaves it alone.
+        struct PresentWaitingXR : NullXRService
+        {
+            bool DeviceWaitsForPresent() override { return true; }
+        };
+        PresentWaitingXR presentWaitingXR;
+        NullXRService noXR;
         const struct Case
         {
             const char* name;
             bool present;
+            XRService* xr;
             std::vector<int> events;
         } cases[] = {
-            {"a present pending", true, {kProfilerMarkerEventBegin, kProfilerMarkerEventEnd}},
-            {"nothing presented", false, {}},
+            {"a present pending", true, &noXR, {kProfilerMarkerEventBegin, kProfilerMarkerEventEnd}},
+            {"nothing presented", false, &noXR, {}},
+            {"the VR device waits itself", true, &presentWaitingXR, {}},
         };
         for (const Case& c : cases)
         {
+            ScopedService<XRService> xr(c.xr);
             GfxDeviceClient& client = StartThreaded();
             client.BeginFrame();
             client.EndFrame();
