@@ -19,7 +19,8 @@
 # "Braker" walks by root motion into a cross-fade that another transition interrupts, and
 # "Turner" turns itself by its animator's delta rotation (see their checks).
 # "Jumper" plays a looping clip with an event at its half second; the probe plays its state at
-# normalized time 0.8 in frame 5, which crosses no event.
+# normalized time 0.8 in frame 5, which crosses no event. "Backer" plays such a clip backwards
+# by a speed parameter of -1.
 # Two screenshots show the panel, the icon's colour and the line's width where the table puts
 # them (a screenshot after display-link frame N shows scripted frame N + 2: the first two frames
 # present before the first scripted one).
@@ -109,6 +110,12 @@ if run animator 0 --bundle "$APP" --home "$WORK/home" --screen 320x240@1 --frame
     # the state passes 1.5, 2.5 and 3.5 (frames 27, 57 and 87).
     expect_count "[AnimEvent] Waved time=0.500 string=leap" 3
     expect_line "[AnimEvent] Waved time=0.500 string=leap float=0.000 int=0 animator=1 frame=27 "
+    # "Backer" plays its looping state "Back" backwards by its speed parameter "Pace" (-1): the
+    # clip's event at its half second fires once per second as the time runs back through it
+    # (frames 18, 48, 78), and never as the time wraps from the clip's start to its end.
+    expect_count "[AnimEvent] Waved time=0.500 string=back" 3
+    expect_line "[AnimEvent] Waved time=0.500 string=back float=0.000 int=0 animator=1 frame=18 "
+    expect_line "[AnimEvent] Waved time=0.500 string=back float=0.000 int=0 animator=1 frame=78 "
     # Each receiver's AnimationEvent carries the state and the clip (with its weight) that fired it.
     expect_count " string=hello float=1.500 int=7 animator=1 frame=" 3
     expect_count " state=Wave clip=Wave weight=1.000" 3
