@@ -9,12 +9,17 @@ struct ComputeResourceBindings
     static constexpr int kMaxTextures = 64;
     static constexpr int kMaxBuffers = 32;
     static constexpr int kMaxRandomWrites = 8;
+    static constexpr int kMaxBuiltinSamplers = 32;
     uint32_t textureCount = 0;
     uint32_t textureIDs[kMaxTextures] = {};
     // The bound textures' dimensions (the property sheet's codes: 2 2D, 3 3D, 4 cube, ...).
     int32_t textureDimensions[kMaxTextures] = {};
     uint32_t textureUnits[kMaxTextures] = {};
     uint32_t samplerUnits[kMaxTextures] = {};
+    // The kernel's built-in samplers: a sampler state word and the unit it binds to.
+    uint32_t builtinSamplerCount = 0;
+    uint32_t builtinSamplerWords[kMaxBuiltinSamplers] = {};
+    int32_t builtinSamplerUnits[kMaxBuiltinSamplers] = {};
     uint32_t bufferCount = 0;
     uint32_t bufferIDs[kMaxBuffers] = {};
     uint32_t bufferIndices[kMaxBuffers] = {};

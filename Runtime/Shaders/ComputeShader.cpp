@@ -36,6 +36,7 @@ IMPLEMENT_OBJECT_SERIALIZE(ComputeShader)
 static_assert(ComputeShader::kMaxTextures <= ComputeResourceBindings::kMaxTextures);
 static_assert(ComputeShader::kMaxInBuffers <= ComputeResourceBindings::kMaxBuffers);
 static_assert(ComputeShader::kMaxOutputs <= ComputeResourceBindings::kMaxRandomWrites);
+static_assert(ComputeShader::kMaxBuiltinSamplers <= ComputeResourceBindings::kMaxBuiltinSamplers);
 
 namespace
 {
@@ -420,6 +421,8 @@ void ComputeShader::CreateRuntimeData()
             runtime.textures.push_back({r.name, r.bindPoint, r.samplerBindPoint, r.texDimension});
             runtime.pending.emplace(r.name.index, 3);
         }
+        for (size_t s = 0; s < kernel.builtinSamplers.size() && s < size_t(kMaxBuiltinSamplers); ++s)
+            runtime.builtinSamplers.push_back(kernel.builtinSamplers[s]);
         for (size_t b = 0; b < kernel.inBuffers.size() && b < size_t(kMaxInBuffers); ++b)
         {
             const ComputeShaderResource& r = kernel.inBuffers[b];
@@ -766,6 +769,14 @@ bool ComputeShader::PrepareKernel(uint32_t kernel, ShaderPassContext* context)
         bindings.textureUnits[bindings.textureCount] = uint32_t(t.bindPoint);
         bindings.samplerUnits[bindings.textureCount] = uint32_t(t.samplerBindPoint);
         ++bindings.textureCount;
+    }
+    for (const ComputeShaderBuiltinSampler& s : runtime.builtinSamplers)
+    {
+        if (bindings.builtinSamplerCount >= uint32_t(ComputeResourceBindings::kMaxBuiltinSamplers))
+            break;
+        bindings.builtinSamplerWords[bindings.builtinSamplerCount] = s.sampler;
+        bindings.builtinSamplerUnits[bindings.builtinSamplerCount] = s.bindPoint;
+        ++bindings.builtinSamplerCount;
     }
     for (const KernelRuntime::Buffer& b : runtime.inBuffers)
     {

@@ -187,6 +187,7 @@ class ComputeShader : public NamedObject
         std::vector<Texture> textures;
         std::vector<Buffer> inBuffers;
         std::vector<Output> outputs;
+        std::vector<ComputeShaderBuiltinSampler> builtinSamplers;
         std::vector<ComputeShaderParam> looseUniforms;
         // Names still to be taken from a pass context (3 texture, 5 buffer).
         std::map<int32_t, int> pending;

@@ -425,7 +425,8 @@ namespace
 
     // The values a device gave a buffer when it resolved the program (the OpenGL ES device: its
     // counter binding and offset) reach the device with each dispatch, the first in the low half;
-    // a buffer without them hands on -1. A texture bound to an output hands on its dimension.
+    // a buffer without them hands on -1. A texture bound to an output hands on its dimension, and
+    // the kernel's built-in samplers their words and units.
     TEST_F(ComputeShaderTest, ResolvedPlatformValuesReachTheDeviceWithEachDispatch)
     {
         ComputeShaderVariant variant = FillVariant();
@@ -438,6 +439,8 @@ namespace
         kernel.outBuffers.back().platform[0] = 0;
         kernel.outBuffers.back().platform[1] = 4;
         kernel.outBuffers.push_back(Resource("_Image", 2, 3));
+        kernel.builtinSamplers.push_back({0x1234u, 5});
+        kernel.builtinSamplers.push_back({0x5678u, 6});
         ComputeShader* shader = Make({variant});
         shader->SetBuffer(0, FastPropertyName("Result"), 10, false);
         shader->SetBuffer(0, FastPropertyName("_Counted"), 11, false);
@@ -455,6 +458,9 @@ namespace
         EXPECT_EQ(bound.randomWritePlatformValues[2], -1);
         EXPECT_EQ(bound.randomWriteTextureDimensions[2], 3);
         EXPECT_EQ(bound.randomWriteTextureIDs[2], 14u);
+        ASSERT_EQ(bound.builtinSamplerCount, 2u);
+        EXPECT_EQ(bound.builtinSamplerWords[1], 0x5678u);
+        EXPECT_EQ(bound.builtinSamplerUnits[1], 6);
     }
 
     // A value the pass context holds fills a parameter the caller did not set; one set
