@@ -86,13 +86,10 @@ namespace
                      r.height + float(o.m_Top + o.m_Bottom));
     }
 
-    int32_t EffectiveFontSize(const GUIStyle& style, FontImpl* font)
+    int32_t StyleFontSize(const GUIStyle& style, FontImpl* font)
     {
-        if (style.m_FontSize > 0)
-            return style.m_FontSize;
-        if (font != nullptr && font->m_FontSize > 0)
-            return font->m_FontSize;
-        return 16;
+        return GUIStyleDraw::EffectiveFontSize(style.m_FontSize, font != nullptr,
+                                               font != nullptr ? font->m_FontSize : 0);
     }
 
     Vector2f ImageSize(const GUIStyle& style, const GUIContentData& content)
@@ -132,7 +129,7 @@ namespace
                 wrap = 0.0f;
         }
         const float scale = state.pixelsPerPoint * state.clipState.scale;
-        const int32_t size = EffectiveFontSize(style, font);
+        const int32_t size = StyleFontSize(style, font);
         // Through the text module where it runs (the player); a test without the module reaches the cache itself.
         if (TextRendering::ITextRendering* text = TextRendering::GetTextRendering(); text && font->GetOwner())
             return text->GetTextMeshGenerator(content.text, *font->GetOwner(), style.m_Alignment, style.m_Alignment % 3,
@@ -329,7 +326,7 @@ namespace GUIStyleDraw
             return 0.0f;
         if (font->m_FontSize == 0)
             return font->m_LineSpacing;
-        return font->m_LineSpacing * float(std::min(EffectiveFontSize(style, font), kMaxFontSize)) /
+        return font->m_LineSpacing * float(std::min(StyleFontSize(style, font), kMaxFontSize)) /
                float(font->m_FontSize);
     }
 
@@ -407,6 +404,38 @@ namespace GUIStyleDraw
         return std::string(text.c_str(), text.size());
     }
 
+    int32_t EffectiveFontSize(int32_t styleSize, bool hasFont, int32_t fontSize)
+    {
+        if (styleSize > 0)
+            return styleSize;
+        return hasFont ? fontSize : 16;
+    }
+
+    Rectf CursorBar(const Vector2f& p, float lineHeight, float rightEdge, bool atEndOfText)
+    {
+        const float x = atEndOfText && p.x >= rightEdge ? p.x - 1.0f : p.x;
+        return Rectf(x, p.y, 1.0f, lineHeight);
+    }
+
+    std::vector<Rectf> CompositionUnderline(const Vector2f& a, const Vector2f& b, float lineHeight,
+                                            const Rectf& content)
+    {
+        std::vector<Rectf> pieces;
+        const float thickness = std::max(0.03f * lineHeight, 1.0f);
+        const float step = std::ceil(lineHeight);
+        float x = a.x;
+        float y = a.y;
+        // A bounded walk: a line height of 0 (no font) or a position above the start draws one piece.
+        while (step > 0.0f && y + step <= b.y + 0.5f * step && pieces.size() < 4096)
+        {
+            pieces.push_back(Rectf(x, y + 0.95f * lineHeight - thickness, content.GetXMax() + 1.0f - x, thickness));
+            x = content.x;
+            y += step;
+        }
+        pieces.push_back(Rectf(x, y + 0.95f * lineHeight - thickness, b.x - x, thickness));
+        return pieces;
+    }
+
     void DrawCursor(GUIStyle& style, GUIState& state, const Rectf& position, const GUIContentData& content,
                     int32_t index, const ColorRGBAf& cursorColor)
     {
@@ -440,22 +469,29 @@ namespace GUIStyleDraw
             int32_t lo = std::min(first, last), hi = std::max(first, last);
             if (drawSelectionAsComposition)
             {
+                // The underline's clip is cut to the visible rectangle first and shifted after.
+                Rectf underlineRect = RemoveOffset(rect, style.m_Padding);
+                underlineRect.Intersect(GUIClip::GetVisibleRect(state));
+                if (style.m_TextClipping != 0)
+                {
+                    underlineRect.x += style.m_ContentOffset.x + style.m_ClipOffset.x;
+                    underlineRect.y += style.m_ContentOffset.y + style.m_ClipOffset.y;
+                }
+                AimGUIClipTexture(underlineRect);
                 const ColorRGBAf underline = Times(Times(shown.m_TextColor, state.color), state.contentColor);
-                const float thickness = std::max(0.03f * lineHeight, 1.0f);
                 const Vector2f a = GetCursorPixelPosition(style, state, rect, content, lo) - style.m_ClipOffset;
                 const Vector2f b = GetCursorPixelPosition(style, state, rect, content, hi) - style.m_ClipOffset;
-                FillRect(Rectf(a.x, a.y + 0.95f * lineHeight - thickness, b.x - a.x, thickness), underline);
+                for (const Rectf& piece : GUIStyleDraw::CompositionUnderline(a, b, lineHeight, underlineRect))
+                    FillRect(piece, underline);
+                AimGUIClipTexture(contentRect);
                 lo = hi = last;
             }
             const Vector2f p0 = GetCursorPixelPosition(style, state, rect, content, lo) - style.m_ClipOffset;
             const Vector2f p1 = GetCursorPixelPosition(style, state, rect, content, hi) - style.m_ClipOffset;
             if (lo == hi)
-            {
-                float x = p0.x;
-                if (x >= contentRect.GetXMax())
-                    x -= 1.0f;
-                FillRect(Rectf(x, p0.y, 1.0f, lineHeight), Times(cursorColor, state.color));
-            }
+                FillRect(
+                    GUIStyleDraw::CursorBar(p0, lineHeight, contentRect.GetXMax(), lo >= int32_t(content.text.size())),
+                    Times(cursorColor, state.color));
             else
             {
                 const ColorRGBAf c = Times(selectionColor, state.color);

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct GUIState;
 class FontImpl;
@@ -68,6 +69,19 @@ namespace GUIStyleDraw
                                  const Vector2f& point);
     std::string GetSelectedRenderedText(GUIStyle& style, GUIState& state, const Rectf& position,
                                         const GUIContentData& content, int32_t first, int32_t last);
+
+    // The size text is laid out at: the style's own when above 0, else the font's own (0 too),
+    // else 16 without a font.
+    int32_t EffectiveFontSize(int32_t styleSize, bool hasFont, int32_t fontSize);
+    // The 1-unit cursor bar at p; at the end of the text a bar that would start at or right of
+    // the content's right edge moves 1 unit left, so that it stays seen.
+    Rectf CursorBar(const Vector2f& p, float lineHeight, float rightEdge, bool atEndOfText);
+    // The composition underline from a (the lower index's position) to b, one piece per line
+    // (lines step by ceil(lineHeight)): each line but the last runs to the content's right edge
+    // + 1 and the next starts at its left edge; max(0.03 x lineHeight, 1) thick, its bottom at
+    // 0.95 x lineHeight below the line's top.
+    std::vector<Rectf> CompositionUnderline(const Vector2f& a, const Vector2f& b, float lineHeight,
+                                            const Rectf& content);
 
     // The style's font, else the default GUI font, else the built-in default font.
     FontImpl* CurrentFont(const GUIStyle& style);
