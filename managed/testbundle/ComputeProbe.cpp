@@ -12,11 +12,14 @@ XK_BEGIN_CLASS(TestBundle::ComputeProbe, "Assembly-CSharp.dll", "", "ComputeProb
     XK_FIELD(material, xk::FA_Public)
     XK_FIELD(kernelName, xk::FA_Public)
     XK_FIELD(rightKernelName, xk::FA_Public)
+    XK_FIELD(countKernelName, xk::FA_Public)
     XK_FIELD(m_Target, xk::FA_Private)
     XK_FIELD(m_Buffer, xk::FA_Private)
     XK_FIELD(m_Arguments, xk::FA_Private)
     XK_FIELD(m_Counted, xk::FA_Private)
     XK_FIELD(m_Copies, xk::FA_Private)
+    XK_FIELD(m_Items, xk::FA_Private)
+    XK_FIELD(m_Count, xk::FA_Private)
     XK_FIELD(m_Updates, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
@@ -106,6 +109,13 @@ namespace TestBundle
         m_Buffer->SetRandomWriteTarget(1, m_Counted, false);
         m_Buffer->CopyCounterValue(m_Counted, m_Copies, 8);
         m_Buffer->ClearRandomWriteTargets();
+        // Each invocation of the counting kernel appends through the buffer's hidden counter.
+        const int32_t count = shader->FindKernel(countKernelName);
+        m_Items = xk::New<KolviEngine::ComputeBuffer>(64, 4, KolviEngine::ComputeBufferType::Append);
+        m_Count = xk::New<KolviEngine::ComputeBuffer>(4, 4);
+        m_Buffer->SetComputeBufferParam(shader, count, KolviEngine::Shader::PropertyToID(u"Items"_s), m_Items);
+        m_Buffer->DispatchCompute(shader, count, 3, 1, 1);
+        m_Buffer->CopyCounterValue(m_Items, m_Count, 0);
         camera->AddCommandBuffer(CameraEvent::BeforeForwardOpaque, m_Buffer);
     }
 
@@ -121,6 +131,22 @@ namespace TestBundle
             .Int((*words)[2])
             .Text(" untouched=")
             .Int((*words)[0])
+            .Post();
+        // One frame has run the counting kernel.
+        xk::Ref<xk::Array<int32_t>> counted = xk::Array<int32_t>::New(4);
+        m_Count->GetData(counted);
+        xk::Ref<xk::Array<int32_t>> items = xk::Array<int32_t>::New(64);
+        m_Items->GetData(items);
+        LogLine("[Compute] appended=")
+            .Int((*counted)[0])
+            .Text(" items=")
+            .Int((*items)[0])
+            .Text(",")
+            .Int((*items)[1])
+            .Text(",")
+            .Int((*items)[2])
+            .Text(",")
+            .Int((*items)[3])
             .Post();
     }
 } // namespace TestBundle

@@ -15,6 +15,10 @@
 // another, binds the counter buffer as random-write target 1 with its counter reset, copies
 // the counter into word 2 and clears the targets; on its second Update the script logs
 //   [Compute] counters copied=<word 1>,<word 2> untouched=<word 0>
+// Every frame `countKernelName` also runs in 3 groups of one invocation, each appending 5 to
+// "Items" (an append buffer) through its hidden counter, which is then copied out; on the
+// second Update the script logs the count after the first frame and the first four items:
+//   [Compute] appended=<count> items=<0>,<1>,<2>,<3>
 
 #include "KolviEngine/ComputeBuffer.h"
 #include "KolviEngine/MonoBehaviour.h"
@@ -33,11 +37,14 @@ namespace TestBundle
         xk::Ref<KolviEngine::Material> material;
         xk::Ref<System::String> kernelName;
         xk::Ref<System::String> rightKernelName;
+        xk::Ref<System::String> countKernelName;
         xk::Ref<KolviEngine::RenderTexture> m_Target;
         xk::Ref<KolviEngine::Rendering::CommandBuffer> m_Buffer;
         xk::Ref<KolviEngine::ComputeBuffer> m_Arguments;
         xk::Ref<KolviEngine::ComputeBuffer> m_Counted;
         xk::Ref<KolviEngine::ComputeBuffer> m_Copies;
+        xk::Ref<KolviEngine::ComputeBuffer> m_Items;
+        xk::Ref<KolviEngine::ComputeBuffer> m_Count;
         int32_t m_Updates = 0;
         void Start();
         void Update();

@@ -46,6 +46,9 @@ for mode in threaded direct; do
         # The engine's skinning and blend-shape kernels load from its resource file.
         expect_line "[Compute] skinning kernel=15"
         expect_line "[Compute] blend shape kernel=2"
+        # The counting kernel's atomic counter is the append buffer's hidden counter: three
+        # invocations of the first frame appended three items.
+        expect_line "[Compute] appended=3 items=5,5,5,0"
         # The one error is the unknown kernel's.
         expect_line "errors=1"
         picture=$("$PNG_PROBE" "$WORK/$mode.png" "${probe_args[@]}" 2>&1)
