@@ -285,6 +285,8 @@ class VRDevice final : public IVRDevice
     // The eyes are made again at the next frame start when their anti-aliasing is no longer
     // what the quality level asks of this device.
     void CheckQualityAntiAliasing();
+    // The quality settings applied a level with another anti-aliasing or vertical sync.
+    void OnQualitySettingsChanged() override { CheckQualityAntiAliasing(); }
     const VREyeTextureManager* GetEyeTextureManager() const { return m_EyeTextures.get(); }
     int GetStereoRenderingPath(const Camera* camera) const override;
     void BeginEyeRendering(Camera* camera, int eye) override;

@@ -201,6 +201,9 @@ namespace
         setQuality(2);
         m_VR->OnCameraRendered(nullptr);
         EXPECT_FALSE(m_VR->GetRebuildEyeTextures());
+        // The quality settings' notice of a changed level checks at once, through the interface.
+        static_cast<IVRDevice&>(*m_VR).OnQualitySettingsChanged();
+        EXPECT_TRUE(m_VR->GetRebuildEyeTextures());
         caps.hasMultisampledRenderToTexture = savedMultisampled;
     }
 

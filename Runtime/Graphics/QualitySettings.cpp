@@ -8,6 +8,8 @@
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Core/Services/GraphicsServices.h"
+#include "Runtime/Core/Services/XRService.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
@@ -307,8 +309,12 @@ void QualitySettings::ApplySettings(int32_t previousIndex, bool applyExpensiveCh
     {
         const QualitySetting& previous = m_QualitySettings[previousIndex];
         if (previous.antiAliasing != level.antiAliasing || previous.vSyncCount != level.vSyncCount)
+        {
             if (ScreenManager* screen = GetScreenManagerPtr())
                 screen->RefreshRequestedResolution();
+            if (IVRDevice* vr = XRService::Get().Device())
+                vr->OnQualitySettingsChanged();
+        }
     }
 }
 

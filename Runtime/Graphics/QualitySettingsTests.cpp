@@ -2,8 +2,11 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Core/Services/ScopedService.h"
+#include "Runtime/Core/Services/XRService.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Persistence/TransferUtility.h"
 
@@ -208,6 +211,41 @@ namespace
         SetIsPlaying(wasPlaying);
         if (ownLOD)
             DestroyLODGroupManager();
+    }
+
+    // A VR device is told when an applied level changes anti-aliasing or vertical sync (its eye
+    // textures carry the sample count), and only then.
+    TEST_F(QualitySettingsTest, TheVRDeviceHearsOfExpensiveChanges)
+    {
+        class CountingVR : public IVRDevice
+        {
+          public:
+            void OnQualitySettingsChanged() override { ++notified; }
+            int notified = 0;
+        } vr;
+        class DeviceXR : public NullXRService
+        {
+          public:
+            explicit DeviceXR(IVRDevice& device) : m_Device(device) {}
+            IVRDevice* Device() override { return &m_Device; }
+            IVRDevice& m_Device;
+        } xr(vr);
+        ScopedService<XRService> xrService(&xr);
+        // Levels 3 and 4 differ in anti-aliasing (0 and 2), 2 and 3 in neither.
+        const struct
+        {
+            int previous, current;
+            bool expensive;
+            int notified;
+        } cases[] = {{3, 4, true, 1}, {3, 4, false, 0}, {-1, 4, true, 0}, {2, 3, true, 0}};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.previous * 100 + c.current * 10 + int(c.expensive));
+            vr.notified = 0;
+            settings->SetCurrentIndexInternal(c.current);
+            settings->ApplySettings(c.previous, c.expensive);
+            EXPECT_EQ(vr.notified, c.notified);
+        }
     }
 
     TEST_F(QualitySettingsTest, ShadowDistanceOverrideAndStoredRoundTrip)

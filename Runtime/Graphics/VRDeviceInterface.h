@@ -120,6 +120,9 @@ inline constexpr int kVRMirrorViewModeLast = kVRMirrorViewDistortion;
     OP(void, CopyCameraTargetsToEyeTextures, (RenderTexture* first, RenderTexture* second, bool copyColor), (first, second, copyColor), , , ) \
     /* A stereo camera stack's cameras have rendered (their targets handed over). */ \
     OP(void, OnCameraRendered, (Camera* camera), (camera), , , ) \
+    /* A quality level whose anti-aliasing or vertical sync differs was applied: eye textures \
+       made with the old sample count are made again. */ \
+    OP(void, OnQualitySettingsChanged, (), (), , , ) \
     /* Draws the eyes onto the current target (the screen) as the mode says. */ \
     OP(void, MirrorToGameView, (int mode), (mode), , , ) \
     /* ---- Stereo configuration ---- */ \
