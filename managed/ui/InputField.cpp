@@ -1092,12 +1092,13 @@ XK_END_CLASS()
                 int32_t e = s;
                 const float topY = top(s);
                 float bottom = bottomOf(e);
+                // The bottom of the first line that no longer fits is the one the start is
+                // then checked against: a window ended by a tall line takes nothing above it.
                 while (e < lineCount - 1)
                 {
-                    const float next = bottomOf(e + 1);
-                    if (topY - next > size.y)
+                    bottom = bottomOf(e + 1);
+                    if (topY - bottom > size.y)
                         break;
-                    bottom = next;
                     ++e;
                 }
                 m_DrawEnd = GetLineEndPosition(g, e);

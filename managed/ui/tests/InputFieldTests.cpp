@@ -228,6 +228,44 @@ namespace input_field_tests
             });
     }
 
+    // A multi-line window that ends where the next line no longer fits takes no line above its
+    // start back in: the line that did not fit, not the last one that did, bounds the window.
+    TEST_F(InputFieldTest, AMultiLineWindowEndingOnATallLineKeepsItsStart)
+    {
+        Ref<InputField> field = MakeField();
+        Run(
+            [&]
+            {
+                field->set_lineType(InputField::LineType::MultiLineNewline);
+                field->set_text(Str(u"a\nb\nc\nd\ne\nf"));
+                Ref<KolviEngine::TextGenerator> g = field->get_cachedInputTextGenerator();
+                ASSERT_NEAR(g->get_rectExtents().get_height(), 40, 0.001f);
+                Ref<xk::List<KolviEngine::UILineInfo>> lines = g->get_lines();
+                ASSERT_EQ(lines->get_Count(), 6);
+                // Lines 10 high, but the fifth 100: from the third line the window holds two lines.
+                const int32_t heights[] = {10, 10, 10, 10, 100, 10};
+                float top = 0;
+                for (int32_t i = 0; i < 6; ++i)
+                {
+                    KolviEngine::UILineInfo line = lines->get_Item(i);
+                    line.topY = top;
+                    line.height = heights[i];
+                    line.leading = 0;
+                    lines->set_Item(i, line);
+                    top -= float(heights[i]);
+                }
+                // Focused, with the caret inside a window that starts at the third line; the label
+                // update lays out the same text again, so the generator keeps these lines.
+                field->m_AllowInput = true;
+                field->m_DrawStart = lines->get_Item(2).startCharIdx;
+                field->m_DrawEnd = 11;
+                field->m_CaretPosition = field->m_CaretSelectPosition = lines->get_Item(2).startCharIdx + 1;
+                field->ForceLabelUpdate();
+                EXPECT_EQ(field->m_DrawStart, lines->get_Item(2).startCharIdx);
+                EXPECT_EQ(field->m_DrawEnd, lines->get_Item(4).startCharIdx - 1);
+            });
+    }
+
     TEST_F(InputFieldTest, ContentTypePresets)
     {
         Ref<InputField> field = MakeField();
