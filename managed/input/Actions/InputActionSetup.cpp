@@ -120,24 +120,28 @@ namespace KolviEngine::InputSystem
             return status == 0 && readable ? std::string(readable.get()) : std::string(type.name());
         }
 
-        // The first name the class is registered under; a class registered under none goes in by
-        // its own name, which a later registration under that name makes resolve.
-        template <class Table> std::string RegisteredName(const Table* table, const std::type_info& type)
+        // The first name the class is registered under. A class registered under none has no
+        // name a binding could give: NotSupportedException naming the class.
+        template <class Table>
+        std::string RegisteredName(const Table* table, const std::type_info& type, const char* kind)
         {
             const Utilities::InternedString name =
                 table != nullptr ? table->FindNameForType(std::type_index(type)) : Utilities::InternedString();
-            return name.ToString().empty() ? Layouts::TypeHelpers::SimpleClassName(type) : name.ToString();
+            if (name.ToString().empty())
+                throw NotSupportedException("class '" + Layouts::TypeHelpers::SimpleClassName(type) +
+                                            "' is registered as no " + kind);
+            return name.ToString();
         }
     } // namespace
 
     BindingSyntax& BindingSyntax::AddProcessorOfType(const std::type_info& type)
     {
-        return AddProcessor(RegisteredName(InputProcessorRegistry::installed(), type));
+        return AddProcessor(RegisteredName(InputProcessorRegistry::installed(), type, "processor"));
     }
 
     BindingSyntax& BindingSyntax::AddInteractionOfType(const std::type_info& type)
     {
-        return AddInteraction(RegisteredName(InputActionRegistries::installedInteractions(), type));
+        return AddInteraction(RegisteredName(InputActionRegistries::installedInteractions(), type, "interaction"));
     }
 
     BindingSyntax& BindingSyntax::AddProcessors(std::string_view processors)

@@ -43,7 +43,8 @@ namespace KolviEngine::InputSystem
         BindingSyntax& AddProcessor(std::string_view processor);
         BindingSyntax& AddProcessors(std::string_view processors);
         // The processor or interaction of a C++ class, by the first name it is registered under
-        // in the installed tables; by the class's own name when it is registered under none.
+        // in the installed tables; NotSupportedException naming the class when it is registered
+        // under none, the binding unchanged.
         template <class TProcessor> BindingSyntax& WithProcessor() { return AddProcessorOfType(typeid(TProcessor)); }
         template <class TInteraction> BindingSyntax& WithInteraction()
         {

@@ -15,7 +15,7 @@ namespace KolviEngine::InputSystem
                 return kNull;
             const InputDevice* device = control->device();
             if (device == nullptr)
-                throw InvalidOperationException("control '" + control->name() + "' belongs to no device");
+                throw NullReferenceException("control '" + control->name() + "' belongs to no device");
             const uint64_t high = uint64_t(uint32_t(device->deviceIndex())) << 32;
             if (control == device)
                 return high;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,12 +54,34 @@ namespace input_action_setup_tests
         space.WithProcessor<InvertProcessor>().WithProcessor<Doubled>().WithInteraction<Nudge>();
         EXPECT_EQ(space.binding().processors, "invert;zeta") << "the built-in's name, then the first of two";
         EXPECT_EQ(space.binding().interactions, "nudge");
-        // A class registered under no name goes in by its own, so that a later registration
-        // under that name is what the binding resolves to.
-        space.WithProcessor<NeverRegistered>();
-        EXPECT_EQ(space.binding().processors, "invert;zeta;NeverRegistered");
-        space.WithInteraction<Doubled>();
-        EXPECT_EQ(space.binding().interactions, "nudge;Doubled") << "a processor is no interaction";
+        // A class registered under no name has none to give: refused, naming the class, and the
+        // binding keeps what it had.
+        struct Refusal
+        {
+            const char* name;
+            std::function<void()> add;
+            const char* named;
+        };
+        const Refusal refusals[] = {
+            {"a processor registered nowhere", [&] { space.WithProcessor<NeverRegistered>(); }, "'NeverRegistered'"},
+            {"a processor is no interaction", [&] { space.WithInteraction<Doubled>(); }, "'Doubled'"},
+            {"an interaction is no processor", [&] { space.WithProcessor<Nudge>(); }, "'Nudge'"},
+        };
+        for (const Refusal& refusal : refusals)
+        {
+            SCOPED_TRACE(refusal.name);
+            try
+            {
+                refusal.add();
+                ADD_FAILURE() << "not refused";
+            }
+            catch (const NotSupportedException& error)
+            {
+                EXPECT_NE(std::string(error.what()).find(refusal.named), std::string::npos) << error.what();
+            }
+            EXPECT_EQ(space.binding().processors, "invert;zeta");
+            EXPECT_EQ(space.binding().interactions, "nudge");
+        }
     }
 
     TEST(ActionSetup, BindingsLandAtTheEndAndCompositesTakeTheirParts)

@@ -48,6 +48,21 @@ namespace packed_control_list_tests
         EXPECT_EQ(PackedControlList<Gamepad>::FromIndex(PackedControlIndex::ToIndex(pads.first)), pads.first);
     }
 
+    // A control no device owns has no position to pack: the list refuses it as a missing
+    // reference and stores nothing.
+    TEST(PackedControlList, AControlOfNoDeviceIsRefusedAndNothingIsStored)
+    {
+        Pads pads;
+        ButtonControl loose;
+        EXPECT_THROW(PackedControlIndex::ToIndex(&loose), NullReferenceException);
+        PackedControlList<InputControl> list{pads.first->buttonSouth};
+        EXPECT_THROW(list.Add(&loose), NullReferenceException);
+        EXPECT_THROW(list.Set(0, &loose), NullReferenceException);
+        EXPECT_THROW(list.IndexOf(&loose), NullReferenceException);
+        ASSERT_EQ(list.Count(), 1);
+        EXPECT_EQ(list[0], pads.first->buttonSouth);
+    }
+
     TEST(PackedControlList, GrowsTenAtATimeAndKeepsItsBlockWhenCleared)
     {
         Pads pads;
