@@ -76,11 +76,21 @@ void MeshCollider::InitializeClass()
 
 void MeshCollider::AwakeFromLoad(AwakeFromLoadMode mode)
 {
-    // A shape built before its mesh changed is built again; an unchanged mesh keeps its shape.
-    const bool refresh = m_MeshDirty && GetShape() != nullptr;
+    // A shape built from other settings than those just read is built again: a hull read back
+    // concave (or the reverse), another mesh, or a mesh that changed since. Unchanged settings
+    // keep the shape.
+    if (const p3::Shape* shape = GetShape())
+    {
+        const bool shapeIsConvex = shape->getGeometry().kind == p3::GeometryKind::ConvexMesh;
+        if (m_Convex != shapeIsConvex)
+        {
+            SetConvex(m_Convex);
+            if (GetShape() == nullptr)
+                return;
+        }
+        SetSharedMesh(m_Mesh);
+    }
     Super::AwakeFromLoad(mode);
-    if (refresh && GetShape() != nullptr)
-        GeometryChanged();
 }
 
 MeshCollider::~MeshCollider() = default;
@@ -119,6 +129,10 @@ Mesh* MeshCollider::GetSharedMesh() const
 
 void MeshCollider::SetSharedMesh(Mesh* mesh)
 {
+    // The mesh of the last build, unchanged since: nothing to build again. A rebuild would end
+    // the shape's trigger pairs without an exit, and they would be entered again.
+    if ((mesh != nullptr ? mesh->GetInstanceID() : 0) == m_MeshInUse && !m_MeshDirty)
+        return;
     m_Mesh = mesh;
     if (mesh == nullptr)
         m_MeshUser.Clear();
@@ -159,6 +173,7 @@ namespace
 bool MeshCollider::BuildGeometry(p3::Geometry& geometry)
 {
     UnlinkReports();
+    m_MeshInUse = m_Mesh.GetInstanceID();
     Mesh* mesh = m_Mesh;
     m_MeshDirty = false;
     if (mesh == nullptr)

@@ -81,6 +81,8 @@ class MeshCollider : public Collider
     PPtr<Mesh> m_Mesh;
     UserListNode m_MeshUser;
     bool m_MeshDirty = true;
+    // The mesh the last build of the shape was asked for.
+    int32_t m_MeshInUse = 0;
     // A concave collider gets no shape as a trigger or on a dynamic body; the step says why.
     PendingColliderReport m_ConcaveTriggerReport;
     PendingColliderReport m_ConcaveOnDynamicBodyReport;

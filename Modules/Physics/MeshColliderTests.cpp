@@ -362,7 +362,10 @@ namespace physics_module_tests
         EXPECT_EQ("Setting scale failed, ignoring request. Please check all scaling axes are non-zero.",
                   LoggedWarnings()[0]);
         LoggedErrors().clear();
-        collider->SetSharedMesh(cube); // built afresh at the sheared scale
+        collider->SetSharedMesh(cube);
+        EXPECT_NE(nullptr, collider->GetShape()) << "the same mesh again builds nothing";
+        EXPECT_TRUE(LoggedErrors().empty());
+        collider->SetConvex(true); // built afresh at the sheared scale
         EXPECT_EQ(nullptr, collider->GetShape());
         EXPECT_EQ(1u, LoggedErrors().size());
         LoggedErrors().clear();
@@ -669,6 +672,97 @@ namespace physics_module_tests
         Object::DestroyAndFree(cube);
         EXPECT_EQ(nullptr, collider->GetShape());
         GameObjectUtility::DestroyObjectHighLevel(go);
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
+    // Assigning the mesh the shape was built from builds nothing again: the shape (marked here
+    // by a contact offset of the test's own) stays. A changed mesh, another mesh, or the first
+    // one again after it, each build a new shape.
+    TEST_F(PhysicsModuleTest, AssigningTheSameUnchangedMeshAgainKeepsTheShape)
+    {
+        RegisterMeshClass();
+        CountedCooking cooking;
+        ScopedService<PhysicsService> scoped(&cooking);
+        Mesh* cube = MakeCube();
+        Mesh* other = MakeCube(2.0f);
+        GameObject* go = GameObjectUtility::CreateGameObject("Hull", "Transform", nullptr);
+        auto* collider = static_cast<MeshCollider*>(GameObjectUtility::AddComponent(*go, TypeOf<MeshCollider>()));
+        collider->SetConvex(true);
+        collider->SetSharedMesh(cube);
+        auto mark = [&]
+        {
+            ASSERT_NE(nullptr, collider->GetShape());
+            ASSERT_TRUE(collider->GetShape()->setContactOffset(0.0375f));
+        };
+        auto marked = [&]
+        { return collider->GetShape() != nullptr && collider->GetShape()->getContactOffset() == 0.0375f; };
+        mark();
+        collider->SetSharedMesh(cube);
+        EXPECT_TRUE(marked()) << "the same mesh";
+        std::vector<Vector3f> positions(cube->GetVertexCount());
+        cube->GetVertices(positions.data());
+        cube->SetVertices(positions.data(), positions.size());
+        ASSERT_TRUE(collider->IsMeshDirty());
+        collider->SetSharedMesh(cube);
+        EXPECT_FALSE(marked()) << "the same mesh, changed";
+        mark();
+        collider->SetSharedMesh(other);
+        EXPECT_FALSE(marked()) << "another mesh";
+        mark();
+        collider->SetSharedMesh(cube);
+        EXPECT_FALSE(marked()) << "the first again";
+        GameObjectUtility::DestroyObjectHighLevel(go);
+        Object::DestroyAndFree(other);
+        Object::DestroyAndFree(cube);
+        EXPECT_TRUE(LoggedErrors().empty());
+    }
+
+    // A mesh collider's kind as stored, and nothing else of it.
+    struct StoredMeshColliderKind
+    {
+        bool convex = false;
+        static const char* GetTypeString() { return "MeshCollider"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(3);
+            transfer.Transfer(convex, "m_Convex");
+        }
+    };
+
+    // A collider read back takes what it read at its awake: read back concave, its hull becomes
+    // the mesh's triangles; read back as it was, it keeps the shape it has (marked here by a
+    // contact offset of the test's own).
+    TEST_F(PhysicsModuleTest, AMeshColliderReadBackAsAnotherKindRebuildsItsShapeAtItsAwake)
+    {
+        RegisterMeshClass();
+        CountedCooking cooking;
+        ScopedService<PhysicsService> scoped(&cooking);
+        Mesh* cube = MakeCube();
+        GameObject* go = GameObjectUtility::CreateGameObject("Hull", "Transform", nullptr);
+        auto* collider = static_cast<MeshCollider*>(GameObjectUtility::AddComponent(*go, TypeOf<MeshCollider>()));
+        collider->SetConvex(true);
+        collider->SetSharedMesh(cube);
+        ASSERT_NE(nullptr, collider->GetShape());
+        ASSERT_TRUE(collider->GetShape()->setContactOffset(0.0375f));
+        auto readBack = [&](bool convex)
+        {
+            StoredMeshColliderKind stored{convex};
+            ReadThroughTypeTree(stored, "MeshCollider",
+                                [&](SafeBinaryRead& reader) { collider->VirtualRedirectTransfer(reader); });
+            collider->AwakeFromLoad(kDefaultAwakeFromLoad);
+        };
+        readBack(true);
+        ASSERT_NE(nullptr, collider->GetShape());
+        EXPECT_EQ(collider->GetShape()->getContactOffset(), 0.0375f) << "read back as it was";
+        readBack(false);
+        ASSERT_NE(nullptr, collider->GetShape());
+        EXPECT_FALSE(collider->GetConvex());
+        EXPECT_EQ(collider->GetShape()->getGeometry().kind, p3::GeometryKind::TriangleMesh);
+        readBack(true);
+        ASSERT_NE(nullptr, collider->GetShape());
+        EXPECT_EQ(collider->GetShape()->getGeometry().kind, p3::GeometryKind::ConvexMesh);
+        GameObjectUtility::DestroyObjectHighLevel(go);
+        Object::DestroyAndFree(cube);
         EXPECT_TRUE(LoggedErrors().empty());
     }
 
