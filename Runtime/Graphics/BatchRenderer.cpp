@@ -35,6 +35,9 @@ namespace
         kInstancingRequestShift = 4,
         kInstancingPropertiesInstanced = 1u << 6,
     };
+
+    // kolvi_ProbesOcclusion's slot among the built-in vectors.
+    const BuiltinShaderVectorParam kBuiltinProbesOcclusion = BuiltinShaderVectorParam(47);
 } // namespace
 
 uint32_t GetBatchNodeFlags(const RenderNode& node)
@@ -170,32 +173,36 @@ bool BatchRenderer::CanInstanceProperties(const ShaderPropertySheet* sheet) cons
     return sheet == nullptr || sheet->GetPropertyCount() == 0 || m_Instancing.IsSheetCompatible(*sheet);
 }
 
+void AppendInstanceBuiltinVectors(uint32_t builtinMask, const BuiltinShaderParamValues& builtins,
+                                  const RenderNode& node, dynamic_array<BatchDraw>& out)
+{
+    auto push = [&out](const Vector4f& v)
+    {
+        BatchDraw slot;
+        std::memcpy(&slot, &v, sizeof(slot));
+        out.push_back(slot);
+    };
+    if ((builtinMask & 0x7F0u) != 0)
+        for (int i = 0; i < 7; ++i)
+            push(builtins.GetVectorParam(BuiltinShaderVectorParam(kShaderVecSHAr + i)));
+    // The draw's own occlusion, as its per-draw setter left it in the built-ins: a constant
+    // here would light every instance as if no baked light were shadowed.
+    if ((builtinMask & (1u << kInstancedProbesOcclusion)) != 0)
+        push(builtins.GetVectorParam(kBuiltinProbesOcclusion));
+    if ((builtinMask & ((1u << kInstancedLightmapST) | (1u << kInstancedDynamicLightmapST))) != 0)
+    {
+        push(node.rendererData.lightmapST);
+        push(node.rendererData.lightmapSTDynamic);
+    }
+}
+
 void BatchRenderer::AppendInstanceVectors()
 {
     if (m_InstanceVectors == 0)
         return;
     const BatchDraw& draw = m_Draws.back();
     const RenderNode& node = m_NodeQueue->GetNode(draw.nodeIndex);
-    const uint32_t mask = m_Instancing.GetBuiltinMask();
-    auto push = [this](const Vector4f& v)
-    {
-        BatchDraw slot;
-        std::memcpy(&slot, &v, sizeof(slot));
-        m_Draws.push_back(slot);
-    };
-    if ((mask & 0x7F0u) != 0)
-    {
-        const BuiltinShaderParamValues& builtins = GetGfxDevice().GetBuiltinParamValues();
-        for (int i = 0; i < 7; ++i)
-            push(builtins.GetVectorParam(BuiltinShaderVectorParam(kShaderVecSHAr + i)));
-    }
-    if ((mask & (1u << kInstancedProbesOcclusion)) != 0)
-        push(Vector4f(1, 1, 1, 1));
-    if ((mask & ((1u << kInstancedLightmapST) | (1u << kInstancedDynamicLightmapST))) != 0)
-    {
-        push(node.rendererData.lightmapST);
-        push(node.rendererData.lightmapSTDynamic);
-    }
+    AppendInstanceBuiltinVectors(m_Instancing.GetBuiltinMask(), GetGfxDevice().GetBuiltinParamValues(), node, m_Draws);
 }
 
 void BatchRenderer::Add(uint32_t nodeIndex, int materialIndex)

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 
+class BuiltinShaderParamValues;
 class GrabPassSet;
 class RenderNodeQueue;
 class Shader;
@@ -59,6 +60,13 @@ enum BatchNodeFlags : uint32_t
 uint32_t GetBatchNodeFlags(const RenderNode& node);
 // The value hash of a node's property sheet for a slot (bit 0 clear; 0 without a sheet).
 uint32_t GetNodeSlotPropertiesHash(const RenderNode& node, int materialIndex);
+
+// The per-instance vectors of one instanced draw, appended after its record: the seven SH
+// vectors, the probe occlusion and the two lightmap scale-offsets, each only when the
+// instancing layout's built-in mask carries it. SH and occlusion come from the built-ins
+// the per-draw setters wrote for this draw; the scale-offsets from the node.
+void AppendInstanceBuiltinVectors(uint32_t builtinMask, const BuiltinShaderParamValues& builtins,
+                                  const RenderNode& node, dynamic_array<BatchDraw>& out);
 // The LOD fade mode packed in a node's fade word (bits 16..23).
 inline int GetNodeLODFadeMode(uint32_t lodFade)
 {

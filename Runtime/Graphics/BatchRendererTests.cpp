@@ -1,12 +1,16 @@
 #include "Runtime/Graphics/BatchRenderer.h"
 
 #include "Runtime/Graphics/Batching/InstancingBatcher.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Graphics/RenderNodeQueue.h"
 #include "Runtime/RenderLoop/RenderLoopTestFixture.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace renderlooptest;
 
@@ -49,6 +53,50 @@ namespace
         ShaderPassContext m_PassContext;
         InstancingCapabilities m_Instancing;
     };
+
+    // An instanced draw carries the SH and probe occlusion its per-draw setters left in the
+    // built-ins, and its node's lightmap scale-offsets, each only when the layout asks for it.
+    TEST(BatchRendererInstanceVectors, EachInstanceCarriesItsOwnBuiltinsWhereTheLayoutAsksForThem)
+    {
+        BuiltinShaderParamValues builtins;
+        for (int i = 0; i < 7; ++i)
+            builtins.SetVectorParam(BuiltinShaderVectorParam(kShaderVecSHAr + i), Vector4f(float(i), 0, 0, 1));
+        builtins.SetVectorParam(BuiltinShaderVectorParam(47), // kolvi_ProbesOcclusion
+                                Vector4f(0.25f, 0.5f, 0.75f, 0.0f));
+        RenderNode node{};
+        node.rendererData.lightmapST = Vector4f(0.5f, 0.5f, 0.25f, 0.0f);
+        node.rendererData.lightmapSTDynamic = Vector4f(2, 2, 0, 0);
+        const auto asVector = [](const BatchDraw& slot)
+        {
+            float f[4];
+            std::memcpy(f, &slot, sizeof(f));
+            return Vector4f(f[0], f[1], f[2], f[3]);
+        };
+        struct Case
+        {
+            const char* what;
+            uint32_t mask;
+            std::vector<Vector4f> expected;
+        };
+        const Case cases[] = {
+            {"nothing", 0u, {}},
+            {"occlusion alone", 1u << kInstancedProbesOcclusion, {Vector4f(0.25f, 0.5f, 0.75f, 0.0f)}},
+            {"every built-in",
+             0x7F0u | (1u << kInstancedProbesOcclusion) | (1u << kInstancedLightmapST),
+             {Vector4f(0, 0, 0, 1), Vector4f(1, 0, 0, 1), Vector4f(2, 0, 0, 1), Vector4f(3, 0, 0, 1),
+              Vector4f(4, 0, 0, 1), Vector4f(5, 0, 0, 1), Vector4f(6, 0, 0, 1), Vector4f(0.25f, 0.5f, 0.75f, 0.0f),
+              Vector4f(0.5f, 0.5f, 0.25f, 0.0f), Vector4f(2, 2, 0, 0)}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            dynamic_array<BatchDraw> out(kMemTempAlloc);
+            AppendInstanceBuiltinVectors(c.mask, builtins, node, out);
+            ASSERT_EQ(out.size(), c.expected.size());
+            for (size_t i = 0; i < out.size(); ++i)
+                EXPECT_EQ(asVector(out[i]), c.expected[i]) << i;
+        }
+    }
 
     TEST_F(BatchRendererTest, ADrawBeforeAnyPassIsIgnoredWithItsPerDrawValues)
     {
