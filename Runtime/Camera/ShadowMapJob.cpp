@@ -1105,34 +1105,10 @@ MinMaxAABB CullShadowCasters(const VisibleLight& light, const CullResults& cullR
     return bounds;
 }
 
-ShadowMapJobHeader* PrepareShadowMap(const ShadowCullData& cullData, const VisibleLight& light,
-                                     const MinMaxAABB& casterBounds, CullResults& cullResults,
-                                     const IndexList* casterLists)
+void FillShadowMapSplitTable(ShadowMapJobHeader& header, const SharedLightData& data, const ShadowCullData& cullData,
+                             const QualitySetting* quality, bool tierUsesCascades)
 {
-    if (!casterBounds.IsValid() || light.light == nullptr)
-        return nullptr;
-    const SharedLightData& data = *light.light;
-    const QualitySetting* quality = CurrentQuality();
-    const GraphicsCaps& caps = GetGraphicsCaps();
-
-    // The renderer kinds prepare what their nodes draw for this pass first.
-    CullingCallbackCameraInfo info = cullResults.cameraInfo;
-    info.shadowCasterPass = true;
-    InvokeRendererCullingCallbacks(casterLists, cullResults.sources.data(), cullResults.sourceCount, info);
-
-    ShadowMapJobHeader* h = CreateShadowMapJobHeader(*light.light);
-    h->visibleLight = &light;
-    h->cullData = cullData;
-    h->casterBounds = casterBounds;
-    h->lightType = data.m_Type;
-    h->reach = data.GetBoundingRange();
-    h->shadowType = data.m_Shadows.m_Type;
-    h->bias = data.m_Shadows.m_Bias;
-    h->normalBias = data.m_Shadows.m_NormalBias;
-    h->shadowNearPlane = data.m_Shadows.m_NearPlane;
-    h->lightPosition = data.GetWorldPosition();
-    h->lightForward = data.GetWorldForward();
-
+    ShadowMapJobHeader* h = &header;
     h->customResolution = data.m_Shadows.m_CustomResolution;
     int resolution = data.m_Shadows.m_Resolution;
     if (resolution == -1)
@@ -1142,7 +1118,7 @@ ShadowMapJobHeader* PrepareShadowMap(const ShadowCullData& cullData, const Visib
     // Split table: one split for local lights and orthographic cameras.
     const float first = cullData.nearClip;
     const float last = cullData.shadowDistance;
-    h->useCascades = TierUsesCascades();
+    h->useCascades = tierUsesCascades;
     int count = 1;
     if (data.m_Type == kLightDirectional && !cullData.orthographic && h->useCascades && quality != nullptr)
         count = quality->shadowCascades;
@@ -1171,7 +1147,37 @@ ShadowMapJobHeader* PrepareShadowMap(const ShadowCullData& cullData, const Visib
         h->splitDistances[i + 1] = h->splitDistances[i] * 1.01f;
         h->splitFractions[i + 1] = h->splitFractions[i] * 1.01f;
     }
+}
 
+ShadowMapJobHeader* PrepareShadowMap(const ShadowCullData& cullData, const VisibleLight& light,
+                                     const MinMaxAABB& casterBounds, CullResults& cullResults,
+                                     const IndexList* casterLists)
+{
+    if (!casterBounds.IsValid() || light.light == nullptr)
+        return nullptr;
+    const SharedLightData& data = *light.light;
+    const QualitySetting* quality = CurrentQuality();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+
+    // The renderer kinds prepare what their nodes draw for this pass first.
+    CullingCallbackCameraInfo info = cullResults.cameraInfo;
+    info.shadowCasterPass = true;
+    InvokeRendererCullingCallbacks(casterLists, cullResults.sources.data(), cullResults.sourceCount, info);
+
+    ShadowMapJobHeader* h = CreateShadowMapJobHeader(*light.light);
+    h->visibleLight = &light;
+    h->cullData = cullData;
+    h->casterBounds = casterBounds;
+    h->lightType = data.m_Type;
+    h->reach = data.GetBoundingRange();
+    h->shadowType = data.m_Shadows.m_Type;
+    h->bias = data.m_Shadows.m_Bias;
+    h->normalBias = data.m_Shadows.m_NormalBias;
+    h->shadowNearPlane = data.m_Shadows.m_NearPlane;
+    h->lightPosition = data.GetWorldPosition();
+    h->lightForward = data.GetWorldForward();
+
+    FillShadowMapSplitTable(*h, data, cullData, quality, TierUsesCascades());
     h->shadowProjection = quality != nullptr ? quality->shadowProjection : kShadowProjectionStableFit;
     h->qualityShadows = quality != nullptr ? quality->shadows : 0;
     h->qualityShadowDistance = quality != nullptr ? quality->shadowDistance : 0.0f;
@@ -1219,7 +1225,7 @@ ShadowMapJobHeader* PrepareShadowMap(const ShadowCullData& cullData, const Visib
     }
     else
     {
-        if (count == 2)
+        if (h->cascadeCount == 2)
             h->height = h->width / 2;
         h->format = caps.hasNativeShadowMaps ? kFormatShadowAuto : kFormatDepthAuto;
     }

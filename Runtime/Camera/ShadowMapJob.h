@@ -34,6 +34,7 @@ class Shader;
 class ShaderPass;
 class SharedMaterialData;
 struct SharedLightData;
+struct QualitySetting;
 struct ShaderPassContext;
 struct VisibleLight;
 
@@ -260,6 +261,13 @@ int CalculateShadowCasterCullingPlanes(const ShadowCasterPlaneFrustum& frustum, 
 // (empty without casters).
 MinMaxAABB CullShadowCasters(const VisibleLight& light, const CullResults& cullResults, const ShadowCullData& cullData,
                              IndexList* lists, dynamic_array<int32_t>& indices);
+
+// The header's resolution shift (3 - the light's resolution, the quality level's when -1) and
+// split table: one split for local lights and orthographic cameras, else the quality level's
+// cascades when the tier uses them, between the camera's near plane and the shadow distance;
+// entries after the last split grow by 1 % a step. `quality` may be null.
+void FillShadowMapSplitTable(ShadowMapJobHeader& header, const SharedLightData& data, const ShadowCullData& cullData,
+                             const QualitySetting* quality, bool tierUsesCascades);
 
 // Prepares a light's map: null when the casters' bounds are empty, nothing casts or no
 // usable format exists. Fills sizes, splits, matrices and the caster nodes and entries.

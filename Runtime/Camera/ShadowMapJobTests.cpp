@@ -6,11 +6,13 @@
 #include "Runtime/Lighting/VisibleLight.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 TEST(ShadowMapJob, SphereOffsetFollowsTheFieldOfView)
 {
@@ -123,6 +125,78 @@ namespace
             EXPECT_FLOAT_EQ(c.fraction.x, fraction.x);
             EXPECT_FLOAT_EQ(c.fraction.y, fraction.y);
             EXPECT_EQ(c.spotSize, GetShadowMapSize(cull, kLightSpot, fraction, 0, -1));
+        }
+    }
+
+    // The split table and the resolution shift: one split for local lights and orthographic
+    // cameras, the quality level's cascades on a tier that uses them, and 1 % more a step after
+    // the last split.
+    TEST(ShadowMapJob, TheSplitTableFollowsTheLightTheCameraAndTheQuality)
+    {
+        QualitySetting quality;
+        quality.shadowCascades = 4;
+        quality.shadowCascade2Split = 0.25f;
+        quality.shadowCascade4Split = Vector3f(0.1f, 0.3f, 0.6f);
+        quality.shadowResolution = 3;
+        struct Case
+        {
+            const char* name;
+            int type, cascades, resolution;
+            bool orthographic, tier;
+            std::vector<float> fractions;
+            int shift;
+        } const cases[] = {
+            {"directional, four cascades", kLightDirectional, 4, -1, false, true, {0, 0.1f, 0.3f, 0.6f, 1}, 0},
+            {"directional, two cascades", kLightDirectional, 2, 0, false, true, {0, 0.25f, 1, 1.01f, 1.01f * 1.01f}, 3},
+            {"the tier without cascades",
+             kLightDirectional,
+             4,
+             2,
+             false,
+             false,
+             {0, 1, 1.01f, 1.01f * 1.01f, 1.01f * 1.01f * 1.01f},
+             1},
+            {"an orthographic camera",
+             kLightDirectional,
+             4,
+             1,
+             true,
+             true,
+             {0, 1, 1.01f, 1.01f * 1.01f, 1.01f * 1.01f * 1.01f},
+             2},
+            {"a spot light", kLightSpot, 4, 5, false, true, {0, 1, 1.01f, 1.01f * 1.01f, 1.01f * 1.01f * 1.01f}, 0},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            quality.shadowCascades = c.cascades;
+            SharedLightData* light = SharedLightData::Create(kMemRenderer);
+            light->Reset();
+            light->m_Type = c.type;
+            light->m_Shadows.m_Resolution = c.resolution;
+            ShadowCullData cull;
+            cull.nearClip = 0.5f;
+            cull.shadowDistance = 40.5f;
+            cull.orthographic = c.orthographic;
+            ShadowMapJobHeader* header = CreateShadowMapJobHeader(*light);
+            FillShadowMapSplitTable(*header, *light, cull, &quality, c.tier);
+            int splits = 1; // the last split ends at fraction 1
+            while (c.fractions[size_t(splits)] < 1.0f)
+                ++splits;
+            EXPECT_EQ(header->cascadeCount, splits);
+            EXPECT_EQ(header->resolutionShift, c.shift);
+            float distance = 0.0f;
+            for (int i = 0; i < 5; ++i)
+            {
+                EXPECT_FLOAT_EQ(header->splitFractions[i], c.fractions[size_t(i)]) << "fraction " << i;
+                if (i <= header->cascadeCount)
+                    distance = 0.5f + 40.0f * c.fractions[size_t(i)];
+                else
+                    distance *= 1.01f;
+                EXPECT_NEAR(header->splitDistances[i], distance, 1e-4f) << "distance " << i;
+            }
+            header->Release();
+            light->Release();
         }
     }
 
