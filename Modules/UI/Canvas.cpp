@@ -284,7 +284,10 @@ namespace UI
         {
             GameObject* gameObject = t->GetGameObjectPtr();
             Canvas* candidate = gameObject != nullptr ? gameObject->QueryComponent<Canvas>() : nullptr;
-            if (candidate != nullptr && candidate->IsAddedToManager() && !candidate->m_BeingDestroyed)
+            // A disabled canvas on an active object still holds the canvases below it: they
+            // are hidden with it.
+            if (candidate != nullptr && !candidate->m_BeingDestroyed &&
+                (candidate->IsAddedToManager() || gameObject->IsActive()))
             {
                 found = candidate;
                 break;
@@ -318,6 +321,8 @@ namespace UI
     {
         NoteHierarchyStructureChange();
         m_BeingDestroyed = false;
+        if (CanvasManager* manager = GetCanvasManager())
+            manager->AddEnabled(this);
         m_Parent = nullptr;
         UpdateParentCanvas();
         if (m_Parent == nullptr && !m_InManagerList)
@@ -333,8 +338,21 @@ namespace UI
     void Canvas::RemoveFromManager()
     {
         NoteHierarchyStructureChange();
+        if (CanvasManager* manager = GetCanvasManager())
+            manager->RemoveEnabled(this);
         RemoveFromPlace();
-        // Nested canvases find another parent.
+        ReleaseChildren();
+        BroadcastHierarchyChanged();
+        m_Parent = nullptr;
+        ClearInstructions();
+        ReleaseBatchData();
+        // The nested canvases find their parent again: this one while its object stays active.
+        if (CanvasManager* manager = GetCanvasManager())
+            manager->RefreshParents();
+    }
+
+    void Canvas::ReleaseChildren()
+    {
         std::vector<Canvas*> children = m_Children;
         m_Children.clear();
         for (Canvas* child : m_PlacedChildren)
@@ -347,23 +365,27 @@ namespace UI
             child->m_Parent = nullptr;
             child->AddToPlace();
         }
-        BroadcastHierarchyChanged();
-        m_Parent = nullptr;
-        ClearInstructions();
-        ReleaseBatchData();
-        if (CanvasManager* manager = GetCanvasManager())
-            manager->RefreshParents();
     }
 
     void Canvas::WillDestroyComponent()
     {
         m_BeingDestroyed = true;
+        // A disabled canvas going away lets go of the canvases it still holds; an enabled one
+        // does so when it leaves the manager next.
+        if (!IsAddedToManager() && !m_Children.empty())
+        {
+            ReleaseChildren();
+            if (CanvasManager* manager = GetCanvasManager())
+                manager->RefreshParents();
+        }
         BroadcastHierarchyChanged();
         Super::WillDestroyComponent();
     }
 
     void Canvas::MainThreadCleanup()
     {
+        if (!m_Children.empty())
+            ReleaseChildren();
         ClearInstructions();
         ReleaseBatchData();
         Super::MainThreadCleanup();

@@ -142,6 +142,8 @@ namespace UI
         void BroadcastHierarchyChanged();
         // Leaves the current list for the one the nesting and override sorting now ask for.
         void MoveToPlace();
+        // The nested canvases become sorting roots of their own until their parent search.
+        void ReleaseChildren();
         // Settles what an animation wrote into the serialized fields since the last look.
         void ApplyAnimatedChanges();
         void RebuildInstructionList();

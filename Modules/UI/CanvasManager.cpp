@@ -155,6 +155,17 @@ namespace UI
         m_Canvases.insert(at, canvas);
     }
 
+    void CanvasManager::AddEnabled(Canvas* canvas)
+    {
+        if (canvas != nullptr && std::find(m_Enabled.begin(), m_Enabled.end(), canvas) == m_Enabled.end())
+            m_Enabled.push_back(canvas);
+    }
+
+    void CanvasManager::RemoveEnabled(Canvas* canvas)
+    {
+        m_Enabled.erase(std::remove(m_Enabled.begin(), m_Enabled.end(), canvas), m_Enabled.end());
+    }
+
     void CanvasManager::RemoveCanvas(Canvas* canvas)
     {
         m_Canvases.erase(std::remove(m_Canvases.begin(), m_Canvases.end(), canvas), m_Canvases.end());
@@ -181,18 +192,10 @@ namespace UI
         for (int pass = 0; changed && pass < 8; ++pass)
         {
             changed = false;
-            std::vector<Canvas*> all;
-            std::vector<Canvas*> pending = m_Canvases;
-            while (!pending.empty())
-            {
-                Canvas* c = pending.back();
-                pending.pop_back();
-                all.push_back(c);
-                for (Canvas* child : c->GetChildren())
-                    pending.push_back(child);
-            }
+            const std::vector<Canvas*> all = m_Enabled;
             for (Canvas* c : all)
-                changed |= c->UpdateParentCanvas();
+                if (std::find(m_Enabled.begin(), m_Enabled.end(), c) != m_Enabled.end())
+                    changed |= c->UpdateParentCanvas();
         }
         SortCanvases();
         m_RefreshingParents = false;

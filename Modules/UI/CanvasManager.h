@@ -46,8 +46,12 @@ namespace UI
         static bool CompareCanvases(Canvas* a, Canvas* b);
         int GetRenderOrder(Canvas* canvas) const;
         const std::vector<Canvas*>& GetCanvases() const { return m_Canvases; }
-        // Every listed canvas and their children search their parent canvas again.
+        // Every enabled canvas searches its parent canvas again (those nested in a disabled
+        // canvas too, which no list reaches).
         void RefreshParents();
+        // The enabled canvases, wherever they sit (the manager's list or a parent's children).
+        void AddEnabled(Canvas* canvas);
+        void RemoveEnabled(Canvas* canvas);
 
         void UpdateCanvasRectTransforms();
         void PlaceScreenSpaceCameraCanvases();
@@ -68,6 +72,7 @@ namespace UI
         void BeginOverlayRendering(int display);
         void WarnOfOverlayInVR(Canvas& canvas);
         std::vector<Canvas*> m_Canvases;
+        std::vector<Canvas*> m_Enabled;
         bool m_OverlayVRWarned = false;
         bool m_RefreshingParents = false;
     };

@@ -490,17 +490,32 @@ namespace
         EXPECT_EQ(root->GetSortingBucketNormalizedSize(), 1.0f) << "kept within 0..1";
     }
 
-    TEST_F(CanvasTest, NestedCanvasOfADisabledParentBecomesASortingRoot)
+    // A disabled canvas on an active object keeps the canvases nested in it, hidden with it; one
+    // moved out from under it, or outliving it, sorts on its own.
+    TEST_F(CanvasTest, NestedCanvasesOfADisabledParentHideWithIt)
     {
         Canvas* root = MakeCanvas("Root", kRenderModeOverlay);
         Canvas* nested = MakeCanvas("Nested", -1, TransformOf(*root));
         ASSERT_EQ(nested->GetParentCanvas(), root);
         root->SetEnabled(false);
-        EXPECT_EQ(nested->GetParentCanvas(), nullptr);
-        EXPECT_EQ(GetCanvasManager()->GetCanvases(), std::vector<Canvas*>{nested});
+        EXPECT_EQ(nested->GetParentCanvas(), root);
+        EXPECT_TRUE(GetCanvasManager()->GetCanvases().empty());
         root->SetEnabled(true);
         EXPECT_EQ(nested->GetParentCanvas(), root);
         EXPECT_EQ(GetCanvasManager()->GetCanvases(), std::vector<Canvas*>{root});
+
+        root->SetEnabled(false);
+        TransformOf(*nested)->SetParent(nullptr);
+        GetCanvasManager()->RefreshParents();
+        EXPECT_EQ(nested->GetParentCanvas(), nullptr);
+        EXPECT_EQ(GetCanvasManager()->GetCanvases(), std::vector<Canvas*>{nested});
+        TransformOf(*nested)->SetParent(TransformOf(*root));
+        GetCanvasManager()->RefreshParents();
+        EXPECT_EQ(nested->GetParentCanvas(), root);
+
+        GameObjectUtility::DestroyObjectHighLevel(root);
+        EXPECT_EQ(nested->GetParentCanvas(), nullptr);
+        EXPECT_EQ(GetCanvasManager()->GetCanvases(), std::vector<Canvas*>{nested});
     }
 
     TEST_F(CanvasTest, RemovingARendererRebuildsWithoutIt)
