@@ -17,6 +17,8 @@
 #include "Runtime/Scripting/ScriptingStackTrace.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -45,16 +47,16 @@ namespace Scripting
         };
         ManagedWrappers s_ManagedWrappers;
 
-        // The incremental collector takes its share of a frame's idle time.
+        // The incremental collector takes its share of a frame's idle time: slices until the
+        // budget is spent or no work is left, the collector's own slice duration kept for the
+        // collections it starts by itself.
         class ManagedIdleCollect : public IdleCollectService
         {
           public:
             void CollectFor(uint64_t nanoseconds) override
             {
-                if (!ScriptingGCIsIncremental())
-                    return;
-                ScriptingGCSetMaxTimeSlice(int64_t(nanoseconds));
-                ScriptingGCCollectALittle();
+                const uint64_t largest = uint64_t(INT64_MAX);
+                ScriptingGCCollectIncrementalWithBudget(int64_t(std::min(nanoseconds, largest)));
             }
         };
         ManagedIdleCollect s_ManagedIdleCollect;

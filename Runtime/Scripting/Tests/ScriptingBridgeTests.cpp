@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Core/Services/ScriptingServices.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -20,6 +21,7 @@
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -695,6 +697,18 @@ TEST_F(ScriptingTest, CollectorBudget_NotIncrementalReturnsAtOnceAndKeepsTheSlic
     const int64_t slice = ScriptingGCGetMaxTimeSlice();
     EXPECT_FALSE(ScriptingGCCollectIncrementalWithBudget(5000000));
     EXPECT_EQ(ScriptingGCGetMaxTimeSlice(), slice);
+}
+
+// The time manager's share of a frame goes through the budgeted collection: a budget past the
+// signed range is not turned negative, and the collector's own slice duration stays.
+TEST_F(ScriptingTest, IdleCollect_KeepsTheCollectorsSliceForAnyBudget)
+{
+    const int64_t slice = ScriptingGCGetMaxTimeSlice();
+    for (const uint64_t budget : {uint64_t(0), uint64_t(1000000), uint64_t(INT64_MAX) + 1, UINT64_MAX})
+    {
+        IdleCollectService::Get().CollectFor(budget);
+        EXPECT_EQ(ScriptingGCGetMaxTimeSlice(), slice) << budget;
+    }
 }
 
 TEST_F(ScriptingTest, EngineThreadsAreAttachedAndCanAllocateManagedStrings)
