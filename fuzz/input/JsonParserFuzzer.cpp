@@ -25,6 +25,9 @@ namespace
         catch (const JsonNotImplemented&)
         {
         }
+        catch (const KolviEngine::InputSystem::FormatException&)
+        {
+        }
     }
 } // namespace
 

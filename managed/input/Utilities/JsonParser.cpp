@@ -47,7 +47,7 @@ namespace KolviEngine::InputSystem::Utilities
         {
             T value{};
             if (!TryParseNumber(text, value))
-                throw std::invalid_argument("the text is not a number in the expected format");
+                throw FormatException("the text is not a number in the expected format");
             return value;
         }
 
@@ -63,7 +63,7 @@ namespace KolviEngine::InputSystem::Utilities
                 return true;
             if (lower == "false")
                 return false;
-            throw std::invalid_argument("the text is not a boolean");
+            throw FormatException("the text is not a boolean");
         }
 
         // The three texts a pattern string may use for each boolean.
@@ -751,7 +751,7 @@ namespace KolviEngine::InputSystem::Utilities
     bool JsonParser::NavigateToProperty(std::string_view path)
     {
         if (path.empty())
-            throw std::invalid_argument("a property path is needed (parameter 'path')");
+            throw ArgumentNullException("a property path is needed (parameter 'path')");
         m_DryRun = true;
         if (!ParseToken('{'))
             return false;
@@ -811,7 +811,7 @@ namespace KolviEngine::InputSystem::Utilities
             }
             // "[": only the whole-array suffix is supported.
             if (segmentEnd + 1 >= path.size())
-                throw std::invalid_argument("the property path ends in '[': " + std::string(path));
+                throw ArgumentException("the property path ends in '[': " + std::string(path));
             if (path[segmentEnd + 1] != ']')
                 throw JsonNotImplemented("array indices in property paths are not supported: " + std::string(path));
             m_MatchAnyElementInArray = true;

@@ -6,12 +6,14 @@
 //
 // Limits: a text over kMaxTextBytes, or values nested deeper than kMaxDepth, do not parse
 // (every step answers false). Malformed JSON never raises; the errors are a null or empty
-// path (std::invalid_argument), a path ending in "[" (std::invalid_argument naming it), an
-// array index in a path or an object to be built as a value (JsonNotImplemented), equality
-// of two arrays (JsonNotImplemented) and text-to-number conversions of texts that do not
-// parse (std::invalid_argument).
+// path (ArgumentNullException), a path ending in "[" (ArgumentException naming it), an array
+// index in a path or an object to be built as a value (JsonNotImplemented, a
+// NotImplementedException), equality of two arrays (JsonNotImplemented) and text-to-number
+// or text-to-boolean conversions of texts that do not parse (FormatException).
 //
 // Values hold views into the parser's text: the text must outlive them. One thread.
+
+#include "input/Utilities/InputErrors.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,10 +28,10 @@
 
 namespace KolviEngine::InputSystem::Utilities
 {
-    class JsonNotImplemented : public std::logic_error
+    class JsonNotImplemented : public NotImplementedException
     {
       public:
-        using std::logic_error::logic_error;
+        using NotImplementedException::NotImplementedException;
     };
 
     enum class JsonValueType : int32_t

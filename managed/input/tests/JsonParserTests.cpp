@@ -6,6 +6,7 @@
 
 namespace input_json_parser_tests
 {
+    using namespace KolviEngine::InputSystem;
     using namespace KolviEngine::InputSystem::Utilities;
 
     // The value at `path`, parsed outside dry-run mode; false when not found.
@@ -124,11 +125,11 @@ namespace input_json_parser_tests
         EXPECT_TRUE(numbers.CurrentPropertyHasValueEqualTo(JsonValue::FromAny(int32_t(4))));
 
         JsonParser bad(json);
-        EXPECT_THROW(bad.NavigateToProperty("usages["), std::invalid_argument);
+        EXPECT_THROW(bad.NavigateToProperty("usages["), ArgumentException);
         JsonParser index(json);
-        EXPECT_THROW(index.NavigateToProperty("usages[0]"), JsonNotImplemented);
+        EXPECT_THROW(index.NavigateToProperty("usages[0]"), NotImplementedException);
         JsonParser empty(json);
-        EXPECT_THROW(empty.NavigateToProperty(""), std::invalid_argument);
+        EXPECT_THROW(empty.NavigateToProperty(""), ArgumentNullException);
         JsonParser continued(json);
         EXPECT_FALSE(continued.NavigateToProperty("usages[]/x"));
     }
@@ -173,7 +174,9 @@ namespace input_json_parser_tests
         ASSERT_TRUE(ValueAt(json, "r", value));
         EXPECT_TRUE(value.ToBoolean());
         ASSERT_TRUE(ValueAt(json, "e", value));
-        EXPECT_THROW(value.ToInt64(), std::invalid_argument);
+        EXPECT_THROW(value.ToInt64(), FormatException);
+        EXPECT_THROW(value.ToDouble(), FormatException);
+        EXPECT_THROW(value.ToBoolean(), FormatException);
         ASSERT_TRUE(ValueAt(json, "seven", value));
         EXPECT_EQ(value.ToInt64(), 7);
     }
