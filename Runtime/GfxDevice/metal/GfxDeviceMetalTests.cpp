@@ -39,10 +39,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -1410,6 +1412,153 @@ namespace
         EXPECT_TRUE(fromBlob->m_Unsupported);
         EXPECT_EQ(log.CountPrints("Metal: Failed to get shader entry point 'nowhere'"), 1);
         delete fromBlob;
+    }
+
+    // A program blob: the header words, then the entry name and the source where the words say.
+    std::vector<uint8_t> MakeProgramBlob(const std::vector<uint32_t>& words, uint32_t nameOffset, const char* name,
+                                         uint32_t sourceOffset, const std::string& source)
+    {
+        std::vector<uint8_t> blob(std::max<size_t>(sourceOffset, words.size() * 4), 0);
+        std::memcpy(blob.data(), words.data(), words.size() * 4);
+        std::memcpy(blob.data() + nameOffset, name, std::strlen(name) + 1);
+        blob.resize(sourceOffset);
+        blob.insert(blob.end(), source.begin(), source.end());
+        return blob;
+    }
+
+    TEST_F(GfxDeviceMetalTest, ProgramBlobsAreReadInTheirCurrentAndOlderForms)
+    {
+        const std::string source = kProgramSource;
+        struct Case
+        {
+            const char* what;
+            std::vector<uint8_t> blob;
+            int programType;
+            GpuProgramMetal::Header expected;
+            bool hasSource;
+            int stage;
+        };
+        auto header = [](uint32_t nameOffset, uint32_t version, uint32_t sourceOffset, uint32_t further)
+        {
+            GpuProgramMetal::Header h;
+            h.nameOffset = nameOffset;
+            h.version = version;
+            h.sourceOffset = sourceOffset;
+            h.maxTessellationFactor = 3;
+            h.patchesPerThreadgroup = 4;
+            h.further = further;
+            return h;
+        };
+        GpuProgramMetal::Header older;
+        older.nameOffset = 4;
+        older.version = 0;
+        older.sourceOffset = 40;
+        const Case cases[] = {
+            {"older blob: source offset first, name at 4", MakeProgramBlob({40}, 4, "vmain", 40, source), 23, older,
+             true, 1},
+            {"version 1 ignores the further word",
+             MakeProgramBlob({0xF00DCAFEu, 36, 1, 48, 0, 0, 3, 4, 7}, 36, "fmain", 48, source), 24,
+             header(36, 1, 48, 0), true, 2},
+            {"version 2 reads the further word",
+             MakeProgramBlob({0xF00DCAFEu, 36, 2, 48, 0, 0, 3, 4, 7}, 36, "fmain", 48, source), 24,
+             header(36, 2, 48, 7), true, 2},
+            {"source offset at the blob's end",
+             MakeProgramBlob({0xF00DCAFEu, 36, 2, 48, 0, 0, 3, 4, 7}, 36, "vmain", 48, ""), 23,
+             GpuProgramMetal::Header(), false, -1},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            GpuProgramMetal* program =
+                static_cast<GpuProgramMetal*>(CreateGpuProgramMetal(c.programType, c.blob.data(), c.blob.size()));
+            ASSERT_NE(program, nullptr);
+            const GpuProgramMetal::Header& h = program->GetHeader();
+            EXPECT_EQ(h.magic, 0xF00DCAFEu);
+            EXPECT_EQ(h.nameOffset, c.expected.nameOffset);
+            EXPECT_EQ(h.version, c.expected.version);
+            EXPECT_EQ(h.sourceOffset, c.expected.sourceOffset);
+            EXPECT_EQ(h.maxTessellationFactor, c.expected.maxTessellationFactor);
+            EXPECT_EQ(h.patchesPerThreadgroup, c.expected.patchesPerThreadgroup);
+            EXPECT_EQ(h.further, c.expected.further);
+            EXPECT_EQ(program->GetSource(), c.hasSource ? source : std::string());
+            EXPECT_EQ(program->GetFunctionCount(), c.hasSource ? 1u : 0u) << "the no-remap function is made at once";
+            EXPECT_FALSE(program->m_Unsupported);
+            EXPECT_EQ(program->GetStage(), c.stage);
+            delete program;
+        }
+        EXPECT_EQ(log.CountPrints("Metal: Failed to get shader entry point"), 0);
+    }
+
+    TEST_F(GfxDeviceMetalTest, RemapKeysPrependTheirAttachmentMapsOnceEach)
+    {
+        const std::string source = kProgramSource;
+        struct Case
+        {
+            uint64_t key;
+            const char* definitions; // null: the source exactly as stored
+        };
+        const Case cases[] = {
+            {GpuProgramMetal::kNoRemap, nullptr},
+            {0x7654321076543210ull, "#define XLT_REMAP_I {0,1,2,3,4,5,6,7}\n#define XLT_REMAP_O {0,1,2,3,4,5,6,7}\n"},
+            {0x0123456701234510ull, "#define XLT_REMAP_I {0,1,5,4,3,2,1,0}\n#define XLT_REMAP_O {7,6,5,4,3,2,1,0}\n"},
+        };
+        for (const Case& c : cases)
+        {
+            mtl::Ref<mtl::Library> library = CompileMetalLibrary(source.c_str(), source.size(), c.key);
+            ASSERT_TRUE(library) << std::hex << c.key;
+            EXPECT_EQ(library->source(), c.definitions != nullptr ? c.definitions + source : source);
+            EXPECT_TRUE(library->fastMathEnabled());
+        }
+        const std::string slow = "// KOLVI_DISABLE_FASTMATH\n" + source;
+        mtl::Ref<mtl::Library> library = CompileMetalLibrary(slow.c_str(), slow.size(), GpuProgramMetal::kNoRemap);
+        ASSERT_TRUE(library);
+        EXPECT_FALSE(library->fastMathEnabled());
+
+        GpuProgramMetal program;
+        ASSERT_TRUE(program.CreateFromSourceAndEntry(2, source.c_str(), source.size(), "fmain"));
+        mtl::Function* plain = program.GetFunction(GpuProgramMetal::kNoRemap);
+        mtl::Function* remapped = program.GetFunction(cases[2].key);
+        ASSERT_NE(remapped, nullptr);
+        EXPECT_NE(remapped, plain) << "each key is a compilation of its own";
+        EXPECT_EQ(program.GetFunction(cases[2].key), remapped) << "a variant is compiled once";
+        EXPECT_EQ(program.GetFunctionCount(), 2u);
+    }
+
+    TEST_F(GfxDeviceMetalTest, PostTessellationVertexProgramsSettleTheirTessellationWords)
+    {
+        if (!GetGraphicsCapsMetal().tessellationSupport)
+            GTEST_SKIP() << "the layer's device offers no tessellation";
+        const std::string source = kTessellatedSource;
+        struct Case
+        {
+            int programType;
+            uint32_t maxFactor, perGroup;
+            uint32_t expectedMax, expectedPerGroup;
+            bool tessellated;
+        };
+        const Case cases[] = {
+            {23, 0, 0, 64, 10, true},
+            {23, 15, 0, 16, 10, true},
+            {23, 16, 6, 16, 6, true},
+            // A fragment program never looks for the patch kernel, whatever its function is.
+            {24, 15, 0, 15, 0, false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.programType << " " << c.maxFactor << " " << c.perGroup);
+            const std::vector<uint8_t> blob =
+                MakeProgramBlob({0xF00DCAFEu, 36, 2, 48, 0, 0, c.maxFactor, c.perGroup, 0}, 36, "vmain", 48, source);
+            GpuProgramMetal* program =
+                static_cast<GpuProgramMetal*>(CreateGpuProgramMetal(c.programType, blob.data(), blob.size()));
+            ASSERT_NE(program, nullptr);
+            EXPECT_EQ(program->GetHeader().maxTessellationFactor, c.expectedMax);
+            EXPECT_EQ(program->GetHeader().patchesPerThreadgroup, c.expectedPerGroup);
+            EXPECT_EQ(program->GetPatchType() != 0, c.tessellated);
+            EXPECT_EQ(program->GetPatchControlPointCount(), c.tessellated ? 3 : -1);
+            EXPECT_EQ(program->GetPatchKernel() != nullptr, c.tessellated);
+            EXPECT_EQ(program->GetTessFactorStepPerPatch(), c.tessellated ? 1u : 0u);
+            delete program;
+        }
     }
 
     TEST_F(GfxDeviceMetalTest, AtMostFourFramesAreInFlight)
