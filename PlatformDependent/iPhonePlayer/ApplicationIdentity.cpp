@@ -117,19 +117,25 @@ std::string KolviGetInstallerName()
     return name;
 }
 
+bool InfoDictionaryVersion(const hk::Value& info, std::string& out)
+{
+    // A key that is there answers, even with an empty text: only a missing one falls back.
+    for (const char* key : {"CFBundleShortVersionString", "CFBundleVersion"})
+        if (const hk::Value* v = info.find(key); v != nullptr && v->isString())
+        {
+            out = v->asString();
+            return true;
+        }
+    return false;
+}
+
 std::string KolviGetApplicationVersion()
 {
     static std::string version;
     if (!version.empty())
         return version;
-    const hk::Bundle& bundle = hk::Bundle::Main();
-    for (const char* key : {"CFBundleShortVersionString", "CFBundleVersion"})
-        if (const hk::Value* v = bundle.objectForInfoDictionaryKey(key);
-            v != nullptr && v->isString() && !v->asString().empty())
-        {
-            version = v->asString();
-            return version;
-        }
+    if (InfoDictionaryVersion(hk::Bundle::Main().infoDictionary(), version))
+        return version;
     if (const PlayerSettings* settings = GetPlayerSettingsOrNull())
         version = settings->GetBundleVersion().c_str();
     return version;

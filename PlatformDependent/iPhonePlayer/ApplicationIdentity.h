@@ -32,6 +32,14 @@ constexpr size_t kMaxProvisioningProfileBytes = size_t(1) << 20;
 // only the text from "<plist" up to "</plist>" is parsed. Empty bytes: a store build.
 InstallMode InstallModeOfProfile(const std::string& bytes);
 
+namespace hk
+{
+    class Value;
+}
+// The version an Info dictionary gives: its "CFBundleShortVersionString" when the key is
+// there (its text, even an empty one), else its "CFBundleVersion"; false when neither key
+// holds a text, and the player settings' version answers instead.
+bool InfoDictionaryVersion(const hk::Value& info, std::string& out);
 std::string KolviGetApplicationVersion();
 std::string KolviGetInstallerName();
 InstallMode KolviGetInstallMode();

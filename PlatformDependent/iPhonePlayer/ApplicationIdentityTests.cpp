@@ -1,5 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/ApplicationIdentity.h"
 
+#include "platform/hostkit/Value.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -70,4 +72,39 @@ TEST(ApplicationIdentity, TheProfileIsReadOncePerProcess)
     EXPECT_EQ(first, KolviGetInstallMode());
     EXPECT_EQ(reads, KolviProvisioningProfileReads());
     EXPECT_EQ(first == InstallMode::Store ? "Apple Store" : "", KolviGetInstallerName());
+}
+
+TEST(ApplicationIdentity, VersionFromTheInfoDictionary)
+{
+    using Dict = hk::Value::DictionaryType;
+    struct Case
+    {
+        const char* name;
+        Dict info;
+        bool found;
+        const char* version;
+    };
+    const Case cases[] = {
+        {"short version",
+         {{"CFBundleShortVersionString", hk::Value::String("2.1")}, {"CFBundleVersion", hk::Value::String("217")}},
+         true,
+         "2.1"},
+        {"bundle version only", {{"CFBundleVersion", hk::Value::String("217")}}, true, "217"},
+        // A short version that is there but empty is the answer: only a missing key falls back.
+        {"empty short version",
+         {{"CFBundleShortVersionString", hk::Value::String("")}, {"CFBundleVersion", hk::Value::String("217")}},
+         true,
+         ""},
+        {"not a text",
+         {{"CFBundleShortVersionString", hk::Value::Integer(2)}, {"CFBundleVersion", hk::Value::String("217")}},
+         true,
+         "217"},
+        {"neither", {{"CFBundleName", hk::Value::String("App")}}, false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        std::string version = "unchanged";
+        EXPECT_EQ(InfoDictionaryVersion(hk::Value::Dictionary(c.info), version), c.found) << c.name;
+        EXPECT_EQ(version, c.found ? std::string(c.version) : std::string("unchanged")) << c.name;
+    }
 }
