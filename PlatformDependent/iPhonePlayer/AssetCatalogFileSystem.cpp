@@ -112,19 +112,22 @@ bool AssetCatalogFileSystemHandler::Seek(FileSystemEntry& entry, int64_t offset,
     if (file == nullptr)
         return false;
     int64_t target;
+    // An offset that carries the target past either end of the signed range lies outside
+    // the asset as surely as one just past its end.
+    bool outside = false;
     if (origin == 1)
         target = offset;
     else if (origin == 2)
-        target = int64_t(file->position) + offset;
+        outside = __builtin_add_overflow(int64_t(file->position), offset, &target);
     else if (origin == 3)
-        target = int64_t(file->length) - offset;
+        outside = __builtin_sub_overflow(int64_t(file->length), offset, &target);
     else
     {
         file->position = 0;
         return true;
     }
     // A target before the start is as invalid as one beyond the end.
-    if (target < 0 || uint64_t(target) > file->length)
+    if (outside || target < 0 || uint64_t(target) > file->length)
         return false;
     file->position = uint64_t(target);
     return true;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -85,8 +86,18 @@ namespace assetcatalogtests
             int64_t position;
         };
         const SeekCase seeks[] = {
-            {3, 1, true, 3},   {2, 2, true, 5},   {4, 3, true, 6}, {11, 1, false, 6},
-            {-7, 2, false, 6}, {11, 3, false, 6}, {5, 9, true, 0}, {10, 1, true, 10},
+            {3, 1, true, 3},
+            {2, 2, true, 5},
+            {4, 3, true, 6},
+            {11, 1, false, 6},
+            {-7, 2, false, 6},
+            {11, 3, false, 6},
+            {5, 9, true, 0},
+            {10, 1, true, 10},
+            // Offsets whose sum or difference leaves the signed range keep the position.
+            {INT64_MAX, 2, false, 10},
+            {INT64_MIN, 3, false, 10},
+            {INT64_MIN, 2, false, 10},
         };
         for (const SeekCase& s : seeks)
         {
