@@ -267,7 +267,11 @@ void Image::ReformatImage(int width, int height, TextureFormat format, bool exac
     uint64_t blockBytes = 0;
     const bool valid = IsValidImageSize(width, height, format) && TryMultiplyAdd(uint64_t(width), bpp, 0, rowBytes) &&
                        rowBytes <= uint64_t(INT32_MAX) && TryMultiplyAdd(rowBytes, uint64_t(height), 0, blockBytes);
-    m_RowBytes = valid ? int32_t(rowBytes) : 0;
+    // An empty image still reports the pitch its size would have, so a caller sizing a
+    // buffer from it gets the same answer before and after the allocation; only a pitch
+    // that does not fit the field is dropped.
+    const int64_t pitch = int64_t(width) * int64_t(bpp);
+    m_RowBytes = pitch >= INT32_MIN && pitch <= INT32_MAX ? int32_t(pitch) : 0;
     const uint64_t newFootprint = bpp + blockBytes;
     if (m_Image != nullptr && valid &&
         ((!exactSize && oldFootprint >= newFootprint) || (exactSize && oldFootprint == newFootprint)))

@@ -349,6 +349,29 @@ TEST(Image, ViewsClipFlipAndReformat)
     EXPECT_EQ(nullptr, image.GetImageData());
 }
 
+TEST(Image, EmptyImagesKeepTheirRowPitch)
+{
+    struct Case
+    {
+        int width, height;
+        TextureFormat format;
+        int rowBytes;
+    };
+    const Case cases[] = {
+        {4, 0, kTexFormatRGBA32, 16},         // no rows: no block, the pitch of its width
+        {3, -1, kTexFormatRGB24, 9},          // negative height
+        {0, 4, kTexFormatRGBA32, 0},          // no columns
+        {4, 4, kTexFormatRGBA32, 16},         // a real block
+        {1 << 30, 1, kTexFormatRGBAFloat, 0}, // the pitch does not fit 32 bits
+    };
+    for (const Case& c : cases)
+    {
+        Image image(c.width, c.height, c.format);
+        EXPECT_EQ(c.rowBytes, image.GetRowBytes()) << c.width << "x" << c.height;
+        EXPECT_EQ(c.width > 0 && c.height > 0 && c.rowBytes > 0, image.GetImageData() != nullptr);
+    }
+}
+
 TEST(Image, CopiesBetweenSizesWriteOnlyTheOverlap)
 {
     Image source(2, 2, kTexFormatRGBA32);
