@@ -339,4 +339,115 @@ namespace
         GetGraphicsCapsGLES().hasCompute = true;
     }
 
+    // An sRGB texture has no image format of its own: it binds through a plain-RGBA8 view of
+    // itself, and without texture views it binds nothing at all.
+    TEST_F(GLESComputeTest, AnSRGBImageBindsThroughAnRGBA8ViewOrNotAtAll)
+    {
+        const GLFunctionsGLES& gl = m_Device->GetApi().gl;
+        GLuint name = 0;
+        gl.glGenTextures(1, &name);
+        gl.glBindTexture(GL_TEXTURE_2D, name);
+        gl.glTexStorage2D(GL_TEXTURE_2D, 1, GL_SRGB8_ALPHA8, 4, 4);
+        TextureID id;
+        id.m_ID = 7301;
+        TextureGLES* record = TextureIdMapGLES::GetOrCreate(id.m_ID);
+        ASSERT_NE(nullptr, record);
+        record->name = name;
+        record->target = GL_TEXTURE_2D;
+        record->internalFormat = GL_SRGB8_ALPHA8;
+        auto boundImage = [&gl]()
+        {
+            GLint bound = -1;
+            gl.glGetIntegeri_v(GL_IMAGE_BINDING_NAME, 1, &bound);
+            return bound;
+        };
+        const bool views = GetGraphicsCapsGLES().hasTextureView && gl.glTextureView != nullptr;
+        ComputeResourcesGLES resources;
+        ComputeResourcesGLES::Written image;
+        image.texture = id;
+        image.bindingWord = int32_t(0x80000001u);
+        resources.written.push_back(image);
+
+        GetGraphicsCapsGLES().hasTextureView = false;
+        m_Device->UpdateComputeResourcesGLES(resources);
+        EXPECT_EQ(0, boundImage()) << "no view, nothing bound";
+        EXPECT_EQ(0u, record->viewName);
+        EXPECT_EQ(0u, m_Device->GetWriteTracker().pending & 0x20u);
+        GetGraphicsCapsGLES().hasTextureView = views;
+        if (views)
+        {
+            m_Device->UpdateComputeResourcesGLES(resources);
+            ASSERT_NE(0u, record->viewName);
+            EXPECT_EQ(GLint(record->viewName), boundImage());
+            GLint format = 0;
+            gl.glGetIntegeri_v(GL_IMAGE_BINDING_FORMAT, 1, &format);
+            EXPECT_EQ(GLint(GL_RGBA8), format);
+            gl.glDeleteTextures(1, &record->viewName);
+        }
+        gl.glDeleteTextures(1, &name);
+        TextureIdMapGLES::Remove(id.m_ID);
+    }
+
+    // Two append buffers whose counters share one offset in successive dispatches: the second
+    // takes the slot only after the first's counter went home to its own counter buffer.
+    TEST_F(GLESComputeTest, ASecondCounterAtTheSameOffsetSendsTheFirstHome)
+    {
+        GfxComputeProgram* program = Compute("#version 310 es\nlayout(local_size_x = 1) in;\n"
+                                             "layout(binding = 0, offset = 12) uniform atomic_uint counter;\n"
+                                             "void main() { atomicCounterIncrement(counter); }\n");
+        ASSERT_NE(nullptr, program);
+        GfxBuffer* first = Structured(1301, 64, nullptr, kGfxBufferTargetAppend);
+        GfxBuffer* second = Structured(1302, 64, nullptr, kGfxBufferTargetAppend);
+        GfxBuffer* count = Structured(1303, 16);
+        auto bindCounter = [this](uint32_t id)
+        {
+            ComputeResourcesGLES resources;
+            resources.readBuffers.push_back(ComputeResourcesGLES::Buffer{id, 0, int64_t(uint64_t(12) << 32)});
+            m_Device->UpdateComputeResourcesGLES(resources);
+        };
+        m_Device->SetComputeBufferCounterValue(first, 9);
+        m_Device->SetComputeBufferCounterValue(second, 4);
+        bindCounter(1301);
+        const ComputeBufferStateGLES* firstState = static_cast<BufferGLES*>(first)->GetComputeState();
+        ASSERT_EQ(3, firstState->counterSlot);
+        // The increments land in the shared slot only.
+        m_Device->DispatchComputeProgram(program, 5, 1, 1);
+
+        bindCounter(1302);
+        EXPECT_EQ(-1, firstState->counterSlot);
+        EXPECT_EQ(3, static_cast<BufferGLES*>(second)->GetComputeState()->counterSlot);
+        uint32_t counted[4] = {};
+        m_Device->CopyComputeBufferCount(first, count, 0);
+        m_Device->CopyComputeBufferCount(second, count, 4);
+        m_Device->GetComputeBufferData(count, counted, 16, 0);
+        EXPECT_EQ(14u, counted[0]) << "the first's incremented value went home";
+        EXPECT_EQ(4u, counted[1]) << "the second brought its own value into the slot";
+    }
+
+    // A dispatch flushes the storage barrier a shader write left pending, but not the
+    // indirect-argument one: a dispatch reads no draw arguments, the next indirect draw does.
+    TEST_F(GLESComputeTest, ADispatchFlushesStorageBarriersAndKeepsTheCommandOnePending)
+    {
+        GfxComputeProgram* program = Compute(kSquares);
+        ASSERT_NE(nullptr, program);
+        ASSERT_NE(nullptr, MakeBuffer(kGfxBufferTargetStructured | kGfxBufferTargetIndirectArgs, nullptr, 64 * 4, 4,
+                                      kGfxBufferModeImmutable, 1401));
+        ComputeResourcesGLES write;
+        ComputeResourcesGLES::Written w;
+        w.bufferID = 1401;
+        w.bindingWord = 0;
+        write.written.push_back(w);
+        m_Device->UpdateComputeResourcesGLES(write);
+        m_Device->DispatchComputeProgram(program, 8, 1, 1);
+
+        ComputeResourcesGLES read;
+        read.readBuffers.push_back(ComputeResourcesGLES::Buffer{1401, 0, -1});
+        m_Device->UpdateComputeResourcesGLES(read);
+        GpuWriteTrackerGLES& writes = m_Device->GetWriteTracker();
+        EXPECT_EQ(0x2040u, writes.pending & 0x2040u);
+        m_Device->DispatchComputeProgram(program, 8, 1, 1);
+        EXPECT_EQ(0u, writes.pending & 0x2000u) << "issued through the dispatch's flush";
+        EXPECT_EQ(0x40u, writes.pending & 0x40u) << "still pending for the next indirect draw";
+    }
+
 } // namespace
