@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/Formats/TextureFormat.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <gtest/gtest.h>
 
@@ -195,4 +196,80 @@ TEST(TextureFormat, UtilityFunctions)
     EXPECT_EQ(0, ComputeMipsToSkip(1000, 1000, 1024, 1024));
     EXPECT_EQ(1, ComputeMipsToSkip(1025, 10, 1024, 1024));
     EXPECT_TRUE(CanHaveMipMaps(false));
+}
+
+// Block-compressed formats have no pixel to address: every one of them answers 0, and the
+// plain formats their neighbours in the enumeration answer their own size.
+TEST(TextureFormat, PixelSizeIsZeroForEveryBlockCompressedFormat)
+{
+    const TextureFormat compressed[] = {
+        kTexFormatDXT1,
+        kTexFormatDXT3,
+        kTexFormatDXT5,
+        kTexFormatBC6H,
+        kTexFormatBC7,
+        kTexFormatBC4,
+        kTexFormatBC5,
+        kTexFormatDXT1Crunched,
+        kTexFormatDXT5Crunched,
+        kTexFormatPVRTC_RGB2,
+        kTexFormatPVRTC_RGBA2,
+        kTexFormatPVRTC_RGB4,
+        kTexFormatPVRTC_RGBA4,
+        kTexFormatETC_RGB4,
+        kTexFormatEAC_R,
+        kTexFormatEAC_R_SIGNED,
+        kTexFormatEAC_RG,
+        kTexFormatEAC_RG_SIGNED,
+        kTexFormatETC2_RGB,
+        kTexFormatETC2_RGBA1,
+        kTexFormatETC2_RGBA8,
+        kTexFormatASTC_4x4,
+        kTexFormatASTC_5x5,
+        kTexFormatASTC_6x6,
+        kTexFormatASTC_8x8,
+        kTexFormatASTC_10x10,
+        kTexFormatASTC_12x12,
+        kTexFormatETC_RGB4Crunched,
+        kTexFormatETC2_RGBA8Crunched,
+        kTexFormatASTC_HDR_4x4,
+        kTexFormatASTC_HDR_5x5,
+        kTexFormatASTC_HDR_6x6,
+        kTexFormatASTC_HDR_8x8,
+        kTexFormatASTC_HDR_10x10,
+        kTexFormatASTC_HDR_12x12,
+    };
+    for (TextureFormat format : compressed)
+        EXPECT_EQ(0u, GetTextureFormatPixelSize(format)) << int(format);
+    EXPECT_EQ(2u, GetTextureFormatPixelSize(kTexFormatRG16));
+    EXPECT_EQ(1u, GetTextureFormatPixelSize(kTexFormatR8));
+    EXPECT_EQ(0u, GetTextureFormatPixelSize(TextureFormat(kTexFormatMaxStored + 5)));
+}
+
+// A non-power-of-two size gets mip maps only where the device supports such textures fully.
+TEST(TextureFormat, NonPowerOfTwoMipMapsNeedFullSupport)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int32_t saved = caps.npotSupport;
+    for (int32_t support : {0, 1, 2})
+    {
+        caps.npotSupport = support;
+        EXPECT_TRUE(CanHaveMipMaps(false)) << support;
+        EXPECT_EQ(support == 2, CanHaveMipMaps(true)) << support;
+    }
+    caps.npotSupport = saved;
+}
+
+TEST(TextureFormat, MipsToSkipCompareRoundedUpLogarithms)
+{
+    struct Case
+    {
+        int width, height, maxWidth, maxHeight, skip;
+    } cases[] = {
+        {1, 1, 1, 1, 0},       {3, 1, 1, 1, 2},    {4, 4, 2, 4, 1},         {2048, 4096, 1024, 1024, 2},
+        {0, 0, 1024, 1024, 0}, {16, 16, 0, 16, 5}, {513, 513, 512, 256, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.skip, ComputeMipsToSkip(c.width, c.height, c.maxWidth, c.maxHeight))
+            << c.width << "x" << c.height << " in " << c.maxWidth << "x" << c.maxHeight;
 }
