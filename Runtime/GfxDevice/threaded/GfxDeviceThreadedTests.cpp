@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
@@ -1759,6 +1760,60 @@ namespace
             }
             DestroyGfxDevice();
         }
+    }
+
+    // Plain setters stay unseen by the render thread until a publishing command; after the
+    // switch to direct operation nothing more goes into the ring, and the destructor sends
+    // nothing to the stopped worker (it would wait for it for ever).
+    TEST_F(GfxThreadedClientTest, SettersWaitForAPublishingCommandAndADirectClientWritesNoMore)
+    {
+        SetGfxThreadingMode(kGfxThreadingModeThreadedClient);
+        m_Real = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
+        m_Client = KOLVI_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, 0, 64 * 1024);
+        m_Client->AdoptRealDevice(m_Real);
+        SetGfxDevice(m_Client);
+        SetRealGfxDevice(m_Real);
+        GfxDeviceClient& client = *m_Client;
+        ThreadedStreamBuffer* ring = client.GetMainStream();
+        ASSERT_NE(ring, nullptr);
+        // The render thread is not started yet: the test looks at the ring as its reader would.
+        ASSERT_FALSE(ring->HasDataToRead());
+        const size_t start = ring->GetWritePosition();
+        client.SetViewport(RectInt(1, 2, 3, 4));
+        client.SetWireframe(true);
+        EXPECT_GT(ring->GetWritePosition(), start);
+        EXPECT_FALSE(ring->HasDataToRead()) << "plain setters publish nothing";
+        EXPECT_EQ(client.GetViewport(), RectInt(1, 2, 3, 4)) << "the getter answers from the mirror";
+        EXPECT_TRUE(client.GetWireframe());
+        client.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+        EXPECT_TRUE(ring->HasDataToRead()) << "a draw publishes the setters before it";
+        client.GetWorker()->StartThread();
+        // The render thread takes the device first; then the three calls in their order.
+        const std::vector<std::string> replayed = Replayed();
+        const auto viewport = std::find(replayed.begin(), replayed.end(), "SetViewport(rect=(1,2,3,4))");
+        ASSERT_GE(std::distance(viewport, replayed.end()), 3);
+        EXPECT_EQ(viewport[1], "SetWireframe(wire=true)");
+        EXPECT_EQ(viewport[2].rfind("DrawNullGeometry(", 0), 0u) << viewport[2];
+
+        client.SwitchToDirect();
+        EXPECT_FALSE(client.IsThreaded());
+        EXPECT_FALSE(client.IsSerializing());
+        m_Real->ClearLog();
+        const size_t end = ring->GetWritePosition();
+        client.AcquireThreadOwnership();
+        client.SetViewport(RectInt(0, 0, 8, 8));
+        client.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+        client.ReleaseThreadOwnership();
+        EXPECT_EQ(ring->GetWritePosition(), end) << "a direct client writes no command";
+        EXPECT_FALSE(client.IsThreaded());
+        EXPECT_FALSE(client.IsSerializing());
+        const std::vector<std::string> direct = m_Real->GetOperations();
+        ASSERT_FALSE(direct.empty());
+        EXPECT_EQ(direct.front(), "SetViewport(rect=(0,0,8,8))") << "ownership calls do nothing once direct";
+        ASSERT_GE(direct.size(), 2u);
+        EXPECT_EQ(direct[1].rfind("DrawNullGeometry(", 0), 0u) << direct[1];
+        for (const std::string& line : direct)
+            EXPECT_EQ(line.find("ThreadOwnership"), std::string::npos) << line;
     }
 
     TEST_F(GfxThreadedClientTest, OwnershipMovesToTheCallingThreadAndBackOnce)
