@@ -336,8 +336,8 @@ enum GfxOpFlags : uint32_t
     OP(void*, GetNativeBufferPointer, (GfxBuffer* buffer), (buffer), , "buffer", 0, CUSTOM, NONE, 0, (INHERIT, ), (INLINE, { return nullptr; })) \
     /* ---- Plug-ins, compute and null geometry ---- */ \
     OP(void, IssuePluginEventAndData, (GfxPluginEventAndDataFunc callback, int eventId, void* data), (callback, eventId, data), , "callback, eventId, data", 10163, SER, GEN, kGfxOpPublish, (INHERIT, ), (INLINE, { callback(eventId, data); })) \
-    OP(void, IssuePluginCustomBlit, (GfxPluginEventAndDataFunc callback, void* blitData), (callback, blitData), , "callback, blitData", 10162, SER, GEN, kGfxOpPublish, (INHERIT, ), (INLINE, { IssuePluginEventAndData(callback, 6, blitData); })) \
-    OP(void, IssuePluginCustomTextureUpdate, (GfxPluginEventAndDataFunc callback, void* updateRecord), (callback, updateRecord), , "callback, updateRecord", 10161, SER, GEN, kGfxOpPublish, (INHERIT, ), (DEFINED, )) \
+    OP(void, IssuePluginCustomBlit, (GfxPluginEventAndDataFunc callback, void* blitData), (callback, blitData), , "callback, blitData{32}", 10162, SER, GEN, kGfxOpPublish, (INHERIT, ), (INLINE, { IssuePluginEventAndData(callback, 6, blitData); })) \
+    OP(void, IssuePluginCustomTextureUpdate, (GfxPluginEventAndDataFunc callback, void* updateRecord), (callback, updateRecord), , "callback, updateRecord{48}", 10161, SER, GEN, kGfxOpPublish, (INHERIT, ), (DEFINED, )) \
     OP(void, ExecuteCommandBufferHook, (void* commandBuffer), (commandBuffer), , "commandBuffer", 10160, SER, GEN, kGfxOpPublish, (INHERIT, ), (DEFINED, )) \
     /* BeforePluginRender, callback (event), AfterPluginRender. */ \
     OP(void, IssuePluginEvent, (GfxPluginEventFunc callback, int eventId), (callback, eventId), , "callback, eventId", 10164, SER, GEN, kGfxOpPublish, (INHERIT, ), (DEFINED, )) \

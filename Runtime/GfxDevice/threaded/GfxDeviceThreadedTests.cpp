@@ -24,6 +24,7 @@
 #include "Runtime/Core/Services/XRService.h"
 
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
@@ -1254,6 +1255,72 @@ namespace
                 RenderThreadGate::Release().Signal();
             client.FlushRendering();
             EXPECT_EQ(m_Real->GetFrameValue(), 0x1234567890ull) << c.name;
+            DestroyGfxDevice();
+        }
+    }
+
+    // A recorder that keeps the bytes of the plug-in records as the device receives them.
+    class PluginRecordRecorder : public GfxDeviceRecorder
+    {
+      public:
+        void IssuePluginCustomBlit(GfxPluginEventAndDataFunc callback, void* blitData) override
+        {
+            GfxDeviceRecorder::IssuePluginCustomBlit(callback, blitData);
+            blitReceived = blitData != nullptr;
+            if (blitReceived)
+                std::memcpy(blit, blitData, sizeof(blit));
+        }
+        void IssuePluginCustomTextureUpdate(GfxPluginEventAndDataFunc callback, void* updateRecord) override
+        {
+            GfxDeviceRecorder::IssuePluginCustomTextureUpdate(callback, updateRecord);
+            updateReceived = updateRecord != nullptr;
+            if (updateReceived)
+                std::memcpy(update, updateRecord, sizeof(update));
+        }
+        uint8_t blit[32] = {};
+        uint8_t update[48] = {};
+        bool blitReceived = false;
+        bool updateReceived = false;
+    };
+
+    void IgnoredPluginRecord(int, void*) {}
+
+    // The custom-blit and texture-update records are copied whole into the stream, so the
+    // caller may reuse its record as soon as the call returns; a null record stays null.
+    TEST_F(GfxThreadedClientTest, PluginRecordsReachTheRealDeviceAsCopies)
+    {
+        for (GfxThreadingMode mode : {kGfxThreadingModeDirectDevice, kGfxThreadingModeThreadedClient})
+        {
+            PluginRecordRecorder* real = KOLVI_NEW(PluginRecordRecorder, kMemGfxDevice)();
+            GfxDeviceClient& client = StartClient(mode, real);
+            if (client.IsThreaded())
+            {
+                client.InvokeWithDevice(&RenderThreadGate::Hold);
+                RenderThreadGate::Entered().WaitForSignal();
+            }
+            uint8_t blit[32];
+            uint8_t update[48];
+            for (size_t i = 0; i < sizeof(update); ++i)
+                update[i] = uint8_t(100 + i);
+            for (size_t i = 0; i < sizeof(blit); ++i)
+                blit[i] = uint8_t(1 + i);
+            client.IssuePluginCustomBlit(&IgnoredPluginRecord, blit);
+            client.IssuePluginCustomTextureUpdate(&IgnoredPluginRecord, update);
+            std::memset(blit, 0xEE, sizeof(blit));
+            std::memset(update, 0xEE, sizeof(update));
+            if (client.IsThreaded())
+                RenderThreadGate::Release().Signal();
+            client.FlushRendering();
+            ASSERT_TRUE(real->blitReceived && real->updateReceived);
+            for (size_t i = 0; i < sizeof(blit); ++i)
+                EXPECT_EQ(real->blit[i], uint8_t(1 + i)) << "blit byte " << i;
+            for (size_t i = 0; i < sizeof(update); ++i)
+                EXPECT_EQ(real->update[i], uint8_t(100 + i)) << "update byte " << i;
+            client.IssuePluginCustomBlit(&IgnoredPluginRecord, nullptr);
+            client.IssuePluginCustomTextureUpdate(&IgnoredPluginRecord, nullptr);
+            client.FlushRendering();
+            EXPECT_FALSE(real->blitReceived);
+            EXPECT_FALSE(real->updateReceived);
             DestroyGfxDevice();
         }
     }
