@@ -687,6 +687,8 @@ void EnlightenRuntimeManager::UpdateSceneGI(int32_t sceneHandle, const Enlighten
         m_UpdateManager->Flush();
     m_DataStore.ReleaseSystemsNotWanted(wantedSystems);
     m_DataStore.ReleaseProbeSetsNotWanted(wantedProbeSets);
+    // Probes the scene brought or took away are lit by the outputs at once, not a frame later.
+    HandProbeOutputs();
     AssignOutputTextures(mapping);
 }
 
@@ -1124,6 +1126,11 @@ void EnlightenRuntimeManager::UpdateProbeOutputs()
     if (version == m_ProbeOutputVersion)
         return;
     m_ProbeOutputVersion = version;
+    HandProbeOutputs();
+}
+
+void EnlightenRuntimeManager::HandProbeOutputs()
+{
     LightProbes* probes = GetLightProbes();
     if (probes == nullptr || size_t(probes->GetProbeCount()) * 27 != m_ProbeOutputs.size())
         return;

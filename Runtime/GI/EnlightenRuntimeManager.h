@@ -156,6 +156,9 @@ class EnlightenRuntimeManager : public IEnlighten
     bool UploadOutputs();
     void MarkInputsSent();
     void UpdateProbeOutputs();
+    // The light probes take the kit's outputs as their realtime coefficients (when their
+    // count fits) and the probes' listeners are told.
+    void HandProbeOutputs();
     void SendWorkerProperties(bool force);
 
     bool m_SynchronousUpdate = false;

@@ -1,5 +1,6 @@
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GI/Enlighten/CreateEnlightenRuntimeTextureJob.h"
 #include "Runtime/GI/GIHelpers.h"
 #include "Runtime/GI/GIInputHashes.h"
@@ -759,6 +760,46 @@ namespace
         EXPECT_EQ(-1, manager.GetProbeSetFirstProbe(sets[0]));
         EXPECT_EQ(1u, log.Count("Failed to allocate probe set"));
 
+        m_Manager.reset();
+        m_Settings->SetLightProbes(nullptr);
+        Object::DestroyAndFree(probes);
+    }
+
+    int g_ProbeOutputsHandedOver = 0;
+    void CountProbeOutputsHandedOver()
+    {
+        ++g_ProbeOutputsHandedOver;
+    }
+
+    // A scene's GI update gives the light probes their realtime coefficients itself: the probes
+    // a scene brought are not left on their baked light until the next frame's update.
+    TEST_F(RuntimeManagerFixture, UpdatingASceneHandsTheProbeOutputsToTheLightProbes)
+    {
+        const Hash128 set(0x61, 1);
+        Write(set, "rpc.neo", Enlighten::EncodeRadProbeSetCore(2));
+        std::vector<uint8_t> positions(4 + 2 * 16, 0);
+        positions[0] = 2;
+        Write(set, "pos", positions);
+        m_Settings->GetEnlightenSceneMapping().GetProbesets().push_back(set);
+        LightProbes* probes = Object::Produce<LightProbes>();
+        probes->Reset();
+        dynamic_array<Vector3f> points(2, Vector3f(0, 0, 0), kMemTempAlloc);
+        dynamic_array<SphericalHarmonicsL2> baked(2, SphericalHarmonicsL2(), kMemTempAlloc);
+        ASSERT_TRUE(probes->SetData(points, points, baked, dynamic_array<Tetrahedron>(kMemTempAlloc)));
+        dynamic_array<LightProbeSetEntry> listed(kMemTempAlloc);
+        listed.push_back({set, 0, 2});
+        ASSERT_TRUE(probes->SetProbeSets(listed));
+        m_Settings->SetLightProbes(probes);
+        g_ProbeOutputsHandedOver = 0;
+        GlobalCallbacks::Get().lightProbesChanged.Register(&CountProbeOutputsHandedOver);
+
+        EnlightenRuntimeManager& manager = LoadedManager();
+        EXPECT_EQ(0, manager.GetProbeSetFirstProbe(set));
+        EXPECT_EQ(1, g_ProbeOutputsHandedOver) << "without a frame's update";
+        manager.UpdateSceneGI(kScene, m_Settings->GetEnlightenSceneMapping());
+        EXPECT_EQ(2, g_ProbeOutputsHandedOver);
+
+        GlobalCallbacks::Get().lightProbesChanged.Unregister(&CountProbeOutputsHandedOver);
         m_Manager.reset();
         m_Settings->SetLightProbes(nullptr);
         Object::DestroyAndFree(probes);
