@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/SerializationCaching/CachedReader.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Persistence/TransferUtility.h"
 
 #include <cstring>
@@ -506,6 +507,104 @@ namespace
             EXPECT_FLOAT_EQ(uvs[3].x, 1.0f);
             EXPECT_FLOAT_EQ(uvs[3].y, 0.0f);
         }
+    }
+
+    // The record's description, the fields in their stored order with their stored types:
+    // files written elsewhere are read back by these names.
+    TEST_F(SpriteRenderDataTest, TypeTreeNamesEveryFieldInStoredOrder)
+    {
+        SpriteRenderData record;
+        TypeTree tree;
+        GenerateTypeTree(record, tree, 0, "SpriteRenderData");
+        const TypeTreeIterator root = tree.Root();
+        EXPECT_EQ(3, root.GetNode().m_Version);
+        struct Field
+        {
+            const char* name;
+            const char* type;
+            const char* element; // the array's element type, null for a plain field
+        } const expected[] = {
+            {"texture", "PPtr<Texture2D>", nullptr},
+            {"alphaTexture", "PPtr<Texture2D>", nullptr},
+            {"secondaryTextures", "vector", "SecondarySpriteTexture"},
+            {"m_SubMeshes", "vector", "SubMesh"},
+            {"m_IndexBuffer", "vector", "UInt8"},
+            {"m_VertexData", "VertexData", nullptr},
+            {"m_Bindpose", "vector", "Matrix4x4f"},
+            {"textureRect", "Rectf", nullptr},
+            {"textureRectOffset", "Vector2f", nullptr},
+            {"atlasRectOffset", "Vector2f", nullptr},
+            {"settingsRaw", "unsigned int", nullptr},
+            {"uvTransform", "Vector4f", nullptr},
+            {"downscaleMultiplier", "float", nullptr},
+        };
+        TypeTreeIterator it = root.Children();
+        for (const Field& f : expected)
+        {
+            ASSERT_FALSE(it.IsNull()) << f.name;
+            EXPECT_STREQ(f.name, it.Name());
+            EXPECT_STREQ(f.type, it.Type()) << f.name;
+            if (f.element != nullptr)
+            {
+                // vector > Array > size, data
+                const TypeTreeIterator array = it.Children();
+                ASSERT_FALSE(array.IsNull()) << f.name;
+                ASSERT_FALSE(array.Children().IsNull()) << f.name;
+                const TypeTreeIterator data = array.Children().Next();
+                ASSERT_FALSE(data.IsNull()) << f.name;
+                EXPECT_STREQ(f.element, data.Type()) << f.name;
+                if (std::strcmp(f.element, "SecondarySpriteTexture") == 0)
+                {
+                    ASSERT_FALSE(data.Children().IsNull());
+                    EXPECT_STREQ("texture", data.Children().Name());
+                    ASSERT_FALSE(data.Children().Next().IsNull());
+                    EXPECT_STREQ("name", data.Children().Next().Name());
+                    EXPECT_STREQ("string", data.Children().Next().Type());
+                }
+            }
+            if (std::strcmp(f.name, "textureRect") == 0)
+            {
+                EXPECT_EQ(2, it.GetNode().m_Version);
+            }
+            it = it.Next();
+        }
+        EXPECT_TRUE(it.IsNull()) << "no field after downscaleMultiplier";
+    }
+
+    // The streamed form ends with the placement fields, each in its stored width and order.
+    TEST_F(SpriteRenderDataTest, StreamedFormEndsWithThePlacementFieldsInOrder)
+    {
+        SpriteRenderData record;
+        record.textureRect = Rectf(1, 2, 3, 4);
+        record.textureRectOffset = Vector2f(5, 6);
+        record.atlasRectOffset = Vector2f(7, 8);
+        record.settingsRaw = 0x12345678u;
+        record.uvTransform = Vector4f(9, 10, 11, 12);
+        record.downscaleMultiplier = 0.5f;
+        std::vector<uint8_t> bytes;
+        MemoryCacheWriter sink(bytes);
+        BinaryStreamWrite writer;
+        writer.Init(0).InitWrite(sink);
+        record.Transfer(writer);
+        writer.GetCachedWriter().CompleteWriting();
+        ASSERT_GE(bytes.size(), 56u + 12u + 12u);
+        const uint8_t* tail = bytes.data() + bytes.size() - 56;
+        float floats[14];
+        std::memcpy(floats, tail, sizeof(floats));
+        uint32_t settings = 0;
+        std::memcpy(&settings, tail + 32, 4);
+        EXPECT_EQ(0x12345678u, settings);
+        const float expected[14] = {1, 2, 3, 4, 5, 6, 7, 8, 0, 9, 10, 11, 12, 0.5f};
+        for (int i = 0; i < 14; ++i)
+        {
+            if (i != 8)
+            {
+                EXPECT_EQ(expected[i], floats[i]) << "float " << i;
+            }
+        }
+        // A record no object filled starts with two null texture references.
+        for (size_t i = 0; i < 24; ++i)
+            EXPECT_EQ(0u, bytes[i]) << "byte " << i;
     }
 
 } // namespace
