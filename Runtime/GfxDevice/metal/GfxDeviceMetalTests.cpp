@@ -2136,6 +2136,64 @@ namespace
         device->DeleteBuffer(buffer);
     }
 
+    // Buffer storage: a zero size still gets one byte; a compute-type buffer's counter word
+    // precedes its contents; a write renames only while the GPU may read the region, carrying
+    // the contents over; two buffers of one id register the first, and either removes it.
+    TEST_F(GfxDeviceMetalTest, BufferWritesRenameOnlyWhileTheGpuMayReadAndKeepTheirContents)
+    {
+        GfxBufferDesc empty;
+        empty.size = 0;
+        empty.target = 0x1;
+        empty.mode = kGfxBufferModeDynamic;
+        GfxBuffer* zero = device->CreateBuffer(empty);
+        device->InitializeBuffer(zero, nullptr, 0);
+        EXPECT_EQ(log.CountPrints("Metal: buffer with 0 size was requested"), 1);
+        EXPECT_EQ(static_cast<BufferMetal*>(zero)->GetStorage().size, 1u);
+        EXPECT_NE(static_cast<BufferMetal*>(zero)->GetStorage().Data(), nullptr);
+        device->DeleteBuffer(zero);
+
+        const std::vector<uint8_t> first = Pattern(16, 3);
+        GfxBuffer* buffer = ComputeBuffer(*device, 61, first.data(), 16);
+        BufferMetal* metal = static_cast<BufferMetal*>(buffer);
+        ASSERT_EQ(metal->GetHeaderSize(), 4u);
+        uint32_t counter = 0xFFFFFFFFu;
+        std::memcpy(&counter, metal->GetStorage().Data(), 4);
+        EXPECT_EQ(counter, 0u) << "made with data: the counter word is 0 and the data follows it";
+        EXPECT_EQ(std::memcmp(metal->GetStorage().Data() + 4, first.data(), 16), 0);
+
+        // Stamped this frame: each write takes a fresh region that starts as the last one.
+        const std::vector<uint8_t> second = Pattern(16, 5);
+        metal->Update(second.data(), 0);
+        const uint8_t* regionA = metal->GetStorage().Data();
+        EXPECT_EQ(std::memcmp(regionA + 4, second.data(), 16), 0)
+            << "size 0 writes the descriptor size after the header";
+        uint8_t* p = static_cast<uint8_t*>(metal->BeginWrite(8, 4, false));
+        ASSERT_NE(p, nullptr);
+        const uint8_t* regionB = metal->GetStorage().Data();
+        EXPECT_NE(regionB, regionA) << "the GPU may read the region written this frame";
+        EXPECT_EQ(p, regionB + 8);
+        std::memset(p, 0xEE, 4);
+        metal->EndWrite(4);
+        std::vector<uint8_t> expected = second;
+        std::memset(expected.data() + 4, 0xEE, 4);
+        EXPECT_EQ(std::memcmp(regionB + 4, expected.data(), 16), 0) << "a partial write keeps the rest";
+
+        // Once the GPU has finished that frame the region is written in place.
+        const int32_t completed = GetMetalCompletedFrameIndex();
+        SetMetalCompletedFrameIndex(int32_t(metal->GetStorage().frameIndex) + 1);
+        void* again = metal->BeginWrite(0, 0, false);
+        EXPECT_EQ(again, static_cast<void*>(const_cast<uint8_t*>(regionB)));
+        metal->EndWrite(0);
+        SetMetalCompletedFrameIndex(completed);
+
+        // A second buffer of the same id leaves the first registered; deleting it removes the id.
+        GfxBuffer* twin = ComputeBuffer(*device, 61, first.data(), 16);
+        EXPECT_EQ(device->FindComputeBuffer(61), metal);
+        device->DeleteBuffer(twin);
+        EXPECT_EQ(device->FindComputeBuffer(61), nullptr);
+        device->DeleteBuffer(buffer);
+    }
+
     TEST_F(GfxDeviceMetalTest, BufferOperationsCountUploadsRenameUsedStorageAndCopyOnTheGpu)
     {
         GfxBufferDesc desc;
