@@ -2789,4 +2789,46 @@ namespace
         EXPECT_EQ(draws, 3) << "played at the end of the recording, then twice";
     }
 
+    // Keeps the pixels of the array uploads the render thread hands it.
+    class ArrayPixelsRecorder : public GfxDeviceRecorder
+    {
+      public:
+        void UploadTexture2DArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int width, int height,
+                                  int depth, GraphicsFormat format, int mipCount, uint32_t uploadFlags) override
+        {
+            GfxDeviceRecorder::UploadTexture2DArray(texture, pixels, elementSize, width, height, depth, format,
+                                                    mipCount, uploadFlags);
+            slices.assign(pixels, pixels + elementSize * size_t(depth));
+        }
+        void UploadTextureCubeArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int edge, int count,
+                                    GraphicsFormat format, int mipCount, uint32_t uploadFlags) override
+        {
+            GfxDeviceRecorder::UploadTextureCubeArray(texture, pixels, elementSize, edge, count, format, mipCount,
+                                                      uploadFlags);
+            faces.assign(pixels, pixels + elementSize * size_t(count) * 6);
+        }
+        std::vector<uint8_t> slices, faces;
+    };
+
+    // An array upload carries every slice (slice size x slice count) and a cube array every
+    // face of every cube (face size x cube count x 6), and the caller may reuse its pixels as
+    // soon as the call returns.
+    TEST_F(GfxThreadedClientTest, ArrayUploadsCarryEverySliceAndFace)
+    {
+        ArrayPixelsRecorder* real = KOLVI_NEW(ArrayPixelsRecorder, kMemGfxDevice)();
+        GfxDeviceClient& client = StartClient(kGfxThreadingModeThreadedClient, real);
+        std::vector<uint8_t> pixels(6144);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = uint8_t(i * 7 + i / 256);
+        const std::vector<uint8_t> sent = pixels;
+        client.UploadTexture2DArray(TextureID(910), pixels.data(), 1024, 16, 16, 6, GraphicsFormat(8), 1, 0);
+        std::fill(pixels.begin(), pixels.end(), 0);
+        client.UploadTextureCubeArray(TextureID(911), sent.data(), 256, 8, 2, GraphicsFormat(8), 1, 0);
+        Replayed();
+        EXPECT_EQ(6144u, real->slices.size());
+        EXPECT_TRUE(real->slices == sent) << "the slices as they were when the call was made";
+        ASSERT_EQ(3072u, real->faces.size());
+        EXPECT_TRUE(std::equal(real->faces.begin(), real->faces.end(), sent.begin()));
+    }
+
 } // namespace
