@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamsNames.h"
 #include "Runtime/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Utilities/CRC32.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstring>
 #include <map>
@@ -21,7 +22,8 @@ namespace
     struct PropertyNameRegistry
     {
         std::map<const char*, int32_t, CStringLess> map;
-        std::vector<const char*> list; // registered id -> name
+        // Registered id -> name; counted under DynamicArray like the engine's other arrays.
+        dynamic_array<const char*> list{kMemDynamicArray};
         int32_t counter = 0;
     };
 

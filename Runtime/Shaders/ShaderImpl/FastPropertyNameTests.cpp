@@ -1,4 +1,5 @@
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
 #include "Runtime/Shaders/ShaderTestFixture.h"
@@ -62,6 +63,26 @@ namespace
         reused.Init("_FastNameTestReused");
         EXPECT_FALSE(reused.IsBuiltin());
         EXPECT_STREQ("_FastNameTestReused", reused.GetName());
+    }
+
+    // The name copies are counted under Shader and the id -> name list under DynamicArray, so
+    // a memory profile shows where the registry's memory went.
+    TEST_F(FastPropertyNameTest, TheRegistryCountsItsMemoryUnderItsLabels)
+    {
+        static int s_Round = 0; // fresh names when the test is repeated
+        const std::string prefix = "_FastNameTestLabel" + std::to_string(s_Round++) + "_";
+        FastPropertyName probe((prefix + "probe").c_str());
+        ASSERT_GT(probe.index, 0);
+        // As many new names again as the list holds: the list must grow at least once.
+        const size_t count = size_t(probe.index) + 2;
+        const int64_t shaderBefore = MemoryManager::GetAllocatedBytes(kMemShader);
+        const int64_t listBefore = MemoryManager::GetAllocatedBytes(kMemDynamicArray);
+        std::vector<FastPropertyName> names(count);
+        for (size_t i = 0; i < count; ++i)
+            names[i].Init((prefix + std::to_string(i)).c_str());
+        EXPECT_EQ(names.back().index, probe.index + int32_t(count));
+        EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemShader) - shaderBefore, int64_t(count * 16));
+        EXPECT_GT(MemoryManager::GetAllocatedBytes(kMemDynamicArray), listBefore);
     }
 
     TEST_F(FastPropertyNameTest, HashFindsTheRegisteredName)
