@@ -20,6 +20,7 @@ namespace home
         PreviewPictures PreviewFrom(const studio::ProjectReadResult& read, studio::ProjectPreviewPictures& pictures)
         {
             PreviewPictures out;
+            out.blankText = pictures.blankText;
             if (!read)
             {
                 out.error = read.detail;
@@ -92,6 +93,7 @@ namespace home
         out.frameCount = pictures.frameCount;
         out.error = std::move(pictures.error);
         out.message = std::move(pictures.message);
+        out.blankText = pictures.blankText;
         for (std::vector<uint8_t>& png : pictures.pngs)
             if (!png.empty())
                 DecodeOnePreview(png, width, height, out.images);

@@ -27,6 +27,9 @@ namespace home
         // What the tile tells the person when nothing previews: what it means for them, then the
         // cause ("The project file is damaged and cannot be opened: ..."); empty otherwise.
         std::string message;
+        // The project's text is empty or white space only (a project file): its tile leaves the
+        // gallery as one whose file is missing.
+        bool blankText = false;
     };
     // A project file (one compressed block, pictures in blocks); its pictures decode as tasks
     // of `parallel` (the gallery's tiles pass the job system's).
@@ -50,6 +53,7 @@ namespace home
         std::vector<PreviewImage> images; // in the pictures' order; undecodable ones dropped
         int32_t frameCount = 0;
         std::string error, message;
+        bool blankText = false;
     };
     PreviewImages DecodePreviewImages(PreviewPictures pictures, int32_t width, int32_t height);
 } // namespace home

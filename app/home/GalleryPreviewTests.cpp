@@ -1,4 +1,5 @@
 #include "app/home/GalleryPreview.h"
+#include "app/project/GzipUtil.h"
 #include "tests/support/PngEncode.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,27 @@ namespace gallery_preview_tests
         EXPECT_EQ(cut.message.rfind("The project file is damaged and cannot be opened: ", 0), 0u) << cut.message;
         EXPECT_NE(cut.message.find(cut.error), std::string::npos) << cut.message;
         EXPECT_EQ(home::DecodePreviewImages(cut, 5, 3).message, cut.message);
+    }
+
+    // A project file whose text is empty or only white space holds no project: its tile leaves
+    // the gallery rather than saying it cannot open. Text that is no JSON is a damaged project.
+    TEST(GalleryPreview, AProjectFileOfBlankTextSaysSo)
+    {
+        const struct
+        {
+            const char* text;
+            bool blank;
+        } cases[] = {{"", true}, {" \t\r\n ", true}, {"x", false}, {" {} ", false}};
+        for (const auto& c : cases)
+        {
+            std::vector<uint8_t> file;
+            ASSERT_EQ(studio::CompressBlock(c.text, std::strlen(c.text), file), studio::BlockError::None);
+            const home::PreviewPictures pictures = home::PreviewOfProjectFile(file);
+            EXPECT_EQ(pictures.blankText, c.blank) << '"' << c.text << '"';
+            EXPECT_FALSE(pictures.error.empty()) << '"' << c.text << '"';
+            EXPECT_TRUE(pictures.pngs.empty());
+            EXPECT_EQ(home::DecodePreviewImages(pictures, 5, 3).blankText, c.blank) << '"' << c.text << '"';
+        }
     }
 
     TEST(GalleryPreview, PicturesKeepTheirOrderAndTheErrorPassesOn)

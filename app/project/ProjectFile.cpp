@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -1161,6 +1162,11 @@ namespace studio
                                       std::string("the file is no project file: ") + BlockErrorText(e)),
                                  static_cast<const uint8_t*>(file), size, size);
         const size_t length = json.size();
+        if (std::all_of(json.begin(), json.end(), [](uint8_t c) { return std::isspace(c) != 0; }))
+        {
+            out.blankText = true;
+            return Fail(ProjectError::NotJson, "the project text is empty");
+        }
         json.push_back(0);
         ProjectReadResult r = ReadPreviewInPlace(reinterpret_cast<char*>(json.data()), length, PictureCoding::Block,
                                                  pick, out, limits, parallel);

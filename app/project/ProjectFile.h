@@ -169,6 +169,9 @@ namespace studio
     {
         int32_t frameCount = 0;
         std::vector<std::vector<uint8_t>> pngs; // in the order `pick` gave
+        // The file's text is empty or white space only: no project was ever written into it
+        // (the read fails as no JSON).
+        bool blankText = false;
     };
     using PreviewPick = std::function<std::vector<int32_t>(int32_t frameCount)>;
     ProjectReadResult ReadProjectPreviewJson(const char* json, size_t size, PictureCoding coding,

@@ -678,6 +678,32 @@ if run damaged 0 --bundle "$APP" --home "$DAMAGED_HOME" --screen 960x540@1 --scr
     [ "$(ink "$WORK/09-nothing-to-save.png" 380 100 580 120 "$WHITE")" -ge 20 ] || fail "no words say nothing was saved"
 fi
 
+# A project file that holds no text (an empty gzip block, or only white space) holds no project:
+# its tile leaves the gallery as one whose file is missing, rather than saying it cannot open.
+# The file itself stays where it is.
+BLANK_HOME="$WORK/home-blank"
+mkdir -p "$BLANK_HOME/Documents"
+{
+    printf '\x04\x00\x00\x00'
+    printf ' \n\t ' | gzip -c
+} >"$BLANK_HOME/Documents/Project0.kolvi"
+cat >"$WORK/blank.ks" <<SCRIPT
+wait log "[Home] ready" max 60s
+wait logged "[Home] no project text for Project0"
+wait 2
+screenshot $WORK/09-blank-project.png
+wait 1
+quit
+SCRIPT
+if run blank 0 --bundle "$APP" --home "$BLANK_HOME" --screen 960x540@1 --script "$WORK/blank.ks"; then
+    expect_no_line "[Home] project Project0 shows: Cannot open"
+    expect_no_line "[Home] project Project0 previews"
+    [ -s "$BLANK_HOME/Documents/Project0.kolvi" ] || fail "the blank project's file was removed"
+    # Its slot (the damaged tile's above) shows the screen's background: no tile, no word.
+    [ "$(not_colour "$WORK/09-blank-project.png" 390 155 570 245 "41 46 61")" -eq 0 ] ||
+        fail "the blank project still has a tile"
+fi
+
 # What a save, a copy, a paste (also with nothing copied) and a cancelled export say on screen.
 # A project opened from the gallery is saved as a new project, and the toast names it ("Saved as
 # Project 1"); the next save of it says "Saved". A project whose third frame's picture does not

@@ -222,7 +222,7 @@ namespace studio
         pictureLoad = ticket;
     }
 
-    bool TilePreview::TakeLoadedPictures(int32_t& frameCount, std::string& error, std::string* message)
+    bool TilePreview::TakeLoadedPictures(int32_t& frameCount, std::string& error, std::string* message, bool* blankText)
     {
         if (pictureLoad == 0)
             return false;
@@ -242,6 +242,8 @@ namespace studio
         error = std::move(load->result.error);
         if (message)
             *message = std::move(load->result.message);
+        if (blankText)
+            *blankText = load->result.blankText;
         return true;
     }
 
@@ -442,9 +444,17 @@ namespace studio
     {
         int32_t frameCount = 0;
         std::string error, message;
-        if (!TakeLoadedPictures(frameCount, error, &message))
+        bool blankText = false;
+        if (!TakeLoadedPictures(frameCount, error, &message, &blankText))
             return;
         const std::string name = TileName(this);
+        // A file that holds no text holds no project, as a missing one: nothing to open or show.
+        if (blankText)
+        {
+            HomeLog("[Home] no project text for " + name);
+            RemoveFromGallery();
+            return;
+        }
         if (!error.empty())
             HomeError("[Home] project " + name + " has no preview: " + error);
         // A project that does not read says so on its tile; one that reads again (a refresh)

@@ -59,9 +59,10 @@ namespace studio
         // is dropped first.
         void LoadPicturesInBackground(std::function<home::PreviewPictures()> read);
         // When the load has run: its pictures become the tile's (SetPictures), the frame
-        // count and error are handed out, and true is returned. False while it runs or
-        // without one.
-        bool TakeLoadedPictures(int32_t& frameCount, std::string& error, std::string* message = nullptr);
+        // count and error are handed out (and whether the project's text was blank), and true is
+        // returned. False while it runs or without one.
+        bool TakeLoadedPictures(int32_t& frameCount, std::string& error, std::string* message = nullptr,
+                                bool* blankText = nullptr);
         void DropPictureLoad();
         void ShowPlaceholder();
         void StartPreview();
