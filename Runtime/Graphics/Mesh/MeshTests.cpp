@@ -7,6 +7,7 @@
 #include "Runtime/Persistence/TransferUtility.h"
 
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -370,6 +371,36 @@ TEST_F(MeshTest, QuadsAndStripsUploadTriangleCopies)
     EXPECT_EQ(range.indexCount, 12u);
 }
 
+// A strip's triangle copy turns every odd triangle round so all keep one winding, and skips
+// the degenerate ones.
+TEST_F(MeshTest, StripsUploadATriangleCopyWithOneWinding)
+{
+    const struct Case
+    {
+        std::vector<uint16_t> strip;
+        std::vector<uint16_t> copy;
+    } cases[] = {
+        {{0, 1, 2, 3}, {0, 1, 2, 2, 1, 3}},
+        {{0, 1, 2, 2, 3, 4}, {0, 1, 2, 2, 3, 4}},
+        {{0, 1}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        Mesh* mesh = NewMesh();
+        const Vector3f positions[5] = {};
+        mesh->SetVertices(positions, 5);
+        mesh->SetIndices(c.strip.data(), c.strip.size(), 0, kPrimitiveTriangleStrip, kSetIndicesSource16Bit);
+        mesh->CreateMesh();
+        const SubMesh& subMesh = mesh->GetSubMesh(0);
+        EXPECT_EQ(subMesh.triangulatedIndexCount, c.copy.size()) << c.strip.size();
+        if (c.copy.empty())
+            continue;
+        EXPECT_EQ(subMesh.triangulatedFirstByte, c.strip.size() * 2);
+        ASSERT_NE(mesh->GetMeshBuffers().indexBuffer, nullptr);
+        EXPECT_EQ(mesh->GetMeshBuffers().indexBuffer->GetBufferSize(), (c.strip.size() + c.copy.size()) * 2);
+    }
+}
+
 TEST_F(MeshTest, AbnormalBoundsClearTheMeshInsteadOfUploading)
 {
     Mesh* mesh = NewQuad();
@@ -379,6 +410,60 @@ TEST_F(MeshTest, AbnormalBoundsClearTheMeshInsteadOfUploading)
     EXPECT_EQ(mesh->GetVertexCount(), 0u);
     EXPECT_EQ(mesh->GetMeshBuffers().vertexBuffers[0], nullptr);
     EXPECT_EQ(mesh->GetBounds().GetCenter(), Vector3f(0, 0, 0));
+
+    // A centre that is not a number is as abnormal as one whose square overflows; the
+    // indices go with the vertices.
+    Mesh* nan = NewQuad();
+    nan->SetBounds(AABB(Vector3f(std::numeric_limits<float>::quiet_NaN(), 0, 0), Vector3f(1, 1, 1)));
+    nan->CreateMesh();
+    EXPECT_EQ(log.Count("abnormal mesh bounds"), 2);
+    EXPECT_EQ(nan->GetVertexCount(), 0u);
+    EXPECT_EQ(nan->GetSubMesh(0).indexCount, 0u);
+    EXPECT_EQ(nan->GetMeshBuffers().indexBuffer, nullptr);
+    EXPECT_EQ(nan->GetBounds().GetCenter(), Vector3f(0, 0, 0));
+}
+
+// Skinning reads the vertices on the CPU: a mesh with bone weights keeps them when it stops
+// being readable, one without loses the bytes and keeps the count.
+TEST_F(MeshTest, AnUnreadableMeshKeepsItsVerticesOnlyWhenSkinned)
+{
+    Mesh* plain = NewQuad();
+    plain->UploadMeshData(true);
+    EXPECT_EQ(plain->GetVertexCount(), 4u);
+    EXPECT_EQ(plain->GetVertexData().GetDataPtr(), nullptr);
+
+    Mesh* skinned = NewQuad();
+    BoneWeights4 weights[4] = {};
+    for (BoneWeights4& w : weights)
+        w.weight[0] = 1.0f;
+    ASSERT_TRUE(skinned->SetBoneWeights(weights, 4));
+    skinned->UploadMeshData(true);
+    EXPECT_FALSE(skinned->IsReadable());
+    EXPECT_NE(skinned->GetVertexData().GetDataPtr(), nullptr);
+}
+
+// Drawing with an additional-streams mesh lists both meshes' vertex buffers, the mesh's own first.
+TEST_F(MeshTest, AnAdditionalMeshAppendsItsVertexStreams)
+{
+    Mesh* meshes[2] = {NewQuad(), NewQuad()};
+    BoneWeights4 weights[4] = {};
+    for (BoneWeights4& w : weights)
+        w.weight[0] = 1.0f;
+    for (Mesh* mesh : meshes)
+    {
+        ASSERT_TRUE(mesh->SetBoneWeights(weights, 4));
+        mesh->CreateMesh();
+        ASSERT_NE(mesh->GetMeshBuffers().vertexBuffers[1], nullptr) << "positions and bones in two streams";
+        ASSERT_EQ(mesh->GetMeshBuffers().vertexBuffers[2], nullptr);
+    }
+    MeshDrawBuffers out;
+    ASSERT_TRUE(meshes[0]->GetVertexStreamLayout(out, meshes[1]));
+    ASSERT_EQ(out.vertexBufferCount, 4);
+    EXPECT_EQ(out.vertexBuffers[0], meshes[0]->GetMeshBuffers().vertexBuffers[0]);
+    EXPECT_EQ(out.vertexBuffers[1], meshes[0]->GetMeshBuffers().vertexBuffers[1]);
+    EXPECT_EQ(out.vertexBuffers[2], meshes[1]->GetMeshBuffers().vertexBuffers[0]);
+    EXPECT_EQ(out.vertexBuffers[3], meshes[1]->GetMeshBuffers().vertexBuffers[1]);
+    EXPECT_EQ(out.indexBuffer, meshes[0]->GetMeshBuffers().indexBuffer);
 }
 
 namespace
