@@ -2085,4 +2085,86 @@ namespace input_action_tests
             }
         }
     }
+
+    // A typed composite that counts its reads and may report a size of its own.
+    class CountedThrottleComposite : public TypedBindingComposite<float>
+    {
+      public:
+        using TypedBindingComposite<float>::ReadValue;
+        float ReadValue(const InputBindingCompositeContext&) override
+        {
+            ++reads;
+            return 0.25f;
+        }
+        size_t valueSizeInBytes() const override { return reportedSize; }
+        bool SetParameter(std::string_view, const Utilities::PrimitiveValue&) override { return false; }
+        int32_t* PartField(std::string_view) override { return nullptr; }
+        int32_t reads = 0;
+        size_t reportedSize = sizeof(float);
+    };
+
+    // Reads through the buffer in its own way; the boxed read must come through it.
+    class HalvedBufferComposite final : public CountedThrottleComposite
+    {
+      public:
+        using CountedThrottleComposite::ReadValue;
+        void ReadValue(const InputBindingCompositeContext& context, void* buffer, size_t bufferSize) override
+        {
+            CountedThrottleComposite::ReadValue(context, buffer, bufferSize);
+            *static_cast<float*>(buffer) *= 0.5f;
+        }
+    };
+
+    TEST(TypedComposites, TheBufferReadChecksItsBufferBeforeTheCompositeIsRead)
+    {
+        CountedThrottleComposite composite;
+        InputBindingComposite& untyped = composite;
+        const InputBindingCompositeContext context{};
+        EXPECT_EQ(untyped.valueType(), typeid(float));
+        EXPECT_EQ(untyped.valueSizeInBytes(), sizeof(float));
+
+        unsigned char buffer[8];
+        std::memset(buffer, 0xAB, sizeof(buffer));
+        untyped.ReadValue(context, buffer, sizeof(float));
+        float read = 0.0f;
+        std::memcpy(&read, buffer, sizeof(read));
+        EXPECT_FLOAT_EQ(read, 0.25f) << "a buffer of exactly the value's size";
+        EXPECT_EQ(buffer[4], 0xAB) << "bytes past the value stay";
+        EXPECT_EQ(composite.reads, 1);
+
+        std::memset(buffer, 0xAB, sizeof(buffer));
+        try
+        {
+            untyped.ReadValue(context, buffer, sizeof(float) - 1);
+            ADD_FAILURE() << "a buffer one byte short was taken";
+        }
+        catch (const ArgumentException& error)
+        {
+            const std::string message = error.what();
+            EXPECT_NE(message.find("bufferSize"), std::string::npos) << message;
+            EXPECT_LT(message.find('4'), message.find('3')) << "the value's size, then the buffer's: " << message;
+        }
+        EXPECT_THROW(untyped.ReadValue(context, nullptr, sizeof(buffer)), ArgumentNullException);
+        EXPECT_EQ(composite.reads, 1) << "neither failure read the composite";
+        EXPECT_EQ(buffer[0], 0xAB) << "nor wrote the buffer";
+
+        // The size is asked of the composite, so one that reports less copies less.
+        composite.reportedSize = 2;
+        untyped.ReadValue(context, buffer, 2);
+        EXPECT_EQ(buffer[2], 0xAB);
+        EXPECT_EQ(composite.reads, 2);
+    }
+
+    TEST(TypedComposites, TheBoxedReadGoesThroughTheBufferRead)
+    {
+        CountedThrottleComposite plain;
+        const InputBindingCompositeContext context{};
+        const std::any boxed = static_cast<InputBindingComposite&>(plain).ReadValueAsObject(context);
+        ASSERT_NE(std::any_cast<float>(&boxed), nullptr);
+        EXPECT_FLOAT_EQ(std::any_cast<float>(boxed), plain.ReadValue(context));
+
+        HalvedBufferComposite halved;
+        EXPECT_FLOAT_EQ(std::any_cast<float>(static_cast<InputBindingComposite&>(halved).ReadValueAsObject(context)),
+                        0.125f);
+    }
 } // namespace input_action_tests
