@@ -73,6 +73,28 @@ leak_checker_failed() {
     return 1
 }
 
+# The leak checker of this toolchain keeps an ended thread's entry, with its kernel thread id,
+# for the rest of the run. On a busy machine the kernel hands that id out again within one run
+# (the machine's ids wrap at 32768); the checker then takes the old entry for the live thread
+# that has the id, scans neither its stack nor its thread-local data, and reports what only they
+# held (the thread's list of thread-local destructors, 64 bytes). Its thread log names such a
+# thread ("Thread N not found in registry"), so a sanitizer run asks for that log, keeps only
+# that line of it, and a run whose leak report comes with it goes again once.
+RUN_LSAN_OPTIONS=${LSAN_OPTIONS:-}
+if [ "${E2E_SANITIZER:-}" = address ]; then
+    RUN_LSAN_OPTIONS="${RUN_LSAN_OPTIONS:+$RUN_LSAN_OPTIONS:}log_threads=1"
+fi
+drop_thread_log() {
+    grep -avE '^==[0-9]+==(Processing thread |Stack at |TLS at |DTLS at |Cache at |WARNING: stack pointer not in stack range|Skipped [0-9]+ guard page)'
+}
+leak_checker_lost_thread() {
+    if grep -qE '^==[0-9]+==Thread [0-9]+ not found in registry' "$1" && grep -qF "LeakSanitizer: detected memory leaks" "$1"; then
+        echo "$case: the leak checker lost a live thread at exit and reported what it held; running the case again" >>"$WORK/lsan-retries.log"
+        return 0
+    fi
+    return 1
+}
+
 # What each player run cost, for the closing line of the script (ctest keeps it in its log):
 # the wall seconds and the CPU seconds of the player and everything it started.
 # children_cpu: the CPU seconds (user + system) of the children this shell has waited for.
@@ -102,10 +124,12 @@ run() {
     seed_studio_home "$home" "$bundle"
     local started=$EPOCHREALTIME cpu_before
     cpu_before=$(children_cpu)
-    timeout "$E2E_RUN_SECONDS" "$PLAYER" "$@" 2>&1 | player_output_filter >"$out"
+    LSAN_OPTIONS=$RUN_LSAN_OPTIONS timeout "$E2E_RUN_SECONDS" "$PLAYER" "$@" 2>&1 | drop_thread_log |
+        player_output_filter >"$out"
     code=${PIPESTATUS[0]}
-    if leak_checker_failed "$out"; then
-        timeout "$E2E_RUN_SECONDS" "$PLAYER" "$@" 2>&1 | player_output_filter >"$out"
+    if leak_checker_failed "$out" || leak_checker_lost_thread "$out"; then
+        LSAN_OPTIONS=$RUN_LSAN_OPTIONS timeout "$E2E_RUN_SECONDS" "$PLAYER" "$@" 2>&1 | drop_thread_log |
+            player_output_filter >"$out"
         code=${PIPESTATUS[0]}
     fi
     note_run_cost "$case" "$started" "$cpu_before"
