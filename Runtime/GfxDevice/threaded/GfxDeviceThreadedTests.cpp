@@ -2831,4 +2831,36 @@ namespace
         EXPECT_TRUE(std::equal(real->faces.begin(), real->faces.end(), sent.begin()));
     }
 
+    // A compute program's name reaches the render thread as given (none stays none), a
+    // destroyed program's reference is cleared so a second destroy does nothing, and an update
+    // of no constant buffers writes nothing.
+    TEST_F(GfxThreadedClientTest, ComputeProgramNamesTravelAsGivenAndRepeatsDoNothing)
+    {
+        for (GfxThreadingMode mode : {kGfxThreadingModeThreadedClient, kGfxThreadingModeUnthreadedClient})
+        {
+            GfxDeviceClient& client = StartClient(mode);
+            const uint8_t code[4] = {1, 2, 3, 4};
+            GfxComputeProgram* unnamed = client.CreateComputeProgram(code, 4, nullptr);
+            GfxComputeProgram* named = client.CreateComputeProgram(code, 4, "ab");
+            ASSERT_NE(nullptr, unnamed);
+            client.DestroyComputeProgram(unnamed);
+            EXPECT_EQ(nullptr, unnamed);
+            client.DestroyComputeProgram(unnamed);
+            client.DestroyComputeProgram(named);
+            client.UpdateComputeConstantBuffers(0, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
+            const std::vector<std::string> played = Replayed();
+            std::vector<std::string> kinds;
+            for (const std::string& line : played)
+                kinds.push_back(line.substr(0, line.find('(')));
+            EXPECT_EQ((std::vector<std::string>{"CreateComputeProgram", "CreateComputeProgram", "DestroyComputeProgram",
+                                                "DestroyComputeProgram"}),
+                      kinds)
+                << mode;
+            ASSERT_EQ(4u, played.size());
+            EXPECT_NE(std::string::npos, played[0].find("name=null")) << played[0];
+            EXPECT_NE(std::string::npos, played[1].find("name=\"ab\"")) << played[1];
+            DestroyGfxDevice();
+        }
+    }
+
 } // namespace
