@@ -1732,8 +1732,13 @@ void ParticleSystemRenderer::InvokeWillRenderCallbacks()
 {
     Super::InvokeWillRenderCallbacks();
     Rectf camera;
+    // The pass's quads and trails both face the camera it was built for; drawn with no camera
+    // rendering, neither would face anything.
     if (!RendererCameraService::Get().GetCurrentCameraPixelRect(camera))
+    {
         m_Draw.particleCount = 0;
+        m_Draw.trailVertexCount = 0;
+    }
 }
 
 int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request)

@@ -1356,6 +1356,26 @@ namespace particle_renderer_tests
         }
     }
 
+    // The trails of a pass no camera renders were built facing that pass's camera as well:
+    // without a camera they go with the particles, and the renderer has nothing to draw.
+    TEST_F(ParticlePassTest, WithoutACameraRenderingThereAreNoTrailsToDraw)
+    {
+        ParticleSystem* system = MakeSystem("UnseenTrails", Vector3f::zero, 3, 10.0f);
+        ParticleSystemRenderer& renderer = RendererOf(*system);
+        system->GetModules().trail.SetEnabled(true);
+        // Two frames, so that the trails have points behind their particles.
+        Frame();
+        Frame();
+        Schedule({system});
+        ASSERT_NE(renderer.GetDrawData().trailVertexCount, 0u);
+        NullRendererCameraService none;
+        ScopedService<RendererCameraService> cameras(&none);
+        renderer.InvokeWillRenderCallbacks();
+        EXPECT_EQ(renderer.GetDrawData().trailVertexCount, 0u);
+        EXPECT_FALSE(renderer.GetDrawData().HasSomethingToDraw());
+        GameObjectUtility::DestroyObjectHighLevel(&system->GetGameObject());
+    }
+
     // A system whose update is still running when the pass is scheduled finishes it there,
     // and the pass then brings the particle renderers up to date: a move made after the
     // renderers' last update is in their matrices before they are drawn. With every update
