@@ -43,7 +43,7 @@ namespace
 CollisionModule::CollisionModule(MemLabelId label)
     : ParticleSystemModule(label), dampen(label), bounce(label), energyLossOnCollision(label)
 {
-    m_Random.InitState(0);
+    SetEveryLaneToSeedZero(m_Random);
     ResetToDefaults();
 }
 

@@ -142,6 +142,7 @@ class CollisionModule : public ParticleSystemModule
     // The plane references stay.
     void ResetToDefaults() override;
     void ResetRandom(uint32_t seed) { m_Random.InitState(seed); }
+    const RandomX4& GetRandom() const { return m_Random; }
 
     static const char* GetTypeString() { return "CollisionModule"; }
     static bool MightContainPPtr() { return true; }

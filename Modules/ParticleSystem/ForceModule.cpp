@@ -14,7 +14,7 @@ namespace
 
 ForceModule::ForceModule(MemLabelId label) : ParticleSystemModule(label), x(label), y(label), z(label)
 {
-    m_Random.InitState(0);
+    SetEveryLaneToSeedZero(m_Random);
     ResetToDefaults();
 }
 

@@ -24,6 +24,7 @@ class ForceModule : public ParticleSystemModule
     explicit ForceModule(MemLabelId label = kMemParticles);
     void ResetToDefaults() override;
     void ResetRandom(uint32_t seed) { m_Random.InitState(seed); }
+    const RandomX4& GetRandom() const { return m_Random; }
 
     static const char* GetTypeString() { return "ForceModule"; }
     static bool MightContainPPtr() { return false; }

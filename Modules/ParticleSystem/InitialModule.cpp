@@ -105,16 +105,7 @@ InitialModule::InitialModule(MemLabelId label)
       startSizeY(label), startSizeZ(label), startRotationX(label), startRotationY(label), startRotation(label),
       gravityModifier(label)
 {
-    // Every generator starts as one seeded with 0 (a loaded system reseeds its four lanes
-    // apart from its own seed).
-    const Rand zero(0);
-    for (int lane = 0; lane < 4; ++lane)
-    {
-        random.x[lane] = zero.x;
-        random.y[lane] = zero.y;
-        random.z[lane] = zero.z;
-        random.w[lane] = zero.w;
-    }
+    SetEveryLaneToSeedZero(random);
     ResetToDefaults();
 }
 

@@ -13,6 +13,7 @@
 #include "Modules/ParticleSystem/ParticleSystemCurves.h"
 #include "Runtime/Serialize/SerializationMetaFlags.h"
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Math/Random.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -25,6 +26,20 @@ class IParticleSystemProperties
     // Every field back to its default; for a module this includes enabled.
     virtual void ResetToDefaults() = 0;
 };
+
+// A new module's four-lane generator stands in every lane where one seeded with 0 stands,
+// until its system reseeds the lanes apart from its own seed.
+inline void SetEveryLaneToSeedZero(RandomX4& random)
+{
+    const Rand zero(0);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        random.x[lane] = zero.x;
+        random.y[lane] = zero.y;
+        random.z[lane] = zero.z;
+        random.w[lane] = zero.w;
+    }
+}
 
 class ParticleSystemModule : public IParticleSystemProperties
 {

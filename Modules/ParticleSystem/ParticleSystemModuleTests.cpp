@@ -1,5 +1,8 @@
 #include "Modules/ParticleSystem/ParticleSystemModule.h"
 
+#include "Modules/ParticleSystem/CollisionModule.h"
+#include "Modules/ParticleSystem/ForceModule.h"
+
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/Math/Vector3.h"
@@ -12,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -229,6 +233,28 @@ TEST(ParticleSystemModuleTest, ParticleRandomIsTheFirstDrawOfTheSeededGenerator)
 // from it NaN. Read from stored bytes it keeps the value the field held before the read, as
 // a missing field does, with one warning naming the field; never a clamp's bound, which
 // would put -100000 into a symmetric range. Both readers, a table over the helpers.
+// A new force or collision module's four generators all stand where one seeded with 0
+// stands (0, 1, 1812433254, 1900727103), so their lanes draw alike until the system
+// reseeds them apart.
+TEST(ParticleSystemModuleTest, NewModulesStartEveryGeneratorLaneAtSeedZero)
+{
+    ForceModule force(kMemParticles);
+    CollisionModule collision(kMemParticles);
+    const std::pair<const char*, const RandomX4*> cases[] = {{"force", &force.GetRandom()},
+                                                             {"collision", &collision.GetRandom()}};
+    for (const auto& c : cases)
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            SCOPED_TRACE(std::string(c.first) + " lane " + std::to_string(lane));
+            EXPECT_EQ(c.second->x[lane], 0u);
+            EXPECT_EQ(c.second->y[lane], 1u);
+            EXPECT_EQ(c.second->z[lane], 1812433254u);
+            EXPECT_EQ(c.second->w[lane], 1900727103u);
+        }
+    force.ResetRandom(0);
+    EXPECT_EQ(force.GetRandom().x[1], 367u) << "a reseed spreads the lanes";
+}
+
 TEST(ParticleSystemModuleTest, AStoredNaNKeepsTheHeldValueWithOneWarning)
 {
     using Raw = StoredFieldsModule<false>;
