@@ -574,6 +574,57 @@ TEST_F(MeshTest, StoredFormRoundTripsUncompressedAndCompressed)
     }
 }
 
+// Bone weights pack in steps of 1/31 and always add up to 31: a single weight is 31, the
+// last written weight takes what rounding lost, and a fourth bone's weight is implied.
+TEST_F(MeshTest, CompressedBoneWeightsAddUpToOneAndImplyTheFourth)
+{
+    Mesh* source = NewMesh();
+    const Vector3f positions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    source->SetVertices(positions, 3);
+    BoneWeights4 weights[3] = {};
+    weights[0].weight[0] = 1.0f;
+    weights[0].boneIndex[0] = 2;
+    weights[1].weight[0] = weights[1].weight[1] = 0.5f;
+    weights[1].boneIndex[0] = 1;
+    weights[1].boneIndex[1] = 3;
+    for (int k = 0; k < 4; ++k)
+    {
+        weights[2].weight[k] = 0.25f;
+        weights[2].boneIndex[k] = 4 + k;
+    }
+    source->SetBoneWeights(weights, 3);
+    const uint16_t triangle[3] = {0, 1, 2};
+    source->SetIndices(triangle, 3, 0, kPrimitiveTriangles, kSetIndicesSource16Bit);
+    CompressedMesh packed;
+    packed.Compress(*source, GetMeshCompressionBits(1));
+    std::vector<uint32_t> stored(packed.m_Weights.m_NumItems), bones(packed.m_BoneIndices.m_NumItems);
+    packed.m_Weights.DecodeInts(stored.data());
+    packed.m_BoneIndices.DecodeInts(bones.data());
+    EXPECT_EQ(stored, (std::vector<uint32_t>{31, 15, 16, 7, 7, 7}));
+    EXPECT_EQ(bones, (std::vector<uint32_t>{2, 1, 3, 4, 5, 6, 7}));
+
+    // The stored form of a compressed mesh decompresses what Compress packed.
+    source->SetMeshCompression(1);
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*source, bytes);
+    Mesh* copy = NewMesh();
+    ReadObjectFromVector(*copy, bytes);
+    copy->AwakeFromLoad(kDefaultAwakeFromLoad);
+    ASSERT_EQ(copy->GetVertexCount(), 3u);
+    const auto* read = static_cast<const BoneWeights4*>(copy->GetWritableSharedData().GetBoneWeights(4));
+    ASSERT_NE(read, nullptr);
+    EXPECT_FLOAT_EQ(read[0].weight[0], 1.0f);
+    EXPECT_EQ(read[0].weight[1], 0.0f);
+    EXPECT_EQ(read[0].boneIndex[0], 2);
+    EXPECT_FLOAT_EQ(read[1].weight[0], 15.0f / 31.0f);
+    EXPECT_FLOAT_EQ(read[1].weight[1], 16.0f / 31.0f);
+    EXPECT_EQ(read[1].boneIndex[1], 3);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(read[2].weight[k], 7.0f / 31.0f) << k;
+    EXPECT_FLOAT_EQ(read[2].weight[3], 10.0f / 31.0f);
+    EXPECT_EQ(read[2].boneIndex[3], 7);
+}
+
 // A vector of 0-bit items needs no data bytes, so only the mesh bounds its count: a 456-byte
 // stored mesh once asked for 268,435,455 indices (2 GB, 13 s). Counts beyond what the
 // sub-meshes reach are refused before anything is allocated.
