@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/TransformVertices.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -450,7 +451,8 @@ bool TransientDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, 
     m_RenderMode = renderMode;
     m_HasIndices = indexCount > 0;
     m_QuadsFromVertexOrder = false;
-    m_EmulatingQuads = renderMode == kPrimitiveQuads;
+    // A device that draws quads itself takes the caller's indices as they are.
+    m_EmulatingQuads = renderMode == kPrimitiveQuads && !GetGraphicsCaps().hasNativeQuad;
     if (m_EmulatingQuads)
     {
         if (indexSize != 2)

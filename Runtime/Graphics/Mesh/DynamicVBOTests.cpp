@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,30 @@ namespace
         EXPECT_EQ(vertices, nullptr);
         EXPECT_EQ(indices, nullptr);
         EXPECT_EQ(vbo->GetRenderMode(), -1);
+    }
+
+    // A device that draws quads itself gets the quads and the caller's indices of any size.
+    TEST_F(DynamicVBOTest, ADeviceWithNativeQuadsDrawsTheQuadsAsGiven)
+    {
+        GetGraphicsCaps().hasNativeQuad = true;
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        ASSERT_TRUE(vbo->GetChunk(12, 4, 4, 4, kPrimitiveQuads, &vertices, &indices));
+        ASSERT_NE(vertices, nullptr);
+        ASSERT_NE(indices, nullptr);
+        const uint32_t quad[4] = {0, 1, 2, 3};
+        std::memcpy(indices, quad, sizeof(quad));
+        vbo->ReleaseChunk(4, 4);
+        vbo->DrawChunk(nullptr);
+        ASSERT_EQ(capturing->draws.size(), 1u);
+        const DrawCapturingDevice::Draw& draw = capturing->draws[0];
+        EXPECT_EQ(draw.range.topology, kPrimitiveQuads);
+        EXPECT_EQ(draw.range.indexCount, 4u);
+        EXPECT_EQ(draw.indexStride, 4u);
+        const uint8_t* written = static_cast<uint8_t*>(
+            capturing->BeginBufferWrite(draw.indexBuffer, draw.range.firstIndexByte, sizeof(quad)));
+        ASSERT_NE(written, nullptr);
+        EXPECT_EQ(std::memcmp(written, quad, sizeof(quad)), 0);
     }
 
     TEST_F(DynamicVBOTest, QuadsBecomeTrianglesInPiecesOfTheVertexOrder)
