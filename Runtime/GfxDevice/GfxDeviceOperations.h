@@ -348,7 +348,7 @@ enum GfxOpFlags : uint32_t
     OP(void, GetComputeBufferData, (GfxBuffer* buffer, void* destination, size_t size, size_t offset), (buffer, destination, size, offset), , "buffer, destination, size, offset", 10166, CUSTOM, CUSTOM, kGfxOpPublish, (INHERIT, ), (INLINE, {})) \
     OP(void, SetComputeBufferCounterValue, (GfxBuffer* buffer, uint32_t value), (buffer, value), , "buffer, value", 10167, SER, GEN, 0, (INHERIT, ), (INLINE, {})) \
     OP(void, CopyComputeBufferCount, (GfxBuffer* source, GfxBuffer* destination, uint32_t offset), (source, destination, offset), , "source, destination, offset", 10168, SER, GEN, 0, (INHERIT, ), (INLINE, {})) \
-    OP(void, CopyBuffer, (GfxBuffer* source, GfxBuffer* destination), (source, destination), , "source, destination", 10169, SER, GEN, kGfxOpOnce, (INHERIT, ), (DEFINED, )) \
+    OP(void, CopyBuffer, (GfxBuffer* source, GfxBuffer* destination), (source, destination), , "source, destination", 10169, SER, GEN, 0, (INHERIT, ), (DEFINED, )) \
     OP(GfxAsyncReadbackData*, CreateAsyncReadbackData, (), (), , "", 10170, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce, (INHERIT, ), (DEFINED, )) \
     OP(void, DestroyAsyncReadbackData, (GfxAsyncReadbackData* data), (data), , "data", 10171, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce, (INHERIT, ), (DEFINED, )) \
     OP(void, QueueAsyncReadback, (GfxAsyncReadbackData* data, const AsyncReadbackRequest* request), (data, request), , "data, request", 10172, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce, (INHERIT, ), (DEFINED, )) \

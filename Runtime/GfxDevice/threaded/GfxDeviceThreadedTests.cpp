@@ -2690,6 +2690,8 @@ namespace
              false,
              {"UploadTexture2D(", "DrawNullGeometry(", "BeforeDrawCall("}},
             {"a deleted texture", [](GfxDevice& d) { d.DeleteTexture(TextureID(901)); }, false, {"DeleteTexture("}},
+            // Copying one buffer into another again gives the same contents: the list is kept.
+            {"a buffer copy", [](GfxDevice& d) { d.CopyBuffer(nullptr, nullptr); }, true, {"CopyBuffer("}},
             {"a name", [](GfxDevice& d) { d.SetTextureName(TextureID(902), "canvas"); }, false, {"SetTextureName("}},
             // Waits and presents run where they would outside the recording: before what was
             // recorded (played at its end).
