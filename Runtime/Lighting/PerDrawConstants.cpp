@@ -298,8 +298,9 @@ void SetupObjectProbeOcclusion(ProbeOcclusionState& occlusionWriter, const Probe
                               : -1;
         if (index >= 0)
             occlusion = customProperties->GetVector(index);
-        else if (ambientMode != kNodeLightingExplicit && lightingState.lightProbes != nullptr &&
-                 lightingState.lightProbes->HasOcclusion())
+        // A renderer that provides its own probes but no occlusion still takes the baked
+        // occlusion where it stands.
+        else if (lightingState.lightProbes != nullptr && lightingState.lightProbes->HasOcclusion())
             occlusion = GetNodeProbeOcclusion(*lightingState.lightProbes, node, probeCell);
     }
     occlusionWriter.Set(occlusion);

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Graphics/BatchRenderer.h"
 #include "Runtime/RenderLoop/RenderLoopTestFixture.h"
@@ -120,6 +121,77 @@ namespace
         EXPECT_FALSE(SentAndReset());
         state.Set(Vector4f(0, 0, 0.5f, 0));
         EXPECT_TRUE(SentAndReset());
+    }
+
+    // The occlusion an object's shaders get: none below ambient mode 2 or when disabled, a
+    // custom-provided renderer's own when its sheet holds one, else the baked probes' value
+    // where the object stands (custom-provided renderers too).
+    TEST_F(PerDrawConstantsTest, ProbeOcclusionFollowsTheModeAndTheCustomSheet)
+    {
+        dynamic_array<Vector3f> positions(kMemTempAlloc);
+        positions.push_back(Vector3f(0, 0, 0));
+        positions.push_back(Vector3f(1, 0, 0));
+        positions.push_back(Vector3f(0, 1, 0));
+        positions.push_back(Vector3f(0, 0, 1));
+        dynamic_array<SphericalHarmonicsL2> coefficients(4, SphericalHarmonicsL2(), kMemTempAlloc);
+        dynamic_array<Tetrahedron> cells(kMemTempAlloc);
+        Tetrahedron cell;
+        for (int k = 0; k < 4; ++k)
+            cell.indices[k] = k;
+        cells.push_back(cell);
+        RegisterLightProbesClass();
+        LightProbes* lightProbes = Object::Produce<LightProbes>();
+        lightProbes->Reset();
+        ASSERT_TRUE(lightProbes->SetData(positions, positions, coefficients, cells));
+        dynamic_array<LightProbeOcclusion> occlusion(4, LightProbeOcclusion(), kMemTempAlloc);
+        for (LightProbeOcclusion& record : occlusion)
+        {
+            record.probeOcclusionLightIndex[0] = 0;
+            record.occlusion[0] = 0.25f;
+            record.occlusionMaskChannel[0] = 0;
+        }
+        ASSERT_TRUE(lightProbes->SetOcclusion(occlusion));
+        ProbeContext context;
+        context.lightProbes = lightProbes;
+        ShaderPropertySheet custom(kMemShader);
+        custom.SetVector(FastPropertyName::FromIndex(kPerDrawProbesOcclusion), Vector4f(0.5f, 1, 1, 1));
+        ShaderPropertySheet emptySheet(kMemShader);
+
+        RenderNode& node = Node(0);
+        node.lightProbeCoordinates.valid = true;
+        node.lightProbeCoordinates.tetrahedronIndex = 0;
+        for (float& w : node.lightProbeCoordinates.weights)
+            w = 0.25f;
+        struct Case
+        {
+            const char* name;
+            bool enabled;
+            int ambientMode;
+            const ShaderPropertySheet* sheet;
+            float expected;
+        } cases[] = {
+            {"disabled", false, kNodeLightingProbes, nullptr, 1.0f},
+            {"scene ambient", true, kNodeLightingNone, nullptr, 1.0f},
+            {"probes", true, kNodeLightingProbes, nullptr, 0.25f},
+            {"custom with its own", true, kNodeLightingExplicit, &custom, 0.5f},
+            {"custom without one", true, kNodeLightingExplicit, &emptySheet, 0.25f},
+            {"custom without a sheet", true, kNodeLightingExplicit, nullptr, 0.25f},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ProbeOcclusionState state;
+            state.Init(*m_Batcher, Builtins());
+            // Another value first, so that every case sends its own.
+            state.Set(Vector4f(-1, -1, -1, -1));
+            int32_t probeCell = -1;
+            SetupObjectProbeOcclusion(state, context, c.enabled, c.ambientMode, node, c.sheet, probeCell);
+            const Vector4f got =
+                Builtins().GetVectorParam(BuiltinShaderVectorParam(kPerDrawProbesOcclusion & 0x3FFFFFFF));
+            EXPECT_FLOAT_EQ(c.expected, got.x);
+            EXPECT_FLOAT_EQ(1.0f, got.y);
+        }
+        Object::DestroyAndFree(lightProbes);
     }
 
     TEST_F(PerDrawConstantsTest, IdenticalSHIsWrittenOnceAndTheDefaultClearsThePassBit)
