@@ -452,6 +452,27 @@ namespace animator_controller_tests
         EXPECT_EQ(controller->GetUserList().GetSize(), 0u) << "the users are unlinked";
     }
 
+    // A handle assigned again to the list and user data it already has is left as it was,
+    // callback included; another list takes it out of the first, the order of the rest kept.
+    TEST(ChangeListenerHandleTest, AssigningTheSameListAndDataAgainChangesNothing)
+    {
+        std::vector<std::string> heard;
+        const auto first = [](void* data, int32_t)
+        { static_cast<std::vector<std::string>*>(data)->push_back("first"); };
+        const auto second = [](void* data, int32_t)
+        { static_cast<std::vector<std::string>*>(data)->push_back("second"); };
+        ChangeListenerList list, other;
+        ChangeListenerHandle handle, later;
+        handle.Assign(&list, &heard, first);
+        later.Assign(&list, &heard, second);
+        handle.Assign(&list, &heard, second);
+        list.Notify(kChangeListenerChanged);
+        EXPECT_EQ(heard, (std::vector<std::string>{"first", "second"}));
+        handle.Assign(&other, &heard, second);
+        EXPECT_EQ(list.GetSize(), 1u);
+        EXPECT_EQ(other.GetSize(), 1u);
+    }
+
     // The stored layout: the fields in their order, with their type names and the flag's meta flag.
     TEST_F(AnimatorControllerTest, TheStoredFieldsComeInTheirOrder)
     {

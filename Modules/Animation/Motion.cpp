@@ -22,10 +22,7 @@ MessageIdentifier kDidModifyOverrideClip("OnDidModifyOverrideClip");
 void ChangeListenerHandle::Assign(ChangeListenerList* list, void* userData, Callback callback)
 {
     if (list == m_List && userData == m_UserData)
-    {
-        m_Callback = callback;
         return;
-    }
     Unregister();
     m_List = list;
     m_UserData = userData;
