@@ -980,6 +980,80 @@ namespace physics_contacts_tests
         }
     }
 
+    // The script Collision built from one record: each side sees the other's body and collider,
+    // its own velocity negated on side A, normals negated and the two IDs swapped on side B.
+    // Reused, the shared array starts at 64, grows to exactly what a longer record needs and
+    // keeps that length; not reused, each object's array holds exactly its contacts.
+    TEST_F(PhysicsContactsTest, AScriptCollisionIsBuiltFromTheRecordForEachSide)
+    {
+        ReleaseCachedManagedObjects();
+        Collider* moving = Box("Moving", Vector3f(0, 3, 0), Vector3f(1, 1, 1), true).QueryComponent<Collider>();
+        Collider* still = Box("Still", Vector3f(0, 0, 0), Vector3f(1, 1, 1), false).QueryComponent<Collider>();
+        ASSERT_NE(moving, nullptr);
+        ASSERT_NE(still, nullptr);
+        const auto record = [&](int contacts)
+        {
+            ::Collision made;
+            made.flags = ::Collision::kTouchPersists;
+            made.rigidbodyA = moving->GetRigidbody();
+            made.colliderA = moving;
+            made.colliderB = still;
+            made.impulse = Vector3f(0, 2, 0);
+            made.relativeVelocity = Vector3f(1, 0, 0);
+            for (int i = 0; i < contacts; ++i)
+                made.contacts.push_back(
+                    ContactEntry{moving, still, Vector3f(float(i), 0.5f, 0), Vector3f(0, 1, 0), -0.01f * float(i)});
+            return made;
+        };
+
+        manager->SetReuseCollisionCallbacks(false);
+        ::Collision three = record(3);
+        for (uint8_t side : {uint8_t(0), uint8_t(1)})
+        {
+            SCOPED_TRACE(int(side));
+            three.side = side;
+            Ref<Collision> seen = Ref<Collision>::FromRaw(CreateManagedCollision(three));
+            ASSERT_TRUE(seen.raw());
+            EXPECT_EQ(NameOf(seen->get_collider()), side == 0 ? "Still" : "Moving");
+            EXPECT_EQ(NameOf(seen->get_rigidbody()), side == 0 ? "null" : "Moving");
+            EXPECT_EQ(seen->get_relativeVelocity().x, side == 0 ? -1.0f : 1.0f);
+            EXPECT_EQ(seen->get_impulse().y, 2.0f) << "the same for both sides";
+            ASSERT_EQ(seen->get_contactCount(), 3);
+            EXPECT_FALSE(seen->m_ReusedContacts.raw());
+            ASSERT_TRUE(seen->m_LegacyContacts.raw());
+            EXPECT_EQ(seen->m_LegacyContacts->get_Length(), 3);
+            const ContactPoint point = seen->GetContact(2);
+            EXPECT_EQ(point.get_point().x, 2.0f);
+            EXPECT_EQ(point.get_separation(), -0.02f);
+            EXPECT_EQ(point.get_normal().y, side == 0 ? 1.0f : -1.0f);
+            EXPECT_EQ(point.m_ThisColliderInstanceID, (side == 0 ? moving : still)->GetInstanceID());
+            EXPECT_EQ(point.m_OtherColliderInstanceID, (side == 0 ? still : moving)->GetInstanceID());
+        }
+        ::Collision lost = record(0);
+        lost.flags = ::Collision::kTouchLost;
+        Ref<Collision> empty = Ref<Collision>::FromRaw(CreateManagedCollision(lost));
+        ASSERT_TRUE(empty.raw() && empty->m_LegacyContacts.raw());
+        EXPECT_EQ(empty->m_LegacyContacts->get_Length(), 0) << "an empty array, not none";
+
+        manager->SetReuseCollisionCallbacks(true);
+        void* shared = nullptr;
+        for (const auto& [contacts, length] : {std::pair{3, 64}, std::pair{100, 100}, std::pair{3, 100}})
+        {
+            SCOPED_TRACE(contacts);
+            Ref<Collision> seen = Ref<Collision>::FromRaw(CreateManagedCollision(record(contacts)));
+            ASSERT_TRUE(seen.raw() && seen->m_ReusedContacts.raw());
+            if (shared == nullptr)
+                shared = seen.raw();
+            EXPECT_EQ(seen.raw(), shared) << "one object for every message";
+            EXPECT_EQ(seen->get_contactCount(), contacts);
+            EXPECT_EQ(seen->m_ReusedContacts->get_Length(), length);
+            EXPECT_FALSE(seen->m_LegacyContacts.raw());
+            EXPECT_EQ(seen->GetContact(contacts - 1).get_point().x, float(contacts - 1));
+        }
+        manager->SetReuseCollisionCallbacks(false);
+        ReleaseCachedManagedObjects();
+    }
+
     // The shared object of reused callbacks goes with the script domain: after the domain's
     // unload the next message gets a new one, and the module's clean-up takes its hook away.
     TEST_F(PhysicsContactsTest, TheReusedCollisionObjectIsLetGoBeforeTheDomainUnloads)
