@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Mesh/MeshTestFixture.h"
 
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -31,6 +32,63 @@ TEST_F(MeshTest, BoneWeightFormsFromTheChannels)
     EXPECT_EQ(data.GetBoneWeights(3), nullptr);
     EXPECT_EQ(log.Count("Unknown bonesPerVertex in GetBoneWeights()"), 1);
     EXPECT_EQ(data.GetBoneWeights(255), nullptr);
+}
+
+// The fast path hands out the mesh's own skin stream; other layouts go through the
+// four-bone cache, a missing weights channel binding every vertex fully to its first bone.
+TEST_F(MeshTest, BoneWeightsComeFromTheSkinStreamOrItsFourBoneCopy)
+{
+    Mesh* stored = NewQuad();
+    BoneWeights4 weights[4] = {};
+    for (int v = 0; v < 4; ++v)
+        weights[v].weight[0] = 1.0f, weights[v].boneIndex[0] = v;
+    ASSERT_TRUE(stored->SetBoneWeights(weights, 4));
+    SharedMeshData& data = stored->GetWritableSharedData();
+    const VertexData& vertices = data.vertexData;
+    const uint8_t* stream =
+        vertices.GetDataPtr() + vertices.GetStream(vertices.GetChannel(kShaderChannelBlendIndices).stream).offset;
+    EXPECT_EQ(data.GetBoneWeights(4), static_cast<const void*>(stream));
+    EXPECT_TRUE(data.boneWeights4.empty()) << "no copy for the stored layout";
+
+    // Indices alone, one per vertex in a stream of their own, and no weights.
+    Mesh* indexed = NewQuad();
+    SharedMeshData& bare = indexed->GetWritableSharedData();
+    ChannelStreamOrder order{};
+    for (int c = 0; c < kShaderChannelCount; ++c)
+        order.entries[c] = uint8_t(((c == kShaderChannelBlendIndices ? 1 : 0) << 4) | c);
+    VertexChannelFormats formats = kDefaultChannelFormats;
+    formats.channels[kShaderChannelBlendIndices].dimension = 1;
+    bare.vertexData.Resize(4, kShaderChannelBlendIndicesMask, 0, order, formats);
+    const ChannelInfo& channel = bare.vertexData.GetChannel(kShaderChannelBlendIndices);
+    uint8_t* indices = bare.vertexData.GetChannelDataPtr(kShaderChannelBlendIndices);
+    ASSERT_NE(indices, nullptr);
+    for (uint32_t v = 0; v < 4; ++v)
+    {
+        const uint32_t bone = 10 + v;
+        std::memcpy(indices + v * bare.vertexData.GetChannelStride(kShaderChannelBlendIndices), &bone, 4);
+    }
+    ASSERT_EQ(channel.dimension & 0xF, 1);
+    EXPECT_EQ(bare.GetBoneWeights(1), static_cast<const void*>(indices)) << "one index per vertex is the one-bone form";
+    const auto* four = static_cast<const BoneWeights4*>(bare.GetBoneWeights(4));
+    ASSERT_NE(four, nullptr);
+    for (int v = 0; v < 4; ++v)
+    {
+        EXPECT_EQ(four[v].weight[0], 1.0f) << v;
+        EXPECT_EQ(four[v].weight[1] + four[v].weight[2] + four[v].weight[3], 0.0f) << v;
+        EXPECT_EQ(four[v].boneIndex[0], 10 + v) << v;
+    }
+
+    // Variable-count weights 3 and 1 share the vertex three to one.
+    Mesh* variable = NewQuad();
+    const uint32_t words[] = {5, 7, 7, 7, 7, 0x00030004u, 0x00010002u};
+    variable->SetVariableBoneCountWeights(words, 7);
+    const auto* two = static_cast<const BoneWeights2*>(variable->GetWritableSharedData().GetBoneWeights(2));
+    ASSERT_NE(two, nullptr);
+    EXPECT_FLOAT_EQ(two[0].weight[0], 0.75f);
+    EXPECT_FLOAT_EQ(two[0].weight[1], 0.25f);
+    EXPECT_EQ(two[0].boneIndex[0], 4);
+    EXPECT_EQ(two[0].boneIndex[1], 2);
+    EXPECT_EQ(two[1].weight[0] + two[1].weight[1], 0.0f) << "a vertex without influences";
 }
 
 TEST_F(MeshTest, SetBoneWeightsLaysOutOneBlendStreamOrRefusesAMismatchedCount)
