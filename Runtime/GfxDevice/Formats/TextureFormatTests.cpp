@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include <cstdint>
@@ -272,4 +274,48 @@ TEST(TextureFormat, MipsToSkipCompareRoundedUpLogarithms)
     for (const Case& c : cases)
         EXPECT_EQ(c.skip, ComputeMipsToSkip(c.width, c.height, c.maxWidth, c.maxHeight))
             << c.width << "x" << c.height << " in " << c.maxWidth << "x" << c.maxHeight;
+}
+
+// Every stored value and the three internal formats, against the size tables: bytes per
+// pixel, block size, smallest mip, block width and whether a 2D texture may use it.
+TEST(TextureFormat, EveryFormatsSizesAndValidity)
+{
+    auto in = [](int f, std::initializer_list<int> values)
+    { return std::find(values.begin(), values.end(), f) != values.end(); };
+    auto between = [](int f, int low, int high) { return f >= low && f <= high; };
+    std::vector<int> formats;
+    for (int f = 0; f <= 72; ++f)
+        formats.push_back(f);
+    for (int f : {1000, 1001, 1002})
+        formats.push_back(f);
+    for (int f : formats)
+    {
+        uint32_t bytes = 0;
+        if (in(f, {1, 63, 1001}))
+            bytes = 1;
+        else if (in(f, {2, 7, 9, 13, 15, 21, 62, 1002}))
+            bytes = 2;
+        else if (in(f, {3, 8}))
+            bytes = 3;
+        else if (in(f, {4, 5, 14, 16, 18, 22, 1000}))
+            bytes = 4;
+        else if (in(f, {17, 19}))
+            bytes = 8;
+        else if (f == 23)
+            bytes = 12;
+        else if (in(f, {6, 20}))
+            bytes = 16;
+        EXPECT_EQ(bytes, GetBytesFromTextureFormat(TextureFormat(f))) << f;
+        EXPECT_EQ(int(bytes) * 7, int(GetRowBytesFromWidthAndFormat(7, TextureFormat(f)))) << f;
+
+        const bool fourByFour = in(f, {10, 11, 12, 34, 64, 65}) || between(f, 24, 29) || between(f, 41, 47);
+        EXPECT_EQ(fourByFour ? 4 : 1, GetTextureFormatBlockSize(TextureFormat(f))) << f;
+        const int minimal = in(f, {30, 31}) ? 16 : in(f, {32, 33}) ? 8 : fourByFour ? 4 : 1;
+        EXPECT_EQ(minimal, GetMinimalMipSize(TextureFormat(f))) << f;
+        const int astc = between(f, 49, 53) ? f - 49 : between(f, 67, 71) ? f - 67 : -1;
+        const int widths[5] = {5, 6, 8, 10, 12};
+        EXPECT_EQ(astc >= 0 ? widths[astc] : 4, GetTextureFormatBlockWidth(TextureFormat(f))) << f;
+        const bool valid = between(f, 1, 34) || between(f, 41, 53) || between(f, 62, 71) || in(f, {1000, 1002});
+        EXPECT_EQ(valid, IsValidTextureFormat(TextureFormat(f))) << f;
+    }
 }
