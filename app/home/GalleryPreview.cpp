@@ -54,7 +54,8 @@ namespace home
     {
         // Decodes when the header says width x height; a PNG of another size is handed on
         // whole, one that does not decode is dropped.
-        void DecodeOnePreview(std::vector<uint8_t>& png, int32_t width, int32_t height, std::vector<PreviewImage>& out)
+        void DecodeOnePreview(std::vector<uint8_t>& png, int32_t frame, int32_t width, int32_t height,
+                              std::vector<PreviewImage>& out)
         {
             // Without the library nothing decodes (its load logged why).
             if (!imageconversion::PngLibraryLoaded())
@@ -67,12 +68,14 @@ namespace home
             {
                 imageconversion::Png().png_image_free(&image);
                 PreviewImage whole;
+                whole.frame = frame;
                 whole.png = std::move(png);
                 out.push_back(std::move(whole));
                 return;
             }
             image.format = PNG_FORMAT_RGBA;
             PreviewImage decoded;
+            decoded.frame = frame;
             decoded.width = width;
             decoded.height = height;
             decoded.rgba.resize(size_t(width) * size_t(height) * 4);
@@ -94,9 +97,12 @@ namespace home
         out.error = std::move(pictures.error);
         out.message = std::move(pictures.message);
         out.blankText = pictures.blankText;
-        for (std::vector<uint8_t>& png : pictures.pngs)
-            if (!png.empty())
-                DecodeOnePreview(png, width, height, out.images);
+        // The pictures come in the order of the previewed frames.
+        const std::vector<int32_t> frames = PreviewFrameIndices(pictures.frameCount);
+        for (size_t k = 0; k < pictures.pngs.size(); ++k)
+            if (!pictures.pngs[k].empty())
+                DecodeOnePreview(pictures.pngs[k], k < frames.size() ? frames[k] : int32_t(k), width, height,
+                                 out.images);
         return out;
     }
 } // namespace home

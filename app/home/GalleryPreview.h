@@ -47,6 +47,7 @@ namespace home
         int32_t width = 0, height = 0;
         std::vector<uint8_t> rgba; // width x height x 4, or empty
         std::vector<uint8_t> png;  // the picture as read, when not decoded
+        int32_t frame = 0;         // the project's frame it shows (a texture is named after it)
     };
     struct PreviewImages
     {

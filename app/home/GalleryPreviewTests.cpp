@@ -151,4 +151,18 @@ namespace gallery_preview_tests
         EXPECT_FALSE(out.images[1].png.empty());
         EXPECT_FALSE(out.images[2].rgba.empty());
     }
+
+    // Each picture knows the project frame it shows (its texture is named after it), also past a
+    // picture that was dropped: a 10-frame project previews frames 0, 4 and 8.
+    TEST(GalleryPreview, EachPictureKnowsItsFrame)
+    {
+        home::PreviewPictures pictures;
+        pictures.frameCount = 10;
+        pictures.pngs = {RowMarkedPng(5, 3), {}, RowMarkedPng(2, 2)};
+        const home::PreviewImages out = home::DecodePreviewImages(pictures, 5, 3);
+        ASSERT_EQ(out.images.size(), 2u);
+        EXPECT_EQ(out.images[0].frame, 0);
+        EXPECT_EQ(out.images[1].frame, 8);
+        EXPECT_FALSE(out.images[1].png.empty());
+    }
 } // namespace gallery_preview_tests

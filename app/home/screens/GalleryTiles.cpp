@@ -203,7 +203,7 @@ namespace studio
                 texture = AtPreviewSize(texture);
             if (!texture)
                 continue;
-            std::snprintf(name, sizeof name, "Preview%zu", i);
+            std::snprintf(name, sizeof name, "Preview%d", int(images[i].frame));
             texture->set_name(Str(name));
             previewFrames->Add(texture);
         }
@@ -534,6 +534,9 @@ namespace studio
 
     void ProjectTile::OnDestroy()
     {
+        if (secondButton)
+            secondButton->get_onClick()->RemoveListener(
+                xk::MakeDelegate<KolviEngine::Events::KolviAction>(this, &ProjectTile::RequestDelete));
         DropPictureLoad();
         StopPreview();
         if (previewImage)
