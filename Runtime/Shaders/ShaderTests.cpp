@@ -385,6 +385,32 @@ namespace
         SetManagerInContext(kScriptMapper, previous);
     }
 
+    // Of two visible shaders of one name the later reference wins; a lookup limited to a
+    // shader's own dependencies never asks the registry and never adds to them.
+    TEST_F(ShaderBuildTest, TheLaterOfTwoNamesakesWinsAndDependencyOnlyLookupsStayInTheirList)
+    {
+        Shader* first = LoadContentShader("UnlitColor");
+        Shader* second = LoadContentShader("UnlitTexture");
+        ScriptMapper* mapper = Own(Object::Produce<ScriptMapper>());
+        Object* previous = GetManagerFromContext(kScriptMapper);
+        SetManagerInContext(kScriptMapper, mapper);
+        NameToObjectMap& map = mapper->GetShaders();
+        map.objectToName[first->GetInstanceID()] = "Test/Twice";
+        map.objectToName[second->GetInstanceID()] = "Test/Twice";
+        map.RebuildNameIndex();
+        Shader* later = first->GetInstanceID() > second->GetInstanceID() ? first : second;
+        EXPECT_EQ(later, mapper->FindShader("Test/Twice"));
+
+        std::vector<int32_t> dependencies;
+        EXPECT_EQ(nullptr, FindShaderForDependency("Test/Twice", dependencies, true));
+        EXPECT_TRUE(dependencies.empty());
+        EXPECT_EQ(later, FindShaderForDependency("Test/Twice", dependencies, false));
+        EXPECT_EQ((std::vector<int32_t>{later->GetInstanceID()}), dependencies);
+        EXPECT_EQ(later, FindShaderForDependency("Test/Twice", dependencies, false));
+        EXPECT_EQ(1u, dependencies.size()) << "added once";
+        SetManagerInContext(kScriptMapper, previous);
+    }
+
     TEST_F(ShaderBuildTest, AFallbackCycleEndsWithoutTouchingAShaderUnderConstruction)
     {
         LoadErrorShader();
