@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -213,6 +214,47 @@ namespace
         Apply(q, *drag, Matrix4x4f::identity, Constant(1.0f));
         EXPECT_NEAR(q.velocityX[0], 3.0f - 0.5f, 1e-5f);
         EXPECT_EQ(q.velocityX[1], 0.0f) << "stops, never reverses";
+    }
+
+    // Drag takes the cross-section of the size the particle is drawn with and the square of
+    // its whole speed, animated velocity included, and leaves the animated part alone.
+    TEST(ExternalForcesTest, DragScalesWithTheDrawnSizeAndTheWholeSpeed)
+    {
+        struct Case
+        {
+            const char* what;
+            bool threeD, current;
+            float size; // the size the drag must take
+        };
+        const Case cases[] = {
+            {"start size x", false, false, 1.0f},
+            {"largest of the 3D start size", true, false, 2.0f},
+            {"current size over the start size", false, true, 3.0f},
+        };
+        for (const Case& c : cases)
+        {
+            Block f;
+            f->outerDistance = 10.0f;
+            f->dragStrength.Reset(MinMaxCurveMode::Constant, 0.5f);
+            ParticleSystemParticles p = ForceParticles({{1, 0, 0}}, Vector3f(1, 0, 0));
+            p.animatedVelocityX[0] = 1.0f;
+            if (c.threeD)
+            {
+                p.SetUses3DSize();
+                p.startSizeY[0] = 2.0f;
+                p.startSizeZ[0] = 0.5f;
+            }
+            if (c.current)
+            {
+                p.SetUsesCurrentSize();
+                p.sizeX[0] = 3.0f;
+            }
+            Apply(p, *f, Matrix4x4f::identity, Constant(1.0f));
+            const float area = 3.1415927f * (c.size * 0.5f) * (c.size * 0.5f);
+            const float speed = 2.0f;
+            const float expected = std::max(0.0f, speed - 0.1f * 0.5f * area * speed * speed) - 1.0f;
+            ExpectNearVector(VelocityOf(p, 0), Vector3f(expected, 0, 0), 1e-5f, c.what);
+        }
     }
 
     // A band of no width is a hard edge: on it the whole force, off it none, and never NaN.
