@@ -211,7 +211,7 @@ namespace Zavazozizu
         GLR_UpdateRegistry::RemoveCanvasElement(this);
         if (m_MaskMaterial)
         {
-            GLR_MaterialManager::ReleaseStencilMaterial(m_MaskMaterial);
+            GLR_MaterialManager::ReturnStencilMaterial(m_MaskMaterial);
             m_MaskMaterial = nullptr;
         }
         if (m_fallbackMaterial)
@@ -228,7 +228,7 @@ namespace Zavazozizu
             KolviEngine::Object::DestroyImmediate(m_mesh);
         if (m_MaskMaterial)
         {
-            GLR_MaterialManager::ReleaseStencilMaterial(m_MaskMaterial);
+            GLR_MaterialManager::ReturnStencilMaterial(m_MaskMaterial);
             m_MaskMaterial = nullptr;
         }
         if (m_fallbackMaterial)
@@ -260,9 +260,9 @@ namespace Zavazozizu
         }
         if (m_StencilValue <= 0)
             return baseMaterial;
-        Ref<Material> stencil = GLR_MaterialManager::GetStencilMaterial(baseMaterial, m_StencilValue);
+        Ref<Material> stencil = GLR_MaterialManager::AcquireStencilMaterial(baseMaterial, m_StencilValue);
         if (m_MaskMaterial)
-            GLR_MaterialManager::ReleaseStencilMaterial(m_MaskMaterial);
+            GLR_MaterialManager::ReturnStencilMaterial(m_MaskMaterial);
         m_MaskMaterial = stencil;
         return stencil;
     }

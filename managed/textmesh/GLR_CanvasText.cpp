@@ -547,7 +547,7 @@ namespace Zavazozizu
     {
         if (!m_MaskMaterial)
             return;
-        GLR_MaterialManager::ReleaseStencilMaterial(m_MaskMaterial);
+        GLR_MaterialManager::ReturnStencilMaterial(m_MaskMaterial);
         m_MaskMaterial = nullptr;
     }
 
@@ -560,9 +560,9 @@ namespace Zavazozizu
         }
         if (m_StencilValue <= 0)
             return baseMaterial;
-        Ref<Material> stencil = GLR_MaterialManager::GetStencilMaterial(baseMaterial, m_StencilValue);
+        Ref<Material> stencil = GLR_MaterialManager::AcquireStencilMaterial(baseMaterial, m_StencilValue);
         if (m_MaskMaterial)
-            GLR_MaterialManager::ReleaseStencilMaterial(m_MaskMaterial);
+            GLR_MaterialManager::ReturnStencilMaterial(m_MaskMaterial);
         m_MaskMaterial = stencil;
         return stencil;
     }

@@ -29,17 +29,17 @@ XK_BEGIN_CLASS(GLR_FallbackMaterial, "Zavazozizu.dll", "Zavazozizu", "GLR_Fallba
     XK_CTOR()
 XK_END_CLASS()
 XK_BEGIN_CLASS(GLR_MaterialManager, "Zavazozizu.dll", "Zavazozizu", "GLR_MaterialManager", xk::TA_Public)
-    XK_STATIC_FIELD(m_materialList, xk::FA_Private)
-    XK_STATIC_FIELD(m_fallbackMaterials, xk::FA_Private)
-    XK_STATIC_FIELD(m_fallbackMaterialLookup, xk::FA_Private)
-    XK_STATIC_FIELD(m_fallbackCleanupList, xk::FA_Private)
-    XK_STATIC_FIELD(isFallbackListDirty, xk::FA_Private)
+    XK_STATIC_FIELD(maskingMaterials, xk::FA_Private)
+    XK_STATIC_FIELD(fallbackMaterials, xk::FA_Private)
+    XK_STATIC_FIELD(fallbackLookup, xk::FA_Private)
+    XK_STATIC_FIELD(cleanupList, xk::FA_Private)
+    XK_STATIC_FIELD(cleanupPending, xk::FA_Private)
     XK_STATIC_FIELD(s_Callbacks, xk::FA_Private)
     XK_CTOR()
-    XK_METHOD(GetStencilMaterial, xk::MA_Public)
-    XK_METHOD(ReleaseStencilMaterial, xk::MA_Public)
+    XK_METHOD(AcquireStencilMaterial, xk::MA_Public)
+    XK_METHOD(ReturnStencilMaterial, xk::MA_Public)
     XK_METHOD(GetBaseMaterial, xk::MA_Public)
-    XK_METHOD(SetStencil, xk::MA_Public)
+    XK_METHOD(ApplyStencilSettings, xk::MA_Public)
     XK_METHOD(AddMaskingMaterial, xk::MA_Public)
     XK_METHOD(RemoveStencilMaterial, xk::MA_Public)
     XK_METHOD(ReleaseBaseMaterial, xk::MA_Public)
@@ -53,8 +53,8 @@ XK_BEGIN_CLASS(GLR_MaterialManager, "Zavazozizu.dll", "Zavazozizu", "GLR_Materia
     XK_METHOD(ReleaseFallbackMaterial, xk::MA_Public)
     XK_METHOD(CleanupFallbackMaterials, xk::MA_Public)
     XK_METHOD(CopyMaterialPresetProperties, xk::MA_Public)
-    XK_METHOD(OnPreRender, xk::MA_Private)
-    XK_METHOD(OnPreRenderCanvas, xk::MA_Private)
+    XK_METHOD(OnCameraPreRender, xk::MA_Private)
+    XK_METHOD(OnCanvasWillRender, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on
 
@@ -79,38 +79,38 @@ namespace Zavazozizu
 
     void GLR_MaterialManager::Init()
     {
-        if (m_materialList.raw())
+        if (maskingMaterials.raw())
             return;
-        m_materialList = xk::New<xk::List<GLR_MaskingMaterial>>();
-        m_fallbackMaterials = xk::New<xk::Dictionary<int64_t, Ref<GLR_FallbackMaterial>>>();
-        m_fallbackMaterialLookup = xk::New<xk::Dictionary<int32_t, int64_t>>();
-        m_fallbackCleanupList = xk::New<xk::List<Ref<GLR_FallbackMaterial>>>();
+        maskingMaterials = xk::New<xk::List<GLR_MaskingMaterial>>();
+        fallbackMaterials = xk::New<xk::Dictionary<int64_t, Ref<GLR_FallbackMaterial>>>();
+        fallbackLookup = xk::New<xk::Dictionary<int32_t, int64_t>>();
+        cleanupList = xk::New<xk::List<Ref<GLR_FallbackMaterial>>>();
         s_Callbacks = xk::New<GLR_MaterialManager>();
         Ref<KolviEngine::CameraCallback> onCamera =
-            xk::MakeDelegate<KolviEngine::CameraCallback>(s_Callbacks.get(), &GLR_MaterialManager::OnPreRender);
+            xk::MakeDelegate<KolviEngine::CameraCallback>(s_Callbacks.get(), &GLR_MaterialManager::OnCameraPreRender);
         KolviEngine::Camera::onPreRender = xk::Cast<KolviEngine::CameraCallback>(
             System::Delegate::Combine(KolviEngine::Camera::onPreRender, onCamera));
         KolviEngine::Canvas::add_willRenderCanvases(xk::MakeDelegate<KolviEngine::Canvas::WillRenderCanvases>(
-            s_Callbacks.get(), &GLR_MaterialManager::OnPreRenderCanvas));
+            s_Callbacks.get(), &GLR_MaterialManager::OnCanvasWillRender));
     }
 
-    void GLR_MaterialManager::OnPreRender(Ref<KolviEngine::Camera>)
+    void GLR_MaterialManager::OnCameraPreRender(Ref<KolviEngine::Camera>)
     {
-        if (isFallbackListDirty)
+        if (cleanupPending)
         {
             CleanupFallbackMaterials();
-            isFallbackListDirty = false;
+            cleanupPending = false;
         }
     }
 
-    void GLR_MaterialManager::OnPreRenderCanvas()
+    void GLR_MaterialManager::OnCanvasWillRender()
     {
-        OnPreRender(nullptr);
+        OnCameraPreRender(nullptr);
     }
 
     // --- Stencil materials ---
 
-    Ref<Material> GLR_MaterialManager::GetStencilMaterial(Ref<Material> baseMaterial, int32_t stencilID)
+    Ref<Material> GLR_MaterialManager::AcquireStencilMaterial(Ref<Material> baseMaterial, int32_t stencilID)
     {
         Init();
         ShaderUtilities::GetShaderPropertyIDs();
@@ -121,9 +121,9 @@ namespace Zavazozizu
             return baseMaterial;
         }
         const int32_t baseId = baseMaterial->GetInstanceID();
-        for (int32_t i = 0; i < m_materialList->get_Count(); ++i)
+        for (int32_t i = 0; i < maskingMaterials->get_Count(); ++i)
         {
-            GLR_MaskingMaterial& entry = m_materialList->At(i);
+            GLR_MaskingMaterial& entry = maskingMaterials->At(i);
             if (InstanceID(entry.baseMaterial) == baseId && entry.stencilID == stencilID)
             {
                 ++entry.count;
@@ -140,17 +140,17 @@ namespace Zavazozizu
         entry.stencilMaterial = stencil;
         entry.count = 1;
         entry.stencilID = stencilID;
-        m_materialList->Add(entry);
+        maskingMaterials->Add(entry);
         return stencil;
     }
 
-    void GLR_MaterialManager::ReleaseStencilMaterial(Ref<Material> stencilMaterial)
+    void GLR_MaterialManager::ReturnStencilMaterial(Ref<Material> stencilMaterial)
     {
         Init();
         const int32_t id = InstanceID(stencilMaterial);
-        for (int32_t i = 0; i < m_materialList->get_Count(); ++i)
+        for (int32_t i = 0; i < maskingMaterials->get_Count(); ++i)
         {
-            GLR_MaskingMaterial& entry = m_materialList->At(i);
+            GLR_MaskingMaterial& entry = maskingMaterials->At(i);
             if (InstanceID(entry.stencilMaterial) != id)
                 continue;
             if (entry.count > 1)
@@ -158,7 +158,7 @@ namespace Zavazozizu
             else
             {
                 KolviEngine::Object::DestroyImmediate(entry.stencilMaterial);
-                m_materialList->RemoveAt(i);
+                maskingMaterials->RemoveAt(i);
             }
             return;
         }
@@ -167,13 +167,13 @@ namespace Zavazozizu
     Ref<Material> GLR_MaterialManager::GetBaseMaterial(Ref<Material> stencilMaterial)
     {
         Init();
-        for (int32_t i = 0; i < m_materialList->get_Count(); ++i)
-            if (m_materialList->At(i).stencilMaterial == stencilMaterial)
-                return m_materialList->At(i).baseMaterial;
+        for (int32_t i = 0; i < maskingMaterials->get_Count(); ++i)
+            if (maskingMaterials->At(i).stencilMaterial == stencilMaterial)
+                return maskingMaterials->At(i).baseMaterial;
         return nullptr;
     }
 
-    Ref<Material> GLR_MaterialManager::SetStencil(Ref<Material> material, int32_t stencilID)
+    Ref<Material> GLR_MaterialManager::ApplyStencilSettings(Ref<Material> material, int32_t stencilID)
     {
         ShaderUtilities::GetShaderPropertyIDs();
         material->SetFloat(Id(Slot::StencilID), float(stencilID));
@@ -185,10 +185,10 @@ namespace Zavazozizu
                                                  int32_t stencilID)
     {
         Init();
-        for (int32_t i = 0; i < m_materialList->get_Count(); ++i)
-            if (m_materialList->At(i).stencilMaterial == stencilMaterial)
+        for (int32_t i = 0; i < maskingMaterials->get_Count(); ++i)
+            if (maskingMaterials->At(i).stencilMaterial == stencilMaterial)
             {
-                ++m_materialList->At(i).count;
+                ++maskingMaterials->At(i).count;
                 return;
             }
         GLR_MaskingMaterial entry;
@@ -196,16 +196,16 @@ namespace Zavazozizu
         entry.stencilMaterial = stencilMaterial;
         entry.count = 1;
         entry.stencilID = stencilID;
-        m_materialList->Add(entry);
+        maskingMaterials->Add(entry);
     }
 
     void GLR_MaterialManager::RemoveStencilMaterial(Ref<Material> stencilMaterial)
     {
         Init();
-        for (int32_t i = 0; i < m_materialList->get_Count(); ++i)
-            if (m_materialList->At(i).stencilMaterial == stencilMaterial)
+        for (int32_t i = 0; i < maskingMaterials->get_Count(); ++i)
+            if (maskingMaterials->At(i).stencilMaterial == stencilMaterial)
             {
-                m_materialList->RemoveAt(i);
+                maskingMaterials->RemoveAt(i);
                 return;
             }
     }
@@ -213,9 +213,9 @@ namespace Zavazozizu
     void GLR_MaterialManager::ReleaseBaseMaterial(Ref<Material> baseMaterial)
     {
         Init();
-        for (int32_t i = 0; i < m_materialList->get_Count(); ++i)
+        for (int32_t i = 0; i < maskingMaterials->get_Count(); ++i)
         {
-            GLR_MaskingMaterial& entry = m_materialList->At(i);
+            GLR_MaskingMaterial& entry = maskingMaterials->At(i);
             if (entry.baseMaterial != baseMaterial)
                 continue;
             if (entry.count > 1)
@@ -231,7 +231,7 @@ namespace Zavazozizu
                                                    entry.stencilMaterial->get_name(),
                                                    entry.stencilMaterial->GetInstanceID()));
                 KolviEngine::Object::DestroyImmediate(entry.stencilMaterial);
-                m_materialList->RemoveAt(i);
+                maskingMaterials->RemoveAt(i);
             }
             return;
         }
@@ -242,14 +242,14 @@ namespace Zavazozizu
     void GLR_MaterialManager::ClearMaterials()
     {
         Init();
-        if (m_materialList->get_Count() == 0)
+        if (maskingMaterials->get_Count() == 0)
         {
             KolviEngine::Debug::Log(u"Material List has already been cleared."_s);
             return;
         }
-        for (int32_t i = 0; i < m_materialList->get_Count(); ++i)
-            KolviEngine::Object::DestroyImmediate(m_materialList->At(i).stencilMaterial);
-        m_materialList->Clear();
+        for (int32_t i = 0; i < maskingMaterials->get_Count(); ++i)
+            KolviEngine::Object::DestroyImmediate(maskingMaterials->At(i).stencilMaterial);
+        maskingMaterials->Clear();
     }
 
     Ref<KolviEngine::Transform> GLR_MaterialManager::FindRootSortOverrideCanvas(Ref<KolviEngine::Transform> start)
@@ -324,7 +324,7 @@ namespace Zavazozizu
         const int32_t textureId = texture ? texture->GetInstanceID() : 0;
         const int64_t key = int64_t(uint64_t(uint32_t(sourceId)) << 32 | uint64_t(uint32_t(textureId)));
         Ref<GLR_FallbackMaterial> existing;
-        if (m_fallbackMaterials->TryGetValue(key, existing))
+        if (fallbackMaterials->TryGetValue(key, existing))
             return existing->fallbackMaterial;
         Ref<Material> copy;
         if (IsSdf(sourceMaterial) && IsSdf(targetMaterial))
@@ -344,8 +344,8 @@ namespace Zavazozizu
         entry->key = key;
         entry->fallbackMaterial = copy;
         entry->count = 0;
-        m_fallbackMaterials->Add(key, entry);
-        m_fallbackMaterialLookup->set_Item(copy->GetInstanceID(), key);
+        fallbackMaterials->Add(key, entry);
+        fallbackLookup->set_Item(copy->GetInstanceID(), key);
         return copy;
     }
 
@@ -356,8 +356,8 @@ namespace Zavazozizu
         Init();
         int64_t key = 0;
         Ref<GLR_FallbackMaterial> entry;
-        if (m_fallbackMaterialLookup->TryGetValue(targetMaterial->GetInstanceID(), key) &&
-            m_fallbackMaterials->TryGetValue(key, entry))
+        if (fallbackLookup->TryGetValue(targetMaterial->GetInstanceID(), key) &&
+            fallbackMaterials->TryGetValue(key, entry))
             ++entry->count;
     }
 
@@ -368,12 +368,12 @@ namespace Zavazozizu
         Init();
         int64_t key = 0;
         Ref<GLR_FallbackMaterial> entry;
-        if (m_fallbackMaterialLookup->TryGetValue(targetMaterial->GetInstanceID(), key) &&
-            m_fallbackMaterials->TryGetValue(key, entry))
+        if (fallbackLookup->TryGetValue(targetMaterial->GetInstanceID(), key) &&
+            fallbackMaterials->TryGetValue(key, entry))
         {
             --entry->count;
             if (entry->count < 1)
-                m_fallbackCleanupList->Add(entry);
+                cleanupList->Add(entry);
         }
     }
 
@@ -382,30 +382,30 @@ namespace Zavazozizu
         if (!fallbackMaterial)
             return;
         RemoveFallbackMaterialReference(fallbackMaterial);
-        isFallbackListDirty = true;
+        cleanupPending = true;
     }
 
     void GLR_MaterialManager::CleanupFallbackMaterials()
     {
         Init();
-        if (m_fallbackCleanupList->get_Count() == 0)
+        if (cleanupList->get_Count() == 0)
             return;
-        for (int32_t i = 0; i < m_fallbackCleanupList->get_Count(); ++i)
+        for (int32_t i = 0; i < cleanupList->get_Count(); ++i)
         {
-            Ref<GLR_FallbackMaterial> entry = m_fallbackCleanupList->get_Item(i);
+            Ref<GLR_FallbackMaterial> entry = cleanupList->get_Item(i);
             if (entry->count >= 1)
                 continue;
             // An entry queued twice is cleaned once.
-            if (!m_fallbackMaterials->Remove(entry->key))
+            if (!fallbackMaterials->Remove(entry->key))
                 continue;
             if (entry->fallbackMaterial)
             {
-                m_fallbackMaterialLookup->Remove(entry->fallbackMaterial->GetInstanceID());
+                fallbackLookup->Remove(entry->fallbackMaterial->GetInstanceID());
                 KolviEngine::Object::DestroyImmediate(entry->fallbackMaterial);
             }
             entry->fallbackMaterial = nullptr;
         }
-        m_fallbackCleanupList->Clear();
+        cleanupList->Clear();
     }
 
     void GLR_MaterialManager::CopyMaterialPresetProperties(Ref<Material> source, Ref<Material> destination)

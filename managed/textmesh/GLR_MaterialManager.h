@@ -51,16 +51,16 @@ namespace Zavazozizu
     {
         XK_CLASS(GLR_MaterialManager, System::Object)
       public:
-        static inline constinit Ref<xk::List<GLR_MaskingMaterial>> m_materialList;
-        static inline constinit Ref<xk::Dictionary<int64_t, Ref<GLR_FallbackMaterial>>> m_fallbackMaterials;
-        static inline constinit Ref<xk::Dictionary<int32_t, int64_t>> m_fallbackMaterialLookup;
-        static inline constinit Ref<xk::List<Ref<GLR_FallbackMaterial>>> m_fallbackCleanupList;
-        static inline bool isFallbackListDirty = false;
+        static inline constinit Ref<xk::List<GLR_MaskingMaterial>> maskingMaterials;
+        static inline constinit Ref<xk::Dictionary<int64_t, Ref<GLR_FallbackMaterial>>> fallbackMaterials;
+        static inline constinit Ref<xk::Dictionary<int32_t, int64_t>> fallbackLookup;
+        static inline constinit Ref<xk::List<Ref<GLR_FallbackMaterial>>> cleanupList;
+        static inline bool cleanupPending = false;
 
-        static Ref<Material> GetStencilMaterial(Ref<Material> baseMaterial, int32_t stencilID);
-        static void ReleaseStencilMaterial(Ref<Material> stencilMaterial);
+        static Ref<Material> AcquireStencilMaterial(Ref<Material> baseMaterial, int32_t stencilID);
+        static void ReturnStencilMaterial(Ref<Material> stencilMaterial);
         static Ref<Material> GetBaseMaterial(Ref<Material> stencilMaterial);
-        static Ref<Material> SetStencil(Ref<Material> material, int32_t stencilID);
+        static Ref<Material> ApplyStencilSettings(Ref<Material> material, int32_t stencilID);
         static void AddMaskingMaterial(Ref<Material> baseMaterial, Ref<Material> stencilMaterial, int32_t stencilID);
         static void RemoveStencilMaterial(Ref<Material> stencilMaterial);
         static void ReleaseBaseMaterial(Ref<Material> baseMaterial);
@@ -77,8 +77,8 @@ namespace Zavazozizu
         static void CopyMaterialPresetProperties(Ref<Material> source, Ref<Material> destination);
 
         // The render callbacks: a pending cleanup runs before a camera or the canvases render.
-        void OnPreRender(Ref<KolviEngine::Camera> camera);
-        void OnPreRenderCanvas();
+        void OnCameraPreRender(Ref<KolviEngine::Camera> camera);
+        void OnCanvasWillRender();
 
       private:
         static void Init();

@@ -307,7 +307,7 @@ namespace TestBundle
                 .Post();
         }
         int32_t users = 0;
-        Ref<xk::List<GLR_MaskingMaterial>> list = GLR_MaterialManager::m_materialList;
+        Ref<xk::List<GLR_MaskingMaterial>> list = GLR_MaterialManager::maskingMaterials;
         for (int32_t i = 0; list.raw() && i < list->get_Count(); ++i)
             if (list->At(i).stencilMaterial == s_Stencil)
                 users = list->At(i).count;

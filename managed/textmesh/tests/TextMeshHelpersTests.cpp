@@ -329,7 +329,7 @@ namespace textmesh_tests
         if (!plain->HasProperty(ShaderUtilities::ID(ShaderUtilities::StencilID)))
         {
             Ref<KolviEngine::Material> got;
-            Run([&] { got = GLR_MaterialManager::GetStencilMaterial(plain, 1); });
+            Run([&] { got = GLR_MaterialManager::AcquireStencilMaterial(plain, 1); });
             EXPECT_EQ(got.raw(), plain.raw());
             EXPECT_EQ(LogsContaining("does not support Stencil Masking").size(), 1u);
         }
