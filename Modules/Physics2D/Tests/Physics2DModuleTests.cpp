@@ -778,6 +778,32 @@ namespace physics2d_module_tests
         EXPECT_EQ(0.0f, box->GetPosition().y);
     }
 
+    // A kinematic body under a falling body is carried by its transform: the write-back puts
+    // its body where the parent took it. Under a sleeping parent nothing carries it, so its
+    // transform follows its own body instead.
+    TEST_F(Physics2DModuleTest, AKinematicChildRidesItsParentOnlyWhileTheParentIsAwake)
+    {
+        Transform* parent = Box("Parent", Vector2f(0, 5), Vector2f(1, 1), true);
+        Transform* child = Box("Child", Vector2f(3, 5), Vector2f(1, 1), true);
+        BodyOf(child)->SetBodyType(Rigidbody2D::BodyType::Kinematic);
+        child->SetParent(parent);
+        PhysicsManager2D::SyncTransforms();
+        ASSERT_EQ(BodyOf(parent), BodyOf(child)->GetParentRigidbody());
+        Step(5);
+        ASSERT_LT(parent->GetPosition().y, 5.0f) << "the parent fell";
+        EXPECT_NEAR(child->GetPosition().y, BodyOf(child)->GetBody()->GetPosition().y, 1e-5f);
+        EXPECT_NEAR(parent->GetPosition().y, child->GetPosition().y, 1e-5f) << "carried, not left at 5";
+        EXPECT_FALSE(BodyOf(child)->IsSleeping()) << "a carried body is woken";
+
+        BodyOf(parent)->GetBody()->SetAwake(false);
+        const Vector3f before = child->GetPosition();
+        BodyOf(child)->SetVelocity(Vector2f(1, 0));
+        Step();
+        ASSERT_TRUE(BodyOf(parent)->IsSleeping());
+        EXPECT_NEAR(before.x + kDt, child->GetPosition().x, 1e-5f) << "the transform follows the child's body";
+        EXPECT_NEAR(before.y, child->GetPosition().y, 1e-5f);
+    }
+
     // The frame's interpolation brings the worlds up to date with moved transforms only when a
     // body of the scene interpolates or extrapolates; a static body's setting does not count.
     TEST_F(Physics2DModuleTest, TheFramesInterpolationSyncsOnlyWhenABodyMovesBetweenSteps)
