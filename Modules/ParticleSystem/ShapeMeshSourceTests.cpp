@@ -419,6 +419,57 @@ namespace shape_mesh_source_tests
         EXPECT_TRUE(ShapeWarnings().empty());
     }
 
+    // Along the edges in sequence each particle takes the spawn phase between the step's start
+    // and now by its emission fraction, snapped by the spread, then wrapped (Loop) or folded
+    // back and forth (PingPong, and EvenSpread alike). On a unit line the phase is the x.
+    TEST_F(ShapeMeshFixture, SequentialEdgeModesFollowTheSpawnPhase)
+    {
+        Mesh* mesh = MakeMesh(Line(2), {{kPrimitiveLines, {0, 1}}});
+        struct Case
+        {
+            MultiModeParameterMode mode;
+            float spread, now, atStart, spacingScale;
+            std::vector<float> xs;
+        };
+        const Case cases[] = {
+            {MultiModeParameterMode::Loop, 0.0f, 2.25f, 2.25f, 0.0f, {0.25f, 0.25f, 0.25f}},
+            {MultiModeParameterMode::Loop, 0.0f, -0.25f, -0.25f, 0.0f, {0.75f}},
+            {MultiModeParameterMode::Loop, 0.2f, 1.55f, 1.55f, 0.0f, {0.4f}},
+            {MultiModeParameterMode::Loop, 0.0f, 0.5f, 0.0f, 0.5f, {0.5f, 0.25f, 0.0f, 0.0f, 0.0f}},
+            {MultiModeParameterMode::PingPong, 0.0f, 0.25f, 0.25f, 0.0f, {0.25f}},
+            {MultiModeParameterMode::PingPong, 0.0f, 1.25f, 1.25f, 0.0f, {0.75f}},
+            {MultiModeParameterMode::PingPong, 0.0f, 2.25f, 2.25f, 0.0f, {0.25f}},
+            {MultiModeParameterMode::EvenSpread, 0.0f, 1.25f, 1.25f, 0.0f, {0.75f}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << int(c.mode) << " at " << c.now << " spread " << c.spread);
+            ShapeModule shape;
+            shape.enabled = true;
+            shape.type = int32_t(ParticleShapeType::Mesh);
+            shape.placementMode = int32_t(MeshPlacementMode::Edge);
+            shape.meshSpawn.mode = int32_t(c.mode);
+            shape.meshSpawn.spread = c.spread;
+            shape.mesh = mesh;
+            shape.AcquireSources(nullptr);
+            shape.meshSpawnPosition = c.now;
+            shape.meshSpawnPreviousPosition = c.atStart;
+            ParticleSystemParticles p;
+            p.Resize(c.xs.size());
+            for (size_t i = 0; i < c.xs.size(); ++i)
+            {
+                p.positionX[i] = p.positionY[i] = p.positionZ[i] = 0.0f;
+                p.color[i] = 0xFFFFFFFFu;
+                p.agePercent[i] = 0.0f;
+            }
+            ShapeEmitContext context;
+            context.spacingScale = c.spacingScale;
+            shape.Emit(p, 0, c.xs.size(), context);
+            for (size_t i = 0; i < c.xs.size(); ++i)
+                EXPECT_NEAR(p.positionX[i], c.xs[i], 1e-5f) << "particle " << i;
+        }
+    }
+
     TEST_F(ShapeMeshFixture, VertexColoursTintTheParticlesAndTransparentOnesGo)
     {
         Mesh* mesh = MakeMesh(Line(2), {{kPrimitiveLines, {0, 1}}},
