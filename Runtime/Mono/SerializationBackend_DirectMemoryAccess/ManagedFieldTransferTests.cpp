@@ -517,6 +517,77 @@ namespace
         TransferFunctionScriptingTraitsCache::BuildAll();
     }
 
+    // Whatever the pass, a missing wrapper value and a missing element of a class array come
+    // out as new default objects; a missing array or list becomes an empty one only when the
+    // pass writes back, and stays missing when it only looks.
+    TEST_F(FieldTransferTest, Remap_MissingWrappersAndElementsAreMadeMissingArraysOnlyOnWriteBack)
+    {
+        for (bool writeBack : {false, true})
+        {
+            SCOPED_TRACE(writeBack ? "write-back pass" : "read-only pass");
+            ScriptingObjectPtr holder = New("AllFields");
+            ScriptingObjectPtr inner = New("Inner");
+            At<int32_t>(inner, "number") = 41;
+            SetRef(holder, "inners", ArrayOf<ScriptingObjectPtr>(TestClass("Inner"), {nullptr, inner}));
+            RemapPPtrTransfer remap(kReadWriteFromSerializedFile, writeBack);
+            TransferManagedFields(remap, holder, ScriptingObjectGetClass(holder), nullptr);
+
+            ASSERT_NE(NativeOf<AnimationCurve>(Ref(holder, "curve")), nullptr);
+            EXPECT_EQ(NativeOf<AnimationCurve>(Ref(holder, "curve"))->GetKeyCount(), 0);
+            EXPECT_NE(NativeOf<Gradient>(Ref(holder, "gradient")), nullptr);
+            ASSERT_NE(NativeOf<RectOffset>(Ref(holder, "padding")), nullptr);
+            EXPECT_EQ(NativeOf<RectOffset>(Ref(holder, "padding"))->m_Top, 0);
+            ScriptingArrayPtr inners = Ref(holder, "inners");
+            ASSERT_EQ(ScriptingArrayLength(inners), 2);
+            ASSERT_NE(Element<ScriptingObjectPtr>(inners, 0), nullptr);
+            EXPECT_EQ(At<int32_t>(Element<ScriptingObjectPtr>(inners, 0), "number"), 7);
+            EXPECT_EQ(Element<ScriptingObjectPtr>(inners, 1), inner);
+            EXPECT_EQ(Ref(holder, "target"), nullptr);
+            if (writeBack)
+            {
+                ASSERT_NE(Ref(holder, "numbers"), nullptr);
+                EXPECT_EQ(ScriptingArrayLength(Ref(holder, "numbers")), 0);
+                EXPECT_NE(Ref(holder, "numberList"), nullptr);
+            }
+            else
+            {
+                EXPECT_EQ(Ref(holder, "numbers"), nullptr);
+                EXPECT_EQ(Ref(holder, "numberList"), nullptr);
+            }
+        }
+    }
+
+    // The remapper's serialization callbacks: before-serialize in every pass unless the
+    // callbacks are switched off, after-deserialize only when the references-only pass
+    // writes back.
+    TEST_F(FieldTransferTest, Remap_AfterDeserializeOnlyInAWriteBackOfTheReferencesOnlyList)
+    {
+        const std::string before = "CallbackCounter.OnBeforeSerialize";
+        const std::string after = "CallbackCounter.OnAfterDeserialize value=5 held=none";
+        struct Case
+        {
+            const char* name;
+            uint32_t flags;
+            bool writeBack;
+            std::string events;
+        } const cases[] = {
+            {"references only, read-only", 0, false, before},
+            {"references only, write-back", 0, true, before + " " + after},
+            {"callbacks off, write-back", kDontRunSerializationCallbacks, true, after},
+            {"every field, write-back", kReadWriteFromSerializedFile, true, before},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ScriptingObjectPtr holder = New("CallbackCounter");
+            At<int32_t>(holder, "value") = 5;
+            TestScriptEvents().clear();
+            RemapPPtrTransfer remap(c.flags, c.writeBack);
+            TransferManagedFields(remap, holder, ScriptingObjectGetClass(holder), nullptr);
+            EXPECT_EQ(TestScriptEventsJoined(), c.events);
+        }
+    }
+
     // Both readers let every style they have filled finish its set-up: the style field once,
     // then each element of the style array in index order, after its native value is in place.
     TEST_F(FieldTransferTest, Readers_CallTheStylesAfterDeserializeHookForTheFieldAndEachElement)
