@@ -40,7 +40,7 @@ namespace KolviEngine::UI
         float m_ScaleFactor = 1.0f;
         Vector2 m_ReferenceResolution{800.0f, 600.0f};
         ScreenMatchMode m_ScreenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
-        float m_MatchWidthOrHeight;
+        float m_MatchWidthOrHeight = 0.0f;
         Unit m_PhysicalUnit = Unit::Points;
         float m_FallbackScreenDPI = 96.0f;
         float m_DefaultSpriteDPI = 96.0f;

@@ -3,6 +3,7 @@
 // also through its operators and untyped equality, and the physics raycaster's hit
 // comparer exists once its class is first used.
 #include "WidgetTestFixture.h"
+#include "ui/CanvasScaler.h"
 #include "ui/EventSystems/EventData.h"
 #include "ui/EventSystems/EventSystem.h"
 #include "ui/EventSystems/PhysicsRaycaster.h"
@@ -13,6 +14,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace script_members_tests
@@ -42,7 +44,7 @@ namespace script_members_tests
                 const Ref<System::Type> color = xk::TypeOf<Color>();
                 const Ref<System::Type> number = xk::TypeOf<float>();
                 const Ref<System::Type> flag = xk::TypeOf<bool>();
-                const std::vector<Member> members = {
+                std::vector<Member> members = {
                     {colorBlock, "op_Equality", {colorBlock, colorBlock}},
                     {colorBlock, "op_Inequality", {colorBlock, colorBlock}},
                     {colorBlock, "Equals", {xk::TypeOf<System::Object>()}},
@@ -70,7 +72,32 @@ namespace script_members_tests
                     {xk::TypeOf<RaycastResult>(), "get_gameObject", {}},
                     {xk::TypeOf<RaycastResult>(), "set_gameObject", {xk::TypeOf<KolviEngine::GameObject>()}},
                     {xk::TypeOf<RaycastResult>(), "ToString", {}},
+                    {xk::TypeOf<CanvasScaler>(), "SetScaleFactor", {number}},
+                    {xk::TypeOf<CanvasScaler>(), "SetReferencePixelsPerUnit", {number}},
                 };
+                // Every setting of the canvas scaler, read and written by name.
+                const std::vector<std::pair<const char*, Ref<System::Type>>> scalerSettings = {
+                    {"uiScaleMode", xk::TypeOf<CanvasScaler::ScaleMode>()},
+                    {"referencePixelsPerUnit", number},
+                    {"scaleFactor", number},
+                    {"referenceResolution", xk::TypeOf<KolviEngine::Vector2>()},
+                    {"screenMatchMode", xk::TypeOf<CanvasScaler::ScreenMatchMode>()},
+                    {"matchWidthOrHeight", number},
+                    {"physicalUnit", xk::TypeOf<CanvasScaler::Unit>()},
+                    {"fallbackScreenDPI", number},
+                    {"defaultSpriteDPI", number},
+                    {"dynamicPixelsPerUnit", number},
+                };
+                // Reserved: the members point into these names.
+                std::vector<std::string> scalerNames;
+                scalerNames.reserve(2 * scalerSettings.size());
+                for (const auto& [name, type] : scalerSettings)
+                {
+                    scalerNames.push_back(std::string("get_") + name);
+                    members.push_back({xk::TypeOf<CanvasScaler>(), scalerNames.back().c_str(), {}});
+                    scalerNames.push_back(std::string("set_") + name);
+                    members.push_back({xk::TypeOf<CanvasScaler>(), scalerNames.back().c_str(), {type}});
+                }
                 const int32_t flags = System::Reflection::Instance | System::Reflection::Static |
                                       System::Reflection::Public | System::Reflection::NonPublic;
                 for (const Member& m : members)

@@ -126,6 +126,17 @@ namespace scroll_tests
         };
         const int sizes[3][2] = {{800, 600}, {1600, 1200}, {1200, 600}};
         Ref<CanvasScaler> scaler = Add<CanvasScaler>(m_Canvas, "CanvasScaler");
+        // A new scaler matches the width of an 800 x 600 design at 100 pixels per unit.
+        EXPECT_EQ(scaler->get_uiScaleMode(), CanvasScaler::ScaleMode::ConstantPixelSize);
+        EXPECT_EQ(scaler->get_referencePixelsPerUnit(), 100.0f);
+        EXPECT_EQ(scaler->get_scaleFactor(), 1.0f);
+        EXPECT_EQ(scaler->get_referenceResolution(), Vector2(800, 600));
+        EXPECT_EQ(scaler->get_screenMatchMode(), CanvasScaler::ScreenMatchMode::MatchWidthOrHeight);
+        EXPECT_EQ(scaler->get_matchWidthOrHeight(), 0.0f);
+        EXPECT_EQ(scaler->get_physicalUnit(), CanvasScaler::Unit::Points);
+        EXPECT_EQ(scaler->get_fallbackScreenDPI(), 96.0f);
+        EXPECT_EQ(scaler->get_defaultSpriteDPI(), 96.0f);
+        EXPECT_EQ(scaler->get_dynamicPixelsPerUnit(), 1.0f);
         for (const Case& c : cases)
             for (int s = 0; s < 3; ++s)
                 Run(
