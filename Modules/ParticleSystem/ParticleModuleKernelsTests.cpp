@@ -440,6 +440,55 @@ namespace
             EXPECT_EQ(c, 0xFF0000FFu);
     }
 
+    // A range of no width is a step at its speed (or no tint at all at 0); a falling range runs
+    // the gradient backwards. The bulk pass and one particle (a light, an inherited colour)
+    // agree on where the speed lands.
+    TEST(ParticleModuleKernelsTest, ColourBySpeedRangesOfNoWidthAndFallingRanges)
+    {
+        struct Case
+        {
+            Vector2f range;
+            std::vector<float> speeds;
+            std::vector<uint32_t> red; // at the speeds, on a black to white gradient
+        };
+        const Case cases[] = {
+            {{2, 2}, {1, 2, 2.5f, 5}, {0, 0, 255, 255}},
+            {{0, 0}, {0, 1, 100}, {0, 0, 0}},
+            {{4, 1}, {0, 1, 4, 8}, {255, 255, 0, 0}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "range " << c.range.x << ", " << c.range.y);
+            ColorBySpeedModule module;
+            module.enabled = true;
+            module.range = c.range;
+            module.gradient.EnsureMaxGradient() = TwoKeyGradient(ColorRGBAf(0, 0, 0, 1), ColorRGBAf(1, 1, 1, 1));
+            ParticleSystemParticles p = ModuleParticles(std::vector<float>(c.speeds.size(), 10.0f), c.speeds);
+            std::vector<uint32_t> colors(p.color.begin(), p.color.end());
+            module.Update(p, colors.size(), colors.data());
+            for (size_t i = 0; i < c.speeds.size(); ++i)
+            {
+                EXPECT_EQ(colors[i] & 0xFFu, c.red[i]) << "bulk at speed " << c.speeds[i];
+                uint32_t one = 0xFFFFFFFFu;
+                module.MultiplyParticleColor(p.randomSeed[i], Vector3f(c.speeds[i], 0, 0), one);
+                EXPECT_EQ(one & 0xFFu, c.red[i]) << "one particle at speed " << c.speeds[i];
+            }
+        }
+
+        // The two multiplications round apart: 1 x 128 stays 1 in bulk and drops to 0 for one particle.
+        ColorBySpeedModule module;
+        module.enabled = true;
+        module.gradient.SetMode(MinMaxGradientMode::Color);
+        module.gradient.maxColor = ColorRGBAf(128.0f / 255.0f, 1, 1, 1);
+        ParticleSystemParticles p = ModuleParticles({10});
+        std::vector<uint32_t> colors = {0xFFFFFF01u};
+        module.Update(p, 1, colors.data());
+        EXPECT_EQ(colors[0] & 0xFFu, 1u);
+        uint32_t one = 0xFFFFFF01u;
+        EXPECT_EQ(module.MultiplyParticleColor(p.randomSeed[0], Vector3f(0, 0, 0), one) & 0xFFu, 128u);
+        EXPECT_EQ(one & 0xFFu, 0u);
+    }
+
     TEST(ParticleModuleKernelsTest, SizeModulesScaleTheStartSize)
     {
         SizeModule size;
