@@ -1264,6 +1264,67 @@ namespace physics2d_module_tests
         return block;
     }
 
+    // An L-shaped polygon is several convex pieces, yet a ray through two of them reports it
+    // once, at the nearer face. On a box above it: a normal range given as [350, 10] is ordered
+    // to [10, 350], so the face whose normal points along +x (angle 0) falls outside it and the
+    // one facing -x (180) inside; a ray starting inside the box reports no start hit once
+    // neither the setting nor the caller asks for one.
+    TEST_F(Physics2DModuleTest, RaysReportAColliderOnceAndKeepToTheNormalRange)
+    {
+        Transform* ell = Make("L");
+        const Vector2f path[] = {{5, -1}, {8, -1}, {8, 0}, {6, 0}, {6, 1}, {5, 1}};
+        Add<PolygonCollider2D>(ell)->SetPath(0, path, 6);
+        PhysicsManager2D::SyncTransforms();
+        ASSERT_GE(ColliderOf<PolygonCollider2D>(ell)->GetFixtures().size(), 2u);
+        PhysicsScene2D* scene = PhysicsManager2D::GetDefaultPhysicsScene();
+        const int32_t id = ColliderOf<PolygonCollider2D>(ell)->GetInstanceID();
+        const float inf = std::numeric_limits<float>::infinity();
+
+        ContactFilter2D any;
+        PhysicsQuery2D::HitList hits;
+        PhysicsQuery2D::RaycastAll(scene, Vector2f(0, -0.5f), Vector2f(1, 0), any, nullptr, false, hits, inf);
+        ASSERT_EQ(1u, hits.size());
+        EXPECT_EQ(id, hits[0].collider);
+        EXPECT_NEAR(5.0f, hits[0].point.x, 1e-4f);
+
+        Box("Box", Vector2f(6.5f, 10), Vector2f(1, 1));
+        PhysicsManager2D::SyncTransforms();
+        ContactFilter2D range;
+        range.useNormalAngle = 1;
+        range.minNormalAngle = 350;
+        range.maxNormalAngle = 10;
+        ContactFilter2D outsideRange = range;
+        outsideRange.useOutsideNormalAngle = 1;
+        struct Case
+        {
+            const char* name;
+            Vector2f origin, direction;
+            const ContactFilter2D* filter;
+            size_t hits;
+        };
+        const Case cases[] = {
+            {"the -x face, inside [10, 350]", {0, 10}, {1, 0}, &range, 1},
+            {"the +x face, outside it", {20, 10}, {-1, 0}, &range, 0},
+            {"the +x face, outside asked for", {20, 10}, {-1, 0}, &outsideRange, 1},
+            {"the -x face, outside asked for", {0, 10}, {1, 0}, &outsideRange, 0},
+        };
+        for (const Case& c : cases)
+        {
+            hits.clear();
+            PhysicsQuery2D::RaycastAll(scene, c.origin, c.direction, *c.filter, nullptr, false, hits, inf);
+            EXPECT_EQ(c.hits, hits.size()) << c.name;
+        }
+
+        settings->SetQueriesStartInColliders(false);
+        hits.clear();
+        PhysicsQuery2D::RaycastAll(scene, Vector2f(6.5f, 10), Vector2f(0, 1), any, nullptr, false, hits, inf);
+        EXPECT_TRUE(hits.empty()) << "no start hit, and a ray leaving a polygon meets no face";
+        PhysicsQuery2D::RaycastAll(scene, Vector2f(6.5f, 10), Vector2f(0, 1), any, nullptr, true, hits, inf);
+        ASSERT_EQ(1u, hits.size()) << "the caller asks for it";
+        EXPECT_EQ(0.0f, hits[0].fraction);
+        EXPECT_EQ(Vector2f(0, -1), hits[0].normal) << "back along the ray";
+    }
+
     // The particle system's world collision: a particle meets the face of the box in its way
     // (normal towards it, stopped a radius and the skin short of the face); one too small,
     // one standing still for no time and padding collide with nothing; a head-on hit on a
