@@ -263,6 +263,11 @@ namespace
         CreateFileSystem();
         InstallArchiveFileSystemFactory();
         ASSERT_TRUE(GetFileSystem()->MountPlayerDataArchive(dir.c_str(), archive.c_str()));
+        // A second mount makes no second archive handler or chain: the default stays the first chain.
+        FileSystemHandler* chain = GetFileSystem()->GetDefaultHandler();
+        EXPECT_STREQ(chain->GetName(), "Chain");
+        GetFileSystem()->MountPlayerDataArchive(dir.c_str(), archive.c_str());
+        EXPECT_EQ(GetFileSystem()->GetDefaultHandler(), chain);
         auto readAll = [](const std::string& path)
         {
             FileAccessor file;
