@@ -499,10 +499,7 @@ namespace Zavazozizu
     {
         if (!m_textInfo.raw())
             return;
-        // The sub-meshes' buffers may hold quads of an earlier, longer text past their count.
-        for (int32_t i = 1; i < m_textInfo->materialCount && i < m_textInfo->meshInfo->get_Length(); ++i)
-            if ((*m_textInfo->meshInfo)[i].vertices.raw())
-                (*m_textInfo->meshInfo)[i].ClearUnusedVertices();
+        m_textInfo->ClearSubMeshesUnusedVertices();
         UploadVertexChannels(1 | 2 | 4 | 16);
     }
 

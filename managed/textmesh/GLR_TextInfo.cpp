@@ -507,6 +507,13 @@ XK_END_CLASS()
                 (*meshInfo)[i].ClearUnusedVertices(0);
     }
 
+    void GLR_TextInfo::ClearSubMeshesUnusedVertices()
+    {
+        for (int32_t i = 1; i < materialCount && i < meshInfo->get_Length(); ++i)
+            if ((*meshInfo)[i].vertices.raw())
+                (*meshInfo)[i].ClearUnusedVertices();
+    }
+
     void GLR_TextInfo::CopyMeshInfoVertexData()
     {
         const int32_t meshes = meshInfo->get_Length();

@@ -220,6 +220,10 @@ namespace Zavazozizu
         void ResetVertexLayout(bool isVolumetric);
         // Every buffer's positions zeroed from the first vertex on; nothing uploaded.
         void ClearUnusedVertices();
+        // The buffers of the materials after the first emptied past their characters: a text
+        // shorter than the one before leaves its quads there, which an upload of every channel
+        // would draw again.
+        void ClearSubMeshesUnusedVertices();
         // A copy of every mesh's positions, coordinates and colours, kept in meshInfoCopy.
         void CopyMeshInfoVertexData();
         // Every line record emptied: counts, width and advance 0, the extents and the metrics
