@@ -572,6 +572,35 @@ namespace
         EXPECT_TRUE(bullet->IsAwake());
     }
 
+    // A bouncing bullet ball between two walls 0.4 apart, fast enough to cross the gap many
+    // times in one step: every crossing is a time-of-impact event.
+    void AddBulletBetweenTwoWalls(b2World& world)
+    {
+        for (float x : {0.3f, 0.7f})
+        {
+            b2BodyDef wallDef;
+            b2Body* wall = world.CreateBody(&wallDef);
+            b2EdgeShape edge;
+            edge.Set(b2Vec2(x, -5.0f), b2Vec2(x, 5.0f));
+            b2FixtureDef wallFixture;
+            wallFixture.shape = &edge;
+            wall->CreateFixture(&wallFixture);
+        }
+        b2CircleShape circle;
+        circle.m_radius = 0.05f;
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position.Set(0.5f, 0.0f);
+        def.linearVelocity.Set(3000.0f, 0.0f);
+        def.bullet = true;
+        b2Body* ball = world.CreateBody(&def);
+        b2FixtureDef fixture;
+        fixture.shape = &circle;
+        fixture.density = 1.0f;
+        fixture.restitution = 1.0f;
+        ball->CreateFixture(&fixture);
+    }
+
     // The earliest-impact search on jobs stops a contact at its ninth time-of-impact event
     // as the serial one does: a bullet between two walls 0.4 m apart at 3000 m/s would meet
     // them over a hundred times in the step.
@@ -583,34 +612,36 @@ namespace
             b2GetRuntimeSettings().jobOptions.useMultithreading = jobs;
             b2GetRuntimeSettings().jobOptions.findNearestContactsPerJob = 1;
             b2World world(b2Vec2(0.0f, 0.0f));
-            for (float x : {0.3f, 0.7f})
-            {
-                b2BodyDef wallDef;
-                b2Body* wall = world.CreateBody(&wallDef);
-                b2EdgeShape edge;
-                edge.Set(b2Vec2(x, -5.0f), b2Vec2(x, 5.0f));
-                b2FixtureDef wallFixture;
-                wallFixture.shape = &edge;
-                wall->CreateFixture(&wallFixture);
-            }
-            b2CircleShape circle;
-            circle.m_radius = 0.05f;
-            b2BodyDef def;
-            def.type = b2_dynamicBody;
-            def.position.Set(0.5f, 0.0f);
-            def.linearVelocity.Set(3000.0f, 0.0f);
-            def.bullet = true;
-            b2Body* ball = world.CreateBody(&def);
-            b2FixtureDef fixture;
-            fixture.shape = &circle;
-            fixture.density = 1.0f;
-            fixture.restitution = 1.0f;
-            ball->CreateFixture(&fixture);
+            AddBulletBetweenTwoWalls(world);
             world.Step(1.0f / 60.0f, 8, 3);
             int walls = 0;
             for (b2Contact* c = world.GetContactList(); c != nullptr; c = c->GetNext(), ++walls)
                 EXPECT_EQ(b2_maxSubSteps + 1, c->m_toiCount);
             EXPECT_EQ(2, walls);
+        }
+    }
+
+    // With sub-stepping a step ends after one time-of-impact event and leaves the step
+    // unfinished: the next step goes on from there without resetting the counts, so the ball
+    // between the walls has taken exactly one event more per step, on jobs as in the serial step.
+    TEST_P(Physics2DJobSolver, WithSubSteppingEachStepTakesOneTimeOfImpactEvent)
+    {
+        for (bool jobs : {false, true})
+        {
+            SCOPED_TRACE(jobs ? "jobs" : "serial");
+            b2GetRuntimeSettings().jobOptions.useMultithreading = jobs;
+            b2GetRuntimeSettings().jobOptions.findNearestContactsPerJob = 1;
+            b2World world(b2Vec2(0.0f, 0.0f));
+            world.SetSubStepping(true);
+            AddBulletBetweenTwoWalls(world);
+            for (int step = 1; step <= 3; ++step)
+            {
+                world.Step(1.0f / 60.0f, 8, 3);
+                int events = 0;
+                for (b2Contact* c = world.GetContactList(); c != nullptr; c = c->GetNext())
+                    events += c->m_toiCount;
+                EXPECT_EQ(step, events) << "after step " << step;
+            }
         }
     }
 
