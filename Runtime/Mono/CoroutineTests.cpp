@@ -1,6 +1,7 @@
 #include "Runtime/Mono/Coroutine.h"
 
 #include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "xk/embed/xenkap.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,19 @@ namespace
         kMain,
         kFinalizer, // any thread but the main one, as the collector's
     };
+
+    // Earlier tests' managed wrappers of coroutines go to the collector's finalizer thread when
+    // it gets to them, and each hands its record to the queued callbacks as this test's does: all
+    // of them finalized and let go of first, nothing but the test's own record moves the counts.
+    void LetGoOfEarlierTestsCoroutines()
+    {
+        if (xk_is_initialized())
+        {
+            xk_gc_collect();
+            xk_gc_wait_for_pending_finalizers();
+        }
+        GetBackgroundJobQueue().RunQueuedCallbacks();
+    }
 } // namespace
 
 // The managed wrapper's finalizer leaves a record the main thread counts and steps alone
@@ -35,7 +49,7 @@ TEST(CoroutineRecord, AWrapperFinalizedOffTheMainThreadLetsGoOfTheRecordOnlyOnTh
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        GetBackgroundJobQueue().RunQueuedCallbacks(); // what earlier tests left
+        LetGoOfEarlierTestsCoroutines();
         // Made here rather than started by a behaviour, so the live count does not include it.
         Coroutine* record = new Coroutine();
         record->refCount = c.refCount;
