@@ -63,6 +63,16 @@ namespace physics_module_tests
         return MakeMesh("Cube", corners, faces);
     }
 
+    // A game object "Hull" whose convex mesh collider is built from `mesh`.
+    MeshCollider* AddConvexHull(Mesh* mesh)
+    {
+        GameObject* go = GameObjectUtility::CreateGameObject("Hull", "Transform", nullptr);
+        auto* collider = static_cast<MeshCollider*>(GameObjectUtility::AddComponent(*go, TypeOf<MeshCollider>()));
+        collider->SetConvex(true);
+        collider->SetSharedMesh(mesh);
+        return collider;
+    }
+
     // The module's cooking, counted.
     struct CountedCooking final : NullPhysicsService
     {
@@ -645,10 +655,8 @@ namespace physics_module_tests
         CountedCooking cooking;
         ScopedService<PhysicsService> scoped(&cooking);
         Mesh* cube = MakeCube();
-        GameObject* go = GameObjectUtility::CreateGameObject("Hull", "Transform", nullptr);
-        auto* collider = static_cast<MeshCollider*>(GameObjectUtility::AddComponent(*go, TypeOf<MeshCollider>()));
-        collider->SetConvex(true);
-        collider->SetSharedMesh(cube);
+        MeshCollider* collider = AddConvexHull(cube);
+        GameObject* go = &collider->GetGameObject();
         ASSERT_NE(nullptr, collider->GetShape());
         const p3::Shape* first = collider->GetShape();
         EXPECT_FALSE(collider->IsMeshDirty());
@@ -685,10 +693,8 @@ namespace physics_module_tests
         ScopedService<PhysicsService> scoped(&cooking);
         Mesh* cube = MakeCube();
         Mesh* other = MakeCube(2.0f);
-        GameObject* go = GameObjectUtility::CreateGameObject("Hull", "Transform", nullptr);
-        auto* collider = static_cast<MeshCollider*>(GameObjectUtility::AddComponent(*go, TypeOf<MeshCollider>()));
-        collider->SetConvex(true);
-        collider->SetSharedMesh(cube);
+        MeshCollider* collider = AddConvexHull(cube);
+        GameObject* go = &collider->GetGameObject();
         auto mark = [&]
         {
             ASSERT_NE(nullptr, collider->GetShape());
@@ -738,10 +744,8 @@ namespace physics_module_tests
         CountedCooking cooking;
         ScopedService<PhysicsService> scoped(&cooking);
         Mesh* cube = MakeCube();
-        GameObject* go = GameObjectUtility::CreateGameObject("Hull", "Transform", nullptr);
-        auto* collider = static_cast<MeshCollider*>(GameObjectUtility::AddComponent(*go, TypeOf<MeshCollider>()));
-        collider->SetConvex(true);
-        collider->SetSharedMesh(cube);
+        MeshCollider* collider = AddConvexHull(cube);
+        GameObject* go = &collider->GetGameObject();
         ASSERT_NE(nullptr, collider->GetShape());
         ASSERT_TRUE(collider->GetShape()->setContactOffset(0.0375f));
         auto readBack = [&](bool convex)
