@@ -16,6 +16,7 @@
 #include "input/Processors/InputProcessors.h"
 #include "input/Utilities/PrimitiveValue.h"
 
+#include <algorithm>
 #include <any>
 #include <cstdint>
 #include <cstring>
@@ -218,7 +219,9 @@ namespace KolviEngine::InputSystem
                                         " bytes does not fit a buffer of " + std::to_string(bufferSize) +
                                         " (bufferSize)");
             const TValue value = ReadValue(context);
-            std::memcpy(buffer, &value, size);
+            // A composite may report more than its value holds; the bytes past the value are not
+            // its to give.
+            std::memcpy(buffer, &value, std::min(size, sizeof(TValue)));
         }
         std::any ReadValueAsObject(const InputBindingCompositeContext& context) override
         {

@@ -104,6 +104,12 @@ namespace KolviEngine::InputSystem
                          size_t(m_Count - destination) * sizeof(uint64_t));
     }
 
+    void PackedControlListBase::CloseGap(int32_t start, int32_t gap, int32_t moved)
+    {
+        if (gap > 0 && moved > 0)
+            std::memmove(Data() + start, Data() + start + gap, size_t(moved) * sizeof(uint64_t));
+    }
+
     void PackedControlListBase::AppendIndex(uint64_t packed)
     {
         if (m_Count == Capacity())

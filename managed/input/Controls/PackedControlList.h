@@ -108,6 +108,8 @@ namespace KolviEngine::InputSystem
         // when short, and the elements from the destination on move up by count.
         // ArgumentOutOfRangeException for a destination past Count(); nothing changes then.
         void OpenGap(int32_t count, int32_t destination);
+        // Moves the `moved` elements behind an unfilled gap of `gap` slots at `start` down onto it.
+        void CloseGap(int32_t start, int32_t gap, int32_t moved);
         void AppendIndex(uint64_t packed);
 
         std::shared_ptr<Block> m_Indices;
@@ -223,13 +225,25 @@ namespace KolviEngine::InputSystem
                 destination = m_Count;
             if (count == 0)
                 return;
+            const int32_t moved = m_Count - destination;
             OpenGap(count, destination);
             int32_t stored = 0;
-            for (auto it = std::begin(controls); it != std::end(controls) && stored < count; ++it, ++stored)
+            try
             {
-                Data()[destination + stored] = ToIndex(*it);
-                ++m_Count;
+                for (auto it = std::begin(controls); it != std::end(controls) && stored < count; ++it, ++stored)
+                {
+                    Data()[destination + stored] = ToIndex(*it);
+                    ++m_Count;
+                }
             }
+            catch (...)
+            {
+                // The elements moved up for the range would lie past the count: bring them back
+                // behind what was stored, so that a refused element loses none of the list's own.
+                CloseGap(destination + stored, count - stored, moved);
+                throw;
+            }
+            CloseGap(destination + stored, count - stored, moved);
         }
 
         // `count` elements (all when negative) of any list with Count() and an indexer, from

@@ -2153,6 +2153,16 @@ namespace input_action_tests
         untyped.ReadValue(context, buffer, 2);
         EXPECT_EQ(buffer[2], 0xAB);
         EXPECT_EQ(composite.reads, 2);
+
+        // One that reports more than its value holds gives only the value's bytes.
+        composite.reportedSize = sizeof(buffer);
+        std::memset(buffer, 0xAB, sizeof(buffer));
+        untyped.ReadValue(context, buffer, sizeof(buffer));
+        std::memcpy(&read, buffer, sizeof(read));
+        EXPECT_FLOAT_EQ(read, 0.25f);
+        for (size_t i = sizeof(float); i < sizeof(buffer); ++i)
+            EXPECT_EQ(buffer[i], 0xAB) << "byte " << i << " lies past the value";
+        EXPECT_EQ(composite.reads, 3);
     }
 
     TEST(TypedComposites, TheBoxedReadGoesThroughTheBufferRead)

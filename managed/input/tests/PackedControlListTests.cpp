@@ -63,6 +63,39 @@ namespace packed_control_list_tests
         EXPECT_EQ(list[0], pads.first->buttonSouth);
     }
 
+    // A range refused part-way keeps every element the list had, behind those stored before the
+    // refusal, wherever the range was to go.
+    TEST(PackedControlList, ARangeRefusedPartWayKeepsEveryElementTheListHad)
+    {
+        Pads pads;
+        ButtonControl loose;
+        const std::vector<InputControl*> b = pads.Buttons();
+        using Controls = std::vector<InputControl*>;
+        struct Case
+        {
+            const char* what;
+            Controls source;
+            int32_t destination;
+            Controls expected;
+        };
+        const Case cases[] = {
+            {"refused first, at the front", {&loose, b[3]}, 0, {b[0], b[1], b[2]}},
+            {"refused second, inside", {b[3], &loose, b[4]}, 1, {b[0], b[3], b[1], b[2]}},
+            {"refused last, at the end", {b[3], b[4], &loose}, -1, {b[0], b[1], b[2], b[3], b[4]}},
+        };
+        for (const Case& c : cases)
+        {
+            PackedControlList<InputControl> list{b[0], b[1], b[2]};
+            EXPECT_THROW(list.AddRange(c.source, -1, c.destination), NullReferenceException) << c.what;
+            EXPECT_EQ(list.ToArray(), c.expected) << c.what;
+        }
+
+        // A sequence that yields fewer than the count asked for leaves no gap either.
+        PackedControlList<InputControl> list{b[0], b[1]};
+        list.AddRange(Controls{b[3]}, 3, 0);
+        EXPECT_EQ(list.ToArray(), (Controls{b[3], b[0], b[1]}));
+    }
+
     TEST(PackedControlList, GrowsTenAtATimeAndKeepsItsBlockWhenCleared)
     {
         Pads pads;
