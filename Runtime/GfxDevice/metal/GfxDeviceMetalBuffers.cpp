@@ -391,8 +391,10 @@ void GfxDeviceMetal::DispatchComputeProgramIndirect(GfxComputeProgram* handle, G
     if (GetGraphicsCapsMetal().indirectDraws)
         m_Context.GetAsyncComputeEncoder()->dispatchThreadgroupsWithIndirectBuffer(
             args->GetMetalBuffer(), args->GetStorageOffset() + args->GetHeaderSize() + offset, threads);
-    else if (const uint8_t* base = args->GetStorage().Data())
+    else if (const uint8_t* base = args->GetStorage().Data();
+             base != nullptr && args->GetHeaderSize() + uint64_t(offset) + 12 <= args->GetStorage().size)
     {
+        // An offset past the arguments reads nothing: the CPU must not read beyond the buffer.
         uint32_t groups[3];
         std::memcpy(groups, base + args->GetHeaderSize() + offset, sizeof(groups));
         if (groups[0] != 0 || groups[1] != 0 || groups[2] != 0)

@@ -1938,6 +1938,14 @@ namespace
         EXPECT_EQ(dispatches[1].threadgroups.width, 0u);
         EXPECT_EQ(dispatches[1].threadgroups.height, 5u);
         EXPECT_EQ(dispatches[1].threadgroups.depth, 1u);
+        // Arguments that would end past the buffer are not read: nothing is dispatched.
+        for (uint32_t offset : {16u, 24u, 0xFFFFFFF0u})
+        {
+            device->SetComputeProgram(program);
+            device->UpdateComputeResources(noResources);
+            device->DispatchComputeProgramIndirect(program, argsBuffer, offset);
+            EXPECT_EQ(Dispatches(*device).size(), 2u) << offset;
+        }
         GetGraphicsCapsMetal().indirectDraws = true;
         device->SetComputeProgram(program);
         device->UpdateComputeResources(noResources);
