@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ namespace
         // Texture instance IDs that the registered atlas's sprites held when it was reported.
         std::vector<int32_t> texturesAtReport;
         std::vector<Sprite*> watched;
+        // Run inside RequestAtlas, as a listener that loads more sprites would.
+        std::function<void(const std::string&)> onRequest;
     };
     ManagedRecord* g_Record = nullptr;
 
@@ -32,6 +35,8 @@ namespace
         bool RequestAtlas(const char* tag, bool* threw) override
         {
             g_Record->requests.push_back(tag);
+            if (g_Record->onRequest)
+                g_Record->onRequest(tag);
             *threw = g_Record->throwOnRequest;
             return g_Record->listen && !g_Record->throwOnRequest;
         }
@@ -309,6 +314,30 @@ namespace
         manager.Update();
         EXPECT_EQ(m_Record.requests, (std::vector<std::string>{"a", "a", "a", "b", "c", "d"}));
         EXPECT_TRUE(manager.GetRequestedTags().empty());
+    }
+
+    TEST_F(SpriteAtlasTest, ATagFirstWaitedForDuringAPassIsRequestedOnTheNextUpdate)
+    {
+        // A listener that loads sprites waiting for another tag: clearing the whole list after
+        // the pass would drop that tag, and its sprites would never be asked for again.
+        SpriteAtlasManager manager(kMemSpriteAtlas, &m_Callbacks);
+        manager.FindAtlasForSprite(*NewSprite(1, {"a"}));
+        Sprite* loaded = NewSprite(2, {"late"});
+        m_Record.onRequest = [&](const std::string& tag)
+        {
+            if (tag == "a")
+                manager.FindAtlasForSprite(*loaded);
+        };
+        manager.Update();
+        EXPECT_EQ(m_Record.requests, std::vector<std::string>{"a"});
+        ASSERT_EQ(manager.GetRequestedTags().size(), 1u);
+        EXPECT_STREQ(manager.GetRequestedTags()[0].c_str(), "late");
+        EXPECT_TRUE(manager.HasPendingRequests());
+        manager.Update();
+        EXPECT_EQ(m_Record.requests, (std::vector<std::string>{"a", "late"}));
+        EXPECT_TRUE(manager.GetRequestedTags().empty());
+        EXPECT_FALSE(manager.HasPendingRequests());
+        m_Record.onRequest = nullptr;
     }
 
     TEST_F(SpriteAtlasTest, SeveralMatchingAtlasesGiveTheLowestIdAndAWarning)
