@@ -232,6 +232,9 @@ SpriteRenderer::NodeFill SpriteRenderer::FillNode(RenderNodeQueue& queue, const 
         node.meshID |= uintptr_t(uint32_t(GetInstanceID())) << 32;
     node.batchFlags = kind == NodeRequest::kSingle ? uint32_t(kBatchNodeBatchable)
                                                    : uint32_t(kBatchNodeBatchable | kBatchNodeInstancingRequest);
+    // A run is drawn with its first sprite's secondary textures: sprites of other secondary
+    // textures must start a run of their own.
+    node.batchKey = data->properties != nullptr ? uint32_t(data->properties->GetValueHash()) : 0u;
     return NodeFill::kFilled;
 }
 

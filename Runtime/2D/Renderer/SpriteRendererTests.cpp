@@ -487,4 +487,68 @@ namespace
         queue.Clear(false);
     }
 
+    // A run of sprites is drawn with its first sprite's secondary textures, so the node's
+    // batching hash is the secondary sheet's: sprites of one main texture and other secondary
+    // textures never share a run, sprites of the same ones still do.
+    TEST_F(SpriteRendererTest, SecondaryTexturesSetTheNodesBatchingHash)
+    {
+        Texture2D* main = Object::Produce<Texture2D>();
+        m_Assets.push_back(main->GetInstanceID());
+        ASSERT_TRUE(main->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1));
+        auto newTexture = [this]()
+        {
+            Texture2D* texture = Object::Produce<Texture2D>();
+            m_Assets.push_back(texture->GetInstanceID());
+            EXPECT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1));
+            return texture;
+        };
+        // Textures take their IDs from a device: without one every texture's ID is 0.
+        Texture2D* normalsA = nullptr;
+        Texture2D* normalsB = nullptr;
+        {
+            GfxDevice* previous = GetGfxDeviceUnchecked();
+            GfxDevice* previousReal = GetRealGfxDeviceAlt();
+            GfxDeviceRecorder* device = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
+            SetGfxDevice(device);
+            SetRealGfxDevice(device);
+            normalsA = newTexture();
+            normalsB = newTexture();
+            SetGfxDevice(previous);
+            SetRealGfxDevice(previousReal);
+            KolviDeleteImpl(device, kMemGfxDevice);
+        }
+        ASSERT_NE(normalsA->GetTextureID(), normalsB->GetTextureID());
+        auto newSprite = [&](Texture2D* secondary)
+        {
+            Sprite* sprite = Sprite::CreateSprite(main, Rectf(0, 0, 4, 4), Vector2f(0.5f, 0.5f), 100.0f, 0,
+                                                  kSpriteMeshFullRect, Vector4f(0, 0, 0, 0), false);
+            m_Assets.push_back(sprite->GetInstanceID());
+            if (secondary != nullptr)
+            {
+                SecondarySpriteTexture extra;
+                extra.name = "_NormalMap";
+                extra.texture = secondary;
+                sprite->GetRenderData().secondaryTextures.push_back(extra);
+            }
+            return sprite;
+        };
+        SpriteRenderer* plain = MakeSpriteRenderer("plain", newSprite(nullptr));
+        SpriteRenderer* withA = MakeSpriteRenderer("with a", newSprite(normalsA));
+        SpriteRenderer* alsoA = MakeSpriteRenderer("also a", newSprite(normalsA));
+        SpriteRenderer* withB = MakeSpriteRenderer("with b", newSprite(normalsB));
+        RenderNodeQueue queue(kMemRenderer);
+        ASSERT_EQ(PrepareVisible({plain, withA, alsoA, withB}, queue), 4u);
+        std::map<const BaseRenderer*, uint32_t> keys;
+        for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
+            keys[queue.GetNode(i).renderer] = queue.GetNode(i).batchKey;
+        EXPECT_EQ(keys[plain], 0u);
+        ASSERT_NE(withA->GetSecondaryTextureSheet(), nullptr);
+        EXPECT_EQ(keys[withA], uint32_t(withA->GetSecondaryTextureSheet()->GetValueHash()));
+        EXPECT_NE(keys[withA], 0u);
+        EXPECT_EQ(keys[alsoA], keys[withA]);
+        EXPECT_NE(keys[withB], keys[withA]);
+        EXPECT_NE(keys[withB], 0u);
+        queue.Clear(false);
+    }
+
 } // namespace
