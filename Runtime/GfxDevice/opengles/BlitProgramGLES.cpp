@@ -133,6 +133,9 @@ void BlitProgramGLES::Blit(GfxDeviceGLES& device, TextureID texture, const float
     ApiGLES& api = device.GetApi();
     const GLFunctionsGLES& gl = api.gl;
     api.UseProgram(m_Program, false);
+    // The blit's vertex shader writes no clip distances: planes the last program turned on
+    // would clip it by undefined values.
+    api.SetClipDistances(0);
     device.GetState().builtinMatricesDirty = true;
     api.SetVertexAttrib(0, m_VertexBuffer, 0, 4, 16, 0);
     api.BindElementArrayBuffer(m_IndexBuffer);

@@ -588,6 +588,24 @@ namespace
             }
     }
 
+    // The blit writes no clip distances: a plane a program left on would clip the blit by an
+    // undefined value, so the blit turns every plane off.
+    TEST_F(GLESTextureTest, BlitProgramTurnsOffClipPlanesALastProgramLeftOn)
+    {
+        if (!GetGraphicsCapsGLES().hasClipDistance)
+            GTEST_SKIP() << "the context has no clip distances";
+        const TextureID id = NewTexture();
+        std::vector<uint8_t> data;
+        AppendLevelGLES(data, kFormatRGBA8_UNorm, 8, 8, 0, 0);
+        m_Device->UploadTexture2D(id, kTexDim2D, data.data(), data.size(), 8, 8, kFormatRGBA8_UNorm, 1, 0);
+        ApiGLES& api = m_Device->GetApi();
+        api.SetClipDistances(0x3u);
+        ASSERT_TRUE(api.gl.glIsEnabled(0x3000 /* GL_CLIP_DISTANCE0 */));
+        m_Device->DrawTextureRegion(id, 8, 8, 2, 1, 4, 4, RectInt(8, 8, 4, 4));
+        EXPECT_FALSE(api.gl.glIsEnabled(0x3000));
+        EXPECT_FALSE(api.gl.glIsEnabled(0x3001));
+    }
+
     TEST_F(GLESTextureTestES2, BlitProgramDrawsATextureRegion)
     {
         const TextureID id = NewTexture();
