@@ -434,6 +434,15 @@ namespace KolviEngine::InputSystem
         InputControlPath::SetLayoutCollection(&m_Layouts);
         InputProcessorRegistry::Install(&m_Processors);
         InputActionRegistries::Install(&m_Interactions, &m_Composites);
+        // Controls read through the published buffers: a manager current again after a later one
+        // went (which freed and unpublished its own) has its devices read their own state at once,
+        // not only from its next update. A manager without state memory leaves the buffers alone.
+        if (m_StateBuffers.totalSize() > 0)
+        {
+            InputStateBuffers::SwitchTo(m_StateBuffers, InputUpdateType::Dynamic);
+            InputStateBuffers::s_DefaultStateBuffer = m_StateBuffers.defaultStateBuffer();
+            InputStateBuffers::s_NoiseMaskBuffer = m_StateBuffers.noiseMaskBuffer();
+        }
     }
 
     void InputManager::UninstallGlobals()

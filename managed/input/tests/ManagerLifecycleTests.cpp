@@ -104,6 +104,34 @@ namespace input_manager_lifecycle_tests
         EXPECT_EQ(InputManager::current(), before);
     }
 
+    // A manager current again after a later one went reads its own devices' state at once, before
+    // any update of its own.
+    TEST(ManagerCurrency, AManagerCurrentAgainReadsItsOwnDevicesState)
+    {
+        InputManager first;
+        auto& pad = dynamic_cast<Gamepad&>(first.AddDevice("Gamepad"));
+        InputEventBuffer events;
+        const uint32_t size = LowLevel::StateEvent::kStateOffset + sizeof(GamepadState);
+        InputEvent* event = events.AllocateEvent(size);
+        *event = InputEvent::Make(LowLevel::StateEvent::Type, size, pad.deviceId(), 0.0);
+        auto* stateEvent = reinterpret_cast<LowLevel::StateEvent*>(event);
+        stateEvent->stateFormat = GamepadState::kFormat;
+        const GamepadState pressed({GamepadButton::South});
+        std::memcpy(stateEvent->state(), &pressed, sizeof(pressed));
+        first.Update(InputUpdateType::Dynamic, events);
+        ASSERT_TRUE(pad.buttonSouth->isPressed());
+        {
+            InputManager second;
+            second.AddDevice("Keyboard");
+        }
+        ASSERT_EQ(InputManager::current(), &first);
+        ASSERT_TRUE(LowLevel::InputStateBuffers::s_CurrentBuffers.valid()) << "no buffers to read through";
+        ASSERT_NE(LowLevel::InputStateBuffers::s_DefaultStateBuffer, nullptr);
+        EXPECT_EQ(pad.currentStatePtr(), LowLevel::InputStateBuffers::GetFrontBuffer(pad.deviceIndex()));
+        EXPECT_TRUE(pad.buttonSouth->isPressed());
+        EXPECT_FALSE(pad.buttonNorth->isPressed());
+    }
+
     // A new update mask lays the devices' state memory out again, their current state kept; the
     // same mask leaves the memory where it is.
     TEST_F(ManagerLifecycle, ANewUpdateMaskLaysTheStateOutAgainKeepingWhatDevicesRead)
