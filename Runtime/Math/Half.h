@@ -1,7 +1,7 @@
 #pragma once
 // IEEE binary16 conversions. FloatToHalf rounds to nearest with ties away
 // from zero; values beyond the largest half become infinity, tiny ones
-// subnormals or signed zero, NaN stays NaN. Pure and thread-safe.
+// subnormals or signed zero, NaN stays NaN (fraction bit 8 set). Pure and thread-safe.
 
 #include <cstdint>
 #include <cstring>
@@ -28,8 +28,10 @@ inline uint16_t FloatToHalf(float f)
     uint32_t mantissa = bits & 0x7FFFFFu;
     uint32_t entry = kFloatToHalfTable.entries[exponent];
     uint32_t h = ((entry & 0xFFFFu) + (mantissa >> (entry >> 16)) + 1u) >> 1;
+    // A NaN keeps its top ten fraction bits unrounded (rounding could carry out of the
+    // exponent into the sign) and fraction bit 8 set, so it stays a NaN whatever its payload.
     if (exponent == 255u && mantissa != 0u)
-        h |= 0x200u;
+        h = 0x7C00u | (mantissa >> 13) | 0x100u;
     return (uint16_t)(h | sign);
 }
 

@@ -133,6 +133,23 @@ TEST(Half, FloatToHalfRoundingAndSpecials)
     uint16_t nan = FloatToHalf(std::nanf(""));
     EXPECT_EQ(nan & 0x7C00, 0x7C00);
     EXPECT_NE(nan & 0x3FF, 0);
+    // NaNs keep their sign and top ten fraction bits with fraction bit 8 set; a full
+    // payload must not round over into the sign bit.
+    const struct
+    {
+        uint32_t bits;
+        uint16_t h;
+    } nans[] = {{0x7FC00000u, 0x7F00},
+                {0x7F800001u, 0x7D00},
+                {0x7FFFFFFFu, 0x7FFF},
+                {0xFFFFFFFFu, 0xFFFF},
+                {0xFFA00000u, 0xFD00}};
+    for (const auto& c : nans)
+    {
+        float f;
+        std::memcpy(&f, &c.bits, sizeof(f));
+        EXPECT_EQ(FloatToHalf(f), c.h) << std::hex << c.bits;
+    }
     for (uint32_t h = 0; h < 0x7C00; h += 7)
         EXPECT_EQ(FloatToHalf(HalfToFloat((uint16_t)h)), h);
 }
