@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -179,6 +180,79 @@ namespace
 
     // Writes the stored-record seeds of the shader fuzz target when asked
     // (KOLVI_WRITE_FUZZ_SEEDS=1); each also goes through the harness here.
+    // A pass with a vertex and a fragment sub-program: "_MainTex" in both, a constant buffer
+    // and its own parameter in the vertex one, a keyword in each.
+    SerializedPass PassWithSharedNames(ShaderLocalKeywordMap& keywords)
+    {
+        SerializedPass pass;
+        pass.programMask = (1u << 1) | (1u << 2);
+        SerializedSubProgram vertex;
+        TextureParameter mainTex;
+        mainTex.name = "_MainTex";
+        vertex.textureParams.push_back(mainTex);
+        VectorParameter zColor;
+        zColor.name = "_ZColor";
+        vertex.vectorParams.push_back(zColor);
+        ConstantBuffer perDraw;
+        perDraw.name = "PerDraw";
+        MatrixParameter world;
+        world.name = "_AWorld";
+        perDraw.matrixParams.push_back(world);
+        vertex.constantBuffers.push_back(perDraw);
+        vertex.keywords.Enable(keywords.Create("LOCAL_ONE"));
+        SerializedSubProgram fragment;
+        fragment.textureParams.push_back(mainTex);
+        BufferBinding binding;
+        binding.name = "PerDraw";
+        fragment.constantBufferBindings.push_back(binding);
+        pass.programs[1].subPrograms.push_back(vertex);
+        pass.programs[2].subPrograms.push_back(fragment);
+        return pass;
+    }
+
+    TEST_F(SerializedShaderTest, PassNameTablesNumberNamesByFirstUseAndResolveBack)
+    {
+        ShaderLocalKeywordMap keywords;
+        SerializedPass pass = PassWithSharedNames(keywords);
+        RebuildPassNameTable(pass, keywords);
+        // Lists in their order, not names in theirs: vectors, textures, buffers, their members,
+        // then the keywords; a name met twice is one entry.
+        const std::map<std::string, int32_t> expected{
+            {"_ZColor", 0}, {"_MainTex", 1}, {"PerDraw", 2}, {"_AWorld", 3}, {"LOCAL_ONE", 4}};
+        EXPECT_EQ(pass.nameIndices, expected);
+        const SerializedSubProgram& vertex = pass.programs[1].subPrograms[0];
+        const SerializedSubProgram& fragment = pass.programs[2].subPrograms[0];
+        EXPECT_EQ(fragment.textureParams[0].nameIndex, 1);
+        EXPECT_EQ(fragment.constantBufferBindings[0].nameIndex, 2);
+        EXPECT_EQ(vertex.localKeywordIndices, std::vector<uint16_t>{4});
+        EXPECT_TRUE(vertex.globalKeywordIndices.empty());
+
+        // Read back: names from the indices; -1 and an index the table lacks keep their name; a
+        // keyword named twice is one bit.
+        SerializedPass read = pass;
+        SerializedSubProgram& readVertex = read.programs[1].subPrograms[0];
+        SerializedSubProgram& readFragment = read.programs[2].subPrograms[0];
+        for (SerializedSubProgram* sub : {&readVertex, &readFragment})
+            sub->textureParams[0].name.clear();
+        readVertex.vectorParams[0].name = "kept";
+        readVertex.vectorParams[0].nameIndex = -1;
+        readFragment.constantBufferBindings[0].name = "unknown";
+        readFragment.constantBufferBindings[0].nameIndex = 99;
+        read.nameIndices.emplace("GLOBAL_FOO", 5);
+        readFragment.globalKeywordIndices = {5, 5, 42};
+        readVertex.keywords.Reset();
+        ResolvePassNames(read, keywords);
+        EXPECT_EQ(readVertex.textureParams[0].name, "_MainTex");
+        EXPECT_EQ(readFragment.textureParams[0].name, "_MainTex");
+        EXPECT_EQ(readVertex.vectorParams[0].name, "kept");
+        EXPECT_EQ(readFragment.constantBufferBindings[0].name, "unknown");
+        EXPECT_EQ(readVertex.constantBuffers[0].matrixParams[0].name, "_AWorld");
+        EXPECT_TRUE(readVertex.keywords.IsEnabled(keywords.Find("LOCAL_ONE")));
+        ShaderKeywordSet foo;
+        foo.Enable(keywords.GetGlobal()->Find("GLOBAL_FOO"));
+        EXPECT_EQ(readFragment.keywords, foo);
+    }
+
     TEST_F(SerializedShaderTest, StoredRecordFuzzSeedsReadBack)
     {
         std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
