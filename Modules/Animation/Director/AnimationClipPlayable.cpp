@@ -40,7 +40,12 @@ Object* AnimationClipPlayable::GetAnimationClip() const
 
 void AnimationClipPlayable::AllocateEvaluationMemory(const AnimationEvaluationContext& context)
 {
-    ReleaseEvaluationMemory();
+    // A rebinding releases first: memory still held is this binding's, and is kept with the
+    // event weight it has seen.
+    m_Evaluated = false;
+    m_SamplePending = false;
+    if (IsMemoryAllocated() || m_Clip == nullptr)
+        return;
     const ravelon::animation::ClipMuscleConstant* constant = m_Clip != nullptr ? m_Clip->GetBuiltMuscleClip() : nullptr;
     const ravelon::animation::AnimationSetClip* binding = nullptr;
     for (uint32_t i = 0; constant != nullptr && i < context.m_ClipBindingCount; ++i)
@@ -209,10 +214,13 @@ void AnimationClipPlayable::CollectEventRecords(dynamic_array<AnimationEventReco
             const float cycleOffset = m_MuscleClip->m_CycleOffset + m_CycleOffset;
             float normalized = 0.0f, fromCycles = 0.0f, toCycles = 0.0f;
             const float fromTime = float(GetPreviousTime()) / scale, toTime = float(GetTime()) / scale;
-            record.from = ravelon::animation::ComputeClipTime(m_LoopTime, normalized, fromCycles, fromTime < 0.0f,
-                                                              fromTime, start, stop, cycleOffset, m_Direction, -1.0f);
-            record.to = ravelon::animation::ComputeClipTime(m_LoopTime, normalized, toCycles, toTime < 0.0f, toTime,
-                                                            start, stop, cycleOffset, m_Direction, -1.0f);
+            // Both ends wrap as the playable's time does now: a step across time 0 stays one
+            // window through 0, not a wrapped start past its end.
+            const bool reverse = GetTime() < 0.0;
+            record.from = ravelon::animation::ComputeClipTime(m_LoopTime, normalized, fromCycles, reverse, fromTime,
+                                                              start, stop, cycleOffset, m_Direction, -1.0f);
+            record.to = ravelon::animation::ComputeClipTime(m_LoopTime, normalized, toCycles, reverse, toTime, start,
+                                                            stop, cycleOffset, m_Direction, -1.0f);
             if (toCycles > fromCycles && record.speed > 0.0f)
                 record.to += length * (toCycles - fromCycles);
             else if (toCycles < fromCycles && record.speed < 0.0f)
@@ -225,14 +233,18 @@ void AnimationClipPlayable::CollectEventRecords(dynamic_array<AnimationEventReco
     AnimationPlayable::CollectEventRecords(records, weight);
 }
 
-ravelon::animation::ClipInput AnimationClipPlayable::MakeClipInput() const
+ravelon::animation::ClipInput AnimationClipPlayable::MakeClipInput(const AnimationEvaluationRecord& record) const
 {
     const float length = m_MuscleClip != nullptr ? m_ClipLength : 0.0f;
     ravelon::animation::ClipInput input;
-    input.m_Time = float(GetTime()) / (length > 0.0f ? length : 1.0f);
+    // A clip without length holds one pose: it stands at its start whatever the time.
+    input.m_Time = length > 0.0f ? float(GetTime()) / length : 0.0f;
+    input.m_PreviousTime = length > 0.0f ? float(GetPreviousTime()) / length : 0.0f;
     input.m_Speed = m_Direction;
     input.m_Mirror = m_Mirror;
     input.m_CycleOffset = m_CycleOffset;
+    input.m_BodyMask = record.m_BodyMaskFlag;
+    input.m_SamplingFlag = m_SamplingFlag;
     input.m_FrameRate = m_SampleFrameRate;
     return input;
 }
@@ -279,8 +291,7 @@ void AnimationClipPlayable::EvaluateMotion(const AnimationEvaluationContext& con
     m_SamplePending = false;
     if (m_MuscleClip == nullptr)
         return;
-    const float length = m_ClipLength;
-    ravelon::animation::ClipInput input = MakeClipInput();
+    ravelon::animation::ClipInput input = MakeClipInput(record);
     m_RootMotionEvaluated = false;
     ravelon::animation::EvaluationOutput* out = output.m_Output;
     if (!record.m_ApplyRootMotion || out == nullptr || out->m_Motion == nullptr || m_PreviousClipOutput == nullptr)
@@ -294,7 +305,6 @@ void AnimationClipPlayable::EvaluateMotion(const AnimationEvaluationContext& con
     }
     m_NormalizedLocalTime =
         ravelon::animation::EvaluateClip(*m_MuscleClip, input, *m_ClipMemory, *m_ClipOutput, m_LoopTime);
-    input.m_PreviousTime = float(GetPreviousTime()) / (length > 0.0f ? length : 1.0f);
     ravelon::animation::EvaluateClipAtPreviousTime(*m_MuscleClip, input, *m_PreviousClipMemory, *m_PreviousClipOutput,
                                                    m_LoopTime);
     // An additive pass adds no move of its own.
@@ -402,7 +412,7 @@ void AnimationClipPlayable::EvaluateValues(const AnimationEvaluationContext& con
             pose = ravelon::human::HumanPose();
             // The root moves the animator by this frame's delta: the body stays where the
             // clip puts it relative to its motion frame, or it would move twice.
-            const ravelon::animation::ClipInput input = MakeClipInput();
+            const ravelon::animation::ClipInput input = MakeClipInput(record);
             ravelon::animation::EvaluateClipHumanPose(
                 *m_MuscleClip, input, m_ClipOutput->m_Values.Get(),
                 m_RootMotionEvaluated ? &m_RootMotionState.m_RootInMotion : nullptr, pose, m_LoopTime);

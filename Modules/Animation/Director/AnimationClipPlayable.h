@@ -80,6 +80,8 @@ class AnimationClipPlayable : public AnimationPlayable
     // Above 0: the clip is sampled at whole frames of this rate (the clip time rounded to
     // 1 / rate), for a stepped look; -1 samples continuously.
     float m_SampleFrameRate = -1.0f;
+    // Handed to the clip's sampling with every time it is sampled at.
+    bool m_SamplingFlag = false;
 
     // The value pass of a clip that is its animator's whole pose (no human pose, no root
     // motion, not additive, nothing between it and the animator that changes its values), up
@@ -96,7 +98,7 @@ class AnimationClipPlayable : public AnimationPlayable
     // The motion step when the motion pass did not run, and the sampling it left pending.
     void SampleForValues(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
                          AnimationPassOutput& output);
-    ravelon::animation::ClipInput MakeClipInput() const;
+    ravelon::animation::ClipInput MakeClipInput(const AnimationEvaluationRecord& record) const;
     ravelon::animation::ClipCurveIndexTable MakeCurveTable() const;
     void AllocateAdditiveReference(const AnimationEvaluationContext& context);
     // The motion record of this frame's step and its gravity weight.

@@ -21,6 +21,14 @@ namespace animation_clip_playable_tests
     using namespace ravelon;
     using namespace ravelon::animation;
 
+    // What a rebinding does: memory still held is kept, so a change of clip or context binds
+    // only after a release.
+    void BindAnew(AnimationPlayable& playable, const AnimationEvaluationContext& context)
+    {
+        playable.ReleaseEvaluationMemory();
+        playable.AllocateEvaluationMemory(context);
+    }
+
     // Two clips on one target: A moves "Ball" from (0,0,0) to (2,0,0) in a second and
     // drives a float from 0 to 1; B holds "Ball" at (0,4,0) and has no float. Both clips
     // play through clip playables into a mixer; the float's default is 10.
@@ -153,7 +161,7 @@ namespace animation_clip_playable_tests
         {
             a->GetSettings().m_LoopTime = c.loop;
             a->BuildMuscleClip();
-            playA->AllocateEvaluationMemory(context);
+            BindAnew(*playA, context);
             playA->SetTime(c.time);
             playA->EvaluateValues(context, record, output);
             EXPECT_NEAR(output.m_Output->m_Values->m_PositionValues[0].x, c.x, 1e-4f) << c.loop << " " << c.time;
@@ -216,7 +224,7 @@ namespace animation_clip_playable_tests
         {
             a->GetSettings().m_LoopTime = c.loop;
             a->BuildMuscleClip();
-            playA->AllocateEvaluationMemory(context);
+            BindAnew(*playA, context);
             playA->m_Direction = c.direction;
             playA->SetTime(c.previous);
             playA->SetTime(c.time);
@@ -252,7 +260,7 @@ namespace animation_clip_playable_tests
         context.m_HasRootTransform = true;
         record.m_ApplyRootMotion = true;
         for (AnimationClipPlayable* p : {playA, playB})
-            p->AllocateEvaluationMemory(context);
+            BindAnew(*p, context);
         struct Case
         {
             float weightA, weightB, dx;
@@ -286,7 +294,7 @@ namespace animation_clip_playable_tests
         record.m_ApplyRootMotion = true;
         playB->SetClip(nullptr);
         for (AnimationClipPlayable* p : {playA, playB})
-            p->AllocateEvaluationMemory(context);
+            BindAnew(*p, context);
         mixer->SetInputWeight(0, 0.5f);
         mixer->SetInputWeight(1, 0.5f);
         for (AnimationClipPlayable* p : {playA, playB})
@@ -336,7 +344,7 @@ namespace animation_clip_playable_tests
             for (AnimationPlayable* p :
                  {static_cast<AnimationPlayable*>(layers), static_cast<AnimationPlayable*>(playA),
                   static_cast<AnimationPlayable*>(playB)})
-                p->AllocateEvaluationMemory(context);
+                BindAnew(*p, context);
             for (AnimationClipPlayable* p : {playA, playB})
             {
                 p->SetTime(0.25);
@@ -393,7 +401,7 @@ namespace animation_clip_playable_tests
             CreatePlayable<AnimationLayerMixerPlayable>(*graph, kAnimationOutputKind, 0);
         ASSERT_TRUE(Connect(playA, 0, layers, -1));
         layers->SetInputWeight(0, 0.0f);
-        layers->AllocateEvaluationMemory(context);
+        BindAnew(*layers, context);
         playA->SetTime(0.5);
         layers->EvaluateValues(context, record, output);
         EXPECT_TRUE(output.m_Output->m_ValueMask->m_PositionValues[0]);
@@ -418,7 +426,7 @@ namespace animation_clip_playable_tests
                                      static_cast<AnimationPlayable*>(pose)})
         {
             p->ReleaseEvaluationMemory();
-            p->AllocateEvaluationMemory(context);
+            BindAnew(*p, context);
         }
         layers->SetInputWeight(0, 1.0f);
         for (AnimationClipPlayable* p : {playA, playB})
@@ -499,7 +507,7 @@ namespace animation_clip_playable_tests
             const HumanPoseMask body{c.upperHasRoot ? 0xFFFFFFFFu : 0xFFFFFFFEu, 0xFFFFFFFFu, 0x7FFFFu};
             layers->SetLayerMask(1, body, nullptr);
             layers->ReleaseEvaluationMemory();
-            layers->AllocateEvaluationMemory(context);
+            BindAnew(*layers, context);
             AnimationPassOutput pass;
             pass.m_Output = CreateEvaluationOutput(context.m_Values, c.human, 0, heap);
             ASSERT_NE(pass.m_Output, nullptr);
@@ -518,9 +526,9 @@ namespace animation_clip_playable_tests
         context.m_RootPositionIndex = 0;
         context.m_HasRootTransform = true;
         record.m_ApplyRootMotion = true;
-        playA->AllocateEvaluationMemory(context);
+        BindAnew(*playA, context);
         AnimationPosePlayable* pose = CreatePlayable<AnimationPosePlayable>(*graph, kAnimationOutputKind, 0);
-        pose->AllocateEvaluationMemory(context);
+        BindAnew(*pose, context);
         // From 0.25 s to 0.5 s A moves the ball by 0.5.
         playA->SetTime(0.25);
         playA->SetTime(0.5);
@@ -554,7 +562,7 @@ namespace animation_clip_playable_tests
         context.m_RootPositionIndex = 0;
         context.m_HasRootTransform = true;
         AnimationPosePlayable* pose = CreatePlayable<AnimationPosePlayable>(*graph, kAnimationOutputKind, 0);
-        pose->AllocateEvaluationMemory(context);
+        BindAnew(*pose, context);
         for (bool flagged : {true, false})
         {
             output.m_Output->m_Values->m_PositionValues[0] = float3(3.0f, 0.0f, 0.0f);
@@ -602,7 +610,7 @@ namespace animation_clip_playable_tests
                                      static_cast<AnimationPlayable*>(playB)})
         {
             p->ReleaseEvaluationMemory();
-            p->AllocateEvaluationMemory(context);
+            BindAnew(*p, context);
         }
         playB->m_SecondIK = true;
         for (AnimationClipPlayable* p : {playA, playB})
@@ -641,7 +649,7 @@ namespace animation_clip_playable_tests
         output.m_Output = CreateEvaluationOutput(context.m_Values, false, 0, heap);
         AnimationClipPlayable* playable = CreatePlayable<AnimationClipPlayable>(*graph, kAnimationOutputKind, 0);
         playable->SetClip(clip);
-        playable->AllocateEvaluationMemory(context);
+        BindAnew(*playable, context);
         AnimationEvaluationRecord record;
         record.m_ApplyRootMotion = true;
         struct Case
@@ -711,7 +719,7 @@ namespace animation_clip_playable_tests
             output.m_Output = CreateEvaluationOutput(context.m_Values, false, 0, heap);
             AnimationClipPlayable* playable = CreatePlayable<AnimationClipPlayable>(*graph, kAnimationOutputKind, 0);
             playable->SetClip(clip);
-            playable->AllocateEvaluationMemory(context);
+            BindAnew(*playable, context);
             AnimationEvaluationRecord record;
             record.m_ApplyRootMotion = true;
             record.m_ValuesFlag = c.values;
@@ -784,7 +792,7 @@ namespace animation_clip_playable_tests
             output.m_Output = CreateEvaluationOutput(context.m_Values, false, 0, heap);
             AnimationClipPlayable* playable = CreatePlayable<AnimationClipPlayable>(*graph, kAnimationOutputKind, 0);
             playable->SetClip(clip);
-            playable->AllocateEvaluationMemory(context);
+            BindAnew(*playable, context);
             AnimationEvaluationRecord record;
             record.m_Additive = c.additive;
             playable->SetTime(0.5);
@@ -847,7 +855,7 @@ namespace animation_clip_playable_tests
             // Its state asks for foot IK and an IK pass.
             playable->m_FootIK = true;
             playable->m_SecondIK = true;
-            playable->AllocateEvaluationMemory(context);
+            BindAnew(*playable, context);
             AnimationEvaluationRecord record;
             playable->SetTime(0.5);
             playable->EvaluateValues(context, record, output);
@@ -911,7 +919,7 @@ namespace animation_clip_playable_tests
             output.m_Output = CreateEvaluationOutput(context.m_Values, false, 0, heap);
             AnimationClipPlayable* playable = CreatePlayable<AnimationClipPlayable>(*graph, kAnimationOutputKind, 0);
             playable->SetClip(clip);
-            playable->AllocateEvaluationMemory(context);
+            BindAnew(*playable, context);
             AnimationEvaluationRecord record;
             playable->SetTime(c.time);
             playable->EvaluateValues(context, record, output);
@@ -935,7 +943,7 @@ namespace animation_clip_playable_tests
         playA->SetClip(stranger);
         EXPECT_TRUE(playA->AreBindingsDirty());
         EXPECT_TRUE(mixer->NeedsRebinding());
-        playA->AllocateEvaluationMemory(context);
+        BindAnew(*playA, context);
         EXPECT_FALSE(playA->HasMuscleClip());
         ValueArrayMaskFill(*output.m_Output->m_ValueMask, true);
         playA->EvaluateValues(context, record, output);
@@ -995,5 +1003,113 @@ namespace animation_clip_playable_tests
         dynamic_array<AnimationEventRecord> none(kMemAnimation);
         playB->CollectEventRecords(none, 1.0f);
         EXPECT_TRUE(none.empty()) << "a clip without events reports nothing";
+    }
+    // Allocating while memory is held keeps it, with the event weight it has seen: only a
+    // rebinding (release, then allocate) enters the event window again. A playable without a
+    // clip allocates nothing.
+    TEST_F(ClipMixerFixture, AllocatingAgainKeepsTheBindingAndItsEventWeight)
+    {
+        AnimationEvent event;
+        event.time = 0.5f;
+        event.functionName = "Middle";
+        a->SetEvents({event});
+        const auto step = [&](double from, double to)
+        {
+            playA->SetTime(from);
+            playA->AdvanceTime(0.0);
+            playA->SetTime(to);
+            dynamic_array<AnimationEventRecord> records(kMemAnimation);
+            playA->CollectEventRecords(records, 1.0f);
+            return records.size() == 1u ? records[0].from : -100.0f;
+        };
+        EXPECT_NEAR(step(0.0, 0.25), -1e-6f, 1e-8f) << "the first window enters";
+        playA->AllocateEvaluationMemory(context);
+        EXPECT_TRUE(playA->HasMuscleClip());
+        EXPECT_EQ(step(0.25, 0.5), 0.25f) << "allocating again does not enter again";
+        BindAnew(*playA, context);
+        EXPECT_NEAR(step(0.5, 0.75), 0.5f - 1e-6f, 1e-8f) << "a rebinding enters again";
+
+        AnimationClipPlayable* empty = CreatePlayable<AnimationClipPlayable>(*graph, kAnimationOutputKind, 0);
+        empty->AllocateEvaluationMemory(context);
+        EXPECT_FALSE(empty->IsMemoryAllocated());
+        EXPECT_FALSE(empty->HasMuscleClip());
+    }
+
+    // A step of a looping clip across playable time 0 is one window through the clip's start,
+    // both ends wrapped as the current time is.
+    TEST_F(ClipMixerFixture, AWindowAcrossTimeZeroRunsThroughTheStart)
+    {
+        AnimationEvent event;
+        event.time = 0.0f;
+        event.functionName = "Start";
+        a->SetEvents({event});
+        a->GetSettings().m_LoopTime = true;
+        a->BuildMuscleClip();
+        BindAnew(*playA, context);
+        playA->SetPreviousEventWeight(1.0f);
+        playA->SetTime(-0.25);
+        playA->AdvanceTime(0.0);
+        playA->SetTime(0.25);
+        dynamic_array<AnimationEventRecord> records(kMemAnimation);
+        playA->CollectEventRecords(records, 1.0f);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_NEAR(records[0].from, -0.25f, 1e-6f);
+        EXPECT_NEAR(records[0].to, 0.25f, 1e-6f);
+        EXPECT_GT(records[0].speed, 0.0f);
+    }
+
+    // A clip without length holds one pose: its normalized times are 0 whatever the playable's
+    // time, and its event windows start at 0.
+    TEST_F(AnimationFixture, AClipWithoutLengthStandsAtItsStart)
+    {
+        DestroyDirectorManager();
+        DirectorManager& director = CreateDirectorManager();
+        PlayableGraph* graph = director.CreateGraph("Still");
+        memory::HeapAllocator heap{kMemAnimation};
+        AnimationClip* clip = NewClip("Still");
+        clip->AppendFloatCurve(MakeLinearCurve({{0, 7}}), "Ball", TypeOf<GameObject>(), "level", nullptr);
+        clip->GetSettings().m_LoopTime = true;
+        clip->GetSettings().m_StartTime = clip->GetSettings().m_StopTime = 0.0f;
+        AnimationEvent event;
+        event.time = 0.0f;
+        event.functionName = "Hold";
+        clip->SetEvents({event});
+        clip->BuildMuscleClip();
+        ASSERT_TRUE(clip->HasBuiltMuscleClip());
+        const AnimationClip* clips[] = {clip};
+        AnimationSetBindings* set = CreateAnimationSetBindings(clips, 1, heap);
+        ASSERT_NE(set, nullptr);
+        AnimationEvaluationContext context;
+        context.m_Values = set->animationSet->valueConstant;
+        ValueArray* defaults = ValueArray::CreateFromConstant(context.m_Values, heap);
+        context.m_DefaultValues = defaults;
+        context.m_ClipBindings = set->animationSet->clips;
+        context.m_ClipBindingCount = set->animationSet->clipCount;
+        AnimationPassOutput output;
+        output.m_Output = CreateEvaluationOutput(context.m_Values, false, 0, heap);
+        AnimationClipPlayable* playable = CreatePlayable<AnimationClipPlayable>(*graph, kAnimationOutputKind, 0);
+        playable->SetClip(clip);
+        playable->AllocateEvaluationMemory(context);
+        ASSERT_TRUE(playable->HasMuscleClip());
+        AnimationEvaluationRecord record;
+        for (const double time : {0.5, 2.25})
+        {
+            SCOPED_TRACE(time);
+            playable->SetTime(time - 0.25);
+            playable->AdvanceTime(0.0);
+            playable->SetTime(time);
+            playable->EvaluateValues(context, record, output);
+            EXPECT_EQ(playable->GetNormalizedLocalTime(), 0.0f);
+            EXPECT_NEAR(output.m_Output->m_Values->m_FloatValues[0], 7.0f, 1e-5f);
+            dynamic_array<AnimationEventRecord> records(kMemAnimation);
+            playable->CollectEventRecords(records, 1.0f);
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_NEAR(records[0].from, 0.0f, 1e-5f);
+            EXPECT_EQ(records[0].to, 0.0f);
+        }
+        DestroyDirectorManager();
+        DestroyEvaluationOutput(output.m_Output, heap);
+        DestroyValueArray(defaults, heap);
+        FreeAnimationSetBindings(set, heap);
     }
 } // namespace animation_clip_playable_tests
