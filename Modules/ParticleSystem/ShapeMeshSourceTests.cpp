@@ -340,6 +340,40 @@ namespace shape_mesh_source_tests
         EXPECT_TRUE(ShapeWarnings().empty());
     }
 
+    // A skinned mesh without normals keeps its default normals through its blend shapes: the
+    // frames' normal deltas apply only to a mesh that has normals to deform.
+    TEST_F(ShapeMeshFixture, BlendShapesLeaveTheDefaultNormalsOfAMeshWithoutNormals)
+    {
+        Mesh* mesh = Object::Produce<Mesh>();
+        m_Meshes.push_back(mesh);
+        SkinnedMeshRendererFuzz::BuildStrip(*mesh);
+        ASSERT_FALSE(mesh->GetVertexData().HasChannel(kShaderChannelNormal));
+        BlendShapeData& shapes = mesh->GetWritableBlendShapeData();
+        shapes.shapes[0].hasNormals = true;
+        for (BlendShapeVertex& v : shapes.vertices)
+            v.normal = Vector3f(1, 0, 0);
+        Transform* rig = Make("Rig");
+        Transform* lower = Make("Lower", rig);
+        Transform* upper = Make("Upper", lower);
+        upper->SetLocalPosition(Vector3f(0, 2, 0));
+        SkinnedMeshRenderer* renderer = static_cast<SkinnedMeshRenderer*>(
+            GameObjectUtility::AddComponent(rig->GetGameObject(), TypeOf<SkinnedMeshRenderer>()));
+        const int32_t bones[2] = {lower->GetInstanceID(), upper->GetInstanceID()};
+        renderer->SetBones(bones, 2);
+        renderer->SetMesh(mesh->GetInstanceID());
+
+        ShapeModule shape;
+        WalkVertices(shape, ParticleShapeType::SkinnedMeshRenderer);
+        shape.skinnedMeshRenderer = renderer;
+        shape.AcquireSources(nullptr, rig->GetWorldToLocalMatrix());
+        const std::vector<Vector3f> rest = shape.GetMeshSource().normals;
+        ASSERT_EQ(rest.size(), 8u);
+        renderer->SetBlendShapeWeight(0, 50);
+        shape.AcquireSources(nullptr, rig->GetWorldToLocalMatrix());
+        EXPECT_EQ(shape.GetMeshSource().positions[0], Vector3f(-1.0f, 0, 0));
+        EXPECT_EQ(shape.GetMeshSource().normals, rest);
+    }
+
     // The procedural box of a mesh-like shape holds every particle it starts, with the
     // shape's own transform, a normal offset either way and any placement; a sprite's box is
     // its triangle mesh's.

@@ -448,10 +448,12 @@ void ShapeModule::PoseSkinnedVertices(const Matrix4x4f& worldToSystem)
     const uint32_t n = uint32_t(positions.size());
     if (info->vertexCount == int32_t(n))
     {
+        // A mesh without normals keeps its default ones: normal deltas apply only to normals
+        // the mesh has.
         if (info->blendshapeCount > 0 && info->blendshapeData != nullptr)
             ApplyBlendShapesToVertices(*static_cast<const BlendShapeData*>(info->blendshapeData), info->blendshapeCount,
                                        info->blendshapeWeights, info->blendShapeLowerLimit, info->blendShapeUpperLimit,
-                                       n, positions.data(), normals.data(), nullptr);
+                                       n, positions.data(), info->skinNormals ? normals.data() : nullptr, nullptr);
         // Without a pose (no bones, or bones that could not be placed) the mesh stays as
         // its blend shapes left it.
         if (info->boneCount > 0 && info->boneWeights != nullptr && info->flag != 0)
