@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -584,6 +585,53 @@ namespace
         EXPECT_EQ(Vector2f(1, 1), sheet.texEnvs.at(N("_A")).scale);
         EXPECT_EQ(Vector2f(0.5f, 0.5f), sheet.texEnvs.at(N("_B")).offset);
         EXPECT_EQ(Vector2f(1, 1), sheet.texEnvs.at(N("_B")).scale);
+    }
+
+    TEST_F(MaterialTest, SavedPropertiesAreWrittenInNameOrderWhateverTheirIds)
+    {
+        // Ids in registration order: "_Zz..." has the lower id, so the map holds it first.
+        KolviPropertySheet sheet;
+        const FastPropertyName late("_ZzWrittenSecond");
+        const FastPropertyName early("_AaWrittenFirst");
+        ASSERT_LT(late.index, early.index);
+        sheet.floats[late] = 1.0f;
+        sheet.floats[early] = 2.0f;
+        sheet.texEnvs[FastPropertyName("_WrittenTexEnv")] = KolviTexEnv{0, Vector2f(2, 3), Vector2f(4, 5)};
+        std::vector<uint8_t> bytes;
+        MemoryCacheWriter sink(bytes);
+        BinaryStreamWrite writer;
+        writer.Init(0).InitWrite(sink);
+        sheet.Transfer(writer);
+        writer.GetCachedWriter().CompleteWriting();
+
+        const std::string text(bytes.begin(), bytes.end());
+        const size_t first = text.find("_AaWrittenFirst");
+        const size_t second = text.find("_ZzWrittenSecond");
+        ASSERT_NE(std::string::npos, first);
+        ASSERT_NE(std::string::npos, second);
+        EXPECT_LT(first, second);
+        // Each value right after its padded name; the texture environment's scale then offset.
+        auto floatAt = [&](size_t at)
+        {
+            float v;
+            std::memcpy(&v, bytes.data() + at, 4);
+            return v;
+        };
+        auto afterName = [](size_t at, size_t length) { return at + (length + 3) / 4 * 4; };
+        EXPECT_EQ(2.0f, floatAt(afterName(first, std::strlen("_AaWrittenFirst"))));
+        EXPECT_EQ(1.0f, floatAt(afterName(second, std::strlen("_ZzWrittenSecond"))));
+        const float scaleOffset[4] = {2, 3, 4, 5};
+        const std::string wanted(reinterpret_cast<const char*>(scaleOffset), sizeof(scaleOffset));
+        EXPECT_NE(std::string::npos, text.find(wanted));
+
+        KolviPropertySheet back;
+        MemoryCacheReader source(bytes);
+        BinaryStreamRead reader;
+        reader.Init(0).InitRead(source, 0, bytes.size());
+        back.Transfer(reader);
+        reader.GetCachedReader().End();
+        EXPECT_EQ(sheet.floats, back.floats);
+        EXPECT_EQ(Vector2f(4, 5), back.texEnvs.at(FastPropertyName("_WrittenTexEnv")).offset);
     }
 
     TEST_F(MaterialTest, WithoutAnActivePipelineAssetNoKindHasAPipelineDefaultMaterial)
