@@ -11,6 +11,9 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Math/FloatConversion.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/ReflectionProbes.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
@@ -196,6 +199,91 @@ namespace
                 out.forwardInDeferred |= 2;
         }
     }
+
+    // The per-object records of the snapshot's nodes, which its light lists and probe
+    // selection are worked out for.
+    void FillPerObjectRenderers(CameraRenderSnapshot& snapshot)
+    {
+        const uint32_t count = snapshot.renderNodes.GetNodeCount();
+        snapshot.perObjectRenderers.resize_uninitialized(count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const RenderNode& node = snapshot.renderNodes.GetNode(i);
+            PerObjectRenderer& record = snapshot.perObjectRenderers[i];
+            record = PerObjectRenderer();
+            if (node.renderer != nullptr)
+            {
+                // Probes are chosen where the renderer's anchor stands; an anchor that is a probe
+                // is the one chosen.
+                FillPerObjectRenderer(*node.renderer, node.worldAABB,
+                                      AABB(node.reflectionProbeSamplePosition, node.worldAABB.GetExtent()), record);
+                if (node.reflectionProbeIndices[0] != 0xFFFF)
+                    record.probeOverrideKey = int32_t(node.reflectionProbeIndices[0]);
+            }
+            else
+            {
+                record.worldBounds = node.worldAABB;
+                record.localBounds = node.localAABB;
+                record.localToWorld = node.worldMatrix;
+                record.layer = uint8_t(node.layer);
+                record.flags = node.rendererData.flags;
+                record.reflectionProbeUsage =
+                    uint8_t((node.rendererData.flags & kReflectionProbeUsageMask) >> kReflectionProbeUsageShift);
+                record.probeBounds = node.worldAABB;
+            }
+        }
+    }
+
+    // The manager's probes as published now, read under the mutex the culling jobs read them
+    // under.
+    void CopyProbeManagerData(SnapshotProbeData& out)
+    {
+        const ReflectionProbes* manager = GetReflectionProbes();
+        out.fromManager = manager != nullptr;
+        if (manager == nullptr)
+            return;
+        Mutex::AutoLock lock(out.mutex);
+        if (const ReflectionProbeCullingData* source = GetReflectionProbeCullingSource())
+        {
+            Mutex* sourceMutex = source->mutex;
+            if (sourceMutex != nullptr)
+                sourceMutex->Lock();
+            if (source->probeCount > 0 && source->boxes != nullptr && source->records != nullptr)
+            {
+                out.boxes.assign(source->boxes, source->boxes + source->probeCount);
+                out.records.assign(source->records, source->records + source->probeCount);
+            }
+            if (sourceMutex != nullptr)
+                sourceMutex->Unlock();
+        }
+        const ReflectionProbeRecord* sampling = manager->GetSamplingRecords();
+        if (sampling != nullptr)
+            out.sampling.assign(sampling, sampling + manager->GetSamplingRecordCount());
+        out.defaults = manager->GetDefaultSamples();
+    }
+
+    // The scene's lighting now: the lightmap settings' shared block (a reference: changes
+    // after this copy it on write) and decode values, the render settings' ambient.
+    void CopyLightingData(SnapshotLightingData& out, bool& realtimeGI)
+    {
+        realtimeGI = false;
+        if (LightmapSettings* settings = GetLightmapSettingsPtr())
+        {
+            const LightmapSettingsSharedData& defaults = GetOrCreateLightingDefaults(*settings);
+            out.lightmaps = settings->AcquireSharedData();
+            out.lightmapDecode = settings->GetLightmapDecodeValues();
+            out.realtimeLightmapDecode = settings->GetRealtimeLightmapDecodeValues();
+            realtimeGI = defaults.m_GISettings.IsRealtimeGIEnabled();
+        }
+        if (const RenderSettings* settings = GetRenderSettingsPtr())
+        {
+            out.ambientProbe = settings->GetAmbientProbeForRendering();
+            out.ambientSkyColor = settings->GetAmbientSkyColor();
+            out.indirectSpecularColor = settings->GetIndirectSpecularColor();
+            out.ambientMode = settings->GetAmbientModeValue();
+            out.fromRenderSettings = true;
+        }
+    }
 } // namespace
 
 CullingCallbackCameraInfo MakeCullingCallbackCameraInfo(Camera& camera, const Matrix4x4f& cullingMatrix)
@@ -257,18 +345,21 @@ void CopyVisibleLightSet(const VisibleLightSet& from, VisibleLightSet& to)
 }
 
 CameraRenderSnapshot::CameraRenderSnapshot(MemLabelId label)
-    : renderNodes(label), lights(label), perObjectRenderers(label), reflectionProbes(label), activeProbes(label),
-      m_Label(label)
+    : renderNodes(label), secondaryRenderNodes(label), lights(label), perObjectRenderers(label),
+      reflectionProbes(label), activeProbes(label), probeData(label), sortingGroups(label), m_Label(label)
 {
     ProxyVolumeTable::Init(proxyVolumes, label);
 }
 
 CameraRenderSnapshot::~CameraRenderSnapshot()
 {
-    perObjectLights.fence.Complete();
-    perObjectProbes.fence.Complete();
     renderNodes.CompleteFences();
     renderNodes.Clear(false);
+    secondaryRenderNodes.CompleteFences();
+    secondaryRenderNodes.Clear(false);
+    perObjectLights.fence.Complete();
+    perObjectProbes.fence.Complete();
+    // The lighting block goes with its last reference (lighting.lightmaps' destructor).
 }
 
 void CameraRenderSnapshot::Release()
@@ -287,6 +378,8 @@ void CameraRenderSnapshot::ClearForReuse()
     perObjectProbes.fence.Complete();
     renderNodes.CompleteFences();
     renderNodes.Clear(true);
+    secondaryRenderNodes.CompleteFences();
+    secondaryRenderNodes.Clear(true);
     lights.Clear();
     perObjectLights = PerObjectCullingOutput();
     perObjectProbes = PerObjectCullingOutput();
@@ -295,6 +388,14 @@ void CameraRenderSnapshot::ClearForReuse()
     activeProbes.clear();
     proxyVolumes.records.clear();
     proxyVolumes.enabled = false;
+    probeData.boxes.clear();
+    probeData.records.clear();
+    probeData.sampling.clear();
+    probeData.defaults = ReflectionProbeSamples{};
+    probeData.fromManager = false;
+    lighting = SnapshotLightingData();
+    realtimeGI = false;
+    sortingGroups.clear();
 }
 
 const LightScore* CameraRenderSnapshot::GetNodeLights(uint32_t nodeIndex, size_t& count, bool& offScreen) const
@@ -487,26 +588,11 @@ CameraRenderSnapshot& CullResults::GetOrCreateSnapshot()
 
     sceneCullingFence.Complete();
     InvokeRendererCullingCallbacks();
+    // Node preparation runs as jobs that look renderers' volumes up in the snapshot's copy
+    // (the record's own may go first), so the copy is taken before the nodes.
     ProxyVolumeTable::CopyTo(snapshot->proxyVolumes.records, proxyVolumes);
     snapshot->proxyVolumes.enabled = proxyVolumes.enabled;
-    std::vector<RenderNodeExtraProvider> providers;
-    for (const CullResultsExtension& extension : extensions)
-        providers.push_back(extension.nodes);
-    const int listCount = std::min(sourceCount, sceneCullingOutput.listCount);
-    if (listCount > 0 || !providers.empty())
-    {
-        RenderNodeQueueInput input;
-        input.visibleLists = sceneCullingOutput.lists.data();
-        input.sources = sources.data();
-        input.groupCulling = sceneCullingOutput.groupCulling;
-        input.listCount = std::max(listCount, 0);
-        input.proxyVolumes = &snapshot->proxyVolumes;
-        input.lodData = lodSelection.count > 1 ? &lodSelection : nullptr;
-        input.extraProviders = providers.data();
-        input.extraProviderCount = int(providers.size());
-        ScopedRenderFrameTimer timer(GetRenderFrameTimes().prepareSeconds);
-        PrepareRenderNodes(input, kPrepareIncludeProjectors, snapshot->renderNodes);
-    }
+    PrepareSnapshotNodes(*snapshot);
 
     lightCullingFence.Complete();
     CopyVisibleLightSet(visibleLights, snapshot->lights);
@@ -518,6 +604,16 @@ CameraRenderSnapshot& CullResults::GetOrCreateSnapshot()
             lights.push_back(light.light);
         IEnlighten::Get().UpdateVisibleLights(lights.data(), lights.size());
     }
+    // The light lists are scheduled before the wait for probe culling, so the two overlap.
+    const uint32_t count = snapshot->renderNodes.GetNodeCount();
+    const bool perObject = needsPerObjectLights && count > 0;
+    if (perObject && parameters.cullLights && !snapshot->lights.lights.empty())
+    {
+        FillPerObjectRenderers(*snapshot);
+        PerObjectLightCulling::Schedule(renderingPath, snapshot->perObjectRenderers.data(), count, snapshot->lights,
+                                        GetGraphicsCaps().maxRenderTargets, snapshot->perObjectLights);
+    }
+
     reflectionProbeCullingFence.Complete();
     snapshot->reflectionProbes.assign(visibleReflectionProbes.begin(), visibleReflectionProbes.end());
     for (const VisibleReflectionProbe& probe : snapshot->reflectionProbes)
@@ -528,47 +624,40 @@ CameraRenderSnapshot& CullResults::GetOrCreateSnapshot()
             active.key = int32_t(probe.probeIndex);
             snapshot->activeProbes.push_back(active);
         }
-
-    const uint32_t count = snapshot->renderNodes.GetNodeCount();
-    const bool lightLists = parameters.cullLights && !snapshot->lights.lights.empty();
-    const bool probeSelection = !snapshot->activeProbes.empty();
-    if (!needsPerObjectLights || count == 0 || (!lightLists && !probeSelection))
-        return *snapshot;
-    snapshot->perObjectRenderers.resize_uninitialized(count);
-    for (uint32_t i = 0; i < count; ++i)
+    if (perObject && !snapshot->activeProbes.empty())
     {
-        const RenderNode& node = snapshot->renderNodes.GetNode(i);
-        PerObjectRenderer& record = snapshot->perObjectRenderers[i];
-        record = PerObjectRenderer();
-        if (node.renderer != nullptr)
-        {
-            // Probes are chosen where the renderer's anchor stands; an anchor that is a probe
-            // is the one chosen.
-            FillPerObjectRenderer(*node.renderer, node.worldAABB,
-                                  AABB(node.reflectionProbeSamplePosition, node.worldAABB.GetExtent()), record);
-            if (node.reflectionProbeIndices[0] != 0xFFFF)
-                record.probeOverrideKey = int32_t(node.reflectionProbeIndices[0]);
-        }
-        else
-        {
-            record.worldBounds = node.worldAABB;
-            record.localBounds = node.localAABB;
-            record.localToWorld = node.worldMatrix;
-            record.layer = uint8_t(node.layer);
-            record.flags = node.rendererData.flags;
-            record.reflectionProbeUsage =
-                uint8_t((node.rendererData.flags & kReflectionProbeUsageMask) >> kReflectionProbeUsageShift);
-            record.probeBounds = node.worldAABB;
-        }
-    }
-    if (lightLists)
-        PerObjectLightCulling::Schedule(renderingPath, snapshot->perObjectRenderers.data(), count, snapshot->lights,
-                                        GetGraphicsCaps().maxRenderTargets, snapshot->perObjectLights);
-    if (probeSelection)
+        if (snapshot->perObjectRenderers.size() != count)
+            FillPerObjectRenderers(*snapshot);
         PerObjectReflectionProbeCulling::Schedule(snapshot->perObjectRenderers.data(), count,
                                                   snapshot->activeProbes.data(), snapshot->activeProbes.size(),
                                                   snapshot->perObjectProbes);
+    }
+
+    CopyProbeManagerData(snapshot->probeData);
+    CopyLightingData(snapshot->lighting, snapshot->realtimeGI);
+    snapshot->sortingGroups.assign(sortingGroups.begin(), sortingGroups.end());
     return *snapshot;
+}
+
+void CullResults::PrepareSnapshotNodes(CameraRenderSnapshot& snapshot)
+{
+    std::vector<RenderNodeExtraProvider> providers;
+    for (const CullResultsExtension& extension : extensions)
+        providers.push_back(extension.nodes);
+    const int listCount = std::min(sourceCount, sceneCullingOutput.listCount);
+    if (listCount <= 0 && providers.empty())
+        return;
+    RenderNodeQueueInput input;
+    input.visibleLists = sceneCullingOutput.lists.data();
+    input.sources = sources.data();
+    input.groupCulling = sceneCullingOutput.groupCulling;
+    input.listCount = std::max(listCount, 0);
+    input.proxyVolumes = &snapshot.proxyVolumes;
+    input.lodData = lodSelection.count > 1 ? &lodSelection : nullptr;
+    input.extraProviders = providers.data();
+    input.extraProviderCount = int(providers.size());
+    ScopedRenderFrameTimer timer(GetRenderFrameTimes().prepareSeconds);
+    PrepareRenderNodes(input, kPrepareIncludeProjectors, snapshot.renderNodes);
 }
 
 void CullResults::ReleaseSnapshot()

@@ -18,13 +18,19 @@
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
+#include "Runtime/Lighting/LightmapSharedData.h"
 #include "Runtime/Lighting/PerObjectCulling.h"
 #include "Runtime/Graphics/ReflectionProbeAnchors.h"
+#include "Runtime/Lighting/ReflectionProbeSampling.h"
 #include "Runtime/Lighting/VisibleLight.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Plane.h"
+#include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Threads/Mutex.h"
 
 #include <atomic>
 #include <cstdint>
@@ -119,11 +125,45 @@ struct CullResultsExtension
     void (*release)(void* userData) = nullptr;
 };
 
+// The reflection-probe manager's probes as a pass saw them: the culling boxes and records,
+// the sampling records the per-object probe keys index, and what renderers without a probe
+// get. Render work that outlives the pass samples these, not the manager's arrays, which the
+// next update rebuilds. Readers on other threads hold `mutex`.
+struct SnapshotProbeData
+{
+    explicit SnapshotProbeData(MemLabelId label) : boxes(label), records(label), sampling(label) {}
+    dynamic_array<AABB> boxes;
+    dynamic_array<ReflectionProbeCullingRecord> records;
+    dynamic_array<ReflectionProbeRecord> sampling;
+    ReflectionProbeSamples defaults{};
+    // False while no reflection-probe manager exists (nothing was copied).
+    bool fromManager = false;
+    mutable Mutex mutex;
+};
+
+// The scene's lighting as a pass saw it: a reference on the lightmap settings' shared block
+// (copy on write: later changes make a new block and leave this one alone), the lightmaps'
+// decode values, the render settings' ambient probe, colours and mode, and whether realtime
+// GI was on (realtime lightmaps enabled and supported by the render pipeline).
+struct SnapshotLightingData
+{
+    LightmapSettingsSharedDataRef lightmaps;
+    Vector4f lightmapDecode{1, 1, 0, 0};
+    Vector4f realtimeLightmapDecode{1, 1, 0, 0};
+    SphericalHarmonicsL2 ambientProbe;
+    ColorRGBAf ambientSkyColor{0, 0, 0, 0};
+    ColorRGBAf indirectSpecularColor{0, 0, 0, 0};
+    int32_t ambientMode = 0;
+    // False without render settings (the values above are the defaults).
+    bool fromRenderSettings = false;
+};
+
 // What the render loops need of one culling pass, copied so that render work may outlive
 // the cull results: the render nodes of the visible renderers, a copy of the visible lights
 // (each entry holding its own reference), the per-node light lists and reflection probes
-// worked out on those copies, the visible reflection probes and the pass's light-probe proxy
-// volumes.
+// worked out on those copies, the visible reflection probes, the pass's light-probe proxy
+// volumes, the probe manager's probes, the scene's lighting, the realtime-GI flag and the
+// sorting groups' records.
 //
 // Storage: one block under the label of the cull results that made it (the temporary job
 // allocator unless they are kept from frame to frame), reference counted (atomic); the cull
@@ -159,6 +199,9 @@ class CameraRenderSnapshot
     const int32_t* GetNodeReflectionProbes(uint32_t nodeIndex, size_t& count) const;
 
     RenderNodeQueue renderNodes;
+    // A second queue of the same kind, for render work that prepares nodes of its own
+    // against this pass (cleared with the first).
+    RenderNodeQueue secondaryRenderNodes;
     VisibleLightSet lights;
     // Light lists and probe selection each have their own fence.
     PerObjectCullingOutput perObjectLights;
@@ -168,6 +211,11 @@ class CameraRenderSnapshot
     // The visible ones among reflectionProbes, in their order, keyed by probe index.
     dynamic_array<ActiveReflectionProbe> activeProbes{kMemTempJobAlloc};
     ProxyVolumeTable proxyVolumes;
+    SnapshotProbeData probeData;
+    SnapshotLightingData lighting;
+    bool realtimeGI = false;
+    // The sorting groups' sort data of the pass, one entry per group.
+    dynamic_array<SortingGroupData> sortingGroups;
 
   private:
     std::atomic<int> m_RefCount{1};
@@ -287,6 +335,9 @@ class CullResults
   private:
     // The destructor's part of Reset.
     void ReleasePass();
+    // The snapshot's render nodes from the visible lists (the extensions' nodes after the
+    // renderers').
+    void PrepareSnapshotNodes(CameraRenderSnapshot& snapshot);
 
     CameraRenderSnapshot* m_Snapshot = nullptr;
     // A cleared snapshot kept for the next pass (a record under a lasting label only).

@@ -5,7 +5,16 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
+#include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/ReflectionProbeAnchors.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Lighting/LightingTestFixture.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/ReflectionProbe.h"
+#include "Runtime/Lighting/ReflectionProbes.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/Shaders/ShadersModule.h"
 
 #include <gtest/gtest.h>
 
@@ -605,3 +614,128 @@ TEST(CullResults, AKeptRecordReusesTheSnapshotOnlyWhenNobodyElseHoldsIt)
     kept.Reset();
     light->Release();
 }
+
+namespace
+{
+    // The scene's lightmap and render settings installed for one test and a reflection-probe
+    // manager with a baked probe (what was there before is put back).
+    class SnapshotSceneLighting : public LightingTest::Fixture
+    {
+      protected:
+        void SetUp() override
+        {
+            LightingTest::Fixture::SetUp();
+            Cubemap::RegisterClass();
+            RegisterRenderTextureClass();
+            RegisterReflectionProbeClass();
+            InitializeShaderRegistries();
+            m_PreviousLightmaps = GetManagerFromContext(kLightmapSettings);
+            m_PreviousRender = GetManagerFromContext(kRenderSettings);
+            lightmaps = Object::Produce<LightmapSettings>();
+            lightmaps->Reset();
+            SetManagerInContext(kLightmapSettings, lightmaps);
+            render = Object::Produce<RenderSettings>();
+            render->Reset();
+            SetManagerInContext(kRenderSettings, render);
+            m_MadeManager = GetReflectionProbes() == nullptr;
+            if (m_MadeManager)
+                CreateReflectionProbes();
+        }
+        void TearDown() override
+        {
+            LightingTest::Fixture::TearDown();
+            if (m_MadeManager)
+                DestroyReflectionProbes();
+            SetManagerInContext(kRenderSettings, m_PreviousRender);
+            SetManagerInContext(kLightmapSettings, m_PreviousLightmaps);
+            Object::DestroyAndFree(render);
+            Object::DestroyAndFree(lightmaps);
+        }
+
+        ReflectionProbe& MakeBakedProbe(const Vector3f& position, const Vector3f& size)
+        {
+            GameObject* owner = GameObjectUtility::CreateGameObject("Probe", "Transform", nullptr);
+            m_Made.push_back(owner);
+            ReflectionProbe& probe =
+                *static_cast<ReflectionProbe*>(GameObjectUtility::AddComponent(*owner, TypeOf<ReflectionProbe>()));
+            probe.SetMode(kReflectionProbeBaked);
+            probe.SetBoxSize(size);
+            owner->QueryComponent<Transform>()->SetPosition(position);
+            probe.SetEnabled(false);
+            probe.SetEnabled(true);
+            GetReflectionProbes()->RebuildCullingData();
+            return probe;
+        }
+
+        LightmapSettings* lightmaps = nullptr;
+        RenderSettings* render = nullptr;
+
+      private:
+        Object* m_PreviousLightmaps = nullptr;
+        Object* m_PreviousRender = nullptr;
+        bool m_MadeManager = false;
+    };
+
+    // Render work that outlives the cull results reads the lighting and probes the pass was
+    // taken with: changing the scene after the snapshot leaves the snapshot's copy alone, and
+    // its reference on the lighting block goes with it.
+    TEST_F(SnapshotSceneLighting, TheSnapshotKeepsTheLightingAndProbesOfItsPass)
+    {
+        render->m_AmbientSkyColor = ColorRGBAf(0.5f, 0.25f, 0.125f, 1);
+        render->ApplySettings();
+        const SphericalHarmonicsL2 ambient = render->GetAmbientProbeForRendering();
+        ReflectionProbe& probe = MakeBakedProbe(Vector3f(1, 2, 3), Vector3f(2, 4, 6));
+        const size_t probeCount = GetReflectionProbes()->GetSamplingRecordCount();
+        ASSERT_GE(probeCount, 1u);
+        const int probeIndex = probe.cullingIndex;
+        ASSERT_GE(probeIndex, 0);
+
+        CameraRenderSnapshot* held = nullptr;
+        const LightmapSettingsSharedData* block = &lightmaps->GetSharedData();
+        const int blockRefs = block->GetRefCount();
+        {
+            CullResults results;
+            CameraRenderSnapshot& snapshot = results.GetOrCreateSnapshot();
+            EXPECT_EQ(block, snapshot.lighting.lightmaps.Get());
+            EXPECT_EQ(blockRefs + 1, block->GetRefCount());
+            EXPECT_TRUE(snapshot.realtimeGI);
+            held = &snapshot;
+            held->AddRef();
+        }
+        // The scene changes after the pass: GI off, another lightmaps mode, another ambient, the
+        // probe moved.
+        lightmaps->GetWritableGISettings().m_EnableRealtimeLightmaps = false;
+        lightmaps->SetLightmapsMode(kNonDirectionalLightmapsMode);
+        render->m_AmbientSkyColor = ColorRGBAf(0, 1, 0, 1);
+        render->ApplySettings();
+        probe.QueryComponent<Transform>()->SetPosition(Vector3f(-5, 0, 0));
+        GetReflectionProbes()->RebuildCullingData();
+        ASSERT_NE(block, &lightmaps->GetSharedData()) << "a change copies a block someone holds";
+        ASSERT_EQ(Vector3f(-5, 0, 0), GetReflectionProbes()->GetSamplingRecords()[probeIndex].box.GetCenter());
+
+        const CameraRenderSnapshot& snapshot = *held;
+        EXPECT_TRUE(snapshot.realtimeGI);
+        EXPECT_TRUE(snapshot.lighting.lightmaps->m_GISettings.m_EnableRealtimeLightmaps);
+        EXPECT_EQ(kCombinedDirectionalLightmapsMode, snapshot.lighting.lightmaps->m_LightmapsMode);
+        EXPECT_TRUE(snapshot.lighting.fromRenderSettings);
+        EXPECT_EQ(ambient, snapshot.lighting.ambientProbe);
+        EXPECT_EQ(ColorRGBAf(0.5f, 0.25f, 0.125f, 1), snapshot.lighting.ambientSkyColor);
+        EXPECT_TRUE(snapshot.probeData.fromManager);
+        ASSERT_EQ(probeCount, snapshot.probeData.sampling.size());
+        EXPECT_EQ(Vector3f(1, 2, 3), snapshot.probeData.sampling[size_t(probeIndex)].box.GetCenter());
+        ASSERT_EQ(probeCount, snapshot.probeData.boxes.size());
+        EXPECT_EQ(Vector3f(1, 2, 3), snapshot.probeData.boxes[size_t(probeIndex)].GetCenter());
+        EXPECT_EQ(Vector3f(1, 2, 3), snapshot.probeData.records[size_t(probeIndex)].position);
+
+        // A later pass sees the change.
+        {
+            CullResults results;
+            CameraRenderSnapshot& later = results.GetOrCreateSnapshot();
+            EXPECT_FALSE(later.realtimeGI);
+            EXPECT_EQ(kNonDirectionalLightmapsMode, later.lighting.lightmaps->m_LightmapsMode);
+            EXPECT_EQ(Vector3f(-5, 0, 0), later.probeData.sampling[size_t(probeIndex)].box.GetCenter());
+        }
+        EXPECT_EQ(1, block->GetRefCount()) << "only the snapshot holds the old block";
+        held->Release();
+    }
+} // namespace

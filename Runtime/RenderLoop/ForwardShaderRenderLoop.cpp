@@ -73,11 +73,40 @@ namespace
         return GetNodeLightingMode(probeFlags, inputs, false);
     }
 
+    // The probes' sampling records and defaults a pass samples: the snapshot's copy, taken
+    // with the culling whose probe keys index it, else the manager's.
+    struct ProbeSamplingSource
+    {
+        const ReflectionProbeRecord* records = nullptr;
+        size_t count = 0;
+        const ReflectionProbeSamples* defaults = nullptr;
+
+        size_t GetSamplingRecordCount() const { return count; }
+        const ReflectionProbeRecord* GetSamplingRecords() const { return records; }
+        const ReflectionProbeSamples& GetDefaultSamples() const { return *defaults; }
+    };
+
+    ProbeSamplingSource GetProbeSamplingSource(const ReflectionProbes& manager, const CameraRenderSnapshot* snapshot)
+    {
+        ProbeSamplingSource source;
+        if (snapshot != nullptr && snapshot->probeData.fromManager)
+        {
+            source.records = snapshot->probeData.sampling.data();
+            source.count = snapshot->probeData.sampling.size();
+            source.defaults = &snapshot->probeData.defaults;
+            return source;
+        }
+        source.records = manager.GetSamplingRecords();
+        source.count = manager.GetSamplingRecordCount();
+        source.defaults = &manager.GetDefaultSamples();
+        return source;
+    }
+
     // The reflection probes an object samples: the two that per-object culling found around
-    // it and their blend, else the manager's defaults (the scene's default reflection).
-    // `reflection` is a fresh record, which is what an object without probes takes: a pass
-    // makes one per object, and copying each into place cost as much as making it.
-    void SampleObjectReflection(ForwardReflection& reflection, const ReflectionProbes* probes,
+    // it and their blend, else the defaults (the scene's default reflection). `reflection` is
+    // a fresh record, which is what an object without probes takes: a pass makes one per
+    // object, and copying each into place cost as much as making it.
+    void SampleObjectReflection(ForwardReflection& reflection, const ProbeSamplingSource* probes,
                                 const CameraRenderSnapshot* snapshot, const RenderNode& node, uint32_t nodeIndex)
     {
         const int usage = int((node.rendererData.flags & kReflectionProbeUsageMask) >> kReflectionProbeUsageShift);
@@ -338,6 +367,10 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
                                          : nullptr;
     if (snapshot != nullptr)
         snapshot->perObjectProbes.fence.Complete();
+    ProbeSamplingSource probeSampling;
+    if (reflectionProbes != nullptr)
+        probeSampling = GetProbeSamplingSource(*reflectionProbes, snapshot);
+    const ProbeSamplingSource* sampling = reflectionProbes != nullptr ? &probeSampling : nullptr;
     const bool shadows = opaquePass && m_Settings.shadows;
     // Receivers take shadows inside the camera's shadow volume; a loop drawn without a
     // camera measures the shadow distance from its sort position.
@@ -390,7 +423,7 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
     {
         RenderObjectData& object = m_Objects[i];
         const RenderNode& node = queue.GetNode(object.nodeIndex);
-        SampleObjectReflection(m_Reflections[i], reflectionProbes, snapshot, node, object.nodeIndex);
+        SampleObjectReflection(m_Reflections[i], sampling, snapshot, node, object.nodeIndex);
         const bool lightmapped = IsLightmapped(node);
         const int ambientMode = NodeAmbientMode(node, probes.flags);
         uint32_t flags =
