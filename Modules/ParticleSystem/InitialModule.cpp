@@ -348,7 +348,8 @@ void InitialModule::InitParticlesProcedural(ParticleSystemParticles& p, size_t& 
             const float sign =
                 ParticleRandom01(seeds[k], kRotationDirectionOffset) > randomizeRotationDirection ? 1.0f : -1.0f;
             StartMotion(p, i, position, dir);
-            const float inverse = 1.0f / lifetime[k];
+            // The reciprocal InitParticles stores: a rebuilt particle ages as a stepped one does.
+            const float inverse = ParticleReciprocal(lifetime[k]);
             p.agePercent[i] = std::max(0.0f, 1.0f - remaining[k] * inverse) * 100.0f;
             p.invStartLifetime[i] = inverse;
             StartShape(p, i, Vector3f(sizeX[k], sizeY[k], sizeZ[k]), Vector3f(rotX[k], rotY[k], rotZ[k]) * sign);

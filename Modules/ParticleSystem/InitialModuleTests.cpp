@@ -279,6 +279,7 @@ TEST(InitialModuleTest, ProceduralRecordsKeepTheGroupsWithLifeLeftAtTheirAges)
         {"spread from an offset after some time", record(2, 2, 0.5f, 1.0f, 1.0f), 4.0f, false, 5, 1, {1.5f, 2.0f}},
         {"a lifetime of 0 floored at a millionth", record(1, 0, 0.0f, 0.0f, 0.0f), 0.0f, false, 5, 1, {0}},
         {"3D size and rotation draw two more each", record(1, 0, 0.0f, 0.0f, 0.0f), 3.0f, true, 9, 1, {0}},
+        {"a lifetime of 5 ages by its refined reciprocal", record(2, 2, 1.0f, 0.0f, 0.0f), 5.0f, false, 5, 1, {0, 1}},
     };
     for (const Case& c : cases)
     {
@@ -341,7 +342,10 @@ TEST(InitialModuleTest, ProceduralRecordsKeepTheGroupsWithLifeLeftAtTheirAges)
             const size_t i = 1 + k;
             EXPECT_FLOAT_EQ(c.lived[k], lived[k]);
             EXPECT_NEAR(std::max(c.lived[k] / L, 0.0f) * 100.0f, particles.agePercent[i], 1e-3f);
-            EXPECT_FLOAT_EQ(1.0f / L, particles.invStartLifetime[i]);
+            // As a stepped particle's: the same bits, or the two age apart.
+            EXPECT_EQ(ParticleReciprocal(L), particles.invStartLifetime[i]);
+            EXPECT_EQ(std::max(0.0f, 1.0f - (L - c.lived[k]) * ParticleReciprocal(L)) * 100.0f,
+                      particles.agePercent[i]);
             if (k < 4)
             {
                 EXPECT_EQ(seeds[k], particles.randomSeed[i]);
