@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -225,6 +226,32 @@ namespace input_user_tests
         user.UnpairDevicesAndRemoveUser();
         EXPECT_FALSE(asset->bindingMask());
         EXPECT_FALSE(asset->devices());
+    }
+
+    // A change of the bound controls of a user's actions reaches the user's listeners, also
+    // after the last user went (taking the hook with it) and a new one took the actions.
+    TEST_F(UserTest, BoundControlsChangesReachTheUserOfTheActionsAgainAfterTheLastUserWent)
+    {
+        std::unique_ptr<InputActionAsset> asset = AssetWithSchemes();
+        const auto count = [this](const std::string& change)
+        { return std::count(changes.begin(), changes.end(), change); };
+        InputUser first = InputUser::CreateUser();
+        first.AssociateActionsWithUser(asset.get());
+        asset->Enable();
+        changes.clear();
+        InputUser::PerformPairingWithDevice(pad1, first);
+        EXPECT_GE(count("1 ControlsChanged"), 1) << ::testing::PrintToString(changes);
+        EXPECT_EQ(count("1 DevicePaired Gamepad"), 1) << ::testing::PrintToString(changes);
+
+        first.UnpairDevicesAndRemoveUser();
+        InputUser second = InputUser::CreateUser();
+        second.AssociateActionsWithUser(asset.get());
+        changes.clear();
+        InputUser::PerformPairingWithDevice(pad2, second);
+        EXPECT_GE(count("2 ControlsChanged"), 1) << ::testing::PrintToString(changes);
+        EXPECT_EQ(count("1 ControlsChanged"), 0);
+        second.UnpairDevicesAndRemoveUser();
+        asset->Disable();
     }
 
     TEST_F(UserTest, ASuccessfulMatchDropsTheLostDevices)
