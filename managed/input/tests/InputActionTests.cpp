@@ -1092,8 +1092,10 @@ namespace input_action_tests
         struct Row
         {
             float left, right, value;
+            bool leftWins; // ties keep the earlier control
         };
-        const Row rows[] = {{0.3f, 0.7f, 0.7f}, {0.5f, 0.5f, 0.5f}, {nan, 0.7f, 0.7f}, {0.7f, nan, 0.7f}};
+        const Row rows[] = {
+            {0.3f, 0.7f, 0.7f, false}, {0.5f, 0.5f, 0.5f, true}, {nan, 0.7f, 0.7f, false}, {0.7f, nan, 0.7f, true}};
         double time = 1.0;
         for (const Row& row : rows)
         {
@@ -1112,6 +1114,12 @@ namespace input_action_tests
             time += 1.0;
             InputBindingCompositeContext composite{map.state(), 0};
             EXPECT_FLOAT_EQ(composite.ReadValue(map.state()->bindingStates[2].partIndex), row.value);
+            int32_t winner = -1;
+            map.state()->ReadCompositePartValue(0, map.state()->bindingStates[2].partIndex, nullptr, winner);
+            ASSERT_GE(winner, 0);
+            EXPECT_EQ(map.state()->controls[size_t(winner)], row.leftWins
+                                                                 ? static_cast<InputControl*>(gamepad->leftTrigger)
+                                                                 : static_cast<InputControl*>(gamepad->rightTrigger));
             map.Disable();
         }
     }
