@@ -1,5 +1,6 @@
 #include "ui/ScrollRect.h"
 
+#include "KolviEngine/Application.h"
 #include "KolviEngine/Mathf.h"
 #include "KolviEngine/Matrix4x4.h"
 #include "KolviEngine/RectTransformUtility.h"
@@ -76,14 +77,39 @@ XK_BEGIN_CLASS(ScrollRect, "KolviEngine.UI.dll", "KolviEngine.UI", "ScrollRect",
     XK_CTOR()
     XK_METHOD(get_content, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_content, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_horizontal, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_horizontal, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_vertical, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_vertical, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_movementType, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_movementType, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_elasticity, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_elasticity, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_inertia, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_inertia, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_decelerationRate, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_decelerationRate, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_scrollSensitivity, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_scrollSensitivity, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_viewport, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_viewport, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_horizontalScrollbar, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_horizontalScrollbar, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_verticalScrollbar, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_verticalScrollbar, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_horizontalScrollbarVisibility, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_horizontalScrollbarVisibility, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_verticalScrollbarVisibility, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_verticalScrollbarVisibility, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_horizontalScrollbarSpacing, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_horizontalScrollbarSpacing, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_verticalScrollbarSpacing, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_verticalScrollbarSpacing, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_onValueChanged, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_onValueChanged, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_viewRect, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_velocity, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_velocity, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_normalizedPosition, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_normalizedPosition, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_horizontalNormalizedPosition, xk::MA_Public | xk::MA_SpecialName)
@@ -545,12 +571,18 @@ XK_END_CLASS()
         return (1 - (1 / ((std::fabs(overStretching) * 0.55f / viewSize) + 1))) * viewSize * sign;
     }
 
+    // Outside the running application every scrollbar counts as needed, so that none is hidden
+    // while the content is being laid out.
     bool ScrollRect::get_hScrollingNeeded()
     {
+        if (!Application::get_isPlaying())
+            return true;
         return m_ContentBounds.get_size().x > m_ViewBounds.get_size().x + 0.01f;
     }
     bool ScrollRect::get_vScrollingNeeded()
     {
+        if (!Application::get_isPlaying())
+            return true;
         return m_ContentBounds.get_size().y > m_ViewBounds.get_size().y + 0.01f;
     }
 

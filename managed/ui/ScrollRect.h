@@ -60,8 +60,8 @@ namespace KolviEngine::UI
         Ref<Scrollbar> m_VerticalScrollbar;
         ScrollbarVisibility m_HorizontalScrollbarVisibility = ScrollbarVisibility::Permanent;
         ScrollbarVisibility m_VerticalScrollbarVisibility = ScrollbarVisibility::Permanent;
-        float m_HorizontalScrollbarSpacing;
-        float m_VerticalScrollbarSpacing;
+        float m_HorizontalScrollbarSpacing = 0.0f;
+        float m_VerticalScrollbarSpacing = 0.0f;
         Ref<ScrollRectEvent> m_OnValueChanged;
 
         Vector2 m_PointerStartLocalCursor;

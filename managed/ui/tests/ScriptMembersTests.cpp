@@ -1,12 +1,12 @@
-// Members of the event system's and the selectables' records that scripts call by name:
-// each is in its class table with its parameters, the colour block compares by value
-// also through its operators and untyped equality, and the physics raycaster's hit
-// comparer exists once its class is first used.
+// Members of the event system's and the selectables' records, and the canvas scaler's and scroll rect's settings, that
+// scripts call by name: each is in its class table with its parameters, the colour block compares by value also through
+// its operators and untyped equality, and the physics raycaster's hit comparer exists once its class is first used.
 #include "WidgetTestFixture.h"
 #include "ui/CanvasScaler.h"
 #include "ui/EventSystems/EventData.h"
 #include "ui/EventSystems/EventSystem.h"
 #include "ui/EventSystems/PhysicsRaycaster.h"
+#include "ui/ScrollRect.h"
 #include "ui/SelectableTypes.h"
 #include "xk/embed/xenkap.h"
 #include "xk/reflection.h"
@@ -88,16 +88,42 @@ namespace script_members_tests
                     {"defaultSpriteDPI", number},
                     {"dynamicPixelsPerUnit", number},
                 };
+                // Every setting of the scroll rect, read and written by name.
+                const std::vector<std::pair<const char*, Ref<System::Type>>> scrollSettings = {
+                    {"content", xk::TypeOf<KolviEngine::RectTransform>()},
+                    {"horizontal", flag},
+                    {"vertical", flag},
+                    {"movementType", xk::TypeOf<ScrollRect::MovementType>()},
+                    {"elasticity", number},
+                    {"inertia", flag},
+                    {"decelerationRate", number},
+                    {"scrollSensitivity", number},
+                    {"viewport", xk::TypeOf<KolviEngine::RectTransform>()},
+                    {"horizontalScrollbar", xk::TypeOf<Scrollbar>()},
+                    {"verticalScrollbar", xk::TypeOf<Scrollbar>()},
+                    {"horizontalScrollbarVisibility", xk::TypeOf<ScrollRect::ScrollbarVisibility>()},
+                    {"verticalScrollbarVisibility", xk::TypeOf<ScrollRect::ScrollbarVisibility>()},
+                    {"horizontalScrollbarSpacing", number},
+                    {"verticalScrollbarSpacing", number},
+                    {"onValueChanged", xk::TypeOf<ScrollRect::ScrollRectEvent>()},
+                    {"velocity", xk::TypeOf<KolviEngine::Vector2>()},
+                    {"normalizedPosition", xk::TypeOf<KolviEngine::Vector2>()},
+                    {"horizontalNormalizedPosition", number},
+                    {"verticalNormalizedPosition", number},
+                };
+                members.push_back({xk::TypeOf<ScrollRect>(), "get_viewRect", {}});
                 // Reserved: the members point into these names.
-                std::vector<std::string> scalerNames;
-                scalerNames.reserve(2 * scalerSettings.size());
-                for (const auto& [name, type] : scalerSettings)
-                {
-                    scalerNames.push_back(std::string("get_") + name);
-                    members.push_back({xk::TypeOf<CanvasScaler>(), scalerNames.back().c_str(), {}});
-                    scalerNames.push_back(std::string("set_") + name);
-                    members.push_back({xk::TypeOf<CanvasScaler>(), scalerNames.back().c_str(), {type}});
-                }
+                std::vector<std::string> settingNames;
+                settingNames.reserve(2 * (scalerSettings.size() + scrollSettings.size()));
+                for (const auto& [settings, owner] : {std::pair{&scalerSettings, xk::TypeOf<CanvasScaler>()},
+                                                      std::pair{&scrollSettings, xk::TypeOf<ScrollRect>()}})
+                    for (const auto& [name, type] : *settings)
+                    {
+                        settingNames.push_back(std::string("get_") + name);
+                        members.push_back({owner, settingNames.back().c_str(), {}});
+                        settingNames.push_back(std::string("set_") + name);
+                        members.push_back({owner, settingNames.back().c_str(), {type}});
+                    }
                 const int32_t flags = System::Reflection::Instance | System::Reflection::Static |
                                       System::Reflection::Public | System::Reflection::NonPublic;
                 for (const Member& m : members)

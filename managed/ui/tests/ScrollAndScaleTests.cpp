@@ -1,6 +1,7 @@
 // The canvas scaler's modes at three screen sizes; scroll views dragged beyond their
 // content under each movement type, with inertia and the elastic spring, their normalized
-// positions (and a scroll view without content); sliders and scrollbars mapping values to
+// positions (and a scroll view without content), its scrollbars shown or hidden by their
+// visibility modes; sliders and scrollbars mapping values to
 // their handles and fills; the event system's order of raycast hits; rectangular masks
 // clipping and culling their children; stencil materials refusing what they cannot set.
 #include "KolviEngine/Canvas.h"
@@ -9,6 +10,7 @@
 #include "KolviEngine/RectTransform.h"
 #include "KolviEngine/Shader.h"
 #include "Modules/UI/CanvasRenderer.h"
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Shaders/Material.h"
 #include "WidgetTestFixture.h"
@@ -329,6 +331,52 @@ namespace scroll_tests
             });
         EXPECT_EQ(Y(), 0.0f) << "the content it no longer has stays where it was";
         EXPECT_EQ(LogsContaining("Exception").size(), 0u);
+    }
+
+    // The view scrolls vertically only, and its content is as wide as the view: the vertical
+    // scrollbar is needed, the horizontal one is not.
+    TEST_F(ScrollViewTest, ScrollbarsShowByTheirVisibilityMode)
+    {
+        struct PlayingScope
+        {
+            bool was = IsPlaying();
+            explicit PlayingScope(bool playing) { SetIsPlaying(playing); }
+            ~PlayingScope() { SetIsPlaying(was); }
+        };
+        using Visibility = ScrollRect::ScrollbarVisibility;
+        struct Case
+        {
+            const char* name;
+            Visibility mode;
+            bool playing;
+            bool horizontalShown, verticalShown;
+        };
+        const Case cases[] = {
+            // Permanent follows the axis: the horizontal axis is off.
+            {"permanent", Visibility::Permanent, true, false, true},
+            {"auto-hide", Visibility::AutoHide, true, false, true},
+            {"auto-hide, expanding the viewport", Visibility::AutoHideAndExpandViewport, true, false, true},
+            // Outside the running application every scrollbar counts as needed.
+            {"auto-hide, not playing", Visibility::AutoHide, false, true, true},
+        };
+        Ref<Scrollbar> horizontal = Add<Scrollbar>(MakeUI("Horizontal", m_Scroll->get_gameObject()), "Scrollbar");
+        Ref<Scrollbar> vertical = Add<Scrollbar>(MakeUI("Vertical", m_Scroll->get_gameObject()), "Scrollbar");
+        m_Scroll->set_horizontalScrollbar(horizontal);
+        m_Scroll->set_verticalScrollbar(vertical);
+        for (const Case& c : cases)
+            Run(
+                [&]
+                {
+                    // Each case starts from the opposite of what it wants.
+                    horizontal->get_gameObject()->SetActive(!c.horizontalShown);
+                    vertical->get_gameObject()->SetActive(!c.verticalShown);
+                    m_Scroll->set_horizontalScrollbarVisibility(c.mode);
+                    m_Scroll->set_verticalScrollbarVisibility(c.mode);
+                    PlayingScope playing(c.playing);
+                    m_Scroll->LateUpdate();
+                    EXPECT_EQ(horizontal->get_gameObject()->get_activeSelf(), c.horizontalShown) << c.name;
+                    EXPECT_EQ(vertical->get_gameObject()->get_activeSelf(), c.verticalShown) << c.name;
+                });
     }
 
     TEST_F(ScrollTest, SlidersMapValuesToFillAndHandle)
