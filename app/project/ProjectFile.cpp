@@ -333,7 +333,7 @@ namespace studio
             Writer f(inner);
             f.StartObject();
             f.Key("index");
-            f.Int(int(i));
+            f.Int(int(frame.index));
             f.Key("image");
             WriteString(f, image);
             f.Key("imageBytes");

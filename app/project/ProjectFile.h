@@ -2,7 +2,7 @@
 // The project file: the UTF-8 JSON of the project record as one length-prefixed gzip block.
 //
 //   {"frameCount":N,"frames":[F1,...],"background":B,"soundFile":S}
-//   Fi = the JSON text of {"index":i,"image":I,"imageBytes":[],"thumbnail":T}, as a string
+//   Fi = the JSON text of {"index":X,"image":I,"imageBytes":[],"thumbnail":T}, as a string
 //
 // Pictures (I, T, B) are base64 text: of the gzip block of the PNG in project files and
 // share copies, of the PNG itself in built-in samples and the legacy file. An empty
@@ -43,6 +43,11 @@ namespace studio
         // writers put it back as it was (`image` then holds what could be decoded, maybe nothing).
         std::string storedImage;
         PictureCoding storedCoding = PictureCoding::Block;
+        // The number the frames model's record held when it was saved (1 for the first frame of a
+        // new project, the key of one added or inserted, its 0-based position since an open):
+        // written as the file's "index"; a read leaves it 0, for the frame's place in the list,
+        // not this, says where it goes.
+        int32_t index = 0;
     };
 
     struct ProjectRecord

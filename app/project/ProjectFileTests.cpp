@@ -165,6 +165,32 @@ TEST(ProjectFile, KeysComeInRecordOrderAndAnEmptyBackgroundIsTheBlockOfNoBytes)
     EXPECT_TRUE(back.background.empty());
 }
 
+TEST(ProjectFile, EachFrameStoresTheNumberItsRecordHeldAndAReadIgnoresIt)
+{
+    // Blank frames of a new project hold 1, a drawn frame its position, an opened one its 0-based
+    // place: the file keeps what the record held, in either coding.
+    ProjectRecord p = ThreeFrames();
+    p.frames[0].index = 1;
+    p.frames[1].index = 1;
+    p.frames[2].index = 3;
+    for (const PictureCoding coding : {PictureCoding::Block, PictureCoding::Plain})
+    {
+        const std::string json = WriteProjectJson(p, coding, 1);
+        size_t at = 0;
+        for (const char* want : {"{\\\"index\\\":1,", "{\\\"index\\\":1,", "{\\\"index\\\":3,"})
+        {
+            at = json.find(want, at);
+            ASSERT_NE(at, std::string::npos) << want << " in " << json;
+            ++at;
+        }
+        ProjectRecord back;
+        ASSERT_TRUE(ReadProjectJson(json.data(), json.size(), coding, back, kMaxProjectFrames));
+        ASSERT_EQ(back.frames.size(), 3u);
+        for (const FrameRecord& frame : back.frames)
+            EXPECT_EQ(frame.index, 0);
+    }
+}
+
 TEST(ProjectFile, PlainCodingCarriesTheBase64OfThePng)
 {
     ProjectRecord p;

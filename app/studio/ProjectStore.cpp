@@ -499,9 +499,11 @@ namespace studio
             const std::vector<studio::PngBytes>& thumbnails = editor.thumbnails();
             for (int32_t n = 1; n <= doc.frameCount(); ++n)
             {
-                const studio::PngBytes& image = doc.GetFrame(n)->image;
+                const studio::FrameEntry* entry = doc.GetFrame(n);
+                const studio::PngBytes& image = entry->image;
                 studio::FrameRecord& frame = project.frames[size_t(n - 1)];
                 frame.image = *image;
+                frame.index = entry->index;
                 for (const StoreState::StoredPicture& kept : s_State->damaged)
                     if (kept.image == image)
                     {
@@ -940,7 +942,9 @@ namespace studio
                                          : studio::MakePng(std::move(stored.image));
             if (!stored.storedImage.empty())
                 damaged.push_back({image, std::move(stored.storedImage), stored.storedCoding});
-            frames.push_back(studio::FrameEntry{int32_t(i + 1), std::move(image)});
+            // An opened frame's record holds its 0-based place in the file; its key, not this,
+            // is its position.
+            frames.push_back(studio::FrameEntry{int32_t(i), std::move(image)});
             thumbnails.push_back(stored.thumbnail.empty() ? nullptr : studio::MakePng(std::move(stored.thumbnail)));
         }
         // The old frames and thumbnails go; the strip shows the stored thumbnails. The frame

@@ -1,7 +1,8 @@
 // Reads a studio project file with the tests' independent reader (tests/support) and prints
 // what it found, one "key=value" a line, for the end-to-end scripts:
 //   frameCount=N framesListed=N sound=NAME
-//   image K=WxH png=0|1 (one line per frame), thumbnail K=WxH png=0|1, background=WxH png=0|1
+//   image K=WxH png=0|1 (one line per frame), thumbnail K=WxH png=0|1, index K=N (the frame
+//   record's number), background=WxH png=0|1
 // usage: kolvi_project_probe FILE        exit 1 when the file does not read
 //        kolvi_project_probe --make FRAMES WIDTHxHEIGHT FILE [DECLARED [DAMAGED [NOT_INFLATING]]]
 //            writes a project of FRAMES frames of line art (its record saying DECLARED frames,
@@ -61,6 +62,8 @@ int main(int argc, char** argv)
         picture("image", k + 1, p.images[k]);
     for (size_t k = 0; k < p.thumbnails.size(); ++k)
         picture("thumbnail", k + 1, p.thumbnails[k]);
+    for (size_t k = 0; k < p.indices.size(); ++k)
+        std::printf("index %zu=%lld\n", k + 1, static_cast<long long>(p.indices[k]));
     std::printf("background=%ux%u png=%d\n", p.background.width, p.background.height, p.background.png ? 1 : 0);
     return 0;
 }

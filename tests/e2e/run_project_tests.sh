@@ -114,11 +114,11 @@ if run draw 0 --bundle "$APP" --home "$HOME_DIR" --screen 960x540@1 --script "$W
     expect_line "[Project] ready folder=$HOME_DIR/Documents"
     expect_line "errors=0"
     # The independent reader: frameCount equals the frames listed, pictures are PNGs of the
-    # canvas's size, thumbnails 400 x 225.
+    # canvas's size, thumbnails 400 x 225; a new project's frames hold their numbers.
     if got=$("$PROJECT_PROBE" "$PROJECT" 2>&1); then
         for want in "frameCount=3 framesListed=3 sound=" "image 1=640x360 png=1" "image 2=640x360 png=1" \
             "image 3=640x360 png=1" "thumbnail 1=400x225 png=1" "thumbnail 2=400x225 png=1" \
-            "thumbnail 3=400x225 png=1"; do
+            "thumbnail 3=400x225 png=1" "index 1=1" "index 2=2" "index 3=3"; do
             grep -qxF -- "$want" <<<"$got" || fail "project file: no '$want' in: $got"
         done
     else
@@ -517,9 +517,10 @@ if run sample 0 --bundle "$SAMPLE_APP" --home "$SAMPLE_HOME" --screen 960x540@1 
     expect_line "errors=0"
     grep -q '"LastProjectNumber":0' "$SAMPLE_HOME/Library/Preferences/"*.json ||
         fail "no last project number after save-and-go-home"
+    # An opened frame's record holds its 0-based place, and a drawing baked into it keeps it.
     if got=$("$PROJECT_PROBE" "$SAMPLE_HOME/Documents/Project0.kolvi" 2>&1); then
         for want in "frameCount=6 framesListed=6 sound=" "image 1=640x360 png=1" "image 2=640x360 png=1" \
-            "thumbnail 1=400x225 png=1" "thumbnail 6=400x225 png=1"; do
+            "thumbnail 1=400x225 png=1" "thumbnail 6=400x225 png=1" "index 1=0" "index 2=1" "index 6=5"; do
             grep -qxF -- "$want" <<<"$got" || fail "sample project: no '$want' in: $got"
         done
     else

@@ -27,6 +27,8 @@ namespace testsupport
         int64_t frameCount = -1;
         size_t framesListed = 0;
         std::vector<ProbedPicture> images, thumbnails;
+        // Each frame record's "index" (-2 when it has none that is a whole number).
+        std::vector<int64_t> indices;
         ProbedPicture background;
         std::string soundFile;
     };
@@ -133,6 +135,7 @@ namespace testsupport
                 return p.error = "a frame picture is no base64 block", p;
             p.images.push_back(image);
             p.thumbnails.push_back(thumbnail);
+            p.indices.push_back(fd.HasMember("index") && fd["index"].IsInt64() ? fd["index"].GetInt64() : -2);
         }
         p.framesListed = p.images.size();
         if (!projectprobe::Picture(d, "background", p.background))
