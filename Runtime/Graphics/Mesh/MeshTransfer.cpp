@@ -62,6 +62,9 @@ namespace
     constexpr TransferMetaFlags kVector3MetaFlag = TransferMetaFlags(kTransferUsingFlowMappingStyle);
     // Components leave out their owner under this flag; meshes store uncompressed under it.
     constexpr uint32_t kDontCompressFlag = 0x4000;
+    // The stored mesh's own fields, up to the baked physics meshes, are hidden from editors.
+    constexpr TransferMetaFlags kMeshFieldHidden = kHideInEditorMask;
+    constexpr TransferMetaFlags kMeshFieldHiddenAligned = TransferMetaFlags(kHideInEditorMask | kAlignBytesFlag);
 
     struct StoredVector3
     {
@@ -201,7 +204,7 @@ namespace
     // Copies between a live array and its stored records around one transfer.
     template <class Stored, class Live, class TransferFunction, class ToStored, class FromStored>
     void TransferArray(TransferFunction& transfer, Live& live, const char* name, ToStored toStored,
-                       FromStored fromStored)
+                       FromStored fromStored, TransferMetaFlags flags = kNoTransferFlags)
     {
         std::vector<Stored> stored;
         if (!transfer.IsReading())
@@ -210,7 +213,7 @@ namespace
             for (const auto& item : live)
                 stored.push_back(toStored(item));
         }
-        transfer.Transfer(stored, name, kAlignBytesFlag);
+        transfer.Transfer(stored, name, TransferMetaFlags(flags | kAlignBytesFlag));
         if (transfer.IsReading() && (!transfer.IsSafeBinaryRead() || transfer.DidReadLastProperty()))
         {
             live.clear();
@@ -484,9 +487,9 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
 
     TransferArray<StoredSubMesh>(
         transfer, data.subMeshes, "m_SubMeshes", [](const SubMesh& s) { return StoredSubMesh{s}; },
-        [](const StoredSubMesh& s) { return s.s; });
+        [](const StoredSubMesh& s) { return s.s; }, kMeshFieldHidden);
     StoredBlendShapeData shapes{m_Shapes};
-    transfer.Transfer(shapes, "m_Shapes");
+    transfer.Transfer(shapes, "m_Shapes", kMeshFieldHidden);
     TransferArray<StoredMatrix>(
         transfer, data.bindPoses, "m_BindPose",
         [](const Matrix4x4f& m)
@@ -500,39 +503,40 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
             Matrix4x4f m;
             std::memcpy(m.GetPtr(), s.e, sizeof(s.e));
             return m;
-        });
-    transfer.Transfer(m_BoneNameHashes, "m_BoneNameHashes", kAlignBytesFlag);
-    transfer.Transfer(m_RootBoneNameHash, "m_RootBoneNameHash");
+        },
+        kMeshFieldHidden);
+    transfer.Transfer(m_BoneNameHashes, "m_BoneNameHashes", kMeshFieldHiddenAligned);
+    transfer.Transfer(m_RootBoneNameHash, "m_RootBoneNameHash", kMeshFieldHidden);
     if (transfer.IsWriting())
         UpdateBonesAABB();
     TransferArray<StoredMinMaxAABB>(
         transfer, m_BonesAABB, "m_BonesAABB", [](const MinMaxAABB& b) { return StoredMinMaxAABB{b}; },
-        [](const StoredMinMaxAABB& s) { return s.box; });
+        [](const StoredMinMaxAABB& s) { return s.box; }, kMeshFieldHidden);
     StoredVariableWeights weights{data.variableBoneCountWeights};
-    transfer.Transfer(weights, "m_VariableBoneCountWeights");
-    transfer.Transfer(m_MeshCompression, "m_MeshCompression");
-    transfer.Transfer(m_IsReadable, "m_IsReadable");
-    transfer.Transfer(m_KeepVertices, "m_KeepVertices");
-    transfer.Transfer(m_KeepIndices, "m_KeepIndices", kAlignBytesFlag);
+    transfer.Transfer(weights, "m_VariableBoneCountWeights", kMeshFieldHidden);
+    transfer.Transfer(m_MeshCompression, "m_MeshCompression", kMeshFieldHidden);
+    transfer.Transfer(m_IsReadable, "m_IsReadable", kMeshFieldHidden);
+    transfer.Transfer(m_KeepVertices, "m_KeepVertices", kMeshFieldHidden);
+    transfer.Transfer(m_KeepIndices, "m_KeepIndices", kMeshFieldHiddenAligned);
 
     bool compressed =
         m_MeshCompression != 0 && (transfer.GetFlags() & kDontCompressFlag) == 0 && !transfer.IsTypeTreeBuilder();
-    transfer.Transfer(data.indexFormat, "m_IndexFormat");
+    transfer.Transfer(data.indexFormat, "m_IndexFormat", kMeshFieldHidden);
     if (compressed)
     {
         dynamic_array<uint8_t> noIndices(kMemTempAlloc);
-        transfer.Transfer(noIndices, "m_IndexBuffer", kAlignBytesFlag);
+        transfer.Transfer(noIndices, "m_IndexBuffer", kMeshFieldHiddenAligned);
         if (storedSkin)
         {
             std::vector<BoneWeights4> noSkin;
             transfer.Transfer(noSkin, "m_Skin", kAlignBytesFlag);
         }
         VertexData noVertices(kMemTempAlloc);
-        transfer.Transfer(noVertices, "m_VertexData", kAlignBytesFlag);
+        transfer.Transfer(noVertices, "m_VertexData", kMeshFieldHiddenAligned);
         CompressedMesh packed;
         if (transfer.IsWriting())
             packed.Compress(*this, GetMeshCompressionBits(m_MeshCompression));
-        transfer.Transfer(packed, "m_CompressedMesh");
+        transfer.Transfer(packed, "m_CompressedMesh", kMeshFieldHidden);
         bool found = !transfer.IsSafeBinaryRead() || transfer.DidReadLastProperty();
         if (transfer.IsReading() && found)
         {
@@ -543,7 +547,7 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
     }
     else
     {
-        transfer.Transfer(data.indexBuffer, "m_IndexBuffer", kAlignBytesFlag);
+        transfer.Transfer(data.indexBuffer, "m_IndexBuffer", kMeshFieldHiddenAligned);
         if (transfer.IsReading() && transfer.ConvertEndianess())
             SwapIndexEndianness();
         std::vector<BoneWeights4> skin;
@@ -553,7 +557,7 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
             TransferSeparateVertexArrays(transfer);
         else
         {
-            transfer.Transfer(m_SharedData->vertexData, "m_VertexData", kAlignBytesFlag);
+            transfer.Transfer(m_SharedData->vertexData, "m_VertexData", kMeshFieldHiddenAligned);
             if (transfer.IsReading() && transfer.ConvertEndianess())
                 m_SharedData->vertexData.SwapEndianness();
         }
@@ -567,21 +571,21 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
                 ErrorStringObject("Serialized bone weights have unexpected size", GetInstanceID());
         }
         CompressedMesh empty;
-        transfer.Transfer(empty, "m_CompressedMesh");
+        transfer.Transfer(empty, "m_CompressedMesh", kMeshFieldHidden);
     }
 
     StoredAABB bounds{m_LocalAABB};
-    transfer.Transfer(bounds, "m_LocalAABB");
-    transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags");
+    transfer.Transfer(bounds, "m_LocalAABB", kMeshFieldHidden);
+    transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags", kMeshFieldHidden);
     // Baked physics meshes stand for the cooks they were made by (read and dropped without
     // the physics module); this writer stores none.
     dynamic_array<uint8_t> baked(kMemTempAlloc);
-    transfer.Transfer(baked, "m_BakedConvexCollisionMesh", kAlignBytesFlag);
+    transfer.Transfer(baked, "m_BakedConvexCollisionMesh", kMeshFieldHiddenAligned);
     if (transfer.IsReading() && !baked.empty())
         m_CollisionMeshData.SetStoredMesh(
             true, PhysicsService::Get().CreateMeshFromCookedData(true, baked.data(), baked.size()));
     baked.clear();
-    transfer.Transfer(baked, "m_BakedTriangleCollisionMesh", kAlignBytesFlag);
+    transfer.Transfer(baked, "m_BakedTriangleCollisionMesh", kMeshFieldHiddenAligned);
     if (transfer.IsReading() && !baked.empty())
         m_CollisionMeshData.SetStoredMesh(
             false, PhysicsService::Get().CreateMeshFromCookedData(false, baked.data(), baked.size()));

@@ -109,6 +109,49 @@ namespace
     {
     };
 
+    TEST_F(MeshTransferTest, TheDescriptionHidesTheMeshFieldsUpToTheBakedMeshesAndAlignsWhereStored)
+    {
+        // Meta flags stored in files: bit 0 hides a field in editors, 0x4000 aligns after it.
+        Mesh* mesh = NewQuad();
+        mesh->SetMeshCompression(2);
+        TypeTree tree;
+        TypeTreeBuilder builder(tree, 0);
+        builder.BeginTransfer(CommonString(Base), "Mesh", nullptr, kNoTransferFlags);
+        mesh->VirtualRedirectTransfer(builder);
+        builder.EndTransfer();
+        EXPECT_EQ(tree.Root().GetNode().m_Version, 10);
+        std::string layout;
+        for (TypeTreeIterator field = tree.Root().Children(); !field.IsNull(); field = field.Next())
+        {
+            const uint32_t flags = field.GetNode().m_MetaFlag;
+            layout += std::string(field.Name()) + ((flags & kHideInEditorMask) != 0 ? " hidden" : "") +
+                      ((flags & kAlignBytesFlag) != 0 ? " aligned" : "") + "\n";
+        }
+        EXPECT_EQ(layout, "m_Name hidden\n"
+                          "m_SubMeshes hidden aligned\n"
+                          "m_Shapes hidden\n"
+                          "m_BindPose hidden aligned\n"
+                          "m_BoneNameHashes hidden aligned\n"
+                          "m_RootBoneNameHash hidden\n"
+                          "m_BonesAABB hidden aligned\n"
+                          "m_VariableBoneCountWeights hidden\n"
+                          "m_MeshCompression hidden\n"
+                          "m_IsReadable hidden\n"
+                          "m_KeepVertices hidden\n"
+                          "m_KeepIndices hidden aligned\n"
+                          "m_IndexFormat hidden\n"
+                          "m_IndexBuffer hidden aligned\n"
+                          "m_VertexData hidden aligned\n"
+                          "m_CompressedMesh hidden\n"
+                          "m_LocalAABB hidden\n"
+                          "m_MeshUsageFlags hidden\n"
+                          "m_BakedConvexCollisionMesh hidden aligned\n"
+                          "m_BakedTriangleCollisionMesh hidden aligned\n"
+                          "m_MeshMetrics[0]\n"
+                          "m_MeshMetrics[1] aligned\n"
+                          "m_StreamData\n");
+    }
+
     TEST_F(MeshTransferTest, VersionFiveVertexArraysFillTheirChannels)
     {
         OldMesh old;
