@@ -2,6 +2,8 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Services/PlayerStartupServices.h"
 #include "Runtime/Core/Services/ScopedService.h"
 #include "Runtime/Core/Services/XRService.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
@@ -9,6 +11,8 @@
 #include "Runtime/Graphics/VRDeviceInterface.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Persistence/TransferUtility.h"
+#include "Runtime/Player/PostLevelLoadHousekeeping.h"
+#include "Runtime/SceneManager/RuntimeSceneManager.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +215,36 @@ namespace
         SetIsPlaying(wasPlaying);
         if (ownLOD)
             DestroyLODGroupManager();
+    }
+
+    // The player applies the active level once more when its start-up scene has loaded; later
+    // scene loads leave the applied values alone.
+    TEST_F(QualitySettingsTest, TheLevelIsAppliedAgainWhenTheStartUpSceneHasLoadedOnly)
+    {
+        Object* previous = GetManagerFromContext(kQualitySettings);
+        SetManagerInContext(kQualitySettings, settings);
+        settings->SetCurrentIndexInternal(2);
+        settings->GetLevels()[2].textureQuality = 2;
+        // The scene loader's housekeeping goes back to the other tests' as it was.
+        ScopedService<SceneLoadHousekeepingService> housekeeping(&SceneLoadHousekeepingService::Get());
+        InstallPostLevelLoadHousekeeping();
+        const struct
+        {
+            const char* name;
+            RuntimeSceneManager::LoadMode mode;
+            int masterLimit;
+        } cases[] = {{"a single load", RuntimeSceneManager::kLoadSingle, 0},
+                     {"an additive load", RuntimeSceneManager::kLoadAdditive, 0},
+                     {"the start-up scene", RuntimeSceneManager::kLoadFirstScene, 2}};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Texture::SetMasterTextureLimit(0, false);
+            GlobalCallbacks::Get().sceneLoaded.Invoke(0, nullptr, int32_t(c.mode));
+            EXPECT_EQ(Texture::GetMasterTextureLimit(), c.masterLimit);
+        }
+        GlobalCallbacks::Get().sceneLoaded.Unregister(&ApplyQualityAfterStartupScene);
+        SetManagerInContext(kQualitySettings, previous);
     }
 
     // A VR device is told when an applied level changes anti-aliasing or vertical sync (its eye

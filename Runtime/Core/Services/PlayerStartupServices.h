@@ -101,7 +101,7 @@ class NullActiveColorSpaceService : public ActiveColorSpaceService
 };
 
 // The object model's housekeeping after a level was loaded (after the awakening): particles
-// refreshed, the physics managers awake, the quality level applied again.
+// refreshed, the physics managers awake.
 class SceneLoadHousekeepingService
 {
   public:
