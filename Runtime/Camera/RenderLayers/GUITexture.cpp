@@ -271,34 +271,14 @@ void DrawGUITextureWithBorders(const Rectf& screenRect, Texture* texture, int32_
 
 namespace
 {
-    // The managed Internal_DrawTextureArguments, in field order.
-    struct DrawTextureArguments
-    {
-        Rectf screenRect;
-        Rectf sourceRect;
-        int32_t leftBorder, rightBorder, topBorder, bottomBorder;
-        ColorRGBAf color;
-        Vector4f borderWidths;
-        Vector4f cornerRadiuses;
-        int32_t pass;
-        int32_t padding;
-        ScriptingObjectPtr texture;
-        ScriptingObjectPtr material;
-    };
-
-    uint8_t ColorByte(float c)
-    {
-        return uint8_t(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f);
-    }
-
     void Graphics_Internal_DrawTexture(DrawTextureArguments* args)
     {
         if (args == nullptr)
             return;
         Texture* texture = dynamic_kolvi_object_cast<Texture>(Marshalling::GetNativeObject(args->texture));
         Material* material = dynamic_kolvi_object_cast<Material>(Marshalling::GetNativeObject(args->material));
-        const ColorRGBA32 color(ColorByte(args->color.r), ColorByte(args->color.g), ColorByte(args->color.b),
-                                ColorByte(args->color.a));
+        // Clamped per channel; a NaN channel becomes 0 (a NaN cast to a byte is undefined).
+        const ColorRGBA32 color = ColorRGBA32::FromColorRGBAf(args->color);
         DrawGUITexture(args->screenRect, texture, args->sourceRect, args->leftBorder, args->rightBorder,
                        args->topBorder, args->bottomBorder, color, args->borderWidths, args->cornerRadiuses, material,
                        args->pass);

@@ -13,6 +13,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
 #include <cstdint>
 #include <vector>
@@ -65,6 +66,22 @@ struct GUITextureSizes
 // A padded 2D texture (not one padded on purpose, usage mode 6) is sampled over its data
 // only, at the mip level the quality level's texture quality starts from; else (1, 1, 0, 0).
 Vector4f GUITextureMainTexScaleOffset(const GUITextureSizes& sizes, int textureQuality);
+
+// The managed Internal_DrawTextureArguments, in field order: the record the internal call
+// "KolviEngine.Graphics::Internal_DrawTexture" takes.
+struct DrawTextureArguments
+{
+    Rectf screenRect;
+    Rectf sourceRect;
+    int32_t leftBorder, rightBorder, topBorder, bottomBorder;
+    ColorRGBAf color;
+    Vector4f borderWidths;
+    Vector4f cornerRadiuses;
+    int32_t pass;
+    int32_t padding;
+    ScriptingObjectPtr texture;
+    ScriptingObjectPtr material;
+};
 
 // The internal call "KolviEngine.Graphics::Internal_DrawTexture".
 void RegisterGUITextureInternalCalls();

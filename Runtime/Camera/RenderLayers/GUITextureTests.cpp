@@ -2,7 +2,12 @@
 // pixel snapping, and the corner radii and outline widths handed to the material.
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 
+#include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -161,4 +166,23 @@ namespace
             EXPECT_EQ(c.want, GUITextureMainTexScaleOffset(c.sizes, c.textureQuality));
         }
     }
+    // The managed draw hands any float colour over: a NaN channel is packed as 0 like every
+    // other conversion to bytes, not cast (undefined, and caught by the sanitizer build).
+    TEST(GUITextureInternalCall, ANaNColourChannelIsPackedWithoutACastOfTheNaN)
+    {
+        RegisterGUITextureInternalCalls();
+        using DrawTexture = void (*)(DrawTextureArguments*);
+        auto draw = reinterpret_cast<DrawTexture>(
+            const_cast<void*>(ScriptingRuntime::ResolveInternalCall("KolviEngine.Graphics::Internal_DrawTexture")));
+        ASSERT_NE(draw, nullptr);
+        DrawTextureArguments args{};
+        args.screenRect = Rectf(0, 0, 4, 4);
+        args.sourceRect = Rectf(0, 0, 1, 1);
+        args.color = ColorRGBAf(std::nanf(""), 0.5f, -std::nanf(""), 1.0f);
+        GfxLogCapture log;
+        // No texture: the draw reaches its null check after the colour was packed.
+        draw(&args);
+        EXPECT_EQ(log.Count("DrawGUITexture: texture is null"), 1);
+    }
+
 } // namespace
