@@ -51,7 +51,8 @@ namespace
 
     uint8_t ToByte(float value)
     {
-        const float clamped = std::min(std::max(value, 0.0f), 1.0f);
+        // NaN fails both comparisons and packs as 0 (cast to a byte it is undefined).
+        const float clamped = value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
         return uint8_t(clamped * 255.0f + 0.5f);
     }
 

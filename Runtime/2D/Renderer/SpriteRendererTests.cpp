@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
@@ -229,6 +230,9 @@ namespace
             {ColorRGBAf(2.0f, -1.0f, 0.0f, 1.0f), 0, 0xFF0000FFu},
             // Linear projects take the colour to linear first (0.5 -> about 0.214 -> 55).
             {ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), 1, 0xFF373737u},
+            // A NaN channel (a script's or an animation's) packs as 0, never cast as a NaN.
+            {ColorRGBAf(std::nanf(""), 1.0f, 0.0f, std::nanf("")), 0, 0x0000FF00u},
+            {ColorRGBAf(std::nanf(""), 1.0f, 0.0f, 1.0f), 1, 0xFF00FF00u},
         };
         for (const Case& c : cases)
         {
