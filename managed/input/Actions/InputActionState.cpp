@@ -1764,8 +1764,6 @@ namespace KolviEngine::InputSystem
     {
         controlIndex = -1;
         float best = 0.0f;
-        if (pressed != nullptr)
-            *pressed = false;
         if (partNumber <= 0)
             return best;
         // The composite's parts follow it; the first value read wins unless a later is greater

@@ -361,7 +361,8 @@ namespace KolviEngine::InputSystem
         // The greatest value among the controls of a composite's part (each with its part
         // binding's processors), the first read kept on a tie; 0 and control -1 for a part
         // without controls. `pressed`, when given, tells whether the control that gave it is
-        // pressed (a button by its press point, another control by the default one).
+        // pressed (a button by its press point, another control by the default one); without
+        // such a control it keeps what the caller put there.
         float ReadCompositePartValue(int32_t compositeBindingIndex, int32_t partNumber, bool* pressed,
                                      int32_t& controlIndex) const;
 

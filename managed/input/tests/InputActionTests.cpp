@@ -1418,6 +1418,15 @@ namespace input_action_tests
             EXPECT_EQ(pressed, held);
             EXPECT_EQ(control, map.state()->bindingStates[size_t(binding)].controlStartIndex);
         }
+        // A part no control answers for leaves the caller's flag as it was.
+        for (const bool before : {true, false})
+        {
+            bool pressed = before;
+            int32_t control = 7;
+            EXPECT_FLOAT_EQ(map.state()->ReadCompositePartValue(0, 99, &pressed, control), 0.0f);
+            EXPECT_EQ(pressed, before);
+            EXPECT_EQ(control, -1);
+        }
         map.Disable();
     }
 
