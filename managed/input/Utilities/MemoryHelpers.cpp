@@ -72,7 +72,9 @@ namespace KolviEngine::InputSystem::Utilities
                 throw ArgumentNullException("ptr");
             if (bitCount >= 32)
                 throw ArgumentException("writes of 32 bits or more are not supported (parameter 'bitCount')");
-            const uint32_t width = bitOffset + bitCount <= 32 ? WidthFor(bitOffset + bitCount) : 0;
+            // The offset is tested alone first: near the top of its range the sum wraps, and a
+            // shift of 32 or more is no shift at all.
+            const uint32_t width = bitOffset < 32 && bitOffset + bitCount <= 32 ? WidthFor(bitOffset + bitCount) : 0;
             if (width == 0)
                 throw NotImplementedException("bit runs that cross a 32-bit word are not supported");
             uint8_t* at = static_cast<uint8_t*>(block);

@@ -36,6 +36,15 @@ namespace input_state_block_tests
         EXPECT_THROW(MemoryHelpers::ReadMultipleBitsAsUInt(bytes, 0, 32), ArgumentException);
         EXPECT_THROW(MemoryHelpers::WriteMultipleBitsAsUInt(bytes, 0, 32, 1), ArgumentException);
         EXPECT_THROW(MemoryHelpers::WriteMultipleBitsAsUInt(bytes, 28, 8, 1), NotImplementedException);
+        // Every offset of 32 or more, also one whose sum with the count wraps round to a small number.
+        for (const uint32_t offset : {32u, 0xFFFFFFF0u})
+        {
+            uint8_t written[8] = {};
+            EXPECT_THROW(MemoryHelpers::WriteMultipleBitsAsUInt(written, offset, 20, 1), NotImplementedException)
+                << offset;
+            for (const uint8_t byte : written)
+                EXPECT_EQ(byte, 0) << "nothing written at offset " << offset;
+        }
         EXPECT_THROW(MemoryHelpers::ReadMultipleBitsAsUInt(nullptr, 0, 1), ArgumentNullException);
         EXPECT_EQ(MemoryHelpers::ComputeFollowingByteOffset(4, 9), 6u);
         EXPECT_EQ(MemoryHelpers::ComputeFollowingByteOffset(4, 8), 5u);
