@@ -438,15 +438,22 @@ namespace Zavazozizu
                 continue;
             }
             const MaterialReference& reference = (*m_materialReferences)[i];
-            if (!sub)
+            const bool created = !sub;
+            if (created)
             {
                 sub = GLR_CanvasSubMesh::AddSubTextObject(this, reference);
                 (*m_subTextObjects)[i] = sub;
                 if (!sub)
                     break;
             }
-            else if (!sub->m_sharedMaterial || !reference.material ||
-                     sub->m_sharedMaterial->GetInstanceID() != reference.material->GetInstanceID())
+            // A pivot changed while the label was inactive reached no sub-mesh: each layout
+            // gives them the label's again, so their characters stay over its own.
+            if (Ref<KolviEngine::RectTransform> own = get_rectTransform())
+                if (Ref<KolviEngine::RectTransform> rect = xk::As<KolviEngine::RectTransform>(sub->get_transform()))
+                    if (rect->get_pivot() != own->get_pivot())
+                        rect->set_pivot(own->get_pivot());
+            if (!created && (!sub->m_sharedMaterial || !reference.material ||
+                             sub->m_sharedMaterial->GetInstanceID() != reference.material->GetInstanceID()))
             {
                 sub->m_isDefaultMaterial = reference.isDefaultMaterial;
                 // A font's own material may have been replaced by one over the same atlas

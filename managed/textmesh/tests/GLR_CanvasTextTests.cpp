@@ -401,6 +401,31 @@ namespace textmesh_tests
         }
     }
 
+    // A pivot changed while the label was hidden (no rectangle change reaches it then) is the
+    // sub-mesh's again at the next layout, so its characters stay over the label's.
+    TEST_F(CanvasTextTest, TheLayoutGivesTheSubMeshesTheLabelsPivot)
+    {
+        Ref<GLR_CanvasText> t = MakeTextWithSubMesh("a", "b", "c");
+        Ref<GLR_CanvasSubMesh> sub = (*t->m_subTextObjects)[1];
+        ASSERT_TRUE(sub);
+        Ref<KolviEngine::RectTransform> label = t->get_rectTransform();
+        Ref<KolviEngine::RectTransform> child = xk::As<KolviEngine::RectTransform>(sub->get_transform());
+        ASSERT_TRUE(label && child);
+        ASSERT_EQ(child->get_pivot(), label->get_pivot());
+        const KolviEngine::Vector2 moved(0.1f, 0.9f);
+        ASSERT_NE(label->get_pivot(), moved);
+        Run(
+            [&]
+            {
+                t->get_gameObject()->SetActive(false);
+                label->set_pivot(moved);
+                t->get_gameObject()->SetActive(true);
+                Frame();
+            });
+        EXPECT_EQ(label->get_pivot(), moved);
+        EXPECT_EQ(child->get_pivot(), moved);
+    }
+
     TEST_F(CanvasTextTest, ContentBoundsSpanTheSubMeshesToo)
     {
         Ref<GLR_CanvasText> t = MakeTextWithSubMesh("", "WWWW", "a");
