@@ -578,7 +578,7 @@ namespace
         const GfxDeviceRenderer renderer = GetGfxDevice().GetRenderer();
         if (renderer != kGfxRendererOpenGLES3x && renderer != kGfxRendererOpenGLCore)
             return nullptr;
-        ProfilerMarkerScope marker(g_CopyDepthMarker);
+        RenderLoopProfileScope profile(g_CopyDepthMarker);
         RenderTexture* depth =
             GetNamedBuiltinTexture(kBuiltinResolvedDepth, frame.target->GetRenderTextureDesc().depthFormat,
                                    kFormatDepthAuto, 4, "Deferred Depth", -1, -1, frame.slices);
@@ -1102,7 +1102,6 @@ namespace
         }
         if (casters.empty())
             return;
-        ProfilerMarkerScope marker(g_ForwardToDepthMarker);
         RenderSurfaceHandle color = colourTexture->GetColorSurface();
         RenderTexture::SetActiveSurfaces(1, &color, frame.depth, &colourTexture, 0, -1, frame.slice, 0);
         RenderDepthPassForList(*frame.context, casters);
@@ -1452,7 +1451,15 @@ namespace
             const bool mainShadowed = lights.hasMain && lights.lights[0].type == kLightDirectional &&
                                       lights.lights[0].light->m_Shadows.m_Type != kShadowNone;
             if (mainShadowed || depthRequested)
-                RenderForwardObjectsIntoGBufferDepth(frame, forwardList, colour, depthRequested);
+            {
+                {
+                    RenderLoopProfileScope profile(g_ForwardToDepthMarker);
+                    RenderForwardObjectsIntoGBufferDepth(frame, forwardList, colour, depthRequested);
+                }
+                // The camera's target is the light buffer: bound again for what follows.
+                if (frame.hdr)
+                    BindDeferredTarget(frame);
+            }
         }
         RenderTexture* depth = CopyDeferredDepth(frame, outputs);
         if (caps.hasDepthTextures)
@@ -1867,6 +1874,8 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
     drawing.lightBuffer = frame.gbuffer[3];
     SetLightmapFade(frame, true);
     RenderDeferredLighting(frame, list, drawing, frame.gbuffer[2], passContext);
+    // The final pass and the events around it draw to the camera's own view, not a cube face.
+    passContext.keywords.Disable(kKeywordStereoCubemapRenderOn);
     if (frame.hdr)
     {
         camera.FireRenderEvent(kCameraEventBeforeFinalPass);
@@ -1879,6 +1888,7 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
     BindDeferredTarget(frame);
     device.SetViewMatrix(context.sort.worldToCamera);
     camera.LoadSinglePassEyeMatrices(device);
+    device.SetFrontFaceFlip(false);
     SetWorldTransformSign(device.GetBuiltinParamValues(), false);
     ReleaseDeferredLightList(list);
     passContext.keywords = savedKeywords;

@@ -5,16 +5,35 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/Lighting/PerDrawConstants.h"
+#include "Runtime/Lighting/LightingClasses.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Lighting/VisibleLight.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/RenderLoop/DeferredLightList.h"
+#include "Runtime/RenderLoop/RenderLoopTestFixture.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GameCode/GameObjectUtility.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/TextureModule.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 TEST(DeferredStencilTest, LayersMapToTheFourLightLayerBitsLowestFirst)
@@ -649,5 +668,222 @@ namespace
                 ambient[i].x,
                 device.GetBuiltinParamValues().GetVectorParam(BuiltinShaderVectorParam(kShaderVecSHAr + i)).x)
                 << i;
+    }
+} // namespace
+
+namespace
+{
+    // A recording device that also notes its profile events and what is bound when the depth is
+    // resolved.
+    class DeferredEventDevice : public GfxDeviceRecorder
+    {
+      public:
+        void BeginProfileEvent(const ProfilerMarker* marker) override
+        {
+            events.push_back(std::string("begin ") + (marker != nullptr ? marker->GetName() : "?"));
+            GfxDeviceRecorder::BeginProfileEvent(marker);
+        }
+        void EndProfileEvent() override
+        {
+            events.push_back("end");
+            GfxDeviceRecorder::EndProfileEvent();
+        }
+        void ResolveDepthIntoTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination) override
+        {
+            boundAtDepthResolve = RenderTexture::GetActive(0);
+            GfxDeviceRecorder::ResolveDepthIntoTexture(source, destination);
+        }
+        bool HasEvent(const char* name) const
+        {
+            return std::find(events.begin(), events.end(), std::string("begin ") + name) != events.end();
+        }
+
+        std::vector<std::string> events;
+        RenderTexture* boundAtDepthResolve = nullptr;
+    };
+
+    // Notes, when a camera event runs, whether the cube-face keyword is on in its pass context.
+    class CubeKeywordAtEvent : public RenderingCommandBuffer
+    {
+      public:
+        explicit CubeKeywordAtEvent(std::vector<bool>& seen) : RenderingCommandBuffer(kMemRenderer), m_Seen(seen) {}
+        void Execute(ShaderPassContext& context, RenderNodeQueue*) override
+        {
+            m_Seen.push_back(context.keywords.IsEnabled(kKeywordStereoCubemapRenderOn));
+        }
+
+      private:
+        std::vector<bool>& m_Seen;
+    };
+
+    // One camera's deferred render over the fixture's node queue: the project's deferred
+    // shading shader in the graphics settings (deferred reflections off), a 64 x 32 target of
+    // the camera stack, and a device that renders and samples every format, depth included.
+    class DeferredShadingRenderTest : public renderlooptest::RenderLoopTest
+    {
+      protected:
+        void SetUp() override
+        {
+            RenderLoopTest::SetUp();
+            m_SavedCaps = GetGraphicsCaps();
+            SetGfxDevice(&m_Events);
+            m_PreviousReal = GetRealGfxDeviceAlt();
+            SetRealGfxDevice(&m_Events);
+            RegisterObjectModelClasses();
+            RegisterTransformModule();
+            RegisterTextureClasses();
+            RegisterRenderTextureClass();
+            RegisterCameraClass();
+            RegisterLightingClasses();
+            GraphicsCaps& caps = GetGraphicsCaps();
+            caps.InitializeDefaultFormats(0, 0);
+            for (uint32_t& usage : caps.formatUsage)
+                usage = (1u << kUsageRender) | (1u << kUsageSample);
+            caps.hasDepthTextures = true;
+            caps.maxRenderTargets = 8;
+            caps.maxRenderTextureSize = 4096;
+            RenderTextureMap::Initialize();
+            RenderBufferManager::Initialize();
+
+            m_PreviousSettings = GetManagerFromContext(kGraphicsSettings);
+            m_Settings = Object::Produce<GraphicsSettings>();
+            m_Settings->Reset();
+            m_Settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading).m_Shader =
+                LoadContentShader("DeferredShading");
+            m_Settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).m_Mode = 0;
+            SetManagerInContext(kGraphicsSettings, m_Settings);
+
+            m_Eye = GameObjectUtility::CreateGameObject("Eye", "Transform", "Camera", nullptr);
+            m_Camera = m_Eye->QueryComponent<Camera>();
+            m_Camera->SetTargetSizeOverride(64, 32);
+            m_Context->camera = m_Camera;
+        }
+        void TearDown() override
+        {
+            GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
+            m_Stack.Release();
+            m_Camera->SetCurrentTargetTexture(nullptr);
+            m_Camera->GetRenderEvents().RemoveAllCommandBuffers();
+            GetDefaultPassContext().keywords.Disable(kKeywordHDROn);
+            m_Context->camera = nullptr;
+            GameObjectUtility::DestroyObjectHighLevel(m_Eye);
+            if (m_Target != nullptr)
+                Object::DestroyAndFree(m_Target);
+            RenderBufferManager::Cleanup();
+            RenderTextureMap::Cleanup();
+            SetManagerInContext(kGraphicsSettings, m_PreviousSettings);
+            Object::DestroyAndFree(m_Settings);
+            GetGraphicsCaps() = m_SavedCaps;
+            SetRealGfxDevice(m_PreviousReal);
+            RenderLoopTest::TearDown();
+        }
+
+        // The camera's target: 8-bit, or half floats for a high-dynamic-range camera.
+        void MakeTarget(bool hdr)
+        {
+            m_Target = Object::Produce<RenderTexture>();
+            m_Target->Reset();
+            m_Target->SetWidth(64);
+            m_Target->SetHeight(32);
+            m_Target->SetGraphicsFormat(hdr ? kFormatRGBA16_SFloat : kFormatRGBA8_UNorm);
+            m_Target->SetDepthFormat(kDepthFormatMin24bits_Stencil);
+            ASSERT_TRUE(m_Target->Create());
+            m_Camera->SetHDR(hdr);
+            m_Stack.SetupSingleCamera(*m_Camera, m_Target);
+            m_Camera->SetCurrentTargetTexture(m_Target);
+            // The render's set-up notes whether the target holds floating-point colour.
+            m_Camera->SetupRender(m_Camera->GetRenderingParams(), 0);
+            GetRenderManager().SetCurrentCameraAndStack(m_Camera, &m_Stack);
+        }
+
+        bool Render(dynamic_array<RenderObjectData>& forward, DeferredShadingOutputs& outputs)
+        {
+            BuildRenderObjectLists(*m_Context, nullptr, 0);
+            forward.clear();
+            return RenderDeferredShading(*m_Context, m_Context->opaque, forward, outputs);
+        }
+
+        DeferredEventDevice m_Events;
+        GraphicsCaps m_SavedCaps;
+        GfxDevice* m_PreviousReal = nullptr;
+        Object* m_PreviousSettings = nullptr;
+        GraphicsSettings* m_Settings = nullptr;
+        GameObject* m_Eye = nullptr;
+        Camera* m_Camera = nullptr;
+        RenderTexture* m_Target = nullptr;
+        CameraStackRenderingState m_Stack;
+    };
+
+    // The forward objects' depth and the depth copy are device events too, and in high dynamic
+    // range the camera's target, which holds the light buffer, is bound again after the forward
+    // objects drew into the first geometry target; the copy runs on the GL devices only.
+    TEST_F(DeferredShadingRenderTest, TheDepthStepsAreDeviceEventsAndTheLightBufferIsBoundAgain)
+    {
+        AddNode(Vector3f(0, 0, -5), {NewMaterial(m_Lit)});
+        AddNode(Vector3f(1, 0, -5), {NewMaterial(m_Unlit)}); // no deferred pass: drawn forward
+        m_Camera->SetDepthTextureMode(Camera::kDepthTexDepthBit);
+        struct Row
+        {
+            const char* name;
+            GfxDeviceRenderer renderer;
+            bool hdr;
+            bool copies;
+        } const rows[] = {
+            {"GL core, LDR", kGfxRendererOpenGLCore, false, true},
+            {"GL core, HDR", kGfxRendererOpenGLCore, true, true},
+            {"GL ES 3, HDR", kGfxRendererOpenGLES3x, true, true},
+            {"Metal, HDR", kGfxRendererMetal, true, false},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            m_Events.SetRendererForTests(row.renderer);
+            MakeTarget(row.hdr);
+            m_Events.events.clear();
+            m_Events.boundAtDepthResolve = nullptr;
+            dynamic_array<RenderObjectData> forward(kMemTempJobAlloc);
+            DeferredShadingOutputs outputs;
+            ASSERT_TRUE(Render(forward, outputs));
+            EXPECT_FALSE(forward.empty()) << "the unlit node draws forward";
+            EXPECT_TRUE(m_Events.HasEvent("RenderDeferred.ForwardObjectsToDepth"));
+            EXPECT_EQ(row.copies, m_Events.HasEvent("RenderDeferred.CopyDepth"));
+            EXPECT_EQ(row.copies, outputs.depthTextureIsSeparate);
+            if (row.copies)
+            {
+                EXPECT_NE(nullptr, m_Events.boundAtDepthResolve);
+                if (row.hdr)
+                {
+                    EXPECT_EQ(m_Target, m_Events.boundAtDepthResolve) << "the light buffer bound again";
+                }
+            }
+            GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
+            m_Stack.Release();
+            m_Camera->SetCurrentTargetTexture(nullptr);
+            Object::DestroyAndFree(m_Target);
+            m_Target = nullptr;
+        }
+    }
+
+    // After the lights, the final pass and the events around it draw to the camera's view: the
+    // cube-face keyword is off for them and back on after the render.
+    TEST_F(DeferredShadingRenderTest, TheFinalPassRunsWithoutTheCubeFaceKeyword)
+    {
+        AddNode(Vector3f(0, 0, -5), {NewMaterial(m_Lit)});
+        MakeTarget(true);
+        std::vector<bool> seen;
+        for (int event : {kCameraEventBeforeGBuffer, kCameraEventBeforeFinalPass})
+        {
+            CubeKeywordAtEvent* buffer = KOLVI_NEW(CubeKeywordAtEvent, kMemRenderer)(seen);
+            m_Camera->GetRenderEvents().AddCommandBuffer(event, buffer, 0xFFFFFFFFu);
+            buffer->Release();
+        }
+        ShaderPassContext& passContext = GetDefaultPassContext();
+        passContext.keywords.Enable(kKeywordStereoCubemapRenderOn);
+        dynamic_array<RenderObjectData> forward(kMemTempJobAlloc);
+        DeferredShadingOutputs outputs;
+        ASSERT_TRUE(Render(forward, outputs));
+        EXPECT_EQ((std::vector<bool>{true, false}), seen) << "on for the geometry, off for the final pass";
+        EXPECT_TRUE(passContext.keywords.IsEnabled(kKeywordStereoCubemapRenderOn)) << "restored";
+        passContext.keywords.Disable(kKeywordStereoCubemapRenderOn);
     }
 } // namespace
