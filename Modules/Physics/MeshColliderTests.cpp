@@ -207,6 +207,17 @@ namespace physics_module_tests
         EXPECT_EQ(cooking.cooks, before + 1);
         ASSERT_TRUE(c != nullptr);
         EXPECT_NE(c, a);
+        // Normals, colours and UVs never reach the cooked shapes: only positions and indices
+        // make them stale.
+        const std::vector<Vector3f> normals(cube->GetVertexCount(), Vector3f(0, 1, 0));
+        cube->SetNormals(normals.data(), normals.size());
+        const std::vector<ColorRGBA32> colors(cube->GetVertexCount(), ColorRGBA32(1, 2, 3, 4));
+        cube->SetColors32(colors.data(), colors.size());
+        const std::vector<float> uvs(cube->GetVertexCount() * 2, 0.5f);
+        cube->SetUVs(1, uvs.data(), 2, cube->GetVertexCount());
+        cube->RecalculateNormals();
+        EXPECT_FALSE(cube->GetCollisionMeshData().IsDirty());
+        EXPECT_EQ(collider("D", true), c);
         EXPECT_EQ(objects[0]->QueryComponent<MeshCollider>()->GetShape()->getGeometry().mesh, a)
             << "a collider keeps what it was made with";
 

@@ -783,15 +783,17 @@ void Mesh::SetChannelsDirty(uint32_t channels, bool indicesChanged)
         m_DirtyFlags |= kVertexDataDirty;
     if (indicesChanged)
         m_DirtyFlags |= kIndexDataDirty;
+    // Only positions and indices reach the cooked collision shapes and the bone bounds.
     if (indicesChanged || (channels & kShaderChannelVertexMask) != 0)
+    {
+        m_CollisionMeshData.FlagDirtyIfCooked();
         m_BonesAABB.clear_dealloc();
+    }
     NotifyObjectUsers(kDidModifyMesh);
 }
 
 void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
 {
-    if (&message == &kDidModifyMesh)
-        m_CollisionMeshData.FlagDirtyIfCooked();
     MessageData data(this, TypeOf<Mesh>());
     m_ObjectUsers.SendMessageAny(message, data);
 }
