@@ -374,6 +374,44 @@ namespace avatar_human_tests
         EXPECT_FALSE(human::HumanPoseHasActiveGoals(human::HumanPose()));
     }
 
+    // A goal's rotation is the joint frame the hand or foot is to take (as a clip's goals and the
+    // foot goals of the retarget hold it): a full rotation weight gives the bone that frame, half
+    // the weight part of the way.
+    TEST(HumanIK, ARotationGoalGivesTheBoneItsJointFrame)
+    {
+        for (const int32_t goal : {int32_t(human::kLeftHandGoal), int32_t(human::kRightFootGoal)})
+            for (const float weight : {1.0f, 0.5f})
+            {
+                SCOPED_TRACE(testing::Message() << "goal " << goal << " weight " << weight);
+                RetargetFixture f;
+                human::HumanPose pose;
+                pose.m_RootX.t = float3(0, 1, 0, 0);
+                f.Retarget(pose);
+                const human::Human& h = f.built.Human();
+                const skeleton::Skeleton& s = *h.m_Skeleton.Get();
+                const int32_t end =
+                    h.m_HumanBoneIndex[goal == human::kLeftHandGoal ? human::kLeftHand : human::kRightFoot];
+                const float4 before = human::AxesFrameFromRotation(s, end, f.global->m_X[end].q);
+                human::HumanPose goals;
+                goals.m_GoalArray[goal].m_X.q = NormalizeOrIdentity(float4(0.3f, -0.5f, 0.2f, 0.8f));
+                goals.m_GoalArray[goal].m_WeightR = weight;
+                human::HumanSolveIK(h, goals, *f.local, *f.global);
+                skeleton::SkeletonPose* check = skeleton::CreateSkeletonPose(s, f.heap);
+                skeleton::SkeletonPoseComputeGlobal(s, *f.local, *check);
+                const float4 frame = human::AxesFrameFromRotation(s, end, check->m_X[end].q);
+                skeleton::DestroySkeletonPose(check, f.heap);
+                const float4 wanted = goals.m_GoalArray[goal].m_X.q;
+                const float toGoal = AngleBetweenDegrees(frame, wanted);
+                if (weight == 1.0f)
+                    EXPECT_LT(toGoal, 0.1f);
+                else
+                {
+                    EXPECT_GT(toGoal, 1.0f);
+                    EXPECT_LT(toGoal, AngleBetweenDegrees(before, wanted));
+                }
+            }
+    }
+
     // The head looks along its joint frame's -y axis: a look-at with full head weight turns it
     // onto the target, half the weight part of the way, none leaves it; the body weight turns
     // the spine and chest too.

@@ -1700,9 +1700,10 @@ namespace ravelon
                 if (!(r > 0.0f) || end < 0)
                     continue;
                 skeleton::SkeletonPoseComputeGlobalOfNode(*skeleton, localPose, globalPose, end, -1);
-                // Blended in the bone's joint frame, where a goal rotation is given.
+                // A goal's rotation is already a joint frame (the retarget places the foot goals
+                // along its x axis): the bone's own frame is blended towards it.
                 const float4 current = AxesFrameFromRotation(*skeleton, end, globalPose.m_X[end].q);
-                const float4 wanted = HumanHemisphere(current, AxesFrameFromRotation(*skeleton, end, goal.m_X.q));
+                const float4 wanted = HumanHemisphere(current, goal.m_X.q);
                 const float4 frame = NormalizeOrIdentity(current + (wanted - current) * r);
                 HumanSetGoalRotation(human, RotationFromAxesFrame(*skeleton, end, frame), g, localPose, globalPose,
                                      globalPose);
