@@ -160,14 +160,12 @@ TEST_F(GfxSetupTest, ThreadingModeFromTheBootOptions)
     } cases[] = {
         {"nothing, many processors", {}, false, 8, kGfxThreadingModeThreadedClient},
         {"nothing, one processor", {}, false, 1, kGfxThreadingModeDirectDevice},
-        // The render thread would share two processors with the main thread and lose time.
-        {"nothing, two processors", {}, false, 2, kGfxThreadingModeDirectDevice},
-        {"nothing, three processors", {}, false, 3, kGfxThreadingModeThreadedClient},
-        {"two processors, forced multi-threaded",
-         {{"force-gfx-mt", nullptr}},
+        {"nothing, two processors", {}, false, 2, kGfxThreadingModeThreadedClient},
+        {"two processors, mt rendering disabled",
+         {{"gfx-disable-mt-rendering", nullptr}},
          false,
          2,
-         kGfxThreadingModeThreadedClient},
+         kGfxThreadingModeDirectDevice},
         {"batch mode", {}, true, 8, kGfxThreadingModeUnthreadedClient},
         {"force direct beats the rest",
          {{"force-gfx-direct", nullptr}, {"force-gfx-st", nullptr}},

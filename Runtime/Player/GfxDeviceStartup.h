@@ -12,7 +12,7 @@
 class GfxDevice;
 
 // The fewest processors an interactive run's default puts the threaded device client on.
-constexpr int kGfxThreadedClientMinimumProcessors = 3;
+constexpr int kGfxThreadedClientMinimumProcessors = 2;
 
 // From the boot options: "force-gfx-direct" 0, "force-gfx-st" 1, "force-gfx-mt" 2; a
 // non-interactive run 1; "gfx-disable-mt-rendering" 0; fewer than
