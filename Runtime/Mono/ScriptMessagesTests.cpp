@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/GameObjectUtility.h"
@@ -19,11 +20,13 @@
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingArguments.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingProfiler.h"
 #include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Transform/Transform.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -613,6 +616,31 @@ namespace
         ASSERT_EQ(g_GCMarkerEvents.size(), 2u);
         EXPECT_EQ(g_GCMarkerEvents[0], kProfilerMarkerEventBegin);
         EXPECT_EQ(g_GCMarkerEvents[1], kProfilerMarkerEventEnd);
+    }
+
+    // The player's start-up and shutdown run the initializers and cleanups; here a child
+    // process runs them, so that no other test sees them run.
+    int RecordCollectionsFromStartUpToShutdown()
+    {
+        RunRuntimeInitializers();
+        ProfilerRecorder* recorder = ScriptingProfiler::GetGCCollectRecorder();
+        if (recorder == nullptr)
+            return 2;
+        if (!recorder->IsEnabled() || std::string(recorder->GetMarker()->GetName()) != "GC.Collect")
+            return 3;
+        const uint64_t before = recorder->GetSampleCount();
+        ScriptingGCCollect();
+        ScriptingGCCollect();
+        if (recorder->GetSampleCount() - before != 2)
+            return 4;
+        RunRuntimeCleanups();
+        return ScriptingProfiler::GetGCCollectRecorder() == nullptr ? 0 : 5;
+    }
+
+    TEST_F(ScriptMessagesTest, RuntimeStartUpRecordsEveryFullCollectionUntilShutdown)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(std::_Exit(RecordCollectionsFromStartUpToShutdown()), ::testing::ExitedWithCode(0), "");
     }
 
     // ---- coroutines waiting for asynchronous operations ---------------------------------------

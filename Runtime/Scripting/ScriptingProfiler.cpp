@@ -1,6 +1,8 @@
 #include "Runtime/Scripting/ScriptingProfiler.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
 namespace
@@ -8,8 +10,37 @@ namespace
     int32_t* g_Settings = nullptr;
     bool g_Installed = false;
 
-    // The marker itself is opened and closed by the runtime layer around each collection.
-    void OnCollectionEvent(void*, int32_t) {}
+    // Created when the program loads, before the recorder below can ask for it.
+    ProfilerMarker g_GCCollectMarker(kProfilerCategoryGC, "GC.Collect");
+    ProfilerRecorder* g_GCCollectRecorder = nullptr;
+
+    void CreateGCCollectRecorder(void*)
+    {
+        if (g_GCCollectRecorder != nullptr)
+            return;
+        g_GCCollectRecorder = GetProfilerManager()->CreateRecorder(&g_GCCollectMarker);
+        if (g_GCCollectRecorder != nullptr)
+            g_GCCollectRecorder->SetEnabled(true);
+    }
+
+    void ReleaseGCCollectRecorder(void*)
+    {
+        if (g_GCCollectRecorder == nullptr)
+            return;
+        g_GCCollectRecorder->Release();
+        g_GCCollectRecorder = nullptr;
+    }
+
+    RuntimeInitializeAndCleanupRegistration s_GCCollectRecorderRegistration(&CreateGCCollectRecorder,
+                                                                            &ReleaseGCCollectRecorder);
+
+    void OnCollectionEvent(void*, int32_t event)
+    {
+        if (event == ScriptingRuntime::kGcEventStart)
+            g_GCCollectMarker.Begin();
+        else if (event == ScriptingRuntime::kGcEventEnd)
+            g_GCCollectMarker.End();
+    }
 } // namespace
 
 void ScriptingProfiler::Initialize()
@@ -38,4 +69,9 @@ void ScriptingProfiler::Shutdown()
 int32_t* ScriptingProfiler::Get()
 {
     return g_Settings;
+}
+
+ProfilerRecorder* ScriptingProfiler::GetGCCollectRecorder()
+{
+    return g_GCCollectRecorder;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The runtime profiler of the script manager: a one-word settings record
-// (the profiled-event mask) and the runtime's collection events, which the
-// runtime layer turns into the "GC.Collect" marker. Main thread; Initialize
-// runs right after the runtime starts, Shutdown after it stops.
+// (the profiled-event mask) and the callback that brackets each full
+// collection with the "GC.Collect" marker. Main thread; Initialize runs right
+// after the runtime starts, Shutdown after it stops.
 
 #include <cstdint>
+
+class ProfilerRecorder;
 
 namespace ScriptingProfiler
 {
@@ -20,4 +22,7 @@ namespace ScriptingProfiler
     void Shutdown();
     // The settings record; null outside Initialize..Shutdown.
     int32_t* Get();
+    // The enabled recorder of "GC.Collect" that the runtime's start-up creates and its
+    // shutdown releases; null outside them.
+    ProfilerRecorder* GetGCCollectRecorder();
 } // namespace ScriptingProfiler

@@ -2,7 +2,6 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Containers/String.h"
-#include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingMessageInvoke_Xenkap.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingTls_Xenkap.h"
 #include "Runtime/Threads/Thread.h"
@@ -751,27 +750,13 @@ ScriptingImagePtr ScriptingRuntime::AssemblyGetImage(ScriptingAssemblyPtr assemb
     return assembly ? xk_assembly_get_image(assembly) : nullptr;
 }
 
-namespace
-{
-    // Created when the program loads; full collections run inside it.
-    ProfilerMarker g_GCCollectMarker(kProfilerCategoryGC, "GC.Collect");
-    void (*g_ProfilerGcEvent)(void*, int32_t) = nullptr;
-
-    void OnRuntimeGcEvent(void* userData, int32_t event)
-    {
-        if (event == kXkGcEventStart)
-            g_GCCollectMarker.Begin();
-        if (g_ProfilerGcEvent != nullptr)
-            g_ProfilerGcEvent(userData, event);
-        if (event == kXkGcEventEnd)
-            g_GCCollectMarker.End();
-    }
-} // namespace
+static_assert(int(ScriptingRuntime::kGcEventStart) == int(kXkGcEventStart) &&
+                  int(ScriptingRuntime::kGcEventEnd) == int(kXkGcEventEnd),
+              "the runtime's collection events are handed to the profiler as they come");
 
 void ScriptingRuntime::InstallProfiler(void* userData, void (*onGcEvent)(void*, int32_t))
 {
-    g_ProfilerGcEvent = onGcEvent;
-    XkProfilerCallbacks callbacks{userData, &OnRuntimeGcEvent};
+    XkProfilerCallbacks callbacks{userData, onGcEvent};
     xk_install_profiler(&callbacks);
 }
 

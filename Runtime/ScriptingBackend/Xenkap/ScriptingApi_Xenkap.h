@@ -259,8 +259,14 @@ namespace ScriptingRuntime
     void Shutdown();
     ScriptingAssemblyPtr OpenAssembly(const char* fileName);
     ScriptingImagePtr AssemblyGetImage(ScriptingAssemblyPtr assembly);
-    // Once installed, every full collection (ScriptingGCCollect) runs inside the
-    // profiler marker "GC.Collect" (category 17); onGcEvent also hears the events.
+    // The collection events the installed profiler hears around every full collection.
+    enum GcEvent
+    {
+        kGcEventStart = 6,
+        kGcEventEnd = 9
+    };
+    // Once installed, onGcEvent hears kGcEventStart and kGcEventEnd around every full
+    // collection (ScriptingGCCollect), on the collecting thread.
     void InstallProfiler(void* userData, void (*onGcEvent)(void*, int32_t));
     // `signature`: the ABI text of the function (InternalCallRegistration.h), kept.
     void AddInternalCall(const char* name, const void* function, const char* signature);
