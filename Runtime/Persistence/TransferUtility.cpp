@@ -52,6 +52,8 @@ void ReadObjectFromVector(Object& object, const std::vector<uint8_t>& bytes, uin
     MemoryCacheReader source(bytes);
     BinaryStreamRead reader;
     CachedReader& cache = reader.Init(flags, object.GetMemoryLabel());
+    // The caller's bytes name no file: the one error below says what went wrong.
+    cache.SetReportsDamage(false);
     cache.InitRead(source, 0, bytes.size());
     object.VirtualRedirectTransfer(reader);
     if (cache.End() > bytes.size() || cache.IsOutOfBounds())

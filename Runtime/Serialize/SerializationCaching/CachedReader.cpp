@@ -37,33 +37,34 @@ void CachedReader::InitRead(CacheReaderBase& cacher, size_t position, size_t siz
     SetPosition(position);
 }
 
-void CachedReader::CheckBounds(size_t position, size_t n)
+void CachedReader::FailBounds()
 {
-    if (m_OutOfBounds)
-        return;
-    auto fail = [this]()
+    if (m_ReportsDamage)
     {
         std::string message = "The file '" + m_Cacher->GetPathName() +
                               "' is corrupted! Remove it and launch kolvi again!\n[Position out of bounds!]";
         ErrorString(message.c_str());
-        m_OutOfBounds = true;
-    };
+    }
+    m_OutOfBounds = true;
+}
+
+void CachedReader::CheckBounds(size_t position, size_t n)
+{
+    if (m_OutOfBounds)
+        return;
     if (position + n > m_Cacher->GetFileLength())
-        fail();
+        FailBounds();
     if (position + n > m_MaximumPosition)
-        fail();
+        FailBounds();
     if (position < m_MinimumPosition)
-        fail();
+        FailBounds();
 }
 
 void CachedReader::MarkCorrupted()
 {
     if (m_OutOfBounds || m_Cacher == nullptr)
         return;
-    std::string message = "The file '" + m_Cacher->GetPathName() +
-                          "' is corrupted! Remove it and launch kolvi again!\n[Position out of bounds!]";
-    ErrorString(message.c_str());
-    m_OutOfBounds = true;
+    FailBounds();
 }
 
 size_t CachedReader::GetRemainingBytes() const

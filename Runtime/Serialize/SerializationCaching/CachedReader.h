@@ -51,6 +51,9 @@ class CachedReader
     size_t End();
 
     bool IsOutOfBounds() const { return m_OutOfBounds; }
+    // Off for a reader over the caller's own bytes: there is no file to remove, and the
+    // caller reports the damage in its own words. On by default.
+    void SetReportsDamage(bool reports) { m_ReportsDamage = reports; }
     // Bytes left between the cursor and the end of the range (0 when past it).
     size_t GetRemainingBytes() const;
     // Logs and flags the range as damaged, as a failed bounds check does.
@@ -64,6 +67,8 @@ class CachedReader
   private:
     void ReadAcrossBlocks(void* dst, size_t n);
     void CheckBounds(size_t position, size_t n);
+    // Logs the damaged-file error unless reporting is off, and stops every later read.
+    void FailBounds();
     void LockBlock(int block);
 
     uint8_t* m_Cur = nullptr;
@@ -75,5 +80,6 @@ class CachedReader
     size_t m_MinimumPosition = 0;
     size_t m_MaximumPosition = 0;
     bool m_OutOfBounds = false;
+    bool m_ReportsDamage = true;
     ResourceSideFile* m_ResourceImages[3] = {nullptr, nullptr, nullptr};
 };
