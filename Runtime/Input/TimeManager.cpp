@@ -236,7 +236,8 @@ void TimeManager::SetFixedDeltaTime(float seconds)
 
 void TimeManager::OnSceneLoaded()
 {
-    m_SceneLoadOffset = -m_ActiveTime.time;
+    // The frame clock, also when the load completes inside a fixed step.
+    m_SceneLoadOffset = -m_DynamicTime.time;
     m_FirstFrameAfterReset = true;
     m_FirstFrameAfterPause = true;
 }

@@ -191,6 +191,29 @@ namespace
         EXPECT_NEAR(m_Time->GetTimeSinceSceneLoad(), 0.02, 1e-7);
     }
 
+    TEST_F(TimeManagerFixture, SceneLoadEndingInsideAFixedStepCountsFromTheFrameTime)
+    {
+        m_Time->ResetTime();
+        for (int i = 0; i < 3; ++i)
+            Frame(0.016); // frame time 0.036, fixed time 0.02
+        m_Clock.AdvanceSeconds(0.016);
+        m_Time->OnFrameBoundary(0);
+        m_Time->AdvanceFrameTime();
+        ASSERT_TRUE(m_Time->NextFixedStep());
+        ASSERT_NEAR(m_Time->GetCurTime(), 0.04, 1e-6); // the fixed clock, behind the frame's 0.052
+        m_Time->OnSceneLoaded();
+        while (m_Time->NextFixedStep())
+        {
+        }
+        m_Time->OnFrameBoundary(1);
+        EXPECT_NEAR(m_Time->GetFrameTime(), 0.052, 1e-6);
+        EXPECT_NEAR(m_Time->GetTimeSinceSceneLoad(), 0.0, 1e-9);
+        Frame(0.016); // first frame after the load: time stands
+        EXPECT_NEAR(m_Time->GetTimeSinceSceneLoad(), 0.0, 1e-9);
+        Frame(0.016);
+        EXPECT_NEAR(m_Time->GetTimeSinceSceneLoad(), 0.02, 1e-7);
+    }
+
     TEST_F(TimeManagerFixture, FixedDeltaTimeClampsAndRaisesMaximumTimestep)
     {
         struct Case
