@@ -4,11 +4,13 @@
 #include "PlatformDependent/iPhonePlayer/NewInput.h"
 #include "PlatformDependent/iPhonePlayer/NewInputGameControllers.h"
 #include "PlatformDependent/iPhonePlayer/SensorsAndJoysticks.h"
+#include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputEventQueue.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TouchSource.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "platform/hostkit/Device.h"
 #include "platform/hostkit/Touch.h"
 #include "platform/hostkit/View.h"
 
@@ -457,6 +459,9 @@ namespace iphone
         {
             ResetTouches();
             ClearAccelerationEvents();
+            hk::Device& device = hk::Device::Current();
+            if (device.isGeneratingDeviceOrientationNotifications())
+                device.endGeneratingDeviceOrientationNotifications();
         }
     }
 
@@ -483,8 +488,15 @@ namespace iphone
             float ScreenHeight() override { return ScreenHeightSource(); }
             void Acceleration(float out[3]) override { GetAcceleration(out); }
         };
+        class BackendReset final : public LegacyInputService
+        {
+          public:
+            void Reset() override { ResetInput(); }
+        };
         static BackendTouchSource s_Source;
         TouchSource::Set(&s_Source);
+        static BackendReset s_Reset;
+        LegacyInputService::Set(&s_Reset);
         InstallGameControllers();
     }
 } // namespace iphone

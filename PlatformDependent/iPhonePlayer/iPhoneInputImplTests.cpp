@@ -4,6 +4,7 @@
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputEventQueue.h"
 #include "platform/hostkit/Application.h"
+#include "platform/hostkit/Device.h"
 #include "platform/hostkit/Screen.h"
 #include "platform/hostkit/View.h"
 #include "platform/hostkit/Window.h"
@@ -292,6 +293,27 @@ namespace
             }
         }
         m_Shell.forceTouch = false;
+        m_Shell.legacyInputDisabled = false;
+        iphone::InitInput();
+    }
+
+    // The legacy back end's shutdown also ends the orientation notifications the shell began.
+    TEST_F(InputBackendTest, ShutdownEndsOrientationNotificationsWithLegacyInput)
+    {
+        hk::Device& device = hk::Device::Current();
+        for (bool legacy : {true, false})
+        {
+            SCOPED_TRACE(legacy ? "legacy input" : "legacy input disabled");
+            m_Shell.legacyInputDisabled = !legacy;
+            iphone::InitInput();
+            while (device.isGeneratingDeviceOrientationNotifications())
+                device.endGeneratingDeviceOrientationNotifications();
+            device.beginGeneratingDeviceOrientationNotifications();
+            iphone::ShutdownInput();
+            EXPECT_EQ(device.isGeneratingDeviceOrientationNotifications(), !legacy);
+            while (device.isGeneratingDeviceOrientationNotifications())
+                device.endGeneratingDeviceOrientationNotifications();
+        }
         m_Shell.legacyInputDisabled = false;
         iphone::InitInput();
     }

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Services/GameControllersService.h"
 #include "Runtime/Core/Services/IAudio.h"
+#include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/Core/Services/XRService.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
@@ -97,7 +98,11 @@ void SetApplicationFocus(bool focused, bool force)
 
     g_ApplicationFocus = focused;
     if (!focused)
+    {
         GameControllersService::Get().Refresh();
+        // Touches held when the focus went never end: they are dropped with the queued samples.
+        LegacyInputService::Get().Reset();
+    }
     ManagedApplicationFocusChanged(focused);
     GameObjectUtility::SendMessageToAllActive(kApplicationFocus, focused);
 }

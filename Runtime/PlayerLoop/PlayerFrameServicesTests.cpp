@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Services/IAudio.h"
+#include "Runtime/Core/Services/ShellServices.h"
 #include "Runtime/Core/Services/ImmediateGUIServices.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -165,6 +166,11 @@ namespace
             void Refresh() override { Note("controllers"); }
         } controllers;
         ScopedService<GameControllersService> scoped(&controllers);
+        struct NotingInput : NullLegacyInputService
+        {
+            void Reset() override { Note("input"); }
+        } input;
+        ScopedService<LegacyInputService> scopedInput(&input);
         SetApplicationFocus(true, true);
         Trace().clear();
 
@@ -173,11 +179,11 @@ namespace
         EXPECT_TRUE(Trace().empty());
         SetApplicationFocus(false);
         SetApplicationFocus(false);
-        EXPECT_EQ((std::vector<std::string>{"screen.lock0", "controllers"}), Trace());
+        EXPECT_EQ((std::vector<std::string>{"screen.lock0", "controllers", "input"}), Trace());
         EXPECT_FALSE(GetApplicationFocus());
         Trace().clear();
         SetApplicationFocus(false, true);
-        EXPECT_EQ(std::vector<std::string>{"controllers"}, Trace());
+        EXPECT_EQ((std::vector<std::string>{"controllers", "input"}), Trace());
 
         // Before the build settings exist only the cursor lock follows the focus.
         DropBuildSettings();

@@ -659,6 +659,10 @@ namespace
         {
             void Hide() override { Add("hideKeyboard"); }
         };
+        struct LegacyInput : NullLegacyInputService
+        {
+            void Reset() override { Add("resetInput"); }
+        };
         struct Housekeeping : SceneLoadHousekeepingService
         {
             void AfterLevelLoad() override { Add("housekeeping"); }
@@ -672,6 +676,7 @@ namespace
         static Physics physics;
         static RealtimeGI realtimeGI;
         static Keyboard keyboard;
+        static LegacyInput legacyInput;
         static Housekeeping housekeeping;
         static AfterFirstScene afterFirstScene;
         static void Install()
@@ -680,6 +685,7 @@ namespace
             loadingLockHeldDuringGIUpdate = false;
             IEnlighten::Set(&realtimeGI);
             OnScreenKeyboardService::Set(&keyboard);
+            LegacyInputService::Set(&legacyInput);
             SceneLoadHousekeepingService::Set(&housekeeping);
             AfterFirstSceneLoadService::Set(&afterFirstScene);
             GameControllersService::Set(&gameControllers);
@@ -693,6 +699,7 @@ namespace
         {
             IEnlighten::Set(nullptr);
             OnScreenKeyboardService::Set(nullptr);
+            LegacyInputService::Set(nullptr);
             SceneLoadHousekeepingService::Set(nullptr);
             AfterFirstSceneLoadService::Set(nullptr);
             GameControllersService::Set(nullptr);
@@ -731,6 +738,7 @@ namespace
     SequenceRecorder::Physics SequenceRecorder::physics;
     SequenceRecorder::RealtimeGI SequenceRecorder::realtimeGI;
     SequenceRecorder::Keyboard SequenceRecorder::keyboard;
+    SequenceRecorder::LegacyInput SequenceRecorder::legacyInput;
     SequenceRecorder::Housekeeping SequenceRecorder::housekeeping;
     SequenceRecorder::AfterFirstScene SequenceRecorder::afterFirstScene;
 
@@ -781,7 +789,7 @@ namespace
                                                   "updateRealtimeGISystems"};
         std::vector<std::string> expected = loading;
         for (const char* call :
-             {"hideKeyboard", "audio", "gameControllers", "sceneObjectsLoaded(First,2,2)",
+             {"hideKeyboard", "resetInput", "audio", "gameControllers", "sceneObjectsLoaded(First,2,2)",
               "sceneObjectsAwakened(First,2,2)", "housekeeping", "didLoadScene", "physics", "afterSceneLoadMethods"})
             expected.push_back(call);
         EXPECT_EQ(SequenceRecorder::calls, expected);
@@ -805,15 +813,16 @@ namespace
         first->Release();
 
         // A single load: no physics wake-up and no after-first-scene methods; an additive load
-        // reaches none of the single-load subsystems.
+        // reaches none of the single-load subsystems, but its touches start again too.
         SequenceRecorder::calls.clear();
         PreloadManagerOperation* single = scenes.CreateSceneAndLoadOperation(
             "Assets/Scenes/Second.kolvi", level.c_str(), "", 0, RuntimeSceneManager::kLoadSingle, true);
         GetPreloadManager().UpdatePreloading();
         ASSERT_TRUE(single->IsDone());
         expected = loading;
-        for (const char* call : {"hideKeyboard", "audio", "gameControllers", "sceneObjectsLoaded(Second,2,0)",
-                                 "sceneObjectsAwakened(Second,2,0)", "housekeeping", "didLoadScene"})
+        for (const char* call :
+             {"hideKeyboard", "resetInput", "audio", "gameControllers", "sceneObjectsLoaded(Second,2,0)",
+              "sceneObjectsAwakened(Second,2,0)", "housekeeping", "didLoadScene"})
             expected.push_back(call);
         EXPECT_EQ(SequenceRecorder::calls, expected);
         single->Release();
@@ -824,7 +833,7 @@ namespace
         GetPreloadManager().UpdatePreloading();
         ASSERT_TRUE(additive->IsDone());
         expected = loading;
-        for (const char* call : {"sceneObjectsLoaded(Third,2,1)", "sceneObjectsAwakened(Third,2,1)"})
+        for (const char* call : {"resetInput", "sceneObjectsLoaded(Third,2,1)", "sceneObjectsAwakened(Third,2,1)"})
             expected.push_back(call);
         EXPECT_EQ(SequenceRecorder::calls, expected);
         additive->Release();

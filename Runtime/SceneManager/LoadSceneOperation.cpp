@@ -247,6 +247,8 @@ void LoadSceneOperation::IntegrateOnMainThread()
 
     if (m_LoadMode == RuntimeSceneManager::kLoadAdditive)
     {
+        // Touches of the scene before start again in the loaded one.
+        LegacyInputService::Get().Reset();
         GetPersistentManager().RegisterAwakeQueue(m_AwakeQueue);
         AwakenSceneObjects(false);
         callbacks.preloadingUpdated.Invoke(true);
@@ -254,6 +256,7 @@ void LoadSceneOperation::IntegrateOnMainThread()
     else
     {
         OnScreenKeyboardService::Get().Hide();
+        LegacyInputService::Get().Reset();
         // Every other scene goes before the new one wakes; what DontDestroyOnLoad objects
         // reach survives.
         std::set<int32_t> kept;

@@ -2,3 +2,4 @@
 
 KOLVI_SERVICE(ShellServices, NullShellServices, Subsystem::kShell)
 KOLVI_SERVICE(OnScreenKeyboardService, NullOnScreenKeyboardService, Subsystem::kOnScreenKeyboard)
+KOLVI_SERVICE(LegacyInputService, NullLegacyInputService, Subsystem::kShell)

@@ -136,6 +136,23 @@ class NullOnScreenKeyboardService : public OnScreenKeyboardService
     void Hide() override {}
 };
 
+// The legacy input back end's touches and acceleration events. Main thread.
+class LegacyInputService
+{
+  public:
+    KOLVI_SERVICE_ACCESS(LegacyInputService)
+    virtual ~LegacyInputService() = default;
+    // Drops every touch and queued acceleration event and restarts the input frame count:
+    // the application lost its focus, or a scene load completes.
+    virtual void Reset() = 0;
+};
+
+class NullLegacyInputService : public LegacyInputService
+{
+  public:
+    void Reset() override {}
+};
+
 // The answers without a shell; tests derive from it to answer what they check.
 class NullShellServices : public ShellServices
 {
