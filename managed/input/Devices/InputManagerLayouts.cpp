@@ -217,7 +217,8 @@ namespace KolviEngine::InputSystem
 
     std::shared_ptr<Layouts::InputControlLayout> InputManager::TryLoadControlLayout(const InternedString& name)
     {
-        return m_Layouts.TryLoadLayout(name);
+        // The caller's own layout: what it changes must not reach the devices built from the cache.
+        return m_Layouts.TryLoadLayout(name, Layouts::InputControlLayoutCollection::LayoutCacheUse::Fresh);
     }
 
     std::vector<std::string> InputManager::ListControlLayouts(std::string_view baseLayout) const

@@ -802,10 +802,11 @@ namespace KolviEngine::InputSystem::Layouts
         return distance;
     }
 
-    std::shared_ptr<InputControlLayout> InputControlLayoutCollection::TryLoadLayout(const InternedString& name)
+    std::shared_ptr<InputControlLayout> InputControlLayoutCollection::TryLoadLayout(const InternedString& name,
+                                                                                    LayoutCacheUse cacheUse)
     {
         std::vector<InternedString> loading;
-        return Load(name, true, loading);
+        return Load(name, cacheUse == LayoutCacheUse::Cached, loading);
     }
 
     InternedString InputControlLayoutCollection::FindLayoutThatIntroducesControl(const InputControl& control)

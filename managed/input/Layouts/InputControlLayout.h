@@ -334,10 +334,19 @@ namespace KolviEngine::InputSystem::Layouts
         // child holding the control: the device's own layout when no base declares it, the
         // device itself for the device. LayoutNotFoundException for a missing base.
         InternedString FindLayoutThatIntroducesControl(const InputControl& control);
-        // The merged layout, from the cache when it holds it. LayoutNotFoundException for a
-        // missing base; InvalidOperationException when the base chain comes back to a layout
-        // it is loading, or a builder builds nothing. Null when the name is registered nowhere.
-        std::shared_ptr<InputControlLayout> TryLoadLayout(const InternedString& name);
+        // Whether a load goes through the cache (device builds: each layout merged once) or
+        // builds a layout of its own (a caller that may change what it is given).
+        enum class LayoutCacheUse : int32_t
+        {
+            Cached = 0,
+            Fresh = 1,
+        };
+        // The merged layout, from the cache when it holds it (Fresh: neither read nor filled).
+        // LayoutNotFoundException for a missing base; InvalidOperationException when the base
+        // chain comes back to a layout it is loading, or a builder builds nothing. Null when the
+        // name is registered nowhere.
+        std::shared_ptr<InputControlLayout> TryLoadLayout(const InternedString& name,
+                                                          LayoutCacheUse cacheUse = LayoutCacheUse::Cached);
         // As TryLoadLayout; LayoutNotFoundException for an unknown name when `throwIfNotFound`.
         std::shared_ptr<InputControlLayout> FindOrLoadLayout(const InternedString& name, bool throwIfNotFound = true);
         void ClearCache() { m_Cache.clear(); }

@@ -171,6 +171,25 @@ namespace layout_registration_tests
         EXPECT_EQ(manager.TryLoadControlLayout(InternedString("NoSuchLayout")), nullptr);
     }
 
+    // A layout asked for by name is the caller's own: changing it changes neither the next one
+    // asked for nor the devices built from the cache.
+    TEST_F(LayoutRegistrationTest, ALoadedLayoutIsTheCallersOwnAndChangesNoDevice)
+    {
+        manager.RegisterControlLayout(R"({"name": "Pad2", "extend": "Gamepad", "displayName": "Second Pad"})");
+        const std::shared_ptr<Layouts::InputControlLayout> mine = manager.TryLoadControlLayout(InternedString("Pad2"));
+        ASSERT_NE(mine, nullptr);
+        EXPECT_EQ(mine->displayName(), "Second Pad");
+        mine->storedDisplayName = "Changed";
+        mine->controls = nullptr;
+        const std::shared_ptr<Layouts::InputControlLayout> again = manager.TryLoadControlLayout(InternedString("Pad2"));
+        EXPECT_NE(again, mine);
+        EXPECT_EQ(again->displayName(), "Second Pad");
+        EXPECT_NE(again->controls, nullptr);
+        InputDevice& pad = manager.AddDevice("Pad2");
+        EXPECT_EQ(pad.displayName(), "Second Pad");
+        EXPECT_NE(pad.TryGetChildControl("buttonSouth"), nullptr);
+    }
+
     TEST_F(LayoutRegistrationTest, EveryFindLayoutHookRunsTheFirstNameDecidesAndANewHookRevisitsReports)
     {
         manager.RegisterControlLayout(kThrottle);
