@@ -32,6 +32,7 @@ XK_BEGIN_CLASS(SIM, "KolviEngine.UI.dll", "KolviEngine.EventSystems", "Standalon
     XK_CTOR()
     XK_METHOD(get_inputMode, xk::MA_Public | xk::MA_SpecialName, KOLVI_UI_OBSOLETE(u"Mode is no longer needed on input module as it handles both mouse and keyboard simultaneously."_s))
     XK_METHOD(get_allowActivationOnMobileDevice, xk::MA_Public | xk::MA_SpecialName, KOLVI_UI_OBSOLETE(u"allowActivationOnMobileDevice has been deprecated. Use forceModuleActive instead (KolviUpgradable) -> forceModuleActive"_s))
+    XK_METHOD(set_allowActivationOnMobileDevice, xk::MA_Public | xk::MA_SpecialName, KOLVI_UI_OBSOLETE(u"allowActivationOnMobileDevice has been deprecated. Use forceModuleActive instead (KolviUpgradable) -> forceModuleActive"_s))
     XK_METHOD(get_forceModuleActive, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_forceModuleActive, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_inputActionsPerSecond, xk::MA_Public | xk::MA_SpecialName)

@@ -15,6 +15,7 @@ XK_BEGIN_CLASS(TIM, "KolviEngine.UI.dll", "KolviEngine.EventSystems", "TouchInpu
     XK_FIELD(m_ForceModuleActive, xk::FA_Private, KOLVI_UI_FORMERLY(u"m_AllowActivationOnStandalone"_s))
     XK_CTOR()
     XK_METHOD(get_allowActivationOnStandalone, xk::MA_Public | xk::MA_SpecialName, KOLVI_UI_OBSOLETE(u"allowActivationOnStandalone has been deprecated. Use forceModuleActive instead (KolviUpgradable) -> forceModuleActive"_s))
+    XK_METHOD(set_allowActivationOnStandalone, xk::MA_Public | xk::MA_SpecialName, KOLVI_UI_OBSOLETE(u"allowActivationOnStandalone has been deprecated. Use forceModuleActive instead (KolviUpgradable) -> forceModuleActive"_s))
     XK_METHOD(get_forceModuleActive, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_forceModuleActive, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(UpdateModule, xk::MA_Public | xk::MA_Virtual)

@@ -6,6 +6,8 @@
 #include "ui/EventSystems/EventData.h"
 #include "ui/EventSystems/EventSystem.h"
 #include "ui/EventSystems/PhysicsRaycaster.h"
+#include "ui/EventSystems/StandaloneInputModule.h"
+#include "ui/EventSystems/TouchInputModule.h"
 #include "ui/ScrollRect.h"
 #include "ui/SelectableTypes.h"
 #include "xk/embed/xenkap.h"
@@ -72,6 +74,11 @@ namespace script_members_tests
                     {xk::TypeOf<RaycastResult>(), "get_gameObject", {}},
                     {xk::TypeOf<RaycastResult>(), "set_gameObject", {xk::TypeOf<KolviEngine::GameObject>()}},
                     {xk::TypeOf<RaycastResult>(), "ToString", {}},
+                    // The modules' former names of forceModuleActive, both ways.
+                    {xk::TypeOf<StandaloneInputModule>(), "get_allowActivationOnMobileDevice", {}},
+                    {xk::TypeOf<StandaloneInputModule>(), "set_allowActivationOnMobileDevice", {flag}},
+                    {xk::TypeOf<TouchInputModule>(), "get_allowActivationOnStandalone", {}},
+                    {xk::TypeOf<TouchInputModule>(), "set_allowActivationOnStandalone", {flag}},
                     {xk::TypeOf<CanvasScaler>(), "SetScaleFactor", {number}},
                     {xk::TypeOf<CanvasScaler>(), "SetReferencePixelsPerUnit", {number}},
                 };
