@@ -58,33 +58,36 @@ VertexData::VertexData(MemLabelId label) : m_MemoryLabel(label)
 
 VertexData::~VertexData()
 {
-    FreeData(m_Data, m_MemoryLabel);
+    FreeData(m_Data);
 }
 
-uint8_t* VertexData::AllocateData(size_t size, MemLabelId label)
+// Every block lives under the vertex data's own label, whoever owns the vertex data, so memory
+// reports show vertex bytes as one figure.
+uint8_t* VertexData::AllocateData(size_t size)
 {
     if (size == 0)
         return nullptr;
-    auto* block = static_cast<uint8_t*>(KOLVI_MALLOC_ALIGNED(label, size + kVertexDataPadding, kVertexDataAlign));
+    auto* block =
+        static_cast<uint8_t*>(KOLVI_MALLOC_ALIGNED(kMemVertexData, size + kVertexDataPadding, kVertexDataAlign));
     std::memset(block, 0, size + kVertexDataPadding);
     return block;
 }
 
-uint8_t* VertexData::ReallocateData(uint8_t* block, size_t oldSize, size_t newSize, MemLabelId label)
+uint8_t* VertexData::ReallocateData(uint8_t* block, size_t oldSize, size_t newSize)
 {
     if (block == nullptr)
-        return AllocateData(newSize, label);
+        return AllocateData(newSize);
     auto* grown = static_cast<uint8_t*>(
-        MemRealloc(block, newSize + kVertexDataPadding, kVertexDataAlign, label, __FILE__, __LINE__));
+        MemRealloc(block, newSize + kVertexDataPadding, kVertexDataAlign, kMemVertexData, __FILE__, __LINE__));
     if (newSize + kVertexDataPadding > oldSize)
         std::memset(grown + oldSize, 0, newSize + kVertexDataPadding - oldSize);
     return grown;
 }
 
-void VertexData::FreeData(uint8_t* block, MemLabelId label)
+void VertexData::FreeData(uint8_t* block)
 {
     if (block != nullptr)
-        KOLVI_FREE(label, block);
+        KOLVI_FREE(kMemVertexData, block);
 }
 
 void VertexData::UpdateStreams()
@@ -211,35 +214,35 @@ void VertexData::Resize(uint32_t vertexCount, uint32_t addChannels, uint32_t rem
 
     if (vertexCount == 0)
     {
-        FreeData(m_Data, m_MemoryLabel);
+        FreeData(m_Data);
         m_Data = nullptr;
         return;
     }
     if (oldData != nullptr && std::memcmp(oldChannels, m_Channels, sizeof(oldChannels)) == 0 &&
         std::memcmp(oldStreams, m_Streams, sizeof(oldStreams)) == 0)
     {
-        m_Data = ReallocateData(oldData, oldSize, m_DataSize, m_MemoryLabel);
+        m_Data = ReallocateData(oldData, oldSize, m_DataSize);
         return;
     }
-    m_Data = AllocateData(m_DataSize, m_MemoryLabel);
+    m_Data = AllocateData(m_DataSize);
     if (oldData != nullptr)
     {
         CopyChannels(std::min(oldCount, vertexCount), oldMask & m_ChannelMask, oldStreams, oldChannels, oldData,
                      m_Streams, m_Channels, m_Data);
-        FreeData(oldData, m_MemoryLabel);
+        FreeData(oldData);
     }
 }
 
 void VertexData::CopyWithLayout(const VertexData& source, uint32_t channelMask, const ChannelStreamOrder& order,
                                 const VertexChannelFormats& formats)
 {
-    FreeData(m_Data, m_MemoryLabel);
+    FreeData(m_Data);
     m_Data = nullptr;
     std::memset(m_Channels, 0, sizeof(m_Channels));
     m_ChannelMask = 0;
     SetLayout(source.m_VertexCount, channelMask, 0, order, formats);
     m_GpuSkinSourceHint = source.m_GpuSkinSourceHint;
-    m_Data = AllocateData(m_DataSize, m_MemoryLabel);
+    m_Data = AllocateData(m_DataSize);
     if (m_Data == nullptr || source.m_Data == nullptr)
         return;
     if (m_DataSize == source.m_DataSize && m_ChannelMask == source.m_ChannelMask && LayoutEquals(*this, source))
@@ -386,8 +389,8 @@ void VertexData::SwapEndianness()
 
 void VertexData::AllocateStoredData(size_t size)
 {
-    FreeData(m_Data, m_MemoryLabel);
-    m_Data = AllocateData(size, m_MemoryLabel);
+    FreeData(m_Data);
+    m_Data = AllocateData(size);
     m_DataSize = size;
 }
 

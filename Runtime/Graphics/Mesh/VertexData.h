@@ -106,9 +106,9 @@ class VertexData
     VertexData(const VertexData&) = delete;
     VertexData& operator=(const VertexData&) = delete;
 
-    static uint8_t* AllocateData(size_t size, MemLabelId label);
-    static uint8_t* ReallocateData(uint8_t* block, size_t oldSize, size_t newSize, MemLabelId label);
-    static void FreeData(uint8_t* block, MemLabelId label);
+    static uint8_t* AllocateData(size_t size);
+    static uint8_t* ReallocateData(uint8_t* block, size_t oldSize, size_t newSize);
+    static void FreeData(uint8_t* block);
 
     void UpdateStreams();
     void SetLayout(uint32_t vertexCount, uint32_t addChannels, uint32_t removeChannels, const ChannelStreamOrder& order,

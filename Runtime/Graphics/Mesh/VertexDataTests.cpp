@@ -2,6 +2,7 @@
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Math/Half.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 
@@ -87,6 +88,24 @@ TEST(VertexDataLayout, ResizeKeepsContentsWithOneAndWithTwoStreams)
         ASSERT_NE(data.GetDataPtr(), nullptr);
         EXPECT_EQ(At<float>(data, kShaderChannelVertex, 3), 0.0f);
     }
+}
+
+// The bytes are counted under the vertex data's own label whatever label its owner gave it
+// (a sprite's render data passes the sprites' one), through growth, re-layout and release.
+TEST(VertexDataLayout, TheBlockIsAllocatedUnderTheVertexDataLabel)
+{
+    const int64_t vertexBefore = MemoryManager::GetAllocatedBytes(kMemVertexData);
+    const int64_t ownerBefore = MemoryManager::GetAllocatedBytes(kMemSprites);
+    {
+        VertexData data(kMemSprites);
+        data.Resize(100, kShaderChannelVertexMask, 0, IdentityOrder(), kDefaultChannelFormats);
+        EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemVertexData) - vertexBefore, int64_t(1200));
+        data.Resize(200, kShaderChannelColorMask, 0, IdentityOrder(1), kDefaultChannelFormats);
+        EXPECT_GE(MemoryManager::GetAllocatedBytes(kMemVertexData) - vertexBefore, int64_t(3200));
+        data.Resize(300, 0, 0, IdentityOrder(1), kDefaultChannelFormats);
+        EXPECT_EQ(MemoryManager::GetAllocatedBytes(kMemSprites), ownerBefore);
+    }
+    EXPECT_EQ(MemoryManager::GetAllocatedBytes(kMemVertexData), vertexBefore);
 }
 
 TEST(VertexDataLayout, ChangingAFormatConvertsTheChannel)
