@@ -204,6 +204,7 @@ void MonoBehaviour::AddToUpdateLists()
     if (m_ScriptCache == nullptr)
         return;
     m_LateUpdateIdle = 0;
+    m_UpdateIdle = 0;
     const int32_t order = GetExecutionOrder();
     if (m_ScriptCache->GetMethod(kMessageUpdate))
         GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
@@ -214,19 +215,30 @@ void MonoBehaviour::AddToUpdateLists()
     AddRenderAndGUIHooks();
 }
 
-void MonoBehaviour::SetLateUpdateIdle(bool idle)
+void MonoBehaviour::SetPassIdle(uint8_t& flag, BehaviourListNode& node, BaseBehaviourManager& manager, int message,
+                                bool idle)
 {
     if (idle)
     {
-        m_LateUpdateIdle = 1;
-        m_LateUpdateNode.RemoveFromList();
+        flag = 1;
+        node.RemoveFromList();
         return;
     }
-    if (m_LateUpdateIdle == 0)
+    if (flag == 0)
         return;
-    m_LateUpdateIdle = 0;
-    if (IsAddedToManager() && m_ScriptCache != nullptr && m_ScriptCache->GetMethod(kMessageLateUpdate))
-        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, GetExecutionOrder());
+    flag = 0;
+    if (IsAddedToManager() && m_ScriptCache != nullptr && m_ScriptCache->GetMethod(message))
+        manager.AddBehaviour(node, GetExecutionOrder());
+}
+
+void MonoBehaviour::SetLateUpdateIdle(bool idle)
+{
+    SetPassIdle(m_LateUpdateIdle, m_LateUpdateNode, GetLateBehaviourManager(), kMessageLateUpdate, idle);
+}
+
+void MonoBehaviour::SetUpdateIdle(bool idle)
+{
+    SetPassIdle(m_UpdateIdle, m_UpdateNode, GetBehaviourManager(), kMessageUpdate, idle);
 }
 
 void MonoBehaviour::RemoveFromUpdateLists()
@@ -640,6 +652,15 @@ namespace
         behaviour->SetLateUpdateIdle(idle != 0);
     }
 
+    void MonoBehaviour_SetUpdateIdle(ScriptingObjectPtr self, int32_t idle)
+    {
+        MonoBehaviour* behaviour =
+            dynamic_kolvi_object_cast<MonoBehaviour>(Scripting::GetEngineObjectFromWrapper(self));
+        if (behaviour == nullptr)
+            Scripting::RaiseNullReferenceExceptionEmpty();
+        behaviour->SetUpdateIdle(idle != 0);
+    }
+
     ScriptingStringPtr MonoBehaviour_GetScriptClassName(ScriptingObjectPtr self)
     {
         MonoBehaviour* behaviour =
@@ -659,6 +680,7 @@ namespace
         Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::get_useGUILayout", &MonoBehaviour_get_useGUILayout);
         Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::SetLateUpdateIdle",
                                         &MonoBehaviour_SetLateUpdateIdle);
+        Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::SetUpdateIdle", &MonoBehaviour_SetUpdateIdle);
         RegisterCoroutineInternalCalls();
         RegisterMonoBehaviourInvokeInternalCalls();
         RegisterComponentQueryInternalCalls();

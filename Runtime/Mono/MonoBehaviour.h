@@ -124,6 +124,10 @@ class MonoBehaviour : public Behaviour, public IManagedObjectHost
     // do would each cost the pass a miss and a call into their script every frame.
     void SetLateUpdateIdle(bool idle);
     bool IsLateUpdateIdle() const { return m_LateUpdateIdle != 0; }
+    // The same for the update pass: a behaviour whose objects are stepped by one of them, from
+    // one loop, leaves the pass while another calls its step, and rejoins it when it is told to.
+    void SetUpdateIdle(bool idle);
+    bool IsUpdateIdle() const { return m_UpdateIdle != 0; }
 
     // Engine messages (MonoBehaviourMessages.cpp): the message handler's
     // dispatch functions for script classes, and the supported-messages mask.
@@ -161,6 +165,8 @@ class MonoBehaviour : public Behaviour, public IManagedObjectHost
   private:
     // CallUpdateMethod for one message, made in place by the pass's call.
     template <int message> void CallUpdateMethodFor();
+    // Leaves or rejoins one pass, whose list holds `node` while the flag is clear.
+    void SetPassIdle(uint8_t& flag, BehaviourListNode& node, BaseBehaviourManager& manager, int message, bool idle);
     void AddToUpdateLists();
     void RemoveFromUpdateLists();
     void ReleaseScript();
@@ -183,6 +189,7 @@ class MonoBehaviour : public Behaviour, public IManagedObjectHost
     uint8_t m_IsDestroying = 0;
     bool m_Deactivating = false;
     uint8_t m_LateUpdateIdle = 0;
+    uint8_t m_UpdateIdle = 0;
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_LateUpdateNode;
     BehaviourListNode m_FixedUpdateNode;

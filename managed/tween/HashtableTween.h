@@ -244,6 +244,22 @@ namespace Tween
         // Whether this tween told the late pass to go past it (SetLateWork). Being enabled again
         // clears the engine's side, and the next LateUpdate says it again.
         bool lateUpdateIdle;
+        // 1 + this tween's place in drivenTweens while the shared loop steps it, else 0.
+        int32_t driverSlot;
+        // Between OnEnable and OnDisable: only then may the shared loop take the tween.
+        bool onUpdateLists;
+        // Joined in a frame whose loop had not run yet: it has stepped in that frame already,
+        // so the loop's next pass goes past it once.
+        bool skipNextLoop;
+        // The tweens stepped from one loop instead of one update call each, in the order they
+        // joined, and the slots in use (a tween that leaves leaves a hole, closed by the next
+        // pass). A tween joins after its first update of its own; one of them, the leader,
+        // stays in the update pass and runs the loop, and the rest leave the pass.
+        static Ref<xk::Array<Ref<HashtableTween>>> drivenTweens;
+        static int32_t drivenCount;
+        // Whether tweens join the shared loop (on unless a test compares the two ways); turned
+        // off, every tween in it goes back to an update call of its own.
+        static void SetSharedStepping(bool on);
         // Inline, as it runs twice a frame for a travelling tween: the check is a few loads.
         void RefreshStepKeys()
         {
@@ -472,6 +488,7 @@ namespace Tween
         void FixedUpdate();
         void LateUpdate();
         void OnEnable();
+        void OnDisable();
         // A tween whose object goes takes its table out of activeTweens, as a disposed one
         // does: nothing else would, and every later launch would shift it.
         void OnDestroy();
@@ -481,7 +498,24 @@ namespace Tween
         void ResolveConflicts();
         void BeginTween();
         void StepTween();
+        // StepTween without the time it advances: the apply step, the step keys and callback.
+        void StepBeforeTime();
+        // A running tween steps while its progress has not reached the end it heads for, then
+        // finishes the pass; with the times given, the step advances by them.
+        void StepOrFinish();
+        void StepOrFinish(float now, float deltaTime);
         void AdvanceTime();
+        // AdvanceTime with the frame's real time and delta time given, as the shared loop
+        // reads them once for all its tweens.
+        void AdvanceTimeBy(float now, float deltaTime);
+        // The shared loop: joining it after an update of the tween's own, leaving it (disabled,
+        // destroyed, or moved to the physics steps), and the leader's pass over every tween,
+        // which its late update runs when the leader before it left that frame before its pass.
+        void JoinSharedLoop();
+        void LeaveSharedLoop();
+        void StepSharedLoopIfLeader();
+        void CatchUpSharedLoopIfLeader();
+        static void StepSharedLoop();
         void FinishTween();
         void RepeatTween();
         // The callback under key, sent to the object under the key's host key (the tween's

@@ -461,6 +461,7 @@ namespace Tween
 
     void HashtableTween::OnEnable()
     {
+        onUpdateLists = true;
         if (!isPaused)
             return;
         isPaused = false;
@@ -524,23 +525,43 @@ namespace Tween
                 InvokeApplyStep(t);
         }
 
-        // A running tween steps while its progress has not reached the end it heads for,
-        // then finishes the pass.
-        void StepOrFinish(HashtableTween& t)
+        template <class Advance> void StepOrFinishWith(HashtableTween& t, Advance advance)
         {
             if (!t.isRunning)
                 return;
             if (!t.reversed ? t.progress < 1.0f : t.progress > 0.0f)
-                t.StepTween();
+            {
+                t.StepBeforeTime();
+                advance();
+            }
             else
                 t.FinishTween();
         }
     } // namespace
 
+    void HashtableTween::StepOrFinish()
+    {
+        StepOrFinishWith(*this, [this] { AdvanceTime(); });
+    }
+
+    void HashtableTween::StepOrFinish(float now, float deltaTime)
+    {
+        StepOrFinishWith(*this, [=, this] { AdvanceTimeBy(now, deltaTime); });
+    }
+
     void HashtableTween::Update()
     {
+        if (driverSlot != 0)
+        {
+            // In the shared loop, which steps this tween: only its leader runs it.
+            StepSharedLoopIfLeader();
+            return;
+        }
         if (!usesPhysics)
-            StepOrFinish(*this);
+        {
+            StepOrFinish();
+            JoinSharedLoop();
+        }
         else if (lateUpdateIdle && isRunning && facingKind)
         {
             // A physics tween steps in the fixed passes, which a frame may have none of; a face
@@ -554,11 +575,12 @@ namespace Tween
     void HashtableTween::FixedUpdate()
     {
         if (usesPhysics)
-            StepOrFinish(*this);
+            StepOrFinish();
     }
 
     void HashtableTween::LateUpdate()
     {
+        CatchUpSharedLoopIfLeader();
         if (isRunning && facingKind)
         {
             RefreshStepKeys();
@@ -602,6 +624,12 @@ namespace Tween
 
     void HashtableTween::StepTween()
     {
+        StepBeforeTime();
+        AdvanceTime();
+    }
+
+    void HashtableTween::StepBeforeTime()
+    {
         // What the step reaches through this object's references, asked for together rather
         // than one miss after another as the step comes to each.
         if (const char* values = static_cast<const char*>(vector3Values.raw()))
@@ -616,15 +644,19 @@ namespace Tween
             SetLateWork(true);
         if (hasStepCallback)
             FireStepCallback();
-        AdvanceTime();
     }
 
     void HashtableTween::AdvanceTime()
     {
+        const float now = KolviEngine::Time::get_realtimeSinceStartup();
+        AdvanceTimeBy(now, KolviEngine::Time::get_deltaTime());
+    }
+
+    void HashtableTween::AdvanceTimeBy(float now, float deltaTime)
+    {
         // Every step keeps the real time it ran at, real-time or not: a tween switched to real
         // time later, or resumed after a pause, counts its first real step from its last step.
-        const float now = KolviEngine::Time::get_realtimeSinceStartup();
-        elapsed += realTime ? now - lastRealTime : KolviEngine::Time::get_deltaTime();
+        elapsed += realTime ? now - lastRealTime : deltaTime;
         lastRealTime = now;
         // A pass without time is past its end after its first step, which applied the start;
         // the next step or finish lands on the end, so no curve sees the infinite progress. A
@@ -703,8 +735,15 @@ namespace Tween
         KolviEngine::Object::Destroy(this);
     }
 
+    void HashtableTween::OnDisable()
+    {
+        onUpdateLists = false;
+        LeaveSharedLoop();
+    }
+
     void HashtableTween::OnDestroy()
     {
+        LeaveSharedLoop();
         // By the table itself, not its id: after DisposeTween it is gone already, and a
         // caller's id may name another live tween.
         if (!arguments || !activeTweens)

@@ -9,6 +9,7 @@
 #include "KolviEngine/Quaternion.h"
 #include "KolviEngine/Time.h"
 #include "KolviEngine/Transform.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/GameCode/BehaviourManager.h"
@@ -25,6 +26,7 @@
 #include "Runtime/Lighting/LightScriptBindings.h"
 #include "Runtime/Transform/TransformBindings.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
+#include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
 #include "Runtime/Utilities/ProcessClock.h"
 #include "xk/corlib.h"
 #include "xk/format.h"
@@ -33,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -1275,5 +1278,267 @@ namespace hashtable_tween_kinds_tests
         g_GizmoLines.clear();
         HashtableTween::DrawWaypointPath(xk::Array<Vector3>::New(0));
         EXPECT_TRUE(g_GizmoLines.empty());
+    }
+
+    // ---- the shared loop ----
+
+    // A scene run both ways: launched at frame 0, then actions between chosen frames. Every
+    // frame's trace (each object's position, scale and angles, or its absence; the registered
+    // tweens; the exceptions logged; the callbacks heard) is compared whole.
+    using Objects = std::vector<Ref<GameObject>>;
+    struct LoopScene
+    {
+        const char* name;
+        int frames;
+        std::function<void(std::vector<Ref<GameObject>>&)> launch;
+        std::vector<std::pair<int, std::function<void(std::vector<Ref<GameObject>>&)>>> between;
+    };
+
+    // The host of a tween's callbacks: every "PingWith" it hears is recorded with its argument.
+    Ref<Hashtable> Heard(Ref<Hashtable> table, const char* when, const char* what)
+    {
+        const std::string key(when);
+        table->Add(S((key + "Callback").c_str()), S("PingWith"));
+        table->Add(S((key + "CallbackArgument").c_str()), S(what));
+        return table;
+    }
+    Ref<Hashtable> Move(Vector3 to, float duration)
+    {
+        return Table({{"location", Box(to)}, {"duration", Box(duration)}, {"easing", Linear()}});
+    }
+
+    class SharedLoop : public HashtableTweenKinds
+    {
+      protected:
+        void TearDown() override
+        {
+            HashtableTween::SetSharedStepping(true);
+            HashtableTweenKinds::TearDown();
+        }
+
+        Ref<GameObject> Listener(const char* name, Vector3 at)
+        {
+            Ref<GameObject> go = Make(name, at);
+            auto* native = static_cast<::GameObject*>(Scripting::GetEngineObjectFromWrapper(go.raw()));
+            AddScriptComponent(*native, TestClass("MessageReceiver"));
+            return go;
+        }
+
+        std::string Trace(const std::vector<Ref<GameObject>>& objects, int exceptionsBefore) const
+        {
+            std::string line;
+            auto bits = [&](Vector3 v)
+            {
+                for (float f : {v.x, v.y, v.z})
+                    line += std::to_string(f) + ":" + std::to_string(std::bit_cast<uint32_t>(f)) + " ";
+            };
+            for (const Ref<GameObject>& go : objects)
+            {
+                if (!KolviEngine::Object::op_Implicit(go))
+                {
+                    line += "gone | ";
+                    continue;
+                }
+                bits(Position(go));
+                bits(Scale(go));
+                bits(Angles(go));
+                line += std::to_string(HashtableTween::CountTweens(go)) + " | ";
+            }
+            line += "tables " + std::to_string(HashtableTween::CountTweens());
+            line += " exceptions " + std::to_string(CountExceptionLogs() - exceptionsBefore);
+            line += " heard " + TestScriptEventsJoined();
+            return line;
+        }
+
+        std::vector<std::string> Run(const LoopScene& scene, bool shared)
+        {
+            HashtableTween::SetSharedStepping(shared);
+            TestScriptEvents().clear();
+            const int exceptionsBefore = CountExceptionLogs();
+            std::vector<Ref<GameObject>> objects;
+            scene.launch(objects);
+            std::vector<std::string> trace;
+            for (int frame = 1; frame <= scene.frames; ++frame)
+            {
+                for (const auto& [at, act] : scene.between)
+                    if (at == frame)
+                        act(objects);
+                Frame();
+                trace.push_back(Trace(objects, exceptionsBefore));
+                TestScriptEvents().clear();
+            }
+            HashtableTween::StopTweens();
+            for (const Ref<GameObject>& go : objects)
+                if (KolviEngine::Object::op_Implicit(go))
+                    KolviEngine::Object::DestroyImmediate(go);
+            Frame();
+            return trace;
+        }
+    };
+
+    void Pause(Ref<GameObject> go)
+    {
+        HashtableTween::PauseTweens(go);
+    }
+    void Resume(Ref<GameObject> go)
+    {
+        HashtableTween::ResumeTweens(go);
+    }
+
+    TEST_F(SharedLoop, StepsEveryTweenFrameForFrameAsItsOwnUpdateDid)
+    {
+        const LoopScene scenes[] = {
+            {"each kind, delays, repeats and callbacks side by side",
+             75,
+             [this](std::vector<Ref<GameObject>>& o)
+             {
+                 o = {Listener("travel", {0, 0, 0}),
+                      Make("resize"),
+                      Make("turn"),
+                      Make("plus"),
+                      Make("path"),
+                      Listener("late", {1, 1, 0}),
+                      Make("restart"),
+                      Make("swing"),
+                      Make("snap"),
+                      Make("kick"),
+                      Make("facing")};
+                 HashtableTween::TravelTo(o[0], Heard(Heard(Move({3, 0, 0}, 1.0f), "start", "t0"), "done", "t1"));
+                 HashtableTween::ResizeTo(o[1], Table({{"resize", Box(Vector3(2, 3, 1))}, {"duration", Box(0.7f)}}));
+                 HashtableTween::TurnTo(o[2], Table({{"orientation", Box(Vector3(0, 90, 0))}}));
+                 HashtableTween::TravelPlus(o[3], Table({{"delta", Box(Vector3(0, 0, 2))}, {"easing", Linear()}}));
+                 Ref<xk::Array<Vector3>> path = xk::Array<Vector3>::New(3);
+                 (*path)[0] = Vector3(0, 0, 0);
+                 (*path)[1] = Vector3(3, 0, 3);
+                 (*path)[2] = Vector3(6, 0, 0);
+                 HashtableTween::TravelTo(o[4], Table({{"waypoints", path}, {"faceAlongPath", Box(true)}}));
+                 Ref<Hashtable> late = Heard(Move({0, 4, 0}, 0.5f), "done", "l1");
+                 late->Add(S("startDelay"), Box(0.4f));
+                 HashtableTween::TravelTo(o[5], Heard(late, "start", "l0"));
+                 Ref<Hashtable> restart = Move({1, 0, 0}, 0.3f);
+                 restart->Add(S("repeatMode"), Box(RepeatMode::Restart));
+                 HashtableTween::TravelTo(o[6], restart);
+                 Ref<Hashtable> swing = Move({0, 1, 0}, 0.4f);
+                 swing->Add(S("repeatMode"), S("backandforth"));
+                 swing->Add(S("startDelay"), Box(0.2f));
+                 HashtableTween::TravelTo(o[7], swing);
+                 HashtableTween::TravelTo(o[8], Move({1, 0, 0}, 0.0f));
+                 HashtableTween::KickLocation(o[9], Vector3(0, -2, 0), 1.0f);
+                 HashtableTween::TravelTo(
+                     o[10], Table({{"location", Box(Vector3(0, 0, 6))}, {"faceTarget", Box(Vector3(100, 0, 0))}}));
+             },
+             {}},
+            {"pauses, stops and relaunches, the first tween first",
+             50,
+             [this](std::vector<Ref<GameObject>>& o)
+             {
+                 o = {Make("first"), Make("second"), Make("third"), Make("labelled")};
+                 for (size_t i = 0; i < 3; ++i)
+                     HashtableTween::TravelTo(o[i], Move({float(i + 1), 0, 0}, 1.5f));
+                 Ref<Hashtable> labelled = Move({0, 2, 0}, 1.5f);
+                 labelled->Add(S("label"), S("lift"));
+                 HashtableTween::TravelTo(o[3], labelled);
+             },
+             {{4, [](Objects& o) { Pause(o[0]); }},
+              {6, [](Objects& o) { Pause(o[1]); }},
+              {8, [](Objects& o) { Resume(o[0]); }},
+              {9, [](Objects& o) { Resume(o[1]); }},
+              {9, [](Objects& o) { Pause(o[2]); }},
+              {10, [](Objects& o) { Resume(o[2]); }},
+              {12,
+               [](Objects& o)
+               {
+                   Pause(o[0]);
+                   Resume(o[0]);
+               }},
+              {14, [](Objects&) { HashtableTween::StopTweensByLabel(S("lift")); }},
+              {16,
+               [](Objects& o) {
+                   HashtableTween::TravelTo(o[1], Move({2, 0, 0}, 1.5f));
+               }},
+              {18,
+               [](Objects& o) {
+                   HashtableTween::TravelTo(o[2], Move({-3, 0, 0}, 0.5f));
+               }},
+              {20, [](Objects& o) { HashtableTween::StopTweens(o[0]); }},
+              {22,
+               [](Objects& o) {
+                   HashtableTween::TravelTo(o[0], Move({0, -1, 0}, 0.5f));
+               }}}},
+            {"objects destroyed, made inactive, and a step that throws",
+             40,
+             [this](std::vector<Ref<GameObject>>& o)
+             {
+                 o = {Make("leader"), Make("gone later"), Make("gone now"),
+                      Make("asleep"), Make("broken"),     Make("last")};
+                 for (size_t i = 0; i < o.size(); ++i)
+                     HashtableTween::TravelTo(o[i], Move({0, float(i), 1}, 1.0f));
+             },
+             {{3, [](Objects& o) { KolviEngine::Object::DestroyImmediate(o[0]); }},
+              {5, [](Objects& o) { KolviEngine::Object::Destroy(o[1]); }},
+              {7, [](Objects& o) { o[3]->SetActive(false); }},
+              {9, [](Objects& o) { KolviEngine::Object::DestroyImmediate(o[2]); }},
+              {10, [](Objects& o) { o[4]->GetComponent<HashtableTween>()->vector3Values = nullptr; }},
+              {12, [](Objects& o) { o[3]->SetActive(true); }},
+              {15, [](Objects& o) { KolviEngine::Object::DestroyImmediate(o[4]); }}}},
+        };
+        for (const LoopScene& scene : scenes)
+        {
+            SCOPED_TRACE(scene.name);
+            const std::vector<std::string> own = Run(scene, false);
+            const std::vector<std::string> shared = Run(scene, true);
+            ASSERT_EQ(own.size(), shared.size());
+            for (size_t frame = 0; frame < own.size(); ++frame)
+                EXPECT_EQ(shared[frame], own[frame]) << "frame " << frame + 1;
+        }
+    }
+
+    TEST_F(SharedLoop, OneTweenStaysInTheUpdatePassForAllTheRunningOnes)
+    {
+        const size_t before = GetBehaviourManager().GetBehaviourCount();
+        std::vector<Ref<GameObject>> movers;
+        for (int i = 0; i < 50; ++i)
+        {
+            movers.push_back(Make("mover"));
+            HashtableTween::TravelTo(movers.back(), Move({float(i), 1, 0}, 1.0f));
+        }
+        Frames(2);
+        EXPECT_EQ(GetBehaviourManager().GetBehaviourCount(), before + 1);
+        // The leader paused: the next one runs the loop; turned off, each has its own update.
+        Pause(movers[0]);
+        Frames(1);
+        EXPECT_EQ(GetBehaviourManager().GetBehaviourCount(), before + 1);
+        HashtableTween::SetSharedStepping(false);
+        EXPECT_EQ(GetBehaviourManager().GetBehaviourCount(), before + 49);
+        Frames(1);
+        EXPECT_EQ(GetBehaviourManager().GetBehaviourCount(), before + 49);
+        HashtableTween::SetSharedStepping(true);
+        Frames(31);
+        for (int i = 1; i < 50; ++i)
+            EXPECT_EQ(Position(movers[size_t(i)]), Vector3(float(i), 1, 0)) << i;
+        EXPECT_EQ(CountExceptionLogs(), 0);
+    }
+
+    // A leader that goes in a frame whose loop has not run yet (here its update pass never
+    // comes): the next leader runs that frame's loop from its late update, once.
+    TEST_F(SharedLoop, ALeaderGoneBeforeItsFramesLoopLeavesNoTweenAStepShort)
+    {
+        Ref<GameObject> leader = Make("leader");
+        Ref<GameObject> next = Make("next");
+        HashtableTween::TravelTo(leader, Move({3, 0, 0}, 1.0f));
+        HashtableTween::TravelTo(next, Move({3, 0, 0}, 1.0f));
+        Frames(3);
+        Ref<HashtableTween> t = TweenOn(next);
+        const float elapsed = t->elapsed;
+        m_Clock.AdvanceSeconds(kFrame);
+        m_Time->OnFrameBoundary(0);
+        m_Time->AdvanceFrameTime();
+        Pause(leader);
+        GetLateBehaviourManager().Update();
+        const float step = KolviEngine::Time::get_deltaTime();
+        EXPECT_FLOAT_EQ(t->elapsed, elapsed + step);
+        Frame();
+        EXPECT_NEAR(t->elapsed, elapsed + step + KolviEngine::Time::get_deltaTime(), 1e-6f);
+        EXPECT_EQ(TweenOn(leader)->elapsed, elapsed);
     }
 } // namespace hashtable_tween_kinds_tests

@@ -139,6 +139,56 @@ TEST_F(ScriptingTest, Behaviours_TheLatePassLeavesOutABehaviourWhileItsLateUpdat
     EXPECT_EQ(Logs().size(), 0u);
 }
 
+// The same for the update pass: an idle behaviour's Update is not called until it says it has
+// work again or is enabled again; its late update goes on.
+TEST_F(ScriptingTest, Behaviours_TheUpdatePassLeavesOutABehaviourWhileItsUpdateIsIdle)
+{
+    GameObject* go = MakeGameObject("IdleUpdate");
+    MonoBehaviour* a = AddScriptComponent(*go, TestClass("LifecycleA"), 0);
+    AddScriptComponent(*go, TestClass("LifecycleB"), -5);
+    RunFrame();
+    const size_t count = GetBehaviourManager().GetBehaviourCount();
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        const char* events;
+        size_t idle;
+    };
+    const Step steps[] = {
+        {"A idle", [&] { a->SetUpdateIdle(true); }, "B.Update B.LateUpdate A.LateUpdate", 1},
+        {"A still idle", [] {}, "B.Update B.LateUpdate A.LateUpdate", 1},
+        {"A has work again", [&] { a->SetUpdateIdle(false); }, "B.Update A.Update B.LateUpdate A.LateUpdate", 0},
+        {"A enabled again while idle",
+         [&]
+         {
+             a->SetUpdateIdle(true);
+             a->SetEnabled(false);
+             a->SetEnabled(true);
+         },
+         "A.OnDisable A.OnEnable B.Update A.Update B.LateUpdate A.LateUpdate", 0},
+        {"A says it has work while disabled",
+         [&]
+         {
+             a->SetUpdateIdle(true);
+             a->SetEnabled(false);
+             a->SetUpdateIdle(false);
+         },
+         "A.OnDisable B.Update B.LateUpdate", 1},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        TestScriptEvents().clear();
+        step.act();
+        RunFrame();
+        EXPECT_EQ(TestScriptEventsJoined(), step.events);
+        EXPECT_EQ(a->IsUpdateIdle(), step.idle == 1 && a->GetEnabled());
+        EXPECT_EQ(GetBehaviourManager().GetBehaviourCount(), count - step.idle);
+    }
+    EXPECT_EQ(Logs().size(), 0u);
+}
+
 TEST_F(ScriptingTest, Coroutine_WaitForSeconds_ResumesOnFirstFramePastItsTime)
 {
     GameObject* go = MakeGameObject("Coroutines");

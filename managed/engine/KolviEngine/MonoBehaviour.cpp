@@ -34,6 +34,7 @@ XK_BEGIN_CLASS(KolviEngine::MonoBehaviour, "KolviEngine.CoreModule.dll", "KolviE
     XK_METHOD(print, xk::MA_Public)
     XK_METHOD(GetScriptClassName, xk::MA_Assembly)
     XK_METHOD(SetLateUpdateIdle, xk::MA_Assembly)
+    XK_METHOD(SetUpdateIdle, xk::MA_Assembly)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(StartCoroutineManaged2, "KolviEngine.MonoBehaviour::StartCoroutineManaged2(System.Collections.IEnumerator)", Ref<KolviEngine::Coroutine>(Ref<Self>, Ref<System::Collections::IEnumerator>))
     XK_INTERNAL_CALL(StartCoroutineManaged, "KolviEngine.MonoBehaviour::StartCoroutineManaged(System.String,System.Object)", Ref<KolviEngine::Coroutine>(Ref<Self>, Ref<System::String>, Ref<System::Object>))
@@ -51,6 +52,7 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(IsObjectMonoBehaviour, "KolviEngine.MonoBehaviour::IsObjectMonoBehaviour(KolviEngine.Object)", int32_t(Ref<KolviEngine::Object>))
     XK_INTERNAL_CALL(GetScriptClassName, "KolviEngine.MonoBehaviour::GetScriptClassName()", Ref<System::String>(Ref<Self>))
     XK_INTERNAL_CALL(SetLateUpdateIdle, "KolviEngine.MonoBehaviour::SetLateUpdateIdle(System.Boolean)", void(Ref<Self>, int32_t))
+    XK_INTERNAL_CALL(SetUpdateIdle, "KolviEngine.MonoBehaviour::SetUpdateIdle(System.Boolean)", void(Ref<Self>, int32_t))
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::SetupCoroutine, "KolviEngine.CoreModule.dll", "KolviEngine", "SetupCoroutine", xk::TA_NotPublic | xk::TA_Abstract | xk::TA_Sealed)
     XK_METHOD(InvokeMoveNext, xk::MA_Public)
@@ -168,6 +170,10 @@ namespace KolviEngine
     void MonoBehaviour::SetLateUpdateIdle(bool idle)
     {
         XK_CALL(SetLateUpdateIdle)(this, idle ? 1 : 0);
+    }
+    void MonoBehaviour::SetUpdateIdle(bool idle)
+    {
+        XK_CALL(SetUpdateIdle)(this, idle ? 1 : 0);
     }
 
     void SetupCoroutine::InvokeMoveNext(Ref<IEnumerator> enumerator, void* returnValueAddress)

@@ -45,6 +45,9 @@ namespace KolviEngine
         // has nothing to do until the behaviour says otherwise (its place in the pass is kept).
         // For the engine's own behaviours; being enabled again clears it.
         void SetLateUpdateIdle(bool idle);
+        // The same for Update: the update pass goes past this behaviour, whose step another
+        // one runs, until it says it has work again or is enabled again.
+        void SetUpdateIdle(bool idle);
 
       private:
         void ThrowUnlessScript();
