@@ -49,6 +49,7 @@ XK_BEGIN_CLASS(Scrollbar, "KolviEngine.UI.dll", "KolviEngine.UI", "Scrollbar", x
     XK_METHOD(set_size, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_numberOfSteps, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_numberOfSteps, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_stepSize, xk::MA_Family | xk::MA_SpecialName)
     XK_METHOD(get_onValueChanged, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_onValueChanged, xk::MA_Public | xk::MA_SpecialName)
     KOLVI_UI_CANVAS_ELEMENT_METHODS

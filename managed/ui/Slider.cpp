@@ -57,6 +57,7 @@ XK_BEGIN_CLASS(Slider, "KolviEngine.UI.dll", "KolviEngine.UI", "Slider", xk::TA_
     XK_METHOD(SetValueWithoutNotify, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(get_normalizedValue, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_normalizedValue, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_stepSize, xk::MA_Family | xk::MA_SpecialName)
     XK_METHOD(get_onValueChanged, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_onValueChanged, xk::MA_Public | xk::MA_SpecialName)
     KOLVI_UI_CANVAS_ELEMENT_METHODS

@@ -9,6 +9,8 @@
 #include "ui/EventSystems/StandaloneInputModule.h"
 #include "ui/EventSystems/TouchInputModule.h"
 #include "ui/ScrollRect.h"
+#include "ui/Scrollbar.h"
+#include "ui/Slider.h"
 #include "ui/SelectableTypes.h"
 #include "xk/embed/xenkap.h"
 #include "xk/reflection.h"
@@ -74,6 +76,9 @@ namespace script_members_tests
                     {xk::TypeOf<RaycastResult>(), "get_gameObject", {}},
                     {xk::TypeOf<RaycastResult>(), "set_gameObject", {xk::TypeOf<KolviEngine::GameObject>()}},
                     {xk::TypeOf<RaycastResult>(), "ToString", {}},
+                    // The step a move takes.
+                    {xk::TypeOf<Slider>(), "get_stepSize", {}},
+                    {xk::TypeOf<Scrollbar>(), "get_stepSize", {}},
                     // The modules' former names of forceModuleActive, both ways.
                     {xk::TypeOf<StandaloneInputModule>(), "get_allowActivationOnMobileDevice", {}},
                     {xk::TypeOf<StandaloneInputModule>(), "set_allowActivationOnMobileDevice", {flag}},

@@ -476,6 +476,46 @@ namespace scroll_tests
                 });
     }
 
+    // With steps the value reads snapped and its event carries the snapped value; a set is
+    // compared raw before against snapped after, and a change of steps alone can fire it.
+    TEST_F(ScrollTest, AScrollbarOfStepsSnapsItsValueAndItsEvents)
+    {
+        Ref<GameObject> go = MakeUI("Bar", m_Canvas);
+        Place(go, 0, 0, 200, 20);
+        Ref<GameObject> handle = MakeUI("Handle", MakeUI("Sliding Area", go));
+        Ref<Scrollbar> bar = Add<Scrollbar>(go, "Scrollbar");
+        bar->set_handleRect(RectOf(handle));
+        std::vector<float> heard;
+        auto listener =
+            xk::MakeDelegate<KolviEngine::Events::KolviAction1<float>>([&heard](float v) { heard.push_back(v); });
+        bar->get_onValueChanged()->AddListener(listener);
+        Run(
+            [&]
+            {
+                bar->set_numberOfSteps(5);
+                bar->set_value(0.25f);
+                heard.clear();
+                // 0.3 x 4 = 1.2 rounds to 1: snapped 0.25 is the raw 0.25 before, no event.
+                bar->set_value(0.3f);
+                EXPECT_TRUE(heard.empty());
+                EXPECT_FLOAT_EQ(bar->get_value(), 0.25f);
+                // 0.375 x 4 = 1.5 rounds to the even 2.
+                bar->set_value(0.375f);
+                ASSERT_EQ(heard.size(), 1u);
+                EXPECT_FLOAT_EQ(heard[0], 0.5f);
+                EXPECT_FLOAT_EQ(bar->get_value(), 0.5f);
+                // Three steps snap the raw 0.375 to 0.5 as well: the raw value before differs, so
+                // the event fires with no value set.
+                heard.clear();
+                bar->set_numberOfSteps(3);
+                ASSERT_EQ(heard.size(), 1u);
+                EXPECT_FLOAT_EQ(heard[0], 0.5f);
+                EXPECT_FLOAT_EQ(bar->get_stepSize(), 0.5f);
+                bar->set_numberOfSteps(0);
+                EXPECT_FLOAT_EQ(bar->get_stepSize(), 0.1f);
+            });
+    }
+
     TEST_F(ScrollTest, RaycastHitsAreOrderedAcrossCanvasesDepthsAndDistances)
     {
         // Two more overlay canvases: "Front" sorted above "Back".
