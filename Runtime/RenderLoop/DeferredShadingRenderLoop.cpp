@@ -227,6 +227,10 @@ namespace
         // Shadow-mask lights: 0 none, 1 the masks go into a fifth target, 2 too few targets.
         int shadowMaskMode = 0;
         RenderTexture* shadowMask = nullptr;
+        // The reflections pass gathers the probes over the geometry buffer; without it the
+        // geometry pass samples each object's probes itself, from the snapshot's choice.
+        bool deferredReflections = false;
+        const CameraRenderSnapshot* snapshot = nullptr;
     };
 
     RenderSurfaceHandle DeferredDepthSurface(const Camera& camera, RenderTexture& target)
@@ -367,11 +371,42 @@ namespace
         PrepareObjects(*job.frame, *job.forwardList, job.excludedLayers);
     }
 
+    // What a range's draws sample for reflections: whatever is bound (the legacy path's
+    // passes), the black cube (the reflections pass adds the probes later) or each object's
+    // probes.
+    enum class RangeReflections
+    {
+        kAsBound,
+        kNone,
+        kPerObject,
+    };
+
+    // Each object's blended probes, bound only when they differ from the last object's (the
+    // draws batched so far are drawn with the old ones first).
+    struct RangeReflectionState
+    {
+        ForwardReflection bound;
+        bool any = false;
+
+        void Set(const DeferredFrame& frame, const RenderNode& node, uint32_t nodeIndex, BatchRenderer& batcher,
+                 BuiltinShaderParamValues& builtins)
+        {
+            ForwardReflection reflection;
+            SampleNodeReflection(reflection, frame.snapshot, node, nodeIndex);
+            if (any && reflection == bound)
+                return;
+            batcher.Flush();
+            BindNodeReflection(reflection, builtins);
+            bound = reflection;
+            any = true;
+        }
+    };
+
     // Draws the passes of one light mode of every object the path keeps (forward flag clear),
     // with the stencil reference of the geometry pass when `stencil` is given.
     void DrawObjectRange(DeferredFrame& frame, ShaderPassType passType, DeviceStencilState* stencil,
                          bool dynamicBatching, ShaderPassContext& passContext, GfxDevice& device, size_t first,
-                         size_t end)
+                         size_t end, RangeReflections reflections = RangeReflections::kAsBound)
     {
         RenderNodeQueue& queue = *frame.context->nodeQueue;
         BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
@@ -392,6 +427,9 @@ namespace
         LightmapSTState lightmapST;
         lightmapST.Init(batcher, builtins);
         SetLightmapDecodeValues(frame.lightmapDecode, frame.dynamicLightmapDecode, passContext);
+        RangeReflectionState reflection;
+        if (reflections == RangeReflections::kNone)
+            BindNodeReflection(ForwardReflection(), builtins);
         for (size_t i = first; i < end; ++i)
         {
             if (frame.forwardFlags[i] != 0)
@@ -405,6 +443,8 @@ namespace
                 subShaderIndex >= impl->GetSubShaderCount())
                 continue;
             const int ambient = DeferredAmbientMode(node, frame.probes.flags);
+            if (reflections == RangeReflections::kPerObject)
+                reflection.Set(frame, node, object.nodeIndex, batcher, builtins);
             lightmapST.Set(node);
             // Lightmap keywords and textures of the object (each object starts a run below).
             ApplyLightmaps(frame.lightmaps.Get(),
@@ -444,6 +484,9 @@ namespace
             }
         }
         batcher.Flush();
+        // What follows samples no object's probes.
+        if (reflection.any && !(reflection.bound == ForwardReflection()))
+            BindNodeReflection(ForwardReflection(), builtins);
         // The lighting passes that follow draw without lightmap keywords.
         ApplyLightmaps(nullptr, LightmapIndices(), passContext, builtins, true);
         passContext.keywords.Set(kKeywordShadowsShadowmask, false);
@@ -474,7 +517,8 @@ namespace
         GBufferRenderJob& job = *static_cast<GBufferRenderJob*>(command);
         GfxDevice& device = command->device != nullptr ? *command->device : GetGfxDevice();
         DrawObjectRange(*job.frame, kPassDeferred, job.stencil, job.dynamicBatching, job.context, device, job.first,
-                        job.end);
+                        job.end,
+                        job.frame->deferredReflections ? RangeReflections::kNone : RangeReflections::kPerObject);
         device.SetFrontFaceFlip(false);
     }
 
@@ -563,6 +607,14 @@ namespace
         }
         device.SetViewMatrix(frame.context->sort.worldToCamera);
         camera.FireRenderEvent(kCameraEventBeforeGBuffer);
+        // Without the reflections pass the geometry jobs read the per-object probe choice.
+        if (CullResults* results = frame.context->cullResults; results != nullptr && results->HasSnapshot())
+        {
+            CameraRenderSnapshot& snapshot = results->GetOrCreateSnapshot();
+            if (!frame.deferredReflections)
+                snapshot.perObjectProbes.fence.Complete();
+            frame.snapshot = &snapshot;
+        }
 
         DeviceStencilState* stencil = device.CreateStencilState(MakeStencil(
             true, 0xFF, kDeferredStencilWriteMask, kFuncAlways, kStencilReplace, kStencilKeep, kStencilKeep));
@@ -1379,6 +1431,14 @@ namespace
         device.Clear(camera.GetClearFlags() == 4 ? kGfxClearColor : kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
         device.SetViewMatrix(frame.context->sort.worldToCamera);
         camera.FireRenderEvent(kCameraEventBeforeGBuffer);
+        // Without the reflections pass the geometry jobs read the per-object probe choice.
+        if (CullResults* results = frame.context->cullResults; results != nullptr && results->HasSnapshot())
+        {
+            CameraRenderSnapshot& snapshot = results->GetOrCreateSnapshot();
+            if (!frame.deferredReflections)
+                snapshot.perObjectProbes.fence.Complete();
+            frame.snapshot = &snapshot;
+        }
         DeviceStencilState* stencil = device.CreateStencilState(MakeStencil(
             true, 0xFF, kDeferredStencilWriteMask, kFuncAlways, kStencilReplace, kStencilKeep, kStencilKeep));
         DrawObjectsWithPass(frame, kPassPrepassBase, stencil, false, passContext);
@@ -1837,6 +1897,9 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
     sorted.Clear();
     SetupShadowFade(frame);
     SetLightmapFade(frame, false);
+    // One instanced pass for both eyes is taken only when no reflection would be gathered.
+    Material* reflectionsMaterial = frame.slices > 1 ? nullptr : GetDeferredReflectionsMaterial();
+    frame.deferredReflections = reflectionsMaterial != nullptr;
 
     RenderGBuffer(frame, passContext, prepared);
     // The receiver bounds and the forward list are read from here on.
@@ -1860,8 +1923,6 @@ bool RenderDeferredShading(RenderLoopContext& context, const dynamic_array<Rende
     if (frame.shadowMask != nullptr)
         SetSheetTexture(passContext, "_CameraGBufferTexture4", frame.shadowMask);
 
-    // One instanced pass for both eyes is taken only when no reflection would be gathered.
-    Material* reflectionsMaterial = frame.slices > 1 ? nullptr : GetDeferredReflectionsMaterial();
     if (Material* reflections = reflectionsMaterial)
     {
         if (RenderTexture* gathered = RenderDeferredReflections(frame, *reflections, passContext))

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 #include "Runtime/Lighting/PerDrawConstants.h"
+#include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Lighting/LightingClasses.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
 #include "Runtime/Lighting/SharedLightData.h"
@@ -21,12 +22,14 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
+#include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -740,10 +743,13 @@ namespace
             for (uint32_t& usage : caps.formatUsage)
                 usage = (1u << kUsageRender) | (1u << kUsageSample);
             caps.hasDepthTextures = true;
+            caps.supportsDeferredShading = true;
             caps.maxRenderTargets = 8;
             caps.maxRenderTextureSize = 4096;
             RenderTextureMap::Initialize();
             RenderBufferManager::Initialize();
+            // Loaded again on a device that draws deferred: the geometry pass is kept.
+            m_Lit = LoadContentShader("LitDiffuse");
 
             m_PreviousSettings = GetManagerFromContext(kGraphicsSettings);
             m_Settings = Object::Produce<GraphicsSettings>();
@@ -765,6 +771,8 @@ namespace
             m_Camera->SetCurrentTargetTexture(nullptr);
             m_Camera->GetRenderEvents().RemoveAllCommandBuffers();
             GetDefaultPassContext().keywords.Disable(kKeywordHDROn);
+            // Passes the recording device could not apply queued their shaders for a rebuild.
+            Shader::ClearRebuildQueue();
             m_Context->camera = nullptr;
             GameObjectUtility::DestroyObjectHighLevel(m_Eye);
             if (m_Target != nullptr)
@@ -844,7 +852,7 @@ namespace
             dynamic_array<RenderObjectData> forward(kMemTempJobAlloc);
             DeferredShadingOutputs outputs;
             ASSERT_TRUE(Render(forward, outputs));
-            EXPECT_FALSE(forward.empty()) << "the unlit node draws forward";
+            EXPECT_EQ(1u, forward.size()) << "the unlit node draws forward";
             EXPECT_TRUE(m_Events.HasEvent("RenderDeferred.ForwardObjectsToDepth"));
             EXPECT_EQ(row.copies, m_Events.HasEvent("RenderDeferred.CopyDepth"));
             EXPECT_EQ(row.copies, outputs.depthTextureIsSeparate);
@@ -885,5 +893,74 @@ namespace
         EXPECT_EQ((std::vector<bool>{true, false}), seen) << "on for the geometry, off for the final pass";
         EXPECT_TRUE(passContext.keywords.IsEnabled(kKeywordStereoCubemapRenderOn)) << "restored";
         passContext.keywords.Disable(kKeywordStereoCubemapRenderOn);
+    }
+
+    // The cube texture the draws of the geometry pass sample in the first probe slot.
+    std::vector<TextureID>& SpecCubeAtDraws()
+    {
+        static std::vector<TextureID> seen;
+        return seen;
+    }
+    void RecordSpecCubeOfDraw(const RenderNode&, int, uint32_t)
+    {
+        SpecCubeAtDraws().push_back(GetGfxDevice().GetBuiltinParamValues().GetTexParam(kShaderTexSpecCube0).textureID);
+    }
+
+    // With the reflections pass on, the geometry pass samples the black cube (that pass adds the
+    // probes later); with it off, each object samples its probes there, here the scene's default
+    // reflection, and the slot is given back to the black cube after the render.
+    TEST_F(DeferredShadingRenderTest, TheGeometryPassSamplesProbesOnlyWithoutTheReflectionsPass)
+    {
+        Cubemap::RegisterClass();
+        const bool madeManager = GetReflectionProbes() == nullptr;
+        if (madeManager)
+            CreateReflectionProbes();
+        Cubemap* cube = Object::Produce<Cubemap>();
+        cube->Reset();
+        GetReflectionProbes()->SetDefaultReflection(cube->GetInstanceID(), 1.0f);
+        Shader* reflectionsShader = LoadContentShader("DeferredReflections");
+        const uint32_t node = AddNode(Vector3f(0, 0, -5), {NewMaterial(m_Lit)});
+        Node(node).drawCallback = &RecordSpecCubeOfDraw;
+        Node(node).rendererData.flags |= uint32_t(kReflectionProbesBlend) << kReflectionProbeUsageShift;
+        BuiltinShaderSettings& reflections = m_Settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections);
+        const TextureID defaultCube = cube->GetTextureID();
+        ASSERT_NE(TextureID(), defaultCube);
+        for (const bool reflectionsPass : {true, false})
+        {
+            SCOPED_TRACE(reflectionsPass ? "reflections pass" : "no reflections pass");
+            reflections.m_Mode = reflectionsPass ? 1 : 0;
+            reflections.m_Shader = reflectionsShader;
+            MakeTarget(false);
+            SpecCubeAtDraws().clear();
+            // Whatever an earlier pass left bound.
+            const TextureID left(777);
+            GetGfxDevice().GetBuiltinParamValues().GetWritableTexParam(kShaderTexSpecCube0).textureID = left;
+            dynamic_array<RenderObjectData> forward(kMemTempJobAlloc);
+            DeferredShadingOutputs outputs;
+            ASSERT_TRUE(Render(forward, outputs));
+            ASSERT_EQ(1u, SpecCubeAtDraws().size()) << "the geometry pass draws the node once";
+            if (reflectionsPass)
+            {
+                EXPECT_NE(defaultCube, SpecCubeAtDraws()[0]);
+                EXPECT_NE(left, SpecCubeAtDraws()[0]) << "the black cube, not what was left bound";
+            }
+            else
+            {
+                EXPECT_EQ(defaultCube, SpecCubeAtDraws()[0]);
+                EXPECT_NE(defaultCube,
+                          GetGfxDevice().GetBuiltinParamValues().GetTexParam(kShaderTexSpecCube0).textureID)
+                    << "nothing after the pass samples the object's probes";
+            }
+            GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
+            m_Stack.Release();
+            m_Camera->SetCurrentTargetTexture(nullptr);
+            Object::DestroyAndFree(m_Target);
+            m_Target = nullptr;
+        }
+        reflections.m_Mode = 0;
+        GetReflectionProbes()->SetDefaultReflection(0, 1.0f);
+        if (madeManager)
+            DestroyReflectionProbes();
+        Object::DestroyAndFree(cube);
     }
 } // namespace

@@ -278,6 +278,21 @@ namespace
     }
 } // namespace
 
+void SampleNodeReflection(ForwardReflection& reflection, const CameraRenderSnapshot* snapshot, const RenderNode& node,
+                          uint32_t nodeIndex)
+{
+    const ReflectionProbes* manager = GetReflectionProbes();
+    if (manager == nullptr)
+        return;
+    const ProbeSamplingSource source = GetProbeSamplingSource(*manager, snapshot);
+    SampleObjectReflection(reflection, &source, snapshot, node, nodeIndex);
+}
+
+void BindNodeReflection(const ForwardReflection& reflection, BuiltinShaderParamValues& builtins)
+{
+    BindReflection(reflection, builtins);
+}
+
 ForwardReflection::ForwardReflection()
 {
     // Made once: a pass makes one record per object.

@@ -23,8 +23,11 @@
 
 #include <cstdint>
 
+class BuiltinShaderParamValues;
 class Camera;
+class CameraRenderSnapshot;
 class CullResults;
+struct RenderNode;
 class PersistentShadowMaps;
 class RenderTexture;
 class ShadowMapJobHeader;
@@ -95,6 +98,16 @@ struct ForwardReflection
     ReflectionProbeSamples samples;
     bool operator==(const ForwardReflection& o) const;
 };
+
+// Fills a fresh record with what node `nodeIndex` of a pass samples: the probes per-object
+// culling chose for it in the snapshot (after its probe fence), blended, else the defaults
+// (the scene's default reflection); from the snapshot's copy of the probes when it took one,
+// else from the manager. Left as it is without a manager or for a node that uses no probes.
+void SampleNodeReflection(ForwardReflection& reflection, const CameraRenderSnapshot* snapshot, const RenderNode& node,
+                          uint32_t nodeIndex);
+// kolvi_SpecCube0 and kolvi_SpecCube1 with their decode values, boxes and probe positions for
+// the draws that follow (no texture: the black cube).
+void BindNodeReflection(const ForwardReflection& reflection, BuiltinShaderParamValues& builtins);
 
 // What the loop needs of the settings; filled from the quality, build and graphics
 // settings by the entry, overridable by tests.
