@@ -55,7 +55,9 @@ namespace SpriteDataAccess
         }
         if (size == 0)
         {
-            ErrorString("Trying to write to an invalid channel from Sprite");
+            // The source and line log readers know this message by.
+            DebugStringToFile("Trying to write to an invalid channel from Sprite", "Runtime/2D/Common/SpriteDataAccess",
+                              211, kLogMessageFlagError);
             return;
         }
         const uint8_t* source = static_cast<const uint8_t*>(values);

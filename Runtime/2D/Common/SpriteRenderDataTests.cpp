@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/2D/Sprite/Sprite.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/SerializationCaching/CachedReader.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
@@ -13,10 +14,43 @@
 #include "Runtime/Persistence/TransferUtility.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
 {
+    // The source file and line of every log entry made while it lives.
+    class LogSourceCapture
+    {
+      public:
+        LogSourceCapture()
+        {
+            Instance() = this;
+            RegisterLogCallback(&OnLog);
+        }
+        ~LogSourceCapture()
+        {
+            UnregisterLogCallback(&OnLog);
+            Instance() = nullptr;
+        }
+        LogSourceCapture(const LogSourceCapture&) = delete;
+        LogSourceCapture& operator=(const LogSourceCapture&) = delete;
+        const std::vector<std::string>& Seen() const { return m_Seen; }
+
+      private:
+        static LogSourceCapture*& Instance()
+        {
+            static LogSourceCapture* s_Instance = nullptr;
+            return s_Instance;
+        }
+        static void OnLog(const LogEntry& entry, LogType, bool)
+        {
+            if (Instance() != nullptr)
+                Instance()->m_Seen.push_back(std::string(entry.file) + ":" + std::to_string(entry.line));
+        }
+        std::vector<std::string> m_Seen;
+    };
+
     std::vector<Vector2f> Channel2(const SharedMeshData& mesh, int channel)
     {
         std::vector<Vector2f> out;
@@ -447,8 +481,10 @@ namespace
         SpriteRenderData bare;
         bare.GenerateQuadMesh(Rectf(0, 0, 4, 4), Vector2f(0, 0), 1);
         SharedMeshData* other = bare.AcquireUnsharedMesh();
+        LogSourceCapture sources;
         SpriteDataAccess::SetVertexChannel(*other, kShaderChannelBlendIndices, weights.data());
         EXPECT_EQ(log.Count("Trying to write to an invalid channel from Sprite"), 1);
+        EXPECT_EQ(sources.Seen(), (std::vector<std::string>{"Runtime/2D/Common/SpriteDataAccess:211"}));
         EXPECT_TRUE(other->vertexData.HasChannel(kShaderChannelBlendWeights));
         other->Release();
         mesh->Release();
