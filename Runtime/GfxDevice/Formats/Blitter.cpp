@@ -1520,13 +1520,14 @@ void BlitterFlipY(ImageReference& image)
 void BlitterClear(ImageReference& image, const ColorRGBA32& color, int mask)
 {
     InitBlitterTables();
-    if (!HasPixels(image))
-        return;
+    // A float image is refused whatever its size, an empty one too.
     if (IsBlitterFloatFormat(image.GetFormat()))
     {
         ErrorString("Clearing float images not supported in player");
         return;
     }
+    if (!HasPixels(image))
+        return;
     const PixelFormatDesc& desc = GetPixelFormatDesc(image.GetFormat());
     const uint32_t writeMask =
         ((mask & 1) ? desc.channel[kR].mask | desc.channel[kG].mask | desc.channel[kB].mask : 0u) |

@@ -296,6 +296,9 @@ TEST(Blitter, ClearsPlaceTheColourBytesInEachFormat)
     BlitterClear(floatImage, color, 3);
     EXPECT_EQ(floats, FloatBytes({1, 2, 3, 4}));
     EXPECT_EQ(log.Count("Clearing float images not supported in player"), 1);
+    ImageReference emptyFloat(0, 0, 0, kTexFormatRGBAHalf, nullptr);
+    BlitterClear(emptyFloat, color, 3);
+    EXPECT_EQ(log.Count("Clearing float images not supported in player"), 2);
 }
 
 TEST(Blitter, RectanglesOffsetsAndFlips)
