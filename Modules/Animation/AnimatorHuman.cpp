@@ -19,8 +19,9 @@ namespace
         const float length2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
         if (!(length2 > 1e-30f))
             return Quaternionf(0, 0, 0, 1);
-        const float k = 1.0f / std::sqrt(length2);
-        return Quaternionf(q.x * k, q.y * k, q.z * k, q.w * k);
+        // Divided, as every other rotation the animator writes: the bone's bits match them.
+        const float length = std::sqrt(length2);
+        return Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
     }
 
     // Writes a bone's local position and rotation, flagging what changed.

@@ -168,6 +168,40 @@ namespace animator_tests
         }
     }
 
+    // Each bone takes its pose rotation divided by its length, as every other transform write
+    // of the animator normalises: the written rotation is that quotient bit for bit.
+    TEST_F(HumanoidAnimatorFixture, BonesTakeTheirPoseRotationDividedByItsLength)
+    {
+        Animator* animator = AddAnimator(*figure, nullptr);
+        ASSERT_NE(animator, nullptr);
+        animator->SetAvatar(avatar);
+        animator->SetRuntimeAnimatorController(humanController);
+        int32_t checked = 0;
+        for (int k = 1; k <= 9; ++k)
+        {
+            Frame(0.1f);
+            const AnimatorHumanState* state = animator->GetHumanState();
+            ASSERT_NE(state, nullptr);
+            const animation::AvatarConstant& constant = *state->constant;
+            const int32_t* toAvatar = constant.m_HumanSkeletonIndexArray.Get();
+            for (uint32_t i = 1; i < constant.m_HumanSkeletonIndexCount; ++i)
+            {
+                const int32_t a = toAvatar[i];
+                Transform* bone = a > 0 ? state->NodeTransform(a) : nullptr;
+                if (bone == nullptr)
+                    continue;
+                const float4 q = state->avatarLocal->m_X[a].q;
+                const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+                const Quaternionf written = bone->GetLocalRotation();
+                EXPECT_EQ(written, Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length))
+                    << "frame " << k << " node " << a;
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 0);
+        Object::DestroyAndFree(animator);
+    }
+
     // An animator whose sources have no controller layers runs the base layer's IK pass only
     // when its pose asks for one (a clip playable's second IK request): without it the script
     // is not called on to set goals.
