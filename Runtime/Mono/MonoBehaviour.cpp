@@ -388,13 +388,7 @@ Coroutine* MonoBehaviour::CallMethodInferringParameters(ScriptingMethodPtr metho
     }
     if (result == nullptr || !IsInstanceAlive())
         return nullptr;
-    CommonScriptingClasses* common = GetCommonScriptingClasses();
-    if (common == nullptr || common->iEnumerator == nullptr ||
-        !ScriptingClassIsSubclassOf(ScriptingObjectGetClass(result), common->iEnumerator))
-        return nullptr;
-    Coroutine* coroutine = nullptr;
-    CreateCoroutine(result, method, &coroutine);
-    return coroutine;
+    return StartCoroutineIfEnumerator(result, method);
 }
 
 namespace

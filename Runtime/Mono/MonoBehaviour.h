@@ -134,8 +134,9 @@ class MonoBehaviour : public Behaviour, public IManagedObjectHost
     static void DispatchMessage(void* receiver, int32_t messageID, MessageData& data);
     static bool CanHandleMessage(void* receiver, int32_t messageID);
     uint32_t GetSupportedMessages() override;
-    // A returned enumerator (of `method`) starts a coroutine.
-    void StartCoroutineIfEnumerator(ScriptingObjectPtr result, ScriptingMethodPtr method);
+    // A result of a method declared to return System.Collections.IEnumerator starts a coroutine
+    // named after the method: its record while it keeps running, else null.
+    Coroutine* StartCoroutineIfEnumerator(ScriptingObjectPtr result, ScriptingMethodPtr method);
     // Binds an existing managed instance (made by managed `new`) as this
     // behaviour's script object; no constructor runs.
     void SetScriptClassWithInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance);

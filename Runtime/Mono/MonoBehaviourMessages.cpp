@@ -149,14 +149,18 @@ uint32_t MonoBehaviour::GetSupportedMessages()
     return mask;
 }
 
-void MonoBehaviour::StartCoroutineIfEnumerator(ScriptingObjectPtr result, ScriptingMethodPtr method)
+Coroutine* MonoBehaviour::StartCoroutineIfEnumerator(ScriptingObjectPtr result, ScriptingMethodPtr method)
 {
+    // The declared return class decides, not the returned object's: a method typed to return
+    // an object hands back whatever it likes, and nothing runs it step by step.
     CommonScriptingClasses* common = GetCommonScriptingClasses();
-    if (common == nullptr || common->iEnumerator == nullptr ||
-        !ScriptingClassIsSubclassOf(ScriptingObjectGetClass(result), common->iEnumerator))
-        return;
+    ScriptingTypePtr returnType = ScriptingMethodGetReturnType(method);
+    if (result == nullptr || common == nullptr || common->iEnumerator == nullptr || returnType == nullptr ||
+        ScriptingTypeToClass(returnType) != common->iEnumerator)
+        return nullptr;
     Coroutine* coroutine = nullptr;
     CreateCoroutine(result, method, &coroutine);
+    return coroutine;
 }
 
 void MonoBehaviour::SetScriptClassWithInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance)

@@ -548,6 +548,33 @@ namespace
         EXPECT_EQ(CountExceptionLogs(), 0);
     }
 
+    // Only a method declared to return IEnumerator starts a coroutine; the same enumerator
+    // handed back by a method typed to return an object is left alone.
+    TEST_F(ScriptMessagesTest, InferredParameter_OnlyAMethodDeclaredToReturnAnEnumeratorStartsACoroutine)
+    {
+        GameObject* go = MakeWithTransform("Typed");
+        MonoBehaviour* receiver = Add(*go, "TypedReceiver");
+        ASSERT_NE(receiver, nullptr);
+        ScriptingClassPtr klass = TestClass("TypedReceiver");
+        ScriptingMethodPtr steps = ScriptingClassFindMethodByName(klass, "Steps", -1);
+        ScriptingMethodPtr asObject = ScriptingClassFindMethodByName(klass, "StepsAsObject", -1);
+        ASSERT_NE(steps, nullptr);
+        ASSERT_NE(asObject, nullptr);
+
+        TestScriptEvents().clear();
+        EXPECT_EQ(receiver->CallMethodInferringParameters(asObject, nullptr), nullptr);
+        EXPECT_EQ(receiver->GetActiveCoroutineCount(), 0);
+        EXPECT_EQ(TestScriptEventsJoined(), "");
+
+        Coroutine* coroutine = receiver->CallMethodInferringParameters(steps, nullptr);
+        EXPECT_NE(coroutine, nullptr);
+        EXPECT_EQ(receiver->GetActiveCoroutineCount(), 1);
+        EXPECT_EQ(TestScriptEventsJoined(), "T.Steps");
+        receiver->StopCoroutine("Steps");
+        EXPECT_EQ(receiver->GetActiveCoroutineCount(), 0);
+        EXPECT_EQ(CountExceptionLogs(), 0);
+    }
+
     TEST_F(ScriptMessagesTest, InferredParameter_OtherKindsGoThroughManagedCodeAndSurplusParametersAreRefused)
     {
         GameObject* go = MakeWithTransform("Typed");

@@ -139,6 +139,17 @@ namespace KolviTests
     {
         Record(("T.Two:" + std::to_string(a + b)).c_str());
     }
+    xk::Iterator TypedReceiver::Steps()
+    {
+        Record("T.Steps");
+        co_yield nullptr;
+        Record("T.Steps.after");
+    }
+    Ref<System::Object> TypedReceiver::StepsAsObject()
+    {
+        Ref<System::Collections::IEnumerator> steps = Steps();
+        return Ref<System::Object>::FromRaw(steps.raw());
+    }
     Ref<TestScriptable> TestScriptable::MakeWithNew()
     {
         return xk::New<TestScriptable>();
@@ -267,6 +278,8 @@ XK_BEGIN_CLASS(KolviTests::TypedReceiver, "KolviTestScripts.dll", "KolviTests", 
     XK_METHOD(TakeDouble, xk::MA_Private)
     XK_METHOD(TakeLong, xk::MA_Private)
     XK_METHOD(TakeTwo, xk::MA_Private)
+    XK_METHOD(Steps, xk::MA_Private)
+    XK_METHOD(StepsAsObject, xk::MA_Private)
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviTests::OpaqueEffect, "KolviTestScripts.dll", "KolviTests", "OpaqueEffect", xk::TA_Public)
     XK_CTOR()

@@ -41,6 +41,9 @@ namespace KolviTests
         void TakeDouble(double value);
         void TakeLong(int64_t value);
         void TakeTwo(int32_t a, int32_t b);
+        // Two steps, one frame apart; the second form hands the same enumerator back typed as an object.
+        xk::Iterator Steps();
+        Ref<System::Object> StepsAsObject();
     };
 
     class SecondReceiver : public KolviEngine::MonoBehaviour
