@@ -560,7 +560,8 @@ void MonoBehaviour::AwakeFromLoad(AwakeFromLoadMode mode)
     {
         const int kind = m_ScriptCache->GetScriptKind();
         const bool awakeOnly = !stateMachine && HasGameObjectAndActive();
-        const bool scriptable = !stateMachine && (kind == 1 || kind == 2);
+        const bool scriptable =
+            !stateMachine && (kind == kScriptKindScriptableObject || kind == kScriptKindScriptableObjectOther);
         // An animator's own copy of a state-machine behaviour (or the one copy animators
         // share) wakes and enables at its load: no manager will do it for it.
         const bool stateMachineEnabled =
