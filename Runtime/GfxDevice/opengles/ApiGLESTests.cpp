@@ -5,9 +5,11 @@
 #include "Runtime/GfxDevice/opengles/GLESTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
+#include "Runtime/GfxDevice/testing/GfxDeviceRecorder.h"
 
 #include <deque>
 #include <functional>
+#include <thread>
 
 using namespace glestest;
 
@@ -479,6 +481,30 @@ namespace
             GTEST_SKIP() << "no GL_OES_texture_float";
         EXPECT_FALSE(m_Api->QueryExtension("GL_OES_texture"));
         EXPECT_FALSE(m_Api->QueryExtension("GL_OES_texture_flo"));
+    }
+
+    // A threaded device's render thread owns the GL context: a registration from any other
+    // thread borrows the device for the call and gives it back; the owning thread borrows nothing.
+    TEST(GLESStateCacheThreads, RegisteringAFramebufferBorrowsAThreadedDeviceFromItsRenderThread)
+    {
+        struct BorrowCountingClient : GfxDeviceRecorder
+        {
+            BorrowCountingClient() { m_IsDeviceClient = true; }
+        };
+        BorrowCountingClient client;
+        GfxDevice* previous = HasGfxDevice() ? &GetGfxDevice() : nullptr;
+        SetGfxDevice(&client);
+        std::thread other([] { KolviGLESRegisterFramebuffer(nullptr, nullptr, 7); });
+        other.join();
+        EXPECT_EQ(client.GetOperations(),
+                  (std::vector<std::string>{"AcquireThreadOwnership()", "ReleaseThreadOwnership()"}));
+        client.ClearLog();
+        if (IsRealGfxDeviceThread())
+        {
+            KolviGLESRegisterFramebuffer(nullptr, nullptr, 7);
+            EXPECT_TRUE(client.GetOperations().empty());
+        }
+        SetGfxDevice(previous);
     }
 
 } // namespace

@@ -157,6 +157,9 @@ bool KolviGLESHasExtension(const char* name)
 GLESFramebufferRecord* KolviGLESRegisterFramebuffer(RenderSurfaceGLES* color, RenderSurfaceGLES* depth,
                                                     uint32_t framebuffer)
 {
+    // The shell registers from its own thread: while a render thread owns a threaded device,
+    // the call borrows it, so that the device's framebuffer cache is not changed under it.
+    const GfxRealDeviceScope borrow;
     eagl::Context* context = eagl::Context::Current();
     if (context == nullptr)
         return nullptr;
